@@ -1,0 +1,43 @@
+# A thin front for CMake; the build types are in CMakePresets.json.
+
+JOBS ?= $(shell nproc)
+SOURCES = $(shell find $(wildcard apps bench include platform src tests) \
+                       -name '*.h' -o -name '*.cpp')
+
+.PHONY: all setup sysroot test check check-format format tidy bench clean
+.NOTPARALLEL:
+
+all: build-release
+
+setup:
+	@scripts/setup.sh
+
+sysroot: setup
+	@scripts/arm64_sysroot.sh
+
+build-%: setup
+	cmake --preset $* --log-level=WARNING
+	cmake --build --preset $* -j $(JOBS)
+
+test-%: build-%
+	ctest --preset $* -j $(JOBS)
+
+test: test-release
+
+check: check-format test-asan test-tsan sysroot test-arm64
+
+check-format: setup
+	@clang-format --dry-run --Werror $(SOURCES)
+
+format: setup
+	@clang-format -i $(SOURCES)
+
+tidy: build-release
+	run-clang-tidy -quiet -j $(JOBS) -p build/release '$(CURDIR)/(src|platform|apps)/'
+
+bench: build-release
+	cmake --build --preset release -j $(JOBS) --target zolvic_bench
+	build/release/bin/zolvic_bench $(BENCH_FLAGS)
+
+clean:
+	rm -rf build

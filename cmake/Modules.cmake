@@ -1,0 +1,46 @@
+# zolvic_module(<name> <folder> [WITHOUT <subfolder>...] [USES <module or target>...])
+#
+# The static library zolvic_<name>, made of a folder of src/ less the subfolders that are modules
+# of their own. A module may include only from the modules that it uses, directly or not; the test
+# `layering` checks that.
+function(zolvic_module name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "WITHOUT;USES")
+  set(target zolvic_${name})
+
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  foreach(inner IN LISTS arg_WITHOUT)
+    list(FILTER sources EXCLUDE REGEX "/${folder}/${inner}/")
+  endforeach()
+  if(NOT sources)
+    set(sources "${PROJECT_BINARY_DIR}/empty.cpp")
+    file(CONFIGURE OUTPUT "${sources}" CONTENT "")
+  endif()
+
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src"
+                                              "${PROJECT_SOURCE_DIR}/include")
+  set(reach "${folder}")
+  foreach(used IN LISTS arg_USES)
+    if(TARGET zolvic_${used})
+      get_target_property(used_reach zolvic_${used} ZOLVIC_REACH)
+      list(APPEND reach ${used_reach})
+      set(used zolvic_${used})
+    endif()
+    target_link_libraries(${target} PUBLIC ${used})
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set_target_properties(${target} PROPERTIES ZOLVIC_FOLDER "${folder}" ZOLVIC_REACH "${reach}")
+  set_property(GLOBAL APPEND PROPERTY ZOLVIC_MODULES ${name})
+endfunction()
+
+# zolvic_stand_in(<folder> <library name>)
+#
+# The shared library that platform/<folder> builds in place of the phone's own, as the target
+# platform_<folder>. Its declarations are in <folder>/include.
+function(zolvic_stand_in folder library)
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  add_library(platform_${folder} SHARED ${sources})
+  target_include_directories(platform_${folder} PUBLIC "${folder}/include")
+  set_target_properties(platform_${folder} PROPERTIES
+    OUTPUT_NAME ${library} CXX_VISIBILITY_PRESET default)
+endfunction()

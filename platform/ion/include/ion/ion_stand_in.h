@@ -1,0 +1,15 @@
+// Lets a test count ION allocations and make them fail.
+#pragma once
+
+namespace stand_in {
+
+// Makes the nth allocation from now fail, once; 1 is the next one and 0 none.
+void FailIonAllocation(int nth);
+
+// Makes ion_open fail until it is called with false.
+void RefuseIonDevice(bool refuse);
+
+// Allocations asked for since the process began.
+int IonAllocationCount();
+
+}  // namespace stand_in

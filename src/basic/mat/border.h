@@ -1,0 +1,55 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "basic/mat/core/mat.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic {
+
+enum ZolvicBorderType : int {
+  ZOLVIC_BORDER_CONSTANT = 1,
+  ZOLVIC_BORDER_REPLICATE,
+  ZOLVIC_BORDER_REFLECT_101,  // Mirrored about the edge pixel, again and again if need be.
+};
+
+constexpr bool IsBorderType(int type) {
+  return type >= ZOLVIC_BORDER_CONSTANT && type <= ZOLVIC_BORDER_REFLECT_101;
+}
+
+// The constant of each channel.
+struct ZolvicBorderValue {
+  float value[4];
+};
+
+// Copies `src` into the middle of `dst`, which is larger by the four widths, and fills the rest.
+// Interleaved U8, S16, U16 or F32, as image or matrix.
+int ZolvicMakeBorder(const void* src, void* dst, int top, int bottom, int left, int right,
+                     ZolvicBorderType type, ZolvicBorderValue value);
+
+int MatMakeBorderNone(const ZolvicMat& src, const ZolvicMat& dst, int top, int bottom, int left,
+                      int right, ZolvicBorderType type, ZolvicBorderValue value);
+
+// The row or column of the source that stands at `index`, for a border that is not constant.
+inline int BorderIndex(int index, int size, ZolvicBorderType type) {
+  if (index >= 0 && index < size) return index;
+  if (type == ZOLVIC_BORDER_REPLICATE || size == 1) return std::clamp(index, 0, size - 1);
+  const int period = 2 * (size - 1);
+  const int phase = std::abs(index) % period;
+  return phase < size ? phase : period - phase;
+}
+
+// A border value as an element.
+template <typename T>
+T BorderConstant(float value) {
+  using Limits = std::numeric_limits<T>;
+  if constexpr (std::is_floating_point_v<T>) {
+    return std::isnan(value) ? Limits::max() : std::clamp(value, Limits::lowest(), Limits::max());
+  } else {
+    return std::isnan(value) ? Limits::min() : Saturate<T>(value);
+  }
+}
+
+}  // namespace zolvic

@@ -1,0 +1,39 @@
+#include "basic/mat/core/operands.h"
+
+#include <functional>
+
+namespace zolvic {
+namespace {
+
+const uint8_t* EndOf(const ZolvicMat& mat) {
+  return BytesOf(mat, PlaneCount(mat) - 1).pixel(mat.width(), mat.height() - 1);
+}
+
+}  // namespace
+
+int ViewOperands(std::initializer_list<Operand> operands, CallSite site) {
+  for (const Operand& operand : operands) {
+    if (!operand.argument) return FailNull(site);
+  }
+  for (const Operand& operand : operands) {
+    const ZolvicMat* mat = ZolvicGetMat(operand.argument, &operand.view);
+    if (!mat) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error", site);
+    if (!mat->data) return FailNull(site);
+    operand.view = *mat;
+  }
+  return ZOLVIC_OK;
+}
+
+int CheckImageKind(std::initializer_list<const ZolvicMat*> mats, CallSite site) {
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->kind() == ZOLVIC_MAT_KIND_IMG, "not img mat", site));
+  }
+  return ZOLVIC_OK;
+}
+
+bool Overlap(const ZolvicMat& a, const ZolvicMat& b) {
+  const std::less<const uint8_t*> before;
+  return !a.empty() && !b.empty() && before(a.data, EndOf(b)) && before(b.data, EndOf(a));
+}
+
+}  // namespace zolvic

@@ -1,0 +1,17 @@
+// Transpose of one channel of U8 or S16, as image or matrix.
+#pragma once
+
+#include "basic/mat/core/mat.h"
+
+namespace zolvic {
+
+int ZolvicTranspose(const void* src, void* dst);
+
+// `param` may be null. For NEON it points to the number of bands.
+int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param);
+
+// The back ends, which take operands that the dispatcher has checked.
+int TransposeNone(const ZolvicMat& src, const ZolvicMat& dst);
+int TransposeNeon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
+
+}  // namespace zolvic

@@ -1,0 +1,26 @@
+// Splitting work over a worker pool. Both forms wait for all of it and allocate nothing.
+#pragma once
+
+#include "basic/utils/function_ref.h"
+#include "basic/utils/worker_pool.h"
+
+namespace zolvic {
+
+// The process-wide pool on the big cores, or null.
+ZolvicWorkerPool* BigPool();
+
+// Runs task(0) to task(count - 1) and returns the first failure; a task that cannot be queued is
+// one. They run on the calling thread when there is no pool or only one task.
+int RunTasks(int count, FunctionRef<int(int index)> task, ZolvicWorkerPool* pool = BigPool());
+
+// Cuts `rows` into at most `bands` bands of equal height, a multiple of `granule`, of which only
+// the last may be shorter and none is empty, and runs band(begin, end) on each.
+int RunBands(int rows, int bands, FunctionRef<int(int begin, int end)> band, int granule = 1,
+             ZolvicWorkerPool* pool = BigPool());
+
+// The band count behind a dispatcher's optional `int` argument.
+inline int BandCount(const void* thread_num) {
+  return thread_num ? *static_cast<const int*>(thread_num) : 0;
+}
+
+}  // namespace zolvic

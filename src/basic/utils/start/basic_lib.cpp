@@ -1,0 +1,68 @@
+#include "basic/utils/start/basic_lib.h"
+
+#include <mutex>
+
+#include "basic/utils/cpu.h"
+#include "basic/utils/file.h"
+#include "basic/utils/log.h"
+#include "basic/utils/memory.h"
+#include "basic/utils/version.h"
+#include "basic/utils/worker_pool.h"
+
+namespace zolvic {
+namespace {
+
+// Held through a whole start or stop, so that a second start finds the services ready.
+std::mutex g_mutex;
+int g_start_count = 0;
+void (*g_unit_callback)(void*) = nullptr;
+void* g_unit_argument = nullptr;
+
+int StartServices(const ZolvicBasicLibParam& param) {
+  SetBasicLibVersion();
+  ZolvicSetLogLevel(param.log_level);
+  SetCacheDir(param.cache_dir);
+  g_unit_callback = nullptr;
+
+  ZOLVIC_TRY(UtilsMemInit());
+  InitCpuInfo(/*print=*/1);
+  if (param.worker_pool_on) ZOLVIC_TRY(UtilsInitWorkerPool(param.worker_threads, 0));
+  if (param.opencl_on) return Fail(ZOLVIC_ERR_UNKNOWN, "no opencl runtime");
+  if (param.cdsp_on) return Fail(ZOLVIC_ERR_UNKNOWN, "no cdsp runtime");
+  return ZOLVIC_OK;
+}
+
+// Each step does nothing when its service is not running.
+void StopServices() {
+  UtilsUnitWorkerPool();
+  if (g_unit_callback) g_unit_callback(g_unit_argument);
+  UtilsMemUnit();
+  ZolvicUnitError();
+  SetCacheDir(nullptr);
+}
+
+}  // namespace
+
+int ZolvicBasicLibInit(const ZolvicBasicLibParam* param) {
+  const std::lock_guard lock(g_mutex);
+  if (++g_start_count != 1) return ZOLVIC_OK;
+  ZolvicInitError();
+  ZolvicInitLog();
+  return param ? StartServices(*param) : FailNull();
+}
+
+int ZolvicBasicLibUnit() {
+  const std::lock_guard lock(g_mutex);
+  if (g_start_count > 0) --g_start_count;
+  if (g_start_count == 0) StopServices();
+  return ZOLVIC_OK;
+}
+
+int ZolvicSetUnitCallback(void (*callback)(void*), void* arg) {
+  const std::lock_guard lock(g_mutex);
+  g_unit_callback = callback;
+  g_unit_argument = arg;
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

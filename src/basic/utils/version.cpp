@@ -1,0 +1,52 @@
+#include "basic/utils/version.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "basic/utils/status.h"
+
+namespace zolvic {
+namespace {
+
+char g_version[256];
+
+}  // namespace
+
+BuildTime ParseBuildTime(const char* date, const char* time) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  BuildTime built{};
+  built.month = 1;
+  for (int month = 12; month >= 1; --month) {
+    if (std::strstr(date, kMonths[month - 1])) built.month = month;
+  }
+  std::sscanf(date, "%*s %d %d", &built.day, &built.year);
+  std::sscanf(time, "%d:%d:%d", &built.hour, &built.minute, &built.second);
+  return built;
+}
+
+BuildTime GetBuildTime() { return ParseBuildTime(__DATE__, __TIME__); }
+
+const char* SourceRevision() { return ZOLVIC_REVISION; }
+
+const char* ZolvicGetBasicLibVersion() { return g_version; }
+
+void SetBasicLibVersion() {
+  const BuildTime built = GetBuildTime();
+  std::snprintf(g_version, sizeof g_version, "%s_%s_%s_%s_%s_%d.%d.%d.%s_%4d%02d%02d%02d%02d%02d",
+                "zolvic_basic", "android", "arm64", "release", "qcom_sm8250_sm8350", 1, 0, 0,
+                SourceRevision(), built.year, built.month, built.day, built.hour, built.minute,
+                built.second);
+}
+
+int ZolvicGetTime(double* ms) {
+  if (!ms) return FailNull();
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  *ms = static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_usec) * 0.001;
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,25 @@
+// What this build is, when it was made, and what time it is now.
+#pragma once
+
+namespace zolvic {
+
+struct BuildTime {
+  int year, month, day, hour, minute, second;
+};
+
+// From the compiler's texts, such as "Mar 14 2026" and "09:26:53".
+BuildTime ParseBuildTime(const char* date, const char* time);
+
+BuildTime GetBuildTime();
+
+// Seven hexadecimal digits.
+const char* SourceRevision();
+
+// Empty until the library's first start has called SetBasicLibVersion.
+const char* ZolvicGetBasicLibVersion();
+void SetBasicLibVersion();
+
+// The wall clock in milliseconds.
+int ZolvicGetTime(double* ms);
+
+}  // namespace zolvic

@@ -1,0 +1,43 @@
+// A started library for the length of a test.
+#pragma once
+
+#include <android/log_stand_in.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "basic/utils/start/basic_lib.h"
+
+namespace zolvic {
+
+// A fresh folder that is removed with all that it holds.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Makes the folders on the way, and returns the file's path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The bytes that the memory manager has handed out.
+uint64_t MemoryInUse();
+
+// Starts the library with three workers, and fails a test that leaks.
+class EngineTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TempDir cache_dir_;
+};
+
+}  // namespace zolvic
