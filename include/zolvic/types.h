@@ -30,6 +30,12 @@ struct ZolvicPoint {
   int32_t y;
 };
 
+struct ZolvicPoint3D {
+  int32_t x;
+  int32_t y;
+  int32_t z;
+};
+
 enum ZolvicElemType : int32_t {
   ZOLVIC_MAT_U8,
   ZOLVIC_MAT_S8,

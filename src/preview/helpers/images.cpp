@@ -1,0 +1,83 @@
+// Copies and turns of whole images.
+#include "basic/mat/core/img.h"
+#include "basic/mat/none/transpose.h"
+#include "basic/utils/log.h"
+#include "preview/helpers/log_tags.h"
+#include "zolvic/helpers.h"
+
+using namespace zolvic;
+using namespace zolvic::helpers;
+
+namespace {
+
+void RotateHalfTurn(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
+  for (int y = 0; y < src.height; ++y) {
+    std::reverse_copy(src.row(y), src.row(y) + src.width, dst.flipped().row(y));
+  }
+}
+
+void ExtractChannel(PlaneView<const uint8_t> src, int channel, PlaneView<uint8_t> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    for (int x = 0; x < dst.width; ++x) dst.row(y)[x] = src.pixel(x, y)[channel];
+  }
+}
+
+}  // namespace
+
+int ZolvicImgCrop(const ZolvicImg* src, ZolvicImg* dst) {
+  ZolvicMat in, out;
+  if (!ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out)) {
+    return STAGE_FAIL(-1, kProcTag, "input image is NULL at Line %d of %s ! \n");
+  }
+  if (dst->width != src->width || dst->height > src->height) {
+    return STAGE_FAIL(-1, kProcTag, "input image size error at Line %d of %s ! \n");
+  }
+  const int row_bytes = std::min(BytesOf(in).row_length(), BytesOf(out).row_length());
+  return ImgCrop(in.data, out.data, dst->height, row_bytes, in.pitch, out.pitch);
+}
+
+int ZolvicSepUV(const ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
+  if (!uv || !u || !v) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  return SepUV(uv->data[0], uv->height, uv->width, uv->pitch[0], u->data[0], u->height, u->width,
+               u->pitch[0], v->data[0], v->height, v->width, v->pitch[0]);
+}
+
+int ZolvicMergeUV(const ZolvicImg* u, const ZolvicImg* v, ZolvicImg* uv) {
+  if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  return MergeUV(u->data[0], u->height, u->width, u->pitch[0], v->data[0], v->height, v->width,
+                 v->pitch[0], uv->data[0], uv->height, uv->width, uv->pitch[0]);
+}
+
+int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
+  ZolvicMat in, out;
+  if (!ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out) ||
+      (src->format != ZOLVIC_IMG_RGB && src->format != ZOLVIC_IMG_PRGB) ||
+      dst->format != ZOLVIC_IMG_PRGB || dst->width < src->width || dst->height < src->height) {
+    return STAGE_FAIL(-1, kPlanarTag, "ZolvicCvtcolorRGBToPlaneRGB fail in line%d of %s.\n");
+  }
+  for (int c = 0; c < 3; ++c) {
+    const auto plane = PlaneOf<uint8_t>(out, c).window(0, 0, src->width, src->height);
+    if (in.planar()) {
+      CopyPlane(PlaneOf<const uint8_t>(in, c), plane);
+    } else {
+      ExtractChannel(PlaneOf<const uint8_t>(in), c, plane);
+    }
+  }
+  return 0;
+}
+
+int ImageRotation(const ZolvicImg* src, ZolvicImg* dst, int angle) {
+  if (angle != 90 && angle != 180 && angle != 270) {
+    return STAGE_FAIL(-1, kProcTag, "input angle error at Line %d of %s ! \n");
+  }
+  if (!src || !dst || !src->data[0] || !dst->data[0] || src->data[0] == dst->data[0] ||
+      SizeOf(*dst) != (angle == 180 ? SizeOf(*src) : ZolvicSize{src->height, src->width})) {
+    return STAGE_FAIL(-1, kProcTag, "input error at Line %d of %s ! \n");
+  }
+  const auto in = PlaneOf<const uint8_t>(*src);
+  const auto out = PlaneOf(*dst);
+  if (angle == 90) TransposePlane(in.flipped(), out);
+  if (angle == 180) RotateHalfTurn(in, out);
+  if (angle == 270) TransposePlane(in, out.flipped());
+  return 0;
+}

@@ -1,0 +1,93 @@
+// The helpers on bare planes that every frame passes through.
+#include "basic/utils/log.h"
+#include "basic/utils/plane_view.h"
+#include "preview/helpers/log_tags.h"
+#include "zolvic/helpers.h"
+
+using namespace zolvic;
+using namespace zolvic::helpers;
+
+namespace {
+
+template <typename Pairs, typename Samples>
+bool SizesAgree(PlaneView<Pairs> uv, PlaneView<Samples> u, PlaneView<Samples> v) {
+  const ZolvicSize pairs = {uv.width >> 1, uv.height};
+  return u.size() == pairs && v.size() == pairs;
+}
+
+bool SpanFits(int start, int length, int limit) {
+  return start >= 0 && length >= 0 && int64_t{start} + length <= limit;
+}
+
+}  // namespace
+
+int ImgCrop(const uint8_t* src, uint8_t* dst, int rows, int row_bytes, int src_pitch,
+            int dst_pitch) {
+  if (!src) LOG_ERROR_HERE(kProcTag, "ImgCrop 1.1 at line %d file %s!\n", __LINE__, __FILE__);
+  if (!dst) LOG_ERROR_HERE(kProcTag, "ImgCrop 1.2 at line %d file %s!\n", __LINE__, __FILE__);
+  if (!src || !dst) return -1;
+  if (rows < 1 || row_bytes < 1) return 0;
+
+  const PlaneView<const uint8_t> from{src, row_bytes, rows, 1, src_pitch};
+  if (src_pitch == dst_pitch && src_pitch > 0) {
+    std::memmove(dst, src, from.pixel(row_bytes, rows - 1) - src);
+  } else {
+    CopyPlane(from, PlaneView<uint8_t>{dst, row_bytes, rows, 1, dst_pitch});
+  }
+  return 0;
+}
+
+int QxGetStrideAlign(int value, int log2_align) {
+  const uint32_t alignment = 1U << (log2_align & 31);
+  if (value <= static_cast<int>(alignment)) return static_cast<int>(alignment);
+  return static_cast<int>((value + (alignment - 1)) & ~(alignment - 1));
+}
+
+int ParseTpAndFaceRect(int touch_x, int touch_y, int face_x, int face_y, int face_w, int face_h,
+                       int width, int height, ZolvicPoint& focus) {
+  if (SpanFits(touch_x, 0, width) && SpanFits(touch_y, 0, height)) {
+    focus = {touch_x, touch_y};
+    return 0;
+  }
+  if (SpanFits(face_x, face_w, width) && SpanFits(face_y, face_h, height)) {
+    focus = {face_x + face_w / 2, face_y + face_h / 2};
+    return 0;
+  }
+  focus = {width >> 1, height >> 1};
+  return LOG_FAIL(-1, kFocusTag, "Bokeh input face rect and touch point coordinates error\n");
+}
+
+int SepUV(const uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch, uint8_t* u, int u_rows,
+          int u_cols, int u_pitch, uint8_t* v, int v_rows, int v_cols, int v_pitch) {
+  if (!uv || !u || !v) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  const PlaneView<const uint8_t> pairs{uv, uv_row_bytes, uv_rows, 1, uv_pitch};
+  const PlaneView<uint8_t> us{u, u_cols, u_rows, 1, u_pitch}, vs{v, v_cols, v_rows, 1, v_pitch};
+  if (!SizesAgree(pairs, us, vs)) {
+    return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
+  }
+  for (int y = 0; y < uv_rows; ++y) {
+    for (int x = 0; x < u_cols; ++x) {
+      us.row(y)[x] = pairs.row(y)[2 * x];
+      vs.row(y)[x] = pairs.row(y)[2 * x + 1];
+    }
+  }
+  return 0;
+}
+
+int MergeUV(const uint8_t* u, int u_rows, int u_cols, int u_pitch, const uint8_t* v, int v_rows,
+            int v_cols, int v_pitch, uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch) {
+  if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  const PlaneView<const uint8_t> us{u, u_cols, u_rows, 1, u_pitch};
+  const PlaneView<const uint8_t> vs{v, v_cols, v_rows, 1, v_pitch};
+  const PlaneView<uint8_t> pairs{uv, uv_row_bytes, uv_rows, 1, uv_pitch};
+  if (!SizesAgree(pairs, us, vs)) {
+    return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
+  }
+  for (int y = 0; y < uv_rows; ++y) {
+    for (int x = 0; x < u_cols; ++x) {
+      pairs.row(y)[2 * x] = us.row(y)[x];
+      pairs.row(y)[2 * x + 1] = vs.row(y)[x];
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+// Point orders and the pattern search.
+#include <tuple>
+
+#include "zolvic/helpers.h"
+
+namespace {
+
+constexpr int kPatternLength = 16;
+
+// next[i] is where the pattern resumes after a mismatch at i; -1 moves on in the text.
+void kmpPrefixTable(const char* pattern, int* next) {
+  next[0] = -1;
+  for (int i = 0, k = -1; i < kPatternLength - 1;) {
+    if (k == -1 || pattern[i] == pattern[k]) {
+      next[++i] = ++k;
+    } else {
+      k = next[k];
+    }
+  }
+}
+
+}  // namespace
+
+bool compX(const ZolvicPoint3D& a, const ZolvicPoint3D& b) {
+  return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+}
+
+bool compY(const ZolvicPoint3D& a, const ZolvicPoint3D& b) {
+  return std::tie(a.y, a.x) < std::tie(b.y, b.x);
+}
+
+int calKMP(const char* text, int text_len, const char* pattern) {
+  if (!text || !pattern) return -1;
+  int next[kPatternLength];
+  kmpPrefixTable(pattern, next);
+  for (int i = 0, matched = 0; i < text_len; ++i) {
+    while (matched >= 0 && text[i] != pattern[matched]) matched = next[matched];
+    if (++matched == kPatternLength) return i + 1 - kPatternLength;
+  }
+  return -1;
+}

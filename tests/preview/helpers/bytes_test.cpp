@@ -1,0 +1,49 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zolvic/helpers.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(CipherTest, GivesTheRc4Vector) {
+  const std::string plain = "Plaintext";
+  Bytes data(plain.begin(), plain.end());
+  ZolvicEnCodeData(data.data(), 9, "Key", 3);
+  EXPECT_EQ(data, (Bytes{0xbb, 0xf3, 0x16, 0xe8, 0xd9, 0x40, 0xaf, 0x0a, 0xd3}));
+  ZolvicDeCodeData(data.data(), 9, "Key", 3);
+  EXPECT_EQ(data, Bytes(plain.begin(), plain.end()));
+}
+
+TEST(CipherTest, RepeatsAfter256BytesAndNeedsAKey) {
+  Bytes data(600);
+  ZolvicEnCodeData(data.data(), 600, "Key", 0);
+  EXPECT_EQ(data, Bytes(600));
+  ZolvicEnCodeData(data.data(), 600, "Key", 3);
+  EXPECT_NE(data, Bytes(600));
+  EXPECT_TRUE(std::equal(data.begin() + 256, data.end(), data.begin()));
+}
+
+TEST(SearchTest, FindsWhatStringFindDoes) {
+  std::mt19937 random(1);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(80, 'a');
+    for (char& letter : text) letter += random() % 5 == 0;
+    const std::string pattern = text.substr(random() % 65, 16);
+    text.resize(random() % 81);
+    EXPECT_EQ(calKMP(text.data(), text.size(), pattern.data()), int(text.find(pattern)));
+  }
+}
+
+TEST(SearchTest, OrdersPointsByOneAxisThenTheOther) {
+  EXPECT_TRUE(compX({1, 9, 0}, {2, 0, 0}) && compX({1, 5, 0}, {1, 7, 0}));
+  EXPECT_TRUE(compY({9, 1, 0}, {0, 2, 0}) && compY({5, 1, 0}, {7, 1, 0}));
+  EXPECT_FALSE(compX({1, 5, 0}, {1, 5, 1}) || compY({1, 5, 0}, {1, 5, 1}));
+}
+
+}  // namespace
