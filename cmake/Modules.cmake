@@ -44,3 +44,16 @@ function(zolvic_stand_in folder library)
   set_target_properties(platform_${folder} PROPERTIES
     OUTPUT_NAME ${library} CXX_VISIBILITY_PRESET default)
 endfunction()
+
+# zolvic_dsp_library(<folder> <library name> USES <module>...)
+#
+# A stand-in for a DSP library: decoders over its own private copy of the modules. Nothing links
+# it; the FastRPC stand-in loads it by name.
+function(zolvic_dsp_library folder library)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" USES)
+  list(TRANSFORM arg_USES PREPEND zolvic_)
+  zolvic_stand_in(${folder} ${library})
+  set_target_properties(platform_${folder} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(platform_${folder} PRIVATE dsp_skeleton ${arg_USES})
+  target_link_options(platform_${folder} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()

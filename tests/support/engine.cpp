@@ -1,5 +1,7 @@
 #include "support/engine.h"
 
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,7 @@ void EngineTest::SetUp() {
   param.cache_dir = cache_dir_.path().c_str();
   param.worker_pool_on = 1;
   param.worker_threads = 3;
+  param.cdsp_on = 1;
   const stand_in::LogCapture log;
   ASSERT_EQ(ZolvicBasicLibInit(&param), ZOLVIC_OK) << log.Text();
 }
@@ -51,6 +54,8 @@ void EngineTest::TearDown() {
   ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
   ZolvicBasicLibUnit();
   EXPECT_THAT(log.Text(), testing::HasSubstr("without memory leak"));
+  EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+  EXPECT_EQ(stand_in::OpenDspHandles(), 0);
 }
 
 }  // namespace zolvic

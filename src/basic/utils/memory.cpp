@@ -176,6 +176,18 @@ int ZolvicGetMemInfo(const void* ptr, ZolvicMemInfo* info) {
   return ZOLVIC_OK;
 }
 
+BlockSpan UtilsFindSharedBlock(const void* address) {
+  const std::lock_guard lock(g_manager.mutex);
+  for (const ZolvicMemBlock& block : g_manager.blocks) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(block.key);
+    if (block.type != ZOLVIC_MEM_HEAP && offset < block.size) {
+      return {static_cast<uint8_t*>(block.key), block.size};
+    }
+  }
+  return {};
+}
+
 int ZolvicGetMemSysInfo(uint64_t out[2]) {
   const std::lock_guard lock(g_manager.mutex);
   if (!g_manager.started()) return Fail(ZOLVIC_ERR_UNKNOWN, "lib has not init");

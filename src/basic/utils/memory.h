@@ -81,6 +81,14 @@ using RecordPtr = std::unique_ptr<T, RecordDeleter>;
 // Of the block that starts at `ptr`.
 int ZolvicGetMemInfo(const void* ptr, ZolvicMemInfo* info);
 
+struct BlockSpan {
+  uint8_t* begin = nullptr;
+  uint64_t size = 0;
+};
+
+// The ION or SVM block that holds `address`; empty when the manager has none.
+BlockSpan UtilsFindSharedBlock(const void* address);
+
 // The peak and the current total of the blocks' sizes.
 int ZolvicGetMemSysInfo(uint64_t out[2]);
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "basic/utils/memory.h"
+
 namespace zolvic {
 namespace {
 
@@ -34,6 +36,12 @@ int CheckImageKind(std::initializer_list<const ZolvicMat*> mats, CallSite site) 
 bool Overlap(const ZolvicMat& a, const ZolvicMat& b) {
   const std::less<const uint8_t*> before;
   return !a.empty() && !b.empty() && before(a.data, EndOf(b)) && before(b.data, EndOf(a));
+}
+
+uint64_t BytesInBlock(const ZolvicMat& mat) {
+  const BlockSpan block = UtilsFindSharedBlock(mat.data);
+  if (!block.begin) return mat.data_bytes;
+  return std::min<uint64_t>(mat.data_bytes, block.begin + block.size - mat.data);
 }
 
 }  // namespace zolvic

@@ -50,4 +50,7 @@ inline bool SameShape(const ZolvicMat& a, const ZolvicMat& b) {
 // Whether the spans from first to last element share a byte.
 bool Overlap(const ZolvicMat& a, const ZolvicMat& b);
 
+// The bytes to share with the GPU or the DSP: `data_bytes`, less what a crop has past its block.
+uint64_t BytesInBlock(const ZolvicMat& mat);
+
 }  // namespace zolvic

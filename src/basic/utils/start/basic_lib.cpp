@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "basic/runtime/hexagon/basic_cdsp.h"
 #include "basic/utils/cpu.h"
 #include "basic/utils/file.h"
 #include "basic/utils/log.h"
@@ -28,13 +29,14 @@ int StartServices(const ZolvicBasicLibParam& param) {
   InitCpuInfo(/*print=*/1);
   if (param.worker_pool_on) ZOLVIC_TRY(UtilsInitWorkerPool(param.worker_threads, 0));
   if (param.opencl_on) return Fail(ZOLVIC_ERR_UNKNOWN, "no opencl runtime");
-  if (param.cdsp_on) return Fail(ZOLVIC_ERR_UNKNOWN, "no cdsp runtime");
-  return ZOLVIC_OK;
+  const uint32_t cdsp_switches[] = {param.cdsp_on, param.cdsp_unsigned_pd};
+  return param.cdsp_on ? BasicCdspHostInit(cdsp_switches) : ZOLVIC_OK;
 }
 
 // Each step does nothing when its service is not running.
 void StopServices() {
   UtilsUnitWorkerPool();
+  BasicCdspHostUnit();
   if (g_unit_callback) g_unit_callback(g_unit_argument);
   UtilsMemUnit();
   ZolvicUnitError();

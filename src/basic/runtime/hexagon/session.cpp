@@ -1,0 +1,77 @@
+#include "basic/runtime/hexagon/session.h"
+
+#include <cstdio>
+
+namespace zolvic {
+namespace {
+
+struct Descriptors {
+  explicit Descriptors(MatList list) : mats(ZolvicMatList2CdspMatList(list, &count)) {}
+  ~Descriptors() { ZolvicDeleteCdspMatList(mats, count); }
+  Descriptors(const Descriptors&) = delete;
+  Descriptors& operator=(const Descriptors&) = delete;
+
+  uint32_t count = 0;
+  ZolvicCdspMat* mats;
+};
+
+// Registers a list up to its first failure.
+class Registration {
+ public:
+  explicit Registration(MatList list) : list_(list), end_(list.begin()) {
+    while (!complete() && ZolvicRegCdspMem(*end_, 1) == ZOLVIC_OK) ++end_;
+  }
+  ~Registration() {
+    while (end_ != list_.begin()) ZolvicRegCdspMem(*--end_, 0);
+  }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+  bool complete() const { return end_ == list_.end(); }
+
+ private:
+  MatList list_;
+  const ZolvicMat* const* end_;
+};
+
+}  // namespace
+
+uint64_t OpenCdspHandle(CdspOpen* open, const char* uri) {
+  char session_uri[512];
+  std::snprintf(session_uri, sizeof session_uri, "%s%s", uri, "&_dom=cdsp");
+  uint64_t handle = 0;
+  const int status = open(session_uri, &handle);
+  if (status == 0 && handle != 0) return handle;
+  Fail(status, "open cdsp handle fail");
+  return 0;
+}
+
+int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
+                 std::string_view name, const void* param, int param_len,
+                 ZolvicCdspCallResult& result) {
+  const Descriptors inputs(in);
+  const Descriptors outputs(out);
+  if (!inputs.mats || !outputs.mats) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail");
+  }
+  ZolvicCdspRpcParam rpc;
+  ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len);
+  result = {};
+  if (invoke(handle, inputs.mats, static_cast<int>(inputs.count), outputs.mats,
+             static_cast<int>(outputs.count), &rpc, &result) == 0) {
+    return ZOLVIC_OK;
+  }
+  Fail(ZOLVIC_ERR_NULL_PTR, "zolvic_basic_cdsp_call fail");
+  return ZOLVIC_ERR_UNKNOWN;
+}
+
+int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts,
+                CallSite site) {
+  const Registration inputs(in);
+  if (!inputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
+  const Registration outputs(out);
+  if (!outputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_out, site);
+  return call() == ZOLVIC_OK ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,32 @@
+// The steps that the hosts of all DSP libraries share. None keeps state, so any thread may call.
+#pragma once
+
+#include <string_view>
+
+#include "basic/runtime/hexagon/stub.h"
+#include "basic/utils/function_ref.h"
+
+namespace zolvic {
+
+// Opens the library of `uri` on the compute DSP. Returns the handle, or 0.
+uint64_t OpenCdspHandle(CdspOpen* open, const char* uri);
+
+// Describes both lists, sends them with the bytes of `name` and `param`, and waits. Returns 0 or
+// -1. The matrices must be registered.
+int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
+                 std::string_view name, const void* param, int param_len,
+                 ZolvicCdspCallResult& result);
+
+// What a back end reports when a step of its call fails.
+struct CdspFailureTexts {
+  const char* call = "BasicCdspHostCall fail";
+  const char* register_in = "ZolvicMatList2HvxMatList fail";
+  const char* register_out = register_in;
+};
+
+// Runs `call` while all the matrices are registered, and deregisters them on every path. Returns
+// -1 when a matrix is not in ION memory or `call` fails.
+int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts = {},
+                CallSite site = {});
+
+}  // namespace zolvic
