@@ -1,0 +1,126 @@
+#include <tuple>
+#include <utility>
+
+#include "basic/morph/none/kernel.h"
+#include "basic/morph/passes.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+namespace {
+
+constexpr int kBlock = 16;
+
+// A block of each of kRows neighbouring rows.
+template <int kRows>
+using Blocks = std::array<uint8x16_t, kRows>;
+
+template <ZolvicMorphOp kOp>
+uint8x16_t ExtremumOf(uint8x16_t a, uint8x16_t b) {
+  return kOp == ZOLVIC_MORPH_DILATE ? vmaxq_u8(a, b) : vminq_u8(a, b);
+}
+
+// The extrema of one box along kRows output rows. The column extrema of a block are carried over
+// from the block before it, so each source byte is loaded once.
+template <ZolvicMorphOp kOp, int kWidth, int kHeight, int kRows>
+class BoxSweep {
+ public:
+  explicit BoxSweep(PlaneView<const uint8_t> src) : src_(src), carried_(Columns(0)) {}
+
+  // For x = 0, 16, 32 and so on, while another whole block follows.
+  Blocks<kRows> Next(int x) {
+    const Blocks<kRows> left = std::exchange(carried_, Columns(x + kBlock));
+    return Across(left, carried_);
+  }
+
+  // For any block. It reads no further than its last window.
+  Blocks<kRows> At(int x) const {
+    Blocks<kRows> right = Columns(x + kWidth - 1);
+    for (uint8x16_t& row : right) row = vextq_u8(row, row, (kBlock + 1 - kWidth) % kBlock);
+    return Across(Columns(x), right);
+  }
+
+ private:
+  // The source rows that all kRows windows cover are folded once.
+  Blocks<kRows> Columns(int x) const {
+    const auto load = [&](int y) { return vld1q_u8(src_.row(y) + x); };
+    Blocks<kRows> result;
+    result[kRows - 1] = load(kRows - 1);
+    for (int y = kRows; y < kHeight; ++y) {
+      result[kRows - 1] = ExtremumOf<kOp>(result[kRows - 1], load(y));
+    }
+    for (int y = kRows - 2; y >= 0; --y) result[y] = ExtremumOf<kOp>(result[y + 1], load(y));
+    uint8x16_t below = vdupq_n_u8(Neutral(kOp));
+    for (int y = 1; y < kRows; ++y) {
+      below = ExtremumOf<kOp>(below, load(kHeight - 1 + y));
+      result[y] = ExtremumOf<kOp>(result[y], below);
+    }
+    return result;
+  }
+
+  template <int kShift>
+  static uint8x16_t Shifts(uint8x16_t left, uint8x16_t right) {
+    if constexpr (kShift == 0) {
+      return left;
+    } else {
+      return ExtremumOf<kOp>(Shifts<kShift - 1>(left, right), vextq_u8(left, right, kShift));
+    }
+  }
+
+  static Blocks<kRows> Across(Blocks<kRows> left, const Blocks<kRows>& right) {
+    for (int y = 0; y < kRows; ++y) left[y] = Shifts<kWidth - 1>(left[y], right[y]);
+    return left;
+  }
+
+  PlaneView<const uint8_t> src_;
+  Blocks<kRows> carried_;
+};
+
+template <ZolvicMorphOp kOp, int kSize, ZolvicMorphShape kShape>
+class NeonMorph {
+ public:
+  static void Run(PlaneView<const uint8_t> bordered, PlaneView<uint8_t> dst, ZolvicPoint anchor) {
+    if (dst.width < kBlock) return PortableMorph<kOp, kSize, kShape>::Run(bordered, dst, anchor);
+    constexpr auto kEachBox = std::make_index_sequence<kBoxes.size()>();
+    int y = 0;
+    if constexpr (kShape == ZOLVIC_RECT && kSize >= 5) {
+      for (; y + 4 <= dst.height; y += 4) Rows<4>(bordered, dst, anchor, y, kEachBox);
+    }
+    for (; y < dst.height; ++y) Rows<1>(bordered, dst, anchor, y, kEachBox);
+  }
+
+ private:
+  static constexpr auto kBoxes = ElementBoxes<kSize, kShape>();
+
+  template <int kRows, size_t... kBox>
+  [[gnu::flatten]] static void Rows(PlaneView<const uint8_t> bordered, PlaneView<uint8_t> dst,
+                                    ZolvicPoint anchor, int y, std::index_sequence<kBox...>) {
+    const auto windows = bordered.rows(y, y + kRows + kSize - 1);
+    std::tuple sweeps{BoxSweep<kOp, kBoxes[kBox].w, kBoxes[kBox].h, kRows>(
+        SweptBy<kSize, kShape>(kBoxes[kBox], anchor, windows))...};
+    const auto store = [&](int x, Blocks<kRows> first, auto... others) {
+      for (int i = 0; i < kRows; ++i) {
+        ((first[i] = ExtremumOf<kOp>(first[i], others[i])), ...);
+        vst1q_u8(dst.row(y + i) + x, first[i]);
+      }
+    };
+
+    int x = 0;
+    for (; x + 2 * kBlock <= dst.width; x += kBlock) store(x, std::get<kBox>(sweeps).Next(x)...);
+    // The last block overlaps the one before it.
+    for (; x < dst.width; x += kBlock) {
+      const int start = std::min(x, dst.width - kBlock);
+      store(start, std::get<kBox>(sweeps).At(start)...);
+    }
+  }
+};
+
+constexpr MorphPass* DilateNeonU8C1 = RunMorphKernel<NeonMorph, ZOLVIC_MORPH_DILATE>;
+constexpr MorphPass* ErodeNeonU8C1 = RunMorphKernel<NeonMorph, ZOLVIC_MORPH_ERODE>;
+
+}  // namespace
+
+int MorphNeon(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
+  return RunMorphPasses({DilateNeonU8C1, ErodeNeonU8C1, ZOLVIC_ERR_UNKNOWN}, src, dst, param);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,136 @@
+#include "basic/video_bokeh/video_bokeh.h"
+
+#include "basic/mat/core/kernel_table.h"
+#include "basic/utils/neon.h"
+#include "basic/video_bokeh/none/pixels.h"
+
+namespace zolvic {
+namespace {
+
+using In = PlaneView<const uint8_t>;
+using Out = PlaneView<uint8_t>;
+
+constexpr int kStep = 16;
+
+// DivideBy255 of 16 sums.
+uint8x16_t NarrowBy255(uint16x8_t low, uint16x8_t high) {
+  const auto in_high_byte = [](uint16x8_t sum) {
+    return vreinterpretq_u8_u16(vaddq_u16(vsraq_n_u16(sum, sum, 8), vdupq_n_u16(128)));
+  };
+  return vuzp2q_u8(in_high_byte(low), in_high_byte(high));
+}
+
+uint8x16_t FuseVector(uint8x16_t a, uint8x16_t b, uint8x16_t weight) {
+  const uint8x16_t rest = vmvnq_u8(weight);
+  const uint16x8_t low = vmull_u8(vget_low_u8(a), vget_low_u8(weight));
+  return NarrowBy255(vmlal_u8(low, vget_low_u8(b), vget_low_u8(rest)),
+                     vmlal_high_u8(vmull_high_u8(a, weight), b, rest));
+}
+
+// DividePixel of 8 pixels. The table is too large for the look-up instructions.
+uint8x8_t DivideVector(const uint8_t* num, const uint8_t* den) {
+  uint16_t looked_up[8];
+  for (int i = 0; i < 8; ++i) looked_up[i] = kReciprocals[den[i]];
+  const uint16x8_t reciprocal = vld1q_u16(looked_up);
+  // With the reciprocal split into bytes, both products fit 16 bits.
+  const uint16x8_t wide = vmovl_u8(vld1_u8(num));
+  const uint16x8_t whole = vmulq_u16(wide, vshrq_n_u16(reciprocal, 8));
+  const uint16x8_t fraction =
+      vmlaq_u16(vdupq_n_u16(128), wide, vandq_u16(reciprocal, vdupq_n_u16(255)));
+  return vqmovn_u16(vsraq_n_u16(whole, fraction, 8));
+}
+
+// Calls vector(x, y) for each whole step of a row and scalar(x, y) for the pixels left over. Steps
+// never overlap, as an output may be an input.
+template <typename VectorStep, typename ScalarStep>
+void ForEachPixel(ZolvicSize size, VectorStep vector, ScalarStep scalar) {
+  for (int y = 0; y < size.h; ++y) {
+    ForEachStep<kStep>(
+        size.w, [=](int x) { vector(x, y); }, [=](int x) { scalar(x, y); });
+  }
+}
+
+uint8x16_t Load(In plane, int x, int y) { return vld1q_u8(plane.row(y) + x); }
+
+void Fuse(In a, In b, In mask, Out dst) {
+  ForEachPixel(
+      dst.size(),
+      [=](int x, int y) {
+        vst1q_u8(dst.row(y) + x, FuseVector(Load(a, x, y), Load(b, x, y), Load(mask, x, y)));
+      },
+      [=](int x, int y) { dst.row(y)[x] = FusePixel(a.row(y)[x], b.row(y)[x], mask.row(y)[x]); });
+}
+
+void InvertMask(In mask, In src, Out inv, Out out) {
+  ForEachPixel(
+      out.size(),
+      [=](int x, int y) {
+        const uint8x16_t inverse = vmvnq_u8(Load(mask, x, y));
+        const uint8x16_t pixels = Load(src, x, y);
+        vst1q_u8(inv.row(y) + x, inverse);
+        vst1q_u8(out.row(y) + x, NarrowBy255(vmull_u8(vget_low_u8(inverse), vget_low_u8(pixels)),
+                                             vmull_high_u8(inverse, pixels)));
+      },
+      [=](int x, int y) {
+        const uint8_t inverse = 255 - mask.row(y)[x];
+        const uint8_t pixel = src.row(y)[x];
+        inv.row(y)[x] = inverse;
+        out.row(y)[x] = DivideBy255(inverse * pixel);
+      });
+}
+
+void DivideAndFuse(In num, In den, In img, In mask, Out dst) {
+  ForEachPixel(
+      dst.size(),
+      [=](int x, int y) {
+        const uint8x16_t quotient =
+            vcombine_u8(DivideVector(num.row(y) + x, den.row(y) + x),
+                        DivideVector(num.row(y) + x + 8, den.row(y) + x + 8));
+        vst1q_u8(dst.row(y) + x, FuseVector(Load(img, x, y), quotient, Load(mask, x, y)));
+      },
+      [=](int x, int y) {
+        const uint8_t quotient = DividePixel(num.row(y)[x], den.row(y)[x]);
+        dst.row(y)[x] = FusePixel(img.row(y)[x], quotient, mask.row(y)[x]);
+      });
+}
+
+void Gamma(In src, Out dst, float gamma) {
+  const auto table = GammaTable(gamma);
+  uint8x16x4_t quarters[4];
+  for (int i = 0; i < 16; ++i) quarters[i / 4].val[i % 4] = vld1q_u8(&table[16 * i]);
+  ForEachPixel(
+      dst.size(),
+      [&](int x, int y) {
+        uint8x16_t index = Load(src, x, y);
+        uint8x16_t mapped = vqtbl4q_u8(quarters[0], index);
+        for (int i = 1; i < 4; ++i) {
+          index = vsubq_u8(index, vdupq_n_u8(64));
+          mapped = vqtbx4q_u8(mapped, quarters[i], index);
+        }
+        vst1q_u8(dst.row(y) + x, mapped);
+      },
+      [&](int x, int y) { dst.row(y)[x] = table[src.row(y)[x]]; });
+}
+
+}  // namespace
+
+int BokehImgFusionNeon(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
+                       const ZolvicMat& dst) {
+  return kOnMats<Fuse>(a, b, mask, dst);
+}
+
+int BokehMaskBinarNeon(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
+                       const ZolvicMat& out) {
+  return kOnMats<InvertMask>(mask, src, inv, out);
+}
+
+int BokehDivideAndImgFusionNeon(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
+                                const ZolvicMat& mask, const ZolvicMat& dst) {
+  return kOnMats<DivideAndFuse>(num, den, img, mask, dst);
+}
+
+int GammaTransformU8ToU8Neon(const ZolvicMat& src, const ZolvicMat& dst, float gamma) {
+  return kOnMats<Gamma>(src, dst, gamma);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,117 @@
+#include "basic/video_bokeh/video_bokeh.h"
+
+#include <algorithm>
+
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+namespace {
+
+using Mats = std::initializer_list<const ZolvicMat*>;
+
+constexpr char kOtherChannels[] = "the channel should be same!\n";
+constexpr char kNotOneChannel[] = "the channel should be 1!\n";
+constexpr char kNotU8[] = "type isn't U8";
+
+bool HaveChannels(Mats mats, int channels) {
+  return std::all_of(mats.begin(), mats.end(), [=](const ZolvicMat* mat) {
+    return mat->channels() == channels && PlaneCount(*mat) == 1;
+  });
+}
+
+int CheckSizesAndTypes(Mats mats, const char* type_info, CallSite site = {}) {
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(
+        Require(mat->size() == (*mats.begin())->size(), "height or width not same!\n", site));
+  }
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->type() == ZOLVIC_MAT_U8, type_info, site));
+  }
+  return ZOLVIC_OK;
+}
+
+// Null for an `impl` that the operator lacks.
+template <typename BackEnd>
+BackEnd* Choose(int impl, BackEnd* portable, BackEnd* neon) {
+  if (impl == ZOLVIC_IMPL_DEFAULT || impl == ZOLVIC_IMPL_NEON) return neon;
+  return impl == ZOLVIC_IMPL_NONE ? portable : nullptr;
+}
+
+}  // namespace
+
+int ZolvicVideoBokehImgFusion(const void* a, const void* b, const void* mask, void* dst) {
+  return ZolvicVideoBokehImgFusionImpl(a, b, mask, dst, ZOLVIC_IMPL_DEFAULT);
+}
+
+int ZolvicVideoBokehImgFusionImpl(const void* a, const void* b, const void* mask, void* dst,
+                                  int impl) {
+  ZolvicMat first, second, weights, out;
+  ZOLVIC_TRY(ViewOperands({{a, first}, {b, second}, {mask, weights}, {dst, out}}));
+  const auto back_end = Choose(impl, BokehImgFusionC, BokehImgFusionNeon);
+  if (!back_end) return FailImpl();
+
+  const int channels = first.channels();
+  ZOLVIC_TRY(Require(HaveChannels({&first, &second, &out}, channels), kOtherChannels));
+  if (back_end == BokehImgFusionNeon) {
+    ZOLVIC_TRY(Require(HaveChannels({&first, &weights}, 1), kNotOneChannel));
+  } else {
+    ZOLVIC_TRY(Require((channels == 1 || channels == 3) && weights.channels() == 1,
+                       "the channel should be 1 or 3!\n"));
+  }
+  ZOLVIC_TRY(CheckSizesAndTypes({&first, &second, &weights, &out}, kNotU8));
+  return back_end(first, second, weights, out);
+}
+
+int ZolvicVideoBokehMaskBinar(const void* mask, const void* src, void* inv, void* out) {
+  return ZolvicVideoBokehMaskBinarImpl(mask, src, inv, out, ZOLVIC_IMPL_DEFAULT);
+}
+
+int ZolvicVideoBokehMaskBinarImpl(const void* mask, const void* src, void* inv, void* out,
+                                  int impl) {
+  ZolvicMat weights, in, inverse, weighted;
+  ZOLVIC_TRY(ViewOperands({{mask, weights}, {src, in}, {inv, inverse}, {out, weighted}}));
+  const auto back_end = Choose(impl, BokehMaskBinarC, BokehMaskBinarNeon);
+  if (!back_end) return FailImpl();
+
+  const Mats all = {&weights, &in, &inverse, &weighted};
+  ZOLVIC_TRY(Require(HaveChannels(all, 1), kNotOneChannel));
+  ZOLVIC_TRY(CheckSizesAndTypes(all, kNotU8));
+  return back_end(weights, in, inverse, weighted);
+}
+
+int ZolvicVideoBokehDivideAndImgFusion(const void* num, const void* den, const void* img,
+                                       const void* mask, void* dst) {
+  return ZolvicVideoBokehDivideAndImgFusionImpl(num, den, img, mask, dst, ZOLVIC_IMPL_DEFAULT);
+}
+
+int ZolvicVideoBokehDivideAndImgFusionImpl(const void* num, const void* den, const void* img,
+                                           const void* mask, void* dst, int impl) {
+  ZolvicMat dividend, divisor, sharp, weights, out;
+  ZOLVIC_TRY(
+      ViewOperands({{num, dividend}, {den, divisor}, {img, sharp}, {mask, weights}, {dst, out}}));
+  const auto back_end = Choose(impl, BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon);
+  if (!back_end) return FailImpl();
+
+  const Mats all = {&sharp, &dividend, &divisor, &weights, &out};
+  ZOLVIC_TRY(Require(HaveChannels(all, sharp.channels()), kOtherChannels));
+  ZOLVIC_TRY(Require(sharp.channels() == 1, kNotOneChannel));
+  ZOLVIC_TRY(CheckSizesAndTypes(all, "type isn't U8!\n"));
+  return back_end(dividend, divisor, sharp, weights, out);
+}
+
+int ZolvicVideoBokehGammaTrans(const void* src, void* dst, float gamma) {
+  return ZolvicVideoBokehGammaTransImpl(src, dst, gamma, ZOLVIC_IMPL_DEFAULT);
+}
+
+int ZolvicVideoBokehGammaTransImpl(const void* src, void* dst, float gamma, int impl) {
+  ZolvicMat in, out;
+  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
+  const auto back_end = Choose(impl, GammaTransformU8ToU8C, GammaTransformU8ToU8Neon);
+  if (!back_end) return FailImpl();
+
+  ZOLVIC_TRY(Require(HaveChannels({&in, &out}, 1), "the channel not be 1!\n"));
+  ZOLVIC_TRY(CheckSizesAndTypes({&in, &out}, kNotU8));
+  return back_end(in, out, gamma);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,46 @@
+// The per-pixel steps of the preview blur. Operands are images or matrices of one size, U8, with
+// one channel. An output may be one of the inputs. Portable and NEON give the same bytes.
+#pragma once
+
+#include "basic/mat/core/mat.h"
+
+namespace zolvic {
+
+// Mask 255 takes `a`, 0 takes `b`. Except on NEON, all but the mask may have three channels.
+int ZolvicVideoBokehImgFusion(const void* a, const void* b, const void* mask, void* dst);
+int ZolvicVideoBokehImgFusionImpl(const void* a, const void* b, const void* mask, void* dst,
+                                  int impl);
+
+// Despite its name it inverts: `inv` is 255 - mask, and `out` is `src` weighted by that.
+int ZolvicVideoBokehMaskBinar(const void* mask, const void* src, void* inv, void* out);
+int ZolvicVideoBokehMaskBinarImpl(const void* mask, const void* src, void* inv, void* out,
+                                  int impl);
+
+// Mask 255 takes `img`, 0 takes 255 * num / den, which is 0 where `den` is.
+int ZolvicVideoBokehDivideAndImgFusion(const void* num, const void* den, const void* img,
+                                       const void* mask, void* dst);
+int ZolvicVideoBokehDivideAndImgFusionImpl(const void* num, const void* den, const void* img,
+                                           const void* mask, void* dst, int impl);
+
+// 255 * (src / 255) ^ gamma.
+int ZolvicVideoBokehGammaTrans(const void* src, void* dst, float gamma);
+int ZolvicVideoBokehGammaTransImpl(const void* src, void* dst, float gamma, int impl);
+
+// The back ends, which take operands that the dispatcher has checked.
+
+using BokehImgFusionBackEnd = int(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
+                                  const ZolvicMat& dst);
+BokehImgFusionBackEnd BokehImgFusionC, BokehImgFusionNeon;
+
+using BokehMaskBinarBackEnd = int(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
+                                  const ZolvicMat& out);
+BokehMaskBinarBackEnd BokehMaskBinarC, BokehMaskBinarNeon;
+
+using BokehDivideBackEnd = int(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
+                               const ZolvicMat& mask, const ZolvicMat& dst);
+BokehDivideBackEnd BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon;
+
+using GammaBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, float gamma);
+GammaBackEnd GammaTransformU8ToU8C, GammaTransformU8ToU8Neon;
+
+}  // namespace zolvic

@@ -1,0 +1,103 @@
+#include "basic/morph/morph.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using MorphTest = EngineTest;
+
+constexpr ZolvicPoint kCentre = {-1, -1};
+constexpr ZolvicBorderType kReplicate = ZOLVIC_BORDER_REPLICATE;
+
+cv::Mat OpenCvMorph(const cv::Mat& input, const MorphParam& p) {
+  constexpr int kShapes[] = {cv::MORPH_RECT, cv::MORPH_ELLIPSE, cv::MORPH_CROSS};
+  constexpr int kBorders[] = {0, cv::BORDER_CONSTANT, cv::BORDER_REPLICATE, cv::BORDER_REFLECT_101};
+  const cv::Mat element =
+      cv::getStructuringElement(kShapes[p.shape], {p.ksize, p.ksize}, {p.anchor.x, p.anchor.y});
+  cv::Mat result;
+  cv::morphologyEx(input, result, p.op == ZOLVIC_MORPH_DILATE ? cv::MORPH_DILATE : cv::MORPH_ERODE,
+                   element, {-1, -1}, p.iterations, kBorders[p.border_type]);
+  return result;
+}
+
+int Morph(ZolvicMat* src, ZolvicMat* dst, const MorphParam& p, int impl) {
+  return ZolvicMorphImpl(src, dst, p.op, p.ksize, p.shape, p.anchor, p.iterations, p.border_type,
+                         impl, {{99}});
+}
+
+void ExpectLikeOpenCv(const Impls& impls, cv::Size size, const MorphParam& param) {
+  SCOPED_TRACE(testing::Message() << "op " << param.op << ", size " << param.ksize << ", shape "
+                                  << param.shape << ", border " << param.border_type);
+  const cv::Mat input = RandomMat(size, CV_8U);
+  ExpectBackEnds(
+      impls, input, OpenCvMorph(input, param),
+      [&](ZolvicMat* src, ZolvicMat* dst, int impl) { return Morph(src, dst, param, impl); });
+}
+
+TEST_F(MorphTest, EveryElementEqualsOpenCv) {
+  for (const auto op : {ZOLVIC_MORPH_DILATE, ZOLVIC_MORPH_ERODE}) {
+    for (const int ksize : {3, 5, 7, 9}) {
+      for (const auto shape : {ZOLVIC_RECT, ZOLVIC_ELLIPSE, ZOLVIC_CROSS}) {
+        const MorphParam param = {op, ksize, shape, kCentre, 1, ZOLVIC_BORDER_CONSTANT};
+        for (const cv::Size size : kOddSizes) ExpectLikeOpenCv(kCpuImpls, size, param);
+        ExpectLikeOpenCv(kCpuImpls, {544, 6}, param);
+      }
+    }
+  }
+}
+
+// Only an anchored cross tells the borders apart.
+TEST_F(MorphTest, AnchorsBordersAndIterationsEqualOpenCv) {
+  for (const auto border : {ZOLVIC_BORDER_CONSTANT, kReplicate, ZOLVIC_BORDER_REFLECT_101}) {
+    for (const ZolvicPoint anchor : {ZolvicPoint{0, 0}, {4, 1}, {-1, 4}}) {
+      for (const auto shape : {ZOLVIC_ELLIPSE, ZOLVIC_CROSS}) {
+        ExpectLikeOpenCv(kCpuImpls, {48, 19}, {ZOLVIC_MORPH_ERODE, 5, shape, anchor, 2, border});
+      }
+    }
+  }
+}
+
+TEST_F(MorphTest, ErodeGrowsAndDilateShrinksInPlace) {
+  cv::Mat dot = cv::Mat::zeros(21, 21, CV_8U), square = dot.clone();
+  dot.at<uint8_t>(10, 10) = 255;
+  square({6, 6, 9, 9}) = 255;
+  TestMat mat(dot);
+  ASSERT_EQ(ZolvicErode(mat.get(), mat.get(), 5, ZOLVIC_RECT, kCentre, 2, kReplicate, {}), 0);
+  EXPECT_TRUE(MatsNear(mat.cv(), square));
+  ASSERT_EQ(ZolvicDilate(mat.get(), mat.get(), 5, ZOLVIC_RECT, kCentre, 2, kReplicate, {}), 0);
+  EXPECT_TRUE(MatsNear(mat.cv(), dot));
+}
+
+TEST_F(MorphTest, WritesNothingWhenItRefusesOrHasNoPass) {
+  constexpr auto kMax = ZOLVIC_MORPH_DILATE;
+  const struct {
+    MorphParam param;
+    int status;
+    int type = CV_8U;
+    int dst_width = 20;
+  } cases[] = {
+      {{kMax, 3, ZOLVIC_RECT, kCentre, 0, kReplicate}, 0},
+      {{kMax, 4, ZOLVIC_RECT, kCentre, 1, kReplicate}, -1},
+      {{kMax, 3, ZolvicMorphShape{3}, kCentre, 1, kReplicate}, -1},
+      {{kMax, 3, ZOLVIC_RECT, kCentre, 1, ZolvicBorderType{0}}, -1},
+      {{kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate}, -1, CV_16U},
+      {{kMax, 3, ZOLVIC_CROSS, {3, 0}, 1, kReplicate}, -5},
+      {{kMax, 3, ZOLVIC_CROSS, {0, -2}, 1, kReplicate}, -5},
+      {{kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate}, -5, CV_8UC3},
+      {{kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate}, -5, CV_8U, 21},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({20, 6}, c.type)), dst({c.dst_width, 6}, c.type);
+    for (const int impl : kCpuImpls) {
+      EXPECT_EQ(Morph(src.get(), dst.get(), c.param, impl), c.status) << "case " << &c - cases;
+    }
+    EXPECT_EQ(Morph(src.get(), dst.get(), c.param, ZOLVIC_IMPL_OPENCL), -5);
+    EXPECT_TRUE(dst.untouched());
+  }
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,114 @@
+#include "basic/video_bokeh/video_bokeh.h"
+
+#include <cmath>
+
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using VideoBokehTest = EngineTest;
+
+const Impls kImpls = kCpuImpls;
+
+// Holds every pair of bytes in `across` and `down`, in vector steps and, in part, in a tail.
+struct Operands {
+  Operands() {
+    across.forEach([](uint8_t& value, const int* at) { value = at[1]; });
+    down.forEach([](uint8_t& value, const int* at) { value = at[0]; });
+  }
+
+  cv::Size size = {271, 256};
+  cv::Mat1b across{size}, down{size};
+  cv::Mat1b noise = RandomMat(size, CV_8U, 1), other_noise = RandomMat(size, CV_8U, 2);
+};
+
+template <typename Formula, typename... Mats>
+cv::Mat Apply(Formula formula, const cv::Mat& first, const Mats&... others) {
+  cv::Mat result(first.size(), first.type());
+  for (size_t i = 0; i < first.total() * first.channels(); ++i) {
+    result.data[i] = formula(first.data[i], others.data[i]...);
+  }
+  return result;
+}
+
+int Blend(int a, int b, int mask) { return (257 * (a * mask + b * (255 - mask)) + 32768) >> 16; }
+
+int Fusion(ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+  return ZolvicVideoBokehImgFusionImpl(in[0], in[1], in[2], out[0], impl);
+}
+
+TEST_F(VideoBokehTest, BlendEqualsItsFormulaAlsoInPlace) {
+  const Operands o;
+  const cv::Mat expected = Apply(Blend, o.across, o.noise, o.down);
+  ExpectBackEnds(kImpls, {o.across, o.noise, o.down}, {expected}, Fusion);
+
+  TestMat a(o.across), b(o.noise), mask(o.down);
+  ASSERT_EQ(ZolvicVideoBokehImgFusion(a.get(), b.get(), mask.get(), a.get()), 0);
+  EXPECT_TRUE(MatsNear(a.cv(), expected));
+}
+
+TEST_F(VideoBokehTest, OneMaskByteWeightsThreeChannels) {
+  const cv::Mat a = RandomMat({19, 5}, CV_8UC3, 1), b = RandomMat({19, 5}, CV_8UC3, 2);
+  const cv::Mat mask = RandomMat({19, 5}, CV_8U);
+  cv::Mat tripled;
+  cv::merge(std::vector{mask, mask, mask}, tripled);
+  ExpectBackEnds({ZOLVIC_IMPL_NONE}, {a, b, mask}, {Apply(Blend, a, b, tripled)}, Fusion);
+}
+
+TEST_F(VideoBokehTest, MaskInversionEqualsItsFormula) {
+  const Operands o;
+  const auto weigh = [](int mask, int src) { return Blend(0, src, mask); };
+  ExpectBackEnds(kImpls, {o.across, o.down}, {255 - o.across, Apply(weigh, o.across, o.down)},
+                 [](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+                   return ZolvicVideoBokehMaskBinarImpl(in[0], in[1], out[0], out[1], impl);
+                 });
+}
+
+TEST_F(VideoBokehTest, DivideAndBlendEqualsItsFormula) {
+  const Operands o;
+  const auto formula = [](int num, int den, int img, int mask) {
+    const int reciprocal = den == 0 ? 0 : cvRound(65280.0F / den);
+    return Blend(img, std::min(255, (num * reciprocal + 128) >> 8), mask);
+  };
+  for (const cv::Mat& mask : {cv::Mat(o.other_noise), cv::Mat(cv::Mat::zeros(o.size, CV_8U))}) {
+    ExpectBackEnds(kImpls, {o.across, o.down, o.noise, mask},
+                   {Apply(formula, o.across, o.down, o.noise, mask)},
+                   [](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+                     return ZolvicVideoBokehDivideAndImgFusionImpl(in[0], in[1], in[2], in[3],
+                                                                   out[0], impl);
+                   });
+  }
+}
+
+TEST_F(VideoBokehTest, GammaFollowsThePowerCurve) {
+  const cv::Mat ramp = Operands().across.row(0);
+  for (const float gamma : {1.0F, 2.0F, 0.5F, 0.0F, -1.0F}) {
+    const auto curve = [=](int v) { return cvRound(255 * std::min(1.0, pow(v / 255.0, gamma))); };
+    ExpectBackEnds(kCpuImpls, ramp, Apply(curve, ramp),
+                   [=](ZolvicMat* src, ZolvicMat* dst, int impl) {
+                     return ZolvicVideoBokehGammaTransImpl(src, dst, gamma, impl);
+                   });
+  }
+}
+
+TEST_F(VideoBokehTest, RefusesBadOperandsBeforeWriting) {
+  TestMat good({20, 4}, CV_8U), dst({20, 4}, CV_8U), color({20, 4}, CV_8UC3);
+  TestMat lower({20, 3}, CV_8U), deep({20, 4}, CV_16U);
+  ZolvicMat* const in = good.get();
+  for (ZolvicMat* bad : {color.get(), lower.get(), deep.get()}) {
+    EXPECT_EQ(ZolvicVideoBokehImgFusion(in, in, bad, dst.get()), -5);
+    EXPECT_EQ(ZolvicVideoBokehImgFusionImpl(in, bad, in, dst.get(), ZOLVIC_IMPL_NONE), -5);
+    EXPECT_EQ(ZolvicVideoBokehMaskBinar(in, in, dst.get(), bad), -5);
+    EXPECT_EQ(ZolvicVideoBokehDivideAndImgFusion(in, bad, in, in, dst.get()), -5);
+    EXPECT_EQ(ZolvicVideoBokehGammaTrans(bad, dst.get(), 2), -5);
+  }
+  EXPECT_EQ(ZolvicVideoBokehImgFusion(color.get(), color.get(), in, color.get()), -5);
+  EXPECT_EQ(ZolvicVideoBokehImgFusionImpl(in, in, in, dst.get(), ZOLVIC_IMPL_OPENCL), -5);
+  EXPECT_EQ(ZolvicVideoBokehGammaTransImpl(in, dst.get(), 2, ZOLVIC_IMPL_CDSP), -5);
+  EXPECT_EQ(ZolvicVideoBokehImgFusion(in, nullptr, in, dst.get()), -4);
+  EXPECT_TRUE(dst.untouched());
+}
+
+}  // namespace
+}  // namespace zolvic
