@@ -39,6 +39,12 @@ struct Neon;
     /* The even lanes of a, then those of b; likewise the odd ones. */          \
     static Vector Even(Vector a, Vector b) { return vuzp1q_##suffix(a, b); }    \
     static Vector Odd(Vector a, Vector b) { return vuzp2q_##suffix(a, b); }     \
+    /* The lanes of a from kFirst on, then the first of b. */                   \
+    template <int kFirst>                                                       \
+    static Vector Extract(Vector a, Vector b) {                                 \
+      if constexpr (kFirst == kLanes) return b;                                 \
+      return vextq_##suffix(a, b, (kFirst % kLanes));                           \
+    }                                                                           \
   }
 
 ZOLVIC_NEON_TYPE(uint8_t, uint8, 16, u8);

@@ -15,6 +15,18 @@ inline float32x4_t vfmsq_f32(float32x4_t a, float32x4_t b, float32x4_t c) {
 inline float32x4_t vdivq_f32(float32x4_t a, float32x4_t b) { return _mm_div_ps(a, b); }
 inline float32x4_t vsqrtq_f32(float32x4_t a) { return _mm_sqrt_ps(a); }
 
+// A NaN drops out, and -0 is below +0. x86 gives its second operand in both cases.
+#undef vminnmq_f32
+inline float32x4_t vminnmq_f32(float32x4_t a, float32x4_t b) {
+  const __m128 least = _mm_or_ps(_mm_min_ps(a, b), _mm_and_ps(_mm_cmpeq_ps(a, b), a));
+  return _mm_blendv_ps(least, a, _mm_cmpunord_ps(b, b));
+}
+#undef vmaxnmq_f32
+inline float32x4_t vmaxnmq_f32(float32x4_t a, float32x4_t b) {
+  const __m128 most = _mm_and_ps(_mm_max_ps(a, b), _mm_or_ps(_mm_cmpneq_ps(a, b), a));
+  return _mm_blendv_ps(most, a, _mm_cmpunord_ps(b, b));
+}
+
 // Rounding conversions.
 
 inline int32x4_t vcvtnq_s32_f32(float32x4_t a) {

@@ -1,0 +1,52 @@
+#include <opencv2/imgproc.hpp>
+
+#include "basic/filter/filter.h"
+#include "bench.h"
+
+namespace zolvic {
+namespace {
+
+constexpr ZolvicBorderType kBorder = ZOLVIC_BORDER_REPLICATE;
+constexpr int kCvBorder = cv::BORDER_REPLICATE;
+
+const BenchRows kRows([] {
+  const BenchMat src(kFrameSize, CV_8U), dst(kFrameSize, CV_8U), derivative(kFrameSize, CV_16S);
+
+  for (const int k : {3, 5, 7}) {
+    const std::string size = "/" + std::to_string(k);
+    for (const int sigma : {0, 2}) {
+      AddRow(
+          "gaussian" + size + "/sigma" + std::to_string(sigma),
+          [=] { return ZolvicGaussianBlur(src.get(), dst.get(), k, sigma, sigma, kBorder, {}); },
+          [=] {
+            cv::GaussianBlur(src.cv, dst.cv, {k, k}, sigma, sigma, kCvBorder);
+          });
+    }
+    AddRow(
+        "median" + size, [=] { return ZolvicMedianFilter(src.get(), dst.get(), k); },
+        [=] { cv::medianBlur(src.cv, dst.cv, k); });
+  }
+
+  const cv::Mat_<float> taps = RandomMat({5, 5}, CV_32F, -0.1, 0.2);
+  AddRow(
+      "box/5", [=] { return ZolvicBoxFilter(src.get(), dst.get(), 5, kBorder, {}); },
+      [=] {
+        cv::blur(src.cv, dst.cv, {5, 5}, {-1, -1}, kCvBorder);
+      });
+  AddRow(
+      "filter2d/5", [=] { return ZolvicFilter2D(src.get(), dst.get(), 5, taps[0], kBorder, {}); },
+      [=] {
+        cv::filter2D(src.cv, dst.cv, -1, taps, {-1, -1}, 0, kCvBorder);
+      });
+  AddRow(
+      "laplacian/3",
+      [=] { return ZolvicLaplacian(src.get(), derivative.get(), 3, 0, kBorder, {}); },
+      [=] { cv::Laplacian(src.cv, derivative.cv, CV_16S, 3, 1, 0, kCvBorder); });
+  AddRow(
+      "sobel/3",
+      [=] { return ZolvicSobelFilter(src.get(), derivative.get(), 1, 0, 3, kBorder, 1, {}); },
+      [=] { cv::Sobel(src.cv, derivative.cv, CV_16S, 1, 0, 3, 1, 0, kCvBorder); });
+});
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,86 @@
+#include "basic/filter/none/filter2d.h"
+
+#include "basic/filter/arm/slide.h"
+#include "basic/filter/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+struct FloatSums {
+  void Add(uint16x8_t pixels, float tap) {
+    low = vfmaq_n_f32(low, vcvtq_f32_u32(vmovl_u16(vget_low_u16(pixels))), tap);
+    high = vfmaq_n_f32(high, vcvtq_f32_u32(vmovl_high_u16(pixels)), tap);
+  }
+
+  float32x4_t low = vdupq_n_f32(-0.0F);
+  float32x4_t high = vdupq_n_f32(-0.0F);
+};
+
+int16x8_t Rounded(WideSums sums) {
+  return vcombine_s16(vqrshrn_n_s32(sums.low, kFilter2DShift),
+                      vqrshrn_n_s32(sums.high, kFilter2DShift));
+}
+
+void Store(uint8_t* out, WideSums sums) { vst1_u8(out, vqmovun_s16(Rounded(sums))); }
+void Store(int16_t* out, WideSums sums) { vst1q_s16(out, Rounded(sums)); }
+void Store(float* out, FloatSums sums) {
+  vst1q_f32(out, sums.low);
+  vst1q_f32(out + 4, sums.high);
+}
+
+template <typename T, int kSize>
+struct CorrelationNeon : Correlation<T, kSize, kFilter2DRound>, WidenedBytes {
+  using Correlation<T, kSize, kFilter2DRound>::Correlation;
+  using Columns = std::array<uint16x8_t, kSize>;
+  static constexpr int kRows = 4 - kSize / 2;
+
+  static Columns Down(const uint16x8_t* rows) {
+    Columns columns;
+    for (int j = 0; j < kSize; ++j) columns[j] = rows[j];
+    return columns;
+  }
+
+  void Across(const Columns& left, const Columns& right, T* out) const {
+    std::conditional_t<std::is_same_v<T, float>, FloatSums, WideSums> sums;
+    for (int j = 0; j < kSize; ++j) {
+      Unrolled<kSize>([&](auto i) {
+        sums.Add(Neon<uint16_t>::Extract<i>(left[j], right[j]), this->taps[j * kSize + i]);
+      });
+    }
+    Store(out, sums);
+  }
+};
+
+template <int kSize, typename T>
+void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kernel) {
+  const CorrelationNeon<T, kSize> stencil(kernel);
+  if constexpr (std::is_integral_v<T>) {
+    // A tap of 8 or more does not fit a 16-bit lane.
+    const auto too_large = [](int32_t tap) { return tap != Saturate<int16_t>(tap); };
+    if (std::any_of(stencil.taps, std::end(stencil.taps), too_large)) {
+      return ApplyStencil(src, dst, stencil);
+    }
+  }
+  Slide(src, dst, stencil);
+}
+
+template <int kSize>
+int Filter2D(PlaneView<const uint8_t> src, const ZolvicMat& dst, const float* kernel) {
+  return OnFilter2DResult(dst, [&](auto plane) { Correlate<kSize>(src, plane, kernel); });
+}
+
+constexpr FilterRow<const float*> kRows[] = {
+    {FilterKeys<uint8_t>(3), kOnMats<Filter2D<3>>, "filter2d 3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), kOnMats<Filter2D<5>>, "filter2d 5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), kOnMats<Filter2D<7>>, "filter2d 7x7 neon impl"},
+};
+
+}  // namespace
+
+int Filter2DNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+                 ZolvicBorderType border, ZolvicBorderValue value) {
+  return RunFilter({kFilter2DRules, src, dst, RadiusOf(ksize), border, value},
+                   FindRow(kRows, FilterKeys(src, ksize)), kernel);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,94 @@
+#include "basic/filter/none/gaussian.h"
+
+#include "basic/filter/arm/slide.h"
+#include "basic/filter/back_ends.h"
+#include "basic/filter/front.h"
+#include "basic/utils/bands.h"
+
+namespace zolvic {
+namespace {
+
+template <int kSize>
+struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
+  using Gaussian<kSize>::Gaussian;
+  using Gaussian<kSize>::taps;
+  static constexpr int kRadius = kSize / 2;
+  static constexpr int kRows = 4 >> (kRadius - 1);
+
+  // Taps that sum to more than 257 would overflow 16 bits; the centre and the sides each fit.
+  uint32x4x2_t Down(const uint16x8_t* rows) const {
+    const uint16x8_t centre = vmulq_n_u16(rows[kRadius], taps[kRadius]);
+    uint16x8_t sides = vdupq_n_u16(0);
+    Unrolled<kRadius>([&](int j) {
+      sides = vmlaq_n_u16(sides, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]);
+    });
+    return {{vaddl_u16(vget_low_u16(centre), vget_low_u16(sides)), vaddl_high_u16(centre, sides)}};
+  }
+
+  void Across(uint32x4x2_t left, uint32x4x2_t right, uint8_t* out) const {
+    const uint32x4_t columns[] = {left.val[0], left.val[1], right.val[0], right.val[1]};
+    vst1_u8(out, vqmovn_u16(vcombine_u16(FourResults(columns), FourResults(columns + 1))));
+  }
+
+  uint16x4_t FourResults(const uint32x4_t* columns) const {
+    const auto from = [&](auto i) {
+      return Neon<uint32_t>::Extract<i % 4>(columns[i / 4], columns[i / 4 + 1]);
+    };
+    uint32x4_t sum = vmulq_n_u32(from(Constant<kRadius>()), taps[kRadius]);
+    Unrolled<kRadius>([&](auto i) {
+      sum = vmlaq_n_u32(sum, vaddq_u32(from(i), from(Constant<kSize - 1 - i>())), taps[i]);
+    });
+    return vaddhn_u32(sum, vdupq_n_u32(32768));
+  }
+};
+
+// The default taps of the sizes 3 and 5 are binomial, and so small that 16 bits hold every sum.
+template <int kSize>
+struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
+  static constexpr int kRows = 4;
+  static constexpr int kShift = 2 * (kSize - 1);
+
+  BinomialNeon() : Gaussian<kSize>(0) {}
+
+  static uint16x8_t Down(const uint16x8_t* rows) { return SumDown<kBinomial<kSize>>(rows); }
+  static void Across(uint16x8_t left, uint16x8_t right, uint8_t* out) {
+    const uint16x8_t half = vdupq_n_u16(1 << (kShift - 1));
+    vst1_u8(out, vshrn_n_u16(vaddq_u16(SumAcross<kBinomial<kSize>>(left, right), half), kShift));
+  }
+};
+
+template <typename Kernel>
+int SlideBands(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel, int bands) {
+  return RunBands(dst.height, bands, [&](int begin, int end) {
+    Slide(src.rows(begin, end + Kernel::kSize - 1), dst.rows(begin, end), kernel);
+    return ZOLVIC_OK;
+  });
+}
+
+template <int kSize>
+int Blur(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y,
+         int bands) {
+  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));
+  const float sigma = SnapSigma(sigma_x, sigma_y);
+  if constexpr (kSize <= 5) {
+    if (sigma <= 0) return SlideBands(src, dst, BinomialNeon<kSize>(), bands);
+  }
+  return SlideBands(src, dst, GaussianNeon<kSize>(sigma), bands);
+}
+
+constexpr FilterRow<float, float, int> kRows[] = {
+    {FilterKeys<uint8_t>(3), kOnMats<Blur<3>>, "Gaussian3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), kOnMats<Blur<5>>, "Gaussian5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), kOnMats<Blur<7>>, "Gaussian7x7 neon impl"},
+};
+
+}  // namespace
+
+int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
+                           const int* threads) {
+  return RunFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
+                   FindRow(kRows, FilterKeys(src, ksize)), sigma_x, sigma_y, BandCount(threads));
+}
+
+}  // namespace zolvic

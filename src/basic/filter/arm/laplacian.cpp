@@ -1,0 +1,75 @@
+#include "basic/filter/none/laplacian.h"
+
+#include "basic/filter/arm/slide.h"
+#include "basic/filter/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+template <int kAperture, bool kScaleAbs>
+struct LaplacianNeon : Laplacian<kAperture, kScaleAbs>, WidenedBytes {
+  using Dst = typename Laplacian<kAperture, kScaleAbs>::Dst;
+  static constexpr int kRows = kAperture == 7 ? 1 : 4;
+  static constexpr auto kSmooth = kSmoothing<kAperture>;
+  static constexpr auto kCurve = kSecondDifference<kAperture>;
+
+  struct Columns {
+    uint16x8_t smoothed;
+    uint16x8_t curved;
+  };
+
+  static Columns Down(const uint16x8_t* rows) {
+    return {SumDown<kSmooth>(rows), SumDown<kCurve>(rows)};
+  }
+
+  static void Across(Columns left, Columns right, Dst* out) {
+    if constexpr (kAperture == 7) {
+      WideSums sums;
+      Unrolled<kAperture>([&](auto i) {
+        sums.Add(Neon<uint16_t>::Extract<i>(left.smoothed, right.smoothed), kCurve[i]);
+        sums.Add(Neon<uint16_t>::Extract<i>(left.curved, right.curved), kSmooth[i]);
+      });
+      Store(out, sums);
+    } else {
+      Store(out, vreinterpretq_s16_u16(vaddq_u16(SumAcross<kCurve>(left.smoothed, right.smoothed),
+                                                 SumAcross<kSmooth>(left.curved, right.curved))));
+    }
+  }
+
+  static void Store(int16_t* out, int16x8_t sums) { vst1q_s16(out, sums); }
+  static void Store(uint8_t* out, int16x8_t sums) { vst1_u8(out, vqmovun_s16(vqabsq_s16(sums))); }
+  static void Store(int32_t* out, WideSums sums) {
+    vst1q_s32(out, sums.low);
+    vst1q_s32(out + 4, sums.high);
+  }
+  static void Store(uint8_t* out, WideSums sums) {
+    Store(out, vcombine_s16(vqmovn_s32(sums.low), vqmovn_s32(sums.high)));
+  }
+};
+
+template <int kAperture, bool kScaleAbs, typename Kernel = LaplacianNeon<kAperture, kScaleAbs>>
+constexpr auto kKernel = LaplacianKernel<Kernel, Slide<Kernel>>;
+
+constexpr FilterRow<> kScaleAbsRows[] = {
+    {FilterKeys<uint8_t>(1), kKernel<1, true>, "Laplacian1x1 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(3), kKernel<3, true>, "Laplacian3x3 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(5), kKernel<5, true>, "Laplacian5x5 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(7), kKernel<7, true>, "Laplacian7x7 scale&abs neon impl"},
+};
+
+constexpr FilterRow<> kSignedRows[] = {
+    {FilterKeys<uint8_t>(1), kKernel<1, false>, "Laplacian1x1 neon impl"},
+    {FilterKeys<uint8_t>(3), kKernel<3, false>, "Laplacian3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), kKernel<5, false>, "Laplacian5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), kKernel<7, false>, "Laplacian7x7 neon impl"},
+};
+
+}  // namespace
+
+int ZolvicLaplacianNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
+                        ZolvicBorderType border, ZolvicBorderValue value) {
+  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
+                   FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
+}
+
+}  // namespace zolvic

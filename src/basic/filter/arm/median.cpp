@@ -1,0 +1,110 @@
+#include "basic/filter/none/median.h"
+
+#include "basic/filter/back_ends.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+namespace {
+
+template <typename T>
+struct VectorOrder : Neon<T> {
+  using Value = typename Neon<T>::Vector;
+};
+
+// As ScalarOrder<float>, so that a NaN drops out in every column.
+template <>
+struct VectorOrder<float> {
+  using Value = float32x4_t;
+  static Value Min(Value a, Value b) { return vminnmq_f32(a, b); }
+  static Value Max(Value a, Value b) { return vmaxnmq_f32(a, b); }
+};
+
+// A step gives one vector of medians for each of kRows output rows. Its windows begin at element i
+// of `rows`, and their columns are `stride` elements apart.
+template <typename T, int kSize>
+struct MedianStep {
+  static constexpr int kRows = 1;
+
+  static void Run(const T* const* rows, int i, int stride, T* const* out) {
+    typename Neon<T>::Vector wires[kSize * kSize];
+    Unrolled<kSize * kSize>(
+        [&](int n) { wires[n] = Neon<T>::Load(rows[n / kSize] + i + n % kSize * stride); });
+    if constexpr (kSize == 5) {
+      RunNetwork<VectorOrder<T>, kMedian25Network>(wires);
+    } else {
+      RunNetwork<VectorOrder<T>, kSort49Network>(wires);
+    }
+    Neon<T>::Store(out[0] + i, wires[kSize * kSize / 2]);
+  }
+};
+
+template <typename T>
+struct MedianStep<T, 3> {
+  static constexpr int kRows = 2;
+
+  static void Run(const T* const* rows, int i, int stride, T* const* out) {
+    const auto sorted = [&](int j) {
+      const T* left = rows[j] + i;
+      return SortedTriple<VectorOrder<T>>(Neon<T>::Load(left), Neon<T>::Load(left + stride),
+                                          Neon<T>::Load(left + 2 * stride));
+    };
+    const auto upper = sorted(1);
+    const auto lower = sorted(2);
+    // The upper row is stored last: at the end of an odd height it stands for both.
+    Neon<T>::Store(out[1] + i, Median9(sorted(3), upper, lower));
+    Neon<T>::Store(out[0] + i, Median9(sorted(0), upper, lower));
+  }
+};
+
+// Vectors cover the columns whose windows lie inside the row; the last one overlaps its neighbour.
+template <typename T, int kSize>
+[[gnu::flatten]] void InnerColumns(PlaneView<const T> src, PlaneView<T> dst, int last) {
+  using Step = MedianStep<T, kSize>;
+  for (int y = 0; y < dst.height; y += Step::kRows) {
+    const auto rows = ClampedRows<kSize + Step::kRows - 1>(src, y - kSize / 2);
+    T* const out[] = {dst.pixel(kSize / 2, y),
+                      dst.pixel(kSize / 2, std::min(y + 1, dst.height - 1))};
+    for (int i = 0; i < last + Neon<T>::kLanes; i += Neon<T>::kLanes) {
+      Step::Run(rows.data(), std::min(i, last), src.channels, out);
+    }
+  }
+}
+
+template <typename T, int kSize>
+void MedianPlane(PlaneView<const T> src, PlaneView<T> dst) {
+  constexpr int kRadius = kSize / 2;
+  const int last = (dst.width - 2 * kRadius) * dst.channels - Neon<T>::kLanes;
+  if (last < 0) return MedianColumns<T, kSize>(src, dst, 0, dst.width);
+  InnerColumns<T, kSize>(src, dst, last);
+  MedianColumns<T, kSize>(src, dst, 0, kRadius);
+  MedianColumns<T, kSize>(src, dst, dst.width - kRadius, dst.width);
+}
+
+constexpr FilterRow<> kRows[] = {
+    {FilterKeys<uint8_t>(3), kOnMats<MedianPlane<uint8_t, 3>>, "Medianfilter 3x3 Neon impl"},
+    {FilterKeys<uint8_t>(5), kOnMats<MedianPlane<uint8_t, 5>>, "Medianfilter 5x5 Neon impl"},
+    {FilterKeys<uint8_t>(7), kOnMats<MedianPlane<uint8_t, 7>>, "Medianfilter 7x7 Neon impl"},
+    {FilterKeys<float>(3), kOnMats<MedianPlane<float, 3>>, "Medianfilter 3x3 Neon impl"},
+};
+
+template <int kSize>
+constexpr auto kOnFrame = kOnMats<MedianOfFrame<MedianPlane<uint8_t, kSize>>>;
+
+constexpr FilterRow<> kYuvRows[] = {
+    {FilterKeys<uint8_t>(3), kOnFrame<3>, "Medianfilteryuv 3x3 Neon impl"},
+    {FilterKeys<uint8_t>(5), kOnFrame<5>, "Medianfilteryuv 5x5 Neon impl"},
+    {FilterKeys<uint8_t>(7), kOnFrame<7>, "Medianfilteryuv 7x7 Neon impl"},
+};
+
+}  // namespace
+
+int ZolvicMedianFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize) {
+  return RunFilter({kSmoothingRules, src, dst}, FindRow(kRows, FilterKeys(src, ksize)));
+}
+
+int ZolvicMedianFilterYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+                              uint32_t format) {
+  return RunYuvMedian(kYuvRows, src, dst, ksize, format);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,93 @@
+// The driver of the bordered NEON filters. A kernel is a stencil with three more steps:
+//
+//   Samples Load(const Src*)                    kLanes pixels of one row
+//   Columns Down(const Samples* rows)           what is kept of the kSize rows of these pixels
+//   Across(Columns left, Columns right, Dst*)   the kLanes results whose windows begin in `left`
+//
+// So each pixel is loaded once for kRows output rows, and the windows slide in registers.
+#pragma once
+
+#include "basic/filter/stencil.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+
+template <int kRows, typename Kernel>
+[[gnu::flatten]] void SlideRows(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
+  constexpr int kLanes = Kernel::kLanes;
+  constexpr int kLoads = kRows + Kernel::kSize - 1;
+  const auto columns_at = [&](int x) {
+    decltype(Kernel::Load(nullptr)) samples[kLoads];
+    Unrolled<kLoads>([&](int j) { samples[j] = Kernel::Load(src.row(j) + x * Kernel::kChannels); });
+    std::array<decltype(kernel.Down(samples)), kRows> columns;
+    Unrolled<kRows>([&](int j) { columns[j] = kernel.Down(samples + j); });
+    return columns;
+  };
+
+  int x = 0;
+  if (dst.width >= 2 * kLanes) {
+    auto left = columns_at(0);
+    for (; x + 2 * kLanes <= dst.width; x += kLanes) {
+      const auto right = columns_at(x + kLanes);
+      Unrolled<kRows>([&](int j) {
+        kernel.Across(left[j], right[j], dst.row(j) + x * Kernel::kChannels);
+        left[j] = right[j];
+      });
+    }
+  }
+  ApplyStencil(src.window(x, 0, src.width - x, kLoads), dst.window(x, 0, dst.width - x, kRows),
+               kernel);
+}
+
+template <typename Kernel>
+void Slide(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
+  constexpr int kRows = Kernel::kRows;
+  int y = 0;
+  for (; y + kRows <= dst.height; y += kRows) {
+    SlideRows<kRows>(src.rows(y, src.height), dst.rows(y, y + kRows), kernel);
+  }
+  for (; y < dst.height; ++y) SlideRows<1>(src.rows(y, src.height), dst.rows(y, y + 1), kernel);
+}
+
+// The base of the kernels that read U8 into 16-bit lanes.
+struct WidenedBytes {
+  static constexpr int kLanes = 8;
+  static constexpr int kChannels = 1;
+  static uint16x8_t Load(const uint8_t* from) { return vmovl_u8(vld1_u8(from)); }
+};
+
+// The sum of kTaps[i] * term(i), modulo 2^16: it serves signed results too.
+template <const auto& kTaps, typename Term>
+uint16x8_t WeightedSum(Term term) {
+  uint16x8_t sum = vdupq_n_u16(0);
+  Unrolled<kTaps.size()>([&](auto i) {
+    constexpr int kTap = kTaps[i];
+    if constexpr (kTap > 0) sum = vaddq_u16(sum, vmulq_n_u16(term(i), kTap));
+    if constexpr (kTap < 0) sum = vsubq_u16(sum, vmulq_n_u16(term(i), -kTap));
+  });
+  return sum;
+}
+
+template <const auto& kTaps>
+uint16x8_t SumDown(const uint16x8_t* rows) {
+  return WeightedSum<kTaps>([&](int j) { return rows[j]; });
+}
+
+template <const auto& kTaps>
+uint16x8_t SumAcross(uint16x8_t left, uint16x8_t right) {
+  return WeightedSum<kTaps>([&](auto i) { return Neon<uint16_t>::Extract<i>(left, right); });
+}
+
+// Eight lanes of 32 bits.
+struct WideSums {
+  void Add(uint16x8_t terms, int16_t tap) {
+    const int16x8_t values = vreinterpretq_s16_u16(terms);
+    low = vmlal_n_s16(low, vget_low_s16(values), tap);
+    high = vmlal_n_s16(high, vget_high_s16(values), tap);
+  }
+
+  int32x4_t low = vdupq_n_s32(0);
+  int32x4_t high = vdupq_n_s32(0);
+};
+
+}  // namespace zolvic

@@ -1,0 +1,106 @@
+#include "basic/filter/none/sobel.h"
+
+#include "basic/filter/arm/slide.h"
+#include "basic/filter/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+template <typename Src, typename Dst, int kAperture, SobelAxis kAxis>
+struct SobelNeon : Sobel<Src, Dst, kAperture, kAxis>, WidenedBytes {
+  using Stencil = Sobel<Src, Dst, kAperture, kAxis>;
+  static constexpr int kRows = kAperture == 3 ? 4 : 1;
+
+  explicit SobelNeon(float factor) : Stencil{factor} {}
+
+  static uint16x8_t Down(const uint16x8_t* rows) { return SumDown<Stencil::kDown>(rows); }
+
+  void Across(uint16x8_t left, uint16x8_t right, Dst* out) const {
+    const int16x8_t sums = vreinterpretq_s16_u16(SumAcross<Stencil::kAcross>(left, right));
+    Store(out, vget_low_s16(sums));
+    Store(out + 4, vget_high_s16(sums));
+  }
+
+  float32x4_t Scaled(int16x4_t sums) const {
+    return vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(sums)), this->scale);
+  }
+  void Store(float* out, int16x4_t sums) const { vst1q_f32(out, Scaled(sums)); }
+  void Store(int16_t* out, int16x4_t sums) const {
+    vst1_s16(out, vmovn_s32(vcvtnq_s32_f32(Scaled(sums))));
+  }
+};
+
+// Single precision throughout, down the columns first; the tail sums in the same order.
+template <int kAperture, SobelAxis kAxis>
+struct SobelNeon<float, float, kAperture, kAxis> {
+  using Src = float;
+  using Dst = float;
+  static constexpr int kSize = 3;
+  static constexpr int kLanes = 4;
+  static constexpr int kChannels = 1;
+  static constexpr int kRows = kAperture == 3 ? 4 : 1;
+
+  explicit SobelNeon(float factor) : scale(factor) {}
+
+  // Three neighbours along `kAlong`, as floats or as vectors of them.
+  template <SobelAxis kAlong, typename Value>
+  static Value Combine(Value before, Value centre, Value after) {
+    if (kAlong == kAxis) return after - before;
+    return kAperture == 1 ? centre : (before + after) + (centre + centre);
+  }
+
+  float At(PlaneView<const float> src, int x, int y) const {
+    const auto column = [&](int i) {
+      return Combine<kAxisY>(src.row(y)[i], src.row(y + 1)[i], src.row(y + 2)[i]);
+    };
+    return Combine<kAxisX>(column(x), column(x + 1), column(x + 2)) * scale;
+  }
+
+  static float32x4_t Load(const float* from) { return vld1q_f32(from); }
+  static float32x4_t Down(const float32x4_t* rows) {
+    return Combine<kAxisY>(rows[0], rows[1], rows[2]);
+  }
+  void Across(float32x4_t left, float32x4_t right, float* out) const {
+    const float32x4_t sums =
+        Combine<kAxisX>(left, vextq_f32(left, right, 1), vextq_f32(left, right, 2));
+    vst1q_f32(out, vmulq_n_f32(sums, scale));
+  }
+
+  float scale;
+};
+
+template <typename Kernel>
+void Derive(SrcPlane<Kernel> src, DstPlane<Kernel> dst, float scale) {
+  Slide(src, dst, Kernel(scale));
+}
+
+template <typename Src, typename Dst, int kAperture, SobelAxis kAxis>
+constexpr SobelRow Row(const char* name) {
+  return {SobelKeys<Src, Dst>(kAperture, kAxis),
+          kOnMats<Derive<SobelNeon<Src, Dst, kAperture, kAxis>>>, name};
+}
+
+constexpr SobelRow kRows[] = {
+    Row<uint8_t, int16_t, 3, kAxisX>("SobelFilter3x3_u8s16GX neon impl"),
+    Row<uint8_t, int16_t, 1, kAxisX>("SobelFilter1x1_u8s16GX neon impl"),
+    Row<uint8_t, float, 3, kAxisX>("SobelFilter3x3_u8f32GX neon impl"),
+    Row<uint8_t, float, 1, kAxisX>("SobelFilter1x1_u8f32GX neon impl"),
+    Row<float, float, 3, kAxisX>("SobelFilter3x3_f32f32GX neon impl"),
+    Row<float, float, 1, kAxisX>("SobelFilter1x1_f32f32GX neon impl"),
+    Row<uint8_t, int16_t, 3, kAxisY>("SobelFilter3x3_u8s16GY neon impl"),
+    Row<uint8_t, int16_t, 1, kAxisY>("SobelFilter1x1_u8s16GY neon impl"),
+    Row<uint8_t, float, 3, kAxisY>("SobelFilter3x3_u8f32GY neon impl"),
+    Row<uint8_t, float, 1, kAxisY>("SobelFilter1x1_u8f32GY neon impl"),
+    Row<float, float, 3, kAxisY>("SobelFilter3x3_f32f32GY neon impl"),
+    Row<float, float, 1, kAxisY>("SobelFilter1x1_f32f32GY neon impl"),
+};
+
+}  // namespace
+
+int ZolvicSobelFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
+                          ZolvicBorderType border, float scale, ZolvicBorderValue value) {
+  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
+                   FindRow(kRows, SobelKeys(src, dst, ksize, dx, dy)), scale);
+}
+
+}  // namespace zolvic

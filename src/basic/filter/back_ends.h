@@ -1,0 +1,35 @@
+// The filters' back ends. Each takes its operation's arguments, with the images as matrix views.
+#pragma once
+
+#include "basic/filter/filter.h"
+
+namespace zolvic {
+
+using GaussianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
+using MedianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize);
+using MedianYuvBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+                             uint32_t format);
+using SobelBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
+                         ZolvicBorderType border, float scale, ZolvicBorderValue value);
+using BoxBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+                       ZolvicBorderType border, ZolvicBorderValue value);
+using LaplacianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+                             uint8_t scale_abs, ZolvicBorderType border, ZolvicBorderValue value);
+using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+                            const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
+
+GaussianBackEnd ZolvicGaussianBlurNone;
+MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
+MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
+SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
+BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
+LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
+Filter2DBackEnd Filter2DNone, Filter2DNeon;
+
+// `threads` may be null; else it is the number of bands for the worker pool.
+int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
+                           const int* threads);
+
+}  // namespace zolvic

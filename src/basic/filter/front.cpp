@@ -1,0 +1,50 @@
+#include "basic/filter/front.h"
+
+namespace zolvic {
+
+int CheckFilterOperands(const FilterRules& rules, const ZolvicMat& src, const ZolvicMat& dst,
+                        CallSite site) {
+  if (rules.images_only) ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  if (rules.type_mismatch) ZOLVIC_TRY(Require(src.type() == dst.type(), rules.type_mismatch, site));
+  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match", site));
+  ZOLVIC_TRY(Require(!src.empty(), "bad mat param", site));
+  const int channels = src.type() == ZOLVIC_MAT_F32 ? rules.float_channels : 1;
+  return Require(src.channels() == channels, "not support channel", site);
+}
+
+int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site) {
+  const ZolvicMat& src = call.src;
+  const int r = call.radius;
+  if (r == 0 && !Overlap(src, call.dst)) return ZOLVIC_OK;
+
+  const uint32_t memory = call.on_device ? src.flag & ZOLVIC_MAT_MEM_MASK : +ZOLVIC_MAT_MEM_HEAP;
+  *copy = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(), src.elem_type,
+                    ZOLVIC_LAYOUT_CH_LAST | memory);
+  if (!*copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...", site);
+
+  if (r == 0) {
+    CopyPlane(BytesOf(src), BytesOf(**copy));
+  } else if (ZolvicMakeBorder(&src, copy->get(), r, r, r, r, call.border, call.value) !=
+             ZOLVIC_OK) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...", site);
+  }
+  return ZOLVIC_OK;
+}
+
+int CheckDstType(const ZolvicMat& dst, int elem_type, CallSite site) {
+  const auto require = [&](const char* info) {
+    return Require(dst.type() == elem_type, info, site);
+  };
+  switch (elem_type) {
+    case ZOLVIC_MAT_U8:
+      return require("dst ZolvicMat should be 'ZOLVIC_MAT_U8' elem type");
+    case ZOLVIC_MAT_S16:
+      return require("dst ZolvicMat should be 'ZOLVIC_MAT_S16' elem type");
+    case ZOLVIC_MAT_S32:
+      return require("dst ZolvicMat should be 'ZOLVIC_MAT_S32' elem type");
+    default:
+      return require("dst ZolvicMat should be 'ZOLVIC_MAT_F32' elem type");
+  }
+}
+
+}  // namespace zolvic

@@ -1,0 +1,32 @@
+#include "basic/filter/none/filter2d.h"
+
+#include "basic/filter/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+template <int kSize, typename T>
+void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kernel) {
+  ApplyStencil(src, dst, Correlation<T, kSize, kFilter2DFloor>(kernel));
+}
+
+template <int kSize>
+int Filter2D(PlaneView<const uint8_t> src, const ZolvicMat& dst, const float* kernel) {
+  return OnFilter2DResult(dst, [&](auto plane) { Correlate<kSize>(src, plane, kernel); });
+}
+
+constexpr FilterRow<const float*> kRows[] = {
+    {FilterKeys<uint8_t>(3), kOnMats<Filter2D<3>>, "filter2d 3x3 none impl"},
+    {FilterKeys<uint8_t>(5), kOnMats<Filter2D<5>>, "filter2d 5x5 none impl"},
+    {FilterKeys<uint8_t>(7), kOnMats<Filter2D<7>>, "filter2d 7x7 none impl"},
+};
+
+}  // namespace
+
+int Filter2DNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+                 ZolvicBorderType border, ZolvicBorderValue value) {
+  return RunFilter({kFilter2DRules, src, dst, RadiusOf(ksize), border, value},
+                   FindRow(kRows, FilterKeys(src, ksize)), kernel);
+}
+
+}  // namespace zolvic

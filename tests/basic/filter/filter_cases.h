@@ -1,0 +1,56 @@
+// The borders, sizes and back ends on which the filters are tried.
+#pragma once
+
+#include <opencv2/imgproc.hpp>
+
+#include "basic/filter/filter.h"
+#include "support/back_ends.h"
+
+namespace zolvic {
+
+inline constexpr ZolvicBorderValue kBorderValue = {{77.9F, 3, 200, 0}};
+
+struct FilterCase {
+  // What `filter` makes of the source with its border, cut back to the source's size.
+  cv::Mat Expected(int ksize, const std::function<void(const cv::Mat&, cv::Mat&)>& filter) const {
+    constexpr int kCvBorders[] = {cv::BORDER_CONSTANT, cv::BORDER_REPLICATE,
+                                  cv::BORDER_REFLECT_101};
+    const int r = std::max(ksize / 2, 1);
+    const cv::Scalar value(src.depth() == CV_32F ? kBorderValue.value[0] : 77, 3, 200);
+    cv::Mat bordered, result;
+    cv::copyMakeBorder(src, bordered, r, r, r, r, kCvBorders[border - 1], value);
+    filter(bordered, result);
+    return result({{r, r}, src.size()});
+  }
+
+  cv::Mat src;
+  ZolvicBorderType border;
+};
+
+// Noise of every size, and black and white noise, which drives sums to their limits. The borders
+// take turns.
+inline std::vector<FilterCase> FilterCases(int type) {
+  std::vector<cv::Mat> sources;
+  for (const cv::Size size : kOddSizes) sources.push_back(RandomMat(size, type));
+  sources.push_back(RandomMat({263, 5}, type));
+  cv::Mat extremes = RandomMat({40, 22}, type, 0, 2) * 65535;
+  extremes.rowRange(0, 9).setTo(cv::Scalar::all(65535));
+  if (CV_MAT_DEPTH(type) != CV_32F) sources.push_back(extremes);
+
+  std::vector<FilterCase> cases;
+  for (const cv::Mat& src : sources) {
+    cases.push_back({src, static_cast<ZolvicBorderType>(1 + cases.size() % 3)});
+  }
+  return cases;
+}
+
+// floor(value * scale + bias), saturated to `depth`. `values` are doubles.
+inline cv::Mat Floored(const cv::Mat& values, double scale, double bias, int depth) {
+  cv::Mat_<double> scaled = values.clone();
+  for (double& value : scaled) value = std::clamp(std::floor(value * scale + bias), -1e9, 1e9);
+  cv::Mat result;
+  scaled.convertTo(result, depth);
+  return result;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,107 @@
+// What the filters refuse, and that they do so before writing.
+#include "filter_cases.h"
+
+namespace zolvic {
+namespace {
+
+using FilterFrontTest = EngineTest;
+
+struct Request {
+  int src_type = CV_8U;
+  int dst_type = CV_8U;
+  cv::Size src_size = {20, 12};
+  cv::Size dst_size = {20, 12};
+  uint32_t dst_flag_flip = 0;
+  int ksize = 3;
+  ZolvicBorderType border = ZOLVIC_BORDER_REPLICATE;
+  int impl = ZOLVIC_IMPL_DEFAULT;
+  float sigma_y = 1;
+  int dy = 1;
+  uint32_t format = ZOLVIC_IMG_NV12;
+};
+
+enum Filter { kGaussian, kBox, kLaplacian, kSobel, kFilter2D, kMedian, kMedianYuv };
+
+int Call(Filter filter, const Request& r, ZolvicMat* src, ZolvicMat* dst) {
+  static constexpr float kTaps[49] = {};
+  switch (filter) {
+    case kGaussian:
+      return ZolvicGaussianBlurImpl(src, dst, r.ksize, 1, r.sigma_y, r.border, {}, r.impl, nullptr);
+    case kBox:
+      return ZolvicBoxFilterImpl(src, dst, r.ksize, r.border, {}, r.impl, nullptr);
+    case kLaplacian:
+      return ZolvicLaplacianImpl(src, dst, r.ksize, 1, r.border, {}, r.impl, nullptr);
+    case kSobel:
+      return ZolvicSobelFilterImpl(src, dst, 0, r.dy, r.ksize, r.border, 1, {}, r.impl, nullptr);
+    case kFilter2D:
+      return ZolvicFilter2DImpl(src, dst, r.ksize, kTaps, r.border, {}, r.impl, nullptr);
+    case kMedian:
+      return ZolvicMedianFilterImpl(src, dst, r.ksize, r.impl, nullptr);
+    default:
+      return ZolvicMedianFilterYUVImpl(src, dst, r.ksize, r.format, r.impl, nullptr);
+  }
+}
+
+TEST_F(FilterFrontTest, RefusesBeforeWriting) {
+  const std::vector<Filter> all = {kGaussian, kBox,    kLaplacian, kSobel,
+                                   kFilter2D, kMedian, kMedianYuv};
+  const std::vector<Filter> bordered = {kGaussian, kBox, kLaplacian, kSobel, kFilter2D};
+  const struct {
+    const char* name;
+    std::vector<Filter> filters;
+    int status;
+    void (*spoil)(Request& r);
+  } cases[] = {
+      {"nothing wrong", all, 0, [](Request&) {}},
+      {"taller", all, -5, [](Request& r) { r.dst_size.height += 3; }},
+      {"empty", all, -5, [](Request& r) { r.src_size.width = r.dst_size.width = 0; }},
+      {"channels", all, -5, [](Request& r) { r.src_type = r.dst_type = CV_8UC3; }},
+      {"layout", all, -5, [](Request& r) { r.dst_flag_flip = ZOLVIC_LAYOUT_CH_LAST; }},
+      {"impl", all, -5, [](Request& r) { r.impl = -1; }},
+      {"even size", all, -1, [](Request& r) { r.ksize = 4; }},
+      {"huge size", all, -1, [](Request& r) { r.ksize = INT_MAX; }},
+      {"no such type", all, -1, [](Request& r) { r.src_type = r.dst_type = CV_16S; }},
+      {"no border", bordered, -1, [](Request& r) { r.border = {}; }},
+      {"numeric",
+       {kGaussian, kSobel},
+       -5,
+       [](Request& r) { r.dst_flag_flip = ZOLVIC_MAT_KIND_NUMERIC; }},
+      {"two types", {kGaussian, kBox, kMedian}, -5, [](Request& r) { r.dst_type = CV_16U; }},
+      {"result type", {kLaplacian, kSobel, kFilter2D}, -1, [](Request& r) { r.dst_type = CV_32S; }},
+      {"one float channel", {kBox}, -5, [](Request& r) { r.src_type = r.dst_type = CV_32F; }},
+      {"two sigmas", {kGaussian}, -1, [](Request& r) { r.sigma_y = 1.00002F; }},
+      {"no axis", {kSobel}, -1, [](Request& r) { r.dy = 0; }},
+      {"I420", {kMedianYuv}, -1, [](Request& r) { r.format = ZOLVIC_IMG_I420; }},
+      {"odd width",
+       {kMedianYuv},
+       -1,
+       [](Request& r) { r.ksize = r.src_size.width = r.dst_size.width = 5; }},
+      {"no DSP",
+       {kFilter2D, kMedian, kMedianYuv},
+       -5,
+       [](Request& r) { r.impl = ZOLVIC_IMPL_CDSP; }},
+  };
+  for (const auto& c : cases) {
+    for (const Filter filter : c.filters) {
+      for (const int impl : kCpuImpls) {
+        SCOPED_TRACE(testing::Message() << c.name << ", filter " << filter << ", impl " << impl);
+        Request request;
+        request.impl = impl;
+        if (filter == kSobel) request.dst_type = CV_16S;
+        c.spoil(request);
+        TestMat src(request.src_size, request.src_type), dst(request.dst_size, request.dst_type);
+        src.cv().setTo(0);
+        dst->flag ^= request.dst_flag_flip;
+        EXPECT_EQ(Call(filter, request, src.get(), dst.get()), c.status);
+        EXPECT_EQ(dst.untouched(), c.status != ZOLVIC_OK);
+        EXPECT_EQ(Call(filter, request, src.get(), nullptr), ZOLVIC_ERR_NULL_PTR);
+      }
+    }
+  }
+  TestMat image({8, 8}, CV_8U);
+  EXPECT_EQ(ZolvicFilter2D(image.get(), image.get(), 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}),
+            ZOLVIC_ERR_NULL_PTR);
+}
+
+}  // namespace
+}  // namespace zolvic

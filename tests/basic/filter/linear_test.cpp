@@ -1,0 +1,162 @@
+// The box filter, the derivatives and Filter2D.
+#include "filter_cases.h"
+
+namespace zolvic {
+namespace {
+
+using LinearFilterTest = EngineTest;
+
+cv::Mat WindowSums(const FilterCase& c, int ksize) {
+  return c.Expected(ksize, [&](const cv::Mat& in, cv::Mat& out) {
+    cv::boxFilter(in, out, CV_64F, {ksize, ksize}, {-1, -1}, false);
+  });
+}
+
+void ExpectBox(const Impls& impls, const FilterCase& c, int ksize, const cv::Mat& expected,
+               double tolerance = 0) {
+  const auto box = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    return ZolvicBoxFilterImpl(src, dst, ksize, c.border, kBorderValue, impl, nullptr);
+  };
+  ExpectBackEnds(impls, c.src, expected, box, tolerance);
+}
+
+TEST_F(LinearFilterTest, IntegerBoxScalesTheWindowSumByItsMultiplier) {
+  const struct {
+    int type;
+    int ksize;
+    double scale;
+    double bias;
+    Impls impls;
+  } rows[] = {
+      {CV_8U, 3, 57 / 512.0, 0, kCpuImpls},
+      {CV_8U, 5, 41 / 1024.0, 0, kCpuImpls},
+      {CV_8U, 7, 21 / 1024.0, 0, kCpuImpls},
+      {CV_8U, 9, 405 / 32768.0, 0.5, {ZOLVIC_IMPL_NONE}},
+      {CV_8U, 11, 271 / 32768.0, 0.5, {ZOLVIC_IMPL_NONE}},
+      {CV_16U, 5, 41 / 1024.0, 0, {ZOLVIC_IMPL_NONE}},
+  };
+  for (const auto& row : rows) {
+    for (const FilterCase& c : FilterCases(row.type)) {
+      ExpectBox(row.impls, c, row.ksize,
+                Floored(WindowSums(c, row.ksize), row.scale, row.bias, row.type));
+    }
+  }
+}
+
+TEST_F(LinearFilterTest, FloatBoxAveragesEachOfThreeChannels) {
+  const std::tuple<int, int, double> rows[] = {{ZOLVIC_IMPL_NONE, 3, 1 / 9.0},
+                                               {ZOLVIC_IMPL_NEON, 3, 0.1111},
+                                               {ZOLVIC_IMPL_NONE, 5, 0.04},
+                                               {ZOLVIC_IMPL_NEON, 5, 0.04}};
+  for (const auto& [impl, ksize, weight] : rows) {
+    for (const FilterCase& c : FilterCases(CV_32FC3)) {
+      cv::Mat expected;
+      WindowSums(c, ksize).convertTo(expected, CV_32F, weight);
+      ExpectBox({impl}, c, ksize, expected, 1e-4);
+    }
+  }
+}
+
+TEST_F(LinearFilterTest, LaplacianEqualsOpenCv) {
+  for (const int ksize : {1, 3, 5, 7}) {
+    for (const uint8_t scale_abs : {0, 2}) {
+      for (const FilterCase& c : FilterCases(CV_8U)) {
+        const cv::Mat expected = c.Expected(ksize, [&](const cv::Mat& in, cv::Mat& out) {
+          cv::Laplacian(in, out, CV_64F, ksize);
+          if (scale_abs) return cv::convertScaleAbs(out, out);
+          out.convertTo(out, ksize == 7 ? CV_32S : CV_16S);
+        });
+        ExpectBackEnds(kCpuImpls, c.src, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+          return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, c.border, kBorderValue, impl,
+                                     nullptr);
+        });
+      }
+    }
+  }
+}
+
+// A derivative as the filter stores it: S16 rounds ties to even, and wraps.
+cv::Mat Stored(const cv::Mat& derivative, float scale, int depth) {
+  const cv::Mat_<float> scaled = derivative * scale;
+  if (depth == CV_32F) return scaled;
+  cv::Mat_<int16_t> wrapped(scaled.size());
+  std::transform(scaled.begin(), scaled.end(), wrapped.begin(),
+                 [](float value) { return static_cast<int16_t>(cvRound(value)); });
+  return wrapped;
+}
+
+TEST_F(LinearFilterTest, SobelEqualsOpenCv) {
+  const struct {
+    int src_type;
+    int dst_type;
+    float scale;
+    double tolerance;
+  } rows[] = {{CV_8U, CV_16S, 0.5, 0},
+              {CV_8U, CV_16S, 200, 0},
+              {CV_8U, CV_32F, -0.3F, 0},
+              {CV_32F, CV_32F, 0.7F, 1e-4}};
+  for (const auto& row : rows) {
+    for (const FilterCase& c : FilterCases(row.src_type)) {
+      for (const int ksize : {1, 3}) {
+        // dy is always 1, and counts only when dx is not.
+        for (const int dx : {1, 2}) {
+          const cv::Mat expected = c.Expected(ksize, [&](const cv::Mat& in, cv::Mat& out) {
+            cv::Sobel(in, out, CV_32F, dx == 1, dx != 1, ksize);
+            out = Stored(out, row.scale, row.dst_type);
+          });
+          const auto sobel = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+            return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, row.scale, kBorderValue,
+                                         impl, nullptr);
+          };
+          ExpectBackEnds(kCpuImpls, c.src, expected, sobel, row.tolerance);
+        }
+      }
+    }
+  }
+}
+
+// Calls add(sum, tap, pixel) for each tap in turn.
+template <typename Sum, typename Add>
+cv::Mat Correlated(const FilterCase& c, const cv::Mat_<float>& taps, Add add) {
+  return c.Expected(taps.rows, [&](const cv::Mat& in, cv::Mat& out) {
+    const int r = taps.rows / 2;
+    out = cv::Mat_<Sum>::zeros(in.size());
+    for (int y = 0; y < c.src.rows; ++y) {
+      for (int x = 0; x < c.src.cols; ++x) {
+        Sum& sum = out.at<Sum>(y + r, x + r);
+        for (int n = 0; n < taps.rows * taps.cols; ++n) {
+          sum = add(sum, taps(n), in.at<uint8_t>(y + n / taps.cols, x + n % taps.cols));
+        }
+      }
+    }
+  });
+}
+
+TEST_F(LinearFilterTest, Filter2DEqualsTheWindowSumWithTapsOfAnySize) {
+  for (const int ksize : {3, 5, 7}) {
+    for (const double limit : {0.3, 8.0, 12.0, 1e5}) {
+      const cv::Mat_<float> taps = RandomMat({ksize, ksize}, CV_32F, -limit / 2, limit);
+      for (const FilterCase& c : FilterCases(CV_8U)) {
+        const auto filter = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+          return ZolvicFilter2DImpl(src, dst, ksize, taps[0], c.border, kBorderValue, impl,
+                                    nullptr);
+        };
+        const auto fused = [](float sum, float tap, float pixel) {
+          return std::fma(tap, pixel, sum);
+        };
+        ExpectBackEnds(kCpuImpls, c.src, Correlated<float>(c, taps, fused), filter);
+
+        const cv::Mat sums = Correlated<double>(c, taps, [](double sum, double tap, double pixel) {
+          return sum + std::trunc(tap * 4096) * pixel;
+        });
+        for (const int depth : {CV_8U, CV_16S}) {
+          ExpectBackEnds({ZOLVIC_IMPL_NONE}, c.src, Floored(sums, 1 / 4096.0, 0, depth), filter);
+          ExpectBackEnds({ZOLVIC_IMPL_NEON}, c.src, Floored(sums, 1 / 4096.0, 0.5, depth), filter);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
