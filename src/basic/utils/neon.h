@@ -42,6 +42,7 @@ struct Neon;
     /* The lanes of a from kFirst on, then the first of b. */                   \
     template <int kFirst>                                                       \
     static Vector Extract(Vector a, Vector b) {                                 \
+      if constexpr (kFirst == 0) return a;                                      \
       if constexpr (kFirst == kLanes) return b;                                 \
       return vextq_##suffix(a, b, (kFirst % kLanes));                           \
     }                                                                           \

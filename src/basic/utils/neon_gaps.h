@@ -41,6 +41,41 @@ inline int32x4_t vcvtaq_s32_f32(float32x4_t a) {
 
 // Widening and narrowing.
 
+// GCC 12 turns SIMDe's widening into four instructions.
+#undef vmovl_u8
+inline uint16x8_t vmovl_u8(uint8x8_t a) {
+  return uint16x8_t(_mm_cvtepu8_epi16(_mm_movpi64_epi64(__m64(a))));
+}
+#undef vmovl_u16
+inline uint32x4_t vmovl_u16(uint16x4_t a) {
+  return uint32x4_t(_mm_cvtepu16_epi32(_mm_movpi64_epi64(__m64(a))));
+}
+#undef vmovl_s16
+inline int32x4_t vmovl_s16(int16x4_t a) {
+  return int32x4_t(_mm_cvtepi16_epi32(_mm_movpi64_epi64(__m64(a))));
+}
+#undef vmovl_high_u16
+inline uint32x4_t vmovl_high_u16(uint16x8_t a) {
+  return uint32x4_t(_mm_unpackhi_epi16(__m128i(a), _mm_setzero_si128()));
+}
+#undef vaddl_u16
+inline uint32x4_t vaddl_u16(uint16x4_t a, uint16x4_t b) {
+  return vaddq_u32(vmovl_u16(a), vmovl_u16(b));
+}
+#undef vaddl_high_u16
+inline uint32x4_t vaddl_high_u16(uint16x8_t a, uint16x8_t b) {
+  return vaddq_u32(vmovl_high_u16(a), vmovl_high_u16(b));
+}
+#undef vmlal_n_s16
+inline int32x4_t vmlal_n_s16(int32x4_t sum, int16x4_t a, int16_t b) {
+  const auto spread = __m128i(vmovl_u16(vreinterpret_u16_s16(a)));
+  return vaddq_s32(sum, int32x4_t(_mm_madd_epi16(spread, _mm_set1_epi16(b))));
+}
+#undef vqmovun_s16
+inline uint8x8_t vqmovun_s16(int16x8_t a) {
+  return uint8x8_t(_mm_movepi64_pi64(_mm_packus_epi16(__m128i(a), __m128i(a))));
+}
+
 inline uint16x8_t vabal_u8(uint16x8_t sum, uint8x8_t a, uint8x8_t b) {
   return vaddq_u16(sum, vabdl_u8(a, b));
 }

@@ -1,5 +1,7 @@
 #include "basic/filter/none/gaussian.h"
 
+#include <numeric>
+
 #include "basic/filter/arm/slide.h"
 #include "basic/filter/back_ends.h"
 #include "basic/filter/front.h"
@@ -15,22 +17,28 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   static constexpr int kRadius = kSize / 2;
   static constexpr int kRows = 4 >> (kRadius - 1);
 
-  // Taps that sum to more than 257 would overflow 16 bits; the centre and the sides each fit.
   uint32x4x2_t Down(const uint16x8_t* rows) const {
     const uint16x8_t centre = vmulq_n_u16(rows[kRadius], taps[kRadius]);
     uint16x8_t sides = vdupq_n_u16(0);
     Unrolled<kRadius>([&](int j) {
       sides = vmlaq_n_u16(sides, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]);
     });
-    return {{vaddl_u16(vget_low_u16(centre), vget_low_u16(sides)), vaddl_high_u16(centre, sides)}};
+    if (!fits_16_bits) {
+      return {
+          {vaddl_u16(vget_low_u16(centre), vget_low_u16(sides)), vaddl_high_u16(centre, sides)}};
+    }
+    const uint16x8_t sums = vaddq_u16(centre, sides);
+    return {{vmovl_u16(vget_low_u16(sums)), vmovl_high_u16(sums)}};
   }
 
   void Across(uint32x4x2_t left, uint32x4x2_t right, uint8_t* out) const {
     const uint32x4_t columns[] = {left.val[0], left.val[1], right.val[0], right.val[1]};
-    vst1_u8(out, vqmovn_u16(vcombine_u16(FourResults(columns), FourResults(columns + 1))));
+    const uint16x8_t results = vuzp2q_u16(FourResults(columns), FourResults(columns + 1));
+    vst1_u8(out, vqmovun_s16(vreinterpretq_s16_u16(results)));
   }
 
-  uint16x4_t FourResults(const uint32x4_t* columns) const {
+  // They are the odd lanes: the high halves of the rounded sums.
+  uint16x8_t FourResults(const uint32x4_t* columns) const {
     const auto from = [&](auto i) {
       return Neon<uint32_t>::Extract<i % 4>(columns[i / 4], columns[i / 4 + 1]);
     };
@@ -38,8 +46,11 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
     Unrolled<kRadius>([&](auto i) {
       sum = vmlaq_n_u32(sum, vaddq_u32(from(i), from(Constant<kSize - 1 - i>())), taps[i]);
     });
-    return vaddhn_u32(sum, vdupq_n_u32(32768));
+    return vreinterpretq_u16_u32(vaddq_u32(sum, vdupq_n_u32(32768)));
   }
+
+  // Whether a whole column's sum does. The centre's share and the sides' always do.
+  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 
 // The default taps of the sizes 3 and 5 are binomial, and so small that 16 bits hold every sum.
