@@ -29,17 +29,10 @@ int RunNextOnWorker(ZolvicTask* task) {
   return ZolvicTaskTokenAtomicDec(task->token);
 }
 
-}  // namespace
-
-ZolvicWorkerPool* BigPool() {
-  const ZolvicWorkerPoolSet* pools = UtilsGetWorkerPool();
-  return pools ? pools->big : nullptr;
-}
-
-int RunTasks(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
+int RunJob(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
   Job job{task};
   // A worker that waited for its own pool could wait for ever.
-  if (!pool || count == 1 || IsWorkerOf(pool)) {
+  if (!pool || IsWorkerOf(pool)) {
     for (int i = 0; i < count; ++i) job.RunNext();
   } else {
     ZolvicTaskToken token;
@@ -52,6 +45,22 @@ int RunTasks(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
     ZolvicTaskTokenSyncWait(&token);
   }
   return job.status == ZOLVIC_OK ? ZOLVIC_OK : PassOn(job.status, "task: error\n");
+}
+
+}  // namespace
+
+ZolvicWorkerPool* BigPool() {
+  const ZolvicWorkerPoolSet* pools = UtilsGetWorkerPool();
+  return pools ? pools->big : nullptr;
+}
+
+int RunTasks(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
+  return RunJob(count, task, count == 1 ? nullptr : pool);
+}
+
+int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool) {
+  const auto only_task = [&](int) { return task(); };
+  return RunJob(1, only_task, pool);
 }
 
 int RunBands(int rows, int bands, FunctionRef<int(int, int)> band, int granule,

@@ -1,4 +1,4 @@
-// Splitting work over a worker pool. Both forms wait for all of it and allocate nothing.
+// Splitting work over a worker pool. All forms wait for all of it and allocate nothing.
 #pragma once
 
 #include "basic/utils/function_ref.h"
@@ -12,6 +12,9 @@ ZolvicWorkerPool* BigPool();
 // Runs task(0) to task(count - 1) and returns the first failure; a task that cannot be queued is
 // one. They run on the calling thread when there is no pool or only one task.
 int RunTasks(int count, FunctionRef<int(int index)> task, ZolvicWorkerPool* pool = BigPool());
+
+// Runs one task on a worker, which is pinned to its cores, or without a pool on the calling thread.
+int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool = BigPool());
 
 // Cuts `rows` into at most `bands` bands of equal height, a multiple of `granule`, of which only
 // the last may be shorter and none is empty, and runs band(begin, end) on each.

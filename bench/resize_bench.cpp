@@ -1,0 +1,54 @@
+#include <opencv2/imgproc.hpp>
+
+#include "basic/resize/resize.h"
+#include "bench.h"
+
+namespace zolvic {
+namespace {
+
+void AddResize(const std::string& name, int method, int interpolation, cv::Size from, cv::Size to,
+               int type = CV_8U) {
+  const BenchMat src(from, type), dst(to, type);
+  AddRow(
+      "resize/" + name, [=] { return ZolvicResize(src.get(), dst.get(), method); },
+      [=] { cv::resize(src.cv, dst.cv, to, 0, 0, interpolation); });
+}
+
+// To the input of the person mask.
+void AddFrameResize() {
+  const int height = kFrameSize.height;
+  const BenchMat src({kFrameSize.width, height * 3 / 2}, CV_8U), dst({256, 384}, CV_8U);
+  AddRow(
+      "resize/nv12_to_256",
+      [=] {
+        return ZolvicResizeYUV(src.get(), dst.get(), ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMG_NV12);
+      },
+      [=] {
+        cv::resize(src.cv.rowRange(0, height), dst.cv.rowRange(0, 256), {256, 256});
+        cv::resize(src.cv.rowRange(height, src.cv.rows).reshape(2),
+                   dst.cv.rowRange(256, 384).reshape(2), {128, 128});
+      });
+}
+
+const BenchRows kRows([] {
+  const cv::Size full = kFrameSize, half = full / 2, quarter = full / 4, uneven(640, 480);
+  AddResize("area_down2", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, half);
+  AddResize("area_down4", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, quarter);
+  AddResize("area_down", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, uneven);
+  AddResize("bilinear_down2", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, half);
+  AddResize("bilinear_down4", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, quarter);
+  AddResize("bilinear_down", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, uneven);
+  AddResize("bilinear_up2", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, half, full);
+  AddResize("bilinear_up4", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, quarter, full);
+  AddResize("bilinear_up", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, uneven, full);
+  AddResize("bilinear_u8c3", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, uneven, CV_8UC3);
+  AddResize("bilinear_f32", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, uneven, full, CV_32F);
+  AddResize("bicubic_down2", ZOLVIC_RESIZE_BICUBIC, cv::INTER_CUBIC, full, half);
+  AddResize("bicubic_up", ZOLVIC_RESIZE_BICUBIC, cv::INTER_CUBIC, uneven, full);
+  AddResize("nearest_down2", ZOLVIC_RESIZE_NEAREST, cv::INTER_NEAREST, full, half);
+  AddResize("nearest_up2", ZOLVIC_RESIZE_NEAREST, cv::INTER_NEAREST, half, full);
+  AddFrameResize();
+});
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,105 @@
+// Bicubic reduction by 2 and 4.
+#pragma once
+
+#include "basic/resize/arm/lanes.h"
+#include "basic/resize/none/rows.h"
+
+namespace zolvic {
+
+// One vector of the sums of Midway<T>, and the arithmetic on it.
+template <typename T>
+struct MidwayLanes;
+
+template <>
+struct MidwayLanes<uint8_t> {
+  using Cubic = Midway<uint8_t>;
+
+  // The even and the odd ones of 16 pixels.
+  static std::array<int16x8_t, 2> LoadSplit(const uint8_t* from) {
+    const uint16x8_t pairs = vreinterpretq_u16_u8(vld1q_u8(from));
+    return {vreinterpretq_s16_u16(vandq_u16(pairs, vdupq_n_u16(0xff))),
+            vreinterpretq_s16_u16(vshrq_n_u16(pairs, 8))};
+  }
+  static int16x8_t FuseInner(int16x8_t inner, int16x8_t outer) {
+    return vmlaq_n_s16(vmulq_n_s16(outer, Cubic::kOuter), inner, Cubic::kInner);
+  }
+  static int16x8_t FuseOuter(int16x8_t inner, int16x8_t outer) { return FuseInner(inner, outer); }
+
+  // Two horizontal sums still fit 16 bits.
+  static void StoreDown(uint8_t* out, int16x8_t inner, int16x8_t outer) {
+    const auto half = [](int16x4_t in, int16x4_t around) {
+      const int32x4_t total = vmlal_n_s16(vmull_n_s16(in, Cubic::kInner), around, Cubic::kOuter);
+      return vrshrn_n_s32(total, Cubic::kBits);
+    };
+    vst1_u8(out, vqmovun_s16(vcombine_s16(half(vget_low_s16(inner), vget_low_s16(outer)),
+                                          half(vget_high_s16(inner), vget_high_s16(outer)))));
+  }
+};
+
+template <>
+struct MidwayLanes<float> {
+  using Cubic = Midway<float>;
+
+  static std::array<float32x4_t, 2> LoadSplit(const float* from) {
+    const float32x4_t a = vld1q_f32(from), b = vld1q_f32(from + 4);
+    return {vuzp1q_f32(a, b), vuzp2q_f32(a, b)};
+  }
+  static float32x4_t FuseInner(float32x4_t inner, float32x4_t outer) {
+    return vfmaq_n_f32(vmulq_n_f32(outer, Cubic::kOuter), inner, Cubic::kInner);
+  }
+  static float32x4_t FuseOuter(float32x4_t inner, float32x4_t outer) {
+    return vfmaq_n_f32(vmulq_n_f32(inner, Cubic::kInner), outer, Cubic::kOuter);
+  }
+  static void StoreDown(float* out, float32x4_t inner, float32x4_t outer) {
+    vst1q_f32(out, FuseOuter(inner, outer));
+  }
+};
+
+template <typename T>
+struct CubicRows<ZOLVIC_IMPL_NEON, T> {
+  using Portable = CubicRows<ZOLVIC_IMPL_NONE, T>;
+  using Lanes = MidwayLanes<T>;
+  using Sum = typename Midway<T>::Sum;
+  using V = Neon<Sum>;
+
+  static void HalveAcross(const T* taps, Sum* sums, int count) {
+    const auto step = [=](int x) {
+      const auto [a, b] = Lanes::LoadSplit(taps + 2 * x);
+      const auto [c, d] = Lanes::LoadSplit(taps + 2 * x + 2);
+      V::Store(sums + x, Lanes::FuseInner(V::Add(b, c), V::Add(a, d)));
+    };
+    if (!CoverRow<V::kLanes>(count, step)) Portable::HalveAcross(taps, sums, count);
+  }
+
+  static void HalveDown(Rows<Sum, 4> rows, T* out, int length) {
+    const auto step = [=](int x) {
+      const auto add = [=](int a, int b) {
+        return V::Add(V::Load(rows[a] + x), V::Load(rows[b] + x));
+      };
+      Lanes::StoreDown(out + x, add(1, 2), add(0, 3));
+    };
+    if (!CoverRow<V::kLanes>(length, step)) Portable::HalveDown(rows, out, length);
+  }
+
+  // The horizontal pass over the sum of two rows.
+  static VectorOf<Sum> QuarterAcross(const T* upper, const T* lower) {
+    const auto load = [=](int at) -> std::array<VectorOf<Sum>, 2> {
+      const auto a = Lanes::LoadSplit(upper + at), b = Lanes::LoadSplit(lower + at);
+      return {V::Add(a[0], b[0]), V::Add(a[1], b[1])};
+    };
+    const auto [even, odd] = load(0);
+    const auto [next_even, next_odd] = load(2 * V::kLanes);
+    return Lanes::FuseOuter(V::Add(V::Even(odd, next_odd), V::Odd(even, next_even)),
+                            V::Add(V::Even(even, next_even), V::Odd(odd, next_odd)));
+  }
+
+  static void Quarter(Rows<T, 4> rows, T* out, int length) {
+    const auto step = [=](int x) {
+      Lanes::StoreDown(out + x, QuarterAcross(rows[1] + 4 * x, rows[2] + 4 * x),
+                       QuarterAcross(rows[0] + 4 * x, rows[3] + 4 * x));
+    };
+    if (!CoverRow<V::kLanes>(length, step)) Portable::Quarter(rows, out, length);
+  }
+};
+
+}  // namespace zolvic

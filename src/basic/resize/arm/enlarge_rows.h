@@ -1,0 +1,68 @@
+// Bilinear enlargement by 2 and 4.
+#pragma once
+
+#include "basic/resize/arm/lanes.h"
+#include "basic/resize/none/rows.h"
+
+namespace zolvic {
+
+template <typename T, int kFactor>
+struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
+  using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, T, kFactor>;
+  using Sum = WiderOf<T>;
+  using V = Products<Sum>;
+  using Sums = VectorOf<Sum>;
+  static constexpr int kWhole = 2 * kFactor;
+  static constexpr Sum kPart = std::is_floating_point_v<T> ? 1.0 / kWhole : 1;
+
+  static Sums Load(const T* from) {
+    if constexpr (std::is_floating_point_v<T>) {
+      return V::Load(from);
+    } else {
+      return Widening<T>::Load(from);
+    }
+  }
+
+  static Sums MixLanes(Sums a, Sums b, int part) {
+    return V::MulAdd(b, V::Dup(part * kPart), V::Mul(a, V::Dup((kWhole - part) * kPart)));
+  }
+
+  static void StoreZipped(Sum* to, Sums a, Sums b) {
+    V::Store(to, V::ZipLow(a, b));
+    V::Store(to + V::kLanes, V::ZipHigh(a, b));
+  }
+
+  static void Across(const T* row, Sum* sums, int gaps) {
+    const auto step = [=](int x) {
+      const Sums left = Load(row + x), right = Load(row + x + 1);
+      const auto phase = [=](int i) { return MixLanes(left, right, 2 * i + 1); };
+      Sum* to = sums + kFactor * x;
+      if constexpr (kFactor == 2) {
+        StoreZipped(to, phase(0), phase(1));
+      } else {
+        static_assert(kFactor == 4);
+        const Sums a = phase(0), b = phase(1), c = phase(2), d = phase(3);
+        StoreZipped(to, V::ZipLow(a, c), V::ZipLow(b, d));
+        StoreZipped(to + 2 * V::kLanes, V::ZipHigh(a, c), V::ZipHigh(b, d));
+      }
+    };
+    if (!CoverRow<V::kLanes>(gaps, step)) Portable::Across(row, sums, gaps);
+  }
+
+  static void Down(Rows<Sum, 2> rows, int part, T* out, int length) {
+    const auto total = [=](int x) {
+      return MixLanes(V::Load(rows[0] + x), V::Load(rows[1] + x), part);
+    };
+    const auto step = [=](int x) {
+      if constexpr (std::is_floating_point_v<T>) {
+        V::Store(out + x, total(x));
+      } else {
+        Neon<T>::Store(out + x, Widening<T>::template RoundingShift<2 * Log2(kWhole)>(
+                                    total(x), total(x + V::kLanes)));
+      }
+    };
+    if (!CoverRow<Neon<T>::kLanes>(length, step)) Portable::Down(rows, part, out, length);
+  }
+};
+
+}  // namespace zolvic

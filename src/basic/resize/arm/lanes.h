@@ -1,0 +1,110 @@
+// The vector operations that the NEON row kernels share, by element type.
+#pragma once
+
+#include <algorithm>
+
+#include "basic/resize/arithmetic.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+
+template <typename T>
+using VectorOf = typename Neon<T>::Vector;
+
+// Calls step(x) for steps that cover a row, the last overlapping the one before it. False, with
+// nothing done, for a row shorter than a step.
+template <int kStep, typename Step>
+inline bool CoverRow(int length, Step step) {
+  if (length < kStep) return false;
+  for (int x = 0; x < length; x += kStep) step(std::min(x, length - kStep));
+  return true;
+}
+
+// Products within the lanes of a sum. MulAdd is fused for float.
+template <typename Sum>
+struct Products;
+
+#define ZOLVIC_PRODUCTS(Sum, suffix, mul_add)                                                    \
+  template <>                                                                                    \
+  struct Products<Sum> : Neon<Sum> {                                                             \
+    static Vector Mul(Vector a, Vector b) { return vmulq_##suffix(a, b); }                       \
+    static Vector MulAdd(Vector a, Vector b, Vector to) { return mul_add##_##suffix(to, a, b); } \
+    /* The sums of neighbouring lanes: those of a, then those of b. */                           \
+    static Vector AddPairs(Vector a, Vector b) { return vpaddq_##suffix(a, b); }                 \
+  }
+
+ZOLVIC_PRODUCTS(uint16_t, u16, vmlaq);
+ZOLVIC_PRODUCTS(uint32_t, u32, vmlaq);
+ZOLVIC_PRODUCTS(int32_t, s32, vmlaq);
+ZOLVIC_PRODUCTS(float, f32, vfmaq);
+
+#undef ZOLVIC_PRODUCTS
+
+// Between T and WiderOf<T>.
+template <typename T>
+struct Widening;
+
+#define ZOLVIC_WIDENING(T, suffix, wide_suffix)                                                \
+  template <>                                                                                  \
+  struct Widening<T> {                                                                         \
+    using Wide = VectorOf<WiderOf<T>>;                                                         \
+    static Wide Load(const T* from) { return vmovl_##suffix(vld1_##suffix(from)); }            \
+    static Wide AddPairs(VectorOf<T> v) { return vpaddlq_##suffix(v); }                        \
+    template <int kBits>                                                                       \
+    static VectorOf<T> RoundingShift(Wide low, Wide high) {                                    \
+      const Wide half = vdupq_n_##wide_suffix(1 << (kBits - 1));                               \
+      return vcombine_##suffix(vshrn_n_##wide_suffix(vaddq_##wide_suffix(low, half), kBits),   \
+                               vshrn_n_##wide_suffix(vaddq_##wide_suffix(high, half), kBits)); \
+    }                                                                                          \
+  }
+
+ZOLVIC_WIDENING(uint8_t, u8, u16);
+ZOLVIC_WIDENING(uint16_t, u16, u32);
+ZOLVIC_WIDENING(int16_t, s16, s32);
+
+#undef ZOLVIC_WIDENING
+
+// The pixels at four indices.
+template <typename T>
+inline float32x4_t GatherFloats(const T* row, const int* at) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return float32x4_t{row[at[0]], row[at[1]], row[at[2]], row[at[3]]};
+  } else {
+    const int32x4_t pixels = {row[at[0]], row[at[1]], row[at[2]], row[at[3]]};
+    return vcvtq_f32_s32(pixels);
+  }
+}
+
+inline int32x4_t ToIntegers(int32x4_t quad) { return quad; }
+inline int32x4_t ToIntegers(float32x4_t quad) { return vcvtnq_s32_f32(quad); }
+
+// Stores one vector of T from `x` on; quad(i) gives the four elements from i on. For an integer T
+// floats are rounded to even. The values must fit T.
+template <typename T, typename Quad>
+inline void StoreQuads(T* out, int x, Quad quad) {
+  if constexpr (std::is_floating_point_v<T>) {
+    vst1q_f32(out + x, quad(x));
+  } else {
+    const auto eight = [&](int i) {
+      return vuzp1q_u16(vreinterpretq_u16_s32(ToIntegers(quad(i))),
+                        vreinterpretq_u16_s32(ToIntegers(quad(i + 4))));
+    };
+    if constexpr (sizeof(T) == 2) {
+      vst1q_u16(reinterpret_cast<uint16_t*>(out + x), eight(x));
+    } else {
+      vst1q_u8(out + x,
+               vuzp1q_u8(vreinterpretq_u8_u16(eight(x)), vreinterpretq_u8_u16(eight(x + 8))));
+    }
+  }
+}
+
+template <int kBits>
+inline int32x4_t RoundingShiftQuad(int32x4_t quad) {
+  return vshrq_n_s32(vaddq_s32(quad, vdupq_n_s32(1 << (kBits - 1))), kBits);
+}
+
+inline int32x4_t ClampToByte(int32x4_t quad) {
+  return vminq_s32(vmaxq_s32(quad, vdupq_n_s32(0)), vdupq_n_s32(255));
+}
+
+}  // namespace zolvic

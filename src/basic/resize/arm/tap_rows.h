@@ -1,0 +1,101 @@
+// Bilinear and bicubic interpolation by tables. Across runs on into the spare entries of the table
+// and of the sums, so it has no tail; each load covers exactly the taps of one sample.
+#pragma once
+
+#include <cstring>
+
+#include "basic/resize/arm/lanes.h"
+#include "basic/resize/none/rows.h"
+
+namespace zolvic {
+
+template <typename T, int kTaps, int kChannels>
+struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
+  using Sum = WeightOf<T>;
+  using V = Products<Sum>;
+  using Table = Taps<Sum, kTaps>;
+
+  template <int kCount>
+  static uint64_t LoadBytes(const uint8_t* from) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, from, kCount);
+    return bytes;
+  }
+
+  // Four samples of one channel; the taps of each arrive as the bytes of its lane.
+  static int32x4_t FourBytes(const uint8_t* row, const int* first, const Sum* weights, int stride) {
+    const auto word = [=](int i) {
+      return static_cast<uint32_t>(LoadBytes<kTaps>(row + first[i]));
+    };
+    uint32x4_t taps = {word(0), word(1), word(2), word(3)};
+    int32x4_t sum = vdupq_n_s32(0);
+    for (int t = 0; t < kTaps; ++t, taps = vshrq_n_u32(taps, 8)) {
+      const uint32x4_t tap = t + 1 < kTaps ? vandq_u32(taps, vdupq_n_u32(0xff)) : taps;
+      sum = vmlaq_s32(sum, vreinterpretq_s32_u32(tap), vld1q_s32(weights + t * stride));
+    }
+    return sum;
+  }
+
+  // Every product is rounded, and they are summed in pairs.
+  static float32x4_t FourFloats(const T* row, const int* first, const Sum* weights, int stride) {
+    const auto product = [=](int t) {
+      return vmulq_f32(GatherFloats(row + t, first), vld1q_f32(weights + t * stride));
+    };
+    const float32x4_t pair = vaddq_f32(product(0), product(1));
+    if constexpr (kTaps == 4) return vaddq_f32(pair, vaddq_f32(product(2), product(3)));
+    return pair;
+  }
+
+  // The two pixels from `left` on, with a channel in each lane.
+  static std::array<VectorOf<Sum>, 2> LoadPixels(const T* left) {
+    if constexpr (std::is_floating_point_v<T>) {
+      return {vld1q_f32(left), vld1q_f32(left + kChannels)};
+    } else {
+      // Two loads of the widest size that both pixels fill, one from each end.
+      const uint64_t head = LoadBytes<4>(left);
+      const uint64_t tail = LoadBytes<4>(left + 2 * kChannels - 4) >> 8 * (4 - kChannels);
+      const int16x8_t wide = vreinterpretq_s16_u16(vmovl_u8(vcreate_u8(head | tail << 32)));
+      return {vmovl_s16(vget_low_s16(wide)), vmovl_high_s16(wide)};
+    }
+  }
+
+  static void Across(const T* row, const Table& taps, Sum* sums) {
+    const int length = taps.length;
+    const int* first = taps.first.get();
+    const Sum* weights = taps.weight(0);
+    if constexpr (kChannels > 1) {
+      // A lane beyond the channels is overwritten by the next pixel.
+      for (int x = 0; x < length; ++x) {
+        const auto [left, right] = LoadPixels(row + first[x] * kChannels);
+        V::Store(sums + x * kChannels,
+                 V::MulAdd(right, V::Dup(weights[length + x]), V::Mul(left, V::Dup(weights[x]))));
+      }
+    } else {
+      for (int x = 0; x < length; x += 4) {
+        if constexpr (std::is_integral_v<Sum>) {
+          V::Store(sums + x, FourBytes(row, first + x, weights + x, length));
+        } else {
+          V::Store(sums + x, FourFloats(row, first + x, weights + x, length));
+        }
+      }
+    }
+  }
+
+  static void Down(Rows<Sum, kTaps> rows, std::array<Sum, kTaps> weights, T* out, int length) {
+    const auto quad = [=](int x) {
+      auto total = V::Mul(V::Load(rows[0] + x), V::Dup(weights[0]));
+      for (int t = 1; t < kTaps; ++t) {
+        total = V::MulAdd(V::Load(rows[t] + x), V::Dup(weights[t]), total);
+      }
+      if constexpr (std::is_integral_v<Sum>) {
+        total = RoundingShiftQuad<2 * kWeightBits>(total);
+        if constexpr (kTaps == 4) total = ClampToByte(total);  // Only the cubic overshoots.
+      }
+      return total;
+    };
+    if (CoverRow<Neon<T>::kLanes>(length, [=](int x) { StoreQuads(out, x, quad); })) return;
+    TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels>::Down(rows, weights, out, length);
+  }
+};
+
+}  // namespace zolvic

@@ -1,0 +1,196 @@
+#include "basic/resize/taps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basic/utils/saturate.h"
+
+namespace zolvic {
+namespace {
+
+constexpr int kUnit = 1 << kWeightBits;
+
+double Ratio(int a, int b) { return static_cast<double>(a) / b; }
+
+// Where the centre of a destination sample lies among those of the source.
+double Centre(int i, double scale) { return std::fma(i + 0.5, scale, -0.5); }
+
+template <typename Weight, int kTaps>
+struct Sample {
+  int first;  // May lie outside the source.
+  std::array<Weight, kTaps> weights;
+};
+
+// Tabulates sample_at(centre), folding the taps that lie outside onto the edge.
+template <typename Weight, int kTaps, typename SampleAt>
+Taps<Weight, kTaps> Tabulate(int from, int to, SampleAt sample_at) {
+  Taps<Weight, kTaps> taps(to);
+  if (!taps) return taps;
+  const double scale = Ratio(from, to);
+  for (int i = 0; i < to; ++i) {
+    const Sample<Weight, kTaps> sample = sample_at(Centre(i, scale));
+    const int first = std::clamp(sample.first, 0, std::max(from - kTaps, 0));
+    taps.first[i] = first;
+    for (int tap = 0; tap < kTaps; ++tap) {
+      taps.weight(std::clamp(sample.first + tap, 0, from - 1) - first)[i] += sample.weights[tap];
+    }
+  }
+  return taps;
+}
+
+template <typename Real>
+struct Position {
+  explicit Position(Real at) : index(static_cast<int>(std::floor(at))), fraction(at - index) {}
+
+  // Beyond the outer centres the edge pixel stands alone.
+  Position Within(int length) const {
+    return index >= 0 && index < length - 1 ? *this : Position(index);
+  }
+
+  int index;
+  Real fraction;
+};
+
+// Cubic convolution with a = -0.75, for a distance of at most 1 and for one of 1 to 2.
+float CubicNear(float d) { return std::fma(d * d * d, 1.25F, d * d * -2.25F + 1); }
+float CubicFar(float d) {
+  return std::fma(d * d * d, -0.75F, std::fma(d, -6.0F, 3.0F) + d * d * 3.75F);
+}
+
+Sample<float, 4> CubicSample(float centre) {
+  const int first = Position(centre).index - 1;
+  const float t = centre - first;
+  const float w0 = CubicFar(t), w1 = CubicNear(t - 1), w2 = CubicNear(2 - t);
+  return {first, {w0, w1, w2, 1 - w0 - w1 - w2}};
+}
+
+template <typename IndexAt>
+Block<int[]> TabulateIndex(int to, IndexAt index_at) {
+  Block<int[]> table = AllocateEntries<int>(to);
+  for (int i = 0; table && i < to; ++i) table[i] = index_at(i);
+  return table;
+}
+
+// From `limit` on, every sample is the last of the source.
+Block<int[]> CornerIndex(int from, int to, double step, double limit) {
+  return TabulateIndex(to,
+                       [=](int i) { return i < limit ? static_cast<int>(i * step) : from - 1; });
+}
+
+}  // namespace
+
+template <>
+Taps<int32_t, 2> LinearTaps(int from, int to) {
+  return Tabulate<int32_t, 2>(from, to, [](double centre) -> Sample<int32_t, 2> {
+    const Position at(centre);
+    const auto weight = RoundEven<int32_t>(static_cast<float>(at.fraction * kUnit));
+    return {at.index, {kUnit - weight, weight}};
+  });
+}
+
+template <>
+Taps<float, 2> LinearTaps(int from, int to) {
+  return Tabulate<float, 2>(from, to, [=](float centre) -> Sample<float, 2> {
+    const Position at = Position(centre).Within(from);
+    return {at.index, {1 - at.fraction, at.fraction}};
+  });
+}
+
+Taps<int32_t, 2> ResizeBilinearU8C3Coef(int from, int to, Axis axis) {
+  return Tabulate<int32_t, 2>(from, to, [=](float centre) -> Sample<int32_t, 2> {
+    const Position at = axis == Axis::kRows ? Position(centre) : Position(centre).Within(from);
+    const float weight = at.fraction * kUnit;
+    return {at.index, {static_cast<int32_t>(kUnit - weight), static_cast<int32_t>(weight)}};
+  });
+}
+
+template <>
+Taps<int32_t, 4> CubicTaps(int from, int to) {
+  return Tabulate<int32_t, 4>(from, to, [](float centre) {
+    const Sample<float, 4> exact = CubicSample(centre);
+    Sample<int32_t, 4> rounded{exact.first, {}};
+    for (int t = 0; t < 4; ++t) rounded.weights[t] = RoundEven<int32_t>(exact.weights[t] * kUnit);
+    return rounded;
+  });
+}
+
+template <>
+Taps<float, 4> CubicTaps(int from, int to) {
+  return Tabulate<float, 4>(from, to, [=](float centre) {
+    Sample<float, 4> sample = CubicSample(centre);
+    // The last pixel takes all that the taps before it leave of 1.
+    float rest = 1;
+    for (int t = 0; t < 4; ++t) {
+      if (sample.first + t >= from - 1) sample.weights[t] = rest;
+      rest -= sample.weights[t];
+    }
+    return sample;
+  });
+}
+
+template <typename Weight>
+AreaTab<Weight> ComputeAreaTab(int from, int to) {
+  constexpr double kOne = std::is_integral_v<Weight> ? 1 << kAreaWeightBits : 1;
+  constexpr double kSliver = 0.001;  // Of a pixel; so little is dropped.
+  const size_t slots = std::max<size_t>(AreaTab<Weight>::kMinSlots, DivideUp(from, to) + size_t{1});
+  AreaTab<Weight> tab{slots, AllocateEntries<int>(to), AllocateEntries<int>(to),
+                      AllocateArray<Weight>(slots * to)};
+  if (!tab) return tab;
+
+  const double scale = Ratio(from, to);
+  for (int i = 0; i < to; ++i) {
+    const double begin = i * scale;
+    const double end = begin + scale;
+    const double width = std::min(from - begin, scale);
+    const int whole_end = std::min(static_cast<int>(end), from - 1);
+    const int whole_begin = std::min(static_cast<int>(std::ceil(begin)), whole_end);
+    const auto add = [&, per_pixel = kOne / width](double covered) {
+      tab.weights_of(i)[tab.count[i]++] =
+          static_cast<Weight>(static_cast<float>(covered * per_pixel));
+    };
+
+    const bool starts_early = whole_begin - begin > kSliver;
+    tab.first[i] = whole_begin - starts_early;
+    if (starts_early) add(whole_begin - begin);
+    for (int pixel = whole_begin; pixel < whole_end; ++pixel) add(1);
+    if (end - whole_end > kSliver) add(std::min({end - whole_end, 1.0, width}));
+  }
+  return tab;
+}
+
+template AreaTab<uint32_t> ComputeAreaTab(int from, int to);
+template AreaTab<float> ComputeAreaTab(int from, int to);
+
+AreaBlends ComputeAreaBlends(int from, int to) {
+  AreaBlends blends{AllocateEntries<int>(to), AllocateEntries<int>(to), AllocateEntries<float>(to)};
+  if (!blends) return blends;
+  const double growth = Ratio(to, from);
+  const double step = 1 / growth;
+  for (int i = 0; i < to; ++i) {
+    const int first = std::min(static_cast<int>(i * step), from - 1);
+    const auto beyond = static_cast<float>(std::fma(-(first + 1.0), growth, i + 1.0));
+    const bool straddles = beyond > 0 && first < from - 1;
+    blends.first[i] = first;
+    blends.second[i] = std::min(first + 1, from - 1);
+    blends.fraction[i] = straddles ? Position(beyond).fraction : 0;
+  }
+  return blends;
+}
+
+Block<int[]> ResizeNearestIndex(int from, int to) {
+  const double step = Ratio(from, to);
+  return CornerIndex(from, to, step, (from - 1) / step);
+}
+
+Block<int[]> ResizeNearestRowIndex(int from, int to) {
+  const double growth = Ratio(to, from);
+  return CornerIndex(from, to, 1 / growth, growth * (from - 1));
+}
+
+Block<int[]> NearestNromIndex(int from, int to) {
+  return TabulateIndex(to, [=, scale = Ratio(from, to)](int i) {
+    return std::min(RoundEven<int>(static_cast<float>(Centre(i, scale))), from - 1);
+  });
+}
+
+}  // namespace zolvic

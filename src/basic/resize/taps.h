@@ -1,0 +1,109 @@
+// Which source samples make each destination sample of one axis, and with what weights.
+// Every builder takes the two lengths, both positive, and gives an empty table without memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "basic/utils/memory.h"
+
+namespace zolvic {
+
+// U8 is interpolated in fixed point, everything else in single precision. Sums have the same type.
+template <typename T>
+using WeightOf = std::conditional_t<std::is_same_v<T, uint8_t>, int32_t, float>;
+
+inline constexpr int kWeightBits = 11;
+inline constexpr int kAreaWeightBits = 12;
+
+// Tables and rows of sums end in this many spare zeroed entries, so that vectors may overshoot.
+inline constexpr int kSpareEntries = 16;
+
+template <typename T>
+Block<T[]> AllocateEntries(int count, CallSite site = {}) {
+  return AllocateArray<T>(size_t{kSpareEntries} + count, site);
+}
+
+inline int FailHeap(int status, CallSite site = {}) {
+  Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocateHeap fail...", site);
+  return status;
+}
+
+// Sample i is the sum of weight(t)[i] * source[first[i] + t]. Taps beyond an edge are folded onto
+// it; only a source shorter than kTaps has taps outside, and those weigh nothing.
+template <typename Weight, int kTaps>
+struct Taps {
+  explicit Taps(int count)
+      : length(count),
+        first(AllocateEntries<int>(count)),
+        weights(AllocateArray<Weight>(size_t{kTaps} * count + kSpareEntries)) {}
+  explicit operator bool() const { return first && weights; }
+
+  Weight* weight(int tap) const { return &weights[static_cast<size_t>(tap) * length]; }
+  std::array<Weight, kTaps> weights_of(int i) const {
+    std::array<Weight, kTaps> result;
+    for (int tap = 0; tap < kTaps; ++tap) result[tap] = weight(tap)[i];
+    return result;
+  }
+
+  int length;
+  Block<int[]> first;
+  Block<Weight[]> weights;
+};
+
+template <typename Weight>
+Taps<Weight, 2> LinearTaps(int from, int to);
+
+template <typename Weight>
+Taps<Weight, 4> CubicTaps(int from, int to);
+
+// The three-channel U8 kernel truncates both weights, so that a pair may sum to 2047. Beyond the
+// outer centres its rows keep that sum, while its columns take the edge at full weight.
+enum class Axis { kColumns, kRows };
+Taps<int32_t, 2> ResizeBilinearU8C3Coef(int from, int to, Axis axis);
+
+// Sample i is the sum of weights_of(i)[t] * source[first[i] + t] for t below count[i]; the other
+// slots of the sample hold 0. A weight is the covered part of a source pixel over the footprint.
+template <typename Weight>
+struct AreaTab {
+  static constexpr int kMinSlots = 8;
+
+  explicit operator bool() const { return first && count && weights; }
+  Weight* weights_of(int i) const { return &weights[static_cast<size_t>(i) * slots]; }
+
+  size_t slots;
+  Block<int[]> first;
+  Block<int[]> count;
+  Block<Weight[]> weights;
+};
+
+// Weight is float, or uint32_t with kAreaWeightBits, truncated.
+template <typename Weight>
+AreaTab<Weight> ComputeAreaTab(int from, int to);
+
+// For an area resize that enlarges: `fraction` of sample i lies in source pixel second[i], the rest
+// in first[i].
+struct AreaBlends {
+  explicit operator bool() const { return first && second && fraction; }
+
+  Block<int[]> first;
+  Block<int[]> second;
+  Block<float[]> fraction;
+};
+
+AreaBlends ComputeAreaBlends(int from, int to);
+
+// Nearest with aligned corners: floor(i * from / to).
+Block<int[]> ResizeNearestIndex(int from, int to);
+// The same through the reciprocal of to / from, which rounds differently now and then.
+Block<int[]> ResizeNearestRowIndex(int from, int to);
+// Nearest with aligned centres.
+Block<int[]> NearestNromIndex(int from, int to);
+
+// Whether both sides of `large` are exactly `factor` times those of `small`.
+constexpr bool IsMultiple(ZolvicSize large, ZolvicSize small, int64_t factor) {
+  return large.w == factor * small.w && large.h == factor * small.h;
+}
+
+}  // namespace zolvic

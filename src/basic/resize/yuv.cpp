@@ -1,0 +1,40 @@
+#include "basic/resize/yuv.h"
+
+namespace zolvic {
+namespace {
+
+int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes) {
+  for (const ZolvicSize size : sizes) {
+    ZOLVIC_TRY(Require(size.w % 2 == 0 && size.h % 2 == 0, "width & height must align to 2"));
+    ZOLVIC_TRY(Require(size.w > 0 && size.h > 0));
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
+int ScaleYuv420Frame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, Yuv420Scaler* scale) {
+  const auto from = SplitYuv420(src);
+  const auto to = SplitYuv420(dst);
+  ZOLVIC_TRY(CheckLumaSizes({from.luma.size(), to.luma.size()}));
+  return scale(from, to);
+}
+
+int ScaleYuv420Region(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
+                      const ZolvicMat& dst, Yuv420Scaler* scale) {
+  const auto [luma, chroma] = SplitYuv420(PlaneOf<const uint8_t>(src));
+  const auto to = SplitYuv420(PlaneOf<uint8_t>(dst));
+  ZOLVIC_TRY(Require(size.w <= src.width() && size.h <= src.height(),
+                     "ROI(width, height) should be little than Mat(width, height)"));
+  ZOLVIC_TRY(CheckLumaSizes({luma.size(), size, to.luma.size()}));
+  ZOLVIC_TRY(Require(origin.x >= 0 && origin.x <= luma.width - size.w && origin.y >= 0 &&
+                         origin.y <= luma.height - size.h,
+                     "error: rect (offset + size) gt src size"));
+  ZOLVIC_TRY(Require(dst.data_bytes == static_cast<uint64_t>(dst.height()) * dst.pitch,
+                     "dst data_bytes should equal (dst->shape.img.h * dstStride) * sizeof(QX_U8)"));
+  return scale({luma.window(origin.x, origin.y, size.w, size.h),
+                chroma.window(origin.x / 2, origin.y / 2, size.w / 2, size.h / 2)},
+               to);
+}
+
+}  // namespace zolvic

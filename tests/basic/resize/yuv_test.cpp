@@ -1,0 +1,133 @@
+#include "basic/resize/oracle.h"
+
+namespace zolvic {
+namespace {
+
+using ResizeYuvTest = EngineTest;
+
+const Scaling kFrameScalings[] = {{{2, 2}, {18, 6}},    {{68, 20}, {34, 10}}, {{16, 8}, {64, 32}},
+                                  {{70, 22}, {26, 30}}, {{20, 12}, {20, 12}}, {{8, 14}, {6, 2}}};
+
+const struct {
+  int method;
+  cv::Mat (*oracle)(const cv::Mat&, cv::Size);
+  double tolerance;
+} kMethods[] = {{ZOLVIC_RESIZE_NEAREST, Nearest, 0}, {ZOLVIC_RESIZE_BILINEAR, Bilinear, 1}};
+
+TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
+  for (const auto& m : kMethods) {
+    for (const uint32_t format : {ZOLVIC_IMG_NV12, ZOLVIC_IMG_NV21}) {
+      const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+        return ZolvicResizeYUVImpl(src, dst, m.method, format, impl, nullptr);
+      };
+      for (const auto [from, to] : kFrameScalings) {
+        const cv::Mat frame = RandomFrame(from);
+        const cv::Mat expected = ResizedFrame(frame, {{}, from}, to, m.oracle);
+        ExpectBackEnds(kCpuImpls, frame, expected, resize, m.tolerance);
+
+        TestMat src(frame), portable(expected.size(), CV_8U);
+        ASSERT_EQ(resize(src.get(), portable.get(), ZOLVIC_IMPL_NONE), ZOLVIC_OK);
+        ExpectBackEnds({ZOLVIC_IMPL_NEON}, frame, portable.cv(), resize);
+      }
+    }
+  }
+}
+
+TEST_F(ResizeYuvTest, ResizesARegionAndReadsOnlyInsideIt) {
+  const cv::Mat frame = RandomFrame({40, 24});
+  for (const auto& m : kMethods) {
+    for (const cv::Rect region : {cv::Rect(3, 5, 12, 8), {18, 10, 22, 14}, {0, 0, 2, 2}}) {
+      const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+        return ZolvicResizeYUVRoiImpl(src, dst, m.method, ZOLVIC_IMG_NV21, {region.x, region.y},
+                                      {region.width, region.height}, impl, nullptr);
+      };
+      ExpectBackEnds(kCpuImpls, frame, ResizedFrame(frame, region, {34, 10}, m.oracle), resize,
+                     m.tolerance);
+    }
+  }
+}
+
+TEST_F(ResizeYuvTest, ResizesStackedPlanesOfAnySize) {
+  const auto resize = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    return ZolvicResizeYUVImpl(src, dst, ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMG_PRGB, impl, nullptr);
+  };
+  for (const auto [from, to] : kOddScalings) {
+    cv::Mat input, expected;
+    for (int plane = 0; plane < 3; ++plane) {
+      input.push_back(RandomMat(from, CV_8U, plane));
+      expected.push_back(Bilinear(RandomMat(from, CV_8U, plane), to));
+    }
+    ExpectBackEnds(kCpuImpls, input, expected, resize, 1);
+  }
+}
+
+TEST_F(ResizeYuvTest, RefusesBadFramesAndRegions) {
+  TestMat src(RandomFrame({16, 8})), odd(RandomFrame({15, 8})), dst({8, 6}, CV_8U);
+  TestMat no_luma(RandomMat({16, 1}, CV_8U)), colour(RandomMat({16, 12}, CV_8UC3));
+  for (TestMat* bad : {&odd, &no_luma}) {
+    EXPECT_EQ(ZolvicResizeYUV(bad->get(), dst.get(), 2, ZOLVIC_IMG_NV12), ZOLVIC_ERR_UNKNOWN);
+  }
+  EXPECT_EQ(ZolvicResizeYUV(colour.get(), dst.get(), 2, ZOLVIC_IMG_NV12), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicResizeYUV(src.get(), dst.get(), 2, ZOLVIC_IMG_I420), ZOLVIC_ERR_UNKNOWN);
+  for (const cv::Rect r : {cv::Rect(-2, 0, 4, 4),
+                           {0, -1, 4, 4},
+                           {13, 0, 4, 4},
+                           {0, 5, 4, 4},
+                           {INT32_MAX - 1, 0, 4, 4},
+                           {4, 4, -2, -2},
+                           {0, 0, 0, 4},
+                           {0, 0, 3, 4}}) {
+    EXPECT_EQ(ZolvicResizeYUVRoi(src.get(), dst.get(), 2, ZOLVIC_IMG_NV12, {r.x, r.y},
+                                 {r.width, r.height}),
+              ZOLVIC_ERR_UNKNOWN)
+        << r;
+  }
+  EXPECT_TRUE(dst.untouched());
+}
+
+TEST_F(ResizeYuvTest, NormalisesTheNearestPixel) {
+  const auto resize = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    return ZolvicResizeNormImpl(src, dst, ZOLVIC_RESIZE_NEAREST, 255, impl, nullptr);
+  };
+  for (const auto [from, to] : kOddScalings) {
+    const cv::Mat input = RandomMat(from, CV_8UC3);
+    ExpectBackEnds(kCpuImpls, input, Converted(Nearest(input, to), CV_32F, 1 / 255.0), resize,
+                   1e-6);
+  }
+}
+
+TEST_F(ResizeYuvTest, NormalisesAFrameToYuv444ByPixelCentres) {
+  const cv::Mat y = RandomMat({18, 12}, CV_8U), uv = RandomMat({9, 6}, CV_8UC2);
+  // At these sizes no centre lies midway between two pixels.
+  for (const cv::Size to : {cv::Size(18, 12), {6, 4}, {54, 60}}) {
+    cv::Mat luma, chroma;
+    cv::resize(y, luma, to, 0, 0, cv::INTER_NEAREST_EXACT);
+    cv::resize(uv, chroma, to, 0, 0, cv::INTER_NEAREST_EXACT);
+    for (const int order : {ZOLVIC_CHROMA_NV12, ZOLVIC_CHROMA_NV21}) {
+      cv::Mat yuv(to, CV_8UC3);
+      cv::mixChannels(std::vector{luma, chroma}, yuv, {0, 0, 1 + order, 1, 2 - order, 2});
+      ExpectBackEnds(kCpuImpls, {y, uv}, {Converted(yuv, CV_32F, 0.25)},
+                     [=](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+                       return ZolvicResizeYuvNormImpl(in[0], in[1], out[0], order, 4, impl,
+                                                      nullptr);
+                     });
+    }
+  }
+}
+
+TEST_F(ResizeYuvTest, RefusesBadNormalising) {
+  TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
+  TestMat uv(RandomMat({4, 3}, CV_8UC2)), odd(RandomMat({7, 6}, CV_8U));
+  TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F);
+  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), y.get(), dst.get(), 0, 1), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicResizeYuvNorm(odd.get(), uv.get(), dst.get(), 0, 1), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched() && narrow.untouched());
+}
+
+}  // namespace
+}  // namespace zolvic
