@@ -19,6 +19,7 @@ function(zolvic_module name folder)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src"
                                               "${PROJECT_SOURCE_DIR}/include")
+  zolvic_embed_kernels(${target} "${folder}")
   set(reach "${folder}")
   foreach(used IN LISTS arg_USES)
     if(TARGET zolvic_${used})
@@ -31,6 +32,20 @@ function(zolvic_module name folder)
   list(REMOVE_DUPLICATES reach)
   set_target_properties(${target} PROPERTIES ZOLVIC_FOLDER "${folder}" ZOLVIC_REACH "${reach}")
   set_property(GLOBAL APPEND PROPERTY ZOLVIC_MODULES ${name})
+endfunction()
+
+# Each <folder>/opencl/<name>.cl becomes the header "<folder>/opencl/<name>.cl.h" of the target.
+function(zolvic_embed_kernels target folder)
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedKernel.cmake")
+  file(GLOB kernels CONFIGURE_DEPENDS "${folder}/opencl/*.cl")
+  foreach(kernel IN LISTS kernels)
+    get_filename_component(name "${kernel}" NAME)
+    set(header "${PROJECT_BINARY_DIR}/kernels/${folder}/opencl/${name}.h")
+    add_custom_command(OUTPUT "${header}" DEPENDS ${kernels} "${script}" VERBATIM
+      COMMAND "${CMAKE_COMMAND}" "-DKERNEL=${kernel}" "-DHEADER=${header}" -P "${script}")
+    target_sources(${target} PRIVATE "${header}")
+  endforeach()
+  target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/kernels")
 endfunction()
 
 # zolvic_stand_in(<folder> <library name>)

@@ -4,8 +4,10 @@ namespace zolvic {
 namespace {
 
 std::vector<Memory> MemoriesFor(int impl) {
-  if (impl == ZOLVIC_IMPL_OPENCL || impl == ZOLVIC_IMPL_CDSP) return {Memory::kIon};
-  return {Memory::kGuarded};
+  if (impl == ZOLVIC_IMPL_CDSP) return {Memory::kIon};
+  if (impl != ZOLVIC_IMPL_OPENCL) return {Memory::kGuarded};
+  if (!ZOLVIC_TEST_OPENCL) return {};
+  return {Memory::kIon, Memory::kSvm};
 }
 
 std::vector<ZolvicMat*> Headers(std::vector<TestMat>& mats) {

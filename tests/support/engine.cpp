@@ -1,15 +1,28 @@
 #include "support/engine.h"
 
+#include <adreno/adreno_stand_in.h>
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "basic/runtime/opencl/program.h"
 #include "basic/utils/log.h"
 #include "basic/utils/memory.h"
 
+extern "C" ZOLVIC_API const char* __lsan_default_suppressions() {
+  return "leak:libpocl\nleak:libLLVM\nleak:libclang-cpp\n";
+}
+
 namespace zolvic {
+namespace {
+
+// PoCL would compile a kernel again for each local size, and keep the results in the home folder.
+[[maybe_unused]] const bool kPoclIsSetUp = setenv("POCL_CACHE_DIR", ZOLVIC_POCL_CACHE, 0) == 0 &&
+                                           setenv("POCL_WORK_GROUP_SPECIALIZATION", "0", 0) == 0;
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -44,7 +57,12 @@ void EngineTest::SetUp() {
   param.cache_dir = cache_dir_.path().c_str();
   param.worker_pool_on = 1;
   param.worker_threads = 3;
+  param.opencl_on = ZOLVIC_TEST_OPENCL;
+  param.cl_profiling = 1;
   param.cdsp_on = 1;
+  stand_in::Gpu gpu;
+  gpu.svm = CL_DEVICE_SVM_COARSE_GRAIN_BUFFER;
+  stand_in::SetGpu(gpu);
   const stand_in::LogCapture log;
   ASSERT_EQ(ZolvicBasicLibInit(&param), ZOLVIC_OK) << log.Text();
 }
@@ -52,10 +70,13 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   const stand_in::LogCapture log;
   ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  ZolvicCleanClProgram(ZolvicGetClEngine());  // Saving them would compile every kernel.
   ZolvicBasicLibUnit();
   EXPECT_THAT(log.Text(), testing::HasSubstr("without memory leak"));
   EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
   EXPECT_EQ(stand_in::OpenDspHandles(), 0);
+  EXPECT_EQ(stand_in::LiveClObjects(), 0);
+  stand_in::SetGpu({});
 }
 
 }  // namespace zolvic

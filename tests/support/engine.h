@@ -11,6 +11,14 @@
 
 namespace zolvic {
 
+// There is no OpenCL device under qemu, and ThreadSanitizer cannot follow PoCL. Everywhere else a
+// missing device fails the tests.
+#if defined(__aarch64__) || defined(__SANITIZE_THREAD__)
+#define ZOLVIC_TEST_OPENCL 0
+#else
+#define ZOLVIC_TEST_OPENCL 1
+#endif
+
 // A fresh folder that is removed with all that it holds.
 class TempDir {
  public:
@@ -31,7 +39,8 @@ class TempDir {
 // The bytes that the memory manager has handed out.
 uint64_t MemoryInUse();
 
-// Starts the library with three workers, and fails a test that leaks.
+// Starts the library with three workers, the DSP and a GPU whose shared virtual memory is
+// coarse-grained, and fails a test that leaks.
 class EngineTest : public testing::Test {
  protected:
   void SetUp() override;

@@ -37,6 +37,10 @@ int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
     case ZOLVIC_IMPL_NONE:
       ZOLVIC_TRY(CheckTranspose(in, out));
       return TransposeNone(in, out);
+    case ZOLVIC_IMPL_OPENCL:
+      ZOLVIC_TRY(Require(in.type() == out.type()));
+      ZOLVIC_TRY(CheckTranspose(in, out));
+      return TransposeOpencl(in, out, /*tune=*/0, param);
     default:
       return FailImpl();
   }

@@ -7,11 +7,13 @@ namespace zolvic {
 
 int ZolvicTranspose(const void* src, void* dst);
 
-// `param` may be null. For NEON it points to the number of bands.
+// `param` may be null. For NEON it points to the number of bands, for OpenCL (U8 only) to a
+// ZolvicClLwsParam.
 int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param);
 
 // The back ends, which take operands that the dispatcher has checked.
 int TransposeNone(const ZolvicMat& src, const ZolvicMat& dst);
 int TransposeNeon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
+int TransposeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* lws_param);
 
 }  // namespace zolvic

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "basic/runtime/hexagon/basic_cdsp.h"
+#include "basic/runtime/opencl/engine.h"
 #include "basic/utils/cpu.h"
 #include "basic/utils/file.h"
 #include "basic/utils/log.h"
@@ -19,6 +20,13 @@ int g_start_count = 0;
 void (*g_unit_callback)(void*) = nullptr;
 void* g_unit_argument = nullptr;
 
+int StartOpencl(const ZolvicBasicLibParam& param) {
+  const uint32_t clock = param.gpu_clk >= 1 && param.gpu_clk <= 3 ? param.gpu_clk : 3;
+  const ZolvicClEngineParam engine{clock, param.cl_profiling, param.cl_name, param.cl_bin_path,
+                                   param.cl_version};
+  return BasicInitClEngine(&engine);
+}
+
 int StartServices(const ZolvicBasicLibParam& param) {
   SetBasicLibVersion();
   ZolvicSetLogLevel(param.log_level);
@@ -28,7 +36,7 @@ int StartServices(const ZolvicBasicLibParam& param) {
   ZOLVIC_TRY(UtilsMemInit());
   InitCpuInfo(/*print=*/1);
   if (param.worker_pool_on) ZOLVIC_TRY(UtilsInitWorkerPool(param.worker_threads, 0));
-  if (param.opencl_on) return Fail(ZOLVIC_ERR_UNKNOWN, "no opencl runtime");
+  if (param.opencl_on) ZOLVIC_TRY(StartOpencl(param));
   const uint32_t cdsp_switches[] = {param.cdsp_on, param.cdsp_unsigned_pd};
   return param.cdsp_on ? BasicCdspHostInit(cdsp_switches) : ZOLVIC_OK;
 }
@@ -36,6 +44,7 @@ int StartServices(const ZolvicBasicLibParam& param) {
 // Each step does nothing when its service is not running.
 void StopServices() {
   UtilsUnitWorkerPool();
+  ZolvicUnitBasicClEngine();
   BasicCdspHostUnit();
   if (g_unit_callback) g_unit_callback(g_unit_argument);
   UtilsMemUnit();

@@ -1,0 +1,13 @@
+// OpenCL 2.0 with the Adreno extensions that the library uses.
+#pragma once
+
+#define CL_TARGET_OPENCL_VERSION 200
+#define CL_USE_DEPRECATED_OPENCL_1_1_APIS  // clCreateImage2D and clCreateImage3D.
+#include <CL/cl.h>
+#include <CL/cl_ext.h>
+
+// Context properties; of each hint's three values, the next lower numbers are normal and high.
+inline constexpr cl_context_properties CL_CONTEXT_PERF_HINT_QCOM = 0x40C2;
+inline constexpr cl_context_properties CL_PERF_HINT_LOW_QCOM = 0x40C5;
+inline constexpr cl_context_properties CL_CONTEXT_PRIORITY_HINT_QCOM = 0x40C9;
+inline constexpr cl_context_properties CL_PRIORITY_HINT_LOW_QCOM = 0x40CC;

@@ -1,0 +1,59 @@
+#include "basic/runtime/opencl/buffer.h"
+
+#include <utility>
+
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+namespace {
+
+int InitClBuffer(const ZolvicClEngine& engine, const ZolvicMat& mat, uint32_t mem_flags,
+                 cl_mem_flags host_flags, void* host_ptr, ZolvicClMem& mem) {
+  const uint64_t bytes = BytesInBlock(mat);
+  cl_int error = CL_SUCCESS;
+  cl_mem buffer =
+      clCreateBuffer(engine.context.context, mem_flags | host_flags, bytes, host_ptr, &error);
+  ZOLVIC_TRY(CheckCl(error, "clCreateBuffer fail"));
+  mem.kind = ZOLVIC_CL_KIND_BUFFER;
+  mem.mat = &mat;
+  mem.buffer = buffer;
+  mem.bytes = bytes;
+  mem.param.mem_flags = mem_flags;
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
+int ZolvicInitClBuffer(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
+                       const uint32_t* mem_flags) {
+  if (!engine || !mat || !mem || !mem_flags) return FailNull();
+  switch (mat->mem_info.type) {
+    case ZOLVIC_MEM_HEAP:
+      return Fail(ZOLVIC_ERR_BAD_OP, "qcom does not support init clbuffer from heap mem");
+    case ZOLVIC_MEM_ION: {
+      cl_mem_ion_host_ptr ion = ClIonHostPtr(mat->mem_info.fd, mat->data);
+      return InitClBuffer(*engine, *mat, *mem_flags, kClIonFlags, &ion, *mem);
+    }
+    case ZOLVIC_MEM_CL:
+      return InitClBuffer(*engine, *mat, *mem_flags, CL_MEM_USE_HOST_PTR, mat->data, *mem);
+    default:
+      return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
+  }
+}
+
+int ZolvicUnitClBuffer(ZolvicClEngine* engine, ZolvicClMem* mem) {
+  if (!engine || !mem) return ZOLVIC_OK;
+  if (mem->image) clReleaseMemObject(std::exchange(mem->image, nullptr));
+  if (mem->buffer) clReleaseMemObject(std::exchange(mem->buffer, nullptr));
+  ZolvicClImgDeAllocate(&mem->host.p_data);
+  mem->bytes = 0;
+  mem->mat = nullptr;
+  mem->kind = ZOLVIC_CL_KIND_NONE;
+  return ZOLVIC_OK;
+}
+
+void ZolvicClImgDeAllocate(void** p_data) {
+  if (p_data) ZolvicFree(std::exchange(*p_data, nullptr));
+}
+
+}  // namespace zolvic

@@ -1,0 +1,136 @@
+#include "basic/runtime/opencl/cl_run.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "basic/runtime/opencl/svm.h"
+
+namespace zolvic {
+namespace {
+
+// The objects of one launch.
+struct Launched {
+  ~Launched() {
+    ZolvicReleaseClEvent(engine, &event);
+    ZolvicUnitClKernel(engine, &kernel);
+  }
+
+  ZolvicClEngine* engine;
+  ZolvicClKernel kernel{};
+  ZolvicClEvent event{};
+};
+
+bool IsTimed(const ZolvicClKernelDesc& desc, const ZolvicClEngine* engine) {
+  return desc.profiling && engine && engine->profiling;
+}
+
+ZolvicClWorkSize FitLocalSize(ZolvicSize wanted, size_t limit) {
+  const auto fit = [](int size, size_t room) {
+    return size == kFillGroup ? room : std::min<size_t>(size, room);
+  };
+  if (wanted.w == kFillGroup) {
+    const size_t y = fit(wanted.h, limit);
+    return {2, {limit / y, y}};
+  }
+  const size_t x = fit(wanted.w, limit);
+  return {2, {x, fit(wanted.h, limit / x)}};
+}
+
+}  // namespace
+
+int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site) {
+  if (!tune || IsTimed(desc, ZolvicGetClEngine())) return ZOLVIC_OK;
+  return Fail(ZOLVIC_ERR_BAD_OP, "tune mode must enable profiling", site);
+}
+
+template <typename Step>
+int ClRun::Attempt(const Step& step) {
+  if (status_ == ZOLVIC_OK && Guarded(step) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
+  return status_;
+}
+
+cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags) {
+  ZolvicClMem mem{};
+  Attempt([&]() -> int {
+    ClOwner<cl_mem>& owner = buffers_.emplace_back();
+    ZOLVIC_TRY(
+        CheckStep(ZolvicInitClBuffer(engine_, &mat, &mem, &mem_flags), "ZolvicInitClBuf fail"));
+    owner.reset(mem.buffer);
+    return mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
+  });
+  return mem.buffer;
+}
+
+// By block, since a matrix may be a crop, and several may lie in one block.
+int ClRun::HandOver(const ZolvicMat& mat) {
+  if (engine_->device.svm == ZOLVIC_CL_SVM_FINE) return ZOLVIC_OK;
+  const BlockSpan block = UtilsFindSharedBlock(mat.data);
+  for (const BlockSpan& done : handed_over_) {
+    if (done.begin == block.begin) return ZOLVIC_OK;
+  }
+  handed_over_.push_back(block);
+  const int status = ZolvicClUnmapSvmMem(engine_, block.begin, ZOLVIC_CL_TRACK_ON, nullptr);
+  if (status != ZOLVIC_OK) handed_over_.pop_back();
+  return CheckStep(status, "ZolvicUnmapClMat fail");
+}
+
+int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  if (global.w < 1 || global.h < 1) return status_;
+  return Attempt([&] { return CheckStep(RunKernel(desc, global, local, args), desc.kernel); });
+}
+
+int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+                     const ClKernelArgs& args) const {
+  Launched launched{engine_};
+  ZolvicClKernel& kernel = launched.kernel;
+  std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
+  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel), "ZolvicInitClKernel fail"));
+  ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args), "ZolvicSetClKernelArg fail"));
+
+  ZolvicClWorkSize items{2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
+  ZolvicClWorkSize group{};
+  ZOLVIC_TRY(CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail"));
+  ZOLVIC_TRY(CheckStep(
+      ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &launched.event),
+      "ZolvicRunClKernel fail"));
+  if (ZolvicWaitClEvent(engine_, &launched.event) != ZOLVIC_OK) {
+    clFinish(engine_->queue.queue);  // The caller is about to free what the kernel may still use.
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
+  }
+
+  if (!tune_ || !IsTimed(desc, engine_)) return ZOLVIC_OK;
+  float times[3];
+  ZOLVIC_TRY(ZolvicGetClEventProfiling(engine_, &kernel, &launched.event, times, /*print=*/0));
+  auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);
+  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times),
+                   "ZolvicUpdateTuneParam kernel fail");
+}
+
+int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
+                           ZolvicClWorkSize& local) const {
+  if (tune_param_) {
+    return CheckStep(ZolvicGetLwsWithParam(&kernel, &local, tune_, tune_param_),
+                     "ZolvicGetLwsWithParam fail");
+  }
+  uint64_t limit = 0;
+  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine_, &kernel, &limit),
+                       "ZolvicClGetKernelWorkGroupSize fail"));
+  local = FitLocalSize(wanted, std::max<uint64_t>(limit, 1));
+  return ZOLVIC_OK;
+}
+
+int ClRun::Finish() {
+  for (const BlockSpan& block : handed_over_) {
+    if (ZolvicClMapSvmMem(engine_, block.begin, block.size, ZOLVIC_CL_TRACK_ON, nullptr) !=
+        ZOLVIC_OK) {
+      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMapClMat fail");
+    }
+  }
+  handed_over_.clear();
+  buffers_.clear();
+  return status_;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,84 @@
+// The one way in which a back end runs kernels:
+//
+//   constexpr ZolvicClKernelDesc kInvert = {"invert_cl", kInvertCl, "InvertU8"};
+//
+//   ClRun run(tune, tune_param);
+//   cl_mem in = run.Read(src), out = run.Write(dst);
+//   run.Launch(kInvert, dst.size(), {32, kFillGroup}, in, out, src.pitch, dst.pitch, dst.width());
+//   return run.Finish();
+//
+// After a failure the later steps do nothing, and Finish returns it.
+#pragma once
+
+#include <initializer_list>
+#include <type_traits>
+
+#include "basic/runtime/opencl/buffer.h"
+#include "basic/runtime/opencl/tuning.h"
+
+namespace zolvic {
+
+struct ZolvicClKernelDesc {
+  const char* program;  // Names the source and the options together.
+  const char* source;   // The build makes `foo_bar.cl` the constant kFooBarCl of "foo_bar.cl.h".
+  const char* kernel;
+  uint32_t profiling = 1;  // Whether runs may be timed and tuned.
+  const char* options = nullptr;
+  uint32_t build_mode = ZOLVIC_CL_BUILD_CACHED;
+};
+
+// In one dimension of a default local size: as many items as the other leaves of a work-group.
+inline constexpr int kFillGroup = 0;
+
+// -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
+int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site = {});
+
+class ClRun {
+ public:
+  // `tune_param` is null, or replaces the default local sizes as tuning.h describes.
+  explicit ClRun(int tune = 0, void* tune_param = nullptr) : tune_(tune), tune_param_(tune_param) {}
+  ~ClRun() { Finish(); }
+  ClRun(const ClRun&) = delete;
+  ClRun& operator=(const ClRun&) = delete;
+
+  // A buffer over a matrix in ION or shared virtual memory. The latter is the GPU's until Finish:
+  // the host must not touch any of its block. Between launches it may touch ION memory.
+  cl_mem Read(const ZolvicMat& mat) { return Share(mat, CL_MEM_READ_ONLY); }
+  cl_mem Write(const ZolvicMat& mat) { return Share(mat, CL_MEM_WRITE_ONLY); }
+  cl_mem ReadWrite(const ZolvicMat& mat) { return Share(mat, CL_MEM_READ_WRITE); }
+
+  // Runs a kernel and waits for it; an empty `global` runs nothing. `local` is cut down to the
+  // kernel's limit. The global size may be rounded up, so every kernel must guard its bounds.
+  // Each argument has exactly the type of its parameter: cl_mem, int, float, cl_float4 and so on.
+  template <typename... Args>
+  int Launch(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+             const Args&... args) {
+    static_assert((std::is_trivially_copyable_v<Args> && ...));
+    return LaunchWith(desc, global, local, {ZolvicClKernelArg{sizeof(Args), &args}...});
+  }
+
+  // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
+  int Finish();
+
+ private:
+  cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
+  int HandOver(const ZolvicMat& mat);
+  int LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+                 std::initializer_list<ZolvicClKernelArg> args);
+  int RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+                const ClKernelArgs& args) const;
+  int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
+                      ZolvicClWorkSize& local) const;
+
+  template <typename Step>
+  int Attempt(const Step& step);
+
+  ZolvicClEngine* const engine_ = ZolvicGetClEngine();
+  const int tune_;
+  void* const tune_param_;
+  int status_ = ZOLVIC_OK;
+  std::vector<ClOwner<cl_mem>> buffers_;
+  std::vector<BlockSpan> handed_over_;
+};
+
+}  // namespace zolvic

@@ -1,0 +1,217 @@
+#include "basic/runtime/opencl/program_file.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "basic/runtime/opencl/program.h"
+#include "basic/utils/file.h"
+#include "basic/utils/log.h"
+
+namespace zolvic {
+namespace {
+
+constexpr uint32_t kMagic = 0x008212A3;
+
+struct FileHeader {
+  uint32_t magic;
+  char device[64];
+  char version[256];
+};
+
+struct RecordHeader {
+  char name[64];
+  int32_t bytes;
+};
+
+static_assert(sizeof(FileHeader) == 324 && sizeof(RecordHeader) == 68);
+
+using Bytes = std::vector<uint8_t>;
+
+// What is left of the bytes being read.
+struct Reader {
+  bool Take(void* out, size_t bytes) {
+    if (bytes > left) return false;
+    std::memcpy(out, data, bytes);
+    data += bytes;
+    left -= bytes;
+    return true;
+  }
+
+  const uint8_t* data;
+  size_t left;
+};
+
+bool Matches(const FileHeader& header, const ZolvicClEngine& engine) {
+  return header.magic == kMagic &&
+         std::strncmp(header.device, engine.device.device_string, sizeof header.device) == 0 &&
+         std::strncmp(header.version, engine.version, sizeof header.version) == 0;
+}
+
+// A torn record header fails too: what was appended behind it could never be read.
+int ReadRecords(Reader reader, uint32_t bin_type, ZolvicClEngine& engine) {
+  while (reader.left > 0) {
+    RecordHeader record;
+    if (!reader.Take(&record, sizeof record) || record.bytes < 1 ||
+        static_cast<size_t>(record.bytes) > reader.left) {
+      return ZOLVIC_ERR_UNKNOWN;
+    }
+    RecordPtr<ZolvicClProgram> entry(NewRecord<ZolvicClProgram>());
+    if (entry) entry->bin_data = AllocateArray<uint8_t>(record.bytes);
+    if (!entry || !entry->bin_data) return ZOLVIC_ERR_UNKNOWN;
+    entry->bin_type = bin_type;
+    std::memcpy(entry->name, record.name, sizeof entry->name - 1);
+    entry->bin_bytes = record.bytes;
+    reader.Take(entry->bin_data.get(), record.bytes);
+    engine.programs.push_back(std::move(entry));
+  }
+  return ZOLVIC_OK;
+}
+
+Bytes ReadToEnd(std::FILE* file) {
+  Bytes bytes;
+  uint8_t chunk[4096];
+  while (const size_t count = std::fread(chunk, 1, sizeof chunk, file)) {
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  return bytes;
+}
+
+void Append(Bytes& bytes, const void* data, size_t count) {
+  const size_t end = bytes.size();
+  bytes.resize(end + count);
+  std::memcpy(bytes.data() + end, data, count);
+}
+
+Bytes HeaderBytes(const ZolvicClEngine& engine) {
+  FileHeader header{kMagic, {}, {}};
+  std::memcpy(header.device, engine.device.device_string, sizeof header.device);
+  std::memcpy(header.version, engine.version, sizeof header.version);
+  Bytes bytes;
+  Append(bytes, &header, sizeof header);
+  return bytes;
+}
+
+int FetchBinary(ZolvicClProgram& entry) {
+  size_t size = 0;
+  const int status = ZolvicGetClProgramInfo(&entry, CL_PROGRAM_BINARY_SIZES, &size, sizeof size);
+  if (status != ZOLVIC_OK || size == 0) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetClProgramInfo(CL_PROGRAM_BINARY_SIZES) fail");
+  }
+  Block<uint8_t[]> binary = AllocateArray<uint8_t>(size);
+  if (!binary) return FailNoMem();
+  uint8_t* address = binary.get();
+  ZOLVIC_TRY(
+      CheckStep(ZolvicGetClProgramInfo(&entry, CL_PROGRAM_BINARIES, &address, sizeof address),
+                "ZolvicGetClProgramInfo(CL_PROGRAM_BINARIES) fail"));
+  entry.bin_data = std::move(binary);
+  entry.bin_bytes = static_cast<uint32_t>(size);
+  return ZOLVIC_OK;
+}
+
+int SaveProgramBin(ZolvicClProgram& entry, Bytes& bytes) {
+  if (!entry.bin_data) ZOLVIC_TRY(FetchBinary(entry));
+  RecordHeader record{{}, static_cast<int32_t>(entry.bin_bytes)};
+  std::memcpy(record.name, entry.name, sizeof record.name);
+  Append(bytes, &record, sizeof record);
+  Append(bytes, entry.bin_data.get(), entry.bin_bytes);
+  return ZOLVIC_OK;
+}
+
+// Appends the records that `cache_state` selects. An entry without a binary is left out, and fails.
+int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes) {
+  int status = ZOLVIC_OK;
+  for (const auto& entry : engine.programs) {
+    if (engine.cache_state != ZOLVIC_CL_CACHE_REWRITE && !entry->save_bin) continue;
+    if (entry->bin_type != ZOLVIC_CL_BIN_CACHED && !with_precompiled) continue;
+    if (SaveProgramBin(*entry, bytes) != ZOLVIC_OK) {
+      status = LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", entry->name);
+    }
+  }
+  return status;
+}
+
+template <typename Content>
+int WriteFile(const std::string& path, const char* mode, const Content& content) {
+  const File file = OpenFile(path.c_str(), mode);
+  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail");
+  const bool written =
+      content.empty() || std::fwrite(content.data(), content.size(), 1, file.get()) == 1;
+  return written && std::fflush(file.get()) == 0 ? ZOLVIC_OK : Fail(ZOLVIC_ERR_IO, "fwrite fail");
+}
+
+int SavePrecompiledBinFile(ZolvicClEngine& engine, const std::string& path) {
+  Bytes bytes = HeaderBytes(engine);
+  ZOLVIC_TRY(AppendRecords(engine, /*with_precompiled=*/false, bytes));
+  return WriteFile(path, "wb+", bytes);
+}
+
+int SavePrecompiledTxtFile(ZolvicClEngine& engine, const std::string& path,
+                           const std::string& guard) {
+  constexpr size_t kBytesInLine = 16;
+  Bytes bytes = HeaderBytes(engine);
+  ZOLVIC_TRY(AppendRecords(engine, /*with_precompiled=*/true, bytes));
+  std::string text = "#ifndef " + guard + "\n\nstatic unsigned char g_cl_string[] = \n{";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "0x%02x, ", bytes[i]);
+    text.append(i % kBytesInLine == 0 ? "\n    " : "").append(number);
+  }
+  return WriteFile(path, "wb+", text + "\n};\n#endif\n");
+}
+
+}  // namespace
+
+std::string CacheFilePath(const ZolvicClEngine& engine) {
+  return std::string(ZolvicGetCacheDir()) + "/" + engine.name + "_" + engine.device.device_string +
+         ".cache";
+}
+
+int ReadProgramBinFile(ZolvicClEngine& engine, const char* path, uint32_t bin_type) {
+  const File file = OpenFile(path, "rb");
+  if (!file) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "open bin_file(%s) fail\n", path);
+  FileHeader header;
+  if (std::fread(&header, sizeof header, 1, file.get()) != 1 || !Matches(header, engine)) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) head mismatch\n", path);
+  }
+  return Guarded([&] {
+    const Bytes bytes = ReadToEnd(file.get());
+    return ReadRecords({bytes.data(), bytes.size()}, bin_type, engine);
+  });
+}
+
+int SaveCacheBinFile(ZolvicClEngine& engine) {
+  if (struct stat dir; stat(ZolvicGetCacheDir(), &dir) != 0) {
+    return LOG_FAIL(ZOLVIC_ERR_IO, kBasicTag, "dir(%s) do not exist\n", ZolvicGetCacheDir());
+  }
+  const bool rewrite = engine.cache_state == ZOLVIC_CL_CACHE_REWRITE;
+  Bytes bytes = rewrite ? HeaderBytes(engine) : Bytes();
+  AppendRecords(engine, /*with_precompiled=*/false, bytes);
+  return WriteFile(CacheFilePath(engine), rewrite ? "wb+" : "ab+", bytes);
+}
+
+int ZolvicSaveClProgram(ZolvicClEngine* engine, const char* dir, const char* prefix) {
+  if (!engine || !dir || !prefix) return FailNull();
+  const int status = Guarded([&] {
+    const std::lock_guard lock(engine->program_mutex);
+    const std::string name = std::string(prefix) + "_" + engine->device.device_string;
+    const std::string stem = std::string(dir) + "/" + name;
+    ZOLVIC_TRY(SavePrecompiledBinFile(*engine, stem + ".bin"));
+    return SavePrecompiledTxtFile(*engine, stem + "_cl_string.h", name + "_h__");
+  });
+  return CheckStep(status, "SavePrecompiledBinFile fail");
+}
+
+int ZolvicLoadClProgramFromString(ZolvicClEngine* engine, const uint8_t* data, int length) {
+  if (!engine || !data || length < 1) return FailNull();
+  Reader reader{data, static_cast<size_t>(length)};
+  FileHeader header;
+  if (!reader.Take(&header, sizeof header)) return ZOLVIC_OK;
+  LOG_DEBUG(kBasicTag, "driver_str(%.64s) version_str(%.256s)\n", header.device, header.version);
+  if (!Matches(header, *engine)) return LOG_FAIL(ZOLVIC_OK, kBasicTag, "bin string format error\n");
+  const std::lock_guard lock(engine->program_mutex);
+  Guarded([&] { return ReadRecords(reader, ZOLVIC_CL_BIN_PRECOMPILED, *engine); });
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic
