@@ -1,0 +1,18 @@
+// The shapes that each family of conversions takes.
+#pragma once
+
+#include "basic/mat/core/mat.h"
+
+namespace zolvic::cvt {
+
+int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels);
+int CheckRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv);
+int CheckGray(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels);
+int CheckP010ToNv12(const ZolvicMat& src, const ZolvicMat& dst);
+int CheckI420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
+                    const ZolvicMat& dst_uv);
+
+// For either direction.
+int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444);
+
+}  // namespace zolvic::cvt

@@ -1,0 +1,85 @@
+#include "basic/cvtcolor/cvtcolor.h"
+
+#include "basic/mat/core/operands.h"
+#include "basic/utils/bands.h"
+
+namespace zolvic {
+
+int ZolvicCvtcolor(const void* src, void* dst, ZolvicCvtCode code) {
+  return ZolvicCvtcolorImpl(src, dst, code, ZOLVIC_IMPL_DEFAULT, nullptr);
+}
+
+int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl, void* /*extra*/) {
+  ZolvicMat in, out;
+  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return ZolvicCvtcolorNeon(in, out, code);
+    case ZOLVIC_IMPL_NONE:
+      return ZolvicCvtcolorNone(in, out, code);
+    default:
+      return FailImpl();
+  }
+}
+
+int ZolvicCvtcolorYUVToRGB(const void* y, const void* uv, void* rgb, ZolvicCvtCode code) {
+  return ZolvicCvtcolorYUVToRGBImpl(y, uv, rgb, code, ZOLVIC_IMPL_DEFAULT, nullptr);
+}
+
+int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicCvtCode code,
+                               int impl, void* extra) {
+  ZolvicMat luma, chroma, out;
+  ZOLVIC_TRY(ViewOperands({{y, luma}, {uv, chroma}, {rgb, out}}));
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return ZolvicCvtcolorYUVToRGBNeon(luma, chroma, out, code, BandCount(extra));
+    case ZOLVIC_IMPL_NONE:
+      return ZolvicCvtcolorYUVToRGBNone(luma, chroma, out, code, 0);
+    default:
+      return FailImpl();
+  }
+}
+
+int ZolvicCvtcolorRGBToYUV(const void* rgb, void* y, void* uv, ZolvicCvtCode code) {
+  return ZolvicCvtcolorRGBToYUVImpl(rgb, y, uv, code, ZOLVIC_IMPL_DEFAULT, nullptr);
+}
+
+int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode code, int impl,
+                               void* extra) {
+  ZolvicMat in, luma, chroma;
+  ZOLVIC_TRY(ViewOperands({{rgb, in}, {y, luma}, {uv, chroma}}));
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return ZolvicCvtcolorRGBToYUVNeon(in, luma, chroma, code, BandCount(extra));
+    case ZOLVIC_IMPL_NONE:
+      return ZolvicCvtcolorRGBToYUVNone(in, luma, chroma, code, 0);
+    default:
+      return FailImpl();
+  }
+}
+
+int ZolvicCvtcolorYUVToYUV(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
+                           ZolvicCvtCode code) {
+  return ZolvicCvtcolorYUVToYUVImpl(src_y, src_uv, dst_y, dst_uv, code, ZOLVIC_IMPL_DEFAULT,
+                                    nullptr);
+}
+
+int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
+                               ZolvicCvtCode code, int impl, void* /*extra*/) {
+  ZolvicMat in_y, in_uv, out_y, out_uv;
+  ZOLVIC_TRY(ViewOperands({{src_y, in_y}, {src_uv, in_uv}, {dst_y, out_y}, {dst_uv, out_uv}}));
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return ZolvicCvtcolorYUVToYUVNeon(in_y, in_uv, out_y, out_uv, code);
+    case ZOLVIC_IMPL_NONE:
+      return ZolvicCvtcolorYUVToYUVNone(in_y, in_uv, out_y, out_uv, code);
+    default:
+      return FailImpl();
+  }
+}
+
+}  // namespace zolvic

@@ -1,0 +1,109 @@
+// The conversions on matrices, for the portable and the NEON back end alike: check the shapes, view
+// the planes, and call the back end's core. `Cores` is a class with the members of PortableCores.
+#pragma once
+
+#include "basic/cvtcolor/checks.h"
+#include "basic/cvtcolor/frame.h"
+#include "basic/utils/bands.h"
+
+namespace zolvic::cvt {
+
+template <typename Cores>
+struct Kernels {
+  template <Chroma kChroma, Pixel kPixel, Range kRange>
+  static int PlanesToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int bands) {
+    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel)));
+    const auto band = [&](int begin, int end) {
+      Cores::template YuvToRgb<kChroma, kPixel, kRange>(
+          FrameOf<kChroma, const uint8_t>(y, uv).rows(begin, end),
+          PlaneOf<uint8_t>(rgb).rows(begin, end));
+      return ZOLVIC_OK;
+    };
+    return RunBands(rgb.height(), bands, band, 2);
+  }
+
+  template <Pixel kPixel, Chroma kChroma, Range kRange>
+  static int RgbToPlanes(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int bands) {
+    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv));
+    const auto band = [&](int begin, int end) {
+      Cores::template RgbToYuv<kPixel, kChroma, kRange>(
+          PlaneOf<const uint8_t>(rgb).rows(begin, end),
+          FrameOf<kChroma, uint8_t>(y, uv).rows(begin, end));
+      return ZOLVIC_OK;
+    };
+    return RunBands(rgb.height(), bands, band, 2);
+  }
+
+  template <Chroma kChroma, Pixel kPixel>
+  static int FrameToRgb(const ZolvicMat& src, const ZolvicMat& dst) {
+    if (kChroma == kI420 && src.pitch != src.width()) {
+      return Fail(ZOLVIC_ERR_UNKNOWN, "src mat no alignment allow for now\n");
+    }
+    return PlanesToRgb<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 1);
+  }
+
+  template <Pixel kPixel, Chroma kChroma>
+  static int RgbToFrame(const ZolvicMat& src, const ZolvicMat& dst) {
+    if (kChroma == kI420 && dst.pitch != dst.width()) {
+      return Fail(ZOLVIC_ERR_UNKNOWN, "dst mat no alignment allow for now\n");
+    }
+    return RgbToPlanes<kPixel, kChroma, kVideo>(src, LumaOf(dst), ChromaOf(dst), 1);
+  }
+
+  static int BgrToGray(const ZolvicMat& src, const ZolvicMat& dst) {
+    ZOLVIC_TRY(CheckGray(src, dst, 1));
+    Cores::BgrToGray(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+    return ZOLVIC_OK;
+  }
+
+  static int GrayToBgr(const ZolvicMat& src, const ZolvicMat& dst) {
+    ZOLVIC_TRY(CheckGray(src, dst, 3));
+    Cores::GrayToBgr(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+    return ZOLVIC_OK;
+  }
+
+  template <Chroma kChroma>
+  static int FrameToYuv444(const ZolvicMat& src, const ZolvicMat& dst) {
+    ZOLVIC_TRY(CheckYuv444(dst, src, /*to_444=*/true));
+    CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+    Cores::SpreadPairs(PlaneOf<const uint8_t>(ChromaOf(src)),
+                       PlaneOf<uint8_t>(dst, kChroma == kNv12 ? 1 : 2),
+                       PlaneOf<uint8_t>(dst, kChroma == kNv12 ? 2 : 1));
+    return ZOLVIC_OK;
+  }
+
+  template <Chroma kChroma>
+  static int Yuv444ToFrame(const ZolvicMat& src, const ZolvicMat& dst) {
+    ZOLVIC_TRY(CheckYuv444(src, dst, /*to_444=*/false));
+    CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(LumaOf(dst)));
+    Cores::PickPairs(PlaneOf<const uint8_t>(src, kChroma == kNv12 ? 1 : 2),
+                     PlaneOf<const uint8_t>(src, kChroma == kNv12 ? 2 : 1),
+                     PlaneOf<uint8_t>(ChromaOf(dst)));
+    return ZOLVIC_OK;
+  }
+
+  static int P010ToNv12(const ZolvicMat& src, const ZolvicMat& dst) {
+    ZOLVIC_TRY(CheckP010ToNv12(src, dst));
+    const auto convert = [&](int top, int rows) {
+      Cores::HighBytes(PlaneOf<const uint16_t>(src).rows(top, top + rows),
+                       PlaneOf<uint8_t>(dst).rows(top, top + rows));
+    };
+    const int luma_rows = 2 * src.height() / 3;
+    convert(0, luma_rows / 2 * 2);
+    convert(luma_rows, luma_rows / 2);
+    return ZOLVIC_OK;
+  }
+
+  static int I420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
+                        const ZolvicMat& dst_uv) {
+    ZOLVIC_TRY(CheckI420ToP010(src_y, src_uv, dst_y, dst_uv));
+    const In16 chroma = PlaneOf<const uint16_t>(src_uv);
+    const int half = chroma.height / 2;
+    Cores::AlignHigh(PlaneOf<const uint16_t>(src_y), PlaneOf<uint16_t>(dst_y));
+    Cores::PairAndAlignHigh(chroma.rows(0, half), chroma.rows(half, 2 * half),
+                            PlaneOf<uint16_t>(dst_uv));
+    return ZOLVIC_OK;
+  }
+};
+
+}  // namespace zolvic::cvt

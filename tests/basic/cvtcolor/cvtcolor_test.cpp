@@ -1,0 +1,234 @@
+#include "conversions.h"
+
+namespace zolvic {
+namespace {
+
+using CvtcolorTest = EngineTest;
+
+const Impls kNeon = {ZOLVIC_IMPL_NEON};
+
+void ExpectOnePlane(const Impls& impls, ZolvicCvtCode code, const cv::Mat& input,
+                    const cv::Mat& expected, double tolerance) {
+  SCOPED_TRACE(code);
+  const auto convert = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    return ZolvicCvtcolorImpl(src, dst, code, impl, nullptr);
+  };
+  ExpectBackEnds(impls, input, expected, convert, tolerance);
+}
+
+// Three planes, one under the other.
+ZolvicMat AsPlanar(ZolvicMat mat) {
+  mat.flag &= ~ZOLVIC_LAYOUT_CH_LAST;
+  mat.shape = {{3, mat.height() / 3, mat.width()}};
+  mat.c_step = mat.pitch * mat.height();
+  return mat;
+}
+
+TEST_F(CvtcolorTest, VideoRangeToColorEqualsOpenCv) {
+  for (const cv::Size size : kEvenSizes) {
+    const Nv12 frame(size);
+    const cv::Mat bgr = Converted(frame.nv12(), cv::COLOR_YUV2BGR_NV12), rgb = Swapped(bgr);
+    for (const int impl : kCpuImpls) {
+      const int off = impl == ZOLVIC_IMPL_NEON && size.width >= 16 ? 1 : 0;
+      ExpectOnePlane({impl}, ZOLVIC_CVT_NV122BGR, frame.nv12(), bgr, off);
+      ExpectOnePlane({impl}, ZOLVIC_CVT_NV212BGR, frame.nv21(), bgr, off);
+      ExpectOnePlane({impl}, ZOLVIC_CVT_NV122RGB, frame.nv12(), rgb, off);
+      ExpectOnePlane({impl}, ZOLVIC_CVT_NV212RGB, frame.nv21(), rgb, off);
+      ExpectOnePlane({impl}, ZOLVIC_CVT_NV122BGRY, frame.nv12(), WithChannel(bgr, frame.y), off);
+      ExpectOnePlane({impl}, ZOLVIC_CVT_NV212BGRY, frame.nv21(), WithChannel(bgr, frame.y), off);
+      ExpectYuvToRgb({impl}, ZOLVIC_CVT_NV122RGB, frame.y, frame.uv, rgb, off);
+      ExpectYuvToRgb({impl}, ZOLVIC_CVT_NV212RGB, frame.y, Swapped(frame.uv), rgb, off);
+    }
+    const cv::Mat with_gray = WithChannel(bgr, Converted(bgr, cv::COLOR_BGR2GRAY));
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_NV122BGRGRAY, frame.nv12(), with_gray, 1);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_NV212BGRGRAY, frame.nv21(), with_gray, 1);
+  }
+}
+
+TEST_F(CvtcolorTest, FullRangeToColorFollowsTheEquations) {
+  int bands = 4;
+  for (const cv::Size size : kEvenSizes) {
+    const Nv12 f(size);
+    const cv::Mat rgb = f.ToRgb(FullRangeRgb), bgr = Swapped(rgb), vu = Swapped(f.uv);
+    const cv::Mat with_gray = WithChannel(bgr, Converted(bgr, cv::COLOR_BGR2GRAY));
+    ExpectYuvToRgb(kCpuImpls, ZOLVIC_CVT_NV122RGB_601, f.y, f.uv, rgb, 1, &bands);
+    ExpectYuvToRgb(kCpuImpls, ZOLVIC_CVT_NV212RGB_601, f.y, vu, rgb, 1);
+    ExpectYuvToRgb(kCpuImpls, ZOLVIC_CVT_NV122BGR_601, f.y, f.uv, bgr, 1);
+    ExpectYuvToRgb(kCpuImpls, ZOLVIC_CVT_NV212BGR_601, f.y, vu, bgr, 1);
+    ExpectYuvToRgb(kCpuImpls, ZOLVIC_CVT_NV122BGRGRAY_601, f.y, f.uv, with_gray, 2);
+    ExpectYuvToRgb(kCpuImpls, ZOLVIC_CVT_NV212BGRGRAY_601, f.y, vu, with_gray, 2, &bands);
+  }
+}
+
+TEST_F(CvtcolorTest, ColorToYuvFollowsTheEquations) {
+  const auto video_range = [](int r, int g, int b, int) -> cv::Vec3d {
+    return {0.257 * r + 0.504 * g + 0.098 * b + 16, -0.148 * r - 0.291 * g + 0.439 * b + 128,
+            0.439 * r - 0.368 * g - 0.071 * b + 128};
+  };
+  int bands = 4;
+  for (const cv::Size size : kEvenSizes) {
+    cv::Mat3b rgb = RandomMat(size, CV_8UC3);
+    rgb(0, 0) = {255, 0, 0};  // Full-range chroma saturates on these two.
+    rgb(0, size.width - 2) = {0, 0, 255};
+    const Nv12 video(rgb, video_range), full(rgb, FullRangeYuv);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_RGB2NV12, rgb, video.nv12(), 1);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_RGB2NV21, rgb, video.nv21(), 1);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_BGR2NV12, Swapped(rgb), video.nv12(), 1);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_BGR2NV21, Swapped(rgb), video.nv21(), 1);
+    ExpectRgbToYuv(kCpuImpls, ZOLVIC_CVT_RGB2NV12, rgb, video.y, video.uv, 1, &bands);
+    ExpectRgbToYuv(kCpuImpls, ZOLVIC_CVT_RGB2NV21, rgb, video.y, Swapped(video.uv), 1);
+    ExpectRgbToYuv(kCpuImpls, ZOLVIC_CVT_RGB2NV12_601, rgb, full.y, full.uv, 1);
+    ExpectRgbToYuv(kCpuImpls, ZOLVIC_CVT_RGB2NV21_601, rgb, full.y, Swapped(full.uv), 1, &bands);
+  }
+}
+
+TEST_F(CvtcolorTest, NeonBlocksToColorEqualTheirOwnFormulas) {
+  const Nv12 frame({256, 128});
+  const cv::Mat video = frame.ToRgb([](int y, int u, int v) -> cv::Vec3i {
+    const int base = 149 * std::max(y, 16);
+    return {(base + 204 * v - 28433) >> 7, (base - 50 * u - 104 * v + 17391) >> 7,
+            (base + 258 * u - 35345) >> 7};
+  });
+  const cv::Mat full = frame.ToRgb([](int y, int u, int v) -> cv::Vec3i {
+    const int base = 128 * y + 64;
+    return {(base + 180 * v - 22987) >> 7, (base - 44 * u - 91 * v + 17318) >> 7,
+            (base + 227 * u - 29000) >> 7};
+  });
+  ExpectOnePlane(kNeon, ZOLVIC_CVT_NV122RGB, frame.nv12(), video, 0);
+  ExpectYuvToRgb(kNeon, ZOLVIC_CVT_NV122RGB_601, frame.y, frame.uv, full, 0);
+}
+
+TEST_F(CvtcolorTest, NeonToYuvEqualsItsOwnFormulas) {
+  cv::Mat3b rgb = RandomMat({70, 128}, CV_8UC3);
+  rgb(0, 0) = rgb(0, 68) = {2, 2, 255};  // Its U differs between a block and the columns after it.
+  const Nv12 video(rgb, [](int r, int g, int b, int) -> cv::Vec3i {
+    return {(66 * r + 129 * g + 25 * b + 4224) >> 8, (112 * b - 38 * r - 74 * g + 32896) >> 8,
+            (112 * r - 94 * g - 18 * b + 32896) >> 8};
+  });
+  const Nv12 full(rgb, [](int r, int g, int b, int x) -> cv::Vec3i {
+    const int limit = x < 64 ? 65535 : INT_MAX;
+    return {(77 * r + 150 * g + 29 * b + 128) >> 8,
+            (std::min(limit, 128 * b + 32896) - 43 * r - 85 * g) >> 8,
+            (std::min(limit, 128 * r + 32896) - 107 * g - 21 * b) >> 8};
+  });
+  ExpectRgbToYuv(kNeon, ZOLVIC_CVT_RGB2NV12, rgb, video.y, video.uv, 0);
+  ExpectRgbToYuv(kNeon, ZOLVIC_CVT_RGB2NV12_601, rgb, full.y, full.uv, 0);
+  ExpectOnePlane(kNeon, ZOLVIC_CVT_BGR2GRAY, Swapped(rgb), full.y, 0);
+}
+
+TEST_F(CvtcolorTest, GrayEqualsOpenCv) {
+  for (const cv::Size size : kEvenSizes) {
+    const cv::Mat bgr = RandomMat(size, CV_8UC3), gray = Converted(bgr, cv::COLOR_BGR2GRAY);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_BGR2GRAY, bgr, gray, 1);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_GRAY2BGR, gray, Converted(gray, cv::COLOR_GRAY2BGR), 0);
+  }
+}
+
+TEST_F(CvtcolorTest, I420HonoursTheColorPitchAndMustBeTight) {
+  const cv::Mat input = RandomMat({54, 10}, CV_8UC3);
+  for (const int impl : kCpuImpls) {
+    TestMat bgr(input, 4), back({54, 10}, CV_8UC3), i420({54, 15}, CV_8U, 0),
+        padded({54, 15}, CV_8U);
+    EXPECT_EQ(ZolvicCvtcolorImpl(bgr.get(), padded.get(), ZOLVIC_CVT_BGR2I420, impl, nullptr), -1);
+    EXPECT_EQ(ZolvicCvtcolorImpl(padded.get(), back.get(), ZOLVIC_CVT_I4202BGR, impl, nullptr), -1);
+    EXPECT_TRUE(padded.untouched() && back.untouched());
+
+    ASSERT_EQ(ZolvicCvtcolorImpl(bgr.get(), i420.get(), ZOLVIC_CVT_BGR2I420, impl, nullptr), 0);
+    EXPECT_TRUE(MatsNear(i420.cv(), Converted(input, cv::COLOR_BGR2YUV_I420), 1));
+    ASSERT_EQ(ZolvicCvtcolorImpl(i420.get(), back.get(), ZOLVIC_CVT_I4202BGR, impl, nullptr), 0);
+    EXPECT_TRUE(MatsNear(back.cv(), Converted(i420.cv(), cv::COLOR_YUV2BGR_I420),
+                         impl == ZOLVIC_IMPL_NEON));
+  }
+}
+
+TEST_F(CvtcolorTest, Yuv444RepeatsChromaAndPicksTheBottomRight) {
+  for (const cv::Size size : kEvenSizes) {
+    const Nv12 frame(size);
+    cv::Mat planes[3];
+    cv::split(frame.ToRgb([](int y, int u, int v) { return cv::Vec3i(y, u, v); }), planes);
+    const cv::Mat repeated = Stacked(planes[0], Stacked(planes[1], planes[2]));
+    cv::Mat1b bottom_right = repeated.clone();
+    for (int y = size.height; y < repeated.rows; ++y) {
+      for (int x = 0; x < size.width; ++x) bottom_right(y, x) *= x & y & 1;
+    }
+    for (const bool nv21 : {false, true}) {
+      const cv::Mat yuv420 = nv21 ? frame.nv21() : frame.nv12();
+      ExpectBackEnds(kCpuImpls, yuv420, repeated, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+        ZolvicMat planar = AsPlanar(*dst);
+        return ZolvicCvtcolorImpl(
+            src, &planar, nv21 ? ZOLVIC_CVT_NV212YUV444 : ZOLVIC_CVT_NV122YUV444, impl, nullptr);
+      });
+      ExpectBackEnds(
+          kCpuImpls, bottom_right, yuv420, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+            const ZolvicMat planar = AsPlanar(*src);
+            return ZolvicCvtcolorImpl(&planar, dst,
+                                      nv21 ? ZOLVIC_CVT_YUV4442NV21 : ZOLVIC_CVT_YUV4442NV12, impl,
+                                      nullptr);
+          });
+    }
+  }
+}
+
+TEST_F(CvtcolorTest, TenBitSamplesMoveToTheTopAndLoseTheirLowBits) {
+  for (const cv::Size size : kEvenSizes) {
+    const cv::Mat y = RandomMat(size, CV_16U, 0, 1024, 1);
+    const cv::Mat u = RandomMat(size / 2, CV_16U, 0, 1024, 2), v = 1023 - u;
+    const cv::Mat top_y = y * 64, top_uv = WithChannel(u, v).reshape(1) * 64;
+    ExpectBackEnds(kCpuImpls, {y, Stacked(u, v)}, {top_y, top_uv},
+                   [](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+                     return ZolvicCvtcolorYUVToYUVImpl(in[0], in[1], out[0], out[1],
+                                                       ZOLVIC_CVT_I4202P010, impl, nullptr);
+                   });
+    const cv::Mat p010 = Stacked(top_y, top_uv);
+    cv::Mat nv12;
+    cv::Mat(p010 & 0xff00).convertTo(nv12, CV_8U, 1.0 / 256);
+    ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_P0102NV12, p010, nv12, 0);
+  }
+}
+
+TEST_F(CvtcolorTest, RefusesBadFramesBeforeWriting) {
+  const struct {
+    ZolvicCvtCode code;
+    cv::Size src_size, dst_size;
+    int src_type, dst_type;
+  } cases[] = {
+      {ZOLVIC_CVT_NV122BGR, {16, 7}, {16, 4}, CV_8U, CV_8UC3},
+      {ZOLVIC_CVT_NV122BGR, {16, 9}, {16, 4}, CV_8U, CV_8UC3},
+      {ZOLVIC_CVT_NV122BGR, {16, 6}, {16, 4}, CV_8U, CV_16UC3},
+      {ZOLVIC_CVT_NV122BGRY, {16, 6}, {16, 4}, CV_8U, CV_8UC3},
+      {ZOLVIC_CVT_RGB2NV12, {15, 4}, {15, 6}, CV_8UC3, CV_8U},
+      {ZOLVIC_CVT_RGB2NV12, {16, 4}, {14, 6}, CV_8UC3, CV_8U},
+      {ZOLVIC_CVT_BGR2GRAY, {16, 4}, {16, 2}, CV_8UC3, CV_8U},
+      {ZOLVIC_CVT_YUV4442NV12, {16, 4}, {16, 6}, CV_8UC3, CV_8U},
+      {ZOLVIC_CVT_P0102NV12, {16, 6}, {16, 3}, CV_16U, CV_8U},
+      {ZOLVIC_CVT_NV122RGB_601, {16, 6}, {16, 4}, CV_8U, CV_8UC3},
+      {ZOLVIC_CVT_TP102P010, {16, 6}, {16, 6}, CV_16U, CV_16U},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat(c.src_size, c.src_type)), dst(c.dst_size, c.dst_type);
+    EXPECT_EQ(ZolvicCvtcolor(src.get(), dst.get(), c.code), -1) << "case " << &c - cases;
+    EXPECT_EQ(ZolvicCvtcolorImpl(src.get(), dst.get(), c.code, ZOLVIC_IMPL_CDSP, nullptr), -5);
+    EXPECT_TRUE(dst.untouched());
+  }
+
+  TestMat odd_420({15, 6}, CV_8U), odd_planes({15, 12}, CV_8U);
+  ZolvicMat odd_444 = AsPlanar(*odd_planes.get());
+  EXPECT_EQ(ZolvicCvtcolor(odd_420.get(), &odd_444, ZOLVIC_CVT_NV122YUV444), -1);
+}
+
+TEST_F(CvtcolorTest, ChecksEachSeparatePlane) {
+  TestMat rgb({16, 4}, CV_8UC3);
+  const cv::Size shapes[][2] = {{{16, 5}, {16, 1}}, {{16, 2}, {16, 4}}, {{16, 4}, {8, 2}}};
+  for (const auto& shape : shapes) {
+    TestMat y(shape[0], CV_8U), uv(shape[1], CV_8U);
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGB(y.get(), uv.get(), rgb.get(), ZOLVIC_CVT_NV122RGB_601), -1);
+    EXPECT_EQ(ZolvicCvtcolorRGBToYUV(rgb.get(), y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12_601), -1);
+    EXPECT_TRUE(rgb.untouched() && y.untouched() && uv.untouched());
+  }
+  TestMat y({16, 4}, CV_16U), u_over_v({8, 4}, CV_8U), uv({16, 2}, CV_8U);
+  EXPECT_EQ(
+      ZolvicCvtcolorYUVToYUV(y.get(), u_over_v.get(), y.get(), uv.get(), ZOLVIC_CVT_I4202P010), -1);
+}
+
+}  // namespace
+}  // namespace zolvic
