@@ -1,0 +1,170 @@
+#include "basic/runtime/opencl/cl_run.h"
+
+#include <adreno/adreno_stand_in.h>
+
+#include "basic/runtime/opencl/svm.h"
+#include "support/back_ends.h"
+
+#if ZOLVIC_TEST_OPENCL
+
+namespace zolvic {
+namespace {
+
+using testing::ElementsAre;
+using Sizes = std::array<size_t, 3>;
+
+constexpr char kSource[] = R"(
+kernel void Add(global const uchar* src, global uchar* dst, int src_pitch, int dst_pitch,
+                int width, int height) {
+  const int x = get_global_id(0), y = get_global_id(1);
+  if (x < width && y < height) dst[y * dst_pitch + x] = src[y * src_pitch + x] + ADDEND;
+})";
+constexpr ZolvicClKernelDesc kAdd = {"add", kSource, "Add", 1, "-D ADDEND=1"};
+
+int AddOne(const ZolvicMat& src, const ZolvicMat& dst, ZolvicSize local = {8, 8}, int tune = 0,
+           void* tune_param = nullptr) {
+  ClRun run(tune, tune_param);
+  run.Launch(kAdd, dst.size(), local, run.Read(src), run.Write(dst), src.pitch, dst.pitch,
+             dst.width(), dst.height());
+  return run.Finish();
+}
+
+void LimitWorkGroups(size_t items) {
+  stand_in::Gpu gpu = stand_in::GetGpu();
+  gpu.work_group_size = items;
+  stand_in::SetGpu(gpu);
+}
+
+using ClRunTest = EngineTest;
+
+TEST_F(ClRunTest, FitsLocalSizesAndRoundsGlobalOnes) {
+  const MatPtr src = CreateMat({1000, 30}, 1, ZOLVIC_MAT_U8);
+  const MatPtr dst = CreateMat({1000, 30}, 1, ZOLVIC_MAT_U8);
+  LimitWorkGroups(256);
+  const struct {
+    ZolvicSize wanted;
+    Sizes local, global;
+  } cases[] = {
+      {{16, 4}, {16, 4}, {1008, 32}},          {{32, kFillGroup}, {32, 8}, {1024, 32}},
+      {{kFillGroup, 2}, {128, 2}, {1024, 30}}, {{512, kFillGroup}, {256, 1}, {1024, 30}},
+      {{32, 32}, {32, 8}, {1024, 32}},         {{kFillGroup, 512}, {1, 256}, {1000, 256}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(AddOne(*src, *dst, c.wanted), ZOLVIC_OK);
+    EXPECT_EQ(stand_in::LastClLaunch().local, c.local);
+    EXPECT_EQ(stand_in::LastClLaunch().global, c.global);
+  }
+
+  ZolvicClLwsParam refused[] = {{20, 2, 257, 1, 0}, {20, 2, 0, 4, 0}, {20, 2, -1, -1, 0},
+                                {20, 3, 2, 2, 2},   {20, 1, 2, 2, 0}, {24, 2, 2, 2, 0}};
+  for (ZolvicClLwsParam& param : refused) {
+    EXPECT_EQ(AddOne(*src, *dst, {}, 0, &param), ZOLVIC_ERR_UNKNOWN) << &param - refused;
+  }
+
+  // PoCL refuses the uneven groups that this model would run.
+  ZolvicGetClEngine()->device.gpu_type = ZOLVIC_CL_GPU_ADRENO_650;
+  AddOne(*src, *dst, {16, 4});
+  EXPECT_EQ(stand_in::LastClLaunch().global, (Sizes{1000, 30}));
+}
+
+TEST_F(ClRunTest, TakesCropsOfOneBlock) {
+  for (const uint32_t memory : {ZOLVIC_MAT_MEM_DEFAULT, ZOLVIC_MAT_MEM_CL}) {
+    const MatPtr whole = CreateMat({100, 10}, 1, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST | memory);
+    const ZolvicMat top = MatWindow(*whole, {3, 1}, {10, 4});
+    const ZolvicMat corner = MatWindow(*whole, {90, 6}, {10, 4});
+    AsCv(top) = 7;
+    ASSERT_EQ(AddOne(top, corner), ZOLVIC_OK);
+    EXPECT_EQ(cv::sum(AsCv(corner))[0], 8 * 40);
+
+    ZolvicClMem mem{};
+    const uint32_t flags = CL_MEM_READ_ONLY;
+    ASSERT_EQ(ZolvicInitClBuffer(ZolvicGetClEngine(), &corner, &mem, &flags), ZOLVIC_OK);
+    EXPECT_LE(690 + mem.bytes, whole->mem_info.size);
+    ZolvicUnitClBuffer(ZolvicGetClEngine(), &mem);
+  }
+}
+
+TEST_F(ClRunTest, GivesSvmBackWhicheverCallFails) {
+  const cv::Mat input = RandomMat({9, 5}, CV_8U, 0, 200);
+  TestMat src(input, 1, Memory::kSvm), dst(input.size(), CV_8U, 2, Memory::kSvm);
+  ASSERT_EQ(AddOne(*src.get(), *dst.get()), ZOLVIC_OK);
+  const int live = stand_in::LiveClObjects();
+
+  for (const char* function :
+       {"clCreateBuffer", "clEnqueueSVMUnmap", "clCreateKernel", "clSetKernelArg",
+        "clGetKernelWorkGroupInfo", "clEnqueueNDRangeKernel", "clWaitForEvents"}) {
+    int failures = 0;
+    for (int nth = 1; nth <= 3; ++nth) {
+      stand_in::FailClCall(nth, function);
+      failures += AddOne(*src.get(), *dst.get()) == ZOLVIC_ERR_UNKNOWN;
+      stand_in::FailClCall(0);
+      EXPECT_EQ(stand_in::LiveClObjects(), live) << function;
+      EXPECT_EQ(UtilsGetClMemStatus(src->data), ZOLVIC_CL_MEM_MAP) << function;
+      EXPECT_EQ(UtilsGetClMemStatus(dst->data), ZOLVIC_CL_MEM_MAP) << function;
+    }
+    EXPECT_GT(failures, 0) << function;
+  }
+  dst.cv() = 0;
+  ASSERT_EQ(AddOne(*src.get(), *dst.get()), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(dst.cv(), input + 1));
+  EXPECT_EQ(ZolvicClMapSvmMem(ZolvicGetClEngine(), src->data, 1, ZOLVIC_CL_TRACK_ON, nullptr),
+            ZOLVIC_ERR_BAD_OP);
+}
+
+TEST_F(ClRunTest, FailsForHeapMemoryAndWithoutAnEngine) {
+  const MatPtr heap = CreateScratchMat({4, 4}, 1, ZOLVIC_MAT_U8);
+  const MatPtr ion = CreateMat({4, 4}, 1, ZOLVIC_MAT_U8);
+  EXPECT_EQ(AddOne(*heap, *ion), ZOLVIC_ERR_UNKNOWN);
+  ZolvicUnitBasicClEngine();
+  EXPECT_EQ(AddOne(*ion, *ion), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(CheckTuneMode(kAdd, 1), ZOLVIC_ERR_BAD_OP);
+}
+
+// Runs the kernel, but gives each run a time of the test's choosing.
+struct Search {
+  Search() {
+    tune.size = sizeof tune;
+    tune.runs = 3;
+    tune.warmup_runs = 1;
+    tune.user = this;
+    tune.min_local_size = tune.tune_local_size = {2, {1, 2}};
+    tune.run = [](ZolvicClTuneParam* param) { return static_cast<Search*>(param->user)->Run(); };
+  }
+
+  int Run() {
+    ZOLVIC_TRY(AddOne(*mat, *mat, {}, 1, &tune));
+    const Sizes local = stand_in::LastClLaunch().local;
+    const bool warm_up = runs++ % 3 == 0;
+    if (warm_up) tried.push_back(local);
+    tune.last_time = warm_up ? 100 : local[0] * local[1] == 8 ? 1 : 2;
+    return ZOLVIC_OK;
+  }
+
+  MatPtr mat = CreateMat({12, 8}, 1, ZOLVIC_MAT_U8);
+  ZolvicClTuneParam tune{};
+  std::vector<Sizes> tried;
+  int runs = 0;
+};
+
+TEST_F(ClRunTest, TuningKeepsTheFirstOfTheFastestSizes) {
+  LimitWorkGroups(16);
+  Search search;
+  ASSERT_EQ(ZolvicClTuneKernel(&search.tune), ZOLVIC_OK);
+  EXPECT_THAT(search.tried, ElementsAre(Sizes{1, 2}, Sizes{1, 4}, Sizes{1, 8}, Sizes{2, 2},
+                                        Sizes{2, 4}, Sizes{2, 8}, Sizes{4, 2}, Sizes{4, 4}));
+  EXPECT_THAT(search.tune.best_local_size.size, ElementsAre(1, 8, 0));
+  EXPECT_EQ(search.tune.best_time, 1);
+
+  Search zero_restart, all_warm_up, untimed;
+  zero_restart.tune.min_local_size.size[1] = 0;
+  all_warm_up.tune.warmup_runs = 3;
+  EXPECT_EQ(ZolvicClTuneKernel(&zero_restart.tune), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicClTuneKernel(&all_warm_up.tune), ZOLVIC_ERR_UNKNOWN);
+  ZolvicGetClEngine()->profiling = 0;
+  EXPECT_EQ(ZolvicClTuneKernel(&untimed.tune), ZOLVIC_ERR_UNKNOWN);
+}
+
+}  // namespace
+}  // namespace zolvic
+
+#endif

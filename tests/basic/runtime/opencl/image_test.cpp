@@ -1,0 +1,103 @@
+#include "basic/runtime/opencl/image.h"
+
+#include <adreno/adreno_stand_in.h>
+
+#include "basic/runtime/opencl/cl_run.h"
+#include "support/back_ends.h"
+
+#if ZOLVIC_TEST_OPENCL
+
+namespace zolvic {
+namespace {
+
+constexpr char kSource[] = R"(
+kernel void Fetch(read_only image2d_t image, sampler_t sampler, global uchar* dst, int width,
+                  int height) {
+  const int2 at = (int2)(get_global_id(0), get_global_id(1));
+  if (at.x < width && at.y < height) dst[at.y * width + at.x] = read_imageui(image, sampler, at).x;
+})";
+
+ZolvicClImageParam GrayImage(uint32_t width, uint32_t height, uint32_t depth = 0) {
+  return {CL_MEM_READ_WRITE, CL_R, CL_UNSIGNED_INT8, width, height, depth, 0};
+}
+
+class ClImageTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    ZolvicUnitClBuffer(ZolvicGetClEngine(), &mem_);
+    EngineTest::TearDown();
+  }
+
+  ZolvicClMem mem_{};
+};
+
+TEST_F(ClImageTest, AKernelSeesThePaddedMatrix) {
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  const cv::Mat input = RandomMat({20, 5}, CV_8U);
+  const ZolvicClImageParam param = GrayImage(20, 5);
+  ZolvicClSampler sampler{};
+  ASSERT_EQ(ZolvicInitClSampler(engine, &sampler, 0, CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
+            ZOLVIC_OK);
+  for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
+    TestMat src(input, 108, memory), dst(input.size(), CV_8U, 0, Memory::kIon);
+    ASSERT_EQ(ZolvicInitClImage2D(engine, src.get(), &mem_, &param), ZOLVIC_OK);
+    ClRun run;
+    run.Read(*src.get());  // Hands SVM over.
+    run.Launch({"fetch", kSource, "Fetch"}, {20, 5}, {8, 8}, mem_.image, sampler.sampler,
+               run.Write(*dst.get()), 20, 5);
+    EXPECT_EQ(run.Finish(), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(dst.cv(), input));
+    ZolvicUnitClBuffer(engine, &mem_);
+  }
+  ZolvicUnitClSampler(engine, &sampler);
+}
+
+TEST_F(ClImageTest, CopiesOnlyWhatASmallerImageHolds) {
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  const MatPtr planes = CreateMat({70, 9}, 3, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_FIRST);
+  const cv::Mat input = RandomMat({70, 27}, CV_8U);
+  input.copyTo(AsCv(*planes));
+  const ZolvicClImageParam param = GrayImage(10, 3, 2);
+  ASSERT_EQ(ZolvicInitClImage3D(engine, planes.get(), &mem_, &param), ZOLVIC_OK);
+
+  size_t row_pitch = 0, slice_pitch = 0;
+  void* mapped = ZolvicMapClImage3D(engine, &mem_, &row_pitch, &slice_pitch, nullptr);
+  ASSERT_NE(mapped, nullptr);
+  cv::Mat slice(3, 10, CV_8U, static_cast<char*>(mapped) + slice_pitch, row_pitch);
+  EXPECT_TRUE(MatsNear(slice, input({0, 9, 10, 3})));
+  slice = 5;
+  ASSERT_EQ(ZolvicUnmapClImage3D(engine, &mem_, mapped, nullptr), ZOLVIC_OK);
+
+  ASSERT_EQ(ZolvicClImage3DCopy(engine, &mem_, 1), ZOLVIC_OK);
+  input({0, 9, 10, 3}) = 5;
+  EXPECT_TRUE(MatsNear(AsCv(*planes), input));
+}
+
+TEST_F(ClImageTest, RefusalsLeaveTheRecordEmpty) {
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  const MatPtr planes = CreateMat({8, 8}, 3, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_FIRST);
+  const MatPtr heap = CreateScratchMat({8, 8}, 1, ZOLVIC_MAT_U8);
+  TestMat ion(cv::Size(8, 8), CV_8U, 0, Memory::kIon), svm(cv::Size(8, 8), CV_8U, 0, Memory::kSvm);
+  const ZolvicClImageParam param = GrayImage(8, 8, 1);
+  const auto init_2d = [&](const ZolvicMat* mat) {
+    return ZolvicInitClImage2D(engine, mat, &mem_, &param);
+  };
+
+  EXPECT_EQ(ZolvicInitClBuffer(engine, heap.get(), &mem_, &param.mem_flags), ZOLVIC_ERR_BAD_OP);
+  EXPECT_EQ(ZolvicInitClImage3D(engine, planes.get(), &mem_, &param), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_EQ(ZolvicInitClImage3D(engine, ion.get(), &mem_, &param), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(init_2d(planes.get()), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(init_2d(heap.get()), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(init_2d(svm.get()), ZOLVIC_ERR_BAD_ARG);
+  engine->device.image_pitch_align = 0;
+  EXPECT_EQ(init_2d(svm.get()), ZOLVIC_ERR_BAD_ARG);
+  stand_in::FailClCall(1, "clCreateImage");
+  EXPECT_EQ(init_2d(ion.get()), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(mem_.kind, ZOLVIC_CL_KIND_NONE);
+  EXPECT_EQ(mem_.host.p_data, nullptr);
+}
+
+}  // namespace
+}  // namespace zolvic
+
+#endif

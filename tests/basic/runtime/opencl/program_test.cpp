@@ -1,0 +1,157 @@
+#include "basic/runtime/opencl/program.h"
+
+#include <adreno/adreno_stand_in.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "basic/runtime/opencl/program_file.h"
+#include "support/engine.h"
+
+#if ZOLVIC_TEST_OPENCL
+
+namespace zolvic {
+namespace {
+
+using namespace std::string_literals;
+using testing::ElementsAre;
+
+constexpr char kSource[] = "kernel void One(global int* out) { *out = 1; }";
+constexpr char kCacheFile[] = "test_1a2b_I3c.cache";
+
+std::string Padded(std::string text, size_t size) {
+  text.resize(size);
+  return text;
+}
+
+std::string Header(const std::string& version = "v1") {
+  return "\xA3\x12\x82\x00"s + Padded("1a2b_I3c", 64) + Padded(version, 256);
+}
+
+std::string Record(const std::string& name, const std::string& binary, uint32_t size) {
+  return Padded(name, 64) + std::string(reinterpret_cast<const char*>(&size), 4) + binary;
+}
+
+class ClProgramTest : public EngineTest {
+ protected:
+  // One life of an engine that uses these programs. Returns how many it built from source.
+  int Life(
+      std::initializer_list<const char*> names, const char* version = "v1",
+      const std::function<void(ZolvicClEngine*)>& at_end = [](ZolvicClEngine*) {}) {
+    const stand_in::LogCapture quiet;
+    const int before = stand_in::ClCallCount("clCreateProgramWithSource");
+    const ZolvicClEngineParam param = {3, 1, "test", bin_path_.c_str(), version};
+    ZolvicClEngine* engine = ZolvicInitClEngine(&param);
+    for (const char* name : names) {
+      const ZolvicClProgramDesc desc = {name, kSource};
+      EXPECT_NE(ZolvicGetClProgram(engine, &desc), nullptr);
+    }
+    at_end(engine);
+    ZolvicUnitClEngine(&engine);
+    return stand_in::ClCallCount("clCreateProgramWithSource") - before;
+  }
+
+  // The names in the cache file, which must be whole.
+  std::vector<std::string> CachedNames(const std::string& version = "v1") const {
+    const std::string file = cache_dir_.Read(kCacheFile);
+    EXPECT_EQ(file.substr(0, 324), Header(version));
+    std::vector<std::string> names;
+    size_t at = 324;
+    while (at + 68 <= file.size()) {
+      names.emplace_back(&file[at]);
+      uint32_t size = 0;
+      std::memcpy(&size, &file[at + 64], 4);
+      at += 68 + size;
+    }
+    EXPECT_EQ(at, file.size());
+    return names;
+  }
+
+  std::string bin_path_;
+};
+
+TEST_F(ClProgramTest, BuildsFromSourceOnceForEachVersion) {
+  EXPECT_EQ(Life({"a", "a"}), 1);
+  const std::string first = cache_dir_.Read(kCacheFile);
+  EXPECT_EQ(Life({"a"}), 0);
+  EXPECT_EQ(cache_dir_.Read(kCacheFile), first);
+
+  EXPECT_EQ(Life({"b", "a"}), 1);
+  EXPECT_THAT(CachedNames(), ElementsAre("a", "b"));
+  EXPECT_EQ(Life({"b"}, "v2"), 1);
+  EXPECT_THAT(CachedNames("v2"), ElementsAre("b"));
+}
+
+TEST_F(ClProgramTest, KeepsTheGoodRecordsBeforeTheDamage) {
+  const std::string good = Header() + Record("good", "xyz", 3);
+  for (const std::string& tail : {"torn header"s, Record("short", "ab", 3), Record("none", "", 0),
+                                  Record("huge", "ab", 0x7FFFFFFF), Record("minus", "ab", ~0U)}) {
+    cache_dir_.Write(kCacheFile, good + tail);
+    Life({});
+    EXPECT_EQ(cache_dir_.Read(kCacheFile), good);
+  }
+
+  cache_dir_.Write(kCacheFile, Header() + Record(std::string(64, 'n'), "xyz", 3) + "?");
+  Life({});
+  EXPECT_THAT(CachedNames(), ElementsAre(std::string(63, 'n')));
+}
+
+TEST_F(ClProgramTest, RebuildsACorruptBinary) {
+  Life({"a"});
+  std::string file = cache_dir_.Read(kCacheFile);
+  file[file.size() / 2] ^= 1;
+  cache_dir_.Write(kCacheFile, file);
+  EXPECT_EQ(Life({"a"}), 1);
+  EXPECT_EQ(Life({"a"}), 0);
+}
+
+TEST_F(ClProgramTest, LeavesOutAnEntryThatWillNotBuild) {
+  cache_dir_.Write(kCacheFile, Header() + Record("broken", "xyz", 3));
+  Life({"a"}, "v1", [](ZolvicClEngine* engine) {
+    const ZolvicClProgramDesc desc = {"broken", kSource, "-no-such-option"};
+    EXPECT_EQ(ZolvicGetClProgram(engine, &desc), nullptr);
+  });
+  EXPECT_THAT(CachedNames(), ElementsAre("a"));
+}
+
+TEST_F(ClProgramTest, UsesPrecompiledProgramsWithoutCachingThem) {
+  const std::string dir = cache_dir_.path();
+  Life({"a"}, "v1", [&](ZolvicClEngine* engine) {
+    EXPECT_EQ(ZolvicSaveClProgram(engine, dir.c_str(), "p"), ZOLVIC_OK);
+    EXPECT_EQ(ZolvicSaveClProgram(engine, (dir + "/absent").c_str(), "p"), ZOLVIC_ERR_UNKNOWN);
+  });
+  const std::string bytes = cache_dir_.Read("p_1a2b_I3c.bin");
+  EXPECT_EQ(bytes, cache_dir_.Read(kCacheFile));
+  const std::string text = cache_dir_.Read("p_1a2b_I3c_cl_string.h");
+  EXPECT_THAT(text, testing::StartsWith("#ifndef p_1a2b_I3c_h__\n\nstatic unsigned char "
+                                        "g_cl_string[] = \n{\n    0xa3, 0x12, 0x82, 0x00, 0x31, "));
+  EXPECT_THAT(text, testing::EndsWith(", \n};\n#endif\n"));
+  std::filesystem::remove(dir + "/" + kCacheFile);
+
+  const auto load_and_use = [&](ZolvicClEngine* engine) {
+    ZolvicLoadClProgramFromString(engine, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  static_cast<int>(bytes.size()));
+    const ZolvicClProgramDesc desc = {"a", kSource};
+    EXPECT_NE(ZolvicGetClProgram(engine, &desc), nullptr);
+  };
+  EXPECT_EQ(Life({}, "v1", load_and_use), 0);
+  bin_path_ = dir + "/p_1a2b_I3c.bin";
+  EXPECT_EQ(Life({"a"}), 0);
+  EXPECT_THAT(CachedNames(), ElementsAre());
+}
+
+TEST_F(ClProgramTest, ThreadsShareOneBuild) {
+  const auto race = [](ZolvicClEngine* engine) {
+    const ZolvicClProgramDesc desc = {"a", kSource};
+    std::thread other([&] { ZolvicGetClProgram(engine, &desc); });
+    ZolvicGetClProgram(engine, &desc);
+    other.join();
+  };
+  EXPECT_EQ(Life({}, "v1", race), 1);
+}
+
+}  // namespace
+}  // namespace zolvic
+
+#endif
