@@ -19,12 +19,12 @@ using LaplacianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksi
 using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                             const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
 
-GaussianBackEnd ZolvicGaussianBlurNone;
+GaussianBackEnd ZolvicGaussianBlurNone, ZolvicGaussianBlurCdsp;
 MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
 MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
-SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
-BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
-LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
+SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon, ZolvicSobelFilterCdsp;
+BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon, ZolvicBoxFilterCdsp;
+LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon, ZolvicLaplacianCdsp;
 Filter2DBackEnd Filter2DNone, Filter2DNeon;
 
 // `threads` may be null; else it is the number of bands for the worker pool.

@@ -23,6 +23,8 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
                                     static_cast<const int*>(param));
     case ZOLVIC_IMPL_NONE:
       return ZolvicGaussianBlurNone(in, out, ksize, sigma_x, sigma_y, border, border_value);
+    case ZOLVIC_IMPL_CDSP:
+      return ZolvicGaussianBlurCdsp(in, out, ksize, sigma_x, sigma_y, border, border_value);
     default:
       return FailImpl();
   }
@@ -82,6 +84,8 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
       return ZolvicSobelFilterNeon(in, out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicSobelFilterNone(in, out, dx, dy, ksize, border, scale, border_value);
+    case ZOLVIC_IMPL_CDSP:
+      return ZolvicSobelFilterCdsp(in, out, dx, dy, ksize, border, scale, border_value);
     default:
       return FailImpl();
   }
@@ -102,6 +106,8 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
       return ZolvicBoxFilterNeon(in, out, ksize, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicBoxFilterNone(in, out, ksize, border, border_value);
+    case ZOLVIC_IMPL_CDSP:
+      return ZolvicBoxFilterCdsp(in, out, ksize, border, border_value);
     default:
       return FailImpl();
   }
@@ -124,6 +130,8 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
       return ZolvicLaplacianNeon(in, out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicLaplacianNone(in, out, ksize, scale_abs, border, border_value);
+    case ZOLVIC_IMPL_CDSP:
+      return ZolvicLaplacianCdsp(in, out, ksize, scale_abs, border, border_value);
     default:
       return FailImpl();
   }

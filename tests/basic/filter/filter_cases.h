@@ -10,6 +10,9 @@ namespace zolvic {
 
 inline constexpr ZolvicBorderValue kBorderValue = {{77.9F, 3, 200, 0}};
 
+inline constexpr int kNeon = ZOLVIC_IMPL_NEON;
+inline constexpr int kDsp = ZOLVIC_IMPL_CDSP;
+
 struct FilterCase {
   // What `filter` makes of the source with its border, cut back to the source's size.
   cv::Mat Expected(int ksize, const std::function<void(const cv::Mat&, cv::Mat&)>& filter) const {
@@ -23,12 +26,21 @@ struct FilterCase {
     return result({{r, r}, src.size()});
   }
 
+  // The portable back end, and those of `others` that take this case.
+  Impls On(const Impls& others, ZolvicBorderType dsp_border = ZOLVIC_BORDER_REPLICATE) const {
+    Impls impls = {ZOLVIC_IMPL_NONE};
+    for (const int impl : others) {
+      if (impl != ZOLVIC_IMPL_CDSP || border == dsp_border) impls.push_back(impl);
+    }
+    return impls;
+  }
+
   cv::Mat src;
   ZolvicBorderType border;
 };
 
 // Noise of every size, and black and white noise, which drives sums to their limits. The borders
-// take turns.
+// take turns, but for one size that has all three.
 inline std::vector<FilterCase> FilterCases(int type) {
   std::vector<cv::Mat> sources;
   for (const cv::Size size : kOddSizes) sources.push_back(RandomMat(size, type));
@@ -40,6 +52,10 @@ inline std::vector<FilterCase> FilterCases(int type) {
   std::vector<FilterCase> cases;
   for (const cv::Mat& src : sources) {
     cases.push_back({src, static_cast<ZolvicBorderType>(1 + cases.size() % 3)});
+  }
+  for (const auto border :
+       {ZOLVIC_BORDER_CONSTANT, ZOLVIC_BORDER_REPLICATE, ZOLVIC_BORDER_REFLECT_101}) {
+    cases.push_back({RandomMat({29, 14}, type), border});
   }
   return cases;
 }

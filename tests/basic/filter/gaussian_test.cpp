@@ -41,10 +41,12 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
   };
   for (const auto& kernel : kernels) {
     const int ksize = 2 * static_cast<int>(kernel.taps.size()) - 1;
+    Impls impls = {kDsp};
+    if (ksize <= 7) impls.push_back(kNeon);
     SCOPED_TRACE(testing::Message() << "size " << ksize << ", sigma " << kernel.sigma);
     for (const FilterCase& c : FilterCases(CV_8U)) {
-      ExpectBackEnds(ksize <= 7 ? kCpuImpls : Impls{ZOLVIC_IMPL_NONE}, c.src,
-                     Blurred(c, kernel.taps), [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+      ExpectBackEnds(c.On(impls), c.src, Blurred(c, kernel.taps),
+                     [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                        return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
                                                      c.border, kBorderValue, impl, nullptr);
                      });

@@ -28,16 +28,15 @@ TEST_F(LinearFilterTest, IntegerBoxScalesTheWindowSumByItsMultiplier) {
     double bias;
     Impls impls;
   } rows[] = {
-      {CV_8U, 3, 57 / 512.0, 0, kCpuImpls},
-      {CV_8U, 5, 41 / 1024.0, 0, kCpuImpls},
-      {CV_8U, 7, 21 / 1024.0, 0, kCpuImpls},
-      {CV_8U, 9, 405 / 32768.0, 0.5, {ZOLVIC_IMPL_NONE}},
-      {CV_8U, 11, 271 / 32768.0, 0.5, {ZOLVIC_IMPL_NONE}},
-      {CV_16U, 5, 41 / 1024.0, 0, {ZOLVIC_IMPL_NONE}},
+      {CV_8U, 3, 57 / 512.0, 0, {kNeon, kDsp}},  {CV_8U, 5, 41 / 1024.0, 0, {kNeon, kDsp}},
+      {CV_8U, 7, 21 / 1024.0, 0, {kNeon, kDsp}}, {CV_8U, 9, 405 / 32768.0, 0.5, {kDsp}},
+      {CV_8U, 11, 271 / 32768.0, 0.5, {kDsp}},   {CV_16U, 5, 41 / 1024.0, 0, {kDsp}},
   };
   for (const auto& row : rows) {
     for (const FilterCase& c : FilterCases(row.type)) {
-      ExpectBox(row.impls, c, row.ksize,
+      const auto dsp_border =
+          row.type == CV_8U ? ZOLVIC_BORDER_REPLICATE : ZOLVIC_BORDER_REFLECT_101;
+      ExpectBox(c.On(row.impls, dsp_border), c, row.ksize,
                 Floored(WindowSums(c, row.ksize), row.scale, row.bias, row.type));
     }
   }
@@ -66,10 +65,11 @@ TEST_F(LinearFilterTest, LaplacianEqualsOpenCv) {
           if (scale_abs) return cv::convertScaleAbs(out, out);
           out.convertTo(out, ksize == 7 ? CV_32S : CV_16S);
         });
-        ExpectBackEnds(kCpuImpls, c.src, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-          return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, c.border, kBorderValue, impl,
-                                     nullptr);
-        });
+        ExpectBackEnds(c.On({kNeon, kDsp}), c.src, expected,
+                       [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+                         return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, c.border,
+                                                    kBorderValue, impl, nullptr);
+                       });
       }
     }
   }
@@ -91,10 +91,11 @@ TEST_F(LinearFilterTest, SobelEqualsOpenCv) {
     int dst_type;
     float scale;
     double tolerance;
-  } rows[] = {{CV_8U, CV_16S, 0.5, 0},
-              {CV_8U, CV_16S, 200, 0},
-              {CV_8U, CV_32F, -0.3F, 0},
-              {CV_32F, CV_32F, 0.7F, 1e-4}};
+  } rows[] = {
+      {CV_8U, CV_16S, 0.5, 0},      {CV_8U, CV_16S, 200, 0}, {CV_8U, CV_32F, -0.3F, 0},
+      {CV_32F, CV_32F, 0.7F, 1e-4}, {CV_8U, CV_16S, 1, 0},   {CV_8U, CV_32F, 1, 0},
+      {CV_32F, CV_32F, 1, 1e-4},
+  };
   for (const auto& row : rows) {
     for (const FilterCase& c : FilterCases(row.src_type)) {
       for (const int ksize : {1, 3}) {
@@ -108,7 +109,9 @@ TEST_F(LinearFilterTest, SobelEqualsOpenCv) {
             return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, row.scale, kBorderValue,
                                          impl, nullptr);
           };
-          ExpectBackEnds(kCpuImpls, c.src, expected, sobel, row.tolerance);
+          Impls impls = {kNeon};
+          if (ksize == 3 && row.scale == 1) impls.push_back(kDsp);
+          ExpectBackEnds(c.On(impls), c.src, expected, sobel, row.tolerance);
         }
       }
     }
