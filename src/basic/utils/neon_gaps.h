@@ -82,3 +82,13 @@ inline uint16x8_t vabal_u8(uint16x8_t sum, uint8x8_t a, uint8x8_t b) {
 inline uint8x8_t vraddhn_u16(uint16x8_t a, uint16x8_t b) {
   return vshrn_n_u16(vaddq_u16(vaddq_u16(a, b), vdupq_n_u16(128)), 8);
 }
+
+// Three-way de-interleaving.
+
+#undef vld3q_u8
+inline uint8x16x3_t vld3q_u8(const uint8_t* from) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  Bytes planes[3] = {};
+  for (int i = 0; i < 48; ++i) planes[i % 3][i / 3] = from[i];
+  return {{uint8x16_t(planes[0]), uint8x16_t(planes[1]), uint8x16_t(planes[2])}};
+}

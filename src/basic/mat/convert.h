@@ -1,0 +1,20 @@
+// dst = saturate(round(src * alpha + beta)) between any two of U8, S8, U16, S16, S32, U32 and F32,
+// interleaved, as image or matrix. The multiply-add is fused and in F32; ties round to even.
+#pragma once
+
+#include "basic/mat/core/mat.h"
+
+namespace zolvic {
+
+int ZolvicConvertTo(const void* src, void* dst, float alpha, float beta);
+
+// `thread_num` may be null. For NEON it points to the number of bands.
+int ZolvicConvertToImpl(const void* src, void* dst, float alpha, float beta, int impl,
+                        const int* thread_num);
+
+// The back ends, which take operands that the dispatcher has checked.
+int ConvertToNone(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
+int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
+                  int thread_num);
+
+}  // namespace zolvic

@@ -1,0 +1,16 @@
+// Clockwise rotation of interleaved U8 by 90, 180 or 270 degrees, as image or matrix.
+#pragma once
+
+#include "basic/mat/core/mat.h"
+
+namespace zolvic {
+
+// Any other angle fails, 0 included.
+int ZolvicRotation(const void* src, void* dst, int angle);
+int ZolvicRotationImpl(const void* src, void* dst, int angle, int impl);
+
+// The back ends, which take operands that the dispatcher has checked.
+int RotationNone(const ZolvicMat& src, const ZolvicMat& dst, int angle);
+int RotationNeon(const ZolvicMat& src, const ZolvicMat& dst, int angle);
+
+}  // namespace zolvic

@@ -1,0 +1,78 @@
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using ImgTest = EngineTest;
+using testing::ElementsAreArray;
+
+TEST_F(ImgTest, FormatsHaveTheirPlanesAndViews) {
+  const struct {
+    uint32_t code;
+    ZolvicSize size;
+    float request;
+    int pitch[4];
+    uint64_t plane[4];
+    int view[3];
+  } cases[] = {
+      {ZOLVIC_IMG_GRAY, {10, 7}, 16.9F, {16}, {112}, {1, 7, 10}},
+      {ZOLVIC_IMG_GRAY, {10, 7}, NAN, {10}, {70}, {1, 7, 10}},
+      {ZOLVIC_IMG_NV12, {4, 5}, 0, {4, 4}, {20, 10}, {1, 7, 4}},
+      {ZOLVIC_IMG_I420, {5, 5}, 0, {5, 2, 2}, {25, 6, 6}, {1, 7, 5}},
+      {ZOLVIC_IMG_P010, {100, 2}, 0, {200, 200}, {400, 200}, {1, 3, 100}},
+      {ZOLVIC_IMG_RGB, {10, 2}, 0, {30}, {60}, {3, 2, 10}},
+      {ZOLVIC_IMG_PRGB, {10, 2}, 0, {10, 10, 10}, {20, 20, 20}, {3, 2, 10}},
+      {ZOLVIC_IMG_MIPIRAWPACK10, {40, 2}, 0, {50}, {100}, {1, 2, 50}},
+      {ZOLVIC_IMG_NUMERIC, {10, 4}, 0, {40, 40, 40}, {160, 160, 160}, {3, 4, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const ImgPtr img(ZolvicCreateImg(c.size, 3, {c.code, ZOLVIC_MAT_F32}, 1, c.request));
+    ASSERT_TRUE(img);
+    EXPECT_THAT(img->pitch, ElementsAreArray(c.pitch));
+    EXPECT_THAT(img->plane, ElementsAreArray(c.plane));
+    EXPECT_EQ(img->data[1], c.plane[1] ? img->data[0] + c.plane[0] : nullptr);
+
+    ZolvicMat view;
+    ASSERT_EQ(ZolvicGetMat(img.get(), &view), &view);
+    EXPECT_TRUE(HasShape(view, {c.view[2], c.view[1]}, c.view[0]));
+    EXPECT_EQ(view.mem_info.type, ZOLVIC_MEM_ION);
+    EXPECT_EQ(cv::norm(AsCv(view)), 0);
+
+    ZolvicImg back;
+    ASSERT_EQ(ZolvicGetImg(&view, &back, c.code), &back);
+    EXPECT_EQ(back.format, img->format);
+    EXPECT_EQ(back.width, img->width);
+    EXPECT_EQ(back.height, img->height == 5 ? 4 : img->height);
+  }
+}
+
+TEST_F(ImgTest, RefusesWhatTheHeaderCannotHold) {
+  const ZolvicImgFormat floats = {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_F32};
+  EXPECT_FALSE(ZolvicCreateImg({4, 4}, 5, floats, 1, 0));
+  EXPECT_FALSE(ZolvicCreateImg({4, 4}, 8, floats, 0, 0));
+  EXPECT_FALSE(ZolvicCreateImg({4, 4}, 1, {ZOLVIC_IMG_P010 + 1}, -1, 0));
+  EXPECT_FALSE(CreateGrayImg({-4, -4}));
+  EXPECT_FALSE(CreateGrayImg({65536, 65536}));
+  EXPECT_FALSE(CreateGrayImg({4, 4}, INFINITY));
+}
+
+TEST_F(ImgTest, OnlyOwnersFreeData) {
+  const ImgPtr owner(ZolvicCreateImg({8, 6}, 1, {ZOLVIC_IMG_NV12}, -1, 0));
+  ZolvicImg luma;
+  ASSERT_EQ(ZolvicInitImg(&luma, {8, 6}, 1, {ZOLVIC_IMG_GRAY}, -1, owner->data[0], 0), ZOLVIC_OK);
+  ZolvicImgSetMemInfo(&luma, &owner->mem_info, 1);
+  ZolvicImg* wrapper = &luma;
+  ZolvicDeleteImg(&wrapper);
+  owner->data[1][23] = 9;
+  EXPECT_EQ(ImgPtr(ZolvicCloneImg(owner.get()))->data[1][23], 9);
+
+  ZolvicImg own;
+  ASSERT_EQ(ZolvicImgAllocData(&own, {8, 6}, 1, {ZOLVIC_IMG_GRAY}, -1, 0), ZOLVIC_OK);
+  ASSERT_EQ(ZolvicImgReleaseData(&own), ZOLVIC_OK);
+  ZolvicMat view;
+  EXPECT_EQ(ZolvicGetMat(&own, &view), nullptr);
+}
+
+}  // namespace
+}  // namespace zolvic

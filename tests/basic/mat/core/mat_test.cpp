@@ -1,0 +1,85 @@
+#include <ion/ion_stand_in.h>
+
+#include "basic/mat/core/debug.h"
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using MatTest = EngineTest;
+
+MatPtr RandomOwned(int c, int h, int w, int pitch, uint32_t flag) {
+  const int shape[3] = {c, h, w};
+  const int pitches[3] = {0, 0, pitch};
+  MatPtr mat(ZolvicCreateMat(3, shape, ZOLVIC_MAT_U8, pitches, flag | ZOLVIC_MAT_MEM_HEAP));
+  const cv::Mat pixels = AsCv(*mat);
+  EXPECT_EQ(cv::norm(pixels), 0);
+  RandomMat(pixels.size(), pixels.type()).copyTo(pixels);
+  return mat;
+}
+
+TEST_F(MatTest, RefusesImpossibleShapesAndSurvivesAFailedAllocation) {
+  const uint64_t before = MemoryInUse();
+  const int shapes[][3] = {{1, -1, 4}, {-1, -1, 4}, {1, 65536, 65536}, {INT_MAX, INT_MAX, INT_MAX}};
+  for (const auto& shape : shapes) {
+    for (const int layout : {0, 1}) EXPECT_FALSE(ZolvicCreateMat(3, shape, 0, nullptr, layout));
+  }
+  EXPECT_FALSE(CreateMat({2, 2}, 1, 10));
+  stand_in::FailIonAllocation(1);
+  EXPECT_FALSE(CreateMat({2, 2}, 1, ZOLVIC_MAT_U8));
+  EXPECT_EQ(MemoryInUse(), before);
+}
+
+TEST_F(MatTest, ACropKeepsItsDataAliveAndIsCopiedRowByRow) {
+  MatPtr parent = RandomOwned(3, 5, 7, 0, ZOLVIC_LAYOUT_CH_LAST);  // Its count is misaligned.
+  const cv::Mat before = AsCv(*parent).clone();
+  const MatPtr corner(ZolvicCropMat(parent.get(), 0, {4, 3}, {3, 2}));
+  const MatPtr first(ZolvicCropMat(parent.get(), 0, {0, 0}, {3, 2}));
+  EXPECT_FALSE(ZolvicCropMat(parent.get(), 0, {5, 3}, {3, 2}));
+  EXPECT_FALSE(ZolvicCropMat(parent.get(), 0, {INT_MAX, 0}, {3, 2}));
+
+  ASSERT_EQ(ZolvicCopyMat(corner.get(), first.get(), {0, 0}), ZOLVIC_OK);
+  cv::Mat expected = before.clone();
+  before(cv::Rect(4, 3, 3, 2)).copyTo(expected(cv::Rect(0, 0, 3, 2)));
+  EXPECT_TRUE(MatsNear(AsCv(*parent), expected));
+
+  parent.reset();
+  const MatPtr clone(ZolvicCloneMat(corner.get(), 1));
+  EXPECT_EQ(clone->pitch, 21);
+  EXPECT_TRUE(MatsNear(AsCv(*clone), before(cv::Rect(4, 3, 3, 2))));
+}
+
+TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
+  const MatPtr planar = RandomOwned(2, 4, 5, 8, ZOLVIC_LAYOUT_CH_FIRST);
+  EXPECT_FALSE(ZolvicCropMat(planar.get(), 0, {1, 1}, {2, 2}));
+  const MatPtr crop(ZolvicCropMat(planar.get(), 1, {1, 1}, {2, 2}));
+  EXPECT_TRUE(MatsNear(AsCv(*crop).rowRange(2, 4), AsCv(*planar)(cv::Rect(1, 5, 2, 2))));
+
+  const int wider[3] = {1, 4, 10}, taller[3] = {1, 8, 5}, flat[3] = {1, 1, 8};
+  EXPECT_EQ(ZolvicReshapeMat(planar.get(), wider), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicReshapeMat(planar.get(), taller), ZOLVIC_OK);
+  EXPECT_EQ(planar->c_step, 64);
+  EXPECT_EQ(ZolvicReshapeMat(crop.get(), flat), ZOLVIC_OK);
+  EXPECT_EQ(crop->pitch, 8);
+}
+
+TEST_F(MatTest, DumpsReadBackAndShortFilesFail) {
+  const MatPtr mat = RandomOwned(1, 2, 3, 8, ZOLVIC_LAYOUT_CH_LAST);
+  cv::Mat(cv::Mat_<uint8_t>({2, 3}, {1, 2, 3, 4, 5, 255})).copyTo(AsCv(*mat));
+  const std::string path = cache_dir_.path() + "/dump";
+  ASSERT_EQ(ZolvicDumpMat(mat.get(), path.c_str(), 0, 0), ZOLVIC_OK);
+  EXPECT_EQ(cache_dir_.Read("dump"), "0001 0002 0003 \n0004 0005 0255 \n");
+
+  ASSERT_EQ(ZolvicDumpMat(mat.get(), path.c_str(), 1, 0), ZOLVIC_OK);
+  const int shape[3] = {1, 2, 3}, larger[3] = {1, 3, 3};
+  EXPECT_TRUE(MatsNear(AsCv(*MatPtr(ZolvicReadCreateMat(path.c_str(), shape, 0, 1))), AsCv(*mat)));
+  EXPECT_FALSE(ZolvicReadCreateMat(path.c_str(), larger, 0, 1));
+  EXPECT_EQ(ZolvicDumpMat(mat.get(), "/dev/full", 1, 0), ZOLVIC_ERR_IO);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ZolvicPrintMat(mat.get(), "m", 1000), ZOLVIC_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 16 * 5 + 1U);
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,110 @@
+#include <android/log.h>
+
+#include <cstring>
+
+#include "basic/utils/cpu.h"
+#include "basic/utils/file.h"
+#include "basic/utils/log.h"
+#include "basic/utils/memory.h"
+#include "basic/utils/saturate.h"
+#include "basic/utils/version.h"
+#include "support/engine.h"
+
+namespace zolvic {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(LogTest, LevelAndFilterDropLinesAndLongOnesAreCut) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
+  LOG_DEBUG("A", "dropped");
+  for (const char* tag : {"A", "B", "C"}) ZolvicAddLogTag(tag);
+  ZolvicDelLogTag("A");
+  for (const char* tag : {"A", "B", "C", "D"}) LOG_INFO(tag, "%d;", 7);
+  EXPECT_EQ(log.Text(), "[B] 7;[C] 7;");
+
+  ZolvicSetLogTag(nullptr);
+  LOG_ERROR("D", "%2000d", 1);
+  EXPECT_EQ(log.Lines().back().text.size(), 1023U);
+  EXPECT_EQ(log.Lines().back().priority, ANDROID_LOG_ERROR);
+
+  ZolvicSetLogMode(ZOLVIC_LOG_STDOUT);
+  testing::internal::CaptureStdout();
+  LOG_INFO("D", "text");
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::MatchesRegex(R"(\[D\] \[..-.. ..:..:..\....  [0-9]+\] text)"));
+  ZolvicInitLog();
+}
+
+TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
+  auto* first = static_cast<char*>(ZolvicAllocate(1000));
+  void* heap = ZolvicAllocateHeap(100);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(heap) % 32, 0U);
+  ZolvicMemInfo info{};
+  ASSERT_EQ(ZolvicGetMemInfo(first, &info), ZOLVIC_OK);
+  EXPECT_TRUE(info.type == ZOLVIC_MEM_ION && info.size == 1000 && info.fd > 0);
+  EXPECT_FALSE(ZolvicAllocateHeap(UINT64_MAX));
+  EXPECT_FALSE(ZolvicAllocInternal(nullptr, AllocKind(ZOLVIC_MEM_CL), 0, 8));
+
+  for (char* pointer : {first + 1, first, first}) ZolvicFree(pointer);
+  uint64_t totals[2];
+  ASSERT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_OK);
+  EXPECT_THAT(totals, testing::ElementsAre(1132, 132));
+
+  const stand_in::LogCapture log;
+  UtilsMemUnit();
+  EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
+  EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
+}
+
+TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
+  const TempDir root;
+  std::string processors;
+  for (const char* khz : {"1800000", "1800000", "2400000", "", "2800000"}) {
+    const std::string id = std::to_string(processors.size() / 10);
+    root.Write("sys/devices/system/cpu/cpu" + id + "/cpufreq/cpuinfo_max_freq", khz);
+    processors += "processor\n";
+  }
+  root.Write("proc/cpuinfo", processors);
+  SetCacheDir(root.path().c_str());
+  const auto big_cores = [](const std::string& from) {
+    const stand_in::LogCapture quiet;
+    InitCpuInfo(0, from.c_str());
+    return std::vector<int>(GetCpuInfo().big, GetCpuInfo().big + GetCpuInfo().big_num);
+  };
+  EXPECT_THAT(big_cores(root.path()), testing::ElementsAre(2, 4));
+  EXPECT_EQ(GetCpuInfo().little_num, 2);
+  EXPECT_THAT(big_cores("/nowhere"), testing::ElementsAre(2, 4));
+
+  const std::string sound = root.Read("zolvic_basic_cpuinfo.cache");
+  for (const size_t field : {0, 4, 8, 136, 140}) {
+    root.Write("zolvic_basic_cpuinfo.cache",
+               std::string(sound).replace(field, 4, "\x7f\x7f\x7f\x7f"));
+    EXPECT_THAT(big_cores(root.path()), testing::ElementsAre(2, 4));
+    EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), sound);
+  }
+  EXPECT_EQ(ZolvicSetCpuAffinity(32), ZOLVIC_ERR_BAD_ARG);
+  SetCacheDir(nullptr);
+  UtilsMemUnit();
+}
+
+TEST(SaturateTest, IsDefinedForEveryInput) {
+  EXPECT_EQ(Saturate<int32_t>(3e9F), INT32_MAX);
+  EXPECT_EQ(Saturate<int32_t>(-INFINITY), INT32_MIN);
+  EXPECT_EQ(Saturate<int16_t>(NAN), 0);
+  EXPECT_EQ(Saturate<uint32_t>(-1), 0U);
+  EXPECT_EQ(Saturate<int32_t>(UINT32_MAX), INT32_MAX);
+  EXPECT_EQ(Saturate<int8_t>(int64_t{-200}), -128);
+  EXPECT_EQ(RoundEven<uint8_t>(2.5F), 2);
+  EXPECT_EQ(RoundAway<int>(-2.5), -3);
+}
+
+TEST(VersionTest, ReadsTheCompilersTexts) {
+  const BuildTime t = ParseBuildTime("Mar  4 2026", "09:08:53");
+  EXPECT_THAT((std::vector{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+              testing::ElementsAre(2026, 3, 4, 9, 8, 53));
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,73 @@
+#include <ion/ion_stand_in.h>
+
+#include <thread>
+
+#include "basic/utils/bands.h"
+#include "basic/utils/file.h"
+#include "basic/utils/log.h"
+#include "basic/utils/memory.h"
+#include "basic/utils/version.h"
+#include "support/engine.h"
+
+namespace zolvic {
+namespace {
+
+class BasicLibTest : public testing::Test {
+ protected:
+  BasicLibTest() {
+    param_.cache_dir = dir_.path().c_str();
+    param_.worker_pool_on = 1;
+    param_.worker_threads = 2;
+  }
+
+  const stand_in::LogCapture log_;
+  const TempDir dir_;
+  ZolvicBasicLibParam param_{};
+};
+
+TEST_F(BasicLibTest, OnlyTheLastStopStops) {
+  ASSERT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK);
+  ASSERT_EQ(ZolvicBasicLibInit(nullptr), ZOLVIC_OK);
+  EXPECT_THAT(ZolvicGetBasicLibVersion(),
+              testing::MatchesRegex("zolvic_basic_android_arm64_release_qcom_sm8250_sm8350_"
+                                    "1\\.0\\.0\\.[0-9a-f]{7}_[0-9]{14}"));
+  int calls = 0;
+  ZolvicSetUnitCallback([](void* counter) { ++*static_cast<int*>(counter); }, &calls);
+  ZolvicBasicLibUnit();
+  EXPECT_TRUE(BigPool() && calls == 0 && ZolvicGetCacheDir() == dir_.path());
+  ZolvicBasicLibUnit();
+  EXPECT_TRUE(!BigPool() && calls == 1);
+  EXPECT_THAT(ZolvicGetCacheDir(), testing::EndsWith("/data/vendor/camera"));
+  ZolvicSetUnitCallback(nullptr, nullptr);
+}
+
+TEST_F(BasicLibTest, AFailedStartCountsUntilItIsStopped) {
+  stand_in::RefuseIonDevice(true);
+  EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_ERR_UNKNOWN);
+  stand_in::RefuseIonDevice(false);
+  EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK);
+  EXPECT_FALSE(BigPool());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ZolvicBasicLibUnit(), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK);
+  EXPECT_TRUE(BigPool());
+  ZolvicBasicLibUnit();
+}
+
+TEST_F(BasicLibTest, EveryConcurrentStartFindsTheServicesReady) {
+  const auto use = [&] {
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK);
+      EXPECT_TRUE(BigPool());
+      ZolvicSetLogTag(i % 2 ? nullptr : kBasicTag);
+      EXPECT_EQ(RunTasks(4, [](int) { return AllocateArray<int>(9) ? 0 : -1; }), ZOLVIC_OK);
+      ZolvicBasicLibUnit();
+    }
+  };
+  std::thread threads[] = {std::thread(use), std::thread(use), std::thread(use)};
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_THAT(log_.Text(), testing::Not(testing::HasSubstr("* memory leak")));
+  EXPECT_EQ(MemoryInUse(), 0U);
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,77 @@
+#include <atomic>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "basic/utils/bands.h"
+#include "basic/utils/status.h"
+#include "support/engine.h"
+
+namespace zolvic {
+namespace {
+
+using WorkerPoolTest = EngineTest;
+
+ZolvicTask TaskOf(std::function<void()>& work, ZolvicTaskToken& token) {
+  const auto run = [](ZolvicTask* task) {
+    (*static_cast<std::function<void()>*>(task->arg))();
+    return ZolvicTaskTokenAtomicDec(task->token);
+  };
+  return {run, &work, &token};
+}
+
+TEST_F(WorkerPoolTest, AFullRingRefusesAndShutdownDrainsAndWakesEveryWaiter) {
+  EXPECT_FALSE(ZolvicInitWorkerPool(32, 1, 0, 0));
+  EXPECT_FALSE(ZolvicInitWorkerPool(1, 1024, 0, 0));
+  WorkerPoolPtr pool(ZolvicInitWorkerPool(1, 2, 0, 0));
+  ZolvicTaskToken token;
+  std::promise<void> started, released;
+  int runs = 0;
+  std::function<void()> block = [&] { started.set_value(), released.get_future().wait(); };
+  std::function<void()> count = [&] { ++runs; };
+  const ZolvicTask blocking = TaskOf(block, token), counting = TaskOf(count, token);
+
+  ASSERT_EQ(ZolvicWorkerPoolAddTask(pool.get(), &blocking), ZOLVIC_OK);
+  started.get_future().wait();
+  for (const int status : {0, 0, -1})
+    EXPECT_EQ(ZolvicWorkerPoolAddTask(pool.get(), &counting), status);
+  EXPECT_EQ(RunTasks(
+                2, [](int) { return 0; }, pool.get()),
+            ZOLVIC_ERR_UNKNOWN);
+
+  std::thread first(ZolvicTaskTokenSyncWait, &token), second(ZolvicTaskTokenSyncWait, &token);
+  released.set_value();
+  pool.reset();
+  first.join();
+  second.join();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(WorkerPoolTest, BandsCoverTheRowsOnceAndNoneIsEmpty) {
+  using Bands = std::set<std::pair<int, int>>;
+  const auto cut = [](int rows, int count, int granule, ZolvicWorkerPool* pool) {
+    std::mutex mutex;
+    Bands bands;
+    const auto note = [&](int begin, int end) {
+      const std::lock_guard lock(mutex);
+      return bands.emplace(begin, end).second ? ZOLVIC_OK : ZOLVIC_ERR_BAD_OP;
+    };
+    EXPECT_EQ(RunBands(rows, count, note, granule, pool), ZOLVIC_OK);
+    return bands;
+  };
+  EXPECT_EQ(cut(9, 4, 1, BigPool()), (Bands{{0, 3}, {3, 6}, {6, 9}}));
+  EXPECT_EQ(cut(100, 3, 8, nullptr), (Bands{{0, 40}, {40, 80}, {80, 100}}));
+  EXPECT_EQ(cut(5, 0, 1, BigPool()), (Bands{{0, 5}}));
+}
+
+TEST_F(WorkerPoolTest, FailuresComeBackAndNestedWorkDoesNotWaitForItself) {
+  EXPECT_EQ(RunTasks(8, [](int i) { return i == 5 ? ZOLVIC_ERR_IO : ZOLVIC_OK; }), ZOLVIC_ERR_IO);
+  EXPECT_EQ(RunTasks(2, [](int) -> int { throw std::bad_alloc(); }), ZOLVIC_ERR_NO_MEM);
+  std::atomic<int> runs = 0;
+  const auto inner = [&](int) { return ++runs, ZOLVIC_OK; };
+  EXPECT_EQ(RunTasks(8, [&](int) { return RunTasks(8, inner); }), ZOLVIC_OK);
+  EXPECT_EQ(runs, 64);
+}
+
+}  // namespace
+}  // namespace zolvic
