@@ -1,0 +1,108 @@
+// Pictures for the developer's eye: false colour, an inset and a marker.
+#include <array>
+
+#include "basic/cvtcolor/cvtcolor.h"
+#include "basic/cvtcolor/frame.h"
+#include "basic/mat/core/img.h"
+#include "basic/resize/resize.h"
+#include "basic/utils/log.h"
+#include "basic/utils/saturate.h"
+#include "preview/helpers/log_tags.h"
+#include "zolvic/helpers.h"
+
+using namespace zolvic;
+using namespace zolvic::helpers;
+
+namespace {
+
+std::array<int, 3> FalseColor(int gray) {
+  if (gray <= 51) return {255, 5 * gray, 0};
+  if (gray <= 102) return {510 - 5 * gray, 255, 0};
+  if (gray <= 153) return {0, 255, 5 * gray - 510};
+  if (gray <= 204) return {0, 255 - RoundAway<int>((gray - 153) * (128.0 / 51)), 255};
+  return {0, 127 - RoundAway<int>((gray - 204) * (127.0 / 51)), 255};
+}
+
+// The part of `length` positions from `start` that lies within 0 to `size`.
+struct Span {
+  Span(int64_t start, int64_t length, int size)
+      : begin(std::clamp<int64_t>(start, 0, size)),
+        end(std::clamp<int64_t>(start + length, begin, size)) {}
+
+  int begin, end;
+};
+
+void PasteGray(PlaneView<const uint8_t> gray, ZolvicPoint corner, PlaneView<uint8_t> rgb) {
+  const Span rows(corner.y, gray.height, rgb.height), columns(corner.x, gray.width, rgb.width);
+  for (int y = rows.begin; y < rows.end; ++y) {
+    for (int x = columns.begin; x < columns.end; ++x) {
+      std::fill_n(rgb.pixel(x, y), 3, *gray.pixel(x - corner.x, y - corner.y));
+    }
+  }
+}
+
+// Goes through RGB, so the whole frame is requantised.
+int MergeIntoNv12(const ZolvicImg* inset, void* nv12, ZolvicSize size, float pos, float w_ratio,
+                  float h_ratio) {
+  const ZolvicSize inset_size = {Saturate<int>(size.w * w_ratio), Saturate<int>(size.h * h_ratio)};
+  if (inset_size.w < 1 || inset_size.h < 1) return ZOLVIC_ERR_BAD_ARG;
+  const MatPtr gray = CreateScratchMat(inset_size, 1, ZOLVIC_MAT_U8);
+  const MatPtr rgb = CreateScratchMat(size, 3, ZOLVIC_MAT_U8);
+  if (!gray || !rgb) return ZOLVIC_ERR_NO_MEM;
+
+  ZOLVIC_TRY(ZolvicResize(inset, gray.get(), ZOLVIC_RESIZE_BILINEAR));
+  ZOLVIC_TRY(ZolvicCvtcolor(nv12, rgb.get(), ZOLVIC_CVT_NV122RGB));
+  PasteGray(PlaneOf<const uint8_t>(*gray),
+            {Saturate<int>(size.w * pos), Saturate<int>(size.h * pos)}, PlaneOf<uint8_t>(*rgb));
+  return ZolvicCvtcolor(rgb.get(), nv12, ZOLVIC_CVT_RGB2NV12);
+}
+
+}  // namespace
+
+void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
+  if (!gray || !rgb || !gray->data[0] || !rgb->data[0] || gray->format != ZOLVIC_IMG_GRAY ||
+      rgb->format != ZOLVIC_IMG_RGB || rgb->width < gray->width || rgb->height < gray->height) {
+    LOG_ERROR_HERE(kGeneralTag, "Image Format of SRC OR DST is incorrect!\n");
+    return;
+  }
+  for (int y = 0; y < gray->height; ++y) {
+    for (int x = 0; x < gray->width; ++x) {
+      const auto color = FalseColor(PlaneOf(*gray).row(y)[x]);
+      std::copy(color.begin(), color.end(), PlaneOf(*rgb, 3).pixel(x, y));
+    }
+  }
+}
+
+int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* v, float pos,
+                 float w_ratio, float h_ratio) {
+  if (!y || !y->data[0]) return 0;
+  const MatPtr nv12 = CreateScratchMat({y->width, y->height / 2 * 3}, 1, ZOLVIC_MAT_U8);
+  if (!nv12) return 0;
+  const ZolvicMat luma = cvt::LumaOf(*nv12), chroma = cvt::ChromaOf(*nv12);
+  ZolvicImg uv;
+  if (!ZolvicGetImg(&chroma, &uv, ZOLVIC_IMG_GRAY) || ZolvicMergeUV(u, v, &uv) != 0) return 0;
+  CopyPlane(PlaneOf(*y), PlaneOf<uint8_t>(luma));
+
+  if (MergeIntoNv12(inset, nv12.get(), SizeOf(*y), pos, w_ratio, h_ratio) == ZOLVIC_OK) {
+    CopyPlane(PlaneOf<uint8_t>(luma), PlaneOf(*y));
+    ZolvicSepUV(&uv, u, v);
+  }
+  return 0;
+}
+
+int MergeShowImg(const ZolvicImg* inset, ZolvicImg* nv12, float pos, float w_ratio, float h_ratio) {
+  if (nv12) MergeIntoNv12(inset, nv12, SizeOf(*nv12), pos, w_ratio, h_ratio);
+  return 0;
+}
+
+int DrawRect(ZolvicImg* img, int x, int y, int r) {
+  if (!img || !img->data[0] || x >= img->width || y >= img->height) {
+    return STAGE_FAIL(-1, kProcTag, "input error at Line %d of %s ! \n");
+  }
+  const int64_t side = 2 * int64_t{r} + 1;
+  const Span rows(int64_t{y} - r, side, img->height), columns(int64_t{x} - r, side, img->width);
+  FillPlane(PlaneOf(*img).window(columns.begin, rows.begin, columns.end - columns.begin,
+                                 rows.end - rows.begin),
+            255);
+  return 0;
+}

@@ -1,0 +1,28 @@
+#include "basic/resize/resize.h"
+#include "basic/utils/log.h"
+#include "preview/helpers/full_range.h"
+#include "preview/helpers/log_tags.h"
+#include "zolvic/helpers.h"
+
+using namespace zolvic;
+using namespace zolvic::helpers;
+
+int YUV_Resize_CVT2RGB_Normalization(const ZolvicImg* src, ZolvicImg* scratch, ZolvicImg* rgb,
+                                     float* out) {
+  constexpr ZolvicSize kModelSize = {256, 256};
+  if (!src || !scratch || !rgb || !out || SizeOf(*rgb) != kModelSize) {
+    return STAGE_FAIL(-1, kProcTag, "input error at Line %d of %s ! \n");
+  }
+  if (ZolvicResizeYUV(src, scratch, ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMG_NV12) != ZOLVIC_OK) {
+    return STAGE_FAIL(-1, kProcTag, "ZolvicResizeYUV fail in line%d of %s.\n");
+  }
+  if (ConvertPlanesOf(*scratch, rgb, ZOLVIC_CVT_NV122RGB_601) != ZOLVIC_OK) {
+    return STAGE_FAIL(-1, kProcTag, "ZolvicCvtcolorYUVToRGB fail in line%d of %s.\n");
+  }
+  const auto bytes = PlaneOf<const uint8_t>(*rgb, 3);
+  for (int y = 0; y < bytes.height; ++y) {
+    out = std::transform(bytes.row(y), bytes.row(y) + bytes.row_length(), out,
+                         [](uint8_t byte) { return byte * (1.0F / 255); });
+  }
+  return 0;
+}

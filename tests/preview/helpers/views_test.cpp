@@ -1,0 +1,112 @@
+#include <climits>
+#include <opencv2/imgproc.hpp>
+
+#include "support/engine.h"
+#include "support/test_mat.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic {
+namespace {
+
+class ViewsTest : public EngineTest {
+ protected:
+  stand_in::LogCapture log_;
+};
+
+TEST_F(ViewsTest, MaskInputIsTheReducedFrameAsFullRangeRgb) {
+  // Luma grows to the right and V downward; U is constant.
+  cv::Mat1b frame(768, 512);
+  frame.forEach([](uint8_t& value, const int* at) {
+    value = at[0] < 512 ? at[1] / 2 : (at[1] % 2 == 0 ? 100 : 64 + (at[0] - 512) / 2);
+  });
+  cv::Mat3f expected(256, 256);
+  expected.forEach([](cv::Vec3f& pixel, const int* at) {
+    const int y = at[1], u = 100 - 128, v = 64 + at[0] / 2 - 128;
+    pixel = cv::Vec3b(cv::Vec3d(y + 1.403 * v, y - 0.343 * u - 0.714 * v, y + 1.770 * u));
+    pixel /= 255;
+  });
+
+  TestMat src(frame), scratch({256, 384}, CV_8U), rgb({256, 256}, CV_8UC3);
+  ZolvicImg in = src.img(ZOLVIC_IMG_NV12), small = scratch.img(ZOLVIC_IMG_NV12);
+  ZolvicImg color = rgb.img(ZOLVIC_IMG_RGB);
+  cv::Mat out(256, 256, CV_32FC3);
+  ASSERT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
+  EXPECT_TRUE(MatsNear(out, expected, 1.01 / 255));
+
+  small.width = color.width = 128;
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), -1);
+  color.width = 256;
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), -1);
+}
+
+TEST_F(ViewsTest, FalseColorRunsFromRedToBlue) {
+  TestMat gray(cv::Mat1b({2, 4}, {0, 51, 60, 102, 153, 204, 205, 255})), rgb({4, 2}, CV_8UC3);
+  ZolvicImg in = gray.img(), out = rgb.img(ZOLVIC_IMG_RGB);
+  Gray2FalseColorRGB(&in, &out);
+  const cv::Mat3b expected({2, 4}, {{255, 0, 0},
+                                    {255, 255, 0},
+                                    {210, 255, 0},
+                                    {0, 255, 0},
+                                    {0, 255, 255},
+                                    {0, 127, 255},
+                                    {0, 125, 255},
+                                    {0, 0, 255}});
+  EXPECT_TRUE(MatsNear(rgb.cv(), expected));
+}
+
+TEST_F(ViewsTest, InsetIsPastedAndClipped) {
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  for (const float pos : {0.25F, 0.75F, -0.25F, 2.0F}) {
+    const cv::Rect area = cv::Rect(32 * pos, 16 * pos, 16, 8) & cv::Rect(0, 0, 32, 16);
+    cv::Mat1b y(16, 32, 120), u(8, 16, 110), v(8, 16, 140), nv12;
+    const auto pack = [&] {
+      cv::Mat pairs;
+      cv::merge(std::vector<cv::Mat>{u, v}, pairs);
+      cv::vconcat(y, pairs.reshape(1), nv12);
+      return nv12;
+    };
+    TestMat y_plane(y), u_plane(u, 1), v_plane(v, 2), frame(pack());
+    ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+    ZolvicImg frame_img = frame.img(ZOLVIC_IMG_NV12);
+    EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, pos, 0.5F, 0.5F), 0);
+    EXPECT_EQ(MergeShowImg(&white, &frame_img, pos, 0.5F, 0.5F), 0);
+
+    y(area) = 235;
+    for (cv::Mat1b chroma : {u, v}) chroma({area.tl() / 2, area.size() / 2}) = 128;
+    EXPECT_TRUE(MatsNear(y_plane.cv(), y, 1));
+    EXPECT_TRUE(MatsNear(u_plane.cv(), u, 1));
+    EXPECT_TRUE(MatsNear(v_plane.cv(), v, 1));
+    EXPECT_TRUE(MatsNear(frame.cv(), pack(), 1));
+  }
+}
+
+TEST_F(ViewsTest, MarkerIsClipped) {
+  const struct {
+    int x, y, r, status;
+    cv::Rect marked;
+  } cases[] = {
+      {0, 0, 2, 0, {0, 0, 3, 3}}, {7, 3, 1, 0, {6, 2, 2, 3}}, {3, 3, INT_MAX, 0, {0, 0, 8, 6}},
+      {-5, 2, 2, 0, {}},          {3, 3, -1, 0, {}},          {8, 0, 1, -1, {}}};
+  for (const auto& c : cases) {
+    cv::Mat expected = cv::Mat::zeros(6, 8, CV_8U);
+    TestMat mat(expected);
+    ZolvicImg img = mat.img();
+    EXPECT_EQ(DrawRect(&img, c.x, c.y, c.r), c.status);
+    expected(c.marked) = 255;
+    EXPECT_TRUE(MatsNear(mat.cv(), expected));
+  }
+}
+
+TEST_F(ViewsTest, HistogramAppendsALineAndSkipsPadding) {
+  TestMat mat(cv::Mat1b({2, 2}, {0, 1, 1, 1}));
+  const ZolvicImg img = mat.img();
+  const std::string path = cache_dir_.Write("hist.csv", "before");
+  EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), "label"), 0);
+  std::string expected = "before\nlabel,1,3,";
+  for (int bin = 2; bin < 256; ++bin) expected += "0,";
+  EXPECT_EQ(cache_dir_.Read("hist.csv"), expected);
+}
+
+}  // namespace
+}  // namespace zolvic
