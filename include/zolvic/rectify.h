@@ -144,6 +144,7 @@ struct stRectify {
   RectifyParams rectParams;
 
   ZolvicImg *mainD1, *auxD1, *mainD2, *auxD2;
+  ZolvicImg* warpedD1;  // Changes places with auxD1 at each warp.
 };
 
 ZOLVIC_API void PreviewVersion_CalibAndRectify();

@@ -1,0 +1,93 @@
+#include "preview/rectify/alignment.h"
+
+#include <cmath>
+
+#include "preview/rectify/calibration/camera_matrix.h"
+#include "preview/rectify/calibration/undistort.h"
+#include "preview/rectify/library/steps.h"
+
+namespace zolvic::rectify {
+namespace {
+
+int MatchUndistorted(const stRectify& st, Points& main, Points& aux) {
+  rectifyMatch(PlaneOf(*st.mainD2), PlaneOf(*st.auxD2), st.rectParams, main, aux);
+  const int status =
+      QxUndisPointProc(&st.calibInfo, main, aux, st.mainD2->width, st.mainD2->height);
+  if (status != ZOLVIC_OK) LOG_ERROR(kTag, "QxUndisPointProc.\n");
+  if (!main.empty() && main.size() == aux.size()) return status;
+  LOG_ERROR(kTag, "Match points size error\n");
+  return ZOLVIC_ERR_UNKNOWN;
+}
+
+// `h` is at D1 scale, `ratio` times that of the points.
+Points MapAtD2(Points points, const float h[9], float ratio) {
+  for (Point& p : points) {
+    const float q = 1 / std::fma(std::fma(h[6], p.x, h[7] * p.y), ratio, h[8]);
+    p = {std::fma(h[0], p.x, std::fma(h[1], p.y, h[2] / ratio)) * q,
+         std::fma(h[3], p.x, std::fma(h[4], p.y, h[5] / ratio)) * q};
+  }
+  return points;
+}
+
+bool StillAligns(const stRectify& st, const Points& main, const Points& aux) {
+  const RectifyParams& params = st.rectParams;
+  const auto within =
+      rectifyResidualStats(st, main, MapAtD2(aux, params.H, ScaleRatio(st.calibInfo)));
+  return within[0] >= params.paramP0 && 1 - within[2] <= params.paramP2;
+}
+
+// The auxiliary camera is the wider one, so a true alignment never shrinks its image.
+bool IsPlausible(const float h[9]) {
+  return h[0] >= 1 && h[4] >= 1 && std::all_of(h, h + 9, [](float v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+int UpdateAlignment(stRectify& st, bool trigger, bool& refused) {
+  Points main;
+  Points aux;
+  ZOLVIC_TRY(MatchUndistorted(st, main, aux));
+  if (!trigger && StillAligns(st, main, aux)) return ZOLVIC_OK;
+
+  RectifyParams& params = st.rectParams;
+  if (params.algType == 3) {
+    ZOLVIC_TRY(
+        FactoryParasToOnlineParas(&st, static_cast<float>(st.auxD1->width) / st.auxD2->width));
+  }
+  constexpr float kIdentity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  float fitted[9];
+  params.orientation = st.orientation;
+  rectifyHomography(params, SizeOf(*st.auxD1), st.auxD2->width, main, aux, kIdentity, fitted);
+  if (IsPlausible(fitted)) {
+    std::copy_n(fitted, 9, params.H);
+  } else {
+    refused = true;
+  }
+  return ZOLVIC_OK;
+}
+
+std::array<float, 3> rectifyResidualStats(const stRectify& st, const Points& main,
+                                          const Points& mapped) {
+  const double d1_pixel = 1.0 / ScaleRatio(st.calibInfo);
+  std::array<float, 3> within{};
+  for (size_t i = 0; i < main.size(); ++i) {
+    const double residual = std::abs(AcrossBaseline(st.orientation, main[i], mapped[i]));
+    for (int k = 0; k < 3; ++k) within[k] += residual < (k + 1) * d1_pixel ? 1 : 0;
+  }
+  for (float& share : within) share *= 1.0F / main.size();
+  return within;
+}
+
+float CalStandardDeviation(int orientation, const Points& main, const Points& mapped) {
+  if (main.empty() || main.size() != mapped.size()) {
+    return STAGE_FAIL(NAN, "DUZ_Preview_Proc", "Input size error at Line %d of %s ! \n");
+  }
+  float sum = 0;
+  for (size_t i = 0; i < main.size(); ++i) {
+    const double residual = AcrossBaseline(orientation, main[i], mapped[i]);
+    sum = static_cast<float>(sum + residual * residual);
+  }
+  return sum / main.size();
+}
+
+}  // namespace zolvic::rectify

@@ -1,0 +1,27 @@
+// A calibration frame's work: judging the homography in force, and replacing it.
+#pragma once
+
+#include <array>
+
+#include "preview/rectify/common.h"
+
+namespace zolvic::rectify {
+
+// How many times larger D1 is than D2; 0 when that is no whole number.
+inline int ScaleRatio(const stCalibRemapInfo& info) {
+  const bool whole = info.d1Div > 0 && info.d2Div > 0 && info.d2Div % info.d1Div == 0;
+  return whole ? info.d2Div / info.d1Div : 0;
+}
+
+// Matches the context's D2 images, and fits anew when `trigger` is set or the pairs disagree under
+// `rectParams.H`. An implausible fit is dropped and sets `refused`; that is no failure. May throw.
+int UpdateAlignment(stRectify& st, bool trigger, bool& refused);
+
+// The shares of D2 pairs that lie within one, two and three D1 pixels across the baseline.
+std::array<float, 3> rectifyResidualStats(const stRectify& st, const Points& main,
+                                          const Points& mapped);
+
+// Despite its name, the mean squared difference across the baseline.
+float CalStandardDeviation(int orientation, const Points& main, const Points& mapped);
+
+}  // namespace zolvic::rectify

@@ -1,0 +1,221 @@
+#include "preview/rectify/calibration/block.h"
+
+#include <array>
+#include <climits>
+#include <numeric>
+
+#include "basic/utils/memory.h"
+#include "calibration_key.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic::rectify {
+namespace {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+constexpr int kMinBlockSize = 1741;
+
+struct Field {
+  int offset;
+  int doubles;
+};
+
+// The first calibration set; the second lies kSecondSet bytes on. Indexed by Camera.
+constexpr Field kIntrinsics[] = {{237, 5}, {277, 5}};  // fx, cx, fy, cy, one more
+constexpr Field kDistortion[] = {{317, 8}, {381, 8}};
+constexpr Field kProjection[] = {{445, 6}, {493, 6}};  // fx, cx, fy, cy, P[0][3], P[1][3]
+constexpr Field kRectification[] = {{541, 9}, {613, 9}};
+constexpr int kSetValue = 817;
+constexpr int kSetSecond = 821;
+constexpr int kSecondSet = 916;
+
+// What both sets share.
+constexpr int kProjectTag = 40;
+constexpr int kSizes = 225;
+constexpr Field kRotation = {685, 9};
+constexpr Field kTranslation = {757, 3};
+constexpr Field kExtra = {781, 3};
+constexpr int kTables[] = {833, 877};
+
+using Table = std::array<float, kTableSize>;
+
+void Read(const uint8_t* block, Field field, double* out) {
+  std::memcpy(out, block + field.offset, field.doubles * sizeof(double));
+}
+
+template <typename T>
+T Read(const uint8_t* block, int offset) {
+  T value;
+  std::memcpy(&value, block + offset, sizeof value);
+  return value;
+}
+
+template <size_t kCount>
+void Assign(double* out, const double (&values)[kCount]) {
+  std::copy_n(values, kCount, out);
+}
+
+void SetTables(stCalibRemapInfo& info, const Table& main, const Table& aux) {
+  std::copy(main.begin(), main.end(), info.mainDistTable);
+  std::copy(aux.begin(), aux.end(), info.auxDistTable);
+}
+
+void UseBuiltInCalibration(stCalibRemapInfo& info) {
+  info.mainSize = {4080, 3072};
+  info.auxSize = {4208, 3120};
+  info.calibSize = {2000, 1500};
+  Assign(Doubles(info.kMain), {1363.24148, 0, 1010.8728, 0, 1358.06292, 747.14266, 0, 0, 1});
+  Assign(Doubles(info.kAux), {909.6564, 0, 1000.73704, 0, 919.7571, 740.92585, 0, 0, 1});
+  Assign(Doubles(info.rStereo),
+         {0.99989, -0.01516, 0.00024, 0.01516, 0.99988, 0.00125, -0.00026, -0.00125, 1.0});
+  Assign(info.calibExtra, {-0.071608, 0.014668, 0.868746});
+  Assign(info.tStereo, {0.21628, -16.34041, 0.92805});
+  SetTables(
+      info,
+      {0, 0.07486, 0.25324, 0.51979, 0.84987, 1.20946, 1.55549, 1.83489, 1.98583, 1.9372, 1.9079},
+      {0, 0.035, -0.27, -0.222, 0.079, 0.236, -0.148, -1.456, -4.314, -9.868, -19.34158});
+}
+
+void UseBuiltInTables(stCalibRemapInfo& info) {
+  SetTables(
+      info,
+      {0, 0.07486, 0.25324, 0.51979, 0.84987, 1.20946, 1.55549, 1.83489, 1.98583, 1.9372, 1.6079},
+      {0, 0.658901, 0.348448, 0.089599, 0.051594, -0.07597, -1.02513, -3.44781, -7.35185, -12.2494,
+       -12.6289});
+}
+
+// At -100 % a radius would shrink to nothing.
+bool IsPlausible(const Table& table) {
+  return std::all_of(table.begin(), table.end(), [](float t) { return t > -100 && t <= 3; });
+}
+
+void ReadTables(const uint8_t* block, stCalibRemapInfo& info) {
+  const auto main = Read<Table>(block, kTables[kMainCamera]);
+  const auto aux = Read<Table>(block, kTables[kAuxCamera]);
+  if (IsPlausible(main) && IsPlausible(aux)) SetTables(info, main, aux);
+}
+
+void ReadCamera(const uint8_t* set, Camera camera, ZolvicImg* k, ZolvicImg* d, ZolvicImg* rect,
+                ZolvicImg* p) {
+  double v[6];
+  Read(set, kIntrinsics[camera], v);
+  Assign(Doubles(k), {v[0], 0, v[1], 0, v[2], v[3], 0, 0, 1});
+  Read(set, kDistortion[camera], Doubles(d));
+  Read(set, kRectification[camera], Doubles(rect));
+  Read(set, kProjection[camera], v);
+  if (camera == kMainCamera) v[4] = v[5] = 0;
+  Assign(Doubles(p), {v[0], 0, v[1], v[4], 0, v[2], v[3], v[5], 0, 0, 1, 0});
+}
+
+void ReadGeometry(const uint8_t* block, stCalibRemapInfo& info) {
+  const auto sizes = Read<std::array<uint16_t, 6>>(block, kSizes);
+  info.mainSize = {sizes[0], sizes[1]};
+  info.auxSize = {sizes[2], sizes[3]};
+  info.calibSize = {sizes[4], sizes[5]};
+  Read(block, kRotation, Doubles(info.rStereo));
+  Read(block, kTranslation, info.tStereo);
+  Read(block, kExtra, info.calibExtra);
+
+  const uint8_t* sets[] = {block, block + kSecondSet};
+  ReadCamera(sets[0], kMainCamera, info.kMain, info.dMain, info.rectMain, info.pMain);
+  ReadCamera(sets[0], kAuxCamera, info.kAux, info.dAux, info.rectAux, info.pAux);
+  ReadCamera(sets[1], kMainCamera, info.kMain2, info.dMain2, info.rectMain2, info.pMain2);
+  ReadCamera(sets[1], kAuxCamera, info.kAux2, info.dAux2, info.rectAux2, info.pAux2);
+  for (int set = 0; set < 2; ++set) {
+    info.setValue[set] = Read<uint32_t>(sets[set], kSetValue);
+    info.setSecond[set] = Read<uint32_t>(sets[set], kSetSecond);
+  }
+}
+
+// Null for a block that is missing or too short.
+Block<uint8_t[]> Unscramble(const uint8_t* block, int64_t len) {
+  if (!block || len < kMinBlockSize || len > INT_MAX) return nullptr;
+  Block<uint8_t[]> plain = AllocateArray<uint8_t>(len);
+  if (!plain) return nullptr;
+  std::memcpy(plain.get(), block, len);
+  char key[kCalibKeyLength];
+  calibKeyCopy(key);
+  ZolvicDeCodeData(plain.get(), static_cast<int>(len), key, kCalibKeyLength);
+  return plain;
+}
+
+int GetField(const uint8_t* block, Field field, double* out, int len) {
+  if (!block || !out) return 0;
+  std::fill_n(out, field.doubles, 0);
+  const Block<uint8_t[]> plain = Unscramble(block, len);
+  if (!plain) return 0;
+  Read(plain.get(), field, out);
+  return 1;
+}
+
+}  // namespace
+
+int PreviewDecrptyBin2CalRemapInfoForVEZedav(const uint8_t* block, stCalibRemapInfo* info) {
+  SetTables(*info, {}, {});
+  const Block<uint8_t[]> plain = Unscramble(block, info->calibDataLen);
+  if (!plain) return 0;
+  if (!checksumCheck(plain.get(), static_cast<int>(info->calibDataLen))) {
+    return LOG_FAIL(0, kTag, "checksumCheck err!\n");
+  }
+  PreviewBin2calOutputInfoForVEZedav(plain.get(), info);
+  return 1;
+}
+
+void PreviewBin2calOutputInfoForVEZedav(const uint8_t* plainBlock, stCalibRemapInfo* info) {
+  char tag[17] = {};
+  std::memcpy(tag, plainBlock + kProjectTag, 16);
+  if (std::strcmp(tag, "R7A") == 0) return UseBuiltInCalibration(*info);
+
+  ReadGeometry(plainBlock, *info);
+  SetTables(*info, {}, {});
+  if (info->paramF == 0) {
+    UseBuiltInTables(*info);
+  } else if (std::strcmp(tag, info->projectNumber) == 0) {
+    ReadTables(plainBlock, *info);
+  } else {
+    LOG_ERROR_HERE(kTag, "Please get true bin file,now %s bin file is used!\n", tag);
+  }
+}
+
+bool checksumCheck(const uint8_t* block, int len) {
+  return len > 0 && std::accumulate(block, block + len - 1, 1U) % 255 == block[len - 1];
+}
+
+void calibKeyCopy(char* dst) { std::copy_n(kCalibKey, kCalibKeyLength, dst); }
+
+int qxGetIntrinsic_aux(const uint8_t* block, double* out, int len) {
+  return GetField(block, kIntrinsics[kAuxCamera], out, len);
+}
+int qxGetDistortion_main(const uint8_t* block, double* out, int len) {
+  return GetField(block, kDistortion[kMainCamera], out, len);
+}
+int qxGetDistortion_aux(const uint8_t* block, double* out, int len) {
+  return GetField(block, kDistortion[kAuxCamera], out, len);
+}
+int qxGetR(const uint8_t* block, double* out, int len) {
+  return GetField(block, kRotation, out, len);
+}
+int qxGetRect_main(const uint8_t* block, double* out, int len) {
+  return GetField(block, kRectification[kMainCamera], out, len);
+}
+int qxGetRect_aux(const uint8_t* block, double* out, int len) {
+  return GetField(block, kRectification[kAuxCamera], out, len);
+}
+int qxGetProjection_main(const uint8_t* block, double* out, int len) {
+  return GetField(block, kProjection[kMainCamera], out, len);
+}
+int qxGetProjection_aux(const uint8_t* block, double* out, int len) {
+  return GetField(block, kProjection[kAuxCamera], out, len);
+}
+
+}  // namespace zolvic::rectify
+
+using namespace zolvic::rectify;
+
+int qxGetIntrinsic_main(const uint8_t* block, double* out, int32_t len) {
+  return GetField(block, kIntrinsics[kMainCamera], out, len);
+}
+
+int qxGetT(const uint8_t* block, double* out, int32_t len) {
+  return GetField(block, kTranslation, out, len);
+}

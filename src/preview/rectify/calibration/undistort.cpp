@@ -1,0 +1,148 @@
+#include "preview/rectify/calibration/undistort.h"
+
+#include <utility>
+
+#include "basic/utils/memory.h"
+#include "preview/rectify/calibration/camera_matrix.h"
+#include "preview/rectify/calibration/distortion_table.h"
+#include "preview/rectify/sampling/remap.h"
+
+namespace zolvic::rectify {
+namespace {
+
+// Calls visit(member, size) for each matrix of the context.
+template <typename Visit>
+void ForEachMatrix(stCalibRemapInfo& c, Visit visit) {
+  for (auto* matrix : {&c.kMain, &c.kAux, &c.kMain2, &c.kAux2, &c.rectMain, &c.rectMain2,
+                       &c.rectAux, &c.rectAux2, &c.rStereo, &c.rSpare}) {
+    visit(*matrix, ZolvicSize{3, 3});
+  }
+  for (auto* matrix : {&c.dMain, &c.dAux, &c.dMain2, &c.dAux2}) visit(*matrix, ZolvicSize{14, 1});
+  for (auto* matrix : {&c.pMain, &c.pMain2, &c.pAux, &c.pAux2}) visit(*matrix, ZolvicSize{4, 3});
+}
+
+bool CreateMatricesAndTables(stCalibRemapInfo& info) {
+  bool made = true;
+  ForEachMatrix(info, [&](ZolvicImg*& matrix, ZolvicSize size) {
+    made = made && (matrix = CreateNumericImg(size, ZOLVIC_MAT_F64));
+  });
+  info.mainDistTable = AllocateArray<float>(kTableSize).release();
+  info.auxDistTable = AllocateArray<float>(kTableSize).release();
+  return made && info.mainDistTable && info.auxDistTable;
+}
+
+bool CreateMaps(stCalibRemapInfo& info) {
+  const ZolvicSize size = info.mainMapSize;
+  info.remapScratch = CreateGrayImg(size);
+  return info.remapScratch && CreateMapPair(size, info.mainMapXY, info.mainMapFrac) &&
+         CreateMapPair(size, info.auxMapXY, info.auxMapFrac) &&
+         CreateMapPair(size, info.mainInvMapXY, info.mainInvMapFrac);
+}
+
+// Half of what the crop leaves out of the sensor, in map pixels; 0 when either size is unknown.
+RectifyOffset CentreOffset(ZolvicSize sensor, ZolvicSize crop, int camera_width, int map_div) {
+  if (std::min({sensor.w, sensor.h, crop.w, crop.h, camera_width, map_div}) < 1) return {};
+  const float scale = static_cast<float>(crop.w) / camera_width * map_div;
+  return {(sensor.w - crop.w) * 0.5F / scale, (sensor.h - crop.h) * 0.5F / scale};
+}
+
+void SetCentreOffsets(stCalibRemapInfo& info) {
+  ZolvicSize main = info.mainSize;  // Both are 0 after a failed read.
+  ZolvicSize aux = info.auxSize;
+  if (IsBinned(info) && main.w > 0) {
+    main = {info.binRoiWidth, info.binRoiHeight};
+    aux = Unbinned(info, aux);
+  }
+  info.mainCentreOffset =
+      CentreOffset(main, {info.imgTypeA, info.imgTypeB}, info.mainCamSize.w, info.mapDiv);
+  info.auxCentreOffset =
+      CentreOffset(aux, {info.imgTypeC, info.imgTypeD}, info.auxCamSize.w, info.mapDiv);
+}
+
+void MendRadiusScale(float& scale, const char* key) {
+  if (scale > 0) return;
+  LOG_ERROR(kTag, "radius scale %s is %g, taken as 1\n", key, scale);
+  scale = 1;
+}
+
+}  // namespace
+
+int PreviewRectifyInitWhenLaunchFactoryForVEZedav(stCalibRemapInfo* info) {
+  if (info->d1Size.w == 0 || info->d1Size.h == 0) {
+    return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag,
+                    "tgt_img_size err in PreviewRectifyInitWhenLaunchFactoryForVEZedav!\n");
+  }
+  const bool with_maps = info->undisMode & RECTIFY_UNDIS_MAP;
+  if (!CreateMatricesAndTables(*info) || (with_maps && !CreateMaps(*info))) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  if (!with_maps) return ZOLVIC_OK;
+
+  if (!PreviewDecrptyBin2CalRemapInfoForVEZedav(info->pCalibData, info)) {
+    LOG_ERROR_HERE(kTag, "Get params from bin file err!\n");
+  }
+  if (std::all_of(info->mainDistTable, info->mainDistTable + 9,
+                  [](float percent) { return std::abs(percent) < 1e-6; })) {
+    LOG_ERROR_HERE(kTag, "Distortion table is not be used .\n");
+  }
+  initUndistortMaps(info, info->undisMode);
+  return ZOLVIC_OK;
+}
+
+void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode) {
+  SetCentreOffsets(*info);
+  if (!(undisMode & RECTIFY_UNDIS_MAP)) return;
+  MendRadiusScale(info->paramM, "paramM");
+  MendRadiusScale(info->paramS, "paramS");
+  const RadialLens main = LensOf(*info, kMainCamera);
+  const RadialLens aux = LensOf(*info, kAuxCamera);
+  qxDistorTableinitUndistortRectifyMapForVEZedav(main, info->mainMapXY, info->mainMapFrac);
+  qxDistorTableinitUndistortRectifyMapForVEZedav(aux, info->auxMapXY, info->auxMapFrac);
+  qxDistorTableInitUndistortRectifyMap_invForVEZedav(main, info->mainInvMapXY,
+                                                     info->mainInvMapFrac);
+}
+
+void releaseFactoryRectify(stCalibRemapInfo* info) {
+  ForEachMatrix(*info, [](ZolvicImg*& matrix, ZolvicSize) { ZolvicDeleteImg(&matrix); });
+  for (auto* img : {&info->mainMapXY, &info->mainMapFrac, &info->auxMapXY, &info->auxMapFrac,
+                    &info->mainInvMapXY, &info->mainInvMapFrac, &info->remapScratch}) {
+    ZolvicDeleteImg(img);
+  }
+  for (auto& set : info->polyMaps) {
+    for (auto& pair : set) {
+      for (ZolvicImg*& map : pair) ZolvicDeleteImg(&map);
+    }
+  }
+  ZolvicFree(std::exchange(info->mainDistTable, nullptr));
+  ZolvicFree(std::exchange(info->auxDistTable, nullptr));
+  std::fill_n(info->setValue, 2, 0);
+  std::fill_n(info->setSecond, 2, 0);
+}
+
+int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1) {
+  const bool with_maps = info->undisMode & RECTIFY_UNDIS_MAP;
+  if (!HasData(mainD1) || !HasData(auxD1) || (with_maps && !HasData(info->mainInvMapFrac))) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "Input null ptr in line%d of %s.\n");
+  }
+  if (!with_maps) return ZOLVIC_OK;
+  if (!MapPairFits(info->mainMapXY, info->mainMapFrac, SizeOf(*mainD1)) ||
+      !MapPairFits(info->auxMapXY, info->auxMapFrac, SizeOf(*auxD1))) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag,
+                      "Distortion_rectify_map0 size err in line%d if %s.\n");
+  }
+  uint8_t* scratch = info->remapScratch->data[0];
+  ZOLVIC_TRY(
+      RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac, kBilinear));
+  return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear);
+}
+
+int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {
+  if (!(info->undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
+  if (addDistortionTablePoint(info, mainPts, kMainCamera, w, h) != ZOLVIC_OK ||
+      addDistortionTablePoint(info, auxPts, kAuxCamera, w, h) != ZOLVIC_OK) {
+    return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic::rectify

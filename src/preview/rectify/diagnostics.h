@@ -1,0 +1,50 @@
+// The verbose prints of matching, fitting and warping, which bypass the log.
+#pragma once
+
+#include <ctime>
+#include <ostream>
+
+#include "basic/utils/status.h"
+
+namespace zolvic::rectify {
+
+// Standard output, unless this thread has it redirected.
+std::ostream& Diagnostics();
+
+// Begins a line with "[ function ] @ line".
+std::ostream& DiagnosticsAt(CallSite site = {});
+
+// While it lives, this thread's prints go to `stream`, if there is one. The host's std::cout is
+// never touched.
+class RedirectDiagnostics {
+ public:
+  explicit RedirectDiagnostics(std::ostream* stream);
+  ~RedirectDiagnostics();
+  RedirectDiagnostics(const RedirectDiagnostics&) = delete;
+  RedirectDiagnostics& operator=(const RedirectDiagnostics&) = delete;
+
+ private:
+  std::ostream* previous_;
+};
+
+// Prints the processor time of its scope.
+class TimeSpent {
+ public:
+  TimeSpent(const char* name, bool verbose)
+      : name_(verbose ? name : nullptr), start_(verbose ? std::clock() : 0) {}
+  ~TimeSpent();
+  TimeSpent(const TimeSpent&) = delete;
+  TimeSpent& operator=(const TimeSpent&) = delete;
+
+ private:
+  const char* name_;
+  std::clock_t start_;
+};
+
+// Each prints where it is; the first calls the others.
+void qxRectifyTest();
+void qxMatchTest();
+void qxAlgTest();
+void qxHomographyTest();
+
+}  // namespace zolvic::rectify

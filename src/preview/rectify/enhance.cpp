@@ -1,0 +1,125 @@
+#include "preview/rectify/enhance.h"
+
+#include <array>
+#include <numeric>
+
+#include "basic/filter/filter.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic::rectify {
+namespace {
+
+// Calls visit(x, y, Laplacian) for each pixel that has four neighbours.
+template <typename Visit>
+void ForEachLaplacian(GrayView image, Visit visit) {
+  for (int y = 1; y < image.height - 1; ++y) {
+    const uint8_t* above = image.row(y - 1);
+    const uint8_t* row = image.row(y);
+    const uint8_t* below = image.row(y + 1);
+    for (int x = 1; x < image.width - 1; ++x) {
+      visit(x, y, above[x] + row[x - 1] + row[x + 1] + below[x] - 4 * row[x]);
+    }
+  }
+}
+
+// Leaves the detail layer in `detail`.
+int ExtractDetail(const ZolvicImg* image, ZolvicMat& detail, ZolvicMat& spare) {
+  ZOLVIC_TRY(ZolvicGaussianBlur(image, &detail, 3, 2, 2, ZOLVIC_BORDER_REPLICATE, {}));
+  Laplacian(PlaneOf<uint8_t>(detail), PlaneOf<uint8_t>(spare));
+  ZOLVIC_TRY(ZolvicMedianFilter(&spare, &detail, 3));
+  clipHistEqualize(PlaneOf<uint8_t>(detail), PlaneOf<uint8_t>(detail));
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
+int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicImg* aux,
+                       ZolvicImg* enhanced) {
+  const RectifyParams& params = st->rectParams;
+  const int main_mean = sampledMean(PlaneOf(*main));
+  const int aux_mean = sampledMean(PlaneOf(*aux));
+  const int gap = std::abs(main_mean - aux_mean);
+  if (main_mean == 0 || int64_t{params.paramBD} * gap <= aux_mean) return ZOLVIC_OK;
+
+  const MatPtr detail = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
+  const MatPtr spare = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
+  if (!detail || !spare) {
+    return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  const float main_spread = laplacianVariance(PlaneOf(*main), PlaneOf<uint8_t>(*spare));
+  const float aux_spread = laplacianVariance(PlaneOf(*aux), PlaneOf<uint8_t>(*spare));
+  if (aux_spread >= params.paramSJ || !(main_spread / aux_spread > params.paramSD))
+    return ZOLVIC_OK;
+
+  ZOLVIC_TRY(ExtractDetail(aux, *detail, *spare));
+  const double strength = static_cast<double>(gap) / main_mean * 0.9;
+  weightedSumU8(PlaneOf(*aux), PlaneOf<uint8_t>(*detail), PlaneOf(*enhanced), 1, strength, 0);
+  return ZOLVIC_OK;
+}
+
+int sampledMean(GrayView image) {
+  const int step = std::max(image.width / 640, 1);
+  int64_t sum = 0;
+  int64_t count = 0;
+  for (int y = 0; y < image.height; y += step) {
+    for (int x = 0; x < image.width; x += step, ++count) sum += image.row(y)[x];
+  }
+  return static_cast<int>(sum / (count + 1));
+}
+
+float laplacianVariance(GrayView image, PlaneView<uint8_t> scratch) {
+  const auto count = static_cast<float>((image.width - 2) * (image.height - 2));
+  int64_t sum = 0;
+  ForEachLaplacian(image, [&](int x, int y, int laplacian) {
+    sum += scratch.row(y)[x] = 255 * (laplacian + 1023) / 2046;
+  });
+  const auto mean = static_cast<float>(static_cast<double>(sum) / count);
+  float squares = 0;
+  for (int y = 1; y < image.height - 1; ++y) {
+    for (int x = 1; x < image.width - 1; ++x) {
+      const float deviation = scratch.row(y)[x] - mean;
+      squares = std::fma(deviation, deviation, squares);
+    }
+  }
+  return squares / count;
+}
+
+void Laplacian(GrayView src, PlaneView<uint8_t> dst) {
+  CopyPlane(src, dst);
+  ForEachLaplacian(
+      src, [&](int x, int y, int laplacian) { dst.row(y)[x] = Saturate<uint8_t>(-laplacian); });
+}
+
+void clipHistEqualize(GrayView src, PlaneView<uint8_t> dst) {
+  std::array<int64_t, 256> bins{};
+  for (int y = 0; y < src.height; ++y) {
+    for (int x = 0; x < src.width; ++x) ++bins[src.row(y)[x]];
+  }
+  const int64_t area = int64_t{src.width} * src.height;
+  if (area == 0) return;
+  const int64_t clip = *std::max_element(bins.begin(), bins.end()) / 2;
+  for (int64_t& bin : bins) bin = std::min(bin, clip);
+  const int64_t excess = area - std::accumulate(bins.begin(), bins.end(), int64_t{0});
+
+  std::array<uint8_t, 256> levels{};
+  int64_t running = 0;
+  for (int value = 0; value < 256; ++value) {
+    running += bins[value] + excess / 256;
+    levels[value] = static_cast<uint8_t>(255 * running / area);
+  }
+  for (int y = 0; y < src.height; ++y) {
+    for (int x = 0; x < src.width; ++x) dst.row(y)[x] = levels[src.row(y)[x]];
+  }
+}
+
+void weightedSumU8(GrayView a, GrayView b, PlaneView<uint8_t> dst, double alpha, double beta,
+                   double gamma) {
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      dst.row(y)[x] =
+          Saturate<uint8_t>(std::fma(beta, b.row(y)[x], std::fma(alpha, a.row(y)[x], gamma)));
+    }
+  }
+}
+
+}  // namespace zolvic::rectify

@@ -1,0 +1,28 @@
+// Adds detail to an auxiliary image that is too flat and dim for matching.
+#pragma once
+
+#include "preview/rectify/common.h"
+
+namespace zolvic::rectify {
+
+// Writes `enhanced`, which may be `aux`, only when the thresholds of RectifyParams call for it.
+int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicImg* aux,
+                       ZolvicImg* enhanced);
+
+// Over about 640 columns, and a little low: the divisor is one more than the count.
+int sampledMean(GrayView image);
+
+// The spread of the Laplacian, whose range is scaled to a byte.
+float laplacianVariance(GrayView image, PlaneView<uint8_t> scratch);
+
+// The negative Laplacian, clamped, inside a frame of the source's own pixels. Not in place.
+void Laplacian(GrayView src, PlaneView<uint8_t> dst);
+
+// Equalises a histogram that is clipped at half its peak.
+void clipHistEqualize(GrayView src, PlaneView<uint8_t> dst);
+
+// alpha a + gamma + beta b, truncated and clamped.
+void weightedSumU8(GrayView a, GrayView b, PlaneView<uint8_t> dst, double alpha, double beta,
+                   double gamma);
+
+}  // namespace zolvic::rectify

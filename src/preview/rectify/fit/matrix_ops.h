@@ -1,0 +1,131 @@
+// Arithmetic on matrices. Where float and double meet, the result is formed in double.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <type_traits>
+
+#include "preview/rectify/fit/matrix.h"
+
+namespace zolvic::matrixLib {
+
+// A matrix of the size of `like` whose element i is element(i).
+template <typename Element>
+auto Generate(const HasSize& like, Element element) {
+  Matrix<decltype(element(0))> result(like.size().h, like.size().w);
+  for (int i = 0, count = result.numel(); i < count; ++i) result.data()[i] = element(i);
+  return result;
+}
+
+template <typename To, typename From>
+Matrix<To> Convert(const IMatrix<From>& a) {
+  return Generate(a, [&](int i) { return static_cast<To>(a[i]); });
+}
+
+template <typename A, typename B>
+auto operator+(const IMatrix<A>& a, const IMatrix<B>& b) {
+  return Generate(a, [&](int i) { return a[i] + b[i]; });
+}
+
+template <typename T>
+Matrix<T> operator-(const IMatrix<T>& a, const IMatrix<T>& b) {
+  return Generate(a, [&](int i) { return a[i] - b[i]; });
+}
+
+template <typename T>
+Matrix<T> operator-(const IMatrix<T>& a) {
+  return Generate(a, [&](int i) { return -a[i]; });
+}
+
+template <typename T>
+Matrix<T> elementwiseProduct(const IMatrix<T>& a, const IMatrix<T>& b) {
+  return Generate(a, [&](int i) { return a[i] * b[i]; });
+}
+
+template <typename T, typename Scalar, typename = std::enable_if_t<std::is_arithmetic_v<Scalar>>>
+auto operator*(const IMatrix<T>& a, Scalar s) {
+  return Generate(a, [&](int i) { return a[i] * s; });
+}
+
+template <typename T>
+Matrix<T> operator/(const IMatrix<T>& a, std::common_type_t<T> s) {
+  return a * (1 / s);
+}
+
+template <typename A, typename B>
+auto operator*(const IMatrix<A>& a, const IMatrix<B>& b) {
+  using T = std::common_type_t<A, B>;
+  Matrix<T> product(a.rows(), b.cols());
+  for (int i = 0; i < a.rows(); ++i) {
+    for (int j = 0; j < b.cols(); ++j) {
+      T sum = 0;
+      for (int k = 0; k < a.cols(); ++k) sum = std::fma(T{a(i, k)}, T{b(k, j)}, sum);
+      product(i, j) = sum;
+    }
+  }
+  return product;
+}
+
+// Inverts the n x n values of `a`, which it uses up, with partial pivoting. A singular matrix gives
+// infinities and NaNs.
+template <typename T>
+void GaussJordan(T* a, T* inverse, int n) {
+  for (int i = 0; i < n * n; ++i) inverse[i] = i % (n + 1) == 0 ? 1 : 0;
+  for (int c = 0; c < n; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < n; ++r) {
+      if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) pivot = r;
+    }
+    const T reciprocal = 1 / a[pivot * n + c];
+    for (T* half : {a, inverse}) {
+      for (int j = 0; j < n; ++j) {
+        std::swap(half[pivot * n + j], half[c * n + j]);
+        half[c * n + j] *= reciprocal;
+      }
+    }
+    for (int r = 0; r < n; ++r) {
+      if (r == c) continue;
+      const T factor = a[r * n + c];
+      for (T* half : {a, inverse}) {
+        for (int j = 0; j < n; ++j) half[r * n + j] -= factor * half[c * n + j];
+      }
+    }
+  }
+}
+
+template <typename T>
+Matrix<T> inverse(const IMatrix<T>& a) {
+  const Matrix<T> work = a;
+  Matrix<T> result(a.rows(), a.rows());
+  GaussJordan(work.data(), result.data(), a.rows());
+  return result;
+}
+
+// Like "[ 1 2; 3 4 ]".
+inline std::ostream& operator<<(std::ostream& stream, const IMatrix<float>& m) {
+  stream << "[";
+  for (int r = 0; r < m.rows(); ++r) {
+    for (int c = 0; c < m.cols(); ++c) stream << " " << m(r, c);
+    stream << (r + 1 < m.rows() ? ";" : " ");
+  }
+  return stream << "]";
+}
+
+// Products with a 3 x 3 matrix for the loops over points: the same sums, without an allocation.
+
+using Vector3 = std::array<float, 3>;
+
+inline float Dot(const float* a, int step, const Vector3& v) {
+  return std::fma(a[2 * step], v[2], std::fma(a[step], v[1], a[0] * v[0]));
+}
+
+inline Vector3 TimesColumn(const float* m, const Vector3& v) {
+  return {Dot(m, 1, v), Dot(m + 3, 1, v), Dot(m + 6, 1, v)};
+}
+
+inline Vector3 RowTimes(const Vector3& v, const float* m) {
+  return {Dot(m, 3, v), Dot(m + 1, 3, v), Dot(m + 2, 3, v)};
+}
+
+}  // namespace zolvic::matrixLib

@@ -1,0 +1,159 @@
+// The stage's life cycle and its step.
+#include <zolvic_utils/bmp.h>
+
+#include "basic/utils/memory.h"
+#include "preview/rectify/alignment.h"
+#include "preview/rectify/calibration/undistort.h"
+#include "preview/rectify/enhance.h"
+#include "preview/rectify/library/steps.h"
+#include "preview/rectify/sampling/remap.h"
+
+namespace zolvic::rectify {
+namespace {
+
+constexpr uint32_t kModeRectify = 1;
+constexpr uint32_t kLastMode = 2;
+
+void LogUnsupportedMode(const stRectify* st, const char* gap = "") {
+  if (st && st->enRectifyWorkingModeInst > kLastMode) {
+    LOG_ERROR(kTag, "unsupported working mode %d%s\n", st->enRectifyWorkingModeInst, gap);
+  }
+}
+
+bool CreateImages(stRectify& st, int ratio) {
+  const ZolvicSize d1 = st.calibInfo.d1Size;
+  const ZolvicSize d2 = {d1.w / ratio, d1.h / ratio};
+  const auto create = [](ZolvicImg*& img, ZolvicSize size) {
+    img = CreateGrayImg(size);
+    return img != nullptr;
+  };
+  return create(st.mainD1, d1) && create(st.auxD1, d1) && create(st.warpedD1, d1) &&
+         create(st.mainD2, d2) && create(st.auxD2, d2);
+}
+
+void ResetFittingState(RectifyParams& params) {
+  params.shearReuseState = params.shearStateB = params.shearStateC = params.shearReuseMode = 0;
+  params.storedShear[0] = params.storedShear[1] = 0;
+  params.affineFirstStage = 1;
+}
+
+int InitFactoryData(stRectify& st) {
+  const int variant = st.rectParams.algType;
+  const bool needed =
+      variant == 3 || (variant == 2 && (st.calibInfo.undisMode & RECTIFY_UNDIS_MAP));
+  if (!needed) return ZOLVIC_OK;
+  const int status = PreviewRectifyInitWhenLaunchFactoryForVEZedav(&st.calibInfo);
+  if (status != ZOLVIC_OK) {
+    LOG_ERROR(kTag,
+              variant == 3 ? "FactoryRectify Init Err\n" : "FactoryAndOnline Rectify Init Err\n");
+  }
+  return status;
+}
+
+bool CopyIn(const ZolvicImg* from, ZolvicImg* to) {
+  if (!HasData(from) || !to || from->width < to->width || from->height < to->height) return false;
+  CopyPlane(PlaneOf(*from), PlaneOf(*to));
+  return true;
+}
+
+void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
+  CopyPlane(PlaneOf(from), PlaneOf(to).window(0, 0, from.width, from.height));
+}
+
+int Calibrate(stRectify& st, bool trigger, bool& refused) {
+  if (st.calibInfo.enhance) ZOLVIC_TRY(QxImageEnhanceProc(&st, st.mainD2, st.auxD2, st.auxD2));
+  return Guarded([&] { return UpdateAlignment(st, trigger, refused); });
+}
+
+void RectifyImages(stRectify& st, bool warp) {
+  if (QxUndisImageProc(&st.calibInfo, st.mainD1, st.auxD1) != ZOLVIC_OK || !warp) return;
+  rectifyWarp(PlaneOf(*st.auxD1), st.rectParams.H, st.rectParams, PlaneOf(*st.warpedD1));
+  std::swap(st.auxD1, st.warpedD1);
+}
+
+int DumpImages(const stRectify& st, const std::string& prefix) {
+  const auto save = [&](const ZolvicImg& img, const char* suffix) {
+    const std::string path = prefix + "_rectifyLib_" + rectifyLibVersion() + suffix;
+    SaveBmp8BitDefPal(path.c_str(), img.data[0], img.pitch[0], img.height);
+  };
+  save(*st.mainD1, "_L.bmp");
+  save(*st.auxD1, "_R.bmp");
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+}  // namespace zolvic::rectify
+
+using namespace zolvic;
+using namespace zolvic::rectify;
+
+void PreviewVersion_CalibAndRectify() {
+  LOG_INFO(kTag, "qxRectify version = %s \n", rectifyLibVersion());
+}
+
+int PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
+  if (!st) return FailNull();
+  ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
+  const int ratio = ScaleRatio(st->calibInfo);
+  if (ratio == 0) {
+    return LOG_FAIL(ZOLVIC_OK, kTag, "divisor %d is no multiple of %d, images pass unrectified\n",
+                    st->calibInfo.d2Div, st->calibInfo.d1Div);
+  }
+  if (!CreateImages(*st, ratio)) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+  }
+  LogUnsupportedMode(st);
+  if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
+  ResetFittingState(st->rectParams);
+  return InitFactoryData(*st);
+}
+
+void PreviewInitEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(st); }
+
+int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, ZolvicImg* mainD2,
+                           ZolvicImg* auxD2, bool& recalcHomography, bool calib, bool stereo,
+                           bool trigger, const std::string& dumpPrefix) {
+  if (!st || !CopyIn(mainD1, st->mainD1) || !CopyIn(auxD1, st->auxD1) ||
+      !CopyIn(mainD2, st->mainD2) || !CopyIn(auxD2, st->auxD2)) {
+    return LOG_FAIL(ZOLVIC_OK, kTag, "an image is missing or too small, images pass unrectified\n");
+  }
+  LOG_DEBUG(kTag, "enRectifyWorkingModeInst = %d \n", st->enRectifyWorkingModeInst);
+  LogUnsupportedMode(st, " ");
+  if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
+
+  if (!calib || Calibrate(*st, trigger, recalcHomography) == ZOLVIC_OK) {
+    RectifyImages(*st, stereo);
+    CopyOut(*st->mainD1, *mainD1);
+    CopyOut(*st->auxD1, *auxD1);
+  }
+  if (stereo && !dumpPrefix.empty()) Guarded([&] { return DumpImages(*st, dumpPrefix); });
+  return ZOLVIC_OK;
+}
+
+void PreviewDestoryEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(st); }
+
+void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st) {
+  if (!st) return;
+  for (auto* img : {&st->mainD1, &st->auxD1, &st->warpedD1, &st->mainD2, &st->auxD2}) {
+    ZolvicDeleteImg(img);
+  }
+  LogUnsupportedMode(st);
+  releaseFactoryRectify(&st->calibInfo);
+}
+
+int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* mapXY,
+                                         const ZolvicImg* mapFrac, int32_t undisMode) {
+  if (!(undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
+  if (!HasData(disparity) || !mapXY || !mapFrac) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Input nullptr in line%d  of %s.\n");
+  }
+  if (!MapPairFits(mapXY, mapFrac, SizeOf(*disparity))) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Map0 err in line%d  of %s.\n");
+  }
+  const auto scratch =
+      AllocateArray<uint8_t>(static_cast<size_t>(disparity->width) * disparity->height);
+  if (!scratch) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+  }
+  return RemapInPlace(PlaneOf(*disparity), scratch.get(), mapXY, mapFrac, kNearest);
+}

@@ -1,0 +1,77 @@
+#include "preview/rectify/sampling/warp.h"
+
+#include <cmath>
+
+#include "preview/rectify/diagnostics.h"
+#include "preview/rectify/fit/matrix_ops.h"
+#include "preview/rectify/sampling/taps.h"
+
+namespace zolvic::rectify {
+namespace {
+
+struct Sources {
+  alignas(32) int16_t xy[2 * Taps::kCapacity];
+  alignas(32) float a[Taps::kCapacity];  // The fractions of x,
+  alignas(32) float b[Taps::kCapacity];  // and of y.
+};
+
+// `g` is the inverse homography, and `end` the first source position that is too far.
+void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, Sources& sources) {
+  constexpr float kOutside = -2;  // Where all four taps read as 0.
+  const float row_u = std::fma(g[1], static_cast<float>(y), g[2]);
+  const float row_v = std::fma(g[4], static_cast<float>(y), g[5]);
+  const float row_w = std::fma(g[7], static_cast<float>(y), g[8]);
+  for (int i = 0; i < count; ++i) {
+    const auto column = static_cast<float>(x + i);
+    const float q = 1 / std::fma(g[6], column, row_w);
+    const float u = std::fma(g[0], column, row_u) * q;
+    const float v = std::fma(g[3], column, row_v) * q;
+    const bool inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
+    sources.a[i] = inside ? u : kOutside;
+    sources.b[i] = inside ? v : kOutside;
+  }
+  // A loop of its own, or the selection above becomes a branch and neither is vectorised.
+  for (int i = 0; i < count; ++i) {
+    const int whole_u = static_cast<int>(sources.a[i]);
+    const int whole_v = static_cast<int>(sources.b[i]);
+    sources.a[i] -= static_cast<float>(whole_u);
+    sources.b[i] -= static_cast<float>(whole_v);
+    const uint32_t pair = static_cast<uint32_t>(whole_v) << 16 | (whole_u & 0xffff);
+    std::memcpy(&sources.xy[2 * i], &pair, sizeof pair);
+  }
+}
+
+float BlendPair(int pair, float a) {
+  return std::fma(1 - a, static_cast<float>(pair & 255), a * static_cast<float>(pair >> 8));
+}
+
+void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restrict out) {
+  for (int i = 0; i < count; ++i) {
+    const float top = BlendPair(taps.upper[i], sources.a[i]);
+    const float bottom = BlendPair(taps.lower[i], sources.a[i]);
+    const float b = sources.b[i];
+    out[i] = static_cast<uint8_t>(static_cast<int>(std::fma(b, bottom, std::fma(-b, top, top))));
+  }
+}
+
+}  // namespace
+
+void qxWarpImage(const float H[9], GrayView src, PlaneView<uint8_t> dst, bool bVerbose) {
+  const TimeSpent timer(__func__, bVerbose);
+  std::array<float, 9> forward;
+  std::array<float, 9> inverse;
+  std::copy_n(H, 9, forward.begin());
+  matrixLib::GaussJordan(forward.data(), inverse.data(), 3);
+
+  const auto last = [](int length) { return static_cast<float>(std::min(length - 1, INT16_MAX)); };
+  const Point end = {last(src.width), last(src.height)};
+  Sources sources{};
+  ForEachSpan(dst.size(), [&](int x, int y, int count) {
+    Taps taps;
+    Locate(inverse, end, x, y, count, sources);
+    GatherTaps(src, sources.xy, count, taps);
+    Blend(taps, sources, count, dst.row(y) + x);
+  });
+}
+
+}  // namespace zolvic::rectify
