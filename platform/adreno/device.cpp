@@ -1,4 +1,6 @@
 // The platform, the device, and the objects that an engine keeps.
+#define CL_USE_DEPRECATED_OPENCL_1_2_APIS
+
 #include <vector>
 
 #include "layer.h"
@@ -9,6 +11,16 @@ namespace {
 
 bool IsHint(cl_context_properties value, cl_context_properties low) {
   return value <= low && value > low - 3;
+}
+
+// Queues and samplers are made by the calls of OpenCL 1.2, from these values: Oclgrind, which may
+// take PoCL's place, would answer the newer calls by calling this layer again.
+template <typename Property>
+Property ValueOf(const Property* properties, Property name, Property otherwise) {
+  for (const Property* pair = properties; pair && pair[0]; pair += 2) {
+    if (pair[0] == name) return pair[1];
+  }
+  return otherwise;
 }
 
 }  // namespace
@@ -84,7 +96,8 @@ cl_command_queue clCreateCommandQueueWithProperties(cl_context context, cl_devic
                                                     const cl_queue_properties* properties,
                                                     cl_int* error) {
   if (Fails()) return Refuse(error);
-  return Made(DRIVER(clCreateCommandQueueWithProperties)(context, device, properties, error));
+  const auto flags = ValueOf<cl_queue_properties>(properties, CL_QUEUE_PROPERTIES, 0);
+  return Made(clCreateCommandQueue(context, device, flags, error));
 }
 
 cl_int clReleaseCommandQueue(cl_command_queue queue) {
@@ -94,7 +107,11 @@ cl_int clReleaseCommandQueue(cl_command_queue queue) {
 cl_sampler clCreateSamplerWithProperties(cl_context context,
                                          const cl_sampler_properties* properties, cl_int* error) {
   if (Fails()) return Refuse(error);
-  return Made(DRIVER(clCreateSamplerWithProperties)(context, properties, error));
+  return Made(clCreateSampler(
+      context, ValueOf<cl_sampler_properties>(properties, CL_SAMPLER_NORMALIZED_COORDS, CL_TRUE),
+      ValueOf<cl_sampler_properties>(properties, CL_SAMPLER_ADDRESSING_MODE, CL_ADDRESS_CLAMP),
+      ValueOf<cl_sampler_properties>(properties, CL_SAMPLER_FILTER_MODE, CL_FILTER_NEAREST),
+      error));
 }
 
 cl_int clReleaseSampler(cl_sampler sampler) { return Released(DRIVER(clReleaseSampler)(sampler)); }
