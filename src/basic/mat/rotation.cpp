@@ -37,6 +37,8 @@ int ZolvicRotationImpl(const void* src, void* dst, int angle, int impl) {
       return run(RotationNeon);
     case ZOLVIC_IMPL_NONE:
       return run(RotationNone);
+    case ZOLVIC_IMPL_CDSP:
+      return run(RotationCdsp);
     default:
       return FailImpl();
   }

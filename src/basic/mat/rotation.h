@@ -12,5 +12,7 @@ int ZolvicRotationImpl(const void* src, void* dst, int angle, int impl);
 // The back ends, which take operands that the dispatcher has checked.
 int RotationNone(const ZolvicMat& src, const ZolvicMat& dst, int angle);
 int RotationNeon(const ZolvicMat& src, const ZolvicMat& dst, int angle);
+// For 1, 3 or 4 channels in ION memory. An image under 128 pixels on a side goes to NEON.
+int RotationCdsp(const ZolvicMat& src, const ZolvicMat& dst, int angle);
 
 }  // namespace zolvic

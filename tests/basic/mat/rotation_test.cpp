@@ -1,5 +1,7 @@
 #include "basic/mat/rotation.h"
 
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include "support/back_ends.h"
 
 namespace zolvic {
@@ -19,6 +21,34 @@ TEST_F(RotationTest, EqualsOpenCv) {
         });
       }
     }
+  }
+}
+
+TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
+  const stand_in::DspCapture capture;
+  for (const int channels : {1, 3, 4}) {
+    for (const cv::Size size : {cv::Size(127, 130), {130, 127}, {131, 128}}) {
+      for (const int angle : {90, 180, 270}) {
+        const cv::Mat input = RandomMat(size, CV_8UC(channels));
+        cv::Mat expected;
+        cv::rotate(input, expected, cv::ROTATE_90_CLOCKWISE + angle / 90 - 1);
+        ExpectBackEnds({ZOLVIC_IMPL_CDSP}, input, expected,
+                       [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+                         return ZolvicRotationImpl(src, dst, angle, impl);
+                       });
+      }
+    }
+    EXPECT_EQ(capture.Count("rotation:rotation_u8c" + std::to_string(channels)), 6);
+  }
+  // The last call had padded rows.
+  const int32_t block[] = {131, 128, 527, 128, 131, 518, 270};
+  EXPECT_THAT(capture.Calls().back().Params(),
+              testing::ElementsAreArray(reinterpret_cast<const uint8_t*>(block), 28));
+
+  for (const auto& [type, memory] : {std::pair(CV_8UC2, Memory::kIon), {CV_8U, Memory::kGuarded}}) {
+    TestMat src(RandomMat({128, 128}, type), 0, memory), dst({128, 128}, type, 0, Memory::kIon);
+    EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(dst.untouched());
   }
 }
 

@@ -1,0 +1,156 @@
+#include "basic/runtime/hexagon/basic_cdsp.h"
+
+#include <fastrpc/fastrpc.h>
+#include <fastrpc/fastrpc_stand_in.h>
+
+#include <thread>
+
+#include "basic/utils/log.h"
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using stand_in::DspCapture;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Bytes = stand_in::DspCall::Bytes;
+
+Bytes Words(std::initializer_list<uint32_t> words) {
+  Bytes bytes;
+  for (const uint32_t word : words) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(word >> shift & 0xFF);
+  }
+  return bytes;
+}
+
+// A quarter turn of 3 x 2 pixels serves as the operation.
+struct Turn {
+  int Run() { return RunOnCdsp({src.get()}, {dst.get()}, "rotation", "rotation_u8c1", block); }
+
+  TestMat src{cv::Mat_<uint8_t>({2, 3}, {1, 2, 3, 4, 5, 6}), 2, Memory::kIon};
+  TestMat dst{cv::Size(2, 3), CV_8U, 5, Memory::kIon};
+  std::array<int32_t, 7> block = {3, 2, 5, 2, 3, 7, 90};
+};
+
+using CdspTest = EngineTest;
+
+TEST_F(CdspTest, SendsTheWireFormatAndGetsTheResultInPlace) {
+  Turn turn;
+  const DspCapture capture;
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  ASSERT_EQ(turn.Run(), ZOLVIC_OK);
+  ASSERT_EQ(BasicCdspHostSetClk(0x1122334455667788, 7), ZOLVIC_OK);
+
+  EXPECT_TRUE(MatsNear(turn.dst.cv(), cv::Mat_<uint8_t>({3, 2}, {4, 1, 5, 2, 6, 3})));
+  const std::vector<stand_in::DspCall> calls = capture.Calls();
+  ASSERT_EQ(calls.size(), 2U);
+  const std::string name = "rotation:rotation_u8c1";
+  EXPECT_EQ(calls[0].scalars, 0x03070100U);
+  EXPECT_THAT(calls[0].inputs,
+              ElementsAre(Words({1, 1, 0x7F2E3D, 22, 28, 0, 0, 0, 0, 0, 0, 0}),
+                          Words({1, 2, 3, 5, 0, 0, 0, 0, 10, 0}), Bytes(),
+                          Words({1, 3, 2, 7, 0, 0, 0, 0, 21, 0}), Bytes(),
+                          Bytes(name.begin(), name.end()), Words({3, 2, 5, 2, 3, 7, 90})));
+  EXPECT_EQ(calls[1].scalars, 0x02010100U);
+  EXPECT_THAT(calls[1].inputs,
+              ElementsAre(Words({0x55667788, 0x11223344, 7, 100, 0, 0, 0, 0, 0, 0})));
+  EXPECT_THAT(log.Text(), testing::ContainsRegex("domain.rotation:rotation_u8c1.*run_clk.1000mhz"));
+}
+
+TEST_F(CdspTest, DescribesPlanesFloatsAndCrops) {
+  const MatPtr planes = CreateMat({5, 4}, 3, ZOLVIC_MAT_F32, ZOLVIC_LAYOUT_CH_FIRST);
+  ZolvicCdspMat desc;
+  ASSERT_EQ(ZolvicMat2CdspMat(planes.get(), &desc), ZOLVIC_OK);
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  ZolvicPrintCdspMat(&desc, "planes");
+  for (const char* line : {"shape : 3x4x5", "pitch : 20", "c_step : 80", "elem_type : invalid",
+                           "plane_type : plane", "dataLen : 240"}) {
+    EXPECT_THAT(log.Text(), HasSubstr(line));
+  }
+
+  const MatPtr whole = CreateMat({100, 10}, 1, ZOLVIC_MAT_U8);
+  const MatPtr corner(ZolvicCropMat(whole.get(), 0, {90, 5}, {10, 5}));
+  ASSERT_EQ(ZolvicMat2CdspMat(corner.get(), &desc), ZOLVIC_OK);
+  EXPECT_GE(desc.dataLen, 410U);
+  EXPECT_LE(590 + desc.dataLen, whole->mem_info.size);
+}
+
+TEST_F(CdspTest, SendsNothingForABadCall) {
+  Turn turn;
+  TestMat heap(cv::Size(2, 3), CV_8U);
+  const ZolvicMat* src = turn.src.get();
+  const std::vector<const ZolvicMat*> many(kCdspMaxMats, src);
+  const DspCapture capture;
+
+  EXPECT_EQ(RunOnCdsp({src}, {heap.get()}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicRegCdspMem(heap.get(), 1), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(RunOnCdsp({src}, {}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(RunOnCdsp({many.data(), many.size()}, {src}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(BasicCdspHostCall({src, nullptr}, {src}, "g", "f", src, 4), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(BasicCdspHostCall({src}, {src}, "g", "f", src, 0), ZOLVIC_ERR_NULL_PTR);
+  BasicCdspHostUnit();
+  EXPECT_EQ(turn.Run(), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_THAT(capture.Calls(), testing::IsEmpty());
+}
+
+TEST_F(CdspTest, TheLibraryRefusesWhatDoesNotFit) {
+  Turn turn;
+  const ZolvicMat *src = turn.src.get(), *dst = turn.dst.get();
+  const std::array<int32_t, 7> past_the_end = {3, 2, 5, 2, 3, 10, 90};
+  const char* function = "rotation_u8c1";
+
+  EXPECT_EQ(RunOnCdsp({src}, {dst}, "rotation", function, past_the_end), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(RunOnCdsp({src}, {dst}, "rotation", function, 0), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(RunOnCdsp({src, src}, {dst}, "rotation", function, turn.block), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(RunOnCdsp({src}, {dst}, "rotation", "unknown", turn.block), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(BasicCdspHostCall({src}, {dst}, "rotation", function, &turn.block, 28),
+            ZOLVIC_ERR_UNKNOWN);  // Not registered.
+  const auto with_bad_magic = [](uint64_t handle, const ZolvicCdspMat* in, int in_count,
+                                 const ZolvicCdspMat* out, int out_count,
+                                 const ZolvicCdspRpcParam* rpc, ZolvicCdspCallResult* result) {
+    ZolvicCdspRpcParam bad = *rpc;
+    ++bad.magic;
+    return zolvic_basic_cdsp_call(handle, in, in_count, out, out_count, &bad, result);
+  };
+  const uint64_t handle = OpenCdspHandle(
+      remote_handle64_open,
+      "file:///libzolvic_basic_cdsp_skel.so?zolvic_basic_cdsp_skel_handle_invoke&_modver=1.0");
+  ASSERT_NE(handle, 0U);
+  const auto send = [&] {
+    ZolvicCdspCallResult result;
+    return SendCdspCall(with_bad_magic, handle, {src}, {dst}, "rotation:rotation_u8c1", &turn.block,
+                        28, result);
+  };
+  EXPECT_EQ(WithCdspMem({src}, {dst}, send), ZOLVIC_ERR_UNKNOWN);
+  remote_handle64_close(handle);
+  EXPECT_TRUE(turn.dst.untouched());
+}
+
+TEST_F(CdspTest, RecoversFromAMissingLibraryAndAFailedCall) {
+  Turn turn;
+  const uint32_t unsigned_domain[] = {1, 1};
+  stand_in::RefuseDsp(true);
+  EXPECT_EQ(turn.Run(), ZOLVIC_ERR_UNKNOWN);
+  BasicCdspHostUnit();
+  EXPECT_EQ(BasicCdspHostInit(unsigned_domain), ZOLVIC_ERR_UNKNOWN);
+  stand_in::RefuseDsp(false);
+  EXPECT_EQ(BasicCdspHostInit(unsigned_domain), ZOLVIC_OK);
+
+  stand_in::FailDspCall(1);
+  EXPECT_EQ(turn.Run(), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(turn.Run(), ZOLVIC_OK);
+}
+
+TEST_F(CdspTest, ThreadsShareOneHandle) {
+  Turn turns[4];
+  std::vector<std::thread> threads;
+  for (Turn& turn : turns) threads.emplace_back([&turn] { EXPECT_EQ(turn.Run(), ZOLVIC_OK); });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(stand_in::OpenDspHandles(), 1);
+}
+
+}  // namespace
+}  // namespace zolvic
