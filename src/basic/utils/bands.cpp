@@ -29,21 +29,25 @@ int RunNextOnWorker(ZolvicTask* task) {
   return ZolvicTaskTokenAtomicDec(task->token);
 }
 
-int RunJob(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
+constexpr auto kIdle = [] { return ZOLVIC_OK; };
+
+int RunJob(int count, FunctionRef<int(int)> task, FunctionRef<int()> meanwhile,
+           ZolvicWorkerPool* pool) {
   Job job{task};
+  ZolvicTaskToken token;
   // A worker that waited for its own pool could wait for ever.
   if (!pool || IsWorkerOf(pool)) {
     for (int i = 0; i < count; ++i) job.RunNext();
   } else {
-    ZolvicTaskToken token;
     const ZolvicTask entry{RunNextOnWorker, &job, &token};
     for (int i = 0; i < count; ++i) {
       if (ZolvicWorkerPoolAddTask(pool, &entry) == ZOLVIC_OK) continue;
       job.NoteStatus(PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed"));
       break;
     }
-    ZolvicTaskTokenSyncWait(&token);
   }
+  job.NoteStatus(Guarded(meanwhile));
+  ZolvicTaskTokenSyncWait(&token);
   return job.status == ZOLVIC_OK ? ZOLVIC_OK : PassOn(job.status, "task: error\n");
 }
 
@@ -55,12 +59,16 @@ ZolvicWorkerPool* BigPool() {
 }
 
 int RunTasks(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
-  return RunJob(count, task, count == 1 ? nullptr : pool);
+  return RunJob(count, task, kIdle, count == 1 ? nullptr : pool);
 }
 
 int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool) {
+  return RunBeside(task, kIdle, pool);
+}
+
+int RunBeside(FunctionRef<int()> task, FunctionRef<int()> meanwhile, ZolvicWorkerPool* pool) {
   const auto only_task = [&](int) { return task(); };
-  return RunJob(1, only_task, pool);
+  return RunJob(1, only_task, meanwhile, pool);
 }
 
 int RunBands(int rows, int bands, FunctionRef<int(int, int)> band, int granule,

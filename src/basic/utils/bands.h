@@ -16,6 +16,10 @@ int RunTasks(int count, FunctionRef<int(int index)> task, ZolvicWorkerPool* pool
 // Runs one task on a worker, which is pinned to its cores, or without a pool on the calling thread.
 int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool = BigPool());
 
+// The same while the calling thread runs `meanwhile`. Returns the first failure of the two.
+int RunBeside(FunctionRef<int()> task, FunctionRef<int()> meanwhile,
+              ZolvicWorkerPool* pool = BigPool());
+
 // Cuts `rows` into at most `bands` bands of equal height, a multiple of `granule`, of which only
 // the last may be shorter and none is empty, and runs band(begin, end) on each.
 int RunBands(int rows, int bands, FunctionRef<int(int begin, int end)> band, int granule = 1,

@@ -1,0 +1,45 @@
+#include "basic/features2d/key_points.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "basic/utils/memory.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic {
+
+ZolvicKeyPointArray* ZolvicAllocateKeyPointArray(uint32_t capacity) {
+  return ZolvicReallocateKeyPointArray(nullptr, capacity);
+}
+
+ZolvicKeyPointArray* ZolvicReallocateKeyPointArray(ZolvicKeyPointArray* array, uint32_t capacity) {
+  KeyPointArrayPtr owner(array ? array : NewRecord<ZolvicKeyPointArray>());
+  if (!owner) return nullptr;
+  auto* points =
+      static_cast<ZolvicKeyPoint*>(ZolvicAllocate(sizeof(ZolvicKeyPoint) * std::max(capacity, 1U)));
+  if (!points) return nullptr;
+
+  const Block<ZolvicKeyPoint[]> old(owner->points);
+  if (old) std::copy_n(old.get(), std::min(owner->capacity, capacity), points);
+  *owner = {points, std::min(owner->count, capacity), capacity};
+  return owner.release();
+}
+
+void ZolvicDeallocateKeyPointArray(ZolvicKeyPointArray** array) {
+  if (!array || !*array) return;
+  ZolvicFree((*array)->points);
+  DeleteRecord(std::exchange(*array, nullptr));
+}
+
+bool ReserveKeyPoints(ZolvicKeyPointArray*& array, uint32_t capacity) {
+  if (!array || array->capacity < capacity) array = ZolvicReallocateKeyPointArray(array, capacity);
+  return array != nullptr;
+}
+
+bool MakeRoomForKeyPoints(ZolvicKeyPointArray*& array, uint32_t more) {
+  const uint32_t room = array->capacity - array->count;
+  if (more <= room) return true;
+  return ReserveKeyPoints(array, array->capacity + AlignUp(more - room, kKeyPointGrowth));
+}
+
+}  // namespace zolvic

@@ -1,0 +1,97 @@
+// Each output row is a vertical pass into a row of wider sums, then a horizontal pass over it.
+#include "basic/pyramids/step_back_ends.h"
+#include "basic/utils/memory.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+namespace {
+
+struct Binomial5U8 {
+  using Pixel = uint8_t;
+  using Sum = uint16_t;
+  static constexpr int kTaps[] = {1, 4, 6, 4, 1};
+  static constexpr int kShift = 8;
+
+  static uint16x8_t Widen(const uint8_t* from) { return vmovl_u8(vld1_u8(from)); }
+  static void Narrow(uint8_t* to, uint16x8_t sums) { vst1_u8(to, vqrshrn_n_u16(sums, kShift)); }
+  template <typename Tap>
+  static uint16x8_t Weigh(Tap tap) {
+    const uint16x8_t outer = vaddq_u16(tap(0), tap(4));
+    return vmlaq_n_u16(vmlaq_n_u16(outer, vaddq_u16(tap(1), tap(3)), 4), tap(2), 6);
+  }
+};
+
+struct Binomial3U16 {
+  using Pixel = uint16_t;
+  using Sum = uint32_t;
+  static constexpr int kTaps[] = {1, 2, 1};
+  static constexpr int kShift = 4;
+
+  static uint32x4_t Widen(const uint16_t* from) { return vmovl_u16(vld1_u16(from)); }
+  static void Narrow(uint16_t* to, uint32x4_t sums) { vst1_u16(to, vqrshrn_n_u32(sums, kShift)); }
+  template <typename Tap>
+  static uint32x4_t Weigh(Tap tap) {
+    return vaddq_u32(vaddq_u32(tap(0), tap(2)), vshlq_n_u32(tap(1), 1));
+  }
+};
+
+template <typename Kernel, typename Tap>
+int WeighOne(Tap tap) {
+  int sum = 0;
+  for (int k = 0; k < static_cast<int>(std::size(Kernel::kTaps)); ++k) {
+    sum += Kernel::kTaps[k] * static_cast<int>(tap(k));
+  }
+  return sum;
+}
+
+template <typename Kernel, typename Pixel = typename Kernel::Pixel>
+int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst) {
+  using Sum = typename Kernel::Sum;
+  using N = Neon<Sum>;
+  // One more, for the odd lane that the last load of even sums brings along.
+  const Block<Sum[]> buffer = AllocateArray<Sum>(bordered.width + 1);
+  if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n");
+  Sum* const sums = buffer.get();
+
+  for (int y = 0; y < dst.height; ++y) {
+    const auto in = [&](int k) { return bordered.row(2 * y + k); };
+    ForEachStep<N::kLanes>(
+        bordered.width,
+        [&](int x) {
+          N::Store(sums + x, Kernel::Weigh([&](int k) { return Kernel::Widen(in(k) + x); }));
+        },
+        [&](int x) { sums[x] = WeighOne<Kernel>([&](int k) { return in(k)[x]; }); });
+
+    Pixel* const out = dst.row(y);
+    ForEachStep<N::kLanes>(
+        dst.width,
+        [&](int x) {
+          const auto tap = [&](int k) {
+            const Sum* pairs = sums + 2 * x + (k & ~1);
+            const auto low = N::Load(pairs), high = N::Load(pairs + N::kLanes);
+            return k % 2 == 0 ? N::Even(low, high) : N::Odd(low, high);
+          };
+          Kernel::Narrow(out + x, Kernel::Weigh(tap));
+        },
+        [&](int x) {
+          const int sum = WeighOne<Kernel>([&](int k) { return sums[2 * x + k]; });
+          out[x] = (sum + (1 << (Kernel::kShift - 1))) >> Kernel::kShift;
+        });
+  }
+  return ZOLVIC_OK;
+}
+
+constexpr PyramidRow kRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<Down<Binomial5U8>>, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, kOnMats<Down<Binomial3U16>>, kPyramidDownName},
+};
+
+}  // namespace
+
+int ZolvicPyramidDownNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
+                          int ksize, ZolvicBorderValue value) {
+  return RunPyramidDown(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border, ksize,
+                        value);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,36 @@
+// The back ends of the pyramid builds, and what they share.
+#pragma once
+
+#include "basic/pyramids/pyramid.h"
+
+namespace zolvic {
+
+// A pyramid with the matrix views of its levels.
+struct LevelList {
+  int count() const { return pyramid.level_count; }
+
+  const ZolvicPyramid& pyramid;
+  const ZolvicMat* views;
+};
+
+using PyramidBuild = int(const ZolvicMat& src, const LevelList& levels, int ksize,
+                         ZolvicBorderType border, float sigma, float border_value);
+PyramidBuild ZolvicBuildGaussPyramidNone, ZolvicBuildGaussPyramidCdsp;
+PyramidBuild ZolvicBuildLaplaPyramidNone, ZolvicBuildLaplaPyramidCdsp;
+
+inline bool FitsInto(const ZolvicMat& src, const ZolvicMat& level) {
+  return src.width() <= level.width() && src.height() <= level.height();
+}
+
+// -5 unless there are `least_count` levels or more, the first like `src` and each other the half of
+// the one before it.
+int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
+                ZolvicBorderType border);
+
+// The portable cores, on checked levels. The first fills `halves`, the levels from 1 on.
+int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,
+                     ZolvicBorderType border, float sigma, float border_value);
+int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int count, int ksize,
+                         float sigma);
+
+}  // namespace zolvic

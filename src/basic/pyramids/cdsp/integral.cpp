@@ -1,0 +1,20 @@
+#include "basic/mat/core/operands.h"
+#include "basic/pyramids/cdsp/params.h"
+#include "basic/pyramids/integral_back_ends.h"
+#include "basic/runtime/hexagon/basic_cdsp.h"
+
+namespace zolvic {
+
+int IntegralCdsp(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
+  static constexpr ZolvicCdspNameRow<3> kNames[] = {
+      {{ZOLVIC_MAT_U8, ZOLVIC_MAT_U32, ZOLVIC_INTEGRAL_SUM}, "IntegralU8U32"},
+  };
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  ZOLVIC_TRY(Require(src.channels() == 1 && dst.channels() == 1, "channel should be 1"));
+  ZOLVIC_TRY(Require(SumsFit(dst.size()), "height * width should be less than 16843009"));
+  ZOLVIC_TRY(CheckIntegralSizes(src.size(), dst.size()));
+  return RunOnCdsp({&src}, {&dst}, "integral", FindRow(kNames, {src.type(), dst.type(), mode}),
+                   ZolvicIntegralCdspParam{src.size(), src.pitch, dst.pitch});
+}
+
+}  // namespace zolvic

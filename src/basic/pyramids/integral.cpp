@@ -1,0 +1,49 @@
+#include "basic/pyramids/integral.h"
+
+#include "basic/mat/core/operands.h"
+#include "basic/pyramids/integral_back_ends.h"
+#include "basic/utils/log.h"
+
+namespace zolvic {
+
+int ZolvicIntegral(const void* src, void* dst, int mode) {
+  return ZolvicIntegralImpl(src, dst, mode, ZOLVIC_IMPL_DEFAULT);
+}
+
+int ZolvicIntegralImpl(const void* src, void* dst, int mode, int impl) {
+  ZolvicMat in, out;
+  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return ZolvicIntegralNeon(in, out, mode);
+    case ZOLVIC_IMPL_NONE:
+      return ZolvicIntegralNone(in, out, mode);
+    case ZOLVIC_IMPL_CDSP:
+      return IntegralCdsp(in, out, mode);
+    default:
+      return FailImpl();
+  }
+}
+
+int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst,
+                int mode) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  ZOLVIC_TRY(Require(src.type() == ZOLVIC_MAT_U8 && dst.type() == ZOLVIC_MAT_U32));
+  ZOLVIC_TRY(Require(!dst.planar() || dst.channels() == 1));
+  return RunKernel(FindRow(rows, {src.type(), dst.type(), src.layout(), mode}), "get func fail",
+                   src, dst);
+}
+
+int CheckIntegralSizes(ZolvicSize src, ZolvicSize dst, CallSite site) {
+  const auto fail = [&](const char* text) {
+    LOG_ERROR(kBasicTag, "[%s %d] %s\n", site.func, site.line, text);
+    return ZOLVIC_ERR_UNKNOWN;
+  };
+  if (src.h != dst.h) return fail("dst mat should have same height num with src");
+  if (src.w != dst.w) return fail("dst mat should have same width num with src");
+  if (!SumsFit(src)) return fail("height * width should be less than 16843009");
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

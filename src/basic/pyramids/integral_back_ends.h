@@ -1,0 +1,26 @@
+// What the back ends of the integral image share.
+#pragma once
+
+#include "basic/mat/core/kernel_table.h"
+#include "basic/pyramids/integral.h"
+
+namespace zolvic {
+
+// Keyed by source type, destination type, layout and mode.
+using IntegralRow = ZolvicKernelRow<4, int(const ZolvicMat& src, const ZolvicMat& dst)>;
+
+inline constexpr std::array<int, 4> kIntegralSumKeys = {ZOLVIC_MAT_U8, ZOLVIC_MAT_U32,
+                                                        ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_INTEGRAL_SUM};
+
+int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst, int mode);
+
+// Whether no sum over this many pixels can exceed 32 bits.
+inline bool SumsFit(ZolvicSize size) { return int64_t{size.w} * size.h < UINT32_MAX / UINT8_MAX; }
+
+// Logs a failure under the name of the calling kernel.
+int CheckIntegralSizes(ZolvicSize src, ZolvicSize dst, CallSite site = {});
+
+// The portable core.
+int IntegralSumU8C(PlaneView<const uint8_t> src, PlaneView<uint32_t> dst);
+
+}  // namespace zolvic

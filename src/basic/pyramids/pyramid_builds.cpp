@@ -1,0 +1,77 @@
+#include "basic/mat/core/operands.h"
+#include "basic/pyramids/build_back_ends.h"
+#include "basic/pyramids/pyramid_steps.h"
+#include "basic/utils/memory.h"
+
+namespace zolvic {
+namespace {
+
+int Dispatch(PyramidBuild* none, PyramidBuild* cdsp, const void* src, const ZolvicPyramid* pyramid,
+             int ksize, ZolvicBorderType border, int impl, float sigma, float border_value,
+             CallSite site = {}) {
+  if (!pyramid || !pyramid->levels) return FailNull(site);
+  ZolvicMat in;
+  ZOLVIC_TRY(ViewOperands({{src, in}}, site));
+  if (pyramid->kind != ZOLVIC_PYRAMID_MAT && pyramid->kind != ZOLVIC_PYRAMID_IMG) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "unknown pyr format", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  ZOLVIC_TRY(Require(pyramid->level_count > 0, "bad level count", site));
+
+  const Block<ZolvicMat[]> views = AllocateArray<ZolvicMat>(pyramid->level_count);
+  ZOLVIC_TRY(Require(views != nullptr, "Allocate mat buffer faile", site));
+  for (int i = 0; i < pyramid->level_count; ++i) {
+    if (ViewOperands({{pyramid->levels[i], views[i]}}, site) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "mat ZolvicGetMat error", site);
+    }
+  }
+
+  const bool on_dsp = impl == ZOLVIC_IMPL_DEFAULT || impl == ZOLVIC_IMPL_CDSP;
+  if (!on_dsp && impl != ZOLVIC_IMPL_NONE) return FailImpl(site);
+  return (on_dsp ? cdsp : none)(in, {*pyramid, views.get()}, ksize, border, sigma, border_value);
+}
+
+}  // namespace
+
+int ZolvicBuildGaussPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
+                            ZolvicBorderType border, float sigma, ZolvicBorderValue border_value) {
+  return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, border, ZOLVIC_IMPL_DEFAULT, sigma,
+                                     border_value);
+}
+
+int ZolvicBuildGaussPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
+                                ZolvicBorderType border, int impl, float sigma,
+                                ZolvicBorderValue border_value) {
+  return Dispatch(ZolvicBuildGaussPyramidNone, ZolvicBuildGaussPyramidCdsp, src, pyramid, ksize,
+                  border, impl, sigma, border_value.value[0]);
+}
+
+int ZolvicBuildLaplacianPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
+                                ZolvicBorderType border, float sigma,
+                                ZolvicBorderValue border_value) {
+  return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, border, ZOLVIC_IMPL_DEFAULT, sigma,
+                                         border_value);
+}
+
+int ZolvicBuildLaplacianPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
+                                    ZolvicBorderType border, int impl, float sigma,
+                                    ZolvicBorderValue border_value) {
+  return Dispatch(ZolvicBuildLaplaPyramidNone, ZolvicBuildLaplaPyramidCdsp, src, pyramid, ksize,
+                  border, impl, sigma, border_value.value[0]);
+}
+
+int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
+                ZolvicBorderType border) {
+  ZOLVIC_TRY(Require(levels.count() >= least_count, "bad level count"));
+  const int least_side = border == ZOLVIC_BORDER_REFLECT_101 ? 2 : 1;
+  ZolvicSize size = src.size();
+  for (int i = 0; i < levels.count(); ++i, size = HalfSize(size)) {
+    const ZolvicMat& level = levels.views[i];
+    ZOLVIC_TRY(Require(HasShape(level, size, 1) && level.type() == src.type()));
+    const bool is_last = i + 1 == levels.count();
+    ZOLVIC_TRY(Require(is_last || std::min(size.w, size.h) >= least_side));
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

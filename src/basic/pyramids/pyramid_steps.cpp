@@ -1,0 +1,113 @@
+#include "basic/pyramids/pyramid_steps.h"
+
+#include "basic/mat/core/operands.h"
+#include "basic/pyramids/step_back_ends.h"
+
+namespace zolvic {
+namespace {
+
+struct BackEnds {
+  PyramidStep* none;
+  PyramidStep* neon;
+  PyramidStepOpencl* opencl;
+  PyramidStep* cdsp;
+};
+
+constexpr BackEnds kDown = {ZolvicPyramidDownNone, ZolvicPyramidDownNeon, ZolvicPyramidDownOpencl,
+                            ZolvicPyramidDownCdsp};
+constexpr BackEnds kUp = {ZolvicPyramidUpNone, ZolvicPyramidUpNeon, ZolvicPyramidUpOpencl,
+                          ZolvicPyramidUpCdsp};
+
+int Dispatch(const BackEnds& step, const void* src, void* dst, ZolvicBorderType border, int ksize,
+             int impl, void* param, ZolvicBorderValue value, CallSite site = {}) {
+  ZolvicMat in, out;
+  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}, site));
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return step.neon(in, out, border, ksize, value);
+    case ZOLVIC_IMPL_NONE:
+      return step.none(in, out, border, ksize, value);
+    case ZOLVIC_IMPL_OPENCL:
+      return step.opencl(in, out, ksize, /*tune=*/0, param);
+    case ZOLVIC_IMPL_CDSP:
+      return step.cdsp(in, out, border, ksize, value);
+    default:
+      return FailImpl(site);
+  }
+}
+
+int CheckStepOperands(const ZolvicMat& src, const ZolvicMat& dst, bool sizes_match,
+                      const char* size_info) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  ZOLVIC_TRY(Require(src.type() == dst.type() && !src.empty()));
+  if (!sizes_match) return Fail(ZOLVIC_ERR_UNKNOWN, size_info);
+  if (src.channels() != 1 || dst.channels() != 1) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n");
+  }
+  return ZOLVIC_OK;
+}
+
+int FailBorder(CallSite site = {}) {
+  return Fail(ZOLVIC_ERR_UNKNOWN, "Border Type not supported\n", site);
+}
+
+}  // namespace
+
+int ZolvicPyramidDown(const void* src, void* dst, ZolvicBorderType border, int ksize,
+                      ZolvicBorderValue value) {
+  return ZolvicPyramidDownImpl(src, dst, border, ksize, ZOLVIC_IMPL_DEFAULT, nullptr, value);
+}
+
+int ZolvicPyramidUp(const void* src, void* dst, ZolvicBorderType border, int ksize,
+                    ZolvicBorderValue value) {
+  return ZolvicPyramidUpImpl(src, dst, border, ksize, ZOLVIC_IMPL_DEFAULT, nullptr, value);
+}
+
+int ZolvicPyramidDownImpl(const void* src, void* dst, ZolvicBorderType border, int ksize, int impl,
+                          void* param, ZolvicBorderValue value) {
+  return Dispatch(kDown, src, dst, border, ksize, impl, param, value);
+}
+
+int ZolvicPyramidUpImpl(const void* src, void* dst, ZolvicBorderType border, int ksize, int impl,
+                        void* param, ZolvicBorderValue value) {
+  return Dispatch(kUp, src, dst, border, ksize, impl, param, value);
+}
+
+int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst) {
+  return CheckStepOperands(src, dst, dst.size() == HalfSize(src.size()),
+                           "dst size should be (src size + 1) / 2\n");
+}
+
+int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst) {
+  const bool doubled =
+      dst.width() == int64_t{2} * src.width() && dst.height() == int64_t{2} * src.height();
+  ZOLVIC_TRY(CheckStepOperands(
+      src, dst, doubled, "dst size(height & width) should satisfy: dst_size = src_size * 2 \n"));
+  return Require(!Overlap(src, dst));
+}
+
+int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+                   ZolvicBorderType border, int ksize, ZolvicBorderValue value) {
+  ZOLVIC_TRY(CheckPyramidDown(src, dst));
+  if (border == 0) return FailBorder();
+  if (ksize != 3 && ksize != 5)
+    return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n");
+
+  const int p = ksize / 2;
+  const MatPtr copy = CreateScratchMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.type());
+  if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n");
+  if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n");
+  }
+  return RunKernel(row, "get func fail", *copy, dst);
+}
+
+int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+                 ZolvicBorderType border) {
+  ZOLVIC_TRY(CheckPyramidUp(src, dst));
+  if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder();
+  return RunKernel(row, "get func fail", src, dst);
+}
+
+}  // namespace zolvic

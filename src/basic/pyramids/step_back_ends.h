@@ -1,0 +1,41 @@
+// The back ends of the pyramid steps, and what they share.
+#pragma once
+
+#include "basic/mat/core/kernel_table.h"
+#include "basic/pyramids/pyramid_steps.h"
+
+namespace zolvic {
+
+using PyramidStep = int(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
+                        int ksize, ZolvicBorderValue value);
+PyramidStep ZolvicPyramidDownNone, ZolvicPyramidDownNeon, ZolvicPyramidDownCdsp;
+PyramidStep ZolvicPyramidUpNone, ZolvicPyramidUpNeon, ZolvicPyramidUpCdsp;
+
+using PyramidStepOpencl = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int tune,
+                              void* param);
+PyramidStepOpencl ZolvicPyramidDownOpencl, ZolvicPyramidUpOpencl;
+
+// Of kind, type, size and channels.
+int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst);
+int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst);
+
+// A CPU kernel, keyed by element type, layout and size. One that steps down gets its source with a
+// border of half its size around it.
+using PyramidRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat& dst)>;
+
+inline constexpr char kPyramidDownName[] = "pyramid down the mat";
+inline constexpr char kPyramidUpName[] = "pyramid up the mat";
+
+// `row` may be null.
+int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+                   ZolvicBorderType border, int ksize, ZolvicBorderValue value);
+int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+                 ZolvicBorderType border);
+
+// The row or column of the source that a step up reads at `index`.
+inline int UpIndex(int index, int size) {
+  const int mirrored = std::abs(index);
+  return mirrored < size ? mirrored : std::max(2 * size - 1 - mirrored, 0);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,68 @@
+#include "basic/pyramids/integral.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using IntegralTest = EngineTest;
+
+const Impls kImpls = {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_CDSP};
+
+cv::Mat OpenCvIntegral(const cv::Mat& input) {
+  cv::Mat sums;
+  cv::integral(input, sums, CV_32S);
+  return sums({1, 1, input.cols, input.rows}).clone();
+}
+
+int Integrate(ZolvicMat* src, ZolvicMat* dst, int impl) {
+  ZolvicMat sums = *dst;
+  sums.elem_type = ZOLVIC_MAT_U32;
+  return ZolvicIntegralImpl(src, &sums, ZOLVIC_INTEGRAL_SUM, impl);
+}
+
+TEST_F(IntegralTest, EqualsOpenCv) {
+  for (const cv::Size size : kOddSizes) {
+    const cv::Mat gray = RandomMat(size, CV_8U), color = RandomMat(size, CV_8UC3);
+    ExpectBackEnds(kImpls, gray, OpenCvIntegral(gray), Integrate);
+    ExpectBackEnds({ZOLVIC_IMPL_NONE}, color, OpenCvIntegral(color), Integrate);
+  }
+}
+
+TEST_F(IntegralTest, TakesTheLargestImageWhoseSumsFit) {
+  const cv::Mat white(1, 16843009, CV_8U, 255);
+  cv::Mat sums(white.size(), CV_32S);
+  ZolvicMat src = AsMat(white), dst = AsMat(sums);
+  const stand_in::LogCapture log;
+  EXPECT_EQ(Integrate(&src, &dst, ZOLVIC_IMPL_NEON), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_THAT(log.Text(), testing::HasSubstr("should be less than 16843009"));
+  EXPECT_EQ(Integrate(&src, &dst, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_BAD_ARG);
+
+  src.shape.img.w = dst.shape.img.w = 16843008;
+  ASSERT_EQ(Integrate(&src, &dst, ZOLVIC_IMPL_NEON), ZOLVIC_OK);
+  EXPECT_EQ(sums.ptr<uint32_t>()[16843007], 4294967040U);
+}
+
+TEST_F(IntegralTest, RefusesBadOperandsBeforeWriting) {
+  const stand_in::LogCapture log;
+  TestMat src(RandomMat({5, 3}, CV_8U), 0, Memory::kIon);
+  for (const int impl : kImpls) {
+    for (const cv::Size size : {cv::Size(4, 3), cv::Size(5, 4)}) {
+      TestMat dst(size, CV_32S, 0, Memory::kIon);
+      EXPECT_EQ(Integrate(src.get(), dst.get(), impl), ZOLVIC_ERR_UNKNOWN);
+      EXPECT_TRUE(dst.untouched());
+    }
+  }
+  TestMat dst({5, 3}, CV_32S);
+  EXPECT_EQ(ZolvicIntegral(src.get(), dst.get(), ZOLVIC_INTEGRAL_SUM), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(Integrate(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(Integrate(src.get(), dst.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);  // Not ION.
+  dst->elem_type = ZOLVIC_MAT_U32;
+  EXPECT_EQ(ZolvicIntegral(src.get(), dst.get(), 2), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched());
+}
+
+}  // namespace
+}  // namespace zolvic

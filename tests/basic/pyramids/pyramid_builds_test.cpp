@@ -1,0 +1,147 @@
+#include <fastrpc/fastrpc_stand_in.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "basic/pyramids/integral.h"
+#include "basic/pyramids/pyramid.h"
+#include "basic/pyramids/pyramid_steps.h"
+#include "support/back_ends.h"
+
+namespace zolvic {
+namespace {
+
+using PyramidBuildsTest = EngineTest;
+using testing::ElementsAre;
+
+constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
+const Impls kImpls = {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_DEFAULT};
+
+PyramidPtr MakePyramid(cv::Size size, int count, int type = ZOLVIC_MAT_U8, float scale = 2,
+                       int octaves = 1) {
+  const int shape[] = {1, size.height, size.width};
+  return PyramidPtr(ZolvicCreatePyramidMat(shape, type, octaves, count - 1, 2, scale));
+}
+
+cv::Mat Level(const PyramidPtr& pyramid, int index) {
+  ZolvicMat view;
+  return AsCv(*ZolvicGetMat(pyramid->levels[index], &view));
+}
+
+TEST_F(PyramidBuildsTest, LevelsShrinkByLayerAndOctave) {
+  const PyramidPtr pyramid = MakePyramid({21, 13}, 2, ZOLVIC_MAT_U8, 4, 2);
+  std::vector<cv::Size> sizes;
+  for (int i = 0; i < pyramid->level_count; ++i) sizes.push_back(Level(pyramid, i).size());
+  EXPECT_EQ(sizes, (std::vector<cv::Size>{{21, 13}, {5, 3}, {11, 7}, {3, 2}}));
+  EXPECT_EQ(Level(pyramid, 1).step[0], 128U);
+  EXPECT_FALSE(MakePyramid({21, 13}, 0));
+  EXPECT_FALSE(ZolvicCreatePyramidImg({8, 8}, 1, {ZOLVIC_IMG_GRAY}, 0, 1, 1, 2, 2));
+}
+
+TEST(PyrGaussKernelTest, GivesTapsAndShift) {
+  const auto kernel = [](int n, float sigma) {
+    std::vector<uint16_t> taps(n + 1);
+    return BuildPyrGaussKernel(n, taps.data(), sigma) == ZOLVIC_OK ? taps : std::vector<uint16_t>{};
+  };
+  EXPECT_THAT(kernel(7, 0), ElementsAre(2, 7, 14, 18, 14, 7, 2, 6));
+  EXPECT_THAT(kernel(5, 1), ElementsAre(14, 63, 103, 63, 14, 8));
+  EXPECT_THAT(kernel(9, 0), ElementsAre(4, 13, 30, 51, 61, 51, 30, 13, 4, 8));
+  EXPECT_THAT(kernel(1, 0), ElementsAre());
+}
+
+TEST_F(PyramidBuildsTest, GaussianAndLaplacianLevelsEqualOpenCv) {
+  const cv::Mat input = RandomMat({45, 26}, CV_8U);
+  std::vector<cv::Mat> gaussian;
+  cv::buildPyramid(input, gaussian, 3);
+  TestMat src(input, 3, Memory::kIon);
+  for (const int impl : kImpls) {
+    const PyramidPtr mats = MakePyramid(input.size(), 4);
+    const PyramidPtr images(
+        ZolvicCreatePyramidImg({45, 26}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0, 1, 3, 1, 2));
+    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, {}), 0);
+    ASSERT_EQ(ZolvicBuildLaplacianPyramidImpl(src.get(), mats.get(), 5, kReflect, impl, 0, {}), 0);
+    for (int i = 0; i < 4; ++i) {
+      cv::Mat detail = gaussian[i].clone(), doubled;
+      if (i < 3) {
+        cv::pyrUp(gaussian[i + 1], doubled);
+        detail -= doubled({{}, detail.size()});
+      }
+      EXPECT_TRUE(MatsNear(Level(images, i), gaussian[i])) << "impl " << impl << ", level " << i;
+      EXPECT_TRUE(MatsNear(Level(mats, i), detail)) << "impl " << impl << ", level " << i;
+    }
+  }
+}
+
+TEST_F(PyramidBuildsTest, SumsDoNotWrapAndTheConstantIsTruncated) {
+  for (const int impl : kImpls) {
+    // The taps of sigma 1 sum to 257.
+    TestMat white(cv::Mat(6, 6, CV_16U, 65535), 1, Memory::kIon);
+    const PyramidPtr words = MakePyramid({6, 6}, 2, ZOLVIC_MAT_U16);
+    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(white.get(), words.get(), 5, kReflect, impl, 1, {}), 0);
+    EXPECT_TRUE(MatsNear(Level(words, 1), cv::Mat(3, 3, CV_16U, 65535)));
+
+    TestMat dot(cv::Mat(1, 1, CV_8U, 5), 1, Memory::kIon);
+    const PyramidPtr bytes = MakePyramid({1, 1}, 2);
+    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(dot.get(), bytes.get(), 5, ZOLVIC_BORDER_CONSTANT, impl,
+                                          0, {{77.9F}}),
+              0);
+    EXPECT_EQ(Level(bytes, 1).at<uint8_t>(0), (36 * 5 + 220 * 77 + 128) >> 8);
+  }
+}
+
+TEST_F(PyramidBuildsTest, RefuseLevelsThatTheStepCannotMake) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const struct {
+    PyramidPtr pyramid;
+    int portable_status;
+  } cases[] = {
+      {MakePyramid({7, 6}, 2), -1},
+      {MakePyramid({8, 6}, 2, ZOLVIC_MAT_U8, 2, 2), -1},
+      {MakePyramid({9, 6}, 2), -5},
+      {MakePyramid({8, 6}, 2, ZOLVIC_MAT_U8, 1.5F), -5},
+      {MakePyramid({8, 6}, 2, ZOLVIC_MAT_U16), -5},
+      {MakePyramid({8, 6}, 5), -5},  // Would reflect a single pixel.
+  };
+  for (const auto build : {ZolvicBuildGaussPyramidImpl, ZolvicBuildLaplacianPyramidImpl}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(build(src.get(), c.pyramid.get(), 5, kReflect, 1, 0, {}), c.portable_status);
+      EXPECT_EQ(build(src.get(), c.pyramid.get(), 5, kReflect, 0, 0, {}), ZOLVIC_ERR_BAD_ARG);
+      EXPECT_EQ(cv::countNonZero(Level(c.pyramid, 0)), 0);
+    }
+    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 1).get(), 5, kReflect, 0, 0, {}), -5);
+    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 2, 0, {}), -5);
+    stand_in::FailDspCall(1);
+    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0, 0, {}), -1);
+  }
+  EXPECT_EQ(ZolvicBuildGaussPyramid(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0.1F, {}),
+            ZOLVIC_ERR_UNKNOWN);
+}
+
+TEST_F(PyramidBuildsTest, DspCallsCarryTheAgreedWords) {
+  TestMat src(RandomMat({9, 6}, CV_8U), 2, Memory::kIon), half({5, 3}, CV_8U, 3, Memory::kIon);
+  const MatPtr sums = CreateMat({9, 6}, 1, ZOLVIC_MAT_U32);
+  const PyramidPtr pyramid = MakePyramid({9, 6}, 3);
+  const stand_in::DspCapture capture;
+  ZolvicIntegralImpl(src.get(), sums.get(), ZOLVIC_INTEGRAL_SUM, ZOLVIC_IMPL_CDSP);
+  ZolvicPyramidDownImpl(src.get(), half.get(), ZOLVIC_BORDER_REPLICATE, 5, 4, nullptr, {});
+  ZolvicBuildGaussPyramid(src.get(), pyramid.get(), 5, ZOLVIC_BORDER_CONSTANT, 1, {{7.5F}});
+  ZolvicBuildLaplacianPyramid(src.get(), pyramid.get(), 5, kReflect, 1, {{7.5F}});
+
+  constexpr uint32_t kHalf = 0x3F000000, kOne = 0x3F800000;
+  using Calls = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
+  const Calls expected = {
+      {"integral:IntegralU8U32", {9, 6, 11, 36}},
+      {"pyramid:pyramid_down5x5u8", {8, 11, 9, 6, 5, 3, 5, 2, 0}},
+      {"build_pyramid:build_pyramid_5x5_u8", {128, 11, 9, 6, 0, 0, kHalf, kHalf, 3, 1, 7, 5, kOne}},
+      {"build_lpyramid:build_lpyramid5x5u8", {128, 11, 9, 6, 5, 3, kHalf, kHalf, 3, 3, 0, 5, kOne}},
+  };
+  Calls sent;
+  for (const stand_in::DspCall& call : capture.Calls()) {
+    std::vector<uint32_t> words(call.Params().size() / 4);
+    std::memcpy(words.data(), call.Params().data(), 4 * words.size());
+    sent.emplace_back(call.Name(), words);
+  }
+  EXPECT_EQ(sent, expected);
+}
+
+}  // namespace
+}  // namespace zolvic
