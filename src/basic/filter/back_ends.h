@@ -32,4 +32,22 @@ int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads);
 
+// `tune` and `tune_param` choose the local sizes, as basic/runtime/opencl/tuning.h describes. The
+// images are at least 8 to 18 pixels wide, depending on the kernel.
+int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+                             float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
+                             int tune, void* tune_param);
+int ZolvicSobelFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
+                            ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
+                            void* tune_param);
+int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
+                          void* tune_param);
+int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
+                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
+                          void* tune_param);
+int ZolvicFilter2DOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+                         ZolvicBorderType border, ZolvicBorderValue value, int tune,
+                         void* tune_param);
+
 }  // namespace zolvic

@@ -23,6 +23,9 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
                                     static_cast<const int*>(param));
     case ZOLVIC_IMPL_NONE:
       return ZolvicGaussianBlurNone(in, out, ksize, sigma_x, sigma_y, border, border_value);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicGaussianBlurOpencl(in, out, ksize, sigma_x, sigma_y, border, border_value, 0,
+                                      param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicGaussianBlurCdsp(in, out, ksize, sigma_x, sigma_y, border, border_value);
     default:
@@ -75,7 +78,7 @@ int ZolvicSobelFilter(const void* src, void* dst, int dx, int dy, int ksize,
 
 int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, ZolvicBorderValue border_value,
-                          int impl, void* /*param*/) {
+                          int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
@@ -84,6 +87,8 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
       return ZolvicSobelFilterNeon(in, out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicSobelFilterNone(in, out, dx, dy, ksize, border, scale, border_value);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicSobelFilterOpencl(in, out, dx, dy, ksize, border, scale, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicSobelFilterCdsp(in, out, dx, dy, ksize, border, scale, border_value);
     default:
@@ -97,7 +102,7 @@ int ZolvicBoxFilter(const void* src, void* dst, int ksize, ZolvicBorderType bord
 }
 
 int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType border,
-                        ZolvicBorderValue border_value, int impl, void* /*param*/) {
+                        ZolvicBorderValue border_value, int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
@@ -106,6 +111,8 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
       return ZolvicBoxFilterNeon(in, out, ksize, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicBoxFilterNone(in, out, ksize, border, border_value);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicBoxFilterOpencl(in, out, ksize, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicBoxFilterCdsp(in, out, ksize, border, border_value);
     default:
@@ -121,7 +128,7 @@ int ZolvicLaplacian(const void* src, void* dst, int ksize, uint8_t scale_abs,
 
 int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue border_value, int impl,
-                        void* /*param*/) {
+                        void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
@@ -130,6 +137,8 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
       return ZolvicLaplacianNeon(in, out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicLaplacianNone(in, out, ksize, scale_abs, border, border_value);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicLaplacianOpencl(in, out, ksize, scale_abs, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicLaplacianCdsp(in, out, ksize, scale_abs, border, border_value);
     default:
@@ -145,7 +154,7 @@ int ZolvicFilter2D(const void* src, void* dst, int ksize, const float* kernel,
 
 int ZolvicFilter2DImpl(const void* src, void* dst, int ksize, const float* kernel,
                        ZolvicBorderType border, ZolvicBorderValue border_value, int impl,
-                       void* /*param*/) {
+                       void* param) {
   if (!kernel) return FailNull();
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
@@ -155,6 +164,8 @@ int ZolvicFilter2DImpl(const void* src, void* dst, int ksize, const float* kerne
       return Filter2DNeon(in, out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return Filter2DNone(in, out, ksize, kernel, border, border_value);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicFilter2DOpencl(in, out, ksize, kernel, border, border_value, 0, param);
     default:
       return FailImpl();
   }

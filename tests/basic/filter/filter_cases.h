@@ -11,6 +11,7 @@ namespace zolvic {
 inline constexpr ZolvicBorderValue kBorderValue = {{77.9F, 3, 200, 0}};
 
 inline constexpr int kNeon = ZOLVIC_IMPL_NEON;
+inline constexpr int kGpu = ZOLVIC_IMPL_OPENCL;
 inline constexpr int kDsp = ZOLVIC_IMPL_CDSP;
 
 struct FilterCase {
@@ -30,7 +31,9 @@ struct FilterCase {
   Impls On(const Impls& others, ZolvicBorderType dsp_border = ZOLVIC_BORDER_REPLICATE) const {
     Impls impls = {ZOLVIC_IMPL_NONE};
     for (const int impl : others) {
-      if (impl != ZOLVIC_IMPL_CDSP || border == dsp_border) impls.push_back(impl);
+      if (impl == kDsp && border != dsp_border) continue;
+      if (impl == kGpu && (src.cols < 18 || src.rows < 11)) continue;
+      impls.push_back(impl);
     }
     return impls;
   }
@@ -45,6 +48,7 @@ inline std::vector<FilterCase> FilterCases(int type) {
   std::vector<cv::Mat> sources;
   for (const cv::Size size : kOddSizes) sources.push_back(RandomMat(size, type));
   sources.push_back(RandomMat({263, 5}, type));
+  sources.push_back(RandomMat({18, 11}, type));
   cv::Mat extremes = RandomMat({40, 22}, type, 0, 2) * 65535;
   extremes.rowRange(0, 9).setTo(cv::Scalar::all(65535));
   if (CV_MAT_DEPTH(type) != CV_32F) sources.push_back(extremes);

@@ -1,4 +1,6 @@
 // What the filters refuse, and that they do so before writing.
+#include <adreno/adreno_stand_in.h>
+
 #include "filter_cases.h"
 
 namespace zolvic {
@@ -23,7 +25,7 @@ struct Request {
 enum Filter { kGaussian, kBox, kLaplacian, kSobel, kFilter2D, kMedian, kMedianYuv };
 
 int Call(Filter filter, const Request& r, ZolvicMat* src, ZolvicMat* dst) {
-  static constexpr float kTaps[49] = {};
+  static constexpr float kTaps[49] = {0.25, 0, 0.5, 0, 0, 0, 0.25};
   switch (filter) {
     case kGaussian:
       return ZolvicGaussianBlurImpl(src, dst, r.ksize, 1, r.sigma_y, r.border, {}, r.impl, nullptr);
@@ -102,6 +104,83 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
   EXPECT_EQ(ZolvicFilter2D(image.get(), image.get(), 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}),
             ZOLVIC_ERR_NULL_PTR);
 }
+
+#if ZOLVIC_TEST_OPENCL
+
+// Each filter at the smallest size that its kernels take.
+const struct {
+  Filter filter;
+  int ksize;
+  cv::Size size;
+} kSmallestOnGpu[] = {
+    {kBox, 3, {14, 1}},      {kBox, 7, {10, 1}},        {kGaussian, 5, {12, 1}},
+    {kGaussian, 9, {16, 9}}, {kGaussian, 11, {18, 11}}, {kLaplacian, 1, {14, 1}},
+    {kFilter2D, 7, {8, 1}},  {kSobel, 1, {8, 2}},       {kSobel, 3, {8, 3}},
+};
+
+TEST_F(FilterFrontTest, GpuTakesItsSmallestSizesAndNoLess) {
+  for (const auto& c : kSmallestOnGpu) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", size " << c.ksize);
+    const auto run = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+      Request request;
+      request.ksize = c.ksize;
+      request.impl = impl;
+      return Call(c.filter, request, src, dst);
+    };
+    const int type = c.filter == kSobel ? CV_16S : CV_8U;
+    TestMat src(RandomMat(c.size, CV_8U)), expected(c.size, type);
+    // The portable Filter2D rounds down, and NEON has no large Gaussian.
+    ASSERT_EQ(run(src.get(), expected.get(), c.ksize <= 7 ? kNeon : ZOLVIC_IMPL_NONE), ZOLVIC_OK);
+    ExpectBackEnds({kGpu}, src.cv(), expected.cv(), run);
+
+    for (const cv::Size less : {cv::Size(1, 0), cv::Size(0, 1)}) {
+      TestMat small(c.size - less, CV_8U, 0, Memory::kIon),
+          dst(c.size - less, type, 0, Memory::kIon);
+      EXPECT_EQ(run(small.get(), dst.get(), kGpu), ZOLVIC_ERR_BAD_ARG);
+    }
+  }
+}
+
+TEST_F(FilterFrontTest, GpuRefusesNoBorderAndOverwritingWhatItReads) {
+  const std::tuple<Filter, int, ZolvicBorderType, int> cases[] = {
+      {kSobel, 3, {}, -5},
+      {kBox, 3, {}, -5},
+      {kGaussian, 3, {}, -1},
+      {kGaussian, 1, ZOLVIC_BORDER_REPLICATE, -5},
+      {kGaussian, 9, ZOLVIC_BORDER_REPLICATE, -5},
+      {kFilter2D, 3, ZOLVIC_BORDER_REPLICATE, -5},
+  };
+  for (const auto& [filter, ksize, border, status] : cases) {
+    Request request;
+    request.ksize = ksize;
+    request.border = border;
+    request.impl = kGpu;
+    TestMat image(request.src_size, CV_8U, 0, Memory::kIon);
+    EXPECT_EQ(Call(filter, request, image.get(), image.get()), status) << filter << " " << ksize;
+    EXPECT_TRUE(image.untouched());
+  }
+}
+
+TEST_F(FilterFrontTest, GpuRecoversFromEachFailingCall) {
+  for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
+    for (const int ksize : {5, 9}) {
+      TestMat src(RandomMat({29, 14}, CV_8U), 0, memory), dst({29, 14}, CV_8U, 0, memory);
+      const auto blur = [&] {
+        return ZolvicGaussianBlurImpl(src.get(), dst.get(), ksize, 0, 0, ZOLVIC_BORDER_REPLICATE,
+                                      {}, kGpu, nullptr);
+      };
+      for (const char* call : {"clCreateBuffer", "clCreateKernel", "clEnqueueNDRangeKernel"}) {
+        for (const int nth : {1, 2}) {
+          stand_in::FailClCall(nth, call);
+          EXPECT_EQ(blur(), ZOLVIC_ERR_UNKNOWN) << call << " " << nth;
+          EXPECT_EQ(blur(), ZOLVIC_OK);
+        }
+      }
+    }
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -43,6 +43,7 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
     const int ksize = 2 * static_cast<int>(kernel.taps.size()) - 1;
     Impls impls = {kDsp};
     if (ksize <= 7) impls.push_back(kNeon);
+    if (ksize <= 11) impls.push_back(kGpu);
     SCOPED_TRACE(testing::Message() << "size " << ksize << ", sigma " << kernel.sigma);
     for (const FilterCase& c : FilterCases(CV_8U)) {
       ExpectBackEnds(c.On(impls), c.src, Blurred(c, kernel.taps),

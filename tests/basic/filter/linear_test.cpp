@@ -28,9 +28,12 @@ TEST_F(LinearFilterTest, IntegerBoxScalesTheWindowSumByItsMultiplier) {
     double bias;
     Impls impls;
   } rows[] = {
-      {CV_8U, 3, 57 / 512.0, 0, {kNeon, kDsp}},  {CV_8U, 5, 41 / 1024.0, 0, {kNeon, kDsp}},
-      {CV_8U, 7, 21 / 1024.0, 0, {kNeon, kDsp}}, {CV_8U, 9, 405 / 32768.0, 0.5, {kDsp}},
-      {CV_8U, 11, 271 / 32768.0, 0.5, {kDsp}},   {CV_16U, 5, 41 / 1024.0, 0, {kDsp}},
+      {CV_8U, 3, 57 / 512.0, 0, {kNeon, kGpu, kDsp}},
+      {CV_8U, 5, 41 / 1024.0, 0, {kNeon, kGpu, kDsp}},
+      {CV_8U, 7, 21 / 1024.0, 0, {kNeon, kGpu, kDsp}},
+      {CV_8U, 9, 405 / 32768.0, 0.5, {kDsp}},
+      {CV_8U, 11, 271 / 32768.0, 0.5, {kDsp}},
+      {CV_16U, 5, 41 / 1024.0, 0, {kDsp}},
   };
   for (const auto& row : rows) {
     for (const FilterCase& c : FilterCases(row.type)) {
@@ -65,7 +68,7 @@ TEST_F(LinearFilterTest, LaplacianEqualsOpenCv) {
           if (scale_abs) return cv::convertScaleAbs(out, out);
           out.convertTo(out, ksize == 7 ? CV_32S : CV_16S);
         });
-        ExpectBackEnds(c.On({kNeon, kDsp}), c.src, expected,
+        ExpectBackEnds(c.On({kNeon, kGpu, kDsp}), c.src, expected,
                        [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                          return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, c.border,
                                                     kBorderValue, impl, nullptr);
@@ -109,7 +112,7 @@ TEST_F(LinearFilterTest, SobelEqualsOpenCv) {
             return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, row.scale, kBorderValue,
                                          impl, nullptr);
           };
-          Impls impls = {kNeon};
+          Impls impls = {kNeon, kGpu};
           if (ksize == 3 && row.scale == 1) impls.push_back(kDsp);
           ExpectBackEnds(c.On(impls), c.src, expected, sobel, row.tolerance);
         }
@@ -155,6 +158,11 @@ TEST_F(LinearFilterTest, Filter2DEqualsTheWindowSumWithTapsOfAnySize) {
         for (const int depth : {CV_8U, CV_16S}) {
           ExpectBackEnds({ZOLVIC_IMPL_NONE}, c.src, Floored(sums, 1 / 4096.0, 0, depth), filter);
           ExpectBackEnds({ZOLVIC_IMPL_NEON}, c.src, Floored(sums, 1 / 4096.0, 0.5, depth), filter);
+        }
+        if (c.border == ZOLVIC_BORDER_REPLICATE && c.src.cols >= 8) {
+          // The GPU sums in floats, which are exact for small taps.
+          ExpectBackEnds({kGpu}, c.src, Floored(sums, 1 / 4096.0, 0.5, CV_8U), filter,
+                         limit < 1 ? 0 : 1);
         }
       }
     }

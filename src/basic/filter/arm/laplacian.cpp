@@ -38,10 +38,7 @@ struct LaplacianNeon : Laplacian<kAperture, kScaleAbs>, WidenedBytes {
 
   static void Store(int16_t* out, int16x8_t sums) { vst1q_s16(out, sums); }
   static void Store(uint8_t* out, int16x8_t sums) { vst1_u8(out, vqmovun_s16(vqabsq_s16(sums))); }
-  static void Store(int32_t* out, WideSums sums) {
-    vst1q_s32(out, sums.low);
-    vst1q_s32(out + 4, sums.high);
-  }
+  static void Store(int32_t* out, WideSums sums) { sums.Store(out); }
   static void Store(uint8_t* out, WideSums sums) {
     Store(out, vcombine_s16(vqmovn_s32(sums.low), vqmovn_s32(sums.high)));
   }

@@ -86,6 +86,11 @@ struct WideSums {
     high = vmlal_n_s16(high, vget_high_s16(values), tap);
   }
 
+  void Store(int32_t* out) const {
+    vst1q_s32(out, low);
+    vst1q_s32(out + 4, high);
+  }
+
   int32x4_t low = vdupq_n_s32(0);
   int32x4_t high = vdupq_n_s32(0);
 };

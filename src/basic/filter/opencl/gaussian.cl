@@ -1,0 +1,51 @@
+// The taps are whole numbers, and so is every sum. Floats hold them exactly up to where the result
+// saturates.
+#include "common.cl"
+
+#define DST uchar
+#define EXTRA , taps
+#define EXTRA_PARAMETER , float8 taps
+
+// The largest sizes read the image itself, and leave its frame to the CPU.
+#if RADIUS > 3
+#define INSET RADIUS
+#endif
+#define SPAN (RADIUS > 4 ? 18 : 16)
+
+// `taps` run from the outermost to the centre.
+float Tap(float8 taps, int i) {
+  float all[8];
+  vstore8(taps, 0, all);
+  return all[i];
+}
+
+// Sets `sum` to the weighted sum of TERM(0) to TERM(SIZE - 1).
+#define WEIGH(sum, TERM)                  \
+  sum = Tap(taps, RADIUS) * TERM(RADIUS); \
+  for (int d = 0; d < RADIUS; ++d) sum += Tap(taps, d) * (TERM(d) + TERM(SIZE - 1 - d))
+
+float Column(global const uchar* src, int step, float8 taps) {
+#define PIXEL(j) (float)src[(j) * step]
+  float WEIGH(sum, PIXEL);
+  return sum;
+}
+
+uchar8 Eight(global const uchar* src, int step, float8 taps) {
+#define ROW(j) convert_float16(vload16(0, src + (j) * step))
+  float16 WEIGH(down, ROW);
+  float columns[SPAN];
+  vstore16(down, 0, columns);
+  for (int i = 16; i < SPAN; ++i) columns[i] = Column(src + i, step, taps);
+
+#define COLUMNS(i) vload8(0, columns + (i))
+  float8 WEIGH(sums, COLUMNS);
+  return convert_uchar8_sat((convert_int8(sums) + 32768) >> 16);
+}
+
+uchar One(global const uchar* src, int step, float8 taps) {
+#define COLUMN(i) Column(src + (i), step, taps)
+  float WEIGH(sum, COLUMN);
+  return convert_uchar_sat((convert_int(sum) + 32768) >> 16);
+}
+
+#include "pair.cl"
