@@ -56,6 +56,12 @@ inline std::nullptr_t PassOnWithNull(int code, const char* info, CallSite site =
 inline int FailNull(CallSite site = {}) { return Fail(ZOLVIC_ERR_NULL_PTR, "null ptr", site); }
 inline int FailNoMem(CallSite site = {}) { return Fail(ZOLVIC_ERR_NO_MEM, "no mem", site); }
 
+// For the services that report a null argument as such, but return the general failure.
+inline int RefuseNull(CallSite site = {}) {
+  FailNull(site);
+  return ZOLVIC_ERR_UNKNOWN;
+}
+
 // Returns the status of `body`, or of what it throws. Code that may throw (standard containers,
 // OpenCV, Eigen) runs under this, so that no exception leaves the library or a thread.
 template <typename Body>

@@ -29,16 +29,15 @@ BuildTime ParseBuildTime(const char* date, const char* time) {
 
 BuildTime GetBuildTime() { return ParseBuildTime(__DATE__, __TIME__); }
 
-const char* SourceRevision() { return ZOLVIC_REVISION; }
-
 const char* ZolvicGetBasicLibVersion() { return g_version; }
 
-void SetBasicLibVersion() {
+void SetBasicLibVersion() { FormatVersion("zolvic_basic", 0, g_version); }
+
+void FormatVersion(const char* component, int minor, char (&text)[256]) {
   const BuildTime built = GetBuildTime();
-  std::snprintf(g_version, sizeof g_version, "%s_%s_%s_%s_%s_%d.%d.%d.%s_%4d%02d%02d%02d%02d%02d",
-                "zolvic_basic", "android", "arm64", "release", "qcom_sm8250_sm8350", 1, 0, 0,
-                SourceRevision(), built.year, built.month, built.day, built.hour, built.minute,
-                built.second);
+  std::snprintf(text, sizeof text, "%s_%s_%s_%s_%s_%d.%d.%d.%s_%4d%02d%02d%02d%02d%02d", component,
+                "android", "arm64", "release", "qcom_sm8250_sm8350", 1, minor, 0, ZOLVIC_REVISION,
+                built.year, built.month, built.day, built.hour, built.minute, built.second);
 }
 
 int ZolvicGetTime(double* ms) {

@@ -12,8 +12,8 @@ BuildTime ParseBuildTime(const char* date, const char* time);
 
 BuildTime GetBuildTime();
 
-// Seven hexadecimal digits.
-const char* SourceRevision();
+// Of version 1.`minor`.0 of a component, with the source revision and the build time.
+void FormatVersion(const char* component, int minor, char (&text)[256]);
 
 // Empty until the library's first start has called SetBasicLibVersion.
 const char* ZolvicGetBasicLibVersion();

@@ -44,12 +44,6 @@ constexpr int kMaxSlots = 1023;
 ZolvicWorkerPoolSet g_pools;
 thread_local const ZolvicWorkerPool* t_own_pool = nullptr;
 
-// The pool and its tokens report a null argument as such, but return the general failure.
-int RefuseNull(CallSite site = {}) {
-  FailNull(site);
-  return ZOLVIC_ERR_UNKNOWN;
-}
-
 int TaskTokenAtomicInc(ZolvicTaskToken* token) {
   if (!token) return RefuseNull();
   const std::lock_guard lock(token->mutex);

@@ -1,0 +1,115 @@
+#include "algos/bokeh/arm/stereo_bm.h"
+
+#include "algos/bokeh/core/block_matcher.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+namespace {
+
+template <typename Sum>
+struct SumLanes;
+
+template <>
+struct SumLanes<uint16_t> : Neon<uint16_t> {
+  static Vector Less(Vector a, Vector b) { return vcltq_u16(a, b); }
+  static Vector Select(Vector mask, Vector a, Vector b) { return vbslq_u16(mask, a, b); }
+  static void AddTo(uint16_t* sums, uint16x8_t change) { Store(sums, Add(Load(sums), change)); }
+};
+
+template <>
+struct SumLanes<uint32_t> : Neon<uint32_t> {
+  static Vector Less(Vector a, Vector b) { return vcltq_u32(a, b); }
+  static Vector Select(Vector mask, Vector a, Vector b) { return vbslq_u32(mask, a, b); }
+  static void AddTo(uint32_t* sums, uint16x8_t change) {
+    const int16x8_t signed_change = vreinterpretq_s16_u16(change);
+    Store(sums, Add(Load(sums), vreinterpretq_u32_s32(vmovl_s16(vget_low_s16(signed_change)))));
+    Store(sums + 4, Add(Load(sums + 4), vreinterpretq_u32_s32(vmovl_high_s16(signed_change))));
+  }
+};
+
+struct NeonRules {
+  static constexpr int kRivalOffset = -1;
+
+  // The candidates of a column are always neighbours in the right image.
+  static int RightColumn(const MatchGeometry& g, int c, int d) {
+    return std::clamp(c - g.max_disp, 0, g.width - g.candidates) + d;
+  }
+
+  static int64_t Limit(int64_t best, int ratio) { return best + best * ratio / 100; }
+
+  template <typename Sum>
+  static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                    const uint8_t* right_out, int count, Sum* sums) {
+    const auto vector = [&](int i) {
+      const uint8x16_t in = vabdq_u8(vld1q_u8(left_in + i), vld1q_u8(right_in + i));
+      const uint8x16_t out = vabdq_u8(vld1q_u8(left_out + i), vld1q_u8(right_out + i));
+      SumLanes<Sum>::AddTo(sums + i, vsubl_u8(vget_low_u8(in), vget_low_u8(out)));
+      SumLanes<Sum>::AddTo(sums + i + 8, vsubl_u8(vget_high_u8(in), vget_high_u8(out)));
+    };
+    ForEachStep<16>(count, vector, [&](int i) {
+      sums[i] += std::abs(left_in[i] - right_in[i]) - std::abs(left_out[i] - right_out[i]);
+    });
+  }
+
+  template <typename Sum>
+  static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
+    using V = SumLanes<Sum>;
+    constexpr int kVectors = 8;
+    for (int x = 0; x < count; x += kVectors * V::kLanes) {
+      typename V::Vector block[kVectors] = {};
+      for (const Sum* from = columns + x; from != columns + x + window; ++from) {
+        for (int i = 0; i < kVectors; ++i)
+          block[i] = V::Add(block[i], V::Load(from + i * V::kLanes));
+      }
+      for (int i = 0; i < kVectors; ++i) V::Store(sums + x + i * V::kLanes, block[i]);
+    }
+  }
+
+  template <typename Sum>
+  static void KeepBest(const Sum* sums, Sum d, int count, Sum* best, Sum* winner) {
+    using V = SumLanes<Sum>;
+    for (int i = 0; i < count; i += V::kLanes) {
+      const auto sum = V::Load(sums + i), least = V::Load(best + i);
+      V::Store(winner + i, V::Select(V::Less(sum, least), V::Dup(d), V::Load(winner + i)));
+      V::Store(best + i, V::Min(sum, least));
+    }
+  }
+
+  template <typename Sum>
+  static void KeepRival(const Sum* sums, Sum d, const Sum* winner, int count, Sum* rival) {
+    using V = SumLanes<Sum>;
+    for (int i = 0; i < count; i += V::kLanes) {
+      const auto beside = V::Less(V::Sub(V::Load(winner + i), V::Dup(d - 1)), V::Dup(3));
+      V::Store(rival + i, V::Min(V::Load(rival + i), V::Max(V::Load(sums + i), beside)));
+    }
+  }
+};
+
+StereoBMOperands StripeOf(StereoBMOperands o, int begin, int end) {
+  o.dy0 = begin;
+  o.dy1 = o.left.height() - end;
+  const bool side_maps = o.disparity.type() == ZOLVIC_MAT_S16;
+  const auto crop = [&](ZolvicMat& mat) {
+    if (mat.data) mat = MatWindow(mat, {0, begin}, {mat.width(), end - begin});
+  };
+  for (ZolvicMat* mat : {&o.left, &o.right, &o.disparity}) crop(*mat);
+  for (ZolvicMat* mat : {&o.cost, &o.aux0, &o.aux1, &o.aux2}) {
+    if (side_maps) crop(*mat);
+  }
+  return o;
+}
+
+}  // namespace
+
+int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param));
+  if (!handle.pool) return MatchBlocks<NeonRules>(operands, param);
+  const auto stripe = [&](int begin, int end) {
+    return MatchBlocks<NeonRules>(StripeOf(operands, begin, end), param);
+  };
+  return RunBands(operands.left.height(), handle.stripes(), stripe, 1, handle.pool.get());
+}
+
+}  // namespace zolvic

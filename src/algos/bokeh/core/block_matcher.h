@@ -1,0 +1,231 @@
+// Block matching, row by row, for both back ends. Candidate d stands for the disparity
+// min_disp + num_disp - 1 - d. Each candidate has a row of column sums and a row of window sums,
+// so that all the arithmetic runs along x, in the back end's `Rules`:
+//
+//   RightColumn(geometry, c, d)  the column of the right image that c is compared with
+//   Limit(best, ratio)           the largest sum that makes a match ambiguous
+//   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
+//   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic {
+
+// Rows of sums are padded to a multiple of this, so that their loops need no tails.
+inline constexpr int kMatchBlock = 64;
+
+struct MatchGeometry {
+  MatchGeometry(int image_width, const ZolvicStereoBMParam& param);
+
+  int width;
+  int candidates;
+  int max_disp;
+  int half_window;
+  int begin, end;  // The columns that get a disparity.
+  // The window columns for which no column of either image is clamped.
+  int plain_begin, plain_end;
+};
+
+int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param);
+void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& geometry, int min_disp);
+
+template <typename Rules, typename Sum>
+class BlockMatcher {
+ public:
+  BlockMatcher(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+               const MatchGeometry& geometry)
+      : operands_(operands),
+        param_(param),
+        g_(geometry),
+        count_(g_.end - g_.begin),
+        padded_(AlignUp(count_, kMatchBlock)),
+        pitch_(padded_ + AlignUp(2 * g_.half_window, 16)) {}
+
+  int Run() {
+    const int planes = g_.candidates + 1;  // The last is the texture's.
+    const auto memory = AllocateArray<Sum>(static_cast<size_t>(pitch_) * (2 * planes + 3));
+    const auto nothing = AllocateArray<uint8_t>(g_.width);
+    if (!memory || !nothing) return FailNoMem();
+    const PlaneView<Sum> all = TightPlane(memory.get(), pitch_, 2 * planes + 3);
+    columns_ = all.rows(0, planes);
+    windows_ = all.rows(planes, 2 * planes);
+    best_ = all.row(2 * planes);
+    winner_ = all.row(2 * planes + 1);
+    rival_ = all.row(2 * planes + 2);
+
+    const int half = g_.half_window;
+    for (int y = -half - 1; y < half; ++y) Slide(RowsAt(y), {nothing.get(), nothing.get(), 0});
+    for (int y = 0; y < operands_.left.height(); ++y) {
+      Slide(RowsAt(y + half), RowsAt(y - half - 1));
+      Rank();
+      operands_.disparity.type() == ZOLVIC_MAT_U8 ? WriteCodes(y) : WriteSubPixels(y);
+    }
+    return ZOLVIC_OK;
+  }
+
+ private:
+  static constexpr Sum kNone = std::numeric_limits<Sum>::max();
+
+  struct Rows {
+    const uint8_t* left;
+    const uint8_t* right;
+    uint32_t flat;  // The value without texture.
+  };
+
+  Rows RowsAt(int y) const {
+    const int margin = g_.half_window + 1;
+    y = std::clamp(y, -std::clamp(operands_.dy0, 0, margin),
+                   operands_.left.height() - 1 + std::clamp(operands_.dy1, 0, margin));
+    return {PlaneOf<uint8_t>(operands_.left).row(y), PlaneOf<uint8_t>(operands_.right).row(y),
+            static_cast<uint32_t>(param_.pre_filter_cap)};
+  }
+
+  // Adds one row of the images to the column sums and takes another out.
+  void Slide(const Rows in, const Rows out) {
+    const MatchGeometry g = g_;
+    const int first = g.begin - g.half_window, last = g.end + g.half_window;
+    const int plain = g.plain_begin, plain_count = g.plain_end - plain;
+    const auto for_each_edge = [&](auto visit) {
+      for (int c = first; c < plain; ++c) visit(c, std::clamp(c, 0, g.width - 1));
+      for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
+    };
+    for (int d = 0; d < g.candidates; ++d) {
+      Sum* sums = columns_.row(d);
+      for_each_edge([&](int c, int l) {
+        const int r = Rules::RightColumn(g, c, d);
+        sums[c - first] +=
+            std::abs(in.left[l] - in.right[r]) - std::abs(out.left[l] - out.right[r]);
+      });
+      if (plain_count == 0) continue;
+      const int r = plain - g.max_disp + d;
+      Rules::Slide(in.left + plain, in.right + r, out.left + plain, out.right + r, plain_count,
+                   sums + (plain - first));
+    }
+
+    Sum* sums = columns_.row(g.candidates);
+    const auto texture = [](const Rows& rows, int x) {
+      const uint32_t value = rows.left[x];
+      return static_cast<uint8_t>(static_cast<int>(value) > static_cast<int>(rows.flat)
+                                      ? value - rows.flat
+                                      : rows.flat - value);
+    };
+    const auto slide_texture = [&](int c, int l) {
+      sums[c - first] += texture(in, l) - texture(out, l);
+    };
+    for_each_edge(slide_texture);
+    for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
+  }
+
+  // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
+  void Rank() {
+    std::fill_n(best_, padded_, kNone);
+    std::fill_n(rival_, padded_, kNone);
+    for (int d = 0; d <= g_.candidates; ++d) {
+      Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
+      if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
+    }
+    if (param_.uniqueness_ratio < 1) return;
+    for (int d = 0; d < g_.candidates; ++d) {
+      Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
+    }
+  }
+
+  static bool Ambiguous(Sum best, Sum rival, int ratio) {
+    return (rival != kNone) & (rival <= Rules::Limit(best, ratio));
+  }
+
+  void WriteCodes(int y) const {
+    uint8_t* codes = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
+    const Sum *texture = windows_.row(g_.candidates), *best = best_, *rival = rival_,
+              *winner = winner_;
+    const int step = 256 / g_.candidates, last = g_.candidates - 1, count = count_;
+    const int threshold = param_.texture_threshold, ratio = param_.uniqueness_ratio;
+    for (int i = 0; i < count; ++i) {
+      const bool flat = static_cast<int>(texture[i]) < threshold;
+      const int code = 255 - (last - static_cast<int>(winner[i])) * step;
+      codes[i] = flat | Ambiguous(best[i], rival[i], ratio) ? 0 : code;
+    }
+  }
+
+  int SumAt(int d, int i) const { return windows_.row(std::clamp(d, 0, g_.candidates - 1))[i]; }
+
+  int FirstRival(int i) const {
+    const int64_t limit = Rules::Limit(best_[i], param_.uniqueness_ratio);
+    int d = 0;
+    while (std::abs(d - static_cast<int>(winner_[i])) <= 1 || SumAt(d, i) > limit) ++d;
+    return d;
+  }
+
+  uint8_t UniquenessConfidence(int rival, int i) const {
+    const int best = best_[i];
+    const int excess = SumAt(rival + Rules::kRivalOffset, i) - best;
+    const float share = best == 0 ? 1 : static_cast<float>(excess) / static_cast<float>(best);
+    return Saturate<uint8_t>((1 - share) * 255);
+  }
+
+  // In 1/256 pixel, by the neighbours' sums, which are mirrored at the ends of the range.
+  int SubPixelDisparity(int i) const {
+    const int d = winner_[i];
+    const int64_t before = SumAt(d > 0 ? d - 1 : 1, i);
+    const int64_t after = SumAt(d + 1 < g_.candidates ? d + 1 : d - 1, i);
+    const int64_t span = after + before - 2 * int64_t{best_[i]} + std::abs(after - before);
+    return (g_.max_disp - d) * 256 + (span ? static_cast<int>((after - before) * 256 / span) : 0);
+  }
+
+  void WriteSubPixels(int y) const {
+    enum : uint8_t { kFlat = 1, kAmbiguous = 2 };
+    int16_t* disparity = PlaneOf<int16_t>(operands_.disparity).pixel(g_.begin, y);
+    uint8_t* reason = PlaneOf<uint8_t>(operands_.aux0).pixel(g_.begin, y);
+    uint8_t* by_uniqueness = PlaneOf<uint8_t>(operands_.aux1).pixel(g_.begin, y);
+    uint8_t* by_texture = PlaneOf<uint8_t>(operands_.aux2).pixel(g_.begin, y);
+    const float per_texture = 1.0F / static_cast<float>(param_.texture_threshold);
+
+    for (int i = 0; i < count_; ++i) {
+      const auto rejected = [&](uint8_t why) {
+        reason[i] = why;
+        disparity[i] = static_cast<int16_t>((param_.min_disp - 1) * 256 + why);
+        return !param_.keep_rejected;
+      };
+      const int texture = windows_.row(g_.candidates)[i];
+      if (texture < param_.texture_threshold && rejected(kFlat)) continue;
+      by_texture[i] = reason[i] == kFlat ? Saturate<uint8_t>(per_texture * texture * 255) : 255;
+
+      by_uniqueness[i] = 0;
+      if (Ambiguous(best_[i], rival_[i], param_.uniqueness_ratio)) {
+        if (rejected(kAmbiguous)) continue;
+        by_uniqueness[i] = UniquenessConfidence(FirstRival(i), i);
+      } else if (param_.uniqueness_ratio >= 1) {
+        by_uniqueness[i] = reason[i] == kAmbiguous ? UniquenessConfidence(g_.candidates, i) : 255;
+      }
+      disparity[i] = static_cast<int16_t>(SubPixelDisparity(i));
+      if (operands_.cost.data) *PlaneOf<int32_t>(operands_.cost).pixel(g_.begin + i, y) = best_[i];
+    }
+  }
+
+  const StereoBMOperands& operands_;
+  const ZolvicStereoBMParam& param_;
+  const MatchGeometry g_;
+  const int count_, padded_, pitch_;
+  PlaneView<Sum> columns_;  // From column begin - half_window.
+  PlaneView<Sum> windows_;  // From column begin, like the three below.
+  Sum* best_ = nullptr;
+  Sum* winner_ = nullptr;
+  Sum* rival_ = nullptr;
+};
+
+// For operands that CheckStereoBM has passed.
+template <typename Rules>
+int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
+  const MatchGeometry geometry(operands.left.width(), param);
+  if (geometry.begin < geometry.end) {
+    const bool narrow = param.sad_win_size <= 16;  // 15 * 15 * 255 fits 16 bits.
+    ZOLVIC_TRY(narrow ? BlockMatcher<Rules, uint16_t>(operands, param, geometry).Run()
+                      : BlockMatcher<Rules, uint32_t>(operands, param, geometry).Run());
+  }
+  FillDisparityBorder(operands.disparity, geometry, param.min_disp);
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+
+struct TypedPlane {
+  const ZolvicMat& mat;
+  int elem_type;
+};
+
+// -5 unless all have one channel, the size of the first and their element types.
+inline int CheckPlanes(std::initializer_list<TypedPlane> planes,
+                       const char* type_info = "type isn't U8", CallSite site = {}) {
+  for (const TypedPlane& plane : planes) {
+    ZOLVIC_TRY(Require(plane.mat.channels() == 1, "the channel should be 1!\n", site));
+    ZOLVIC_TRY(Require(plane.mat.size() == planes.begin()->mat.size(),
+                       "height or width not same!\n", site));
+    ZOLVIC_TRY(Require(plane.mat.type() == plane.elem_type, type_info, site));
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+
+namespace zolvic {
+
+// The round discs of all 41 radii, without rings.
+void FillGatherBlurTable(ZolvicGatherBlurTable& table);
+
+// -5 unless the planes have one size and their types, and the table serves the parameters.
+int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
+                    const ZolvicGatherBlurParam& param, MatRef dst);
+
+// The blur itself, with its checks, for callers without a handle. `dst` may be `src`.
+int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
+                     const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
+                     const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst);
+
+int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
+                   const ZolvicGatherBlurTable& table, MatRef radius,
+                   const ZolvicGatherBlurParam& param, MatRef dst);
+
+}  // namespace zolvic

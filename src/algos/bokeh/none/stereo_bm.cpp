@@ -1,0 +1,72 @@
+#include "algos/bokeh/none/stereo_bm.h"
+
+#include "algos/bokeh/core/block_matcher.h"
+
+namespace zolvic {
+namespace {
+
+template <typename T>
+T Distance(T a, T b) {
+  return std::max(a, b) - std::min(a, b);
+}
+
+struct PortableRules {
+  static constexpr int kRivalOffset = 0;
+
+  static int RightColumn(const MatchGeometry& g, int c, int d) {
+    const int last = c < g.begin + g.half_window ? g.width - g.candidates : g.width - 1;
+    return std::clamp(c - g.max_disp + d, 0, last);
+  }
+
+  // The percentage in 1/4096.
+  static int64_t Limit(int64_t best, int ratio) {
+    return best + (best * Saturate<int>(ratio * 40.96) >> 12);
+  }
+
+  template <typename Sum>
+  static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                    const uint8_t* right_out, int count, Sum* __restrict sums) {
+    for (int i = 0; i < count; ++i) {
+      sums[i] += Distance(left_in[i], right_in[i]) - Distance(left_out[i], right_out[i]);
+    }
+  }
+
+  template <typename Sum>
+  static void SumWindows(const Sum* columns, int window, int count, Sum* __restrict sums) {
+    for (int x = 0; x < count; x += kMatchBlock) {
+      Sum block[kMatchBlock] = {};
+      for (const Sum* from = columns + x; from != columns + x + window; ++from) {
+        for (int i = 0; i < kMatchBlock; ++i) block[i] += from[i];
+      }
+      for (int i = 0; i < kMatchBlock; ++i) sums[x + i] = block[i];
+    }
+  }
+
+  template <typename Sum>
+  static void KeepBest(const Sum* sums, Sum d, int count, Sum* __restrict best,
+                       Sum* __restrict winner) {
+    for (int i = 0; i < count; ++i) {
+      const Sum sum = sums[i], least = best[i], leader = winner[i];
+      winner[i] = sum < least ? d : leader;
+      best[i] = std::min(sum, least);
+    }
+  }
+
+  template <typename Sum>
+  static void KeepRival(const Sum* sums, Sum d, const Sum* winner, int count,
+                        Sum* __restrict rival) {
+    for (int i = 0; i < count; ++i) {
+      const Sum beside = static_cast<Sum>(winner[i] - d + 1) <= 2 ? -1 : 0;
+      rival[i] = std::min<Sum>(rival[i], sums[i] | beside);
+    }
+  }
+};
+
+}  // namespace
+
+int MatchBlocksNone(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param));
+  return MatchBlocks<PortableRules>(operands, param);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "algos/bokeh/core/bokeh.h"
+#include "support/back_ends.h"
+
+namespace zolvic {
+
+struct BokehDeleter {
+  void operator()(ZolvicBokehHandle* handle) const { ZolvicBokehUnit(&handle); }
+};
+using BokehPtr = std::unique_ptr<ZolvicBokehHandle, BokehDeleter>;
+
+inline BokehPtr StartBokeh(uint32_t target, uint32_t threads) {
+  const ZolvicBokehInitParam param = {threads, target, 0};
+  int status = 0;
+  return BokehPtr(ZolvicBokehInit(&param, &status));
+}
+
+// The target that runs a back end of the shared harness.
+inline BokehPtr StartBokehFor(int impl, uint32_t threads = 4) {
+  if (impl == ZOLVIC_IMPL_NONE) return StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, threads);
+  if (impl == ZOLVIC_IMPL_NEON) return StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, threads);
+  return StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, threads);
+}
+
+}  // namespace zolvic
