@@ -1,0 +1,50 @@
+#include <opencv2/imgproc.hpp>
+
+#include "bench.h"
+#include "preview/rectify/calibration/distortion_table.h"
+#include "preview/rectify/sampling/remap.h"
+#include "preview/rectify/sampling/warp.h"
+
+namespace zolvic::rectify {
+namespace {
+
+ZolvicImg ImgOver(const BenchMat& mat) {
+  ZolvicImg img{};
+  ZolvicGetImg(mat.get(), &img, ZOLVIC_IMG_NUMERIC);
+  return img;
+}
+
+const BenchRows kRows([] {
+  const cv::Size size = kFrameSize / 2;
+  const BenchMat src(size, CV_8U);
+  const BenchMat dst(size, CV_8U);
+  const BenchMat xy({2 * size.width, size.height}, CV_16S);
+  const BenchMat fraction(size, CV_16U);
+  ZolvicImg xy_img = ImgOver(xy);
+  ZolvicImg fraction_img = ImgOver(fraction);
+  const float barrel[] = {0, 0, -0.1, -0.3, -0.6, -1, -2, -3.5, -6, -9, -12};
+  qxDistorTableinitUndistortRectifyMapForVEZedav({barrel, 1, {}}, &xy_img, &fraction_img);
+
+  for (const int method : {kNearest, kBilinear}) {
+    AddRow(
+        method == kNearest ? "rectify/remap_nearest" : "rectify/remap_bilinear",
+        [=] {
+          const ZolvicImg in = ImgOver(src);
+          ZolvicImg out = ImgOver(dst);
+          return remapImage(&in, &out, &xy_img, &fraction_img, method, kConstant);
+        },
+        [=] { cv::remap(src.cv, dst.cv, xy.cv.reshape(2), fraction.cv, method); });
+  }
+
+  const cv::Matx33f h(1.06, 0.02, -25, -0.02, 1.06, -9, 1e-6, 1e-6, 1);
+  AddRow(
+      "rectify/warp",
+      [=] {
+        qxWarpImage(h.val, PlaneOf<uint8_t>(src.header), PlaneOf<uint8_t>(dst.header), false);
+        return ZOLVIC_OK;
+      },
+      [=] { cv::warpPerspective(src.cv, dst.cv, h, size); });
+});
+
+}  // namespace
+}  // namespace zolvic::rectify

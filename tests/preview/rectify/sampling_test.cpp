@@ -1,0 +1,114 @@
+#include "preview/rectify/sampling/remap.h"
+#include "preview/rectify/sampling/resize_bilinear.h"
+#include "preview/rectify/sampling/warp.h"
+#include "stage.h"
+
+namespace zolvic::rectify {
+namespace {
+
+using SamplingTest = EngineTest;
+
+ImgPtr ImgOf(const cv::Mat& content) {
+  ImgPtr img(CreateNumericImg({content.cols, content.rows}, AsMat(content).type()));
+  content.copyTo(AsCv(*img));
+  return img;
+}
+
+// Smooth, so that groups of pixels share a window, or scattered; both reach past every edge.
+cv::Mat2f SourceMap(cv::Size size, cv::Size source, bool smooth) {
+  if (!smooth) return RandomMat(size, CV_32FC2, -9, source.width + 9);
+  cv::Mat2f map(size);
+  map.forEach([&](cv::Vec2f& from, const int at[]) {
+    from = cv::Vec2f(at[1] * (0.6 + at[0] * 0.05) - 3, at[0] + 5 * std::sin(at[1] * 0.04) - 2);
+  });
+  return map;
+}
+
+TEST_F(SamplingTest, RemapMatchesOpenCv) {
+  const cv::Size size = {301, 37};
+  for (const bool smooth : {true, false}) {
+    const cv::Size source = smooth ? cv::Size(290, 33) : cv::Size(21, 17);
+    cv::Mat xy;
+    cv::Mat fraction;
+    cv::Mat quantised;
+    cv::convertMaps(SourceMap(size, source, smooth), {}, xy, fraction, CV_16SC2);
+    cv::convertMaps(xy, fraction, quantised, cv::noArray(), CV_32FC2);
+    const ImgPtr xy_img = ImgOf(xy.reshape(1));
+    const ImgPtr fraction_img = ImgOf(fraction);
+    // Nearest doubles the fraction and truncates toward zero.
+    cv::Mat2s nearest = xy.clone();
+    nearest.forEach([&](cv::Vec2s& whole, const int at[]) {
+      for (const int i : {0, 1}) whole[i] += 2.0 * (quantised.at<cv::Vec2f>(at)[i] - whole[i]);
+    });
+
+    for (const int type : {CV_8U, CV_16U, CV_32F}) {
+      TestMat src(RandomMat(source, type));
+      for (int border = kConstant; border <= kTransparent; ++border) {
+        for (const int method : {kNearest, kBilinear}) {
+          cv::Mat expected = RandomMat(size, type, 2);
+          TestMat dst(expected);
+          ZolvicImg in{};
+          ZolvicImg out{};
+          ASSERT_EQ(remapImage(ZolvicGetImg(src.get(), &in, ZOLVIC_IMG_NUMERIC),
+                               ZolvicGetImg(dst.get(), &out, ZOLVIC_IMG_NUMERIC), xy_img.get(),
+                               fraction_img.get(), method, border),
+                    0);
+          cv::remap(src.cv(), expected, method ? xy : nearest, method ? fraction : cv::Mat(), method,
+                    border);
+          EXPECT_TRUE(MatsNear(dst.cv(), expected, type == CV_8U ? 0 : type == CV_16U ? 1 : 1e-4))
+              << "type " << type << " border " << border << " method " << method;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SamplingTest, RemapRefusesWhatItHasNoKernelFor) {
+  const auto blank = [](int type, int width = 8) { return ImgOf(cv::Mat::zeros(4, width, type)); };
+  const auto remap = [&](int type, int map_width, int method, int border) {
+    return remapImage(blank(type).get(), blank(type).get(), blank(CV_16S, 2 * map_width).get(),
+                      blank(CV_16U, map_width).get(), method, border);
+  };
+  EXPECT_EQ(remap(CV_32S, 8, kNearest, kWrap), 0);
+  EXPECT_EQ(remap(CV_32S, 8, kBilinear, kWrap), -5);
+  EXPECT_EQ(remap(CV_8U, 7, kBilinear, kWrap), -5);
+  EXPECT_EQ(remap(CV_8U, 8, 2, kWrap), -5);
+  EXPECT_EQ(remap(CV_8U, 8, kBilinear, 6), -5);
+}
+
+TEST_F(SamplingTest, ResizeIsWithinOneOfOpenCv) {
+  for (const cv::Size from : {cv::Size(67, 45), {1, 9}, {2, 1}}) {
+    const TestMat src(RandomMat(from, CV_8U));
+    for (const cv::Size to : {from, cv::Size(71, 48), {33, 22}, {9, 200}, {1, 1}}) {
+      cv::Mat actual;
+      cv::Mat expected;
+      resizeBilinearU8(src.cv(), actual, to);
+      cv::resize(src.cv(), expected, to);
+      EXPECT_TRUE(MatsNear(actual, expected, 1)) << from << " to " << to;
+    }
+  }
+}
+
+TEST_F(SamplingTest, WarpIsWithinTwoOfOpenCvAndBlackElsewhere) {
+  const TestMat src(Texture({300, 90}, 15));
+  for (const cv::Matx33f& h : {cv::Matx33f(1.06, 0.02, -9.3, -0.02, 1.05, 2.1, 1e-5, -2e-5, 1),
+                               cv::Matx33f(0.3, -0.4, 99.1, 0.2, 0.5, -7.3, 0, 1e-3, 1)}) {
+    const TestMat dst(src.cv().size(), CV_8U);
+    qxWarpImage(h.val, ViewOf(src.cv()), ViewOf(dst.cv()), false);
+    cv::Mat expected;
+    cv::Mat coverage;
+    cv::warpPerspective(src.cv(), expected, h, src.cv().size());
+    cv::warpPerspective(cv::Mat(expected.size(), CV_8U, 255), coverage, h, expected.size());
+    cv::Mat inside;
+    cv::erode(coverage == 255, inside, {});
+    EXPECT_LE(cv::norm(dst.cv(), expected, cv::NORM_INF, inside), 2);
+    EXPECT_EQ(cv::norm(dst.cv(), cv::NORM_INF, coverage < 255), 0);
+  }
+
+  const TestMat dst(src.cv().size(), CV_8U);
+  qxWarpImage(cv::Matx33f::zeros().val, ViewOf(src.cv()), ViewOf(dst.cv()), false);
+  EXPECT_EQ(cv::countNonZero(dst.cv()), 0);
+}
+
+}  // namespace
+}  // namespace zolvic::rectify

@@ -1,0 +1,248 @@
+// The stage through its exported interface.
+#include "stage.h"
+
+#include <opencv2/video/tracking.hpp>
+#include <sstream>
+
+#include "preview/rectify/enhance.h"
+
+namespace zolvic::rectify {
+namespace {
+
+using testing::HasSubstr;
+
+class StageTest : public EngineTest {
+ protected:
+  static Frame Scene(bool along_x = true) {
+    const cv::Mat main = Texture(kD1);
+    return {main, AuxView(main, along_x)};
+  }
+
+  stand_in::LogCapture log_;
+};
+
+// Measured on the pictures, at points of a grid away from the frame and from the object's rim.
+double RmsAcrossBaseline(const Frame& frame, bool along_x) {
+  std::vector<cv::Point2f> from;
+  for (int y = 30; y <= kD1.height - 30; y += 30) {
+    for (int x = 30; x <= kD1.width - 30; x += 30) {
+      const double radius = std::hypot(x - kD1.width / 2, y - kD1.height / 2);
+      if (std::abs(radius - kD1.height / 4.0) > 20) from.emplace_back(x, y);
+    }
+  }
+  std::vector<cv::Point2f> to;
+  std::vector<uint8_t> found;
+  cv::calcOpticalFlowPyrLK(frame.main, frame.aux, from, to, found, cv::noArray());
+  double sum = 0;
+  for (size_t i = 0; i < from.size(); ++i) {
+    sum += std::pow(along_x ? from[i].y - to[i].y : from[i].x - to[i].x, 2);
+  }
+  return std::sqrt(sum / from.size());
+}
+
+bool Unchanged(const Frame& out, const Frame& in) {
+  return MatsNear(out.main, in.main) && MatsNear(out.aux, in.aux);
+}
+
+TEST_F(StageTest, AlignsARolledAndShiftedView) {
+  const struct {
+    const char* name;
+    Settings settings;
+    double limit;
+  } cases[] = {
+      {"variant0", {R"("paramB":0,)", R"("paramT":0,)"}, 3},  // It cannot undo the roll.
+      {"variant1", {R"("paramB":0,)", R"("paramT":1,)"}, 0.5},
+      {"variant2", {"", R"("paramT":2,)"}, 0.5},
+      {"variant3", {}, 0.5},
+      {"variant2_at_90", {"", R"("paramT":2,)", 90}, 0.5},
+      {"variant3_at_90", {"", "", 90}, 0.5},
+      {"reduced", {"", R"("paramDS":1, "paramG":11,)"}, 0.5},
+  };
+  for (const auto& [name, settings, limit] : cases) {
+    const bool along_x = settings.orientation == 0;
+    const Frame in = Scene(along_x);
+    Stage stage(settings);
+    const Frame calibrated = stage.Run(in, kCalib);
+    EXPECT_FALSE(calibrated.refused) << name;
+    EXPECT_TRUE(Unchanged(calibrated, in)) << name;
+    const double rms = RmsAcrossBaseline(stage.Run(in, kStereo), along_x);
+    EXPECT_LT(rms, limit) << name;
+    RecordProperty(name, std::to_string(rms));
+  }
+}
+
+TEST_F(StageTest, UndistortsImagesAndPointsAlike) {
+  SampleRig rig = WideRig();
+  for (int k = 0; k < 11; ++k) rig.aux.table[k] = -0.06F * k * k;
+  Frame in = Scene();
+  const cv::Point2f centre(kD1 / 2);
+  cv::Mat2f barrel(kD1);
+  barrel.forEach([&](cv::Vec2f& source, const int at[]) {
+    const cv::Point2f d = cv::Point2f(at[1], at[0]) - centre;
+    source = centre + d / (1 - 0.06 * d.dot(d) / centre.dot(centre));
+  });
+  cv::remap(in.aux.clone(), in.aux, barrel, {}, cv::INTER_CUBIC, cv::BORDER_REFLECT);
+
+  Stage stage({"", "", 0, MakeCalibrationBlock(rig)});
+  EXPECT_LT(RmsAcrossBaseline(stage.Run(in, kCalib | kStereo), true), 0.3);
+}
+
+TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
+  Stage stage({"", R"("paramA":1,)"});
+  std::ostringstream prints;
+  stage.st.rectParams.logStream = &prints;
+  const auto fits = [&](const Frame& in, int job) {
+    prints.str("");
+    stage.Run(in, job);
+    return prints.str().find("[ findHomography_TeleWide_v3 ] @ ") != std::string::npos;
+  };
+  const Frame in = Scene();
+  EXPECT_TRUE(fits(in, kCalib));
+  EXPECT_FALSE(fits(in, kCalib));
+  EXPECT_TRUE(fits(in, kCalib | kTrigger));
+  const cv::Matx33f fitted = stage.H();
+
+  // A second context starts from the identity, and keeps it for a pair that is aligned.
+  Stage other({"", R"("paramB":0,)"});
+  const Frame out = other.Run({in.main, in.main}, kCalib | kStereo);
+  const cv::Rect inner({}, kD1 - cv::Size(1, 1));
+  EXPECT_TRUE(MatsNear(out.aux(inner), in.main(inner)));
+  EXPECT_EQ(cv::countNonZero(out.aux.row(inner.height)), 0);
+  EXPECT_EQ(cv::countNonZero(out.aux.col(inner.width)), 0);
+
+  const Frame blank = {cv::Mat(kD1, CV_8U, 90), in.aux};
+  EXPECT_TRUE(Unchanged(stage.Run(blank, kCalib | kStereo), blank));
+  EXPECT_THAT(log_.Text(), HasSubstr("Match points size error\n"));
+  EXPECT_EQ(stage.H(), fitted);
+}
+
+TEST_F(StageTest, RefusesAFitThatShrinksOrIsNotFinite) {
+  const Frame in = Scene();
+  Stage swapped({"", R"("paramT":2, "paramB":0,)"});
+  EXPECT_TRUE(swapped.Run({in.aux, in.main}, kCalib).refused);
+  EXPECT_EQ(swapped.H(), cv::Matx33f::eye());
+
+  Stage uncalibrated({"", "", 0, {}});
+  EXPECT_TRUE(uncalibrated.Run(in, kCalib).refused);
+  EXPECT_EQ(uncalibrated.H(), cv::Matx33f::eye());
+}
+
+TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
+  Settings uneven;
+  uneven.d2_div = 3;
+  const std::pair<Settings, const char*> cases[] = {
+      {{R"("paramA":0,)"}, ""},
+      {{R"("paramA":2,)"}, ""},
+      {{R"("paramA":3,)"}, "unsupported working mode 3 \n"},
+      {uneven, "is no multiple of"},
+      {{"", R"("paramT":1,)"}, "addDistortionTablePoint err!"},
+      {{"", R"("paramB":0.5,)"}, "Match points size error"},
+      {{"", R"("paramC":-1,)"}, "Match points size error"},
+      {{"", R"("paramG":2000000000,)"}, "Match points size error"},
+      {{"", R"("paramH":-1,)"}, "Match points size error"},
+      {{"", R"("paramI":0,)"}, "Match points size error"},
+      {{"", R"("paramDS":200,)"}, "Match points size error"},
+  };
+  const Frame in = Scene();
+  for (const auto& [settings, message] : cases) {
+    const stand_in::LogCapture log;
+    EXPECT_TRUE(Unchanged(Stage(settings).Run(in, kCalib | kStereo), in)) << settings.o;
+    EXPECT_THAT(log.Text(), HasSubstr(message)) << settings.o;
+  }
+  EXPECT_TRUE(Unchanged(Stage({"", R"("paramT":1,)"}).Run(in, kStereo), in));
+  EXPECT_THAT(log_.Text(), HasSubstr("Input null ptr"));
+}
+
+TEST_F(StageTest, DoesNotTurnBlackWithoutCalibrationCropOrScale) {
+  Settings no_crop;
+  no_crop.crop = "";
+  const Frame in = Scene();
+  for (const Settings& settings :
+       {no_crop, Settings{"", "", 0, {}}, Settings{R"("paramM1":0, "paramS1":-2,)"}}) {
+    EXPECT_TRUE(MatsNear(Stage(settings).Run(in, kStereo).main, in.main));
+  }
+  EXPECT_THAT(log_.Text(), HasSubstr("radius scale paramS"));
+}
+
+TEST_F(StageTest, DumpsBothImagesOfAStereoFrame) {
+  Stage().Run(Scene(), kStereo, cache_dir_.path() + "/f");
+  for (const char* name : {"f_rectifyLib_1.2.2D_L.bmp", "f_rectifyLib_1.2.2D_R.bmp"}) {
+    EXPECT_GT(cache_dir_.Read(name).size(), kD1.area());
+  }
+}
+
+TEST_F(StageTest, PutsTheDistortionBackIntoAPaddedDisparityMap) {
+  const Stage stage({R"("paramF":0,)"});
+  const stCalibRemapInfo& info = stage.info;
+  const cv::Mat disparity = RandomMat(kD1, CV_8U);
+  const TestMat padded(disparity, 16);
+  ZolvicImg img = padded.img();
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, nullptr, nullptr, 32), -4);
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainMapFrac, info.mainMapFrac, 32), -4);
+  EXPECT_TRUE(MatsNear(padded.cv(), disparity));
+
+  ASSERT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainInvMapXY, info.mainInvMapFrac, 32), 0);
+  cv::Mat xy;
+  cv::convertMaps(AsCv(*info.mainInvMapXY).reshape(2), AsCv(*info.mainInvMapFrac), xy,
+                  cv::noArray(), CV_32FC2);
+  cv::Mat expected;
+  cv::remap(disparity, expected, xy + cv::Scalar::all(1 / 64.0), {}, cv::INTER_NEAREST);
+  EXPECT_TRUE(MatsNear(padded.cv(), expected));
+}
+
+TEST_F(StageTest, ReadsTheKeysOfItsModeAndAspect) {
+  const std::string json = R"({
+      "StructM": {"paramC":7, "paramE":"seventeen-letters", "paramM1":1.5, "paramM2":2.5},
+      "StructO1": {"paramF":256, "paramDT":0.1, "paramDS":257, "paramC":"text"},
+      "StructO2": {"paramSJ":4.5, "paramF":0},
+      "StructIMG_Type": {"paramB_16_9":2250, "paramB1_16_9":1080, "paramBR_w":2000}})";
+  stRectify st{};
+  st.aspectClass = 1;
+  const RectifyParams& params = st.rectParams;
+  const stCalibRemapInfo& info = st.calibInfo;
+  ReadParams(json, st, 0);
+  EXPECT_EQ(std::tuple(info.enhance, info.paramM, info.imgTypeB, info.binRoiWidth),
+            std::tuple(1, 1.5, 2250, 2000));
+  EXPECT_EQ(std::tuple(params.paramP2, params.bSwap, params.paramDT), std::tuple(4.5, 0, 1e-8));
+  EXPECT_STREQ(info.projectNumber, "");
+  EXPECT_THAT(log_.Text(), HasSubstr("Project number size err.\n"));
+
+  ReadParams(json, st, 1);
+  EXPECT_EQ(std::tuple(info.paramM, info.imgTypeB, info.binRoiWidth), std::tuple(2.5, 1080, 0));
+  EXPECT_EQ(std::tuple(params.bSwap, params.paramDT, params.paramDS, params.featureNum),
+            std::tuple(1, double{0.1F}, 1, 0));
+  ReadParams(json, st, 2);
+  EXPECT_EQ(std::tuple(params.featureNum, params.paramSJ), std::tuple(800, 6));
+}
+
+TEST_F(StageTest, EnhancesOnlyADimAndFlatAuxiliaryImage) {
+  const stRectify st{};
+  const auto enhanced = [&](const cv::Mat& main, const cv::Mat& aux) {
+    const TestMat main_mat(main);
+    const TestMat aux_mat(aux);
+    ZolvicImg imgs[] = {main_mat.img(), aux_mat.img()};
+    EXPECT_EQ(QxImageEnhanceProc(&st, imgs, imgs + 1, imgs + 1), 0);
+    return aux_mat.cv().clone();
+  };
+  const cv::Mat main = Texture({96, 64}, 2);
+  const cv::Mat flat = main / 16 + 50;
+  for (const auto& [m, a] : {std::pair<cv::Mat, cv::Mat>{main, main / 2},  // Dim, but not flat.
+                             {main, flat + 70},                            // Flat, but not dim.
+                             {main / 254, flat}}) {
+    EXPECT_TRUE(MatsNear(enhanced(m, a), a));
+  }
+
+  cv::Mat blurred;
+  cv::Mat detail;
+  cv::GaussianBlur(flat, blurred, {3, 3}, 2, 2, cv::BORDER_REPLICATE);
+  cv::Laplacian(blurred, detail, CV_8U, 1, -1);
+  cv::medianBlur(detail, detail, 3);
+  const cv::Rect inner(2, 2, 92, 60);
+  const cv::Mat added = (enhanced(main, flat) - flat)(inner);
+  EXPECT_GT(cv::mean(added, detail(inner) > 1)[0], cv::mean(added, detail(inner) == 0)[0] + 20);
+  EXPECT_LE(cv::norm(added, cv::NORM_INF), 255 * 0.9 * (1 - cv::mean(flat)[0] / cv::mean(main)[0]));
+}
+
+}  // namespace
+}  // namespace zolvic::rectify
