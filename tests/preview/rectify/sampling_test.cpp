@@ -53,9 +53,12 @@ TEST_F(SamplingTest, RemapMatchesOpenCv) {
                                ZolvicGetImg(dst.get(), &out, ZOLVIC_IMG_NUMERIC), xy_img.get(),
                                fraction_img.get(), method, border),
                     0);
-          cv::remap(src.cv(), expected, method ? xy : nearest, method ? fraction : cv::Mat(), method,
-                    border);
-          EXPECT_TRUE(MatsNear(dst.cv(), expected, type == CV_8U ? 0 : type == CV_16U ? 1 : 1e-4))
+          cv::remap(src.cv(), expected, method ? xy : nearest, method ? fraction : cv::Mat(),
+                    method, border);
+          EXPECT_TRUE(MatsNear(dst.cv(), expected,
+                               type == CV_8U    ? 0
+                               : type == CV_16U ? 1
+                                                : 1e-4))
               << "type " << type << " border " << border << " method " << method;
         }
       }

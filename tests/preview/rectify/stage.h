@@ -52,7 +52,8 @@ struct Settings {
   std::string o{};
   int orientation = 0;
   std::vector<uint8_t> block = MakeCalibrationBlock(WideRig());
-  std::string crop = R"("paramA_4_3":4000, "paramB_4_3":3000, "paramC_4_3":4000, "paramD_4_3":3000)";
+  std::string crop =
+      R"("paramA_4_3":4000, "paramB_4_3":3000, "paramC_4_3":4000, "paramD_4_3":3000)";
   int d2_div = 4;
 };
 
@@ -77,7 +78,8 @@ class Stage {
     ReadParams(R"({"StructM": {)" + settings.m + R"( "paramA":1, "paramB":32, "paramE":"SAMPLE",
                    "paramF":1, "paramM1":1, "paramS1":1}, "StructO2": {)" +
                    settings.o + R"( "paramA":0, "paramT":3, "paramP0":0.8, "paramC":200},
-                   "StructIMG_Type": {)" + settings.crop + "}}",
+                   "StructIMG_Type": {)" +
+                   settings.crop + "}}",
                st);
     st.d1Width = kD1.width;
     st.d1Height = kD1.height;
@@ -90,9 +92,7 @@ class Stage {
     info.d2Div = settings.d2_div;
     EXPECT_EQ(PreviewInitWhenLaunch_CalibAndRectify(&st), 0);
   }
-  ~Stage() {
-    PreviewDestoryWhenClose_CalibAndRectify(&st);
-  }
+  ~Stage() { PreviewDestoryWhenClose_CalibAndRectify(&st); }
 
   Frame Run(const Frame& in, int job, const std::string& dump_prefix = "") {
     const auto half = [](const cv::Mat& d1) {

@@ -182,7 +182,8 @@ TEST_F(StageTest, PutsTheDistortionBackIntoAPaddedDisparityMap) {
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainMapFrac, info.mainMapFrac, 32), -4);
   EXPECT_TRUE(MatsNear(padded.cv(), disparity));
 
-  ASSERT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainInvMapXY, info.mainInvMapFrac, 32), 0);
+  ASSERT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainInvMapXY, info.mainInvMapFrac, 32),
+            0);
   cv::Mat xy;
   cv::convertMaps(AsCv(*info.mainInvMapXY).reshape(2), AsCv(*info.mainInvMapFrac), xy,
                   cv::noArray(), CV_32FC2);

@@ -1,0 +1,126 @@
+#include "preview/rectify/polynomial/factory_rectify.h"
+
+#include <optional>
+
+#include "preview/rectify/alignment.h"
+#include "preview/rectify/calibration/camera_matrix.h"
+#include "preview/rectify/polynomial/lens.h"
+#include "preview/rectify/sampling/remap.h"
+
+namespace zolvic::rectify {
+namespace {
+
+// Of `polyMaps`. The first two are indexed by Camera and rectify it. The third makes the main
+// camera's raw frame: of the raw auxiliary image in one step, else of the rectified one.
+constexpr int kToMainFrame = 2;
+
+struct LensPair {
+  PolyLens main;
+  PolyLens aux;
+};
+
+struct MatrixCopy {
+  explicit MatrixCopy(const ZolvicImg* source) : img(MatrixOver(values, source->width)) {
+    std::copy_n(Doubles(source), 3 * source->width, values);
+  }
+
+  double values[12] = {};
+  ZolvicImg img;
+};
+
+std::optional<LensPair> LensesAtD1(const stCalibRemapInfo& info, int set) {
+  if (!info.pAux2) return std::nullopt;
+  const auto of_set = [set](ZolvicImg* first, ZolvicImg* second) { return set ? second : first; };
+  MatrixCopy k_main(of_set(info.kMain, info.kMain2));
+  MatrixCopy k_aux(of_set(info.kAux, info.kAux2));
+  MatrixCopy p_main(of_set(info.pMain, info.pMain2));
+  MatrixCopy p_aux(of_set(info.pAux, info.pAux2));
+  // Both rectified views are cut like the main image, so that their rows stay together.
+  if (!qxGetParaForCentretransImage(&info, &k_main.img, &k_aux.img, &p_main.img) ||
+      !CarryToD1(info, kMainCamera, &p_aux.img, info.d1Size)) {
+    return std::nullopt;
+  }
+  return LensPair{{k_main.values, Doubles(of_set(info.dMain, info.dMain2)),
+                   Doubles(of_set(info.rectMain, info.rectMain2)), p_main.values},
+                  {k_aux.values, Doubles(of_set(info.dAux, info.dAux2)),
+                   Doubles(of_set(info.rectAux, info.rectAux2)), p_aux.values}};
+}
+
+int NearerSet(const stCalibRemapInfo& info) {
+  const auto distance = [&](int set) {
+    return std::abs(int64_t{info.setValue[set]} - info.frameValue);
+  };
+  return distance(1) < distance(0) ? 1 : 0;
+}
+
+}  // namespace
+
+int qxGetParaForCentretransImage(const stCalibRemapInfo* info, ZolvicImg* kMain, ZolvicImg* kAux,
+                                 ZolvicImg* pMain) {
+  if (CarryToD1(*info, kMainCamera, kMain, info->d1Size) &&
+      CarryToD1(*info, kAuxCamera, kAux, info->d1Size) &&
+      CarryToD1(*info, kMainCamera, pMain, info->d1Size)) {
+    return 1;
+  }
+  return LOG_FAIL(0, kTag, "Input parameters are wrong before remapping!\n");
+}
+
+int PreviewStereoGetRemapForDepthForVEZedav(stCalibRemapInfo* info, uint32_t flags) {
+  for (int set = 0; set < 2; ++set) {
+    const std::optional<LensPair> lenses = LensesAtD1(*info, set);
+    if (!lenses) {
+      return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag,
+                      "target_size err in stereoGetRemapForDepthForVEZedav!\n");
+    }
+    auto& maps = info->polyMaps[set];
+    for (auto& [xy, fraction] : maps) {
+      ZolvicDeleteImg(&xy);
+      ZolvicDeleteImg(&fraction);
+      if (!CreateMapPair(info->d1Size, xy, fraction)) {
+        return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+      }
+    }
+    polyUndistortRectifyMap(lenses->main, maps[kMainCamera][0], maps[kMainCamera][1]);
+    polyUndistortRectifyMap(lenses->aux, maps[kAuxCamera][0], maps[kAuxCamera][1]);
+    FillMapPair(*maps[kToMainFrame][0], *maps[kToMainFrame][1], [&](float x, float y) {
+      const Point rectified = lenses->main.Rectify({x, y});
+      return flags & RECTIFY_POLY_ONE_STEP ? lenses->aux.RawOf(rectified) : rectified;
+    });
+  }
+  return ZOLVIC_OK;
+}
+
+int PreviewRectifyImgPairFactoryForVEZedav(const stCalibRemapInfo* info, uint8_t* main,
+                                           uint8_t* aux) {
+  ZOLVIC_TRY(rectifySingleFactory(info, main, kMainCamera));
+  return rectifySingleFactory(info, aux, kAuxCamera);
+}
+
+int rectifySingleFactory(const stCalibRemapInfo* info, uint8_t* image, Camera camera) {
+  const ZolvicSize size = info->d1Size;
+  if (size.w < 1 || size.h < 1) {
+    return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag,
+                    "target size err in PreviewRectifyImgPairFactoryForVEZedav!\n");
+  }
+  if (!image) return FailNull();
+  std::vector<uint8_t> scratch(static_cast<size_t>(size.w) * size.h);
+  const auto remap = [&](int map) {
+    const auto& [xy, fraction] = info->polyMaps[NearerSet(*info)][map];
+    return RemapInPlace(TightPlane(image, size.w, size.h), scratch.data(), xy, fraction, kBilinear);
+  };
+  if (info->undisMode & RECTIFY_POLY_BOTH) return remap(camera);
+  if (camera == kMainCamera) return ZOLVIC_OK;
+  if (!(info->undisMode & RECTIFY_POLY_ONE_STEP)) ZOLVIC_TRY(remap(kAuxCamera));
+  return remap(kToMainFrame);
+}
+
+double factoryPointError(const stCalibRemapInfo* info, Points main, Points aux) {
+  const std::optional<LensPair> lenses = LensesAtD1(*info, NearerSet(*info));
+  if (!lenses) return NAN;
+  polyRectifyPoints(lenses->main, main);
+  polyRectifyPoints(lenses->aux, aux);
+  const int orientation = std::abs(info->tStereo[0]) > std::abs(info->tStereo[1]) ? 0 : 90;
+  return CalStandardDeviation(orientation, main, aux);
+}
+
+}  // namespace zolvic::rectify

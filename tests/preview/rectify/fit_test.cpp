@@ -1,0 +1,200 @@
+#include <nlohmann/json.hpp>
+#include <opencv2/calib3d.hpp>
+#include <sstream>
+
+#include "preview/rectify/diagnostics.h"
+#include "preview/rectify/fit/rotation.h"
+#include "preview/rectify/fit/rotation_model.h"
+#include "preview/rectify/fit/variants.h"
+#include "preview/rectify/library/match.h"
+#include "preview/rectify/library/params_file.h"
+#include "preview/rectify/library/steps.h"
+#include "stage.h"
+
+namespace zolvic::rectify {
+namespace {
+
+using matrixLib::Matrix;
+using testing::FloatNear;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Pointwise;
+
+constexpr float kIdentity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+class FitTest : public testing::Test {
+ protected:
+  // 100 pairs under `h`, with disparities of 0 to 6 along x.
+  void MakePairs(const cv::Matx33f& h) {
+    cv::RNG random(1);
+    for (int i = 0; i < 100; ++i) {
+      aux_.push_back({random.uniform(0.F, 320.F), random.uniform(0.F, 240.F)});
+      const cv::Vec3f to = h * cv::Vec3f(aux_[i].x, aux_[i].y, 1);
+      main_.push_back({to[0] / to[2] + i % 7, to[1] / to[2]});
+    }
+  }
+
+  Points main_;
+  Points aux_;
+  std::ostringstream prints_;
+  RedirectDiagnostics redirect_{&prints_};
+};
+
+TEST_F(FitTest, MatrixViewsAddressTheirParent) {
+  const Matrix<float> m(3, 2);
+  m << 0, 1, 2, 3, 4, 5;
+  m.rowRange(1, 2).col(1).row(1).fill(0.5);
+  for (auto row = m.rowRange(0, 2).rowIterator(); row.valid(); ++row) prints_ << -*row;
+  for (auto column = m.colIterator(); column.valid(); ++column) prints_ << (*column).transpose();
+  prints_ << inverse(m.rowRange(0, 2));
+  EXPECT_EQ(prints_.str(), "[ -0 -1 ][ -2 -3 ][ 0 2 4 ][ 1 3 0.5 ][ -1.5 0.5; 1 0 ]");
+  EXPECT_THROW(Matrix<bool>(0, 3), std::bad_alloc);
+}
+
+TEST_F(FitTest, RotationsAgreeWithOpenCvAndComeBack) {
+  for (const Vector3& r :
+       {Vector3{0, 0, 0}, {0.1, -0.2, 0.3}, {3, 0.2, 0.1}, {0.3, -2.9, 0.4}, {0.5, 0.2, -3}}) {
+    const Matrix3 m = rodriguesToRotation(r);
+    cv::Matx33f expected;
+    cv::Rodrigues(r, expected);
+    EXPECT_LT(cv::norm(cv::Matx33f(m.data()), expected), 1e-5);
+    EXPECT_THAT(quaternionToRotationVector(rotationToQuaternion(m)), Pointwise(FloatNear(1e-5), r));
+  }
+  const Matrix3 m = rodriguesToRotation({0, 0, 0.3}) * rodriguesToRotation({0, -0.2, 0}) *
+                    rodriguesToRotation({0.1, 0, 0});
+  EXPECT_THAT(rotationToEulerDeg(m), Pointwise(FloatNear(1e-3), Vector3{5.7296, -11.459, 17.189}));
+}
+
+TEST_F(FitTest, LossesHaveTheDerivativesThatTheyState) {
+  for (const auto loss : {huberLoss, cauchyLoss}) {
+    for (const double s : {1.0, 9.0}) {
+      for (const int order : {0, 1}) {
+        EXPECT_NEAR((loss(s + 1e-6, 2)[order] - loss(s, 2)[order]) / 1e-6, loss(s, 2)[order + 1],
+                    1e-5);
+      }
+    }
+  }
+}
+
+TEST_F(FitTest, OffsetZeroesTheChosenRankAndIgnoresNaN) {
+  const PointMatrix aux(5, 3, {0, 0, 1, 0, 0, 1, NAN, NAN, 1, 0, 0, 1, 0, 0, 1});
+  const PointMatrix main(5, 3, {4, 10, 1, 1, 40, 1, 0, 0, 1, 3, 20, 1, 2, 1, 1});
+  const std::tuple<int, bool, float, float> cases[] = {{0, false, 0.25, 2},
+                                                       {180, true, 0.25, 3},
+                                                       {90, true, 0, 40},
+                                                       {0, false, 7, 4},
+                                                       {0, true, -1, 4}};
+  for (const auto& [orientation, swap, ratio, shift] : cases) {
+    Matrix3 h = Matrix3::Identity(3);
+    disparityOffsetCorrection(main, aux, swap, h, false, orientation, ratio);
+    EXPECT_EQ(h(orientation == 90 ? 1 : 0, 2), shift);
+  }
+  TeleWideParam param;
+  pointAccuracyFractions(param, main, aux);
+  EXPECT_EQ(std::pair(param.PAP1, param.PAP2), std::pair(0.0F, 0.2F));
+}
+
+TEST_F(FitTest, EveryVariantResistsOutliersAndScalesToD1) {
+  MakePairs({1.06, 0, -9, 0, 1.06, -4, 0, 0, 1});
+  for (int i = 0; i < 100; i += 20) main_[i].y += 25;
+  for (const int variant : {0, 1, 2, 3, -1}) {
+    RectifyParams params;
+    params.algType = variant;
+    for (double* k : {params.KMain, params.KAux}) {
+      std::copy_n(cv::Matx33d(250, 0, 160, 0, 250, 120, 0, 0, 1).val, 9, k);
+    }
+    params.KAux[0] = params.KAux[4] = 237;
+    cv::Matx33f h;
+    prints_.str("");
+    EXPECT_NEAR(rectifyHomography(params, {640, 480}, 320, main_, aux_, kIdentity, h.val), 31, 2);
+    const cv::Vec3f mapped = h * cv::Vec3f(2 * aux_[1].x, 2 * aux_[1].y, 1);
+    EXPECT_NEAR(mapped[1] / mapped[2], 2 * main_[1].y, 0.4) << variant;
+    EXPECT_THAT(prints_.str(),
+                MatchesRegex(".*minIdx = 10\nmaxIdx = 89\n\\[ findHomography_TeleWide_v" +
+                             std::to_string(std::abs(variant)) +
+                             " \\] @ [0-9]+\ncorrespondence points = 100, iter # = [0-9]+\n"
+                             "FGR Hr =\\[.*\\]\n\n.* pixel\nPAP1 = 0.95, .* time spent = .* ms\n"));
+  }
+}
+
+TEST_F(FitTest, DegenerateListsLeaveASoundResult) {
+  MakePairs(cv::Matx33f::eye());
+  for (const auto variant : {findHomography_TeleWide_v1, findHomography_TeleWide_v2}) {
+    TeleWideParam param;
+    param.width = param.height = 300;
+    variant(param, aux_, aux_);  // The weight scale starts at 0.
+    EXPECT_THAT(param.H, Pointwise(FloatNear(1e-4), kIdentity));
+
+    param.Hin[2] = 7;
+    variant(param, main_, {{1, 1}});
+    EXPECT_EQ(std::pair(param.H[2], param.score), std::pair(7.0F, -DBL_MAX));
+  }
+  EXPECT_THAT(prints_.str(), HasSubstr(" :: points size not match\n"));
+}
+
+TEST_F(FitTest, VariantTwoStoresItsShearAndCanReuseIt) {
+  MakePairs({1.06, 0.02, -9, -0.02, 1.06, -4, 0, 0, 1});
+  RectifyParams params;
+  params.algType = 2;
+  params.affineFirstStage = 0;
+  float h[9];
+  rectifyHomography(params, {320, 240}, 320, main_, aux_, kIdentity, h);
+  EXPECT_THAT(params.storedShear, Pointwise(FloatNear(0.005), std::array{1.06F, 0.02F}));
+
+  params.shearReuseState = params.shearReuseMode = 1;
+  params.storedShear[0] = 2;
+  rectifyHomography(params, {320, 240}, 320, main_, aux_, kIdentity, h);
+  EXPECT_NEAR(h[0], 2, 0.005);
+}
+
+TEST_F(FitTest, RansacWeighsEachAxis) {
+  MakePairs({1.06, 0.02, -9, -0.02, 1.06, -4, 1e-5, 0, 1});
+  const auto kept = [&](float weight_x, float weight_y, int count = 100) {
+    CvPoints main;
+    CvPoints aux;
+    for (int i = 0; i < count; ++i) {
+      main.emplace_back(main_[i].x - i % 7 + (i % 10 == 1 ? 30 : 0),
+                        main_[i].y + (i % 20 ? 0 : 30));
+      aux.emplace_back(aux_[i].x, aux_[i].y);
+    }
+    DropOutliers(main, aux, {0, 0, 0, weight_x, weight_y, 0, 0, 0});
+    return aux.size();
+  };
+  EXPECT_EQ(kept(1, 1), 85);
+  EXPECT_EQ(kept(0, 1.9), 95);
+  EXPECT_EQ(kept(1, 0.9), 90);
+  EXPECT_EQ(kept(1, 1, 4), 4);
+}
+
+TEST_F(FitTest, CombinedStepAlignsAtOneScale) {
+  const cv::Mat main = Texture({240, 180});
+  RectifyParams params;
+  params.featureNum = 100;
+  float h[9];
+  const std::vector<uint8_t> warped =
+      rectifyStep(ViewOf(main), ViewOf(AuxView(main, true)), kIdentity, h, params);
+  const cv::Rect near_object(100, 70, 40, 40);
+  cv::Mat scores;
+  cv::Point best;
+  cv::matchTemplate(cv::Mat(warped).reshape(1, 180), main(near_object), scores, cv::TM_SQDIFF);
+  cv::minMaxLoc(scores, nullptr, nullptr, &best);
+  EXPECT_EQ(best.y, near_object.y);
+}
+
+TEST_F(FitTest, ParameterFileKeepsItsSevenFields) {
+  const TempDir dir;
+  const std::string text =
+      R"({"Rectify Params":{"homography":{"algType":3,"bSwap":false,"bVerbose":true,)"
+      R"("dispRankRatio":0.25},"match":{"f_proc":1.5,"featureNum":90,"ransacThd":2.0}}})"
+      "\n";
+  writeRectifyParams(readRectifyParams(dir.Write("in", text)), dir.path() + "/out");
+  EXPECT_EQ(dir.Read("out"), text);
+
+  EXPECT_EQ(readRectifyParams(dir.Write("empty", "{}")).featureNum, 800);
+  EXPECT_EQ(readRectifyParams(dir.path() + "/none").featureNum, 800);
+  EXPECT_THAT(prints_.str(), HasSubstr("/none, use default value! \n"));
+  EXPECT_THROW(readRectifyParams(dir.Write("bad", "{")), nlohmann::json::parse_error);
+}
+
+}  // namespace
+}  // namespace zolvic::rectify

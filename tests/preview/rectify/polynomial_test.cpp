@@ -1,0 +1,111 @@
+#include <opencv2/calib3d.hpp>
+
+#include "preview/rectify/calibration/utilities.h"
+#include "preview/rectify/polynomial/factory_rectify.h"
+#include "preview/rectify/polynomial/lens.h"
+#include "preview/rectify/sampling/remap.h"
+#include "stage.h"
+
+namespace zolvic::rectify {
+namespace {
+
+class PolynomialTest : public EngineTest {
+ protected:
+  // The auxiliary camera of AuxView, without its shift.
+  static Settings RolledRig(const std::string& keys = "") {
+    SampleRig rig = WideRig();
+    eulerToRotation(rig.rotation.data(), 0, 0, CV_PI / 180);
+    return {keys, "", 0, MakeCalibrationBlock(rig)};
+  }
+
+  stand_in::LogCapture log_;
+};
+
+TEST_F(PolynomialTest, LensMatchesOpenCv) {
+  const cv::Matx33d k(90, 0, 41, 0, 92, 29, 0, 0, 1);
+  const cv::Matx34d p(85, 0, 40, -700, 0, 85, 30, 0, 0, 0, 1, 0);
+  const std::vector<double> d = {-0.1, 0.03,  0.002, -0.003, 0.01,  0.02, -0.01,
+                                 0.01, 0.004, 0.002, -0.003, 0.001, 0.03, -0.05};
+  cv::Matx33d r;
+  cv::Rodrigues(cv::Vec3d(0.02, -0.03, 0.04), r);
+  const PolyLens lens(k.val, d.data(), r.val, p.val);
+
+  const ImgPtr xy(CreateNumericImg({160, 60}, ZOLVIC_MAT_S16));
+  const ImgPtr fraction(CreateNumericImg({80, 60}, ZOLVIC_MAT_U16));
+  polyUndistortRectifyMap(lens, xy.get(), fraction.get());
+  cv::Mat actual;
+  cv::Mat2f expected;
+  cv::convertMaps(AsCv(*xy).reshape(2), AsCv(*fraction), actual, cv::noArray(), CV_32FC2);
+  cv::initUndistortRectifyMap(k, d, r, p, {80, 60}, CV_32FC2, expected, cv::noArray());
+  EXPECT_TRUE(MatsNear(actual, expected, 1 / 60.0));
+
+  Points points = {{expected(5, 70)[0], expected(5, 70)[1]}};
+  polyRectifyPoints(lens, points);
+  EXPECT_LT(std::hypot(points[0].x - 70, points[0].y - 5), 1e-3);
+}
+
+TEST_F(PolynomialTest, BringsTheAuxiliaryImageOntoTheMainOne) {
+  const cv::Mat scene = Texture(kD1, 12);
+  cv::Mat seen;
+  const cv::Mat to_main = cv::getRotationMatrix2D({239.5, 179.5}, 1, kWider);
+  cv::warpAffine(scene, seen, to_main, kD1, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP);
+  const cv::Rect inner(10, 10, 460, 340);
+
+  for (const uint32_t flags : {0x2, 0x3, 0x6}) {
+    Stage stage(RolledRig());
+    stage.info.undisMode = flags;
+    cv::Mat main = scene.clone();
+    cv::Mat aux = seen.clone();
+    EXPECT_EQ(PreviewRectifyImgPairFactoryForVEZedav(&stage.info, main.data, aux.data), -5);
+
+    // Spoil the first set: the frame's value is nearer to the second's.
+    Doubles(stage.info.kAux)[2] += 200;
+    stage.info.setValue[1] = 100;
+    stage.info.frameValue = 51;
+    ASSERT_EQ(PreviewStereoGetRemapForDepthForVEZedav(&stage.info, flags), 0);
+    ASSERT_EQ(PreviewRectifyImgPairFactoryForVEZedav(&stage.info, main.data, aux.data), 0);
+    EXPECT_TRUE(MatsNear(main, scene));
+    EXPECT_TRUE(MatsNear(aux(inner), scene(inner), 5)) << flags;
+  }
+
+  const Stage stage(RolledRig());
+  const cv::Vec2d at = cv::Matx23d(to_main) * cv::Vec3d(400, 50, 1);
+  const Point off = {static_cast<float>(at[0] + 9), static_cast<float>(at[1] + 2)};
+  EXPECT_NEAR(factoryPointError(&stage.info, {off}, {{400, 50}}), 4, 0.01);
+}
+
+TEST_F(PolynomialTest, TurnsTheCalibrationWithTheImages) {
+  Stage stage({"", "", 0, MakeCalibrationBlock({"R7A", 0, 0, {}, {}})});
+  const stCalibRemapInfo& info = stage.info;
+  // Where the auxiliary camera sees a point of the main camera's space.
+  const auto project = [&](const ZolvicImg* rotation, cv::Vec3d point) {
+    const cv::Vec3d pixel = cv::Matx33d(Doubles(info.kAux)) *
+                            (cv::Matx33d(Doubles(rotation)) * point + cv::Vec3d(info.tStereo));
+    return cv::Point2d(pixel[0], pixel[1]) / pixel[2];
+  };
+  const cv::Point2d before = project(info.rStereo, {100, -200, 900});
+  rotateCalibration90(&stage.info);
+  const cv::Point2d after = project(info.rectAux, {-200, -100, 900});
+  EXPECT_LT(cv::norm(after - cv::Point2d(before.y, 1999 - before.x)), 0.02);
+  EXPECT_EQ(info.calibSize, (ZolvicSize{1500, 2000}));
+}
+
+TEST(SmallMatTest, InvertsWhatHasADeterminant) {
+  const SmallMat m = {3, 3, {0, 2, 1, 4, 0, 0, 1, 1, 1}};
+  SmallMat result;
+  SmallMat identity;
+  EyeMat(3, &identity);
+  EXPECT_EQ(DetMat(m), -4);
+  ASSERT_TRUE(InverseMat(m, &result) && MultMat(m, result, &result));
+  EXPECT_EQ(result.values, identity.values);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(InverseMat({2, 2, {1, 2, 3, 6}}, &result), 0);
+  EXPECT_EQ(MultMat(m, {1, 1, {1}}, &result), 0);
+  PrintMat({2, 1, {0.5, -2}});
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::EndsWith("mat2.row     0.500   \n    -2.000   \n"));
+}
+
+}  // namespace
+}  // namespace zolvic::rectify
