@@ -62,6 +62,16 @@ struct Reply {
 // Whether `memory` is a buffer over coarse-grain SVM that the host still has mapped.
 bool HeldByHost(cl_mem memory);
 
+inline size_t RoundUp(size_t value, size_t multiple) {
+  return multiple == 0 ? 0 : (value + multiple - 1) / multiple * multiple;
+}
+
+// For images of kClUnorm10. The second turns a format and a description into those that PoCL gets,
+// and returns where the image starts in its memory.
+size_t TenBitRowPitch(cl_channel_order order, size_t width);
+size_t MakeTenBitImagePlain(cl_image_format& format, cl_image_desc& desc);
+extern const char kTenBitBuiltIns[];
+
 void RecordLaunch(const stand_in::ClLaunch& launch);
 
 }  // namespace adreno

@@ -67,10 +67,6 @@ size_t PixelBytes(const cl_image_format& format) {
   return format.image_channel_order == CL_RGBA ? 4 * type->second : 0;
 }
 
-size_t RoundUp(size_t value, size_t multiple) {
-  return multiple == 0 ? 0 : (value + multiple - 1) / multiple * multiple;
-}
-
 }  // namespace
 
 bool adreno::HeldByHost(cl_mem memory) {
@@ -135,9 +131,12 @@ cl_int clGetDeviceImageInfoQCOM(cl_device_id /*device*/, size_t width, size_t he
                                 const cl_image_format* format, cl_image_pitch_info_qcom name,
                                 size_t capacity, void* value, size_t* size) {
   if (Fails()) return kInjectedError;
+  const Reply reply{capacity, value, size};
+  if (format && format->image_channel_data_type == kClUnorm10 && name == CL_IMAGE_ROW_PITCH) {
+    return reply.Value(TenBitRowPitch(format->image_channel_order, width));
+  }
   if (!format || PixelBytes(*format) == 0) return CL_INVALID_IMAGE_FORMAT_DESCRIPTOR;
   const size_t pitch = RoundUp(width, stand_in::GetGpu().image_pitch_align) * PixelBytes(*format);
-  const Reply reply{capacity, value, size};
   if (name == CL_IMAGE_ROW_PITCH) return reply.Value(pitch);
   return name == CL_IMAGE_SLICE_PITCH ? reply.Value(pitch * RoundUp(height, 4)) : CL_INVALID_VALUE;
 }
@@ -146,6 +145,9 @@ cl_mem clCreateImage(cl_context context, cl_mem_flags flags, const cl_image_form
                      const cl_image_desc* desc, void* host, cl_int* error) {
   if (Fails()) return Refuse(error);
   cl_image_desc plain = *desc;
+  cl_image_format plain_format = *format;
+  const size_t offset =
+      format->image_channel_data_type == kClUnorm10 ? MakeTenBitImagePlain(plain_format, plain) : 0;
   const size_t bytes = plain.image_type == CL_MEM_OBJECT_IMAGE3D
                            ? plain.image_slice_pitch * plain.image_depth
                            : plain.image_row_pitch * plain.image_height;
@@ -154,11 +156,12 @@ cl_mem clCreateImage(cl_context context, cl_mem_flags flags, const cl_image_form
     size_t buffer_bytes = 0;
     clGetMemObjectInfo(plain.buffer, CL_MEM_SIZE, sizeof buffer_bytes, &buffer_bytes, nullptr);
     clGetMemObjectInfo(plain.buffer, CL_MEM_HOST_PTR, sizeof host, &host, nullptr);
-    if (bytes > buffer_bytes) return Refuse(error, CL_INVALID_IMAGE_SIZE);
+    if (offset + bytes > buffer_bytes) return Refuse(error, CL_INVALID_IMAGE_SIZE);
+    host = static_cast<char*>(host) + offset;
     flags |= CL_MEM_USE_HOST_PTR;
     plain.buffer = nullptr;
   }
-  return Made(DRIVER(clCreateImage)(context, flags, format, &plain, host, error));
+  return Made(DRIVER(clCreateImage)(context, flags, &plain_format, &plain, host, error));
 }
 
 cl_mem clCreateImage2D(cl_context context, cl_mem_flags flags, const cl_image_format* format,

@@ -22,7 +22,13 @@ Checksum ChecksumOf(const unsigned char* binary, size_t bytes) {
 cl_program clCreateProgramWithSource(cl_context context, cl_uint count, const char** texts,
                                      const size_t* lengths, cl_int* error) {
   if (Fails()) return Refuse(error);
-  return Made(DRIVER(clCreateProgramWithSource)(context, count, texts, lengths, error));
+  std::string source;
+  for (cl_uint i = 0; i < count; ++i) {
+    source.append(texts[i], lengths && lengths[i] ? lengths[i] : std::strlen(texts[i]));
+  }
+  if (source.find("qcom_") != source.npos) source.insert(0, kTenBitBuiltIns);
+  const char* text = source.c_str();
+  return Made(DRIVER(clCreateProgramWithSource)(context, 1, &text, nullptr, error));
 }
 
 cl_program clCreateProgramWithBinary(cl_context context, cl_uint count, const cl_device_id* devices,

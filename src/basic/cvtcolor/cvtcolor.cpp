@@ -4,12 +4,20 @@
 #include "basic/utils/bands.h"
 
 namespace zolvic {
+namespace {
+
+// OpenCL has one back end for both directions: with a code of the other it would write the source.
+bool WritesYuv(ZolvicCvtCode code) {
+  return code == ZOLVIC_CVT_RGB2NV12_601 || code == ZOLVIC_CVT_RGB2NV21_601;
+}
+
+}  // namespace
 
 int ZolvicCvtcolor(const void* src, void* dst, ZolvicCvtCode code) {
   return ZolvicCvtcolorImpl(src, dst, code, ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
-int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl, void* /*extra*/) {
+int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl, void* extra) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
@@ -18,6 +26,8 @@ int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl,
       return ZolvicCvtcolorNeon(in, out, code);
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorNone(in, out, code);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicCvtcolorOpenCL(in, out, code, 0, extra);
     default:
       return FailImpl();
   }
@@ -37,6 +47,11 @@ int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicC
       return ZolvicCvtcolorYUVToRGBNeon(luma, chroma, out, code, BandCount(extra));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorYUVToRGBNone(luma, chroma, out, code, 0);
+    case ZOLVIC_IMPL_OPENCL:
+      if (WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+      return ZolvicCvtRgbYuv420Opencl(out, luma, chroma, code, 0, extra);
+    case ZOLVIC_IMPL_CDSP:
+      return YuvSepCvtYuvToRgbCdsp(luma, chroma, out, code);
     default:
       return FailImpl();
   }
@@ -56,6 +71,11 @@ int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode
       return ZolvicCvtcolorRGBToYUVNeon(in, luma, chroma, code, BandCount(extra));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorRGBToYUVNone(in, luma, chroma, code, 0);
+    case ZOLVIC_IMPL_OPENCL:
+      if (!WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+      return ZolvicCvtRgbYuv420Opencl(in, luma, chroma, code, 0, extra);
+    case ZOLVIC_IMPL_CDSP:
+      return YuvSepCvtRgbToYuvCdsp(in, luma, chroma, code);
     default:
       return FailImpl();
   }

@@ -12,6 +12,8 @@ MorphBackEnd* Choose(int impl) {
       return MorphNeon;
     case ZOLVIC_IMPL_NONE:
       return MorphNone;
+    case ZOLVIC_IMPL_CDSP:
+      return MorphCdsp;
     default:
       return nullptr;
   }

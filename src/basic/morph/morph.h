@@ -14,7 +14,8 @@ enum ZolvicMorphShape : int { ZOLVIC_RECT, ZOLVIC_ELLIPSE, ZOLVIC_CROSS };
 
 // `ksize` is 3, 5, 7 or 9. The window is always centred: `anchor` only places the arms of the
 // cross, with -1 for the middle. `border_value` is not read, as a constant border never wins.
-// `dst` may be `src`. Fewer than one iteration writes nothing.
+// `dst` may be `src`. Fewer than one iteration writes nothing. The DSP takes only the rectangle
+// with the anchor (-1, -1), and always runs one pass.
 int ZolvicMorph(const void* src, void* dst, ZolvicMorphOp op, int ksize, ZolvicMorphShape shape,
                 ZolvicPoint anchor, int iterations, ZolvicBorderType border_type,
                 ZolvicBorderValue border_value);
@@ -41,6 +42,6 @@ struct MorphParam {
 
 // The back ends, which take operands that the dispatcher has checked.
 using MorphBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param);
-MorphBackEnd MorphNone, MorphNeon;
+MorphBackEnd MorphNone, MorphNeon, MorphCdsp;
 
 }  // namespace zolvic

@@ -32,9 +32,10 @@ int CheckSizesAndTypes(Mats mats, const char* type_info, CallSite site = {}) {
 
 // Null for an `impl` that the operator lacks.
 template <typename BackEnd>
-BackEnd* Choose(int impl, BackEnd* portable, BackEnd* neon) {
+BackEnd* Choose(int impl, BackEnd* portable, BackEnd* neon, BackEnd* cdsp = nullptr) {
   if (impl == ZOLVIC_IMPL_DEFAULT || impl == ZOLVIC_IMPL_NEON) return neon;
-  return impl == ZOLVIC_IMPL_NONE ? portable : nullptr;
+  if (impl == ZOLVIC_IMPL_NONE) return portable;
+  return impl == ZOLVIC_IMPL_CDSP ? cdsp : nullptr;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ int ZolvicVideoBokehImgFusionImpl(const void* a, const void* b, const void* mask
                                   int impl) {
   ZolvicMat first, second, weights, out;
   ZOLVIC_TRY(ViewOperands({{a, first}, {b, second}, {mask, weights}, {dst, out}}));
-  const auto back_end = Choose(impl, BokehImgFusionC, BokehImgFusionNeon);
+  const auto back_end = Choose(impl, BokehImgFusionC, BokehImgFusionNeon, BokehImgFusionCdsp);
   if (!back_end) return FailImpl();
 
   const int channels = first.channels();
@@ -70,7 +71,7 @@ int ZolvicVideoBokehMaskBinarImpl(const void* mask, const void* src, void* inv, 
                                   int impl) {
   ZolvicMat weights, in, inverse, weighted;
   ZOLVIC_TRY(ViewOperands({{mask, weights}, {src, in}, {inv, inverse}, {out, weighted}}));
-  const auto back_end = Choose(impl, BokehMaskBinarC, BokehMaskBinarNeon);
+  const auto back_end = Choose(impl, BokehMaskBinarC, BokehMaskBinarNeon, BokehMaskBinarCdsp);
   if (!back_end) return FailImpl();
 
   const Mats all = {&weights, &in, &inverse, &weighted};
@@ -89,7 +90,8 @@ int ZolvicVideoBokehDivideAndImgFusionImpl(const void* num, const void* den, con
   ZolvicMat dividend, divisor, sharp, weights, out;
   ZOLVIC_TRY(
       ViewOperands({{num, dividend}, {den, divisor}, {img, sharp}, {mask, weights}, {dst, out}}));
-  const auto back_end = Choose(impl, BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon);
+  const auto back_end = Choose(impl, BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon,
+                               BokehDivideAndImgFusionCdsp);
   if (!back_end) return FailImpl();
 
   const Mats all = {&sharp, &dividend, &divisor, &weights, &out};

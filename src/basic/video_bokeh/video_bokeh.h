@@ -1,5 +1,5 @@
 // The per-pixel steps of the preview blur. Operands are images or matrices of one size, U8, with
-// one channel. An output may be one of the inputs. Portable and NEON give the same bytes.
+// one channel. An output may be one of the inputs. All back ends give the same bytes.
 #pragma once
 
 #include "basic/mat/core/mat.h"
@@ -30,15 +30,16 @@ int ZolvicVideoBokehGammaTransImpl(const void* src, void* dst, float gamma, int 
 
 using BokehImgFusionBackEnd = int(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
                                   const ZolvicMat& dst);
-BokehImgFusionBackEnd BokehImgFusionC, BokehImgFusionNeon;
+BokehImgFusionBackEnd BokehImgFusionC, BokehImgFusionNeon, BokehImgFusionCdsp;
 
 using BokehMaskBinarBackEnd = int(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
                                   const ZolvicMat& out);
-BokehMaskBinarBackEnd BokehMaskBinarC, BokehMaskBinarNeon;
+BokehMaskBinarBackEnd BokehMaskBinarC, BokehMaskBinarNeon, BokehMaskBinarCdsp;
 
 using BokehDivideBackEnd = int(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
                                const ZolvicMat& mask, const ZolvicMat& dst);
-BokehDivideBackEnd BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon;
+BokehDivideBackEnd BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon,
+    BokehDivideAndImgFusionCdsp;
 
 using GammaBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, float gamma);
 GammaBackEnd GammaTransformU8ToU8C, GammaTransformU8ToU8Neon;

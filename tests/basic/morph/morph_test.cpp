@@ -1,5 +1,7 @@
 #include "basic/morph/morph.h"
 
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "support/back_ends.h"
@@ -44,6 +46,7 @@ TEST_F(MorphTest, EveryElementEqualsOpenCv) {
         const MorphParam param = {op, ksize, shape, kCentre, 1, ZOLVIC_BORDER_CONSTANT};
         for (const cv::Size size : kOddSizes) ExpectLikeOpenCv(kCpuImpls, size, param);
         ExpectLikeOpenCv(kCpuImpls, {544, 6}, param);
+        if (shape == ZOLVIC_RECT) ExpectLikeOpenCv({ZOLVIC_IMPL_CDSP}, {33, 10}, param);
       }
     }
   }
@@ -69,6 +72,25 @@ TEST_F(MorphTest, ErodeGrowsAndDilateShrinksInPlace) {
   EXPECT_TRUE(MatsNear(mat.cv(), square));
   ASSERT_EQ(ZolvicDilate(mat.get(), mat.get(), 5, ZOLVIC_RECT, kCentre, 2, kReplicate, {}), 0);
   EXPECT_TRUE(MatsNear(mat.cv(), dot));
+}
+
+TEST_F(MorphTest, DspTakesOnePassOfTheRectangle) {
+  TestMat src({20, 3}, CV_8U, 1, Memory::kIon), dst({20, 3}, CV_8U, 2, Memory::kIon);
+  const auto run = [&](int ksize, ZolvicMorphShape shape, ZolvicPoint anchor, int iterations) {
+    return Morph(src.get(), dst.get(),
+                 {ZOLVIC_MORPH_ERODE, ksize, shape, anchor, iterations, kReplicate},
+                 ZOLVIC_IMPL_CDSP);
+  };
+  const stand_in::DspCapture capture;
+  EXPECT_EQ(run(7, ZOLVIC_ELLIPSE, kCentre, 1), -5);
+  EXPECT_EQ(run(7, ZOLVIC_RECT, {0, -1}, 1), -5);
+  EXPECT_EQ(run(7, ZOLVIC_RECT, kCentre, 2), -5);
+  EXPECT_EQ(run(11, ZOLVIC_RECT, kCentre, 1), -1);
+  EXPECT_EQ(run(7, ZOLVIC_RECT, kCentre, 0), 0);
+  ASSERT_EQ(capture.Calls().size(), 1U);
+  EXPECT_EQ(capture.Calls()[0].Name(), "morph:erode7x7");
+  EXPECT_THAT(capture.Calls()[0].Params(),
+              testing::ElementsAre(22, 0, 0, 0, 21, 0, 0, 0, 20, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0));
 }
 
 TEST_F(MorphTest, WritesNothingWhenItRefusesOrHasNoPass) {

@@ -1,5 +1,7 @@
 #include "basic/video_bokeh/video_bokeh.h"
 
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <cmath>
 
 #include "support/back_ends.h"
@@ -9,7 +11,7 @@ namespace {
 
 using VideoBokehTest = EngineTest;
 
-const Impls kImpls = kCpuImpls;
+const Impls kImpls = {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_CDSP};
 
 // Holds every pair of bytes in `across` and `down`, in vector steps and, in part, in a tail.
 struct Operands {
@@ -53,7 +55,8 @@ TEST_F(VideoBokehTest, OneMaskByteWeightsThreeChannels) {
   const cv::Mat mask = RandomMat({19, 5}, CV_8U);
   cv::Mat tripled;
   cv::merge(std::vector{mask, mask, mask}, tripled);
-  ExpectBackEnds({ZOLVIC_IMPL_NONE}, {a, b, mask}, {Apply(Blend, a, b, tripled)}, Fusion);
+  ExpectBackEnds({ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_CDSP}, {a, b, mask}, {Apply(Blend, a, b, tripled)},
+                 Fusion);
 }
 
 TEST_F(VideoBokehTest, MaskInversionEqualsItsFormula) {
@@ -90,6 +93,23 @@ TEST_F(VideoBokehTest, GammaFollowsThePowerCurve) {
                      return ZolvicVideoBokehGammaTransImpl(src, dst, gamma, impl);
                    });
   }
+}
+
+TEST_F(VideoBokehTest, DspGetsThePitchesOfTheFirstInputAndTheLastOutput) {
+  const auto ion = [](int padding) { return TestMat({20, 3}, CV_8U, padding, Memory::kIon); };
+  TestMat mask = ion(1), src = ion(2), inv = ion(3), out = ion(4), heap({20, 3}, CV_8U);
+  const stand_in::DspCapture capture;
+  EXPECT_EQ(
+      ZolvicVideoBokehMaskBinarImpl(mask.get(), src.get(), inv.get(), heap.get(), ZOLVIC_IMPL_CDSP),
+      -1);
+  EXPECT_EQ(
+      ZolvicVideoBokehMaskBinarImpl(mask.get(), src.get(), inv.get(), out.get(), ZOLVIC_IMPL_CDSP),
+      0);
+  ASSERT_EQ(capture.Calls().size(), 1U);
+  EXPECT_EQ(capture.Calls()[0].Name(), "bokeh_mask_binary:mask_binary");
+  EXPECT_THAT(capture.Calls()[0].Params(),
+              testing::ElementsAre(20, 0, 0, 0, 3, 0, 0, 0, 21, 0, 0, 0, 24, 0, 0, 0));
+  EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
 }
 
 TEST_F(VideoBokehTest, RefusesBadOperandsBeforeWriting) {

@@ -1,0 +1,142 @@
+// TP10 to P010. Both are image formats of the driver, which alone knows how TP10 is packed.
+#include "basic/cvtcolor/cvtcolor.h"
+#include "basic/cvtcolor/frame.h"
+#include "basic/cvtcolor/opencl/tp10_p010.cl.h"
+#include "basic/mat/core/kernel_table.h"
+#include "basic/mat/core/operands.h"
+#include "basic/runtime/opencl/cl_run.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic {
+namespace {
+
+constexpr ZolvicClKernelDesc kTp10ToP010 = {"cvtcolor_tp10_p010", kTp10P010Cl, "Tp102P010"};
+constexpr int kBlockSide = 4;
+constexpr char kQueryFailed[] = "clGetDeviceImageInfoQCOM fail";
+
+// The images of one run, and the block with the driver's pitches that the kernel writes.
+struct Images {
+  ~Images() { ZolvicUnitClSampler(engine, &sampler); }
+
+  ZolvicClEngine* engine;
+  Block<uint8_t[]> block{};
+  PlaneView<const uint16_t> y_samples{}, uv_samples{};
+  ClOwner<cl_mem> source{}, y{}, uv{};
+  ZolvicClSampler sampler{};
+};
+
+int CheckIon(const ZolvicMat& mat) {
+  return mat.mem_info.type == ZOLVIC_MEM_ION ? ZOLVIC_OK
+                                             : Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
+}
+
+// A read-only image over `ion`, or a write-only plane of `whole`. Null on failure.
+ClOwner<cl_mem> CreateImage(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize size,
+                            cl_mem_ion_host_ptr* ion, cl_mem whole = nullptr) {
+  const cl_image_format format = {order, kClUnorm10};
+  cl_image_desc desc{};
+  desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+  desc.image_width = size.w;
+  desc.image_height = size.h;
+  desc.buffer = whole;
+  const cl_mem_flags flags = ion ? kClIonFlags | CL_MEM_READ_ONLY : CL_MEM_WRITE_ONLY;
+  return ClOwner<cl_mem>(
+      clCreateImage(engine.context.context, flags, &format, &desc, ion, nullptr));
+}
+
+int QueryPitch(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize size, int& pitch) {
+  const cl_image_format format = {order, kClUnorm10};
+  size_t bytes = 0;
+  const cl_int error = clGetDeviceImageInfoQCOM(engine.device.id, size.w, size.h, &format,
+                                                CL_IMAGE_ROW_PITCH, sizeof bytes, &bytes, nullptr);
+  pitch = static_cast<int>(bytes);
+  return CheckCl(error, kQueryFailed);
+}
+
+int InitClImage2DTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
+  if (!images.engine) return FailNull();
+  ZOLVIC_TRY(CheckIon(src));
+  cl_mem_ion_host_ptr ion = ClIonHostPtr(src.mem_info.fd, src.data);
+  images.source = CreateImage(*images.engine, kClOrderTp10, size, &ion);
+  return images.source ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
+}
+
+int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
+  ZOLVIC_TRY(CheckIon(dst));
+  const ZolvicClEngine& engine = *images.engine;
+  int pitch = 0;
+  size_t padding = 0;
+  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010, size, pitch));
+  ZOLVIC_TRY(CheckCl(clGetDeviceInfo(engine.device.id, CL_DEVICE_EXT_MEM_PADDING_IN_BYTES_QCOM,
+                                     sizeof padding, &padding, nullptr),
+                     kQueryFailed));
+
+  const size_t luma_bytes = static_cast<size_t>(pitch) * AlignUp(size.h, kClP010RowAlign);
+  images.block.reset(static_cast<uint8_t*>(ZolvicAllocateIon(luma_bytes * 3 / 2 + padding)));
+  uint8_t* block = images.block.get();
+  ZolvicMemInfo info;
+  ZOLVIC_TRY(CheckStep(ZolvicGetMemInfo(block, &info), "ZolvicGetMemInfo fail"));
+
+  cl_mem_ion_host_ptr ion = ClIonHostPtr(info.fd, block);
+  const ClOwner<cl_mem> whole = CreateImage(engine, kClOrderP010, size, &ion);
+  if (!whole) return Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
+  images.y = CreateImage(engine, kClOrderP010Y, size, nullptr, whole.get());
+  if (!images.y)
+    return Fail(ZOLVIC_ERR_UNKNOWN, "with clCreateImage for destination image y plane");
+  images.uv = CreateImage(engine, kClOrderP010Uv, size, nullptr, whole.get());
+  if (!images.uv)
+    return Fail(ZOLVIC_ERR_UNKNOWN, "with clCreateImage for destination image uv plane");
+
+  images.y_samples = {reinterpret_cast<uint16_t*>(block), size.w, size.h};
+  images.uv_samples = {reinterpret_cast<uint16_t*>(block + luma_bytes), size.w, size.h / 2};
+  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010Y, size, images.y_samples.pitch));
+  return QueryPitch(engine, kClOrderP010Uv, size, images.uv_samples.pitch);
+}
+
+int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat& src,
+                                const ZolvicMat& dst, int tune, void* extra) {
+  const ZolvicSize size = cvt::LumaOf(src).size();
+  const ZolvicSize grid = {DivideUp(size.w, kBlockSide), DivideUp(size.h, kBlockSide)};
+  Images images{ZolvicGetClEngine()};
+  ZOLVIC_TRY(CheckStep(InitClImage2DTp10(src, size, images), "ZolvicInitClImage2D fail"));
+  ZOLVIC_TRY(CheckTuneMode(desc, tune));
+  ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(images.engine, &images.sampler, CL_FALSE,
+                                           CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
+                       "ZolvicInitClSampler fail"));
+  ZOLVIC_TRY(CheckStep(InitClImage2DP010(dst, {grid.w * kBlockSide, grid.h * kBlockSide}, images),
+                       "ZolvicInitClImage2D fail"));
+
+  ClRun run(tune, extra);
+  run.Launch(desc, grid, {32, kFillGroup}, images.source.get(), images.y.get(), images.uv.get(),
+             images.sampler.sampler);
+  ZOLVIC_TRY(run.Finish());
+  CopyPlane(images.y_samples, PlaneOf<uint16_t>(cvt::LumaOf(dst)));
+  CopyPlane(images.uv_samples, PlaneOf<uint16_t>(cvt::ChromaOf(dst)));
+  return ZOLVIC_OK;
+}
+
+int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* extra) {
+  ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1) && !src.empty() &&
+                         src.width() % 2 == 0 && src.height() % 3 == 0,
+                     "mat size is invalid\n"));
+  return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010, src, dst, tune, extra),
+                   kTp10ToP010.kernel);
+}
+
+constexpr ZolvicKernelRow<3, decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_CVT_TP102P010},
+     ZolvicCvtTp102P010Opencl,
+     "Convert tp10 to p010 neon impl"},
+};
+
+}  // namespace
+
+int ZolvicCvtcolorOpenCL(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code, int tune,
+                         void* extra) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  ZOLVIC_TRY(Require(src.type() == dst.type()));
+  return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), "get func fail", src, dst,
+                   tune, extra);
+}
+
+}  // namespace zolvic

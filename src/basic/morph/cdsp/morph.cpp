@@ -1,0 +1,33 @@
+#include "basic/morph/morph.h"
+
+#include "basic/mat/core/kernel_table.h"
+#include "basic/mat/core/operands.h"
+#include "basic/morph/cdsp/block.h"
+#include "basic/runtime/hexagon/basic_cdsp.h"
+
+namespace zolvic {
+namespace {
+
+constexpr ZolvicCdspNameRow<3> kNames[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_DILATE, 3}, "dilate3x3"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_DILATE, 5}, "dilate5x5"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_DILATE, 7}, "dilate7x7"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_DILATE, 9}, "dilate9x9"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_ERODE, 3}, "erode3x3"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_ERODE, 5}, "erode5x5"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_ERODE, 7}, "erode7x7"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_MORPH_ERODE, 9}, "erode9x9"},
+};
+
+}  // namespace
+
+int MorphCdsp(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
+  ZOLVIC_TRY(Require(param.shape == ZOLVIC_RECT, "morph cdsp ker_shape must be ZOLVIC_RECT"));
+  ZOLVIC_TRY(Require(param.anchor.x == -1 && param.anchor.y == -1,
+                     "morph cdsp anchor.x and anchor.y must be -1"));
+  ZOLVIC_TRY(Require(param.iterations < 2, "morph cdsp iteration must be 1"));
+  return RunOnCdsp({&src}, {&dst}, "morph", FindRow(kNames, {src.type(), param.op, param.ksize}),
+                   CdspMorphBlock{dst.pitch, src.pitch, src.width(), src.height(), param.ksize});
+}
+
+}  // namespace zolvic

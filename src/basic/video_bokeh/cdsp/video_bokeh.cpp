@@ -1,0 +1,32 @@
+#include "basic/video_bokeh/video_bokeh.h"
+
+#include "basic/runtime/hexagon/basic_cdsp.h"
+#include "basic/video_bokeh/cdsp/block.h"
+
+namespace zolvic {
+namespace {
+
+CdspPixelOpBlock BlockOf(const ZolvicMat& in, const ZolvicMat& out) {
+  return {in.width(), in.height(), in.pitch, out.pitch};
+}
+
+}  // namespace
+
+int BokehImgFusionCdsp(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
+                       const ZolvicMat& dst) {
+  return RunOnCdsp({&a, &b, &mask}, {&dst}, "bokeh_imgfusion", "imgfusion", BlockOf(a, dst));
+}
+
+int BokehMaskBinarCdsp(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
+                       const ZolvicMat& out) {
+  return RunOnCdsp({&mask, &src}, {&inv, &out}, "bokeh_mask_binary", "mask_binary",
+                   BlockOf(mask, out));
+}
+
+int BokehDivideAndImgFusionCdsp(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
+                                const ZolvicMat& mask, const ZolvicMat& dst) {
+  return RunOnCdsp({&num, &den, &img, &mask}, {&dst}, "bokeh_divid_and_imgfusion",
+                   "divid_and_imgfusion", BlockOf(num, dst));
+}
+
+}  // namespace zolvic

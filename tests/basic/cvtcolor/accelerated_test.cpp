@@ -1,0 +1,140 @@
+#include <adreno/adreno_stand_in.h>
+#include <fastrpc/fastrpc_stand_in.h>
+
+#include "conversions.h"
+
+namespace zolvic {
+namespace {
+
+using CvtcolorDspTest = EngineTest;
+
+// With the pitch that the DSP asks for.
+TestMat Aligned(const cv::Mat& content, int pitch_pixels = 128) {
+  return TestMat(content, (pitch_pixels - content.cols) * content.channels(), Memory::kIon);
+}
+
+TEST_F(CvtcolorDspTest, EqualsThePortableResults) {
+  const Nv12 frame({54, 10});
+  TestMat y = Aligned(frame.y, 256), uv = Aligned(frame.uv, 256);
+  for (const int number : {400, 401, 500, 501, 502, 503}) {
+    const ZolvicCvtCode code{number};
+    const cv::Mat blank = cv::Mat::zeros(10, 54, CV_8UC(number < 502 ? 3 : 4));
+    TestMat actual = Aligned(blank), expected(blank);
+    ASSERT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), actual.get(), code, ZOLVIC_IMPL_CDSP,
+                                         nullptr),
+              0);
+    ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), expected.get(), code, ZOLVIC_IMPL_NONE, nullptr);
+    EXPECT_TRUE(MatsNear(actual.cv(), expected.cv())) << code;
+  }
+  TestMat rgb = Aligned(RandomMat({54, 10}, CV_8UC3)), expected_y(frame.y), expected_uv(frame.uv);
+  for (const auto code : {ZOLVIC_CVT_RGB2NV12_601, ZOLVIC_CVT_RGB2NV21_601}) {
+    ASSERT_EQ(
+        ZolvicCvtcolorRGBToYUVImpl(rgb.get(), y.get(), uv.get(), code, ZOLVIC_IMPL_CDSP, nullptr),
+        0);
+    ZolvicCvtcolorRGBToYUVImpl(rgb.get(), expected_y.get(), expected_uv.get(), code,
+                               ZOLVIC_IMPL_NONE, nullptr);
+    EXPECT_TRUE(MatsNear(Stacked(y.cv(), uv.cv()), Stacked(expected_y.cv(), expected_uv.cv())));
+  }
+}
+
+TEST_F(CvtcolorDspTest, SendsOnlyAlignedFullRangeFrames) {
+  const Nv12 frame({54, 10});
+  const auto convert = [&](ZolvicCvtCode code, int y_pitch, int uv_pitch, int rgb_pitch) {
+    TestMat y = Aligned(frame.y, y_pitch), uv = Aligned(frame.uv, uv_pitch);
+    TestMat rgb = Aligned(cv::Mat::zeros(10, 54, CV_8UC3), rgb_pitch);
+    return ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), code, ZOLVIC_IMPL_CDSP,
+                                      nullptr);
+  };
+  const stand_in::DspCapture capture;
+  EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 64, 64, 128), -1);
+  EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 256, 128), -1);
+  EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 128, 100), -1);
+  EXPECT_EQ(convert(ZOLVIC_CVT_NV122RGB, 128, 128, 128), -1);
+  EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 128, 128), 0);
+  ASSERT_EQ(capture.Calls().size(), 1U);
+  EXPECT_EQ(capture.Calls()[0].Name(), "cvtcolor:nv212bgr_601");
+  EXPECT_THAT(capture.Calls()[0].Params(),
+              testing::ElementsAre(54, 0, 0, 0, 10, 0, 0, 0, 128, 0, 0, 0, 128, 1, 0, 0));
+}
+
+#if ZOLVIC_TEST_OPENCL
+
+using CvtcolorGpuTest = EngineTest;
+
+constexpr int kGpu = ZOLVIC_IMPL_OPENCL;
+
+TEST_F(CvtcolorGpuTest, FollowsTheFullRangeEquations) {
+  for (const cv::Size size : {cv::Size(4, 2), {6, 2}, {134, 70}}) {
+    const Nv12 frame(size);
+    const cv::Mat rgb = frame.ToRgb(FullRangeRgb);
+    ExpectYuvToRgb({kGpu}, ZOLVIC_CVT_NV122RGB_601, frame.y, frame.uv, rgb, 1);
+    ExpectYuvToRgb({kGpu}, ZOLVIC_CVT_NV212RGB_601, frame.y, Swapped(frame.uv), rgb, 1);
+    const Nv12 back(rgb, FullRangeYuv);
+    ExpectRgbToYuv({kGpu}, ZOLVIC_CVT_RGB2NV12_601, rgb, back.y, back.uv, 1);
+    ExpectRgbToYuv({kGpu}, ZOLVIC_CVT_RGB2NV21_601, rgb, back.y, Swapped(back.uv), 1);
+  }
+}
+
+TEST_F(CvtcolorGpuTest, TakesBothPlanesFromOneBlock) {
+  const Nv12 frame({22, 6});
+  ExpectBackEnds(
+      {kGpu}, frame.nv12(), frame.ToRgb(FullRangeRgb),
+      [](ZolvicMat* src, ZolvicMat* dst, int impl) {
+        const ZolvicMat y = MatWindow(*src, {0, 0}, {22, 6}), uv = MatWindow(*src, {0, 6}, {22, 3});
+        return ZolvicCvtcolorYUVToRGBImpl(&y, &uv, dst, ZOLVIC_CVT_NV122RGB_601, impl, nullptr);
+      },
+      1);
+}
+
+TEST_F(CvtcolorGpuTest, RefusesNarrowFramesAndTheOtherDirection) {
+  for (const int width : {2, 8}) {
+    TestMat y({width, 2}, CV_8U, 0, Memory::kIon), uv({width, 1}, CV_8U, 0, Memory::kIon);
+    TestMat rgb({width, 2}, CV_8UC3, 0, Memory::kIon);
+    const ZolvicCvtCode code = width == 2 ? ZOLVIC_CVT_NV122RGB_601 : ZOLVIC_CVT_RGB2NV12_601;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), code, kGpu, nullptr),
+              width == 2 ? -5 : -1);
+    EXPECT_TRUE(y.untouched() && uv.untouched() && rgb.untouched());
+  }
+}
+
+// As the stand-in driver packs it: tight rows of words with three samples each.
+TestMat PackTp10(const cv::Mat1w& samples) {
+  cv::Mat1w packed(samples.size(), 0);
+  auto* words = packed.ptr<uint32_t>();
+  for (int y = 0; y < samples.rows; ++y, words += (samples.cols + 2) / 3) {
+    for (int x = 0; x < samples.cols; ++x) words[x / 3] |= samples(y, x) << x % 3 * 10;
+  }
+  return TestMat(packed, 0, Memory::kIon);
+}
+
+TEST_F(CvtcolorGpuTest, Tp10KeepsItsSamples) {
+  for (const cv::Size size : {cv::Size(2, 3), {12, 12}, {134, 57}}) {
+    const cv::Mat samples = RandomMat(size, CV_16U, 0, 1024);
+    TestMat src = PackTp10(samples), dst(size, CV_16U, 5, Memory::kIon);
+    ASSERT_EQ(ZolvicCvtcolorImpl(src.get(), dst.get(), ZOLVIC_CVT_TP102P010, kGpu, nullptr), 0);
+    EXPECT_TRUE(MatsNear(dst.cv(), samples * 64));
+  }
+}
+
+TEST_F(CvtcolorGpuTest, Tp10ReleasesEverythingWhenAStepFails) {
+  TestMat src = PackTp10(cv::Mat1w(6, 8, 1)), heap({8, 6}, CV_16U),
+          dst({8, 6}, CV_16U, 0, Memory::kIon);
+  const auto convert = [&](TestMat& out) {
+    return ZolvicCvtcolorImpl(src.get(), out.get(), ZOLVIC_CVT_TP102P010, kGpu, nullptr);
+  };
+  ASSERT_EQ(convert(dst), 0);
+  const int objects = stand_in::LiveClObjects();
+  EXPECT_EQ(convert(heap), -1);
+  for (int nth = 1; nth <= 4; ++nth) {
+    for (const char* function : {"clCreateImage", "clSetKernelArg"}) {
+      stand_in::FailClCall(nth, function);
+      EXPECT_EQ(convert(dst), -1);
+    }
+  }
+  EXPECT_EQ(stand_in::LiveClObjects(), objects);
+}
+
+#endif
+
+}  // namespace
+}  // namespace zolvic
