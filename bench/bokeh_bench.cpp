@@ -1,0 +1,51 @@
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/gather_blur.h"
+#include "bench.h"
+
+namespace zolvic {
+namespace {
+
+const cv::Size kHalfSize = kFrameSize / 2;
+
+void AddBlockMatching(const char* name, uint32_t target) {
+  const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, 0);
+  const cv::Mat wide = RandomMat(kHalfSize + cv::Size(9, 0), CV_8U, 0, 63);
+  const BenchMat left(wide.colRange(0, kHalfSize.width)), right(wide.colRange(9, wide.cols));
+  const BenchMat codes(kHalfSize, CV_8U), sixteenths(kHalfSize, CV_16S);
+  const ZolvicStereoBMParam param = {1, 9, 31, 9, 0, 32, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
+  const auto opencv = cv::StereoBM::create(32, 9);
+  AddRow(
+      name,
+      [=] {
+        char buffer[1];
+        return ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
+                                                nullptr, &param, buffer, 0, 0);
+      },
+      [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); });
+}
+
+void AddGatherBlur() {
+  const BenchMat src(kHalfSize, CV_8U), dst(kHalfSize, CV_8U), radius(kHalfSize, CV_8U);
+  const BenchMat weight(RandomMat(kHalfSize, CV_16U, 0, 256));
+  cv::resize(RandomMat({12, 9}, CV_8U, 0, 32), radius.cv, kHalfSize);
+  ZolvicGatherBlurTable table;
+  FillGatherBlurTable(table);
+  AddRow("gather_blur/radius_8", [=] {
+    return GatherBlurPlanes(PlaneOf<const uint8_t>(src.header),
+                            PlaneOf<const uint16_t>(weight.header), table,
+                            PlaneOf<const uint8_t>(radius.header),
+                            {8, 1, 0, 255, 4, 1, 2, 2, 0, {}, 0}, PlaneOf<uint8_t>(dst.header));
+  });
+}
+
+const BenchRows kRows([] {
+  AddBlockMatching("block_matching/portable", ZOLVIC_BOKEH_TARGET_NONE);
+  AddBlockMatching("block_matching/neon", ZOLVIC_BOKEH_TARGET_ARM);
+  AddGatherBlur();
+});
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,107 @@
+#include "algos/bokeh/none/gather_blur.h"
+
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using GatherBlurTest = EngineTest;
+
+cv::Mat DirectLoop(const cv::Mat& src, const cv::Mat& weight, const cv::Mat& radius,
+                   const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& p) {
+  cv::Mat dst = src.clone();
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      const auto disc = [&](int q, const DiscExtents& left, const DiscExtents& right) {
+        std::array<int64_t, 2> sums{};
+        for (int k = -q; k <= q; ++k) {
+          for (int j = -left[q][std::abs(k)]; j <= right[q][std::abs(k)]; ++j) {
+            const int row = std::clamp(y + k, 0, src.rows - 1),
+                      column = std::clamp(x + j, 0, src.cols - 1);
+            sums[0] += weight.ptr<uint16_t>(row)[column] * src.ptr(row)[column];
+            sums[1] += weight.ptr<uint16_t>(row)[column];
+          }
+        }
+        return sums;
+      };
+      const int rem = radius.ptr(y)[x] % p.scale, q = radius.ptr(y)[x] / p.scale + (rem != 0);
+      if (q < p.first_level || q > p.radius) continue;
+      auto sums = disc(q, table.left_half_width, table.right_half_width);
+      if (q > p.blend_threshold && sums[1] <= table.disc_count[q] * p.weight_scale &&
+          (p.mode == 1 || rem)) {
+        const int m = p.mode == 1 ? q / 2 : q - 1;
+        const int a = p.outer_weight * (p.mode == 1 ? 1 : rem);
+        const int b = p.inner_weight * (p.mode == 1 ? 1 : p.scale - rem);
+        const auto inner = m ? disc(m, table.left_half_width, table.right_half_width)
+                             : std::array<int64_t, 2>{src.ptr(y)[x], 1};
+        for (const int i : {0, 1}) sums[i] = a * sums[i] + b * inner[i];
+      }
+      if (table.ring_enable) {
+        const auto hole = disc(q, table.inner_left_half_width, table.inner_right_half_width);
+        for (const int i : {0, 1}) sums[i] -= hole[i];
+      }
+      if (sums[1] >= 1) dst.ptr(y)[x] = sums[0] / sums[1];
+    }
+  }
+  return dst;
+}
+
+ZolvicGatherBlurParam Param(int radius, int scale, int mode = 2) {
+  return {radius, 1, 0, 255, scale, 1, 2, mode, 0, {}, 0};
+}
+
+TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
+  const struct {
+    cv::Size size;
+    ZolvicGatherBlurParam param;
+    int darkest, lightest_weight, heaviest_weight;
+    bool ring;
+  } cases[] = {
+      {{1, 1}, Param(3, 4), 0, 0, 256, false},
+      {{45, 23}, Param(5, 4), 0, 0, 512, false},
+      {{17, 30}, Param(6, 1, 1), 0, 0, 2, false},
+      {{24, 9}, Param(7, 3), 0, 0, 256, true},
+      {{19, 5}, Param(40, 6), 250, 250, 256, false},
+      {{13, 4}, Param(30, 2), 200, 60000, 65536, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    ZolvicGatherBlurTable table;
+    FillGatherBlurTable(table);
+    table.ring_enable = c.ring;
+    for (int q = 1; c.ring && q < kDiscSteps; ++q) table.inner_right_half_width[q][0] = q / 2;
+    const cv::Mat src = RandomMat(c.size, CV_8U, c.darkest, 256);
+    const cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
+    const cv::Mat radius = RandomMat(c.size, CV_8U, 0, (c.param.radius + 1) * c.param.scale + 1, 3);
+    const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+      return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &c.param,
+                                   out[0]);
+    };
+    ExpectBackEnds(kCpuImpls, {src, weight, radius},
+                   {DirectLoop(src, weight, radius, table, c.param)}, blur);
+  }
+}
+
+TEST_F(GatherBlurTest, TheTableIsRoundAndBadParametersAreRefused) {
+  ZolvicGatherBlurTable table;
+  FillGatherBlurTable(table);
+  EXPECT_EQ(table.disc_count[0], 1U);
+  EXPECT_EQ(table.disc_count[1], 5U);
+  EXPECT_NEAR(table.disc_count[40], CV_PI * 40 * 40, 150);
+
+  TestMat src(RandomMat({9, 9}, CV_8U)), weight(RandomMat({9, 9}, CV_16U));
+  TestMat dst({9, 9}, CV_8U), small({9, 8}, CV_8U);
+  const auto blur = [&](const ZolvicGatherBlurParam& param, TestMat& to) {
+    return ZolvicBokehGatherBlur(StartBokehFor(ZOLVIC_IMPL_NONE).get(), src.get(), weight.get(),
+                                 &table, src.get(), &param, to.get());
+  };
+  EXPECT_EQ(blur(Param(3, 0), dst), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(blur(Param(41, 1), dst), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(blur(Param(3, 1), small), ZOLVIC_ERR_UNKNOWN);
+  table.left_half_width[2][1] = 4;
+  EXPECT_EQ(blur(Param(3, 1), dst), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched() && small.untouched());
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,59 @@
+#include <thread>
+
+#include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/core/target.h"
+
+namespace zolvic {
+namespace {
+
+using BokehHandleTest = EngineTest;
+
+TEST_F(BokehHandleTest, RefusesBadStartsAndForeignHandles) {
+  for (const ZolvicBokehInitParam param : {ZolvicBokehInitParam{1, 3, 0}, {32, 1, 0}}) {
+    int status = 0;
+    EXPECT_FALSE(ZolvicBokehInit(&param, &status));
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+  }
+  const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
+  EXPECT_THAT(ZolvicBokehGetVer(bokeh.get()),
+              testing::StartsWith("zolvic_bokeh_android_arm64_release_qcom_sm8250_sm8350_1.2.0."));
+  ZolvicBokehHandle* foreign = bokeh.get();
+  ZolvicScatterTable table;
+  ++foreign->magic;
+  EXPECT_EQ(ZolvicBokehGenScatterTable(foreign, &table), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicBokehUnit(&foreign), ZOLVIC_ERR_BAD_ARG);
+  --foreign->magic;
+}
+
+TEST_F(BokehHandleTest, AReleaseWaitsForARunningOperation) {
+  AlgoStatus status;
+  EXPECT_EQ(AlgoGotoStatus(&status, ALGO_STATUS_RUNNING), ZOLVIC_ERR_BAD_OP);
+  for (const uint32_t state : {1, 2, 2}) EXPECT_EQ(AlgoGotoStatus(&status, state), ZOLVIC_OK);
+  bool finished = false;
+  std::thread release([&] {
+    EXPECT_EQ(AlgoGotoStatus(&status, ALGO_STATUS_INVALID), ZOLVIC_OK);
+    EXPECT_TRUE(finished);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  finished = true;
+  AlgoGotoStatus(&status, ALGO_STATUS_READY);
+  release.join();
+  EXPECT_EQ(status.state, ALGO_STATUS_INVALID);
+}
+
+TEST_F(BokehHandleTest, ProfilingRecordsByThreadOnlyWhileOn) {
+  AlgoProfiling prof;
+  AlgoInitProfiling(&prof, std::string(300, 'n').c_str());
+  EXPECT_EQ(std::string(prof.name).size(), 255U);
+  const auto record = [&] { StepTimer(prof, "blur").Lap("step"); };
+  record();
+  EXPECT_TRUE(prof.functions.empty());
+  AlgoSetProfiling(&prof, 1);
+  std::thread other(record);
+  record();
+  other.join();
+  EXPECT_EQ(prof.functions["blur"].size(), 2U);
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,168 @@
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using StereoBmTest = EngineTest;
+
+char g_buffer[1];
+
+ZolvicStereoBMParam Param(int window, int min_disp, int num_disp) {
+  ZolvicStereoBMParam param{};
+  param.pre_filter_cap = 31;
+  param.sad_win_size = window;
+  param.min_disp = min_disp;
+  param.num_disp = num_disp;
+  param.texture_threshold = window * window * 3;
+  param.uniqueness_ratio = 15;
+  return param;
+}
+
+// A noisy shift by 3, with a flat patch and a periodic one.
+std::vector<cv::Mat> Pair(cv::Size size, int range = 63) {
+  cv::Mat wide = RandomMat(size + cv::Size(3, 0), CV_8U, 0, range);
+  wide(cv::Rect(size.width / 2, 0, size.width / 4, size.height / 2)) = 31;
+  for (int y = size.height / 2; y < size.height * 5 / 6; ++y) {
+    for (int x = 4; x < size.width / 2; ++x) wide.at<uint8_t>(y, x) = wide.at<uint8_t>(y, x - 4);
+  }
+  return {wide.colRange(0, size.width).clone(),
+          wide.colRange(3, size.width + 3) + RandomMat(size, CV_8U, 0, 9, 2)};
+}
+
+// The U8 map, the S16 map, the cost and the three side maps, from the definitions.
+std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
+                                const ZolvicStereoBMParam& p, bool neon) {
+  const int width = left.cols, half = (p.sad_win_size - 1) / 2, count = p.num_disp;
+  const int max_disp = p.min_disp + count - 1, first = std::max(max_disp, 0);
+  cv::Mat_<uint8_t> codes(left.size(), 0), reason = codes.clone(), unique = codes.clone(),
+                                           textured = codes.clone();
+  cv::Mat_<int16_t> fine(left.size(), (p.min_disp - 1) * 256);
+  cv::Mat_<int> cost(left.size(), 0);
+  for (int y = 0; y < left.rows; ++y) {
+    for (int x = first; x < std::min(width, width + p.min_disp); ++x) {
+      std::vector<int> sad(count);
+      int texture = 0;
+      for (int v = y - half; v <= y + half; ++v) {
+        const int row = std::clamp(v, 0, left.rows - 1);
+        for (int c = x - half; c <= x + half; ++c) {
+          const int value = left.ptr(row)[std::clamp(c, 0, width - 1)];
+          texture += std::abs(value - p.pre_filter_cap);
+          for (int d = 0; d < count; ++d) {
+            const int r = neon ? std::clamp(c - max_disp, 0, width - count) + d
+                               : std::clamp(c - max_disp + d, 0,
+                                            c < first + half ? width - count : width - 1);
+            sad[d] += std::abs(value - right.ptr(row)[r]);
+          }
+        }
+      }
+      const int b = std::min_element(sad.begin(), sad.end()) - sad.begin(), least = sad[b];
+      const int limit = least + (neon ? least * 15 / 100 : least * 614 >> 12);
+      int rival = 0;
+      while (rival < count && (std::abs(rival - b) <= 1 || sad[rival] > limit)) ++rival;
+      const bool flat = texture < p.texture_threshold, ambiguous = rival < count;
+      if (!flat && !ambiguous) codes(y, x) = 255 - (count - 1 - b) * (256 / count);
+
+      if (flat) reason(y, x) = 1, fine(y, x) += 1;
+      if (flat && !p.keep_rejected) continue;
+      textured(y, x) = flat ? 1.0F / p.texture_threshold * texture * 255 : 255;
+      if (ambiguous) reason(y, x) = 2, fine(y, x) += 2;
+      if (ambiguous && !p.keep_rejected) continue;
+      unique(y, x) = 255;
+      if (ambiguous) {
+        const float t = least ? float(sad[std::max(rival - neon, 0)] - least) / least : 1;
+        unique(y, x) = std::max(1 - t, 0.0F) * 255;
+      }
+      const int after = sad[b + 1 < count ? b + 1 : b - 1], before = sad[b > 0 ? b - 1 : 1];
+      const int den = after + before - 2 * least + std::abs(after - before);
+      fine(y, x) = (max_disp - b) * 256 + (den ? (after - before) * 256 / den : 0);
+      cost(y, x) = least;
+    }
+  }
+  return {codes, fine, cost, reason, unique, textured};
+}
+
+TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
+  const struct {
+    cv::Size size;
+    int window, min_disp, num_disp, range, keep;
+  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0},  {{71, 18}, 7, -5, 13, 63, 1},
+               {{50, 9}, 3, -20, 16, 63, 1}, {{45, 12}, 9, 2, 8, 63, 0},
+               {{48, 8}, 19, 0, 5, 256, 1},  {{40, 6}, 15, 0, 4, 256, 0},
+               {{18, 2}, 9, 0, 16, 63, 1},   {{7, 1}, 5, 0, 16, 63, 0}};
+  for (const auto& c : cases) {
+    for (const int impl : kCpuImpls) {
+      SCOPED_TRACE(testing::Message() << c.size << " window " << c.window);
+      ZolvicStereoBMParam param = Param(c.window, c.min_disp, c.num_disp);
+      param.keep_rejected = c.keep;
+      const std::vector<cv::Mat> pair = Pair(c.size, c.range);
+      const BokehPtr bokeh = StartBokehFor(impl);
+      const auto match = [&](ZolvicMat* const* in, ZolvicMat* const* out, int) {
+        for (int i = 2; i < 6; ++i) AsCv(*out[i]) = 0;
+        param.aux0 = out[3], param.aux1 = out[4], param.aux2 = out[5];
+        const auto into = [&](ZolvicMat* map) {
+          return ZolvicFindStereoCorrespondenceBM(bokeh.get(), in[0], in[1], map, out[2], &param,
+                                                  g_buffer, 0, 0);
+        };
+        return into(out[0]) | into(out[1]);
+      };
+      ExpectBackEnds({impl}, pair, BruteForce(pair[0], pair[1], param, impl == ZOLVIC_IMPL_NEON),
+                     match);
+    }
+  }
+}
+
+TEST_F(StereoBmTest, NeonEqualsOpenCvInsideTheImage) {
+  const std::vector<cv::Mat> pair = Pair({160, 60}, 24);
+  const auto opencv = cv::StereoBM::create(32, 9);
+  opencv->setPreFilterCap(31);
+  opencv->setTextureThreshold(243);
+  opencv->setUniquenessRatio(15);
+  cv::Mat_<int16_t> sixteenths;
+  opencv->compute(pair[0], pair[1], sixteenths);
+
+  cv::Mat left, right;
+  cv::Sobel(pair[0], left, CV_8U, 1, 0, 3, 1, 31);
+  cv::Sobel(pair[1], right, CV_8U, 1, 0, 3, 1, 31);
+  TestMat a(cv::min(left, 62)), b(cv::min(right, 62)), codes(left.size(), CV_8U);
+  const ZolvicStereoBMParam param = Param(9, 0, 32);
+  ASSERT_EQ(ZolvicFindStereoCorrespondenceBM(StartBokehFor(ZOLVIC_IMPL_NEON).get(), a.get(),
+                                             b.get(), codes.get(), nullptr, &param, g_buffer, 0, 0),
+            ZOLVIC_OK);
+  int rejected = 0;
+  for (int y = 4; y < 56; ++y) {
+    for (int x = 35; x < 156; ++x) {
+      const int code = codes.cv().at<uint8_t>(y, x);
+      ASSERT_EQ(code == 0, sixteenths(y, x) < 0) << x << ", " << y;
+      rejected += code == 0;
+      ASSERT_TRUE(code == 0 || std::abs((255 - code) * 2 - sixteenths(y, x)) <= 8)
+          << x << ", " << y;
+    }
+  }
+  EXPECT_TRUE(rejected > 100 && rejected < 4000) << rejected;
+}
+
+TEST_F(StereoBmTest, ABandWithMarginsEqualsTheWholeImagesRowsAndBadInputIsRefused) {
+  const std::vector<cv::Mat> pair = Pair({60, 30});
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
+  const ZolvicMat left = AsMat(pair[0].rowRange(2, 20)), right = AsMat(pair[1].rowRange(2, 20));
+  const auto match = [&](TestMat& map, const ZolvicStereoBMParam& param) {
+    return ZolvicFindStereoCorrespondenceBM(bokeh.get(), &left, &right, map.get(), nullptr, &param,
+                                            g_buffer, 2, 10);
+  };
+  TestMat band({60, 18}, CV_8U), small({59, 18}, CV_8U), fine({60, 18}, CV_16S);
+  EXPECT_EQ(match(band, Param(0, 0, 8)), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(match(band, Param(7, 0, 0)), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(match(small, Param(7, 0, 8)), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(match(fine, Param(7, 0, 8)), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(band.untouched() && small.untouched() && fine.untouched());
+
+  ASSERT_EQ(match(band, Param(7, 0, 8)), ZOLVIC_OK);
+  EXPECT_TRUE(
+      MatsNear(band.cv(), BruteForce(pair[0], pair[1], Param(7, 0, 8), false)[0].rowRange(2, 20)));
+}
+
+}  // namespace
+}  // namespace zolvic
