@@ -12,9 +12,7 @@
 #include "zolvic/types.h"
 
 struct cJSON;
-namespace zolvic {
 struct ZolvicBokehHandle;
-}
 
 // The bits of `undisMode`. The preview uses only the last; the others steer the polynomial maps.
 enum RectifyUndisBit : uint32_t {
@@ -137,7 +135,7 @@ struct stRectify {
   int32_t d1Width, d1Height;
   int32_t aspectClass;  // 0 for 4:3, 1 for 16:9, else the full frame.
   int32_t orientation;  // In degrees; 0 and 180 put the baseline along x.
-  zolvic::ZolvicBokehHandle* bokehHandle;
+  ZolvicBokehHandle* bokehHandle;
   stCalibRemapInfo calibInfo;
 
   uint32_t enRectifyWorkingModeInst;  // 1 rectifies; 0 and 2 pass the images through.
