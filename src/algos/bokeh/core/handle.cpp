@@ -7,7 +7,8 @@ namespace zolvic {
 namespace {
 
 const ZolvicBokehTarget* FindTarget(uint32_t id) {
-  static const ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm()};
+  static const ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
+                                                       BokehTargetQcomSM8250()};
   for (const ZolvicBokehTarget& row : bokehTargetTable) {
     if (row.id == id) return &row;
   }

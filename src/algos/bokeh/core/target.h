@@ -14,6 +14,8 @@ namespace zolvic {
 inline constexpr char kBokehTag[] = "zolvic_bokeh";
 inline constexpr uint32_t ZOLVIC_BOKEH_MAGIC = 0x20F25D1C;
 
+struct BokehCdspSession;
+
 using MatRef = const ZolvicMat&;
 
 // Maps that were not given have no data.
@@ -81,6 +83,7 @@ struct ZolvicBokehTarget {
 // Each starts from the one before it and replaces what it does better.
 ZolvicBokehTarget BokehTargetNone();
 ZolvicBokehTarget BokehTargetArm();
+ZolvicBokehTarget BokehTargetQcomSM8250();
 
 // Gives the handle a pool of `thread_num` workers.
 int StartBokehPool(ZolvicBokehHandle& handle);
@@ -98,6 +101,7 @@ struct ZolvicBokehHandle {
   uint32_t cfg2;
   const zolvic::ZolvicBokehTarget* target_row;
   zolvic::RecordPtr<zolvic::AlgoStatus> status;
-  zolvic::WorkerPoolPtr pool;  // Null when the kernels run on the calling thread.
+  zolvic::WorkerPoolPtr pool;      // Null when the kernels run on the calling thread.
+  zolvic::BokehCdspSession* cdsp;  // Owned by the SM8250 target; null on the others.
   zolvic::AlgoProfiling prof;
 };

@@ -1,0 +1,22 @@
+// The operations that the SM8250 target sends to the bokeh DSP library. All their matrices must be
+// in ION memory.
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+#include "algos/comm/cdsp_host.h"
+
+namespace zolvic {
+
+// Up to 128 disparities; an S16 map only with a window of 9. Every failure is -5.
+int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param);
+
+int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
+                   const ZolvicGatherBlurTable& table, MatRef radius,
+                   const ZolvicGatherBlurParam& param, MatRef dst);
+
+// Opens the handle's session and makes its scratch matrices. The close also undoes a failed open.
+int OpenBokehCdsp(ZolvicBokehHandle& handle);
+void CloseBokehCdsp(ZolvicBokehHandle& handle);
+
+}  // namespace zolvic

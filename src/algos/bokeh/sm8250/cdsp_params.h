@@ -1,0 +1,39 @@
+// The call method of the bokeh DSP library, and the parameter blocks of its operations.
+#pragma once
+
+#include "algos/bokeh/core/params.h"
+
+namespace zolvic {
+
+inline constexpr int kBokehCdspCallMethod = 2;
+
+inline constexpr double kPercentInQ12 = 40.96;
+
+// "bokeh_bm"
+struct BokehBMCdspParam {
+  int32_t pre_filter_type, pre_filter_size, pre_filter_cap;
+  int32_t sad_win_size;
+  int32_t min_disp, num_disp;
+  int32_t texture_threshold;
+  int32_t uniqueness_q12;
+  int32_t dsp0, dsp1, dsp2;
+  int32_t disparity_step;  // Of a U8 map.
+  int32_t dy0, dy1;
+  int32_t invalid_disparity;  // This and the next are 0 for a U8 map.
+  int32_t keep_rejected;
+  int32_t threads;
+};
+
+// "bokeh_gather_blur"
+struct BokehGatherBlurCdspParam {
+  int32_t radius, first_level, blend_threshold, weight_scale;
+  ZolvicGatherBlurTable table;
+  int32_t scale, outer_weight, inner_weight;
+  uint8_t mode;
+  uint8_t padding[3];
+  int32_t threads;
+};
+
+static_assert(sizeof(BokehBMCdspParam) == 68 && sizeof(BokehGatherBlurCdspParam) == 7132);
+
+}  // namespace zolvic

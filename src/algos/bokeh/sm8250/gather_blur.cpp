@@ -1,0 +1,51 @@
+#include "algos/bokeh/none/gather_blur.h"
+
+#include "algos/bokeh/sm8250/cdsp_params.h"
+#include "algos/bokeh/sm8250/session.h"
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+namespace {
+
+BokehGatherBlurCdspParam BlockOf(const ZolvicGatherBlurTable& table,
+                                 const ZolvicGatherBlurParam& p) {
+  return {p.radius,
+          p.first_level,
+          p.blend_threshold,
+          p.weight_scale,
+          table,
+          p.scale,
+          p.outer_weight,
+          p.inner_weight,
+          static_cast<uint8_t>(p.mode == 1 || p.mode == 2 ? p.mode : 0),
+          {},
+          CdspThreads(p.dsp_threads)};
+}
+
+int Prepare(CdspTemporary& sums, const ZolvicMat& scratch, ZolvicSize size) {
+  if (size.w <= scratch.width() && size.h <= scratch.height()) return sums.Crop(scratch, size);
+  return sums.Create(size, ZOLVIC_MAT_U32, kCdspVectorBytes);
+}
+
+}  // namespace
+
+int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
+                   const ZolvicGatherBlurTable& table, MatRef radius,
+                   const ZolvicGatherBlurParam& param, MatRef dst) {
+  ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}));
+  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
+
+  const std::lock_guard lock(handle.cdsp->blur_mutex);
+  StepTimer timer(handle.prof, __func__);
+  const int margins = 2 * (param.radius + 1);
+  const ZolvicSize padded = {src.width() + margins, src.height() + margins};
+  CdspTemporary values, weights;
+  ZOLVIC_TRY(Prepare(values, *handle.cdsp->value_sums, padded));
+  ZOLVIC_TRY(Prepare(weights, *handle.cdsp->weight_sums, padded));
+  timer.Lap("Init Param and CropMat");
+
+  return RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
+                        "bokeh_gather_blur", BlockOf(table, param), {"AlgoCdspHostCall fail"});
+}
+
+}  // namespace zolvic

@@ -1,0 +1,51 @@
+// The SM8250 target. The caller's `impl` chooses for each call: 1 portable, 2 NEON where there is
+// such a kernel, and anything else the DSP or the GPU. A kernel's status is passed on as it is.
+#include "algos/bokeh/core/target.h"
+
+#include "algos/bokeh/arm/stereo_bm.h"
+#include "algos/bokeh/none/gather_blur.h"
+#include "algos/bokeh/none/stereo_bm.h"
+#include "algos/bokeh/sm8250/cdsp.h"
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+namespace {
+
+template <typename Kernel>
+Kernel* Choose(uint32_t impl, Kernel* portable, Kernel* neon, Kernel* accelerated) {
+  if (impl == ZOLVIC_IMPL_NONE) return portable;
+  return impl == ZOLVIC_IMPL_NEON ? neon : accelerated;
+}
+
+int BokehTargetQcomSM8250Init(ZolvicBokehHandle& handle) {
+  ZOLVIC_TRY(OpenBokehCdsp(handle));
+  return handle.thread_num >= 2 ? StartBokehPool(handle) : ZOLVIC_OK;
+}
+
+int BokehTargetQcomSM8250BM(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                            const ZolvicStereoBMParam& param) {
+  return Choose(param.impl, FindStereoCorrespondenceBMNone, FindStereoCorrespondenceBMWPNeon,
+                FindStereoCorrespondenceBMCdsp)(handle, operands, param);
+}
+
+int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
+                                    const ZolvicGatherBlurTable& table, MatRef radius,
+                                    const ZolvicGatherBlurParam& param, MatRef dst) {
+  const auto kernel = Choose(param.impl, GatherBlurNone, GatherBlurNone, GatherBlurCdsp);
+  return kernel(handle, src, weight, table, radius, param, dst);
+}
+
+}  // namespace
+
+ZolvicBokehTarget BokehTargetQcomSM8250() {
+  ZolvicBokehTarget row = BokehTargetArm();
+  row.id = ZOLVIC_BOKEH_TARGET_QCOM_SM8250;
+  row.Init = BokehTargetQcomSM8250Init;
+  row.Unit = CloseBokehCdsp;
+  row.BM = {BokehTargetQcomSM8250BM, "BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"};
+  row.GatherBlur = {BokehTargetQcomSM8250GatherBlur, "BokehTargetQcomSM8250GatherBlur",
+                    "BokehTargetQcomSM8250GatherBlur"};
+  return row;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,215 @@
+// The SM8250 target and the bokeh DSP library, held to the portable target.
+#include <fastrpc/fastrpc_stand_in.h>
+#include <ion/ion_stand_in.h>
+
+#include <cstring>
+#include <thread>
+
+#include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/gather_blur.h"
+
+namespace zolvic {
+namespace {
+
+using stand_in::DspCall;
+using stand_in::DspCapture;
+using testing::ElementsAre;
+
+std::vector<int32_t> Words(const DspCall::Bytes& bytes, size_t offset, size_t count) {
+  std::vector<int32_t> words(count);
+  std::memcpy(words.data(), &bytes.at(offset + 4 * count - 1) - (4 * count - 1), 4 * count);
+  return words;
+}
+
+// Height, width and pitch of a call's nth input.
+std::vector<int32_t> InputGeometry(const DspCall& call, size_t nth) {
+  return Words(call.inputs[1], 40 * nth + 4, 3);
+}
+
+// Texture shifted by five pixels, with a flat patch and noise so that every rule has work.
+struct Matching {
+  explicit Matching(int type, cv::Size size = {90, 24}, Memory memory = Memory::kIon)
+      : left(RandomMat(size, CV_8U, 0, 63), 3, memory),
+        right(RandomMat(size, CV_8U, 0, 50, 2), 3, memory),
+        disparity(size, type, 4, memory),
+        cost(size, CV_32S, 5, memory) {
+    const int w = size.width;
+    left.cv()({w / 2, 0, w / 6, size.height / 2}) = 31;
+    right.cv().colRange(0, w - 5) += left.cv().colRange(5, w) / 3;
+    for (int i = 0; i < 3; ++i) sides.emplace_back(cv::Mat::zeros(size, CV_8U), 6 + i, memory);
+    param = {1, 7, 31, 9, -2, 16, 900, 15, 11, 12, 13, 1, {}, {}, {}, ZOLVIC_IMPL_CDSP, 3};
+    if (type != CV_16S) return;
+    param.aux0 = sides[0].get();
+    param.aux1 = sides[1].get();
+    param.aux2 = sides[2].get();
+  }
+
+  int Run(const BokehPtr& handle) {
+    return ZolvicFindStereoCorrespondenceBM(handle.get(), left.get(), right.get(), disparity.get(),
+                                            param.aux0 ? cost.get() : nullptr, &param, this, 0, 0);
+  }
+
+  TestMat left, right, disparity, cost;
+  std::vector<TestMat> sides;
+  ZolvicStereoBMParam param;
+};
+
+struct Blur {
+  explicit Blur(cv::Size size = {45, 23})
+      : src(RandomMat(size, CV_8U), 1, Memory::kIon),
+        weight(RandomMat(size, CV_16U, 0, 500), 2, Memory::kIon),
+        radius(RandomMat(size, CV_8U, 0, 30, 2), 3, Memory::kIon),
+        dst(size, CV_8U, 4, Memory::kIon) {
+    FillGatherBlurTable(table);
+  }
+
+  int Run(const BokehPtr& handle) {
+    return ZolvicBokehGatherBlur(handle.get(), src.get(), weight.get(), &table, radius.get(),
+                                 &param, dst.get());
+  }
+
+  TestMat src, weight, radius, dst;
+  ZolvicGatherBlurTable table;
+  ZolvicGatherBlurParam param = {6, 1, 2, 255, 4, 3, 5, 2, ZOLVIC_IMPL_CDSP, {}, 0};
+};
+
+class Sm8250Test : public EngineTest {
+ protected:
+  static BokehPtr Portable() { return StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 1); }
+  static BokehPtr Sm8250() { return StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 1); }
+};
+
+TEST_F(Sm8250Test, MatchingOnTheDspEqualsThePortable) {
+  const BokehPtr portable = Portable(), sm8250 = Sm8250();
+  const DspCapture capture;
+  for (const int type : {CV_8U, CV_16S}) {
+    for (const int ratio : {0, 1, 15}) {
+      for (const cv::Size size : {cv::Size(90, 24), {7, 3}}) {
+        Matching actual(type, size), expected(type, size);
+        actual.param.uniqueness_ratio = expected.param.uniqueness_ratio = ratio;
+        actual.param.keep_rejected = expected.param.keep_rejected = ratio == 1;
+        ASSERT_EQ(actual.Run(sm8250), ZOLVIC_OK);
+        ASSERT_EQ(expected.Run(portable), ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(actual.disparity.cv(), expected.disparity.cv()));
+        EXPECT_TRUE(MatsNear(actual.cost.cv(), expected.cost.cv()));
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_TRUE(MatsNear(actual.sides[i].cv(), expected.sides[i].cv()));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(capture.Count("bokeh_bm"), 12);
+}
+
+TEST_F(Sm8250Test, BlurOnTheDspEqualsThePortable) {
+  const BokehPtr portable = Portable(), sm8250 = Sm8250();
+  for (const int mode : {1, 2, 257}) {
+    Blur actual, expected;
+    actual.param.mode = expected.param.mode = mode;
+    ASSERT_EQ(actual.Run(sm8250), ZOLVIC_OK);
+    ASSERT_EQ(expected.Run(portable), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(actual.dst.cv(), expected.dst.cv()));
+  }
+}
+
+TEST_F(Sm8250Test, SendsTheStatedBytes) {
+  const BokehPtr handle = Sm8250();
+  const DspCapture capture;
+  ASSERT_EQ(Matching(CV_8U).Run(handle), ZOLVIC_OK);
+  ASSERT_EQ(Matching(CV_16S).Run(handle), ZOLVIC_OK);
+  ASSERT_EQ(Blur().Run(handle), ZOLVIC_OK);
+  const std::vector<DspCall> calls = capture.Calls();
+  const DspCall &preview = calls.at(0), &photo = calls.at(1), &blur = calls.at(2);
+
+  EXPECT_EQ(preview.scalars, 0x020B0100U);
+  EXPECT_THAT(Words(preview.inputs[0], 0, 5), ElementsAre(5, 1, 0x7F2E3D, 256, 68));
+  EXPECT_THAT(Words(preview.Params(), 0, 17),
+              ElementsAre(1, 7, 31, 9, -2, 16, 900, 614, 11, 12, 13, 16, 0, 0, 0, 0, 3));
+  EXPECT_THAT(InputGeometry(preview, 1), ElementsAre(34, 98, 2008));
+  EXPECT_THAT(InputGeometry(preview, 2), ElementsAre(1, 128 * 24 * 3, 9216000));
+  EXPECT_THAT(Words(photo.inputs[0], 0, 2), ElementsAre(5, 5));
+  EXPECT_THAT(Words(photo.Params(), 56, 2), ElementsAre(-768, 1));
+
+  EXPECT_THAT(Words(blur.inputs[0], 0, 5), ElementsAre(5, 1, 0x7F2E3D, 256, 7132));
+  EXPECT_THAT(Words(blur.Params(), 0, 4), ElementsAre(6, 1, 2, 255));
+  EXPECT_EQ(blur.Params()[17 + 41 * 3], 3);                       // The middle row of disc 3.
+  EXPECT_THAT(Words(blur.Params(), 6784, 2), ElementsAre(1, 5));  // The first discs' pixels.
+  EXPECT_THAT(Words(blur.Params(), 7112, 5), ElementsAre(4, 3, 5, 2, 4));
+  EXPECT_THAT(InputGeometry(blur, 4), ElementsAre(37, 59, 8448));
+}
+
+TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {
+  const BokehPtr handle = Sm8250();
+  const auto allocations = [&](auto&& operation) {
+    const int before = stand_in::IonAllocationCount();
+    EXPECT_EQ(operation.Run(handle), ZOLVIC_OK);
+    return stand_in::IonAllocationCount() - before;
+  };
+  EXPECT_EQ(allocations(Matching(CV_8U, {2000, 2})), 0);
+  EXPECT_EQ(allocations(Matching(CV_8U, {2001, 2})), 3);
+  EXPECT_EQ(allocations(Blur({2068, 1})), 0);
+  EXPECT_EQ(allocations(Blur({2069, 1})), 2);
+}
+
+TEST_F(Sm8250Test, TheSelectorKeepsWorkOnTheCpu) {
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 2);
+  for (const uint32_t impl : {0, 1, 2, 3}) {
+    const DspCapture capture;
+    Matching matching(CV_8U);
+    Blur blur;
+    matching.param.impl = blur.param.impl = impl;
+    EXPECT_EQ(matching.Run(handle), ZOLVIC_OK);
+    EXPECT_EQ(blur.Run(handle), ZOLVIC_OK);
+    EXPECT_EQ(capture.Calls().size(), impl == 1 || impl == 2 ? 0U : 2U);
+  }
+}
+
+TEST_F(Sm8250Test, RefusesWhatTheDspCannotDoAndSurvivesAFailedCall) {
+  const BokehPtr handle = Sm8250();
+  const DspCapture capture;
+  Matching none(CV_8U), too_many(CV_8U), narrow_photo(CV_16S);
+  Matching on_the_heap(CV_8U, {90, 24}, Memory::kGuarded);
+  none.param.num_disp = 0;
+  too_many.param.num_disp = 129;
+  narrow_photo.param.sad_win_size = 7;
+  for (Matching* matching : {&none, &too_many, &narrow_photo, &on_the_heap}) {
+    EXPECT_EQ(matching->Run(handle), ZOLVIC_ERR_BAD_ARG);
+    EXPECT_TRUE(matching->disparity.untouched());
+  }
+  Blur blur;
+  blur.param.radius = 41;
+  EXPECT_EQ(blur.Run(handle), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_THAT(capture.Calls(), testing::IsEmpty());
+
+  stand_in::FailDspCall(1, 2);
+  EXPECT_EQ(Matching(CV_8U).Run(handle), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(Blur().Run(handle), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(Blur().Run(handle), ZOLVIC_OK);
+}
+
+TEST_F(Sm8250Test, AFailedStartLeavesNothing) {
+  const uint64_t before = MemoryInUse();
+  stand_in::RefuseDsp(true);
+  EXPECT_EQ(Sm8250(), nullptr);
+  stand_in::RefuseDsp(false);
+  for (int nth = 1; nth <= 5; ++nth) {
+    stand_in::FailIonAllocation(nth);
+    EXPECT_EQ(Sm8250(), nullptr);
+  }
+  EXPECT_EQ(StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 32), nullptr);
+  EXPECT_EQ(MemoryInUse(), before);
+  EXPECT_EQ(stand_in::OpenDspHandles(), 0);
+}
+
+TEST_F(Sm8250Test, CallsAndHandlesOverlap) {
+  const BokehPtr handle = Sm8250();
+  Matching matching(CV_8U);
+  std::thread depth([&] { EXPECT_EQ(matching.Run(handle), ZOLVIC_OK); });
+  EXPECT_EQ(Blur().Run(handle), ZOLVIC_OK);
+  EXPECT_EQ(Blur().Run(Sm8250()), ZOLVIC_OK);
+  depth.join();
+  EXPECT_EQ(Blur().Run(handle), ZOLVIC_OK);
+}
+
+}  // namespace
+}  // namespace zolvic
