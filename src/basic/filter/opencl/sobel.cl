@@ -34,6 +34,7 @@ kernel void MAIN(global const SRC* src, int src_step, int dst_step, int width, i
   const Extent extent = {src_step, width, height, (SRC)bor_val};
   const JOIN(float, PIXELS) scaled = CONVERT(float)(Derivative(src, extent, x, y)) * scale;
   // A short takes the low 16 bits.
-  Store(sizeof(DST) == 2 ? CONVERT(DST)(JOIN(CONVERT(int), _sat_rte)(scaled)) : CONVERT(DST)(scaled),
+  Store(sizeof(DST) == 2 ? CONVERT(DST)(JOIN(CONVERT(int), _sat_rte)(scaled))
+                         : CONVERT(DST)(scaled),
         dst + y * dst_step + x, width - x);
 }
