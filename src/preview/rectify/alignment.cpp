@@ -54,7 +54,6 @@ int UpdateAlignment(stRectify& st, bool trigger, bool& refused) {
     ZOLVIC_TRY(
         FactoryParasToOnlineParas(&st, static_cast<float>(st.auxD1->width) / st.auxD2->width));
   }
-  constexpr float kIdentity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float fitted[9];
   params.orientation = st.orientation;
   rectifyHomography(params, SizeOf(*st.auxD1), st.auxD2->width, main, aux, kIdentity, fitted);

@@ -20,8 +20,6 @@ using testing::HasSubstr;
 using testing::MatchesRegex;
 using testing::Pointwise;
 
-constexpr float kIdentity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
 class FitTest : public testing::Test {
  protected:
   // 100 pairs under `h`, with disparities of 0 to 6 along x.

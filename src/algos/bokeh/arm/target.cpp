@@ -1,6 +1,8 @@
 #include "algos/bokeh/core/target.h"
 
+#include "algos/bokeh/arm/splat.h"
 #include "algos/bokeh/arm/stereo_bm.h"
+#include "algos/bokeh/core/fill_judgement.h"
 
 namespace zolvic {
 namespace {
@@ -15,6 +17,9 @@ ZolvicBokehTarget BokehTargetArm() {
   ZolvicBokehTarget row = BokehTargetNone();
   row.id = ZOLVIC_BOKEH_TARGET_ARM;
   row.Init = BokehTargetArmInit;
+  row.ThreadInitSplat = {ThreadInitSplatNeon, "BokehTargetArmThreadInitSplat",
+                         "ThreadInitSplatNeon", "ThreadInitSplatNeon fail"};
+  row.FillJudgement = {FillJudgementNeon, "BokehTargetArmFillJudgement", "FillJudgementNeon", ""};
   row.BM = {FindStereoCorrespondenceBMWPNeon, "BokehTargetArmBM",
             "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail"};
   return row;

@@ -1,6 +1,12 @@
 #include "algos/bokeh/core/target.h"
 
+#include "algos/bokeh/core/dyn_spot.h"
+#include "algos/bokeh/core/fill_judgement.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "algos/bokeh/none/hash_coord.h"
+#include "algos/bokeh/none/lut.h"
+#include "algos/bokeh/none/masked_blur.h"
+#include "algos/bokeh/none/splat.h"
 #include "algos/bokeh/none/stereo_bm.h"
 
 namespace zolvic {
@@ -8,6 +14,16 @@ namespace zolvic {
 ZolvicBokehTarget BokehTargetNone() {
   ZolvicBokehTarget row;
   row.id = ZOLVIC_BOKEH_TARGET_NONE;
+  row.ThreadInitSplat = {ThreadInitSplatNone, "BokehTargetNoneThreadInitSplat",
+                         "ThreadInitSplatNone", "ThreadInitSplatNone fail"};
+  row.FillJudgement = {FillJudgementNone, "BokehTargetNoneFillJudgement", "FillJudgementNone",
+                       "FillJudgementNone fail"};
+  row.LUT = {LUTNone, "BokehTargetNoneLUT", "LUTNone", "LUTNone fail"};
+  row.DynSpot = {DynSpotNone, "BokehTargetNoneDynSpot", "DynSpotNone", "DynSpotNone fail"};
+  row.HashOrderedCoord = {HashOrderedCoordNone, "BokehTargetNoneHashOrderedCoord",
+                          "HashOrderedCoordNone", "HashOrderedCoordNone fail"};
+  row.PreviewBlurWithMask = {PreviewBlurWithMaskNone, "BokehTargetNonePreviewBlurWithMask",
+                             "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail"};
   row.BM = {FindStereoCorrespondenceBMNone, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone",
             "FindStereoCorrespondenceBMNone fail"};
   row.GatherBlur = {GatherBlurNone, "BokehTargetNoneGatherBlur", "GatherBlurNone",

@@ -3,6 +3,8 @@
 #include "algos/bokeh/core/target.h"
 
 #include "algos/bokeh/arm/stereo_bm.h"
+#include "algos/bokeh/core/dyn_spot.h"
+#include "algos/bokeh/core/fill_judgement.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/bokeh/none/stereo_bm.h"
 #include "algos/bokeh/sm8250/cdsp.h"
@@ -20,6 +22,19 @@ Kernel* Choose(uint32_t impl, Kernel* portable, Kernel* neon, Kernel* accelerate
 int BokehTargetQcomSM8250Init(ZolvicBokehHandle& handle) {
   ZOLVIC_TRY(OpenBokehCdsp(handle));
   return handle.thread_num >= 2 ? StartBokehPool(handle) : ZOLVIC_OK;
+}
+
+int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle& handle,
+                                       const FillJudgementOperands& operands,
+                                       const uint32_t* impl) {
+  if (impl && *impl == ZOLVIC_IMPL_NONE) return FillJudgementNone(handle, operands, impl);
+  if (impl && *impl == ZOLVIC_IMPL_NEON) return FillJudgementNeon(handle, operands, impl);
+  return FillJudgementOpencl(operands);
+}
+
+int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param) {
+  const bool on_cpu = param.impl == ZOLVIC_IMPL_NONE || param.impl == ZOLVIC_IMPL_NEON;
+  return on_cpu ? DynSpotNone(handle, param) : DynSpotOpencl(param);
 }
 
 int BokehTargetQcomSM8250BM(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
@@ -42,6 +57,9 @@ ZolvicBokehTarget BokehTargetQcomSM8250() {
   row.id = ZOLVIC_BOKEH_TARGET_QCOM_SM8250;
   row.Init = BokehTargetQcomSM8250Init;
   row.Unit = CloseBokehCdsp;
+  row.FillJudgement = {BokehTargetQcomSM8250FillJudgement, "BokehTargetQcomSM8250FillJudgement",
+                       "FillJudgementOpencl"};
+  row.DynSpot = {BokehTargetQcomSM8250DynSpot, "BokehTargetQcomSM8250DynSpot", "DynSpotOpencl"};
   row.BM = {BokehTargetQcomSM8250BM, "BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"};
   row.GatherBlur = {BokehTargetQcomSM8250GatherBlur, "BokehTargetQcomSM8250GatherBlur",
                     "BokehTargetQcomSM8250GatherBlur"};

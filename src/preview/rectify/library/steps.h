@@ -6,6 +6,8 @@
 
 namespace zolvic::rectify {
 
+inline constexpr float kIdentity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
 inline const char* rectifyLibVersion() { return "1.2.2D"; }
 
 // Appends the pairs, in the pixels of the images whatever `paramDS` is.

@@ -1,0 +1,60 @@
+#include "algos/bokeh/arm/splat.h"
+
+#include "algos/bokeh/core/splat_keys.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+namespace {
+
+uint32x4_t ShiftLeft(uint32x4_t v, int bits) { return vshlq_u32(v, vdupq_n_s32(bits)); }
+
+// Of the four pixels from column `x` on, whose guides give `guide_keys`.
+void StorePairs(const SplatLayout& layout, int x, int y, uint32x4_t guide_keys, SplatPair* out) {
+  constexpr uint32_t kLanes[] = {0, 1, 2, 3};
+  const uint32x4_t columns = vaddq_u32(vdupq_n_u32(x), vld1q_u32(kLanes));
+  const uint32x4_t coarse = vandq_u32(ShiftLeft(columns, -layout.coord_shift), vdupq_n_u32(0xffff));
+  const uint32x4_t keys = vaddq_u32(vaddq_u32(guide_keys, vdupq_n_u32(layout.RowKey(y))),
+                                    ShiftLeft(coarse, layout.x_offset));
+  const uint32x4_t pixels =
+      vaddq_u32(columns, vdupq_n_u32(static_cast<uint32_t>(y) * layout.size.w));
+  vst1q_u32(reinterpret_cast<uint32_t*>(out + x), vzip1q_u32(keys, pixels));
+  vst1q_u32(reinterpret_cast<uint32_t*>(out + x + 2), vzip2q_u32(keys, pixels));
+}
+
+void CalAndHashCoordNeon(const SplatLayout& layout, int y, SplatPair* out) {
+  const auto eight = [&](int x) {
+    uint32x4_t low = vdupq_n_u32(0);
+    uint32x4_t high = low;
+    for (int i = 0; i < layout.guide_count; ++i) {
+      const SplatLayout::Guide& guide = layout.guides[i];
+      const uint16x8_t values = vmovl_u8(vld1_u8(guide.plane.row(y) + x));
+      const auto place = [&](uint16x4_t half) {
+        return ShiftLeft(ShiftLeft(vmovl_u16(half), -guide.shift), guide.offset);
+      };
+      low = vaddq_u32(low, place(vget_low_u16(values)));
+      high = vaddq_u32(high, place(vget_high_u16(values)));
+    }
+    StorePairs(layout, x, y, low, out);
+    StorePairs(layout, x + 4, y, high, out);
+  };
+  ForEachStep<8>(layout.size.w, eight, [&](int x) { out[x] = layout.PairAt(x, y); });
+}
+
+}  // namespace
+
+int ThreadInitSplatNeon(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_field,
+                        ZolvicSplatParam& param, uint32_t* pairs) {
+  SplatLayout layout{};
+  ZOLVIC_TRY(MakeSplatLayout(base, base_field, param, layout));
+  const int stripes = std::min<int>(handle.stripes(), std::size(param.counts));
+  const int rows = layout.size.h / stripes >> layout.coord_shift << layout.coord_shift;
+  const auto stripe = [&](int i) {
+    const int end = i + 1 == stripes ? layout.size.h : (i + 1) * rows;
+    param.counts[i] = SplatSortedRun(layout, CalAndHashCoordNeon, i * rows, end, pairs);
+    return ZOLVIC_OK;
+  };
+  return RunTasks(stripes, stripe, handle.pool.get());
+}
+
+}  // namespace zolvic

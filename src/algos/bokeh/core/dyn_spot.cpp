@@ -1,0 +1,49 @@
+#include "algos/bokeh/core/dyn_spot.h"
+
+#include <cmath>
+
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+namespace {
+
+// Samples for each pixel of an arc. More would only keep the call from ever returning.
+constexpr float kMaxGain = 256;
+
+int CheckImages(const ZolvicDynSpotImages& images) {
+  const ZolvicImg& src = *images.src;
+  const ZolvicImg& dst = *images.dst;
+  const ZolvicImg& mask = *images.mask;
+  const bool yuv = IsSemiPlanar(src);
+  if (!src.data[0] || !dst.data[0] || (yuv && (!src.data[1] || !dst.data[1]))) return FailNull();
+  return Require((yuv ? src.width % 2 == 0 && src.height % 2 == 0 : src.format == ZOLVIC_IMG_RGB) &&
+                 dst.format == src.format && SizeOf(src) == SizeOf(mask) &&
+                 SizeOf(dst) == SizeOf(mask) && src.data[0] != dst.data[0]);
+}
+
+}  // namespace
+
+int BeginDynSpot(const ZolvicDynSpotParam& param, const char* bad_mode, DynSpotSweep& sweep) {
+  const ZolvicDynSpotImages& images = *param.images;
+  ZOLVIC_TRY(Require(param.ds_mode == 0 || param.ds_mode == 1, bad_mode));
+  ZOLVIC_TRY(Require(std::isfinite(param.angle) && std::abs(param.gain) <= kMaxGain, "bad param"));
+  ZOLVIC_TRY(CheckImages(images));
+
+  const auto or_middle = [](int at, int length) {
+    return at >= 0 && at < length ? at : length / 2;
+  };
+  sweep.size = SizeOf(*images.mask);
+  sweep.centre = {or_middle(param.center_x, sweep.size.w), or_middle(param.center_y, sweep.size.h)};
+  sweep.spiral = param.ds_mode == 1;
+  sweep.angle = static_cast<float>(std::fmod(double{param.angle}, 360) * 0.017453292519943295);
+  sweep.stretch = param.frame_divisor == 0 ? 0 : images.frame / param.frame_divisor;
+
+  if (images.frame == 0) {
+    const bool yuv = IsSemiPlanar(*images.src);
+    CopyPlane(PlaneOf(*images.src, yuv ? 1 : 3), PlaneOf(*images.dst, yuv ? 1 : 3));
+    if (yuv) CopyPlane(ChromaPairsOf(*images.src), ChromaPairsOf(*images.dst));
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,31 @@
+// In a list in raster order, a row of a point's neighbourhood is complete when its two ends are in
+// the list, exactly the row's length apart.
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+#include "basic/utils/function_ref.h"
+
+namespace zolvic {
+
+// Only points within these corners, both included, can pass.
+struct FillBounds {
+  ZolvicPoint first;
+  ZolvicPoint last;
+};
+
+// Sets the U8 flag of each point that passes. The S32 grid holds 1 + a point's index, or else 0.
+using FillTest = FunctionRef<int(const FillBounds& bounds, MatRef grid, MatRef flags)>;
+
+// Builds the grid in the ZolvicMatFlag `memory`, runs the test and appends the points that pass.
+int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest test);
+
+int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
+                      const uint32_t* impl);
+// The same test, on the handle's threads.
+int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
+                      const uint32_t* impl);
+// The points may lie in any memory.
+int FillJudgementOpencl(const FillJudgementOperands& operands, int tune = 0,
+                        void* tune_param = nullptr);
+
+}  // namespace zolvic

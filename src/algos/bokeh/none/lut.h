@@ -1,0 +1,13 @@
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+
+namespace zolvic {
+
+// `table` holds 256 bytes. `dst` may be `src`.
+void LookUpPlane(PlaneView<const uint8_t> src, const uint8_t* table, PlaneView<uint8_t> dst);
+
+// The table is the first 256 elements of `lut`, row by row.
+int LUTNone(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst, const uint32_t* impl);
+
+}  // namespace zolvic

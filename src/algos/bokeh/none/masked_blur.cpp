@@ -1,0 +1,43 @@
+#include "algos/bokeh/none/masked_blur.h"
+
+#include "basic/filter/filter.h"
+#include "basic/mat/core/operands.h"
+#include "basic/resize/resize.h"
+#include "basic/video_bokeh/video_bokeh.h"
+
+namespace zolvic {
+namespace {
+
+int Step(int status, const char* failure, CallSite site = {}) {
+  if (status == ZOLVIC_OK) return ZOLVIC_OK;
+  PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
+  return ZOLVIC_ERR_BAD_ARG;
+}
+
+}  // namespace
+
+int PreviewBlurWithMaskNone(ZolvicBokehHandle& /*handle*/, const PreviewBlurOperands& operands,
+                            uint32_t ksize, const uint32_t* /*impl*/, float sigma) {
+  PreviewBlurOperands o = operands;  // The operators take their outputs as writable headers.
+  ZOLVIC_TRY(CheckImageKind({&o.mask, &o.image, &o.background_weight, &o.background,
+                             &o.blurred_weight, &o.blurred_background, &o.full_image, &o.composite,
+                             &o.composite_up, &o.blend_mask, &o.dst}));
+  const auto blur = [&](const ZolvicMat& src, ZolvicMat& dst) {
+    return Step(ZolvicGaussianBlur(&src, &dst, Saturate<int>(ksize), sigma, sigma,
+                                   ZOLVIC_BORDER_REPLICATE, {}),
+                "ZolvicGaussianBlur failed");
+  };
+  ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(&o.mask, &o.image, &o.background_weight, &o.background),
+                  "ZolvicVideoBokehMaskBinarImpl failed"));
+  ZOLVIC_TRY(blur(o.background_weight, o.blurred_weight));
+  ZOLVIC_TRY(blur(o.background, o.blurred_background));
+  ZOLVIC_TRY(Step(ZolvicVideoBokehDivideAndImgFusion(&o.blurred_background, &o.blurred_weight,
+                                                     &o.image, &o.mask, &o.composite),
+                  "ZolvicVideoBokehDivideAndImgFusionImpl failed"));
+  ZOLVIC_TRY(Step(ZolvicResize(&o.composite, &o.composite_up, ZOLVIC_RESIZE_BILINEAR),
+                  "ZolvicResizeImpl failed"));
+  return Step(ZolvicVideoBokehImgFusion(&o.composite_up, &o.full_image, &o.blend_mask, &o.dst),
+              "ZolvicVideoBokehImgFusionImpl failed");
+}
+
+}  // namespace zolvic

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+
+namespace zolvic {
+
+// The background is blurred with the person weighted out, so that it gets no halo.
+int PreviewBlurWithMaskNone(ZolvicBokehHandle& handle, const PreviewBlurOperands& operands,
+                            uint32_t ksize, const uint32_t* impl, float sigma);
+
+}  // namespace zolvic

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+
+namespace zolvic {
+
+// One sorted run.
+int ThreadInitSplatNone(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_field,
+                        ZolvicSplatParam& param, uint32_t* pairs);
+
+}  // namespace zolvic

@@ -1,0 +1,56 @@
+#include "algos/bokeh/core/dyn_spot.h"
+
+#include "algos/bokeh/opencl/dyn_spot.cl.h"
+#include "basic/mat/core/operands.h"
+#include "basic/runtime/opencl/cl_run.h"
+
+namespace zolvic {
+namespace {
+
+constexpr ZolvicClKernelDesc kSpin = {"dyn_spot_buffer", kDynSpotCl, "DynSpotSpinkernelBuffer"};
+constexpr ZolvicClKernelDesc kSpiral = {"dyn_spot_buffer", kDynSpotCl, "DynSpotSpiralkernelBuffer"};
+
+// As the kernels' record of the same name.
+struct SpotArgs {
+  ZolvicSize size;
+  int32_t src_pitch, mask_pitch, dst_pitch;
+  ZolvicPoint centre;
+  int32_t stretch;
+  int32_t mask_threshold, sample_threshold;
+  float angle, gain;
+  std::array<int16_t, 33> sine;
+};
+static_assert(sizeof(SpotArgs) == 116);
+
+}  // namespace
+
+int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
+  const ZolvicDynSpotImages& images = *param.images;
+  // Without a mask the source stands in for it, under thresholds that admit everything.
+  const bool masked = images.mask->data[0] != nullptr;
+  ZolvicMat src, mask, dst;
+  ZOLVIC_TRY(ViewOperands(
+      {{images.src, src}, {masked ? images.mask : images.src, mask}, {images.dst, dst}}));
+  ZOLVIC_TRY(Require(IsSemiPlanar(*images.src) && !Overlap(src, dst)));
+  DynSpotSweep sweep{};
+  ZOLVIC_TRY(BeginDynSpot(param, "unsupport ds_mode", sweep));
+
+  const SpotArgs args = {sweep.size,
+                         src.pitch,
+                         mask.pitch,
+                         dst.pitch,
+                         sweep.centre,
+                         sweep.stretch,
+                         masked ? param.mask_threshold : 0,
+                         masked ? param.sample_threshold : 0,
+                         sweep.angle,
+                         param.gain,
+                         DynSpotSineQ15};
+  ClRun run(tune, tune_param);
+  cl_mem in = run.Read(src);
+  run.Launch(sweep.spiral ? kSpiral : kSpin, {sweep.size.w / 2, sweep.size.h / 2}, {16, 16}, in,
+             masked ? run.Read(mask) : in, run.ReadWrite(dst), args);
+  return CheckStep(run.Finish(), "kernels run error");
+}
+
+}  // namespace zolvic

@@ -1,0 +1,115 @@
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+const cv::Size kSize = {82, 70};
+const cv::Point kCentre = {41, 35};
+
+// One bright, coloured pixel 25 to the right of the centre.
+class DynSpotTest : public EngineTest, public testing::WithParamInterface<int> {
+ protected:
+  struct Streak {
+    cv::Range radius{INT_MAX, INT_MIN};
+    cv::Range degrees{INT_MAX, INT_MIN};
+    int pixels = 0;
+  };
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    cv::Mat1b frame(kSize.height * 3 / 2, kSize.width, 20);
+    frame(kCentre.y, kCentre.x + 25) = 240;
+    frame.at<cv::Vec2b>(kSize.height + kCentre.y / 2, (kCentre.x + 25) / 2) = {90, 170};
+    mats_.emplace_back(frame, 6, Memory::kIon);
+    mats_.emplace_back(cv::Mat1b(kSize, 100), 1, Memory::kIon);
+    mats_.emplace_back(frame.size(), CV_8U, 14, Memory::kIon);
+    for (int i = 0; i < 3; ++i) {
+      ZolvicGetImg(mats_[i].get(), &imgs_[i], i == 1 ? ZOLVIC_IMG_GRAY : ZOLVIC_IMG_NV12);
+    }
+  }
+  void TearDown() override {
+    mats_.clear();
+    EngineTest::TearDown();
+  }
+
+  int Draw() { return ZolvicDynSpot(StartBokehFor(GetParam(), 0).get(), &param_); }
+
+  // Of the pixels that were brightened, each of which must have the colour too.
+  Streak Drawn() {
+    EXPECT_EQ(Draw(), 0);
+    const cv::Mat out = mats_[2].cv();
+    std::vector<cv::Point> lit;
+    cv::findNonZero(out.rowRange(0, kSize.height) != mats_[0].cv().rowRange(0, kSize.height), lit);
+    Streak streak;
+    const auto widen = [](cv::Range& range, double value) {
+      range = {std::min(range.start, cvRound(value)), std::max(range.end, cvRound(value))};
+    };
+    for (const cv::Point p : lit) {
+      EXPECT_EQ(out.at<uint8_t>(p), 240);
+      EXPECT_EQ(out.at<cv::Vec2b>(kSize.height + p.y / 2, p.x / 2), cv::Vec2b(90, 170));
+      widen(streak.radius, cv::norm(p - kCentre));
+      widen(streak.degrees, std::atan2(p.y - kCentre.y, p.x - kCentre.x) * 180 / CV_PI);
+      ++streak.pixels;
+    }
+    return streak;
+  }
+
+  std::vector<TestMat> mats_;
+  ZolvicImg imgs_[3] = {};
+  ZolvicDynSpotImages images_ = {imgs_, imgs_ + 1, imgs_ + 2, 0};
+  ZolvicDynSpotParam param_ = {0, &images_, 60, 2, 1, 100, 100, -1, 500, 0};
+};
+
+TEST_P(DynSpotTest, SpinDrawsAnArcThatEachFrameExtends) {
+  for (const int reach : {60, 120}) {
+    const Streak streak = Drawn();
+    EXPECT_GE(streak.radius.start, 24);
+    EXPECT_LE(streak.radius.end, 26);
+    EXPECT_NEAR(streak.degrees.start, 2, 2);
+    EXPECT_NEAR(streak.degrees.end, reach, 3);
+    EXPECT_GT(streak.pixels, 0.8 * 25 * reach * CV_PI / 180);
+    ++images_.frame;
+  }
+}
+
+TEST_P(DynSpotTest, SpiralLeadsOutward) {
+  param_.ds_mode = 1;
+  param_.angle = -40;
+  param_.gain = 0.3;
+  // A pixel at radius r takes about 0.21 r + 1 steps inward, so the farthest lies at 32.
+  const Streak streak = Drawn();
+  EXPECT_NEAR(streak.radius.end, 32, 1);
+  EXPECT_NEAR(streak.degrees.start, -40, 8);  // The samples lie some 6 degrees apart.
+}
+
+TEST_P(DynSpotTest, MaskAdmitsPixelsAndSamples) {
+  mats_[1].cv().rowRange(kCentre.y + 13, kSize.height) = 99;
+  EXPECT_NEAR(Drawn().degrees.end, 28, 2);
+  param_.sample_threshold = 101;
+  EXPECT_EQ(Drawn().pixels, 0);
+  imgs_[1].data[0] = nullptr;
+  param_.frame_divisor = 0;
+  images_.frame = 5;
+  EXPECT_NEAR(Drawn().degrees.end, 60, 3);
+}
+
+TEST_P(DynSpotTest, RefusesBeforeWriting) {
+  const ZolvicDynSpotParam good = param_;
+  param_.ds_mode = 2;
+  EXPECT_NE(Draw(), 0);
+  param_ = good;
+  param_.gain = 1e9;
+  EXPECT_NE(Draw(), 0);
+  param_ = good;
+  imgs_[1].width -= 2;
+  EXPECT_NE(Draw(), 0);
+  EXPECT_TRUE(mats_[2].untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Portable, DynSpotTest, testing::Values(ZOLVIC_IMPL_NONE));
+#if ZOLVIC_TEST_OPENCL
+INSTANTIATE_TEST_SUITE_P(OpenCl, DynSpotTest, testing::Values(ZOLVIC_IMPL_OPENCL));
+#endif
+
+}  // namespace
+}  // namespace zolvic

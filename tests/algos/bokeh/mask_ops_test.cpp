@@ -1,0 +1,97 @@
+// The lookup table, the masked blur and the fill judgement.
+#include <opencv2/imgproc.hpp>
+
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using MaskOpsTest = EngineTest;
+
+TEST_F(MaskOpsTest, LutMatchesOpenCv) {
+  const cv::Mat src = RandomMat({67, 45}, CV_8U);
+  const cv::Mat table = RandomMat({16, 16}, CV_8U, 2);
+  cv::Mat expected;
+  cv::LUT(src, table, expected);
+  ExpectBackEnds(kCpuImpls, {src, table}, std::vector{expected},
+                 [](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+                   return ZolvicLUT(StartBokehFor(impl).get(), in[0], in[1], out[0], nullptr);
+                 });
+
+  TestMat image(src);
+  TestMat short_table(table.rowRange(0, 15));
+  EXPECT_EQ(ZolvicLUT(StartBokehFor(ZOLVIC_IMPL_NONE).get(), image.get(), short_table.get(),
+                      image.get(), nullptr),
+            -1);
+}
+
+TEST_F(MaskOpsTest, MaskedBlurKeepsThePersonOutOfTheBackground) {
+  const cv::Size small = {40, 30};
+  const cv::Size full = small * 2;
+  cv::Mat1b mask(small, 0);
+  mask(cv::Rect(12, 8, 14, 14)) = 255;
+  const cv::Mat image = RandomMat(small, CV_8U, 40, 120).setTo(250, mask);
+  cv::Mat1b blend(full, 255);
+  blend.colRange(70, 80) = 0;
+  const cv::Mat sharp = RandomMat(full, CV_8U, 2);
+
+  const auto blurred = [](const cv::Mat& plane) {
+    cv::Mat1f smooth;
+    cv::GaussianBlur(cv::Mat1f(plane), smooth, {5, 5}, 2, 2, cv::BORDER_REPLICATE);
+    return smooth;
+  };
+  cv::Mat1b composite(cv::Mat(255 * blurred(image & ~mask) / (blurred(~mask) + 1e-3)));
+  cv::Mat expected;
+  cv::resize(composite.setTo(250, mask), expected, full);
+  sharp.copyTo(expected, ~blend);
+
+  std::vector<TestMat> steps;
+  for (int i = 0; i < 6; ++i) steps.emplace_back(i < 5 ? small : full, CV_8U);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
+  ExpectBackEnds(
+      {ZOLVIC_IMPL_NONE}, {mask, image, sharp, blend}, std::vector{expected},
+      [&](ZolvicMat* const* in, ZolvicMat* const* out, int) {
+        return ZolvicPreviewBlurWithMask(bokeh.get(), in[0], in[1], steps[0].get(), steps[1].get(),
+                                         steps[2].get(), steps[3].get(), in[2], steps[4].get(),
+                                         steps[5].get(), in[3], out[0], 5, nullptr, 2);
+      },
+      4);
+}
+
+TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
+  cv::Mat1b set = RandomMat({53, 41}, CV_8U) > 6;
+  // The list's first points, at indices that could be mistaken for those of a whole row.
+  set.rowRange(0, 2) = 0;
+  set(cv::Rect(0, 2, 9, 1)) = 0;
+  set(2, 3) = set(2, 4) = set(2, 8) = 255;
+  set(cv::Rect(0, 3, 12, 2)) = 255;
+  std::vector<cv::Point> points;
+  cv::findNonZero(set, points);
+  points.insert(points.end(), {{53, 40}, {-1, 7}, {4, 100000}});
+
+  for (const int radius : {-1, 0, 1, 3, 1 << 30}) {
+    std::vector<cv::Point> expected;
+    for (const cv::Point p : points) {
+      const int r = radius;
+      if (r < 0 || p.x < std::max(r + 1, 3) || p.x > std::min(52 - r, 50) || p.y <= r ||
+          p.y > 40 - r)
+        continue;
+      const cv::Mat square = set(cv::Rect(p.x - r, p.y - r, 2 * r + 1, 2 * r + 1));
+      if (cv::checkRange(square, true, nullptr, 1, 256)) expected.push_back(p);
+    }
+    for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_OPENCL}) {
+      if (impl == ZOLVIC_IMPL_OPENCL && !ZOLVIC_TEST_OPENCL) continue;
+      std::vector<cv::Point> kept(points.size());
+      const int total = points.size();
+      int count = 0;
+      ASSERT_EQ(ZolvicFillJudgement(StartBokehFor(impl).get(), &points[0].x, &kept[0].x, 41, 53,
+                                    radius, 3, 50, total, &count, nullptr),
+                0);
+      kept.resize(count);
+      EXPECT_EQ(kept, expected) << "impl " << impl << ", radius " << radius;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
