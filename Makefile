@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $(shell find $(wildcard apps bench include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
-.PHONY: all setup sysroot test check check-format format tidy bench clean
+.PHONY: all demo setup sysroot test check check-format format tidy bench clean
 .NOTPARALLEL:
 
 all: build-release
@@ -21,6 +21,12 @@ build-%: setup
 
 test-%: build-%
 	ctest --preset $* -j $(JOBS)
+
+demo: setup
+	cmake --preset release --log-level=WARNING
+	cmake --build --preset release -j $(JOBS) --target preview_host
+	build/release/bin/preview_host --compare --level 4 --out build/demo.png
+	@echo "Before and after: $(CURDIR)/build/demo.png"
 
 test: test-release
 

@@ -1,0 +1,146 @@
+// The blur stage: a frame, a depth map, a focus point and an aperture level become a blurred frame.
+//
+// Depth values grow with distance. G, the guide resolution, is the full size over D1; the depth
+// map's is the full size over D2.
+#pragma once
+
+#include <cstdint>
+
+#include "zolvic/types.h"
+
+struct cJSON;
+struct ZolvicBokehHandle;
+
+// Mode 0: one Gaussian of the background. Its weights are 255 where the frame is in focus.
+struct stBokehMode0 {
+  int32_t nearMargin;
+  int32_t farWidth;
+  float farGain;
+  float nearGain;
+  int32_t ksize;  // Of the job's level.
+  float sigma;
+  ZolvicImg* blurFull;
+  // At G.
+  ZolvicImg* weightG;
+  ZolvicImg* invWeight;
+  ZolvicImg* maskedY;
+  ZolvicImg* invWeightBlur;
+  ZolvicImg* maskedYBlur;
+  ZolvicImg* blurG;
+};
+
+// Modes 1 and 2: a box or a disc of each pixel's own radius. Weights are 255 where it is blurred.
+struct stBokehLensBlur {
+  ZolvicImg* weightFull;
+  // At G.
+  ZolvicImg* radiusG;
+  ZolvicImg* weightG;
+  ZolvicImg* weightG16;  // Mode 2 alone.
+  ZolvicImg* ySmall;
+  ZolvicImg* blurG;
+  // At the chroma size over D1.
+  ZolvicImg* uSmall;
+  ZolvicImg* vSmall;
+  ZolvicImg* uBlur;
+  ZolvicImg* vBlur;
+  ZolvicImg* radiusGc;
+  ZolvicImg* weightGc;
+};
+
+// Mode 3: a light and a strong Gaussian, blended by the class in the radius map.
+struct stBokehMode3 {
+  int32_t radius;  // The strong Gaussian's size.
+  float sigma;
+  ZolvicImg* smallY;  // At G.
+  ZolvicImg* blurG;
+  ZolvicImg* classG;  // The chroma's weights, at its size.
+  // At the full size.
+  ZolvicImg* weightLight;
+  ZolvicImg* weightStrong;
+  ZolvicImg* lightFull;
+  ZolvicImg* strongFull;
+};
+
+// Starts zeroed. The caller sets the members marked "in" before the reader, and those marked "job",
+// or their pixels, before a job. The keys behind the parameters are in docs/parameters.md.
+struct stBokehPreview {
+  uint8_t accel;                       // In. Mode 2 blurs on the DSP.
+  ZolvicBokehHandle** bokehHandleRef;  // In, with `accel`.
+  int32_t D1;                          // In.
+  int32_t D2;                          // In.
+  int32_t height;
+  int32_t width;
+
+  // From the parameter file.
+  bool badParams;  // The reader has logged a key that it cannot use.
+  int32_t blurMode;
+  float dispStep;  // Depth values in one pixel of disparity.
+  int32_t dispOffset;
+  float lowFraction;
+  float highFraction;
+  float tailLowFraction;
+  float tailHighFraction;
+  float bandWidth;
+  float nearFactor;
+  float radiusGain;
+  float farRadiusGain;
+  float nearRadiusGain;
+  float levelBoost;
+  float farExponent;
+  float nearExponent;
+  int32_t radiusScale;  // Radius values in one pixel at G.
+
+  // Of the current job.
+  uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.
+  int32_t level;
+  int32_t focusY;
+  int32_t focusX;
+  int32_t focusValue;  // The depth in focus.
+  float focusDistance;
+  int32_t bandLow;  // The depths that stay sharp.
+  int32_t bandHigh;
+  int32_t tailLow;  // The depths of the scene, without its outliers.
+  int32_t tailHigh;
+
+  // Of the last job with `depthChanged`.
+  uint8_t farRadiusMax;
+  uint8_t nearRadiusMax;
+  uint8_t radiusMax;
+  float radiusLut[256];
+
+  ZolvicImg* depth;   // Job. Modes 1 to 3 clip it in place.
+  ZolvicImg* inY;     // Job.
+  ZolvicImg* inU;     // Job.
+  ZolvicImg* inV;     // Job.
+  ZolvicImg* guideY;  // Job: Y at G.
+  ZolvicImg* yWork;
+  ZolvicImg* mapD2;    // Each pixel's radius, or in mode 0 its weight.
+  ZolvicImg* mapFull;  // Modes 0 and 3 alone.
+  stBokehMode0 mode0;
+  stBokehLensBlur lens;
+  stBokehMode3 mode3;
+
+  // The caller's, to keep its output planes in.
+  ZolvicImg* resultY;
+  ZolvicImg* resultU;
+  ZolvicImg* resultV;
+};
+
+ZOLVIC_API void PreviewVersion_BokehEffect();
+
+ZOLVIC_API void PreviewReadParamsFromJSON_BokehEffect(cJSON* root, stBokehPreview* ctx);
+
+// -1 after a bad key, or when an image cannot be created. The release is due either way.
+ZOLVIC_API int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height);
+
+ZOLVIC_API void PreviewInitEachPic_BokehEffect(stBokehPreview* ctx);
+
+// `focus` is in pixels of the full size, with (0, 0) for the centre. Level 0 blurs most; 24 copies
+// the input, even without `run`, and anything else fails. The outputs have the inputs' sizes.
+ZOLVIC_API int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level,
+                                  ZolvicImg* outY, char* dumpPath, bool run, ZolvicImg* outU,
+                                  ZolvicImg* outV);
+
+ZOLVIC_API void PreviewDestoryEachPic_BokehEffect(stBokehPreview* ctx);
+
+ZOLVIC_API int PreviewDestoryWhenClose_BokehEffect(stBokehPreview* ctx);

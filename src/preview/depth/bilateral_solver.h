@@ -1,0 +1,21 @@
+// Finds the disparity that is near the confident pixels and smooth between neighbouring vertices
+// of a bilateral grid, so that it follows the edges of the guide and of the person.
+#pragma once
+
+#include "preview/depth/depth_common.h"
+
+namespace zolvic {
+
+struct SolveEffort {
+  int iterations;
+  float tolerance;  // Of the relative residual.
+};
+
+inline constexpr SolveEffort kPreviewSolve = {50, 1e-4F};
+inline constexpr SolveEffort kLongSolve = {250, 1e-5F};
+
+// Replaces `refined`, from `conf`, `mask` and the solver group. Without memory it logs that and
+// leaves `refined` as it was.
+void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort = kPreviewSolve);
+
+}  // namespace zolvic

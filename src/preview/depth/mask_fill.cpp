@@ -1,0 +1,142 @@
+#include "preview/depth/mask_fill.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basic/filter/filter.h"
+
+namespace zolvic {
+namespace {
+
+// Empty when the image is too small to have one.
+PlaneView<int32_t> Interior(const ZolvicImg& img) {
+  if (img.width < 3 || img.height < 3) return {};
+  return PlaneOf<int32_t>(img).window(1, 1, img.width - 2, img.height - 2);
+}
+
+// out(x, y) is centred on in(x + 1, y + 1). The squares stay below 2^21, where the root of a float
+// truncates like the exact one.
+void SobelMagnitude(PlaneView<const uint8_t> in, PlaneView<int32_t> out) {
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* above = in.row(y);
+    const uint8_t* middle = in.row(y + 1);
+    const uint8_t* below = in.row(y + 2);
+    const auto column = [=](int x) { return above[x] + 2 * middle[x] + below[x]; };
+    const auto rise = [=](int x) { return above[x] - below[x]; };
+    int32_t* row = out.row(y);
+    for (int x = 0; x < out.width; ++x) {
+      const int across = column(x) - column(x + 2);
+      const int down = rise(x) + 2 * rise(x + 1) + rise(x + 2);
+      row[x] = static_cast<int32_t>(std::sqrt(static_cast<float>(across * across + down * down)));
+    }
+  }
+}
+
+void StretchToBytes(PlaneView<int32_t> plane) {
+  int32_t low = INT16_MAX;
+  int32_t high = -INT16_MAX;
+  ForEachPixel(
+      [&](int32_t value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+      },
+      plane);
+  const float scale = high > low ? 1 / static_cast<float>(high - low) : 0;
+  ForEachPixel(
+      [=](int32_t& value) {
+        value = static_cast<int32_t>(scale * static_cast<float>(value - low) * 255);
+      },
+      plane);
+}
+
+}  // namespace
+
+int PreviewDepthConfidence(stPreviewDepth* ctx) {
+  if (SizeOf(*ctx->refined) != SizeOf(*ctx->conf)) return ZOLVIC_ERR_BAD_ARG;
+  ForEachPixel(
+      [](uint8_t code, int16_t& weight) { weight = code ? kConfidenceValid : kConfidenceInvalid; },
+      PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
+  return ZOLVIC_OK;
+}
+
+int GradientMap(const ZolvicImg* src, ZolvicImg* dst) {
+  if (SizeOf(*src) != SizeOf(*dst)) return ZOLVIC_ERR_BAD_ARG;
+  SobelMagnitude(PlaneOf(*src), Interior(*dst));
+  StretchToBytes(Interior(*dst));
+  return ZOLVIC_OK;
+}
+
+int InvertedGradientMap(const ZolvicImg* src, ZolvicImg* dst) {
+  ZOLVIC_TRY(GradientMap(src, dst));
+  ForEachPixel([](int32_t& value) { value = 255 - value; }, Interior(*dst));
+  return ZOLVIC_OK;
+}
+
+int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksize, int sigma) {
+  WorkImg<> blurred(SizeOf(*mask));
+  if (!blurred) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
+  }
+  const auto blur = [&, spread = static_cast<float>(sigma)](const ZolvicImg* src) {
+    ZolvicGaussianBlur(src, blurred.get(), ksize, spread, spread, ZOLVIC_BORDER_CONSTANT, {});
+  };
+  blur(mask);
+  for (int i = 0; i < repeats; ++i) blur(blurred.get());
+  return InvertedGradientMap(blurred.get(), grad);
+}
+
+int MaskTag(const ZolvicImg* mask, const stMaskTagParams& params) {
+  if (mask->format == 0) return ZOLVIC_ERR_BAD_ARG;
+  WorkImg<int32_t> flatness(SizeOf(*mask));
+  if (!flatness) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
+  }
+  const int status =
+      GradientBorder(mask, flatness.get(), params.blurRepeats, params.blurKsize, params.blurSigma);
+
+  ForEachPixel(
+      [steep = params.gradThresh, sure = params.maskThresh](uint8_t& tag, int32_t flat,
+                                                            uint8_t person) {
+        const int outline_code = person > sure ? kTagPersonOutline : kTagBackgroundOutline;
+        const int area_code = person > sure ? kTagPerson : kTagBackground;
+        tag += (flat < steep ? outline_code : area_code) - kTagBackground;
+      },
+      PlaneOf(*params.tag), flatness.plane(), PlaneOf(*mask));
+  return status;
+}
+
+void FillHolesWithMean(ZolvicImg* disp, const ZolvicImg* fillMask, ZolvicImg* conf) {
+  uint32_t sum = 0;
+  uint32_t count = 0;
+  ForEachPixel(
+      [&](uint8_t code, uint8_t fill) {
+        const uint32_t covered = fill ? code : 0;
+        sum += covered;
+        count += covered != 0;
+      },
+      PlaneOf(*disp), PlaneOf(*fillMask));
+
+  ForEachPixel(
+      [mean = static_cast<uint8_t>(sum / (count + 1))](uint8_t& code, uint8_t fill,
+                                                       int16_t& weight) {
+        if (!fill || code) return;
+        code = mean;
+        weight = kConfidenceFilled;
+      },
+      PlaneOf(*disp), PlaneOf(*fillMask), PlaneOf<int16_t>(*conf));
+}
+
+int PreviewSpDispMskFill(stPreviewDepth* ctx) {
+  const stMaskTagParams& tagging = ctx->stereo.tagParams;
+  if (!tagging.fillOn) return ZOLVIC_OK;
+  WorkImg<> fill_mask(SizeOf(*ctx->refined));
+  if (!fill_mask) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
+  }
+  ForEachPixel([](uint8_t& fill, uint8_t tag) { fill = tag == kTagPerson ? 255 : 0; },
+               fill_mask.plane(), PlaneOf(*tagging.tag));
+  FillHolesWithMean(ctx->refined, fill_mask.get(), ctx->conf);
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

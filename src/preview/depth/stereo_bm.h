@@ -1,0 +1,21 @@
+// Prefilters a pair and has the bokeh library match it.
+#pragma once
+
+#include "preview/depth/depth_common.h"
+
+namespace zolvic {
+
+// Into stereo.dispRot. A failure is only logged: the job goes on with what that image holds.
+int PreviewStereoBMRun(const stDepthStereoBlock& stereo, const ZolvicImg* left,
+                       const ZolvicImg* right, bool accel);
+
+// Both prefilters clip their response to -cap..cap and add `cap`.
+
+// The outer columns and the last of an odd number of rows have no response.
+void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap);
+
+// A pixel against the mean of its window. `buf` holds an aligned int32_t for each column.
+void BMPrefilterNormResponse(const ZolvicImg* src, ZolvicImg* dst, int winSize, int cap,
+                             uint8_t* buf);
+
+}  // namespace zolvic

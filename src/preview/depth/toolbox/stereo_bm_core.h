@@ -1,0 +1,18 @@
+// A block matcher of the stage's own, with fractions of a pixel. The stereo job does not use it.
+#pragma once
+
+#include "preview/depth/depth_common.h"
+
+namespace zolvic {
+
+// disparity + numerator / denominator in 1/256 pixel; no fraction for a denominator of 0.
+constexpr int BMSubPixelQ8(int disparity, int64_t numerator, int64_t denominator) {
+  return disparity * 256 + static_cast<int>(denominator != 0 ? numerator * 256 / denominator : 0);
+}
+
+// Matches two prefiltered images, in 1/256 pixel. A pixel that is rejected, or whose windows do not
+// all lie in the images, gets one less than the smallest disparity.
+int StereoBMCore(PlaneView<const uint8_t> left, PlaneView<const uint8_t> right,
+                 const stDepthStereoBlock& params, PlaneView<int16_t> disparity);
+
+}  // namespace zolvic

@@ -1,0 +1,30 @@
+// The four blurs. Each blurs Y at the guide resolution and blends that over the sharp plane.
+#pragma once
+
+#include "preview/effect/effect_common.h"
+
+namespace zolvic {
+
+int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out);
+
+// Modes 1 and 2.
+int QxLensBlurYUV(stBokehPreview& ctx, const OutputPlanes& out);
+
+int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out);
+
+// Derives the blend weights from the radii, lets them reach a little into the sharp region, and
+// gives that region a radius too. All three images have one size.
+int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
+                         ZolvicImg* scratch);
+
+// The mean over a box whose half size is the radius over `radiusScale`, which is at most
+// `padRadius`. A fraction mixes in the next smaller box.
+int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
+              int radiusScale, PlaneView<uint8_t> dst);
+
+// Of any odd size, in floats. Sideways the edge pixel repeats, and up and down the outer n / 2
+// rows.
+int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int n,
+                            float sigma);
+
+}  // namespace zolvic

@@ -1,0 +1,121 @@
+// The blur stage's life cycle and its step.
+
+#include "preview/effect/blur_modes.h"
+#include "preview/effect/focus.h"
+#include "preview/effect/radius_map.h"
+
+namespace zolvic {
+namespace {
+
+// Calls visit(member, size, format) for each image that the configured mode works with.
+template <typename Visit>
+void ForEachImage(stBokehPreview& ctx, Visit visit) {
+  const auto each = [&](std::initializer_list<ZolvicImg**> members, int divisor,
+                        ZolvicImgFormat format = {ZOLVIC_IMG_GRAY}) {
+    for (ZolvicImg** img : members) {
+      visit(*img, ZolvicSize{ctx.width / divisor, ctx.height / divisor}, format);
+    }
+  };
+  each({&ctx.inY}, 1);
+  each({&ctx.inU, &ctx.inV}, 2);
+  each({&ctx.guideY}, ctx.D1);
+  each({&ctx.depth, &ctx.mapD2}, ctx.D2);
+
+  if (IsLensBlur(ctx.blurMode)) {
+    stBokehLensBlur& m = ctx.lens;
+    each({&ctx.yWork, &m.weightFull}, 1);
+    each({&m.radiusG, &m.weightG, &m.ySmall, &m.blurG}, ctx.D1);
+    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
+    if (ctx.blurMode == kGatherBlur) {
+      each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
+    }
+  } else if (ctx.blurMode == kClassBlur) {
+    stBokehMode3& m = ctx.mode3;
+    each({&ctx.mapFull, &m.weightLight, &m.weightStrong, &m.lightFull, &m.strongFull}, 1);
+    each({&m.classG}, 2);
+    each({&m.smallY, &m.blurG}, ctx.D1);
+  } else {
+    stBokehMode0& m = ctx.mode0;
+    each({&ctx.mapFull, &m.blurFull}, 1);
+    each({&m.weightG, &m.invWeight, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
+         ctx.D1);
+  }
+}
+
+bool Matches(const ZolvicImg* out, const ZolvicImg* in) {
+  return out && out->data[0] && SizeOf(*out) == SizeOf(*in);
+}
+
+int PreviewBlurDispatch(stBokehPreview& ctx, const OutputPlanes& out) {
+  if (IsLensBlur(ctx.blurMode)) return QxLensBlurYUV(ctx, out);
+  return ctx.blurMode == kClassBlur ? PreviewBlurMode3(ctx, out) : PreviewBlurMode0(ctx, out);
+}
+
+}  // namespace
+}  // namespace zolvic
+
+using namespace zolvic;
+
+void PreviewVersion_BokehEffect() {
+  LOG_INFO(kEffectTag, "veZedavEffect version = %s \n", kEffectVersion);
+}
+
+int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height) {
+  if (!ctx) return FailNull();
+  ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
+  if (ctx->badParams || std::min(ctx->D1, ctx->D2) < 1 || std::max(ctx->D1, ctx->D2) > width) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Json params error!\n");
+  }
+  ctx->width = width;
+  ctx->height = height;
+
+  bool complete = true;
+  ForEachImage(*ctx, [&](ZolvicImg*& img, ZolvicSize size, ZolvicImgFormat format) {
+    if (complete) img = CreateAlignedImg(size, format);
+    complete = complete && img;
+  });
+  if (complete) return ZOLVIC_OK;
+  PreviewDestoryWhenClose_BokehEffect(ctx);
+  return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
+}
+
+void PreviewInitEachPic_BokehEffect(stBokehPreview*) {}
+
+int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, ZolvicImg* outY,
+                       char* /*dumpPath*/, bool run, ZolvicImg* outU, ZolvicImg* outV) {
+  if (!ctx || !ctx->inY) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  if (!run && level != kLevelWithoutBlur) return ZOLVIC_OK;
+  if (!Matches(outY, ctx->inY) || !Matches(outU, ctx->inU) || !Matches(outV, ctx->inV)) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  if (level == kLevelWithoutBlur) {
+    CopyFirstPlane(*ctx->inY, *outY);
+    CopyFirstPlane(*ctx->inU, *outU);
+    CopyFirstPlane(*ctx->inV, *outV);
+    return ZOLVIC_OK;
+  }
+
+  ZOLVIC_TRY(QxPreviewBlurParamInit(*ctx, focus, level));
+  QxPreviewSetBlurLevel(*ctx);
+  if (ctx->blurMode == kMaskBlur) {
+    QxPreviewCalFocusDist(*ctx);
+    QxPreviewCalFocusRange(*ctx);
+    ZOLVIC_TRY(QxPreviewCalFocusMask(*ctx));
+  } else if (ctx->depthChanged) {
+    DofSegmentation(*ctx);
+    EFFECT_TRY(CalcRadiusMap(*ctx), "CalcRadiusMap fail at line %d of %s.\n");
+  }
+  return PreviewBlurDispatch(*ctx, {outY, outU, outV});
+}
+
+void PreviewDestoryEachPic_BokehEffect(stBokehPreview*) {}
+
+int PreviewDestoryWhenClose_BokehEffect(stBokehPreview* ctx) {
+  if (!ctx || !ctx->inY) return ZOLVIC_OK;
+  ForEachImage(*ctx, [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
+    if (img) ZolvicDeleteImg(&img);
+  });
+  return ZOLVIC_OK;
+}

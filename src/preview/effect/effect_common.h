@@ -1,0 +1,44 @@
+// What the steps of the blur stage share.
+#pragma once
+
+#include "basic/filter/filter.h"
+#include "basic/resize/resize.h"
+#include "basic/utils/log.h"
+#include "basic/utils/saturate.h"
+#include "preview/helpers/pixels.h"
+#include "zolvic/bokeh_effect.h"
+
+// Logs `format`, which takes the line and the file, and returns the status of a call that fails.
+#define EFFECT_TRY(call, format)                                   \
+  do {                                                             \
+    if (const int try_status = (call); try_status != ZOLVIC_OK) {  \
+      return STAGE_FAIL(try_status, ::zolvic::kEffectTag, format); \
+    }                                                              \
+  } while (false)
+
+namespace zolvic {
+
+inline constexpr char kEffectTag[] = "DUZ_PreviewBokeh";
+inline constexpr char kEffectVersion[] = "1.3.0";
+
+inline constexpr int kLevelWithoutBlur = 24;
+
+enum BlurMode : int { kMaskBlur, kBoxBlur, kGatherBlur, kClassBlur };
+
+constexpr bool IsLensBlur(int mode) { return mode == kBoxBlur || mode == kGatherBlur; }
+
+struct OutputPlanes {
+  ZolvicImg* y;
+  ZolvicImg* u;
+  ZolvicImg* v;
+};
+
+inline int Rescale(const ZolvicImg* src, ZolvicImg* dst) {
+  return ZolvicResize(src, dst, ZOLVIC_RESIZE_BILINEAR);
+}
+
+inline int Gaussian(const ZolvicImg* src, ZolvicImg* dst, int ksize, float sigma) {
+  return ZolvicGaussianBlur(src, dst, ksize, sigma, sigma, ZOLVIC_BORDER_REPLICATE, {});
+}
+
+}  // namespace zolvic

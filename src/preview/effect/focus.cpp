@@ -1,0 +1,126 @@
+#include "preview/effect/focus.h"
+
+#include <cmath>
+
+namespace zolvic {
+namespace {
+
+// Distance times disparity.
+constexpr float kDistanceScale = 7279.122F;
+
+struct Level {
+  float near_factor;  // The sharp band begins at this share of the focus distance.
+  int ksize;
+  float sigma;
+};
+
+constexpr Level kLevels[kLevelWithoutBlur + 1] = {
+    {0.85F, 7, 4.0F}, {0.84F, 7, 3.2F},  {0.83F, 7, 2.7F}, {0.82F, 7, 2.4F}, {0.81F, 7, 1.8F},
+    {0.80F, 7, 1.6F}, {0.78F, 5, 3.0F},  {0.77F, 5, 2.7F}, {0.76F, 5, 2.4F}, {0.75F, 5, 2.0F},
+    {0.74F, 5, 1.8F}, {0.735F, 5, 1.5F}, {0.73F, 5, 1.2F}, {0.72F, 5, 0.9F}, {0.71F, 3, 2.8F},
+    {0.70F, 3, 2.4F}, {0.69F, 3, 2.0F},  {0.68F, 3, 1.8F}, {0.67F, 3, 1.5F}, {0.65F, 3, 1.2F},
+    {0.64F, 3, 1.0F}, {0.63F, 3, 0.8F},  {0.62F, 3, 0.5F}, {0.61F, 3, 0.3F}, {0.60F, 3, 0.1F}};
+
+void FindTails(stBokehPreview& ctx) {
+  const Histogram counts = CountValues(PlaneOf(*ctx.depth));
+  const int pixels = ctx.depth->width * ctx.depth->height;
+  const auto share = [&](float fraction) {
+    return Saturate<int64_t>(fraction * static_cast<float>(pixels));
+  };
+
+  int64_t below = 0;
+  for (int value = 0; value < 256; below += counts[value++]) {
+    if (below <= share(ctx.lowFraction)) continue;
+    ctx.tailLow = value;
+    break;
+  }
+  int64_t up_to = pixels;
+  for (int value = 255; value >= 0; up_to -= counts[value--]) {
+    if (up_to >= share(ctx.highFraction)) continue;
+    ctx.tailHigh = value;
+    break;
+  }
+}
+
+int DepthValueAt(const stBokehPreview& ctx, double distance) {
+  return RoundAway<int>(std::fma(-ctx.dispStep, kDistanceScale / distance + ctx.dispOffset, 255.0));
+}
+
+// Rises from 0 at `foot` to 255 at `top`.
+uint8_t Ramp(int value, int foot, int top) {
+  return Saturate<uint8_t>(static_cast<float>(value - foot) / static_cast<float>(top - foot) * 255);
+}
+
+}  // namespace
+
+int QxPreviewBlurParamInit(stBokehPreview& ctx, ZolvicPoint focus, uint32_t level) {
+  ctx.focusValue = 128;
+  ctx.bandLow = ctx.tailLow = 0;
+  ctx.bandHigh = ctx.tailHigh = 255;
+  if (level > kLevelWithoutBlur) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Bokeh input aperature error\n");
+  }
+  ctx.level = static_cast<int>(level);
+  const bool centre = focus.x == 0 && focus.y == 0;
+  ctx.focusX = centre ? ctx.width / 2 : focus.x;
+  ctx.focusY = centre ? ctx.height / 2 : focus.y;
+  return ZOLVIC_OK;
+}
+
+void QxPreviewSetBlurLevel(stBokehPreview& ctx) {
+  ctx.mode0.ksize = kLevels[ctx.level].ksize;
+  ctx.mode0.sigma = kLevels[ctx.level].sigma;
+  ctx.mode3.radius = 11;
+  ctx.mode3.sigma = 11 * 0.35F;
+}
+
+PlaneView<const uint8_t> FocusWindow(const stBokehPreview& ctx, int reach) {
+  const int ratio = ctx.height / ctx.depth->height;
+  return WindowAround(PlaneOf(*ctx.depth), {ctx.focusX / ratio, ctx.focusY / ratio}, reach);
+}
+
+void QxPreviewCalFocusDist(stBokehPreview& ctx) {
+  const PlaneView<const uint8_t> window = FocusWindow(ctx, 10);
+  int sum = 0;
+  ForEachPixel([&](uint8_t value) { sum += value; }, window);
+  if (const int count = window.width * window.height; count > 0) ctx.focusValue = sum / count;
+
+  const float offset = ctx.dispStep * static_cast<float>(ctx.dispOffset);
+  const auto value = static_cast<float>(ctx.focusValue);
+  ctx.focusDistance = offset + value > 255
+                          ? std::fma(-kDistanceScale, ctx.dispStep, 255.0F) - offset
+                          : ctx.dispStep * kDistanceScale / (255 - value - offset);
+}
+
+void QxPreviewCalFocusRange(stBokehPreview& ctx) {
+  FindTails(ctx);
+  const double focus = ctx.focusDistance;
+  const double near = kLevels[ctx.level].near_factor * ctx.focusDistance;
+  const double far = std::fma(focus - near, 0.6, focus);
+  ctx.bandHigh = std::min(ctx.tailHigh, std::max(DepthValueAt(ctx, far), ctx.focusValue));
+  ctx.bandLow = std::max(ctx.tailLow, std::min(DepthValueAt(ctx, near), ctx.focusValue));
+}
+
+int QxPreviewCalFocusMask(stBokehPreview& ctx) {
+  const stBokehMode0& keys = ctx.mode0;
+  const auto far_limit = [&](int64_t factor, int least, int most) {
+    const float width = static_cast<float>(factor * keys.farWidth) / ctx.focusDistance;
+    return static_cast<float>(std::clamp(Saturate<int>(width), least, most));
+  };
+  const float near_fade = std::max(keys.nearGain * static_cast<float>(ctx.bandLow - ctx.tailLow),
+                                   static_cast<float>(keys.nearMargin));
+  const float far_fade = std::clamp(keys.farGain * static_cast<float>(ctx.tailHigh - ctx.bandHigh),
+                                    far_limit(20, 20, 30), far_limit(50, 30, 80));
+  const int near_foot = Saturate<int16_t>(static_cast<float>(ctx.bandLow) - near_fade);
+  const int far_foot = Saturate<int16_t>(static_cast<float>(ctx.bandHigh) + far_fade);
+
+  const ByteTable weights = Tabulate([&](int value) -> uint8_t {
+    if (value < near_foot) return 0;
+    if (value < ctx.bandLow) return Ramp(value, near_foot, ctx.bandLow);
+    return value <= ctx.bandHigh ? 255 : Ramp(value, far_foot, ctx.bandHigh);
+  });
+  MapPlane(PlaneOf(*ctx.depth), weights, PlaneOf(*ctx.mapD2));
+  return Rescale(ctx.mapD2, ctx.mapFull);
+}
+
+}  // namespace zolvic

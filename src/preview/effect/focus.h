@@ -1,0 +1,23 @@
+// The start of each job, and how mode 0 finds what is in focus.
+#pragma once
+
+#include "preview/effect/effect_common.h"
+
+namespace zolvic {
+
+// Resets the job's members and takes its focus and level; -1 for a level beyond the last.
+int QxPreviewBlurParamInit(stBokehPreview& ctx, ZolvicPoint focus, uint32_t level);
+
+// Sets the Gaussian of modes 0 and 3.
+void QxPreviewSetBlurLevel(stBokehPreview& ctx);
+
+// The depth map within `reach` of the focus point.
+PlaneView<const uint8_t> FocusWindow(const stBokehPreview& ctx, int reach);
+
+// Mode 0, in this order: the distance in focus, the band of depths that stay sharp, and from that
+// each pixel's weight in mapD2 and mapFull.
+void QxPreviewCalFocusDist(stBokehPreview& ctx);
+void QxPreviewCalFocusRange(stBokehPreview& ctx);
+int QxPreviewCalFocusMask(stBokehPreview& ctx);
+
+}  // namespace zolvic

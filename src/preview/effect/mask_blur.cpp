@@ -1,0 +1,35 @@
+// Mode 0: one Gaussian for each level, blended by the focus weights.
+
+#include "basic/video_bokeh/video_bokeh.h"
+#include "preview/effect/blur_modes.h"
+
+namespace zolvic {
+namespace {
+
+// A normalised convolution, so that what is in focus does not bleed into its surroundings.
+int QxPreviewBlurWithMask(const stBokehMode0& m, const ZolvicImg* guideY) {
+  EFFECT_TRY(ZolvicVideoBokehMaskBinar(m.weightG, guideY, m.invWeight, m.maskedY),
+             "ZolvicVideoBokehMaskBinar fail in line%d of %s.\n");
+  for (const auto& [src, dst] :
+       {std::pair(m.invWeight, m.invWeightBlur), {m.maskedY, m.maskedYBlur}}) {
+    EFFECT_TRY(Gaussian(src, dst, m.ksize, m.sigma), "ZolvicGaussianBlur fail in line%d of %s.\n");
+  }
+  EFFECT_TRY(ZolvicVideoBokehDivideAndImgFusion(m.maskedYBlur, m.invWeightBlur, guideY, m.weightG,
+                                                m.blurG),
+             "ZolvicVideoBokehDivideAndImgFusion fail in line%d of %s.\n");
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
+int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out) {
+  const stBokehMode0& m = ctx.mode0;
+  ZOLVIC_TRY(Rescale(ctx.mapD2, m.weightG));
+  if (QxPreviewBlurWithMask(m, ctx.guideY) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+  ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
+  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(ctx.inY, m.blurFull, ctx.mapFull, out.y));
+  ZOLVIC_TRY(Gaussian(ctx.inU, out.u, m.ksize, m.sigma));
+  return Gaussian(ctx.inV, out.v, m.ksize, m.sigma);
+}
+
+}  // namespace zolvic

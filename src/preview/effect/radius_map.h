@@ -1,0 +1,23 @@
+// How modes 1 to 3 turn the depth map into a radius for each pixel.
+#pragma once
+
+#include "preview/effect/effect_common.h"
+
+namespace zolvic {
+
+// Finds the tails and clips the depth map to them, then the depth in focus and the sharp band.
+void DofSegmentation(stBokehPreview& ctx);
+
+// Sets the radius limits and the table, and maps the depth into mapD2 and, in mode 3, mapFull.
+int CalcRadiusMap(stBokehPreview& ctx);
+
+// No limit exceeds this.
+float RadiusCap(const stBokehPreview& ctx);
+
+// Fills radiusLut: 0 in the band, rising to the limits at tailLow and at `far_end`.
+void CircleofConfusionMapping(stBokehPreview& ctx, int far_end);
+
+// Each pixel's radius, times `scale` and rounded up.
+void DofSegLUT(const stBokehPreview& ctx, float scale, PlaneView<uint8_t> radii);
+
+}  // namespace zolvic

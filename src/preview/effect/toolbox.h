@@ -1,0 +1,25 @@
+// Operations on depth maps that the blur stage's job does not use.
+#pragma once
+
+#include "preview/effect/effect_common.h"
+
+namespace zolvic {
+
+// The smallest value and the largest.
+std::pair<uint8_t, uint8_t> ImgMaxMin(PlaneView<const uint8_t> plane);
+
+void ReverseDisparity(PlaneView<uint8_t> depth);
+
+// Raises `stretchLimit` to the farthest depth of the wide regions that lie well behind the band.
+// It can then end the span of CircleofConfusionMapping.
+int DivideDisparity(const stBokehPreview& ctx, int& stretchLimit);
+
+// The radii for a blur at the full size over `ratio`; -4 unless that is positive.
+int ReCalcRadiusMapWithDsRatio(const stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii);
+
+// Up to `split`, `near` takes a depth's entry and `far` 0. Beyond it `near` takes 255, and `far`
+// the entry, but at most that of `cap`.
+void SplitDepthIntoMasks(PlaneView<const uint8_t> depth, const ByteTable& table, int split,
+                         uint8_t cap, PlaneView<uint8_t> far, PlaneView<uint8_t> near);
+
+}  // namespace zolvic

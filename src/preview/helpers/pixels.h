@@ -1,0 +1,87 @@
+// Working images and per-pixel loops for the stages.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "basic/mat/core/img.h"
+#include "basic/utils/memory.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic {
+
+// With the rows of 128 bytes that the NEON and DSP code prefers.
+inline ZolvicImg* CreateAlignedImg(ZolvicSize size, ZolvicImgFormat format = {ZOLVIC_IMG_GRAY}) {
+  const int sample_bytes = format.code == ZOLVIC_IMG_NUMERIC ? ElemBytes(format.elem_type) : 1;
+  return ZolvicCreateImg(size, 1, format, 0, QxGetStrideAlign(size.w * sample_bytes, 7));
+}
+
+inline void CopyFirstPlane(const ZolvicImg& src, const ZolvicImg& dst) {
+  CopyPlane(PlaneOf(src), PlaneOf(dst));
+}
+
+using Histogram = std::array<uint32_t, 256>;
+
+// A job's one-channel working image: zeroed, tight, and on the heap, where it is cheap to make.
+template <typename T = uint8_t>
+class WorkImg {
+ public:
+  explicit WorkImg(ZolvicSize size, CallSite site = {})
+      : pixels_(AllocateArray<T>(static_cast<size_t>(size.w) * size.h, site)) {
+    const ZolvicImgFormat format = {ZOLVIC_IMG_NUMERIC, kElemTypeOf<T>};
+    if (pixels_ && ZolvicInitImg(&img_, size, 1, format, 0, pixels_.get(), 0) != ZOLVIC_OK) {
+      pixels_.reset();
+    }
+  }
+
+  explicit operator bool() const { return pixels_ != nullptr; }
+  ZolvicImg* get() { return &img_; }
+  PlaneView<T> plane() const { return PlaneOf<T>(img_); }
+
+ private:
+  Block<T[]> pixels_;
+  ZolvicImg img_{};
+};
+
+// Calls visit() with the elements of all the planes at each position of the first.
+template <typename Visit, typename First, typename... Others>
+void ForEachPixel(Visit visit, PlaneView<First> first, PlaneView<Others>... others) {
+  const auto visit_row = [&visit, width = first.width](auto*... rows) {
+    for (int x = 0; x < width; ++x) visit(rows[x]...);
+  };
+  for (int y = 0; y < first.height; ++y) visit_row(first.row(y), others.row(y)...);
+}
+
+inline Histogram CountValues(PlaneView<const uint8_t> plane) {
+  Histogram counts{};
+  ForEachPixel([&](uint8_t value) { ++counts[value]; }, plane);
+  return counts;
+}
+
+using ByteTable = std::array<uint8_t, 256>;
+
+// `dst` may be `src`.
+inline void MapPlane(PlaneView<const uint8_t> src, const ByteTable& table, PlaneView<uint8_t> dst) {
+  ForEachPixel([entries = table.data()](uint8_t in, uint8_t& out) { out = entries[in]; }, src, dst);
+}
+
+template <typename Function>
+ByteTable Tabulate(Function function) {
+  ByteTable table;
+  for (int value = 0; value < 256; ++value) table[value] = function(value);
+  return table;
+}
+
+// The part of `plane` within `reach` of `centre` on both axes. It may be empty.
+template <typename T>
+PlaneView<T> WindowAround(PlaneView<T> plane, ZolvicPoint centre, int64_t reach) {
+  const auto clip = [](int64_t at, int size) {
+    return static_cast<int>(std::clamp<int64_t>(at, 0, size));
+  };
+  const int left = clip(centre.x - reach, plane.width);
+  const int top = clip(centre.y - reach, plane.height);
+  return plane.window(left, top, clip(centre.x + reach + 1, plane.width) - left,
+                      clip(centre.y + reach + 1, plane.height) - top);
+}
+
+}  // namespace zolvic

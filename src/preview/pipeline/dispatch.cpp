@@ -1,0 +1,99 @@
+// The main thread's hand-offs to the depth thread and to the bokeh thread.
+
+#include <chrono>
+
+#include "basic/resize/resize.h"
+#include "preview/pipeline/engine.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic {
+namespace {
+
+bool SamePoint(ZolvicPoint a, ZolvicPoint b) { return a.x == b.x && a.y == b.y; }
+
+void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, const FrameView& out) {
+  CopyPlane(PlaneOf(y), out.y);
+  MergeUV(u.data[0], u.height, u.width, u.pitch[0], v.data[0], v.height, v.width, v.pitch[0],
+          out.uv.data, out.uv.height, out.uv.width, out.uv.pitch);
+}
+
+// Leaves the newest frame that there is to show in engine.out.
+void CollectOutput(stPreviewEngine& engine) {
+  const stBokehThreadCtx& job = engine.bokehJob;
+  if (engine.jobCounter <= engine.warmUp) {
+    if (engine.dump.enabled) {
+      LOG_ERROR_HERE(kProcTag, "Release input with frame number = %d at Line %d of %s ! \n",
+                     engine.jobCounter, __LINE__, __FILE__);
+    }
+    CopyFrame(FrameOf(*engine.firstFrame), engine.out);
+  } else if (job.resultValid && engine.depthReady) {
+    WriteOutput(*job.context.resultY, *job.context.resultU, *job.context.resultV, engine.out);
+  } else {
+    if (engine.dump.enabled) {
+      LOG_ERROR_HERE(kProcTag,
+                     "Release input with frame number = %d, Tag = %d, %d, %d at Line %d of %s ! \n",
+                     engine.jobCounter, job.resultValid, engine.depthReady, job.ctrl.done.load(),
+                     __LINE__, __FILE__);
+    }
+    CopyFrame(FrameOf(*engine.prevY), engine.out);
+  }
+}
+
+// Collects the last blur and starts that of the previous frame. `depth` is null unless it is new.
+void PassDateToBokehModule(stPreviewEngine& engine, const ZolvicImg* depth) {
+  stBokehThreadCtx& job = engine.bokehJob;
+  HandOff hand_off(job.ctrl);
+  CollectOutput(engine);
+
+  stBokehPreview& bokeh = job.context;
+  bokeh.depthChanged = depth || job.failed || job.level != engine.nextLevel ||
+                       !SamePoint(job.focus, engine.nextFocus);
+  job.level = engine.nextLevel;
+  job.focus = engine.nextFocus;
+  if (depth) CopyFirstPlane(*depth, *bokeh.depth);
+  CopyFirstPlane(*engine.prevY, *bokeh.inY);
+  CopyFirstPlane(*engine.prevGuide, *bokeh.guideY);
+  CopyFirstPlane(*engine.prevU, *bokeh.inU);
+  CopyFirstPlane(*engine.prevV, *bokeh.inV);
+  hand_off.Start();
+}
+
+void PassDateToDepthModule(stPreviewEngine& engine) {
+  stDepthThreadCtx& job = engine.depthJob;
+  stPreviewDepth& depth = job.context;
+  HandOff hand_off(job.ctrl);
+  PassDateToBokehModule(engine, job.doRefine ? depth.refined : nullptr);
+  engine.recalcRequest |= job.recalcHomography;
+
+  if (engine.jobInFlight == PREVIEW_JOB_STEREO) {
+    CopyFirstPlane(*engine.mainD1, *depth.mainD1);
+    CopyFirstPlane(*engine.auxD1, *depth.auxD1);
+  } else if (engine.jobInFlight == PREVIEW_JOB_REFINE) {
+    CopyFirstPlane(*engine.MainAtRefineSize(), *depth.mainD2);
+    if (engine.accel) ZolvicResize(engine.aiMask.mask.get(), depth.mask, ZOLVIC_RESIZE_BILINEAR);
+  } else {
+    return;
+  }
+  engine.depthReady |= job.doRefine;
+  job.doStereo = engine.jobInFlight == PREVIEW_JOB_STEREO;
+  job.doRefine = engine.jobInFlight == PREVIEW_JOB_REFINE;
+  depth.frameValue = engine.frameValue;
+  hand_off.Start();
+}
+
+}  // namespace
+
+void PreviewDispatchJobs(stPreviewEngine& engine) {
+  // A slow refine job costs this frame its depth job, rather than holding up the preview.
+  const auto refining = [&job = engine.depthJob] { return job.doRefine && !job.ctrl.done; };
+  for (int naps = 0; naps < 3 && refining(); ++naps) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (refining()) {
+    PassDateToBokehModule(engine, nullptr);
+  } else {
+    PassDateToDepthModule(engine);
+  }
+}
+
+}  // namespace zolvic

@@ -1,0 +1,114 @@
+// The record behind the host's handle: all the buffers, contexts and threads of one pipeline.
+//
+// Three frames are in flight. While Proc copies frame n in, the main thread has prepared n - 1 and
+// the bokeh thread blurs n - 2, so Proc returns n - 3. Depth runs beside them at its own pace.
+#pragma once
+
+#include "basic/utils/memory.h"
+#include "preview/pipeline/input_dump.h"
+#include "preview/pipeline/person_mask.h"
+#include "preview/pipeline/pipeline_common.h"
+#include "preview/pipeline/thread_ctrl.h"
+#include "preview/pipeline/timing.h"
+#include "zolvic/bokeh_effect.h"
+#include "zolvic/rectify.h"
+#include "zolvic/stereo_depth.h"
+
+namespace zolvic {
+
+// Guarded by ctrl.mutex, but the main thread, which alone writes the job's kind, reads it freely.
+struct stDepthThreadCtx {
+  bool recalcHomography;
+  bool doStereo;  // Of the last job that was handed over.
+  bool doRefine;
+  stPreviewDepth context;
+  stThreadCtrl ctrl;
+};
+
+// Guarded by ctrl.mutex. The pipeline owns the context's three result images.
+struct stBokehThreadCtx {
+  bool resultValid;
+  bool failed;  // The last job; its radius maps cannot be trusted.
+  int32_t level;
+  ZolvicPoint focus;
+  stBokehPreview context;
+  stThreadCtrl ctrl;
+};
+
+struct stPreviewEngine {
+  // Fixed at launch.
+  bool accel;  // With OpenCL, the DSP and the person mask.
+  ZolvicBokehHandle* bokehLib;
+  TimingPeriods periods;
+  uint32_t warmUp;  // The pipeline begins with the frame warmUp - 2.
+  int32_t D1;       // The divisors of the depth and the refine resolution.
+  int32_t D2;
+
+  // The host thread's.
+  std::atomic<bool> idle;  // No Proc call is running.
+  uint32_t frameCount;
+  uint8_t prevTrigger;
+
+  // All that follows is guarded by mainThread.mutex.
+  stThreadCtrl mainThread;
+
+  // The newest frame.
+  PreviewJobFlags jobInFlight;
+  uint32_t jobCounter;
+  int32_t frameValue;
+  int32_t level;
+  ZolvicPoint focus;
+  ImgPtr mainImg;  // NV12.
+  ImgPtr auxImg;
+  ImgPtr planeU;
+  ImgPtr planeV;
+  ImgPtr mainD1;
+  ImgPtr auxD1;
+  ImgPtr mainD1Copy;  // Not rectified.
+  ImgPtr mainD2;      // These two are null when the divisors are equal.
+  ImgPtr auxD2;
+
+  // The frame before it, which the next bokeh job blurs. Its images trade places with the newest
+  // frame's instead of being copied.
+  int32_t nextLevel;
+  ZolvicPoint nextFocus;
+  ImgPtr prevY;  // NV12.
+  ImgPtr prevGuide;
+  ImgPtr prevU;
+  ImgPtr prevV;
+
+  ImgPtr firstFrame;  // Shown until the pipeline has filled.
+  Block<uint8_t[]> outPixels;
+  FrameView out;    // Over outPixels: what the next Proc call returns.
+  bool depthReady;  // The bokeh thread has been given a refined depth.
+  bool recalcRequest;
+
+  stInputDump dump;
+  stAIMaskCtx aiMask;
+  stRectify rectify;
+  stDepthThreadCtx depthJob;
+  stBokehThreadCtx bokehJob;
+
+  ZolvicImg* MainAtRefineSize() const { return (mainD2 ? mainD2 : mainD1).get(); }
+  ZolvicImg* AuxAtRefineSize() const { return (auxD2 ? auxD2 : auxD1).get(); }
+};
+
+// Reads the parameter file into the engine and its three stages. `accel` must be set.
+int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
+                                     uint32_t aspect);
+
+// All of Launch between the start of the libraries and that of the threads.
+int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param);
+
+// Releases what the engine's members do not, also after a set-up that failed part of the way.
+void ReleaseStages(stPreviewEngine& engine);
+
+// One job of each thread.
+void ThreadMainProcess(stPreviewEngine& engine);
+void ThreadDepthProcess(stPreviewEngine& engine);
+void ThreadBokehProcess(stPreviewEngine& engine);
+
+// The end of the main thread's job: it feeds the other two threads and fills `out`.
+void PreviewDispatchJobs(stPreviewEngine& engine);
+
+}  // namespace zolvic

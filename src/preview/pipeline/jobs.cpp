@@ -1,0 +1,107 @@
+// What each of the three threads does with a frame.
+
+#include "basic/resize/resize.h"
+#include "preview/depth/depth_common.h"
+#include "preview/effect/effect_common.h"
+#include "preview/pipeline/engine.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic {
+namespace {
+
+// A null `dst` is an image that this engine does without.
+void ShrinkLuma(const ZolvicImg& src, const ImgPtr& dst) {
+  const ZolvicMat luma = MatOver(PlaneOf(src));
+  if (dst) ZolvicResize(&luma, dst.get(), ZOLVIC_RESIZE_AREA);
+}
+
+void SplitChroma(const ZolvicImg& nv12, const ZolvicImg& u, const ZolvicImg& v) {
+  const PlaneView<uint8_t> uv = FrameOf(nv12).uv;
+  SepUV(uv.data, uv.height, uv.width, uv.pitch, u.data[0], u.height, u.width, u.pitch[0], v.data[0],
+        v.height, v.width, v.pitch[0]);
+}
+
+void PreviewPrepareFrame(stPreviewEngine& engine) {
+  const PreviewJobFlags job = engine.jobInFlight;
+  std::swap(engine.prevGuide, engine.mainD1Copy);
+  std::swap(engine.prevU, engine.planeU);
+  std::swap(engine.prevV, engine.planeV);
+
+  ShrinkLuma(*engine.mainImg, engine.mainD1);
+  CopyFirstPlane(*engine.mainD1, *engine.mainD1Copy);
+  if (job == PREVIEW_JOB_CALIB || job == PREVIEW_JOB_REFINE) {
+    ShrinkLuma(*engine.mainImg, engine.mainD2);
+  }
+  if (UsesAuxFrame(job)) {
+    ShrinkLuma(*engine.auxImg, engine.auxD1);
+    ShrinkLuma(*engine.auxImg, engine.auxD2);
+  }
+  SplitChroma(*engine.mainImg, *engine.planeU, *engine.planeV);
+
+  if (engine.accel && job == PREVIEW_JOB_REFINE) {
+    PreviewAIMaskProcess(engine.aiMask, engine.mainImg.get());
+  }
+  engine.rectify.calibInfo.frameValue = engine.frameValue;
+  if (UsesAuxFrame(job)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
+  PreviewDumpMask(engine.dump, engine.aiMask.mask.get());
+}
+
+int ZOLVIC_PreviewBokehProc(stPreviewEngine& engine) {
+  const PreviewJobFlags job = engine.jobInFlight;
+  if (UsesAuxFrame(job)) {
+    const int status = PreviewCalibAndRectify(
+        &engine.rectify, engine.mainD1.get(), engine.auxD1.get(), engine.MainAtRefineSize(),
+        engine.AuxAtRefineSize(), engine.recalcRequest, job == PREVIEW_JOB_CALIB,
+        job == PREVIEW_JOB_STEREO, /*trigger=*/false, "");
+    if (status != ZOLVIC_OK) {
+      return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kCalibStageTag,
+                      "Err: PreviewCalibAndRectify() err with (%d)!\n", status);
+    }
+  }
+  PreviewDispatchJobs(engine);
+  return ZOLVIC_OK;
+}
+
+void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
+  const PreviewJobFlags job = engine.jobInFlight;
+  if (UsesAuxFrame(job)) PreviewDestoryEachPic_CalibAndRectify(&engine.rectify);
+  PreviewDestoryEachPic_StereoDepth(&engine.depthJob.context, UsesAuxFrame(job),
+                                    job == PREVIEW_JOB_REFINE);
+  PreviewDestoryEachPic_BokehEffect(&engine.bokehJob.context);
+}
+
+}  // namespace
+
+void ThreadMainProcess(stPreviewEngine& engine) {
+  PreviewPrepareFrame(engine);
+  if (ZOLVIC_PreviewBokehProc(engine) == ZOLVIC_OK) return PreviewDestroyEachPicAll(engine);
+  LOG_ERROR_HERE(kProcTag, "ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", __LINE__,
+                 __FILE__);
+}
+
+void ThreadDepthProcess(stPreviewEngine& engine) {
+  stDepthThreadCtx& job = engine.depthJob;
+  const int status = PreviewDepth(&job.context, nullptr, job.doStereo, job.doRefine, /*run=*/true,
+                                  job.recalcHomography);
+  if (status != ZOLVIC_OK) {
+    LOG_ERROR_HERE(kDepthTag, "Err: PreviewDepth() err with (%d)!\n", status);
+  }
+}
+
+void ThreadBokehProcess(stPreviewEngine& engine) {
+  stBokehThreadCtx& job = engine.bokehJob;
+  stBokehPreview& bokeh = job.context;
+  const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
+                                        /*run=*/true, bokeh.resultU, bokeh.resultV);
+  job.resultValid = true;
+  job.failed = status != ZOLVIC_OK;
+  if (!job.failed) return;
+
+  // Better this frame sharp than the last one again.
+  LOG_ERROR_HERE(kEffectTag, "Err: PreviewBokehEffect() err with (%d)!\n", status);
+  CopyFirstPlane(*bokeh.inY, *bokeh.resultY);
+  CopyFirstPlane(*bokeh.inU, *bokeh.resultU);
+  CopyFirstPlane(*bokeh.inV, *bokeh.resultV);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,130 @@
+// The life of an engine, from Launch to Destroy.
+
+#include <chrono>
+
+#include "algos/bokeh/core/bokeh.h"
+#include "basic/utils/start/basic_lib.h"
+#include "basic/utils/version.h"
+#include "preview/pipeline/engine.h"
+
+namespace zolvic {
+namespace {
+
+int StartBasicLib(bool accel) {
+  ZolvicBasicLibParam param{};
+  param.log_level = ZOLVIC_LOG_INFO;
+  param.worker_pool_on = 1;
+  param.worker_threads = 1;
+  if (accel) {
+    param.opencl_on = 1;
+    param.cl_profiling = 1;
+    param.gpu_clk = 3;
+    std::snprintf(param.cl_name, sizeof param.cl_name, "zolvic_bokeh_capture_basic");
+    param.cdsp_on = 1;
+  }
+  return ZolvicBasicLibInit(&param);
+}
+
+void StopLibraries(ZolvicBokehHandle* bokeh) {
+  ZolvicBokehUnit(&bokeh);
+  ZolvicBasicLibUnit();
+}
+
+// Starts both libraries, or leaves both stopped and returns null.
+ZolvicBokehHandle* InitPreviewZolvicLib(bool accel) {
+  int status = StartBasicLib(accel);
+  ZolvicBokehHandle* bokeh = nullptr;
+  if (status == ZOLVIC_OK) {
+    LOG_INFO(kLaunchTag, "zolvic basic lib : version(%s)\n", ZolvicGetBasicLibVersion());
+    const ZolvicBokehInitParam param = {
+        1, accel ? ZOLVIC_BOKEH_TARGET_QCOM_SM8250 : ZOLVIC_BOKEH_TARGET_NONE, 0};
+    bokeh = ZolvicBokehInit(&param, &status);
+  }
+  if (!bokeh) {
+    LOG_ERROR_HERE(kLaunchTag, "error(%d) error_str(%s)\n", status, ZolvicGetErrorString(status));
+    StopLibraries(nullptr);
+  } else if (const char* version = ZolvicBokehGetVer(bokeh)) {
+    LOG_INFO(kLaunchTag, "zolvic bokeh lib : version(%s)\n", version);
+  }
+  return bokeh;
+}
+
+// Takes an engine in any state of its launch.
+struct EngineDeleter {
+  void operator()(stPreviewEngine* engine) const {
+    PreviewDestroyThread(engine->depthJob.ctrl);
+    PreviewDestroyThread(engine->bokehJob.ctrl);
+    PreviewDestroyThread(engine->mainThread);
+    ReleaseStages(*engine);
+
+    // The engine's images must go before the memory manager does.
+    ZolvicBokehHandle* bokeh = engine->bokehLib;
+    delete engine;
+    if (bokeh) StopLibraries(bokeh);
+  }
+};
+using EnginePtr = std::unique_ptr<stPreviewEngine, EngineDeleter>;
+
+void LogVersions() {
+  PreviewVersion();
+  PreviewVersion_CalibAndRectify();
+  PreviewVersion_StereoDepth();
+  PreviewVersion_BokehEffect();
+}
+
+int StartThreads(stPreviewEngine& engine) {
+  ZOLVIC_TRY(PreviewInitThread(engine.mainThread, ThreadMainProcess, engine));
+  ZOLVIC_TRY(PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine));
+  return PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+}
+
+}  // namespace
+}  // namespace zolvic
+
+using namespace zolvic;
+
+void PreviewVersion() {
+  LOG_ERROR_HERE("DUZ_Preview_Vers", "PreviewBokeh version = %s \n", PreviewBokehVersionString());
+}
+
+int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
+  if (!handle) return ZOLVIC_ERR_BAD_ARG;
+  EnginePtr engine(new (std::nothrow) stPreviewEngine());
+  if (!engine) {
+    return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kProcTag,
+                      "Memory Allocation Failed for pEngine at Line %d of %s !\n");
+  }
+
+  engine->bokehLib = InitPreviewZolvicLib(/*accel=*/true);
+  engine->accel = engine->bokehLib != nullptr;
+  if (!engine->accel) engine->bokehLib = InitPreviewZolvicLib(/*accel=*/false);
+  if (!engine->bokehLib) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "InitPreviewZolvicLib fail...\n");
+  }
+  ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
+  LogVersions();
+
+  *handle = nullptr;
+  if (Guarded([&] { return ZOLVIC_PreviewMallocMomery(*engine, param); }) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
+                      "Memory Allocation Failed for pEngine at Line %d of %s !\n");
+  }
+  if (StartThreads(*engine) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
+                      "Create Thread Failed for pEngine at Line %d of %s !\n");
+  }
+  engine->idle = true;
+  *handle = engine.release();
+  return ZOLVIC_OK;
+}
+
+int ZOLVIC_PreviewBokeh_Destroy(void** handle) {
+  if (!handle || !*handle) return ZOLVIC_ERR_BAD_ARG;
+  const EnginePtr engine(static_cast<stPreviewEngine*>(*handle));
+  // A courtesy to a host whose last Proc call is still returning.
+  for (int waited = 0; waited < 50 && !engine->idle; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  *handle = nullptr;
+  return ZOLVIC_OK;
+}

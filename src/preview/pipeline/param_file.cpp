@@ -1,0 +1,71 @@
+// Reads the parameter file: the pipeline's own sections, then those of the stages.
+
+#include <cJSON.h>
+#include <sys/stat.h>
+
+#include "preview/pipeline/engine.h"
+
+namespace zolvic {
+namespace {
+
+// Far enough below the frame counter's wrap that the pipeline always starts.
+constexpr int kLongestWarmUp = 1 << 29;
+
+struct TreeDeleter {
+  void operator()(cJSON* root) const { cJSON_Delete(root); }
+};
+using Tree = std::unique_ptr<cJSON, TreeDeleter>;
+
+Tree ParseFile(const char* path) {
+  const File file = path ? OpenFile(path, "r") : nullptr;
+  struct stat info = {};
+  if (!file || fstat(fileno(file.get()), &info) != 0) {
+    return LOG_FAIL(nullptr, kLaunchTag, "read json %s file fail\n", path ? path : "(null)");
+  }
+  const auto text = AllocateArray<char>(info.st_size + 1);
+  if (!text) return LOG_FAIL(nullptr, kLaunchTag, "ZolvicAllocate fail...\n");
+  if (std::fread(text.get(), 1, info.st_size, file.get()) == 0) {
+    return LOG_FAIL(nullptr, kLaunchTag, "read fail...\n");
+  }
+  Tree root(cJSON_Parse(text.get()));
+  if (!root) LOG_ERROR_HERE(kLaunchTag, "cJSON_Parse fail...\n");
+  return root;
+}
+
+// Both pairs are read, so that a fault shows whichever configuration comes up.
+void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& engine) {
+  constexpr const char* kD1Keys[] = {"paramD1", "paramD1_16_9", "paramD1_full"};
+  for (const bool accel : {true, false}) {
+    const ParamSection divisors = keys.Section(accel ? "StructH" : "StructC");
+    const int d1 = divisors.Int(kD1Keys[std::min(aspect, 2U)], 1);
+    const int d2 = divisors.Int("paramD2", 1);
+    if (accel != engine.accel) continue;
+    engine.D1 = engine.depthJob.context.D1 = engine.bokehJob.context.D1 = d1;
+    engine.D2 = engine.depthJob.context.D2 = engine.bokehJob.context.D2 = d2;
+  }
+}
+
+}  // namespace
+
+int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
+                                     uint32_t aspect) {
+  const Tree root = ParseFile(path);
+  if (!root) return ZOLVIC_ERR_UNKNOWN;
+
+  bool valid = true;
+  const ParamSection file(root.get(), kLaunchTag, valid);
+  const ParamSection keys = file.Section("StructS");
+  ReadDivisors(keys, aspect, engine);
+  engine.dump.paramDR = keys.Int("paramDR");
+  engine.dump.paramD = keys.Int("paramD");
+  engine.warmUp = keys.Int("paramS", 0, kLongestWarmUp) + 3;
+  engine.periods = PreviewReadParamsFromJSON_TimingCtrl(file.Section("StructTC"), aspect);
+  if (!valid) return ZOLVIC_ERR_UNKNOWN;
+
+  PreviewReadParamsFromJSON_CalibAndRectify(root.get(), &engine.rectify, calibMode);
+  PreviewReadParamsFromJSON_StereoDepth(root.get(), &engine.depthJob.context);
+  PreviewReadParamsFromJSON_BokehEffect(root.get(), &engine.bokehJob.context);
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,89 @@
+#include "preview/pipeline/person_mask.h"
+
+#include <ai_vision/ai_vision.h>
+
+#include "preview/effect/effect_common.h"
+#include "preview/pipeline/pipeline_common.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic {
+namespace {
+
+constexpr char kMaskTag[] = "DUZ_Preview_Mask";
+constexpr ZolvicSize kInputSize = {256, 256};
+
+ZolvicAiTensor TensorOver(const ZolvicImg& img) { return {0, img.data[0], img.plane[0]}; }
+
+bool StartLibrary(stAIMaskCtx& ctx) {
+  const ZolvicAiVisionConfig config = {
+      "/vendor/lib/rfsa/adsp;/system/lib/rfsa/adsp;/system/vendor/lib/rfsa/adsp;/dsp",
+      "/vendor/etc/camera",
+      kMaskTag,
+      "zolvic-multicam",
+      "",
+      0,
+      "humanSegPreview",
+      {3, 1, 1},
+      {{"data", TensorOver(*ctx.tensorIn)}},
+      {{"output", TensorOver(*ctx.tensorOut)}}};
+  return ZolvicAiVisionInit(&config, &ctx.handle);
+}
+
+bool Request(bool (*operation)(const ZolvicAiVisionRequest*), void* handle) {
+  return Guarded([&] {
+           const ZolvicAiVisionRequest request = {kMaskTag, handle};
+           return operation(&request) ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+         }) == ZOLVIC_OK;
+}
+
+// A pixel has two scores, of which the second is the person's. NaN gives 0.
+void ScoresToMask(PlaneView<const float> scores, PlaneView<uint8_t> mask) {
+  for (int y = 0; y < kMaskSide; ++y) {
+    const float* pairs = scores.row(y);
+    uint8_t* row = mask.row(y);
+    for (int x = 0; x < kMaskSide; ++x) {
+      row[x] = static_cast<uint8_t>(std::min(255.0F, std::max(0.0F, pairs[2 * x + 1] * 255)));
+    }
+  }
+}
+
+}  // namespace
+
+int PreviewAIMaskInit(stAIMaskCtx& ctx) {
+  ctx.mask.reset(CreateGrayImg({kMaskSide, kMaskSide}));
+  ctx.tensorIn.reset(CreateNumericImg({1, 3 * kInputSize.w * kInputSize.h}, ZOLVIC_MAT_F32));
+  ctx.tensorOut.reset(CreateNumericImg({2 * kMaskSide, kMaskSide}, ZOLVIC_MAT_F32));
+  ctx.work256a.reset(ZolvicCreateImg(kInputSize, 1, {ZOLVIC_IMG_RGB}, -1, 0));
+  ctx.work256b.reset(ZolvicCreateImg(kInputSize, 1, {ZOLVIC_IMG_NV12}, -1, 0));
+  if (!ctx.mask || !ctx.tensorIn || !ctx.tensorOut || !ctx.work256a || !ctx.work256b) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  if (!StartLibrary(ctx)) {
+    return STAGE_FAIL(ZOLVIC_OK, kProcTag,
+                      "ALGO_VIDEO_SEG_Process Init failed at line %d file %s!\n");
+  }
+  return ZOLVIC_OK;
+}
+
+void PreviewAIMaskProcess(stAIMaskCtx& ctx, ZolvicImg* mainNV12) {
+  YUV_Resize_CVT2RGB_Normalization(mainNV12, ctx.work256b.get(), ctx.work256a.get(),
+                                   PlaneOf<float>(*ctx.tensorIn).data);
+  const PlaneView<float> scores = PlaneOf<float>(*ctx.tensorOut);
+  FillPlane(scores, 0);
+  if (Request(ZolvicAiVisionProcess, ctx.handle)) {
+    ScoresToMask(scores, PlaneOf(*ctx.mask));
+  } else {
+    LOG_ERROR_HERE(kProcTag, "ALGO_VIDEO_SEG_Process fail at line %d file %s!\n", __LINE__,
+                   __FILE__);
+  }
+}
+
+void PreviewAIMaskDestory(stAIMaskCtx& ctx) {
+  if (ctx.handle && !Request(ZolvicAiVisionFree, ctx.handle)) {
+    LOG_ERROR_HERE(kProcTag, "ALGO_VIDEO_SEG release fail at line %d file %s!\n", __LINE__,
+                   __FILE__);
+  }
+  ctx = {};
+}
+
+}  // namespace zolvic

@@ -1,0 +1,97 @@
+// The host thread's share of a frame: it copies one in and one out.
+
+#include <utility>
+
+#include "preview/pipeline/engine.h"
+#include "zolvic/helpers.h"
+
+namespace zolvic {
+namespace {
+
+constexpr uint32_t kLastFrameCount = (1U << 30) - 1;
+
+bool Covers(const tag_PlaneDesc* input, PlaneView<uint8_t> needed) {
+  return IsPlane(input) && input->width >= needed.width && input->height >= needed.height;
+}
+
+bool FitsIn(const tag_PlaneDesc* output, PlaneView<uint8_t> available) {
+  return IsPlane(output) && output->width <= available.width && output->height <= available.height;
+}
+
+// The name of the first plane that cannot be used, or null.
+const char* FindBadPlane(const tag_ProcParam& param, const FrameView& frame) {
+  if (!Covers(param.pMainY, frame.y)) return "pMainY";
+  if (!Covers(param.pMainUV, frame.uv)) return "pMainUV";
+  if (!Covers(param.pAuxY, frame.y)) return "pAuxY";
+  if (!FitsIn(param.pOutY, frame.y)) return "pOutY";
+  if (!FitsIn(param.pOutUV, frame.uv)) return "pOutUV";
+  if (param.maskEnable && param.pMask && param.pMask->data && !IsPlane(param.pMask)) return "pMask";
+  return nullptr;
+}
+
+void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
+  engine.jobInFlight =
+      ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger, param.trigger);
+  engine.jobCounter = engine.frameCount;
+  engine.frameValue = param.frameValue;
+  engine.nextLevel = std::exchange(engine.level, param.apertureLevel);
+  engine.nextFocus = engine.focus;
+  const auto [x, y, width, height] = param.faceRect;
+  ParseTpAndFaceRect(param.touchX, param.touchY, x, y, width, height, param.pMainY->width,
+                     param.pMainY->height, engine.focus);
+
+  std::swap(engine.prevY, engine.mainImg);
+  CopyFrame(FrameOf(*param.pMainY, *param.pMainUV), FrameOf(*engine.mainImg));
+  if (UsesAuxFrame(engine.jobInFlight)) CopyPlane(PlaneOf(*param.pAuxY), PlaneOf(*engine.auxImg));
+  PreviewDumpFrame(engine.dump, param, engine.jobInFlight == PREVIEW_JOB_CALIB);
+}
+
+// The library has no mask to deliver.
+void ClearHostMask(const tag_ProcParam& param) {
+  const bool given = param.pMask && param.pMask->data;
+  if (param.maskEnable && given) {
+    FillPlane(PlaneOf(*param.pMask), 0);
+  } else if (param.maskEnable) {
+    LOG_ERROR_HERE(kProcTag, "Err: input mask is NULL !\n");
+  } else if (given) {
+    LOG_ERROR_HERE(kProcTag, "Err: input mask should be NULL !\n");
+  }
+}
+
+void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param) {
+  engine.frameCount =
+      (engine.frameCount == kLastFrameCount ? engine.warmUp : engine.frameCount) + 1;
+  const uint32_t first_frame = engine.warmUp - 2;
+  const FrameView input = FrameOf(*param.pMainY, *param.pMainUV);
+  const FrameView output = FrameOf(*param.pOutY, *param.pOutUV);
+  if (engine.frameCount < first_frame) return CopyFrame(input, output);
+
+  HandOff main(engine.mainThread);
+  TakeFrame(engine, param);  // First, since the output may overwrite the input.
+  if (engine.frameCount == first_frame) {
+    CopyFrame(input, FrameOf(*engine.firstFrame));
+    CopyFrame(input, output);
+  } else {
+    CopyFrame(engine.out, output);
+  }
+  main.Start();
+  ClearHostMask(param);
+}
+
+}  // namespace
+}  // namespace zolvic
+
+int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param) {
+  using namespace zolvic;
+  if (!handle || !*handle) return ZOLVIC_ERR_BAD_ARG;
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(*handle);
+  engine.idle = false;
+  const char* bad_plane = FindBadPlane(param, engine.out);
+  if (bad_plane) {
+    LOG_ERROR_HERE(kProcTag, "%s is null or has the wrong size or stride\n", bad_plane);
+  } else {
+    ExchangeFrames(engine, param);
+  }
+  engine.idle = true;
+  return bad_plane ? ZOLVIC_ERR_BAD_ARG : ZOLVIC_OK;
+}

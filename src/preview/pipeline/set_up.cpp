@@ -1,0 +1,173 @@
+// The engine's images and stages, as Launch sets them up.
+
+#include <cmath>
+
+#include "preview/depth/depth_common.h"
+#include "preview/effect/effect_common.h"
+#include "preview/pipeline/engine.h"
+
+namespace zolvic {
+namespace {
+
+// Keeps every byte count of a frame within 31 bits.
+constexpr uint32_t kLongestSide = 16384;
+constexpr uint32_t kLongestStride = 4 * kLongestSide;
+
+int CheckCamera(const char* name, uint32_t width, uint32_t height, uint32_t stride) {
+  for (const uint32_t side : {width, height}) {
+    if (side != 0 && side % 2 == 0 && side <= kLongestSide) continue;
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "%s size %ux%u is not even, from 2 to %u\n", name,
+                    width, height, kLongestSide);
+  }
+  if (stride >= width && stride <= kLongestStride) return ZOLVIC_OK;
+  return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "%s stride %u is not from the width %u to %u\n",
+                  name, stride, width, kLongestStride);
+}
+
+int CheckLaunchParam(const tag_LaunchParam& param) {
+  ZOLVIC_TRY(CheckCamera("main", param.mainWidth, param.mainHeight, param.mainStride));
+  ZOLVIC_TRY(CheckCamera("aux", param.auxWidth, param.auxHeight, param.auxStride));
+  if (param.orientation % 90 == 0 && param.orientation < 360) return ZOLVIC_OK;
+  return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "orientation %u is not 0, 90, 180 or 270\n",
+                  param.orientation);
+}
+
+ZolvicSize MainSize(const tag_LaunchParam& param, int divisor = 1) {
+  return {static_cast<int>(param.mainWidth) / divisor,
+          static_cast<int>(param.mainHeight) / divisor};
+}
+
+bool CreateOutput(stPreviewEngine& engine, const tag_LaunchParam& param) {
+  const auto [width, height] = MainSize(param);
+  const int rows = height + height / 2;
+  engine.outPixels = AllocateArray<uint8_t>(size_t{param.mainStride} * rows);
+  if (!engine.outPixels) return false;
+  const PlaneView<uint8_t> planes = {engine.outPixels.get(), width, rows, 1,
+                                     static_cast<int>(param.mainStride)};
+  engine.out = {planes.rows(0, height), planes.rows(height, rows)};
+  return true;
+}
+
+bool CreateImages(stPreviewEngine& engine, const tag_LaunchParam& param) {
+  bool complete = true;
+  const auto create = [&](int divisor, uint32_t format = ZOLVIC_IMG_GRAY) -> ZolvicImg* {
+    if (!complete) return nullptr;
+    ZolvicImg* img = CreateAlignedImg(MainSize(param, divisor), {format});
+    complete = img != nullptr;
+    return img;
+  };
+
+  for (ImgPtr* img : {&engine.mainImg, &engine.prevY, &engine.firstFrame}) {
+    img->reset(create(1, ZOLVIC_IMG_NV12));
+  }
+  engine.auxImg.reset(create(1));
+  for (ImgPtr* img : {&engine.planeU, &engine.planeV, &engine.prevU, &engine.prevV}) {
+    img->reset(create(2));
+  }
+  for (ImgPtr* img : {&engine.mainD1, &engine.auxD1, &engine.mainD1Copy, &engine.prevGuide}) {
+    img->reset(create(engine.D1));
+  }
+  if (engine.D1 != engine.D2) {
+    engine.mainD2.reset(create(engine.D2));
+    engine.auxD2.reset(create(engine.D2));
+  }
+  stBokehPreview& bokeh = engine.bokehJob.context;
+  bokeh.resultY = create(1);
+  bokeh.resultU = create(2);
+  bokeh.resultV = create(2);
+  return complete;
+}
+
+int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_mode) {
+  const ZolvicSize depth_size = MainSize(param, engine.D1);
+  stRectify& rectify = engine.rectify;
+  rectify.accel = engine.accel;
+  rectify.bokehHandle = engine.bokehLib;
+  rectify.d1Width = depth_size.w;
+  rectify.d1Height = depth_size.h;
+  rectify.orientation = static_cast<int>(param.orientation);
+
+  stCalibRemapInfo& calib = rectify.calibInfo;
+  calib.pCalibData = param.pCalibData;
+  calib.calibDataLen = param.calibDataLen;
+  calib.d1Size = calib.mainMapSize = depth_size;
+  calib.mainCamSize = MainSize(param);
+  calib.auxCamSize = {static_cast<int>(param.auxWidth), static_cast<int>(param.auxHeight)};
+  calib.d1Div = calib.mapDiv = engine.D1;
+  calib.d2Div = engine.D2;
+  calib.calibModeNonZero = calib_mode != 0;
+  return PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+}
+
+// Both stay 0 when the calibration cannot be read.
+void ReadOptics(const tag_LaunchParam& param, stPreviewDepth& depth) {
+  const auto length = static_cast<int32_t>(param.calibDataLen);
+  double intrinsics[5] = {};
+  double translation[3] = {};
+  qxGetIntrinsic_main(param.pCalibData, intrinsics, length);
+  qxGetT(param.pCalibData, translation, length);
+  depth.focal = intrinsics[0];
+  depth.baseline = translation[std::abs(translation[0]) > std::abs(translation[1]) ? 0 : 1];
+}
+
+int InitDepth(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_mode) {
+  const stRectify& rectify = engine.rectify;
+  stPreviewDepth& depth = engine.depthJob.context;
+  depth.calibMode = calib_mode;
+  depth.accel = engine.accel;
+  depth.bokehHandle = engine.bokehLib;
+  depth.orientation = rectify.orientation;
+  depth.d1Width = rectify.d1Width;
+  depth.d1Height = rectify.d1Height;
+  depth.invMapXY = rectify.calibInfo.mainInvMapXY;
+  depth.invMapFrac = rectify.calibInfo.mainInvMapFrac;
+  depth.undisMode = static_cast<int>(rectify.calibInfo.undisMode);
+  ReadOptics(param, depth);
+  return PreviewInitWhenLaunch_StereoDepth(&depth, engine.mainImg->width, engine.mainImg->height);
+}
+
+int InitBokeh(stPreviewEngine& engine) {
+  stBokehPreview& bokeh = engine.bokehJob.context;
+  bokeh.accel = engine.accel;
+  bokeh.bokehHandleRef = &engine.bokehLib;
+  return PreviewInitWhenLaunch_BokehEffect(&bokeh, engine.mainImg->width, engine.mainImg->height);
+}
+
+}  // namespace
+
+int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param) {
+  ZOLVIC_TRY(CheckLaunchParam(param));
+  int32_t calib_mode = param.calibMode;
+  engine.rectify.aspectClass = static_cast<int>(param.aspect);
+  ZOLVIC_TRY(ZOLVIC_PreviewReadParamsFromJSON(param.pParamPath, engine, calib_mode, param.aspect));
+  if (param.mainWidth / engine.D1 > param.auxWidth ||
+      param.mainHeight / engine.D1 > param.auxHeight) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kDepthTag,
+                    "Depth size larger than input aux image size!\n");
+  }
+  if (!CreateOutput(engine, param) || !CreateImages(engine, param)) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+
+  ZOLVIC_TRY(InitRectify(engine, param, calib_mode));
+  ZOLVIC_TRY(InitDepth(engine, param, calib_mode));
+  ZOLVIC_TRY(InitBokeh(engine));
+  if (engine.accel) ZOLVIC_TRY(PreviewAIMaskInit(engine.aiMask));
+
+  engine.dump.enabled = param.debugDump != 0;
+  PreviewDumpOpen(engine.dump, param);
+  return ZOLVIC_OK;
+}
+
+void ReleaseStages(stPreviewEngine& engine) {
+  stBokehPreview& bokeh = engine.bokehJob.context;
+  PreviewAIMaskDestory(engine.aiMask);
+  PreviewDestoryWhenClose_CalibAndRectify(&engine.rectify);
+  PreviewDestoryWhenClose_StereoDepth(&engine.depthJob.context);
+  PreviewDestoryWhenClose_BokehEffect(&bokeh);
+  for (ZolvicImg** result : {&bokeh.resultY, &bokeh.resultU, &bokeh.resultV}) {
+    if (*result) ZolvicDeleteImg(result);
+  }
+}
+
+}  // namespace zolvic

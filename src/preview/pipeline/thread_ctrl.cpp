@@ -1,0 +1,62 @@
+#include "preview/pipeline/thread_ctrl.h"
+
+#include "basic/utils/cpu.h"
+#include "preview/pipeline/pipeline_common.h"
+
+namespace zolvic {
+namespace {
+
+void ServeJobs(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine) {
+  ZolvicSetCpuAffinity(ZOLVIC_AFFINITY_BIG);
+  std::unique_lock lock(ctrl.mutex);
+  while (true) {
+    ctrl.done = true;
+    ctrl.cond.notify_all();
+    ctrl.cond.wait(lock, [&] { return ctrl.go || !ctrl.running; });
+    if (!ctrl.running) return;
+
+    const int status = Guarded([&] { return job(engine), ZOLVIC_OK; });
+    if (status != ZOLVIC_OK) LOG_ERROR_HERE(kProcTag, "%s\n", ZolvicGetErrorString(status));
+    ctrl.go = false;
+  }
+}
+
+}  // namespace
+
+int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine) {
+  std::unique_lock lock(ctrl.mutex);
+  ctrl.running = true;
+  const int status = Guarded([&] {
+    ctrl.thread = std::thread(ServeJobs, std::ref(ctrl), job, std::ref(engine));
+    return ZOLVIC_OK;
+  });
+  if (status != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
+                      "Create Thread Failed for pEngine at Line %d of %s !\n");
+  }
+  ctrl.cond.wait(lock, [&] { return ctrl.done.load(); });
+  return ZOLVIC_OK;
+}
+
+void PreviewDestroyThread(stThreadCtrl& ctrl) {
+  if (!ctrl.thread.joinable()) return;
+  {
+    const std::lock_guard lock(ctrl.mutex);
+    ctrl.running = false;
+  }
+  ctrl.cond.notify_all();
+  ctrl.thread.join();
+}
+
+HandOff::HandOff(stThreadCtrl& ctrl) : ctrl_(ctrl), lock_(ctrl.mutex) {
+  ctrl_.cond.wait(lock_, [&] { return !ctrl_.go || !ctrl_.running; });
+}
+
+void HandOff::Start() {
+  ctrl_.done = false;
+  ctrl_.go = true;
+  lock_.unlock();
+  ctrl_.cond.notify_all();
+}
+
+}  // namespace zolvic

@@ -1,0 +1,43 @@
+// A pipeline thread: it sleeps until it is handed a job, and holds its mutex while it works.
+// The mutexes are taken only in the order main, depth, bokeh.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zolvic {
+
+struct stPreviewEngine;
+
+struct stThreadCtrl {
+  std::mutex mutex;              // Guards `go` and all that the thread's job reads or writes.
+  std::condition_variable cond;  // Notified when any of the three flags changes.
+  std::atomic<bool> running{false};
+  std::atomic<bool> done{false};  // The thread waits, and has run all that it was handed.
+  bool go = false;
+  std::thread thread;
+};
+
+// Returns once the thread waits for its first job; -1 when it cannot be started.
+int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine);
+
+// Lets a running job finish, drops one that has not begun, and joins the thread if there is one.
+void PreviewDestroyThread(stThreadCtrl& ctrl);
+
+// While one lives the thread is idle, and its job's inputs and results are the holder's.
+class HandOff {
+ public:
+  // Waits until the last job has run. Having the mutex alone would not prove that it has begun.
+  explicit HandOff(stThreadCtrl& ctrl);
+
+  // Gives the thread its next job, and ends the holder's access.
+  void Start();
+
+ private:
+  stThreadCtrl& ctrl_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+}  // namespace zolvic

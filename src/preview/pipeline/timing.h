@@ -1,0 +1,36 @@
+// The timing controller, which gives each frame at most one job besides the blur.
+#pragma once
+
+#include <cstdint>
+
+#include "preview/helpers/param_section.h"
+
+namespace zolvic {
+
+enum PreviewJobFlags : uint32_t {
+  PREVIEW_JOB_NONE = 0,
+  PREVIEW_JOB_CALIB = 1,   // Align the two cameras anew.
+  PREVIEW_JOB_STEREO = 2,  // Rectify and match.
+  PREVIEW_JOB_REFINE = 4,  // Find the person and make the newest disparity dense.
+};
+
+constexpr bool UsesAuxFrame(PreviewJobFlags job) {
+  return job == PREVIEW_JOB_CALIB || job == PREVIEW_JOB_STEREO;
+}
+
+// In frames since the last calibration frame.
+struct TimingPeriods {
+  int32_t calibPeriod;  // 0: only on the host's trigger.
+  int32_t stereoPeriod;
+  int32_t refinePeriod;
+  int32_t triggerGuard;  // A trigger up to here is ignored.
+};
+
+// All 0 for an unknown aspect class.
+TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC, uint32_t aspect);
+
+// The next frame's job. All engines of the process share one count of frames.
+PreviewJobFlags ZOLVIC_PreviewBokehTimingCtrl(const TimingPeriods& periods, uint8_t& prevTrigger,
+                                              uint8_t trigger);
+
+}  // namespace zolvic

@@ -1,0 +1,177 @@
+#include <array>
+
+#include "preview/depth/bilateral_solver.h"
+#include "preview/depth/mask_fill.h"
+#include "preview/depth/smoothing.h"
+#include "support/depth_stage.h"
+#include "support/engine.h"
+
+namespace zolvic {
+namespace {
+
+using RefineStepsTest = EngineTest;
+using Doubles = cv::Mat_<double>;
+using Bytes = cv::Mat_<uint8_t>;
+
+TEST_F(RefineStepsTest, HolesInsideThePersonTakeItsMeanDisparity) {
+  DepthStage stage({120, 100});
+  AsCv (*stage.mask)({10, 10, 40, 30}) = 255;
+  Bytes tags = AsCv(*stage.stereo.tagParams.tag);
+  tags = kTagBackground;
+  ASSERT_EQ(MaskTag(stage.mask, stage.stereo.tagParams), ZOLVIC_OK);
+  EXPECT_EQ(tags(25, 2), kTagBackground);
+  EXPECT_EQ(tags(25, 9), kTagBackgroundOutline);
+  EXPECT_EQ(tags(25, 10), kTagPersonOutline);
+  EXPECT_EQ(tags(25, 30), kTagPerson);
+
+  Bytes disparity = AsCv(*stage.refined);
+  disparity({20, 20, 3, 3}) = 100;
+  disparity({0, 0, 5, 5}) = 250;
+  PreviewDepthConfidence(&stage);
+  PreviewSpDispMskFill(&stage);
+  const cv::Mat_<int16_t> confidence = AsCv(*stage.conf);
+  const auto at = [&](int y, int x) {
+    return std::array<int, 2>{disparity(y, x), confidence(y, x)};
+  };
+  EXPECT_THAT(at(25, 30), testing::ElementsAre(900 / 10, 4096));
+  EXPECT_THAT(at(21, 21), testing::ElementsAre(100, 16384));
+  EXPECT_THAT(at(25, 10), testing::ElementsAre(0, 1));
+}
+
+// The same system from its definition, with dense matrices.
+cv::Mat DenseSolve(const DepthStage& stage) {
+  const Bytes guide = AsCv(*stage.mainD2);
+  const Bytes mask = AsCv(*stage.mask);
+  std::vector<cv::Vec4i> vertices;
+  Doubles splat = Doubles::zeros(static_cast<int>(guide.total()), static_cast<int>(guide.total()));
+  for (int i = 0; i < splat.cols; ++i) {
+    const cv::Point p(i % guide.cols, i / guide.cols);
+    const cv::Vec4i vertex(p.x >> stage.solve.shiftX, p.y >> stage.solve.shiftY,
+                           guide(p) >> stage.solve.paramL0, mask(p) > 180 ? 100 : 0);
+    const auto index = std::find(vertices.begin(), vertices.end(), vertex) - vertices.begin();
+    if (index == static_cast<int>(vertices.size())) vertices.push_back(vertex);
+    splat(static_cast<int>(index), i) = 1;
+  }
+  const int count = static_cast<int>(vertices.size());
+  splat = splat.rowRange(0, count);
+
+  Doubles blur = Doubles::eye(count, count) * 22;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < count; ++j) blur(i, j) += cv::norm(vertices[i] - vertices[j]) == 1;
+  }
+  const Doubles pixels = splat * Doubles::ones(splat.cols, 1);
+  Doubles scales = Doubles::ones(count, 1);
+  for (int i = 0; i < 10; ++i) cv::sqrt(scales.mul(pixels) / Doubles(blur * scales), scales);
+
+  const cv::Mat smooth =
+      cv::Mat::diag(pixels) - cv::Mat::diag(scales) * blur * cv::Mat::diag(scales);
+  const Doubles disparity = AsCv(*stage.refined).clone().reshape(1, splat.cols);
+  cv::Mat solution;
+  cv::solve(cv::Mat::diag(pixels) + stage.solve.lambda * smooth, splat * disparity, solution);
+  return Bytes(cv::Mat(splat.t() * solution - 0.5).reshape(1, guide.rows));
+}
+
+TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
+  for (const char* lambda : {"0", "1", "40"}) {
+    DepthStage stage({54, 38}, {{"/StructC/paramL", lambda},
+                                {"/StructC/paramL0", "5"},
+                                {"/StructC/paramSX", "3"},
+                                {"/StructC/paramSY", "2"}});
+    Texture({27, 19}).copyTo(AsCv(*stage.mainD2));
+    AsCv(*stage.mask) = 180;
+    AsCv (*stage.mask)({5, 3, 12, 9}) = 181;
+    RandomMat({27, 19}, CV_8U, 1, 256).copyTo(AsCv(*stage.refined));
+    stage.solve.guide = stage.mainD2;
+    PreviewDepthConfidence(&stage);
+    const cv::Mat expected = DenseSolve(stage);
+    BilateralGridSolve(&stage);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
+  }
+}
+
+TEST_F(RefineStepsTest, SolverFillsHolesAndCountsHugeCells) {
+  for (const char* shift : {"3", "10"}) {
+    DepthStage stage({800, 800}, {{"/StructC/paramSX", shift}, {"/StructC/paramSY", shift}});
+    cv::Mat disparity = AsCv(*stage.refined);
+    disparity = 255;
+    disparity({96, 96, 24, 24}) = 0;
+    stage.solve.guide = stage.mainD2;
+    PreviewDepthConfidence(&stage);
+    BilateralGridSolve(&stage);
+    EXPECT_TRUE(MatsNear(disparity, cv::Mat(400, 400, CV_8U, 255), 3)) << shift;
+  }
+}
+
+// Each row's box means in the domain of `guide`, pixel by pixel; transposed.
+Bytes DirectPass(const Bytes& values, const Bytes& guide, int ratio, int radius) {
+  Bytes out(values.size());
+  for (int y = 0; y < values.rows; ++y) {
+    std::vector<int> place = {1};
+    for (int x = 1; x < values.cols; ++x) {
+      place.push_back(place.back() + 1 + ratio * std::abs(guide(y, x) - guide(y, x - 1)));
+    }
+    for (int x = 0; x < values.cols; ++x) {
+      int sum = 0;
+      int n = 0;
+      for (int i = 0; i < values.cols; ++i) {
+        if (place[i] < place[x] - radius || place[i] >= place[x] + radius) continue;
+        sum += values(y, i);
+        ++n;
+      }
+      out(y, x) = n <= 100 ? (32768 / n * sum) >> 15 : (sum + n / 2) / n;
+    }
+  }
+  return out.t();
+}
+
+TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
+  cv::Mat steps(9, 150, CV_8U, 77);
+  steps.colRange(120, 150) = 200;
+  const struct {
+    cv::Mat content;
+    int sigma, ratio;
+    std::vector<int> radii;
+  } cases[] = {{RandomMat({37, 23}, CV_8U, 100, 110), 12, 1, {21}},
+               {RandomMat({37, 23}, CV_8U, 100, 110), 12, 2, {19, 9}},
+               {RandomMat({600, 2}, CV_8U), 60, 2, {104}},  // Coordinates beyond 16 bits.
+               {steps, 40, 1, {69}},
+               {steps.col(0), 12, 1, {21}},
+               {steps, 12, 1, {}}};
+  for (const auto& [content, sigma, ratio, radii] : cases) {
+    Bytes expected = content;
+    for (const int radius : radii) {
+      expected = DirectPass(DirectPass(expected, content, ratio, radius), cv::Mat(content.t()),
+                            ratio, radius);
+    }
+    TestMat image(content);
+    ZolvicImg img = image.img();
+    const auto spread = static_cast<float>(sigma);
+    EXPECT_EQ(FilterDT(&img, radii.size(), spread, spread / static_cast<float>(ratio)), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(image.cv(), expected)) << content.size();
+
+    const stand_in::LogCapture log;
+    EXPECT_EQ(FilterDT(&img, 1, 12, 5), kRatioNotWhole);
+    EXPECT_TRUE(MatsNear(image.cv(), expected));
+  }
+}
+
+TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {
+  DepthStage stage(
+      {8, 2},
+      {{"/StructCA",
+        R"({"paramS": 1, "paramSigma1": 0.25, "paramSigma2": 0.5, "paramSigma3": 0.375})"}});
+  Bytes({1, 4}, {0, 0, 231, 0}).copyTo(AsCv(*stage.mask));
+  const auto blend = [&](const std::vector<uint8_t>& codes) {
+    cv::Mat(codes).reshape(1, 1).copyTo(AsCv(*stage.refined));
+    PreviewDepthTemporalBlend(&stage);
+    return std::vector<uint8_t>(AsCv(*stage.refined).clone());
+  };
+  using testing::ElementsAre;
+  blend({100, 100, 100, 250});
+  EXPECT_THAT(blend({120, 120, 120, 250}), ElementsAre(120, 120, 120, 250));
+  EXPECT_THAT(blend({120, 121, 120, 250}), ElementsAre(130, 121, 120, 255));
+  EXPECT_THAT(blend({104, 104, 104, 10}), ElementsAre(129, 129, 104, 10));
+}
+
+}  // namespace
+}  // namespace zolvic

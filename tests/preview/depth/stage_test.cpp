@@ -1,0 +1,106 @@
+// The depth stage through its exported interface.
+
+#include <ion/ion_stand_in.h>
+
+#include "support/depth_stage.h"
+#include "support/engine.h"
+
+namespace zolvic {
+namespace {
+
+using DepthStageTest = EngineTest;
+using testing::HasSubstr;
+
+const cv::Size kSize = {320, 300};
+const ParamEdits kRange = {{"/StructB/StructHS", R"({"paramE": -4, "paramF": 32})"}};
+
+int CodeOf(int disparity) { return 255 - 8 * (disparity + 4); }
+
+testing::AssertionResult AllNear(const cv::Mat& part, int code, int tolerance) {
+  return MatsNear(part, cv::Mat(part.size(), CV_8U, code), tolerance);
+}
+
+TEST_F(DepthStageTest, RecoversTheLayersAtEachOrientationDespiteUnequalExposure) {
+  for (const int orientation : {0, 90, 180, 270}) {
+    SCOPED_TRACE(orientation);
+    const CardScene scene(kSize, 3, 14, orientation);
+    DepthStage stage(kSize, kRange, orientation, orientation < 180 ? 4 : 2);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    stage.Load(scene.main, scene.aux * 0.7);
+    const int ion_blocks = stand_in::IonAllocationCount();
+
+    EXPECT_EQ(stage.Run(true, false), ZOLVIC_OK);
+    EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.dispD1)), CodeOf(14), 0));
+    EXPECT_TRUE(AllNear(OnWall(AsCv(*stage.dispD1)), CodeOf(3), 0));
+
+    EXPECT_EQ(stage.Run(false, true), ZOLVIC_OK);
+    EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.refined)), CodeOf(14), 6));
+    EXPECT_TRUE(AllNear(OnWall(AsCv(*stage.refined)), CodeOf(3), 8));
+    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks);
+  }
+}
+
+TEST_F(DepthStageTest, TheBaselineChoosesTheLeftImage) {
+  const CardScene scene(kSize, 3, 14);
+  DepthStage stage(kSize, kRange);
+  stage.Load(scene.aux, scene.main);
+  const stand_in::LogCapture log;
+  stage.baseline = 0;
+  stage.Run(true, false);
+  EXPECT_THAT(log.Text(), HasSubstr("Baseline == 0 Error!!"));
+  EXPECT_EQ(cv::countNonZero(AsCv(*stage.dispD1)), 0);
+
+  stage.baseline = 16;
+  stage.Run(true, false);
+  EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.dispD1)), CodeOf(14), 0));
+}
+
+TEST_F(DepthStageTest, ARangeWiderThanTheImageIsNotMatched) {
+  for (const int width : {63, 64}) {
+    DepthStage stage({width, 20}, {{"/StructB/StructHS", R"({"paramE": 0, "paramF": 64})"}});
+    const stand_in::LogCapture log;
+    EXPECT_EQ(stage.Run(true, true), ZOLVIC_OK);
+    EXPECT_EQ(log.Text().find("StereoBMCalc DataType Error") != std::string::npos, width == 63);
+  }
+}
+
+TEST_F(DepthStageTest, APoorSceneAsksForAlignmentAndSkipsTheRefineJob) {
+  const CardScene scene(kSize, 3, 14);
+  const cv::Mat flat(kSize, CV_8U, 90);
+  const struct {
+    cv::Mat main, aux;
+    const char* least_share;
+    bool recalc;
+  } cases[] = {{scene.main, scene.aux, "0.5", false},
+               {scene.main, Texture(kSize, 9), "0.5", true},
+               {flat, flat, "0", true}};
+  for (const auto& [main, aux, least_share, recalc] : cases) {
+    DepthStage stage(kSize, {{"/StructSC/paramA", "1"}, {"/StructSC/paramR", least_share}});
+    stage.Load(main, aux);
+    const stand_in::LogCapture log;
+    EXPECT_EQ(stage.Run(true, true), ZOLVIC_OK);
+    EXPECT_EQ(stage.recalc, recalc);
+    EXPECT_EQ(stage.solve.guide == nullptr, recalc);
+  }
+}
+
+TEST_F(DepthStageTest, ABadKeyFailsTheLaunchUnderItsFullPath) {
+  const ParamEdits cases = {{"/StructB/StructHS/paramF", "0"}, {"/StructB/paramC", "-1"},
+                            {"/StructC/paramL0", "9"},         {"/StructC/paramSX", "0"},
+                            {"/StructC/paramL", "\"one\""},    {"/StructI/paramW", "4"},
+                            {"/StructCA/paramSigma2", ""}};
+  for (auto [path, value] : cases) {
+    const stand_in::LogCapture log;
+    EXPECT_EQ(DepthStage(kSize, {{path, value}}).status, ZOLVIC_ERR_UNKNOWN) << path;
+    std::string key = path.substr(1);
+    std::replace(key.begin(), key.end(), '/', '.');
+    EXPECT_THAT(log.Text(), HasSubstr(key));
+  }
+
+  DepthStage without_tagging(kSize, {{"/StructI", ""}});
+  EXPECT_EQ(without_tagging.status, ZOLVIC_OK);
+  EXPECT_EQ(without_tagging.Run(true, true), ZOLVIC_OK);
+}
+
+}  // namespace
+}  // namespace zolvic

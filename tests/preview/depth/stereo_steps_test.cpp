@@ -1,0 +1,110 @@
+#include "preview/depth/brightness.h"
+#include "preview/depth/disparity_checks.h"
+#include "preview/depth/stereo_bm.h"
+#include "support/back_ends.h"
+#include "support/depth_stage.h"
+
+namespace zolvic {
+namespace {
+
+using StereoStepsTest = EngineTest;
+
+cv::Mat Filtered(const cv::Mat& image, const cv::Mat& taps, int border) {
+  cv::Mat response;
+  cv::filter2D(image, response, CV_64F, taps, {-1, -1}, 0, border);
+  response.convertTo(response, CV_32S);
+  return response;
+}
+
+cv::Mat Clipped(const cv::Mat& response, int cap) {
+  cv::Mat bytes;
+  cv::Mat(cv::min(response, cap) + cap).convertTo(bytes, CV_8U);
+  return bytes;
+}
+
+TEST_F(StereoStepsTest, BrightnessIsMatchedOnlyWhenItIsATwentiethOff) {
+  const cv::Mat content = Texture({1300, 30});
+  for (const double gain : {0.5, 0.9, 0.97, 1.03, 1.1, 1.25}) {
+    const cv::Mat exposed = content * gain;
+    TestMat main(content);
+    TestMat aux(exposed);
+    const ZolvicImg main_img = main.img();
+    ZolvicImg aux_img = aux.img();
+    MatchAuxBrightness(&main_img, &aux_img);
+    if (std::abs(gain - 1) < 0.05) {
+      EXPECT_TRUE(MatsNear(aux.cv(), exposed)) << gain;
+    } else {
+      EXPECT_NEAR(cv::mean(aux.cv())[0], cv::mean(content)[0], 4) << gain;
+    }
+  }
+}
+
+TEST_F(StereoStepsTest, ASearchThatCannotSucceedEndsOnItsLastCurveSmoothed) {
+  uint32_t dark[256] = {};
+  uint32_t bright[256] = {};
+  dark[2] = bright[250] = 100;
+  uint8_t lut[256];
+  BuildGammaMatchLut(lut, bright, 250, dark, 2);
+
+  const auto curve = [](int i) {
+    return std::min(255, cvRound(255 * std::log(1 + 29.1 * std::max(i, 1) / 248) / std::log(30.1)));
+  };
+  for (const auto& [level, reach] : {std::pair(0, 0), {10, 10}, {100, 20}, {240, 14}, {254, 0}}) {
+    int sum = 0;
+    for (int i = level - reach; i <= level + reach; ++i) sum += curve(i);
+    EXPECT_NEAR(lut[level], sum / (2 * reach + 1), 1) << level;
+  }
+}
+
+TEST_F(StereoStepsTest, PrefiltersEqualTheirDefinitions) {
+  constexpr int kCap = 31;
+  const cv::Mat sobel = (cv::Mat_<double>(3, 3) << -1, 0, 1, -2, 0, 2, -1, 0, 1);
+  const cv::Mat cross = (cv::Mat_<double>(3, 3) << 0, 1, 0, 1, 4, 1, 0, 1, 0);
+  for (const cv::Size size : kOddSizes) {
+    SCOPED_TRACE(size);
+    const cv::Mat content = RandomMat(size, CV_8U, 100, 150);
+    TestMat src(content);
+    TestMat dst(size, CV_8U);
+    const ZolvicImg in = src.img();
+    ZolvicImg out = dst.img();
+
+    cv::Mat expected = Clipped(Filtered(content, sobel, cv::BORDER_REFLECT_101), kCap);
+    expected.rowRange(size.height & ~1, size.height).setTo(kCap);
+    BMPrefilterXSobel(&in, &out, kCap);
+    EXPECT_TRUE(MatsNear(dst.cv(), expected));
+
+    // A window of 9 weighs its sum by 51 and the centre by 510, over 1024.
+    cv::Mat response = 510 * Filtered(content, cross, cv::BORDER_REPLICATE) -
+                       51 * Filtered(content, cv::Mat::ones(9, 9, CV_64F), cv::BORDER_REPLICATE);
+    for (int& value : cv::Mat_<int>(response)) value >>= 10;
+    std::vector<int32_t> columns(size.width);
+    BMPrefilterNormResponse(&in, &out, 9, kCap, reinterpret_cast<uint8_t*>(columns.data()));
+    EXPECT_TRUE(MatsNear(dst.cv(), Clipped(response, kCap)));
+  }
+}
+
+TEST_F(StereoStepsTest, RareDisparitiesGoInCalibrationModeOne) {
+  DepthStage stage({100, 100});
+  cv::Mat disparity = AsCv(*stage.dispD1);
+  disparity({0, 0, 70, 68}) = 200;  // 4760 pixels.
+  disparity({0, 70, 100, 30}) = 90;
+  PreviewDispHistClean(&stage);
+  EXPECT_EQ(cv::countNonZero(disparity), 4760 + 3000);
+  stage.calibMode = 1;
+  PreviewDispHistClean(&stage);
+  EXPECT_EQ(cv::countNonZero(disparity), 4760);
+}
+
+TEST_F(StereoStepsTest, LaplacianVarianceIsThatOfTheScaledInterior) {
+  TestMat src(Texture({45, 31}));
+  cv::Mat laplacian;
+  cv::Laplacian(src.cv().clone(), laplacian, CV_64F, 1, 255.0 / 2047);
+  cv::Scalar mean;
+  cv::Scalar deviation;
+  cv::meanStdDev(laplacian({1, 1, 43, 29}), mean, deviation);
+  const ZolvicImg img = src.img();
+  EXPECT_NEAR(LaplacianVariance(&img), deviation[0] * deviation[0], 0.3);
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,93 @@
+#include "preview/effect/blur_modes.h"
+#include "preview/effect/toolbox.h"
+#include "support/back_ends.h"
+#include "support/effect_stage.h"
+
+namespace zolvic {
+namespace {
+
+using EffectKernelsTest = EngineTest;
+using Bytes = cv::Mat_<uint8_t>;
+
+PlaneView<uint8_t> View(const cv::Mat& mat) { return PlaneOf<uint8_t>(AsMat(mat)); }
+
+TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
+  for (const cv::Size size : kOddSizes) {
+    const Bytes src = RandomMat(size, CV_8U);
+    const Bytes radii = RandomMat(size, CV_8U, 0, 21, 2);
+    cv::Mat padded;
+    cv::copyMakeBorder(src, padded, 5, 5, 5, 5, cv::BORDER_REPLICATE);
+    Bytes expected(size);
+    expected.forEach([&](uint8_t& out, const int* at) {
+      const auto box = [&](int k) {
+        return k == 0 ? 0 : cv::sum(padded({at[1] + 5 - k, at[0] + 5 - k, 2 * k, 2 * k}))[0];
+      };
+      const int k = radii(at) / 4;
+      const int a = radii(at) % 4;
+      const int b = 4 - a;
+      out = k > 0 && a == 0 ? box(k) / (4 * k * k)
+            : k < 2
+                ? (a * box(k) + 10 * b * src(at)) / (a * (k == 0 ? 1 : 4) + 10 * b)
+                : (a * box(k) + 2 * b * box(k - 1)) / (4 * a * k * k + 8 * b * (k - 1) * (k - 1));
+    });
+    TestMat in(src);
+    TestMat out(size, CV_8U);
+    ASSERT_EQ(QxBoxBlur(View(in.cv()), View(radii), 5, 4, View(out.cv())), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), expected)) << size;
+  }
+}
+
+TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
+  const cv::Mat src = RandomMat({37, 20}, CV_8U);
+  cv::Mat expected;
+  cv::vconcat(std::vector{src.rowRange(0, 5), src, src.rowRange(15, 20)}, expected);
+  cv::GaussianBlur(expected.clone(), expected, {11, 11}, 3.85, 3.85, cv::BORDER_REPLICATE);
+  TestMat out(src.size(), CV_8U);
+  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), 11, 3.85F), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), expected.rowRange(5, 25), 1));
+}
+
+TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
+  Bytes radii = Bytes::zeros(8, 40);
+  radii.colRange(0, 10) = 12;
+  radii.colRange(30, 40) = 1;
+  Bytes steps = Bytes::zeros(8, 40);
+  steps.colRange(0, 10) = 255;
+  steps.colRange(10, 14) = 127 / 2;
+  steps.colRange(26, 30) = 127 / 2;
+  steps.colRange(30, 40) = 127;
+  cv::GaussianBlur(steps, steps, {5, 5}, 2, 2, cv::BORDER_REPLICATE);
+
+  TestMat radius(radii);
+  TestMat weight(radii.size(), CV_8U);
+  TestMat scratch(radii.size(), CV_8U);
+  ZolvicImg images[] = {radius.img(), weight.img(), scratch.img()};
+  ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 4, 2, &images[2]), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(weight.cv(), steps, 2));
+  EXPECT_TRUE(MatsNear(radius.cv()({9, 0, 4, 1}), Bytes({1, 4}, {12, 5, 3, 1}), 1));
+}
+
+TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
+  EffectStage stage({640, 480}, 1);
+  stage.Run(8);
+  cv::Mat depth = AsCv(*stage.depth);
+  const Bytes far(depth.size());
+  const Bytes near(depth.size());
+  EXPECT_EQ(ReCalcRadiusMapWithDsRatio(stage, 1, View(far)), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(far, AsCv(*stage.mapD2) * 2, 1));
+
+  // A far speck beside the card does not count as a region.
+  depth.at<uint8_t>(29, 60) = 250;
+  int limit = 0;
+  EXPECT_EQ(DivideDisparity(stage, limit), ZOLVIC_OK);
+  EXPECT_EQ(limit, 210);
+
+  SplitDepthIntoMasks(View(depth), Tabulate([](int v) { return v / 2; }), 100, 220, View(far),
+                      View(near));
+  ReverseDisparity(View(near));
+  EXPECT_THAT(ImgMaxMin(View(far)), testing::Pair(0, 110));
+  EXPECT_THAT(ImgMaxMin(View(near)), testing::Pair(0, 220));
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,130 @@
+// The blur stage through its exported interface.
+
+#include <ion/ion_stand_in.h>
+
+#include "support/effect_stage.h"
+#include "support/engine.h"
+
+namespace zolvic {
+namespace {
+
+using EffectStageTest = EngineTest;
+using testing::HasSubstr;
+
+const cv::Size kSize = {320, 240};
+constexpr ZolvicPoint kOnWall = {272, 204};
+
+double WallDetail(const ZolvicImg* img) { return Detail(OnWall(AsCv(*img))); }
+
+// Mode 0's band ends one value short of the nearest and the farthest layer, and modes 1 and 2 let
+// their weights reach far at a quarter of the size.
+int Slack(const EffectStage& stage) { return stage.blurMode == 0 || stage.D1 == 4 ? 5 : 0; }
+
+TEST_F(EffectStageTest, EachModeKeepsTheFocusedLayerAndBlursTheOtherByLevel) {
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE(run);
+    EffectStage stage(kSize, run % 4, {}, run < 4 ? 2 : 4);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    const cv::Mat in = AsCv(*stage.inY);
+    const cv::Mat out = AsCv(*stage.y);
+    const int ion_blocks = stand_in::IonAllocationCount();
+
+    ASSERT_EQ(stage.Run(20), ZOLVIC_OK);
+    const double gentle = WallDetail(stage.y.get());
+    ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(OnCard(out), OnCard(in), Slack(stage)));
+    EXPECT_LT(gentle, WallDetail(stage.inY));
+    EXPECT_LT(WallDetail(stage.y.get()), gentle);
+    EXPECT_LT(WallDetail(stage.u.get()), 0.9 * WallDetail(stage.inU));
+    EXPECT_NEAR(cv::mean(AsCv(*stage.v))[0], cv::mean(AsCv(*stage.inV))[0], 1.5);
+    EXPECT_NEAR(cv::mean(out)[0], cv::mean(in)[0], 1.5);
+
+    ASSERT_EQ(stage.Run(0, kOnWall), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(OnWall(out), OnWall(in), Slack(stage)));
+    EXPECT_LT(Detail(OnCard(out)), Detail(OnCard(in)) / 4);
+    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks);
+  }
+}
+
+TEST_F(EffectStageTest, RadiiLastUntilTheDepthChangesAndTheLastLevelCopies) {
+  for (const int mode : {1, 2, 3}) {
+    EffectStage stage(kSize, mode);
+    stage.Run(0);
+    const cv::Mat first = AsCv(*stage.y).clone();
+    stage.depthChanged = 0;
+    const stand_in::LogCapture log;
+    EXPECT_EQ(stage.Run(25), -1);
+    EXPECT_THAT(log.Text(), HasSubstr("Bokeh input aperature error"));
+    EXPECT_EQ(stage.Run(24), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.y), AsCv(*stage.inY)));
+    EXPECT_TRUE(MatsNear(AsCv(*stage.v), AsCv(*stage.inV)));
+    EXPECT_EQ(stage.Run(20, kOnWall), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.y), first)) << mode;
+  }
+}
+
+TEST_F(EffectStageTest, TheBandAndTheRadiiFollowTheirFormulas) {
+  EffectStage stage(kSize, 2, {{"/StructB1", R"({"StructR1": 0.01, "StructR2": 0.01,
+      "StructB": 0.002, "StructF": 0.5, "StructL11": 2, "StructL2": 1, "StructBG": 0.5,
+      "StructFG": 2, "StructBR": 1, "StructCR": 1, "StructSR": 4})"}});
+  cv::Mat depth = AsCv(*stage.depth);
+  depth.rowRange(0, 5) = 10;
+  depth.at<uint8_t>(59, 0) = 250;
+  ASSERT_EQ(stage.Run(11), ZOLVIC_OK);
+  EXPECT_EQ(depth.at<uint8_t>(59, 0), 210);
+  // 255 - 1 / (1 / 185 + 0.002), and 255 - 1 / (1 / 185 - 0.001).
+  EXPECT_THAT((std::array{stage.tailLow, stage.bandLow, stage.focusValue, stage.bandHigh}),
+              testing::ElementsAre(10, 28, 70, 120));
+  EXPECT_EQ(stage.farRadiusMax, 19);  // 2 * 4 * ln 91 / 2, rounded up.
+  EXPECT_EQ(stage.nearRadiusMax, 5);
+  EXPECT_FLOAT_EQ(stage.radiusLut[130], 19.0F / 3);
+  EXPECT_FLOAT_EQ(stage.radiusLut[19], 5.0F / 4);
+
+  // Mode 0, whose distances are 7279.122 * 8 / (255 - value + 32).
+  EffectStage masked(kSize, 0, {{"/StructB/StructHS", R"({"paramE": -4, "paramF": 32})"}});
+  AsCv(*masked.depth).rowRange(0, 5) = 10;
+  ASSERT_EQ(masked.Run(5), ZOLVIC_OK);
+  EXPECT_NEAR(masked.focusDistance, 268.35, 0.01);
+  EXPECT_EQ(masked.bandLow, 16);   // At 0.8 times that.
+  EXPECT_EQ(masked.bandHigh, 93);  // At 1.12 times that.
+}
+
+TEST_F(EffectStageTest, ExtremeDepthsFocusPointsAndGainsStayDefined) {
+  const ParamEdits extreme = {{"/StructB1/StructL1", "1e30"},
+                              {"/StructB1/StructCR", "4"},
+                              {"/StructB1/StructB", "0.5"},
+                              {"/StructB/StructHS/paramE", "0"}};
+  for (int mode = 0; mode < 4; ++mode) {
+    EffectStage stage({66, 50}, mode, extreme);
+    ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+    EXPECT_EQ(stage.Run(0, {INT_MAX, INT_MIN}), ZOLVIC_OK);
+    for (const int value : {0, 255}) {
+      AsCv(*stage.depth) = value;
+      EXPECT_EQ(stage.Run(0, {66, 50}), ZOLVIC_OK);
+      EXPECT_TRUE(MatsNear(AsCv(*stage.y), AsCv(*stage.inY), Slack(stage)))
+          << mode << " at " << value;
+    }
+  }
+
+  EffectStage classes(kSize, 3, {{"/StructB1/StructL1", "99"}, {"/StructB1/StructCR", "2"}});
+  classes.Run(0);
+  EXPECT_EQ(classes.radiusMax, 255);
+}
+
+TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
+  const stand_in::LogCapture log;
+  for (const auto& [key, value] :
+       ParamEdits{{"StructSR", "40"}, {"StructCR", "4.2"}, {"StructL11", ""}}) {
+    EXPECT_EQ(EffectStage(kSize, 2, {{"/StructB1/" + key, value}}).status, -1);
+    EXPECT_THAT(log.Text(), HasSubstr("StructB1." + key));
+  }
+
+  EffectStage stage(kSize, 2);
+  stage.accel = 1;  // Without a handle.
+  EXPECT_EQ(stage.Run(0), ZOLVIC_ERR_NULL_PTR);
+  stage.u.reset();
+  EXPECT_EQ(stage.Run(24), -2);
+}
+
+}  // namespace
+}  // namespace zolvic

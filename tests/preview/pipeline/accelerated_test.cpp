@@ -1,0 +1,109 @@
+// The accelerated configuration, and the ways out of it.
+
+#include <adreno/adreno_stand_in.h>
+#include <ai_vision/ai_vision_stand_in.h>
+#include <fastrpc/fastrpc_stand_in.h>
+
+#include <cmath>
+#include <functional>
+
+#include "host.h"
+#include "preview/pipeline/engine.h"
+
+namespace zolvic {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(FallbackTest, WithoutTheGpuOrTheDspThePortableConfigurationPreviews) {
+  const std::function<void(stand_in::Gpu&)> faults[] = {
+      [](stand_in::Gpu& gpu) { gpu.present = false; },
+      [](stand_in::Gpu& gpu) { gpu.version = "OpenCL 1.2 of another make"; },
+      [](stand_in::Gpu&) { stand_in::RefuseDsp(true); }};
+  for (const auto& fault : faults) {
+    stand_in::Gpu gpu;
+    fault(gpu);
+    stand_in::SetGpu(gpu);
+    const stand_in::DspCapture dsp;
+    // The accelerated configuration's divisor would fail the launch.
+    Host host(ParamEdits{{"/StructS/StructH/paramD1", "1000"}});
+    EXPECT_EQ(host.Launch(), 0);
+    stand_in::SetGpu({});
+    stand_in::RefuseDsp(false);
+
+    ASSERT_TRUE(host.SendUntilBlurred());
+    EXPECT_GT(host.CardDetail(), 0.9);
+    EXPECT_EQ(dsp.Count("bokeh_bm") + dsp.Count("bokeh_gather_blur"), 0);
+    EXPECT_EQ(stand_in::SegmentedFrames(), 0);
+  }
+}
+
+#if ZOLVIC_TEST_OPENCL
+
+TEST(AcceleratedTest, LaunchUsesTheDspAndThePersonMask) {
+  const stand_in::DspCapture dsp;
+  Host host;
+  ASSERT_EQ(host.Launch(), 0);
+  ASSERT_TRUE(host.SendUntilBlurred());
+  EXPECT_GT(host.CardDetail(), 0.9);
+  EXPECT_GT(dsp.Count("bokeh_bm"), 0);
+  EXPECT_GT(dsp.Count("bokeh_gather_blur"), 0);
+  EXPECT_GT(stand_in::SegmentedFrames(), 0);
+}
+
+// Sends frames until a refine job has followed a stereo job, and returns its result.
+cv::Mat FirstRefinedDepth(Host& host) {
+  EXPECT_EQ(host.Launch(), 0);
+  for (int i = 0; i < 3; ++i) host.Send();
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
+  const HandOff main(engine.mainThread);
+  const HandOff depth(engine.depthJob.ctrl);
+  return AsCv(*engine.depthJob.context.refined).clone();
+}
+
+TEST(AcceleratedTest, APersonMaskFillsTheHolesOfAFigureWithoutTexture) {
+  // Only a badge at the figure's top can be matched; the rest has the wall's mean grey.
+  CardScene scene(kPreviewSize, kWallDisparity, kCardDisparity, 0, /*blank_card=*/true);
+  const cv::Rect badge(110, 85, 100, 24);
+  Texture(badge.size(), 5).copyTo(scene.main(badge));
+  scene.main(badge).copyTo(scene.aux(badge - cv::Point(kCardDisparity, 0)));
+  cv::Mat scores = cv::Mat::zeros(512, 512, CV_32F);
+  scores({128, 128, 256, 256}) = 1;
+
+  double errors[2];
+  for (const bool masked : {false, true}) {
+    Host host(ParamEdits{{"/StructB/StructHS", R"({"paramE": -4, "paramF": 32})"}});
+    host.Show(scene);
+    if (masked) stand_in::ScriptSegmentation({scores.reshape(1, 1)});
+    const cv::Mat depth = FirstRefinedDepth(host);
+    const int card_code = 255 - 8 * (kCardDisparity / 2 + 4);
+    errors[masked] = std::abs(cv::mean(depth({30, 40, 20, 8}))[0] - card_code);
+  }
+  EXPECT_LT(errors[true], 10);
+  EXPECT_GT(errors[false], errors[true] + 5);
+}
+
+TEST(AcceleratedTest, TheDspFailingCostsOnlyTheBlurOfThoseFrames) {
+  Host host;
+  ASSERT_EQ(host.Launch(), 0);
+  ASSERT_TRUE(host.SendUntilBlurred());
+  for (const bool failing : {true, false}) {
+    stand_in::FailDspCall(failing ? 1 : 0, INT_MAX / 2);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.SendForLag(), 3);
+    EXPECT_EQ(host.OutputIsSharp(), failing);
+  }
+}
+
+TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {
+  Host host;
+  stand_in::ScriptSegmentation({{}, /*fail_init=*/true});
+  ASSERT_EQ(host.Launch(), 0);
+  EXPECT_TRUE(host.SendUntilBlurred());
+  EXPECT_THAT(host.log.Text(), HasSubstr("ALGO_VIDEO_SEG_Process Init failed"));
+  EXPECT_THAT(host.log.Text(), HasSubstr("ALGO_VIDEO_SEG_Process fail"));
+}
+
+#endif  // ZOLVIC_TEST_OPENCL
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,118 @@
+#include "host.h"
+
+#include <adreno/adreno_stand_in.h>
+#include <ai_vision/ai_vision_stand_in.h>
+#include <fastrpc/fastrpc_stand_in.h>
+
+#include "basic/utils/worker_pool.h"
+#include "preview/pipeline/timing.h"
+#include "sample_calibration.h"
+
+namespace zolvic {
+namespace {
+
+const cv::Size kChromaSize = {kPreviewSize.width, kPreviewSize.height / 2};
+
+// Frame numbers lie this many grey levels apart, in U and in V: a blur may round a flat plane.
+constexpr int kDigitStep = 8;
+constexpr int kDigits = 256 / kDigitStep;
+
+}  // namespace
+
+HostPlane::HostPlane(cv::Size size, int padding)
+    : pixels(size, CV_8U, padding), desc{size.width, size.height, pixels->pitch, pixels->data, 0} {}
+
+Host::Host(const ParamEdits& edits, int orientation)
+    : params_path(dir.Write("params.json", ShippedParams(edits))),
+      calibration(MakeCalibrationBlock()),
+      main_y(kPreviewSize, 64),
+      main_uv(kChromaSize, 64),
+      aux_y(kPreviewSize, 6),
+      out_y(kPreviewSize, 64),
+      out_uv(kChromaSize, 10) {
+  launch.pCalibData = calibration.data();
+  launch.calibDataLen = calibration.size();
+  launch.pParamPath = params_path.data();
+  launch.mainWidth = launch.auxWidth = kPreviewSize.width;
+  launch.mainHeight = launch.auxHeight = kPreviewSize.height;
+  launch.mainStride = main_y.desc.stride;
+  launch.auxStride = aux_y.desc.stride;
+  launch.orientation = orientation;
+
+  main_uv.desc.format = 17;
+  frame.pMainY = &main_y.desc;
+  frame.pMainUV = &main_uv.desc;
+  frame.pAuxY = &aux_y.desc;
+  frame.pOutY = &out_y.desc;
+  frame.pOutUV = &out_uv.desc;
+  frame.touchX = kPreviewSize.width / 2;
+  frame.touchY = kPreviewSize.height / 2;
+  Show({kPreviewSize, kWallDisparity, kCardDisparity, orientation});
+  RestartJobCycle();
+}
+
+Host::~Host() {
+  if (engine) Destroy();
+  EXPECT_THAT(log.Text(), testing::Not(testing::HasSubstr("** memory leak **")));
+  EXPECT_EQ(stand_in::OpenSegmentationHandles(), 0);
+  EXPECT_EQ(stand_in::OpenDspHandles(), 0);
+  EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+  EXPECT_EQ(stand_in::LiveClObjects(), 0);
+  EXPECT_EQ(UtilsGetWorkerPool(), nullptr);
+  stand_in::ScriptSegmentation({});
+}
+
+int Host::Launch() { return ZOLVIC_PreviewBokeh_Launch(&engine, launch); }
+
+void Host::Destroy() {
+  EXPECT_EQ(ZOLVIC_PreviewBokeh_Destroy(&engine), 0);
+  EXPECT_EQ(engine, nullptr);
+}
+
+void Host::Show(const CardScene& scene) {
+  scene.main.copyTo(main_y.pixels.cv());
+  scene.aux.copyTo(aux_y.pixels.cv());
+}
+
+int Host::Send() {
+  frame.frameValue = ++sent;
+  main_uv.pixels.cv().reshape(2) = cv::Scalar(sent % kDigits, sent / kDigits) * kDigitStep;
+  EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&engine, frame), 0);
+  const cv::Scalar digits = cv::mean(out_uv.pixels.cv().reshape(2)) / kDigitStep;
+  return cvRound(digits[0]) + kDigits * cvRound(digits[1]);
+}
+
+int Host::SendForLag() {
+  const int shown = Send();
+  return sent - shown;
+}
+
+testing::AssertionResult Host::SendUntilBlurred() {
+  while (sent < kDigits * kDigits / 2) {
+    Send();
+    if (WallDetail() < 0.6) return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the wall stays sharp\n" << log.Text().substr(0, 2000);
+}
+
+double Host::CardDetail() const {
+  return Detail(OnCard(out_y.pixels.cv())) / Detail(OnCard(main_y.pixels.cv()));
+}
+
+double Host::WallDetail() const {
+  return Detail(OnWall(out_y.pixels.cv())) / Detail(OnWall(main_y.pixels.cv()));
+}
+
+bool Host::OutputIsSharp() const { return MatsNear(out_y.pixels.cv(), main_y.pixels.cv()); }
+
+void RestartJobCycle() {
+  // A period of 1 leaves the count at 1; one of 29 then comes round 28 frames later.
+  uint8_t trigger = 0;
+  ZOLVIC_PreviewBokehTimingCtrl({1, 2, 2, 10}, trigger, 0);
+  for (int i = 0; i < 28; ++i) ZOLVIC_PreviewBokehTimingCtrl({29, 2, 2, 10}, trigger, 0);
+}
+
+WithoutDsp::WithoutDsp() { stand_in::RefuseDsp(true); }
+WithoutDsp::~WithoutDsp() { stand_in::RefuseDsp(false); }
+
+}  // namespace zolvic

@@ -1,0 +1,70 @@
+#include <filesystem>
+#include <fstream>
+
+#include "basic/utils/file.h"
+#include "host.h"
+
+namespace zolvic {
+namespace {
+
+namespace fs = std::filesystem;
+using Dumps = std::map<std::string, std::string>;
+
+// Reads and removes the dump files. The keys are their names from the kind on.
+Dumps TakeDumps() {
+  const std::string mark = "_1.0.5.0_input_";
+  Dumps dumps;
+  for (const auto& file :
+       fs::directory_iterator(DeviceRoot() + std::string("/data/vendor/camera"))) {
+    const std::string name = file.path().filename();
+    const size_t at = name.find(mark);
+    if (at == std::string::npos) continue;
+    std::ostringstream bytes;
+    bytes << std::ifstream(file.path(), std::ios::binary).rdbuf();
+    dumps[name.substr(at + mark.size())] = bytes.str();
+    fs::remove(file.path());
+  }
+  return dumps;
+}
+
+Dumps DumpsOfSevenFrames(const char* mode, uint32_t enabled) {
+  TakeDumps();
+  Host host(ParamEdits{{"/StructS/paramDR", "4"}, {"/StructS/paramD", mode}});
+  host.launch.debugDump = enabled;
+  host.frame.ctrlValue = 77;
+  EXPECT_EQ(host.Launch(), 0);
+  for (int i = 0; i < 7; ++i) host.Send();
+  host.Destroy();
+  return TakeDumps();
+}
+
+constexpr size_t kLumaBytes = 384 * 280;
+constexpr size_t kFrameBytes = kLumaBytes * 3 / 2;
+constexpr size_t kRingBytes = 384 * 4;
+
+TEST(InputDumpTest, PeriodicDumpsHoldEveryThirdFrameAndARecordOfEachAfterTheFirst) {
+  Dumps dumps = DumpsOfSevenFrames("0", 1);
+  const std::string& main = dumps["Main_384x280.NV12"];
+  ASSERT_EQ(main.size(), 2 * kFrameBytes);
+  EXPECT_EQ(main[kLumaBytes], 2 * 8);  // The chroma carries the frame's number.
+  EXPECT_EQ(main[kFrameBytes + kLumaBytes], 5 * 8);
+  EXPECT_EQ(dumps["Aux_326x280.NV12"].size(), 2U * 326 * 280);  // The host has no aux chroma.
+  EXPECT_EQ(dumps.count("Mask_512x512.GRAY"), 1U);
+
+  const std::string& rings = dumps["Param_384x4.NV12"];
+  ASSERT_EQ(rings.size(), 6 * kRingBytes);
+  int32_t record[13];
+  std::memcpy(record, &rings[3 * kRingBytes + 2 * 384], sizeof record);
+  EXPECT_THAT(record, testing::ElementsAre(5, 0, 0, 0, 0, 0, 160, 140, 77, 0, 0, 0, 3));
+}
+
+TEST(InputDumpTest, TheOtherModeDumpsCalibrationFramesAndNothingIsDumpedUnasked) {
+  Dumps dumps = DumpsOfSevenFrames("1", 1);
+  EXPECT_EQ(dumps["Main_384x280.NV12"].size(), kFrameBytes);
+  EXPECT_EQ(dumps["Param_384x4.NV12"].size(), 7 * kRingBytes);
+  EXPECT_EQ(dumps["Mask_512x512.GRAY"].size(), 0U);
+  EXPECT_THAT(DumpsOfSevenFrames("0", 0), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,88 @@
+#include <ion/ion_stand_in.h>
+
+#include <functional>
+
+#include "host.h"
+
+namespace zolvic {
+namespace {
+
+using testing::HasSubstr;
+
+void ExpectRefused(Host& host, const std::string& cause) {
+  host.engine = &host;
+  EXPECT_EQ(host.Launch(), -1) << cause;
+  EXPECT_EQ(std::exchange(host.engine, nullptr), nullptr);
+  EXPECT_THAT(host.log.Text(), HasSubstr(cause));
+}
+
+TEST(LaunchTest, NullHandlesAreRefused) {
+  Host host;
+  EXPECT_EQ(ZOLVIC_PreviewBokeh_Launch(nullptr, host.launch), -5);
+  ASSERT_EQ(host.Launch(), 0);
+  host.Destroy();
+  for (void** handle : {static_cast<void**>(nullptr), &host.engine}) {
+    EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(handle, host.frame), -5);
+    EXPECT_EQ(ZOLVIC_PreviewBokeh_Destroy(handle), -5);
+  }
+}
+
+TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
+  const std::pair<const char*, std::function<void(Host&)>> cases[] = {
+      {"read json (null) file fail", [](Host& h) { h.launch.pParamPath = nullptr; }},
+      {"file fail", [](Host& h) { h.params_path.back() = '?'; }},
+      {"read fail", [](Host& h) { h.dir.Write("params.json", ""); }},
+      {"cJSON_Parse fail", [](Host& h) { h.dir.Write("params.json", "{\"StructS\": \"cut"); }},
+      {"main size 0x", [](Host& h) { h.launch.mainWidth = 0; }},
+      {"main size 320x281", [](Host& h) { ++h.launch.mainHeight; }},
+      {"main stride 318", [](Host& h) { h.launch.mainStride = 318; }},
+      {"aux stride 0", [](Host& h) { h.launch.auxStride = 0; }},
+      {"Depth size larger than input aux", [](Host& h) { h.launch.auxWidth = 158; }},
+      {"orientation 45", [](Host& h) { h.launch.orientation = 45; }},
+      {"orientation 360", [](Host& h) { h.launch.orientation = 360; }}};
+  for (const auto& [cause, spoil] : cases) {
+    Host host;
+    spoil(host);
+    ExpectRefused(host, cause);
+  }
+
+  const char* const keys[][3] = {{"/StructS", "", "StructS.paramDR is missing"},
+                                 {"/StructS/StructC/paramD2", "0", "StructS.StructC.paramD2 is 0"},
+                                 {"/StructS/paramS", "-1", "StructS.paramS is -1"},
+                                 {"/StructC/paramL0", "", "StructC.paramL0 is missing"},
+                                 {"/StructB1/StructSR", "0", "StructB1.StructSR"}};
+  for (const auto& [path, value, cause] : keys) {
+    Host host(ParamEdits{{path, value}});
+    ExpectRefused(host, cause);
+  }
+}
+
+TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
+  const WithoutDsp portable;
+  int refusals = 0;
+  for (int nth = 1;; ++nth) {
+    Host host;
+    const int before = stand_in::IonAllocationCount();
+    stand_in::FailIonAllocation(nth);
+    const int status = host.Launch();
+    stand_in::FailIonAllocation(0);
+    if (stand_in::IonAllocationCount() - before < nth) break;
+    EXPECT_EQ(status, -1) << nth;
+    EXPECT_EQ(host.engine, nullptr);
+    ++refusals;
+  }
+  EXPECT_GT(refusals, 30);
+}
+
+TEST(LaunchTest, TheShippedFileServesEveryAspectClassAndCalibrationMode) {
+  for (const uint32_t aspect : {0, 1, 2}) {
+    Host host;
+    host.launch.aspect = aspect;
+    host.launch.calibMode = aspect == 1;
+    ASSERT_EQ(host.Launch(), 0) << host.log.Text();
+    EXPECT_TRUE(host.SendUntilBlurred()) << aspect;
+  }
+}
+
+}  // namespace
+}  // namespace zolvic

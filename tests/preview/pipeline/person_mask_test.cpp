@@ -1,0 +1,45 @@
+#include "preview/pipeline/person_mask.h"
+
+#include <ai_vision/ai_vision_stand_in.h>
+
+#include <cmath>
+
+#include "support/engine.h"
+#include "support/test_mat.h"
+
+namespace zolvic {
+namespace {
+
+using PersonMaskTest = EngineTest;
+
+TEST_F(PersonMaskTest, ScoresAreClampedAndAFailedRunKeepsTheLastMask) {
+  const ImgPtr frame(ZolvicCreateImg({64, 48}, 1, {ZOLVIC_IMG_NV12}, -1, 0));
+  stAIMaskCtx ctx;
+  ASSERT_EQ(PreviewAIMaskInit(ctx), ZOLVIC_OK);
+  std::vector<float> scores = {1, 0.5F, 0, 1.01F, -0.3F, NAN, INFINITY};
+  scores.resize(size_t{kMaskSide} * kMaskSide);
+  const stand_in::LogCapture log;
+  for (const bool fail : {false, true}) {
+    stand_in::ScriptSegmentation({scores, false, fail});
+    PreviewAIMaskProcess(ctx, frame.get());
+    EXPECT_THAT(std::vector(ctx.mask->data[0], ctx.mask->data[0] + 7),
+                testing::ElementsAre(255, 127, 0, 255, 0, 0, 255));
+  }
+  stand_in::ScriptSegmentation({});
+  PreviewAIMaskDestory(ctx);
+}
+
+TEST(CaptureNameTest, SplitsAtTheLastUnderscore) {
+  const char* const cases[][3] = {
+      {"a_b_2026010112000_x.yuv", "a_", "x.yuv"}, {"short_x", "", "x"}, {"plain", "", ""}};
+  for (const auto& [name, expected_head, expected_tail] : cases) {
+    char head[32] = "?";
+    char tail[32] = "?";
+    SplitCaptureName(name, head, tail);
+    EXPECT_STREQ(head, expected_head);
+    EXPECT_STREQ(tail, expected_tail);
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
