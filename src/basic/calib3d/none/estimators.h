@@ -1,0 +1,54 @@
+// The ways to a homography, each for T of float and of double.
+#pragma once
+
+#include <array>
+
+#include "basic/features2d/key_points.h"
+
+namespace zolvic {
+
+// Row by row. The last element is 1.
+template <typename T>
+using Homography = std::array<T, 9>;
+
+struct PointPairs {
+  const ZolvicKeyPoint* src;
+  const ZolvicKeyPoint* dst;
+  int count;
+};
+
+inline constexpr int kModelPoints = 4;
+
+// The normalised direct linear transform. Fails for pairs that give no finite result.
+template <typename T>
+int CalHomographyNone(PointPairs pairs, Homography<T>& h);
+
+// Lowers the sum of the squared reprojection errors, by up to ten Levenberg-Marquardt steps.
+template <typename T>
+void LMSolver(PointPairs pairs, Homography<T>& h);
+
+struct FindHomographyRansacParam {
+  int32_t* mask;  // May be null.
+  int max_iters;
+  float reproj_threshold;
+  float confidence;
+  float x_scale;
+  float y_scale;
+};
+
+template <typename T>
+int FindHomographyMaskRansacNone(PointPairs pairs, const FindHomographyRansacParam& param,
+                                 Homography<T>& h);
+
+// The draws that find a sample without outliers with this confidence, but at most `bound`.
+int UpdateMaxIters(int model_points, int bound, float confidence, float outlier_ratio);
+
+struct PairSample {
+  ZolvicKeyPoint src[kModelPoints];
+  ZolvicKeyPoint dst[kModelPoints];
+};
+
+// Draws four of the pairs until they could fix a homography; -1 when the attempts are used up.
+int GetSubPoints(PointPairs pairs, PairSample& sample, int max_attempts, uint64_t& random_state);
+
+}  // namespace zolvic

@@ -1,0 +1,75 @@
+#include <algorithm>
+#include <cfloat>
+
+#include "basic/calib3d/none/estimators.h"
+#include "basic/utils/saturate.h"
+#include "basic/utils/status.h"
+
+namespace zolvic {
+namespace {
+
+// Multiply with carry.
+uint32_t NextRandom(uint64_t& state) {
+  state = (state & UINT32_MAX) * 4164903690U + (state >> 32);
+  return static_cast<uint32_t>(state);
+}
+
+void Draw(PointPairs pairs, PairSample& sample, uint64_t& state) {
+  uint32_t drawn[kModelPoints];
+  for (int k = 0; k < kModelPoints; ++k) {
+    do {
+      drawn[k] = NextRandom(state) % static_cast<uint32_t>(pairs.count);
+    } while (std::find(drawn, drawn + k, drawn[k]) != drawn + k);
+    sample.src[k] = pairs.src[drawn[k]];
+    sample.dst[k] = pairs.dst[drawn[k]];
+  }
+}
+
+// Whether the last point lies on a line with two of the others.
+bool IsCollinear(const ZolvicKeyPoint* p) {
+  const auto on_line = [&](int a, int b) {
+    const float ax = p[a].x - p[3].x, ay = p[a].y - p[3].y;
+    const float bx = p[b].x - p[3].x, by = p[b].y - p[3].y;
+    return std::abs(ax * by - ay * bx) <=
+           FLT_EPSILON * (std::abs(ax) + std::abs(ay) + std::abs(bx) + std::abs(by));
+  };
+  return on_line(0, 1) || on_line(0, 2) || on_line(1, 2);
+}
+
+// A homography of a visible plane mirrors every triangle or none.
+bool KeepsOrientation(const PairSample& sample) {
+  const auto flips = [&](int a, int b, int c) {
+    const auto area = [&](const ZolvicKeyPoint* p) -> double {
+      return (p[b].x - p[a].x) * (p[c].y - p[a].y) - (p[b].y - p[a].y) * (p[c].x - p[a].x);
+    };
+    return area(sample.src) * area(sample.dst) < 0;
+  };
+  const bool first = flips(0, 1, 2);
+  return flips(1, 2, 3) == first && flips(0, 2, 3) == first && flips(0, 1, 3) == first;
+}
+
+}  // namespace
+
+int GetSubPoints(PointPairs pairs, PairSample& sample, int max_attempts, uint64_t& random_state) {
+  if (pairs.count < kModelPoints) return ZOLVIC_ERR_UNKNOWN;
+  for (int attempt = 0; attempt < max_attempts; ++attempt) {
+    Draw(pairs, sample, random_state);
+    if (!IsCollinear(sample.src) && !IsCollinear(sample.dst) && KeepsOrientation(sample)) {
+      return ZOLVIC_OK;
+    }
+  }
+  return ZOLVIC_ERR_UNKNOWN;
+}
+
+int UpdateMaxIters(int model_points, int bound, float confidence, float outlier_ratio) {
+  const double inlier_ratio = 1.0 - std::clamp(outlier_ratio, 0.0F, 1.0F);
+  const auto spoiled = static_cast<float>(1 - std::pow(inlier_ratio, model_points));
+  if (spoiled < FLT_MIN) return 0;
+
+  const float log_risk = std::log(std::max(1 - std::clamp(confidence, 0.0F, 1.0F), FLT_MIN));
+  const float log_spoiled = std::log(spoiled);
+  const bool shrinks = log_spoiled < 0 && log_risk > log_spoiled * static_cast<float>(bound);
+  return shrinks ? RoundEven<int>(log_risk / log_spoiled) : bound;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,97 @@
+#include <optional>
+#include <vector>
+
+#include "basic/features2d/tomasi.h"
+
+namespace zolvic {
+namespace {
+
+struct Candidate {
+  float response;
+  ZolvicPoint at;
+};
+
+std::vector<Candidate> RankLocalMaxima(PlaneView<const float> measure,
+                                       PlaneView<const float> dilated) {
+  std::vector<Candidate> candidates;
+  for (int y = 1; y < measure.height - 1; ++y) {
+    const float* values = measure.row(y);
+    const float* maxima = dilated.row(y);
+    for (int x = 1; x < measure.width - 1; ++x) {
+      if (values[x] == maxima[x] && values[x] != 0) candidates.push_back({values[x], {x, y}});
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.response > b.response; });
+  return candidates;
+}
+
+// The accepted points, in cells so large that only the nine around a point can hold a near one.
+class SpacingGrid {
+ public:
+  SpacingGrid(ZolvicSize image, float min_distance)
+      : cell_(RoundEven<int>(min_distance)),
+        columns_(DivideUp(image.w, cell_)),
+        rows_(DivideUp(image.h, cell_)),
+        min_distance_squared_(min_distance * min_distance),
+        newest_(static_cast<size_t>(columns_) * rows_, kNone) {}
+
+  // Adds the point unless it is too near an earlier one.
+  bool Admit(ZolvicPoint point) {
+    const int column = point.x / cell_, row = point.y / cell_;
+    for (int y = std::max(row - 1, 0); y <= std::min(row + 1, rows_ - 1); ++y) {
+      for (int x = std::max(column - 1, 0); x <= std::min(column + 1, columns_ - 1); ++x) {
+        if (HasNear(newest_[y * columns_ + x], point)) return false;
+      }
+    }
+    int& newest = newest_[row * columns_ + column];
+    entries_.push_back({point, newest});
+    newest = static_cast<int>(entries_.size()) - 1;
+    return true;
+  }
+
+ private:
+  static constexpr int kNone = -1;
+
+  struct Entry {
+    ZolvicPoint point;
+    int older;  // In the same cell.
+  };
+
+  bool HasNear(int first, ZolvicPoint point) const {
+    for (int i = first; i != kNone; i = entries_[i].older) {
+      const auto dx = static_cast<float>(point.x - entries_[i].point.x);
+      const auto dy = static_cast<float>(point.y - entries_[i].point.y);
+      if (std::fma(dy, dy, dx * dx) < min_distance_squared_) return true;
+    }
+    return false;
+  }
+
+  int cell_;
+  int columns_;
+  int rows_;
+  float min_distance_squared_;
+  std::vector<int> newest_;  // For each cell, an index into `entries_`.
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
+                  const CornerParam& param, ZolvicKeyPointArray*& out) {
+  std::optional<SpacingGrid> grid;
+  if (param.min_distance >= 1) grid.emplace(measure.size(), param.min_distance);
+
+  int delivered = 0;
+  for (const Candidate& candidate : RankLocalMaxima(measure, dilated)) {
+    if (grid && !grid->Admit(candidate.at)) continue;
+    if (!MakeRoomForKeyPoints(out, 1)) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
+    ZolvicKeyPoint& point = out->points[out->count++];
+    point.x = static_cast<float>(candidate.at.x);
+    point.y = static_cast<float>(candidate.at.y);
+    if (++delivered == param.max_corners) break;
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

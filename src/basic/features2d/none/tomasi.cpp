@@ -1,0 +1,83 @@
+#include "basic/features2d/tomasi.h"
+
+#include "basic/filter/filter.h"
+#include "basic/mat/core/kernel_table.h"
+
+namespace zolvic {
+namespace {
+
+void MultiplyGradients(PlaneView<const float> gx, PlaneView<const float> gy,
+                       PlaneView<float> products) {
+  for (int y = 0; y < products.height; ++y) {
+    float* out = products.row(y);
+    for (int x = 0; x < products.width; ++x, out += 3) {
+      const float dx = gx.row(y)[x], dy = gy.row(y)[x];
+      out[0] = dx * dx;
+      out[1] = dx * dy;
+      out[2] = dy * dy;
+    }
+  }
+}
+
+void MeasureCorners(PlaneView<const float> bordered_products, PlaneView<float> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    for (int x = 0; x < dst.width; ++x) {
+      float sums[3] = {};
+      for (int row = y; row < y + 3; ++row) {
+        const float* in = bordered_products.row(row) + 3 * x;
+        for (int c = 0; c < 3; ++c) sums[c] += in[c] + in[c + 3] + in[c + 6];
+      }
+      dst.row(y)[x] = SmallerEigenvalue(sums[0], sums[1], sums[2]);
+    }
+  }
+}
+
+void KeepStrong(PlaneView<float> measure, double quality) {
+  float largest = 0;
+  for (int y = 0; y < measure.height; ++y) {
+    for (int x = 0; x < measure.width; ++x) largest = std::max(largest, measure.row(y)[x]);
+  }
+  const auto threshold = static_cast<float>(largest * quality);
+  for (int y = 0; y < measure.height; ++y) {
+    float* row = measure.row(y);
+    for (int x = 0; x < measure.width; ++x) row[x] = row[x] > threshold ? row[x] : 0;
+  }
+}
+
+void DilateInner(PlaneView<const float> src, PlaneView<float> dst) {
+  for (int y = 1; y < src.height - 1; ++y) {
+    for (int x = 1; x < src.width - 1; ++x) dst.row(y)[x] = MaxAround(src, x, y);
+  }
+}
+
+}  // namespace
+
+int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_size, int aperture,
+                        ZolvicBorderType border) {
+  const MatPtr gx = CreateScratchMat(src.size(), 1, ZOLVIC_MAT_F32);
+  const MatPtr gy = CreateScratchMat(src.size(), 1, ZOLVIC_MAT_F32);
+  const MatPtr products = CreateScratchMat(src.size(), 3, ZOLVIC_MAT_F32);
+  const MatPtr bordered = CreateScratchMat({src.width() + 2, src.height() + 2}, 3, ZOLVIC_MAT_F32);
+  if (!gx || !gy || !products || !bordered) return FailCornerMap();
+
+  const float scale = DerivativeScale(block_size, aperture);
+  ZOLVIC_TRY(ZolvicSobelFilter(&src, gx.get(), 1, 0, aperture, border, scale, {}));
+  ZOLVIC_TRY(ZolvicSobelFilter(&src, gy.get(), 0, 1, aperture, border, scale, {}));
+  kOnMats<MultiplyGradients>(*gx, *gy, *products);
+  if (ZolvicMakeBorder(products.get(), bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...");
+  }
+  return kOnMats<MeasureCorners>(*bordered, dst);
+}
+
+int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
+                            const CornerParam& param) {
+  const auto measure = [&](const ZolvicMat& map) {
+    return CornerEigenValsVecs(src, map, param.block_size, param.aperture,
+                               ZOLVIC_BORDER_REFLECT_101);
+  };
+  return RunTomasi(src, out, param,
+                   {"tomasi none impl", kHeapMap, measure, KeepStrong, kOnMats<DilateInner>});
+}
+
+}  // namespace zolvic

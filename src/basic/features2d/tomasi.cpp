@@ -1,0 +1,74 @@
+#include "basic/features2d/tomasi.h"
+
+#include "basic/features2d/features2d.h"
+#include "basic/mat/core/operands.h"
+
+namespace zolvic {
+namespace {
+
+int Detect(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+           const TomasiSteps& steps) {
+  if (!ReserveKeyPoints(out, param.max_corners)) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
+  }
+  if (src.channels() != 1) {
+    return Fail(ZOLVIC_ERR_UNKNOWN,
+                "the src data type should be ZOLVIC_MAT_U8 & single channel!\n");
+  }
+  const MatPtr measure = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, steps.map_flag);
+  const MatPtr dilated = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, steps.map_flag);
+  if (!measure || !dilated) return FailCornerMap();
+
+  ZOLVIC_TRY(steps.measure(*measure));
+  steps.keep_strong(PlaneOf<float>(*measure), param.quality);
+  ZOLVIC_TRY(steps.dilate(*measure, *dilated));
+  return Guarded([&] {
+    return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out);
+  });
+}
+
+}  // namespace
+
+int ZolvicGoodFeatureToTrack(const void* src, ZolvicKeyPointArray** out, int max_corners,
+                             int block_size, int aperture, int harris, double quality,
+                             float min_distance) {
+  return ZolvicGoodFeatureToTrackImpl(src, out, max_corners, block_size, aperture, harris,
+                                      ZOLVIC_IMPL_DEFAULT, nullptr, quality, min_distance);
+}
+
+int ZolvicGoodFeatureToTrackImpl(const void* src, ZolvicKeyPointArray** out, int max_corners,
+                                 int block_size, int aperture, int harris, int impl,
+                                 void* lws_param, double quality, float min_distance) {
+  if (!out) return FailNull();
+  ZolvicMat in;
+  ZOLVIC_TRY(ViewOperands({{src, in}}));
+  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
+  switch (impl) {
+    case ZOLVIC_IMPL_DEFAULT:
+    case ZOLVIC_IMPL_NEON:
+      return GoodFeaturesToTrackNeon(in, *out, param);
+    case ZOLVIC_IMPL_NONE:
+      return GoodFeaturesToTrackNone(in, *out, param);
+    case ZOLVIC_IMPL_OPENCL:
+      return GoodFeaturesToTrackOpencl(in, *out, param, /*tune=*/0, lws_param);
+    default:
+      return FailImpl();
+  }
+}
+
+int RunTomasi(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+              const TomasiSteps& steps) {
+  ZOLVIC_TRY(CheckImageKind({&src}));
+  ZOLVIC_TRY(Require((param.harris & 1) == 0, "bad operation"));
+  if (src.type() != ZOLVIC_MAT_U8 || src.layout() != ZOLVIC_LAYOUT_CH_LAST) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  }
+  ZOLVIC_TRY(Require(!src.empty()));
+  ZOLVIC_TRY(
+      Require(param.max_corners >= 0 && param.block_size >= 1 && std::isfinite(param.min_distance),
+              "bad corner param"));
+  if (Detect(src, out, param, steps) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, steps.name);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,86 @@
+// The back ends of the minimum-eigenvalue detector. Each makes two maps in its own way, and one
+// selection turns those into points.
+#pragma once
+
+#include "basic/features2d/key_points.h"
+#include "basic/mat/border.h"
+#include "basic/utils/function_ref.h"
+
+namespace zolvic {
+
+struct CornerParam {
+  int max_corners;
+  int block_size;
+  int aperture;
+  int harris;
+  double quality;
+  float min_distance;
+};
+
+int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
+                            const CornerParam& param);
+int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
+                            const CornerParam& param);
+int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
+                              const CornerParam& param, int tune, void* tune_param);
+
+// The corner measure: for each pixel, the smaller eigenvalue of the gradients' covariance over its
+// 3x3 neighbourhood. `dst` is F32 of the size of `src`.
+int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_size, int aperture,
+                        ZolvicBorderType border);
+int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
+                            int aperture, ZolvicBorderType border);
+// With the reflect-101 border.
+int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
+                              int aperture, int tune, void* tune_param);
+
+// Each inner pixel of `dst` gets the maximum of its 3x3 neighbourhood in `src`. Both are F32.
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune,
+                                   void* tune_param);
+
+// Clears what does not exceed `quality` times the largest element.
+void KeepStrongNeon(PlaneView<float> measure, double quality);
+
+struct TomasiSteps {
+  const char* name;
+  uint32_t map_flag;  // Where the two maps must lie.
+  FunctionRef<int(const ZolvicMat& measure)> measure;
+  void (*keep_strong)(PlaneView<float> measure, double quality);
+  FunctionRef<int(const ZolvicMat& measure, const ZolvicMat& dilated)> dilate;
+};
+
+inline constexpr uint32_t kHeapMap = ZOLVIC_LAYOUT_CH_LAST | ZOLVIC_MAT_MEM_HEAP;
+
+// Checks the arguments, runs the steps and appends the corners.
+int RunTomasi(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+              const TomasiSteps& steps);
+
+// Appends the inner local maxima of `measure`, strongest first and `min_distance` apart. May throw.
+int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
+                  const CornerParam& param, ZolvicKeyPointArray*& out);
+
+// The factor on the Sobel derivatives of a U8 image.
+inline float DerivativeScale(int block_size, int aperture) {
+  const double gain = aperture > 0 ? std::ldexp(1.0, aperture - 1) : aperture < 0 ? 8 : 4;
+  return static_cast<float>(1 / (gain * block_size * 255));
+}
+
+// Of the matrix [xx xy; xy yy].
+inline float SmallerEigenvalue(float xx, float xy, float yy) {
+  const float half_gap = (xx - yy) * 0.5F;
+  return std::fma(xx + yy, 0.5F, -std::sqrt(std::fma(half_gap, half_gap, xy * xy)));
+}
+
+inline float MaxAround(PlaneView<const float> plane, int x, int y) {
+  const auto row_max = [&](int row) {
+    const float* at = plane.row(row) + x;
+    return std::max(std::max(at[-1], at[0]), at[1]);
+  };
+  return std::max(std::max(row_max(y - 1), row_max(y)), row_max(y + 1));
+}
+
+inline int FailCornerMap(CallSite site = {}) {
+  return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,129 @@
+#include "basic/opticalflow/tracker.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+namespace {
+
+int16x8_t LoadEight(const uint8_t* from) { return vreinterpretq_s16_u16(vmovl_u8(vld1_u8(from))); }
+
+int16x4_t LoadFour(const uint8_t* from) {
+  uint32_t bytes;
+  std::memcpy(&bytes, from, sizeof bytes);
+  return vreinterpret_s16_u16(vget_low_u16(vmovl_u8(vreinterpret_u8_u32(vdup_n_u32(bytes)))));
+}
+
+// Four samples; load(row, right) gives their neighbours in the upper or lower row.
+template <int kShift, typename Load>
+int32x4_t InterpolateFour(const BilinearWeights& w, Load load) {
+  int32x4_t sum = vmull_n_s16(load(0, 0), w[0]);
+  sum = vmlal_n_s16(sum, load(0, 1), w[1]);
+  sum = vmlal_n_s16(sum, load(1, 0), w[2]);
+  sum = vmlal_n_s16(sum, load(1, 1), w[3]);
+  return vrshrq_n_s32(sum, kShift);
+}
+
+class NeonLanes {
+ public:
+  static constexpr int kMinEigFlag = ZOLVIC_FLOW_MIN_EIG_NEON;
+
+  int Sample(const WindowRow& row) {
+    int x = 0;
+    for (; x + 4 <= row.width; x += 4) {
+      const int32x4_t patch = InterpolateFour<kPixelShift>(
+          row.weights, [&](int r, int right) { return LoadFour(row.pixels[r] + x + right); });
+      // Two pixels, with dx and dy still in turn.
+      const auto slopes = [&](int first) {
+        return InterpolateFour<kWeightBits>(row.weights, [&](int r, int right) {
+          return vld1_s16(row.derivatives[r] + 2 * (first + right));
+        });
+      };
+      const int32x4_t low = slopes(x), high = slopes(x + 2);
+      const int32x4_t ix = vuzp1q_s32(low, high), iy = vuzp2q_s32(low, high);
+      vst1_s16(row.patch + x, vmovn_s32(patch));
+      vst1_s16(row.ix + x, vmovn_s32(ix));
+      vst1_s16(row.iy + x, vmovn_s32(iy));
+      Collect(0, vmulq_s32(ix, ix));
+      Collect(1, vmulq_s32(ix, iy));
+      Collect(2, vmulq_s32(iy, iy));
+    }
+    return x;
+  }
+
+  int Compare(const WindowRow& row) {
+    int x = 0;
+    for (; x + 8 <= row.width; x += 8) {
+      const auto pixels = [&](int r, int right) { return LoadEight(row.pixels[r] + x + right); };
+      const int32x4_t low = InterpolateFour<kPixelShift>(
+          row.weights, [&](int r, int right) { return vget_low_s16(pixels(r, right)); });
+      const int32x4_t high = InterpolateFour<kPixelShift>(
+          row.weights, [&](int r, int right) { return vget_high_s16(pixels(r, right)); });
+      const int16x4_t low_diff = vsub_s16(vmovn_s32(low), vld1_s16(row.patch + x));
+      const int16x4_t high_diff = vsub_s16(vmovn_s32(high), vld1_s16(row.patch + x + 4));
+      const auto weigh = [&](const int16_t* by) {
+        return vmlal_s16(vmull_s16(low_diff, vld1_s16(by + x)), high_diff, vld1_s16(by + x + 4));
+      };
+      Collect(0, weigh(row.ix));
+      Collect(1, weigh(row.iy));
+    }
+    return x;
+  }
+
+  float Total(int sum, float rest) const {
+    float lanes[4];
+    vst1q_f32(lanes, sums_[sum]);
+    return (lanes[0] + lanes[1]) + ((lanes[2] + lanes[3]) + rest);
+  }
+
+ private:
+  void Collect(int sum, int32x4_t products) {
+    sums_[sum] = vaddq_f32(sums_[sum], vcvtq_f32_s32(products));
+  }
+
+  float32x4_t sums_[3] = {};
+};
+
+// The first band takes the points that do not divide evenly.
+int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {
+  const auto count = static_cast<int>(param.prev.count);
+  const int bands = BigPool() && threads <= count ? std::max(threads, 1) : 1;
+  const int each = count / bands, extra = count % bands;
+  return RunTasks(bands, [&](int band) {
+    return TrackPoints<NeonLanes>(level, param, band == 0 ? 0 : extra + band * each,
+                                  extra + (band + 1) * each);
+  });
+}
+
+}  // namespace
+
+void CalcSharrDerivNeonU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
+  const auto difference = [](const uint8_t* a, const uint8_t* b) {
+    return vsubq_s16(LoadEight(a), LoadEight(b));
+  };
+  for (int y = 0; y < dst.height; ++y) {
+    const uint8_t *above = src.row(y - 1), *centre = src.row(y), *below = src.row(y + 1);
+    int16_t* out = dst.row(y);
+    ForEachStep<8>(
+        dst.width,
+        [&](int x) {
+          const int16x8_t falling = difference(below + x + 1, above + x - 1);
+          const int16x8_t rising = difference(above + x + 1, below + x - 1);
+          const int16x8_t dx = vmlaq_n_s16(vmulq_n_s16(vaddq_s16(falling, rising), 3),
+                                           difference(centre + x + 1, centre + x - 1), 10);
+          const int16x8_t dy = vmlaq_n_s16(vmulq_n_s16(vsubq_s16(falling, rising), 3),
+                                           difference(below + x, above + x), 10);
+          vst1q_s16(out + 2 * x, vzip1q_s16(dx, dy));
+          vst1q_s16(out + 2 * x + 8, vzip2q_s16(dx, dy));
+        },
+        [&](int x) { ScharrPixel(above + x, centre + x, below + x, out + 2 * x); });
+  }
+}
+
+int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                    int threads) {
+  return RunOpticalFlow(img0, img1, param, CalcSharrDerivNeonU8C1, [&](const FlowLevel& level) {
+    return LKFlowProcessNeonPthreadPool(level, param, threads);
+  });
+}
+
+}  // namespace zolvic

@@ -1,0 +1,31 @@
+#include "basic/opticalflow/tracker.h"
+
+namespace zolvic {
+namespace {
+
+// Leaves every column to the tracker's own loops.
+struct NoLanes {
+  static constexpr int kMinEigFlag = ZOLVIC_FLOW_MIN_EIG_NONE;
+
+  int Sample(const WindowRow& /*row*/) const { return 0; }
+  int Compare(const WindowRow& /*row*/) const { return 0; }
+  float Total(int /*sum*/, float rest) const { return rest; }
+};
+
+}  // namespace
+
+void CalcSharrDerivNoneU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    for (int x = 0; x < dst.width; ++x) {
+      ScharrPixel(src.row(y - 1) + x, src.row(y) + x, src.row(y + 1) + x, dst.row(y) + 2 * x);
+    }
+  }
+}
+
+int OpticalFlowNone(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
+  return RunOpticalFlow(img0, img1, param, CalcSharrDerivNoneU8C1, [&](const FlowLevel& level) {
+    return TrackPoints<NoLanes>(level, param, 0, static_cast<int>(param.prev.count));
+  });
+}
+
+}  // namespace zolvic

@@ -1,0 +1,142 @@
+#include "basic/calib3d/homography.h"
+
+#include <opencv2/calib3d.hpp>
+
+#include "basic/calib3d/none/estimators.h"
+#include "support/engine.h"
+#include "support/point_list.h"
+
+namespace zolvic {
+namespace {
+
+const cv::Matx33d kTruth(1.05, 0.04, 12, -0.03, 0.97, -8, 2e-4, -1e-4, 1);
+
+Points Map(const Points& points, cv::InputArray h) {
+  Points mapped;
+  cv::perspectiveTransform(points, mapped, h);
+  return mapped;
+}
+
+class HomographyTest : public EngineTest {
+ protected:
+  void MakePairs(int count) {
+    src_ = RandomMat({1, count}, CV_32FC2, 0, 640);
+    dst_ = Map(src_, kTruth);
+    mask_.assign(count, 1);
+  }
+
+  int Fit(TestMat& h) {
+    return ZolvicCalHomography(PointList(src_).get(), PointList(dst_).get(), h.get());
+  }
+
+  int Find(TestMat& h, float threshold = 1, int max_iters = 2000, float x_scale = 1) {
+    return ZolvicFindHomographyMask(PointList(src_).get(), PointList(dst_).get(), h.get(),
+                                    mask_.data(), max_iters, threshold, 0.995F, x_scale, 1);
+  }
+
+  // In pixels, at the source points.
+  double FarthestFromTruth(const TestMat& h) const {
+    return cv::norm(Map(src_, h.cv().clone()), Map(src_, kTruth), cv::NORM_INF);
+  }
+
+  double SquaredError(const cv::Mat& h) const {
+    return cv::norm(Map(src_, h.clone()), dst_, cv::NORM_L2SQR);
+  }
+
+  Points src_, dst_;
+  std::vector<int32_t> mask_;
+};
+
+TEST_F(HomographyTest, ExactPairsGiveTheirHomographyBack) {
+  for (const auto& [type, tolerance] : {std::pair{CV_32F, 0.05}, {CV_64F, 0.001}}) {
+    for (const int count : {4, 5, 60}) {
+      MakePairs(count);
+      TestMat direct({3, 3}, type), robust({3, 3}, type);
+      ASSERT_EQ(Fit(direct), ZOLVIC_OK);
+      ASSERT_EQ(Find(robust), ZOLVIC_OK);
+      EXPECT_LT(FarthestFromTruth(direct), tolerance);
+      EXPECT_LT(FarthestFromTruth(robust), tolerance);
+      EXPECT_EQ(cv::sum(robust.cv()({2, 2, 1, 1}))[0], 1);
+    }
+  }
+}
+
+TEST_F(HomographyTest, FindsExactlyThePlantedInliers) {
+  MakePairs(100);
+  std::vector<int32_t> planted(100);
+  cv::RNG random(5);
+  for (int i = 0; i < 100; ++i) {
+    planted[i] = i % 2;
+    if (!planted[i]) dst_[i] += cv::Point2f(random.uniform(9, 200), random.uniform(-200, 200));
+  }
+  for (const int type : {CV_32F, CV_64F}) {
+    TestMat h({3, 3}, type), again({3, 3}, type);
+    ASSERT_EQ(Find(h), ZOLVIC_OK);
+    EXPECT_EQ(mask_, planted);
+    EXPECT_LT(FarthestFromTruth(h), 0.05);
+    ASSERT_EQ(ZolvicFindHomography(PointList(src_).get(), PointList(dst_).get(), again.get(), 2000,
+                                   1, 0.995F),
+              ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(again.cv(), h.cv()));
+  }
+}
+
+TEST_F(HomographyTest, AScaleTightensItsAxis) {
+  MakePairs(200);
+  dst_[7].x += 0.6F;
+  dst_[8].y += 0.6F;
+  TestMat h({3, 3}, CV_64F);
+  ASSERT_EQ(Find(h, 1, 2000, /*x_scale=*/10), ZOLVIC_OK);
+  EXPECT_EQ(std::count(mask_.begin(), mask_.end(), 0), 1);
+  EXPECT_EQ(mask_[7], 0);
+}
+
+TEST_F(HomographyTest, RefinementLowersTheErrorOnNoisyPairs) {
+  MakePairs(40);
+  cv::add(dst_, Points(RandomMat({1, 40}, CV_32FC2, -3, 3, 2)), dst_);
+  TestMat direct({3, 3}, CV_64F), refined({3, 3}, CV_64F);
+  ASSERT_EQ(Fit(direct), ZOLVIC_OK);
+  ASSERT_EQ(Find(refined, 500), ZOLVIC_OK);
+  ASSERT_THAT(mask_, testing::Each(1));
+  EXPECT_LT(SquaredError(refined.cv()), SquaredError(direct.cv()) - 0.01);
+  EXPECT_NEAR(SquaredError(refined.cv()), SquaredError(cv::findHomography(src_, dst_)), 0.01);
+}
+
+TEST_F(HomographyTest, FailsWithoutWritingWhenThereIsNoModel) {
+  TestMat h({3, 3}, CV_64F);
+  const auto expect_failure = [&] {
+    EXPECT_EQ(Fit(h), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(Find(h, 1, 20), ZOLVIC_ERR_UNKNOWN);
+  };
+  MakePairs(3);
+  expect_failure();
+  MakePairs(9);
+  EXPECT_EQ(Find(h, 1, /*max_iters=*/0), ZOLVIC_ERR_UNKNOWN);  // With a mask of stale ones.
+  for (const float x : {5.0F, NAN, INFINITY}) {
+    for (cv::Point2f& point : src_) point.x = x;
+    expect_failure();
+  }
+  EXPECT_THAT(mask_, testing::Each(1));
+  EXPECT_TRUE(h.untouched());
+}
+
+TEST_F(HomographyTest, RefusesBadOperands) {
+  MakePairs(9);
+  TestMat small({3, 2}, CV_64F), bytes({3, 3}, CV_8U), h({3, 3}, CV_32F);
+  EXPECT_EQ(Find(small), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(Fit(bytes), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicCalHomographyImpl(PointList(src_).get(), PointList(dst_).get(), h.get(), 2), -5);
+  EXPECT_EQ(ZolvicCalHomography(nullptr, nullptr, h.get()), ZOLVIC_ERR_NULL_PTR);
+  dst_.pop_back();
+  EXPECT_EQ(Find(h), ZOLVIC_ERR_BAD_ARG);
+}
+
+TEST(UpdateMaxItersTest, OnlyShrinksTheBound) {
+  EXPECT_EQ(UpdateMaxIters(4, 2000, 0.99F, 0.5F), 71);
+  EXPECT_EQ(UpdateMaxIters(4, 50, 0.99F, 0.5F), 50);
+  EXPECT_EQ(UpdateMaxIters(4, 2000, 0.99F, 0), 0);
+  EXPECT_EQ(UpdateMaxIters(4, 2000, 0.99F, 1), 2000);
+}
+
+}  // namespace
+}  // namespace zolvic

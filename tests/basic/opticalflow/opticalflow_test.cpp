@@ -1,0 +1,145 @@
+#include "basic/opticalflow/opticalflow.h"
+
+#include <opencv2/video.hpp>
+
+#include "basic/opticalflow/flow.h"
+#include "support/back_ends.h"
+#include "support/point_list.h"
+
+namespace zolvic {
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+
+const cv::Point2f kShift = {7.25F, -4.5F};
+
+class OpticalFlowTest : public EngineTest {
+ protected:
+  OpticalFlowTest() {
+    const cv::Matx23f move(1, 0, kShift.x, 0, 1, kShift.y);
+    cv::warpAffine(first_, second_, move, first_.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
+    for (int i = 0; i < 23; ++i) points_.emplace_back(30 + 4.3F * i, 30 + i * 17 % 60);
+  }
+
+  int Track(int impl, int threads = 1, const Points* guesses = nullptr) {
+    TestMat first(first_), second(second_, 7);
+    PointList prev(points_), next(guesses ? *guesses : Points(points_.size()));
+    status_.assign(points_.size(), 1);
+    err_.assign(points_.size(), -1);
+    const int status = ZolvicOpticalFlowImpl(first.get(), second.get(), prev.get(), next.get(),
+                                             status_.data(), err_.data(), win_, max_level_,
+                                             criteria_, flags_, 1e-4F, impl, &threads);
+    tracked_ = PositionsOf(*next.get());
+    return status;
+  }
+
+  void ExpectShiftFound() {
+    EXPECT_THAT(status_, Each(1));
+    for (size_t i = 0; i < points_.size(); ++i) {
+      EXPECT_LT(cv::norm(tracked_[i] - points_[i] - kShift), 0.1) << points_[i];
+    }
+  }
+
+  cv::Mat first_ = SmoothTexture({161, 122}, 2.5), second_;
+  Points points_, tracked_;
+  std::vector<uint8_t> status_;
+  std::vector<float> err_;
+  ZolvicSize win_ = {21, 15};
+  int max_level_ = 2;
+  ZolvicTermCriteria criteria_ = {0, 30, 0.01, 1, 0};
+  int flags_ = 0;
+};
+
+TEST_F(OpticalFlowTest, ScharrEqualsOpenCv) {
+  for (const cv::Size size : kOddSizes) {
+    const cv::Mat image = RandomMat(size, CV_8U);
+    cv::Mat slopes[2], expected, bordered;
+    cv::Scharr(image, slopes[0], CV_16S, 1, 0);
+    cv::Scharr(image, slopes[1], CV_16S, 0, 1);
+    cv::merge(slopes, 2, expected);
+    cv::copyMakeBorder(image, bordered, 1, 1, 1, 1, cv::BORDER_REFLECT_101);
+    ExpectBackEnds(kCpuImpls, bordered, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+      (impl == ZOLVIC_IMPL_NONE ? CalcSharrDerivNoneU8C1 : CalcSharrDerivNeonU8C1)(
+          PlaneOf<uint8_t>(*src).window(1, 1, size.width, size.height), PlaneOf<int16_t>(*dst));
+      return ZOLVIC_OK;
+    });
+  }
+}
+
+TEST_F(OpticalFlowTest, RecoversASubPixelShiftTheSameInBands) {
+  for (const int impl : kCpuImpls) {
+    ASSERT_EQ(Track(impl), ZOLVIC_OK);
+    ExpectShiftFound();
+  }
+  const Points alone = tracked_;
+  for (const int threads : {0, 4, 1000}) {
+    ASSERT_EQ(Track(ZOLVIC_IMPL_NEON, threads), ZOLVIC_OK);
+    EXPECT_EQ(tracked_, alone);
+  }
+}
+
+TEST_F(OpticalFlowTest, AgreesWithOpenCvUpToTheEdgesAndHasAnEigenvalueFlagForEachBackEnd) {
+  points_.insert(points_.end(), {{0, 20}, {1.5F, 121}, {150.25F, 8}});
+  Points expected;
+  std::vector<uint8_t> found;
+  std::vector<float> eigenvalues;
+  cv::calcOpticalFlowPyrLK(first_, second_, points_, expected, found, eigenvalues, {21, 15}, 2,
+                           {3, 30, 0.01}, cv::OPTFLOW_LK_GET_MIN_EIGENVALS);
+  criteria_.drop_unconverged = 0;
+  for (const auto& [impl, flag] : {std::pair{ZOLVIC_IMPL_NONE, 64}, {ZOLVIC_IMPL_NEON, 8}}) {
+    flags_ = flag;
+    ASSERT_EQ(Track(impl), ZOLVIC_OK);
+    EXPECT_EQ(status_, found);
+    EXPECT_TRUE(MatsNear(cv::Mat(tracked_), cv::Mat(expected), 0.01));
+    EXPECT_TRUE(MatsNear(cv::Mat(err_), cv::Mat(eigenvalues), 1e-5));
+    flags_ = 72 - flag;
+    ASSERT_EQ(Track(impl), ZOLVIC_OK);
+    EXPECT_THAT(err_, Each(-1));
+  }
+}
+
+TEST_F(OpticalFlowTest, StartsFromAGuessAndDropsWhatDoesNotConverge) {
+  Points guesses = points_;
+  for (cv::Point2f& guess : guesses) guess += cv::Point2f(7, -4);
+  flags_ = ZOLVIC_FLOW_INITIAL_GUESS;
+  max_level_ = 0;
+  ASSERT_EQ(Track(ZOLVIC_IMPL_DEFAULT, 1, &guesses), ZOLVIC_OK);
+  ExpectShiftFound();
+  criteria_.max_count = 1;
+  ASSERT_EQ(Track(ZOLVIC_IMPL_DEFAULT, 1, &guesses), ZOLVIC_OK);
+  EXPECT_THAT(status_, Each(0));
+}
+
+TEST_F(OpticalFlowTest, LosesPointsOutsideTheImageAndOnFlatGround) {
+  first_.setTo(100);
+  points_ = {{NAN, 5}, {5, 3e38F}, {-12, 5}, {171, 5}, {-11, -8}, {170.5F, 128.5F}, {50, 50}};
+  for (const int impl : kCpuImpls) {
+    ASSERT_EQ(Track(impl), ZOLVIC_OK);
+    EXPECT_THAT(status_, Each(0));
+    EXPECT_THAT(err_, ElementsAre(0, 0, 0, 0, -1, -1, -1));
+    EXPECT_EQ(tracked_.back(), points_.back());
+  }
+}
+
+TEST_F(OpticalFlowTest, RefusesBadArgumentsBeforeWriting) {
+  const auto expect_refused = [&](auto& field, std::decay_t<decltype(field)> value) {
+    const auto good = std::exchange(field, value);
+    EXPECT_EQ(Track(ZOLVIC_IMPL_DEFAULT), ZOLVIC_ERR_BAD_ARG);
+    EXPECT_THAT(tracked_, Each(cv::Point2f()));
+    field = good;
+  };
+  expect_refused(second_, RandomMat({162, 122}, CV_8U));
+  expect_refused(second_, RandomMat({161, 122}, CV_8UC2));
+  expect_refused(second_, RandomMat({161, 122}, CV_16U));
+  expect_refused(max_level_, -1);
+  expect_refused(max_level_, 31);
+  expect_refused(win_, {0, 5});
+  expect_refused(win_, {5, INT32_MAX});
+  const Points too_few(3);
+  EXPECT_EQ(Track(ZOLVIC_IMPL_NONE, 1, &too_few), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(Track(ZOLVIC_IMPL_OPENCL), ZOLVIC_ERR_BAD_ARG);
+}
+
+}  // namespace
+}  // namespace zolvic
