@@ -82,19 +82,36 @@ struct DiscSums {
   Sum weight[kLanes] = {};
 };
 
+// The compiler's own vectors, which every processor has.
+template <typename T>
+struct Lanes {
+  using Type [[gnu::vector_size(kLanes * sizeof(T))]] = T;
+};
+
 template <typename Sum>
-DiscSums<Sum> SumDisc(const PrefixRows& rows, int x, int step, const uint8_t* left,
-                      const uint8_t* right) {
-  DiscSums<Sum> sums;
-  for (int k = -step; k <= step; ++k) {
-    const int before = x - left[std::abs(k)] - 1, last = x + right[std::abs(k)];
-    const uint32_t *values = rows.values(k), *weights = rows.weights(k);
-#pragma GCC unroll 1
-    for (int i = 0; i < kLanes; ++i) {
-      sums.value[i] += static_cast<int32_t>(values[last + i] - values[before + i]);
-      sums.weight[i] += static_cast<int32_t>(weights[last + i] - weights[before + i]);
-    }
+void AddSpan(const uint32_t* before, const uint32_t* last, typename Lanes<Sum>::Type& sums) {
+  Lanes<uint32_t>::Type low, high;
+  std::memcpy(&low, before, sizeof low);
+  std::memcpy(&high, last, sizeof high);
+  sums += __builtin_convertvector(high - low, typename Lanes<Sum>::Type);
+}
+
+template <typename Sum>
+inline DiscSums<Sum> SumDisc(const PrefixRows& rows, int x, int step, const uint8_t* left,
+                             const uint8_t* right) {
+  typename Lanes<Sum>::Type value = {}, weight = {};
+  for (int k = 0; k <= step; ++k) {
+    const int before = x - left[k] - 1, last = x + right[k];
+    const auto add_row = [&](int row) {
+      AddSpan<Sum>(rows.values(row) + before, rows.values(row) + last, value);
+      AddSpan<Sum>(rows.weights(row) + before, rows.weights(row) + last, weight);
+    };
+    add_row(k);
+    if (k > 0) add_row(-k);
   }
+  DiscSums<Sum> sums;
+  std::memcpy(sums.value, &value, sizeof value);
+  std::memcpy(sums.weight, &weight, sizeof weight);
   return sums;
 }
 
@@ -102,7 +119,7 @@ DiscSums<Sum> SumDisc(const PrefixRows& rows, int x, int step, const uint8_t* le
 struct Recipe {
   int outer = -1;  // The disc's step; -1 leaves the pixel alone.
   int inner = -1;  // The smaller disc's; 0 is the bare pixel, -1 none.
-  int outer_share = 0, inner_share = 0;
+  double outer_share = 0, inner_share = 0;
   double mix_limit = -1;  // The largest weight of a disc that is mixed.
   uint64_t steps = 0;     // A bit for each disc to sum.
 };
@@ -130,7 +147,7 @@ using Recipes = std::array<Recipe, 256>;
 // Blurs `pixels`, which stand at column x, in place.
 template <typename Sum>
 void BlurLanes(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipes& recipes,
-               int x, const uint8_t* radii, uint8_t* pixels) {
+               int x, const uint8_t* radii, uint8_t* __restrict pixels) {
   uint64_t steps = 0;
   for (int i = 0; i < kLanes; ++i) steps |= recipes[radii[i]].steps;
   if (steps == 0) return;
@@ -155,13 +172,19 @@ void BlurLanes(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const
   }
 
   // Doubles hold these integers exactly, and their quotient truncates as the integers' would.
+  double a[kLanes], b[kLanes];
   for (int i = 0; i < kLanes; ++i) {
     const Recipe& recipe = recipes[radii[i]];
     const bool mix = outer.weight[i] <= recipe.mix_limit;
-    const double a = mix ? recipe.outer_share : 1, b = mix ? recipe.inner_share : 0;
-    const double value = a * outer.value[i] + b * inner.value[i] - hole.value[i];
-    const double weight = a * outer.weight[i] + b * inner.weight[i] - hole.weight[i];
-    if (weight >= 1) pixels[i] = static_cast<uint8_t>(static_cast<int64_t>(value / weight));
+    a[i] = mix ? recipe.outer_share : 1;
+    b[i] = mix ? recipe.inner_share : 0;
+  }
+#pragma GCC unroll 1
+  for (int i = 0; i < kLanes; ++i) {
+    const double value = a[i] * outer.value[i] + b[i] * inner.value[i] - hole.value[i];
+    const double weight = a[i] * outer.weight[i] + b[i] * inner.weight[i] - hole.weight[i];
+    const double mean = (weight >= 1 ? value : pixels[i]) / std::max(weight, 1.0);
+    pixels[i] = static_cast<uint8_t>(static_cast<int32_t>(std::clamp(mean, -2e9, 2e9)));
   }
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 template <typename T>
 T Distance(T a, T b) {
-  return std::max(a, b) - std::min(a, b);
+  const T larger = a > b ? a : b, smaller = a > b ? b : a;
+  return larger - smaller;
 }
 
 struct PortableRules {
@@ -46,9 +47,11 @@ struct PortableRules {
   static void KeepBest(const Sum* sums, Sum d, int count, Sum* __restrict best,
                        Sum* __restrict winner) {
     for (int i = 0; i < count; ++i) {
+      // As d only grows, a maximum does the work of a branch.
       const Sum sum = sums[i], least = best[i], leader = winner[i];
-      winner[i] = sum < least ? d : leader;
-      best[i] = std::min(sum, least);
+      const Sum better = sum < least ? -1 : 0;
+      winner[i] = std::max<Sum>(leader, d & better);
+      best[i] = std::min<Sum>(sum, best[i]);
     }
   }
 
