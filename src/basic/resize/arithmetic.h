@@ -4,39 +4,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 
+#include "basic/mat/core/mat.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
 
-// Twice as wide as an integer T.
+// Twice as wide as an integer T; float stays as it is.
 template <typename T>
-struct Wider {
-  using Type = T;
-};
-template <>
-struct Wider<uint8_t> {
-  using Type = uint16_t;
-};
-template <>
-struct Wider<uint16_t> {
-  using Type = uint32_t;
-};
-template <>
-struct Wider<int16_t> {
-  using Type = int32_t;
-};
-template <>
-struct Wider<uint32_t> {
-  using Type = uint64_t;
-};
-template <>
-struct Wider<int32_t> {
-  using Type = int64_t;
-};
-template <typename T>
-using WiderOf = typename Wider<T>::Type;
+using WiderOf =
+    std::tuple_element_t<kElemTypeOf<T>, std::tuple<uint16_t, int16_t, uint32_t, int32_t, uint64_t,
+                                                    int64_t, void, void, float>>;
 
 constexpr int Log2(int power_of_two) { return __builtin_ctz(power_of_two); }
 

@@ -68,27 +68,33 @@ int ZolvicResizeImpl(const void* src, void* dst, int method, int impl, void* par
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   if (IsCopy(in, out)) return ZolvicCopyMat(&in, &out, {0, 0});
-  ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_NEON));
+  ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_CDSP));
   ZOLVIC_TRY(CheckResize(in, out, in.type(), in.channels()));
   if (out.empty()) return ZOLVIC_OK;
   switch (impl) {
     case ZOLVIC_IMPL_NONE:
       return ZolvicResizeNone(in, out, method);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicResizeOpencl(in, out, method, /*tune=*/0, param);
+    case ZOLVIC_IMPL_CDSP:
+      return ZolvicResizeCdsp(in, out, method);
     default:
       return ZolvicResizeNeon(in, out, method, BandCount(param));
   }
 }
 
 int ZolvicResizeYUVImpl(const void* src, void* dst, uint32_t method, uint32_t format, int impl,
-                        void* /*param*/) {
+                        void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_NEON));
+  ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_OPENCL));
   ZOLVIC_TRY(CheckFrames(in, out));
   if (out.empty()) return ZOLVIC_OK;
   switch (impl) {
     case ZOLVIC_IMPL_NONE:
       return ZolvicResizeYUVNone(in, out, method, format);
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicResizeYUVOpencl(in, out, method, format, /*tune=*/0, param);
     default:
       return ZolvicResizeYUVNeon(in, out, method, format);
   }
@@ -106,15 +112,17 @@ int ZolvicResizeYUVRoiImpl(const void* src, void* dst, uint32_t method, uint32_t
 }
 
 int ZolvicResizeNormImpl(const void* src, void* dst, int method, float divisor, int impl,
-                         void* /*param*/) {
+                         void* param) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(Require(method == ZOLVIC_RESIZE_NEAREST, "method not support"));
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_NEON));
+  ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_OPENCL));
   ZOLVIC_TRY(CheckNormalising(in, out, in.channels(), divisor));
   if (out.empty()) return ZOLVIC_OK;
-  return ZolvicResizeNormNone(in, out, method, divisor);
+  return impl == ZOLVIC_IMPL_OPENCL
+             ? ZolvicResizeNormOpencl(in, out, method, /*tune=*/0, param, divisor)
+             : ZolvicResizeNormNone(in, out, method, divisor);
 }
 
 int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t chroma_order,

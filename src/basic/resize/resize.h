@@ -48,14 +48,22 @@ int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t c
 // The back ends, which take operands that the dispatcher has checked.
 int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method);
 int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int thread_num);
+int ZolvicResizeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int tune,
+                       void* tune_param);
+int ZolvicResizeCdsp(const ZolvicMat& src, const ZolvicMat& dst, int method);
 
 int ZolvicResizeYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format);
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format);
+int ZolvicResizeYUVOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
+                          int tune, void* tune_param);
 
 int ZolvicResizeYUVRoiNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size);
 int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size);
+
+int ZolvicResizeNormOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int tune,
+                           void* tune_param, float divisor);
 
 // These two serve NEON as well.
 int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor);

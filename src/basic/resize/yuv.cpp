@@ -1,7 +1,6 @@
 #include "basic/resize/yuv.h"
 
 namespace zolvic {
-namespace {
 
 int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes) {
   for (const ZolvicSize size : sizes) {
@@ -10,8 +9,6 @@ int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes) {
   }
   return ZOLVIC_OK;
 }
-
-}  // namespace
 
 int ScaleYuv420Frame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, Yuv420Scaler* scale) {
   const auto from = SplitYuv420(src);

@@ -17,6 +17,9 @@ Yuv420Planes<Byte> SplitYuv420(PlaneView<Byte> frame) {
   return {frame.rows(0, height), {frame.row(height), frame.width / 2, height / 2, 2, frame.pitch}};
 }
 
+// -5 unless all are even and positive.
+int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes);
+
 using Yuv420Scaler = int(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst);
 
 // Check the geometry, then run `scale`.

@@ -3,6 +3,13 @@
 
 #include <immintrin.h>
 
+// SIMDe multiplies these as signed, which overflows from 2^31 on.
+
+#undef vmulq_u32
+inline uint32x4_t vmulq_u32(uint32x4_t a, uint32x4_t b) { return a * b; }
+#undef vmlaq_u32
+inline uint32x4_t vmlaq_u32(uint32x4_t a, uint32x4_t b, uint32x4_t c) { return a + b * c; }
+
 // Floating point.
 
 #undef vmlaq_f32  // Arm does not fuse this one.

@@ -82,6 +82,12 @@ inline cv::Mat Bilinear(const cv::Mat& input, cv::Size size) {
   return Resized(input, size, cv::INTER_LINEAR);
 }
 
+inline constexpr struct FrameMethod {
+  int method;
+  cv::Mat (*oracle)(const cv::Mat&, cv::Size);
+  double tolerance;
+} kFrameMethods[] = {{ZOLVIC_RESIZE_NEAREST, Nearest, 0}, {ZOLVIC_RESIZE_BILINEAR, Bilinear, 1}};
+
 inline cv::Mat RandomFrame(cv::Size luma) {
   return RandomMat({luma.width, luma.height * 3 / 2}, CV_8U);
 }
@@ -93,6 +99,17 @@ inline void ExpectResize(const Impls& impls, int method, const cv::Mat& input,
     return ZolvicResizeImpl(src, dst, method, impl, nullptr);
   };
   ExpectBackEnds(impls, input, expected, resize, tolerance);
+}
+
+// OpenCV has no U32, so this runs on the signed values plus 2^31.
+inline void ExpectBilinearU32(const Impls& impls, const cv::Mat& input, const cv::Mat& expected,
+                              double tolerance) {
+  const auto resize = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    src->elem_type = dst->elem_type = ZOLVIC_MAT_U32;
+    return ZolvicResizeImpl(src, dst, ZOLVIC_RESIZE_BILINEAR, impl, nullptr);
+  };
+  const cv::Scalar top_bit(INT32_MIN);
+  ExpectBackEnds(impls, cv::Mat(input ^ top_bit), cv::Mat(expected ^ top_bit), resize, tolerance);
 }
 
 inline cv::Mat PortableResize(const cv::Mat& input, cv::Size size, int method) {

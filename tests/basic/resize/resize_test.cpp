@@ -93,21 +93,12 @@ TEST_F(ResizeTest, FixedFactorsAreExactAndRoundTiesUp) {
 }
 
 TEST_F(ResizeTest, Bilinear32BitIsExactOnlyAtFixedFactors) {
-  // OpenCV has no U32: these are the signed values plus 2^31.
-  const auto as_unsigned = [](const cv::Mat& mat) -> cv::Mat {
-    return mat ^ cv::Scalar(INT32_MIN);
-  };
-  const auto resize_u32 = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
-    src->elem_type = dst->elem_type = ZOLVIC_MAT_U32;
-    return ZolvicResizeImpl(src, dst, ZOLVIC_RESIZE_BILINEAR, impl, nullptr);
-  };
   for (const int factor : {2, 4, -2, -4, -8, 3}) {
     const auto [from, to] = ScalingsBy(factor).back();
     const cv::Mat input = RandomMat(from, CV_32S);
     const cv::Mat expected = Resized(input, to, cv::INTER_LINEAR, kTiesUp);
     const double tolerance = factor == 3 ? 256 : 0;
-    ExpectBackEnds({ZOLVIC_IMPL_NONE}, as_unsigned(input), as_unsigned(expected), resize_u32,
-                   tolerance);
+    ExpectBilinearU32({ZOLVIC_IMPL_NONE}, input, expected, tolerance);
     ExpectResize({ZOLVIC_IMPL_NONE}, ZOLVIC_RESIZE_BILINEAR, input, expected, tolerance);
   }
 }

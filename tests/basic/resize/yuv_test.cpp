@@ -8,14 +8,8 @@ using ResizeYuvTest = EngineTest;
 const Scaling kFrameScalings[] = {{{2, 2}, {18, 6}},    {{68, 20}, {34, 10}}, {{16, 8}, {64, 32}},
                                   {{70, 22}, {26, 30}}, {{20, 12}, {20, 12}}, {{8, 14}, {6, 2}}};
 
-const struct {
-  int method;
-  cv::Mat (*oracle)(const cv::Mat&, cv::Size);
-  double tolerance;
-} kMethods[] = {{ZOLVIC_RESIZE_NEAREST, Nearest, 0}, {ZOLVIC_RESIZE_BILINEAR, Bilinear, 1}};
-
 TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
-  for (const auto& m : kMethods) {
+  for (const auto& m : kFrameMethods) {
     for (const uint32_t format : {ZOLVIC_IMG_NV12, ZOLVIC_IMG_NV21}) {
       const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
         return ZolvicResizeYUVImpl(src, dst, m.method, format, impl, nullptr);
@@ -35,7 +29,7 @@ TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
 
 TEST_F(ResizeYuvTest, ResizesARegionAndReadsOnlyInsideIt) {
   const cv::Mat frame = RandomFrame({40, 24});
-  for (const auto& m : kMethods) {
+  for (const auto& m : kFrameMethods) {
     for (const cv::Rect region : {cv::Rect(3, 5, 12, 8), {18, 10, 22, 14}, {0, 0, 2, 2}}) {
       const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
         return ZolvicResizeYUVRoiImpl(src, dst, m.method, ZOLVIC_IMG_NV21, {region.x, region.y},

@@ -1,0 +1,71 @@
+// NV12 frames: a run over the luma, then one over the chroma, on one pair of buffers.
+#include "basic/resize/opencl/bilinear_nv12.cl.h"
+#include "basic/resize/opencl/nearest_nv12.cl.h"
+#include "basic/resize/opencl/resize_run.h"
+#include "basic/resize/table.h"
+#include "basic/resize/yuv.h"
+
+namespace zolvic {
+namespace {
+
+constexpr ZolvicClKernelDesc kBnLuma = {"yuv420_bn_ker", kBilinearNv12Cl, "ResizeBnScaleY"};
+constexpr ZolvicClKernelDesc kBnChroma = {"yuv420_bn_ker", kBilinearNv12Cl, "ResizeBnScaleUV"};
+constexpr ZolvicClKernelDesc kNnLuma = {"yuv420_nn_ker", kNearestNv12Cl, "ResizeNnScaleY"};
+constexpr ZolvicClKernelDesc kNnChroma = {"yuv420_nn_ker", kNearestNv12Cl, "ResizeNnScaleUV"};
+
+// With `step` luma columns to each of the result's.
+ClScaling ChromaOf(const ClScaling& luma, int step) {
+  return {{luma.from.w / step, luma.from.h / 2},
+          {luma.to.w / step, luma.to.h / 2},
+          luma.src_pitch,
+          luma.dst_pitch};
+}
+
+int LaunchBilinear(ResizeRun& run, const ClScaling& s) {
+  const int pairs = s.to.w / 2;
+  ZOLVIC_TRY(run.LaunchScaled(kBnLuma, {pairs, s.to.h}, kOneRowGroups, s));
+  return run.LaunchScaled(kBnChroma, {pairs, s.to.h / 2}, kOneRowGroups, ChromaOf(s, 1), s.from.h,
+                          s.to.h * s.dst_pitch);
+}
+
+int LaunchNearest(ResizeRun& run, const ClScaling& s) {
+  const ClScaling chroma = ChromaOf(s, 2);
+  ZOLVIC_TRY(
+      run.LaunchNearest(kNnLuma, s.grid(4), kTwoRowGroups, s, s.leftover(4), s.last_whole(4)));
+  return run.LaunchNearest(kNnChroma, chroma.to, kTwoRowGroups, chroma, s.from.h * s.src_pitch,
+                           s.to.h * s.dst_pitch);
+}
+
+int ResizeFrame(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param,
+                const char* misaligned, int (*launch)(ResizeRun&, const ClScaling&)) {
+  ZOLVIC_TRY(Require((src.width() | dst.width() | src.height()) % 2 == 0, misaligned));
+  const ClScaling luma{SplitYuv420(BytesOf(src)).luma.size(), SplitYuv420(BytesOf(dst)).luma.size(),
+                       src.pitch, dst.pitch};
+  ZOLVIC_TRY(CheckLumaSizes({luma.from, luma.to}));
+  ResizeRun run(src, dst, tune, tune_param);
+  return run.Finish(launch(run, luma), "resize yuv bn fail");
+}
+
+int ResizeYUVNnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param) {
+  return ResizeFrame(src, dst, tune, tune_param, "img mat's w & h must align 2", LaunchNearest);
+}
+
+int ResizeYUVBnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param) {
+  return ResizeFrame(src, dst, tune, tune_param, "img mat's w must align 2", LaunchBilinear);
+}
+
+constexpr ZolvicKernelRow<3, decltype(ResizeYUVBnOpencl)> kRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kNearest}, ResizeYUVNnOpencl, "ResizeYUVNnOpencl"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kBilinear}, ResizeYUVBnOpencl, "ResizeYUVBnOpencl"},
+};
+
+}  // namespace
+
+int ZolvicResizeYUVOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
+                          int tune, void* tune_param) {
+  ZOLVIC_TRY(Require(!Overlap(src, dst)));
+  return RunKernel(FindResizeRow(kRows, src, format, method), "get func fail", src, dst, tune,
+                   tune_param);
+}
+
+}  // namespace zolvic

@@ -1,0 +1,95 @@
+#include <adreno/adreno_stand_in.h>
+
+#include "basic/resize/oracle.h"
+#include "basic/runtime/opencl/tuning.h"
+
+#if ZOLVIC_TEST_OPENCL
+
+namespace zolvic {
+namespace {
+
+using ResizeOpenclTest = EngineTest;
+
+const Impls kGpu = {ZOLVIC_IMPL_OPENCL};
+
+TEST_F(ResizeOpenclTest, BilinearIsWithinOneOfThePortableResult) {
+  for (const int type : {CV_8UC1, CV_8UC3}) {
+    for (const auto [from, to] : kOddScalings) {
+      const cv::Mat input = RandomMat(from, type);
+      ExpectResize(kGpu, ZOLVIC_RESIZE_BILINEAR, input,
+                   PortableResize(input, to, ZOLVIC_RESIZE_BILINEAR), 1);
+    }
+  }
+}
+
+TEST_F(ResizeOpenclTest, FixedFactorsAreExactAndRoundTiesToEven) {
+  for (const int factor : {2, 4, -2, -4}) {
+    for (const auto [from, to] : ScalingsBy(factor)) {
+      const cv::Mat input = RandomMat(from, CV_8U);
+      ExpectResize(kGpu, ZOLVIC_RESIZE_BILINEAR, input, Bilinear(input, to));
+    }
+  }
+}
+
+TEST_F(ResizeOpenclTest, Bilinear32BitHasSinglePrecision) {
+  for (const auto [from, to] : kOddScalings) {
+    const cv::Mat input = RandomMat(from, CV_32S);
+    const cv::Mat expected = Bilinear(input, to);
+    const double tolerance = 4e4;  // 1e-5 of the range, as for the coordinates.
+    ExpectResize(kGpu, ZOLVIC_RESIZE_BILINEAR, input, expected, tolerance);
+    ExpectBilinearU32(kGpu, input, expected, tolerance);
+  }
+}
+
+TEST_F(ResizeOpenclTest, NearestTakesThePixelUnderTheCorner) {
+  const auto normalise = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    return ZolvicResizeNormImpl(src, dst, ZOLVIC_RESIZE_NEAREST, 4, impl, nullptr);
+  };
+  for (const auto [from, to] : kOddScalings) {
+    const cv::Mat gray = RandomMat(from, CV_8U), colour = RandomMat(from, CV_8UC3);
+    ExpectResize(kGpu, ZOLVIC_RESIZE_NEAREST, gray, Nearest(gray, to));
+    ExpectResize(kGpu, ZOLVIC_RESIZE_NEAREST, colour, Nearest(colour, to));
+    ExpectBackEnds(kGpu, colour, Converted(Nearest(colour, to), CV_32F, 0.25), normalise);
+  }
+}
+
+TEST_F(ResizeOpenclTest, ResizesBothPlanesOfNv12) {
+  ZolvicClLwsParam odd_groups{sizeof odd_groups, 2, 3, 5, 0};
+  for (const auto& m : kFrameMethods) {
+    const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+      return ZolvicResizeYUVImpl(src, dst, m.method, ZOLVIC_IMG_NV12, impl, &odd_groups);
+    };
+    for (const auto [from, to] :
+         {Scaling{{2, 4}, {18, 6}}, {{70, 20}, {26, 30}}, {{20, 12}, {20, 12}}}) {
+      const cv::Mat frame = RandomFrame(from);
+      ExpectBackEnds(kGpu, frame, ResizedFrame(frame, {{}, from}, to, m.oracle), resize,
+                     from == to ? 0 : m.tolerance);
+    }
+  }
+  EXPECT_THAT(stand_in::LastClLaunch().local, testing::ElementsAre(3, 5, testing::_));
+}
+
+TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
+  const cv::Mat frame = RandomFrame({16, 8});
+  TestMat src(frame, 0, Memory::kSvm), dst({8, 6}, CV_8U, 0, Memory::kSvm), heap({8, 6}, CV_8U);
+  TestMat odd_rows(RandomFrame({16, 6}), 0, Memory::kIon);
+  const auto resize = [](TestMat& from, TestMat& to, int method, int format = ZOLVIC_IMG_NV12) {
+    return ZolvicResizeYUVImpl(from.get(), to.get(), method, format, ZOLVIC_IMPL_OPENCL, nullptr);
+  };
+  EXPECT_EQ(resize(src, src, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(resize(src, heap, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(resize(odd_rows, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_AREA), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMG_NV21), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched() && heap.untouched());
+
+  stand_in::FailClCall(2, "clEnqueueNDRangeKernel");
+  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(dst.cv(), ResizedFrame(frame, {0, 0, 16, 8}, {8, 4}, Nearest)));
+}
+
+}  // namespace
+}  // namespace zolvic
+
+#endif
