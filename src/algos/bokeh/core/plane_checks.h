@@ -21,4 +21,14 @@ inline int CheckPlanes(std::initializer_list<TypedPlane> planes,
   return ZOLVIC_OK;
 }
 
+template <typename T>
+T LargestOf(PlaneView<const T> plane) {
+  T largest = 0;
+  for (int y = 0; y < plane.height; ++y) {
+    const T* row = plane.row(y);
+    for (int x = 0; x < plane.width; ++x) largest = std::max(largest, row[x]);
+  }
+  return largest;
+}
+
 }  // namespace zolvic

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
 #include "basic/utils/saturate.h"
 
@@ -204,19 +205,7 @@ void BlurRow(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const R
 }
 
 bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach) {
-  uint16_t heaviest = 0;
-  for (int y = 0; y < weight.height; ++y) {
-    const uint16_t* row = weight.row(y);
-    for (int x = 0; x < weight.width; ++x) heaviest = std::max(heaviest, row[x]);
-  }
-  return int64_t{255} * heaviest * (2 * reach + 1) * (2 * reach + 1) <= INT32_MAX;
-}
-
-bool WithinReach(const DiscExtents& extents, int reach) {
-  for (int q = 0; q <= reach; ++q) {
-    if (*std::max_element(extents[q], extents[q] + q + 1) > reach) return false;
-  }
-  return true;
+  return int64_t{255} * LargestOf(weight) * (2 * reach + 1) * (2 * reach + 1) <= INT32_MAX;
 }
 
 }  // namespace
@@ -224,13 +213,8 @@ bool WithinReach(const DiscExtents& extents, int reach) {
 void FillGatherBlurTable(ZolvicGatherBlurTable& table) {
   table = {};
   for (int q = 0; q < kDiscSteps; ++q) {
-    for (int k = 0; k <= q; ++k) {
-      const double chord = std::sqrt((q + 1) * (q + 1) - (k + 1) * (k + 1));
-      const auto extent = RoundAway<uint8_t>(std::round(chord) - 1);
-      table.left_half_width[q][k] = table.right_half_width[q][k] = extent;
-      table.disc_count[q] += 2 * (2 * extent + 1);
-    }
-    table.disc_count[q] -= 2 * q + 1;
+    table.disc_count[q] = FillDiscExtents(q, table.left_half_width[q]);
+    FillDiscExtents(q, table.right_half_width[q]);
   }
 }
 
@@ -243,7 +227,7 @@ int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& tabl
                          "type wrong"));
   const int reach = param.radius;
   ZOLVIC_TRY(
-      Require(!src.empty() && param.scale >= 1 && reach >= 0 && reach < kDiscSteps, "bad param"));
+      Require(!src.empty() && param.scale >= 1, "bad param"));
   const bool ring_fits = !table.ring_enable || (WithinReach(table.inner_left_half_width, reach) &&
                                                 WithinReach(table.inner_right_half_width, reach));
   return Require(ring_fits && WithinReach(table.left_half_width, reach) &&

@@ -1,0 +1,198 @@
+// Discs go into two accumulators as vertical differences, a plus at the top of each column and a
+// minus under it, and one prefix sum down the columns then fills them all.
+#include "algos/bokeh/none/scatter_blur.h"
+
+#include "algos/bokeh/core/disc.h"
+#include "algos/bokeh/core/plane_checks.h"
+#include "basic/utils/bands.h"
+
+namespace zolvic {
+namespace {
+
+constexpr int kKernelsPerSize = 8;
+constexpr int kLittleReach = 3;
+
+// For 3x3, 5x5 and 7x7: the taps at the distances (0,0), (1,0), (1,1), (2,0), (2,1) and so on.
+constexpr float kScatterLittleKernels[kLittleReach][kKernelsPerSize][10] = {
+{{0.7918, 0.052, 0},
+{0.5659, 0.1075, 0.001},
+{0.4157, 0.135, 0.0111},
+{0.3183, 0.1453, 0.0251},
+{0.2515, 0.1476, 0.0395},
+{0.2037, 0.1458, 0.0532},
+{0.1684, 0.1421, 0.0658},
+{0.1415, 0.1375, 0.0772}},
+{{0.1205, 0.1205, 0.0867, 0.0119, 0.0004, 0},
+{0.1039, 0.1039, 0.0884, 0.0235, 0.0041, 0},
+{0.0905, 0.0905, 0.0848, 0.0319, 0.0101, 0},
+{0.0796, 0.0796, 0.0784, 0.0381, 0.017, 0},
+{0.0705, 0.0705, 0.0705, 0.0427, 0.0244, 0},
+{0.0629, 0.0629, 0.0629, 0.046, 0.0308, 0.001},
+{0.0564, 0.0564, 0.0564, 0.0484, 0.0356, 0.0035},
+{0.0509, 0.0509, 0.0509, 0.0501, 0.0392, 0.007}},
+{{0.0462, 0.0462, 0.0462, 0.0462, 0.0413, 0.0111, 0.005, 0.0006, 0, 0},
+{0.0421, 0.0421, 0.0421, 0.0421, 0.0407, 0.0155, 0.0099, 0.0032, 0, 0},
+{0.0385, 0.0385, 0.0385, 0.0385, 0.0384, 0.0203, 0.0139, 0.0069, 0, 0},
+{0.0354, 0.0354, 0.0354, 0.0354, 0.0354, 0.0245, 0.0172, 0.011, 0.0003, 0},
+{0.0326, 0.0326, 0.0326, 0.0326, 0.0326, 0.0268, 0.0199, 0.0145, 0.0016, 0},
+{0.0301, 0.0301, 0.0301, 0.0301, 0.0301, 0.0276, 0.0222, 0.0174, 0.0036, 0},
+{0.0279, 0.0279, 0.0279, 0.0279, 0.0279, 0.0272, 0.0241, 0.0198, 0.0062, 0},
+{0.026, 0.026, 0.026, 0.026, 0.026, 0.026, 0.0257, 0.0218, 0.0091, 0}},
+};
+
+struct Scatterer {
+  void AddSpan(int x, int y, int extent, float value, float weight) const {
+    values.row(y - extent)[x] += value;
+    values.row(y + extent + 1)[x] -= value;
+    weights.row(y - extent)[x] += weight;
+    weights.row(y + extent + 1)[x] -= weight;
+  }
+
+  void AddDisc(int x, int y, int r, float value, float weight) const {
+    AddSpan(x, y, table.half_height[r][0], value, weight);
+    for (int k = 1; k <= r; ++k) {
+      AddSpan(x - k, y, table.half_height[r][k], value, weight);
+      AddSpan(x + k, y, table.half_height[r][k], value, weight);
+    }
+  }
+
+  // The accumulator starts as the source, so the pixel's own value is taken out first.
+  void Spread(int x, int y) const {
+    const float own = src.row(y)[x];
+    const int strength = weight_map.row(y)[x], r = radii.row(y)[x];
+    const float weight = strength ? static_cast<float>(strength) : param.zero_weight;
+    if (strength == 0 || r == 0) return AddSpan(x, y, 0, weight * own - own, weight);
+    AddSpan(x, y, 0, -own, 0);
+    if (r <= param.little_radius) return;
+
+    const float value_share = table.inv_count[r] * (own * weight);
+    const float weight_share = table.inv_count[r] * weight;
+    AddDisc(x, y, r, value_share, weight_share);
+    if (r > param.core_threshold && strength < param.core_weight_limit) {
+      AddDisc(x, y, param.core_divisor ? r / param.core_divisor : 0, value_share * param.core_gain,
+              weight_share * param.core_gain);
+    }
+  }
+
+  void SpreadLittle(int x, int y) const {
+    const float weight = weight_map.row(y)[x];
+    const int r = radii.row(y)[x], step = param.kernel_step, asked = kernel_map.row(y)[x];
+    if (weight == 0 || r < 1 || r > param.little_radius) return;
+    const int index = (asked >= 1 && asked <= kLittleReach * step ? asked : step) - 1;
+    const int half = index / step + 1;
+    if (half > param.little_radius) return;
+
+    const float* taps = kScatterLittleKernels[half - 1][index % step];
+    const float value = static_cast<float>(src.row(y)[x]) * weight;
+    for (int i = -half; i <= half; ++i) {
+      for (int j = -half; j <= half; ++j) {
+        const int far = std::max(std::abs(i), std::abs(j)), near = std::min(std::abs(i), std::abs(j));
+        const float tap = taps[far * (far + 1) / 2 + near];
+        values.row(y + i)[x + j] = std::fma(value, tap, values.row(y + i)[x + j]);
+        weights.row(y + i)[x + j] += weight * tap;
+      }
+    }
+  }
+
+  // Stripes are thicker than a disc, so every other one can run at once without a lock.
+  template <auto kStep>
+  int ForEachPixel(const ZolvicBokehHandle& handle) const {
+    const int height = std::max(DivideUp(src.height, 2 * handle.stripes()), 2 * margin + 2);
+    const int stripes = DivideUp(src.height, height);
+    for (const int parity : {0, 1}) {
+      const auto stripe = [&](int index) {
+        const int begin = (2 * index + parity) * height;
+        for (int y = begin; y < std::min(begin + height, src.height); ++y) {
+          for (int x = 0; x < src.width; ++x) (this->*kStep)(x, y);
+        }
+        return ZOLVIC_OK;
+      };
+      ZOLVIC_TRY(RunTasks((stripes + 1 - parity) / 2, stripe, handle.pool.get()));
+    }
+    return ZOLVIC_OK;
+  }
+
+  const ZolvicScatterTable& table;
+  const ZolvicScatterBlurParam& param;
+  PlaneView<const uint8_t> src, radii, kernel_map;
+  PlaneView<const uint16_t> weight_map;
+  int margin;  // Of the accumulators, which have one more row below.
+  PlaneView<float> values, weights;
+};
+
+constexpr ScatterRowLoops kPortableLoops = {
+    [](const uint8_t* row, const uint8_t* above, int count, float* difference) {
+      for (int x = 0; x < count; ++x) difference[x] = static_cast<float>(row[x] - above[x]);
+    },
+    [](const float* above, int count, float* row) {
+      for (int x = 0; x < count; ++x) row[x] += above[x];
+    },
+    [](const float* values, const float* weights, const uint8_t* src, int count, uint8_t* dst) {
+      for (int x = 0; x < count; ++x) dst[x] = NormalizeScattered(values[x], weights[x], src[x]);
+    },
+};
+
+}  // namespace
+
+uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
+  return weight > kLeastScatterWeight ? RoundEven<uint8_t>(value / weight) : src;
+}
+
+int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
+                const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
+                MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
+  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {weight, ZOLVIC_MAT_U16}, {radius, ZOLVIC_MAT_U8},
+                          {kernel_map, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}, "type wrong"));
+  const int reach = LargestOf(PlaneOf<const uint8_t>(radius));
+  ZOLVIC_TRY(Require(!src.empty() && reach <= param.radius && WithinReach(table.half_height, reach) &&
+                         param.kernel_step >= 1 && param.kernel_step <= kKernelsPerSize &&
+                         param.core_divisor >= 0, "bad param"));
+
+  StepTimer timer(handle.prof, name);
+  const int width = src.width(), height = src.height(), margin = std::max(reach, kLittleReach);
+  const ZolvicSize padded = {width + 2 * margin, height + 2 * margin + 1};
+  const MatPtr values = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
+  const MatPtr weights = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
+  const auto black = AllocateArray<uint8_t>(width);
+  if (!values || !weights || !black) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
+  const auto inner = [&](const MatPtr& mat) { return PlaneOf<float>(*mat).window(margin, margin, width, height); };
+  const Scatterer s = {table, param, PlaneOf<const uint8_t>(src), PlaneOf<const uint8_t>(radius),
+                       PlaneOf<const uint8_t>(kernel_map), PlaneOf<const uint16_t>(weight), margin,
+                       inner(values), inner(weights)};
+  timer.Lap("ZolvicCreateMat");
+
+  for (int y = 0; y < height; ++y) {
+    loops.gradient(s.src.row(y), y > 0 ? s.src.row(y - 1) : black.get(), width, s.values.row(y));
+  }
+  timer.Lap("MakeBorderAndGradYNeon");
+  ZOLVIC_TRY(s.ForEachPixel<&Scatterer::Spread>(handle));
+  timer.Lap("ScatterBlurUpCallback");
+  for (int y = 1 - margin; y < height; ++y) {
+    loops.accumulate(s.values.row(y - 1), width, s.values.row(y));
+    loops.accumulate(s.weights.row(y - 1), width, s.weights.row(y));
+  }
+  timer.Lap("ScatterBlurDownWPNeon integral");
+  ZOLVIC_TRY(s.ForEachPixel<&Scatterer::SpreadLittle>(handle));
+  timer.Lap("ScatterBlurLittleRadiusCallback");
+  for (int y = 0; y < height; ++y) {
+    loops.normalize(s.values.row(y), s.weights.row(y), s.src.row(y), width, PlaneOf<uint8_t>(dst).row(y));
+  }
+  timer.Lap("ScatterBlurNormalizeNeon");
+  return ZOLVIC_OK;
+}
+
+int GenScatterTableNone(ZolvicBokehHandle& /*handle*/, ZolvicScatterTable& table) {
+  table = {};
+  for (int r = 0; r < kDiscSteps; ++r) {
+    table.inv_count[r] = 1.0F / static_cast<float>(FillDiscExtents(r, table.half_height[r]));
+  }
+  return ZOLVIC_OK;
+}
+
+int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
+                    MatRef weight, MatRef radius, MatRef kernel_map,
+                    const ZolvicScatterBlurParam& param, MatRef dst) {
+  return ScatterBlur(handle, __func__, kPortableLoops, table, src, weight, radius, kernel_map, param, dst);
+}
+
+}  // namespace zolvic

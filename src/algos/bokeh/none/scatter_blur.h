@@ -1,0 +1,31 @@
+#pragma once
+
+#include "algos/bokeh/core/target.h"
+
+namespace zolvic {
+
+// The row loops in which the back ends differ.
+struct ScatterRowLoops {
+  // difference = row - above
+  void (*gradient)(const uint8_t* row, const uint8_t* above, int count, float* difference);
+  // row += above
+  void (*accumulate)(const float* above, int count, float* row);
+  void (*normalize)(const float* values, const float* weights, const uint8_t* src, int count,
+                    uint8_t* dst);
+};
+
+// A pixel that nothing has reached keeps its value.
+inline constexpr double kLeastScatterWeight = 0.0001;
+
+uint8_t NormalizeScattered(float value, float weight, uint8_t src);
+
+int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
+                const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
+                MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst);
+
+int GenScatterTableNone(ZolvicBokehHandle& handle, ZolvicScatterTable& table);
+int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
+                    MatRef weight, MatRef radius, MatRef kernel_map,
+                    const ZolvicScatterBlurParam& param, MatRef dst);
+
+}  // namespace zolvic
