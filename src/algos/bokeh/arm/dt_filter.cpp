@@ -16,7 +16,8 @@ void Coordinates(const uint8_t* row, int count, int ratio, int32_t* coordinates)
     vst1q_s32(from + 1, vaddq_s32(sums, vdupq_n_s32(*from)));
   };
   const auto vector = [=](int x) {
-    const int16x8_t changes = vreinterpretq_s16_u16(vabdl_u8(vld1_u8(row + x + 1), vld1_u8(row + x)));
+    const int16x8_t changes =
+        vreinterpretq_s16_u16(vabdl_u8(vld1_u8(row + x + 1), vld1_u8(row + x)));
     advance(coordinates + x, vget_low_s16(changes));
     advance(coordinates + x + 4, vget_high_s16(changes));
   };
@@ -31,7 +32,8 @@ void Divide(const int32_t* sums, const int32_t* counts, int count, uint8_t* mean
     const float32x4_t sum = vcvtq_f32_s32(vsraq_n_s32(vld1q_s32(sums + x), n, 1));
     return vmovn_s32(vcvtq_s32_f32(vdivq_f32(sum, vcvtq_f32_s32(n))));
   };
-  ForEachStep<8>(count, [=](int x) { vst1_u8(means + x, vqmovun_s16(vcombine_s16(four(x), four(x + 4)))); },
+  ForEachStep<8>(
+      count, [=](int x) { vst1_u8(means + x, vqmovun_s16(vcombine_s16(four(x), four(x + 4)))); },
       [=](int x) { means[x] = (sums[x] + counts[x] / 2) / counts[x]; });
 }
 

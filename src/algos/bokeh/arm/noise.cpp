@@ -11,7 +11,8 @@ int16x8_t Dup(int value) { return vdupq_n_s16(static_cast<int16_t>(value)); }
 void Lift(LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x) {
   const auto vector = [=](int i) {
     const int16x8_t sum = vaddq_s16(vaddq_s16(vld1q_s16(a + i), vld1q_s16(b + i)), Dup(step.bias));
-    const int16x8_t lifted = vmlaq_s16(vld1q_s16(x + i), vshlq_s16(sum, Dup(-step.shift)), Dup(step.sign));
+    const int16x8_t lifted =
+        vmlaq_s16(vld1q_s16(x + i), vshlq_s16(sum, Dup(-step.shift)), Dup(step.sign));
     vst1q_s16(x + i, vmaxq_s16(lifted, Dup(step.floor)));
   };
   ForEachStep<8>(count, vector, [=](int i) { x[i] = step.Apply(x[i], a[i], b[i]); });
@@ -32,7 +33,8 @@ void Combine(DetailRows own, DetailRows donor, int count, int threshold, int por
       const int16x8_t clipped = vbslq_s16(vcleq_s16(vabsq_s16(b), twice), b, vmulq_s16(sign, once));
       const int16x8_t eighths = vmlaq_s16(vmulq_s16(a, Dup(portion)), clipped, Dup(8 - portion));
       const int16x8_t shifted = vmlsq_s16(vaddq_s16(a, b), sign, half);
-      vst1q_s16(own.band[band] + i, vbslq_s16(strong, vshrq_n_s16(eighths, 3), vbslq_s16(moderate, shifted, b)));
+      vst1q_s16(own.band[band] + i,
+                vbslq_s16(strong, vshrq_n_s16(eighths, 3), vbslq_s16(moderate, shifted, b)));
     }
   };
   ForEachStep<8>(count, vector, [=](int i) { CombineDetail(own, donor, i, threshold, portion); });
@@ -40,7 +42,8 @@ void Combine(DetailRows own, DetailRows donor, int count, int threshold, int por
 
 }  // namespace
 
-int BokehNoiseProcNeon(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second, const ZolvicBokehNoiseParam& param) {
+int BokehNoiseProcNeon(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
+                       const ZolvicBokehNoiseParam& param) {
   return BokehNoiseProc({Lift, Combine}, first, second, param);
 }
 

@@ -1,8 +1,13 @@
 #include "algos/bokeh/core/target.h"
 
+#include "algos/bokeh/arm/dt_filter.h"
+#include "algos/bokeh/arm/noise.h"
+#include "algos/bokeh/arm/scatter_blur.h"
 #include "algos/bokeh/arm/splat.h"
 #include "algos/bokeh/arm/stereo_bm.h"
+#include "algos/bokeh/arm/wls_filter.h"
 #include "algos/bokeh/core/fill_judgement.h"
+#include "algos/bokeh/none/disk_blur.h"
 
 namespace zolvic {
 namespace {
@@ -20,6 +25,14 @@ ZolvicBokehTarget BokehTargetArm() {
   row.ThreadInitSplat = {ThreadInitSplatNeon, "BokehTargetArmThreadInitSplat",
                          "ThreadInitSplatNeon", "ThreadInitSplatNeon fail"};
   row.FillJudgement = {FillJudgementNeon, "BokehTargetArmFillJudgement", "FillJudgementNeon", ""};
+  row.DiskBlur = {DiskBlur, "BokehTargetArmDiskBlur", "DiskBlurNeon", "DiskBlurarm(none) fail"};
+  row.BokehNoise = {BokehNoiseProcNeon, "BokehTargetArmBokehNoise", "BokehNoiseProcNeon",
+                    "BokehNoiseProcNeon fail"};
+  row.ScatterBlur = {ScatterBlurWPNeon, "BokehTargetArmScatterBlur", "ScatterBlurWPNeon",
+                     "ScatterBlurWPNeon fail"};
+  row.DTFilter = {DtFilterWPNeon, "BokehTargetArmDTFilter", "DTFilterNeon", "DTFilterNeon fail"};
+  row.WlsSpatialFilter = {WlsSpatialFilterNeon, "BokehTargetArmWlsSpatialFilter",
+                          "WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail"};
   row.BM = {FindStereoCorrespondenceBMWPNeon, "BokehTargetArmBM",
             "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail"};
   return row;

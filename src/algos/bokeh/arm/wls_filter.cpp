@@ -27,9 +27,11 @@ struct WlsNeon {
   }
 
   static Value Store(uint8_t* pixels, Value value) {
-    const int32x4_t whole = vminq_s32(vmaxq_s32(vcvtq_s32_f32(value), vdupq_n_s32(0)), vdupq_n_s32(255));
+    const int32x4_t whole =
+        vminq_s32(vmaxq_s32(vcvtq_s32_f32(value), vdupq_n_s32(0)), vdupq_n_s32(255));
     const int16x4_t narrow = vmovn_s32(whole);
-    const uint32_t four = vget_lane_u32(vreinterpret_u32_u8(vqmovun_s16(vcombine_s16(narrow, narrow))), 0);
+    const uint32_t four =
+        vget_lane_u32(vreinterpret_u32_u8(vqmovun_s16(vcombine_s16(narrow, narrow))), 0);
     std::memcpy(pixels, &four, sizeof four);
     return vcvtq_f32_s32(whole);
   }
@@ -47,7 +49,8 @@ WlsCouplings MakeLaneCouplings(uint8_t lambda, float sigma) {
 
 }  // namespace
 
-int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
+int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
+                         uint8_t lambda, float sigma) {
   const WlsCouplings for_lanes = MakeLaneCouplings(lambda, sigma);
   const WlsCouplings for_rest = MakeWlsCouplings(lambda, sigma);
   return WlsSpatialFilter(input, guide, output, sigma, [&](auto image, auto edges) {

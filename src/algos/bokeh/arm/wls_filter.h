@@ -4,6 +4,7 @@
 
 namespace zolvic {
 
-int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma);
+int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
+                         uint8_t lambda, float sigma);
 
 }  // namespace zolvic

@@ -121,6 +121,7 @@ class BlockMatcher {
   // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
   void Rank() {
     std::fill_n(best_, padded_, kNone);
+    std::fill_n(winner_, padded_, 0);
     std::fill_n(rival_, padded_, kNone);
     for (int d = 0; d <= g_.candidates; ++d) {
       Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));

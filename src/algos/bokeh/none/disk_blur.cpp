@@ -5,7 +5,7 @@
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
 #include "basic/mat/border.h"
-#include "basic/pyramids/pyramids.h"
+#include "basic/pyramids/integral.h"
 #include "basic/utils/bands.h"
 
 namespace zolvic {
@@ -47,14 +47,17 @@ int IntegralWithMakeBorder(MatRef src, int reach, MatPtr& integral) {
   if (!padded || !integral) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
   ZOLVIC_TRY(ZolvicMakeBorder(&src, padded.get(), reach + 1, reach, reach + 1, reach,
                               ZOLVIC_BORDER_REFLECT_101, {}));
-  return ZolvicIntegral(padded.get(), integral.get());
+  return ZolvicIntegral(padded.get(), integral.get(), ZOLVIC_INTEGRAL_SUM);
 }
 
 }  // namespace
 
 int DiskBlur(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
              const ZolvicDiskBlurParam& param) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {mask, ZOLVIC_MAT_U8}, {radius, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}));
+  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
+                          {mask, ZOLVIC_MAT_U8},
+                          {radius, ZOLVIC_MAT_U8},
+                          {dst, ZOLVIC_MAT_U8}}));
   const auto radii = PlaneOf<const uint8_t>(radius);
   const int reach = LargestOf(radii);
   ZOLVIC_TRY(Require(reach <= param.radius && reach < kDiscSteps, "bad param"));
@@ -64,15 +67,17 @@ int DiskBlur(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, 
 
   static const DiskShapes kShapes;
   const auto sum = [&](const MatPtr& integral, int x, int y) {
-    return static_cast<float>(DiskBlurSum(PlaneOf<const uint32_t>(*integral), kShapes, x + reach + 1,
-                                          y + reach + 1, radii.row(y)[x]));
+    return static_cast<float>(DiskBlurSum(PlaneOf<const uint32_t>(*integral), kShapes,
+                                          x + reach + 1, y + reach + 1, radii.row(y)[x]));
   };
   const auto stripe = [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const uint8_t* inside = PlaneOf<const uint8_t>(mask).row(y);
       uint8_t* out = PlaneOf<uint8_t>(dst).row(y);
       for (int x = 0; x < radii.width; ++x) {
-        out[x] = inside[x] ? RoundEven<uint8_t>(sum(src_integral, x, y) / sum(mask_integral, x, y) * 255) : 0;
+        out[x] = inside[x]
+                     ? RoundEven<uint8_t>(sum(src_integral, x, y) / sum(mask_integral, x, y) * 255)
+                     : 0;
       }
     }
     return ZOLVIC_OK;

@@ -16,16 +16,19 @@ constexpr int kMaxSide = 32767;
 // The image with its lines as rows, and their pixels' coordinates.
 struct Lines {
   explicit Lines(ZolvicSize size)
-      : image(CreateScratchMat(size, 1, ZOLVIC_MAT_U8)), coordinates(CreateScratchMat(size, 1, ZOLVIC_MAT_S32)) {}
+      : image(CreateScratchMat(size, 1, ZOLVIC_MAT_U8)),
+        coordinates(CreateScratchMat(size, 1, ZOLVIC_MAT_S32)) {}
 
   MatPtr image, coordinates;
 };
 
-int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, const Lines& lines, int ratio) {
+int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, const Lines& lines,
+                    int ratio) {
   const auto image = PlaneOf<const uint8_t>(*lines.image);
   const auto stripe = [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      loops.coordinates(image.row(y), image.width, ratio, PlaneOf<int32_t>(*lines.coordinates).row(y));
+      loops.coordinates(image.row(y), image.width, ratio,
+                        PlaneOf<int32_t>(*lines.coordinates).row(y));
     }
     return ZOLVIC_OK;
   };
@@ -33,7 +36,8 @@ int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, co
 }
 
 // The window of a pixel at t holds those from t - radius up to, but without, t + radius.
-void SumWindows(const uint8_t* row, const int32_t* at, int width, int radius, int32_t* sums, int32_t* counts) {
+void SumWindows(const uint8_t* row, const int32_t* at, int width, int radius, int32_t* sums,
+                int32_t* counts) {
   int low = 0, high = 0, sum = 0;
   for (int x = 0; x < width; ++x) {
     while (at[low] < at[x] - radius) sum -= row[low++];
@@ -48,10 +52,12 @@ int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtRowLoops
                                const Lines& lines, const Lines& across, int radius) {
   const auto image = PlaneOf<uint8_t>(*lines.image);
   const auto stripe = [&](int begin, int end) -> int {
-    const auto sums = AllocateArray<int32_t>(image.width), counts = AllocateArray<int32_t>(image.width);
+    const auto sums = AllocateArray<int32_t>(image.width),
+               counts = AllocateArray<int32_t>(image.width);
     if (!sums || !counts) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail");
     for (int y = begin; y < end; ++y) {
-      SumWindows(image.row(y), PlaneOf<int32_t>(*lines.coordinates).row(y), image.width, radius, sums.get(), counts.get());
+      SumWindows(image.row(y), PlaneOf<int32_t>(*lines.coordinates).row(y), image.width, radius,
+                 sums.get(), counts.get());
       loops.divide(sums.get(), counts.get(), image.width, image.row(y));
     }
     return ZOLVIC_OK;
@@ -62,7 +68,8 @@ int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtRowLoops
 
 constexpr DtRowLoops kPortableLoops = {
     [](const uint8_t* row, int count, int ratio, int32_t* coordinates) {
-      for (int x = 1; x < count; ++x) coordinates[x] = coordinates[x - 1] + 1 + ratio * std::abs(row[x] - row[x - 1]);
+      for (int x = 1; x < count; ++x)
+        coordinates[x] = coordinates[x - 1] + 1 + ratio * std::abs(row[x] - row[x - 1]);
     },
     [](const int32_t* sums, const int32_t* counts, int count, uint8_t* means) {
       for (int x = 0; x < count; ++x) means[x] = (sums[x] + counts[x] / 2) / counts[x];
@@ -77,10 +84,13 @@ int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, Mat
   ZOLVIC_TRY(Require(ratio == std::trunc(ratio), "FilterDT: change into int failed!!\n"));
   ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}));
   const int side = std::max(src.width(), src.height());
-  ZOLVIC_TRY(Require(!src.empty() && side <= kMaxSide && ratio >= 0 && (1 + 255.0 * ratio) * side <= kMaxCoordinate, "bad param"));
+  ZOLVIC_TRY(Require(!src.empty() && side <= kMaxSide && ratio >= 0 &&
+                         (1 + 255.0 * ratio) * side <= kMaxCoordinate,
+                     "bad param"));
 
   const Lines rows(src.size()), columns({src.height(), src.width()});
-  ZOLVIC_TRY(Require(rows.image && rows.coordinates && columns.image && columns.coordinates, "ZolvicCreateMat fail...\n"));
+  ZOLVIC_TRY(Require(rows.image && rows.coordinates && columns.image && columns.coordinates,
+                     "ZolvicCreateMat fail...\n"));
   CopyPlane(BytesOf(src), BytesOf(*rows.image));
   ZOLVIC_TRY(ZolvicTranspose(rows.image.get(), columns.image.get()));
   ZOLVIC_TRY(TransformDomain(handle, loops, rows, static_cast<int>(ratio)));
@@ -89,7 +99,8 @@ int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, Mat
   const int passes = static_cast<uint8_t>(iterations);
   const float last_radius = sigma_s * 3 * (1 / std::sqrt(std::ldexp(1.0F, 2 * passes) - 1));
   for (int pass = passes - 1; pass >= 0; --pass) {
-    const int radius = std::min(Saturate<int>(std::fma(last_radius, std::ldexp(1.0F, pass), 0.5F)), 2 * kMaxCoordinate);
+    const int radius = std::min(Saturate<int>(std::fma(last_radius, std::ldexp(1.0F, pass), 0.5F)),
+                                2 * kMaxCoordinate);
     if (radius < 1) continue;
     ZOLVIC_TRY(TransformedDomainBoxFilter(handle, loops, rows, columns, radius));
     ZOLVIC_TRY(TransformedDomainBoxFilter(handle, loops, columns, rows, radius));

@@ -226,8 +226,7 @@ int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& tabl
                           {dst, ZOLVIC_MAT_U8}},
                          "type wrong"));
   const int reach = param.radius;
-  ZOLVIC_TRY(
-      Require(!src.empty() && param.scale >= 1, "bad param"));
+  ZOLVIC_TRY(Require(!src.empty() && param.scale >= 1, "bad param"));
   const bool ring_fits = !table.ring_enable || (WithinReach(table.inner_left_half_width, reach) &&
                                                 WithinReach(table.inner_right_half_width, reach));
   return Require(ring_fits && WithinReach(table.left_half_width, reach) &&

@@ -31,7 +31,8 @@ struct Lifter {
   }
 
   // Over all samples but one.
-  void Run(const Samples& s, LiftingStep step, const int16_t* a, const int16_t* b, int16_t* x) const {
+  void Run(const Samples& s, LiftingStep step, const int16_t* a, const int16_t* b,
+           int16_t* x) const {
     if (s.step == 1) return loops.lift(step, a, b, s.count - 1, x);
     for (ptrdiff_t i = 0; i < s.count - 1; ++i) {
       loops.lift(step, a + i * s.step, b + i * s.step, s.length, x + i * s.step);
@@ -100,7 +101,9 @@ constexpr NoiseRowLoops kPortableLoops = {
 }  // namespace
 
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion) {
-  const auto difference = [&](int band) { return std::abs(own.band[band][i] - donor.band[band][i]); };
+  const auto difference = [&](int band) {
+    return std::abs(own.band[band][i] - donor.band[band][i]);
+  };
   const int straight = std::max(difference(0), difference(1)), diagonal = difference(2);
   const bool strong = straight > threshold || diagonal > 2 * threshold;
   const bool moderate = straight > threshold >> 1 || diagonal > threshold;
@@ -113,13 +116,16 @@ void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int p
   }
 }
 
-int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second, const ZolvicBokehNoiseParam& param) {
+int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
+                   const ZolvicBokehNoiseParam& param) {
   ZOLVIC_TRY(Require(first.size() == second.size(), "noise size mismatch"));
-  ZOLVIC_TRY(Require(param.threshold >= 0 && param.threshold <= param.max_threshold, "noise threshold invalid"));
+  ZOLVIC_TRY(Require(param.threshold >= 0 && param.threshold <= param.max_threshold,
+                     "noise threshold invalid"));
   ZOLVIC_TRY(Require(param.portion <= 8, "noise portion invalid"));
   ZOLVIC_TRY(CheckPlanes({{first, ZOLVIC_MAT_U8}, {second, ZOLVIC_MAT_U8}}));
   const ZolvicSize luma = {first.width(), static_cast<int>(int64_t{2} * first.height() / 3)};
-  ZOLVIC_TRY(Require(luma.w > 0 && luma.h > 0 && luma.w % 2 == 0 && luma.h % 2 == 0, "width of inverse wavelet not even"));
+  ZOLVIC_TRY(Require(luma.w > 0 && luma.h > 0 && luma.w % 2 == 0 && luma.h % 2 == 0,
+                     "width of inverse wavelet not even"));
 
   const MatPtr own_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
   const MatPtr donor_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
@@ -135,7 +141,8 @@ int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second, cons
   return ZOLVIC_OK;
 }
 
-int BokehNoiseProcNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second, const ZolvicBokehNoiseParam& param) {
+int BokehNoiseProcNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
+                       const ZolvicBokehNoiseParam& param) {
   return BokehNoiseProc(kPortableLoops, first, second, param);
 }
 

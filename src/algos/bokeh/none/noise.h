@@ -10,7 +10,9 @@ namespace zolvic {
 
 // x = max(x + sign * ((a + b + bias) >> shift), floor)
 struct LiftingStep {
-  int16_t Apply(int x, int a, int b) const { return std::max(x + sign * ((a + b + bias) >> shift), floor); }
+  int16_t Apply(int x, int a, int b) const {
+    return std::max(x + sign * ((a + b + bias) >> shift), floor);
+  }
 
   int sign, bias, shift, floor;
 };
@@ -29,8 +31,10 @@ struct NoiseRowLoops {
 // One block of `combine`.
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion);
 
-int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second, const ZolvicBokehNoiseParam& param);
+int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
+                   const ZolvicBokehNoiseParam& param);
 
-int BokehNoiseProcNone(ZolvicBokehHandle& handle, MatRef first, MatRef second, const ZolvicBokehNoiseParam& param);
+int BokehNoiseProcNone(ZolvicBokehHandle& handle, MatRef first, MatRef second,
+                       const ZolvicBokehNoiseParam& param);
 
 }  // namespace zolvic

@@ -14,30 +14,30 @@ constexpr int kLittleReach = 3;
 
 // For 3x3, 5x5 and 7x7: the taps at the distances (0,0), (1,0), (1,1), (2,0), (2,1) and so on.
 constexpr float kScatterLittleKernels[kLittleReach][kKernelsPerSize][10] = {
-{{0.7918, 0.052, 0},
-{0.5659, 0.1075, 0.001},
-{0.4157, 0.135, 0.0111},
-{0.3183, 0.1453, 0.0251},
-{0.2515, 0.1476, 0.0395},
-{0.2037, 0.1458, 0.0532},
-{0.1684, 0.1421, 0.0658},
-{0.1415, 0.1375, 0.0772}},
-{{0.1205, 0.1205, 0.0867, 0.0119, 0.0004, 0},
-{0.1039, 0.1039, 0.0884, 0.0235, 0.0041, 0},
-{0.0905, 0.0905, 0.0848, 0.0319, 0.0101, 0},
-{0.0796, 0.0796, 0.0784, 0.0381, 0.017, 0},
-{0.0705, 0.0705, 0.0705, 0.0427, 0.0244, 0},
-{0.0629, 0.0629, 0.0629, 0.046, 0.0308, 0.001},
-{0.0564, 0.0564, 0.0564, 0.0484, 0.0356, 0.0035},
-{0.0509, 0.0509, 0.0509, 0.0501, 0.0392, 0.007}},
-{{0.0462, 0.0462, 0.0462, 0.0462, 0.0413, 0.0111, 0.005, 0.0006, 0, 0},
-{0.0421, 0.0421, 0.0421, 0.0421, 0.0407, 0.0155, 0.0099, 0.0032, 0, 0},
-{0.0385, 0.0385, 0.0385, 0.0385, 0.0384, 0.0203, 0.0139, 0.0069, 0, 0},
-{0.0354, 0.0354, 0.0354, 0.0354, 0.0354, 0.0245, 0.0172, 0.011, 0.0003, 0},
-{0.0326, 0.0326, 0.0326, 0.0326, 0.0326, 0.0268, 0.0199, 0.0145, 0.0016, 0},
-{0.0301, 0.0301, 0.0301, 0.0301, 0.0301, 0.0276, 0.0222, 0.0174, 0.0036, 0},
-{0.0279, 0.0279, 0.0279, 0.0279, 0.0279, 0.0272, 0.0241, 0.0198, 0.0062, 0},
-{0.026, 0.026, 0.026, 0.026, 0.026, 0.026, 0.0257, 0.0218, 0.0091, 0}},
+    {{0.7918, 0.052, 0},
+     {0.5659, 0.1075, 0.001},
+     {0.4157, 0.135, 0.0111},
+     {0.3183, 0.1453, 0.0251},
+     {0.2515, 0.1476, 0.0395},
+     {0.2037, 0.1458, 0.0532},
+     {0.1684, 0.1421, 0.0658},
+     {0.1415, 0.1375, 0.0772}},
+    {{0.1205, 0.1205, 0.0867, 0.0119, 0.0004, 0},
+     {0.1039, 0.1039, 0.0884, 0.0235, 0.0041, 0},
+     {0.0905, 0.0905, 0.0848, 0.0319, 0.0101, 0},
+     {0.0796, 0.0796, 0.0784, 0.0381, 0.017, 0},
+     {0.0705, 0.0705, 0.0705, 0.0427, 0.0244, 0},
+     {0.0629, 0.0629, 0.0629, 0.046, 0.0308, 0.001},
+     {0.0564, 0.0564, 0.0564, 0.0484, 0.0356, 0.0035},
+     {0.0509, 0.0509, 0.0509, 0.0501, 0.0392, 0.007}},
+    {{0.0462, 0.0462, 0.0462, 0.0462, 0.0413, 0.0111, 0.005, 0.0006, 0, 0},
+     {0.0421, 0.0421, 0.0421, 0.0421, 0.0407, 0.0155, 0.0099, 0.0032, 0, 0},
+     {0.0385, 0.0385, 0.0385, 0.0385, 0.0384, 0.0203, 0.0139, 0.0069, 0, 0},
+     {0.0354, 0.0354, 0.0354, 0.0354, 0.0354, 0.0245, 0.0172, 0.011, 0.0003, 0},
+     {0.0326, 0.0326, 0.0326, 0.0326, 0.0326, 0.0268, 0.0199, 0.0145, 0.0016, 0},
+     {0.0301, 0.0301, 0.0301, 0.0301, 0.0301, 0.0276, 0.0222, 0.0174, 0.0036, 0},
+     {0.0279, 0.0279, 0.0279, 0.0279, 0.0279, 0.0272, 0.0241, 0.0198, 0.0062, 0},
+     {0.026, 0.026, 0.026, 0.026, 0.026, 0.026, 0.0257, 0.0218, 0.0091, 0}},
 };
 
 struct Scatterer {
@@ -86,7 +86,8 @@ struct Scatterer {
     const float value = static_cast<float>(src.row(y)[x]) * weight;
     for (int i = -half; i <= half; ++i) {
       for (int j = -half; j <= half; ++j) {
-        const int far = std::max(std::abs(i), std::abs(j)), near = std::min(std::abs(i), std::abs(j));
+        const int far = std::max(std::abs(i), std::abs(j)),
+                  near = std::min(std::abs(i), std::abs(j));
         const float tap = taps[far * (far + 1) / 2 + near];
         values.row(y + i)[x + j] = std::fma(value, tap, values.row(y + i)[x + j]);
         weights.row(y + i)[x + j] += weight * tap;
@@ -141,12 +142,17 @@ uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
 int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
                 const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
                 MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {weight, ZOLVIC_MAT_U16}, {radius, ZOLVIC_MAT_U8},
-                          {kernel_map, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}, "type wrong"));
+  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
+                          {weight, ZOLVIC_MAT_U16},
+                          {radius, ZOLVIC_MAT_U8},
+                          {kernel_map, ZOLVIC_MAT_U8},
+                          {dst, ZOLVIC_MAT_U8}},
+                         "type wrong"));
   const int reach = LargestOf(PlaneOf<const uint8_t>(radius));
-  ZOLVIC_TRY(Require(!src.empty() && reach <= param.radius && WithinReach(table.half_height, reach) &&
-                         param.kernel_step >= 1 && param.kernel_step <= kKernelsPerSize &&
-                         param.core_divisor >= 0, "bad param"));
+  ZOLVIC_TRY(Require(!src.empty() && reach <= param.radius &&
+                         WithinReach(table.half_height, reach) && param.kernel_step >= 1 &&
+                         param.kernel_step <= kKernelsPerSize && param.core_divisor >= 0,
+                     "bad param"));
 
   StepTimer timer(handle.prof, name);
   const int width = src.width(), height = src.height(), margin = std::max(reach, kLittleReach);
@@ -155,10 +161,18 @@ int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoo
   const MatPtr weights = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
   const auto black = AllocateArray<uint8_t>(width);
   if (!values || !weights || !black) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
-  const auto inner = [&](const MatPtr& mat) { return PlaneOf<float>(*mat).window(margin, margin, width, height); };
-  const Scatterer s = {table, param, PlaneOf<const uint8_t>(src), PlaneOf<const uint8_t>(radius),
-                       PlaneOf<const uint8_t>(kernel_map), PlaneOf<const uint16_t>(weight), margin,
-                       inner(values), inner(weights)};
+  const auto inner = [&](const MatPtr& mat) {
+    return PlaneOf<float>(*mat).window(margin, margin, width, height);
+  };
+  const Scatterer s = {table,
+                       param,
+                       PlaneOf<const uint8_t>(src),
+                       PlaneOf<const uint8_t>(radius),
+                       PlaneOf<const uint8_t>(kernel_map),
+                       PlaneOf<const uint16_t>(weight),
+                       margin,
+                       inner(values),
+                       inner(weights)};
   timer.Lap("ZolvicCreateMat");
 
   for (int y = 0; y < height; ++y) {
@@ -175,7 +189,8 @@ int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoo
   ZOLVIC_TRY(s.ForEachPixel<&Scatterer::SpreadLittle>(handle));
   timer.Lap("ScatterBlurLittleRadiusCallback");
   for (int y = 0; y < height; ++y) {
-    loops.normalize(s.values.row(y), s.weights.row(y), s.src.row(y), width, PlaneOf<uint8_t>(dst).row(y));
+    loops.normalize(s.values.row(y), s.weights.row(y), s.src.row(y), width,
+                    PlaneOf<uint8_t>(dst).row(y));
   }
   timer.Lap("ScatterBlurNormalizeNeon");
   return ZOLVIC_OK;
@@ -192,7 +207,8 @@ int GenScatterTableNone(ZolvicBokehHandle& /*handle*/, ZolvicScatterTable& table
 int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
                     MatRef weight, MatRef radius, MatRef kernel_map,
                     const ZolvicScatterBlurParam& param, MatRef dst) {
-  return ScatterBlur(handle, __func__, kPortableLoops, table, src, weight, radius, kernel_map, param, dst);
+  return ScatterBlur(handle, __func__, kPortableLoops, table, src, weight, radius, kernel_map,
+                     param, dst);
 }
 
 }  // namespace zolvic

@@ -2,12 +2,17 @@
 
 #include "algos/bokeh/core/dyn_spot.h"
 #include "algos/bokeh/core/fill_judgement.h"
+#include "algos/bokeh/none/disk_blur.h"
+#include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/bokeh/none/hash_coord.h"
 #include "algos/bokeh/none/lut.h"
 #include "algos/bokeh/none/masked_blur.h"
+#include "algos/bokeh/none/noise.h"
+#include "algos/bokeh/none/scatter_blur.h"
 #include "algos/bokeh/none/splat.h"
 #include "algos/bokeh/none/stereo_bm.h"
+#include "algos/bokeh/none/wls_filter.h"
 
 namespace zolvic {
 
@@ -24,6 +29,16 @@ ZolvicBokehTarget BokehTargetNone() {
                           "HashOrderedCoordNone", "HashOrderedCoordNone fail"};
   row.PreviewBlurWithMask = {PreviewBlurWithMaskNone, "BokehTargetNonePreviewBlurWithMask",
                              "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail"};
+  row.DiskBlur = {DiskBlur, "BokehTargetNoneDiskBlur", "DiskBlurNone", "DiskBlurNone fail"};
+  row.BokehNoise = {BokehNoiseProcNone, "BokehTargetNoneBokehNoise", "BokehNoiseProcNone",
+                    "BokehNoiseProcNone fail"};
+  row.GenScatterTable = {GenScatterTableNone, "BokehTargetNoneGenScatterTable",
+                         "GenScatterTableNone", "GenScatterTableNone fail"};
+  row.ScatterBlur = {ScatterBlurNone, "BokehTargetNoneScatterBlur", "ScatterBlurNone",
+                     "ScatterBlurNone fail"};
+  row.DTFilter = {DtFilterNone, "BokehTargetNoneDTFilter", "DTFilterNone", "DTFilterNone fail"};
+  row.WlsSpatialFilter = {WlsSpatialFilterNone, "BokehTargetNoneWlsSpatialFilter",
+                          "WlsSpatialFilterNone", "WlsSpatialFilterNone fail"};
   row.BM = {FindStereoCorrespondenceBMNone, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone",
             "FindStereoCorrespondenceBMNone fail"};
   row.GatherBlur = {GatherBlurNone, "BokehTargetNoneGatherBlur", "GatherBlurNone",

@@ -5,7 +5,9 @@
 
 namespace zolvic {
 
-float WlsWeight(int index) { return static_cast<float>(std::exp((std::clamp(index, 0, 999) - 999) / 100.0)); }
+float WlsWeight(int index) {
+  return static_cast<float>(std::exp((std::clamp(index, 0, 999) - 999) / 100.0));
+}
 
 WlsCouplings MakeWlsCouplings(uint8_t lambda, float sigma) {
   WlsCouplings couplings;
@@ -17,8 +19,9 @@ WlsCouplings MakeWlsCouplings(uint8_t lambda, float sigma) {
 }
 
 int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
-    FunctionRef<int(PlaneView<uint8_t>, PlaneView<const uint8_t>)> solve_columns) {
-  ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}}, "bad element type \n"));
+                     FunctionRef<int(PlaneView<uint8_t>, PlaneView<const uint8_t>)> solve_columns) {
+  ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
+                         "bad element type \n"));
   ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n"));
   ZOLVIC_TRY(Require(sigma > 0, "bad param"));
 
@@ -27,7 +30,8 @@ int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
   const MatPtr guide_rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
   // Not the output, which may be the guide.
   const MatPtr columns = CreateScratchMat(input.size(), 1, ZOLVIC_MAT_U8);
-  if (!rows || !guide_rows || !columns) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail...\n");
+  if (!rows || !guide_rows || !columns)
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail...\n");
 
   ZOLVIC_TRY(ZolvicTranspose(&input, rows.get()));
   ZOLVIC_TRY(ZolvicTranspose(&guide, guide_rows.get()));
@@ -38,7 +42,8 @@ int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
   return ZOLVIC_OK;
 }
 
-int WlsSpatialFilterNone(ZolvicBokehHandle& /*handle*/, MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
+int WlsSpatialFilterNone(ZolvicBokehHandle& /*handle*/, MatRef input, MatRef guide, MatRef output,
+                         uint8_t lambda, float sigma) {
   const WlsCouplings couplings = MakeWlsCouplings(lambda, sigma);
   return WlsSpatialFilter(input, guide, output, sigma, [&](auto image, auto edges) {
     return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings);

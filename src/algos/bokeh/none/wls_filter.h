@@ -22,22 +22,26 @@ struct WlsScalar {
   static constexpr int kColumns = 1;
 
   static float Load(const uint8_t* pixel) { return *pixel; }
-  static float Coupling(const WlsCouplings& table, const uint8_t* a, const uint8_t* b) { return table[std::abs(*a - *b)]; }
+  static float Coupling(const WlsCouplings& table, const uint8_t* a, const uint8_t* b) {
+    return table[std::abs(*a - *b)];
+  }
   // Returns the truncated value that it stored.
   static float Store(uint8_t* pixel, float value) { return *pixel = Saturate<uint8_t>(value); }
 };
 
 // Solves the columns from `begin` to `end`, `Lanes::kColumns` at a time. In place.
 template <typename Lanes>
-int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide,
-                             int begin, int end, const WlsCouplings& couplings) {
+int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide, int begin,
+                             int end, const WlsCouplings& couplings) {
   using Value = typename Lanes::Value;
   const auto upper = AllocateArray<Value>(image.height), right = AllocateArray<Value>(image.height);
   if (!upper || !right) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicAllocate fail...\n");
   const int last = image.height - 1;
   for (int x = begin; x < end; x += Lanes::kColumns) {
     const auto sample = [&](int y) { return Lanes::Load(image.row(y) + x); };
-    const auto below = [&](int y) { return Lanes::Coupling(couplings, guide.row(y) + x, guide.row(y + 1) + x); };
+    const auto below = [&](int y) {
+      return Lanes::Coupling(couplings, guide.row(y) + x, guide.row(y + 1) + x);
+    };
     Value a = below(0);
     upper[0] = -a / (1.0F + a);
     right[0] = sample(0) / (1.0F + a);
@@ -48,16 +52,20 @@ int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> 
       right[y] = (sample(y) + a * right[y - 1]) * pivot;
       a = b;
     }
-    Value solved = Lanes::Store(image.row(last) + x, (sample(last) + a * right[last - 1]) / (1.0F + a + a * upper[last - 1]));
-    for (int y = last - 1; y >= 0; --y) solved = Lanes::Store(image.row(y) + x, right[y] - upper[y] * solved);
+    Value solved = Lanes::Store(image.row(last) + x, (sample(last) + a * right[last - 1]) /
+                                                         (1.0F + a + a * upper[last - 1]));
+    for (int y = last - 1; y >= 0; --y)
+      solved = Lanes::Store(image.row(y) + x, right[y] - upper[y] * solved);
   }
   return ZOLVIC_OK;
 }
 
 // Checks the operands, and runs `solve_columns` on their transposes and then on themselves.
-int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
+int WlsSpatialFilter(
+    MatRef input, MatRef guide, MatRef output, float sigma,
     FunctionRef<int(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide)> solve_columns);
 
-int WlsSpatialFilterNone(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma);
+int WlsSpatialFilterNone(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
+                         uint8_t lambda, float sigma);
 
 }  // namespace zolvic

@@ -1,0 +1,114 @@
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using DiscBlursTest = EngineTest;
+
+int Extent(int radius, int k) {
+  return std::max(0L, std::lround(std::sqrt((radius + 1) * (radius + 1) - (k + 1) * (k + 1))) - 1);
+}
+
+bool InDisk(int radius, int dx, int dy) {
+  const int far = std::max(std::abs(dx), std::abs(dy)), near = std::min(std::abs(dx), std::abs(dy));
+  return far < std::lround((radius + 1) * 0.70711) || near <= Extent(radius, far);
+}
+
+TEST_F(DiscBlursTest, DiskBlurEqualsABruteForce) {
+  for (const auto& [size, reach] : {std::pair{cv::Size(1, 1), 2}, {{37, 21}, 6}, {{9, 7}, 40}}) {
+    const cv::Mat_<uint8_t> mask = RandomMat(size, CV_8U, -40, 256),
+                            radius = RandomMat(size, CV_8U, 0, reach + 1, 2);
+    const cv::Mat_<uint8_t> src = mask.mul(RandomMat(size, CV_8U, 3), 1 / 255.0);
+    cv::Mat_<uint8_t> expected(size);
+    for (int i = 0; i < size.area(); ++i) {
+      const int x = i % size.width, y = i / size.width, r = radius(y, x);
+      float value = 0, weight = 0;
+      for (int dy = -r; dy <= r; ++dy) {
+        for (int dx = -r; dx <= r; ++dx) {
+          if (!InDisk(r, dx, dy)) continue;
+          const cv::Point at(cv::borderInterpolate(x + dx, size.width, cv::BORDER_REFLECT_101),
+                             cv::borderInterpolate(y + dy, size.height, cv::BORDER_REFLECT_101));
+          value += src(at), weight += mask(at);
+        }
+      }
+      expected(y, x) = mask(y, x) ? std::rint(value / weight * 255) : 0;
+    }
+    const ZolvicDiskBlurParam param = {reach};
+    ExpectBackEnds(kCpuImpls, {src, mask, radius}, {expected},
+                   [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+                     return ZolvicBokehDiskBlur(StartBokehFor(impl).get(), in[0], in[1], in[2],
+                                                out[0], &param);
+                   });
+  }
+}
+
+TEST_F(DiscBlursTest, ScatterBlurIsWithinOneOfADirectSplat) {
+  const cv::Size size(35, 90);
+  const ZolvicScatterBlurParam param = {7, 2, 2, 4, 2, 100, 0.5F, 20};
+  const cv::Mat_<uint8_t> src = RandomMat(size, CV_8U), radius = RandomMat(size, CV_8U, 0, 8, 2);
+  const cv::Mat_<uint16_t> weight = RandomMat(size, CV_16U, -30, 256, 3);
+  // 1 is the first 3x3 kernel; 5 asks for a 7x7 one, which `little_radius` does not allow.
+  const cv::Mat_<uint8_t> kernels = RandomMat(size, CV_8U, 0, 2, 4) * 4 + 1;
+
+  cv::Mat_<cv::Vec2d> sums(size, {0, 0});
+  for (int i = 0; i < size.area(); ++i) {
+    const cv::Point p(i % size.width, i / size.width);
+    const auto splat = [&](int dx, int dy, double share) {
+      const cv::Point at = p + cv::Point(dx, dy);
+      if (at.inside({{}, size})) sums(at) += cv::Vec2d(src(p) * share, share);
+    };
+    const auto disc = [&](int r, double share, int count = 0) {
+      for (int dx = -r; dx <= r; ++dx) {
+        for (int dy = -Extent(r, std::abs(dx)); dy <= Extent(r, std::abs(dx)); ++dy, ++count)
+          splat(dx, dy, share);
+      }
+      return count;
+    };
+    const int r = radius(p), w = weight(p);
+    if (w == 0 || r == 0) {
+      splat(0, 0, w ? w : 20);
+    } else if (r > 2) {
+      const double share = 1.0 * w / disc(r, 0);
+      disc(r, share);
+      if (r > 4 && w < 100) disc(r / 2, share / 2);
+    } else if (kernels(p) == 1) {
+      disc(1, w * 0.052);
+      splat(0, 0, w * (0.7918 - 0.052));
+    }
+  }
+  cv::Mat_<uint8_t> expected(size);
+  for (int i = 0; i < size.area(); ++i) expected(i) = std::rint(sums(i)[0] / sums(i)[1]);
+
+  const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+    const BokehPtr bokeh = StartBokehFor(impl);
+    ZolvicScatterTable table;
+    return ZolvicBokehGenScatterTable(bokeh.get(), &table) |
+           ZolvicBokehScatterBlur(bokeh.get(), &table, in[0], in[1], in[2], in[3], &param, out[0]);
+  };
+  ExpectBackEnds(kCpuImpls, {src, weight, radius, kernels}, {expected}, blur, 1);
+}
+
+TEST_F(DiscBlursTest, LittleKernelsFitAtTheEdgeAndRadiiBeyondTheTablesAreRefused) {
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON);
+  ZolvicScatterTable table;
+  ASSERT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+  const auto plane = [](int type, int value) { return TestMat(cv::Mat(3, 4, type, value)); };
+  TestMat src = plane(CV_8U, 90), weight = plane(CV_16U, 9), kernels = plane(CV_8U, 24),
+          dst({4, 3}, CV_8U);
+  const auto scatter = [&](int radius, int kernel_step) {
+    const ZolvicScatterBlurParam param = {radius, kernel_step, 3, 99, 1, 0, 1, 1};
+    return ZolvicBokehScatterBlur(bokeh.get(), &table, src.get(), weight.get(),
+                                  plane(CV_8U, radius).get(), kernels.get(), &param, dst.get());
+  };
+  const ZolvicDiskBlurParam disk = {90};
+  EXPECT_EQ(ZolvicBokehDiskBlur(bokeh.get(), src.get(), src.get(), src.get(), dst.get(), &disk),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(scatter(41, 8), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(scatter(1, 9), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched());
+  EXPECT_EQ(scatter(1, 8), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(dst.cv(), src.cv()));
+}
+
+}  // namespace
+}  // namespace zolvic

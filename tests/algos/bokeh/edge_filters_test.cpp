@@ -1,0 +1,160 @@
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using EdgeFiltersTest = EngineTest;
+using Plane = cv::Mat_<uint8_t>;
+
+// Each row's means over the transformed axis of `guide`, transposed.
+Plane BoxAlongRows(const Plane& image, const Plane& guide, int ratio, int radius) {
+  Plane out(image.cols, image.rows);
+  for (int y = 0; y < image.rows; ++y) {
+    std::vector<int> at(image.cols);
+    for (int x = 1; x < image.cols; ++x)
+      at[x] = at[x - 1] + 1 + ratio * std::abs(guide(y, x) - guide(y, x - 1));
+    for (int x = 0; x < image.cols; ++x) {
+      int sum = 0, count = 0;
+      for (int i = 0; i < image.cols; ++i) {
+        if (at[i] >= at[x] - radius && at[i] < at[x] + radius) sum += image(y, i), ++count;
+      }
+      out(x, y) = std::lround(1.0 * sum / count);
+    }
+  }
+  return out;
+}
+
+TEST_F(EdgeFiltersTest, DomainTransformEqualsABruteForce) {
+  const struct {
+    Plane src;
+    int passes;
+    float sigma_s, sigma_r;
+  } cases[] = {{RandomMat({41, 23}, CV_8U, 90, 120), 3, 30, 10},
+               {RandomMat({300, 2}, CV_8U), 1, 900, 100},
+               {RandomMat({9, 17}, CV_8U, 0, 4), 6, 2, 2},
+               {Plane(1, 1, 7), 2, 4, 2},
+               {Plane(20, 90, 100), 3, 60, 20},
+               {RandomMat({5, 5}, CV_8U), 0, 4, 2}};
+  for (const auto& c : cases) {
+    Plane expected = c.src;
+    for (int i = c.passes - 1; i >= 0; --i) {
+      const int radius =
+          std::lround(3 * c.sigma_s * (1 << i) / std::sqrt(std::pow(4, c.passes) - 1));
+      const int ratio = c.sigma_s / c.sigma_r;
+      if (radius)
+        expected =
+            BoxAlongRows(BoxAlongRows(expected, c.src, ratio, radius), c.src.t(), ratio, radius);
+    }
+    ExpectBackEnds(kCpuImpls, c.src, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+      return ZolvicDTFilter(StartBokehFor(impl).get(), src, dst, c.passes, c.sigma_s, c.sigma_r);
+    });
+  }
+}
+
+// Each row's exact solution, transposed.
+cv::Mat SolveRows(const cv::Mat& image, const Plane& guide, double lambda, double sigma) {
+  cv::Mat out(image.cols, image.rows, CV_64F);
+  for (int y = 0; y < image.rows; ++y) {
+    cv::Mat_<double> system = cv::Mat::eye(image.cols, image.cols, CV_64F);
+    for (int x = 1; x < image.cols; ++x) {
+      const double w = lambda * std::exp(-std::abs(guide(y, x) - guide(y, x - 1)) / sigma);
+      system(cv::Rect(x - 1, x - 1, 2, 2)) += cv::Mat_<double>({2, 2}, {w, -w, -w, w});
+    }
+    cv::solve(system, image.row(y).t(), out.col(y));
+  }
+  return out;
+}
+
+TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
+  for (const cv::Size size : {cv::Size(2, 2), {53, 37}}) {
+    TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 40, 2), 1);
+    cv::Mat exact;
+    input.cv().convertTo(exact, CV_64F);
+    exact = SolveRows(SolveRows(exact, guide.cv(), 3, 10), guide.cv().t(), 3, 10);
+    const auto filter = [&](int impl, int threads) {
+      TestMat output(size, CV_8U);
+      EXPECT_EQ(ZolvicBokehWlsSpatialFilter(StartBokehFor(impl, threads).get(), input.get(),
+                                            guide.get(), output.get(), 3, 10),
+                ZOLVIC_OK);
+      cv::Mat result;
+      output.cv().convertTo(result, CV_64F);
+      return result;
+    };
+    // Each truncation loses under 1, and hands at most 0.57 of its loss on: under 2.4 a pass.
+    for (const int impl : kCpuImpls) EXPECT_TRUE(MatsNear(filter(impl, 4), exact - 2, 2.7));
+    EXPECT_TRUE(MatsNear(filter(ZOLVIC_IMPL_NEON, 4), filter(ZOLVIC_IMPL_NEON, 1)));
+  }
+}
+
+// One level along the rows, in the interleaved layout, transposed.
+cv::Mat_<int> LiftRows(cv::Mat_<int> plane, bool forward, int floor = INT_MIN) {
+  const int last = plane.cols - 1;
+  for (int y = 0; y < plane.rows; ++y) {
+    int* x = plane[y];
+    for (const bool predict : {forward, !forward}) {
+      for (int k = predict; k <= last; k += 2) {
+        const int change = predict ? -((x[k - 1] + x[k == last ? k - 1 : k + 1]) >> 1)
+                           : k     ? (x[k - 1] + x[k + 1] + 2) >> 2
+                                   : x[1] >> 2;
+        x[k] = std::max(x[k] + (forward ? change : -change), floor);
+      }
+    }
+  }
+  return plane.t();
+}
+
+Plane TransferNoise(const Plane& first, const Plane& second, int limit, int portion) {
+  const cv::Range luma(0, first.rows * 2 / 3);
+  cv::Mat_<int> a = LiftRows(LiftRows(first.rowRange(luma), true), true);
+  const cv::Mat_<int> b = LiftRows(LiftRows(second.rowRange(luma), true), true);
+  for (int y = 0; y < a.rows; y += 2) {
+    for (int x = 0; x < a.cols; x += 2) {
+      const cv::Point bands[] = {{x + 1, y}, {x, y + 1}, {x + 1, y + 1}};
+      const auto over = [&](int band, int most) {
+        return std::abs(a(bands[band]) - b(bands[band])) > most;
+      };
+      const bool strong = over(0, limit) || over(1, limit) || over(2, 2 * limit);
+      const bool moderate = over(0, limit / 2) || over(1, limit / 2) || over(2, limit);
+      for (const cv::Point p : bands) {
+        const int sign = b(p) < 0 ? -1 : 1,
+                  clipped = std::abs(b(p)) > 2 * limit ? sign * limit : b(p);
+        a(p) = strong ? (portion * a(p) + (8 - portion) * clipped) >> 3
+                      : b(p) + moderate * (a(p) - sign * (limit / 2));
+      }
+    }
+  }
+  Plane result = first.clone();
+  cv::Mat(LiftRows(LiftRows(a.t(), false), false, 0).t()).convertTo(result.rowRange(luma), CV_8U);
+  return result;
+}
+
+TEST_F(EdgeFiltersTest, NoiseTransferFollowsTheWaveletAndLeavesEqualImagesAlone) {
+  for (const cv::Size size : {cv::Size(2, 3), {42, 18}}) {
+    const Plane first = RandomMat(size, CV_8U), second = RandomMat(size, CV_8U, 2);
+    const ZolvicBokehNoiseParam param = {90, 3, 100};
+    const auto transfer = [&](ZolvicMat* donor, ZolvicMat* target, int impl) {
+      first.copyTo(AsCv(*target));
+      return ZolvicBokehNoise(StartBokehFor(impl).get(), target, donor, &param);
+    };
+    ExpectBackEnds(kCpuImpls, second, TransferNoise(first, second, 90, 3), transfer);
+    ExpectBackEnds(kCpuImpls, first, first, transfer);
+  }
+}
+
+TEST_F(EdgeFiltersTest, BadParametersAreRefusedBeforeWriting) {
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON);
+  TestMat src(RandomMat({7, 6}, CV_8U)), dst({7, 6}, CV_8U), small({6, 6}, CV_8U);
+  const ZolvicBokehNoiseParam noise = {1, 1, 1}, too_much = {1, 9, 1};
+  EXPECT_EQ(ZolvicDTFilter(bokeh.get(), src.get(), dst.get(), 1, 10, 3), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicDTFilter(bokeh.get(), src.get(), dst.get(), 1, 10, 0), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicBokehWlsSpatialFilter(bokeh.get(), src.get(), src.get(), dst.get(), 1, 0),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicBokehWlsSpatialFilter(bokeh.get(), src.get(), src.get(), small.get(), 1, 1),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicBokehNoise(bokeh.get(), dst.get(), src.get(), &noise), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicBokehNoise(bokeh.get(), small.get(), small.get(), &too_much), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched() && small.untouched());
+}
+
+}  // namespace
+}  // namespace zolvic
