@@ -10,6 +10,8 @@ namespace zolvic {
 
 template <typename T>
 using VectorOf = typename Neon<T>::Vector;
+template <typename T>
+using WideVectorOf = VectorOf<WiderOf<T>>;
 
 // Calls step(x) for steps that cover a row, the last overlapping the one before it. False, with
 // nothing done, for a row shorter than a step.
@@ -47,7 +49,7 @@ struct Widening;
 #define ZOLVIC_WIDENING(T, suffix, wide_suffix)                                                \
   template <>                                                                                  \
   struct Widening<T> {                                                                         \
-    using Wide = VectorOf<WiderOf<T>>;                                                         \
+    using Wide = WideVectorOf<T>;                                                              \
     static Wide Load(const T* from) { return vmovl_##suffix(vld1_##suffix(from)); }            \
     static Wide AddPairs(VectorOf<T> v) { return vpaddlq_##suffix(v); }                        \
     template <int kBits>                                                                       \
