@@ -1,6 +1,8 @@
 #include <opencv2/calib3d.hpp>
 
+#include "algos/bokeh/bokeh_test.h"
 #include "preview/rectify/calibration/utilities.h"
+#include "preview/rectify/polynomial/factory_fallback.h"
 #include "preview/rectify/polynomial/factory_rectify.h"
 #include "preview/rectify/polynomial/lens.h"
 #include "preview/rectify/sampling/remap.h"
@@ -72,6 +74,31 @@ TEST_F(PolynomialTest, BringsTheAuxiliaryImageOntoTheMainOne) {
   const cv::Vec2d at = cv::Matx23d(to_main) * cv::Vec3d(400, 50, 1);
   const Point off = {static_cast<float>(at[0] + 9), static_cast<float>(at[1] + 2)};
   EXPECT_NEAR(factoryPointError(&stage.info, {off}, {{400, 50}}), 4, 0.01);
+}
+
+TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
+  const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  Stage stage({"", R"("paramT":2,)"});  // Its factory data know of no roll.
+  stage.st.bokehHandle = bokeh.get();
+  stage.st.rectParams.bSwap = 0;
+  stage.info.undisMode = RECTIFY_POLY_MAPS;
+  ASSERT_EQ(PreviewStereoGetRemapForDepthForVEZedav(&stage.info, RECTIFY_POLY_MAPS), 0);
+
+  const cv::Mat scene = Texture(kD1, 12);
+  const auto error_after = [&](const cv::Mat& main, double degrees) {
+    TestMat aux(kD1, CV_8U, 0);
+    cv::warpAffine(scene, aux.cv(), cv::getRotationMatrix2D({239.5, 179.5}, degrees, kWider), kD1,
+                   cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REFLECT);
+    const TestMat main_mat(main, 0);
+    ZolvicImg imgs[] = {main_mat.img(), aux.img()};
+    EXPECT_EQ(rectifyWithFactoryFallback(&stage.st, imgs, imgs + 1), 0);
+    const cv::Rect inner(20, 20, 440, 320);
+    return cv::norm(aux.cv()(inner), scene(inner), cv::NORM_L1) / inner.area();
+  };
+  EXPECT_LT(error_after(scene, 1), 4);
+  EXPECT_THAT(log_.Text(), testing::Not(testing::HasSubstr("ZolvicMatchPoint failed\n")));
+  EXPECT_LT(error_after(cv::Mat(kD1, CV_8U, 90), 0), 2);
+  EXPECT_THAT(log_.Text(), testing::HasSubstr("ZolvicMatchPoint failed\n"));
 }
 
 TEST_F(PolynomialTest, TurnsTheCalibrationWithTheImages) {

@@ -7,6 +7,7 @@
 #include "algos/bokeh/arm/stereo_bm.h"
 #include "algos/bokeh/arm/wls_filter.h"
 #include "algos/bokeh/core/fill_judgement.h"
+#include "algos/bokeh/core/match_points.h"
 #include "algos/bokeh/none/disk_blur.h"
 
 namespace zolvic {
@@ -33,6 +34,8 @@ ZolvicBokehTarget BokehTargetArm() {
   row.DTFilter = {DtFilterWPNeon, "BokehTargetArmDTFilter", "DTFilterNeon", "DTFilterNeon fail"};
   row.WlsSpatialFilter = {WlsSpatialFilterNeon, "BokehTargetArmWlsSpatialFilter",
                           "WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail"};
+  row.MatchPoint = {MatchPointsNeon, "BokehTargetArmMatchPoint", "MatchPointsNeon",
+                    "MatchPointsNeon fail"};
   row.BM = {FindStereoCorrespondenceBMWPNeon, "BokehTargetArmBM",
             "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail"};
   return row;

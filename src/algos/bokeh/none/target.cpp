@@ -2,6 +2,7 @@
 
 #include "algos/bokeh/core/dyn_spot.h"
 #include "algos/bokeh/core/fill_judgement.h"
+#include "algos/bokeh/core/match_points.h"
 #include "algos/bokeh/none/disk_blur.h"
 #include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/gather_blur.h"
@@ -39,6 +40,8 @@ ZolvicBokehTarget BokehTargetNone() {
   row.DTFilter = {DtFilterNone, "BokehTargetNoneDTFilter", "DTFilterNone", "DTFilterNone fail"};
   row.WlsSpatialFilter = {WlsSpatialFilterNone, "BokehTargetNoneWlsSpatialFilter",
                           "WlsSpatialFilterNone", "WlsSpatialFilterNone fail"};
+  row.MatchPoint = {MatchPointsNone, "BokehTargetNoneMatchPoint", "MatchPointNone",
+                    "MatchPointsNone fail"};
   row.BM = {FindStereoCorrespondenceBMNone, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone",
             "FindStereoCorrespondenceBMNone fail"};
   row.GatherBlur = {GatherBlurNone, "BokehTargetNoneGatherBlur", "GatherBlurNone",

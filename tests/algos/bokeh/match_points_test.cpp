@@ -1,0 +1,51 @@
+#include <opencv2/imgproc.hpp>
+
+#include "algos/bokeh/bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using MatchPointsTest = EngineTest;
+
+TEST_F(MatchPointsTest, RecoversAShiftAndDropsWhatMovedOtherwise) {
+  cv::Mat scene;
+  cv::resize(RandomMat({30, 24}, CV_8U), scene, {180, 144}, 0, 0, cv::INTER_CUBIC);
+  const cv::Mat first = scene(cv::Rect(10, 10, 160, 120)).clone();
+  const cv::Mat second = scene(cv::Rect(13, 8, 160, 120)).clone();
+  scene(cv::Rect(57, 50, 50, 40)).copyTo(second(cv::Rect(50, 40, 50, 40)));
+  const cv::Mat blank(first.size(), CV_8U, 7);
+
+  for (const int impl : kCpuImpls) {
+    const BokehPtr bokeh = StartBokehFor(impl);
+    ZolvicMatchPointParam param = {0, 0.5, 1, 1, 0, 0.01, 80, 2, 0, 0, 0, 1, {15, 15}};
+    std::vector<ZolvicMatchedPoint> from;
+    std::vector<ZolvicMatchedPoint> to;
+    const auto match = [&](const cv::Mat& image, int second_height = 120) {
+      return ZolvicMatchPoint(bokeh.get(), image.data, 160, 120, second.data, 160, second_height,
+                              &param, &from, &to);
+    };
+    ASSERT_EQ(match(first), 0);
+    const size_t count = from.size();
+    EXPECT_GT(count, 30);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_LT(std::hypot(to[i].x - from[i].x + 3, to[i].y - from[i].y - 2), 0.7);
+    }
+
+    // The second image as the middle half of the first. The pairs are appended.
+    param.zoom = 2;
+    ASSERT_EQ(match(first), 0);
+    ASSERT_GT(to.size(), count);
+    EXPECT_NEAR(to[count].x, 40 + (from[count].x - 3) / 2, 0.4);
+    EXPECT_NEAR(to[count].y, 30 + (from[count].y + 2) / 2, 0.4);
+
+    from.clear();
+    EXPECT_EQ(match(blank), -1);
+    EXPECT_EQ(match(first, 119), -1);
+    param.point_budget = 0;
+    EXPECT_EQ(match(first), -1);
+    EXPECT_TRUE(from.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
