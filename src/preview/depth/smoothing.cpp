@@ -21,37 +21,59 @@ uint8_t WindowMean(uint32_t sum, uint32_t count) {
                                         : (sum + count / 2) / count;
 }
 
-// A pixel's place in the transformed row, and the sum of the values to its left.
-struct RowPoint {
-  int64_t coordinate;
-  uint32_t sum_before;
+// A row laid out along its transformed axis, where a window's ends are found by table and not by
+// a search whose branches no processor could predict.
+class TransformedRow {
+ public:
+  TransformedRow(int width, int radius)
+      : radius_(radius),
+        places_(AllocateArray<int64_t>(width)),
+        sums_(AllocateArray<uint32_t>(width + 1)),
+        pixels_before_(AllocateArray<int>((width + 2) * (radius_ + 1) + kRun)) {}
+
+  explicit operator bool() const { return places_ && sums_ && pixels_before_; }
+
+  void LayOut(const uint8_t* values, const uint8_t* guide, int width, int64_t ratio) {
+    int64_t place = -1;
+    uint32_t sum = 0;
+    for (int x = 0; x <= width; ++x) {
+      // No window crosses a step above the radius, so a longer one would change nothing.
+      const bool inside = x > 0 && x < width;
+      const int64_t rise = inside ? ratio * std::abs(guide[x] - guide[x - 1]) : radius_;
+      const int64_t step = 1 + std::min(rise, radius_);
+      for (int64_t i = 1; i <= step; i += kRun) std::fill_n(&pixels_before_[place + i], kRun, x);
+      sums_[x] = sum;
+      if (x == width) return;
+      places_[x] = place += step;
+      sum += values[x];
+    }
+  }
+
+  uint8_t MeanAround(int x) const {
+    const int begin = pixels_before_[places_[x] - radius_];
+    const int end = pixels_before_[places_[x] + radius_];
+    return WindowMean(sums_[end] - sums_[begin], end - begin);
+  }
+
+ private:
+  static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
+
+  int64_t radius_;
+  Block<int64_t[]> places_;
+  Block<uint32_t[]> sums_;      // Of the values before each pixel.
+  Block<int[]> pixels_before_;  // Each place.
 };
 
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
-// `points` holds one more than a row.
-void BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
-                       int64_t ratio, int radius, RowPoint* points, PlaneView<uint8_t> out) {
-  const int width = values.width;
+int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int ratio,
+                      int radius, PlaneView<uint8_t> out) {
+  TransformedRow row(values.width, radius);
+  if (!row) return FailNoMem();
   for (int y = 0; y < values.height; ++y) {
-    const uint8_t* row = values.row(y);
-    const uint8_t* edges = guide.row(y);
-    RowPoint point = {0, 0};
-    for (int x = 0, previous = edges[0]; x < width; previous = edges[x++]) {
-      point.coordinate += 1 + ratio * std::abs(edges[x] - previous);
-      points[x] = point;
-      point.sum_before += row[x];
-    }
-    points[width] = {INT64_MAX, point.sum_before};
-
-    const RowPoint* begin = points;
-    const RowPoint* end = points;
-    for (int x = 0; x < width; ++x) {
-      const int64_t centre = points[x].coordinate;
-      while (begin->coordinate < centre - radius) ++begin;
-      while (end->coordinate < centre + radius) ++end;
-      out.row(x)[y] = WindowMean(end->sum_before - begin->sum_before, end - begin);
-    }
+    row.LayOut(values.row(y), guide.row(y), values.width, ratio);
+    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround(x);
   }
+  return ZOLVIC_OK;
 }
 
 // `iteration` counts from 1.
@@ -67,17 +89,16 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   WorkImg<> guide(SizeOf(*img));
   WorkImg<> guide_turned(turned);
   WorkImg<> halfway(turned);
-  const auto points = AllocateArray<RowPoint>(std::max(img->width, img->height) + 1);
-  if (!guide || !guide_turned || !halfway || !points) return FailNoMem();
+  if (!guide || !guide_turned || !halfway) return FailNoMem();
   CopyPlane(PlaneOf(*img), guide.plane());
   ZOLVIC_TRY(ZolvicTranspose(guide.get(), guide_turned.get()));
 
   for (int i = 1; i <= iterations; ++i) {
     const int radius = BoxRadius(sigma, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
-    BoxPassTransposed(PlaneOf(*img), guide.plane(), ratio, radius, points.get(), halfway.plane());
-    BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, points.get(),
-                      PlaneOf(*img));
+    ZOLVIC_TRY(BoxPassTransposed(PlaneOf(*img), guide.plane(), ratio, radius, halfway.plane()));
+    ZOLVIC_TRY(
+        BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img)));
   }
   return ZOLVIC_OK;
 }
