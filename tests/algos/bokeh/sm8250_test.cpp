@@ -138,6 +138,76 @@ TEST_F(Sm8250Test, SendsTheStatedBytes) {
   EXPECT_THAT(InputGeometry(blur, 4), ElementsAre(37, 59, 8448));
 }
 
+TEST_F(Sm8250Test, LookUpOnTheDspNeedsAlignedRows) {
+  const BokehPtr handle = Sm8250();
+  const DspCapture capture;
+  TestMat src(RandomMat({100, 5}, CV_8U), 28, Memory::kIon);
+  TestMat lut(RandomMat({256, 1}, CV_8U), 0, Memory::kIon);
+  TestMat dst({100, 5}, CV_8U, 156, Memory::kIon), tight({100, 5}, CV_8U, 0, Memory::kIon);
+  cv::Mat expected;
+  cv::LUT(src.cv(), lut.cv(), expected);
+
+  ASSERT_EQ(ZolvicLUT(handle.get(), src.get(), lut.get(), dst.get(), nullptr), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(dst.cv(), expected));
+  EXPECT_EQ(ZolvicLUT(handle.get(), src.get(), lut.get(), tight.get(), nullptr),
+            ZOLVIC_ERR_BAD_ARG);
+  ASSERT_EQ(capture.Calls().size(), 1U);
+  EXPECT_EQ(capture.Count("bokeh_lut"), 1);
+  EXPECT_THAT(Words(capture.Calls()[0].Params(), 0, 4), ElementsAre(100, 5, 128, 256));
+}
+
+TEST_F(Sm8250Test, CellsOnTheDspEqualThePortable) {
+  struct Cells {
+    TestMat keys{{70, 40}, CV_32S, 0, Memory::kIon}, numbers{{70, 40}, CV_32S, 0, Memory::kIon};
+    uint32_t count = 0;
+  };
+  const BokehPtr portable = Portable(), sm8250 = Sm8250();
+  TestMat src(RandomMat({70, 40}, CV_8U), 3, Memory::kIon);
+  const auto run = [&](const BokehPtr& handle, uint32_t block_shift, Cells& out) {
+    const void* image = src.get();
+    const uint32_t value_shift = 2;
+    return ZolvicBokehHashOrderedCoord(handle.get(), &image, block_shift, &value_shift,
+                                       out.keys.get(), &out.count, out.numbers.get(), nullptr);
+  };
+  const DspCapture capture;
+  for (const uint32_t block_shift : {3, 4, 5}) {
+    Cells actual, expected;
+    ASSERT_EQ(run(sm8250, block_shift, actual), ZOLVIC_OK);
+    ASSERT_EQ(run(portable, block_shift, expected), ZOLVIC_OK);
+    EXPECT_EQ(actual.count, expected.count);
+    EXPECT_TRUE(MatsNear(actual.keys.cv(), expected.keys.cv()));
+    EXPECT_TRUE(MatsNear(actual.numbers.cv(), expected.numbers.cv()));
+  }
+  ASSERT_EQ(capture.Count("bokeh_hashorderedcoord"), 2);
+  EXPECT_THAT(Words(capture.Calls()[1].Params(), 0, 5), ElementsAre(2, 0, 0, 0, 5));
+
+  Cells failed;
+  failed.count = 7;
+  stand_in::FailDspCall(1);
+  EXPECT_EQ(run(sm8250, 4, failed), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(failed.count, 7U);
+}
+
+TEST_F(Sm8250Test, MaskedBlurOnTheDspEqualsThePortable) {
+  const auto blur = [](const BokehPtr& handle) {
+    std::vector<TestMat> m;
+    for (int i = 0; i < 11; ++i) {
+      const cv::Size size = i == 6 || i > 7 ? cv::Size(50, 36) : cv::Size(25, 18);
+      m.emplace_back(RandomMat(size, CV_8U, i), i + 1, Memory::kIon);
+    }
+    EXPECT_EQ(ZolvicPreviewBlurWithMask(handle.get(), m[0].get(), m[1].get(), m[2].get(),
+                                        m[3].get(), m[4].get(), m[5].get(), m[6].get(), m[7].get(),
+                                        m[8].get(), m[9].get(), m[10].get(), 5, nullptr, 2.0F),
+              ZOLVIC_OK);
+    return m[10].cv().clone();
+  };
+  const DspCapture capture;
+  EXPECT_TRUE(MatsNear(blur(Sm8250()), blur(Portable())));
+  ASSERT_EQ(capture.Count("bokeh_preview"), 1);
+  EXPECT_THAT(Words(capture.Calls()[0].Params(), 0, 8),
+              ElementsAre(25, 18, 50, 36, 26, 61, 5, 0x40000000));
+}
+
 TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {
   const BokehPtr handle = Sm8250();
   const auto allocations = [&](auto&& operation) {

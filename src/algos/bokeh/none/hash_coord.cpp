@@ -43,20 +43,23 @@ uint32_t NumberCells(PlaneView<const uint8_t> src, int block_shift, int value_sh
   return count;
 }
 
+int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
+                   MatRef cells) {
+  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}}));
+  ZOLVIC_TRY(Require(block_shift <= 30 && value_shift <= 8, "bad param"));
+  const int64_t pixels = int64_t{src.width()} * src.height();
+  ZOLVIC_TRY(Require(DenseCapacity(cells) >= pixels));
+  return Require(DenseCapacity(keys) >= pixels ||
+                 DenseCapacity(keys) >= NumberCells(PlaneOf<uint8_t>(src), block_shift, value_shift,
+                                                    nullptr, nullptr));
+}
+
 int HashOrderedCoordNone(ZolvicBokehHandle& /*handle*/, MatRef src, uint32_t block_shift,
                          uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells,
                          const uint32_t* /*impl*/) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}}));
-  ZOLVIC_TRY(Require(block_shift <= 30 && value_shift <= 8, "bad param"));
-  const auto number = [&](uint32_t* key_array, uint32_t* cell_array) {
-    return NumberCells(PlaneOf<uint8_t>(src), static_cast<int>(block_shift),
-                       static_cast<int>(value_shift), key_array, cell_array);
-  };
-  const int64_t pixels = int64_t{src.width()} * src.height();
-  ZOLVIC_TRY(Require(DenseCapacity(cells) >= pixels));
-  ZOLVIC_TRY(
-      Require(DenseCapacity(keys) >= pixels || DenseCapacity(keys) >= number(nullptr, nullptr)));
-  cell_count += number(PlaneOf<uint32_t>(keys).data, PlaneOf<uint32_t>(cells).data);
+  ZOLVIC_TRY(CheckHashCoord(src, block_shift, value_shift, keys, cells));
+  cell_count += NumberCells(PlaneOf<uint8_t>(src), block_shift, value_shift,
+                            PlaneOf<uint32_t>(keys).data, PlaneOf<uint32_t>(cells).data);
   return ZOLVIC_OK;
 }
 

@@ -11,6 +11,10 @@ namespace zolvic {
 uint32_t NumberCells(PlaneView<const uint8_t> src, int block_shift, int value_shift, uint32_t* keys,
                      uint32_t* cells);
 
+// -5 unless the shifts are in range and both arrays have room.
+int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
+                   MatRef cells);
+
 int HashOrderedCoordNone(ZolvicBokehHandle& handle, MatRef src, uint32_t block_shift,
                          uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells,
                          const uint32_t* impl);

@@ -11,14 +11,16 @@ void LookUpPlane(PlaneView<const uint8_t> src, const uint8_t* table, PlaneView<u
   }
 }
 
-int LUTNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef lut, MatRef dst,
-            const uint32_t* /*impl*/) {
+int CheckLut(MatRef src, MatRef lut, MatRef dst) {
   ZOLVIC_TRY(Require(src.channels() == 1 && lut.channels() == 1 && dst.channels() == 1,
                      "the channel not be 1!\n"));
   ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}));
   ZOLVIC_TRY(CheckPlanes({{lut, ZOLVIC_MAT_U8}}));
-  ZOLVIC_TRY(Require(int64_t{lut.width()} * lut.height() >= 256));
+  return Require(int64_t{lut.width()} * lut.height() >= 256);
+}
 
+int LookUp(MatRef src, MatRef lut, MatRef dst) {
+  ZOLVIC_TRY(CheckLut(src, lut, dst));
   uint8_t table[256];
   for (int i = 0; i < 256; ++i)
     table[i] = PlaneOf<uint8_t>(lut).row(i / lut.width())[i % lut.width()];

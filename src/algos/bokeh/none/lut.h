@@ -8,6 +8,12 @@ namespace zolvic {
 void LookUpPlane(PlaneView<const uint8_t> src, const uint8_t* table, PlaneView<uint8_t> dst);
 
 // The table is the first 256 elements of `lut`, row by row.
-int LUTNone(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst, const uint32_t* impl);
+int CheckLut(MatRef src, MatRef lut, MatRef dst);
+int LookUp(MatRef src, MatRef lut, MatRef dst);
+
+inline int LUTNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef lut, MatRef dst,
+                   const uint32_t* /*impl*/) {
+  return LookUp(src, lut, dst);
+}
 
 }  // namespace zolvic

@@ -16,8 +16,7 @@ int Step(int status, const char* failure, CallSite site = {}) {
 
 }  // namespace
 
-int PreviewBlurWithMaskNone(ZolvicBokehHandle& /*handle*/, const PreviewBlurOperands& operands,
-                            uint32_t ksize, const uint32_t* /*impl*/, float sigma) {
+int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigma) {
   PreviewBlurOperands o = operands;  // The operators take their outputs as writable headers.
   ZOLVIC_TRY(CheckImageKind({&o.mask, &o.image, &o.background_weight, &o.background,
                              &o.blurred_weight, &o.blurred_background, &o.full_image, &o.composite,

@@ -5,7 +5,12 @@
 namespace zolvic {
 
 // The background is blurred with the person weighted out, so that it gets no halo.
-int PreviewBlurWithMaskNone(ZolvicBokehHandle& handle, const PreviewBlurOperands& operands,
-                            uint32_t ksize, const uint32_t* impl, float sigma);
+int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigma);
+
+inline int PreviewBlurWithMaskNone(ZolvicBokehHandle& /*handle*/,
+                                   const PreviewBlurOperands& operands, uint32_t ksize,
+                                   const uint32_t* /*impl*/, float sigma) {
+  return BlurWithMask(operands, ksize, sigma);
+}
 
 }  // namespace zolvic

@@ -15,6 +15,16 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst);
 
+// The pitches of `src` and `dst` must be multiples of 128.
+int LUTCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst);
+
+// Sets `cell_count`, to which the portable kernel adds.
+int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_shift,
+                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells);
+
+int PreviewBlurWithMaskCdsp(ZolvicBokehHandle& handle, const PreviewBlurOperands& operands,
+                            uint32_t ksize, float sigma);
+
 // Opens the handle's session and makes its scratch matrices. The close also undoes a failed open.
 int OpenBokehCdsp(ZolvicBokehHandle& handle);
 void CloseBokehCdsp(ZolvicBokehHandle& handle);

@@ -34,6 +34,28 @@ struct BokehGatherBlurCdspParam {
   int32_t threads;
 };
 
+// "bokeh_lut"
+struct BokehLutCdspParam {
+  int32_t width, height;
+  int32_t src_pitch, dst_pitch;
+};
+
+// "bokeh_hashorderedcoord"
+struct BokehHashCoordCdspParam {
+  uint32_t value_shift;
+  uint32_t reserved[3];
+  uint32_t block_shift;
+};
+
+// "bokeh_preview"
+struct BokehPreviewCdspParam {
+  int32_t mask_width, mask_height;
+  int32_t dst_width, dst_height;
+  int32_t mask_pitch, dst_pitch;
+  uint32_t ksize;
+  float sigma;
+};
+
 static_assert(sizeof(BokehBMCdspParam) == 68 && sizeof(BokehGatherBlurCdspParam) == 7132);
 
 }  // namespace zolvic

@@ -6,6 +6,9 @@
 #include "algos/bokeh/core/dyn_spot.h"
 #include "algos/bokeh/core/fill_judgement.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "algos/bokeh/none/hash_coord.h"
+#include "algos/bokeh/none/lut.h"
+#include "algos/bokeh/none/masked_blur.h"
 #include "algos/bokeh/none/stereo_bm.h"
 #include "algos/bokeh/sm8250/cdsp.h"
 #include "basic/mat/core/operands.h"
@@ -17,6 +20,11 @@ template <typename Kernel>
 Kernel* Choose(uint32_t impl, Kernel* portable, Kernel* neon, Kernel* accelerated) {
   if (impl == ZOLVIC_IMPL_NONE) return portable;
   return impl == ZOLVIC_IMPL_NEON ? neon : accelerated;
+}
+
+// For the operations that have no NEON kernel.
+bool OnCpu(const uint32_t* impl) {
+  return impl && (*impl == ZOLVIC_IMPL_NONE || *impl == ZOLVIC_IMPL_NEON);
 }
 
 int BokehTargetQcomSM8250Init(ZolvicBokehHandle& handle) {
@@ -33,8 +41,7 @@ int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle& handle,
 }
 
 int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param) {
-  const bool on_cpu = param.impl == ZOLVIC_IMPL_NONE || param.impl == ZOLVIC_IMPL_NEON;
-  return on_cpu ? DynSpotNone(handle, param) : DynSpotOpencl(param);
+  return OnCpu(&param.impl) ? DynSpotNone(handle, param) : DynSpotOpencl(param);
 }
 
 int BokehTargetQcomSM8250BM(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
@@ -46,8 +53,29 @@ int BokehTargetQcomSM8250BM(ZolvicBokehHandle& handle, const StereoBMOperands& o
 int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                                     const ZolvicGatherBlurTable& table, MatRef radius,
                                     const ZolvicGatherBlurParam& param, MatRef dst) {
-  const auto kernel = Choose(param.impl, GatherBlurNone, GatherBlurNone, GatherBlurCdsp);
+  const auto kernel = OnCpu(&param.impl) ? GatherBlurNone : GatherBlurCdsp;
   return kernel(handle, src, weight, table, radius, param, dst);
+}
+
+int BokehTargetQcomSM8250LUT(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst,
+                             const uint32_t* impl) {
+  return OnCpu(impl) ? LUTNone(handle, src, lut, dst, impl) : LUTCdsp(handle, src, lut, dst);
+}
+
+int BokehTargetQcomSM8250HashOrderedCoord(ZolvicBokehHandle& handle, MatRef src,
+                                          uint32_t block_shift, uint32_t value_shift, MatRef keys,
+                                          uint32_t& count, MatRef cells, const uint32_t* impl) {
+  if (OnCpu(impl) || (block_shift != 4 && block_shift != 5)) {
+    return HashOrderedCoordNone(handle, src, block_shift, value_shift, keys, count, cells, impl);
+  }
+  return HashOrderedCoordCdsp(handle, src, block_shift, value_shift, keys, count, cells);
+}
+
+int BokehTargetQcomSM8250PreviewBlurWithMask(ZolvicBokehHandle& handle,
+                                             const PreviewBlurOperands& operands, uint32_t ksize,
+                                             const uint32_t* impl, float sigma) {
+  return OnCpu(impl) ? PreviewBlurWithMaskNone(handle, operands, ksize, impl, sigma)
+                     : PreviewBlurWithMaskCdsp(handle, operands, ksize, sigma);
 }
 
 }  // namespace
@@ -63,6 +91,11 @@ ZolvicBokehTarget BokehTargetQcomSM8250() {
   row.BM = {BokehTargetQcomSM8250BM, "BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"};
   row.GatherBlur = {BokehTargetQcomSM8250GatherBlur, "BokehTargetQcomSM8250GatherBlur",
                     "BokehTargetQcomSM8250GatherBlur"};
+  row.LUT = {BokehTargetQcomSM8250LUT, "BokehTargetQcomSM8250LUT", "LUTCdsp"};
+  row.HashOrderedCoord = {BokehTargetQcomSM8250HashOrderedCoord,
+                          "BokehTargetQcomSM8250HashOrderedCoord", "HashOrderedCoordCdsp"};
+  row.PreviewBlurWithMask = {BokehTargetQcomSM8250PreviewBlurWithMask,
+                             "BokehTargetQcomSM8250PreviewBlurWithMask", "PreviewBlurWithMaskCdsp"};
   return row;
 }
 
