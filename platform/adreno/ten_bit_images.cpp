@@ -9,17 +9,20 @@ namespace adreno {
 
 const char kTenBitBuiltIns[] = R"cl(
 float tp10_sample(read_only image2d_t image, sampler_t sampler, int index, int row) {
-  return (read_imageui(image, sampler, (int2)(index / 3, row)).x >> index % 3 * 10 & 1023) / 1023.0f;
+  const uint word = read_imageui(image, sampler, (int2)(index / 3, row)).x;
+  return (word >> index % 3 * 10 & 1023) / 1023.0f;
 }
 
-float4 qcom_read_imagef_2x2(read_only image2d_t image, sampler_t sampler, float2 at, int component) {
+float4 qcom_read_imagef_2x2(read_only image2d_t image, sampler_t sampler, float2 at,
+                            int component) {
   int x = (int)at.x, y = (int)at.y, next = 1;
   if (component > 0) {
     x = x / 2 * 2 + component - 1;
     y = get_image_height(image) / 3 * 2 + y / 2;
     next = 2;
   }
-  return (float4)(tp10_sample(image, sampler, x, y + 1), tp10_sample(image, sampler, x + next, y + 1),
+  return (float4)(tp10_sample(image, sampler, x, y + 1),
+                  tp10_sample(image, sampler, x + next, y + 1),
                   tp10_sample(image, sampler, x + next, y), tp10_sample(image, sampler, x, y));
 }
 

@@ -9,6 +9,7 @@
 #include "algos/bokeh/core/fill_judgement.h"
 #include "algos/bokeh/core/match_points.h"
 #include "algos/bokeh/none/disk_blur.h"
+#include "algos/bokeh/none/shared_matting.h"
 
 namespace zolvic {
 namespace {
@@ -36,6 +37,8 @@ ZolvicBokehTarget BokehTargetArm() {
                           "WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail"};
   row.MatchPoint = {MatchPointsNeon, "BokehTargetArmMatchPoint", "MatchPointsNeon",
                     "MatchPointsNeon fail"};
+  row.SharedMatting = {SharedMattingNeon, "BokehTargetArmSharedMatting", "SharedMattingNeon",
+                       "SharedMattingarm(neon) fail"};
   row.BM = {FindStereoCorrespondenceBMWPNeon, "BokehTargetArmBM",
             "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail"};
   return row;

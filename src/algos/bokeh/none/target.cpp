@@ -11,6 +11,7 @@
 #include "algos/bokeh/none/masked_blur.h"
 #include "algos/bokeh/none/noise.h"
 #include "algos/bokeh/none/scatter_blur.h"
+#include "algos/bokeh/none/shared_matting.h"
 #include "algos/bokeh/none/splat.h"
 #include "algos/bokeh/none/stereo_bm.h"
 #include "algos/bokeh/none/wls_filter.h"
@@ -42,6 +43,8 @@ ZolvicBokehTarget BokehTargetNone() {
                           "WlsSpatialFilterNone", "WlsSpatialFilterNone fail"};
   row.MatchPoint = {MatchPointsNone, "BokehTargetNoneMatchPoint", "MatchPointNone",
                     "MatchPointsNone fail"};
+  row.SharedMatting = {SharedMattingNone, "BokehTargetNoneSharedMatting", "SharedMattingNone",
+                       "SharedMattingNone fail"};
   row.BM = {FindStereoCorrespondenceBMNone, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone",
             "FindStereoCorrespondenceBMNone fail"};
   row.GatherBlur = {GatherBlurNone, "BokehTargetNoneGatherBlur", "GatherBlurNone",

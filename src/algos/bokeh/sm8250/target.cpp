@@ -10,6 +10,7 @@
 #include "algos/bokeh/none/lut.h"
 #include "algos/bokeh/none/masked_blur.h"
 #include "algos/bokeh/none/stereo_bm.h"
+#include "algos/bokeh/opencl/shared_matting.h"
 #include "algos/bokeh/sm8250/cdsp.h"
 #include "basic/mat/core/operands.h"
 
@@ -42,6 +43,13 @@ int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle& handle,
 
 int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param) {
   return OnCpu(&param.impl) ? DynSpotNone(handle, param) : DynSpotOpencl(param);
+}
+
+int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
+                                       const ZolvicSharedMattingParam& param, MatRef matte,
+                                       MatRef confidence) {
+  const auto kernel = Choose(param.impl, SharedMattingNone, SharedMattingNeon, SharedMattingOpencl);
+  return kernel(handle, image, trimap, param, matte, confidence);
 }
 
 int BokehTargetQcomSM8250BM(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
@@ -88,6 +96,8 @@ ZolvicBokehTarget BokehTargetQcomSM8250() {
   row.FillJudgement = {BokehTargetQcomSM8250FillJudgement, "BokehTargetQcomSM8250FillJudgement",
                        "FillJudgementOpencl"};
   row.DynSpot = {BokehTargetQcomSM8250DynSpot, "BokehTargetQcomSM8250DynSpot", "DynSpotOpencl"};
+  row.SharedMatting = {BokehTargetQcomSM8250SharedMatting, "BokehTargetQcomSM8250SharedMatting",
+                       "SharedMattingOpencl"};
   row.BM = {BokehTargetQcomSM8250BM, "BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"};
   row.GatherBlur = {BokehTargetQcomSM8250GatherBlur, "BokehTargetQcomSM8250GatherBlur",
                     "BokehTargetQcomSM8250GatherBlur"};

@@ -1,0 +1,141 @@
+// The second half of shared matting: neighbours share their samples, then smooth their estimates.
+#include <array>
+#include <cfloat>
+
+#include "algos/bokeh/none/matting_steps.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic::matting {
+namespace {
+
+constexpr int kRefineRadius = 3;
+constexpr int kSmoothRadius = 5;
+constexpr float kSmallConfidence = 1e-8F;
+
+// The smoothing's Gaussian by squared distance, for those within its three sigmas.
+const auto kGaussian = [] {
+  constexpr double kSigmaSquared = 100 / (9 * M_PI);
+  std::array<float, static_cast<size_t>(9 * kSigmaSquared) + 1> table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = std::exp(-(i / kSigmaSquared));
+  return table;
+}();
+
+template <typename Value>
+struct WeightedMean {
+  void Add(float weight, Value value) {
+    sum = sum + weight * value;
+    total += weight;
+  }
+  Value Mean() const { return sum / (total + FLT_MIN); }
+
+  Value sum{};
+  float total = 0;
+};
+
+float Trust(Color color, Color f, Color b) { return std::exp(-10 * Mp(color, f, b)); }
+
+Color Clamped(Color color) {
+  const auto clamp = [](float value) { return std::clamp(value, 0.0F, 255.0F); };
+  return {clamp(color.c0), clamp(color.c1), clamp(color.c2)};
+}
+
+// The mean of the three neighbours' pairs that explain `p` best; zeros when there are none.
+ZolvicTuple SharedPair(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
+  struct Ranked {
+    float distortion = FLT_MAX;
+    const ZolvicTuple* pair = nullptr;
+  } best[3];
+  ctx.image.ForEachAround(p, kRefineRadius, [&](ZolvicPoint q) {
+    if (IsKnown(At(ctx.labels, q))) return;
+    const ZolvicTuple& pair = ctx.candidates[At(ctx.index, q)].best;
+    if (!pair.found) return;
+    const Ranked entry = {Mp(ctx.image[p], pair.f_val, pair.b_val), &pair};
+    for (int rank = 2; rank >= 0 && entry.distortion < best[rank].distortion; --rank) {
+      if (rank < 2) best[rank + 1] = best[rank];
+      best[rank] = entry;
+    }
+  });
+
+  WeightedMean<Color> f, b;
+  WeightedMean<float> sigmaf, sigmab;
+  for (const Ranked& entry : best) {
+    if (!entry.pair) break;
+    f.Add(1, entry.pair->f_val);
+    b.Add(1, entry.pair->b_val);
+    sigmaf.Add(1, entry.pair->sigmaf);
+    sigmab.Add(1, entry.pair->sigmab);
+  }
+  return {f.Mean(), b.Mean(), sigmaf.Mean(), sigmab.Mean(), best[0].pair != nullptr};
+}
+
+struct Neighbourhood {
+  void Add(const ZolvicFtuple& e, float color_weight, float alpha_weight) {
+    foreground.Add(color_weight * e.alphar, e.f_val);
+    background.Add(color_weight * (1 - e.alphar), e.b_val);
+    contrast.Add(e.confidence * e.alphar * (1 - e.alphar), Distance(e.f_val, e.b_val));
+    alpha.Add(alpha_weight, e.alphar);
+  }
+
+  WeightedMean<Color> foreground, background;
+  WeightedMean<float> contrast, alpha;
+};
+
+Neighbourhood NeighbourhoodOf(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
+  const auto delta = [&](ZolvicPoint q) { return IsKnown(At(ctx.labels, q)) ? 1.0F : 0.0F; };
+  const ZolvicFtuple& own = At(ctx.estimates, p);
+  Neighbourhood around;
+  ctx.image.ForEachAround(p, kSmoothRadius, [&](ZolvicPoint q) {
+    const size_t distance = SquaredDistance(p, q);
+    if (distance == 0 || distance >= kGaussian.size()) return;
+    const ZolvicFtuple& other = At(ctx.estimates, q);
+    const float weight = kGaussian[distance] * other.confidence;
+    around.Add(other, weight * std::abs(other.alphar - own.alphar), weight + delta(q));
+  });
+  around.Add(own, own.confidence, own.confidence + delta(p));
+  return around;
+}
+
+}  // namespace
+
+void SettleKnown(const ZolvicSharedMattingCtx& ctx) {
+  for (int y = 0; y < ctx.labels.height; ++y) {
+    for (int x = 0; x < ctx.labels.width; ++x) {
+      const ZolvicPoint p = {x, y};
+      const uint8_t label = At(ctx.labels, p);
+      if (!IsKnown(label)) continue;
+      At(ctx.estimates, p) = {ctx.image[p], ctx.image[p], label == kForeground ? 1.0F : 0.0F, 1};
+      At(ctx.matte, p) = label;
+      At(ctx.confidence, p) = 255;
+    }
+  }
+}
+
+void RefineSample(const ZolvicSharedMattingCtx& ctx, int index) {
+  const ZolvicPoint p = ctx.unknown[index];
+  const Color color = ctx.image[p];
+  const ZolvicTuple shared = SharedPair(ctx, p);
+  // A colour within the noise around a sample is that side's own.
+  const Color f = SquaredDistance(color, shared.f_val) < shared.sigmaf ? color : shared.f_val;
+  const Color b = SquaredDistance(color, shared.b_val) < shared.sigmab ? color : shared.b_val;
+  const float confidence = f == b ? kSmallConfidence : Trust(color, shared.f_val, shared.b_val);
+  At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
+}
+
+void LocalSmooth(const ZolvicSharedMattingCtx& ctx, int index) {
+  const ZolvicPoint p = ctx.unknown[index];
+  const Color color = ctx.image[p];
+  const Neighbourhood around = NeighbourhoodOf(ctx, p);
+  const Color f = Clamped(around.foreground.Mean()), b = Clamped(around.background.Mean());
+
+  // Colours that lie closer together than the neighbours' pairs deserve less trust.
+  const double contrast = double{Distance(f, b)} * (around.contrast.total + FLT_MIN);
+  const double separation = contrast < around.contrast.sum ? contrast / around.contrast.sum : 1;
+  const auto confidence = static_cast<float>(separation * Trust(color, f, b));
+  const float smooth_alpha = std::clamp(around.alpha.Mean(), 0.0F, 1.0F);
+  const float alpha = confidence * Alpha(color, f, b) + (1 - confidence) * smooth_alpha;
+
+  At(ctx.matte, p) = Saturate<uint8_t>(255 * alpha);
+  if (!IsKnown(At(ctx.labels, p))) At(ctx.confidence, p) = Saturate<uint8_t>(255 * confidence);
+}
+
+}  // namespace zolvic::matting

@@ -1,0 +1,123 @@
+// The first half of shared matting: finding the known pixels that explain each unknown one.
+#include <cfloat>
+#include <optional>
+
+#include "algos/bokeh/none/matting_steps.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic::matting {
+namespace {
+
+// Neighbouring pixels take different rows, so that together they search many directions.
+constexpr int e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
+constexpr int quadrant[kMaxDirections][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+
+// Searches square rings of growing size. The order within a ring decides between two matches.
+std::optional<uint8_t> NearLabel(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap,
+                                 ZolvicPoint p) {
+  const int radius = ctx.param.ki;
+  const float color_limit = std::trunc(ctx.param.kc * ctx.param.kc);
+  const auto too_far = [&](ZolvicPoint q) {
+    return IsKnown(At(trimap, q)) && SquaredDistance(p, q) > int64_t{radius} * radius;
+  };
+  const auto matches = [&](ZolvicPoint q) {
+    return IsKnown(At(trimap, q)) && !too_far(q) &&
+           SquaredDistance(ctx.image[p], ctx.image[q]) <= color_limit;
+  };
+  for (int k = 1; k <= std::min(radius, std::max(trimap.width, trimap.height)); ++k) {
+    const int top = std::max(p.y - k, 0), bottom = std::min(p.y + k, trimap.height - 1);
+    const int left = std::max(p.x - k, 0), right = std::min(p.x + k, trimap.width - 1);
+    for (int y = top; y <= bottom; ++y) {
+      if (too_far({left, y})) continue;
+      if (matches({left, y})) return At(trimap, {left, y});
+      if (matches({right, y})) return At(trimap, {right, y});
+    }
+    for (int x = left; x <= right; ++x) {
+      if (too_far({x, top})) continue;
+      if (matches({x, bottom})) return At(trimap, {x, bottom});
+      if (matches({x, top})) return At(trimap, {x, top});
+    }
+  }
+  return std::nullopt;
+}
+
+ZolvicPoint StepOf(ZolvicPoint p, int direction) {
+  const int* size = e_xystep[(p.x + p.y) % 6];
+  const int first = size[0] * quadrant[direction][0], second = size[1] * quadrant[direction][1];
+  return direction % 2 == 0 ? ZolvicPoint{second, first} : ZolvicPoint{first, second};
+}
+
+// Appends the first pixel with `label` on the walk from `p`, if there is one.
+void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint8_t label,
+          Samples& samples) {
+  do {
+    p = {p.x + step.x, p.y + step.y};
+    if (p.x < 0 || p.x >= labels.width || p.y < 0 || p.y >= labels.height) return;
+  } while (At(labels, p) != label);
+  samples.points[samples.count++] = p;
+}
+
+// The probability that `p` is foreground: high when its colour changes less toward that side.
+float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+  const auto least_energy = [&](const Samples& samples) {
+    float least = FLT_MAX;
+    for (const ZolvicPoint sample : samples) least = std::min(least, EP(image, p, sample));
+    return least;
+  };
+  const float to_background = least_energy(candidates.background);
+  return to_background / (least_energy(candidates.foreground) + FLT_MIN + to_background);
+}
+
+}  // namespace
+
+int ExpandKnown(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap) {
+  CopyPlane(trimap, ctx.labels);
+  int count = 0;
+  for (int y = 0; y < trimap.height; ++y) {
+    for (int x = 0; x < trimap.width; ++x) {
+      const ZolvicPoint p = {x, y};
+      if (IsKnown(At(trimap, p))) continue;
+      if (const auto label = NearLabel(ctx, trimap, p)) {
+        At(ctx.labels, p) = *label;
+      } else {
+        At(ctx.index, p) = count;
+        ctx.unknown[count++] = p;
+      }
+    }
+  }
+  return count;
+}
+
+void Sample(const ZolvicSharedMattingCtx& ctx, int index) {
+  const ZolvicPoint p = ctx.unknown[index];
+  for (int direction = 0; direction < ctx.param.kg; ++direction) {
+    Walk(ctx.labels, p, StepOf(p, direction), kForeground, ctx.candidates[index].foreground);
+    Walk(ctx.labels, p, StepOf(p, direction), kBackground, ctx.candidates[index].background);
+  }
+}
+
+void Gathring(const ZolvicSharedMattingCtx& ctx, int index) {
+  const ColorImage& image = ctx.image;
+  const ZolvicPoint p = ctx.unknown[index];
+  Candidates& candidates = ctx.candidates[index];
+  const float pfp = PfP(image, p, candidates);
+
+  float least = FLT_MAX;
+  ZolvicPoint best_f{}, best_b{};
+  for (const ZolvicPoint f : candidates.foreground) {
+    for (const ZolvicPoint b : candidates.background) {
+      const float cost = Gp(image, p, f, b, pfp);
+      if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
+        least = cost;
+        best_f = f;
+        best_b = b;
+      }
+    }
+  }
+  if (least == FLT_MAX) return;
+  candidates.best = {image[best_f], image[best_b], Sigma2(image, best_f), Sigma2(image, best_b),
+                     true};
+  At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
+}
+
+}  // namespace zolvic::matting

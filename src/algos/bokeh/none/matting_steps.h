@@ -1,0 +1,75 @@
+// The steps of shared matting. Those that take an index handle one pixel of the unknown list, and
+// may run for all of them at once; each needs the step before it to be complete.
+#pragma once
+
+#include "algos/bokeh/core/params.h"
+#include "algos/bokeh/none/matting_costs.h"
+
+namespace zolvic::matting {
+
+inline constexpr uint8_t kBackground = 0;
+inline constexpr uint8_t kForeground = 255;
+inline constexpr int kMaxDirections = 4;
+
+constexpr bool IsKnown(uint8_t label) { return label == kBackground || label == kForeground; }
+
+template <typename T>
+T& At(PlaneView<T> plane, ZolvicPoint p) {
+  return plane.row(p.y)[p.x];
+}
+
+// At most one for each direction.
+struct Samples {
+  const ZolvicPoint* begin() const { return points; }
+  const ZolvicPoint* end() const { return points + count; }
+
+  ZolvicPoint points[kMaxDirections];
+  int count;
+};
+
+// The best pair of samples, and the colour variance around each.
+struct ZolvicTuple {
+  Color f_val, b_val;
+  float sigmaf, sigmab;
+  bool found;
+};
+
+// A pixel's refined estimate.
+struct ZolvicFtuple {
+  Color f_val, b_val;
+  float alphar, confidence;
+};
+
+struct Candidates {
+  Samples foreground, background;
+  ZolvicTuple best;
+};
+
+// Views of one call's operands and working memory.
+struct ZolvicSharedMattingCtx {
+  ZolvicSharedMattingParam param;
+  bool last_free_pair_wins;  // Among pairs of cost 0; otherwise the first.
+  ColorImage image;
+  PlaneView<uint8_t> matte, confidence;
+
+  PlaneView<uint8_t> labels{};  // The expanded trimap, and after the gathering its first alphas.
+  PlaneView<int> index{};       // Of an unknown pixel in the two lists.
+  PlaneView<ZolvicFtuple> estimates{};
+  ZolvicPoint* unknown = nullptr;
+  Candidates* candidates = nullptr;
+};
+
+// Gives unknown pixels the label of a near known pixel of like colour, and lists the others.
+// Returns their number.
+int ExpandKnown(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap);
+
+void Sample(const ZolvicSharedMattingCtx& ctx, int index);
+void Gathring(const ZolvicSharedMattingCtx& ctx, int index);
+
+// The estimates and the outputs of the known pixels.
+void SettleKnown(const ZolvicSharedMattingCtx& ctx);
+
+void RefineSample(const ZolvicSharedMattingCtx& ctx, int index);
+void LocalSmooth(const ZolvicSharedMattingCtx& ctx, int index);
+
+}  // namespace zolvic::matting

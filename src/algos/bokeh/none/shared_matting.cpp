@@ -1,0 +1,88 @@
+#include "algos/bokeh/none/shared_matting.h"
+
+#include <cstdio>
+
+#include "algos/bokeh/none/matting_steps.h"
+#include "basic/mat/core/operands.h"
+#include "basic/utils/bands.h"
+
+namespace zolvic {
+namespace {
+
+using namespace matting;
+
+struct Schedule {
+  ZolvicWorkerPool* pool;
+  int tasks;
+  bool last_free_pair_wins;
+};
+
+int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
+                     MatRef matte, MatRef confidence, Schedule schedule) {
+  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence));
+  if (image.empty()) return ZOLVIC_OK;
+  const auto [w, h] = image.size();
+  const size_t pixels = static_cast<size_t>(w) * h;
+  const auto labels = AllocateArray<uint8_t>(pixels);
+  const auto index = AllocateArray<int>(pixels);
+  const auto estimates = AllocateArray<ZolvicFtuple>(pixels);
+  const auto unknown = AllocateArray<ZolvicPoint>(pixels);
+  if (!labels || !index || !estimates || !unknown) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+  }
+
+  ZolvicSharedMattingCtx ctx{param, schedule.last_free_pair_wins, ColorImage(image),
+                             PlaneOf<uint8_t>(matte), PlaneOf<uint8_t>(confidence)};
+  ctx.labels = TightPlane(labels.get(), w, h);
+  ctx.index = TightPlane(index.get(), w, h);
+  ctx.estimates = TightPlane(estimates.get(), w, h);
+  ctx.unknown = unknown.get();
+  const int count = ExpandKnown(ctx, PlaneOf<const uint8_t>(trimap));
+  const auto candidates = AllocateArray<Candidates>(std::max(count, 1));
+  if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail");
+  ctx.candidates = candidates.get();
+
+  const auto for_each_unknown = [&](void (*step)(const ZolvicSharedMattingCtx&, int),
+                                    const char* failure) -> int {
+    const auto range = [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) step(ctx, i);
+      return ZOLVIC_OK;
+    };
+    if (RunBands(count, schedule.tasks, range, 1, schedule.pool) == ZOLVIC_OK) return ZOLVIC_OK;
+    return PassOn(ZOLVIC_ERR_UNKNOWN, failure);
+  };
+  ZOLVIC_TRY(for_each_unknown(Sample, "Sample fail"));
+  ZOLVIC_TRY(for_each_unknown(Gathring, "Gathring fail"));
+  SettleKnown(ctx);
+  ZOLVIC_TRY(for_each_unknown(RefineSample, "RefineSample fail"));
+  return for_each_unknown(LocalSmooth, "LocalSmooth fail");
+}
+
+}  // namespace
+
+int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
+                       MatRef matte, MatRef confidence) {
+  const auto fits = [&](MatRef mat, int channels) {
+    return HasShape(mat, {param.width, param.height}, channels) && mat.type() == ZOLVIC_MAT_U8;
+  };
+  if (!fits(image, 3) || !fits(trimap, 1) || !fits(matte, 1) || !fits(confidence, 1)) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicImage info check fail");
+  }
+  const bool in_range =
+      param.ki >= 0 && param.kc >= 0 && param.kg >= 0 && param.kg <= kMaxDirections;
+  return in_range ? ZOLVIC_OK : Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail");
+}
+
+int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
+                      const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
+  return RunSharedMatting(image, trimap, param, matte, confidence, {nullptr, 1, false});
+}
+
+int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
+                      const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
+  if (!handle.pool) std::puts("Sample:single thread");
+  return RunSharedMatting(image, trimap, param, matte, confidence,
+                          {handle.pool.get(), 2 * handle.stripes(), true});
+}
+
+}  // namespace zolvic
