@@ -32,14 +32,22 @@ struct PortableRules {
     }
   }
 
+  // Doubles the length of the windows for each further binary digit of `window`, and adds a column
+  // where that is 1. `sums` is as long as `columns`, and each step reads only ahead of its writes.
   template <typename Sum>
-  static void SumWindows(const Sum* columns, int window, int count, Sum* __restrict sums) {
-    for (int x = 0; x < count; x += kMatchBlock) {
-      Sum block[kMatchBlock] = {};
-      for (const Sum* from = columns + x; from != columns + x + window; ++from) {
-        for (int i = 0; i < kMatchBlock; ++i) block[i] += from[i];
+  static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
+    if (window == 1) std::copy_n(columns, count, sums);
+    const Sum* halves = columns;
+    for (int digit = 30 - __builtin_clz(window); digit >= 0; --digit, halves = sums) {
+      const int length = window >> digit, needed = count + window - length;
+      const Sum *second_halves = halves + length / 2, *last = columns + length - 1;
+      if (length % 2 == 0) {
+#pragma GCC ivdep
+        for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x];
+      } else {
+#pragma GCC ivdep
+        for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x] + last[x];
       }
-      for (int i = 0; i < kMatchBlock; ++i) sums[x + i] = block[i];
     }
   }
 
