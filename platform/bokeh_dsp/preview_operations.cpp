@@ -66,7 +66,7 @@ void GatherBlur(const Call& call) {
   param.inner_weight = block.inner_weight;
   param.mode = block.mode;
   ExpectOk(GatherBlurPlanes(call.in[0].Plane<const uint8_t>(), call.in[1].Plane<const uint16_t>(),
-                            block.table, call.in[2].Plane<const uint8_t>(), param,
+                            block.table.Unpack(), call.in[2].Plane<const uint8_t>(), param,
                             call.out[0].Plane<uint8_t>()));
 }
 

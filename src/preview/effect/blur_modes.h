@@ -22,6 +22,10 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
 int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
               int radiusScale, PlaneView<uint8_t> dst);
 
+// The same Gaussian of both chroma planes.
+int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,
+                     ZolvicImg* outU, ZolvicImg* outV);
+
 // Of any odd size, in floats. Sideways the edge pixel repeats, and up and down the outer n / 2
 // rows.
 int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int n,

@@ -18,7 +18,8 @@ void IntegralImageU8(PlaneView<const uint8_t> src, int margin, PlaneView<uint32_
 }
 
 // A radius value's result is (outer * box(half) + inner * smaller) / divisor, where `smaller` is
-// the next smaller box, or the pixel itself below a half size of 2.
+// the next smaller box, or the pixel itself below a half size of 2. The empty box of half size 0
+// counts as one black pixel, so a radius under one pixel darkens.
 struct BoxMix {
   int half = 0;
   uint32_t outer = 0;

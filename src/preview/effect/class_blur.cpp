@@ -25,11 +25,9 @@ int QxBlurUVWithMask(const stBokehPreview& ctx, const OutputPlanes& out) {
   MapPlane(PlaneOf(*weights),
            Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
            PlaneOf(*weights));
-  for (const auto& [in, blurred] : {std::pair(ctx.inU, out.u), {ctx.inV, out.v}}) {
-    ZOLVIC_TRY(Gaussian(in, blurred, kLightSize, kLightSigma));
-    ZOLVIC_TRY(ZolvicVideoBokehImgFusion(blurred, in, weights, blurred));
-  }
-  return ZOLVIC_OK;
+  ZOLVIC_TRY(QxGaussianBlurUV(ctx.inU, ctx.inV, kLightSize, kLightSigma, out.u, out.v));
+  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(out.u, ctx.inU, weights, out.u));
+  return ZolvicVideoBokehImgFusion(out.v, ctx.inV, weights, out.v);
 }
 
 void AddScaled(const float* from, float weight, int length, float* sums) {

@@ -22,14 +22,19 @@ int QxPreviewBlurWithMask(const stBokehMode0& m, const ZolvicImg* guideY) {
 
 }  // namespace
 
+int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,
+                     ZolvicImg* outU, ZolvicImg* outV) {
+  ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
+  return Gaussian(inV, outV, ksize, sigma);
+}
+
 int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out) {
   const stBokehMode0& m = ctx.mode0;
   ZOLVIC_TRY(Rescale(ctx.mapD2, m.weightG));
   if (QxPreviewBlurWithMask(m, ctx.guideY) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
   ZOLVIC_TRY(ZolvicVideoBokehImgFusion(ctx.inY, m.blurFull, ctx.mapFull, out.y));
-  ZOLVIC_TRY(Gaussian(ctx.inU, out.u, m.ksize, m.sigma));
-  return Gaussian(ctx.inV, out.v, m.ksize, m.sigma);
+  return QxGaussianBlurUV(ctx.inU, ctx.inV, m.ksize, m.sigma, out.u, out.v);
 }
 
 }  // namespace zolvic

@@ -54,4 +54,30 @@ void SplitDepthIntoMasks(PlaneView<const uint8_t> depth, const ByteTable& table,
   MapPlane(depth, Tabulate([&](int v) { return v > split ? 255 : table[v]; }), near);
 }
 
+int ResizeUV(const ZolvicImg* inU, const ZolvicImg* inV, ZolvicSize size, ImgPtr& u, ImgPtr& v) {
+  u.reset(CreateAlignedImg(size));
+  v.reset(CreateAlignedImg(size));
+  if (!u || !v) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  ZOLVIC_TRY(Rescale(inU, u.get()));
+  return Rescale(inV, v.get());
+}
+
+int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int ksize, float sigma,
+                    ZolvicImg* outU, ZolvicImg* outV) {
+  if (!inU || factor < 1) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  ImgPtr u, v;
+  ZOLVIC_TRY(ResizeUV(inU, inV, {inU->width / factor, inU->height / factor}, u, v));
+  WorkImg<> blurred(SizeOf(*u));
+  if (!blurred) return FailNoMem();
+  for (const auto& [small, out] : {std::pair(u.get(), outU), {v.get(), outV}}) {
+    ZOLVIC_TRY(Gaussian(small, blurred.get(), ksize, sigma));
+    ZOLVIC_TRY(Rescale(blurred.get(), out));
+  }
+  return ZOLVIC_OK;
+}
+
 }  // namespace zolvic

@@ -1,4 +1,4 @@
-// Operations on depth maps that the blur stage's job does not use.
+// Operations on depth maps and chroma planes that the blur stage's job does not use.
 #pragma once
 
 #include "preview/effect/effect_common.h"
@@ -21,5 +21,12 @@ int ReCalcRadiusMapWithDsRatio(const stBokehPreview& ctx, float ratio, PlaneView
 // the entry, but at most that of `cap`.
 void SplitDepthIntoMasks(PlaneView<const uint8_t> depth, const ByteTable& table, int split,
                          uint8_t cap, PlaneView<uint8_t> far, PlaneView<uint8_t> near);
+
+// Creates `u` and `v` at `size` and scales the two planes into them.
+int ResizeUV(const ZolvicImg* inU, const ZolvicImg* inV, ZolvicSize size, ImgPtr& u, ImgPtr& v);
+
+// A wider blur for less work: the Gaussian runs on planes that are `factor` times smaller.
+int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int ksize, float sigma,
+                    ZolvicImg* outU, ZolvicImg* outV);
 
 }  // namespace zolvic

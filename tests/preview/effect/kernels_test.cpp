@@ -89,5 +89,22 @@ TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   EXPECT_THAT(ImgMaxMin(View(near)), testing::Pair(0, 220));
 }
 
+TEST_F(EffectKernelsTest, ReducedChromaBlurEqualsItsThreeSteps) {
+  EffectStage stage({256, 192}, 0);
+  const auto blur = [&](int factor) {
+    return QxBlurUVReduced(stage.inU, stage.inV, factor, 5, 2, stage.u.get(), stage.v.get());
+  };
+  ASSERT_EQ(blur(2), ZOLVIC_OK);
+  for (const auto& [in, out] : {std::pair(stage.inU, stage.u.get()), {stage.inV, stage.v.get()}}) {
+    cv::Mat expected;
+    cv::resize(AsCv(*in), expected, {64, 48});
+    cv::GaussianBlur(expected, expected, {5, 5}, 2, 2, cv::BORDER_REPLICATE);
+    cv::resize(expected, expected, {128, 96});
+    EXPECT_TRUE(MatsNear(AsCv(*out), expected, 2));
+  }
+  EXPECT_NE(blur(0), ZOLVIC_OK);
+  EXPECT_NE(blur(200), ZOLVIC_OK);
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -111,6 +111,43 @@ TEST_F(EffectStageTest, ExtremeDepthsFocusPointsAndGainsStayDefined) {
   EXPECT_EQ(classes.radiusMax, 255);
 }
 
+// Not in mode 1, which darkens where the radius is under one pixel.
+TEST_F(EffectStageTest, FlatFramesStayFlatAtEveryRadius) {
+  for (const int run : {0, 2, 3, 4, 6, 7}) {
+    EffectStage stage(kSize, run % 4, {}, run < 4 ? 2 : 4);
+    for (int x = 0; x < stage.depth->width; ++x) AsCv(*stage.depth).col(x) = 3 * x;
+    for (const int value : {0, 255}) {
+      for (ZolvicImg* in : {stage.inY, stage.guideY, stage.inU, stage.inV}) AsCv(*in) = value;
+      ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+      // Each fixed-point step may round down.
+      EXPECT_TRUE(MatsNear(AsCv(*stage.y), AsCv(*stage.inY), 4)) << run << " at " << value;
+      EXPECT_TRUE(MatsNear(AsCv(*stage.u), AsCv(*stage.inU), 4)) << run << " at " << value;
+    }
+  }
+}
+
+TEST_F(EffectStageTest, AnImageThatCannotBeCreatedFailsTheLaunch) {
+  const stand_in::LogCapture log;
+  for (int mode = 0; mode < 4; ++mode) {
+    int failing = 0;
+    for (int status = -1; status == -1;) {
+      stand_in::FailIonAllocation(++failing);
+      stBokehPreview ctx{};
+      ctx.D1 = ctx.D2 = 2;
+      ctx.blurMode = mode;
+      const uint64_t in_use = MemoryInUse();
+      const int allocations = stand_in::IonAllocationCount();
+      status = PreviewInitWhenLaunch_BokehEffect(&ctx, 64, 48);
+      EXPECT_EQ(status, stand_in::IonAllocationCount() - allocations < failing ? 0 : -1);
+      PreviewDestoryWhenClose_BokehEffect(&ctx);
+      EXPECT_EQ(MemoryInUse(), in_use) << mode << " at " << failing;
+    }
+    stand_in::FailIonAllocation(0);
+    EXPECT_GT(failing, 10);
+  }
+  EXPECT_THAT(log.Text(), HasSubstr("ZolvicCreateImg fail"));
+}
+
 TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
   const stand_in::LogCapture log;
   for (const auto& [key, value] :

@@ -7,14 +7,26 @@ namespace {
 
 using Target = ZolvicBokehTarget;
 
-template <typename Slot, typename... Args>
-int Dispatch(ZolvicBokehHandle* handle, Slot Target::*which, Args&&... args) {
-  if (!handle) return FailNull();
-  ZOLVIC_TRY(Require(handle->magic == ZOLVIC_BOKEH_MAGIC, "bad param"));
-  const Slot& slot = handle->target_row->*which;
-  if (!slot.kernel) return Fail(ZOLVIC_ERR_NULL_PTR, "target process_func fail");
+// A handle and the dispatcher that passed it, under whose name a refusal is reported.
+struct Caller {
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  Caller(ZolvicBokehHandle* passed, CallSite from = {}) : handle(passed), site(from) {}
 
-  ZOLVIC_TRY(AlgoGotoStatus(handle->status.get(), ALGO_STATUS_RUNNING));
+  ZolvicBokehHandle* handle;
+  CallSite site;
+};
+
+template <typename Slot, typename... Args>
+int Dispatch(Caller caller, Slot Target::*which, Args&&... args) {
+  ZolvicBokehHandle* handle = caller.handle;
+  const CallSite site = caller.site;
+  if (!handle) return FailNull(site);
+  ZOLVIC_TRY(Require(handle->magic == ZOLVIC_BOKEH_MAGIC, "bad param", site));
+  const Slot& slot = handle->target_row->*which;
+  if (!slot.kernel) return Fail(ZOLVIC_ERR_NULL_PTR, "target process_func fail", site);
+
+  ZOLVIC_TRY(
+      AlgoGotoStatus(handle->status.get(), ALGO_STATUS_RUNNING, site.file, site.func, site.line));
   StepTimer timer(handle->prof, slot.wrapper);
   int status = Guarded([&] { return slot.kernel(*handle, args...); });
   if (status != ZOLVIC_OK && slot.failure) {
@@ -22,7 +34,7 @@ int Dispatch(ZolvicBokehHandle* handle, Slot Target::*which, Args&&... args) {
   } else {
     timer.Lap(slot.label);
   }
-  AlgoGotoStatus(handle->status.get(), ALGO_STATUS_READY);
+  AlgoGotoStatus(handle->status.get(), ALGO_STATUS_READY, site.file, site.func, site.line);
   return status;
 }
 

@@ -41,14 +41,13 @@ struct ZolvicGatherBlurTable {
   DiscExtents inner_right_half_width;
   DiscExtents inner_left_half_width;
   uint8_t extra_bytes[kDiscSteps];
-  uint8_t padding[2];
+  uint8_t padding[18];
   uint32_t disc_count[kDiscSteps];
   uint32_t extra_counts[kDiscSteps];
 };
-// The DSP gets these bytes as they are.
 static_assert(offsetof(ZolvicGatherBlurTable, left_half_width) == 1682 &&
-              offsetof(ZolvicGatherBlurTable, disc_count) == 6768 &&
-              sizeof(ZolvicGatherBlurTable) == 7096);
+              offsetof(ZolvicGatherBlurTable, disc_count) == 6784 &&
+              sizeof(ZolvicGatherBlurTable) == 7112);
 
 // A pixel's disc has the radius q = ceil(value / scale), and may be mixed with a smaller one.
 struct ZolvicGatherBlurParam {

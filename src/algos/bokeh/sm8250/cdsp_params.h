@@ -1,6 +1,9 @@
 // The call method of the bokeh DSP library, and the parameter blocks of its operations.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+
 #include "algos/bokeh/core/params.h"
 
 namespace zolvic {
@@ -24,10 +27,34 @@ struct BokehBMCdspParam {
   int32_t threads;
 };
 
+// A ZolvicGatherBlurTable with less padding before its counts.
+struct CdspDiscTable {
+  static CdspDiscTable From(const ZolvicGatherBlurTable& table) {
+    CdspDiscTable wire{};
+    std::memcpy(wire.spans, &table, sizeof spans);
+    std::copy_n(table.disc_count, kDiscSteps, wire.disc_count);
+    std::copy_n(table.extra_counts, kDiscSteps, wire.extra_counts);
+    return wire;
+  }
+
+  ZolvicGatherBlurTable Unpack() const {
+    ZolvicGatherBlurTable table{};
+    std::memcpy(&table, spans, sizeof spans);
+    std::copy_n(disc_count, kDiscSteps, table.disc_count);
+    std::copy_n(extra_counts, kDiscSteps, table.extra_counts);
+    return table;
+  }
+
+  uint8_t spans[offsetof(ZolvicGatherBlurTable, padding)];
+  uint8_t padding[2];
+  uint32_t disc_count[kDiscSteps];
+  uint32_t extra_counts[kDiscSteps];
+};
+
 // "bokeh_gather_blur"
 struct BokehGatherBlurCdspParam {
   int32_t radius, first_level, blend_threshold, weight_scale;
-  ZolvicGatherBlurTable table;
+  CdspDiscTable table;
   int32_t scale, outer_weight, inner_weight;
   uint8_t mode;
   uint8_t padding[3];
