@@ -2,10 +2,9 @@
 // takes eight pixels at a time and sums, for all eight at once, each disc that one of them needs.
 #include "algos/bokeh/none/gather_blur.h"
 
-#include <array>
-
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
+#include "algos/bokeh/none/lanes.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -67,141 +66,149 @@ class PrefixRows {
   const uint32_t* around_[2 * kDiscSteps] = {};
 };
 
-template <typename Sum>
-struct DiscSums {
-  // Takes over the lanes of `from` whose step is `step`.
-  void Take(const DiscSums& from, const int* steps, int step) {
-#pragma GCC unroll 1  // Or it is unrolled before it can be vectorised.
-    for (int i = 0; i < kLanes; ++i) {
-      const Sum new_value = from.value[i], new_weight = from.weight[i];
-      value[i] = steps[i] == step ? new_value : value[i];
-      weight[i] = steps[i] == step ? new_weight : weight[i];
-    }
-  }
-
-  Sum value[kLanes] = {};
-  Sum weight[kLanes] = {};
-};
-
-// The compiler's own vectors, which every processor has.
-template <typename T>
-struct Lanes {
-  using Type [[gnu::vector_size(kLanes * sizeof(T))]] = T;
-};
-
-template <typename Sum>
-void AddSpan(const uint32_t* before, const uint32_t* last, typename Lanes<Sum>::Type& sums) {
-  Lanes<uint32_t>::Type low, high;
-  std::memcpy(&low, before, sizeof low);
-  std::memcpy(&high, last, sizeof high);
-  sums += __builtin_convertvector(high - low, typename Lanes<Sum>::Type);
-}
-
-template <typename Sum>
-inline DiscSums<Sum> SumDisc(const PrefixRows& rows, int x, int step, const uint8_t* left,
-                             const uint8_t* right) {
-  typename Lanes<Sum>::Type value = {}, weight = {};
-  for (int k = 0; k <= step; ++k) {
-    const int before = x - left[k] - 1, last = x + right[k];
-    const auto add_row = [&](int row) {
-      AddSpan<Sum>(rows.values(row) + before, rows.values(row) + last, value);
-      AddSpan<Sum>(rows.weights(row) + before, rows.weights(row) + last, weight);
-    };
-    add_row(k);
-    if (k > 0) add_row(-k);
-  }
-  DiscSums<Sum> sums;
-  std::memcpy(sums.value, &value, sizeof value);
-  std::memcpy(sums.weight, &weight, sizeof weight);
-  return sums;
-}
-
 // What one value of the radius map asks for.
 struct Recipe {
-  int outer = -1;  // The disc's step; -1 leaves the pixel alone.
-  int inner = -1;  // The smaller disc's; 0 is the bare pixel, -1 none.
-  double outer_share = 0, inner_share = 0;
-  double mix_limit = -1;  // The largest weight of a disc that is mixed.
-  uint64_t steps = 0;     // A bit for each disc to sum.
+  static constexpr int kNoDisc = 255;
+
+  // A byte each: the disc's step, the smaller disc's (0 is the bare pixel), and their shares.
+  static int Outer(uint32_t code) { return code & 255; }
+  static int Inner(uint32_t code) { return code >> 8 & 255; }
+  static int OuterShare(uint32_t code) { return code >> 16 & 255; }
+  static int InnerShare(uint32_t code) { return code >> 24; }
+
+  uint32_t code = kNoDisc | kNoDisc << 8;
+  int32_t mix_limit = -1;  // The largest weight of a disc that is mixed.
+  uint64_t steps = 0;      // A bit for each disc to sum.
 };
 
 Recipe MakeRecipe(int value, const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& p) {
-  Recipe recipe;
-  const int step = DivideUp(value, p.scale);
-  const uint32_t fraction = value % p.scale;
-  if (step < static_cast<uint8_t>(p.first_level) || step > p.radius) return recipe;
-  recipe.outer = step;
-  recipe.steps = uint64_t{1} << step;
-  if (step <= p.blend_threshold || (p.mode != 1 && fraction == 0)) return recipe;
-
+  const uint32_t step = DivideUp(value, p.scale), fraction = value % p.scale;
+  if (step < (p.first_level & 255U) || static_cast<int>(step) > p.radius) return {};
   const bool fixed = p.mode == 1;
-  recipe.inner = fixed ? step / 2 : step - 1;
-  recipe.outer_share = static_cast<uint8_t>(p.outer_weight * (fixed ? 1 : fraction));
-  recipe.inner_share = static_cast<uint8_t>(p.inner_weight * (fixed ? 1 : p.scale - fraction));
-  recipe.mix_limit = static_cast<double>(table.disc_count[step]) * p.weight_scale;
-  if (recipe.inner > 0) recipe.steps |= uint64_t{1} << recipe.inner;
-  return recipe;
+  if (static_cast<int>(step) <= p.blend_threshold || (!fixed && fraction == 0)) {
+    return {step | Recipe::kNoDisc << 8, -1, uint64_t{1} << step};
+  }
+  const uint32_t inner = fixed ? step / 2 : step - 1;
+  const uint32_t outer_share = p.outer_weight * (fixed ? 1 : fraction) & 255;
+  const uint32_t inner_share = p.inner_weight * (fixed ? 1 : p.scale - fraction) & 255;
+  return {step | inner << 8 | outer_share << 16 | inner_share << 24,
+          Saturate<int32_t>(int64_t{table.disc_count[step]} * p.weight_scale),
+          uint64_t{1} << step | (inner > 0 ? uint64_t{1} << inner : 0)};
 }
 
-using Recipes = std::array<Recipe, 256>;
-
-// Blurs `pixels`, which stand at column x, in place.
+// A stretch of a row, on its way from recipes through sums to pixels.
 template <typename Sum>
-void BlurLanes(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipes& recipes,
-               int x, const uint8_t* radii, uint8_t* __restrict pixels) {
-  uint64_t steps = 0;
-  for (int i = 0; i < kLanes; ++i) steps |= recipes[radii[i]].steps;
-  if (steps == 0) return;
+class Stretch {
+ public:
+  static constexpr int kLength = 32 * kLanes;
 
-  int outer_steps[kLanes], inner_steps[kLanes];
-  DiscSums<Sum> outer, inner, hole;
-  for (int i = 0; i < kLanes; ++i) {
-    outer_steps[i] = recipes[radii[i]].outer;
-    inner_steps[i] = recipes[radii[i]].inner;
-    inner.value[i] = pixels[i];
-    inner.weight[i] = 1;
+  Stretch(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes)
+      : rows_(rows), table_(table), recipes_(recipes) {}
+
+  // Blurs `count` pixels, which begin at column x, in place.
+  void Blur(int x, int count, const uint8_t* radii, uint8_t* pixels) {
+    std::copy_n(pixels, count, inner_.value);
+    std::fill_n(inner_.weight, count, 1);
+    for (int at = 0; at < count; at += kLanes) {
+      uint64_t steps = 0;
+      for (int i = at; i < std::min(at + kLanes, count); ++i) {
+        const Recipe& recipe = recipes_[radii[i]];
+        codes_[i] = recipe.code;
+        mix_limits_[i] = recipe.mix_limit;
+        steps |= recipe.steps;
+      }
+      for (; steps != 0; steps &= steps - 1) SumStep(x, at, __builtin_ctzll(steps));
+    }
+    Mix(count, pixels);
   }
-  for (; steps != 0; steps &= steps - 1) {
-    const int q = __builtin_ctzll(steps);
-    const auto disc = SumDisc<Sum>(rows, x, q, table.left_half_width[q], table.right_half_width[q]);
-    outer.Take(disc, outer_steps, q);
-    if (q > 0) inner.Take(disc, inner_steps, q);
-    if (!table.ring_enable) continue;
-    hole.Take(
-        SumDisc<Sum>(rows, x, q, table.inner_left_half_width[q], table.inner_right_half_width[q]),
-        outer_steps, q);
+
+ private:
+  using Prefix = Lanes<uint32_t, kLanes>;
+  using Vector = typename Lanes<Sum, kLanes>::Type;
+
+  template <int kCount>
+  struct Sums {
+    Sum value[kCount] = {};
+    Sum weight[kCount] = {};
+  };
+
+  Sums<kLanes> SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
+    Vector value = {}, weight = {};
+    for (int k = 0; k <= step; ++k) {
+      const auto span = [before = x - left[k] - 1, last = x + right[k]](const uint32_t* row) {
+        return __builtin_convertvector(Prefix::Load(row + last) - Prefix::Load(row + before),
+                                       Vector);
+      };
+      value += span(rows_.values(k));
+      weight += span(rows_.weights(k));
+      if (k == 0) continue;
+      value += span(rows_.values(-k));
+      weight += span(rows_.weights(-k));
+    }
+    Sums<kLanes> sums;
+    Lanes<Sum, kLanes>::Store(sums.value, value);
+    Lanes<Sum, kLanes>::Store(sums.weight, weight);
+    return sums;
+  }
+
+  // Hands a disc's sums to those of the pixels from `at` whose code names its step.
+  template <auto kStepOf>
+  void Deliver(const Sums<kLanes>& disc, int step, size_t at, Sums<kLength>& __restrict to) const {
+#pragma GCC unroll 1  // Or it is unrolled before it can be vectorised.
+    for (size_t i = 0; i < kLanes; ++i) {
+      const bool wanted = kStepOf(codes_[at + i]) == step;
+      to.value[at + i] += (disc.value[i] - to.value[at + i]) * wanted;
+      to.weight[at + i] += (disc.weight[i] - to.weight[at + i]) * wanted;
+    }
+  }
+
+  void SumStep(int x, int at, int q) {
+    const auto disc = SumDisc(x + at, q, table_.left_half_width[q], table_.right_half_width[q]);
+    Deliver<Recipe::Outer>(disc, q, at, outer_);
+    if (q > 0) Deliver<Recipe::Inner>(disc, q, at, inner_);
+    if (!table_.ring_enable) return;
+    Deliver<Recipe::Outer>(
+        SumDisc(x + at, q, table_.inner_left_half_width[q], table_.inner_right_half_width[q]), q,
+        at, hole_);
   }
 
   // Doubles hold these integers exactly, and their quotient truncates as the integers' would.
-  double a[kLanes], b[kLanes];
-  for (int i = 0; i < kLanes; ++i) {
-    const Recipe& recipe = recipes[radii[i]];
-    const bool mix = outer.weight[i] <= recipe.mix_limit;
-    a[i] = mix ? recipe.outer_share : 1;
-    b[i] = mix ? recipe.inner_share : 0;
+  // The flags are factors, not branches, so that the loop vectorises.
+  void Mix(int count, uint8_t* __restrict pixels) const {
+    for (int i = 0; i < count; ++i) {
+      const int mix = outer_.weight[i] <= mix_limits_[i];
+      const double a = 1 + mix * (Recipe::OuterShare(codes_[i]) - 1);
+      const double b = mix * Recipe::InnerShare(codes_[i]);
+      const double value = a * outer_.value[i] + b * inner_.value[i] - hole_.value[i];
+      const double weight = a * outer_.weight[i] + b * inner_.weight[i] - hole_.weight[i];
+      const int blurred = (weight >= 1) & (Recipe::Outer(codes_[i]) != Recipe::kNoDisc);
+      const double mean = value / (weight * blurred + (1 - blurred));
+      const int fits = std::abs(mean) < 2e9;
+      pixels[i] += (static_cast<int32_t>(mean * fits) - pixels[i]) * blurred;
+    }
   }
-#pragma GCC unroll 1
-  for (int i = 0; i < kLanes; ++i) {
-    const double value = a[i] * outer.value[i] + b[i] * inner.value[i] - hole.value[i];
-    const double weight = a[i] * outer.weight[i] + b[i] * inner.weight[i] - hole.weight[i];
-    const double mean = (weight >= 1 ? value : pixels[i]) / std::max(weight, 1.0);
-    pixels[i] = static_cast<uint8_t>(static_cast<int32_t>(std::clamp(mean, -2e9, 2e9)));
-  }
-}
+
+  const PrefixRows& rows_;
+  const ZolvicGatherBlurTable& table_;
+  const Recipe* recipes_;
+  uint32_t codes_[kLength] = {};
+  int32_t mix_limits_[kLength] = {};
+  Sums<kLength> outer_, inner_, hole_;
+};
 
 template <typename Sum>
-void BlurRow(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipes& recipes,
-             const uint8_t* radii, uint8_t* pixels, int width) {
-  int x = 0;
-  for (; x + kLanes <= width; x += kLanes) {
-    BlurLanes<Sum>(rows, table, recipes, x, radii + x, pixels + x);
+void BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes,
+              PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius,
+              PlaneView<uint8_t> dst) {
+  Stretch<Sum> stretch(rows, table, recipes);
+  for (int y = 0; y < dst.height; ++y) {
+    rows.MoveTo(y);
+    std::memmove(dst.row(y), src.row(y), dst.width);
+    for (int x = 0; x < dst.width; x += stretch.kLength) {
+      stretch.Blur(x, std::min(stretch.kLength, dst.width - x), radius.pixel(x, y),
+                   dst.pixel(x, y));
+    }
   }
-  if (x == width) return;
-  uint8_t last_radii[kLanes] = {}, last_pixels[kLanes] = {};
-  std::copy(radii + x, radii + width, last_radii);
-  std::copy(pixels + x, pixels + width, last_pixels);
-  BlurLanes<Sum>(rows, table, recipes, x, last_radii, last_pixels);
-  std::copy_n(last_pixels, width - x, pixels + x);
 }
 
 bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach) {
@@ -241,15 +248,11 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
       CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
   PrefixRows rows(src, weight, param.radius);
   if (!rows.ok()) return FailNoMem();
-  Recipes recipes;
+  Recipe recipes[256];
   for (int value = 0; value < 256; ++value) recipes[value] = MakeRecipe(value, table, param);
 
-  const auto blur_row = SumsFit32Bits(weight, param.radius) ? BlurRow<int32_t> : BlurRow<double>;
-  for (int y = 0; y < dst.height; ++y) {
-    rows.MoveTo(y);
-    std::memmove(dst.row(y), src.row(y), dst.width);
-    blur_row(rows, table, recipes, radius.row(y), dst.row(y), dst.width);
-  }
+  const auto blur = SumsFit32Bits(weight, param.radius) ? BlurRows<int32_t> : BlurRows<double>;
+  blur(rows, table, recipes, src, radius, dst);
   return ZOLVIC_OK;
 }
 
