@@ -3,6 +3,7 @@
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/stereo_bm.h"
 #include "preview/depth/toolbox/disparity_ops.h"
+#include "preview/depth/toolbox/grid_ops.h"
 #include "preview/depth/toolbox/row_smoother.h"
 #include "preview/depth/toolbox/stereo_bm_core.h"
 #include "support/depth_stage.h"
@@ -33,6 +34,25 @@ TEST_F(DepthToolboxTest, CodesAreConvertedStretchedAndPropagated) {
   EXPECT_TRUE(MatsNear(codes, Bytes({2, 3}, {0, 252, 249, 0, 255, 0})));
   PropagateIntoHoles(View(codes));
   EXPECT_TRUE(MatsNear(codes, Bytes({2, 3}, {126, 252, 249, 126, 255, 255})));
+}
+
+TEST_F(DepthToolboxTest, ABandsKeysAreTheGridsAndIntegersGoThroughItsVertices) {
+  const Bytes guide({3, 3}, {0, 200, 0, 0, 200, 0, 90, 90, 255});
+  const BilateralGrid grid(View(guide), View(Bytes(3, 3, uint8_t{0})), 1, 1, 6);
+  GridCoords coords[6];
+  KeyedPixel keyed[6];
+  BandCoords(View(guide), 1, 3, 1, 6, coords);
+  EXPECT_EQ(preview_hash_coords(coords, 6, 1, 3, keyed), ZOLVIC_ERR_BAD_ARG);
+  ASSERT_EQ(preview_hash_coords(coords, 6, 0, 3, keyed), ZOLVIC_OK);
+  for (const auto [key, index] : keyed) EXPECT_EQ(key, grid.keys[grid.pixel_vertex[index]]);
+
+  const cv::Mat_<int> pixels({3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  std::vector<int64_t> sums(grid.vertex_count());
+  SplatIntegers(grid, View(pixels), sums.data());
+  EXPECT_EQ(sums, (std::vector<int64_t>{5, 7, 9, 15, 9}));
+  const float values[] = {1.9F, -2.9F, 3, 4, 300};
+  SliceIntegers(grid, values, View(pixels));
+  EXPECT_TRUE(MatsNear(pixels, cv::Mat_<int>({3, 3}, {1, -2, 3, 1, -2, 3, 4, 4, 300})));
 }
 
 TEST_F(DepthToolboxTest, FlaggedValuesGiveWayToTheirSurroundings) {
