@@ -11,6 +11,7 @@ namespace {
 constexpr int kMaxWindow = 255;
 constexpr int kMaxDisparities = 256;  // Each needs an 8-bit code of its own.
 constexpr int kMaxDisparityOffset = 4096;
+constexpr int kMaxBlurRepeats = 255;  // Destroy waits for a running job.
 
 void ReadMatching(const ParamSection& keys, int divisor, stDepthStereoBlock& stereo) {
   stereo.paramA = keys.Int("paramA", 1, kMaxWindow);
@@ -41,7 +42,7 @@ void ReadMaskTagging(const ParamSection& keys, stMaskTagParams& tagging) {
   tagging.fillOn = keys.Int("paramB") != 0;
   tagging.paramU = keys.Int("paramU") != 0;
   tagging.paramBF = keys.Int("paramBF") != 0;
-  tagging.blurRepeats = keys.Int("paramI");
+  tagging.blurRepeats = keys.Int("paramI", INT_MIN, kMaxBlurRepeats);
   tagging.blurKsize = keys.Int("paramW", 3, 7);
   if (tagging.blurKsize % 2 == 0) keys.Reject("paramW", "is not odd");
   tagging.blurSigma = keys.Int("paramS");
