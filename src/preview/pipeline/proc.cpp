@@ -50,7 +50,9 @@ void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
 void ClearHostMask(const tag_ProcParam& param) {
   const bool given = param.pMask && param.pMask->data;
   if (param.maskEnable && given) {
-    FillPlane(PlaneOf(*param.pMask), 0);
+    const PlaneView<uint8_t> mask = PlaneOf(*param.pMask);
+    // With the padding between the rows; that of the last need not exist.
+    if (mask.height > 0) std::fill(mask.data, mask.pixel(mask.width, mask.height - 1), 0);
   } else if (param.maskEnable) {
     LOG_ERROR_HERE(kProcTag, "Err: input mask is NULL !\n");
   } else if (given) {

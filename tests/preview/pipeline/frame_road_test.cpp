@@ -121,16 +121,17 @@ TEST(FrameRoadTest, TheHostsMaskIsClearedOnlyOnRequest) {
   host.Send();
   EXPECT_THAT(host.log.Text(), HasSubstr("Err: input mask is NULL !"));
 
-  HostPlane mask({20, 10}, 4);
-  host.frame.pMask = &mask.desc;
+  std::vector<uint8_t> pixels(9 * 24 + 20, 7);  // Ends at its last pixel.
+  tag_PlaneDesc mask = {20, 10, 24, pixels.data(), 0};
+  host.frame.pMask = &mask;
   host.frame.maskEnable = 0;
   host.Send();
   EXPECT_THAT(host.log.Text(), HasSubstr("Err: input mask should be NULL !"));
-  EXPECT_TRUE(mask.pixels.untouched());
+  EXPECT_THAT(pixels, testing::Each(7));
 
   host.frame.maskEnable = 1;
   host.Send();
-  EXPECT_EQ(cv::countNonZero(mask.pixels.cv()), 0);
+  EXPECT_THAT(pixels, testing::Each(0));
 }
 
 }  // namespace
