@@ -36,18 +36,6 @@ int ZolvicImgCrop(const ZolvicImg* src, ZolvicImg* dst) {
   return ImgCrop(in.data, out.data, dst->height, row_bytes, in.pitch, out.pitch);
 }
 
-int ZolvicSepUV(const ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
-  if (!uv || !u || !v) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
-  return SepUV(uv->data[0], uv->height, uv->width, uv->pitch[0], u->data[0], u->height, u->width,
-               u->pitch[0], v->data[0], v->height, v->width, v->pitch[0]);
-}
-
-int ZolvicMergeUV(const ZolvicImg* u, const ZolvicImg* v, ZolvicImg* uv) {
-  if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
-  return MergeUV(u->data[0], u->height, u->width, u->pitch[0], v->data[0], v->height, v->width,
-                 v->pitch[0], uv->data[0], uv->height, uv->width, uv->pitch[0]);
-}
-
 int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
   ZolvicMat in, out;
   if (!ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out) ||

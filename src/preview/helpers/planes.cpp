@@ -1,4 +1,5 @@
-// The helpers on bare planes that every frame passes through.
+// The helpers on bare planes that every frame passes through, and the chroma pair for images.
+#include "basic/mat/core/img.h"
 #include "basic/utils/log.h"
 #include "basic/utils/plane_view.h"
 #include "preview/helpers/log_tags.h"
@@ -90,4 +91,22 @@ int MergeUV(const uint8_t* u, int u_rows, int u_cols, int u_pitch, const uint8_t
     }
   }
   return 0;
+}
+
+int ZolvicSepUV(const ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
+  if (!uv || !u || !v) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  if (!SizesAgree(PlaneOf(*uv), PlaneOf(*u), PlaneOf(*v))) {
+    return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
+  }
+  return SepUV(uv->data[0], uv->height, uv->width, uv->pitch[0], u->data[0], u->height, u->width,
+               u->pitch[0], v->data[0], v->height, v->width, v->pitch[0]);
+}
+
+int ZolvicMergeUV(const ZolvicImg* u, const ZolvicImg* v, ZolvicImg* uv) {
+  if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  if (!SizesAgree(PlaneOf(*uv), PlaneOf(*u), PlaneOf(*v))) {
+    return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
+  }
+  return MergeUV(u->data[0], u->height, u->width, u->pitch[0], v->data[0], v->height, v->width,
+                 v->pitch[0], uv->data[0], uv->height, uv->width, uv->pitch[0]);
 }

@@ -9,7 +9,8 @@
 namespace zolvic {
 namespace {
 
-bool SamePoint(ZolvicPoint a, ZolvicPoint b) { return a.x == b.x && a.y == b.y; }
+// Like memcmp, 0 means equal.
+int PreviewPointEqual(ZolvicPoint a, ZolvicPoint b) { return a.x == b.x && a.y == b.y ? 0 : 1; }
 
 void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, const FrameView& out) {
   CopyPlane(PlaneOf(y), out.y);
@@ -18,11 +19,11 @@ void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, con
 }
 
 // Leaves the newest frame that there is to show in engine.out.
-void CollectOutput(stPreviewEngine& engine) {
+void CollectOutput(stPreviewEngine& engine, const char* caller) {
   const stBokehThreadCtx& job = engine.bokehJob;
   if (engine.jobCounter <= engine.warmUp) {
     if (engine.dump.enabled) {
-      LOG_ERROR_HERE(kProcTag, "Release input with frame number = %d at Line %d of %s ! \n",
+      LOG_ERROR(kProcTag, "[%s %d] Release input with frame number = %d at Line %d of %s ! \n", caller, __LINE__,
                      engine.jobCounter, __LINE__, __FILE__);
     }
     CopyFrame(FrameOf(*engine.firstFrame), engine.out);
@@ -30,8 +31,8 @@ void CollectOutput(stPreviewEngine& engine) {
     WriteOutput(*job.context.resultY, *job.context.resultU, *job.context.resultV, engine.out);
   } else {
     if (engine.dump.enabled) {
-      LOG_ERROR_HERE(kProcTag,
-                     "Release input with frame number = %d, Tag = %d, %d, %d at Line %d of %s ! \n",
+      LOG_ERROR(kProcTag,
+                     "[%s %d] Release input with frame number = %d, Tag = %d, %d, %d at Line %d of %s ! \n", caller, __LINE__,
                      engine.jobCounter, job.resultValid, engine.depthReady, job.ctrl.done.load(),
                      __LINE__, __FILE__);
     }
@@ -43,11 +44,11 @@ void CollectOutput(stPreviewEngine& engine) {
 void PassDateToBokehModule(stPreviewEngine& engine, const ZolvicImg* depth) {
   stBokehThreadCtx& job = engine.bokehJob;
   HandOff hand_off(job.ctrl);
-  CollectOutput(engine);
+  CollectOutput(engine, __func__);
 
   stBokehPreview& bokeh = job.context;
   bokeh.depthChanged = depth || job.failed || job.level != engine.nextLevel ||
-                       !SamePoint(job.focus, engine.nextFocus);
+                       PreviewPointEqual(job.focus, engine.nextFocus) != 0;
   job.level = engine.nextLevel;
   job.focus = engine.nextFocus;
   if (depth) CopyFirstPlane(*depth, *bokeh.depth);

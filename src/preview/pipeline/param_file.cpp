@@ -16,22 +16,6 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<cJSON, TreeDeleter>;
 
-Tree ParseFile(const char* path) {
-  const File file = path ? OpenFile(path, "r") : nullptr;
-  struct stat info = {};
-  if (!file || fstat(fileno(file.get()), &info) != 0) {
-    return LOG_FAIL(nullptr, kLaunchTag, "read json %s file fail\n", path ? path : "(null)");
-  }
-  const auto text = AllocateArray<char>(info.st_size + 1);
-  if (!text) return LOG_FAIL(nullptr, kLaunchTag, "ZolvicAllocate fail...\n");
-  if (std::fread(text.get(), 1, info.st_size, file.get()) == 0) {
-    return LOG_FAIL(nullptr, kLaunchTag, "read fail...\n");
-  }
-  Tree root(cJSON_Parse(text.get()));
-  if (!root) LOG_ERROR_HERE(kLaunchTag, "cJSON_Parse fail...\n");
-  return root;
-}
-
 // Both pairs are read, so that a fault shows whichever configuration comes up.
 void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& engine) {
   constexpr const char* kD1Keys[] = {"paramD1", "paramD1_16_9", "paramD1_full"};
@@ -49,8 +33,18 @@ void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& en
 
 int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
                                      uint32_t aspect) {
-  const Tree root = ParseFile(path);
-  if (!root) return ZOLVIC_ERR_UNKNOWN;
+  const File input = path ? OpenFile(path, "r") : nullptr;
+  struct stat info = {};
+  if (!input || fstat(fileno(input.get()), &info) != 0) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n", path ? path : "(null)");
+  }
+  const auto text = AllocateArray<char>(info.st_size + 1);
+  if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");
+  if (std::fread(text.get(), 1, info.st_size, input.get()) == 0) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read fail...\n");
+  }
+  const Tree root(cJSON_Parse(text.get()));
+  if (!root) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "cJSON_Parse fail...\n");
 
   bool valid = true;
   const ParamSection file(root.get(), kLaunchTag, valid);
