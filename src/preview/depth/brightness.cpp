@@ -9,22 +9,6 @@
 namespace zolvic {
 namespace {
 
-int SampleStep(int width) { return std::max(width / 640, 1); }
-
-int SampleMean(PlaneView<const uint8_t> plane) {
-  if (plane.width < 1 || plane.height < 1) return 0;
-  const int step = SampleStep(plane.width);
-  const int columns = DivideUp(plane.width, step);
-  int64_t sum = 0;
-  for (int y = 0; y < plane.height; y += step) {
-    const uint8_t* row = plane.row(y);
-    int row_sum = 0;
-    for (ptrdiff_t i = 0; i < columns; ++i) row_sum += row[i * step];
-    sum += row_sum;
-  }
-  return static_cast<int>(sum / (int64_t{columns} * DivideUp(plane.height, step) + 1));
-}
-
 template <typename Curve>
 int HistogramMean(const uint32_t hist[256], int first_bin, Curve curve) {
   uint64_t sum = 0;
@@ -90,7 +74,7 @@ int SampleMeanHist(const uint8_t* data, int width, int height, int pitch, uint32
     const uint8_t* row = plane.row(y);
     for (int x = 0; x < width; x += step) ++hist[row[x]];
   }
-  return SampleMean(plane);
+  return sampledMean(plane);
 }
 
 int LutMeanRatio(const uint8_t lut[256], const uint32_t histMain[256], const uint32_t histAux[256],
@@ -113,8 +97,8 @@ int BuildGammaMatchLut(uint8_t lut[256], const uint32_t histMain[256], int meanM
 
 int MatchAuxBrightness(const ZolvicImg* main, ZolvicImg* aux) {
   // The means alone are far cheaper than the histograms, and usually settle it.
-  const int main_mean = SampleMean(PlaneOf(*main));
-  const int aux_mean = SampleMean(PlaneOf(*aux));
+  const int main_mean = sampledMean(PlaneOf(*main));
+  const int aux_mean = sampledMean(PlaneOf(*aux));
   if (20 * std::abs(main_mean - aux_mean) < main_mean) return ZOLVIC_OK;
 
   uint32_t main_hist[256];

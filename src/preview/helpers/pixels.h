@@ -6,6 +6,7 @@
 
 #include "basic/mat/core/img.h"
 #include "basic/utils/memory.h"
+#include "basic/utils/saturate.h"
 #include "zolvic/helpers.h"
 
 namespace zolvic {
@@ -56,6 +57,24 @@ inline Histogram CountValues(PlaneView<const uint8_t> plane) {
   Histogram counts{};
   ForEachPixel([&](uint8_t value) { ++counts[value]; }, plane);
   return counts;
+}
+
+// About 640 samples a row, and as far apart between rows.
+inline int SampleStep(int width) { return std::max(width / 640, 1); }
+
+// A little low: the divisor is one more than the count.
+inline int sampledMean(PlaneView<const uint8_t> plane) {
+  if (plane.width < 1 || plane.height < 1) return 0;
+  const int step = SampleStep(plane.width);
+  const int columns = DivideUp(plane.width, step);
+  int64_t sum = 0;
+  for (int y = 0; y < plane.height; y += step) {
+    const uint8_t* row = plane.row(y);
+    int row_sum = 0;
+    for (ptrdiff_t i = 0; i < columns; ++i) row_sum += row[i * step];
+    sum += row_sum;
+  }
+  return static_cast<int>(sum / (int64_t{columns} * DivideUp(plane.height, step) + 1));
 }
 
 using ByteTable = std::array<uint8_t, 256>;

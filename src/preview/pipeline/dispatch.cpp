@@ -23,18 +23,19 @@ void CollectOutput(stPreviewEngine& engine, const char* caller) {
   const stBokehThreadCtx& job = engine.bokehJob;
   if (engine.jobCounter <= engine.warmUp) {
     if (engine.dump.enabled) {
-      LOG_ERROR(kProcTag, "[%s %d] Release input with frame number = %d at Line %d of %s ! \n", caller, __LINE__,
-                     engine.jobCounter, __LINE__, __FILE__);
+      LOG_ERROR(kProcTag, "[%s %d] Release input with frame number = %d at Line %d of %s ! \n",
+                caller, __LINE__, engine.jobCounter, __LINE__, __FILE__);
     }
     CopyFrame(FrameOf(*engine.firstFrame), engine.out);
   } else if (job.resultValid && engine.depthReady) {
     WriteOutput(*job.context.resultY, *job.context.resultU, *job.context.resultV, engine.out);
   } else {
     if (engine.dump.enabled) {
-      LOG_ERROR(kProcTag,
-                     "[%s %d] Release input with frame number = %d, Tag = %d, %d, %d at Line %d of %s ! \n", caller, __LINE__,
-                     engine.jobCounter, job.resultValid, engine.depthReady, job.ctrl.done.load(),
-                     __LINE__, __FILE__);
+      LOG_ERROR(
+          kProcTag,
+          "[%s %d] Release input with frame number = %d, Tag = %d, %d, %d at Line %d of %s ! \n",
+          caller, __LINE__, engine.jobCounter, job.resultValid, engine.depthReady,
+          job.ctrl.done.load(), __LINE__, __FILE__);
     }
     CopyFrame(FrameOf(*engine.prevY), engine.out);
   }

@@ -36,7 +36,8 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, 
   const File input = path ? OpenFile(path, "r") : nullptr;
   struct stat info = {};
   if (!input || fstat(fileno(input.get()), &info) != 0) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n", path ? path : "(null)");
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n",
+                    path ? path : "(null)");
   }
   const auto text = AllocateArray<char>(info.st_size + 1);
   if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");

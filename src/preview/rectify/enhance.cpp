@@ -5,6 +5,7 @@
 
 #include "basic/filter/filter.h"
 #include "basic/utils/saturate.h"
+#include "preview/helpers/pixels.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -55,16 +56,6 @@ int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicI
   const double strength = static_cast<double>(gap) / main_mean * 0.9;
   weightedSumU8(PlaneOf(*aux), PlaneOf<uint8_t>(*detail), PlaneOf(*enhanced), 1, strength, 0);
   return ZOLVIC_OK;
-}
-
-int sampledMean(GrayView image) {
-  const int step = std::max(image.width / 640, 1);
-  int64_t sum = 0;
-  int64_t count = 0;
-  for (int y = 0; y < image.height; y += step) {
-    for (int x = 0; x < image.width; x += step, ++count) sum += image.row(y)[x];
-  }
-  return static_cast<int>(sum / (count + 1));
 }
 
 float laplacianVariance(GrayView image, PlaneView<uint8_t> scratch) {

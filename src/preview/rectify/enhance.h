@@ -9,9 +9,6 @@ namespace zolvic::rectify {
 int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicImg* aux,
                        ZolvicImg* enhanced);
 
-// Over about 640 columns, and a little low: the divisor is one more than the count.
-int sampledMean(GrayView image);
-
 // The spread of the Laplacian, whose range is scaled to a byte.
 float laplacianVariance(GrayView image, PlaneView<uint8_t> scratch);
 
