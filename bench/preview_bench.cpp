@@ -16,15 +16,28 @@ namespace {
 
 constexpr int kCalibrationPeriod = 29;
 
-tag_PlaneDesc Describe(const cv::Mat& plane) { return {plane.cols, plane.rows, plane.cols, plane.data, 0}; }
+tag_PlaneDesc Describe(const cv::Mat& plane) {
+  return {plane.cols, plane.rows, plane.cols, plane.data, 0};
+}
 
 void* Launch(cv::Size size, bool accelerated) {
   const TempDir dir;
   std::string path = dir.Write("params.json", ShippedParams());
   std::vector<uint8_t> block = MakeCalibrationBlock();
   const uint32_t width = size.width, height = size.height;
-  const tag_LaunchParam param = {block.data(), static_cast<uint32_t>(block.size()), path.data(),
-                                 width, height, width, width, height, width, 0, 0, 0, 0};
+  const tag_LaunchParam param = {block.data(),
+                                 static_cast<uint32_t>(block.size()),
+                                 path.data(),
+                                 width,
+                                 height,
+                                 width,
+                                 width,
+                                 height,
+                                 width,
+                                 0,
+                                 0,
+                                 0,
+                                 0};
   void* engine = nullptr;
   stand_in::RefuseDsp(!accelerated);
   ZOLVIC_PreviewBokeh_Launch(&engine, param);
@@ -42,7 +55,8 @@ void PreviewFrame(benchmark::State& state) {
   const CardScene scene(size, 4, 40);
   const cv::Mat chroma = Texture({size.width, size.height / 2});
   const cv::Mat out_y = scene.main.clone(), out_uv = chroma.clone();
-  tag_PlaneDesc planes[] = {Describe(scene.main), Describe(chroma), Describe(scene.aux), Describe(out_y), Describe(out_uv)};
+  tag_PlaneDesc planes[] = {Describe(scene.main), Describe(chroma), Describe(scene.aux),
+                            Describe(out_y), Describe(out_uv)};
   tag_ProcParam frame{};
   frame.pMainY = &planes[0];
   frame.pMainUV = &planes[1];
@@ -56,7 +70,9 @@ void PreviewFrame(benchmark::State& state) {
   const auto send = [&] {
     const auto start = std::chrono::steady_clock::now();
     if (ZOLVIC_PreviewBokeh_Proc(&engine, frame) != 0) state.SkipWithError("Proc failed");
-    waits.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    waits.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     std::this_thread::sleep_until(start + std::chrono::microseconds(33333));
   };
   for (int i = 0; i < 8; ++i) send();  // Until the blur has begun.
