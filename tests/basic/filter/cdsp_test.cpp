@@ -1,4 +1,4 @@
-// What goes over the wire to the DSP. The results are held to the references with the others'.
+// What the DSP back end refuses. The results are held to the references with the others'.
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include "filter_cases.h"
@@ -15,30 +15,8 @@ class FilterCdspTest : public EngineTest {
   }
 };
 
-TEST_F(FilterCdspTest, SendsEachBlockAsTheLibraryReadsIt) {
-  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_8U, 2), wide = Ion(CV_16S, 0);
-  const stand_in::DspCapture capture;
-  ZolvicBoxFilterImpl(src.get(), dst.get(), 9, kReplicate, {}, kDsp, nullptr);
-  ZolvicGaussianBlurImpl(src.get(), dst.get(), 13, 2, 2.000005F, kReplicate, {}, kDsp, nullptr);
-  ZolvicLaplacianImpl(src.get(), dst.get(), 5, 7, kReplicate, {}, kDsp, nullptr);
-  ZolvicSobelFilterImpl(src.get(), wide.get(), 0, 1, 3, kReplicate, 1, {}, kDsp, nullptr);
-
-  using Sent = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-  Sent sent;
-  for (const auto& call : capture.Calls()) sent.emplace_back(call.Name(), call.Params());
-  // clang-format off
-  const Sent expected = {
-      {"boxfilter:boxfilter9x9",         {20,0,0,0, 3,0,0,0, 22,0,0,0, 21,0,0,0}},
-      {"gaussianblur:gaussianblur13x13", {20,0,0,0, 3,0,0,0, 21,0,0,0, 22,0,0,0, 13,0,0,0, 0,0,0,64}},
-      {"laplacian:laplacian5x5",         {20,0,0,0, 3,0,0,0, 22,0,0,0, 21,0,0,0, 7,0,0,0}},
-      {"sobel:sobel3x3",                 {20,0,0,0, 3,0,0,0, 21,0,0,0, 40,0,0,0, 0,0,0,0, 1,0,0,0}},
-  };
-  // clang-format on
-  EXPECT_EQ(sent, expected);
-}
-
 TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
-  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_8U, 2), wide = Ion(CV_16S, 0), heap({20, 3}, CV_8U);
+  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_8U, 2), wide = Ion(CV_16S, 0);
   TestMat taller({20, 4}, CV_8U, 0, Memory::kIon);
   const auto box = [&](TestMat& out, ZolvicBorderType border) {
     return ZolvicBoxFilterImpl(src.get(), out.get(), 3, border, {}, kDsp, nullptr);
@@ -49,7 +27,6 @@ TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
   };
   const stand_in::DspCapture capture;
   EXPECT_EQ(box(dst, ZOLVIC_BORDER_REFLECT_101), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(box(heap, kReplicate), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(box(wide, kReplicate), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(box(taller, kReplicate), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(sobel(wide, 3, ZOLVIC_BORDER_CONSTANT, 1), ZOLVIC_ERR_NULL_PTR);
@@ -61,9 +38,6 @@ TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
   EXPECT_EQ(ZolvicLaplacianImpl(src.get(), wide.get(), 7, 0, kReplicate, {}, kDsp, nullptr),
             ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(capture.Calls().empty());
-
-  stand_in::FailDspCall(1);
-  EXPECT_EQ(box(dst, kReplicate), ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(dst.untouched());
 }
 

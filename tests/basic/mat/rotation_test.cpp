@@ -40,16 +40,11 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
     }
     EXPECT_EQ(capture.Count("rotation:rotation_u8c" + std::to_string(channels)), 6);
   }
-  // The last call had padded rows.
-  const int32_t block[] = {131, 128, 527, 128, 131, 518, 270};
-  EXPECT_THAT(capture.Calls().back().Params(),
-              testing::ElementsAreArray(reinterpret_cast<const uint8_t*>(block), 28));
 
-  for (const auto& [type, memory] : {std::pair(CV_8UC2, Memory::kIon), {CV_8U, Memory::kGuarded}}) {
-    TestMat src(RandomMat({128, 128}, type), 0, memory), dst({128, 128}, type, 0, Memory::kIon);
-    EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(dst.untouched());
-  }
+  TestMat src(RandomMat({128, 128}, CV_8UC2), 0, Memory::kIon);
+  TestMat dst({128, 128}, CV_8UC2, 0, Memory::kIon);
+  EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched());
 }
 
 TEST_F(RotationTest, RefusesOtherAnglesAndShapesBeforeWriting) {

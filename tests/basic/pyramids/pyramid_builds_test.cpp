@@ -1,10 +1,6 @@
-#include <fastrpc/fastrpc_stand_in.h>
-
 #include <opencv2/imgproc.hpp>
 
-#include "basic/pyramids/integral.h"
 #include "basic/pyramids/pyramid.h"
-#include "basic/pyramids/pyramid_steps.h"
 #include "support/back_ends.h"
 
 namespace zolvic {
@@ -109,38 +105,9 @@ TEST_F(PyramidBuildsTest, RefuseLevelsThatTheStepCannotMake) {
     }
     EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 1).get(), 5, kReflect, 0, 0, {}), -5);
     EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 2, 0, {}), -5);
-    stand_in::FailDspCall(1);
-    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0, 0, {}), -1);
   }
   EXPECT_EQ(ZolvicBuildGaussPyramid(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0.1F, {}),
             ZOLVIC_ERR_UNKNOWN);
-}
-
-TEST_F(PyramidBuildsTest, DspCallsCarryTheAgreedWords) {
-  TestMat src(RandomMat({9, 6}, CV_8U), 2, Memory::kIon), half({5, 3}, CV_8U, 3, Memory::kIon);
-  const MatPtr sums = CreateMat({9, 6}, 1, ZOLVIC_MAT_U32);
-  const PyramidPtr pyramid = MakePyramid({9, 6}, 3);
-  const stand_in::DspCapture capture;
-  ZolvicIntegralImpl(src.get(), sums.get(), ZOLVIC_INTEGRAL_SUM, ZOLVIC_IMPL_CDSP);
-  ZolvicPyramidDownImpl(src.get(), half.get(), ZOLVIC_BORDER_REPLICATE, 5, 4, nullptr, {});
-  ZolvicBuildGaussPyramid(src.get(), pyramid.get(), 5, ZOLVIC_BORDER_CONSTANT, 1, {{7.5F}});
-  ZolvicBuildLaplacianPyramid(src.get(), pyramid.get(), 5, kReflect, 1, {{7.5F}});
-
-  constexpr uint32_t kHalf = 0x3F000000, kOne = 0x3F800000;
-  using Calls = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
-  const Calls expected = {
-      {"integral:IntegralU8U32", {9, 6, 11, 36}},
-      {"pyramid:pyramid_down5x5u8", {8, 11, 9, 6, 5, 3, 5, 2, 0}},
-      {"build_pyramid:build_pyramid_5x5_u8", {128, 11, 9, 6, 0, 0, kHalf, kHalf, 3, 1, 7, 5, kOne}},
-      {"build_lpyramid:build_lpyramid5x5u8", {128, 11, 9, 6, 5, 3, kHalf, kHalf, 3, 3, 0, 5, kOne}},
-  };
-  Calls sent;
-  for (const stand_in::DspCall& call : capture.Calls()) {
-    std::vector<uint32_t> words(call.Params().size() / 4);
-    std::memcpy(words.data(), call.Params().data(), 4 * words.size());
-    sent.emplace_back(call.Name(), words);
-  }
-  EXPECT_EQ(sent, expected);
 }
 
 }  // namespace

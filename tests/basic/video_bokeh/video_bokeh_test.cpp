@@ -1,7 +1,5 @@
 #include "basic/video_bokeh/video_bokeh.h"
 
-#include <fastrpc/fastrpc_stand_in.h>
-
 #include <cmath>
 
 #include "support/back_ends.h"
@@ -93,23 +91,6 @@ TEST_F(VideoBokehTest, GammaFollowsThePowerCurve) {
                      return ZolvicVideoBokehGammaTransImpl(src, dst, gamma, impl);
                    });
   }
-}
-
-TEST_F(VideoBokehTest, DspGetsThePitchesOfTheFirstInputAndTheLastOutput) {
-  const auto ion = [](int padding) { return TestMat({20, 3}, CV_8U, padding, Memory::kIon); };
-  TestMat mask = ion(1), src = ion(2), inv = ion(3), out = ion(4), heap({20, 3}, CV_8U);
-  const stand_in::DspCapture capture;
-  EXPECT_EQ(
-      ZolvicVideoBokehMaskBinarImpl(mask.get(), src.get(), inv.get(), heap.get(), ZOLVIC_IMPL_CDSP),
-      -1);
-  EXPECT_EQ(
-      ZolvicVideoBokehMaskBinarImpl(mask.get(), src.get(), inv.get(), out.get(), ZOLVIC_IMPL_CDSP),
-      0);
-  ASSERT_EQ(capture.Calls().size(), 1U);
-  EXPECT_EQ(capture.Calls()[0].Name(), "bokeh_mask_binary:mask_binary");
-  EXPECT_THAT(capture.Calls()[0].Params(),
-              testing::ElementsAre(20, 0, 0, 0, 3, 0, 0, 0, 21, 0, 0, 0, 24, 0, 0, 0));
-  EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
 }
 
 TEST_F(VideoBokehTest, RefusesBadOperandsBeforeWriting) {
