@@ -1,10 +1,10 @@
 # A thin front for CMake; the build types are in CMakePresets.json.
 
 JOBS ?= $(shell nproc)
-SOURCES = $(shell find $(wildcard apps bench include platform src tests) \
+SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
-.PHONY: all demo setup sysroot test check check-format format tidy bench clean
+.PHONY: all demo setup sysroot test check check-format format tidy bench fuzz clean
 .NOTPARALLEL:
 
 all: build-release
@@ -30,7 +30,7 @@ demo: setup
 
 test: test-release
 
-check: check-format test-asan test-tsan sysroot test-arm64
+check: check-format test-asan test-tsan test-fuzz sysroot test-arm64
 
 check-format: setup
 	@clang-format --dry-run --Werror $(SOURCES)
@@ -44,6 +44,13 @@ tidy: build-release
 bench: build-release
 	cmake --build --preset release -j $(JOBS) --target zolvic_bench
 	build/release/bin/zolvic_bench $(BENCH_FLAGS)
+
+# One of param_file, calibration, cpu_cache and program_cache; findings land in build/fuzz.
+FUZZER ?= param_file
+FUZZ_SECONDS ?= 600
+fuzz: build-fuzz
+	cd build/fuzz && bin/$(FUZZER)_fuzzer --seeds=corpus/$(FUZZER) corpus/$(FUZZER) \
+	  -max_total_time=$(FUZZ_SECONDS) -timeout=60 -close_fd_mask=1
 
 clean:
 	rm -rf build

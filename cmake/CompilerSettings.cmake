@@ -36,4 +36,12 @@ if(ZOLVIC_SANITIZE)
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=${ZOLVIC_SANITIZE}
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZOLVIC_SANITIZE})
+else()
+  # Clang leaves a sanitizer's own symbols for the executable to define.
+  add_link_options(-Wl,--no-undefined)
+endif()
+
+if(ZOLVIC_BUILD_FUZZERS)
+  # Counters only: tracing each comparison of a pixel loop would leave few runs a second.
+  add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table)
 endif()

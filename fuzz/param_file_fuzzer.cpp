@@ -1,0 +1,60 @@
+// The parameter file, through Launch and a few frames. An input is a HostChoice and the file.
+
+#include <random>
+
+#include "fuzzer.h"
+#include "preview_run.h"
+#include "sample_calibration.h"
+#include "zolvic/types.h"
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+namespace zolvic {
+namespace {
+
+constexpr const char* kValues[] = {
+    "0",   "1",   "2",     "3",     "4",          "5",           "7",     "8",    "16",
+    "31",  "32",  "33",    "64",    "255",        "256",         "4096",  "-1",   "-2",
+    "-64", "0.5", "0.001", "1e-30", "2147483647", "-2147483648", "65536", "3e38", "-3e38",
+    "1e6", "-1e6", "1e999", "null"};
+
+// Replaces the value of a random key, so that the file still parses.
+void ChangeValue(std::string& file, std::minstd_rand& random) {
+  const size_t colon = file.find(':', 1 + random() % file.size());
+  const size_t end = file.find_first_of(",{}", colon);
+  if (end == std::string::npos || file[end] == '{') return;
+  file.replace(colon + 1, end - colon - 1, kValues[random() % std::size(kValues)]);
+}
+
+}  // namespace
+
+std::vector<std::string> Seeds() {
+  const std::string blur_mode = "\"paramM\":";
+  const std::string optional_keys =
+      R"(0.8, "paramC": 200, "paramD": 1, "paramE": 0.1, "paramG": 1, "paramH": 1, "paramI": 1,
+      "paramX": 1, "paramY": 1, "paramDS": 1, "paramBD": 1, "paramSD": 1, "paramSJ": 1,
+      "paramMI": 10, "paramDT": 1, "paramDE": 1, "paramBE": 1, "paramCE": 1, "paramP2": 1 })";
+  return {char{0} + ShippedParams(),
+          char{kWideAspect | 1} + ShippedParams(blur_mode, "0"),
+          char{kTinyFrames} + ShippedParams(blur_mode, "1"),
+          char{2} + ShippedParams(blur_mode, "3"),
+          char{kCalibMode} + ShippedParams("\"paramP0\":", optional_keys),
+          static_cast<char>(kAccelerated) + ShippedParams()};
+}
+
+void Fuzz(const std::string& input) {
+  if (!input.empty()) RunPreview(input[0], input.substr(1), MakeCalibrationBlock());
+}
+
+}  // namespace zolvic
+
+// Few changes of single bytes would get past the JSON parser.
+extern "C" ZOLVIC_API size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                                     unsigned seed) {
+  std::minstd_rand random(seed);
+  if (size == 0 || random() % 8 == 0) return LLVMFuzzerMutate(data, size, max_size);
+  std::string input(data, data + size);
+  if (random() % 8 == 0) input[0] = static_cast<char>(random());
+  for (int changes = 1 + random() % 4; changes > 0; --changes) zolvic::ChangeValue(input, random);
+  return input.copy(reinterpret_cast<char*>(data), max_size);
+}
