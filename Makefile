@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
-.PHONY: all demo setup sysroot test check check-format format tidy bench fuzz clean
+.PHONY: all demo setup sysroot test check check-format check-package format tidy bench fuzz clean
 .NOTPARALLEL:
 
 all: build-release
@@ -30,10 +30,13 @@ demo: setup
 
 test: test-release
 
-check: check-format test-asan test-tsan test-fuzz sysroot test-arm64
+check: check-format check-package test-asan test-tsan test-fuzz sysroot test-arm64
 
 check-format: setup
 	@clang-format --dry-run --Werror $(SOURCES)
+
+check-package: build-release
+	JOBS=$(JOBS) scripts/check_package.sh
 
 format: setup
 	@clang-format -i $(SOURCES)

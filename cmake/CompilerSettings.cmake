@@ -31,6 +31,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64")
   add_compile_options(-march=x86-64-v3 -Wno-ignored-attributes)
 endif()
 
+if(ZOLVIC_PHONE)
+  # Loads on kernels with pages of 4 KB and of 16 KB.
+  add_link_options(-Wl,-z,max-page-size=16384 -Wl,-z,common-page-size=16384)
+endif()
+
 if(ZOLVIC_SANITIZE)
   # SIMDe is a hundred times slower without optimisation.
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=${ZOLVIC_SANITIZE}

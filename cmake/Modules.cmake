@@ -57,7 +57,19 @@ function(zolvic_stand_in folder library)
   add_library(platform_${folder} SHARED ${sources})
   target_include_directories(platform_${folder} PUBLIC "${folder}/include")
   set_target_properties(platform_${folder} PROPERTIES
-    OUTPUT_NAME ${library} CXX_VISIBILITY_PRESET default)
+    OUTPUT_NAME ${library} CXX_VISIBILITY_PRESET default INSTALL_RPATH "$ORIGIN")
+  set_property(GLOBAL APPEND PROPERTY ZOLVIC_STAND_INS platform_${folder})
+endfunction()
+
+# zolvic_phone_library(<folder> <library name>)
+#
+# The phone's own library as the target platform_<folder>, under the same declarations. It is
+# looked for in CMAKE_LIBRARY_PATH and the toolchain's folders.
+function(zolvic_phone_library folder library)
+  find_library(ZOLVIC_PHONE_${library} ${library} REQUIRED)
+  add_library(platform_${folder} INTERFACE)
+  target_include_directories(platform_${folder} INTERFACE "${folder}/include")
+  target_link_libraries(platform_${folder} INTERFACE "${ZOLVIC_PHONE_${library}}")
 endfunction()
 
 # zolvic_dsp_library(<folder> <library name> USES <module>...)
