@@ -146,7 +146,7 @@ class BlockMatcher {
     for (int i = 0; i < count; ++i) {
       const bool flat = static_cast<int>(texture[i]) < threshold;
       const int code = 255 - (last - static_cast<int>(winner[i])) * step;
-      codes[i] = flat | Ambiguous(best[i], rival[i], ratio) ? 0 : code;
+      codes[i] = (flat | Ambiguous(best[i], rival[i], ratio)) ? 0 : code;
     }
   }
 

@@ -2,6 +2,8 @@
 
 #include "algos/bokeh/core/block_matcher.h"
 
+#pragma GCC diagnostic ignored "-Wunknown-pragmas"  // Clang has no ivdep.
+
 namespace zolvic {
 namespace {
 
