@@ -1,13 +1,8 @@
 // The parameter file, through Launch and a few frames. An input is a HostChoice and the file.
 
-#include <random>
-
 #include "fuzzer.h"
 #include "preview_run.h"
 #include "sample_calibration.h"
-#include "zolvic/types.h"
-
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 namespace zolvic {
 namespace {
@@ -18,15 +13,14 @@ constexpr const char* kValues[] = {
     "-64", "0.5", "0.001", "1e-30", "2147483647", "-2147483648", "65536", "3e38", "-3e38",
     "1e6", "-1e6", "1e999", "null"};
 
-// Replaces the value of a random key, so that the file still parses.
-void ChangeValue(std::string& file, std::minstd_rand& random) {
-  const size_t colon = file.find(':', 1 + random() % file.size());
-  const size_t end = file.find_first_of(",{}", colon);
-  if (end == std::string::npos || file[end] == '{') return;
-  file.replace(colon + 1, end - colon - 1, kValues[random() % std::size(kValues)]);
-}
-
 }  // namespace
+
+void ChangeValue(std::string& input, std::minstd_rand& random) {
+  const size_t colon = input.find(':', 1 + random() % input.size());
+  const size_t end = input.find_first_of(",{}", colon);
+  if (end == std::string::npos || input[end] == '{') return;
+  input.replace(colon + 1, end - colon - 1, kValues[random() % std::size(kValues)]);
+}
 
 std::vector<std::string> Seeds() {
   const std::string blur_mode = "\"paramM\":";
@@ -47,14 +41,3 @@ void Fuzz(const std::string& input) {
 }
 
 }  // namespace zolvic
-
-// Few changes of single bytes would get past the JSON parser.
-extern "C" ZOLVIC_API size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
-                                                     unsigned seed) {
-  std::minstd_rand random(seed);
-  if (size == 0 || random() % 8 == 0) return LLVMFuzzerMutate(data, size, max_size);
-  std::string input(data, data + size);
-  if (random() % 8 == 0) input[0] = static_cast<char>(random());
-  for (int changes = 1 + random() % 4; changes > 0; --changes) zolvic::ChangeValue(input, random);
-  return input.copy(reinterpret_cast<char*>(data), max_size);
-}

@@ -2,8 +2,6 @@
 
 #include <adreno/adreno_stand_in.h>
 
-#include <random>
-
 #include "fuzzer.h"
 #include "preview/pipeline/engine.h"
 
@@ -108,3 +106,15 @@ void RunPreview(uint8_t choices, const std::string& params, std::vector<uint8_t>
 }
 
 }  // namespace zolvic
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+extern "C" ZOLVIC_API size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                                     unsigned seed) {
+  std::minstd_rand random(seed);
+  if (size == 0 || random() % 8 == 0) return LLVMFuzzerMutate(data, size, max_size);
+  std::string input(data, data + size);
+  if (random() % 8 == 0) input[0] = static_cast<char>(random());
+  for (int changes = 1 + random() % 4; changes > 0; --changes) zolvic::ChangeValue(input, random);
+  return input.copy(reinterpret_cast<char*>(data), max_size);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ enum HostChoice : uint8_t {
   kTinyFrames = 0x10,
   kAccelerated = 0xE0,  // Needs all three bits, since such a run is slow.
 };
+
+// Each target's own mutation: it gives one field an awkward value, and leaves the input well formed.
+// Runs are too slow to wait for changes of single bytes to do that.
+void ChangeValue(std::string& input, std::minstd_rand& random);
 
 // The shipped parameter file, with the value after `key` replaced when one is given.
 std::string ShippedParams(const std::string& key = "", const std::string& value = "");
