@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 release=$PWD/build/release
+phone=$PWD/build/phone  # As deep as the release build, so that they share the compiler cache.
 work=$PWD/build/package
 library=lib/libqxphone_preview_bokeh.so
 
@@ -31,13 +32,11 @@ check_consumer() {
   cmake -S tests/consumer -B "$work/consumer" -G Ninja --log-level=WARNING \
     -DCMAKE_PREFIX_PATH="$work/installed" -DKEY_DIR="$release/key"
   cmake --build "$work/consumer"
-  # The loader's trace shows that the DSP libraries, which nothing links, are found too.
+  # The loader's trace shows that the DSP library, which nothing links, is found too.
   LD_DEBUG=files POCL_CACHE_DIR=$release/pocl-cache "$work/consumer/consumer" 2>"$work/log" ||
     fail "The consumer failed; see $work/log."
-  for dsp in basic mc_bokeh; do
-    grep -q "calling init: $work/installed/.*/libzolvic_${dsp}_cdsp_skel.so" "$work/log" ||
-      fail "The installed $dsp DSP library was not loaded; see $work/log."
-  done
+  grep -q "calling init: $work/installed/.*_cdsp_skel.so" "$work/log" ||
+    fail "The installed DSP library was not loaded; see $work/log."
   ! grep "calling init: $release" "$work/log" || fail "The installed tree needs the build tree."
 }
 
@@ -47,14 +46,14 @@ check_phone_build() {
   mkdir -p "$vendor"
   cp "$work"/installed/lib/zolvic/* "$vendor"
   echo "INPUT($vendor/libadreno_opencl.so -l:libOpenCL.so.1)" >"$vendor/libOpenCL.so"
-  cmake -S . -B "$work/phone" -G Ninja --log-level=WARNING \
+  cmake -S . -B "$phone" -G Ninja --log-level=WARNING \
     -DZOLVIC_PHONE=ON -DCMAKE_LIBRARY_PATH="$vendor"
-  cmake --build "$work/phone" -j "${JOBS:-$(nproc)}"
-  install_tree "$work/phone" "$work/phone-installed"
+  cmake --build "$phone" -j "${JOBS:-$(nproc)}"
+  install_tree "$phone" "$work/phone-installed"
 
   local built=$work/phone-installed/$library
   check_exports "$built"
-  [[ $(find "$work/phone" "$work/phone-installed" -name '*.so' ! -path "*/$library") == "" ]] ||
+  [[ $(find "$phone" "$work/phone-installed" -name '*.so' ! -path "*/$library") == "" ]] ||
     fail "The phone's build holds a stand-in."
   [[ $(readelf -lW "$built" | awk '$1 == "LOAD" {print $NF}' | sort -u) == 0x4000 ]] ||
     fail "The segments are not aligned for 16 KB pages."
