@@ -8,10 +8,10 @@ namespace zolvic {
 namespace {
 
 constexpr const char* kValues[] = {
-    "0",   "1",   "2",     "3",     "4",          "5",           "7",     "8",    "16",
-    "31",  "32",  "33",    "64",    "255",        "256",         "4096",  "-1",   "-2",
-    "-64", "0.5", "0.001", "1e-30", "2147483647", "-2147483648", "65536", "3e38", "-3e38",
-    "1e6", "-1e6", "1e999", "null"};
+    "0",     "1",    "2",     "3",   "4",     "5",     "7",          "8",
+    "16",    "31",   "32",    "33",  "64",    "255",   "256",        "4096",
+    "-1",    "-2",   "-64",   "0.5", "0.001", "1e-30", "2147483647", "-2147483648",
+    "65536", "3e38", "-3e38", "1e6", "-1e6",  "1e999", "null"};
 
 }  // namespace
 
@@ -25,9 +25,9 @@ void ChangeValue(std::string& input, std::minstd_rand& random) {
 std::vector<std::string> Seeds() {
   const std::string blur_mode = "\"paramM\":";
   const std::string optional_keys =
-      R"(0.8, "paramC": 200, "paramD": 1, "paramE": 0.1, "paramG": 1, "paramH": 1, "paramI": 1,
-      "paramX": 1, "paramY": 1, "paramDS": 1, "paramBD": 1, "paramSD": 1, "paramSJ": 1,
-      "paramMI": 10, "paramDT": 1, "paramDE": 1, "paramBE": 1, "paramCE": 1, "paramP2": 1 })";
+      R"(0.8, "paramC": 200, "paramD": 4, "paramE": 0.1, "paramG": 21, "paramH": 3, "paramI": 0.01,
+      "paramX": 1, "paramY": 1, "paramDS": 0, "paramBD": 10, "paramSD": 3, "paramSJ": 6,
+      "paramMI": 50, "paramDT": 1e-8, "paramDE": 0, "paramBE": 0, "paramCE": 0, "paramP2": 0 })";
   return {char{0} + ShippedParams(),
           char{kWideAspect | 1} + ShippedParams(blur_mode, "0"),
           char{kTinyFrames} + ShippedParams(blur_mode, "1"),

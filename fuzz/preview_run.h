@@ -17,8 +17,8 @@ enum HostChoice : uint8_t {
   kAccelerated = 0xE0,  // Needs all three bits, since such a run is slow.
 };
 
-// Each target's own mutation: it gives one field an awkward value, and leaves the input well formed.
-// Runs are too slow to wait for changes of single bytes to do that.
+// Each target's own mutation: it gives one field an awkward value, and leaves the input well
+// formed. Runs are too slow to wait for changes of single bytes to do that.
 void ChangeValue(std::string& input, std::minstd_rand& random);
 
 // The shipped parameter file, with the value after `key` replaced when one is given.

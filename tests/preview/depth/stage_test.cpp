@@ -88,7 +88,7 @@ TEST_F(DepthStageTest, ABadKeyFailsTheLaunchUnderItsFullPath) {
   const ParamEdits cases = {{"/StructB/StructHS/paramF", "0"}, {"/StructB/paramC", "-1"},
                             {"/StructC/paramL0", "9"},         {"/StructC/paramSX", "0"},
                             {"/StructC/paramL", "\"one\""},    {"/StructI/paramW", "4"},
-                            {"/StructCA/paramSigma2", ""}};
+                            {"/StructI/paramI", "256"},        {"/StructCA/paramSigma2", ""}};
   for (auto [path, value] : cases) {
     const stand_in::LogCapture log;
     EXPECT_EQ(DepthStage(kSize, {{path, value}}).status, ZOLVIC_ERR_UNKNOWN) << path;
