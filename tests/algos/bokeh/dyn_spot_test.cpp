@@ -1,3 +1,5 @@
+#include <adreno/adreno_stand_in.h>
+
 #include "algos/bokeh/bokeh_test.h"
 
 namespace zolvic {
@@ -6,8 +8,13 @@ namespace {
 const cv::Size kSize = {82, 70};
 const cv::Point kCentre = {41, 35};
 
+struct BackEnd {
+  int impl;
+  Memory memory;
+};
+
 // One bright, coloured pixel 25 to the right of the centre.
-class DynSpotTest : public EngineTest, public testing::WithParamInterface<int> {
+class DynSpotTest : public EngineTest, public testing::WithParamInterface<BackEnd> {
  protected:
   struct Streak {
     cv::Range radius{INT_MAX, INT_MIN};
@@ -20,9 +27,9 @@ class DynSpotTest : public EngineTest, public testing::WithParamInterface<int> {
     cv::Mat1b frame(kSize.height * 3 / 2, kSize.width, 20);
     frame(kCentre.y, kCentre.x + 25) = 240;
     frame.at<cv::Vec2b>(kSize.height + kCentre.y / 2, (kCentre.x + 25) / 2) = {90, 170};
-    mats_.emplace_back(frame, 6, Memory::kIon);
-    mats_.emplace_back(cv::Mat1b(kSize, 100), 1, Memory::kIon);
-    mats_.emplace_back(frame.size(), CV_8U, 14, Memory::kIon);
+    mats_.emplace_back(frame, 6, GetParam().memory);
+    mats_.emplace_back(cv::Mat1b(kSize, 100), 1, GetParam().memory);
+    mats_.emplace_back(frame.size(), CV_8U, 14, GetParam().memory);
     for (int i = 0; i < 3; ++i) {
       ZolvicGetImg(mats_[i].get(), &imgs_[i], i == 1 ? ZOLVIC_IMG_GRAY : ZOLVIC_IMG_NV12);
     }
@@ -32,7 +39,7 @@ class DynSpotTest : public EngineTest, public testing::WithParamInterface<int> {
     EngineTest::TearDown();
   }
 
-  int Draw() { return ZolvicDynSpot(StartBokehFor(GetParam(), 0).get(), &param_); }
+  int Draw() { return ZolvicDynSpot(StartBokehFor(GetParam().impl, 0).get(), &param_); }
 
   // Of the pixels that were brightened, each of which must have the colour too.
   Streak Drawn() {
@@ -103,12 +110,37 @@ TEST_P(DynSpotTest, RefusesBeforeWriting) {
   param_ = good;
   imgs_[1].width -= 2;
   EXPECT_NE(Draw(), 0);
+  for (ZolvicImg& img : imgs_) img.width = -2;
+  EXPECT_NE(Draw(), 0);
   EXPECT_TRUE(mats_[2].untouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(Portable, DynSpotTest, testing::Values(ZOLVIC_IMPL_NONE));
+INSTANTIATE_TEST_SUITE_P(Portable, DynSpotTest,
+                         testing::Values(BackEnd{ZOLVIC_IMPL_NONE, Memory::kGuarded}));
+
 #if ZOLVIC_TEST_OPENCL
-INSTANTIATE_TEST_SUITE_P(OpenCl, DynSpotTest, testing::Values(ZOLVIC_IMPL_OPENCL));
+class DynSpotGpuTest : public DynSpotTest {};
+
+TEST_P(DynSpotGpuTest, DrawsAfterAFailedCall) {
+  for (const char* function : {"clCreateBuffer", "clEnqueueNDRangeKernel"}) {
+    stand_in::FailClCall(1, function);
+    EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN) << function;
+    EXPECT_NEAR(Drawn().degrees.end, 60, 3) << function;
+  }
+}
+
+// The kernels find the chroma right under the luma, at its pitch.
+TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApart) {
+  TestMat chroma(cv::Size(kSize.width, kSize.height / 2), CV_8U, 14, GetParam().memory);
+  imgs_[2].data[1] = chroma->data;
+  EXPECT_EQ(Draw(), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_TRUE(mats_[2].untouched() && chroma.untouched());
+}
+
+const auto kOnGpu = testing::Values(BackEnd{ZOLVIC_IMPL_OPENCL, Memory::kIon},
+                                    BackEnd{ZOLVIC_IMPL_OPENCL, Memory::kSvm});
+INSTANTIATE_TEST_SUITE_P(OpenCl, DynSpotTest, kOnGpu);
+INSTANTIATE_TEST_SUITE_P(OpenCl, DynSpotGpuTest, kOnGpu);
 #endif
 
 }  // namespace

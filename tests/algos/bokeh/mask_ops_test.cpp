@@ -1,4 +1,6 @@
 // The lookup table, the masked blur and the fill judgement.
+#include <adreno/adreno_stand_in.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "algos/bokeh/bokeh_test.h"
@@ -92,6 +94,29 @@ TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
     }
   }
 }
+
+#if ZOLVIC_TEST_OPENCL
+TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
+  std::vector<cv::Point> raster;
+  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
+  for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
+    TestMat points(cv::Mat(raster).reshape(1, 1), 0, memory);
+    TestMat kept(cv::Size(8, 1), CV_32S, 0, memory);
+    int count = 0;
+    const auto judge = [&] {
+      return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
+                                 0, 5, 25, &count, nullptr);
+    };
+    stand_in::FailClCall(1, "clEnqueueNDRangeKernel");
+    EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(kept.untouched());
+    ASSERT_EQ(judge(), ZOLVIC_OK);
+    EXPECT_EQ(count, 4);
+    EXPECT_TRUE(MatsNear(kept.cv(), cv::Mat1i({1, 8}, {2, 2, 3, 2, 2, 3, 3, 3})));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -16,6 +16,7 @@ int CheckImages(const ZolvicDynSpotImages& images) {
   const ZolvicImg& mask = *images.mask;
   const bool yuv = IsSemiPlanar(src);
   if (!src.data[0] || !dst.data[0] || (yuv && (!src.data[1] || !dst.data[1]))) return FailNull();
+  ZOLVIC_TRY(Require(src.width >= 0 && src.height >= 0));
   return Require((yuv ? src.width % 2 == 0 && src.height % 2 == 0 : src.format == ZOLVIC_IMG_RGB) &&
                  dst.format == src.format && SizeOf(src) == SizeOf(mask) &&
                  SizeOf(dst) == SizeOf(mask) && src.data[0] != dst.data[0]);

@@ -83,6 +83,14 @@ int DropOutliers(const ZolvicMatchPointParam& param, Pairs& pairs) {
   return ZOLVIC_OK;
 }
 
+int MatchPairs(MatRef first, MatRef second, const ZolvicMatchPointParam& param, int impl,
+               int threads, Pairs& pairs) {
+  ZOLVIC_TRY(FindCorners(first, param, pairs));
+  if (pairs.first->count > 0) ZOLVIC_TRY(Track(first, second, param, impl, threads, pairs));
+  if (param.zoom > 0) Unzoom(first.size(), param.zoom, *pairs.second);
+  return pairs.first->count >= kMinPairsToFit ? DropOutliers(param, pairs) : ZOLVIC_OK;
+}
+
 int OptFlowMatch(MatRef first, MatRef second, const ZolvicMatchPointParam& param, int impl,
                  int threads, MatchedPoints& first_points, MatchedPoints& second_points) {
   ZOLVIC_TRY(
@@ -93,10 +101,10 @@ int OptFlowMatch(MatRef first, MatRef second, const ZolvicMatchPointParam& param
   ZolvicGetTime(&start);
 
   Pairs pairs;
-  ZOLVIC_TRY(FindCorners(first, param, pairs));
-  if (pairs.first->count > 0) ZOLVIC_TRY(Track(first, second, param, impl, threads, pairs));
-  if (param.zoom > 0) Unzoom(first.size(), param.zoom, *pairs.second);
-  if (pairs.first->count >= kMinPairsToFit) ZOLVIC_TRY(DropOutliers(param, pairs));
+  if (MatchPairs(first, second, param, impl, threads, pairs) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN,
+                  impl == ZOLVIC_IMPL_NEON ? "OptFlowMatchNeon failed" : "OptFlowMatchNone failed");
+  }
   for (uint32_t i = 0; i < pairs.first->count; ++i) {
     first_points.push_back({pairs.first->points[i].x, pairs.first->points[i].y});
     second_points.push_back({pairs.second->points[i].x, pairs.second->points[i].y});

@@ -22,6 +22,12 @@ struct SpotArgs {
 };
 static_assert(sizeof(SpotArgs) == 116);
 
+// The kernels reach both planes through one buffer and one pitch.
+bool HasChromaUnderLuma(const ZolvicImg& img) {
+  return IsSemiPlanar(img) && img.pitch[1] == img.pitch[0] &&
+         img.data[1] == PlaneOf(img).row(img.height);
+}
+
 }  // namespace
 
 int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
@@ -31,7 +37,8 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   ZolvicMat src, mask, dst;
   ZOLVIC_TRY(ViewOperands(
       {{images.src, src}, {masked ? images.mask : images.src, mask}, {images.dst, dst}}));
-  ZOLVIC_TRY(Require(IsSemiPlanar(*images.src) && !Overlap(src, dst)));
+  ZOLVIC_TRY(Require(HasChromaUnderLuma(*images.src) && HasChromaUnderLuma(*images.dst) &&
+                     !Overlap(src, dst)));
   DynSpotSweep sweep{};
   ZOLVIC_TRY(BeginDynSpot(param, "unsupport ds_mode", sweep));
 
