@@ -53,7 +53,7 @@ std::vector<Buffer> TakeBuffers(const remote_arg*& arg, size_t count) {
 }
 
 std::string ReadName(const remote_arg& arg, size_t field) {
-  const std::string name(static_cast<const char*>(arg.buffer.data), arg.buffer.bytes);
+  std::string name(static_cast<const char*>(arg.buffer.data), arg.buffer.bytes);
   if (field == 0) return name;
   Expect(name.size() == field);
   return name.substr(0, name.find('\0'));
