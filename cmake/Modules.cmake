@@ -11,10 +11,6 @@ function(zolvic_module name folder)
   foreach(inner IN LISTS arg_WITHOUT)
     list(FILTER sources EXCLUDE REGEX "/${folder}/${inner}/")
   endforeach()
-  if(NOT sources)
-    set(sources "${PROJECT_BINARY_DIR}/empty.cpp")
-    file(CONFIGURE OUTPUT "${sources}" CONTENT "")
-  endif()
 
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src"
