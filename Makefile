@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc)
 SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
-.PHONY: all demo setup sysroot test check check-format check-package format tidy bench fuzz clean
+.PHONY: all demo setup sysroot test check check-format check-package format tidy bench fuzz soak \
+        clean
 .NOTPARALLEL:
 
 all: build-release
@@ -54,6 +55,9 @@ FUZZ_SECONDS ?= 600
 fuzz: build-fuzz
 	cd build/fuzz && bin/$(FUZZER)_fuzzer --seeds=corpus/$(FUZZER) corpus/$(FUZZER) \
 	  -max_total_time=$(FUZZ_SECONDS) -timeout=60 -close_fd_mask=1
+
+soak: build-release
+	ZOLVIC_LONG_SOAK=1 build/release/bin/pipeline_test --gtest_filter='Soak*'
 
 clean:
 	rm -rf build

@@ -10,6 +10,7 @@
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "preview/depth/stereo_bm.h"
+#include "preview/helpers/step_log.h"
 #include "zolvic/rectify.h"
 
 namespace zolvic {
@@ -22,7 +23,7 @@ void Rotate(const ZolvicImg* src, ZolvicImg* dst, int degrees) {
   if (degrees % 360 == 0) {
     CopyPlane(PlaneOf(*src), PlaneOf(*dst));
   } else {
-    ZolvicRotation(src, dst, degrees);
+    LOGGED_STEP(kDepthTag, ZolvicRotation, src, dst, degrees);
   }
 }
 
@@ -35,15 +36,19 @@ int PreviewDepthPostStereo(stPreviewDepth* ctx, bool& recalc) {
 
 void MedianFilterGuide(ZolvicImg* guide) {
   WorkImg<> unfiltered(SizeOf(*guide));
-  if (!unfiltered) return;
+  if (!unfiltered) {
+    LOG_ERROR_HERE(kDepthTag, "Create Image fail in line%d of %s.\n", __LINE__, __FILE__);
+    return;
+  }
   CopyPlane(PlaneOf(*guide), unfiltered.plane());
-  ZolvicMedianFilter(unfiltered.get(), guide, 3);
+  LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), guide, 3);
 }
 
 void PreviewDepthRefinePrep(stPreviewDepth* ctx) {
   if (ctx->solve.guideMedian == 1) MedianFilterGuide(ctx->mainD2);
   ctx->solve.guide = ctx->mainD2;
-  if (ctx->D1 != ctx->D2) ZolvicResize(ctx->dispD1, ctx->refined, ZOLVIC_RESIZE_NEAREST);
+  if (ctx->D1 != ctx->D2)
+    LOGGED_STEP(kDepthTag, ZolvicResize, ctx->dispD1, ctx->refined, ZOLVIC_RESIZE_NEAREST);
   PreviewDepthConfidence(ctx);
 
   // The tags serve the filling alone.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basic/filter/filter.h"
+#include "preview/helpers/step_log.h"
 
 namespace zolvic {
 namespace {
@@ -78,7 +79,8 @@ int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksiz
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   const auto blur = [&, spread = static_cast<float>(sigma)](const ZolvicImg* src) {
-    ZolvicGaussianBlur(src, blurred.get(), ksize, spread, spread, ZOLVIC_BORDER_CONSTANT, {});
+    LOGGED_STEP(kDepthTag, ZolvicGaussianBlur, src, blurred.get(), ksize, spread, spread,
+                ZOLVIC_BORDER_CONSTANT, {});
   };
   blur(mask);
   for (int i = 0; i < repeats; ++i) blur(blurred.get());

@@ -6,6 +6,7 @@
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
 #include "basic/utils/saturate.h"
+#include "preview/helpers/step_log.h"
 
 namespace zolvic {
 namespace {
@@ -130,8 +131,9 @@ int PreviewDepthSmooth(ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR, uint32
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   CopyPlane(PlaneOf(*disp), filtered.plane());
-  FilterDT(filtered.get(), 1, static_cast<float>(sigmaS), static_cast<float>(sigmaR));
-  ZolvicMedianFilter(filtered.get(), disp, static_cast<int>(ksize));
+  LOGGED_STEP(kDepthTag, FilterDT, filtered.get(), 1, static_cast<float>(sigmaS),
+              static_cast<float>(sigmaR));
+  LOGGED_STEP(kDepthTag, ZolvicMedianFilter, filtered.get(), disp, static_cast<int>(ksize));
   return ZOLVIC_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "basic/resize/resize.h"
+#include "preview/helpers/step_log.h"
 #include "preview/pipeline/engine.h"
 #include "zolvic/helpers.h"
 
@@ -72,7 +73,9 @@ void PassDateToDepthModule(stPreviewEngine& engine) {
     CopyFirstPlane(*engine.auxD1, *depth.auxD1);
   } else if (engine.jobInFlight == PREVIEW_JOB_REFINE) {
     CopyFirstPlane(*engine.MainAtRefineSize(), *depth.mainD2);
-    if (engine.accel) ZolvicResize(engine.aiMask.mask.get(), depth.mask, ZOLVIC_RESIZE_BILINEAR);
+    if (engine.accel)
+      LOGGED_STEP(kProcTag, ZolvicResize, engine.aiMask.mask.get(), depth.mask,
+                  ZOLVIC_RESIZE_BILINEAR);
   } else {
     return;
   }

@@ -3,6 +3,7 @@
 #include "basic/resize/resize.h"
 #include "preview/depth/depth_common.h"
 #include "preview/effect/effect_common.h"
+#include "preview/helpers/step_log.h"
 #include "preview/pipeline/engine.h"
 #include "zolvic/helpers.h"
 
@@ -12,7 +13,7 @@ namespace {
 // A null `dst` is an image that this engine does without.
 void ShrinkLuma(const ZolvicImg& src, const ImgPtr& dst) {
   const ZolvicMat luma = MatOver(PlaneOf(src));
-  if (dst) ZolvicResize(&luma, dst.get(), ZOLVIC_RESIZE_AREA);
+  if (dst) LOGGED_STEP(kProcTag, ZolvicResize, &luma, dst.get(), ZOLVIC_RESIZE_AREA);
 }
 
 void SplitChroma(const ZolvicImg& nv12, const ZolvicImg& u, const ZolvicImg& v) {

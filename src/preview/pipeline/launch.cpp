@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "algos/bokeh/core/bokeh.h"
+#include "basic/runtime/opencl/engine.h"
 #include "basic/utils/start/basic_lib.h"
 #include "basic/utils/version.h"
 #include "preview/pipeline/engine.h"
@@ -22,7 +23,9 @@ int StartBasicLib(bool accel) {
     std::snprintf(param.cl_name, sizeof param.cl_name, "zolvic_bokeh_capture_basic");
     param.cdsp_on = 1;
   }
-  return ZolvicBasicLibInit(&param);
+  ZOLVIC_TRY(ZolvicBasicLibInit(&param));
+  // Only the first start counts: another engine may have started the library without OpenCL.
+  return !accel || ZolvicGetClEngine() ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "no cl engine");
 }
 
 void StopLibraries(ZolvicBokehHandle* bokeh) {

@@ -62,7 +62,9 @@ void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
 
 int Calibrate(stRectify& st, bool trigger, bool& refused) {
   if (st.calibInfo.enhance) ZOLVIC_TRY(QxImageEnhanceProc(&st, st.mainD2, st.auxD2, st.auxD2));
-  return Guarded([&] { return UpdateAlignment(st, trigger, refused); });
+  const int status = Guarded([&] { return UpdateAlignment(st, trigger, refused); });
+  if (status == ZOLVIC_OK) return status;
+  return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
 }
 
 void RectifyImages(stRectify& st, bool warp) {

@@ -5,36 +5,37 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include "basic/utils/worker_pool.h"
-#include "preview/pipeline/timing.h"
+#include "preview/pipeline/engine.h"
 #include "sample_calibration.h"
 
 namespace zolvic {
 namespace {
 
-const cv::Size kChromaSize = {kPreviewSize.width, kPreviewSize.height / 2};
-
 // Frame numbers lie this many grey levels apart, in U and in V: a blur may round a flat plane.
 constexpr int kDigitStep = 8;
 constexpr int kDigits = 256 / kDigitStep;
+
+// OpenCV starts its own threads when it likes, and ThreadSanitizer cannot follow them.
+[[maybe_unused]] const bool kOpenCvIsSerial = (cv::setNumThreads(0), true);
 
 }  // namespace
 
 HostPlane::HostPlane(cv::Size size, int padding)
     : pixels(size, CV_8U, padding), desc{size.width, size.height, pixels->pitch, pixels->data, 0} {}
 
-Host::Host(const ParamEdits& edits, int orientation)
+Host::Host(const ParamEdits& edits, int orientation, cv::Size size)
     : params_path(dir.Write("params.json", ShippedParams(edits))),
       calibration(MakeCalibrationBlock()),
-      main_y(kPreviewSize, 64),
-      main_uv(kChromaSize, 64),
-      aux_y(kPreviewSize, 6),
-      out_y(kPreviewSize, 64),
-      out_uv(kChromaSize, 10) {
+      main_y(size, 64),
+      main_uv({size.width, size.height / 2}, 64),
+      aux_y(size, 6),
+      out_y(size, 64),
+      out_uv({size.width, size.height / 2}, 10) {
   launch.pCalibData = calibration.data();
   launch.calibDataLen = calibration.size();
   launch.pParamPath = params_path.data();
-  launch.mainWidth = launch.auxWidth = kPreviewSize.width;
-  launch.mainHeight = launch.auxHeight = kPreviewSize.height;
+  launch.mainWidth = launch.auxWidth = size.width;
+  launch.mainHeight = launch.auxHeight = size.height;
   launch.mainStride = main_y.desc.stride;
   launch.auxStride = aux_y.desc.stride;
   launch.orientation = orientation;
@@ -45,9 +46,9 @@ Host::Host(const ParamEdits& edits, int orientation)
   frame.pAuxY = &aux_y.desc;
   frame.pOutY = &out_y.desc;
   frame.pOutUV = &out_uv.desc;
-  frame.touchX = kPreviewSize.width / 2;
-  frame.touchY = kPreviewSize.height / 2;
-  Show({kPreviewSize, kWallDisparity, kCardDisparity, orientation});
+  frame.touchX = size.width / 2;
+  frame.touchY = size.height / 2;
+  Show({size, kWallDisparity, kCardDisparity, orientation});
   RestartJobCycle();
 }
 
@@ -76,7 +77,8 @@ void Host::Show(const CardScene& scene) {
 
 int Host::Send() {
   frame.frameValue = ++sent;
-  main_uv.pixels.cv().reshape(2) = cv::Scalar(sent % kDigits, sent / kDigits) * kDigitStep;
+  main_uv.pixels.cv().reshape(2) =
+      cv::Scalar(sent % kDigits, sent / kDigits % kDigits) * kDigitStep;
   EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&engine, frame), 0);
   const cv::Scalar digits = cv::mean(out_uv.pixels.cv().reshape(2)) / kDigitStep;
   return cvRound(digits[0]) + kDigits * cvRound(digits[1]);
@@ -84,7 +86,14 @@ int Host::Send() {
 
 int Host::SendForLag() {
   const int shown = Send();
-  return sent - shown;
+  return (sent - shown) % (kDigits * kDigits);
+}
+
+void Host::Settle() const {
+  stPreviewEngine& running = *static_cast<stPreviewEngine*>(engine);
+  const HandOff main(running.mainThread);
+  const HandOff depth(running.depthJob.ctrl);
+  const HandOff bokeh(running.bokehJob.ctrl);
 }
 
 testing::AssertionResult Host::SendUntilBlurred() {
@@ -114,5 +123,12 @@ void RestartJobCycle() {
 
 WithoutDsp::WithoutDsp() { stand_in::RefuseDsp(true); }
 WithoutDsp::~WithoutDsp() { stand_in::RefuseDsp(false); }
+
+WithoutGpu::WithoutGpu() {
+  stand_in::Gpu gpu;
+  gpu.present = false;
+  stand_in::SetGpu(gpu);
+}
+WithoutGpu::~WithoutGpu() { stand_in::SetGpu({}); }
 
 }  // namespace zolvic

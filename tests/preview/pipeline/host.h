@@ -11,6 +11,7 @@
 namespace zolvic {
 
 inline const cv::Size kPreviewSize = {320, 280};
+inline const cv::Size kSmallPreviewSize = {160, 128};
 inline constexpr int kWallDisparity = 2;
 inline constexpr int kCardDisparity = 20;
 
@@ -24,7 +25,7 @@ struct HostPlane {
 // Shows the card scene and touches the card. When it dies, nothing of the engine may be left.
 class Host {
  public:
-  explicit Host(const ParamEdits& edits = {}, int orientation = 0);
+  explicit Host(const ParamEdits& edits = {}, int orientation = 0, cv::Size size = kPreviewSize);
   ~Host();
 
   int Launch();
@@ -35,6 +36,8 @@ class Host {
   int Send();
   // The same, but returns how many frames old that one is.
   int SendForLag();
+  // Waits until the three threads have run all that they were handed.
+  void Settle() const;
   // Sends frames until the wall comes back blurred.
   testing::AssertionResult SendUntilBlurred();
 
@@ -61,6 +64,12 @@ void RestartJobCycle();
 struct WithoutDsp {
   WithoutDsp();
   ~WithoutDsp();
+};
+
+// The same, without the time that it takes to start OpenCL first.
+struct WithoutGpu {
+  WithoutGpu();
+  ~WithoutGpu();
 };
 
 }  // namespace zolvic

@@ -1,0 +1,126 @@
+// Each request for memory or for a thread is refused in turn.
+
+#include "shortage.h"
+
+#include <android/log.h>
+
+#include <set>
+
+#include "host.h"
+#include "preview/pipeline/engine.h"
+
+namespace zolvic {
+namespace {
+
+using Errors = std::set<std::string>;
+
+// In the order in which they follow a calibration frame.
+enum Job { kCalibration, kStereo, kRefine, kBlurAlone };
+
+// Fine enough a depth that a small frame has corners to match.
+Host SmallHost(int blur_mode = 2) {
+  return Host({{"/StructS/StructC/paramD1", "1"},
+               {"/StructS/StructC/paramD2", "2"},
+               {"/StructS/StructH/paramD2", "2"},
+               {"/StructTC/Struct_4_3", R"({"paramWS": 29, "paramD": 29})"},
+               {"/StructE/paramM", std::to_string(blur_mode)}},
+              0, kSmallPreviewSize);
+}
+
+// Unlike Host::Send, this asks for no memory of its own.
+void RunFrame(Host& host) {
+  ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame);
+  host.Settle();
+}
+
+// Returns the errors that a frame with that job logs, or nothing if it makes fewer requests.
+// An `nth` of 0 refuses none.
+std::optional<Errors> RefuseInFrame(Host& host, Job job, int nth) {
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
+  RestartJobCycle();
+  for (int i = 0; i < job; ++i)
+    ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger, 0);
+  // With neither the last alignment nor the last radius maps to keep, the whole job runs.
+  engine.rectify.rectParams.H[5] = 20;
+  host.frame.touchX ^= 1;
+
+  const stand_in::LogCapture log;
+  if (!RefusingRequest(nth, [&] { RunFrame(host); })) return {};
+  Errors errors;
+  for (const stand_in::LogLine& line : log.Lines()) {
+    if (line.priority == ANDROID_LOG_ERROR) errors.insert(line.text);
+  }
+  return errors;
+}
+
+// Each refusal must be logged, and the frame after the last must be as any other.
+void RefuseEachInFrame(Host& host, Job job) {
+  // The other jobs run without the blur, so that their requests come in one order.
+  host.frame.apertureLevel = job == kBlurAlone ? 0 : 24;
+  RefuseInFrame(host, job, 0);
+  const Errors usual = *RefuseInFrame(host, job, 0);
+  int nth = 1;
+  for (; const std::optional<Errors> errors = RefuseInFrame(host, job, nth); ++nth) {
+    EXPECT_THAT(*errors, testing::Not(testing::IsSubsetOf(usual)))
+        << "request " << nth << " of job " << job;
+  }
+  EXPECT_GT(nth, 1);
+  EXPECT_EQ(RefuseInFrame(host, job, 0), usual);
+}
+
+// The parameter says whether the configuration is the accelerated one.
+class ShortageTest : public testing::TestWithParam<bool> {
+ protected:
+  ShortageTest() {
+    if (!GetParam()) portable_.emplace();
+  }
+
+  std::optional<WithoutGpu> portable_;
+};
+
+TEST_P(ShortageTest, LaunchFailsCleanlyOrGetsBy) {
+  Host host = SmallHost();
+  ASSERT_EQ(host.Launch(), 0) << host.log.Text();
+  host.Destroy();
+  const Holdings before = Holdings::Now();
+  int failures = 0;
+  int status = 0;
+  for (int nth = 1; RefusingRequest(nth, [&] { status = host.Launch(); }); ++nth) {
+    ASSERT_THAT(status, testing::AnyOf(0, -1, -3)) << nth;
+    ASSERT_EQ(host.engine != nullptr, status == 0) << nth;
+    if (status != 0) {
+      ++failures;
+    } else {
+      RunFrame(host);
+      host.Destroy();
+    }
+  }
+  EXPECT_EQ(status, 0);
+  host.Destroy();
+  EXPECT_GT(failures, 30);
+  ExpectNoMoreHandlesThan(before);
+}
+
+TEST_P(ShortageTest, EachJobLogsItsFailureAndRecovers) {
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    Host host = SmallHost(mode);
+    ASSERT_EQ(host.Launch(), 0) << host.log.Text();
+    for (int i = 0; i < kBlurAlone; ++i) RunFrame(host);
+    RefuseInFrame(host, kStereo, 0);  // The blur shows once a job has followed the refine job.
+    if (mode == 0) {
+      for (const Job job : {kCalibration, kStereo, kRefine}) RefuseEachInFrame(host, job);
+    }
+    RefuseEachInFrame(host, kBlurAlone);
+    for (int i = 0; i < 3; ++i) RunFrame(host);
+    EXPECT_FALSE(host.OutputIsSharp());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Portable, ShortageTest, testing::Values(false));
+#if ZOLVIC_TEST_OPENCL
+INSTANTIATE_TEST_SUITE_P(Accelerated, ShortageTest, testing::Values(true));
+#endif
+
+}  // namespace
+}  // namespace zolvic
