@@ -165,8 +165,8 @@ void remote_register_buf_attr(void* buffer, int bytes, int fd, int /*attributes*
   const std::lock_guard lock(g_state.mutex);
   auto& registered = g_state.registered;
   if (fd == -1) {
-    const auto found = std::find(registered.begin(), registered.end(), range);
-    if (found != registered.end()) registered.erase(found);
+    const auto [first, last] = registered.equal_range(range.first);
+    if (const auto found = std::find(first, last, range); found != last) registered.erase(found);
   } else if (struct stat file; fstat(fd, &file) == 0 && bytes > 0 && bytes <= file.st_size) {
     registered.insert(range);
   }

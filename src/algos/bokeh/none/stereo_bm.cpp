@@ -2,8 +2,6 @@
 
 #include "algos/bokeh/core/block_matcher.h"
 
-#pragma GCC diagnostic ignored "-Wunknown-pragmas"  // Clang has no ivdep.
-
 namespace zolvic {
 namespace {
 
@@ -44,10 +42,8 @@ struct PortableRules {
       const int length = window >> digit, needed = count + window - length;
       const Sum *second_halves = halves + length / 2, *last = columns + length - 1;
       if (length % 2 == 0) {
-#pragma GCC ivdep
         for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x];
       } else {
-#pragma GCC ivdep
         for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x] + last[x];
       }
     }
