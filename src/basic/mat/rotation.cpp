@@ -15,7 +15,7 @@ int CheckRotation(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
   if (!HasShape(dst, size, src.channels())) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "the size between src and dst should be same!\n");
   }
-  return ZOLVIC_OK;
+  return Require(!Overlap(src, dst));
 }
 
 }  // namespace

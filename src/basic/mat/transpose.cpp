@@ -17,7 +17,7 @@ int CheckTranspose(const ZolvicMat& src, const ZolvicMat& dst) {
   if (src.channels() != 1 || dst.channels() != 1) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "the channel should be 1!\n");
   }
-  return ZOLVIC_OK;
+  return Require(!Overlap(src, dst));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
   TestMat src(RandomMat({128, 128}, CV_8UC2), 0, Memory::kIon);
   TestMat dst({128, 128}, CV_8UC2, 0, Memory::kIon);
   EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicRotation(dst.get(), dst.get(), 180), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(dst.untouched());
 }
 

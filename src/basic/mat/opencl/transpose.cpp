@@ -32,7 +32,6 @@ constexpr ZolvicKernelRow<2, decltype(TransposeU8Opencl)> kRows[] = {
 }  // namespace
 
 int TransposeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* lws_param) {
-  ZOLVIC_TRY(Require(!Overlap(src, dst)));
   return RunKernel(FindRow(kRows, {src.type(), src.layout()}), "get func fail", src, dst, tune,
                    lws_param);
 }
