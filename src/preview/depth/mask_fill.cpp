@@ -78,12 +78,12 @@ int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksiz
   if (!blurred) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
-  const auto blur = [&, spread = static_cast<float>(sigma)](const ZolvicImg* src) {
+  const auto spread = static_cast<float>(sigma);
+  for (int pass = 0; pass <= std::max(repeats, 0); ++pass) {
+    const ZolvicImg* src = pass == 0 ? mask : blurred.get();
     LOGGED_STEP(kDepthTag, ZolvicGaussianBlur, src, blurred.get(), ksize, spread, spread,
                 ZOLVIC_BORDER_CONSTANT, {});
-  };
-  blur(mask);
-  for (int i = 0; i < repeats; ++i) blur(blurred.get());
+  }
   return InvertedGradientMap(blurred.get(), grad);
 }
 
