@@ -47,16 +47,40 @@ struct stBokehLensBlur {
   ZolvicImg* weightGc;
 };
 
+// The discs of mode 2 without the accelerator: disc r has rows -r to r, the half-width of row i
+// being hw[r][i], and count[r] pixels.
+inline constexpr int kQxDiscSteps = 41;
+struct QxDiscTable {
+  uint32_t hw[kQxDiscSteps][kQxDiscSteps];
+  uint32_t hwCopy[kQxDiscSteps][kQxDiscSteps];
+  uint32_t count[kQxDiscSteps];
+};
+
+// A radius value r asks for ceil(r / radiusScale) discs; a fraction mixes in the next smaller disc
+// by weightA * fraction against weightB * (radiusScale - fraction).
+struct QxGatherParam {
+  int32_t radius;  // The largest number of discs.
+  int32_t reserved;
+  int32_t radiusScale;
+  int32_t weightA;
+  int32_t weightB;
+  int32_t minStep;      // Only larger discs are mixed,
+  int32_t weightMax;    // and only those of at most this mean weight.
+  int32_t stepBlendOn;  // Else the mix is with half the discs, by weightA and weightB alone.
+};
+
 // Mode 3: a light and a strong Gaussian, blended by the class in the radius map.
 struct stBokehMode3 {
   int32_t radius;  // The strong Gaussian's size.
   float sigma;
-  ZolvicImg* smallY;  // At G.
+  int32_t radiusMaxCopy;  // The context's radiusMax, taken before each blur.
+  ZolvicImg* smallY;      // At G.
   ZolvicImg* blurG;
   ZolvicImg* classG;  // The chroma's weights, at its size.
   // At the full size.
   ZolvicImg* weightLight;
   ZolvicImg* weightStrong;
+  ZolvicImg* blendLight;  // Y with the light blur alone.
   ZolvicImg* lightFull;
   ZolvicImg* strongFull;
 };
@@ -119,6 +143,8 @@ struct stBokehPreview {
   stBokehMode0 mode0;
   stBokehLensBlur lens;
   stBokehMode3 mode3;
+  QxDiscTable discTable;         // Mode 2 without `accel`.
+  QxGatherParam gatherCpuParam;  // The same, of the current job.
 
   // The caller's, to keep its output planes in.
   ZolvicImg* resultY;

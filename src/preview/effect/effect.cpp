@@ -2,6 +2,7 @@
 
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/focus.h"
+#include "preview/effect/gather_blur.h"
 #include "preview/effect/radius_map.h"
 
 namespace zolvic {
@@ -31,7 +32,9 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
     }
   } else if (ctx.blurMode == kClassBlur) {
     stBokehMode3& m = ctx.mode3;
-    each({&ctx.mapFull, &m.weightLight, &m.weightStrong, &m.lightFull, &m.strongFull}, 1);
+    each(
+        {&ctx.mapFull, &m.weightLight, &m.weightStrong, &m.blendLight, &m.lightFull, &m.strongFull},
+        1);
     each({&m.classG}, 2);
     each({&m.smallY, &m.blurG}, ctx.D1);
   } else {
@@ -47,8 +50,17 @@ bool Matches(const ZolvicImg* out, const ZolvicImg* in) {
 }
 
 int PreviewBlurDispatch(stBokehPreview& ctx, const OutputPlanes& out) {
-  if (IsLensBlur(ctx.blurMode)) return QxLensBlurYUV(ctx, out);
-  return ctx.blurMode == kClassBlur ? PreviewBlurMode3(ctx, out) : PreviewBlurMode0(ctx, out);
+  switch (ctx.blurMode) {
+    case kClassBlur:
+      ctx.mode3.radiusMaxCopy = ctx.radiusMax;
+      return PreviewBlurMode3(ctx, out);
+    case kGatherBlur:
+      return QxGatherBlurYUV(&ctx, out.y, out.u, out.v);
+    case kBoxBlur:
+      return QxBoxBlurYUV(&ctx, out.y, out.u, out.v);
+    default:
+      return PreviewBlurMode0(ctx, out);
+  }
 }
 
 }  // namespace
@@ -74,6 +86,7 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
     if (complete) img = CreateAlignedImg(size, format);
     complete = complete && img;
   });
+  if (ctx->blurMode == kGatherBlur && !ctx->accel) FillDiscTable(ctx->discTable);
   if (complete) return ZOLVIC_OK;
   PreviewDestoryWhenClose_BokehEffect(ctx);
   return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
@@ -104,7 +117,7 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
     QxPreviewCalFocusRange(*ctx);
     ZOLVIC_TRY(QxPreviewCalFocusMask(*ctx));
   } else if (ctx->depthChanged) {
-    DofSegmentation(*ctx);
+    EFFECT_TRY(DofSegmentation(ctx, ctx->depth), "DofSegmentation fail at line%d of %s.\n");
     EFFECT_TRY(CalcRadiusMap(*ctx), "CalcRadiusMap fail at line %d of %s.\n");
   }
   return PreviewBlurDispatch(*ctx, {outY, outU, outV});

@@ -7,6 +7,7 @@
 #include "basic/morph/morph.h"
 #include "basic/video_bokeh/video_bokeh.h"
 #include "preview/effect/blur_modes.h"
+#include "preview/effect/gather_blur.h"
 
 namespace zolvic {
 namespace {
@@ -20,19 +21,10 @@ int UpdateMaps(stBokehPreview& ctx) {
   EFFECT_TRY(ZolvicResize(m.weightG, m.weightFull,
                           gather ? ZOLVIC_RESIZE_BILINEAR : ZOLVIC_RESIZE_NEAREST),
              "ZolvikResize fail in lien%d of file%s. \n");
-  if (gather) {
-    ForEachPixel([](uint8_t weight, uint16_t& wide) { wide = weight; }, PlaneOf(*m.weightG),
-                 PlaneOf<uint16_t>(*m.weightG16));
-  }
-
-  EFFECT_TRY(Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
-  const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;
-  EFFECT_TRY(ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
-             "ZolvicConvertTo fail in line%d of file%s.\n");
   return ZOLVIC_OK;
 }
 
-const ZolvicGatherBlurTable& DiscTable() {
+const ZolvicGatherBlurTable& AcceleratedDiscTable() {
   static const ZolvicGatherBlurTable table = [] {
     ZolvicGatherBlurTable discs{};
     FillGatherBlurTable(discs);
@@ -42,62 +34,80 @@ const ZolvicGatherBlurTable& DiscTable() {
 }
 
 // Each source pixel counts with its blend weight, so what is sharp does not bleed.
-int BlurWithDiscs(const stBokehPreview& ctx, ZolvicImg* source) {
+int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
   const stBokehLensBlur& m = ctx.lens;
-  ZolvicGatherBlurParam param{};
-  param.radius = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
-  param.first_level = 1;
-  param.weight_scale = 255;
-  param.scale = ctx.radiusScale;
-  param.outer_weight = 1;
-  param.inner_weight = 2;
-  param.mode = 2;
-  param.impl = ZOLVIC_IMPL_CDSP;
-
+  const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
+    ZolvicGatherBlurParam param{};
+    param.radius = discs;
+    param.first_level = 1;
+    param.weight_scale = 255;
+    param.scale = ctx.radiusScale;
+    param.outer_weight = 1;
+    param.inner_weight = 2;
+    param.mode = 2;
+    param.impl = ZOLVIC_IMPL_CDSP;
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, m.weightG16, &DiscTable(), m.radiusG, &param,
-                                     m.blurG),
+    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, m.weightG16, &AcceleratedDiscTable(),
+                                     m.radiusG, &param, m.blurG),
                "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   } else {
-    EFFECT_TRY(GatherBlurPlanes(PlaneOf(*source), PlaneOf<uint16_t>(*m.weightG16), DiscTable(),
-                                PlaneOf(*m.radiusG), param, PlaneOf(*m.blurG)),
+    ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
+    const QxDiscTable table = ctx.discTable;
+    const QxGatherParam param = ctx.gatherCpuParam;
+    EFFECT_TRY(GatherBlur(source, m.weightG16, &table, m.radiusG, &param, m.blurG),
                "GatherBlur fail in line%d of file%s. \n");
   }
   return ZOLVIC_OK;
 }
 
-int BlurLuma(const stBokehPreview& ctx, ZolvicImg* out) {
-  const stBokehLensBlur& m = ctx.lens;
-  ZolvicImg* source = ctx.guideY;
-  if (ctx.D1 >= 3) {  // That far down the guide would alias.
-    ZOLVIC_TRY(Gaussian(ctx.inY, ctx.yWork, 7, 5));
-    ZOLVIC_TRY(Rescale(ctx.yWork, m.ySmall));
-    source = m.ySmall;
-  }
+// The guide, or at a larger D1 a blurred and reduced Y, which would alias otherwise.
+int LumaSource(const stBokehPreview& ctx, ZolvicImg*& source) {
+  source = ctx.guideY;
+  if (ctx.D1 < 3) return ZOLVIC_OK;
+  ZOLVIC_TRY(Gaussian(ctx.inY, ctx.yWork, 7, 5));
+  ZOLVIC_TRY(Rescale(ctx.yWork, ctx.lens.ySmall));
+  source = ctx.lens.ySmall;
+  return ZOLVIC_OK;
+}
 
-  if (ctx.blurMode == kGatherBlur) {
-    ZOLVIC_TRY(BlurWithDiscs(ctx, source));
-  } else {
-    EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), ctx.radiusMax / ctx.radiusScale + 1,
-                         ctx.radiusScale, PlaneOf(*m.blurG)),
-               "QxBoxBlur fail in line%d of file%s. \n");
-  }
-  EFFECT_TRY(Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
-  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
+int FuseLuma(const stBokehPreview& ctx, ZolvicImg* out) {
+  EFFECT_TRY(Rescale(ctx.lens.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
+  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, ctx.lens.weightFull, out),
              "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");
   return ZOLVIC_OK;
 }
 
-int BlurChroma(const stBokehPreview& ctx, const ZolvicImg* in, ZolvicImg* small, ZolvicImg* blurred,
-               ZolvicImg* out) {
-  const int ksize = ctx.radiusMax / ctx.radiusScale > 3 ? 7 : 5;
-  const int sigma = ksize / 2;
-  EFFECT_TRY(Rescale(in, small), "ZolvicResize fail in line%d of file%s. \n");
-  EFFECT_TRY(Gaussian(small, blurred, ksize, static_cast<float>(sigma)),
+int ChromaKernel(const stBokehPreview& ctx) { return ctx.radiusMax / ctx.radiusScale > 3 ? 7 : 5; }
+
+// Both chroma planes at the chroma size over D1, blended by the radius there; modes 1 and 2 share
+// it. Each failure is reported under the name of the mode's own entry.
+int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV, int ksize,
+                     const char* func) {
+  const stBokehLensBlur& m = ctx.lens;
+#define CHROMA_TRY(call, text)                                                    \
+  do {                                                                            \
+    if (const int chroma_status = (call); chroma_status != ZOLVIC_OK) {           \
+      LOG_ERROR(kEffectTag, "[%s %d] " text, func, __LINE__, __LINE__, __FILE__); \
+      return chroma_status;                                                       \
+    }                                                                             \
+  } while (false)
+  CHROMA_TRY(Rescale(ctx.inU, m.uSmall), "ZolvicResize fail in line%d of file%s. \n");
+  CHROMA_TRY(Rescale(ctx.inV, m.vSmall), "ZolvicResize fail in line%d of file%s. \n");
+  CHROMA_TRY(Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
+  const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;
+  CHROMA_TRY(ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
+             "ZolvicConvertTo fail in line%d of file%s.\n");
+  const auto sigma = static_cast<float>(ksize / 2);
+  CHROMA_TRY(Gaussian(m.uSmall, m.uBlur, ksize, sigma),
              "ZolvicGaussianBlur fail in line%d of file%s. \n");
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(blurred, small, ctx.lens.weightGc, blurred));
-  EFFECT_TRY(Rescale(blurred, out), "ZolvicResize fail in line%d of file%s.\n ");
+  CHROMA_TRY(Gaussian(m.vSmall, m.vBlur, ksize, sigma),
+             "ZolvicGaussianBlur fail in line%d of file%s. \n");
+  ZolvicVideoBokehImgFusion(m.uBlur, m.uSmall, m.weightGc, m.uBlur);
+  ZolvicVideoBokehImgFusion(m.vBlur, m.vSmall, m.weightGc, m.vBlur);
+  CHROMA_TRY(Rescale(m.uBlur, outU), "ZolvicResize fail in line%d of file%s.\n ");
+  CHROMA_TRY(Rescale(m.vBlur, outV), "ZolvicReszie fail in line%d of file%s.\n");
+#undef CHROMA_TRY
   return ZOLVIC_OK;
 }
 
@@ -136,12 +146,46 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
   return ZOLVIC_OK;
 }
 
-int QxLensBlurYUV(stBokehPreview& ctx, const OutputPlanes& out) {
-  const stBokehLensBlur& m = ctx.lens;
-  if (ctx.depthChanged) ZOLVIC_TRY(UpdateMaps(ctx));
-  ZOLVIC_TRY(BlurLuma(ctx, out.y));
-  ZOLVIC_TRY(BlurChroma(ctx, ctx.inU, m.uSmall, m.uBlur, out.u));
-  return BlurChroma(ctx, ctx.inV, m.vSmall, m.vBlur, out.v);
+int QxGaussianBlurAccelerateBoxUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV,
+                                  int ksize) {
+  return BlurChromaPlanes(*ctx, outU, outV, ksize, __func__);
+}
+
+int QxGaussianBlurAccelerateGatherUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV,
+                                     int ksize) {
+  return BlurChromaPlanes(*ctx, outU, outV, ksize, __func__);
+}
+
+int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV) {
+  if (!outY || !outU || !outV) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  const stBokehLensBlur& m = ctx->lens;
+  const int padRadius = ctx->radiusScale != 0 ? ctx->radiusMax / ctx->radiusScale + 1 : 1;
+  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
+  ZolvicImg* source = nullptr;
+  ZOLVIC_TRY(LumaSource(*ctx, source));
+  EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), padRadius, ctx->radiusScale,
+                       PlaneOf(*m.blurG)),
+             "QxBoxBlur fail in line%d of file%s. \n");
+  ZOLVIC_TRY(FuseLuma(*ctx, outY));
+  QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx));
+  return ZOLVIC_OK;
+}
+
+int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV) {
+  if (!outY || !outU || !outV) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  const stBokehLensBlur& m = ctx->lens;
+  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
+  SpotProcess(m.weightG, m.weightG16);
+  ZolvicImg* source = nullptr;
+  ZOLVIC_TRY(LumaSource(*ctx, source));
+  ZOLVIC_TRY(BlurWithDiscs(*ctx, source));
+  ZOLVIC_TRY(FuseLuma(*ctx, outY));
+  QxGaussianBlurAccelerateGatherUV(ctx, outU, outV, ChromaKernel(*ctx));
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic
