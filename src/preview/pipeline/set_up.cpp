@@ -161,6 +161,7 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& p
 
 void ReleaseStages(stPreviewEngine& engine) {
   stBokehPreview& bokeh = engine.bokehJob.context;
+  PreviewDumpClose(engine.dump);
   PreviewAIMaskDestory(engine.aiMask);
   PreviewDestoryWhenClose_CalibAndRectify(&engine.rectify);
   PreviewDestoryWhenClose_StereoDepth(&engine.depthJob.context);

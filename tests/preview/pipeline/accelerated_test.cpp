@@ -83,15 +83,22 @@ TEST(AcceleratedTest, APersonMaskFillsTheHolesOfAFigureWithoutTexture) {
   EXPECT_GT(errors[false], errors[true] + 5);
 }
 
-TEST(AcceleratedTest, TheDspFailingCostsOnlyTheBlurOfThoseFrames) {
+// A failed blur still counts as a result: the last blurred frame stays until the DSP recovers.
+TEST(AcceleratedTest, TheDspFailingHoldsTheLastBlurredFrame) {
   Host host;
   ASSERT_EQ(host.Launch(), 0);
   ASSERT_TRUE(host.SendUntilBlurred());
-  for (const bool failing : {true, false}) {
-    stand_in::FailDspCall(failing ? 1 : 0, INT_MAX / 2);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.SendForLag(), 3);
-    EXPECT_EQ(host.OutputIsSharp(), failing);
-  }
+  stand_in::FailDspCall(1, INT_MAX / 2);
+  int lag = 0;
+  for (int i = 0; i < 6; ++i) lag = host.SendForLag();
+  EXPECT_GT(lag, 3 + 3);
+  EXPECT_FALSE(host.OutputIsSharp());
+  EXPECT_THAT(host.log.Text(), HasSubstr("ZolvicBokehGatherBlur fail in line"));
+
+  stand_in::FailDspCall(0, INT_MAX / 2);
+  for (int i = 0; i < 6; ++i) lag = host.SendForLag();
+  EXPECT_EQ(lag, 3);
+  EXPECT_FALSE(host.OutputIsSharp());
 }
 
 TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {
