@@ -20,6 +20,8 @@ struct stBokehMode0 {
   int32_t ksize;  // Of the job's level.
   float sigma;
   ZolvicImg* blurFull;
+  ZolvicImg* depthRef;  // The job's depth map, when it has the depth size.
+  ZolvicImg* focusLut;  // 256 weights, one for each depth value.
   // At G.
   ZolvicImg* weightG;
   ZolvicImg* invWeight;

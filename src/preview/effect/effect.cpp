@@ -40,6 +40,7 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
   } else {
     stBokehMode0& m = ctx.mode0;
     each({&ctx.mapFull, &m.blurFull}, 1);
+    visit(m.focusLut, ZolvicSize{256, 1}, ZolvicImgFormat{ZOLVIC_IMG_GRAY});
     each({&m.weightG, &m.invWeight, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
          ctx.D1);
   }
@@ -111,7 +112,7 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
   }
 
   ZOLVIC_TRY(QxPreviewBlurParamInit(*ctx, focus, level));
-  QxPreviewSetBlurLevel(*ctx);
+  ZOLVIC_TRY(QxPreviewSetBlurLevel(*ctx, level));
   if (ctx->blurMode == kMaskBlur) {
     QxPreviewCalFocusDist(*ctx);
     QxPreviewCalFocusRange(*ctx);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "preview/effect/blur_modes.h"
+#include "preview/effect/focus.h"
 #include "preview/effect/radius_map.h"
 #include "preview/effect/spare_maps.h"
 #include "support/effect_stage.h"
@@ -93,6 +94,8 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
       {"clipping", [&] { return EliminateAbnormalDisp(nullptr, stage.depth); }, ZOLVIC_ERR_NULL_PTR,
        "NULL_PTR at Line "},
       {"level", [&] { return stage.Run(25); }, -1, "Bokeh input aperature error\n"},
+      {"set level", [&] { return QxPreviewSetBlurLevel(stage, 25); }, -1,
+       "input aperture out of range in line"},
       {"no chroma", [&] { return QxGatherBlurYUV(&stage, stage.y.get(), nullptr, stage.v.get()); },
        -2, "InputPtr error in Line"},
   };
@@ -119,6 +122,34 @@ TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
   ASSERT_EQ(odd.Run(0), ZOLVIC_OK);
   EXPECT_GT(odd.radiusMax, 0);  // Its maps are radii.
   EXPECT_FALSE(MatsNear(AsCv(*odd.y), AsCv(*odd.inY)));
+}
+
+TEST_F(EffectSpareTest, MaskWeightsComeFromTheTableOfAValidDepth) {
+  EffectStage stage(kSize, 0);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ASSERT_EQ(stage.Run(5), ZOLVIC_OK);
+  ASSERT_EQ(stage.mode0.depthRef, stage.depth);
+  const cv::Mat table = AsCv(*stage.mode0.focusLut);
+  const cv::Mat depth = AsCv(*stage.depth);
+  cv::Mat expected;
+  cv::LUT(depth, table, expected);
+  EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), expected));
+  EXPECT_EQ(table.at<uint8_t>(0, stage.bandLow), 255);
+
+  // A depth map of another size is refused, and the last weights stay.
+  const cv::Mat kept = AsCv(*stage.mapD2).clone();
+  ImgPtr small(CreateGrayImg({8, 8}));
+  ZolvicImg* own = stage.depth;
+  stage.depth = small.get();
+  stage.mode0.depthRef = nullptr;
+  const stand_in::LogCapture log;
+  EXPECT_EQ(QxPreviewBlurParamInit(stage, {}, 5), ZOLVIC_OK);
+  EXPECT_THAT(log.Text(), HasSubstr("input depth size error at Line "));
+  EXPECT_EQ(stage.mode0.depthRef, nullptr);
+  AsCv(*stage.depth) = 0;
+  EXPECT_EQ(QxPreviewCalFocusMask(stage), ZOLVIC_OK);
+  stage.depth = own;
+  EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), kept));
 }
 
 TEST_F(EffectSpareTest, ClassBlurKeepsItsOwnLimitAndLightBlend) {
