@@ -31,15 +31,33 @@ struct stBokehMode0 {
   ZolvicImg* blurG;
 };
 
-// Modes 1 and 2: a box or a disc of each pixel's own radius. Weights are 255 where it is blurred.
-struct stBokehLensBlur {
-  ZolvicImg* weightFull;
+// Mode 1: a box of each pixel's own radius. Weights are 255 where it is blurred.
+struct stBokehMode1 {
+  int32_t padRadius;  // The largest half size of a box, plus one; of the current job.
   // At G.
   ZolvicImg* radiusG;
+  ZolvicImg* boxG;
+  ZolvicImg* weightFull;  // At the full size.
   ZolvicImg* weightG;
-  ZolvicImg* weightG16;  // Mode 2 alone.
   ZolvicImg* ySmall;
-  ZolvicImg* blurG;
+  // At the chroma size over D1.
+  ZolvicImg* uSmall;
+  ZolvicImg* vSmall;
+  ZolvicImg* uBlur;
+  ZolvicImg* vBlur;
+  ZolvicImg* radiusGc;
+  ZolvicImg* weightGc;  // The chroma's blend weights, from radiusGc.
+};
+
+// Mode 2: a disc of each pixel's own radius, each source pixel counting with its weight.
+struct stBokehMode2 {
+  // At G.
+  ZolvicImg* radiusG;
+  ZolvicImg* gatherOut;
+  ZolvicImg* weightG16;
+  ZolvicImg* weightG;
+  ZolvicImg* weightFull;  // At the full size.
+  ZolvicImg* ySmall;
   // At the chroma size over D1.
   ZolvicImg* uSmall;
   ZolvicImg* vSmall;
@@ -92,18 +110,8 @@ struct stBokehMode3 {
 struct stBokehPreview {
   uint8_t accel;                       // In. Mode 2 blurs on the DSP.
   ZolvicBokehHandle** bokehHandleRef;  // In, with `accel`.
-  int32_t D1;                          // In.
-  int32_t D2;                          // In.
-  int32_t height;
-  int32_t width;
 
   // From the parameter file.
-  bool badParams;  // The reader has logged a key that it cannot use.
-  int32_t blurMode;
-  float dispStep;  // Depth values in one pixel of disparity.
-  int32_t dispOffset;
-  float lowFraction;
-  float highFraction;
   float tailLowFraction;
   float tailHighFraction;
   float bandWidth;
@@ -114,39 +122,55 @@ struct stBokehPreview {
   float levelBoost;
   float farExponent;
   float nearExponent;
-  int32_t radiusScale;  // Radius values in one pixel at G.
-
-  // Of the current job.
-  uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.
-  int32_t level;
-  int32_t focusY;
-  int32_t focusX;
-  int32_t focusValue;  // The depth in focus.
-  float focusDistance;
-  int32_t bandLow;  // The depths that stay sharp.
-  int32_t bandHigh;
-  int32_t tailLow;  // The depths of the scene, without its outliers.
-  int32_t tailHigh;
 
   // Of the last job with `depthChanged`.
   uint8_t farRadiusMax;
   uint8_t nearRadiusMax;
   uint8_t radiusMax;
   float radiusLut[256];
+  float radiusLutScaled[256];  // For another blur size; the job does not use it.
 
-  ZolvicImg* depth;   // Job. Modes 1 to 3 clip it in place.
-  ZolvicImg* inY;     // Job.
-  ZolvicImg* inU;     // Job.
-  ZolvicImg* inV;     // Job.
-  ZolvicImg* guideY;  // Job: Y at G.
-  ZolvicImg* yWork;
-  ZolvicImg* mapD2;    // Each pixel's radius, or in mode 0 its weight.
-  ZolvicImg* mapFull;  // Modes 0 and 3 alone.
-  stBokehMode0 mode0;
-  stBokehLensBlur lens;
+  int32_t blurMode;  // From the parameter file.
   stBokehMode3 mode3;
+  stBokehMode0 mode0;
+  stBokehMode1 mode1;
   QxDiscTable discTable;         // Mode 2 without `accel`.
   QxGatherParam gatherCpuParam;  // The same, of the current job.
+  stBokehMode2 mode2;
+
+  uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.
+  float dispStep;        // From the parameter file: depth values in one pixel of disparity.
+  int32_t dispOffset;
+  float focusDistance;
+  int32_t stretchLimit;  // The job does not use it.
+
+  // Of the current job.
+  int32_t focusValue;  // The depth in focus.
+  int32_t bandLow;     // The depths that stay sharp.
+  int32_t bandHigh;
+  int32_t tailLow;  // The depths of the scene, without its outliers.
+  int32_t tailHigh;
+  int32_t level;
+  int32_t focusY;
+  int32_t focusX;
+
+  float lowFraction;  // From the parameter file.
+  float highFraction;
+  int32_t D1;  // In.
+  int32_t height;
+  int32_t width;
+  int32_t D2;           // In.
+  int32_t radiusScale;  // From the parameter file: radius values in one pixel at G.
+  bool badParams;       // The reader has logged a key that it cannot use.
+
+  ZolvicImg* mapD2;  // Each pixel's radius, or in mode 0 its weight.
+  ZolvicImg* depth;  // Job. Modes 1 to 3 clip it in place.
+  ZolvicImg* inY;    // Job.
+  ZolvicImg* yWork;
+  ZolvicImg* inU;      // Job.
+  ZolvicImg* inV;      // Job.
+  ZolvicImg* guideY;   // Job: Y at G.
+  ZolvicImg* mapFull;  // Modes 0 and 3 alone.
 
   // The caller's, to keep its output planes in.
   ZolvicImg* resultY;

@@ -22,14 +22,20 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
   each({&ctx.guideY}, ctx.D1);
   each({&ctx.depth, &ctx.mapD2}, ctx.D2);
 
-  if (IsLensBlur(ctx.blurMode)) {
-    stBokehLensBlur& m = ctx.lens;
-    each({&ctx.yWork, &m.weightFull}, 1);
-    each({&m.radiusG, &m.weightG, &m.ySmall, &m.blurG}, ctx.D1);
+  if (ctx.blurMode == kBoxBlur) {
+    stBokehMode1& m = ctx.mode1;
+    each({&ctx.yWork}, 1);
+    each({&m.radiusG, &m.boxG, &m.weightG, &m.ySmall}, ctx.D1);
+    each({&m.weightFull}, 1);
     each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
-    if (ctx.blurMode == kGatherBlur) {
-      each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
-    }
+  } else if (ctx.blurMode == kGatherBlur) {
+    stBokehMode2& m = ctx.mode2;
+    each({&ctx.yWork}, 1);
+    each({&m.radiusG, &m.gatherOut}, ctx.D1);
+    each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
+    each({&m.weightFull}, 1);
+    each({&m.weightG, &m.ySmall}, ctx.D1);
+    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
   } else if (ctx.blurMode == kClassBlur) {
     stBokehMode3& m = ctx.mode3;
     each(

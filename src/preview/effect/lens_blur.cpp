@@ -12,9 +12,35 @@
 namespace zolvic {
 namespace {
 
+// The images that modes 1 and 2 share, by their role.
+struct LensImages {
+  ZolvicImg* radiusG;
+  ZolvicImg* blurG;
+  ZolvicImg* weightFull;
+  ZolvicImg* weightG;
+  ZolvicImg* ySmall;
+  ZolvicImg* uSmall;
+  ZolvicImg* vSmall;
+  ZolvicImg* uBlur;
+  ZolvicImg* vBlur;
+  ZolvicImg* radiusGc;
+  ZolvicImg* weightGc;
+};
+
+template <typename Group>
+LensImages ImagesOf(const Group& m, ZolvicImg* blurred) {
+  return {m.radiusG, blurred, m.weightFull, m.weightG,  m.ySmall,  m.uSmall,
+          m.vSmall,  m.uBlur, m.vBlur,      m.radiusGc, m.weightGc};
+}
+
+LensImages ImagesOf(const stBokehPreview& ctx) {
+  return ctx.blurMode == kGatherBlur ? ImagesOf(ctx.mode2, ctx.mode2.gatherOut)
+                                     : ImagesOf(ctx.mode1, ctx.mode1.boxG);
+}
+
 // The maps that follow from mapD2, and last until it changes.
 int UpdateMaps(stBokehPreview& ctx) {
-  const stBokehLensBlur& m = ctx.lens;
+  const LensImages m = ImagesOf(ctx);
   const bool gather = ctx.blurMode == kGatherBlur;
   EFFECT_TRY(Rescale(ctx.mapD2, m.radiusG), "ZolvicReisze fail in line%d of file%s. \n");
   ZOLVIC_TRY(SegDofToRefineRadius(m.radiusG, m.weightG, ctx.radiusScale, ctx.D1, m.blurG));
@@ -35,7 +61,7 @@ const ZolvicGatherBlurTable& AcceleratedDiscTable() {
 
 // Each source pixel counts with its blend weight, so what is sharp does not bleed.
 int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
-  const stBokehLensBlur& m = ctx.lens;
+  const LensImages m = ImagesOf(ctx);
   const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
     ZolvicGatherBlurParam param{};
@@ -48,14 +74,14 @@ int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
     param.mode = 2;
     param.impl = ZOLVIC_IMPL_CDSP;
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, m.weightG16, &AcceleratedDiscTable(),
+    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &AcceleratedDiscTable(),
                                      m.radiusG, &param, m.blurG),
                "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   } else {
     ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
     const QxDiscTable table = ctx.discTable;
     const QxGatherParam param = ctx.gatherCpuParam;
-    EFFECT_TRY(GatherBlur(source, m.weightG16, &table, m.radiusG, &param, m.blurG),
+    EFFECT_TRY(GatherBlur(source, ctx.mode2.weightG16, &table, m.radiusG, &param, m.blurG),
                "GatherBlur fail in line%d of file%s. \n");
   }
   return ZOLVIC_OK;
@@ -66,14 +92,15 @@ int LumaSource(const stBokehPreview& ctx, ZolvicImg*& source) {
   source = ctx.guideY;
   if (ctx.D1 < 3) return ZOLVIC_OK;
   ZOLVIC_TRY(Gaussian(ctx.inY, ctx.yWork, 7, 5));
-  ZOLVIC_TRY(Rescale(ctx.yWork, ctx.lens.ySmall));
-  source = ctx.lens.ySmall;
+  ZOLVIC_TRY(Rescale(ctx.yWork, ImagesOf(ctx).ySmall));
+  source = ImagesOf(ctx).ySmall;
   return ZOLVIC_OK;
 }
 
 int FuseLuma(const stBokehPreview& ctx, ZolvicImg* out) {
-  EFFECT_TRY(Rescale(ctx.lens.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
-  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, ctx.lens.weightFull, out),
+  const LensImages m = ImagesOf(ctx);
+  EFFECT_TRY(Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
+  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
              "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");
   return ZOLVIC_OK;
 }
@@ -84,7 +111,7 @@ int ChromaKernel(const stBokehPreview& ctx) { return ctx.radiusMax / ctx.radiusS
 // it. Each failure is reported under the name of the mode's own entry.
 int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV, int ksize,
                      const char* func) {
-  const stBokehLensBlur& m = ctx.lens;
+  const LensImages m = ImagesOf(ctx);
 #define CHROMA_TRY(call, text)                                                    \
   do {                                                                            \
     if (const int chroma_status = (call); chroma_status != ZOLVIC_OK) {           \
@@ -160,13 +187,13 @@ int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicIm
   if (!outY || !outU || !outV) {
     return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
   }
-  const stBokehLensBlur& m = ctx->lens;
-  const int padRadius = ctx->radiusScale != 0 ? ctx->radiusMax / ctx->radiusScale + 1 : 1;
+  const LensImages m = ImagesOf(*ctx);
+  ctx->mode1.padRadius = ctx->radiusScale != 0 ? ctx->radiusMax / ctx->radiusScale + 1 : 1;
   if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
-  EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), padRadius, ctx->radiusScale,
-                       PlaneOf(*m.blurG)),
+  EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), ctx->mode1.padRadius,
+                       ctx->radiusScale, PlaneOf(*m.blurG)),
              "QxBoxBlur fail in line%d of file%s. \n");
   ZOLVIC_TRY(FuseLuma(*ctx, outY));
   QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx));
@@ -177,9 +204,9 @@ int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, Zolvi
   if (!outY || !outU || !outV) {
     return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
   }
-  const stBokehLensBlur& m = ctx->lens;
+  const LensImages m = ImagesOf(*ctx);
   if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
-  SpotProcess(m.weightG, m.weightG16);
+  SpotProcess(m.weightG, ctx->mode2.weightG16);
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
   ZOLVIC_TRY(BlurWithDiscs(*ctx, source));

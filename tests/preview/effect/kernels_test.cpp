@@ -75,12 +75,13 @@ TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   const Bytes near(depth.size());
   EXPECT_EQ(ReCalcRadiusMapWithDsRatio(stage, 1, View(far)), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(far, AsCv(*stage.mapD2) * 2, 1));
+  EXPECT_FLOAT_EQ(stage.radiusLutScaled[250], stage.radiusLut[250] * 2);
 
   // A far speck beside the card does not count as a region.
   depth.at<uint8_t>(29, 60) = 250;
-  int limit = 0;
-  EXPECT_EQ(DivideDisparity(stage, limit), ZOLVIC_OK);
-  EXPECT_EQ(limit, 210);
+  stage.stretchLimit = 0;
+  EXPECT_EQ(DivideDisparity(stage), ZOLVIC_OK);
+  EXPECT_EQ(stage.stretchLimit, 210);
 
   SplitDepthIntoMasks(View(depth), Tabulate([](int v) { return v / 2; }), 100, 220, View(far),
                       View(near));

@@ -118,7 +118,8 @@ TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
   EffectStage odd(kSize, 7);
   ASSERT_EQ(odd.status, ZOLVIC_OK);
   EXPECT_NE(odd.mode0.blurG, nullptr);
-  EXPECT_EQ(odd.lens.radiusG, nullptr);
+  EXPECT_EQ(odd.mode1.radiusG, nullptr);
+  EXPECT_EQ(odd.mode2.radiusG, nullptr);
   ASSERT_EQ(odd.Run(0), ZOLVIC_OK);
   EXPECT_GT(odd.radiusMax, 0);  // Its maps are radii.
   EXPECT_FALSE(MatsNear(AsCv(*odd.y), AsCv(*odd.inY)));
