@@ -184,6 +184,14 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
     EXPECT_EQ(FilterDT(&img, 1, 12, 5), kRatioNotWhole);
     EXPECT_TRUE(MatsNear(image.cv(), expected));
   }
+
+  // A radius of 0 would leave each window without even its own pixel, and every pixel 0: such an
+  // iteration leaves the image as it is.
+  const cv::Mat content = RandomMat({37, 23}, CV_8U, 1, 256);
+  TestMat image(content);
+  ZolvicImg img = image.img();
+  EXPECT_EQ(FilterDT(&img, 1, 0.2F, 0.2F), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(image.cv(), content));
 }
 
 TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {

@@ -9,6 +9,7 @@
 #include "preview/effect/spare_maps.h"
 #include "support/effect_stage.h"
 #include "support/engine.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -104,6 +105,11 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
     EXPECT_EQ(c.call(), c.status) << c.name;
     EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.name;
   }
+  // The launch without a record reports through the failure helper.
+  const Reports reports;
+  EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(nullptr, 8, 8), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"))
+      << reports.Describe();
 }
 
 TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
