@@ -7,6 +7,7 @@
 #include "basic/morph/morph.h"
 #include "basic/video_bokeh/video_bokeh.h"
 #include "preview/effect/blur_modes.h"
+#include "preview/effect/chroma_gather.h"
 #include "preview/effect/gather_blur.h"
 
 namespace zolvic {
@@ -50,29 +51,12 @@ int UpdateMaps(stBokehPreview& ctx) {
   return ZOLVIC_OK;
 }
 
-const ZolvicGatherBlurTable& AcceleratedDiscTable() {
-  static const ZolvicGatherBlurTable table = [] {
-    ZolvicGatherBlurTable discs{};
-    FillGatherBlurTable(discs);
-    return discs;
-  }();
-  return table;
-}
-
 // Each source pixel counts with its blend weight, so what is sharp does not bleed.
 int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
   const LensImages m = ImagesOf(ctx);
   const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
-    ZolvicGatherBlurParam param{};
-    param.radius = discs;
-    param.first_level = 1;
-    param.weight_scale = 255;
-    param.scale = ctx.radiusScale;
-    param.outer_weight = 1;
-    param.inner_weight = 2;
-    param.mode = 2;
-    param.impl = ZOLVIC_IMPL_CDSP;
+    const ZolvicGatherBlurParam param = AcceleratedGatherParam(discs, ctx.radiusScale);
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
     EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &AcceleratedDiscTable(),
                                      m.radiusG, &param, m.blurG),
@@ -139,6 +123,28 @@ int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV
 }
 
 }  // namespace
+
+const ZolvicGatherBlurTable& AcceleratedDiscTable() {
+  static const ZolvicGatherBlurTable table = [] {
+    ZolvicGatherBlurTable discs{};
+    FillGatherBlurTable(discs);
+    return discs;
+  }();
+  return table;
+}
+
+ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale) {
+  ZolvicGatherBlurParam param{};
+  param.radius = discs;
+  param.first_level = 1;
+  param.weight_scale = 255;
+  param.scale = radiusScale;
+  param.outer_weight = 1;
+  param.inner_weight = 2;
+  param.mode = 2;
+  param.impl = ZOLVIC_IMPL_CDSP;
+  return param;
+}
 
 int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
                          ZolvicImg* scratch) {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "algos/bokeh/none/gather_blur.h"
+#include "preview/effect/chroma_gather.h"
 #include "support/back_ends.h"
+#include "support/effect_stage.h"
 #include "support/test_mat.h"
 
 namespace zolvic {
@@ -144,6 +146,38 @@ TEST_F(GatherBlurTest, MissingImagesAreRefused) {
   ZolvicImg img = in.img();
   EXPECT_EQ(GatherBlur(&img, nullptr, &table, &img, &param, &img), ZOLVIC_ERR_NULL_PTR);
   EXPECT_EQ(in.cv().at<uint8_t>(0, 0), 9);
+}
+
+TEST_F(GatherBlurTest, ChromaDiscsOnTheLibraryBlurOnlyWhatHasARadius) {
+  const ZolvicBokehInitParam portable = {1, ZOLVIC_BOKEH_TARGET_NONE, 0};
+  int status = 0;
+  ZolvicBokehHandle* handle = ZolvicBokehInit(&portable, &status);
+  ASSERT_NE(handle, nullptr);
+  {
+    EffectStage stage({320, 240}, 2);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+    stage.bokehHandleRef = &handle;
+    const cv::Mat in_u = AsCv(*stage.inU).clone();
+    ASSERT_EQ(QxGatherBlurAccelerateUV(&stage, stage.u.get(), stage.v.get()), ZOLVIC_OK);
+    const auto detail = [](const cv::Mat& plane) {
+      cv::Mat edges;
+      cv::Laplacian(plane, edges, CV_32F);
+      return cv::norm(edges, cv::NORM_L1) / plane.total();
+    };
+    // The wall behind the card is blurred; the frame's mean stays.
+    const cv::Rect wall(125, 95, 30, 20);
+    EXPECT_LT(detail(AsCv(*stage.u)(wall)), 0.5 * detail(in_u(wall)));
+    EXPECT_NEAR(cv::mean(AsCv(*stage.u))[0], cv::mean(in_u)[0], 2);
+
+    stand_in::LogCapture log;
+    EXPECT_EQ(QxGatherBlurAccelerateUV(&stage, stage.u.get(), nullptr), ZOLVIC_ERR_IO);
+    ZolvicBokehHandle* none = nullptr;
+    stage.bokehHandleRef = &none;
+    EXPECT_NE(QxGatherBlurAccelerateUV(&stage, stage.u.get(), stage.v.get()), ZOLVIC_OK);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("ZolvicBokehGatherBlur fail in line"));
+  }
+  ZolvicBokehUnit(&handle);
 }
 
 }  // namespace
