@@ -96,7 +96,8 @@ int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib
   calib.d1Div = calib.mapDiv = engine.D1;
   calib.d2Div = engine.D2;
   calib.calibModeNonZero = calib_mode != 0;
-  return PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+  PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+  return rectify.launchStatus;
 }
 
 // Both stay 0 when the calibration cannot be read.

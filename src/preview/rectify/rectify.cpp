@@ -95,21 +95,28 @@ void PreviewVersion_CalibAndRectify() {
   LOG_INFO(kTag, "qxRectify version = %s \n", rectifyLibVersion());
 }
 
-int PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
-  if (!st) return FailNull();
+void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
+  if (!st) {
+    FailNull();
+    return;
+  }
+  st->launchStatus = ZOLVIC_OK;
   ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
   const int ratio = ScaleRatio(st->calibInfo);
   if (ratio == 0) {
-    return LOG_FAIL(ZOLVIC_OK, kTag, "divisor %d is no multiple of %d, images pass unrectified\n",
-                    st->calibInfo.d2Div, st->calibInfo.d1Div);
+    LOG_ERROR_HERE(kTag, "divisor %d is no multiple of %d, images pass unrectified\n",
+                   st->calibInfo.d2Div, st->calibInfo.d1Div);
+    return;
   }
   if (!CreateImages(*st, ratio)) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+    st->launchStatus =
+        STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+    return;
   }
   LogUnsupportedMode(st);
-  if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
+  if (st->enRectifyWorkingModeInst != kModeRectify) return;
   ResetFittingState(st->rectParams);
-  return InitFactoryData(*st);
+  st->launchStatus = InitFactoryData(*st);
 }
 
 void PreviewInitEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(st); }

@@ -31,7 +31,11 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
     const char* func;
     const char* text;
   } cases[] = {
-      {"no stage", [&] { return PreviewInitWhenLaunch_CalibAndRectify(nullptr); },
+      {"no stage",
+       [&] {
+         PreviewInitWhenLaunch_CalibAndRectify(nullptr);  // With nowhere to leave a status.
+         return ZOLVIC_ERR_NULL_PTR;
+       },
        ZOLVIC_ERR_NULL_PTR, true, "PreviewInitWhenLaunch_CalibAndRectify", "null ptr"},
       {"no disparity",
        [&] {
