@@ -42,6 +42,9 @@ BoxMix MixFor(int radius, int scale) {
 
 int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
               int radiusScale, PlaneView<uint8_t> dst) {
+  if (!src.data || !radius.data || dst.height < 1 || src.width < 1) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
   WorkImg<uint32_t> integral({src.width + 2 * padRadius + 1, src.height + 2 * padRadius + 1});
   if (!integral) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,

@@ -148,6 +148,9 @@ ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale) {
 
 int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
                          ZolvicImg* scratch) {
+  if (!radius || !weight || !scratch) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Input NULL pointer in line%d of file%s.\n");
+  }
   // The weight rises as a root up to a radius of one pixel.
   const int gain = D1 <= 2 ? 255 : 255 / (radiusScale / 2 + 1);
   const ByteTable weight_of = Tabulate([&](int r) {
