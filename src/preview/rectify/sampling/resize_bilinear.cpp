@@ -1,5 +1,6 @@
 #include "preview/rectify/sampling/resize_bilinear.h"
 
+#include <cstring>
 #include <vector>
 
 #include "basic/utils/neon.h"
@@ -55,7 +56,8 @@ void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, in
     sum = vmlaq_u32(sum, vld1q_u32(lower + x), weight4);
     const uint16x4_t narrow = vmovn_u32(vshrq_n_u32(sum, 22));
     const uint8x8_t bytes = vqmovn_u16(vcombine_u16(narrow, narrow));
-    vst1_lane_u32(reinterpret_cast<uint32_t*>(out + x), vreinterpret_u32_u8(bytes), 0);
+    const uint32_t four = vget_lane_u32(vreinterpret_u32_u8(bytes), 0);
+    std::memcpy(out + x, &four, sizeof four);  // The row need not be aligned.
   }
   for (; x < width; ++x) {
     out[x] = static_cast<uint8_t>((upper[x] * keep + lower[x] * weight + (1U << 21)) >> 22);
