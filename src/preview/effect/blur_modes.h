@@ -26,6 +26,9 @@ int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out);
 int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
                          ZolvicImg* scratch);
 
+// I(y, x) is the sum of `src` over rows 0 to y and columns 0 to x; `dst` is U32 of its size.
+int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst);
+
 // The mean over a box whose half size is the radius over `radiusScale`, which is at most
 // `padRadius`. A fraction mixes in the next smaller box.
 int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,

@@ -37,6 +37,16 @@ TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
   }
 }
 
+TEST_F(EffectKernelsTest, IntegralImageIncludesItsOwnRowAndColumn) {
+  const Bytes src = RandomMat({45, 17}, CV_8U, 4);
+  cv::Mat expected;
+  cv::integral(src, expected, CV_32S);  // One row and one column larger, of zeros.
+  TestMat in(src), out({45, 17}, CV_32S);
+  ZolvicImg in_img = in.img(), out_img = out.img(ZOLVIC_IMG_NUMERIC);
+  ASSERT_EQ(IntegralImageU8(&in_img, &out_img), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), expected({1, 1, 45, 17})));
+}
+
 TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
   const cv::Mat src = RandomMat({37, 20}, CV_8U);
   cv::Mat expected;
