@@ -89,6 +89,39 @@ TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
   UtilsMemUnit();
 }
 
+TEST(CpuTest, RebuildsAForeignCacheAndPassesOverAFifo) {
+  const TempDir root;
+  for (const char* id : {"0", "1", "2"}) {
+    root.Write("sys/devices/system/cpu/cpu" + std::string(id) + "/cpufreq/cpuinfo_max_freq",
+               *id == '2' ? "2400000" : "1800000");
+  }
+  root.Write("sys/devices/system/cpu/online", "0-1,2\n");
+  root.Write("proc/cpuinfo", "processor\nprocessor\nprocessor\n");
+  SetCacheDir(root.path().c_str());
+  const ZolvicCpuInfo other_phone = {1, 1, {0}, 0, {}};
+  root.Write("zolvic_basic_cpuinfo.cache",
+             std::string(reinterpret_cast<const char*>(&other_phone), sizeof other_phone));
+  {
+    const stand_in::LogCapture log;
+    InitCpuInfo(0, root.path().c_str());
+    EXPECT_THAT(log.Text(), HasSubstr("has 1 cpus, the system 3"));
+  }
+  EXPECT_EQ(GetCpuInfo().cpu_num, 3);
+  EXPECT_THAT(std::vector<int>(GetCpuInfo().big, GetCpuInfo().big + GetCpuInfo().big_num),
+              testing::ElementsAre(2));
+  EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache").size(), sizeof(ZolvicCpuInfo));
+
+  const std::string fifo = root.MakeFifo("zolvic_basic_cpuinfo.cache");
+  EXPECT_TRUE(EndsWithoutWaitingOn(fifo, [&] {
+    const stand_in::LogCapture log;
+    InitCpuInfo(0, root.path().c_str());
+    EXPECT_THAT(log.Text(), HasSubstr("open file(" + fifo + ") fail"));
+  }));
+  EXPECT_EQ(GetCpuInfo().big_num, 1);
+  SetCacheDir(nullptr);
+  UtilsMemUnit();
+}
+
 TEST(SaturateTest, IsDefinedForEveryInput) {
   EXPECT_EQ(Saturate<int32_t>(3e9F), INT32_MAX);
   EXPECT_EQ(Saturate<int32_t>(-INFINITY), INT32_MIN);
