@@ -33,6 +33,10 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
       {"file fail", [](Host& h) { h.params_path.back() = '?'; }},
       {"read fail", [](Host& h) { h.dir.Write("params.json", ""); }},
       {"cJSON_Parse fail", [](Host& h) { h.dir.Write("params.json", "{\"StructS\": \"cut"); }},
+      {"bytes is above 262144",
+       [](Host& h) {
+         h.dir.Write("params.json", h.dir.Read("params.json") + std::string(300 << 10, ' '));
+       }},
       {"main size 0x", [](Host& h) { h.launch.mainWidth = 0; }},
       {"main size 320x281", [](Host& h) { ++h.launch.mainHeight; }},
       {"main stride 318", [](Host& h) { h.launch.mainStride = 318; }},
@@ -45,6 +49,11 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
     spoil(host);
     ExpectRefused(host, cause);
   }
+
+  Host fifo;
+  const std::string fifo_path = fifo.dir.MakeFifo("params.json");
+  EXPECT_TRUE(
+      EndsWithoutWaitingOn(fifo_path, [&] { ExpectRefused(fifo, "read json " + fifo_path); }));
 
   const char* const keys[][3] = {{"/StructS", "", "StructS.paramDR is missing"},
                                  {"/StructS/StructC/paramD2", "0", "StructS.StructC.paramD2 is 0"},
