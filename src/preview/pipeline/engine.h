@@ -44,8 +44,11 @@ struct stPreviewEngine {
   int32_t D1;       // The divisors of the depth and the refine resolution.
   int32_t D2;
 
-  // The host thread's.
+  // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
   std::atomic<bool> idle;  // No Proc call is running.
+  std::atomic<bool> closing;
+
+  // The host thread's.
   uint32_t frameCount;
   uint8_t prevTrigger;
 

@@ -6,10 +6,14 @@
 #include "basic/runtime/opencl/engine.h"
 #include "basic/utils/start/basic_lib.h"
 #include "basic/utils/version.h"
+#include "preview/pipeline/call_gate.h"
 #include "preview/pipeline/engine.h"
 
 namespace zolvic {
 namespace {
+
+// So long may Destroy wait for a Proc call that has not returned.
+constexpr std::chrono::milliseconds kLongestProcWait{50};
 
 int StartBasicLib(bool accel) {
   ZolvicBasicLibParam param{};
@@ -122,12 +126,13 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
 }
 
 int ZOLVIC_PreviewBokeh_Destroy(void** handle) {
-  if (!handle || !*handle) return ZOLVIC_ERR_BAD_ARG;
-  const EnginePtr engine(static_cast<stPreviewEngine*>(*handle));
-  // A courtesy to a host whose last Proc call is still returning.
-  for (int waited = 0; waited < 50 && !engine->idle; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!handle) return ZOLVIC_ERR_BAD_ARG;
+  const EnginePtr engine(TakeForDestroy(handle));
+  if (!engine) return ZOLVIC_ERR_BAD_ARG;
+  // A courtesy to a host whose last Proc call is still returning; the header allows none.
+  if (!WaitForProcCalls(*engine, kLongestProcWait)) {
+    LOG_ERROR_HERE(kProcTag, "a Proc call still runs after %d ms: the engine is freed under it\n",
+                   static_cast<int>(kLongestProcWait.count()));
   }
-  *handle = nullptr;
   return ZOLVIC_OK;
 }
