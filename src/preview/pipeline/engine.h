@@ -51,6 +51,7 @@ struct stPreviewEngine {
   // The host thread's.
   uint32_t frameCount;
   uint8_t prevTrigger;
+  JobCycle jobCycle;  // Under the frame index's lock.
 
   // All that follows is guarded by mainThread.mutex.
   stThreadCtrl mainThread;

@@ -31,8 +31,8 @@ const char* FindBadPlane(const tag_ProcParam& param, const FrameView& frame) {
 }
 
 void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
-  engine.jobInFlight =
-      ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger, param.trigger);
+  engine.jobInFlight = ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger,
+                                                     param.trigger, &engine.jobCycle);
   engine.jobCounter = engine.frameCount;
   engine.frameValue = param.frameValue;
   engine.nextLevel = std::exchange(engine.level, param.apertureLevel);
