@@ -31,7 +31,8 @@ class ProcClaim {
 // there was none.
 stPreviewEngine* TakeForDestroy(void** handle);
 
-// Waits up to `bound` until no Proc call holds the engine. False when one still does.
-bool WaitForProcCalls(const stPreviewEngine& engine, std::chrono::milliseconds bound);
+// Waits up to `bound` until no Proc call holds the engine, and returns true. Otherwise the call
+// that holds it frees it as it returns, and the result is false.
+bool WaitOrHandOver(stPreviewEngine& engine, std::chrono::milliseconds bound);
 
 }  // namespace zolvic

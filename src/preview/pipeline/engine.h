@@ -46,7 +46,8 @@ struct stPreviewEngine {
 
   // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
   std::atomic<bool> idle;  // No Proc call is running.
-  std::atomic<bool> closing;
+  bool closing;
+  bool handedOver;  // Destroy gave up waiting: the Proc call frees the engine.
 
   // The host thread's.
   uint32_t frameCount;
@@ -103,6 +104,9 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, 
 
 // All of Launch between the start of the libraries and that of the threads.
 int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param);
+
+// Stops the threads and the libraries and frees the engine, in any state of its launch.
+void FreeEngine(stPreviewEngine* engine);
 
 // Releases what the engine's members do not, also after a set-up that failed part of the way.
 void ReleaseStages(stPreviewEngine& engine);

@@ -56,19 +56,8 @@ ZolvicBokehHandle* InitPreviewZolvicLib(bool accel) {
   return bokeh;
 }
 
-// Takes an engine in any state of its launch.
 struct EngineDeleter {
-  void operator()(stPreviewEngine* engine) const {
-    PreviewDestroyThread(engine->depthJob.ctrl);
-    PreviewDestroyThread(engine->bokehJob.ctrl);
-    PreviewDestroyThread(engine->mainThread);
-    ReleaseStages(*engine);
-
-    // The engine's images must go before the memory manager does.
-    ZolvicBokehHandle* bokeh = engine->bokehLib;
-    delete engine;
-    if (bokeh) StopLibraries(bokeh);
-  }
+  void operator()(stPreviewEngine* engine) const { FreeEngine(engine); }
 };
 using EnginePtr = std::unique_ptr<stPreviewEngine, EngineDeleter>;
 
@@ -86,6 +75,19 @@ int StartThreads(stPreviewEngine& engine) {
 }
 
 }  // namespace
+
+void FreeEngine(stPreviewEngine* engine) {
+  PreviewDestroyThread(engine->depthJob.ctrl);
+  PreviewDestroyThread(engine->bokehJob.ctrl);
+  PreviewDestroyThread(engine->mainThread);
+  ReleaseStages(*engine);
+
+  // The engine's images must go before the memory manager does.
+  ZolvicBokehHandle* bokeh = engine->bokehLib;
+  delete engine;
+  if (bokeh) StopLibraries(bokeh);
+}
+
 }  // namespace zolvic
 
 using namespace zolvic;
@@ -127,11 +129,13 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
 
 int ZOLVIC_PreviewBokeh_Destroy(void** handle) {
   if (!handle) return ZOLVIC_ERR_BAD_ARG;
-  const EnginePtr engine(TakeForDestroy(handle));
+  stPreviewEngine* engine = TakeForDestroy(handle);
   if (!engine) return ZOLVIC_ERR_BAD_ARG;
   // A courtesy to a host whose last Proc call is still returning; the header allows none.
-  if (!WaitForProcCalls(*engine, kLongestProcWait)) {
-    LOG_ERROR_HERE(kProcTag, "a Proc call still runs after %d ms: the engine is freed under it\n",
+  if (WaitOrHandOver(*engine, kLongestProcWait)) {
+    FreeEngine(engine);
+  } else {
+    LOG_ERROR_HERE(kProcTag, "a Proc call still runs after %d ms: it frees the engine as it ends\n",
                    static_cast<int>(kLongestProcWait.count()));
   }
   return ZOLVIC_OK;

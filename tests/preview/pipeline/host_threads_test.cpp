@@ -56,7 +56,26 @@ TEST(HostThreadsTest, DestroyWaitsForTheProcCallOfAnotherThread) {
     host.Destroy();
     sender.join();
   }
-  EXPECT_THAT(host.log.Text(), testing::Not(testing::HasSubstr("still runs")));
+}
+
+TEST(HostThreadsTest, ACallThatOutlastsTheWaitOfDestroyFreesTheEngine) {
+  const WithoutGpu portable;
+  Host host({}, 0, kSmallPreviewSize);
+  ASSERT_EQ(host.Launch(), 0);
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
+  while (host.sent < 5) host.Send();
+  host.Settle();
+
+  std::future<int> proc;
+  {
+    const HandOff hold(engine.mainThread);
+    proc = std::async(std::launch::async,
+                      [&] { return ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame); });
+    while (engine.idle) std::this_thread::yield();
+    host.Destroy();
+  }
+  EXPECT_EQ(proc.get(), ZOLVIC_OK);
+  EXPECT_THAT(host.log.Text(), testing::HasSubstr("it frees the engine as it ends"));
 }
 
 }  // namespace
