@@ -54,6 +54,21 @@ TEST_F(ViewsTest, FalseColorRunsFromRedToBlue) {
   EXPECT_TRUE(MatsNear(rgb.cv(), expected));
 }
 
+TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
+  TestMat gray(cv::Mat1b(3, 4, 200)), rgb({4, 3}, CV_8UC3);
+  rgb.cv() = cv::Scalar::all(7);
+  ZolvicImg in = gray.img(), out = rgb.img(ZOLVIC_IMG_RGB);
+  const std::pair<int*, int> short_pitches[] = {{&out.pitch[0], 3 * 4 - 1}, {&in.pitch[0], 3}};
+  for (const auto& [pitch, value] : short_pitches) {
+    const int kept = std::exchange(*pitch, value);
+    const stand_in::LogCapture log;
+    Gray2FalseColorRGB(&in, &out);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Image Stride of SRC OR DST is too small!"));
+    EXPECT_EQ(cv::countNonZero(rgb.cv().reshape(1) != 7), 0);
+    *pitch = kept;
+  }
+}
+
 TEST_F(ViewsTest, InsetIsPastedAndClipped) {
   TestMat inset(cv::Mat1b(10, 10, 255));
   const ZolvicImg white = inset.img();
