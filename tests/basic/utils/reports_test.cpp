@@ -1,0 +1,75 @@
+// What the services report when they refuse, as status, function name and text.
+#include <functional>
+#include <thread>
+
+#include "basic/utils/status.h"
+#include "basic/utils/worker_pool.h"
+#include "support/engine.h"
+#include "support/report_seam.h"
+
+namespace zolvic {
+namespace {
+
+using ReportsTest = EngineTest;
+
+TEST_F(ReportsTest, SeesTheReportsOfEveryThreadWithTheirCallSites) {
+  Reports outer;
+  {
+    Reports inner;
+    std::thread([] { Fail(ZOLVIC_ERR_IO, "io text"); }).join();
+    PassOn(ZOLVIC_ERR_UNKNOWN, "passed");
+    ASSERT_EQ(inner.All().size(), 2U);
+    EXPECT_EQ(inner.All()[0].reset, 1);
+    EXPECT_EQ(inner.All()[1].reset, 0);
+    EXPECT_EQ(inner.All()[1].func, "TestBody");
+    EXPECT_TRUE(inner.Has(ZOLVIC_ERR_IO, "operator()", "io text")) << inner.Describe();
+  }
+  Fail(ZOLVIC_ERR_BAD_ARG, "after");
+  EXPECT_EQ(outer.All().size(), 3U) << outer.Describe();
+}
+
+struct Case {
+  const char* what;
+  std::function<int()> call;
+  int status;
+  int code;
+  const char* func;
+  const char* info;
+};
+
+TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
+  WorkerPoolPtr pool(ZolvicInitWorkerPool(1, 1, 0, 0));
+  ZolvicTaskToken token;
+  const auto done = [](ZolvicTask* task) { return ZolvicTaskTokenAtomicDec(task->token); };
+  const ZolvicTask queued{done, nullptr, &token}, tokenless{done, nullptr, nullptr};
+  const auto as_status = [](const void* made) { return made ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; };
+
+  const Case cases[] = {
+      {"threads out of range", [&] { return as_status(ZolvicInitWorkerPool(32, 1, 0, 0)); }, -1, -5,
+       "ZolvicInitWorkerPool", "bad param"},
+      {"slots out of range", [&] { return as_status(ZolvicInitWorkerPool(1, 0, 0, 0)); }, -1, -5,
+       "ZolvicInitWorkerPool", "bad param"},
+      {"null pool", [&] { return ZolvicWorkerPoolAddTask(nullptr, &queued); }, -1, -4,
+       "ZolvicWorkerPoolAddTask", "null ptr"},
+      {"null task", [&] { return ZolvicWorkerPoolAddTask(pool.get(), nullptr); }, -1, -4,
+       "ZolvicWorkerPoolAddTask", "null ptr"},
+      {"task without token", [&] { return ZolvicWorkerPoolAddTask(pool.get(), &tokenless); }, 0, -4,
+       "TaskTokenAtomicInc", "null ptr"},
+      {"null token wait", [] { return ZolvicTaskTokenSyncWait(nullptr); }, -1, -4,
+       "ZolvicTaskTokenSyncWait", "null ptr"},
+      {"null token decrement", [] { return ZolvicTaskTokenAtomicDec(nullptr); }, -1, -4,
+       "ZolvicTaskTokenAtomicDec", "null ptr"},
+      {"null pool debug", [] { return ZolvicWorkerPoolSetDebug(nullptr, 1); }, -1, -4,
+       "ZolvicWorkerPoolSetDebug", "null ptr"},
+      {"null name print", [&] { return UtilsPrintWorkerPool(pool.get(), nullptr); }, -1, -4,
+       "UtilsPrintWorkerPool", "null ptr"},
+  };
+  for (const Case& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
