@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/engine.h"
+#include "support/report_seam.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
 
@@ -62,8 +63,11 @@ TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
   for (const auto& [pitch, value] : short_pitches) {
     const int kept = std::exchange(*pitch, value);
     const stand_in::LogCapture log;
+    const Reports reports;
     Gray2FalseColorRGB(&in, &out);
     EXPECT_THAT(log.Text(), testing::HasSubstr("Image Stride of SRC OR DST is too small!"));
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_BAD_ARG, "Gray2FalseColorRGB", "bad param"))
+        << reports.Describe();
     EXPECT_EQ(cv::countNonZero(rgb.cv().reshape(1) != 7), 0);
     *pitch = kept;
   }
