@@ -66,6 +66,38 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
   }
 }
 
+TEST(LaunchTest, SaysOnceWhatAnOddAspectOrCalibrationModeWillNotDo) {
+  const WithoutGpu portable;
+  const std::pair<const char*, std::function<void(Host&)>> cases[] = {
+      {"", [](Host&) {}},
+      {"aspect class 3 is not 0, 1 or 2", [](Host& h) { h.launch.aspect = 3; }},
+      // The shipped file asks for undistortion.
+      {"calibMode 2 is not 0 or 1", [](Host& h) { h.launch.calibMode = 2; }},
+      {"calibMode -1 is not 0 or 1", [](Host& h) { h.launch.calibMode = -1; }}};
+  for (const auto& [warning, spoil] : cases) {
+    Host host;
+    spoil(host);
+    ASSERT_EQ(host.Launch(), 0);
+    for (int i = 0; i < 4; ++i) host.Send();
+    const std::string log = host.log.Text();
+    const auto count = [&](const std::string& text) {
+      int found = 0;
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++found;
+      }
+      return found;
+    };
+    EXPECT_EQ(count(" is not 0, 1 or 2: ") + count(" is not 0 or 1 but "), *warning ? 1 : 0);
+    if (*warning) {
+      EXPECT_EQ(count(warning), 1);
+    }
+  }
+  Host plain_undistortion(ParamEdits{{"/StructM/paramB", "1"}});
+  plain_undistortion.launch.calibMode = 2;
+  ASSERT_EQ(plain_undistortion.Launch(), 0);
+  EXPECT_THAT(plain_undistortion.log.Text(), testing::Not(HasSubstr("calibMode 2")));
+}
+
 TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
   const WithoutDsp portable;
   int refusals = 0;
