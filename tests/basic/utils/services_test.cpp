@@ -53,8 +53,10 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   EXPECT_THAT(totals, testing::ElementsAre(1132, 132));
 
   const stand_in::LogCapture log;
+  const uint64_t leaked = UtilsLeakedBlockCount();
   UtilsMemUnit();
   EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
+  EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
 }
 
