@@ -125,6 +125,8 @@ TEST_F(ClProgramTest, PassesOverAFifoAndAFileTooLongForThePrograms) {
   EXPECT_THAT(log, testing::HasSubstr("bytes is above"));
   EXPECT_EQ(read, 0U);
   EXPECT_EQ(cache_dir_.Read(kCacheFile), Header());
+  EXPECT_EQ(Life({"a"}), 1);
+  EXPECT_EQ(Life({"a"}), 0);
 }
 
 TEST_F(ClProgramTest, RebuildsACorruptBinary) {
