@@ -77,6 +77,13 @@ bool EndsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& 
   return false;
 }
 
+bool OpenClRuns() {
+  if (ZOLVIC_TEST_OPENCL) return true;
+  // Once for each test, though it may have many OpenCL cases.
+  if (!testing::Test::IsSkipped()) [] { ZOLVIC_SKIP_WITHOUT_OPENCL(); }();
+  return false;
+}
+
 uint64_t MemoryInUse() {
   uint64_t totals[2] = {};
   ZolvicGetMemSysInfo(totals);
