@@ -3,9 +3,15 @@
 #include <adreno/adreno_stand_in.h>
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "basic/runtime/opencl/program.h"
 #include "basic/utils/log.h"
@@ -43,6 +49,32 @@ std::string TempDir::Read(const std::string& name) const {
   std::ostringstream bytes;
   bytes << std::ifstream(fs::path(path_) / name, std::ios::binary).rdbuf();
   return bytes.str();
+}
+
+std::string TempDir::MakeFifo(const std::string& name) const {
+  const fs::path file = fs::path(path_) / name;
+  fs::create_directories(file.parent_path());
+  fs::remove(file);
+  EXPECT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+  return file;
+}
+
+bool EndsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& body) {
+  using namespace std::chrono_literals;
+  // Far more than a start of the library needs, even under a sanitizer.
+  constexpr auto kPatience = 10s;
+  std::future<void> run = std::async(std::launch::async, body);
+  if (run.wait_for(kPatience) == std::future_status::ready) return run.get(), true;
+  while (run.wait_for(100ms) != std::future_status::ready) {
+    for (const int mode : {O_WRONLY, O_RDONLY}) {
+      const int end = open(fifo.c_str(), mode | O_NONBLOCK);
+      if (end < 0) continue;
+      std::this_thread::sleep_for(10ms);
+      close(end);
+    }
+  }
+  run.get();
+  return false;
 }
 
 bool OpenClRuns() {

@@ -67,6 +67,12 @@ void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
     LOG_ERROR_HERE(kGeneralTag, "Image Format of SRC OR DST is incorrect!\n");
     return;
   }
+  // A row of the grey image's width must fit in a row of either.
+  if (gray->pitch[0] < gray->width || rgb->pitch[0] < 3 * static_cast<int64_t>(gray->width)) {
+    LOG_ERROR_HERE(kGeneralTag, "Image Stride of SRC OR DST is too small!\n");
+    Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
+    return;
+  }
   for (int y = 0; y < gray->height; ++y) {
     for (int x = 0; x < gray->width; ++x) {
       const auto color = FalseColor(PlaneOf(*gray).row(y)[x]);

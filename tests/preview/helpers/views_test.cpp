@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/engine.h"
+#include "support/report_seam.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
 
@@ -52,6 +53,24 @@ TEST_F(ViewsTest, FalseColorRunsFromRedToBlue) {
                                     {0, 125, 255},
                                     {0, 0, 255}});
   EXPECT_TRUE(MatsNear(rgb.cv(), expected));
+}
+
+TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
+  TestMat gray(cv::Mat1b(3, 4, 200)), rgb({4, 3}, CV_8UC3);
+  rgb.cv() = cv::Scalar::all(7);
+  ZolvicImg in = gray.img(), out = rgb.img(ZOLVIC_IMG_RGB);
+  const std::pair<int*, int> short_pitches[] = {{&out.pitch[0], 3 * 4 - 1}, {&in.pitch[0], 3}};
+  for (const auto& [pitch, value] : short_pitches) {
+    const int kept = std::exchange(*pitch, value);
+    const stand_in::LogCapture log;
+    const Reports reports;
+    Gray2FalseColorRGB(&in, &out);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Image Stride of SRC OR DST is too small!"));
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_BAD_ARG, "Gray2FalseColorRGB", "bad param"))
+        << reports.Describe();
+    EXPECT_EQ(cv::countNonZero(rgb.cv().reshape(1) != 7), 0);
+    *pitch = kept;
+  }
 }
 
 TEST_F(ViewsTest, InsetIsPastedAndClipped) {
