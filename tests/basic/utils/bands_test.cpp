@@ -1,10 +1,12 @@
 #include "basic/utils/bands.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "support/engine.h"
+#include "support/pool_seam.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -107,6 +109,55 @@ TEST_F(BandsTest, StatusesCombineAsTheRuleSays) {
   rule.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
   EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
   EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Splitter", "task: error\n")) << reports.Describe();
+}
+
+// The second of four bands is refused: the loop goes on, and the rule says what follows.
+TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
+  BandRule ors = Rule(BandSplit::kProportional);
+  BandRule first = ors;
+  first.refused = {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true};
+  first.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
+  const struct {
+    const BandRule& rule;
+    int failing;  // The start of a band that fails with ZOLVIC_ERR_IO, or -1.
+    int status;
+    std::vector<Report> reports;
+  } cases[] = {
+      {ors,
+       -1,
+       ZOLVIC_ERR_UNKNOWN,
+       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+      {ors,
+       3,
+       ZOLVIC_ERR_UNKNOWN | ZOLVIC_ERR_IO,
+       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+      {first,
+       6,
+       ZOLVIC_ERR_UNKNOWN,
+       {{ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "ZolvicWorkerPoolAddTask fail", 1},
+        {ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "task: error\n", 1}}},
+  };
+  for (const auto& c : cases) {
+    Seen seen;
+    seen.failing = c.failing;
+    const auto band = [&](int start, int end) { return seen.Note(start, end); };
+    Reports reports;
+    {
+      const PoolSeam seam({2});
+      EXPECT_EQ(RunBands(c.rule, 12, 4, band), c.status);
+      EXPECT_EQ(seam.submissions(), 4);
+    }
+    EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}, {6, 9}, {9, 12}}));
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"));
+    for (const Report& report : c.reports) {
+      EXPECT_TRUE(reports.Has(report.code, report.func, report.info)) << reports.Describe();
+    }
+    const auto all = reports.All();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const Report& report) { return report.func == "Splitter"; }),
+              static_cast<ptrdiff_t>(c.reports.size()))
+        << reports.Describe();
+  }
 }
 
 }  // namespace
