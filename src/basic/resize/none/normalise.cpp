@@ -85,6 +85,14 @@ int NearestNromTo444Func(Bytes y, Bytes uv, PlaneView<float> dst, float divisor)
   return ZOLVIC_OK;
 }
 
+int NearestNromNv12To444NoneFunc(Bytes y, Bytes uv, PlaneView<float> dst, float divisor) {
+  return NearestNromTo444Func<0>(y, uv, dst, divisor);
+}
+
+int NearestNromNv21To444NoneFunc(Bytes y, Bytes uv, PlaneView<float> dst, float divisor) {
+  return NearestNromTo444Func<1>(y, uv, dst, divisor);
+}
+
 struct NearestNromTask {
   Bytes y;
   Bytes uv;
@@ -96,8 +104,8 @@ struct NearestNromTask {
 template <int kU>
 int NearestNromTo444TaskCallBack(ZolvicTask* task) {
   auto& record = *static_cast<NearestNromTask*>(task->arg);
-  return FinishBand(*task, record,
-                    NearestNromTo444Func<kU>(record.y, record.uv, record.dst, record.divisor));
+  constexpr auto kFunc = kU == 0 ? NearestNromNv12To444NoneFunc : NearestNromNv21To444NoneFunc;
+  return FinishBand(*task, record, kFunc(record.y, record.uv, record.dst, record.divisor));
 }
 
 int NearestNromNv12To444TaskCallBack(ZolvicTask* task) {
@@ -111,7 +119,8 @@ int NearestNromNv21To444TaskCallBack(ZolvicTask* task) {
 template <int kU>
 int NearestNromTo444(Bytes y, Bytes uv, PlaneView<float> dst, float divisor) {
   const auto record = [&](int, int) { return NearestNromTask{y, uv, dst, divisor, ZOLVIC_OK}; };
-  const auto alone = [&] { return NearestNromTo444Func<kU>(y, uv, dst, divisor); };
+  constexpr auto kFunc = kU == 0 ? NearestNromNv12To444NoneFunc : NearestNromNv21To444NoneFunc;
+  const auto alone = [&] { return kFunc(y, uv, dst, divisor); };
   return RunBands<NearestNromTask>(
       NormTaskRule(kU == 0 ? "NearestNromNv12To444None" : "NearestNromNv21To444None"), 1, 1,
       kU == 0 ? NearestNromNv12To444TaskCallBack : NearestNromNv21To444TaskCallBack, record, alone);
