@@ -77,8 +77,7 @@ TEST_F(ResizeTaskTest, AFailureOnThePoolIsATaskError) {
   cv::Mat dst(4, 4, CV_32FC3, cv::Scalar::all(7));
   ZolvicMat luma = AsMat(y), chroma = AsMat(uv), out = AsMat(dst);
   Reports reports;
-  EXPECT_EQ(ZolvicResizeYuvNorm(&luma, &chroma, &out, ZOLVIC_CHROMA_NV12, 255),
-            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicResizeYuvNorm(&luma, &chroma, &out, ZOLVIC_CHROMA_NV12, 255), ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "NearestNromNv12To444None", "task: error\n"))
       << reports.Describe();
   EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "ResizeYuvNormNone", "NearestNromNv12To444None"))
