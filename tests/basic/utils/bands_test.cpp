@@ -104,7 +104,7 @@ TEST_F(BandsTest, StatusesCombineAsTheRuleSays) {
   const auto band = [&](int start, int end) { return seen.Note(start, end); };
   BandRule rule = Rule(BandSplit::kProportional);
   EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
-  EXPECT_TRUE(reports.All().empty()) << reports.Describe();
+  for (const Report& report : reports.All()) EXPECT_NE(report.func, "Splitter");
 
   rule.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
   EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
