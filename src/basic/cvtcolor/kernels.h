@@ -10,9 +10,11 @@ namespace zolvic::cvt {
 
 template <typename Cores>
 struct Kernels {
+  // Each band checks the whole image, so that every band of a bad one fails alike.
   template <Chroma kChroma, Pixel kPixel, Range kRange>
   static int YuvToRgbBand(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int start,
                           int end) {
+    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel)));
     if (start >= end) return ZOLVIC_OK;
     Cores::template YuvToRgb<kChroma, kPixel, kRange>(
         FrameOf<kChroma, const uint8_t>(y, uv).rows(start, end),
@@ -23,6 +25,7 @@ struct Kernels {
   template <Pixel kPixel, Chroma kChroma, Range kRange>
   static int RgbToYuvBand(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int start,
                           int end) {
+    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv));
     if (start >= end) return ZOLVIC_OK;
     Cores::template RgbToYuv<kPixel, kChroma, kRange>(
         PlaneOf<const uint8_t>(rgb).rows(start, end),
@@ -33,14 +36,12 @@ struct Kernels {
   // With no bands, on the calling thread.
   template <Chroma kChroma, Pixel kPixel, Range kRange>
   static int PlanesToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int bands) {
-    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel)));
     return RunSepBands<YuvToRgbBand<kChroma, kPixel, kRange>>(
         YuvToRgbLauncher(kChroma, kPixel, kRange), y, uv, rgb, rgb.height(), bands);
   }
 
   template <Pixel kPixel, Chroma kChroma, Range kRange>
   static int RgbToPlanes(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int bands) {
-    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv));
     return RunSepBands<RgbToYuvBand<kPixel, kChroma, kRange>>(RgbToYuvLauncher(kChroma, kRange),
                                                               rgb, y, uv, rgb.height(), bands);
   }

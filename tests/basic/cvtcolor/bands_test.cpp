@@ -1,4 +1,6 @@
 // The row bands of the separate-plane conversions, as their tasks see them.
+#include <algorithm>
+
 #include "basic/cvtcolor/cvtcolor.h"
 #include "basic/cvtcolor/sep_bands.h"
 #include "basic/mat/core/operands.h"
@@ -68,6 +70,28 @@ TEST_F(SepBandsTest, ARefusedBandFailsAloneAndTheOthersAreConverted) {
     EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", text))
         << reports.Describe();
   }
+}
+
+// Every band checks the whole image; the launcher then reports once.
+TEST_F(SepBandsTest, ABadShapeFailsEveryBandAndIsATaskErrorOnce) {
+  const cv::Mat y = RandomMat({19, 10}, CV_8U), uv = RandomMat({19, 5}, CV_8U);
+  cv::Mat rgb(10, 19, CV_8UC3, cv::Scalar::all(7));
+  ZolvicMat luma = AsMat(y), chroma = AsMat(uv), out = AsMat(rgb);
+  int bands = 2;
+  Reports reports;
+  EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(&luma, &chroma, &out, ZOLVIC_CVT_NV122RGB_601,
+                                       ZOLVIC_IMPL_NEON, &bands),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(MatsNear(rgb, cv::Mat(10, 19, CV_8UC3, cv::Scalar::all(7))));
+  const auto all = reports.All();
+  const auto count = [&](const char* info) {
+    return std::count_if(all.begin(), all.end(), [&](const Report& r) { return r.info == info; });
+  };
+  EXPECT_EQ(count("height of src should be aligned to 3 and width of src should be aligned to 2\n"),
+            2)
+      << reports.Describe();
+  EXPECT_EQ(count("task: error\n"), 1) << reports.Describe();
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"));
 }
 
 }  // namespace
