@@ -181,20 +181,21 @@ int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int
   return RunBands(rule, rows, count, band, each_alone, pool, site);
 }
 
-int RunTasks(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool) {
-  return RunIndexed(kTaskRule, count, task, nullptr, pool, {});
+int RunTasks(int count, FunctionRef<int(int)> task, ZolvicWorkerPool* pool, CallSite site) {
+  return RunIndexed(kTaskRule, count, task, nullptr, pool, site);
 }
 
-int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool) {
+int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool, CallSite site) {
   constexpr auto kIdle = [] { return ZOLVIC_OK; };
-  return RunBeside(task, kIdle, pool);
+  return RunBeside(task, kIdle, pool, site);
 }
 
-int RunBeside(FunctionRef<int()> task, FunctionRef<int()> meanwhile, ZolvicWorkerPool* pool) {
+int RunBeside(FunctionRef<int()> task, FunctionRef<int()> meanwhile, ZolvicWorkerPool* pool,
+              CallSite site) {
   BandRule rule = kTaskRule;
   rule.cut.min_count = 1;
   const auto only_task = [&](int) { return task(); };
-  return RunIndexed(rule, 1, only_task, &meanwhile, pool, {});
+  return RunIndexed(rule, 1, only_task, &meanwhile, pool, site);
 }
 
 }  // namespace zolvic

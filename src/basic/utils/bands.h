@@ -141,15 +141,17 @@ int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int star
              BandPool pool = ProcessPool(), CallSite site = {});
 
 // Runs task(0) to task(count - 1) and returns the first failure in task order; a task that cannot
-// be queued is one. They run on the calling thread when there is no pool or only one task.
-int RunTasks(int count, FunctionRef<int(int index)> task, ZolvicWorkerPool* pool = BigPool());
+// be queued is one, and either is reported under the caller's name. They run on the calling thread
+// when there is no pool or only one task.
+int RunTasks(int count, FunctionRef<int(int index)> task, ZolvicWorkerPool* pool = BigPool(),
+             CallSite site = {});
 
 // Runs one task on a worker, which is pinned to its cores, or without a pool on the calling thread.
-int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool = BigPool());
+int RunOnWorker(FunctionRef<int()> task, ZolvicWorkerPool* pool = BigPool(), CallSite site = {});
 
 // The same while the calling thread runs `meanwhile`. Returns the first failure of the two.
 int RunBeside(FunctionRef<int()> task, FunctionRef<int()> meanwhile,
-              ZolvicWorkerPool* pool = BigPool());
+              ZolvicWorkerPool* pool = BigPool(), CallSite site = {});
 
 // The band count behind a dispatcher's optional `int` argument.
 inline int BandCount(const void* thread_num) {
