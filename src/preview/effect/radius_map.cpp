@@ -18,19 +18,6 @@ void FindTail(const Histogram& counts, int first, int step, float share, int32_t
   }
 }
 
-void EliminateAbnormalDisp(stBokehPreview& ctx) {
-  const PlaneView<uint8_t> depth = PlaneOf(*ctx.depth);
-  const Histogram counts = CountValues(depth);
-  const auto width = static_cast<float>(depth.width);
-  const auto height = static_cast<float>(depth.height);
-  FindTail(counts, 0, 1, ctx.tailLowFraction * (width * height), ctx.tailLow);
-  FindTail(counts, 255, -1, ctx.tailHighFraction * width * height, ctx.tailHigh);
-
-  const auto low = static_cast<uint8_t>(ctx.tailLow);
-  const auto high = static_cast<uint8_t>(ctx.tailHigh);
-  ForEachPixel([=](uint8_t& value) { value = value > high ? high : std::max(value, low); }, depth);
-}
-
 // The median around the focus point, but never 0.
 int CalFocusDisp(const stBokehPreview& ctx) {
   const PlaneView<const uint8_t> window = FocusWindow(ctx, 5);
@@ -72,25 +59,50 @@ float RadiusAt(int distance, int span, float exponent, float limit) {
 
 }  // namespace
 
-void DofSegmentation(stBokehPreview& ctx) {
-  EliminateAbnormalDisp(ctx);
-  ctx.focusValue = CalFocusDisp(ctx);
+int EliminateAbnormalDisp(stBokehPreview* ctx, ZolvicImg* depth) {
+  if (!ctx || !depth || !depth->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  const PlaneView<uint8_t> plane = PlaneOf(*depth);
+  const Histogram counts = CountValues(plane);
+  const auto width = static_cast<float>(plane.width);
+  const auto height = static_cast<float>(plane.height);
+  FindTail(counts, 0, 1, ctx->tailLowFraction * (width * height), ctx->tailLow);
+  FindTail(counts, 255, -1, ctx->tailHighFraction * width * height, ctx->tailHigh);
+
+  const auto low = static_cast<uint8_t>(ctx->tailLow);
+  const auto high = static_cast<uint8_t>(ctx->tailHigh);
+  ForEachPixel([=](uint8_t& value) { value = value > high ? high : std::max(value, low); }, plane);
+  return ZOLVIC_OK;
+}
+
+int DofSegmentation(stBokehPreview* ctx, ZolvicImg* depth) {
+  if (!ctx || !depth || !depth->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  if (EliminateAbnormalDisp(ctx, depth) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "EliminateAbnormalDisp fail at line%d of %s.\n");
+  }
+  stBokehPreview& seg = *ctx;
+  seg.focusValue = CalFocusDisp(seg);
 
   // The band is laid out in 1 / (255 - value), which grows like the distance. It is up to two and
   // a half times as wide for a far focus.
-  const float distance = 1 / static_cast<float>(255 - ctx.focusValue);
-  const float widening = static_cast<float>(std::max(ctx.focusValue - 127, 0)) * (1.5F / 127);
-  const float width = std::fma(widening, ctx.bandWidth, ctx.bandWidth);
+  const float distance = 1 / static_cast<float>(255 - seg.focusValue);
+  const float widening = static_cast<float>(std::max(seg.focusValue - 127, 0)) * (1.5F / 127);
+  const float width = std::fma(widening, seg.bandWidth, seg.bandWidth);
   const auto value_at = [](float at) { return 255 - RoundAway<int16_t>(1 / at); };
 
-  ctx.bandHigh = ctx.tailHigh;
-  ctx.bandLow = ctx.tailLow;
-  if (ctx.tailHigh > ctx.focusValue + 5) {
-    ctx.bandHigh = std::min(ctx.tailHigh, value_at(distance + width));
+  seg.bandHigh = seg.tailHigh;
+  seg.bandLow = seg.tailLow;
+  if (seg.tailHigh > seg.focusValue + 5) {
+    seg.bandHigh = std::min(seg.tailHigh, value_at(distance + width));
   }
-  if (ctx.tailLow < ctx.focusValue - 3) {
-    ctx.bandLow = std::max(ctx.tailLow, value_at(std::fma(-ctx.nearFactor, width, distance)));
+  if (seg.tailLow < seg.focusValue - 3) {
+    seg.bandLow = std::max(seg.tailLow, value_at(std::fma(-seg.nearFactor, width, distance)));
   }
+  return ZOLVIC_OK;
 }
 
 float RadiusCap(const stBokehPreview& ctx) {

@@ -28,7 +28,6 @@ struct stDepthThreadCtx {
 // Guarded by ctrl.mutex. The pipeline owns the context's three result images.
 struct stBokehThreadCtx {
   bool resultValid;
-  bool failed;  // The last job; its radius maps cannot be trusted.
   int32_t level;
   ZolvicPoint focus;
   stBokehPreview context;

@@ -75,10 +75,12 @@ void LogVersions() {
   PreviewVersion_BokehEffect();
 }
 
+// Each start is attempted whatever became of the one before.
 int StartThreads(stPreviewEngine& engine) {
-  ZOLVIC_TRY(PreviewInitThread(engine.mainThread, ThreadMainProcess, engine));
-  ZOLVIC_TRY(PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine));
-  return PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+  const int main = PreviewInitThread(engine.mainThread, ThreadMainProcess, engine);
+  const int depth = PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine);
+  const int bokeh = PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+  return main != ZOLVIC_OK ? main : depth != ZOLVIC_OK ? depth : bokeh;
 }
 
 }  // namespace

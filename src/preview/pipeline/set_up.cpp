@@ -96,7 +96,8 @@ int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib
   calib.d1Div = calib.mapDiv = engine.D1;
   calib.d2Div = engine.D2;
   calib.calibModeNonZero = calib_mode != 0;
-  return PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+  PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+  return rectify.launchStatus;
 }
 
 // Both stay 0 when the calibration cannot be read.
@@ -161,6 +162,7 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& p
 
 void ReleaseStages(stPreviewEngine& engine) {
   stBokehPreview& bokeh = engine.bokehJob.context;
+  PreviewDumpClose(engine.dump);
   PreviewAIMaskDestory(engine.aiMask);
   PreviewDestoryWhenClose_CalibAndRectify(&engine.rectify);
   PreviewDestoryWhenClose_StereoDepth(&engine.depthJob.context);

@@ -81,6 +81,23 @@ TEST_F(ViewsTest, InsetIsPastedAndClipped) {
   }
 }
 
+TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  const auto merged = [&](float pos, float w_ratio) {
+    TestMat y_plane(y), u_plane(u), v_plane(v);
+    ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+    EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, pos, w_ratio, 0.5F), 0);
+    return std::vector<cv::Mat>{y_plane.cv().clone(), u_plane.cv().clone(), v_plane.cv().clone()};
+  };
+  const std::vector<cv::Mat> outside = merged(2.0F, 0.5F);  // Pasted beyond the frame.
+  const std::vector<cv::Mat> empty = merged(0.25F, 0.0F);
+  EXPECT_FALSE(MatsNear(outside[0], y));  // The round trip through RGB clips and rounds.
+  for (int plane = 0; plane < 3; ++plane) EXPECT_TRUE(MatsNear(empty[plane], outside[plane]));
+}
+
 TEST_F(ViewsTest, MarkerIsClipped) {
   const struct {
     int x, y, r, status;
