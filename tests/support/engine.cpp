@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "basic/runtime/opencl/program.h"
+#include "basic/utils/bands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/memory.h"
 
@@ -104,6 +106,15 @@ void EngineTest::SetUp() {
   stand_in::SetGpu(gpu);
   const stand_in::LogCapture log;
   ASSERT_EQ(ZolvicBasicLibInit(&param), ZOLVIC_OK) << log.Text();
+  // A worker pins itself when it starts, which may fail and be reported. That happens here, not
+  // in the test: each worker holds one of these tasks until all of them have one.
+  std::atomic<int> started = 0;
+  ASSERT_EQ(RunTasks(param.worker_threads,
+                     [&](int) {
+                       for (++started; started < param.worker_threads;) std::this_thread::yield();
+                       return ZOLVIC_OK;
+                     }),
+            ZOLVIC_OK);
 }
 
 void EngineTest::TearDown() {
