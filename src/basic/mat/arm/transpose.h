@@ -1,8 +1,9 @@
-// Transposing by square blocks in registers, for the transpose and the quarter turns.
+// The band kernels of the NEON transpose, and the register transpose that the rotations share.
 #pragma once
 
+#include "basic/mat/arm/transpose_blocks.h"
+#include "basic/mat/core/mat.h"
 #include "basic/mat/none/transpose.h"
-#include "basic/utils/neon.h"
 
 namespace zolvic {
 
@@ -21,28 +22,13 @@ inline void TransposeRegisters(typename Neon<T>::Vector (&rows)[Neon<T>::kLanes]
   }
 }
 
-// Calls block(x, y) for squares that cover `src`; the last of a row or column overlaps the one
-// before it. A plane smaller than one square is transposed pixel by pixel.
-template <int kSide, typename T, typename Block>
-void TransposeByBlocks(PlaneView<const T> src, PlaneView<T> dst, Block block) {
-  if (src.width < kSide || src.height < kSide) return TransposePlane(src, dst);
-  for (int y = 0; y < src.height; y += kSide) {
-    for (int x = 0; x < src.width; x += kSide) {
-      block(std::min(x, src.width - kSide), std::min(y, src.height - kSide));
-    }
-  }
-}
+// Source rows [row_start, row_end) of the whole matrices to destination columns of the same
+// numbers. They check nothing.
+int TransposeU8NeonKernel(const ZolvicMat& src, const ZolvicMat& dst, int row_start, int row_end);
+int TransposeS16NeonKernel(const ZolvicMat& src, const ZolvicMat& dst, int row_start, int row_end);
 
-// One channel.
-template <typename T>
-void TransposePlaneNeon(PlaneView<const T> src, PlaneView<T> dst) {
-  constexpr int kSide = Neon<T>::kLanes;
-  TransposeByBlocks<kSide>(src, dst, [=](int x, int y) {
-    typename Neon<T>::Vector rows[kSide];
-    for (int i = 0; i < kSide; ++i) rows[i] = Neon<T>::Load(src.row(y + i) + x);
-    TransposeRegisters<T>(rows);
-    for (int i = 0; i < kSide; ++i) Neon<T>::Store(dst.row(x + i) + y, rows[i]);
-  });
-}
+// The band frames: the kernels' checks, then the rows in `thread_num` bands.
+int TransposeU8Neon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
+int TransposeS16Neon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
 
 }  // namespace zolvic
