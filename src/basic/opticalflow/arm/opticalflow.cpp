@@ -83,14 +83,22 @@ class NeonLanes {
   float32x4_t sums_[3] = {};
 };
 
+}  // namespace
+
+int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param, int start, int end) {
+  return TrackPoints<NeonLanes>(level, param, start, end);
+}
+
+namespace {
+
 // The first band takes the points that do not divide evenly.
 int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {
   const auto count = static_cast<int>(param.prev.count);
   const int bands = BigPool() && threads <= count ? std::max(threads, 1) : 1;
   const int each = count / bands, extra = count % bands;
   return RunTasks(bands, [&](int band) {
-    return TrackPoints<NeonLanes>(level, param, band == 0 ? 0 : extra + band * each,
-                                  extra + (band + 1) * each);
+    return LKTrackerInvokerNeonU8C1(level, param, band == 0 ? 0 : extra + band * each,
+                                    extra + (band + 1) * each);
   });
 }
 
@@ -119,11 +127,26 @@ void CalcSharrDerivNeonU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst
   }
 }
 
+int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                        int threads) {
+  const auto track = [&](const FlowLevel& level) -> int {
+    if (LKFlowProcessNeonPthreadPool(level, param, threads) == ZOLVIC_OK) return ZOLVIC_OK;
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
+                  {__LINE__, "OpticalFlowNeonU8C1"});
+  };
+  return RunFlowLevels(img0, img1, param,
+                       {BuildOpticalFlowPyramidNeonU8C1,
+                        "BuildOpticalFlowPyramidNeonU8C1 fail...",
+                        CalcSharrDerivNeonU8C1,
+                        track,
+                        {__LINE__, "OpticalFlowNeonU8C1"}});
+}
+
 int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                     int threads) {
-  return RunOpticalFlow(img0, img1, param, CalcSharrDerivNeonU8C1, [&](const FlowLevel& level) {
-    return LKFlowProcessNeonPthreadPool(level, param, threads);
-  });
+  return RunOpticalFlow(img0, img1, param,
+                        [&] { return OpticalFlowNeonU8C1(img0, img1, param, threads); },
+                        {__LINE__, "OpticalFlowNeon"});
 }
 
 }  // namespace zolvic
