@@ -77,10 +77,27 @@ int ClRun::HandOver(const ZolvicMat& mat) {
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                       std::initializer_list<ZolvicClKernelArg> args) {
   if (global.w < 1 || global.h < 1) return status_;
-  return Attempt([&] { return CheckStep(RunKernel(desc, global, local, args), desc.kernel); });
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) {
+    items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
+    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
+  };
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
 }
 
-int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) {
+    ZOLVIC_TRY(
+        CheckStep(row.get_gws(engine_, &kernel, &sized, &items), "SetKernelGlobalWorkSize fail"));
+    return CheckStep(row.get_lws(engine_, &kernel, &group, tune_, tune_param_),
+                     "SetKernelLocalWorkSize fail");
+  };
+  return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+}
+
+int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                      const ClKernelArgs& args) const {
   Launched launched{engine_};
   ZolvicClKernel& kernel = launched.kernel;
@@ -89,9 +106,8 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSi
   ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel), "ZolvicInitClKernel fail"));
   ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args), "ZolvicSetClKernelArg fail"));
 
-  ZolvicClWorkSize items{2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
-  ZolvicClWorkSize group{};
-  ZOLVIC_TRY(CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail"));
+  ZolvicClWorkSize items{}, group{};
+  ZOLVIC_TRY(sizes(kernel, items, group));
   ZOLVIC_TRY(CheckStep(
       ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &launched.event),
       "ZolvicRunClKernel fail"));

@@ -15,6 +15,7 @@
 
 #include "basic/runtime/opencl/buffer.h"
 #include "basic/runtime/opencl/tuning.h"
+#include "basic/utils/function_ref.h"
 
 namespace zolvic {
 
@@ -25,6 +26,16 @@ struct ZolvicClKernelDesc {
   uint32_t profiling = 1;  // Whether runs may be timed and tuned.
   const char* options = nullptr;
   uint32_t build_mode = ZOLVIC_CL_BUILD_CACHED;
+};
+
+// A row that brings its own work sizes: `get_gws` from the matrix that a launch names, `get_lws`
+// from the kernel and the run's tuning arguments.
+struct ZolvicClKernelDescFn {
+  ZolvicClKernelDesc desc;
+  int (*get_gws)(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                 ZolvicClWorkSize* out);
+  int (*get_lws)(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                 uint32_t tune, const void* param);
 };
 
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
@@ -57,6 +68,13 @@ class ClRun {
     return LaunchWith(desc, global, local, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
+  // The same with the row's own work sizes for `sized`.
+  template <typename... Args>
+  int Launch(const ZolvicClKernelDescFn& row, const ZolvicMat& sized, const Args&... args) {
+    static_assert((std::is_trivially_copyable_v<Args> && ...));
+    return LaunchWith(row, sized, {ZolvicClKernelArg{sizeof(Args), &args}...});
+  }
+
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
   int Finish();
 
@@ -65,8 +83,11 @@ class ClRun {
   int HandOver(const ZolvicMat& mat);
   int LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                  std::initializer_list<ZolvicClKernelArg> args);
-  int RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
-                const ClKernelArgs& args) const;
+  int LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
+                 std::initializer_list<ZolvicClKernelArg> args);
+  using ChooseSizes = FunctionRef<int(const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
+                                      ZolvicClWorkSize& local)>;
+  int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args) const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                       ZolvicClWorkSize& local) const;
 
