@@ -55,6 +55,7 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   const stand_in::LogCapture log;
   UtilsMemUnit();
   EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
+  EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
 }
 
