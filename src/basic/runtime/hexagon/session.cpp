@@ -71,7 +71,8 @@ int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTex
   if (!inputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
   const Registration outputs(out);
   if (!outputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_out, site);
-  return call() == ZOLVIC_OK ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+  if (call() == ZOLVIC_OK) return ZOLVIC_OK;
+  return texts.call ? PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site) : ZOLVIC_ERR_UNKNOWN;
 }
 
 }  // namespace zolvic
