@@ -146,6 +146,45 @@ TEST_F(CornersTest, FastListsAPixelOnceUnderANegativeThreshold) {
   EXPECT_EQ(found_->count, 34U);
 }
 
+// Each score is kept in a byte, so one below 0 (a negative threshold) wraps to a large one; the
+// suppression compares those bytes.
+TEST_F(CornersTest, FastSuppressesOnScoresKeptAsBytes) {
+  cv::Mat image(24, 31, CV_8U, cv::Scalar(50));
+  const cv::Mat bumps = RandomMat(image.size(), CV_8U, 0, 255, 7);
+  bumps.copyTo(image, bumps > 200);
+  TestMat src(image);
+  constexpr int kThreshold = -20, kPattern = 16;
+  int ring[kFastRingLength];
+  MakeFastRing(ring, static_cast<int>(image.step), kPattern);
+  // The corners without suppression, which other tests hold to OpenCV's.
+  ASSERT_EQ(FASTComm(src.get(), &found_, kThreshold, 0, 2), ZOLVIC_OK);
+  const Points corners = PositionsOf(*found_);
+  ZolvicDeallocateKeyPointArray(&found_);
+  cv::Mat scores(image.size(), CV_8U, cv::Scalar(0));
+  for (const cv::Point2f& corner : corners) {
+    const cv::Point at(corner);
+    const int score = CornerScore(image.ptr(at.y) + at.x, ring, kThreshold, kPattern);
+    scores.at<uint8_t>(at) = static_cast<uint8_t>(score & 0xFF);
+  }
+  Points expected;
+  for (const cv::Point2f& corner : corners) {
+    const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
+    bool strongest = true;
+    for (int i = -1; i <= 1; ++i) {
+      for (int j = -1; j <= 1; ++j) {
+        if (i || j) strongest &= scores.at<uint8_t>(y, x) > scores.at<uint8_t>(y + i, x + j);
+      }
+    }
+    if (strongest) expected.emplace_back(x, y);
+  }
+  ASSERT_EQ(FASTComm(src.get(), &found_, kThreshold, 1, 2), ZOLVIC_OK);
+  EXPECT_EQ(PositionsOf(*found_), expected);
+  for (uint32_t i = 0; i < found_->count; ++i) {
+    const ZolvicKeyPoint& p = found_->points[i];
+    EXPECT_EQ(p.response, scores.at<uint8_t>(static_cast<int>(p.y), static_cast<int>(p.x)));
+  }
+}
+
 // The box and dilate steps of the GPU on their own, against a brute force of the 3x3 rules.
 TEST_F(CornersTest, GpuBoxAndDilateStandAlone) {
   const cv::Size size(37, 23);
