@@ -4,6 +4,7 @@
 #include <array>
 
 #include "basic/features2d/key_points.h"
+#include "basic/utils/status.h"
 
 namespace zolvic {
 
@@ -21,7 +22,7 @@ inline constexpr int kModelPoints = 4;
 
 // The normalised direct linear transform. Fails for pairs that give no finite result.
 template <typename T>
-int CalHomographyNone(PointPairs pairs, Homography<T>& h);
+int CalHomographyNone(PointPairs pairs, Homography<T>& h, CallSite site = {});
 
 // Lowers the sum of the squared reprojection errors, by up to ten Levenberg-Marquardt steps.
 template <typename T>
@@ -36,9 +37,10 @@ struct FindHomographyRansacParam {
   float y_scale;
 };
 
+// Reports under `site`'s name. A first draw that finds no sample fails with -1 and no report.
 template <typename T>
 int FindHomographyMaskRansacNone(PointPairs pairs, const FindHomographyRansacParam& param,
-                                 Homography<T>& h);
+                                 Homography<T>& h, CallSite site = {});
 
 // The draws that find a sample without outliers with this confidence, but at most `bound`.
 int UpdateMaxIters(int model_points, int bound, float confidence, float outlier_ratio);
