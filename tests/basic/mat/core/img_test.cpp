@@ -57,6 +57,19 @@ TEST_F(ImgTest, RefusesWhatTheHeaderCannotHold) {
   EXPECT_FALSE(CreateGrayImg({4, 4}, INFINITY));
 }
 
+// Over caller memory, the header says so even when it cannot describe that memory.
+TEST_F(ImgTest, InitWritesTheMemoryInformationOnEveryPath) {
+  ZolvicImg img;
+  std::fill_n(reinterpret_cast<uint8_t*>(&img), sizeof img, 0xAB);
+  EXPECT_EQ(ZolvicInitImg(&img, {8, 6}, 1, {ZOLVIC_IMG_NV12}, -1, nullptr, 0), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_EQ(img.mem_info.type, ZOLVIC_MEM_INVALID);
+  EXPECT_EQ(img.mem_info.size, 72U);
+  EXPECT_EQ(img.mem_info.fd, 0);
+  EXPECT_EQ(ZolvicInitImg(&img, {8, 6}, 1, {ZOLVIC_IMG_P010 + 1}, -1, nullptr, 0),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(img.mem_info.size, 0U);
+}
+
 TEST_F(ImgTest, OnlyOwnersFreeData) {
   const ImgPtr owner(ZolvicCreateImg({8, 6}, 1, {ZOLVIC_IMG_NV12}, -1, 0));
   ZolvicImg luma;
