@@ -211,6 +211,15 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
     EXPECT_EQ(ZolvicTransposeImpl(src.get(), d.dst, d.impl, nullptr), d.status);
     EXPECT_TRUE(reports.Has(d.status, "ZolvicTransposeImpl", d.info)) << reports.Describe();
   }
+
+  // The GPU cannot wrap heap memory.
+  Reports reports;
+  EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
+  EXPECT_TRUE(reports.Has(-1, "TransposeU8ClKernelRun", "TransposeU8KernelRun fail"))
+      << reports.Describe();
+  EXPECT_TRUE(reports.Has(-1, "TransposeU8Opencl", "kernels run error")) << reports.Describe();
+  EXPECT_TRUE(reports.Has(-1, "TransposeOpencl", "TransposeU8Opencl")) << reports.Describe();
+  EXPECT_TRUE(dst.untouched());
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
   return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
 }
 
+int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+}
+
 int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                      const ClKernelArgs& args) const {
   Launched launched{engine_};
@@ -108,6 +113,7 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
 
   ZolvicClWorkSize items{}, group{};
   ZOLVIC_TRY(sizes(kernel, items, group));
+  if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
   ZOLVIC_TRY(CheckStep(
       ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &launched.event),
       "ZolvicRunClKernel fail"));

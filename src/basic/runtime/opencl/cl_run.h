@@ -75,6 +75,16 @@ class ClRun {
     return LaunchWith(row, sized, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
+  // The same with sizes that `sizes` gives once the kernel exists; a global size with a zero
+  // dimension runs nothing.
+  using ChooseSizes = FunctionRef<int(const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
+                                      ZolvicClWorkSize& local)>;
+  template <typename... Args>
+  int LaunchSized(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const Args&... args) {
+    static_assert((std::is_trivially_copyable_v<Args> && ...));
+    return LaunchWith(desc, sizes, {ZolvicClKernelArg{sizeof(Args), &args}...});
+  }
+
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
   int Finish();
 
@@ -85,8 +95,8 @@ class ClRun {
                  std::initializer_list<ZolvicClKernelArg> args);
   int LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
                  std::initializer_list<ZolvicClKernelArg> args);
-  using ChooseSizes = FunctionRef<int(const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
-                                      ZolvicClWorkSize& local)>;
+  int LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+                 std::initializer_list<ZolvicClKernelArg> args);
   int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args) const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                       ZolvicClWorkSize& local) const;
