@@ -20,20 +20,9 @@ int TomasiBoxFilter3x3F32C3GetGws(ZolvicClEngine* engine, const ZolvicClKernel* 
   return ZOLVIC_OK;
 }
 
-// 512 items wide and as many rows as the kernel's limit leaves; a limit below 512 gives one row of
-// that many.
 int TomasiGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                  uint32_t tune, const void* param) {
-  if (!engine || !kernel || !out) return FailNull();
-  if (param) {
-    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, param), "ZolvicGetLwsWithParam fail");
-  }
-  uint64_t limit = 0;
-  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
-                       "ZolvicClGetKernelWorkGroupSize fail"));
-  const uint64_t wide = std::clamp<uint64_t>(limit, 1, 512);
-  *out = {2, {static_cast<size_t>(wide), static_cast<size_t>(std::max<uint64_t>(limit / wide, 1))}};
-  return ZOLVIC_OK;
+  return RowsOfLocalSize(engine, kernel, out, tune, param, 512, {__LINE__, "TomasiGetLws"});
 }
 
 namespace {

@@ -15,22 +15,6 @@ int QuarterRowsGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const Z
   return ZOLVIC_OK;
 }
 
-// `width` items wide and as many rows as the kernel's limit leaves, or the caller's sizes.
-int RowsOfLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
-              uint32_t tune, const void* param, uint64_t width, CallSite site) {
-  if (!engine || !kernel || !out) return FailNull(site);
-  if (param) {
-    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, param), "ZolvicGetLwsWithParam fail",
-                     site);
-  }
-  uint64_t limit = 0;
-  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
-                       "ZolvicClGetKernelWorkGroupSize fail", site));
-  const uint64_t wide = std::clamp<uint64_t>(limit, 1, width);
-  *out = {2, {static_cast<size_t>(wide), static_cast<size_t>(std::max<uint64_t>(limit / wide, 1))}};
-  return ZOLVIC_OK;
-}
-
 }  // namespace
 
 // Down: the destination's size; up: the source's.
@@ -46,12 +30,12 @@ int PyramidUp5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, con
 
 int PyramidDown5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
                          ZolvicClWorkSize* out, uint32_t tune, const void* param) {
-  return RowsOfLws(engine, kernel, out, tune, param, 128, {__LINE__, "PyramidDown5x5GetLws"});
+  return RowsOfLocalSize(engine, kernel, out, tune, param, 128, {__LINE__, "PyramidDown5x5GetLws"});
 }
 
 int PyramidUp5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                        uint32_t tune, const void* param) {
-  return RowsOfLws(engine, kernel, out, tune, param, 256, {__LINE__, "PyramidUp5x5GetLws"});
+  return RowsOfLocalSize(engine, kernel, out, tune, param, 256, {__LINE__, "PyramidUp5x5GetLws"});
 }
 
 namespace {

@@ -43,6 +43,21 @@ int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site) {
   return Fail(ZOLVIC_ERR_BAD_OP, "tune mode must enable profiling", site);
 }
 
+int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                    uint32_t tune, const void* param, uint64_t width, CallSite site) {
+  if (!engine || !kernel || !out) return FailNull(site);
+  if (param) {
+    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, param), "ZolvicGetLwsWithParam fail",
+                     site);
+  }
+  uint64_t limit = 0;
+  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
+                       "ZolvicClGetKernelWorkGroupSize fail", site));
+  const uint64_t wide = std::clamp<uint64_t>(limit, 1, width);
+  *out = {2, {static_cast<size_t>(wide), static_cast<size_t>(std::max<uint64_t>(limit / wide, 1))}};
+  return ZOLVIC_OK;
+}
+
 template <typename Step>
 int ClRun::Attempt(const Step& step) {
   if (status_ == ZOLVIC_OK && Guarded(step) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;

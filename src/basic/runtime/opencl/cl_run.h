@@ -38,6 +38,12 @@ struct ZolvicClKernelDescFn {
                  uint32_t tune, const void* param);
 };
 
+// The local size of a row's `get_lws`: the caller's `param` (ZolvicGetLwsWithParam), else `width`
+// items wide and as many rows as the kernel's work-group limit leaves (one row of the whole limit
+// when that is below `width`). Failures are reported under `site`'s name.
+int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                    uint32_t tune, const void* param, uint64_t width, CallSite site = {});
+
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
 inline constexpr int kFillGroup = 0;
 
