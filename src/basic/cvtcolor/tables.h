@@ -98,11 +98,13 @@ int ConvertRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& u
 
 #undef ZOLVIC_CVT_ROW
 
-template <typename Cores>
+// `i420_to_p010` is the back end's named kernel over Kernels<Cores>::I420ToP010.
+template <typename Cores, int (*i420_to_p010)(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&,
+                                              const ZolvicMat&)>
 int ConvertYuvToYuv(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
                     const ZolvicMat& dst_uv, ZolvicCvtCode code) {
   static constexpr Row<const ZolvicMat&, const ZolvicMat&> kRows[] = {
-      {KeysOf(ZOLVIC_CVT_I4202P010), Kernels<Cores>::I420ToP010,
+      {KeysOf(ZOLVIC_CVT_I4202P010), i420_to_p010,
        Cores::kIsNeon ? "Convert I420 to P010(YUV sep) Neon impl"
                       : "Convert I420 to P010(YUV sep) none impl"},
   };

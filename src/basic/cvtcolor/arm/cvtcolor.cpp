@@ -3,6 +3,12 @@
 
 namespace zolvic {
 
+// The 16-bit I420 of separate planes to P010.
+int YUVSepCvtI420ToP010U16Neon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv) {
+  return cvt::Kernels<cvt::NeonCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
+}
+
 int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
   return cvt::ConvertOnePlane<cvt::NeonCores>(src, dst, code);
 }
@@ -20,7 +26,8 @@ int ZolvicCvtcolorRGBToYUVNeon(const ZolvicMat& rgb, const ZolvicMat& y, const Z
 int ZolvicCvtcolorYUVToYUVNeon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
                                const ZolvicMat& dst_y, const ZolvicMat& dst_uv,
                                ZolvicCvtCode code) {
-  return cvt::ConvertYuvToYuv<cvt::NeonCores>(src_y, src_uv, dst_y, dst_uv, code);
+  return cvt::ConvertYuvToYuv<cvt::NeonCores, YUVSepCvtI420ToP010U16Neon>(src_y, src_uv, dst_y,
+                                                                          dst_uv, code);
 }
 
 }  // namespace zolvic

@@ -3,6 +3,12 @@
 
 namespace zolvic {
 
+// The 16-bit I420 of separate planes to P010.
+int YUVSepCvtI420ToP010U16None(const ZolvicMat& src_y, const ZolvicMat& src_uv,
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv) {
+  return cvt::Kernels<cvt::PortableCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
+}
+
 int ZolvicCvtcolorNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
   return cvt::ConvertOnePlane<cvt::PortableCores>(src, dst, code);
 }
@@ -20,7 +26,8 @@ int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat& rgb, const ZolvicMat& y, const Z
 int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat& src_y, const ZolvicMat& src_uv,
                                const ZolvicMat& dst_y, const ZolvicMat& dst_uv,
                                ZolvicCvtCode code) {
-  return cvt::ConvertYuvToYuv<cvt::PortableCores>(src_y, src_uv, dst_y, dst_uv, code);
+  return cvt::ConvertYuvToYuv<cvt::PortableCores, YUVSepCvtI420ToP010U16None>(src_y, src_uv, dst_y,
+                                                                              dst_uv, code);
 }
 
 }  // namespace zolvic
