@@ -203,6 +203,33 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
   EXPECT_TRUE(f32.untouched() && f64.untouched() && bytes.untouched());
 }
 
+TEST_F(HomographyTest, StepPiecesEqualTheirProducts) {
+  MakePairs(7);
+  PointList src(src_), dst(dst_);
+  const PointPairs pairs = {src.get()->points, dst.get()->points, 7};
+  const double x[8] = {1.01, 0.02, 3, -0.01, 0.99, -2, 1e-4, -2e-4};
+  cv::Mat r(14, 1, CV_64F), j(14, 8, CV_64F);
+  LMComputeF64(pairs, x, r.ptr<double>(), j.ptr<double>());
+  const cv::Matx33d h(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], 1);
+  const Points mapped = Map(src_, h);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_NEAR(r.at<double>(2 * i), mapped[i].x - dst_[i].x, 1e-4);  // Mapped in float.
+    EXPECT_NEAR(r.at<double>(2 * i + 1), mapped[i].y - dst_[i].y, 1e-4);
+  }
+  std::array<std::array<double, 8>, 8> a;
+  std::array<double, 8> v;
+  const auto* rows = reinterpret_cast<const std::array<double, 8>*>(j.ptr<double>());
+  ASSERT_EQ(MulTransposed(7, rows, a), ZOLVIC_OK);
+  ASSERT_EQ(Gemm1Trans(7, rows, r.ptr<double>(), v), ZOLVIC_OK);
+  const cv::Mat normal = j.t() * j, gradient = j.t() * r;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(v[i], gradient.at<double>(i), 1e-9 * (1 + std::abs(v[i])));
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_NEAR(a[i][k], normal.at<double>(i, k), 1e-9 * (1 + std::abs(a[i][k])));
+    }
+  }
+}
+
 TEST(UpdateMaxItersTest, OnlyShrinksTheBound) {
   EXPECT_EQ(UpdateMaxIters(4, 2000, 0.99F, 0.5F), 71);
   EXPECT_EQ(UpdateMaxIters(4, 50, 0.99F, 0.5F), 50);

@@ -91,7 +91,10 @@ int FindHomographyMaskRansacNone(PointPairs pairs, const FindHomographyRansacPar
            site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  LMSolver(inliers, h);
+  if (LMSolver(inliers, h) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_BAD_OP, "L-M solve error", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   return ZOLVIC_OK;
 }
 
