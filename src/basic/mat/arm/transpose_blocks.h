@@ -3,6 +3,7 @@
 // load per source row and one store per destination row; in between, rounds of interleaving.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "basic/utils/neon.h"
