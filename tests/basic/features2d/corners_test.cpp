@@ -185,6 +185,7 @@ TEST_F(CornersTest, FastSuppressesOnScoresKeptAsBytes) {
   }
 }
 
+#if ZOLVIC_TEST_OPENCL
 // The box and dilate steps of the GPU on their own, against a brute force of the 3x3 rules.
 TEST_F(CornersTest, GpuBoxAndDilateStandAlone) {
   const cv::Size size(37, 23);
@@ -220,6 +221,7 @@ TEST_F(CornersTest, GpuBoxAndDilateStandAlone) {
   const cv::Rect inner(1, 1, size.width - 2, size.height - 2);
   EXPECT_TRUE(MatsNear(dilate_out.cv()(inner), dilate_expected(inner)));
 }
+#endif
 
 TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
   const cv::Mat plane = RandomMat({37, 23}, CV_32F);
