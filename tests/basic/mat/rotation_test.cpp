@@ -45,7 +45,18 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
 
   TestMat src(RandomMat({128, 128}, CV_8UC2), 0, Memory::kIon);
   TestMat dst({128, 128}, CV_8UC2, 0, Memory::kIon);
-  EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+  const int registered = stand_in::RegisteredDspBuffers();
+  {
+    Reports reports;
+    EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "get func fail")) << reports.Describe();
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
+    // Registration comes first, so a heap matrix fails there.
+    TestMat heap(RandomMat({128, 128}, CV_8UC2)), turned({128, 128}, CV_8UC2);
+    EXPECT_EQ(ZolvicRotationImpl(heap.get(), turned.get(), 90, ZOLVIC_IMPL_CDSP), -1);
+    EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "ZolvicRegCdspMem srcY fail"))
+        << reports.Describe();
+  }
   EXPECT_EQ(ZolvicRotation(dst.get(), dst.get(), 180), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(dst.untouched());
 }
