@@ -26,7 +26,8 @@ constexpr std::array<int, 3> KeysOf(ZolvicCvtCode code) {
   }
 
 template <typename Cores>
-int ConvertOnePlane(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
+int ConvertOnePlane(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code,
+                    CallSite site = {}) {
   static constexpr Row<> kRows[] = {
       ZOLVIC_CVT_ROW(BGR2I420, "BRG to I420", template RgbToFrame<kBgr, kI420>),
       ZOLVIC_CVT_ROW(BGR2NV12, "BRG to NV12", template RgbToFrame<kBgr, kNv12>),
@@ -50,13 +51,14 @@ int ConvertOnePlane(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode co
       ZOLVIC_CVT_ROW(NV122YUV444, "NV12 to YUV444", template FrameToYuv444<kNv12>),
       ZOLVIC_CVT_ROW(NV212YUV444, "NV21 to YUV444", template FrameToYuv444<kNv21>),
   };
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), "get func fail", src, dst);
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), {"get func fail", site}, src,
+                   dst);
 }
 
 template <typename Cores>
 int ConvertYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                    ZolvicCvtCode code, int bands) {
+                    ZolvicCvtCode code, int bands, CallSite site = {}) {
   static constexpr Row<const ZolvicMat&, int> kRows[] = {
       ZOLVIC_CVT_ROW(NV122RGB, "NV12(YUV sep) to RGB", template PlanesToRgb<kNv12, kRgb, kVideo>),
       ZOLVIC_CVT_ROW(NV212RGB, "NV21(YUV sep) to RGB", template PlanesToRgb<kNv21, kRgb, kVideo>),
@@ -73,15 +75,15 @@ int ConvertYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rg
       ZOLVIC_CVT_ROW(NV212BGRGRAY_601, "601 NV21(YUV sep) to BGRGRAY",
                      template PlanesToRgb<kNv21, kBgrGray, kFull>),
   };
-  ZOLVIC_TRY(CheckImageKind({&y, &rgb}));
-  ZOLVIC_TRY(Require(y.type() == rgb.type()));
-  return RunKernel(FindRow(kRows, {y.type(), y.layout(), code}), "get func fail", y, uv, rgb,
-                   bands);
+  ZOLVIC_TRY(CheckImageKind({&y, &rgb}, site));
+  ZOLVIC_TRY(Require(y.type() == rgb.type(), "bad mat param", site));
+  return RunKernel(FindRow(kRows, {y.type(), y.layout(), code}), {"get func fail", site}, y, uv,
+                   rgb, bands);
 }
 
 template <typename Cores>
 int ConvertRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                    ZolvicCvtCode code, int bands) {
+                    ZolvicCvtCode code, int bands, CallSite site = {}) {
   static constexpr Row<const ZolvicMat&, int> kRows[] = {
       ZOLVIC_CVT_ROW(RGB2NV12, "RGB to NV12(YUV sep)", template RgbToPlanes<kRgb, kNv12, kVideo>),
       ZOLVIC_CVT_ROW(RGB2NV21, "RGB to NV21(YUV sep)", template RgbToPlanes<kRgb, kNv21, kVideo>),
@@ -90,10 +92,10 @@ int ConvertRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& u
       ZOLVIC_CVT_ROW(RGB2NV21_601, "601 RGB to NV21(YUV sep)",
                      template RgbToPlanes<kRgb, kNv21, kFull>),
   };
-  ZOLVIC_TRY(CheckImageKind({&rgb, &y}));
-  ZOLVIC_TRY(Require(rgb.type() == y.type()));
-  return RunKernel(FindRow(kRows, {rgb.type(), rgb.layout(), code}), "get func fail", rgb, y, uv,
-                   bands);
+  ZOLVIC_TRY(CheckImageKind({&rgb, &y}, site));
+  ZOLVIC_TRY(Require(rgb.type() == y.type(), "bad mat param", site));
+  return RunKernel(FindRow(kRows, {rgb.type(), rgb.layout(), code}), {"get func fail", site}, rgb,
+                   y, uv, bands);
 }
 
 #undef ZOLVIC_CVT_ROW
@@ -102,16 +104,17 @@ int ConvertRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& u
 template <typename Cores, int (*i420_to_p010)(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&,
                                               const ZolvicMat&)>
 int ConvertYuvToYuv(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                    const ZolvicMat& dst_uv, ZolvicCvtCode code) {
+                    const ZolvicMat& dst_uv, ZolvicCvtCode code, CallSite site = {}) {
   static constexpr Row<const ZolvicMat&, const ZolvicMat&> kRows[] = {
       {KeysOf(ZOLVIC_CVT_I4202P010), i420_to_p010,
        Cores::kIsNeon ? "Convert I420 to P010(YUV sep) Neon impl"
                       : "Convert I420 to P010(YUV sep) none impl"},
   };
-  ZOLVIC_TRY(CheckImageKind({&src_y, &src_uv, &dst_y, &dst_uv}));
-  ZOLVIC_TRY(Require(src_y.type() == dst_y.type() && src_uv.type() == dst_uv.type()));
-  return RunKernel(FindRow(kRows, {src_y.type(), src_y.layout(), code}), "get func fail", src_y,
-                   src_uv, dst_y, dst_uv);
+  ZOLVIC_TRY(CheckImageKind({&src_y, &src_uv, &dst_y, &dst_uv}, site));
+  ZOLVIC_TRY(Require(src_y.type() == dst_y.type() && src_uv.type() == dst_uv.type(),
+                     "bad mat param", site));
+  return RunKernel(FindRow(kRows, {src_y.type(), src_y.layout(), code}), {"get func fail", site},
+                   src_y, src_uv, dst_y, dst_uv);
 }
 
 }  // namespace zolvic::cvt
