@@ -55,7 +55,11 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail");
   }
   ZolvicCdspRpcParam rpc;
-  ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len);
+  if (ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len) !=
+      ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicInitCdspRpcParam fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   result = {};
   if (invoke(handle, inputs.mats, static_cast<int>(inputs.count), outputs.mats,
              static_cast<int>(outputs.count), &rpc, &result) == 0) {
