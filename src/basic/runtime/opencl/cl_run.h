@@ -44,6 +44,42 @@ struct ZolvicClKernelDescFn {
 int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                     uint32_t tune, const void* param, uint64_t width, CallSite site = {});
 
+// The other row forms, for back ends that look their rows up by keys in front of the basic fields:
+// an id and a word of the back end's own, or element type, layout and channels (the Sobel rows
+// have a border and a destination element type in place of the first two). The runtime reads
+// none of the keys.
+struct ZolvicClKernelDescId {
+  uint32_t id;
+  uint32_t second;
+  ZolvicClKernelDesc desc;
+};
+
+struct ZolvicClKernelDescKeyed {
+  uint32_t elem_type;
+  uint32_t layout;
+  uint32_t channels;
+  ZolvicClKernelDesc desc;
+  decltype(ZolvicClKernelDescFn::get_gws) get_gws;
+  decltype(ZolvicClKernelDescFn::get_lws) get_lws;
+};
+
+struct ZolvicClKernelDescSobel {
+  uint32_t border_type;
+  uint32_t dst_elem_type;
+  uint32_t channels;
+  ZolvicClKernelDesc desc;
+};
+
+// Its `desc.options` are the build options that the back end writes before each run.
+struct ZolvicClKernelDescOpt {
+  uint32_t elem_type;
+  uint32_t layout;
+  uint32_t channels;
+  ZolvicClKernelDesc desc;
+  decltype(ZolvicClKernelDescFn::get_gws) get_gws;
+  decltype(ZolvicClKernelDescFn::get_lws) get_lws;
+};
+
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
 inline constexpr int kFillGroup = 0;
 
