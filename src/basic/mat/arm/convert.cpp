@@ -127,7 +127,11 @@ constexpr ConvertRow kRows[] = {ZOLVIC_CONVERSIONS(ROW)};
 
 int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
                   int thread_num) {
+  ZOLVIC_TRY(CheckConvertKinds(src, dst));
   const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
+  if (!row->kernel) return FailNull();
+  ZOLVIC_TRY(CheckConvertShapes(*row, src, dst, /*portable=*/false));
   return RunBands(src.height(), BigPool() ? thread_num : 1, [&](int begin, int end) {
     const ZolvicSize size = {src.width(), end - begin};
     return RunKernel(row, "failed to get func", MatWindow(src, {0, begin}, size),
