@@ -25,34 +25,12 @@ constexpr std::array<int, 3> KeysOf(ZolvicCvtCode code) {
         Cores::kIsNeon ? "Convert " text " neon impl" : "Convert " text " none impl" \
   }
 
-template <typename Cores>
-int ConvertOnePlane(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code,
-                    CallSite site = {}) {
-  static constexpr Row<> kRows[] = {
-      ZOLVIC_CVT_ROW(BGR2I420, "BRG to I420", template RgbToFrame<kBgr, kI420>),
-      ZOLVIC_CVT_ROW(BGR2NV12, "BRG to NV12", template RgbToFrame<kBgr, kNv12>),
-      ZOLVIC_CVT_ROW(BGR2NV21, "BRG to NV21", template RgbToFrame<kBgr, kNv21>),
-      ZOLVIC_CVT_ROW(RGB2NV12, "RGB to NV12", template RgbToFrame<kRgb, kNv12>),
-      ZOLVIC_CVT_ROW(RGB2NV21, "RGB to NV21", template RgbToFrame<kRgb, kNv21>),
-      ZOLVIC_CVT_ROW(BGR2GRAY, "BRG to Gray", BgrToGray),
-      ZOLVIC_CVT_ROW(I4202BGR, "I420 to BGR", template FrameToRgb<kI420, kBgr>),
-      ZOLVIC_CVT_ROW(NV122BGR, "NV12 to BGR", template FrameToRgb<kNv12, kBgr>),
-      ZOLVIC_CVT_ROW(NV212BGR, "NV21 to BGR", template FrameToRgb<kNv21, kBgr>),
-      ZOLVIC_CVT_ROW(NV122RGB, "NV12 to RGB", template FrameToRgb<kNv12, kRgb>),
-      ZOLVIC_CVT_ROW(NV212RGB, "NV21 to RGB", template FrameToRgb<kNv21, kRgb>),
-      ZOLVIC_CVT_ROW(GRAY2BGR, "GRAY to BGR", GrayToBgr),
-      ZOLVIC_CVT_ROW(NV212BGRY, "NV21 to BGRY", template FrameToRgb<kNv21, kBgrLuma>),
-      ZOLVIC_CVT_ROW(NV122BGRY, "NV12 to BGRY", template FrameToRgb<kNv12, kBgrLuma>),
-      ZOLVIC_CVT_ROW(NV122BGRGRAY, "NV12 to BGRGray", template FrameToRgb<kNv12, kBgrGray>),
-      ZOLVIC_CVT_ROW(NV212BGRGRAY, "NV21 to BGRGray", template FrameToRgb<kNv21, kBgrGray>),
-      ZOLVIC_CVT_ROW(P0102NV12, "P010 to NV12", P010ToNv12),
-      ZOLVIC_CVT_ROW(YUV4442NV12, "YUV444 to NV12", template Yuv444ToFrame<kNv12>),
-      ZOLVIC_CVT_ROW(YUV4442NV21, "YUV444 to NV21", template Yuv444ToFrame<kNv21>),
-      ZOLVIC_CVT_ROW(NV122YUV444, "NV12 to YUV444", template FrameToYuv444<kNv12>),
-      ZOLVIC_CVT_ROW(NV212YUV444, "NV21 to YUV444", template FrameToYuv444<kNv21>),
-  };
+// With the back end's table of one-plane kernels.
+template <size_t kRowCount>
+int ConvertOnePlane(const Row<> (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
+                    ZolvicCvtCode code, CallSite site = {}) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), {"get func fail", site}, src,
+  return RunKernel(FindRow(rows, {src.type(), src.layout(), code}), {"get func fail", site}, src,
                    dst);
 }
 

@@ -9,8 +9,125 @@ int YUVSepCvtI420ToP010U16Neon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
   return cvt::Kernels<cvt::NeonCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
 }
 
+using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kI420, cvt::kNv12, cvt::kNv21, cvt::kRgb;
+
+// The one-plane kernels, each a row of the table below.
+int CvtBgrToI420U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kI420>(src, dst);
+}
+
+int CvtBgrToNv12U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kNv12>(src, dst);
+}
+
+int CvtBgrToNv21U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kNv21>(src, dst);
+}
+
+int CvtRgbToNv12U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kRgb, kNv12>(src, dst);
+}
+
+int CvtRgbToNv21U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kRgb, kNv21>(src, dst);
+}
+
+int CvtBgrToGrayU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::BgrToGray(src, dst);
+}
+
+int CvtI420ToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kI420, kBgr>(src, dst);
+}
+
+int CvtNv12ToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgr>(src, dst);
+}
+
+int CvtNv21ToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgr>(src, dst);
+}
+
+int CvtNv12ToRgbU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kRgb>(src, dst);
+}
+
+int CvtNv21ToRgbU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kRgb>(src, dst);
+}
+
+int CvtGrayToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::GrayToBgr(src, dst);
+}
+
+int CvtNv21ToBgryU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgrLuma>(src, dst);
+}
+
+int CvtNv12ToBgryU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgrLuma>(src, dst);
+}
+
+int CvtNv12ToBgrgrayU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgrGray>(src, dst);
+}
+
+int CvtNv21ToBgrgrayU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgrGray>(src, dst);
+}
+
+int CvtP010ToNv12U16Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::P010ToNv12(src, dst);
+}
+
+int CvtYUV444ToNv12Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template Yuv444ToFrame<kNv12>(src, dst);
+}
+
+int CvtYUV444ToNv21Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template Yuv444ToFrame<kNv21>(src, dst);
+}
+
+int CvtNV12ToYUV444Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToYuv444<kNv12>(src, dst);
+}
+
+int CvtNV21ToYUV444Neon(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::NeonCores>::template FrameToYuv444<kNv21>(src, dst);
+}
+
+namespace {
+
+using cvt::KeysOf;
+
+constexpr cvt::Row<> kOnePlaneRows[] = {
+    {KeysOf(ZOLVIC_CVT_BGR2I420), CvtBgrToI420U8Neon, "Convert BRG to I420 neon impl"},
+    {KeysOf(ZOLVIC_CVT_BGR2NV12), CvtBgrToNv12U8Neon, "Convert BRG to NV12 neon impl"},
+    {KeysOf(ZOLVIC_CVT_BGR2NV21), CvtBgrToNv21U8Neon, "Convert BRG to NV21 neon impl"},
+    {KeysOf(ZOLVIC_CVT_RGB2NV12), CvtRgbToNv12U8Neon, "Convert RGB to NV12 neon impl"},
+    {KeysOf(ZOLVIC_CVT_RGB2NV21), CvtRgbToNv21U8Neon, "Convert RGB to NV21 neon impl"},
+    {KeysOf(ZOLVIC_CVT_BGR2GRAY), CvtBgrToGrayU8Neon, "Convert BRG to Gray neon impl"},
+    {KeysOf(ZOLVIC_CVT_I4202BGR), CvtI420ToBgrU8Neon, "Convert I420 to BGR neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV122BGR), CvtNv12ToBgrU8Neon, "Convert NV12 to BGR neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV212BGR), CvtNv21ToBgrU8Neon, "Convert NV21 to BGR neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV122RGB), CvtNv12ToRgbU8Neon, "Convert NV12 to RGB neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV212RGB), CvtNv21ToRgbU8Neon, "Convert NV21 to RGB neon impl"},
+    {KeysOf(ZOLVIC_CVT_GRAY2BGR), CvtGrayToBgrU8Neon, "Convert GRAY to BGR neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV212BGRY), CvtNv21ToBgryU8Neon, "Convert NV21 to BGRY neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV122BGRY), CvtNv12ToBgryU8Neon, "Convert NV12 to BGRY neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV122BGRGRAY), CvtNv12ToBgrgrayU8Neon, "Convert NV12 to BGRGray neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV212BGRGRAY), CvtNv21ToBgrgrayU8Neon, "Convert NV21 to BGRGray neon impl"},
+    {KeysOf(ZOLVIC_CVT_P0102NV12), CvtP010ToNv12U16Neon, "Convert P010 to NV12 neon impl"},
+    {KeysOf(ZOLVIC_CVT_YUV4442NV12), CvtYUV444ToNv12Neon, "Convert YUV444 to NV12 neon impl"},
+    {KeysOf(ZOLVIC_CVT_YUV4442NV21), CvtYUV444ToNv21Neon, "Convert YUV444 to NV21 neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV122YUV444), CvtNV12ToYUV444Neon, "Convert NV12 to YUV444 neon impl"},
+    {KeysOf(ZOLVIC_CVT_NV212YUV444), CvtNV21ToYUV444Neon, "Convert NV21 to YUV444 neon impl"},
+};
+
+}  // namespace
+
 int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
-  return cvt::ConvertOnePlane<cvt::NeonCores>(src, dst, code, {__LINE__, "ZolvicCvtcolorNeon"});
+  return cvt::ConvertOnePlane(kOnePlaneRows, src, dst, code, {__LINE__, "ZolvicCvtcolorNeon"});
 }
 
 int ZolvicCvtcolorYUVToRGBNeon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,

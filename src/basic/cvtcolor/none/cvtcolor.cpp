@@ -9,8 +9,125 @@ int YUVSepCvtI420ToP010U16None(const ZolvicMat& src_y, const ZolvicMat& src_uv,
   return cvt::Kernels<cvt::PortableCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
 }
 
+using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kI420, cvt::kNv12, cvt::kNv21, cvt::kRgb;
+
+// The one-plane kernels, each a row of the table below.
+int CvtBgrToI420U8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kI420>(src, dst);
+}
+
+int CvtBgrToNv12U8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv12>(src, dst);
+}
+
+int CvtBgrToNv21U8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv21>(src, dst);
+}
+
+int CvtRgbToNv12U8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv12>(src, dst);
+}
+
+int CvtRgbToNv21U8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv21>(src, dst);
+}
+
+int CvtBgrToGrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::BgrToGray(src, dst);
+}
+
+int CvtI420ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kI420, kBgr>(src, dst);
+}
+
+int CvtNv12ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgr>(src, dst);
+}
+
+int CvtNv21ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgr>(src, dst);
+}
+
+int CvtNv12ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kRgb>(src, dst);
+}
+
+int CvtNv21ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kRgb>(src, dst);
+}
+
+int CvtGrayToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::GrayToBgr(src, dst);
+}
+
+int CvtNv21ToBgryU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrLuma>(src, dst);
+}
+
+int CvtNv12ToBgryU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrLuma>(src, dst);
+}
+
+int CvtNv12ToBgrgrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrGray>(src, dst);
+}
+
+int CvtNv21ToBgrgrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrGray>(src, dst);
+}
+
+int CvtP010ToNv12U16C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::P010ToNv12(src, dst);
+}
+
+int CvtYUV444ToNv12None(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv12>(src, dst);
+}
+
+int CvtYUV444ToNv21None(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv21>(src, dst);
+}
+
+int CvtNV12ToYUV444None(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv12>(src, dst);
+}
+
+int CvtNV21ToYUV444None(const ZolvicMat& src, const ZolvicMat& dst) {
+  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv21>(src, dst);
+}
+
+namespace {
+
+using cvt::KeysOf;
+
+constexpr cvt::Row<> kOnePlaneRows[] = {
+    {KeysOf(ZOLVIC_CVT_BGR2I420), CvtBgrToI420U8C, "Convert BRG to I420 none impl"},
+    {KeysOf(ZOLVIC_CVT_BGR2NV12), CvtBgrToNv12U8C, "Convert BRG to NV12 none impl"},
+    {KeysOf(ZOLVIC_CVT_BGR2NV21), CvtBgrToNv21U8C, "Convert BRG to NV21 none impl"},
+    {KeysOf(ZOLVIC_CVT_RGB2NV12), CvtRgbToNv12U8C, "Convert RGB to NV12 none impl"},
+    {KeysOf(ZOLVIC_CVT_RGB2NV21), CvtRgbToNv21U8C, "Convert RGB to NV21 none impl"},
+    {KeysOf(ZOLVIC_CVT_BGR2GRAY), CvtBgrToGrayU8C, "Convert BRG to Gray none impl"},
+    {KeysOf(ZOLVIC_CVT_I4202BGR), CvtI420ToBgrU8C, "Convert I420 to BGR none impl"},
+    {KeysOf(ZOLVIC_CVT_NV122BGR), CvtNv12ToBgrU8C, "Convert NV12 to BGR none impl"},
+    {KeysOf(ZOLVIC_CVT_NV212BGR), CvtNv21ToBgrU8C, "Convert NV21 to BGR none impl"},
+    {KeysOf(ZOLVIC_CVT_NV122RGB), CvtNv12ToRgbU8C, "Convert NV12 to RGB none impl"},
+    {KeysOf(ZOLVIC_CVT_NV212RGB), CvtNv21ToRgbU8C, "Convert NV21 to RGB none impl"},
+    {KeysOf(ZOLVIC_CVT_GRAY2BGR), CvtGrayToBgrU8C, "Convert GRAY to BGR none impl"},
+    {KeysOf(ZOLVIC_CVT_NV212BGRY), CvtNv21ToBgryU8C, "Convert NV21 to BGRY none impl"},
+    {KeysOf(ZOLVIC_CVT_NV122BGRY), CvtNv12ToBgryU8C, "Convert NV12 to BGRY none impl"},
+    {KeysOf(ZOLVIC_CVT_NV122BGRGRAY), CvtNv12ToBgrgrayU8C, "Convert NV12 to BGRGray none impl"},
+    {KeysOf(ZOLVIC_CVT_NV212BGRGRAY), CvtNv21ToBgrgrayU8C, "Convert NV21 to BGRGray none impl"},
+    {KeysOf(ZOLVIC_CVT_P0102NV12), CvtP010ToNv12U16C, "Convert P010 to NV12 none impl"},
+    {KeysOf(ZOLVIC_CVT_YUV4442NV12), CvtYUV444ToNv12None, "Convert YUV444 to NV12 none impl"},
+    {KeysOf(ZOLVIC_CVT_YUV4442NV21), CvtYUV444ToNv21None, "Convert YUV444 to NV21 none impl"},
+    {KeysOf(ZOLVIC_CVT_NV122YUV444), CvtNV12ToYUV444None, "Convert NV12 to YUV444 none impl"},
+    {KeysOf(ZOLVIC_CVT_NV212YUV444), CvtNV21ToYUV444None, "Convert NV21 to YUV444 none impl"},
+};
+
+}  // namespace
+
 int ZolvicCvtcolorNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
-  return cvt::ConvertOnePlane<cvt::PortableCores>(src, dst, code, {__LINE__, "ZolvicCvtcolorNone"});
+  return cvt::ConvertOnePlane(kOnePlaneRows, src, dst, code, {__LINE__, "ZolvicCvtcolorNone"});
 }
 
 int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
