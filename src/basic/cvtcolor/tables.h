@@ -19,12 +19,6 @@ constexpr std::array<int, 3> KeysOf(ZolvicCvtCode code) {
           planar ? ZOLVIC_LAYOUT_CH_FIRST : ZOLVIC_LAYOUT_CH_LAST, code};
 }
 
-#define ZOLVIC_CVT_ROW(code, text, ...)                                              \
-  {                                                                                  \
-    KeysOf(ZOLVIC_CVT_##code), Kernels<Cores>::__VA_ARGS__,                          \
-        Cores::kIsNeon ? "Convert " text " neon impl" : "Convert " text " none impl" \
-  }
-
 // With the back end's table of one-plane kernels.
 template <size_t kRowCount>
 int ConvertOnePlane(const Row<> (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
@@ -34,49 +28,26 @@ int ConvertOnePlane(const Row<> (&rows)[kRowCount], const ZolvicMat& src, const 
                    dst);
 }
 
-template <typename Cores>
-int ConvertYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                    ZolvicCvtCode code, int bands, CallSite site = {}) {
-  static constexpr Row<const ZolvicMat&, int> kRows[] = {
-      ZOLVIC_CVT_ROW(NV122RGB, "NV12(YUV sep) to RGB", template PlanesToRgb<kNv12, kRgb, kVideo>),
-      ZOLVIC_CVT_ROW(NV212RGB, "NV21(YUV sep) to RGB", template PlanesToRgb<kNv21, kRgb, kVideo>),
-      ZOLVIC_CVT_ROW(NV122RGB_601, "601 NV12(YUV sep) to RGB",
-                     template PlanesToRgb<kNv12, kRgb, kFull>),
-      ZOLVIC_CVT_ROW(NV212RGB_601, "601 NV21(YUV sep) to RGB",
-                     template PlanesToRgb<kNv21, kRgb, kFull>),
-      ZOLVIC_CVT_ROW(NV122BGR_601, "601 NV12(YUV sep) to BGR",
-                     template PlanesToRgb<kNv12, kBgr, kFull>),
-      ZOLVIC_CVT_ROW(NV212BGR_601, "601 NV21(YUV sep) to BGR",
-                     template PlanesToRgb<kNv21, kBgr, kFull>),
-      ZOLVIC_CVT_ROW(NV122BGRGRAY_601, "601 NV12(YUV sep) to BGRGRAY",
-                     template PlanesToRgb<kNv12, kBgrGray, kFull>),
-      ZOLVIC_CVT_ROW(NV212BGRGRAY_601, "601 NV21(YUV sep) to BGRGRAY",
-                     template PlanesToRgb<kNv21, kBgrGray, kFull>),
-  };
+// With the back end's tables of separate-plane kernels.
+template <size_t kRowCount>
+int ConvertYuvToRgb(const Row<const ZolvicMat&, int> (&rows)[kRowCount], const ZolvicMat& y,
+                    const ZolvicMat& uv, const ZolvicMat& rgb, ZolvicCvtCode code, int bands,
+                    CallSite site = {}) {
   ZOLVIC_TRY(CheckImageKind({&y, &rgb}, site));
   ZOLVIC_TRY(Require(y.type() == rgb.type(), "bad mat param", site));
-  return RunKernel(FindRow(kRows, {y.type(), y.layout(), code}), {"get func fail", site}, y, uv,
-                   rgb, bands);
+  return RunKernel(FindRow(rows, {y.type(), y.layout(), code}), {"get func fail", site}, y, uv, rgb,
+                   bands);
 }
 
-template <typename Cores>
-int ConvertRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                    ZolvicCvtCode code, int bands, CallSite site = {}) {
-  static constexpr Row<const ZolvicMat&, int> kRows[] = {
-      ZOLVIC_CVT_ROW(RGB2NV12, "RGB to NV12(YUV sep)", template RgbToPlanes<kRgb, kNv12, kVideo>),
-      ZOLVIC_CVT_ROW(RGB2NV21, "RGB to NV21(YUV sep)", template RgbToPlanes<kRgb, kNv21, kVideo>),
-      ZOLVIC_CVT_ROW(RGB2NV12_601, "601 RGB to NV12(YUV sep)",
-                     template RgbToPlanes<kRgb, kNv12, kFull>),
-      ZOLVIC_CVT_ROW(RGB2NV21_601, "601 RGB to NV21(YUV sep)",
-                     template RgbToPlanes<kRgb, kNv21, kFull>),
-  };
+template <size_t kRowCount>
+int ConvertRgbToYuv(const Row<const ZolvicMat&, int> (&rows)[kRowCount], const ZolvicMat& rgb,
+                    const ZolvicMat& y, const ZolvicMat& uv, ZolvicCvtCode code, int bands,
+                    CallSite site = {}) {
   ZOLVIC_TRY(CheckImageKind({&rgb, &y}, site));
   ZOLVIC_TRY(Require(rgb.type() == y.type(), "bad mat param", site));
-  return RunKernel(FindRow(kRows, {rgb.type(), rgb.layout(), code}), {"get func fail", site}, rgb,
-                   y, uv, bands);
+  return RunKernel(FindRow(rows, {rgb.type(), rgb.layout(), code}), {"get func fail", site}, rgb, y,
+                   uv, bands);
 }
-
-#undef ZOLVIC_CVT_ROW
 
 // `i420_to_p010` is the back end's named kernel over Kernels<Cores>::I420ToP010.
 template <typename Cores, int (*i420_to_p010)(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&,

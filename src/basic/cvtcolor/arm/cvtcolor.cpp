@@ -9,7 +9,8 @@ int YUVSepCvtI420ToP010U16Neon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
   return cvt::Kernels<cvt::NeonCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
 }
 
-using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kI420, cvt::kNv12, cvt::kNv21, cvt::kRgb;
+using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv12, cvt::kNv21,
+    cvt::kRgb, cvt::kVideo;
 
 // The one-plane kernels, each a row of the table below.
 int CvtBgrToI420U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
@@ -126,20 +127,119 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 
 }  // namespace
 
+// The separate-plane kernels, each a row of the tables below; `bands` cuts the rows.
+int YUVSepCvtNv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                             int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(y, uv, rgb, bands);
+}
+
+int YUVSepCvtNv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                             int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(y, uv, rgb, bands);
+}
+
+int YUVSepCvt601Nv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                                int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kFull>(y, uv, rgb, bands);
+}
+
+int YUVSepCvt601Nv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                                int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kFull>(y, uv, rgb, bands);
+}
+
+int YUVSepCvt601Nv12ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                                int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgr, kFull>(y, uv, rgb, bands);
+}
+
+int YUVSepCvt601Nv21ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                                int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgr, kFull>(y, uv, rgb, bands);
+}
+
+int YUVSepCvt601Nv12ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                                    int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(y, uv, rgb,
+                                                                                    bands);
+}
+
+int YUVSepCvt601Nv21ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                                    int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(y, uv, rgb,
+                                                                                    bands);
+}
+
+int YUVSepCvtRgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+                             int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(rgb, y, uv, bands);
+}
+
+int YUVSepCvtRgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+                             int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(rgb, y, uv, bands);
+}
+
+int YUVSepCvt601RgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+                                int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kFull>(rgb, y, uv, bands);
+}
+
+int YUVSepCvt601RgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+                                int bands) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kFull>(rgb, y, uv, bands);
+}
+
+namespace {
+
+using SeparateRow = cvt::Row<const ZolvicMat&, int>;
+
+constexpr SeparateRow kToRgbRows[] = {
+    {cvt::KeysOf(ZOLVIC_CVT_NV122RGB), YUVSepCvtNv12ToRgbU8Neon,
+     "Convert NV12(YUV sep) to RGB neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV212RGB), YUVSepCvtNv21ToRgbU8Neon,
+     "Convert NV21(YUV sep) to RGB neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV122RGB_601), YUVSepCvt601Nv12ToRgbU8Neon,
+     "Convert 601 NV12(YUV sep) to RGB neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV212RGB_601), YUVSepCvt601Nv21ToRgbU8Neon,
+     "Convert 601 NV21(YUV sep) to RGB neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV122BGR_601), YUVSepCvt601Nv12ToBgrU8Neon,
+     "Convert 601 NV12(YUV sep) to BGR neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV212BGR_601), YUVSepCvt601Nv21ToBgrU8Neon,
+     "Convert 601 NV21(YUV sep) to BGR neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV122BGRGRAY_601), YUVSepCvt601Nv12ToBgrgrayU8Neon,
+     "Convert 601 NV12(YUV sep) to BGRGRAY neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_NV212BGRGRAY_601), YUVSepCvt601Nv21ToBgrgrayU8Neon,
+     "Convert 601 NV21(YUV sep) to BGRGRAY neon impl"},
+};
+
+constexpr SeparateRow kToYuvRows[] = {
+    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV12), YUVSepCvtRgbToNv12U8Neon,
+     "Convert RGB to NV12(YUV sep) neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV21), YUVSepCvtRgbToNv21U8Neon,
+     "Convert RGB to NV21(YUV sep) neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV12_601), YUVSepCvt601RgbToNv12U8Neon,
+     "Convert 601 RGB to NV12(YUV sep) neon impl"},
+    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV21_601), YUVSepCvt601RgbToNv21U8Neon,
+     "Convert 601 RGB to NV21(YUV sep) neon impl"},
+};
+
+}  // namespace
+
 int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
   return cvt::ConvertOnePlane(kOnePlaneRows, src, dst, code, {__LINE__, "ZolvicCvtcolorNeon"});
 }
 
 int ZolvicCvtcolorYUVToRGBNeon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                ZolvicCvtCode code, int bands) {
-  return cvt::ConvertYuvToRgb<cvt::NeonCores>(y, uv, rgb, code, bands,
-                                              {__LINE__, "ZolvicCvtcolorYUVToRGBNeon"});
+  return cvt::ConvertYuvToRgb(kToRgbRows, y, uv, rgb, code, bands,
+                              {__LINE__, "ZolvicCvtcolorYUVToRGBNeon"});
 }
 
 int ZolvicCvtcolorRGBToYUVNeon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                ZolvicCvtCode code, int bands) {
-  return cvt::ConvertRgbToYuv<cvt::NeonCores>(rgb, y, uv, code, bands,
-                                              {__LINE__, "ZolvicCvtcolorRGBToYUVNeon"});
+  return cvt::ConvertRgbToYuv(kToYuvRows, rgb, y, uv, code, bands,
+                              {__LINE__, "ZolvicCvtcolorRGBToYUVNeon"});
 }
 
 int ZolvicCvtcolorYUVToYUVNeon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
