@@ -1,4 +1,4 @@
-// The kernel tables, which are the same for the portable and the NEON back end.
+// The dispatch over a back end's colour kernel tables, which each back end owns.
 #pragma once
 
 #include "basic/cvtcolor/cvtcolor.h"
