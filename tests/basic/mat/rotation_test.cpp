@@ -51,6 +51,16 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
     EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
     EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "get func fail")) << reports.Describe();
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
+    // The DSP compares no shapes, so the host does: a quarter turn into the unturned shape.
+    TestMat wide(RandomMat({130, 128}, CV_8U), 0, Memory::kIon),
+        same({130, 128}, CV_8U, 0, Memory::kIon);
+    const stand_in::DspCapture calls;
+    EXPECT_EQ(ZolvicRotationImpl(wide.get(), same.get(), 90, ZOLVIC_IMPL_CDSP), -1);
+    EXPECT_TRUE(
+        reports.Has(-1, "CheckRotationOnDsp", "the size between src and dst should be same!\n"))
+        << reports.Describe();
+    EXPECT_TRUE(calls.Calls().empty());
+    EXPECT_TRUE(same.untouched());
     // Registration comes first, so a heap matrix fails there.
     TestMat heap(RandomMat({128, 128}, CV_8UC2)), turned({128, 128}, CV_8UC2);
     EXPECT_EQ(ZolvicRotationImpl(heap.get(), turned.get(), 90, ZOLVIC_IMPL_CDSP), -1);
