@@ -270,6 +270,22 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
     EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
   }
   EXPECT_TRUE(gray.untouched());
+
+  // A kernel reports under its own name, its back end under the row's.
+  TestMat odd({7, 4}, CV_8UC3), odd_gray({7, 4}, CV_8U);
+  for (const auto& [impl, kernel, row] :
+       {std::tuple{ZOLVIC_IMPL_NONE, "CvtBgrToGrayU8C", "Convert BRG to Gray none impl"},
+        {ZOLVIC_IMPL_NEON, "CvtBgrToGrayU8Neon", "Convert BRG to Gray neon impl"}}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorImpl(odd.get(), odd_gray.get(), ZOLVIC_CVT_BGR2GRAY, impl, nullptr),
+              -1);
+    EXPECT_TRUE(reports.Has(-1, kernel, "width and height need to align to 2\n"))
+        << reports.Describe();
+    EXPECT_TRUE(reports.Has(
+        -1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row))
+        << reports.Describe();
+  }
+  EXPECT_TRUE(odd_gray.untouched());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace zolvic {
 // The 16-bit I420 of separate planes to P010.
 int YUVSepCvtI420ToP010U16Neon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
                                const ZolvicMat& dst_y, const ZolvicMat& dst_uv) {
-  return cvt::Kernels<cvt::NeonCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
+  return cvt::Kernels<cvt::NeonCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv,
+                                                  {__LINE__, "YUVSepCvtI420ToP010U16Neon"});
 }
 
 using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv12, cvt::kNv21,
@@ -14,87 +15,105 @@ using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv1
 
 // The one-plane kernels, each a row of the table below.
 int CvtBgrToI420U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kI420>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kI420>(
+      src, dst, {__LINE__, "CvtBgrToI420U8Neon"});
 }
 
 int CvtBgrToNv12U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kNv12>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kNv12>(
+      src, dst, {__LINE__, "CvtBgrToNv12U8Neon"});
 }
 
 int CvtBgrToNv21U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kNv21>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kBgr, kNv21>(
+      src, dst, {__LINE__, "CvtBgrToNv21U8Neon"});
 }
 
 int CvtRgbToNv12U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kRgb, kNv12>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kRgb, kNv12>(
+      src, dst, {__LINE__, "CvtRgbToNv12U8Neon"});
 }
 
 int CvtRgbToNv21U8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kRgb, kNv21>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToFrame<kRgb, kNv21>(
+      src, dst, {__LINE__, "CvtRgbToNv21U8Neon"});
 }
 
 int CvtBgrToGrayU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::BgrToGray(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::BgrToGray(src, dst, {__LINE__, "CvtBgrToGrayU8Neon"});
 }
 
 int CvtI420ToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kI420, kBgr>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kI420, kBgr>(
+      src, dst, {__LINE__, "CvtI420ToBgrU8Neon"});
 }
 
 int CvtNv12ToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgr>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgr>(
+      src, dst, {__LINE__, "CvtNv12ToBgrU8Neon"});
 }
 
 int CvtNv21ToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgr>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgr>(
+      src, dst, {__LINE__, "CvtNv21ToBgrU8Neon"});
 }
 
 int CvtNv12ToRgbU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kRgb>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kRgb>(
+      src, dst, {__LINE__, "CvtNv12ToRgbU8Neon"});
 }
 
 int CvtNv21ToRgbU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kRgb>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kRgb>(
+      src, dst, {__LINE__, "CvtNv21ToRgbU8Neon"});
 }
 
 int CvtGrayToBgrU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::GrayToBgr(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::GrayToBgr(src, dst, {__LINE__, "CvtGrayToBgrU8Neon"});
 }
 
 int CvtNv21ToBgryU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgrLuma>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgrLuma>(
+      src, dst, {__LINE__, "CvtNv21ToBgryU8Neon"});
 }
 
 int CvtNv12ToBgryU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgrLuma>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgrLuma>(
+      src, dst, {__LINE__, "CvtNv12ToBgryU8Neon"});
 }
 
 int CvtNv12ToBgrgrayU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgrGray>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv12, kBgrGray>(
+      src, dst, {__LINE__, "CvtNv12ToBgrgrayU8Neon"});
 }
 
 int CvtNv21ToBgrgrayU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgrGray>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToRgb<kNv21, kBgrGray>(
+      src, dst, {__LINE__, "CvtNv21ToBgrgrayU8Neon"});
 }
 
 int CvtP010ToNv12U16Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::P010ToNv12(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::P010ToNv12(src, dst, {__LINE__, "CvtP010ToNv12U16Neon"});
 }
 
 int CvtYUV444ToNv12Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template Yuv444ToFrame<kNv12>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template Yuv444ToFrame<kNv12>(
+      src, dst, {__LINE__, "CvtYUV444ToNv12Neon"});
 }
 
 int CvtYUV444ToNv21Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template Yuv444ToFrame<kNv21>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template Yuv444ToFrame<kNv21>(
+      src, dst, {__LINE__, "CvtYUV444ToNv21Neon"});
 }
 
 int CvtNV12ToYUV444Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToYuv444<kNv12>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToYuv444<kNv12>(
+      src, dst, {__LINE__, "CvtNV12ToYUV444Neon"});
 }
 
 int CvtNV21ToYUV444Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::NeonCores>::template FrameToYuv444<kNv21>(src, dst);
+  return cvt::Kernels<cvt::NeonCores>::template FrameToYuv444<kNv21>(
+      src, dst, {__LINE__, "CvtNV21ToYUV444Neon"});
 }
 
 namespace {
@@ -130,64 +149,74 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 // The separate-plane kernels, each a row of the tables below; `bands` cuts the rows.
 int YUVSepCvtNv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(y, uv, rgb, bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv12ToRgbU8Neon"});
 }
 
 int YUVSepCvtNv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(y, uv, rgb, bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv21ToRgbU8Neon"});
 }
 
 int YUVSepCvt601Nv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kFull>(y, uv, rgb, bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToRgbU8Neon"});
 }
 
 int YUVSepCvt601Nv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kFull>(y, uv, rgb, bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToRgbU8Neon"});
 }
 
 int YUVSepCvt601Nv12ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgr, kFull>(y, uv, rgb, bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgr, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrU8Neon"});
 }
 
 int YUVSepCvt601Nv21ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgr, kFull>(y, uv, rgb, bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgr, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrU8Neon"});
 }
 
 int YUVSepCvt601Nv12ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                     int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(y, uv, rgb,
-                                                                                    bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8Neon"});
 }
 
 int YUVSepCvt601Nv21ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                     int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(y, uv, rgb,
-                                                                                    bands);
+  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8Neon"});
 }
 
 int YUVSepCvtRgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(rgb, y, uv, bands);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv12U8Neon"});
 }
 
 int YUVSepCvtRgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(rgb, y, uv, bands);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv21U8Neon"});
 }
 
 int YUVSepCvt601RgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kFull>(rgb, y, uv, bands);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kFull>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv12U8Neon"});
 }
 
 int YUVSepCvt601RgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kFull>(rgb, y, uv, bands);
+  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kFull>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv21U8Neon"});
 }
 
 namespace {

@@ -6,7 +6,8 @@ namespace zolvic {
 // The 16-bit I420 of separate planes to P010.
 int YUVSepCvtI420ToP010U16None(const ZolvicMat& src_y, const ZolvicMat& src_uv,
                                const ZolvicMat& dst_y, const ZolvicMat& dst_uv) {
-  return cvt::Kernels<cvt::PortableCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv);
+  return cvt::Kernels<cvt::PortableCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv,
+                                                      {__LINE__, "YUVSepCvtI420ToP010U16None"});
 }
 
 using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv12, cvt::kNv21,
@@ -14,87 +15,105 @@ using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv1
 
 // The one-plane kernels, each a row of the table below.
 int CvtBgrToI420U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kI420>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kI420>(
+      src, dst, {__LINE__, "CvtBgrToI420U8C"});
 }
 
 int CvtBgrToNv12U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv12>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv12>(
+      src, dst, {__LINE__, "CvtBgrToNv12U8C"});
 }
 
 int CvtBgrToNv21U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv21>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv21>(
+      src, dst, {__LINE__, "CvtBgrToNv21U8C"});
 }
 
 int CvtRgbToNv12U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv12>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv12>(
+      src, dst, {__LINE__, "CvtRgbToNv12U8C"});
 }
 
 int CvtRgbToNv21U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv21>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv21>(
+      src, dst, {__LINE__, "CvtRgbToNv21U8C"});
 }
 
 int CvtBgrToGrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::BgrToGray(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::BgrToGray(src, dst, {__LINE__, "CvtBgrToGrayU8C"});
 }
 
 int CvtI420ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kI420, kBgr>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kI420, kBgr>(
+      src, dst, {__LINE__, "CvtI420ToBgrU8C"});
 }
 
 int CvtNv12ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgr>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgr>(
+      src, dst, {__LINE__, "CvtNv12ToBgrU8C"});
 }
 
 int CvtNv21ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgr>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgr>(
+      src, dst, {__LINE__, "CvtNv21ToBgrU8C"});
 }
 
 int CvtNv12ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kRgb>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kRgb>(
+      src, dst, {__LINE__, "CvtNv12ToRgbU8C"});
 }
 
 int CvtNv21ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kRgb>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kRgb>(
+      src, dst, {__LINE__, "CvtNv21ToRgbU8C"});
 }
 
 int CvtGrayToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::GrayToBgr(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::GrayToBgr(src, dst, {__LINE__, "CvtGrayToBgrU8C"});
 }
 
 int CvtNv21ToBgryU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrLuma>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrLuma>(
+      src, dst, {__LINE__, "CvtNv21ToBgryU8C"});
 }
 
 int CvtNv12ToBgryU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrLuma>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrLuma>(
+      src, dst, {__LINE__, "CvtNv12ToBgryU8C"});
 }
 
 int CvtNv12ToBgrgrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrGray>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrGray>(
+      src, dst, {__LINE__, "CvtNv12ToBgrgrayU8C"});
 }
 
 int CvtNv21ToBgrgrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrGray>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrGray>(
+      src, dst, {__LINE__, "CvtNv21ToBgrgrayU8C"});
 }
 
 int CvtP010ToNv12U16C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::P010ToNv12(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::P010ToNv12(src, dst, {__LINE__, "CvtP010ToNv12U16C"});
 }
 
 int CvtYUV444ToNv12None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv12>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv12>(
+      src, dst, {__LINE__, "CvtYUV444ToNv12None"});
 }
 
 int CvtYUV444ToNv21None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv21>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv21>(
+      src, dst, {__LINE__, "CvtYUV444ToNv21None"});
 }
 
 int CvtNV12ToYUV444None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv12>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv12>(
+      src, dst, {__LINE__, "CvtNV12ToYUV444None"});
 }
 
 int CvtNV21ToYUV444None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv21>(src, dst);
+  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv21>(
+      src, dst, {__LINE__, "CvtNV21ToYUV444None"});
 }
 
 namespace {
@@ -130,74 +149,74 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 // The separate-plane kernels, each a row of the tables below; `bands` cuts the rows.
 int YUVSepCvtNv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                           int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(y, uv, rgb,
-                                                                                     bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv12ToRgbU8C"});
 }
 
 int YUVSepCvtNv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                           int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(y, uv, rgb,
-                                                                                     bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv21ToRgbU8C"});
 }
 
 int YUVSepCvt601Nv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kRgb, kFull>(y, uv, rgb,
-                                                                                    bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kRgb, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToRgbU8C"});
 }
 
 int YUVSepCvt601Nv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kRgb, kFull>(y, uv, rgb,
-                                                                                    bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kRgb, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToRgbU8C"});
 }
 
 int YUVSepCvt601Nv12ToBgrU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kBgr, kFull>(y, uv, rgb,
-                                                                                    bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kBgr, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrU8C"});
 }
 
 int YUVSepCvt601Nv21ToBgrU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kBgr, kFull>(y, uv, rgb,
-                                                                                    bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kBgr, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrU8C"});
 }
 
 int YUVSepCvt601Nv12ToBgrgrayU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                  int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(y, uv, rgb,
-                                                                                        bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8C"});
 }
 
 int YUVSepCvt601Nv21ToBgrgrayU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                  int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(y, uv, rgb,
-                                                                                        bands);
+  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(
+      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8C"});
 }
 
 int YUVSepCvtRgbToNv12U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                           int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(rgb, y, uv,
-                                                                                     bands);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv12U8C"});
 }
 
 int YUVSepCvtRgbToNv21U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                           int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(rgb, y, uv,
-                                                                                     bands);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv21U8C"});
 }
 
 int YUVSepCvt601RgbToNv12U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv12, kFull>(rgb, y, uv,
-                                                                                    bands);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv12, kFull>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv12U8C"});
 }
 
 int YUVSepCvt601RgbToNv21U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv21, kFull>(rgb, y, uv,
-                                                                                    bands);
+  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv21, kFull>(
+      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv21U8C"});
 }
 
 namespace {
