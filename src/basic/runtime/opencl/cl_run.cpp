@@ -43,6 +43,21 @@ int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site) {
   return Fail(ZOLVIC_ERR_BAD_OP, "tune mode must enable profiling", site);
 }
 
+int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                    uint32_t tune, const void* param, uint64_t width, CallSite site) {
+  if (!engine || !kernel || !out) return FailNull(site);
+  if (param) {
+    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, param), "ZolvicGetLwsWithParam fail",
+                     site);
+  }
+  uint64_t limit = 0;
+  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
+                       "ZolvicClGetKernelWorkGroupSize fail", site));
+  const uint64_t wide = std::clamp<uint64_t>(limit, 1, width);
+  *out = {2, {static_cast<size_t>(wide), static_cast<size_t>(std::max<uint64_t>(limit / wide, 1))}};
+  return ZOLVIC_OK;
+}
+
 template <typename Step>
 int ClRun::Attempt(const Step& step) {
   if (status_ == ZOLVIC_OK && Guarded(step) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
@@ -77,10 +92,32 @@ int ClRun::HandOver(const ZolvicMat& mat) {
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                       std::initializer_list<ZolvicClKernelArg> args) {
   if (global.w < 1 || global.h < 1) return status_;
-  return Attempt([&] { return CheckStep(RunKernel(desc, global, local, args), desc.kernel); });
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) {
+    items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
+    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
+  };
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
 }
 
-int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) {
+    ZOLVIC_TRY(
+        CheckStep(row.get_gws(engine_, &kernel, &sized, &items), "SetKernelGlobalWorkSize fail"));
+    return CheckStep(row.get_lws(engine_, &kernel, &group, tune_, tune_param_),
+                     "SetKernelLocalWorkSize fail");
+  };
+  return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+}
+
+int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+}
+
+int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                      const ClKernelArgs& args) const {
   Launched launched{engine_};
   ZolvicClKernel& kernel = launched.kernel;
@@ -89,9 +126,9 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSi
   ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel), "ZolvicInitClKernel fail"));
   ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args), "ZolvicSetClKernelArg fail"));
 
-  ZolvicClWorkSize items{2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
-  ZolvicClWorkSize group{};
-  ZOLVIC_TRY(CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail"));
+  ZolvicClWorkSize items{}, group{};
+  ZOLVIC_TRY(sizes(kernel, items, group));
+  if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
   ZOLVIC_TRY(CheckStep(
       ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &launched.event),
       "ZolvicRunClKernel fail"));
