@@ -100,9 +100,13 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSi
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
   }
 
-  if (!tune_ || !IsTimed(desc, engine_)) return ZOLVIC_OK;
-  float times[3];
-  ZOLVIC_TRY(ZolvicGetClEventProfiling(engine_, &kernel, &launched.event, times, /*print=*/0));
+  // A timed kernel logs its times at debug level on every run, whatever becomes of them.
+  if (!IsTimed(desc, engine_)) return ZOLVIC_OK;
+  float times[3] = {};
+  const int timed =
+      ZolvicGetClEventProfiling(engine_, &kernel, &launched.event, times, /*print=*/1);
+  if (!tune_) return ZOLVIC_OK;
+  ZOLVIC_TRY(timed);
   auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);
   return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times),
                    "ZolvicUpdateTuneParam kernel fail");
