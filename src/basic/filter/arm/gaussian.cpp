@@ -77,9 +77,11 @@ int SlideBands(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel, int ba
 }
 
 template <int kSize>
-int Blur(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y,
-         int bands) {
-  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));
+int Blur(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, float sigma_x, float sigma_y,
+         int bands, CallSite site) {
+  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
+  const auto src = PlaneOf<const uint8_t>(src_mat);
+  const auto dst = PlaneOf<uint8_t>(dst_mat);
   const float sigma = SnapSigma(sigma_x, sigma_y);
   if constexpr (kSize <= 5) {
     if (sigma <= 0) return SlideBands(src, dst, BinomialNeon<kSize>(), bands);
@@ -87,10 +89,25 @@ int Blur(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, fl
   return SlideBands(src, dst, GaussianNeon<kSize>(sigma), bands);
 }
 
+int Gaussian3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
+                        int bands) {
+  return Blur<3>(src, dst, sigma_x, sigma_y, bands, {});
+}
+
+int Gaussian5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
+                        int bands) {
+  return Blur<5>(src, dst, sigma_x, sigma_y, bands, {});
+}
+
+int Gaussian7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
+                        int bands) {
+  return Blur<7>(src, dst, sigma_x, sigma_y, bands, {});
+}
+
 constexpr FilterRow<float, float, int> kRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<Blur<3>>, "Gaussian3x3 neon impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<Blur<5>>, "Gaussian5x5 neon impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<Blur<7>>, "Gaussian7x7 neon impl"},
+    {FilterKeys<uint8_t>(3), Gaussian3x3NeonU8C1, "Gaussian3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), Gaussian5x5NeonU8C1, "Gaussian5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), Gaussian7x7NeonU8C1, "Gaussian7x7 neon impl"},
 };
 
 }  // namespace

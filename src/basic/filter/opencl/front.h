@@ -21,8 +21,10 @@ inline int StepOf(const ZolvicMat& mat) { return mat.pitch / ElemBytes(mat.elem_
 template <typename Row, typename... Args>
 int RunClFilter(FilterCall call, ZolvicSize least, const Row* row, Args... args) {
   if (row) {
-    ZOLVIC_TRY(Require(call.src.width() >= least.w && call.src.height() >= least.h));
-    ZOLVIC_TRY(Require(call.radius > 0 || !Overlap(call.src, call.dst)));
+    ZOLVIC_TRY(Require(call.src.width() >= least.w && call.src.height() >= least.h, "bad mat param",
+                       call.site));
+    ZOLVIC_TRY(
+        Require(call.radius > 0 || !Overlap(call.src, call.dst), "bad mat param", call.site));
   }
   call.on_device = true;
   return RunFilter(call, row, args...);
