@@ -224,6 +224,61 @@ TEST_F(ResizeTest, NeonAreaEnlargesTheUpperLanesOf16BitBlocksDownFirst) {
   }
 }
 
+// Bilinear F32 enlargement by whole quarters or eighths and one scaling, pixel by pixel.
+cv::Mat EnlargedByWholeParts(const cv::Mat_<float>& s, int factor) {
+  const int ws = s.cols, hs = s.rows, wd = ws * factor, hd = hs * factor;
+  const auto h = [&](int r, int x) -> float {
+    const int edge = factor / 2;
+    if (x < edge) return static_cast<float>(2 * factor) * s(r, 0);
+    if (x >= wd - edge) return static_cast<float>(2 * factor) * s(r, ws - 1);
+    const int i = (x - edge) / factor, m = (x - edge) % factor;
+    const float a = s(r, i), b = s(r, i + 1);
+    if (factor == 2) {
+      if (r == 0) return m == 0 ? std::fma(a, 3.0F, b) : std::fma(b, 3.0F, a);
+      const float three_a = 3 * a, three_b = 3 * b;
+      return m == 0 ? b + three_a : three_b + a;
+    }
+    const float five_a = 5 * a, three_a = 3 * a;
+    const float parts[] = {std::fma(a, 7.0F, b), std::fma(b, 3.0F, five_a),
+                           std::fma(b, 5.0F, three_a), std::fma(b, 7.0F, a)};
+    return parts[m];
+  };
+  cv::Mat_<float> out(hd, wd);
+  for (int y = 0; y < hd; ++y) {
+    for (int x = 0; x < wd; ++x) {
+      const int edge = factor / 2;
+      const float scale = factor == 2 ? 0.25F : 0.125F;
+      if (y < edge) {
+        out(y, x) = h(0, x) * scale;
+      } else if (y >= hd - edge) {
+        out(y, x) = h(hs - 1, x) * scale;
+      } else {
+        const int k = (y - edge) / factor, j = (y - edge) % factor;
+        const float u = h(k, x), d = h(k + 1, x);
+        const float five_u = 5 * u, three_u = 3 * u;
+        const float doubled[] = {std::fma(u, 3.0F, d) * 0.0625F, std::fma(d, 3.0F, u) * 0.0625F};
+        const float quadrupled[] = {
+            std::fma(u, 7.0F, d) * 0.015625F, std::fma(d, 3.0F, five_u) * 0.015625F,
+            std::fma(d, 5.0F, three_u) * 0.015625F, std::fma(d, 7.0F, u) * 0.015625F};
+        out(y, x) = factor == 2 ? doubled[j] : quadrupled[j];
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(ResizeTest, PortableF32EnlargementWeighsByWholePartsAsNeonOnNarrowRows) {
+  for (const int factor : {2, 4}) {
+    for (const cv::Size from : {cv::Size(1, 1), {2, 3}, {4, 2}, {7, 5}, {16, 3}}) {
+      const cv::Mat input = RandomMat(from, CV_32F, -1000, 2000);
+      const cv::Mat expected = EnlargedByWholeParts(input, factor);
+      Impls impls = {ZOLVIC_IMPL_NONE};
+      if (from.width <= 4) impls.push_back(ZOLVIC_IMPL_NEON);
+      ExpectResize(impls, ZOLVIC_RESIZE_BILINEAR, input, expected);
+    }
+  }
+}
+
 TEST_F(ResizeTest, AreaServesAxesBeyond16Bits) {
   for (const auto [from, to] : {Scaling{{70002, 1}, {23334, 1}}, {{1, 70002}, {1, 35001}}}) {
     const cv::Mat input = RandomMat(from, CV_8U);
