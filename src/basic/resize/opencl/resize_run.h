@@ -35,7 +35,7 @@ inline ClScaling ScalingOf(const ZolvicMat& src, const ZolvicMat& dst) {
 class ResizeRun {
  public:
   ResizeRun(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param)
-      : tune_(tune), run_(tune, tune_param), in_(run_.Read(src)), out_(run_.Write(dst)) {}
+      : tune_(tune), run_(tune, tune_param), in_(run_.ReadWrite(src)), out_(run_.ReadWrite(dst)) {}
 
   // The kernel's arguments are the two buffers, then `args`.
   template <typename... Args>
