@@ -18,6 +18,8 @@ using GpuReportsTest = EngineTest;
 
 constexpr float kValue[4] = {9, 0, 0, 0};
 
+using Expected = std::vector<std::tuple<int, const char*, const char*>>;
+
 struct Case {
   const char* what;
   std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
@@ -139,6 +141,65 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
     if (!c.pool) {
       ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
     }
+  }
+}
+
+// The runners of the pairs report which kernel failed; the entries add the row's name.
+TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
+  const struct {
+    const char* what;
+    int nth_launch;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int dst_type;
+    Expected reports;
+  } cases[] = {
+      {"box remainder",
+       2,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_8U,
+       {{-1, "BoxFilter3x3U8C1ClKernelRun", "Boxfilter3x3KernelRemRun fail"},
+        {-1, "ZolvicBoxFilterOpencl", "BoxFilter3x3penclU8C1"}}},
+      {"Gaussian main",
+       1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicGaussianBlurImpl(src, dst, 5, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu,
+                                       nullptr);
+       },
+       CV_8U,
+       {{-1, "Gaussian5x5U8C1ClKernelRun", "Gaussian5x5Kernel8x1Run fail"},
+        {-1, "ZolvicGaussianBlurOpencl", "Gaussian5x5 u8c1 opencl impl"}}},
+      {"Laplacian remainder",
+       2,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianImpl(src, dst, 7, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_32S,
+       {{-1, "Laplacian7x7U8C1ClKernelRun", "Laplacian7x7KernelRemRun fail"},
+        {-1, "ZolvicLaplacianOpencl", "Laplacian7x7 opencl impl"}}},
+      {"Laplacian main",
+       1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_16S,
+       {{-1, "Laplacian3x3U8C1ClKernelRun", "Laplacian3x3Kernel8x4Run fail"},
+        {-1, "ZolvicLaplacianOpencl", "Laplacian1x1 opencl impl"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon),
+        dst({29, 13}, c.dst_type, 0, Memory::kIon);
+    const Reports reports;
+    stand_in::FailClCall(c.nth_launch, "clEnqueueNDRangeKernel");
+    EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
+    stand_in::FailClCall(0);
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+    EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_OK);
   }
 }
 

@@ -14,34 +14,53 @@ namespace {
 
 constexpr KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7x7", 3)};
 
-// The sizes 3 to 7 read a bordered copy.
+#define GAUSSIAN_KERNEL_RUN(name)                                                               \
+  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,                \
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {            \
+    return PairKernelRun(                                                                       \
+        run, desc, args, src, dst, x_rem_start, which,                                          \
+        {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail"}, \
+        {});                                                                                    \
+  }
+GAUSSIAN_KERNEL_RUN(Gaussian3x3KernelRun)
+GAUSSIAN_KERNEL_RUN(Gaussian5x5KernelRun)
+GAUSSIAN_KERNEL_RUN(Gaussian7x7KernelRun)
+#undef GAUSSIAN_KERNEL_RUN
+
+// The sizes 3 to 7 read a bordered copy. A failed remainder has no text of its own.
 template <int kSize>
-int BlurBordered(const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param,
-                 float sigma_x, float sigma_y, CallSite site) {
-  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
-  const Gaussian<kSize> gaussian(sigma_x);
+int GaussianRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
+                const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma,
+                OneKernelRun* kernel_run, const char* main_fail, CallSite site) {
+  const Gaussian<kSize> gaussian(sigma);
   cl_float8 taps = {};
   std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, taps.s);
-  return RunPair(kPairs[kSize / 2 - 1], *src, *dst, {tune, tune_param}, taps);
+  return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run, {main_fail, nullptr},
+                 site, taps);
 }
 
-int Gaussian3x3OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/,
-                          int tune, void* tune_param, float sigma_x, float sigma_y,
-                          const float* /*border_value*/) {
-  return BlurBordered<3>(src, dst, tune, tune_param, sigma_x, sigma_y, {});
-}
+#define GAUSSIAN_RUNNER(name, size, kernel_run)                                                   \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,                   \
+           const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma) { \
+    return GaussianRun<size>(main, remainder, src, dst, tune, tune_param, sigma, kernel_run,      \
+                             "Gaussian" #size "x" #size "Kernel8x1Run fail", {});                 \
+  }
+GAUSSIAN_RUNNER(Gaussian3x3U8C1ClKernelRun, 3, Gaussian3x3KernelRun)
+GAUSSIAN_RUNNER(Gaussian5x5U8C1ClKernelRun, 5, Gaussian5x5KernelRun)
+GAUSSIAN_RUNNER(Gaussian7x7U8C1ClKernelRun, 7, Gaussian7x7KernelRun)
+#undef GAUSSIAN_RUNNER
 
-int Gaussian5x5OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/,
-                          int tune, void* tune_param, float sigma_x, float sigma_y,
-                          const float* /*border_value*/) {
-  return BlurBordered<5>(src, dst, tune, tune_param, sigma_x, sigma_y, {});
-}
-
-int Gaussian7x7OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/,
-                          int tune, void* tune_param, float sigma_x, float sigma_y,
-                          const float* /*border_value*/) {
-  return BlurBordered<7>(src, dst, tune, tune_param, sigma_x, sigma_y, {});
-}
+#define GAUSSIAN_ROW(name, size, runner)                                                      \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/, int tune, \
+           void* tune_param, float sigma_x, float sigma_y, const float* /*border_value*/) {   \
+    ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));                                                \
+    const KernelPair& pair = kPairs[size / 2 - 1];                                            \
+    return runner(&pair.main, &pair.remainder, src, dst, tune, tune_param, sigma_x);          \
+  }
+GAUSSIAN_ROW(Gaussian3x3OpenclU8C1, 3, Gaussian3x3U8C1ClKernelRun)
+GAUSSIAN_ROW(Gaussian5x5OpenclU8C1, 5, Gaussian5x5U8C1ClKernelRun)
+GAUSSIAN_ROW(Gaussian7x7OpenclU8C1, 7, Gaussian7x7U8C1ClKernelRun)
+#undef GAUSSIAN_ROW
 
 // A runner as the table's kernels take it: on the matrices that the front hands over.
 template <auto kRunner>

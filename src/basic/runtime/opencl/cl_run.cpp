@@ -74,6 +74,11 @@ int ClRun::HandOver(const ZolvicMat& mat) {
   return CheckStep(status, "ZolvicUnmapClMat fail");
 }
 
+int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+                       const ClKernelArgs& args) {
+  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel); });
+}
+
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                       std::initializer_list<ZolvicClKernelArg> args) {
   if (global.w < 1 || global.h < 1) return status_;
@@ -92,10 +97,31 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSi
   ZolvicClWorkSize items{2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
   ZolvicClWorkSize group{};
   ZOLVIC_TRY(CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail"));
-  ZOLVIC_TRY(CheckStep(
-      ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &launched.event),
-      "ZolvicRunClKernel fail"));
-  if (ZolvicWaitClEvent(engine_, &launched.event) != ZOLVIC_OK) {
+  return Enqueue(desc, kernel, launched.event, args, items, group);
+}
+
+int ClRun::RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+                    const ClKernelArgs& args) const {
+  Launched launched{engine_};
+  ZolvicClKernel& kernel = launched.kernel;
+  std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
+  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel), "ZolvicInitClKernel fail"));
+  ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args), "ZolvicSetClKernelArg fail"));
+
+  ZolvicClWorkSize items{}, group{};
+  ZOLVIC_TRY(CheckStep(sizers.global(engine_, &kernel, &items), sizers.global_fail, sizers.site));
+  if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
+  ZOLVIC_TRY(CheckStep(sizers.local(engine_, &kernel, &group, tune_, tune_param_),
+                       sizers.local_fail, sizers.site));
+  return Enqueue(desc, kernel, launched.event, args, items, group);
+}
+
+int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+                   const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group) const {
+  ZOLVIC_TRY(CheckStep(ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &event),
+                       "ZolvicRunClKernel fail"));
+  if (ZolvicWaitClEvent(engine_, &event) != ZOLVIC_OK) {
     clFinish(engine_->queue.queue);  // The caller is about to free what the kernel may still use.
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
   }
@@ -103,8 +129,7 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSi
   // A timed kernel logs its times at debug level on every run, whatever becomes of them.
   if (!IsTimed(desc, engine_)) return ZOLVIC_OK;
   float times[3] = {};
-  const int timed =
-      ZolvicGetClEventProfiling(engine_, &kernel, &launched.event, times, /*print=*/1);
+  const int timed = ZolvicGetClEventProfiling(engine_, &kernel, &event, times, /*print=*/1);
   if (!tune_) return ZOLVIC_OK;
   ZOLVIC_TRY(timed);
   auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);

@@ -15,6 +15,7 @@
 
 #include "basic/runtime/opencl/buffer.h"
 #include "basic/runtime/opencl/tuning.h"
+#include "basic/utils/function_ref.h"
 
 namespace zolvic {
 
@@ -29,6 +30,17 @@ struct ZolvicClKernelDesc {
 
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
 inline constexpr int kFillGroup = 0;
+
+// Work sizes that a back end's own functions give for a kernel once it exists, each with the text
+// that reports its failure. A global size with a dimension of 0 runs nothing.
+struct ClSizers {
+  FunctionRef<int(ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize*)> global;
+  int (*local)(ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize*, int tune,
+               void* tune_param);
+  const char* global_fail;
+  const char* local_fail;
+  CallSite site;  // Of the function whose sizes these are, for their reports.
+};
 
 // -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
 int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site = {});
@@ -57,6 +69,12 @@ class ClRun {
     return LaunchWith(desc, global, local, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
+  // The same with the arguments as a list and the work sizes from `sizers`.
+  int LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers, const ClKernelArgs& args);
+
+  int tune() const { return tune_; }
+  void* tune_param() const { return tune_param_; }
+
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
   int Finish();
 
@@ -67,6 +85,10 @@ class ClRun {
                  std::initializer_list<ZolvicClKernelArg> args);
   int RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                 const ClKernelArgs& args) const;
+  int RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+               const ClKernelArgs& args) const;
+  int Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+              const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group) const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                       ZolvicClWorkSize& local) const;
 
