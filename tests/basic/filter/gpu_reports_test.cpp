@@ -3,6 +3,7 @@
 #include <adreno/adreno_stand_in.h>
 #include <android/log_stand_in.h>
 
+#include "basic/filter/back_ends.h"
 #include "basic/filter/opencl/gaussian_large.h"
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
@@ -46,6 +47,14 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   const auto rep9 = blur(Gaussian9x9OpenclU8C1, ZOLVIC_BORDER_REPLICATE);
   const auto rep11 = blur(Gaussian11x11OpenclU8C1, ZOLVIC_BORDER_REPLICATE);
   const Case cases[] = {
+      {"Filter2D without taps",
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicFilter2DOpencl(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0,
+                                     nullptr);
+       },
+       true,
+       -5,
+       {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
       {"null",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian9x9OpenclU8C1(src, nullptr, ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
