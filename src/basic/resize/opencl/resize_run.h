@@ -32,6 +32,10 @@ inline ClScaling ScalingOf(const ZolvicMat& src, const ZolvicMat& dst) {
           dst.pitch / ElemBytes(dst.elem_type)};
 }
 
+// Writes the matrix's width by its height, or -4 for a null pointer.
+int ResizeClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                   ZolvicClWorkSize* out);
+
 class ResizeRun {
  public:
   ResizeRun(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param)
