@@ -12,9 +12,10 @@ struct Program {
   ClLocalSizeFunc* local_size;
 };
 
-#define FILTER2D(size, radius, pixels)                                        \
-  {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl", 1,   \
-   "-DMAIN=filter2du8c1_" size "_cl -DRADIUS=" #radius " -DPIXELS=" #pixels}, \
+#define FILTER2D(size, radius, pixels)                                                    \
+  {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl", 1,               \
+   "-DMAIN=filter2du8c1_" size "_cl -DROW_LEFT_CAL=RowLeftCal_" size " -DRADIUS=" #radius \
+   " -DPIXELS=" #pixels},                                                                 \
       pixels
 
 const Program kPrograms[] = {
@@ -41,13 +42,15 @@ int Correlate(const Program* program, const ZolvicMat* src_mat, const ZolvicMat*
   const cl_mem in = run.ReadWrite(src);
   const cl_mem out = run.ReadWrite(dst);
   const cl_mem fixed_taps = run.ReadWrite(*taps);
-  const int src_pitch = src.pitch, dst_pitch = dst.pitch, width = dst.width(),
-            height = dst.height();
-  const ClKernelArgs args = {ArgOf(in),        ArgOf(out),   ArgOf(fixed_taps), ArgOf(src_pitch),
-                             ArgOf(dst_pitch), ArgOf(width), ArgOf(height)};
+  // The blocks of `pixels` columns, and the columns left after them.
+  const int src_align = src.pitch, dst_align = dst.pitch, height = src.height();
+  const int pixels = program->pixels, width = dst.width();
+  const int dst_row_left = width % pixels, dst_row_res_id = width / pixels - 1;
+  const ClKernelArgs args = {
+      ArgOf(in),        ArgOf(out),          ArgOf(fixed_taps),     ArgOf(src_align),
+      ArgOf(dst_align), ArgOf(dst_row_left), ArgOf(dst_row_res_id), ArgOf(height)};
   const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* sizes) {
-    *sizes = {
-        2, {static_cast<size_t>(DivideUp(width, program->pixels)), static_cast<size_t>(height), 0}};
+    *sizes = {2, {static_cast<size_t>(width / pixels + 1), static_cast<size_t>(dst.height()), 0}};
     return ZOLVIC_OK;
   };
   run.LaunchSized(
