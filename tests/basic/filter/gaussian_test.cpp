@@ -16,38 +16,6 @@ cv::Mat Blurred(const FilterCase& c, const std::vector<double>& taps) {
   });
 }
 
-// The large OpenCL blurs' reading of a constant border: outside rows hold the low 8 bits of the
-// value's whole part, outside columns sum to S times the value in single precision. `taps` run
-// from the centre outwards; the sums wrap as 32-bit unsigned integers.
-cv::Mat FramedByTheGpu(const cv::Mat& src, const std::vector<double>& taps, float value) {
-  const int r = static_cast<int>(taps.size()) - 1;
-  std::vector<uint32_t> t;
-  for (int d = -r; d <= r; ++d) t.push_back(static_cast<uint32_t>(taps[std::abs(d)]));
-  uint32_t s = 0;
-  for (const uint32_t tap : t) s += tap;
-  const auto row_byte = static_cast<uint8_t>(static_cast<int64_t>(std::trunc(value)) & 0xFF);
-  const float column_product = static_cast<float>(s) * value;
-  const auto column_sum = column_product <= 0 ? 0U : static_cast<uint32_t>(column_product);
-  const auto pixel = [&](int y, int x) -> uint32_t {
-    return y < 0 || y >= src.rows ? row_byte : src.at<uint8_t>(y, x);
-  };
-  const auto down = [&](int y, int x) {
-    if (x < 0 || x >= src.cols) return column_sum;
-    uint32_t sum = 0;
-    for (int d = -r; d <= r; ++d) sum += t[d + r] * pixel(y + d, x);
-    return sum;
-  };
-  cv::Mat out(src.size(), CV_8U);
-  for (int y = 0; y < src.rows; ++y) {
-    for (int x = 0; x < src.cols; ++x) {
-      uint32_t sum = 32768;
-      for (int d = -r; d <= r; ++d) sum += t[d + r] * down(y, x + d);
-      out.at<uint8_t>(y, x) = static_cast<uint8_t>(std::min<uint32_t>(sum >> 16, 255));
-    }
-  }
-  return out;
-}
-
 TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
   const struct {
     float sigma;
@@ -92,6 +60,38 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
 }
 
 #if ZOLVIC_TEST_OPENCL
+
+// The large OpenCL blurs' reading of a constant border: outside rows hold the low 8 bits of the
+// value's whole part, outside columns sum to S times the value in single precision. `taps` run
+// from the centre outwards; the sums wrap as 32-bit unsigned integers.
+cv::Mat FramedByTheGpu(const cv::Mat& src, const std::vector<double>& taps, float value) {
+  const int r = static_cast<int>(taps.size()) - 1;
+  std::vector<uint32_t> t;
+  for (int d = -r; d <= r; ++d) t.push_back(static_cast<uint32_t>(taps[std::abs(d)]));
+  uint32_t s = 0;
+  for (const uint32_t tap : t) s += tap;
+  const auto row_byte = static_cast<uint8_t>(static_cast<int64_t>(std::trunc(value)) & 0xFF);
+  const float column_product = static_cast<float>(s) * value;
+  const auto column_sum = column_product <= 0 ? 0U : static_cast<uint32_t>(column_product);
+  const auto pixel = [&](int y, int x) -> uint32_t {
+    return y < 0 || y >= src.rows ? row_byte : src.at<uint8_t>(y, x);
+  };
+  const auto down = [&](int y, int x) {
+    if (x < 0 || x >= src.cols) return column_sum;
+    uint32_t sum = 0;
+    for (int d = -r; d <= r; ++d) sum += t[d + r] * pixel(y + d, x);
+    return sum;
+  };
+  cv::Mat out(src.size(), CV_8U);
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      uint32_t sum = 32768;
+      for (int d = -r; d <= r; ++d) sum += t[d + r] * down(y, x + d);
+      out.at<uint8_t>(y, x) = static_cast<uint8_t>(std::min<uint32_t>(sum >> 16, 255));
+    }
+  }
+  return out;
+}
 
 // Frame and interior, on the pool and without it, against a brute-force reading.
 TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduct) {

@@ -1,4 +1,6 @@
 // What the resizes report when they refuse: status, function name and text of each report.
+#include <adreno/adreno_stand_in.h>
+
 #include "basic/resize/oracle.h"
 #include "support/report_seam.h"
 
@@ -23,11 +25,6 @@ TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
   const auto norm = [](int method, int impl) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
       return ZolvicResizeNormImpl(src, dst, method, 255, impl, nullptr);
-    };
-  };
-  const auto resize = [](int method, int impl) {
-    return [=](ZolvicMat* src, ZolvicMat* dst) {
-      return ZolvicResizeImpl(src, dst, method, impl, nullptr);
     };
   };
   std::vector<Case> cases = {
@@ -61,6 +58,11 @@ TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
        {{-1, "ZolvicResizeNormNone", "get func fail"}}},
   };
 #if ZOLVIC_TEST_OPENCL
+  const auto resize = [](int method, int impl) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      return ZolvicResizeImpl(src, dst, method, impl, nullptr);
+    };
+  };
   const std::vector<Case> gpu = {
       {"bilinear F32 on the GPU",
        CV_32F,

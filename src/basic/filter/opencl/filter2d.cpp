@@ -53,10 +53,10 @@ int Correlate(const Program* program, const ZolvicMat* src_mat, const ZolvicMat*
     *sizes = {2, {static_cast<size_t>(width / pixels + 1), static_cast<size_t>(dst.height()), 0}};
     return ZOLVIC_OK;
   };
-  run.LaunchSized(
-      program->desc,
-      {global, program->local_size, "SetKernelWorkSize fail", "SetKernelWorkSize fail", site},
-      args);
+  run.LaunchSized(program->desc,
+                  {global, program->local_size, "SetKernelWorkSize fail", "SetKernelWorkSize fail",
+                   site, "ZolvicUpdateTuneParam fail"},
+                  args);
   return run.Finish();
 }
 

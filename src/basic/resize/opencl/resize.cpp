@@ -75,7 +75,7 @@ int ResizeBnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* t
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ResizeRun run(src, dst, tune, tune_param);
   const int status = LaunchBilinear(run, ScalingOf(src, dst), src);
-  return run.Finish(status, "resize bn fail");
+  return run.Finish(status, "resize bn fail", {}, "ZolvicUnmaplMat fail");
 }
 
 struct NearestRow {
@@ -96,7 +96,7 @@ int ResizeNnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* t
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   ResizeRun run(src, dst, tune, tune_param);
   return run.Finish(ResizeNnClKernelRun(run, ScalingOf(src, dst), row->desc, row->group),
-                    "Resize NN fail");
+                    "Resize NN fail", {}, "ZolvicUnmapClMat fail");
 }
 
 int ResizeNormNnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param,

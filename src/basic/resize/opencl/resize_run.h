@@ -68,8 +68,9 @@ class ResizeRun {
   }
 
   // Gives the matrices back to the host. `status` is that of the launches.
-  int Finish(int status, const char* failure, CallSite site = {}) {
-    return CheckStep(status | run_.Finish(), failure, site);
+  int Finish(int status, const char* failure, CallSite site = {},
+             const char* map_fail = "ZolvicMapClMat fail") {
+    return CheckStep(status | run_.Finish(map_fail), failure, site);
   }
 
  private:

@@ -114,11 +114,12 @@ int ClRun::RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
   if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
   ZOLVIC_TRY(CheckStep(sizers.local(engine_, &kernel, &group, tune_, tune_param_),
                        sizers.local_fail, sizers.site));
-  return Enqueue(desc, kernel, launched.event, args, items, group);
+  return Enqueue(desc, kernel, launched.event, args, items, group, sizers.tune_fail);
 }
 
 int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
-                   const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group) const {
+                   const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
+                   const char* tune_fail) const {
   ZOLVIC_TRY(CheckStep(ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &event),
                        "ZolvicRunClKernel fail"));
   if (ZolvicWaitClEvent(engine_, &event) != ZOLVIC_OK) {
@@ -133,8 +134,7 @@ int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, Zolvi
   if (!tune_) return ZOLVIC_OK;
   ZOLVIC_TRY(timed);
   auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);
-  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times),
-                   "ZolvicUpdateTuneParam kernel fail");
+  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times), tune_fail);
 }
 
 int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
@@ -150,11 +150,11 @@ int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
   return ZOLVIC_OK;
 }
 
-int ClRun::Finish() {
+int ClRun::Finish(const char* map_fail) {
   for (const BlockSpan& block : handed_over_) {
     if (ZolvicClMapSvmMem(engine_, block.begin, block.size, ZOLVIC_CL_TRACK_ON, nullptr) !=
         ZOLVIC_OK) {
-      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMapClMat fail");
+      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, map_fail);
     }
   }
   handed_over_.clear();

@@ -40,6 +40,7 @@ struct ClSizers {
   const char* global_fail;
   const char* local_fail;
   CallSite site;  // Of the function whose sizes these are, for their reports.
+  const char* tune_fail = "ZolvicUpdateTuneParam kernel fail";
 };
 
 // -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
@@ -76,7 +77,9 @@ class ClRun {
   void* tune_param() const { return tune_param_; }
 
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
-  int Finish();
+  int Finish() { return Finish("ZolvicMapClMat fail"); }
+  // The same, reporting a matrix that does not come back with `map_fail`.
+  int Finish(const char* map_fail);
 
  private:
   cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
@@ -88,7 +91,8 @@ class ClRun {
   int RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
                const ClKernelArgs& args) const;
   int Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
-              const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group) const;
+              const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
+              const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                       ZolvicClWorkSize& local) const;
 
