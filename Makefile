@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc)
 SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
-.PHONY: all demo setup sysroot test check check-format check-package format tidy bench fuzz soak \
-        clean
+.PHONY: all demo setup sysroot test check check-format check-package check-programs format tidy \
+        bench fuzz soak clean
 .NOTPARALLEL:
 
 all: build-release
@@ -31,10 +31,15 @@ demo: setup
 
 test: test-release
 
-check: check-format check-package test-asan test-tsan test-fuzz sysroot test-arm64
+check: check-format check-programs check-package test-asan test-tsan test-fuzz sysroot test-arm64
 
 check-format: setup
 	@clang-format --dry-run --Werror $(SOURCES)
+
+# Every OpenCL program, with each set of options that the runtime builds it with, compiled offline
+# for processors with and without 512-bit registers.
+check-programs: setup
+	JOBS=$(JOBS) scripts/check_cl_programs.py
 
 check-package: build-release
 	JOBS=$(JOBS) scripts/check_package.sh

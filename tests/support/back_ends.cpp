@@ -6,7 +6,7 @@ namespace {
 std::vector<Memory> MemoriesFor(int impl) {
   if (impl == ZOLVIC_IMPL_CDSP) return {Memory::kIon};
   if (impl != ZOLVIC_IMPL_OPENCL) return {Memory::kGuarded};
-  if (!ZOLVIC_TEST_OPENCL) return {};
+  if (!OpenClRuns()) return {};
   return {Memory::kIon, Memory::kSvm};
 }
 

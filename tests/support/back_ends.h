@@ -20,7 +20,7 @@ inline const std::vector<cv::Size> kOddSizes = {{1, 1},  {2, 3},   {7, 1},   {1,
 // Runs `operation` on each back end, with tight rows and with padded ones of unequal pitches, in
 // the memory that the back end needs. It must return 0, write the expected outputs and nothing
 // around them, and leave its inputs alone. OpenCL runs on ION and on SVM operands, in the builds
-// that ZOLVIC_TEST_OPENCL names.
+// that ZOLVIC_TEST_OPENCL names; in the others the test is reported as skipped.
 void ExpectBackEnds(
     const Impls& impls, const std::vector<cv::Mat>& inputs, const std::vector<cv::Mat>& expected,
     const std::function<int(ZolvicMat* const* in, ZolvicMat* const* out, int impl)>& operation,

@@ -45,6 +45,13 @@ std::string TempDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
+bool OpenClRuns() {
+  if (ZOLVIC_TEST_OPENCL) return true;
+  // Once for each test, though it may have many OpenCL cases.
+  if (!testing::Test::IsSkipped()) [] { ZOLVIC_SKIP_WITHOUT_OPENCL(); }();
+  return false;
+}
+
 uint64_t MemoryInUse() {
   uint64_t totals[2] = {};
   ZolvicGetMemSysInfo(totals);

@@ -13,11 +13,26 @@ namespace zolvic {
 
 // There is no OpenCL device under qemu, and ThreadSanitizer cannot follow PoCL. Everywhere else a
 // missing device fails the tests.
-#if defined(__aarch64__) || defined(__SANITIZE_THREAD__)
+#if defined(__aarch64__)
 #define ZOLVIC_TEST_OPENCL 0
+#define ZOLVIC_NO_OPENCL_BECAUSE "the arm64 run under qemu has no OpenCL device"
+#elif defined(__SANITIZE_THREAD__)
+#define ZOLVIC_TEST_OPENCL 0
+#define ZOLVIC_NO_OPENCL_BECAUSE "ThreadSanitizer cannot follow PoCL"
 #else
 #define ZOLVIC_TEST_OPENCL 1
+#define ZOLVIC_NO_OPENCL_BECAUSE ""
 #endif
+
+// Whether this build runs OpenCL cases. Where it does not, the running test is reported as skipped,
+// with the reason, and the caller goes on with its other cases.
+bool OpenClRuns();
+
+// Leaves a test that holds only OpenCL cases, skipped with the reason, where they do not run.
+#define ZOLVIC_SKIP_WITHOUT_OPENCL()                                                            \
+  do {                                                                                          \
+    if (!ZOLVIC_TEST_OPENCL) GTEST_SKIP() << "OpenCL cases skipped: " ZOLVIC_NO_OPENCL_BECAUSE; \
+  } while (false)
 
 // A fresh folder that is removed with all that it holds.
 class TempDir {
@@ -47,6 +62,15 @@ class EngineTest : public testing::Test {
   void TearDown() override;
 
   TempDir cache_dir_;
+};
+
+// For tests that hold only OpenCL cases.
+class GpuEngineTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ZOLVIC_SKIP_WITHOUT_OPENCL();
+  }
 };
 
 }  // namespace zolvic

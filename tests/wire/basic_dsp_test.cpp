@@ -12,6 +12,7 @@
 #include "basic/resize/resize.h"
 #include "basic/video_bokeh/video_bokeh.h"
 #include "support/back_ends.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -180,11 +181,12 @@ TEST_P(BasicDspTest, SendsItsBlock) {
 
 TEST_P(BasicDspTest, FailsCleanlyAndRecovers) {
   // First, while the library is not open yet.
-  stand_in::RefuseDsp(true);
+  FaultGuard faults;
+  faults.RefuseDsp();
   EXPECT_EQ(Call(), ZOLVIC_ERR_UNKNOWN) << "a missing library";
-  stand_in::RefuseDsp(false);
+  faults.Disarm();
 
-  stand_in::FailDspCall(1);
+  faults.FailDspCall(1);
   EXPECT_EQ(Call(), ZOLVIC_ERR_UNKNOWN) << "a failing call";
 
   const stand_in::DspCapture capture;

@@ -1,6 +1,5 @@
-#include <adreno/adreno_stand_in.h>
-
 #include "algos/bokeh/bokeh_test.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -24,6 +23,7 @@ class DynSpotTest : public EngineTest, public testing::WithParamInterface<BackEn
 
   void SetUp() override {
     EngineTest::SetUp();
+    if (GetParam().impl == ZOLVIC_IMPL_OPENCL) ZOLVIC_SKIP_WITHOUT_OPENCL();
     cv::Mat1b frame(kSize.height * 3 / 2, kSize.width, 20);
     frame(kCentre.y, kCentre.x + 25) = 240;
     frame.at<cv::Vec2b>(kSize.height + kCentre.y / 2, (kCentre.x + 25) / 2) = {90, 170};
@@ -118,12 +118,12 @@ TEST_P(DynSpotTest, RefusesBeforeWriting) {
 INSTANTIATE_TEST_SUITE_P(Portable, DynSpotTest,
                          testing::Values(BackEnd{ZOLVIC_IMPL_NONE, Memory::kGuarded}));
 
-#if ZOLVIC_TEST_OPENCL
 class DynSpotGpuTest : public DynSpotTest {};
 
 TEST_P(DynSpotGpuTest, DrawsAfterAFailedCall) {
   for (const char* function : {"clCreateBuffer", "clEnqueueNDRangeKernel"}) {
-    stand_in::FailClCall(1, function);
+    FaultGuard faults;
+    faults.FailClCall(1, function);
     EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN) << function;
     EXPECT_NEAR(Drawn().degrees.end, 60, 3) << function;
   }
@@ -141,7 +141,6 @@ const auto kOnGpu = testing::Values(BackEnd{ZOLVIC_IMPL_OPENCL, Memory::kIon},
                                     BackEnd{ZOLVIC_IMPL_OPENCL, Memory::kSvm});
 INSTANTIATE_TEST_SUITE_P(OpenCl, DynSpotTest, kOnGpu);
 INSTANTIATE_TEST_SUITE_P(OpenCl, DynSpotGpuTest, kOnGpu);
-#endif
 
 }  // namespace
 }  // namespace zolvic

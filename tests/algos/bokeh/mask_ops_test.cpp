@@ -1,9 +1,8 @@
 // The lookup table, the masked blur and the fill judgement.
-#include <adreno/adreno_stand_in.h>
-
 #include <opencv2/imgproc.hpp>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -82,7 +81,7 @@ TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
       if (cv::checkRange(square, true, nullptr, 1, 256)) expected.push_back(p);
     }
     for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_OPENCL}) {
-      if (impl == ZOLVIC_IMPL_OPENCL && !ZOLVIC_TEST_OPENCL) continue;
+      if (impl == ZOLVIC_IMPL_OPENCL && !OpenClRuns()) continue;
       std::vector<cv::Point> kept(points.size());
       const int total = points.size();
       int count = 0;
@@ -95,8 +94,8 @@ TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
   }
 }
 
-#if ZOLVIC_TEST_OPENCL
 TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   std::vector<cv::Point> raster;
   cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
   const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
@@ -108,7 +107,8 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
       return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
                                  0, 5, 25, &count, nullptr);
     };
-    stand_in::FailClCall(1, "clEnqueueNDRangeKernel");
+    FaultGuard faults;
+    faults.FailClCall(1, "clEnqueueNDRangeKernel");
     EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
     EXPECT_TRUE(kept.untouched());
     ASSERT_EQ(judge(), ZOLVIC_OK);
@@ -116,7 +116,6 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
     EXPECT_TRUE(MatsNear(kept.cv(), cv::Mat1i({1, 8}, {2, 2, 3, 2, 2, 3, 3, 3})));
   }
 }
-#endif
 
 }  // namespace
 }  // namespace zolvic

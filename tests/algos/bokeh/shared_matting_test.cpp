@@ -69,7 +69,7 @@ TEST_F(SharedMattingTest, LayoutAndThreadsChangeNothing) {
   cv::Mat planar;
   cv::vconcat(planes, planar);
   for (const int impl : kImpls) {
-    if (impl == ZOLVIC_IMPL_OPENCL && !ZOLVIC_TEST_OPENCL) continue;
+    if (impl == ZOLVIC_IMPL_OPENCL && !OpenClRuns()) continue;
     const Result one = RunMatting(impl, scene.image, scene.trimap, 5, 4, 5, 1);
     const Result four = RunMatting(impl, planar, scene.trimap, 5, 4, 5, 4);
     EXPECT_TRUE(MatsNear(four.matte, one.matte));
@@ -84,7 +84,7 @@ TEST_F(SharedMattingTest, ExpandsOnlyToNearPixelsOfLikeColor) {
   cv::Mat1b trimap(1, 20, 128);
   trimap(0, 0) = 255;
   for (const int impl : kImpls) {
-    if (impl == ZOLVIC_IMPL_OPENCL && !ZOLVIC_TEST_OPENCL) continue;
+    if (impl == ZOLVIC_IMPL_OPENCL && !OpenClRuns()) continue;
     const auto spread = [&](const cv::Vec3b& others) {
       cv::Mat3b image(1, 20, others);
       image(0, 0) = {200, 200, 200};

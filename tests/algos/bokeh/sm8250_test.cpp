@@ -7,6 +7,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -183,7 +184,8 @@ TEST_F(Sm8250Test, CellsOnTheDspEqualThePortable) {
 
   Cells failed;
   failed.count = 7;
-  stand_in::FailDspCall(1);
+  FaultGuard faults;
+  faults.FailDspCall(1);
   EXPECT_EQ(run(sm8250, 4, failed), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(failed.count, 7U);
 }
@@ -251,7 +253,8 @@ TEST_F(Sm8250Test, RefusesWhatTheDspCannotDoAndSurvivesAFailedCall) {
   EXPECT_EQ(blur.Run(handle), ZOLVIC_ERR_BAD_ARG);
   EXPECT_THAT(capture.Calls(), testing::IsEmpty());
 
-  stand_in::FailDspCall(1, 2);
+  FaultGuard faults;
+  faults.FailDspCall(1, 2);
   EXPECT_EQ(Matching(CV_8U).Run(handle), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(Blur().Run(handle), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(Blur().Run(handle), ZOLVIC_OK);
@@ -259,11 +262,14 @@ TEST_F(Sm8250Test, RefusesWhatTheDspCannotDoAndSurvivesAFailedCall) {
 
 TEST_F(Sm8250Test, AFailedStartLeavesNothing) {
   const uint64_t before = MemoryInUse();
-  stand_in::RefuseDsp(true);
-  EXPECT_EQ(Sm8250(), nullptr);
-  stand_in::RefuseDsp(false);
+  {
+    FaultGuard faults;
+    faults.RefuseDsp();
+    EXPECT_EQ(Sm8250(), nullptr);
+  }
   for (int nth = 1; nth <= 5; ++nth) {
-    stand_in::FailIonAllocation(nth);
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
     EXPECT_EQ(Sm8250(), nullptr);
   }
   EXPECT_EQ(StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 32), nullptr);

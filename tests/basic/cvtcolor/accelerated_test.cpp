@@ -2,6 +2,7 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include "conversions.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -54,9 +55,7 @@ TEST_F(CvtcolorDspTest, SendsOnlyAlignedFullRangeFrames) {
   EXPECT_EQ(capture.Calls().size(), 1U);
 }
 
-#if ZOLVIC_TEST_OPENCL
-
-using CvtcolorGpuTest = EngineTest;
+using CvtcolorGpuTest = GpuEngineTest;
 
 constexpr int kGpu = ZOLVIC_IMPL_OPENCL;
 
@@ -124,14 +123,13 @@ TEST_F(CvtcolorGpuTest, Tp10ReleasesEverythingWhenAStepFails) {
   EXPECT_EQ(convert(heap), -1);
   for (int nth = 1; nth <= 4; ++nth) {
     for (const char* function : {"clCreateImage", "clSetKernelArg"}) {
-      stand_in::FailClCall(nth, function);
+      FaultGuard faults;
+      faults.FailClCall(nth, function);
       EXPECT_EQ(convert(dst), -1);
     }
   }
   EXPECT_EQ(stand_in::LiveClObjects(), objects);
 }
-
-#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -1,10 +1,9 @@
-#include <ion/ion_stand_in.h>
-
 #include <opencv2/features2d.hpp>
 
 #include "basic/features2d/features2d.h"
 #include "basic/features2d/tomasi.h"
 #include "support/back_ends.h"
+#include "support/faults.h"
 #include "support/point_list.h"
 
 namespace zolvic {
@@ -92,7 +91,8 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
 
   EXPECT_EQ(ZolvicReallocateKeyPointArray(found_, 2), found_);
   EXPECT_EQ(found_->count, 2U);
-  stand_in::FailIonAllocation(1);
+  FaultGuard faults;
+  faults.FailIonAllocation(1);
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
 }

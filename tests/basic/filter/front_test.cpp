@@ -1,7 +1,6 @@
 // What the filters refuse, and that they do so before writing.
-#include <adreno/adreno_stand_in.h>
-
 #include "filter_cases.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -109,8 +108,6 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
             ZOLVIC_ERR_NULL_PTR);
 }
 
-#if ZOLVIC_TEST_OPENCL
-
 // Each filter at the smallest size that its kernels take.
 const struct {
   Filter filter;
@@ -123,6 +120,7 @@ const struct {
 };
 
 TEST_F(FilterFrontTest, GpuTakesItsSmallestSizesAndNoLess) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   for (const auto& c : kSmallestOnGpu) {
     SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", size " << c.ksize);
     const auto run = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
@@ -146,6 +144,7 @@ TEST_F(FilterFrontTest, GpuTakesItsSmallestSizesAndNoLess) {
 }
 
 TEST_F(FilterFrontTest, GpuRefusesNoBorderAndOverwritingWhatItReads) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const std::tuple<Filter, int, ZolvicBorderType, int> cases[] = {
       {kSobel, 3, {}, -5},
       {kBox, 3, {}, -5},
@@ -166,6 +165,7 @@ TEST_F(FilterFrontTest, GpuRefusesNoBorderAndOverwritingWhatItReads) {
 }
 
 TEST_F(FilterFrontTest, GpuRecoversFromEachFailingCall) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
     for (const int ksize : {5, 9}) {
       TestMat src(RandomMat({29, 14}, CV_8U), 0, memory), dst({29, 14}, CV_8U, 0, memory);
@@ -175,7 +175,8 @@ TEST_F(FilterFrontTest, GpuRecoversFromEachFailingCall) {
       };
       for (const char* call : {"clCreateBuffer", "clCreateKernel", "clEnqueueNDRangeKernel"}) {
         for (const int nth : {1, 2}) {
-          stand_in::FailClCall(nth, call);
+          FaultGuard faults;
+          faults.FailClCall(nth, call);
           EXPECT_EQ(blur(), ZOLVIC_ERR_UNKNOWN) << call << " " << nth;
           EXPECT_EQ(blur(), ZOLVIC_OK);
         }
@@ -183,8 +184,6 @@ TEST_F(FilterFrontTest, GpuRecoversFromEachFailingCall) {
     }
   }
 }
-
-#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -2,13 +2,12 @@
 
 #include "basic/resize/oracle.h"
 #include "basic/runtime/opencl/tuning.h"
-
-#if ZOLVIC_TEST_OPENCL
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
 
-using ResizeOpenclTest = EngineTest;
+using ResizeOpenclTest = GpuEngineTest;
 
 const Impls kGpu = {ZOLVIC_IMPL_OPENCL};
 
@@ -83,7 +82,8 @@ TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
   EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMG_NV21), ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(dst.untouched() && heap.untouched());
 
-  stand_in::FailClCall(2, "clEnqueueNDRangeKernel");
+  FaultGuard faults;
+  faults.FailClCall(2, "clEnqueueNDRangeKernel");
   EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(dst.cv(), ResizedFrame(frame, {0, 0, 16, 8}, {8, 4}, Nearest)));
@@ -91,5 +91,3 @@ TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
 
 }  // namespace
 }  // namespace zolvic
-
-#endif

@@ -4,6 +4,7 @@
 
 #include "support/effect_stage.h"
 #include "support/engine.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -131,7 +132,8 @@ TEST_F(EffectStageTest, AnImageThatCannotBeCreatedFailsTheLaunch) {
   for (int mode = 0; mode < 4; ++mode) {
     int failing = 0;
     for (int status = -1; status == -1;) {
-      stand_in::FailIonAllocation(++failing);
+      FaultGuard faults;
+      faults.FailIonAllocation(++failing);
       stBokehPreview ctx{};
       ctx.D1 = ctx.D2 = 2;
       ctx.blurMode = mode;
@@ -142,7 +144,6 @@ TEST_F(EffectStageTest, AnImageThatCannotBeCreatedFailsTheLaunch) {
       PreviewDestoryWhenClose_BokehEffect(&ctx);
       EXPECT_EQ(MemoryInUse(), in_use) << mode << " at " << failing;
     }
-    stand_in::FailIonAllocation(0);
     EXPECT_GT(failing, 10);
   }
   EXPECT_THAT(log.Text(), HasSubstr("ZolvicCreateImg fail"));

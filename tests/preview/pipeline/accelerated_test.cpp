@@ -9,6 +9,7 @@
 
 #include "host.h"
 #include "preview/pipeline/engine.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -16,20 +17,21 @@ namespace {
 using testing::HasSubstr;
 
 TEST(FallbackTest, WithoutTheGpuOrTheDspThePortableConfigurationPreviews) {
-  const std::function<void(stand_in::Gpu&)> faults[] = {
-      [](stand_in::Gpu& gpu) { gpu.present = false; },
-      [](stand_in::Gpu& gpu) { gpu.version = "OpenCL 1.2 of another make"; },
-      [](stand_in::Gpu&) { stand_in::RefuseDsp(true); }};
+  const std::function<void(stand_in::Gpu&, FaultGuard&)> faults[] = {
+      [](stand_in::Gpu& gpu, FaultGuard&) { gpu.present = false; },
+      [](stand_in::Gpu& gpu, FaultGuard&) { gpu.version = "OpenCL 1.2 of another make"; },
+      [](stand_in::Gpu&, FaultGuard& guard) { guard.RefuseDsp(); }};
   for (const auto& fault : faults) {
+    FaultGuard guard;
     stand_in::Gpu gpu;
-    fault(gpu);
+    fault(gpu, guard);
     stand_in::SetGpu(gpu);
     const stand_in::DspCapture dsp;
     // The accelerated configuration's divisor would fail the launch.
     Host host(ParamEdits{{"/StructS/StructH/paramD1", "1000"}});
     EXPECT_EQ(host.Launch(), 0);
     stand_in::SetGpu({});
-    stand_in::RefuseDsp(false);
+    guard.Disarm();
 
     ASSERT_TRUE(host.SendUntilBlurred());
     EXPECT_GT(host.CardDetail(), 0.9);
@@ -38,9 +40,8 @@ TEST(FallbackTest, WithoutTheGpuOrTheDspThePortableConfigurationPreviews) {
   }
 }
 
-#if ZOLVIC_TEST_OPENCL
-
 TEST(AcceleratedTest, LaunchUsesTheDspAndThePersonMask) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const stand_in::DspCapture dsp;
   Host host;
   ASSERT_EQ(host.Launch(), 0);
@@ -62,6 +63,7 @@ cv::Mat FirstRefinedDepth(Host& host) {
 }
 
 TEST(AcceleratedTest, APersonMaskFillsTheHolesOfAFigureWithoutTexture) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   // Only a badge at the figure's top can be matched; the rest has the wall's mean grey.
   CardScene scene(kPreviewSize, kWallDisparity, kCardDisparity, 0, /*blank_card=*/true);
   const cv::Rect badge(110, 85, 100, 24);
@@ -84,17 +86,20 @@ TEST(AcceleratedTest, APersonMaskFillsTheHolesOfAFigureWithoutTexture) {
 }
 
 TEST(AcceleratedTest, TheDspFailingCostsOnlyTheBlurOfThoseFrames) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   Host host;
   ASSERT_EQ(host.Launch(), 0);
   ASSERT_TRUE(host.SendUntilBlurred());
   for (const bool failing : {true, false}) {
-    stand_in::FailDspCall(failing ? 1 : 0, INT_MAX / 2);
+    FaultGuard faults;
+    if (failing) faults.FailDspCall(1, INT_MAX / 2);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(host.SendForLag(), 3);
     EXPECT_EQ(host.OutputIsSharp(), failing);
   }
 }
 
 TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   Host host;
   stand_in::ScriptSegmentation({{}, /*fail_init=*/true});
   ASSERT_EQ(host.Launch(), 0);
@@ -102,8 +107,6 @@ TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {
   EXPECT_THAT(host.log.Text(), HasSubstr("ALGO_VIDEO_SEG_Process Init failed"));
   EXPECT_THAT(host.log.Text(), HasSubstr("ALGO_VIDEO_SEG_Process fail"));
 }
-
-#endif  // ZOLVIC_TEST_OPENCL
 
 }  // namespace
 }  // namespace zolvic

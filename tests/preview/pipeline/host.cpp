@@ -121,8 +121,7 @@ void RestartJobCycle() {
   for (int i = 0; i < 28; ++i) ZOLVIC_PreviewBokehTimingCtrl({29, 2, 2, 10}, trigger, 0);
 }
 
-WithoutDsp::WithoutDsp() { stand_in::RefuseDsp(true); }
-WithoutDsp::~WithoutDsp() { stand_in::RefuseDsp(false); }
+WithoutDsp::WithoutDsp() { faults_.RefuseDsp(); }
 
 WithoutGpu::WithoutGpu() {
   stand_in::Gpu gpu;

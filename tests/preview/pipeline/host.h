@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "support/engine.h"
+#include "support/faults.h"
 #include "support/preview_scene.h"
 #include "support/test_mat.h"
 #include "zolvic/preview_bokeh.h"
@@ -61,9 +62,12 @@ class Host {
 void RestartJobCycle();
 
 // While one lives, Launch falls back to the portable configuration.
-struct WithoutDsp {
+class WithoutDsp {
+ public:
   WithoutDsp();
-  ~WithoutDsp();
+
+ private:
+  FaultGuard faults_;
 };
 
 // The same, without the time that it takes to start OpenCL first.

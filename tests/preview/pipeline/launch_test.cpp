@@ -63,9 +63,10 @@ TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
   for (int nth = 1;; ++nth) {
     Host host;
     const int before = stand_in::IonAllocationCount();
-    stand_in::FailIonAllocation(nth);
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
     const int status = host.Launch();
-    stand_in::FailIonAllocation(0);
+    faults.Disarm();
     if (stand_in::IonAllocationCount() - before < nth) break;
     EXPECT_EQ(status, -1) << nth;
     EXPECT_EQ(host.engine, nullptr);

@@ -39,7 +39,7 @@ void ExpectToPassThrough(int mode) {
 TEST(PlainFramesTest, PassThroughEachBlurModeInBothConfigurations) {
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
-    if (ZOLVIC_TEST_OPENCL) ExpectToPassThrough(mode);
+    if (OpenClRuns()) ExpectToPassThrough(mode);
     SCOPED_TRACE("portable");
     const WithoutGpu portable;
     ExpectToPassThrough(mode);

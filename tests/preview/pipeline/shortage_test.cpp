@@ -74,6 +74,9 @@ class ShortageTest : public testing::TestWithParam<bool> {
   ShortageTest() {
     if (!GetParam()) portable_.emplace();
   }
+  void SetUp() override {
+    if (GetParam()) ZOLVIC_SKIP_WITHOUT_OPENCL();
+  }
 
   std::optional<WithoutGpu> portable_;
 };
@@ -118,9 +121,7 @@ TEST_P(ShortageTest, EachJobLogsItsFailureAndRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portable, ShortageTest, testing::Values(false));
-#if ZOLVIC_TEST_OPENCL
 INSTANTIATE_TEST_SUITE_P(Accelerated, ShortageTest, testing::Values(true));
-#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -30,11 +30,16 @@ float Column(global const uchar* src, int step, float8 taps) {
   return sum;
 }
 
+// The sums down the first 16 columns go in two halves: a 16-wide vector of floats that crosses a
+// built-in's boundary is refused on a processor without 512-bit registers.
 uchar8 Eight(global const uchar* src, int step, float8 taps) {
-#define ROW(j) convert_float16(vload16(0, src + (j) * step))
-  float16 WEIGH(down, ROW);
+#define LEFT(j) convert_float8(vload8(0, src + (j) * step))
+#define RIGHT(j) convert_float8(vload8(1, src + (j) * step))
+  float8 WEIGH(left, LEFT);
+  float8 WEIGH(right, RIGHT);
   float columns[SPAN];
-  vstore16(down, 0, columns);
+  vstore8(left, 0, columns);
+  vstore8(right, 1, columns);
   for (int i = 16; i < SPAN; ++i) columns[i] = Column(src + i, step, taps);
 
 #define COLUMNS(i) vload8(0, columns + (i))

@@ -29,9 +29,14 @@ JOIN(DST, 8) Eight(global const uchar* src, int step) {
     smoothed_down += kSmooth[j] * row;
     curved_down += kCurve[j] * row;
   }
+  // Widened in halves: 16 ints that cross a built-in's boundary are refused without 512-bit
+  // registers.
   SUM smoothed[16], curved[16];
-  vstore16(JOIN(convert_, JOIN(SUM, 16))(smoothed_down), 0, smoothed);
-  vstore16(JOIN(convert_, JOIN(SUM, 16))(curved_down), 0, curved);
+#define WIDEN(half) JOIN(convert_, JOIN(SUM, 8))(half)
+  vstore8(WIDEN(smoothed_down.lo), 0, smoothed);
+  vstore8(WIDEN(smoothed_down.hi), 1, smoothed);
+  vstore8(WIDEN(curved_down.lo), 0, curved);
+  vstore8(WIDEN(curved_down.hi), 1, curved);
 
   JOIN(SUM, 8) sums = 0;
 #pragma unroll

@@ -36,11 +36,15 @@ void PrintClProgramBuildLog(const ZolvicClEngine& engine, cl_program program, co
   }
 }
 
+// What every program gets after the options of its descriptor. scripts/check_cl_programs.py
+// compiles each program offline with these too, and reads them from here.
+constexpr char kClBuildOptions[] = "-Werror -cl-mad-enable -cl-fast-relaxed-math";
+
 // The entry takes the program once it is built.
 int Build(const ZolvicClEngine& engine, ClOwner<cl_program> program, const char* extra_options,
           const char* what, ZolvicClProgram& entry) {
   std::string options = extra_options ? std::string(extra_options) + " " : "";
-  options += "-Werror -cl-mad-enable -cl-fast-relaxed-math";
+  options += kClBuildOptions;
   if (engine.device.cl_version >= kClVersion20) options += " -cl-std=CL2.0";
   if (clBuildProgram(program.get(), 0, nullptr, options.c_str(), nullptr, nullptr) != CL_SUCCESS) {
     PrintClProgramBuildLog(engine, program.get(), entry.name, what);

@@ -1,7 +1,6 @@
-#include <ion/ion_stand_in.h>
-
 #include "basic/mat/core/debug.h"
 #include "support/back_ends.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -25,7 +24,8 @@ TEST_F(MatTest, RefusesImpossibleShapesAndSurvivesAFailedAllocation) {
     for (const int layout : {0, 1}) EXPECT_FALSE(ZolvicCreateMat(3, shape, 0, nullptr, layout));
   }
   EXPECT_FALSE(CreateMat({2, 2}, 1, 10));
-  stand_in::FailIonAllocation(1);
+  FaultGuard faults;
+  faults.FailIonAllocation(1);
   EXPECT_FALSE(CreateMat({2, 2}, 1, ZOLVIC_MAT_U8));
   EXPECT_EQ(MemoryInUse(), before);
 }

@@ -7,6 +7,7 @@
 
 #include "basic/utils/log.h"
 #include "support/back_ends.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -132,14 +133,15 @@ TEST_F(CdspTest, TheLibraryRefusesWhatDoesNotFit) {
 TEST_F(CdspTest, RecoversFromAMissingLibraryAndAFailedCall) {
   Turn turn;
   const uint32_t unsigned_domain[] = {1, 1};
-  stand_in::RefuseDsp(true);
+  FaultGuard faults;
+  faults.RefuseDsp();
   EXPECT_EQ(turn.Run(), ZOLVIC_ERR_UNKNOWN);
   BasicCdspHostUnit();
   EXPECT_EQ(BasicCdspHostInit(unsigned_domain), ZOLVIC_ERR_UNKNOWN);
-  stand_in::RefuseDsp(false);
+  faults.Disarm();
   EXPECT_EQ(BasicCdspHostInit(unsigned_domain), ZOLVIC_OK);
 
-  stand_in::FailDspCall(1);
+  faults.FailDspCall(1);
   EXPECT_EQ(turn.Run(), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(turn.Run(), ZOLVIC_OK);
 }

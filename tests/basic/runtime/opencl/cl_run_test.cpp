@@ -4,8 +4,7 @@
 
 #include "basic/runtime/opencl/svm.h"
 #include "support/back_ends.h"
-
-#if ZOLVIC_TEST_OPENCL
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -35,7 +34,7 @@ void LimitWorkGroups(size_t items) {
   stand_in::SetGpu(gpu);
 }
 
-using ClRunTest = EngineTest;
+using ClRunTest = GpuEngineTest;
 
 TEST_F(ClRunTest, FitsLocalSizesAndRoundsGlobalOnes) {
   const MatPtr src = CreateMat({1000, 30}, 1, ZOLVIC_MAT_U8);
@@ -95,9 +94,10 @@ TEST_F(ClRunTest, GivesSvmBackWhicheverCallFails) {
         "clGetKernelWorkGroupInfo", "clEnqueueNDRangeKernel", "clWaitForEvents"}) {
     int failures = 0;
     for (int nth = 1; nth <= 3; ++nth) {
-      stand_in::FailClCall(nth, function);
+      FaultGuard faults;
+      faults.FailClCall(nth, function);
       failures += AddOne(*src.get(), *dst.get()) == ZOLVIC_ERR_UNKNOWN;
-      stand_in::FailClCall(0);
+      faults.Disarm();
       EXPECT_EQ(stand_in::LiveClObjects(), live) << function;
       EXPECT_EQ(UtilsGetClMemStatus(src->data), ZOLVIC_CL_MEM_MAP) << function;
       EXPECT_EQ(UtilsGetClMemStatus(dst->data), ZOLVIC_CL_MEM_MAP) << function;
@@ -166,5 +166,3 @@ TEST_F(ClRunTest, TuningKeepsTheFirstOfTheFastestSizes) {
 
 }  // namespace
 }  // namespace zolvic
-
-#endif

@@ -7,6 +7,7 @@
 #include "basic/runtime/opencl/device.h"
 #include "basic/utils/version.h"
 #include "support/engine.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -46,9 +47,8 @@ TEST_F(ClEngineTest, RefusesAnythingButAFitAdreno) {
   }
 }
 
-#if ZOLVIC_TEST_OPENCL
-
 TEST_F(ClEngineTest, RecordsTheDevicesFacts) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   ASSERT_EQ(Restart(), ZOLVIC_OK);
   const ZolvicClEngine* engine = ZolvicGetClEngine();
   EXPECT_STREQ(engine->version, ZolvicGetBasicLibVersion());
@@ -80,20 +80,20 @@ TEST_F(ClEngineTest, RecordsTheDevicesFacts) {
 }
 
 TEST_F(ClEngineTest, AFailedStartLeavesNothing) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const int before = stand_in::ClCallCount();
   ASSERT_EQ(Restart(), ZOLVIC_OK);
   const int calls = stand_in::ClCallCount() - before;
   int failures = 0;
   for (int nth = 1; nth <= calls; ++nth) {
-    stand_in::FailClCall(nth);
+    FaultGuard faults;
+    faults.FailClCall(nth);
     if (Restart() == ZOLVIC_OK) continue;  // Only a print failed.
     ++failures;
     EXPECT_EQ(stand_in::LiveClObjects(), 0) << nth;
   }
   EXPECT_GE(failures, 10);
 }
-
-#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -1,11 +1,8 @@
 #include "basic/runtime/opencl/image.h"
 
-#include <adreno/adreno_stand_in.h>
-
 #include "basic/runtime/opencl/cl_run.h"
 #include "support/back_ends.h"
-
-#if ZOLVIC_TEST_OPENCL
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -21,7 +18,7 @@ ZolvicClImageParam GrayImage(uint32_t width, uint32_t height, uint32_t depth = 0
   return {CL_MEM_READ_WRITE, CL_R, CL_UNSIGNED_INT8, width, height, depth, 0};
 }
 
-class ClImageTest : public EngineTest {
+class ClImageTest : public GpuEngineTest {
  protected:
   void TearDown() override {
     ZolvicUnitClBuffer(ZolvicGetClEngine(), &mem_);
@@ -91,7 +88,8 @@ TEST_F(ClImageTest, RefusalsLeaveTheRecordEmpty) {
   EXPECT_EQ(init_2d(svm.get()), ZOLVIC_ERR_BAD_ARG);
   engine->device.image_pitch_align = 0;
   EXPECT_EQ(init_2d(svm.get()), ZOLVIC_ERR_BAD_ARG);
-  stand_in::FailClCall(1, "clCreateImage");
+  FaultGuard faults;
+  faults.FailClCall(1, "clCreateImage");
   EXPECT_EQ(init_2d(ion.get()), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(mem_.kind, ZOLVIC_CL_KIND_NONE);
   EXPECT_EQ(mem_.host.p_data, nullptr);
@@ -99,5 +97,3 @@ TEST_F(ClImageTest, RefusalsLeaveTheRecordEmpty) {
 
 }  // namespace
 }  // namespace zolvic
-
-#endif

@@ -9,8 +9,6 @@
 #include "basic/runtime/opencl/program_file.h"
 #include "support/engine.h"
 
-#if ZOLVIC_TEST_OPENCL
-
 namespace zolvic {
 namespace {
 
@@ -33,7 +31,7 @@ std::string Record(const std::string& name, const std::string& binary, uint32_t 
   return Padded(name, 64) + std::string(reinterpret_cast<const char*>(&size), 4) + binary;
 }
 
-class ClProgramTest : public EngineTest {
+class ClProgramTest : public GpuEngineTest {
  protected:
   // One life of an engine that uses these programs. Returns how many it built from source.
   int Life(
@@ -153,5 +151,3 @@ TEST_F(ClProgramTest, ThreadsShareOneBuild) {
 
 }  // namespace
 }  // namespace zolvic
-
-#endif

@@ -1,5 +1,3 @@
-#include <ion/ion_stand_in.h>
-
 #include <thread>
 
 #include "basic/utils/bands.h"
@@ -8,6 +6,7 @@
 #include "basic/utils/memory.h"
 #include "basic/utils/version.h"
 #include "support/engine.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -42,9 +41,10 @@ TEST_F(BasicLibTest, OnlyTheLastStopStops) {
 }
 
 TEST_F(BasicLibTest, AFailedStartCountsUntilItIsStopped) {
-  stand_in::RefuseIonDevice(true);
+  FaultGuard faults;
+  faults.RefuseIonDevice();
   EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_ERR_UNKNOWN);
-  stand_in::RefuseIonDevice(false);
+  faults.Disarm();
   EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK);
   EXPECT_FALSE(BigPool());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ZolvicBasicLibUnit(), ZOLVIC_OK);

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Compiles every OpenCL program offline, with each set of build options that the runtime passes.
+
+PoCL on a processor without 512-bit registers refuses a program in which a 16-wide vector of 32-bit
+elements crosses a built-in's boundary; Clang shows the same on any machine with -Werror=psabi and
+a target below AVX-512. No device is needed.
+
+The list of builds is read from the code, so that it cannot drift: each source file that includes
+an embedded program is preprocessed, and every brace list that names a program's constant is read
+as a kernel descriptor {program, source, kernel, profiling, options, ...}. The options that every
+program gets after its own are the constant kClBuildOptions of the runtime. A descriptor whose
+options are not string literals or a named string constant is an error, as is a program that no
+descriptor builds and a program name that stands for two builds (names key the runtime's cache).
+
+    scripts/check_cl_programs.py [--march haswell,skylake-avx512] [--jobs N] [--list]
+"""
+import argparse
+import bisect
+import concurrent.futures
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+RUNTIME = Path("src/basic/runtime/opencl/program.cpp")
+# The stand-in for the phone's driver gives PoCL these built-ins before a source that uses them.
+TEN_BIT_BUILT_INS = Path("platform/adreno/ten_bit_images.cpp")
+TOKEN = re.compile(
+    r"""(?P<raw>(?:u8|u|U|L)?R"(?P<delim>[^(\s]*)\((?P<body>.*?)\)(?P=delim)")"""
+    r"""|(?P<string>(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*")"""
+    r"""|(?P<char>(?:u8|u|U|L)?'(?:\\.|[^'\\\n])*')"""
+    r"""|(?P<number>\.?\d(?:[eEpP][+-]|'?[\w.])*)"""
+    r"""|(?P<name>[A-Za-z_]\w*)"""
+    r"""|(?P<space>\s+)"""
+    r"""|(?P<other>.)""",
+    re.S,
+)
+OPENING, CLOSING = "([{", ")]}"
+
+
+class Failure(Exception):
+    pass
+
+
+def constant_name(path):
+    """The constant that the build makes of foo_bar.cl: kFooBarCl."""
+    return "k" + "".join(word[:1].upper() + word[1:] for word in path.stem.split("_")) + "Cl"
+
+
+def expanded(path):
+    """The source as the build embeds it: each `#include "x.cl"` replaced by that file."""
+    return re.sub(
+        r'#include "([^"]+)"\n', lambda m: expanded(path.parent / m.group(1)), path.read_text()
+    )
+
+
+class Unit:
+    """The tokens of one preprocessed source file that come from the project's own files."""
+
+    def __init__(self, text):
+        kept, origins, here = [], [], None
+        for line in text.splitlines(keepends=True):
+            marker = re.match(r'# (\d+) "([^"]*)"', line)
+            if marker:
+                here = [marker.group(2), int(marker.group(1))]
+                continue
+            if here and not here[0].startswith(("/", "<")):
+                origins.append((sum(map(len, kept)), f"{here[0]}:{here[1]}"))
+                kept.append(line)
+            if here:
+                here[1] += 1
+        self.text = "".join(kept)
+        self.starts = [start for start, _ in origins]
+        self.origins = [origin for _, origin in origins]
+        self.tokens = []  # (kind, text, offset)
+        for match in TOKEN.finditer(self.text):
+            if match.lastgroup != "space":
+                kind = "string" if match.lastgroup == "raw" else match.lastgroup
+                self.tokens.append((kind, match.group(), match.start()))
+        self.strings = self.string_constants()
+
+    def where(self, index):
+        line = bisect.bisect_right(self.starts, self.tokens[index][2]) - 1
+        return self.origins[line] if line >= 0 else "?"
+
+    def string_constants(self):
+        """`name[] = "..." "...";` and `name = "...";` anywhere in the unit."""
+        found = {}
+        for i, (kind, text, _) in enumerate(self.tokens):
+            if kind != "name":
+                continue
+            j = i + 1
+            if [t[1] for t in self.tokens[j : j + 2]] == ["[", "]"]:
+                j += 2
+            if j >= len(self.tokens) or self.tokens[j][1] != "=":
+                continue
+            value = self.literal(j + 1, ";")
+            if value is not None:
+                found[text] = value
+        return found
+
+    def literal(self, start, end):
+        """The concatenated string literals from `start` up to the token `end`, or None."""
+        parts, i = [], start
+        while i < len(self.tokens) and self.tokens[i][0] == "string":
+            parts.append(string_value(self.tokens[i][1]))
+            i += 1
+        if not parts or i >= len(self.tokens) or self.tokens[i][1] != end:
+            return None
+        return "".join(parts)
+
+    def brace_fields(self, index):
+        """The top-level fields of the innermost brace list around token `index`, and where the
+        token's field is. Fields are lists of token indices."""
+        depth, i = 0, index - 1
+        while i >= 0:
+            text = self.tokens[i][1]
+            if text in CLOSING:
+                depth += 1
+            elif text in OPENING:
+                if depth == 0:
+                    break
+                depth -= 1
+            i -= 1
+        if i < 0 or self.tokens[i][1] != "{":
+            raise Failure(f"{self.where(index)}: {self.tokens[index][1]} is not in a brace list")
+        fields, field, depth = [], [], 0
+        for j in range(i + 1, len(self.tokens)):
+            text = self.tokens[j][1]
+            if depth == 0 and text in ",}":
+                fields.append(field)
+                field = []
+                if text == "}":
+                    return fields
+                continue
+            depth += (text in OPENING) - (text in CLOSING)
+            field.append(j)
+        raise Failure(f"{self.where(index)}: unbalanced braces")
+
+    def field_text(self, field, what, index):
+        """A field that holds a string: literals, a named constant, or nothing at all."""
+        if not field:
+            return ""
+        kinds = {self.tokens[j][0] for j in field}
+        if kinds == {"string"}:
+            return "".join(string_value(self.tokens[j][1]) for j in field)
+        if len(field) == 1 and self.tokens[field[0]][1] == "nullptr":
+            return ""
+        if len(field) == 1 and self.tokens[field[0]][1] in self.strings:
+            return self.strings[self.tokens[field[0]][1]]
+        written = " ".join(self.tokens[j][1] for j in field)
+        raise Failure(f"{self.where(index)}: cannot read the {what} `{written}` of a descriptor")
+
+
+def string_value(literal):
+    raw = re.match(r'(?:u8|u|U|L)?R"([^(]*)\((.*)\)\1"$', literal, re.S)
+    if raw:
+        return raw.group(2)
+    body = literal[literal.index('"') + 1 : -1]
+    return body.encode("latin-1", "backslashreplace").decode("unicode_escape")
+
+
+def preprocess(source, stubs, compiler):
+    includes = ["-Isrc", "-Iinclude", f"-I{stubs}"]
+    includes += [f"-I{folder}" for folder in sorted(Path("platform").glob("*/include"))]
+    command = [compiler, "-std=c++17", "-E", *includes, str(source)]
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"{shlex.join(command)} failed:\n{done.stderr}")
+    return Unit(done.stdout)
+
+
+def read_builds(programs, compiler):
+    """{(program file, options)} and the names that the descriptors give them."""
+    users = [
+        path
+        for path in sorted(Path("src").rglob("*.cpp"))
+        if re.search(r'#include "[\w/]+\.cl\.h"', path.read_text())
+    ]
+    builds, names = {}, {}
+    with tempfile.TemporaryDirectory() as stubs:
+        for path in programs.values():
+            header = Path(stubs) / path.relative_to("src").with_suffix(".cl.h")
+            header.parent.mkdir(parents=True, exist_ok=True)
+            header.write_text(
+                f'namespace zolvic {{ inline constexpr char {constant_name(path)}[] = ""; }}\n'
+            )
+        runtime = preprocess(RUNTIME, stubs, compiler)
+        if "kClBuildOptions" not in runtime.strings:
+            raise Failure(f"{RUNTIME} has no string constant kClBuildOptions")
+        common = runtime.strings["kClBuildOptions"]
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            units = list(pool.map(lambda path: preprocess(path, stubs, compiler), users))
+    for unit in units:
+        for index, (kind, text, _) in enumerate(unit.tokens):
+            if kind != "name" or text not in programs:
+                continue
+            fields = unit.brace_fields(index)
+            if len(fields) < 3 or fields[1] != [index]:
+                raise Failure(f"{unit.where(index)}: {text} is not the source of a descriptor")
+            name = unit.field_text(fields[0], "program name", index)
+            options = unit.field_text(fields[4] if len(fields) > 4 else [], "options", index)
+            build = (programs[text], f"{options} {common}".strip())
+            builds.setdefault(build, unit.where(index))
+            names.setdefault(name, {}).setdefault(build, unit.where(index))
+    return builds, names
+
+
+def compile_command(build, march, built_ins):
+    path, options = build
+    command = ["clang", "-x", "cl", "-cl-std=CL1.2", "-Xclang", "-finclude-default-header"]
+    command += ["-target", "x86_64-pc-linux-gnu", f"-march={march}", "-Werror=psabi"]
+    if "qcom_" in expanded(path):
+        command += ["-include", str(built_ins)]
+    return command + shlex.split(options) + ["-c", "-o", "/dev/null", str(path)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--march", default="haswell,skylake-avx512")
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", os.cpu_count())))
+    parser.add_argument("--cxx", default=os.environ.get("CXX", "c++"))
+    parser.add_argument("--list", action="store_true", help="print the builds and stop")
+    arguments = parser.parse_args()
+    os.chdir(ROOT)
+
+    files = sorted(Path("src").rglob("*.cl"))
+    included = {
+        path.parent / name
+        for path in files
+        for name in re.findall(r'#include "([^"]+)"', path.read_text())
+    }
+    programs = {constant_name(path): path for path in files if path not in included}
+    try:
+        builds, names = read_builds(programs, arguments.cxx)
+    except Failure as failure:
+        sys.exit(f"check_cl_programs: {failure}")
+
+    if arguments.list:
+        for (path, options), where in sorted(builds.items()):
+            print(f"{path} {options}  ({where})")
+        return
+
+    problems = []
+    for path in sorted(set(programs.values()) - {path for path, _ in builds}):
+        problems.append(f"{path}: no kernel descriptor builds it")
+    for name, its_builds in sorted(names.items()):
+        if len(its_builds) > 1:
+            places = ", ".join(sorted(its_builds.values()))
+            problems.append(f'program "{name}" names {len(its_builds)} builds: {places}')
+
+    with tempfile.NamedTemporaryFile("w", suffix=".cl") as built_ins:
+        text = (ROOT / TEN_BIT_BUILT_INS).read_text()
+        built_ins.write(re.search(r'kTenBitBuiltIns\[\] = R"cl\((.*?)\)cl"', text, re.S).group(1))
+        built_ins.flush()
+        commands = [
+            compile_command(build, march, built_ins.name)
+            for march in arguments.march.split(",")
+            for build in sorted(builds)
+        ]
+        with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
+            runs = list(pool.map(lambda c: subprocess.run(c, capture_output=True, text=True), commands))
+    for command, run in zip(commands, runs):
+        if run.returncode != 0 or run.stderr:
+            problems.append(f"{shlex.join(command)}\n{run.stderr}")
+
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    print(
+        f"check_cl_programs: {len(programs)} programs, {len(builds)} builds, "
+        f"{len(commands)} compiles ({arguments.march}): {len(problems)} problems"
+    )
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()
