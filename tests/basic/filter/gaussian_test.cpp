@@ -59,8 +59,6 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
   }
 }
 
-#if ZOLVIC_TEST_OPENCL
-
 // The large OpenCL blurs' reading of a constant border: outside rows hold the low 8 bits of the
 // value's whole part, outside columns sum to S times the value in single precision. `taps` run
 // from the centre outwards; the sums wrap as 32-bit unsigned integers.
@@ -95,6 +93,7 @@ cv::Mat FramedByTheGpu(const cv::Mat& src, const std::vector<double>& taps, floa
 
 // Frame and interior, on the pool and without it, against a brute-force reading.
 TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduct) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const std::pair<int, std::vector<double>> kernels[] = {{9, {61, 51, 30, 13, 4}},
                                                          {11, {51, 45, 31, 17, 7, 2}}};
   const cv::Mat noise = RandomMat({37, 23}, CV_8U);
@@ -122,8 +121,6 @@ TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduc
   EXPECT_EQ(FramedByTheGpu(uniform, {61, 51, 30, 13, 4}, 200).at<uint8_t>(0, 0), 202);
   EXPECT_EQ(FramedByTheGpu(uniform, {51, 45, 31, 17, 7, 2}, 200).at<uint8_t>(10, 10), 198);
 }
-
-#endif
 
 TEST_F(GaussianTest, WorksInPlaceInAnyNumberOfBandsAndTakesATinySigmaAsZero) {
   const FilterCase c = {RandomMat({41, 10}, CV_8U), ZOLVIC_BORDER_CONSTANT};

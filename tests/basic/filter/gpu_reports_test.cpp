@@ -1,6 +1,5 @@
 // What the OpenCL filters report and log: the failures of the large Gaussians, and the times of
 // the kernels that are timed.
-#include <adreno/adreno_stand_in.h>
 #include <android/log_stand_in.h>
 
 #include "basic/filter/back_ends.h"
@@ -8,12 +7,11 @@
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
+#include "support/faults.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
-
-#if ZOLVIC_TEST_OPENCL
 
 using GpuReportsTest = EngineTest;
 
@@ -30,6 +28,7 @@ struct Case {
 };
 
 TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   using G9 = decltype(&Gaussian9x9OpenclU8C1);
   const auto blur = [](G9 size, ZolvicBorderType border, float sigma_y = 0) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
@@ -38,10 +37,9 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   };
   const auto failing = [](const char* call, auto run) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
-      stand_in::FailClCall(1, call);
-      const int status = run(src, dst);
-      stand_in::FailClCall(0);
-      return status;
+      FaultGuard faults;
+      faults.FailClCall(1, call);
+      return run(src, dst);
     };
   };
   const auto rep9 = blur(Gaussian9x9OpenclU8C1, ZOLVIC_BORDER_REPLICATE);
@@ -96,11 +94,11 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
         {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
       {"9x9 remainder, alone",
-       failing("clCreateKernel",
-               [&](ZolvicMat* src, ZolvicMat* dst) {
-                 stand_in::FailClCall(2, "clCreateKernel");
-                 return rep9(src, dst);
-               }),
+       [&](ZolvicMat* src, ZolvicMat* dst) {
+         FaultGuard faults;
+         faults.FailClCall(2, "clCreateKernel");
+         return rep9(src, dst);
+       },
        false,
        -1,
        {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9KernelRemRun fail"},
@@ -155,6 +153,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
 
 // The runners of the pairs report which kernel failed; the entries add the row's name.
 TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const struct {
     const char* what;
     int nth_launch;
@@ -201,9 +200,11 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
     TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon),
         dst({29, 13}, c.dst_type, 0, Memory::kIon);
     const Reports reports;
-    stand_in::FailClCall(c.nth_launch, "clEnqueueNDRangeKernel");
-    EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
-    stand_in::FailClCall(0);
+    {
+      FaultGuard faults;
+      faults.FailClCall(c.nth_launch, "clEnqueueNDRangeKernel");
+      EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
+    }
     for (const auto& [code, func, info] : c.reports) {
       EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
                                                  << reports.Describe();
@@ -213,6 +214,7 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
 }
 
 TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const cv::Mat noise = RandomMat({31, 17}, CV_8U);
   for (const int ksize : {9, 11}) {
     for (const auto border : {ZolvicBorderType{}, static_cast<ZolvicBorderType>(7)}) {
@@ -233,6 +235,7 @@ TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
 
 // Of a pair, only the kernel that its row times logs its times, and only at debug level.
 TEST_F(GpuReportsTest, TimedKernelsLogTheirTimesAtDebugLevel) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   TestMat src(RandomMat({40, 12}, CV_8U), 0, Memory::kIon), dst({40, 12}, CV_8U, 0, Memory::kIon);
   const auto blur = [&] {
     return ZolvicGaussianBlurImpl(src.get(), dst.get(), 5, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu,
@@ -258,8 +261,6 @@ TEST_F(GpuReportsTest, TimedKernelsLogTheirTimesAtDebugLevel) {
   EXPECT_THAT(text, testing::HasSubstr("kernel(BoxFilter3x3U8C1Rem) profiling\n"));
   EXPECT_THAT(text, testing::Not(testing::HasSubstr("kernel(BoxFilter3x3U8C1Cols8Rows4)")));
 }
-
-#endif
 
 }  // namespace
 }  // namespace zolvic

@@ -1,7 +1,6 @@
 // What the resizes report when they refuse: status, function name and text of each report.
-#include <adreno/adreno_stand_in.h>
-
 #include "basic/resize/oracle.h"
+#include "support/faults.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -27,7 +26,7 @@ TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
       return ZolvicResizeNormImpl(src, dst, method, 255, impl, nullptr);
     };
   };
-  std::vector<Case> cases = {
+  const std::vector<Case> cases = {
       {"normalising bilinear",
        CV_8UC3,
        CV_32FC3,
@@ -57,13 +56,27 @@ TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
        -1,
        {{-1, "ZolvicResizeNormNone", "get func fail"}}},
   };
-#if ZOLVIC_TEST_OPENCL
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
+    const Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+    EXPECT_TRUE(dst.untouched());
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+  }
+}
+
+TEST_F(ResizeReportsTest, OpenclRowFunctionsReportUnderTheirOwnNames) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   const auto resize = [](int method, int impl) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
       return ZolvicResizeImpl(src, dst, method, impl, nullptr);
     };
   };
-  const std::vector<Case> gpu = {
+  const std::vector<Case> cases = {
       {"bilinear F32 on the GPU",
        CV_32F,
        CV_32F,
@@ -93,8 +106,6 @@ TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
        -1,
        {{-1, "ZolvicResizeOpencl", "get func fail"}}},
   };
-  cases.insert(cases.end(), gpu.begin(), gpu.end());
-#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
