@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "basic/utils/file.h"
+#include "basic/utils/memory.h"
 #include "zolvic/types.h"
 
 namespace zolvic {
@@ -72,7 +73,9 @@ extern "C" ZOLVIC_API int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" ZOLVIC_API int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const stand_in::LogCapture log;
   SetCacheDir(kCacheFolder.path.c_str());
+  // Not from the log, which carries text of the input.
+  const uint64_t leaked = UtilsLeakedBlockCount();
   Fuzz({data, data + size});
-  Require(log.Text().find("** memory leak **") == std::string::npos, "all blocks are freed");
+  Require(UtilsLeakedBlockCount() == leaked, "all blocks are freed");
   return 0;
 }

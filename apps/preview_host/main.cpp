@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "depth_reach.h"
 #include "made_scene.h"
 #include "pictures.h"
 #include "sample_calibration.h"
@@ -20,7 +21,12 @@ namespace {
 constexpr char kUsage[] = R"(Usage: preview_host [OPTION]...
 Previews a stereo pair for a second at 30 frames a second, and saves the last frame.
 
-  --left PNG --right PNG  a rectified pair of one size; without them a scene is drawn
+  --left PNG --right PNG  a rectified pair of one size (without them a scene is drawn): the
+                          left view is the main one, the background lies near disparity 0,
+                          and no disparity exceeds the matcher's range at the depth resolution
+                          (the shipped file's: -5 to 26 pixels at half size). Otherwise little
+                          or nothing blurs; a frame that comes back unblurred is reported,
+                          with the likely cause.
   --touch X,Y             the point to focus on (default: the centre)
   --level N               the aperture, from 0 (most blur) to 24 (none; default: 8)
   --out PNG               where the result goes (default: preview.png)
@@ -123,7 +129,12 @@ tag_LaunchParam LaunchParam(cv::Size size, std::vector<uint8_t>& calibration, st
 
 #define LOAD(library, function) reinterpret_cast<decltype(&(function))>(dlsym(library, #function))
 
-cv::Mat Preview(const StereoPair& pair, Options options) {
+struct Result {
+  cv::Mat picture;
+  bool unblurred;  // The saved frame is the input as it was sent.
+};
+
+Result Preview(const StereoPair& pair, Options options) {
   void* library = dlopen(options.library.c_str(), RTLD_NOW);
   if (!library) throw std::runtime_error(dlerror());
   const auto launch = LOAD(library, ZOLVIC_PreviewBokeh_Launch);
@@ -158,12 +169,17 @@ cv::Mat Preview(const StereoPair& pair, Options options) {
   }
   destroy(&engine);
   Check(status == 0, "a frame was refused");
-  return FromNv12(out.nv12);
+  // Every frame sent is the same, so a blurred one differs from it.
+  return {FromNv12(out.nv12), cv::norm(out.nv12, main.nv12, cv::NORM_INF) <= 1};
 }
 
 void Run(const Options& options) {
   const StereoPair pair = LoadPair(options);
-  cv::Mat result = Preview(pair, options);
+  auto [result, unblurred] = Preview(pair, options);
+  if (unblurred && options.level < 24) {
+    std::printf("%s came back unblurred: %s\n", options.out.c_str(),
+                WhyUnblurred(pair, options.params).c_str());
+  }
   if (options.compare) cv::hconcat(pair.left, result.clone(), result);
   WritePng(options.out, result);
 }

@@ -20,6 +20,8 @@ struct stBokehMode0 {
   int32_t ksize;  // Of the job's level.
   float sigma;
   ZolvicImg* blurFull;
+  ZolvicImg* depthRef;  // The job's depth map, when it has the depth size.
+  ZolvicImg* focusLut;  // 256 weights, one for each depth value.
   // At G.
   ZolvicImg* weightG;
   ZolvicImg* invWeight;
@@ -29,15 +31,33 @@ struct stBokehMode0 {
   ZolvicImg* blurG;
 };
 
-// Modes 1 and 2: a box or a disc of each pixel's own radius. Weights are 255 where it is blurred.
-struct stBokehLensBlur {
-  ZolvicImg* weightFull;
+// Mode 1: a box of each pixel's own radius. Weights are 255 where it is blurred.
+struct stBokehMode1 {
+  int32_t padRadius;  // The largest half size of a box, plus one; of the current job.
   // At G.
   ZolvicImg* radiusG;
+  ZolvicImg* boxG;
+  ZolvicImg* weightFull;  // At the full size.
   ZolvicImg* weightG;
-  ZolvicImg* weightG16;  // Mode 2 alone.
   ZolvicImg* ySmall;
-  ZolvicImg* blurG;
+  // At the chroma size over D1.
+  ZolvicImg* uSmall;
+  ZolvicImg* vSmall;
+  ZolvicImg* uBlur;
+  ZolvicImg* vBlur;
+  ZolvicImg* radiusGc;
+  ZolvicImg* weightGc;  // The chroma's blend weights, from radiusGc.
+};
+
+// Mode 2: a disc of each pixel's own radius, each source pixel counting with its weight.
+struct stBokehMode2 {
+  // At G.
+  ZolvicImg* radiusG;
+  ZolvicImg* gatherOut;
+  ZolvicImg* weightG16;
+  ZolvicImg* weightG;
+  ZolvicImg* weightFull;  // At the full size.
+  ZolvicImg* ySmall;
   // At the chroma size over D1.
   ZolvicImg* uSmall;
   ZolvicImg* vSmall;
@@ -47,16 +67,40 @@ struct stBokehLensBlur {
   ZolvicImg* weightGc;
 };
 
+// The discs of mode 2 without the accelerator: disc r has rows -r to r, the half-width of row i
+// being hw[r][i], and count[r] pixels.
+inline constexpr int kQxDiscSteps = 41;
+struct QxDiscTable {
+  uint32_t hw[kQxDiscSteps][kQxDiscSteps];
+  uint32_t hwCopy[kQxDiscSteps][kQxDiscSteps];
+  uint32_t count[kQxDiscSteps];
+};
+
+// A radius value r asks for ceil(r / radiusScale) discs; a fraction mixes in the next smaller disc
+// by weightA * fraction against weightB * (radiusScale - fraction).
+struct QxGatherParam {
+  int32_t radius;  // The largest number of discs.
+  int32_t reserved;
+  int32_t radiusScale;
+  int32_t weightA;
+  int32_t weightB;
+  int32_t minStep;      // Only larger discs are mixed,
+  int32_t weightMax;    // and only those of at most this mean weight.
+  int32_t stepBlendOn;  // Else the mix is with half the discs, by weightA and weightB alone.
+};
+
 // Mode 3: a light and a strong Gaussian, blended by the class in the radius map.
 struct stBokehMode3 {
   int32_t radius;  // The strong Gaussian's size.
   float sigma;
-  ZolvicImg* smallY;  // At G.
+  int32_t radiusMaxCopy;  // The context's radiusMax, taken before each blur.
+  ZolvicImg* smallY;      // At G.
   ZolvicImg* blurG;
   ZolvicImg* classG;  // The chroma's weights, at its size.
   // At the full size.
   ZolvicImg* weightLight;
   ZolvicImg* weightStrong;
+  ZolvicImg* blendLight;  // Y with the light blur alone.
   ZolvicImg* lightFull;
   ZolvicImg* strongFull;
 };
@@ -66,18 +110,8 @@ struct stBokehMode3 {
 struct stBokehPreview {
   uint8_t accel;                       // In. Mode 2 blurs on the DSP.
   ZolvicBokehHandle** bokehHandleRef;  // In, with `accel`.
-  int32_t D1;                          // In.
-  int32_t D2;                          // In.
-  int32_t height;
-  int32_t width;
 
   // From the parameter file.
-  bool badParams;  // The reader has logged a key that it cannot use.
-  int32_t blurMode;
-  float dispStep;  // Depth values in one pixel of disparity.
-  int32_t dispOffset;
-  float lowFraction;
-  float highFraction;
   float tailLowFraction;
   float tailHighFraction;
   float bandWidth;
@@ -88,37 +122,55 @@ struct stBokehPreview {
   float levelBoost;
   float farExponent;
   float nearExponent;
-  int32_t radiusScale;  // Radius values in one pixel at G.
-
-  // Of the current job.
-  uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.
-  int32_t level;
-  int32_t focusY;
-  int32_t focusX;
-  int32_t focusValue;  // The depth in focus.
-  float focusDistance;
-  int32_t bandLow;  // The depths that stay sharp.
-  int32_t bandHigh;
-  int32_t tailLow;  // The depths of the scene, without its outliers.
-  int32_t tailHigh;
 
   // Of the last job with `depthChanged`.
   uint8_t farRadiusMax;
   uint8_t nearRadiusMax;
   uint8_t radiusMax;
   float radiusLut[256];
+  float radiusLutScaled[256];  // For another blur size; the job does not use it.
 
-  ZolvicImg* depth;   // Job. Modes 1 to 3 clip it in place.
-  ZolvicImg* inY;     // Job.
-  ZolvicImg* inU;     // Job.
-  ZolvicImg* inV;     // Job.
-  ZolvicImg* guideY;  // Job: Y at G.
-  ZolvicImg* yWork;
-  ZolvicImg* mapD2;    // Each pixel's radius, or in mode 0 its weight.
-  ZolvicImg* mapFull;  // Modes 0 and 3 alone.
-  stBokehMode0 mode0;
-  stBokehLensBlur lens;
+  int32_t blurMode;  // From the parameter file.
   stBokehMode3 mode3;
+  stBokehMode0 mode0;
+  stBokehMode1 mode1;
+  QxDiscTable discTable;         // Mode 2 without `accel`.
+  QxGatherParam gatherCpuParam;  // The same, of the current job.
+  stBokehMode2 mode2;
+
+  uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.
+  float dispStep;        // From the parameter file: depth values in one pixel of disparity.
+  int32_t dispOffset;
+  float focusDistance;
+  int32_t stretchLimit;  // The job does not use it.
+
+  // Of the current job.
+  int32_t focusValue;  // The depth in focus.
+  int32_t bandLow;     // The depths that stay sharp.
+  int32_t bandHigh;
+  int32_t tailLow;  // The depths of the scene, without its outliers.
+  int32_t tailHigh;
+  int32_t level;
+  int32_t focusY;
+  int32_t focusX;
+
+  float lowFraction;  // From the parameter file.
+  float highFraction;
+  int32_t D1;  // In.
+  int32_t height;
+  int32_t width;
+  int32_t D2;           // In.
+  int32_t radiusScale;  // From the parameter file: radius values in one pixel at G.
+  bool badParams;       // The reader has logged a key that it cannot use.
+
+  ZolvicImg* mapD2;  // Each pixel's radius, or in mode 0 its weight.
+  ZolvicImg* depth;  // Job. Modes 1 to 3 clip it in place.
+  ZolvicImg* inY;    // Job.
+  ZolvicImg* yWork;
+  ZolvicImg* inU;      // Job.
+  ZolvicImg* inV;      // Job.
+  ZolvicImg* guideY;   // Job: Y at G.
+  ZolvicImg* mapFull;  // Modes 0 and 3 alone.
 
   // The caller's, to keep its output planes in.
   ZolvicImg* resultY;

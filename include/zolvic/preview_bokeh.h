@@ -68,10 +68,12 @@ ZOLVIC_API int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& 
 
 // Takes a frame and writes the newest finished one: after the first few calls, the frame of three
 // calls ago, blurred with its own focus and level. Returns 0, or -5, having changed nothing, for a
-// null handle or an unusable plane.
+// null handle, an unusable plane, or while another Proc call on the same engine runs.
 ZOLVIC_API int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param);
 
-// Stops and frees the engine and clears `*handle`. Returns 0, or -5 for a null handle.
+// Clears `*handle`, then stops and frees the engine. A Proc call that another thread is still
+// making is waited for up to 50 ms; one that takes longer frees the engine as it returns. Returns
+// 0, or -5 for a null handle.
 ZOLVIC_API int ZOLVIC_PreviewBokeh_Destroy(void** handle);
 
 // Logs the library's version.

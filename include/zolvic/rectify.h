@@ -142,7 +142,8 @@ struct stRectify {
   RectifyParams rectParams;
 
   ZolvicImg *mainD1, *auxD1, *mainD2, *auxD2;
-  ZolvicImg* warpedD1;  // Changes places with auxD1 at each warp.
+  ZolvicImg* warpedD1;   // Changes places with auxD1 at each warp.
+  int32_t launchStatus;  // Of the when-launch initialisation, which returns nothing.
 };
 
 ZOLVIC_API void PreviewVersion_CalibAndRectify();
@@ -151,9 +152,9 @@ ZOLVIC_API void PreviewVersion_CalibAndRectify();
 ZOLVIC_API void PreviewReadParamsFromJSON_CalibAndRectify(const cJSON* root, stRectify* st,
                                                           int32_t& calibMode);
 
-// Fails when an image cannot be made; a block that cannot be read is only logged. The when-close
-// release is due in either case.
-ZOLVIC_API int PreviewInitWhenLaunch_CalibAndRectify(stRectify* st);
+// Leaves its status in `launchStatus`: a failure when an image cannot be made or the factory's
+// data cannot be read. The when-close release is due in either case.
+ZOLVIC_API void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st);
 
 ZOLVIC_API void PreviewInitEachPic_CalibAndRectify(stRectify* st);
 

@@ -22,6 +22,12 @@ refused() {
 "$host" --left sharp.png --right sharp.png --touch 10,20 --compare
 [[ -s preview.png ]]
 
+# A flat pair has no depth to find, and the host says so; a blurred frame gets no such line.
+base64 -d >flat.png <<<"iVBORw0KGgoAAAANSUhEUgAAAIAAAABgCAIAAABaGO0eAAAAm0lEQVR42u3RAQ0AAAjDMED5pSODhHQS1k5SumssAABAAAAIAAABACAAAAQAgAAAEAAAAgBAAAAIAAABACAAAAQAgAAAEAAAAgBAAAAIAAABACAAAAQAgAAAEAAAAgBAAAAIAAABACAAAAQAgAAAEAAAAAQAgAAAEAAAAgBAAAAIAAABACAAAAQAgAAAEAAAAgBAAAAIAAAB+NACUUECQJzWiPsAAAAASUVORK5CYII="
+[[ $("$host" --left flat.png --right flat.png --out flat_out.png 2>/dev/null) == \
+   "flat_out.png came back unblurred: no valid depth,"* ]]
+[[ $("$host" --out blurred.png 2>/dev/null) != *unblurred* ]]
+
 head -c 5000 sharp.png >cut.png
 refused --frobnicate
 refused --level

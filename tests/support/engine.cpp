@@ -3,11 +3,19 @@
 #include <adreno/adreno_stand_in.h>
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "basic/runtime/opencl/program.h"
+#include "basic/utils/bands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/memory.h"
 
@@ -45,6 +53,32 @@ std::string TempDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
+std::string TempDir::MakeFifo(const std::string& name) const {
+  const fs::path file = fs::path(path_) / name;
+  fs::create_directories(file.parent_path());
+  fs::remove(file);
+  EXPECT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+  return file;
+}
+
+bool EndsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& body) {
+  using namespace std::chrono_literals;
+  // Far more than a start of the library needs, even under a sanitizer.
+  constexpr auto kPatience = 10s;
+  std::future<void> run = std::async(std::launch::async, body);
+  if (run.wait_for(kPatience) == std::future_status::ready) return run.get(), true;
+  while (run.wait_for(100ms) != std::future_status::ready) {
+    for (const int mode : {O_WRONLY, O_RDONLY}) {
+      const int end = open(fifo.c_str(), mode | O_NONBLOCK);
+      if (end < 0) continue;
+      std::this_thread::sleep_for(10ms);
+      close(end);
+    }
+  }
+  run.get();
+  return false;
+}
+
 bool OpenClRuns() {
   if (ZOLVIC_TEST_OPENCL) return true;
   // Once for each test, though it may have many OpenCL cases.
@@ -72,6 +106,15 @@ void EngineTest::SetUp() {
   stand_in::SetGpu(gpu);
   const stand_in::LogCapture log;
   ASSERT_EQ(ZolvicBasicLibInit(&param), ZOLVIC_OK) << log.Text();
+  // A worker pins itself when it starts, which may fail and be reported. That happens here, not
+  // in the test: each worker holds one of these tasks until all of them have one.
+  std::atomic<int> started = 0;
+  ASSERT_EQ(RunTasks(param.worker_threads,
+                     [&](int) {
+                       for (++started; started < param.worker_threads;) std::this_thread::yield();
+                       return ZOLVIC_OK;
+                     }),
+            ZOLVIC_OK);
 }
 
 void EngineTest::TearDown() {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "basic/utils/start/basic_lib.h"
@@ -46,10 +47,16 @@ class TempDir {
   // Makes the folders on the way, and returns the file's path.
   std::string Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
+  // Puts a FIFO, which nobody writes, in place of a file. Returns its path.
+  std::string MakeFifo(const std::string& name) const;
 
  private:
   std::string path_;
 };
+
+// Whether `body` ends without waiting at the other end of `fifo`. If it waits, the test comes to
+// that end after some seconds, again and again, so that it ends all the same.
+bool EndsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& body);
 
 // The bytes that the memory manager has handed out.
 uint64_t MemoryInUse();

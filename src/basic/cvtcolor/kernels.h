@@ -4,34 +4,46 @@
 
 #include "basic/cvtcolor/checks.h"
 #include "basic/cvtcolor/frame.h"
-#include "basic/utils/bands.h"
+#include "basic/cvtcolor/sep_bands.h"
 
 namespace zolvic::cvt {
 
 template <typename Cores>
 struct Kernels {
+  // Each band checks the whole image, so that every band of a bad one fails alike.
+  template <Chroma kChroma, Pixel kPixel, Range kRange>
+  static int YuvToRgbBand(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int start,
+                          int end) {
+    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel)));
+    if (start >= end) return ZOLVIC_OK;
+    Cores::template YuvToRgb<kChroma, kPixel, kRange>(
+        FrameOf<kChroma, const uint8_t>(y, uv).rows(start, end),
+        PlaneOf<uint8_t>(rgb).rows(start, end));
+    return ZOLVIC_OK;
+  }
+
+  template <Pixel kPixel, Chroma kChroma, Range kRange>
+  static int RgbToYuvBand(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int start,
+                          int end) {
+    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv));
+    if (start >= end) return ZOLVIC_OK;
+    Cores::template RgbToYuv<kPixel, kChroma, kRange>(
+        PlaneOf<const uint8_t>(rgb).rows(start, end),
+        FrameOf<kChroma, uint8_t>(y, uv).rows(start, end));
+    return ZOLVIC_OK;
+  }
+
+  // With no bands, on the calling thread.
   template <Chroma kChroma, Pixel kPixel, Range kRange>
   static int PlanesToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int bands) {
-    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel)));
-    const auto band = [&](int begin, int end) {
-      Cores::template YuvToRgb<kChroma, kPixel, kRange>(
-          FrameOf<kChroma, const uint8_t>(y, uv).rows(begin, end),
-          PlaneOf<uint8_t>(rgb).rows(begin, end));
-      return ZOLVIC_OK;
-    };
-    return RunBands(rgb.height(), bands, band, 2);
+    return RunSepBands<YuvToRgbBand<kChroma, kPixel, kRange>>(
+        YuvToRgbLauncher(kChroma, kPixel, kRange), y, uv, rgb, rgb.height(), bands);
   }
 
   template <Pixel kPixel, Chroma kChroma, Range kRange>
   static int RgbToPlanes(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int bands) {
-    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv));
-    const auto band = [&](int begin, int end) {
-      Cores::template RgbToYuv<kPixel, kChroma, kRange>(
-          PlaneOf<const uint8_t>(rgb).rows(begin, end),
-          FrameOf<kChroma, uint8_t>(y, uv).rows(begin, end));
-      return ZOLVIC_OK;
-    };
-    return RunBands(rgb.height(), bands, band, 2);
+    return RunSepBands<RgbToYuvBand<kPixel, kChroma, kRange>>(RgbToYuvLauncher(kChroma, kRange),
+                                                              rgb, y, uv, rgb.height(), bands);
   }
 
   template <Chroma kChroma, Pixel kPixel>
@@ -39,7 +51,7 @@ struct Kernels {
     if (kChroma == kI420 && src.pitch != src.width()) {
       return Fail(ZOLVIC_ERR_UNKNOWN, "src mat no alignment allow for now\n");
     }
-    return PlanesToRgb<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 1);
+    return PlanesToRgb<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 0);
   }
 
   template <Pixel kPixel, Chroma kChroma>
@@ -47,7 +59,7 @@ struct Kernels {
     if (kChroma == kI420 && dst.pitch != dst.width()) {
       return Fail(ZOLVIC_ERR_UNKNOWN, "dst mat no alignment allow for now\n");
     }
-    return RgbToPlanes<kPixel, kChroma, kVideo>(src, LumaOf(dst), ChromaOf(dst), 1);
+    return RgbToPlanes<kPixel, kChroma, kVideo>(src, LumaOf(dst), ChromaOf(dst), 0);
   }
 
   static int BgrToGray(const ZolvicMat& src, const ZolvicMat& dst) {

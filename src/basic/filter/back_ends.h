@@ -2,6 +2,8 @@
 #pragma once
 
 #include "basic/filter/filter.h"
+#include "basic/utils/plane_view.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -31,6 +33,20 @@ Filter2DBackEnd Filter2DNone, Filter2DNeon;
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads);
+
+// One band of the NEON Gaussian: a crop of the bordered source, 2r rows taller than its band of
+// the destination, and the kernel that filters the one into the other.
+struct ZolvicGaussianBandTask {
+  int status;  // The kernel's, once the band has run.
+  PlaneView<const uint8_t> src;
+  PlaneView<uint8_t> dst;
+  float sigma_x;
+  float sigma_y;
+  int (*kernel)(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y);
+};
+
+// The pool task of one band; its argument is a ZolvicGaussianBandTask.
+int GaussianBlurTaskCallBack(ZolvicTask* task);
 
 // `tune` and `tune_param` choose the local sizes, as basic/runtime/opencl/tuning.h describes. The
 // images are at least 8 to 18 pixels wide, depending on the kernel.

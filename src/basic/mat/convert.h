@@ -3,6 +3,7 @@
 #pragma once
 
 #include "basic/mat/core/mat.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -16,5 +17,18 @@ int ZolvicConvertToImpl(const void* src, void* dst, float alpha, float beta, int
 int ConvertToNone(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
 int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
                   int thread_num);
+
+// One band of the NEON back end: crops of the band's rows, which share the matrices' data.
+struct ZolvicConvertBandTask {
+  ZolvicMat src;
+  ZolvicMat dst;
+  float alpha;
+  float beta;
+  int status;  // The kernel's, once the band has run.
+  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
+};
+
+// The pool task of one band; its argument is a ZolvicConvertBandTask.
+int ConvertToNeonTaskCallBack(ZolvicTask* task);
 
 }  // namespace zolvic

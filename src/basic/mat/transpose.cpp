@@ -33,7 +33,8 @@ int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
       ZOLVIC_TRY(CheckTranspose(in, out));
-      return TransposeNeon(in, out, BandCount(param));
+      // A count of 1 is the calling thread, as 0 is.
+      return TransposeNeon(in, out, BandCount(param) >= 2 ? BandCount(param) : 0);
     case ZOLVIC_IMPL_NONE:
       ZOLVIC_TRY(CheckTranspose(in, out));
       return TransposeNone(in, out);

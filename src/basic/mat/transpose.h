@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/mat/core/mat.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -15,5 +16,19 @@ int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param);
 int TransposeNone(const ZolvicMat& src, const ZolvicMat& dst);
 int TransposeNeon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
 int TransposeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* lws_param);
+
+// One band of the NEON back end: source rows row_start to row_end - 1 of the whole matrices. An
+// empty band has row_end at or below row_start.
+struct ZolvicTransposeBandTask {
+  const ZolvicMat* src;
+  const ZolvicMat* dst;
+  int row_start;
+  int row_end;
+  int status;
+};
+
+// The pool tasks of one band; the argument is a ZolvicTransposeBandTask.
+int TransposeU8CallBack(ZolvicTask* task);
+int TransposeS16CallBack(ZolvicTask* task);
 
 }  // namespace zolvic

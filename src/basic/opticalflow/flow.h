@@ -4,6 +4,7 @@
 #include "basic/mat/core/mat.h"
 #include "basic/opticalflow/opticalflow.h"
 #include "basic/utils/function_ref.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -31,6 +32,20 @@ struct FlowLevel {
   PlaneView<const int16_t> derivatives;  // Of `first`: dx, dy.
   PlaneView<const uint8_t> second;
 };
+
+// One band of the NEON tracker: points start to end - 1 of a level.
+struct LKTrackerTask {
+  int start;
+  int end;
+  const FlowLevel* level;
+  const FlowParam* param;
+  int result;            // The band's status.
+  char result_text[32];  // Its text.
+};
+inline int BandStatusOf(const LKTrackerTask& band) { return band.result; }
+
+// The pool task of one band; its argument is an LKTrackerTask.
+int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task);
 
 // Unscaled Scharr derivatives, dx and dy interleaved. `src` is read one pixel beyond its edges.
 using ScharrKernel = void(PlaneView<const uint8_t> src, PlaneView<int16_t> dst);

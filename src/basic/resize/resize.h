@@ -3,6 +3,7 @@
 #pragma once
 
 #include "basic/mat/core/mat.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -48,6 +49,15 @@ int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t c
 // The back ends, which take operands that the dispatcher has checked.
 int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method);
 int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int thread_num);
+
+// The NEON back end's one task on the pool: the whole resize.
+struct ResizeTaskRecord {
+  int status;  // The kernel's, once the task has run.
+  const ZolvicMat* src;
+  const ZolvicMat* dst;
+  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst);
+};
+int ResizeTaskCallBack(ZolvicTask* task);
 int ZolvicResizeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int tune,
                        void* tune_param);
 int ZolvicResizeCdsp(const ZolvicMat& src, const ZolvicMat& dst, int method);

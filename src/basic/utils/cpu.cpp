@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "basic/utils/file.h"
@@ -29,15 +30,48 @@ bool IsValid(const ZolvicCpuInfo& info) {
          IsValidList(info.little, info.little_num, info.cpu_num);
 }
 
-bool InitCpuInfoFromCache(const char* path) {
-  const File file = OpenFile(path, "rb");
+// The CPUs that the kernel has brought up, as "0-3,5" in <root>/sys/devices/system/cpu/online;
+// -1 when that cannot be read. Unlike /proc/cpuinfo it is one short line.
+int CountOnlineCpus(const char* root) {
+  char path[PATH_MAX];
+  std::snprintf(path, sizeof path, "%s/sys/devices/system/cpu/online", root);
+  const File file = OpenRegularFile(path, "r");
+  char list[256];
+  if (!file || !std::fgets(list, sizeof list, file.get())) return -1;
+  int count = 0;
+  for (const char* range = list; *range;) {
+    char* end = nullptr;
+    const long first = std::strtol(range, &end, 10);
+    long last = first;
+    if (end == range || first < 0) return -1;
+    if (*end == '-') {
+      range = end + 1;
+      last = std::strtol(range, &end, 10);
+      if (end == range || last < first) return -1;
+    }
+    count += static_cast<int>(std::min<long>(last - first + 1, kMaxCpus));
+    if (*end != ',') break;
+    range = end + 1;
+  }
+  return std::min(count, kMaxCpus);
+}
+
+bool InitCpuInfoFromCache(const char* path, const char* root) {
+  const File file = OpenRegularFile(path, "rb");
   if (!file) return LOG_FAIL(false, kBasicTag, "open file(%s) fail\n", path);
-  if (std::fread(&g_info, sizeof g_info, 1, file.get()) == 1 && IsValid(g_info)) return true;
-  return LOG_FAIL(false, kBasicTag, "read %s fail\n", path);
+  if (std::fread(&g_info, sizeof g_info, 1, file.get()) != 1 || !IsValid(g_info)) {
+    return LOG_FAIL(false, kBasicTag, "read %s fail\n", path);
+  }
+  // A cache of another phone, or of this one before its cores changed, would pin every thread of
+  // every later start to the wrong cores.
+  const int online = CountOnlineCpus(root);
+  if (online < 1 || online == g_info.cpu_num) return true;
+  return LOG_FAIL(false, kBasicTag, "%s has %d cpus, the system %d\n", path, g_info.cpu_num,
+                  online);
 }
 
 void SaveCpuInfoToCache(const char* path) {
-  const File file = OpenFile(path, "wb");
+  const File file = OpenRegularFile(path, "wb");
   if (!file) {
     LOG_ERROR_HERE(kBasicTag, "open file(%s) fail\n", path);
   } else if (std::fwrite(&g_info, sizeof g_info, 1, file.get()) != 1 ||
@@ -112,7 +146,7 @@ int InitCpuInfo(int print, const char* root) {
   char path[PATH_MAX];
   std::snprintf(path, sizeof path, "%s/%s", ZolvicGetCacheDir(), "zolvic_basic_cpuinfo.cache");
   // Lists that are empty for want of memory would be believed by every later start.
-  if (!InitCpuInfoFromCache(path) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
+  if (!InitCpuInfoFromCache(path, root) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
     SaveCpuInfoToCache(path);
   }
   if (print) {

@@ -47,6 +47,7 @@ struct Manager {
 };
 
 Manager g_manager;
+std::atomic<uint64_t> g_leaked_blocks{0};
 std::atomic<const SvmAllocator*> g_svm{nullptr};
 
 // Starts the manager unless it runs. Returns the ION device, negative on failure.
@@ -230,11 +231,14 @@ int UtilsMemUnit() {
     LOG_DEBUG(kBasicTag, "========== without memory leak ===========\n");
     return ZOLVIC_OK;
   }
+  g_leaked_blocks += leaked.size();
   LOG_ERROR_HERE(kBasicTag, "********** memory leak **********\n");
   for (const ZolvicMemBlock& block : leaked) FreeMemBlock(block);
   LOG_DEBUG(kBasicTag, "========== auto free memory done ===========\n");
   return ZOLVIC_OK;
 }
+
+uint64_t UtilsLeakedBlockCount() { return g_leaked_blocks; }
 
 int UtilsPrintMemInfo() {
   const std::lock_guard lock(g_manager.mutex);

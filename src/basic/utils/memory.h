@@ -99,6 +99,8 @@ const char* MemTypeName(uint32_t type);
 int UtilsMemInit();
 // Reports what is still allocated as a leak, and frees it.
 int UtilsMemUnit();
+// How many blocks the stops have found live and freed as leaks, since the process began.
+uint64_t UtilsLeakedBlockCount();
 int UtilsPrintMemInfo();
 
 // Shared virtual memory comes from the OpenCL engine, which lies above this layer and registers

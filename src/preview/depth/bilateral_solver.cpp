@@ -4,42 +4,16 @@
 #include <Eigen/SparseCore>
 
 #include "basic/utils/saturate.h"
-#include "preview/depth/bilateral_grid.h"
+#include "preview/depth/grid_matrix.h"
 
 namespace zolvic {
 namespace {
 
-using Matrix = Eigen::SparseMatrix<float, Eigen::RowMajor>;
 using Vector = Eigen::VectorXf;
 
-// In a blur, against 1 for each neighbour.
-constexpr float kOwnWeight = 22;
+// In the blur, 12 x + B x, against 1 for each neighbour.
+constexpr float kOwnWeight = kBlurSelf + kGridSelf;
 constexpr int kBistochasticRounds = 10;
-
-// A vertex and its neighbours in grey level, across and down, as ascending steps of the key.
-constexpr int64_t Step(int dimension) { return ShiftedKey(0, dimension, 1); }
-constexpr int64_t kStencil[] = {-Step(3), -Step(2), -Step(1), 0, Step(1), Step(2), Step(3)};
-constexpr int kStencilSize = std::size(kStencil);
-
-// One merge over the sorted keys for each step of the stencil.
-Matrix BlurMatrix(const BilateralGrid& grid) {
-  const int count = grid.vertex_count();
-  Matrix blur(count, count);
-  blur.reserve(Eigen::Index{count} * kStencilSize);
-  int cursors[kStencilSize] = {};
-  for (int vertex = 0; vertex < count; ++vertex) {
-    blur.startVec(vertex);
-    for (int i = 0; i < kStencilSize; ++i) {
-      const int64_t wanted = grid.keys[vertex] + kStencil[i];
-      int& other = cursors[i];
-      while (other + 1 < count && grid.keys[other] < wanted) ++other;
-      if (grid.keys[other] != wanted) continue;
-      blur.insertBack(vertex, other) = other == vertex ? kOwnWeight : 1;
-    }
-  }
-  blur.finalize();
-  return blur;
-}
 
 // The scales n with which each row of diag(n) * blur * diag(n) sums to its vertex's pixel count.
 Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
@@ -103,13 +77,37 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 
 }  // namespace
 
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
+  // A vertex and its neighbours in grey level, across and down, as ascending steps of the key.
+  constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
+  constexpr int64_t kStencil[] = {-step(3), -step(2), -step(1), 0, step(1), step(2), step(3)};
+  constexpr int kStencilSize = std::size(kStencil);
+  // One merge over the sorted keys for each step of the stencil.
+  const int count = grid.vertex_count();
+  Matrix blur(count, count);
+  blur.reserve(Eigen::Index{count} * kStencilSize);
+  int cursors[kStencilSize] = {};
+  for (int vertex = 0; vertex < count; ++vertex) {
+    blur.startVec(vertex);
+    for (int i = 0; i < kStencilSize; ++i) {
+      const int64_t wanted = grid.keys[vertex] + kStencil[i];
+      int& other = cursors[i];
+      while (other + 1 < count && grid.keys[other] < wanted) ++other;
+      if (grid.keys[other] != wanted) continue;
+      blur.insertBack(vertex, other) = other == vertex ? own_weight : 1;
+    }
+  }
+  blur.finalize();
+  return blur;
+}
+
 void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
   const int status = Guarded([&] {
     const stDepthSolveParams& params = ctx->solve;
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
-    Matrix system = BlurMatrix(grid);
+    Matrix system = GridBlurMatrix(grid, kOwnWeight);
     MakeSystem(grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system);
     Slice(grid, Solve(system, data, effort), PlaneOf(*ctx->refined));
     return ZOLVIC_OK;

@@ -18,4 +18,7 @@ inline constexpr SolveEffort kLongSolve = {250, 1e-5F};
 // leaves `refined` as it was.
 void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort = kPreviewSolve);
 
+// The refine job's solver step; the path is not read.
+int PreviewDepthSolve(stPreviewDepth* ctx, char* dumpPath);
+
 }  // namespace zolvic

@@ -50,23 +50,25 @@ void PreviewDepthRefinePrep(stPreviewDepth* ctx) {
   if (ctx->D1 != ctx->D2)
     LOGGED_STEP(kDepthTag, ZolvicResize, ctx->dispD1, ctx->refined, ZOLVIC_RESIZE_NEAREST);
   PreviewDepthConfidence(ctx);
-
-  // The tags serve the filling alone.
-  const stMaskTagParams& tagging = ctx->stereo.tagParams;
-  if (!tagging.fillOn) return;
-  FillPlane(PlaneOf(*tagging.tag), kTagBackground);
-  MaskTag(ctx->mask, tagging);
+  MaskTag(ctx->mask, ctx->stereo.tagParams);
   PreviewSpDispMskFill(ctx);
 }
 
 void RunRefineJob(stPreviewDepth* ctx) {
+  FillPlane(PlaneOf(*ctx->stereo.tagParams.tag), kTagBackground);
   PreviewDepthRefinePrep(ctx);
-  BilateralGridSolve(ctx);
+  PreviewDepthSolve(ctx, nullptr);
   PreviewDepthSmooth(ctx->refined, kSmoothSigma, kSmoothSigma, kSmoothMedian);
   if (ctx->blendOn) PreviewDepthTemporalBlend(ctx);
 }
 
 }  // namespace
+
+int PreviewDepthSolve(stPreviewDepth* ctx, char* /*dumpPath*/) {
+  BilateralGridSolve(ctx);
+  return ZOLVIC_OK;
+}
+
 }  // namespace zolvic
 
 int PreviewDepth(stPreviewDepth* ctx, char* /*dumpPath*/, bool doStereo, bool doRefine, bool run,

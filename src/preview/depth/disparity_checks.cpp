@@ -27,34 +27,47 @@ void PreviewDispHistClean(stPreviewDepth* ctx) {
   if (scale != 0) ClearRareValues(PlaneOf(*ctx->dispD1), kLeastAtHalfSize / scale);
 }
 
-float LaplacianVariance(const ZolvicImg* src) {
+float LaplacianVariance(const ZolvicImg* src, ZolvicImg* work) {
   const PlaneView<const uint8_t> in = PlaneOf(*src);
+  const PlaneView<uint8_t> levels = TightPlane(PlaneOf(*work).data, in.width, in.height);
+  const auto count = static_cast<float>((in.width - 2) * (in.height - 2));
   int64_t sum = 0;
-  int64_t squares = 0;
   for (int y = 1; y < in.height - 1; ++y) {
     const uint8_t* above = in.row(y - 1);
     const uint8_t* row = in.row(y);
     const uint8_t* below = in.row(y + 1);
     for (int x = 1; x < in.width - 1; ++x) {
       const int laplacian = above[x] + below[x] + row[x - 1] + row[x + 1] - 4 * row[x];
-      const int level = (255 * laplacian + 260865) / 2047;
-      sum += level;
-      squares += static_cast<uint32_t>(level * level);
+      sum += levels.row(y)[x] = static_cast<uint8_t>((255 * laplacian + 260865) / 2047);
     }
   }
-  const double count = static_cast<double>(in.width - 2) * (in.height - 2);
-  const double mean = static_cast<double>(sum) / count;
-  return static_cast<float>(static_cast<double>(squares) / count - mean * mean);
+  const float mean = static_cast<float>(sum) / count;
+  float squares = 0;
+  for (int y = 1; y < in.height - 1; ++y) {
+    for (int x = 1; x < in.width - 1; ++x) {
+      const float deviation = static_cast<float>(levels.row(y)[x]) - mean;
+      squares += deviation * deviation;
+    }
+  }
+  return squares / count;
 }
 
 int PreviewSpDispCheck(stPreviewDepth* ctx, bool& recalc) {
   const stDepthStereoBlock& limits = ctx->stereo;
-  const auto is_flat = [&] {
-    return Below(LaplacianVariance(ctx->mainRot), limits.sceneLapMain) &&
-           Below(LaplacianVariance(ctx->dispD1), limits.sceneLapDisp);
-  };
+  if (!limits.sceneCheckOn) {
+    recalc = false;
+    return ZOLVIC_OK;
+  }
+  WorkImg<> work(SizeOf(*ctx->dispD1));
+  if (!work) {
+    return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  const float valid_share = ValidShare(*ctx->dispD1);
+  const float main_spread = LaplacianVariance(ctx->mainRot, work.get());
+  const float disparity_spread = LaplacianVariance(ctx->dispD1, work.get());
   recalc =
-      limits.sceneCheckOn && (Below(ValidShare(*ctx->dispD1), limits.sceneValidShare) || is_flat());
+      (Below(main_spread, limits.sceneLapMain) && Below(disparity_spread, limits.sceneLapDisp)) ||
+      Below(valid_share, limits.sceneValidShare);
   return ZOLVIC_OK;
 }
 

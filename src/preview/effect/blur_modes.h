@@ -7,8 +7,17 @@ namespace zolvic {
 
 int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out);
 
-// Modes 1 and 2.
-int QxLensBlurYUV(stBokehPreview& ctx, const OutputPlanes& out);
+// Mode 1: a box of each pixel's own radius.
+int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV);
+
+// Mode 2: a disc of each pixel's own radius, on the DSP with `accel`.
+int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV);
+
+// The chroma of modes 1 and 2: a Gaussian of size `ksize` at the chroma size over D1, blended by
+// the radius there.
+int QxGaussianBlurAccelerateBoxUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV, int ksize);
+int QxGaussianBlurAccelerateGatherUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV,
+                                     int ksize);
 
 int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out);
 
@@ -16,6 +25,9 @@ int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out);
 // gives that region a radius too. All three images have one size.
 int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
                          ZolvicImg* scratch);
+
+// I(y, x) is the sum of `src` over rows 0 to y and columns 0 to x; `dst` is U32 of its size.
+int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst);
 
 // The mean over a box whose half size is the radius over `radiusScale`, which is at most
 // `padRadius`. A fraction mixes in the next smaller box.

@@ -4,7 +4,7 @@ namespace zolvic {
 namespace {
 
 // Entry (x, y) sums what lies above and left of (x - margin, y - margin), with the edges repeated.
-void IntegralImageU8(PlaneView<const uint8_t> src, int margin, PlaneView<uint32_t> sums) {
+void PaddedIntegral(PlaneView<const uint8_t> src, int margin, PlaneView<uint32_t> sums) {
   for (int y = 1; y < sums.height; ++y) {
     const uint8_t* row = src.row(std::clamp(y - 1 - margin, 0, src.height - 1));
     const uint32_t* above = sums.row(y - 1);
@@ -40,14 +40,30 @@ BoxMix MixFor(int radius, int scale) {
 
 }  // namespace
 
+int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst) {
+  const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(*src);
+  const PlaneView<uint32_t> sums = PlaneOf<uint32_t>(*dst);
+  for (int y = 0; y < in.height; ++y) {
+    uint32_t left = 0;
+    for (int x = 0; x < in.width; ++x) {
+      left += in.row(y)[x];
+      sums.row(y)[x] = left + (y > 0 ? sums.row(y - 1)[x] : 0);
+    }
+  }
+  return ZOLVIC_OK;
+}
+
 int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
               int radiusScale, PlaneView<uint8_t> dst) {
+  if (!src.data || !radius.data || dst.height < 1 || src.width < 1) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
   WorkImg<uint32_t> integral({src.width + 2 * padRadius + 1, src.height + 2 * padRadius + 1});
   if (!integral) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s.\n");
   }
-  IntegralImageU8(src, padRadius, integral.plane());
+  PaddedIntegral(src, padRadius, integral.plane());
   const auto sums = integral.plane().window(padRadius, padRadius, src.width, src.height);
 
   std::array<BoxMix, 256> mixes;

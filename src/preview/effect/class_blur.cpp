@@ -21,7 +21,8 @@ ByteTable WeightsFromClass(int first, const uint8_t (&weights)[kCount]) {
 int QxBlurUVWithMask(const stBokehPreview& ctx, const OutputPlanes& out) {
   ZolvicImg* weights = ctx.mode3.classG;
   ZOLVIC_TRY(Rescale(ctx.mapFull, weights));
-  const float gain = ctx.radiusMax != 0 ? 255 / static_cast<float>(ctx.radiusMax) : 0;
+  const int most = ctx.mode3.radiusMaxCopy;
+  const float gain = most != 0 ? 255 / static_cast<float>(most) : 0;
   MapPlane(PlaneOf(*weights),
            Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
            PlaneOf(*weights));
@@ -77,8 +78,8 @@ int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out) {
     MapPlane(PlaneOf(*ctx.mapFull), WeightsFromClass(0, kLightWeights), PlaneOf(*m.weightLight));
     MapPlane(PlaneOf(*ctx.mapFull), WeightsFromClass(8, kStrongWeights), PlaneOf(*m.weightStrong));
   }
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.lightFull, ctx.inY, m.weightLight, out.y));
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.strongFull, out.y, m.weightStrong, out.y));
+  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.lightFull, ctx.inY, m.weightLight, m.blendLight));
+  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.strongFull, m.blendLight, m.weightStrong, out.y));
   return QxBlurUVWithMask(ctx, out);
 }
 

@@ -2,6 +2,7 @@
 
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/focus.h"
+#include "preview/effect/gather_blur.h"
 #include "preview/effect/radius_map.h"
 
 namespace zolvic {
@@ -21,22 +22,31 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
   each({&ctx.guideY}, ctx.D1);
   each({&ctx.depth, &ctx.mapD2}, ctx.D2);
 
-  if (IsLensBlur(ctx.blurMode)) {
-    stBokehLensBlur& m = ctx.lens;
-    each({&ctx.yWork, &m.weightFull}, 1);
-    each({&m.radiusG, &m.weightG, &m.ySmall, &m.blurG}, ctx.D1);
+  if (ctx.blurMode == kBoxBlur) {
+    stBokehMode1& m = ctx.mode1;
+    each({&ctx.yWork}, 1);
+    each({&m.radiusG, &m.boxG, &m.weightG, &m.ySmall}, ctx.D1);
+    each({&m.weightFull}, 1);
     each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
-    if (ctx.blurMode == kGatherBlur) {
-      each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
-    }
+  } else if (ctx.blurMode == kGatherBlur) {
+    stBokehMode2& m = ctx.mode2;
+    each({&ctx.yWork}, 1);
+    each({&m.radiusG, &m.gatherOut}, ctx.D1);
+    each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
+    each({&m.weightFull}, 1);
+    each({&m.weightG, &m.ySmall}, ctx.D1);
+    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
   } else if (ctx.blurMode == kClassBlur) {
     stBokehMode3& m = ctx.mode3;
-    each({&ctx.mapFull, &m.weightLight, &m.weightStrong, &m.lightFull, &m.strongFull}, 1);
+    each(
+        {&ctx.mapFull, &m.weightLight, &m.weightStrong, &m.blendLight, &m.lightFull, &m.strongFull},
+        1);
     each({&m.classG}, 2);
     each({&m.smallY, &m.blurG}, ctx.D1);
   } else {
     stBokehMode0& m = ctx.mode0;
     each({&ctx.mapFull, &m.blurFull}, 1);
+    visit(m.focusLut, ZolvicSize{256, 1}, ZolvicImgFormat{ZOLVIC_IMG_GRAY});
     each({&m.weightG, &m.invWeight, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
          ctx.D1);
   }
@@ -47,8 +57,17 @@ bool Matches(const ZolvicImg* out, const ZolvicImg* in) {
 }
 
 int PreviewBlurDispatch(stBokehPreview& ctx, const OutputPlanes& out) {
-  if (IsLensBlur(ctx.blurMode)) return QxLensBlurYUV(ctx, out);
-  return ctx.blurMode == kClassBlur ? PreviewBlurMode3(ctx, out) : PreviewBlurMode0(ctx, out);
+  switch (ctx.blurMode) {
+    case kClassBlur:
+      ctx.mode3.radiusMaxCopy = ctx.radiusMax;
+      return PreviewBlurMode3(ctx, out);
+    case kGatherBlur:
+      return QxGatherBlurYUV(&ctx, out.y, out.u, out.v);
+    case kBoxBlur:
+      return QxBoxBlurYUV(&ctx, out.y, out.u, out.v);
+    default:
+      return PreviewBlurMode0(ctx, out);
+  }
 }
 
 }  // namespace
@@ -74,6 +93,7 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
     if (complete) img = CreateAlignedImg(size, format);
     complete = complete && img;
   });
+  if (ctx->blurMode == kGatherBlur && !ctx->accel) FillDiscTable(ctx->discTable);
   if (complete) return ZOLVIC_OK;
   PreviewDestoryWhenClose_BokehEffect(ctx);
   return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
@@ -98,13 +118,13 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
   }
 
   ZOLVIC_TRY(QxPreviewBlurParamInit(*ctx, focus, level));
-  QxPreviewSetBlurLevel(*ctx);
+  ZOLVIC_TRY(QxPreviewSetBlurLevel(*ctx, level));
   if (ctx->blurMode == kMaskBlur) {
     QxPreviewCalFocusDist(*ctx);
     QxPreviewCalFocusRange(*ctx);
     ZOLVIC_TRY(QxPreviewCalFocusMask(*ctx));
   } else if (ctx->depthChanged) {
-    DofSegmentation(*ctx);
+    EFFECT_TRY(DofSegmentation(ctx, ctx->depth), "DofSegmentation fail at line%d of %s.\n");
     EFFECT_TRY(CalcRadiusMap(*ctx), "CalcRadiusMap fail at line %d of %s.\n");
   }
   return PreviewBlurDispatch(*ctx, {outY, outU, outV});

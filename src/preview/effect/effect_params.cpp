@@ -50,7 +50,8 @@ void PreviewReadParamsFromJSON_BokehEffect(cJSON* root, stBokehPreview* ctx) {
   const bool half_size = ctx->D1 == 2;
 
   const ParamSection mode = keys.Section("StructE");
-  ctx->blurMode = mode.Int("paramM", kMaskBlur, kClassBlur);
+  // A mode beyond the four blurs as mode 0, from the radius keys.
+  ctx->blurMode = mode.Int("paramM");
   if (ctx->blurMode == kMaskBlur) {
     ReadMaskKeys(mode, *ctx);
   } else {
@@ -59,6 +60,10 @@ void PreviewReadParamsFromJSON_BokehEffect(cJSON* root, stBokehPreview* ctx) {
 
   const ParamSection range = keys.Section("StructB").Section(half_size ? "StructHS" : "StructQS");
   ctx->dispOffset = range.Int("paramE");
-  ctx->dispStep = 256.0F / static_cast<float>(range.Int("paramF", 1));
+  if (const int per_pixel = range.Int("paramF"); per_pixel != 0) {
+    ctx->dispStep = 256.0F / static_cast<float>(per_pixel);
+  } else {
+    LOG_ERROR_HERE(kEffectTag, "Json params error!\n");
+  }
   ctx->badParams = !valid;
 }

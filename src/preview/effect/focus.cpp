@@ -64,14 +64,27 @@ int QxPreviewBlurParamInit(stBokehPreview& ctx, ZolvicPoint focus, uint32_t leve
   const bool centre = focus.x == 0 && focus.y == 0;
   ctx.focusX = centre ? ctx.width / 2 : focus.x;
   ctx.focusY = centre ? ctx.height / 2 : focus.y;
+  if (IsLensBlur(ctx.blurMode) || ctx.blurMode == kClassBlur) return ZOLVIC_OK;
+
+  const ZolvicImg* depth = ctx.depth;
+  if (depth && depth->width == ctx.width / ctx.D2 && depth->height == ctx.height / ctx.D2) {
+    ctx.mode0.depthRef = ctx.depth;
+  } else {
+    STAGE_FAIL(ZOLVIC_OK, kEffectTag, "input depth size error at Line %d of %s ! \n");
+  }
   return ZOLVIC_OK;
 }
 
-void QxPreviewSetBlurLevel(stBokehPreview& ctx) {
+int QxPreviewSetBlurLevel(stBokehPreview& ctx, uint32_t level) {
+  if (level > kLevelWithoutBlur) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "input aperture out of range in line%d of %s.\n");
+  }
   ctx.mode0.ksize = kLevels[ctx.level].ksize;
   ctx.mode0.sigma = kLevels[ctx.level].sigma;
   ctx.mode3.radius = 11;
   ctx.mode3.sigma = 11 * 0.35F;
+  return ZOLVIC_OK;
 }
 
 PlaneView<const uint8_t> FocusWindow(const stBokehPreview& ctx, int reach) {
@@ -119,7 +132,12 @@ int QxPreviewCalFocusMask(stBokehPreview& ctx) {
     if (value < ctx.bandLow) return Ramp(value, near_foot, ctx.bandLow);
     return value <= ctx.bandHigh ? 255 : Ramp(value, far_foot, ctx.bandHigh);
   });
-  MapPlane(PlaneOf(*ctx.depth), weights, PlaneOf(*ctx.mapD2));
+  if (ctx.mode0.focusLut)
+    std::copy(weights.begin(), weights.end(), PlaneOf(*ctx.mode0.focusLut).data);
+  const ZolvicImg* depth = ctx.mode0.depthRef;
+  if (depth && SizeOf(*depth) == SizeOf(*ctx.mapD2)) {
+    MapPlane(PlaneOf(*depth), weights, PlaneOf(*ctx.mapD2));
+  }
   return Rescale(ctx.mapD2, ctx.mapFull);
 }
 

@@ -8,8 +8,8 @@ namespace zolvic {
 // Resets the job's members and takes its focus and level; -1 for a level beyond the last.
 int QxPreviewBlurParamInit(stBokehPreview& ctx, ZolvicPoint focus, uint32_t level);
 
-// Sets the Gaussian of modes 0 and 3.
-void QxPreviewSetBlurLevel(stBokehPreview& ctx);
+// Sets the Gaussian of modes 0 and 3; -1 for a level beyond the last.
+int QxPreviewSetBlurLevel(stBokehPreview& ctx, uint32_t level);
 
 // The depth map within `reach` of the focus point.
 PlaneView<const uint8_t> FocusWindow(const stBokehPreview& ctx, int reach);

@@ -7,32 +7,124 @@
 #include "basic/morph/morph.h"
 #include "basic/video_bokeh/video_bokeh.h"
 #include "preview/effect/blur_modes.h"
+#include "preview/effect/chroma_gather.h"
+#include "preview/effect/gather_blur.h"
 
 namespace zolvic {
 namespace {
 
+// The images that modes 1 and 2 share, by their role.
+struct LensImages {
+  ZolvicImg* radiusG;
+  ZolvicImg* blurG;
+  ZolvicImg* weightFull;
+  ZolvicImg* weightG;
+  ZolvicImg* ySmall;
+  ZolvicImg* uSmall;
+  ZolvicImg* vSmall;
+  ZolvicImg* uBlur;
+  ZolvicImg* vBlur;
+  ZolvicImg* radiusGc;
+  ZolvicImg* weightGc;
+};
+
+template <typename Group>
+LensImages ImagesOf(const Group& m, ZolvicImg* blurred) {
+  return {m.radiusG, blurred, m.weightFull, m.weightG,  m.ySmall,  m.uSmall,
+          m.vSmall,  m.uBlur, m.vBlur,      m.radiusGc, m.weightGc};
+}
+
+LensImages ImagesOf(const stBokehPreview& ctx) {
+  return ctx.blurMode == kGatherBlur ? ImagesOf(ctx.mode2, ctx.mode2.gatherOut)
+                                     : ImagesOf(ctx.mode1, ctx.mode1.boxG);
+}
+
 // The maps that follow from mapD2, and last until it changes.
 int UpdateMaps(stBokehPreview& ctx) {
-  const stBokehLensBlur& m = ctx.lens;
+  const LensImages m = ImagesOf(ctx);
   const bool gather = ctx.blurMode == kGatherBlur;
   EFFECT_TRY(Rescale(ctx.mapD2, m.radiusG), "ZolvicReisze fail in line%d of file%s. \n");
   ZOLVIC_TRY(SegDofToRefineRadius(m.radiusG, m.weightG, ctx.radiusScale, ctx.D1, m.blurG));
   EFFECT_TRY(ZolvicResize(m.weightG, m.weightFull,
                           gather ? ZOLVIC_RESIZE_BILINEAR : ZOLVIC_RESIZE_NEAREST),
              "ZolvikResize fail in lien%d of file%s. \n");
-  if (gather) {
-    ForEachPixel([](uint8_t weight, uint16_t& wide) { wide = weight; }, PlaneOf(*m.weightG),
-                 PlaneOf<uint16_t>(*m.weightG16));
-  }
-
-  EFFECT_TRY(Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
-  const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;
-  EFFECT_TRY(ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
-             "ZolvicConvertTo fail in line%d of file%s.\n");
   return ZOLVIC_OK;
 }
 
-const ZolvicGatherBlurTable& DiscTable() {
+// Each source pixel counts with its blend weight, so what is sharp does not bleed.
+int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
+  const LensImages m = ImagesOf(ctx);
+  const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
+  if (ctx.accel) {
+    const ZolvicGatherBlurParam param = AcceleratedGatherParam(discs, ctx.radiusScale);
+    ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
+    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &AcceleratedDiscTable(),
+                                     m.radiusG, &param, m.blurG),
+               "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
+  } else {
+    ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
+    const QxDiscTable table = ctx.discTable;
+    const QxGatherParam param = ctx.gatherCpuParam;
+    EFFECT_TRY(GatherBlur(source, ctx.mode2.weightG16, &table, m.radiusG, &param, m.blurG),
+               "GatherBlur fail in line%d of file%s. \n");
+  }
+  return ZOLVIC_OK;
+}
+
+// The guide, or at a larger D1 a blurred and reduced Y, which would alias otherwise.
+int LumaSource(const stBokehPreview& ctx, ZolvicImg*& source) {
+  source = ctx.guideY;
+  if (ctx.D1 < 3) return ZOLVIC_OK;
+  ZOLVIC_TRY(Gaussian(ctx.inY, ctx.yWork, 7, 5));
+  ZOLVIC_TRY(Rescale(ctx.yWork, ImagesOf(ctx).ySmall));
+  source = ImagesOf(ctx).ySmall;
+  return ZOLVIC_OK;
+}
+
+int FuseLuma(const stBokehPreview& ctx, ZolvicImg* out) {
+  const LensImages m = ImagesOf(ctx);
+  EFFECT_TRY(Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
+  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
+             "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");
+  return ZOLVIC_OK;
+}
+
+int ChromaKernel(const stBokehPreview& ctx) { return ctx.radiusMax / ctx.radiusScale > 3 ? 7 : 5; }
+
+// Both chroma planes at the chroma size over D1, blended by the radius there; modes 1 and 2 share
+// it. Each failure is reported under the name of the mode's own entry.
+int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV, int ksize,
+                     const char* func) {
+  const LensImages m = ImagesOf(ctx);
+#define CHROMA_TRY(call, text)                                                    \
+  do {                                                                            \
+    if (const int chroma_status = (call); chroma_status != ZOLVIC_OK) {           \
+      LOG_ERROR(kEffectTag, "[%s %d] " text, func, __LINE__, __LINE__, __FILE__); \
+      return chroma_status;                                                       \
+    }                                                                             \
+  } while (false)
+  CHROMA_TRY(Rescale(ctx.inU, m.uSmall), "ZolvicResize fail in line%d of file%s. \n");
+  CHROMA_TRY(Rescale(ctx.inV, m.vSmall), "ZolvicResize fail in line%d of file%s. \n");
+  CHROMA_TRY(Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
+  const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;
+  CHROMA_TRY(ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
+             "ZolvicConvertTo fail in line%d of file%s.\n");
+  const auto sigma = static_cast<float>(ksize / 2);
+  CHROMA_TRY(Gaussian(m.uSmall, m.uBlur, ksize, sigma),
+             "ZolvicGaussianBlur fail in line%d of file%s. \n");
+  CHROMA_TRY(Gaussian(m.vSmall, m.vBlur, ksize, sigma),
+             "ZolvicGaussianBlur fail in line%d of file%s. \n");
+  ZolvicVideoBokehImgFusion(m.uBlur, m.uSmall, m.weightGc, m.uBlur);
+  ZolvicVideoBokehImgFusion(m.vBlur, m.vSmall, m.weightGc, m.vBlur);
+  CHROMA_TRY(Rescale(m.uBlur, outU), "ZolvicResize fail in line%d of file%s.\n ");
+  CHROMA_TRY(Rescale(m.vBlur, outV), "ZolvicReszie fail in line%d of file%s.\n");
+#undef CHROMA_TRY
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
+const ZolvicGatherBlurTable& AcceleratedDiscTable() {
   static const ZolvicGatherBlurTable table = [] {
     ZolvicGatherBlurTable discs{};
     FillGatherBlurTable(discs);
@@ -41,70 +133,24 @@ const ZolvicGatherBlurTable& DiscTable() {
   return table;
 }
 
-// Each source pixel counts with its blend weight, so what is sharp does not bleed.
-int BlurWithDiscs(const stBokehPreview& ctx, ZolvicImg* source) {
-  const stBokehLensBlur& m = ctx.lens;
+ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale) {
   ZolvicGatherBlurParam param{};
-  param.radius = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
+  param.radius = discs;
   param.first_level = 1;
   param.weight_scale = 255;
-  param.scale = ctx.radiusScale;
+  param.scale = radiusScale;
   param.outer_weight = 1;
   param.inner_weight = 2;
   param.mode = 2;
   param.impl = ZOLVIC_IMPL_CDSP;
-
-  if (ctx.accel) {
-    ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, m.weightG16, &DiscTable(), m.radiusG, &param,
-                                     m.blurG),
-               "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
-  } else {
-    EFFECT_TRY(GatherBlurPlanes(PlaneOf(*source), PlaneOf<uint16_t>(*m.weightG16), DiscTable(),
-                                PlaneOf(*m.radiusG), param, PlaneOf(*m.blurG)),
-               "GatherBlur fail in line%d of file%s. \n");
-  }
-  return ZOLVIC_OK;
+  return param;
 }
-
-int BlurLuma(const stBokehPreview& ctx, ZolvicImg* out) {
-  const stBokehLensBlur& m = ctx.lens;
-  ZolvicImg* source = ctx.guideY;
-  if (ctx.D1 >= 3) {  // That far down the guide would alias.
-    ZOLVIC_TRY(Gaussian(ctx.inY, ctx.yWork, 7, 5));
-    ZOLVIC_TRY(Rescale(ctx.yWork, m.ySmall));
-    source = m.ySmall;
-  }
-
-  if (ctx.blurMode == kGatherBlur) {
-    ZOLVIC_TRY(BlurWithDiscs(ctx, source));
-  } else {
-    EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), ctx.radiusMax / ctx.radiusScale + 1,
-                         ctx.radiusScale, PlaneOf(*m.blurG)),
-               "QxBoxBlur fail in line%d of file%s. \n");
-  }
-  EFFECT_TRY(Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
-  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
-             "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");
-  return ZOLVIC_OK;
-}
-
-int BlurChroma(const stBokehPreview& ctx, const ZolvicImg* in, ZolvicImg* small, ZolvicImg* blurred,
-               ZolvicImg* out) {
-  const int ksize = ctx.radiusMax / ctx.radiusScale > 3 ? 7 : 5;
-  const int sigma = ksize / 2;
-  EFFECT_TRY(Rescale(in, small), "ZolvicResize fail in line%d of file%s. \n");
-  EFFECT_TRY(Gaussian(small, blurred, ksize, static_cast<float>(sigma)),
-             "ZolvicGaussianBlur fail in line%d of file%s. \n");
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(blurred, small, ctx.lens.weightGc, blurred));
-  EFFECT_TRY(Rescale(blurred, out), "ZolvicResize fail in line%d of file%s.\n ");
-  return ZOLVIC_OK;
-}
-
-}  // namespace
 
 int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
                          ZolvicImg* scratch) {
+  if (!radius || !weight || !scratch) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Input NULL pointer in line%d of file%s.\n");
+  }
   // The weight rises as a root up to a radius of one pixel.
   const int gain = D1 <= 2 ? 255 : 255 / (radiusScale / 2 + 1);
   const ByteTable weight_of = Tabulate([&](int r) {
@@ -136,12 +182,46 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
   return ZOLVIC_OK;
 }
 
-int QxLensBlurYUV(stBokehPreview& ctx, const OutputPlanes& out) {
-  const stBokehLensBlur& m = ctx.lens;
-  if (ctx.depthChanged) ZOLVIC_TRY(UpdateMaps(ctx));
-  ZOLVIC_TRY(BlurLuma(ctx, out.y));
-  ZOLVIC_TRY(BlurChroma(ctx, ctx.inU, m.uSmall, m.uBlur, out.u));
-  return BlurChroma(ctx, ctx.inV, m.vSmall, m.vBlur, out.v);
+int QxGaussianBlurAccelerateBoxUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV,
+                                  int ksize) {
+  return BlurChromaPlanes(*ctx, outU, outV, ksize, __func__);
+}
+
+int QxGaussianBlurAccelerateGatherUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV,
+                                     int ksize) {
+  return BlurChromaPlanes(*ctx, outU, outV, ksize, __func__);
+}
+
+int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV) {
+  if (!outY || !outU || !outV) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  const LensImages m = ImagesOf(*ctx);
+  ctx->mode1.padRadius = ctx->radiusScale != 0 ? ctx->radiusMax / ctx->radiusScale + 1 : 1;
+  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
+  ZolvicImg* source = nullptr;
+  ZOLVIC_TRY(LumaSource(*ctx, source));
+  EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), ctx->mode1.padRadius,
+                       ctx->radiusScale, PlaneOf(*m.blurG)),
+             "QxBoxBlur fail in line%d of file%s. \n");
+  ZOLVIC_TRY(FuseLuma(*ctx, outY));
+  QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx));
+  return ZOLVIC_OK;
+}
+
+int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV) {
+  if (!outY || !outU || !outV) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  const LensImages m = ImagesOf(*ctx);
+  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
+  SpotProcess(m.weightG, ctx->mode2.weightG16);
+  ZolvicImg* source = nullptr;
+  ZOLVIC_TRY(LumaSource(*ctx, source));
+  ZOLVIC_TRY(BlurWithDiscs(*ctx, source));
+  ZOLVIC_TRY(FuseLuma(*ctx, outY));
+  QxGaussianBlurAccelerateGatherUV(ctx, outU, outV, ChromaKernel(*ctx));
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -7,16 +7,25 @@ namespace zolvic {
 namespace {
 
 // A normalised convolution, so that what is in focus does not bleed into its surroundings.
+// Each failure is -1.
 int QxPreviewBlurWithMask(const stBokehMode0& m, const ZolvicImg* guideY) {
-  EFFECT_TRY(ZolvicVideoBokehMaskBinar(m.weightG, guideY, m.invWeight, m.maskedY),
-             "ZolvicVideoBokehMaskBinar fail in line%d of %s.\n");
+  if (ZolvicVideoBokehMaskBinar(m.weightG, guideY, m.invWeight, m.maskedY) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicVideoBokehMaskBinar fail in line%d of %s.\n");
+  }
+  // A failure of either blur is logged, so that no refusal goes unseen.
   for (const auto& [src, dst] :
        {std::pair(m.invWeight, m.invWeightBlur), {m.maskedY, m.maskedYBlur}}) {
-    EFFECT_TRY(Gaussian(src, dst, m.ksize, m.sigma), "ZolvicGaussianBlur fail in line%d of %s.\n");
+    if (Gaussian(src, dst, m.ksize, m.sigma) != ZOLVIC_OK) {
+      return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                        "ZolvicGaussianBlur fail in line%d of %s.\n");
+    }
   }
-  EFFECT_TRY(ZolvicVideoBokehDivideAndImgFusion(m.maskedYBlur, m.invWeightBlur, guideY, m.weightG,
-                                                m.blurG),
-             "ZolvicVideoBokehDivideAndImgFusion fail in line%d of %s.\n");
+  if (ZolvicVideoBokehDivideAndImgFusion(m.maskedYBlur, m.invWeightBlur, guideY, m.weightG,
+                                         m.blurG) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicVideoBokehDivideAndImgFusion fail in line%d of %s.\n");
+  }
   return ZOLVIC_OK;
 }
 
@@ -31,7 +40,7 @@ int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, floa
 int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out) {
   const stBokehMode0& m = ctx.mode0;
   ZOLVIC_TRY(Rescale(ctx.mapD2, m.weightG));
-  if (QxPreviewBlurWithMask(m, ctx.guideY) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+  ZOLVIC_TRY(QxPreviewBlurWithMask(m, ctx.guideY));
   ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
   ZOLVIC_TRY(ZolvicVideoBokehImgFusion(ctx.inY, m.blurFull, ctx.mapFull, out.y));
   return QxGaussianBlurUV(ctx.inU, ctx.inV, m.ksize, m.sigma, out.u, out.v);

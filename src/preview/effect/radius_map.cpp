@@ -1,5 +1,6 @@
 #include "preview/effect/radius_map.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "preview/effect/focus.h"
@@ -18,27 +19,64 @@ void FindTail(const Histogram& counts, int first, int step, float share, int32_t
   }
 }
 
-void EliminateAbnormalDisp(stBokehPreview& ctx) {
-  const PlaneView<uint8_t> depth = PlaneOf(*ctx.depth);
-  const Histogram counts = CountValues(depth);
-  const auto width = static_cast<float>(depth.width);
-  const auto height = static_cast<float>(depth.height);
+void FindTails(stBokehPreview& ctx, const Histogram& counts, const PlaneView<uint8_t>& plane) {
+  const auto width = static_cast<float>(plane.width);
+  const auto height = static_cast<float>(plane.height);
   FindTail(counts, 0, 1, ctx.tailLowFraction * (width * height), ctx.tailLow);
   FindTail(counts, 255, -1, ctx.tailHighFraction * width * height, ctx.tailHigh);
-
-  const auto low = static_cast<uint8_t>(ctx.tailLow);
-  const auto high = static_cast<uint8_t>(ctx.tailHigh);
-  ForEachPixel([=](uint8_t& value) { value = value > high ? high : std::max(value, low); }, depth);
 }
 
-// The median around the focus point, but never 0.
+// Clips the map in place to its tails; later jobs without a new map see it clipped.
+void ClipToTails(const stBokehPreview& ctx, const PlaneView<uint8_t>& plane) {
+  const auto low = static_cast<uint8_t>(ctx.tailLow);
+  const auto high = static_cast<uint8_t>(ctx.tailHigh);
+  ForEachPixel([=](uint8_t& value) { value = value > high ? high : std::max(value, low); }, plane);
+}
+
+// The median around the focus point as the clipped map has it, but never 0.
 int CalFocusDisp(const stBokehPreview& ctx) {
   const PlaneView<const uint8_t> window = FocusWindow(ctx, 5);
-  const Histogram counts = CountValues(window);
+  Histogram counts{};
+  ForEachPixel([&](uint8_t value) { ++counts[std::clamp<int>(value, ctx.tailLow, ctx.tailHigh)]; },
+               window);
   const uint32_t half = window.width * window.height / 2;
   int value = 1;
   for (uint32_t up_to = counts[0] + counts[1]; up_to < half; up_to += counts[value]) ++value;
   return value;
+}
+
+// The band is laid out in 1 / (255 - value), which grows like the distance. It is up to two and a
+// half times as wide for a far focus.
+void SetBand(stBokehPreview& ctx) {
+  const float distance = 1 / static_cast<float>(255 - ctx.focusValue);
+  const float widening = static_cast<float>(std::max(ctx.focusValue - 127, 0)) * (1.5F / 127);
+  const float width = std::fma(widening, ctx.bandWidth, ctx.bandWidth);
+  const auto value_at = [](float at) { return 255 - RoundAway<int16_t>(1 / at); };
+
+  ctx.bandHigh = ctx.tailHigh;
+  ctx.bandLow = ctx.tailLow;
+  if (ctx.tailHigh > ctx.focusValue + 5) {
+    ctx.bandHigh = std::min(ctx.tailHigh, value_at(distance + width));
+  }
+  if (ctx.tailLow < ctx.focusValue - 3) {
+    ctx.bandLow = std::max(ctx.tailLow, value_at(std::fma(-ctx.nearFactor, width, distance)));
+  }
+}
+
+// When the band reaches both tails, neither side has a span and both radius limits are 0: nothing
+// would blur, and clipping would fold all beyond the tails onto the focus, as with a large object
+// in focus before a small background. The tails then move out to the values the map holds at its
+// ends.
+bool ReopenEmptyTails(stBokehPreview& ctx, const Histogram& counts) {
+  if (ctx.bandHigh != ctx.tailHigh || ctx.bandLow != ctx.tailLow) return false;
+  int lowest = 0;
+  int highest = 255;
+  while (lowest < 255 && counts[lowest] == 0) ++lowest;
+  while (highest > 0 && counts[highest] == 0) --highest;
+  if (lowest >= ctx.tailLow && highest <= ctx.tailHigh) return false;
+  ctx.tailLow = std::min(ctx.tailLow, lowest);
+  ctx.tailHigh = std::max(ctx.tailHigh, highest);
+  return true;
 }
 
 // 1 at level 11, 1 + levelBoost at level 0 and 1/13 at level 23.
@@ -72,25 +110,34 @@ float RadiusAt(int distance, int span, float exponent, float limit) {
 
 }  // namespace
 
-void DofSegmentation(stBokehPreview& ctx) {
-  EliminateAbnormalDisp(ctx);
-  ctx.focusValue = CalFocusDisp(ctx);
-
-  // The band is laid out in 1 / (255 - value), which grows like the distance. It is up to two and
-  // a half times as wide for a far focus.
-  const float distance = 1 / static_cast<float>(255 - ctx.focusValue);
-  const float widening = static_cast<float>(std::max(ctx.focusValue - 127, 0)) * (1.5F / 127);
-  const float width = std::fma(widening, ctx.bandWidth, ctx.bandWidth);
-  const auto value_at = [](float at) { return 255 - RoundAway<int16_t>(1 / at); };
-
-  ctx.bandHigh = ctx.tailHigh;
-  ctx.bandLow = ctx.tailLow;
-  if (ctx.tailHigh > ctx.focusValue + 5) {
-    ctx.bandHigh = std::min(ctx.tailHigh, value_at(distance + width));
+int EliminateAbnormalDisp(stBokehPreview* ctx, ZolvicImg* depth) {
+  if (!ctx || !depth || !depth->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
-  if (ctx.tailLow < ctx.focusValue - 3) {
-    ctx.bandLow = std::max(ctx.tailLow, value_at(std::fma(-ctx.nearFactor, width, distance)));
+  const PlaneView<uint8_t> plane = PlaneOf(*depth);
+  FindTails(*ctx, CountValues(plane), plane);
+  ClipToTails(*ctx, plane);
+  return ZOLVIC_OK;
+}
+
+// The tails are found before the focus and the band, as by EliminateAbnormalDisp, but the map is
+// clipped last: where the band would reach both tails, they first move out (ReopenEmptyTails).
+int DofSegmentation(stBokehPreview* ctx, ZolvicImg* depth) {
+  if (!ctx || !depth || !depth->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
+  stBokehPreview& seg = *ctx;
+  const PlaneView<uint8_t> plane = PlaneOf(*depth);
+  const Histogram counts = CountValues(plane);
+  FindTails(seg, counts, plane);
+  seg.focusValue = CalFocusDisp(seg);
+  SetBand(seg);
+  if (ReopenEmptyTails(seg, counts)) {
+    seg.focusValue = CalFocusDisp(seg);
+    SetBand(seg);
+  }
+  ClipToTails(seg, plane);
+  return ZOLVIC_OK;
 }
 
 float RadiusCap(const stBokehPreview& ctx) {

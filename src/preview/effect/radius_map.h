@@ -5,8 +5,11 @@
 
 namespace zolvic {
 
-// Finds the tails and clips the depth map to them, then the depth in focus and the sharp band.
-void DofSegmentation(stBokehPreview& ctx);
+// Finds the tails of `depth` and clips it to them; -4 without it.
+int EliminateAbnormalDisp(stBokehPreview* ctx, ZolvicImg* depth);
+
+// The same, then the depth in focus and the sharp band; -1 when the clipping fails.
+int DofSegmentation(stBokehPreview* ctx, ZolvicImg* depth);
 
 // Sets the radius limits and the table, and maps the depth into mapD2 and, in mode 3, mapFull.
 int CalcRadiusMap(stBokehPreview& ctx);

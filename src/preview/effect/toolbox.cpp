@@ -19,7 +19,7 @@ void ReverseDisparity(PlaneView<uint8_t> depth) {
   ForEachPixel([](uint8_t& value) { value = 255 - value; }, depth);
 }
 
-int DivideDisparity(const stBokehPreview& ctx, int& stretchLimit) {
+int DivideDisparity(stBokehPreview& ctx) {
   WorkImg<> mark(SizeOf(*ctx.depth));
   if (!mark) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "ZolvicCreateImg fail at line%d of %s.\n");
@@ -31,19 +31,25 @@ int DivideDisparity(const stBokehPreview& ctx, int& stretchLimit) {
              "ZolvicDilate fail at line%d of %s.\n");
   ForEachPixel(
       [&](uint8_t marked, int value) {
-        if (marked) stretchLimit = std::max(stretchLimit, value);
+        if (marked) ctx.stretchLimit = std::max(ctx.stretchLimit, value);
       },
       mark.plane(), PlaneOf(*ctx.depth));
   return ZOLVIC_OK;
 }
 
-int ReCalcRadiusMapWithDsRatio(const stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii) {
+int ReCalcRadiusMapWithDsRatio(stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii) {
   if (!(ratio > 0)) {
     return STAGE_FAIL(
         ZOLVIC_ERR_NULL_PTR, kEffectTag,
         "downRation is not positive in ReCalcRadiusMapWithDsRatio at Line %d of %s ! \n");
   }
-  DofSegLUT(ctx, static_cast<float>(ctx.D1) / ratio, radii);
+  const float scale = static_cast<float>(ctx.D1) / ratio;
+  for (int value = 0; value < 256; ++value)
+    ctx.radiusLutScaled[value] = ctx.radiusLut[value] * scale;
+  MapPlane(PlaneOf(*ctx.depth), Tabulate([&](int value) {
+             return Saturate<uint8_t>(std::ceil(ctx.radiusLutScaled[value]));
+           }),
+           radii);
   return ZOLVIC_OK;
 }
 

@@ -12,10 +12,11 @@ void ReverseDisparity(PlaneView<uint8_t> depth);
 
 // Raises `stretchLimit` to the farthest depth of the wide regions that lie well behind the band.
 // It can then end the span of CircleofConfusionMapping.
-int DivideDisparity(const stBokehPreview& ctx, int& stretchLimit);
+int DivideDisparity(stBokehPreview& ctx);
 
-// The radii for a blur at the full size over `ratio`; -4 unless that is positive.
-int ReCalcRadiusMapWithDsRatio(const stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii);
+// The radii for a blur at the full size over `ratio`, from radiusLutScaled, which it fills; -4
+// unless that ratio is positive.
+int ReCalcRadiusMapWithDsRatio(stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii);
 
 // Up to `split`, `near` takes a depth's entry and `far` 0. Beyond it `near` takes 255, and `far`
 // the entry, but at most that of `cap`.

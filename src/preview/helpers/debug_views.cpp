@@ -41,19 +41,21 @@ void PasteGray(PlaneView<const uint8_t> gray, ZolvicPoint corner, PlaneView<uint
   }
 }
 
-// Goes through RGB, so the whole frame is requantised.
+// Goes through RGB, so the whole frame is requantised, also when the inset is too small to show.
 int MergeIntoNv12(const ZolvicImg* inset, void* nv12, ZolvicSize size, float pos, float w_ratio,
                   float h_ratio) {
   const ZolvicSize inset_size = {Saturate<int>(size.w * w_ratio), Saturate<int>(size.h * h_ratio)};
-  if (inset_size.w < 1 || inset_size.h < 1) return ZOLVIC_ERR_BAD_ARG;
-  const MatPtr gray = CreateScratchMat(inset_size, 1, ZOLVIC_MAT_U8);
+  const bool shown = inset_size.w >= 1 && inset_size.h >= 1;
+  const MatPtr gray = shown ? CreateScratchMat(inset_size, 1, ZOLVIC_MAT_U8) : nullptr;
   const MatPtr rgb = CreateScratchMat(size, 3, ZOLVIC_MAT_U8);
-  if (!gray || !rgb) return ZOLVIC_ERR_NO_MEM;
+  if ((shown && !gray) || !rgb) return ZOLVIC_ERR_NO_MEM;
 
-  ZOLVIC_TRY(ZolvicResize(inset, gray.get(), ZOLVIC_RESIZE_BILINEAR));
+  if (shown) ZOLVIC_TRY(ZolvicResize(inset, gray.get(), ZOLVIC_RESIZE_BILINEAR));
   ZOLVIC_TRY(ZolvicCvtcolor(nv12, rgb.get(), ZOLVIC_CVT_NV122RGB));
-  PasteGray(PlaneOf<const uint8_t>(*gray),
-            {Saturate<int>(size.w * pos), Saturate<int>(size.h * pos)}, PlaneOf<uint8_t>(*rgb));
+  if (shown) {
+    PasteGray(PlaneOf<const uint8_t>(*gray),
+              {Saturate<int>(size.w * pos), Saturate<int>(size.h * pos)}, PlaneOf<uint8_t>(*rgb));
+  }
   return ZolvicCvtcolor(rgb.get(), nv12, ZOLVIC_CVT_RGB2NV12);
 }
 
@@ -63,6 +65,12 @@ void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
   if (!gray || !rgb || !gray->data[0] || !rgb->data[0] || gray->format != ZOLVIC_IMG_GRAY ||
       rgb->format != ZOLVIC_IMG_RGB || rgb->width < gray->width || rgb->height < gray->height) {
     LOG_ERROR_HERE(kGeneralTag, "Image Format of SRC OR DST is incorrect!\n");
+    return;
+  }
+  // A row of the grey image's width must fit in a row of either.
+  if (gray->pitch[0] < gray->width || rgb->pitch[0] < 3 * static_cast<int64_t>(gray->width)) {
+    LOG_ERROR_HERE(kGeneralTag, "Image Stride of SRC OR DST is too small!\n");
+    Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
     return;
   }
   for (int y = 0; y < gray->height; ++y) {

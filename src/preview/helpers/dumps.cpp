@@ -82,17 +82,17 @@ int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) 
 }
 
 int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
-  if (!path || !HasPixels(yuv)) {
-    return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
-  }
+  // In the order of the steps: the picture, the two planes, then their format.
+  if (!path || !yuv) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
+  const MatPtr bgr = CreateScratchMat(SizeOf(*yuv), 3, ZOLVIC_MAT_U8);
+  if (!bgr) return STAGE_FAIL(-1, kDumpTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  if (!HasPixels(yuv)) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
   if (!yuv->data[1]) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg UV failed in line%d of %s.\n");
   if (yuv->format != ZOLVIC_IMG_NV12 && yuv->format != ZOLVIC_IMG_NV21) {
     return LOG_FAIL(
         -1, kDumpTag,
         "Input Img Format does not match, must be ZOLVIC_IMG_NV12 or ZOLVIC_IMG_NV21\n");
   }
-  const MatPtr bgr = CreateScratchMat(SizeOf(*yuv), 3, ZOLVIC_MAT_U8);
-  if (!bgr) return STAGE_FAIL(-1, kDumpTag, "ZolvicCreateImg fail in line%d of %s.\n");
   const ZolvicCvtCode code =
       yuv->format == ZOLVIC_IMG_NV12 ? ZOLVIC_CVT_NV122BGR_601 : ZOLVIC_CVT_NV212BGR_601;
   if (ConvertPlanesOf(*yuv, bgr.get(), code) != ZOLVIC_OK) {

@@ -49,8 +49,9 @@ void PassDateToBokehModule(stPreviewEngine& engine, const ZolvicImg* depth) {
   CollectOutput(engine, __func__);
 
   stBokehPreview& bokeh = job.context;
-  bokeh.depthChanged = depth || job.failed || job.level != engine.nextLevel ||
-                       PreviewPointEqual(job.focus, engine.nextFocus) != 0;
+  // A new level counts too: it changes the radii.
+  bokeh.depthChanged =
+      depth || job.level != engine.nextLevel || PreviewPointEqual(job.focus, engine.nextFocus) != 0;
   job.level = engine.nextLevel;
   job.focus = engine.nextFocus;
   if (depth) CopyFirstPlane(*depth, *bokeh.depth);

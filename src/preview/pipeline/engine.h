@@ -28,7 +28,6 @@ struct stDepthThreadCtx {
 // Guarded by ctrl.mutex. The pipeline owns the context's three result images.
 struct stBokehThreadCtx {
   bool resultValid;
-  bool failed;  // The last job; its radius maps cannot be trusted.
   int32_t level;
   ZolvicPoint focus;
   stBokehPreview context;
@@ -44,10 +43,15 @@ struct stPreviewEngine {
   int32_t D1;       // The divisors of the depth and the refine resolution.
   int32_t D2;
 
-  // The host thread's.
+  // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
   std::atomic<bool> idle;  // No Proc call is running.
+  bool closing;
+  bool handedOver;  // Destroy gave up waiting: the Proc call frees the engine.
+
+  // The host thread's.
   uint32_t frameCount;
   uint8_t prevTrigger;
+  JobCycle jobCycle;  // Under the frame index's lock.
 
   // All that follows is guarded by mainThread.mutex.
   stThreadCtrl mainThread;
@@ -99,6 +103,9 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, 
 
 // All of Launch between the start of the libraries and that of the threads.
 int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param);
+
+// Stops the threads and the libraries and frees the engine, in any state of its launch.
+void FreeEngine(stPreviewEngine* engine);
 
 // Releases what the engine's members do not, also after a set-up that failed part of the way.
 void ReleaseStages(stPreviewEngine& engine);

@@ -93,4 +93,10 @@ void PreviewDumpMask(stInputDump& dump, const ZolvicImg* mask) {
   CountEvent(dump);
 }
 
+void PreviewDumpClose(stInputDump& dump) {
+  if (!dump.enabled) return;
+  for (File* file : {&dump.mainFile, &dump.auxFile, &dump.paramFile, &dump.maskFile}) file->reset();
+  dump.paramImg.reset();
+}
+
 }  // namespace zolvic

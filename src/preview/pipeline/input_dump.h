@@ -28,4 +28,7 @@ void PreviewDumpFrame(stInputDump& dump, const tag_ProcParam& frame, bool calibF
 // `mask` is null in the portable configuration.
 void PreviewDumpMask(stInputDump& dump, const ZolvicImg* mask);
 
+// Closes the files that are open and deletes the ring of records; nothing when not enabled.
+void PreviewDumpClose(stInputDump& dump);
+
 }  // namespace zolvic

@@ -95,11 +95,11 @@ void ThreadBokehProcess(stPreviewEngine& engine) {
   const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
                                         /*run=*/true, bokeh.resultU, bokeh.resultV);
   job.resultValid = true;
-  job.failed = status != ZOLVIC_OK;
-  if (!job.failed) return;
-
-  // Better this frame sharp than the last one again.
+  if (status == ZOLVIC_OK) return;
   LOG_ERROR_HERE(kEffectTag, "Err: PreviewBokehEffect() err with (%d)!\n", status);
+  if (job.level <= kLevelWithoutBlur) return;
+
+  // A level beyond the last shows this frame sharp, not the last one again.
   CopyFirstPlane(*bokeh.inY, *bokeh.resultY);
   CopyFirstPlane(*bokeh.inU, *bokeh.resultU);
   CopyFirstPlane(*bokeh.inV, *bokeh.resultV);

@@ -6,10 +6,14 @@
 #include "basic/runtime/opencl/engine.h"
 #include "basic/utils/start/basic_lib.h"
 #include "basic/utils/version.h"
+#include "preview/pipeline/call_gate.h"
 #include "preview/pipeline/engine.h"
 
 namespace zolvic {
 namespace {
+
+// So long may Destroy wait for a Proc call that has not returned.
+constexpr std::chrono::milliseconds kLongestProcWait{50};
 
 int StartBasicLib(bool accel) {
   ZolvicBasicLibParam param{};
@@ -52,19 +56,8 @@ ZolvicBokehHandle* InitPreviewZolvicLib(bool accel) {
   return bokeh;
 }
 
-// Takes an engine in any state of its launch.
 struct EngineDeleter {
-  void operator()(stPreviewEngine* engine) const {
-    PreviewDestroyThread(engine->depthJob.ctrl);
-    PreviewDestroyThread(engine->bokehJob.ctrl);
-    PreviewDestroyThread(engine->mainThread);
-    ReleaseStages(*engine);
-
-    // The engine's images must go before the memory manager does.
-    ZolvicBokehHandle* bokeh = engine->bokehLib;
-    delete engine;
-    if (bokeh) StopLibraries(bokeh);
-  }
+  void operator()(stPreviewEngine* engine) const { FreeEngine(engine); }
 };
 using EnginePtr = std::unique_ptr<stPreviewEngine, EngineDeleter>;
 
@@ -75,13 +68,28 @@ void LogVersions() {
   PreviewVersion_BokehEffect();
 }
 
+// Each start is attempted whatever became of the one before.
 int StartThreads(stPreviewEngine& engine) {
-  ZOLVIC_TRY(PreviewInitThread(engine.mainThread, ThreadMainProcess, engine));
-  ZOLVIC_TRY(PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine));
-  return PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+  const int main = PreviewInitThread(engine.mainThread, ThreadMainProcess, engine);
+  const int depth = PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine);
+  const int bokeh = PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+  return main != ZOLVIC_OK ? main : depth != ZOLVIC_OK ? depth : bokeh;
 }
 
 }  // namespace
+
+void FreeEngine(stPreviewEngine* engine) {
+  PreviewDestroyThread(engine->depthJob.ctrl);
+  PreviewDestroyThread(engine->bokehJob.ctrl);
+  PreviewDestroyThread(engine->mainThread);
+  ReleaseStages(*engine);
+
+  // The engine's images must go before the memory manager does.
+  ZolvicBokehHandle* bokeh = engine->bokehLib;
+  delete engine;
+  if (bokeh) StopLibraries(bokeh);
+}
+
 }  // namespace zolvic
 
 using namespace zolvic;
@@ -122,12 +130,15 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
 }
 
 int ZOLVIC_PreviewBokeh_Destroy(void** handle) {
-  if (!handle || !*handle) return ZOLVIC_ERR_BAD_ARG;
-  const EnginePtr engine(static_cast<stPreviewEngine*>(*handle));
-  // A courtesy to a host whose last Proc call is still returning.
-  for (int waited = 0; waited < 50 && !engine->idle; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!handle) return ZOLVIC_ERR_BAD_ARG;
+  stPreviewEngine* engine = TakeForDestroy(handle);
+  if (!engine) return ZOLVIC_ERR_BAD_ARG;
+  // A courtesy to a host whose last Proc call is still returning; the header allows none.
+  if (WaitOrHandOver(*engine, kLongestProcWait)) {
+    FreeEngine(engine);
+  } else {
+    LOG_ERROR_HERE(kProcTag, "a Proc call still runs after %d ms: it frees the engine as it ends\n",
+                   static_cast<int>(kLongestProcWait.count()));
   }
-  *handle = nullptr;
   return ZOLVIC_OK;
 }

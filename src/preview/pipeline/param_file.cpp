@@ -1,7 +1,6 @@
 // Reads the parameter file: the pipeline's own sections, then those of the stages.
 
 #include <cJSON.h>
-#include <sys/stat.h>
 
 #include "preview/pipeline/engine.h"
 
@@ -10,6 +9,9 @@ namespace {
 
 // Far enough below the frame counter's wrap that the pipeline always starts.
 constexpr int kLongestWarmUp = 1 << 29;
+// A hundred times the shipped file. Anything longer is not a parameter file, and would be read
+// whole at every launch.
+constexpr long long kLongestFile = 256 << 10;
 
 struct TreeDeleter {
   void operator()(cJSON* root) const { cJSON_Delete(root); }
@@ -33,15 +35,19 @@ void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& en
 
 int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
                                      uint32_t aspect) {
-  const File input = path ? OpenFile(path, "r") : nullptr;
-  struct stat info = {};
-  if (!input || fstat(fileno(input.get()), &info) != 0) {
+  const File input = path ? OpenRegularFile(path, "r") : nullptr;
+  const long long size = FileSize(input.get());
+  if (size < 0) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n",
                     path ? path : "(null)");
   }
-  const auto text = AllocateArray<char>(info.st_size + 1);
+  if (size > kLongestFile) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "json %s of %lld bytes is above %lld\n", path,
+                    size, kLongestFile);
+  }
+  const auto text = AllocateArray<char>(size + 1);
   if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");
-  if (std::fread(text.get(), 1, info.st_size, input.get()) == 0) {
+  if (std::fread(text.get(), 1, size, input.get()) == 0) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read fail...\n");
   }
   const Tree root(cJSON_Parse(text.get()));

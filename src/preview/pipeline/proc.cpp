@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "preview/pipeline/call_gate.h"
 #include "preview/pipeline/engine.h"
 #include "zolvic/helpers.h"
 
@@ -30,8 +31,8 @@ const char* FindBadPlane(const tag_ProcParam& param, const FrameView& frame) {
 }
 
 void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
-  engine.jobInFlight =
-      ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger, param.trigger);
+  engine.jobInFlight = ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger,
+                                                     param.trigger, &engine.jobCycle);
   engine.jobCounter = engine.frameCount;
   engine.frameValue = param.frameValue;
   engine.nextLevel = std::exchange(engine.level, param.apertureLevel);
@@ -85,15 +86,19 @@ void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param) {
 
 int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param) {
   using namespace zolvic;
-  if (!handle || !*handle) return ZOLVIC_ERR_BAD_ARG;
-  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(*handle);
-  engine.idle = false;
+  if (!handle) return ZOLVIC_ERR_BAD_ARG;
+  const ProcClaim claim(handle);
+  if (claim.busy()) {
+    LOG_ERROR_HERE(kProcTag, "Proc is running on another thread: this frame is refused\n");
+    return ZOLVIC_ERR_BAD_ARG;
+  }
+  if (!claim.engine()) return ZOLVIC_ERR_BAD_ARG;
+  stPreviewEngine& engine = *claim.engine();
   const char* bad_plane = FindBadPlane(param, engine.out);
   if (bad_plane) {
     LOG_ERROR_HERE(kProcTag, "%s is null or has the wrong size or stride\n", bad_plane);
   } else {
     ExchangeFrames(engine, param);
   }
-  engine.idle = true;
   return bad_plane ? ZOLVIC_ERR_BAD_ARG : ZOLVIC_OK;
 }

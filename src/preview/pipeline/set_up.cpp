@@ -96,7 +96,8 @@ int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib
   calib.d1Div = calib.mapDiv = engine.D1;
   calib.d2Div = engine.D2;
   calib.calibModeNonZero = calib_mode != 0;
-  return PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+  PreviewInitWhenLaunch_CalibAndRectify(&rectify);
+  return rectify.launchStatus;
 }
 
 // Both stay 0 when the calibration cannot be read.
@@ -133,6 +134,24 @@ int InitBokeh(stPreviewEngine& engine) {
   return PreviewInitWhenLaunch_BokehEffect(&bokeh, engine.mainImg->width, engine.mainImg->height);
 }
 
+// Both launch, as they always have, but the host should hear once what they will not do.
+void WarnOfIdleJobs(const stPreviewEngine& engine, uint32_t aspect, int calib_mode) {
+  if (aspect > 2) {
+    LOG_ERROR_HERE(kLaunchTag,
+                   "aspect class %u is not 0, 1 or 2: all timing periods are 0, so depth is "
+                   "computed once at most and the blur never follows the scene\n",
+                   aspect);
+  }
+  if (calib_mode != 0 && calib_mode != 1 &&
+      (engine.rectify.calibInfo.undisMode & RECTIFY_UNDIS_MAP)) {
+    LOG_ERROR_HERE(kLaunchTag,
+                   "calibMode %d is not 0 or 1 but StructM.paramB asks for undistortion: every "
+                   "calibration and stereo frame fails with \"Input null ptr\" and starts no "
+                   "depth job\n",
+                   calib_mode);
+  }
+}
+
 }  // namespace
 
 int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param) {
@@ -140,6 +159,7 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& p
   int32_t calib_mode = param.calibMode;
   engine.rectify.aspectClass = static_cast<int>(param.aspect);
   ZOLVIC_TRY(ZOLVIC_PreviewReadParamsFromJSON(param.pParamPath, engine, calib_mode, param.aspect));
+  WarnOfIdleJobs(engine, param.aspect, calib_mode);
   if (param.mainWidth / engine.D1 > param.auxWidth ||
       param.mainHeight / engine.D1 > param.auxHeight) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kDepthTag,
@@ -161,6 +181,7 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& p
 
 void ReleaseStages(stPreviewEngine& engine) {
   stBokehPreview& bokeh = engine.bokehJob.context;
+  PreviewDumpClose(engine.dump);
   PreviewAIMaskDestory(engine.aiMask);
   PreviewDestoryWhenClose_CalibAndRectify(&engine.rectify);
   PreviewDestoryWhenClose_StereoDepth(&engine.depthJob.context);

@@ -7,8 +7,22 @@
 namespace zolvic {
 namespace {
 
-std::mutex g_index_mutex;
+std::mutex g_index_mutex;    // Guards the three below and every JobCycle.
 uint32_t g_frame_index = 0;  // Frames since the last calibration frame, up to INT32_MAX.
+uint64_t g_last_cycle = 0;   // Of the engine that moved the index last; 0 for none.
+uint64_t g_cycles = 0;
+
+// A lone engine, or one that the index was last moved for, or by no engine, follows the index.
+uint32_t& PlaceOf(JobCycle* cycle) {
+  if (!cycle) {
+    g_last_cycle = 0;
+    return g_frame_index;
+  }
+  if (cycle->id == 0) cycle->id = ++g_cycles;
+  if (g_last_cycle == 0 || g_last_cycle == cycle->id) cycle->place = g_frame_index;
+  g_last_cycle = cycle->id;
+  return cycle->place;
+}
 
 uint32_t Remainder(uint32_t index, uint32_t period) { return period != 0 ? index % period : index; }
 
@@ -36,18 +50,19 @@ TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC,
 }
 
 PreviewJobFlags ZOLVIC_PreviewBokehTimingCtrl(const TimingPeriods& periods, uint8_t& prevTrigger,
-                                              uint8_t trigger) {
+                                              uint8_t trigger, JobCycle* cycle) {
   const bool rising = prevTrigger == 0 && trigger != 0;
   prevTrigger = trigger;
 
   const std::lock_guard lock(g_index_mutex);
-  const bool triggered = rising && g_frame_index > static_cast<uint32_t>(periods.triggerGuard);
-  const PreviewJobFlags job = triggered ? PREVIEW_JOB_CALIB : PeriodicJob(periods, g_frame_index);
-  if (job == PREVIEW_JOB_CALIB) g_frame_index = 0;
+  uint32_t& index = PlaceOf(cycle);
+  const bool triggered = rising && index > static_cast<uint32_t>(periods.triggerGuard);
+  const PreviewJobFlags job = triggered ? PREVIEW_JOB_CALIB : PeriodicJob(periods, index);
+  if (job == PREVIEW_JOB_CALIB) index = 0;
   LOG_DEBUG(kProcTag, "[%s] int frm idx = %d, period = [%d %d %d], porcess enabler = %d \n",
-            __func__, g_frame_index, periods.calibPeriod, periods.stereoPeriod,
-            periods.refinePeriod, job);
-  g_frame_index = (g_frame_index + 1) & INT32_MAX;
+            __func__, index, periods.calibPeriod, periods.stereoPeriod, periods.refinePeriod, job);
+  index = (index + 1) & INT32_MAX;
+  g_frame_index = index;
   return job;
 }
 

@@ -26,11 +26,19 @@ struct TimingPeriods {
   int32_t triggerGuard;  // A trigger up to here is ignored.
 };
 
+// Where one engine stands in the cycle of jobs. The frame index belongs to the process, and an
+// engine starts from it, but engines that take turns would split its values, and so the jobs,
+// between them by parity. So each goes on from its own place while another moves the index.
+struct JobCycle {
+  uint64_t id = 0;  // 0 until the first frame.
+  uint32_t place = 0;
+};
+
 // All 0 for an unknown aspect class.
 TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC, uint32_t aspect);
 
-// The next frame's job. All engines of the process share one count of frames.
+// The next frame's job. Without a cycle it takes and moves the process's frame index alone.
 PreviewJobFlags ZOLVIC_PreviewBokehTimingCtrl(const TimingPeriods& periods, uint8_t& prevTrigger,
-                                              uint8_t trigger);
+                                              uint8_t trigger, JobCycle* cycle = nullptr);
 
 }  // namespace zolvic

@@ -9,8 +9,8 @@
 namespace zolvic::rectify {
 namespace {
 
-int MatchUndistorted(const stRectify& st, Points& main, Points& aux) {
-  rectifyMatch(PlaneOf(*st.mainD2), PlaneOf(*st.auxD2), st.rectParams, main, aux);
+int MatchUndistorted(const stRectify& st, const ZolvicImg* matched_aux, Points& main, Points& aux) {
+  rectifyMatch(PlaneOf(*st.mainD2), PlaneOf<const uint8_t>(*matched_aux), st.rectParams, main, aux);
   const int status =
       QxUndisPointProc(&st.calibInfo, main, aux, st.mainD2->width, st.mainD2->height);
   if (status != ZOLVIC_OK) LOG_ERROR(kTag, "QxUndisPointProc.\n");
@@ -31,8 +31,9 @@ Points MapAtD2(Points points, const float h[9], float ratio) {
 
 bool StillAligns(const stRectify& st, const Points& main, const Points& aux) {
   const RectifyParams& params = st.rectParams;
-  const auto within =
-      rectifyResidualStats(st, main, MapAtD2(aux, params.H, ScaleRatio(st.calibInfo)));
+  const Points mapped = MapAtD2(aux, params.H, ScaleRatio(st.calibInfo));
+  CalStandardDeviation(st.orientation, main, mapped);  // Kept for the record; nothing reads it.
+  const auto within = rectifyResidualStats(st, main, mapped);
   return within[0] >= params.paramP0 && 1 - within[2] <= params.paramP2;
 }
 
@@ -43,10 +44,10 @@ bool IsPlausible(const float h[9]) {
 
 }  // namespace
 
-int UpdateAlignment(stRectify& st, bool trigger, bool& refused) {
+int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused) {
   Points main;
   Points aux;
-  ZOLVIC_TRY(MatchUndistorted(st, main, aux));
+  ZOLVIC_TRY(MatchUndistorted(st, matched_aux, main, aux));
   if (!trigger && StillAligns(st, main, aux)) return ZOLVIC_OK;
 
   RectifyParams& params = st.rectParams;

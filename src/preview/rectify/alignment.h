@@ -13,9 +13,10 @@ inline int ScaleRatio(const stCalibRemapInfo& info) {
   return whole ? info.d2Div / info.d1Div : 0;
 }
 
-// Matches the context's D2 images, and fits anew when `trigger` is set or the pairs disagree under
-// `rectParams.H`. An implausible fit is dropped and sets `refused`; that is no failure. May throw.
-int UpdateAlignment(stRectify& st, bool trigger, bool& refused);
+// Matches the context's main D2 image with `matched_aux`, and fits anew when `trigger` is set or
+// the pairs disagree under `rectParams.H`. An implausible fit is dropped and sets `refused`; that
+// is no failure. May throw.
+int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused);
 
 // The shares of D2 pairs that lie within one, two and three D1 pixels across the baseline.
 std::array<float, 3> rectifyResidualStats(const stRectify& st, const Points& main,

@@ -12,7 +12,8 @@ int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicI
 // The spread of the Laplacian, whose range is scaled to a byte.
 float laplacianVariance(GrayView image, PlaneView<uint8_t> scratch);
 
-// The negative Laplacian, clamped, inside a frame of the source's own pixels. Not in place.
+// The negative Laplacian, clamped, inside a frame of the source's own pixels.
+// The two may be one image; without memory for the result, `dst` is left as it was.
 void Laplacian(GrayView src, PlaneView<uint8_t> dst);
 
 // Equalises a histogram that is clipped at half its peak.

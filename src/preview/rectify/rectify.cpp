@@ -1,7 +1,10 @@
 // The stage's life cycle and its step.
 #include <zolvic_utils/bmp.h>
 
+#include <optional>
+
 #include "basic/utils/memory.h"
+#include "preview/helpers/pixels.h"
 #include "preview/rectify/alignment.h"
 #include "preview/rectify/calibration/undistort.h"
 #include "preview/rectify/enhance.h"
@@ -60,9 +63,8 @@ void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
   CopyPlane(PlaneOf(from), PlaneOf(to).window(0, 0, from.width, from.height));
 }
 
-int Calibrate(stRectify& st, bool trigger, bool& refused) {
-  if (st.calibInfo.enhance) ZOLVIC_TRY(QxImageEnhanceProc(&st, st.mainD2, st.auxD2, st.auxD2));
-  const int status = Guarded([&] { return UpdateAlignment(st, trigger, refused); });
+int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused) {
+  const int status = Guarded([&] { return UpdateAlignment(st, matched_aux, trigger, refused); });
   if (status == ZOLVIC_OK) return status;
   return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
 }
@@ -93,21 +95,28 @@ void PreviewVersion_CalibAndRectify() {
   LOG_INFO(kTag, "qxRectify version = %s \n", rectifyLibVersion());
 }
 
-int PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
-  if (!st) return FailNull();
+void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
+  if (!st) {
+    FailNull();
+    return;
+  }
+  st->launchStatus = ZOLVIC_OK;
   ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
   const int ratio = ScaleRatio(st->calibInfo);
   if (ratio == 0) {
-    return LOG_FAIL(ZOLVIC_OK, kTag, "divisor %d is no multiple of %d, images pass unrectified\n",
-                    st->calibInfo.d2Div, st->calibInfo.d1Div);
+    LOG_ERROR_HERE(kTag, "divisor %d is no multiple of %d, images pass unrectified\n",
+                   st->calibInfo.d2Div, st->calibInfo.d1Div);
+    return;
   }
   if (!CreateImages(*st, ratio)) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+    st->launchStatus =
+        STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+    return;
   }
   LogUnsupportedMode(st);
-  if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
+  if (st->enRectifyWorkingModeInst != kModeRectify) return;
   ResetFittingState(st->rectParams);
-  return InitFactoryData(*st);
+  st->launchStatus = InitFactoryData(*st);
 }
 
 void PreviewInitEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(st); }
@@ -123,7 +132,21 @@ int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, Z
   LogUnsupportedMode(st, " ");
   if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
 
-  if (!calib || Calibrate(*st, trigger, recalcHomography) == ZOLVIC_OK) {
+  // Matching reads a copy of the auxiliary image, which the enhancement may change.
+  std::optional<WorkImg<>> enhanced;
+  const ZolvicImg* matched_aux = st->auxD2;
+  if (st->calibInfo.enhance) {
+    enhanced.emplace(SizeOf(*st->auxD2));
+    if (!*enhanced) return STAGE_FAIL(ZOLVIC_OK, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+    CopyPlane(PlaneOf<const uint8_t>(*st->auxD2), enhanced->plane());
+    matched_aux = enhanced->get();
+    // A failure leaves the caller's images as they came.
+    if (QxImageEnhanceProc(st, st->mainD2, st->auxD2, enhanced->get()) != ZOLVIC_OK) {
+      return ZOLVIC_OK;
+    }
+  }
+
+  if (!calib || Calibrate(*st, matched_aux, trigger, recalcHomography) == ZOLVIC_OK) {
     RectifyImages(*st, stereo);
     CopyOut(*st->mainD1, *mainD1);
     CopyOut(*st->auxD1, *auxD1);

@@ -1,7 +1,10 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "algos/bokeh/arm/stereo_bm.h"
 #include "algos/bokeh/bokeh_test.h"
+#include "support/pool_seam.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -112,6 +115,40 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                      match);
     }
   }
+}
+
+// Stripe i of n is rows i H / n to (i + 1) H / n; together they give the unsplit maps.
+TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
+  const std::vector<cv::Mat> pair = Pair({40, 6});
+  const ZolvicStereoBMParam param = Param(5, 0, 16);
+  std::vector<std::pair<int, int>> stripes;
+  const auto match = [&](uint32_t threads, std::set<int> refused, int status) {
+    TestMat a(pair[0]), b(pair[1]), codes(cv::Mat(pair[0].size(), CV_8U, cv::Scalar(7)));
+    stripes.clear();
+    const PoolSeam seam(std::move(refused), [&](const ZolvicTask& task) {
+      EXPECT_EQ(task.callback, BMTaskCallBack);
+      const auto& stripe = *static_cast<const BMStripeTask*>(task.arg);
+      stripes.emplace_back(stripe.operands.dy0,
+                           stripe.operands.dy0 + stripe.operands.left.height());
+    });
+    EXPECT_EQ(
+        ZolvicFindStereoCorrespondenceBM(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(), a.get(),
+                                         b.get(), codes.get(), nullptr, &param, g_buffer, 0, 0),
+        status);
+    return codes.cv().clone();
+  };
+  const cv::Mat whole = match(1, {}, ZOLVIC_OK);
+  cv::Mat expected = match(4, {}, ZOLVIC_OK);
+  EXPECT_EQ(stripes, (std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
+  EXPECT_TRUE(MatsNear(expected, whole));
+
+  Reports reports;
+  expected.rowRange(1, 3).setTo(7);
+  EXPECT_TRUE(MatsNear(match(4, {2}, ZOLVIC_ERR_UNKNOWN), expected));
+  EXPECT_EQ(stripes.size(), 4u);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMWPNeon",
+                          "ZolvicWorkerPoolAddTask failed"))
+      << reports.Describe();
 }
 
 TEST_F(StereoBmTest, NeonEqualsOpenCvInsideTheImage) {

@@ -5,6 +5,8 @@
 #include "basic/opticalflow/flow.h"
 #include "support/back_ends.h"
 #include "support/point_list.h"
+#include "support/pool_seam.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -77,6 +79,33 @@ TEST_F(OpticalFlowTest, RecoversASubPixelShiftTheSameInBands) {
     ASSERT_EQ(Track(ZOLVIC_IMPL_NEON, threads), ZOLVIC_OK);
     EXPECT_EQ(tracked_, alone);
   }
+}
+
+// Four bands of 10 points are 4, 2, 2 and 2, at each level; a refused band is not tracked.
+TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
+  points_.resize(10);
+  std::vector<std::pair<int, int>> bands;
+  const auto watch = [&](const ZolvicTask& task) {
+    EXPECT_EQ(task.callback, LKTrackerInvokerNeonU8C1Callback);
+    const auto& band = *static_cast<const LKTrackerTask*>(task.arg);
+    bands.emplace_back(band.start, band.end);
+  };
+  {
+    const PoolSeam seam({}, watch);
+    ASSERT_EQ(Track(ZOLVIC_IMPL_NEON, 4), ZOLVIC_OK);
+  }
+  ExpectShiftFound();
+  const std::vector<std::pair<int, int>> level = {{0, 4}, {4, 6}, {6, 8}, {8, 10}};
+  ASSERT_EQ(bands.size(), 12u);
+  EXPECT_TRUE(std::equal(level.begin(), level.end(), bands.begin()));
+
+  Reports reports;
+  const PoolSeam seam({2});
+  EXPECT_NE(Track(ZOLVIC_IMPL_NEON, 4), ZOLVIC_OK);
+  EXPECT_GE(seam.submissions(), 4);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool",
+                          "ZolvicWorkerPoolAddTask fail"))
+      << reports.Describe();
 }
 
 TEST_F(OpticalFlowTest, AgreesWithOpenCvUpToTheEdgesAndHasAnEigenvalueFlagForEachBackEnd) {

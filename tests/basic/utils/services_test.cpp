@@ -53,8 +53,10 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   EXPECT_THAT(totals, testing::ElementsAre(1132, 132));
 
   const stand_in::LogCapture log;
+  const uint64_t leaked = UtilsLeakedBlockCount();
   UtilsMemUnit();
   EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
+  EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
 }
 
@@ -85,6 +87,39 @@ TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
     EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), sound);
   }
   EXPECT_EQ(ZolvicSetCpuAffinity(32), ZOLVIC_ERR_BAD_ARG);
+  SetCacheDir(nullptr);
+  UtilsMemUnit();
+}
+
+TEST(CpuTest, RebuildsAForeignCacheAndPassesOverAFifo) {
+  const TempDir root;
+  for (const char* id : {"0", "1", "2"}) {
+    root.Write("sys/devices/system/cpu/cpu" + std::string(id) + "/cpufreq/cpuinfo_max_freq",
+               *id == '2' ? "2400000" : "1800000");
+  }
+  root.Write("sys/devices/system/cpu/online", "0-1,2\n");
+  root.Write("proc/cpuinfo", "processor\nprocessor\nprocessor\n");
+  SetCacheDir(root.path().c_str());
+  const ZolvicCpuInfo other_phone = {1, 1, {0}, 0, {}};
+  root.Write("zolvic_basic_cpuinfo.cache",
+             std::string(reinterpret_cast<const char*>(&other_phone), sizeof other_phone));
+  {
+    const stand_in::LogCapture log;
+    InitCpuInfo(0, root.path().c_str());
+    EXPECT_THAT(log.Text(), HasSubstr("has 1 cpus, the system 3"));
+  }
+  EXPECT_EQ(GetCpuInfo().cpu_num, 3);
+  EXPECT_THAT(std::vector<int>(GetCpuInfo().big, GetCpuInfo().big + GetCpuInfo().big_num),
+              testing::ElementsAre(2));
+  EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache").size(), sizeof(ZolvicCpuInfo));
+
+  const std::string fifo = root.MakeFifo("zolvic_basic_cpuinfo.cache");
+  EXPECT_TRUE(EndsWithoutWaitingOn(fifo, [&] {
+    const stand_in::LogCapture log;
+    InitCpuInfo(0, root.path().c_str());
+    EXPECT_THAT(log.Text(), HasSubstr("open file(" + fifo + ") fail"));
+  }));
+  EXPECT_EQ(GetCpuInfo().big_num, 1);
   SetCacheDir(nullptr);
   UtilsMemUnit();
 }

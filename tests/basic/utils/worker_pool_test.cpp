@@ -56,7 +56,11 @@ TEST_F(WorkerPoolTest, BandsCoverTheRowsOnceAndNoneIsEmpty) {
       const std::lock_guard lock(mutex);
       return bands.emplace(begin, end).second ? ZOLVIC_OK : ZOLVIC_ERR_BAD_OP;
     };
-    EXPECT_EQ(RunBands(rows, count, note, granule, pool), ZOLVIC_OK);
+    const BandRule rule = {nullptr,
+                           {BandSplit::kEqual, granule, 2, false},
+                           {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, true},
+                           {BandCombine::kFirstFailure}};
+    EXPECT_EQ(RunBands(rule, rows, count, note, OwnPool(pool)), ZOLVIC_OK);
     return bands;
   };
   EXPECT_EQ(cut(9, 4, 1, BigPool()), (Bands{{0, 3}, {3, 6}, {6, 9}}));

@@ -3,6 +3,7 @@
 #include "preview/depth/bilateral_solver.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
+#include "preview/depth/toolbox/refine_spares.h"
 #include "support/depth_stage.h"
 #include "support/engine.h"
 
@@ -36,6 +37,36 @@ TEST_F(RefineStepsTest, HolesInsideThePersonTakeItsMeanDisparity) {
   EXPECT_THAT(at(25, 30), testing::ElementsAre(900 / 10, 4096));
   EXPECT_THAT(at(21, 21), testing::ElementsAre(100, 16384));
   EXPECT_THAT(at(25, 10), testing::ElementsAre(0, 1));
+}
+
+TEST_F(RefineStepsTest, RefineJobTagsEvenWithoutFilling) {
+  DepthStage stage({120, 100}, {{"/StructI/paramB", "0"}});
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ASSERT_FALSE(stage.stereo.tagParams.fillOn);
+  Bytes tags = AsCv(*stage.stereo.tagParams.tag);
+  tags = 7;
+  AsCv(*stage.mask) = 0;
+  ASSERT_EQ(stage.Run(false, true), ZOLVIC_OK);
+  // An empty mask leaves the base value, or the outline code where the blur meets the frame.
+  EXPECT_EQ(cv::countNonZero((tags != kTagBackground) & (tags != kTagBackgroundOutline)), 0);
+  EXPECT_GT(cv::countNonZero(tags == kTagBackground), 0);
+}
+
+TEST_F(RefineStepsTest, SpareFillingChainsTheMeanAndThePlane) {
+  DepthStage stage({120, 100});
+  Bytes tags = AsCv(*stage.stereo.tagParams.tag);
+  tags = kTagBackground;
+  tags({10, 10, 20, 20}) = kTagPerson;
+  Bytes disparity = AsCv(*stage.refined);
+  disparity = 0;
+  disparity({10, 10, 10, 20}) = 80;
+  PreviewDepthConfidence(&stage);
+  ASSERT_EQ(SpRefineMaskFilling(&stage, 0, 0), ZOLVIC_OK);
+  // 200 matches of 80, over one more than their count.
+  EXPECT_EQ(disparity(15, 25), 200 * 80 / 201);
+  EXPECT_EQ(AsCv(*stage.conf).at<int16_t>(15, 25), 4096);
+  EXPECT_EQ(disparity(5, 5), 0);
+  EXPECT_EQ(SpRefineMaskFilling(nullptr, 0, 0), ZOLVIC_ERR_NULL_PTR);
 }
 
 // The same system from its definition, with dense matrices.
@@ -153,6 +184,14 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
     EXPECT_EQ(FilterDT(&img, 1, 12, 5), kRatioNotWhole);
     EXPECT_TRUE(MatsNear(image.cv(), expected));
   }
+
+  // A radius of 0 would leave each window without even its own pixel, and every pixel 0: such an
+  // iteration leaves the image as it is.
+  const cv::Mat content = RandomMat({37, 23}, CV_8U, 1, 256);
+  TestMat image(content);
+  ZolvicImg img = image.img();
+  EXPECT_EQ(FilterDT(&img, 1, 0.2F, 0.2F), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(image.cv(), content));
 }
 
 TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {

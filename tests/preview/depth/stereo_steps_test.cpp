@@ -103,7 +103,19 @@ TEST_F(StereoStepsTest, LaplacianVarianceIsThatOfTheScaledInterior) {
   cv::Scalar deviation;
   cv::meanStdDev(laplacian({1, 1, 43, 29}), mean, deviation);
   const ZolvicImg img = src.img();
-  EXPECT_NEAR(LaplacianVariance(&img), deviation[0] * deviation[0], 0.3);
+  TestMat work(cv::Mat(31, 45, CV_8U, cv::Scalar(7)), 0);
+  ZolvicImg work_img = work.img();
+  EXPECT_NEAR(LaplacianVariance(&img, &work_img), deviation[0] * deviation[0], 0.3);
+  // The levels stay in the interior, and the frame as it was.
+  const cv::Mat_<uint8_t> p = src.cv();
+  for (int y = 1; y < 30; ++y) {
+    for (int x = 1; x < 44; ++x) {
+      const int sum = p(y - 1, x) + p(y + 1, x) + p(y, x - 1) + p(y, x + 1) - 4 * p(y, x);
+      ASSERT_EQ(work.cv().at<uint8_t>(y, x), (255 * sum + 260865) / 2047) << x << " " << y;
+    }
+  }
+  EXPECT_EQ(work.cv().at<uint8_t>(0, 0), 7);
+  EXPECT_EQ(work.cv().at<uint8_t>(30, 44), 7);
 }
 
 }  // namespace

@@ -37,6 +37,16 @@ TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
   }
 }
 
+TEST_F(EffectKernelsTest, IntegralImageIncludesItsOwnRowAndColumn) {
+  const Bytes src = RandomMat({45, 17}, CV_8U, 4);
+  cv::Mat expected;
+  cv::integral(src, expected, CV_32S);  // One row and one column larger, of zeros.
+  TestMat in(src), out({45, 17}, CV_32S);
+  ZolvicImg in_img = in.img(), out_img = out.img(ZOLVIC_IMG_NUMERIC);
+  ASSERT_EQ(IntegralImageU8(&in_img, &out_img), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), expected({1, 1, 45, 17})));
+}
+
 TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
   const cv::Mat src = RandomMat({37, 20}, CV_8U);
   cv::Mat expected;
@@ -75,12 +85,13 @@ TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   const Bytes near(depth.size());
   EXPECT_EQ(ReCalcRadiusMapWithDsRatio(stage, 1, View(far)), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(far, AsCv(*stage.mapD2) * 2, 1));
+  EXPECT_FLOAT_EQ(stage.radiusLutScaled[250], stage.radiusLut[250] * 2);
 
   // A far speck beside the card does not count as a region.
   depth.at<uint8_t>(29, 60) = 250;
-  int limit = 0;
-  EXPECT_EQ(DivideDisparity(stage, limit), ZOLVIC_OK);
-  EXPECT_EQ(limit, 210);
+  stage.stretchLimit = 0;
+  EXPECT_EQ(DivideDisparity(stage), ZOLVIC_OK);
+  EXPECT_EQ(stage.stretchLimit, 210);
 
   SplitDepthIntoMasks(View(depth), Tabulate([](int v) { return v / 2; }), 100, 220, View(far),
                       View(near));

@@ -90,6 +90,31 @@ TEST_F(EffectStageTest, TheBandAndTheRadiiFollowTheirFormulas) {
   EXPECT_EQ(masked.bandHigh, 93);  // At 1.12 times that.
 }
 
+// Clipping the farthest share of the map onto a large object would leave no depth beyond the band.
+TEST_F(EffectStageTest, TheSideOutOfFocusBlursWhenALargeObjectHidesMostOfTheBackground) {
+  const cv::Rect background(16, 4, kSize.width - 32, kSize.height / 10 - 8);
+  const cv::Rect object(16, kSize.height / 3, kSize.width - 32, kSize.height / 2);
+  struct Case {
+    ZolvicPoint focus;
+    cv::Rect sharp, blurred;
+  };
+  for (const int mode : {1, 2, 3}) {
+    for (const auto& [focus, sharp, blurred] :
+         {Case{{}, object, background}, Case{{160, 12}, background, object}}) {
+      EffectStage stage(kSize, mode);
+      cv::Mat depth = AsCv(*stage.depth);
+      depth = 128;
+      depth.rowRange(0, depth.rows / 10) = 230;
+      ASSERT_EQ(stage.Run(8, focus), ZOLVIC_OK);
+      const cv::Mat in = AsCv(*stage.inY);
+      const cv::Mat out = AsCv(*stage.y);
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " focus at " << focus.y);
+      EXPECT_GT(Detail(out(sharp)), 0.9 * Detail(in(sharp)));
+      EXPECT_LT(Detail(out(blurred)), Detail(in(blurred)) / 2);
+    }
+  }
+}
+
 TEST_F(EffectStageTest, ExtremeDepthsFocusPointsAndGainsStayDefined) {
   const ParamEdits extreme = {{"/StructB1/StructL1", "1e30"},
                               {"/StructB1/StructCR", "4"},

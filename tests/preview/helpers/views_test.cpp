@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/engine.h"
+#include "support/report_seam.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
 
@@ -54,6 +55,24 @@ TEST_F(ViewsTest, FalseColorRunsFromRedToBlue) {
   EXPECT_TRUE(MatsNear(rgb.cv(), expected));
 }
 
+TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
+  TestMat gray(cv::Mat1b(3, 4, 200)), rgb({4, 3}, CV_8UC3);
+  rgb.cv() = cv::Scalar::all(7);
+  ZolvicImg in = gray.img(), out = rgb.img(ZOLVIC_IMG_RGB);
+  const std::pair<int*, int> short_pitches[] = {{&out.pitch[0], 3 * 4 - 1}, {&in.pitch[0], 3}};
+  for (const auto& [pitch, value] : short_pitches) {
+    const int kept = std::exchange(*pitch, value);
+    const stand_in::LogCapture log;
+    const Reports reports;
+    Gray2FalseColorRGB(&in, &out);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Image Stride of SRC OR DST is too small!"));
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_BAD_ARG, "Gray2FalseColorRGB", "bad param"))
+        << reports.Describe();
+    EXPECT_EQ(cv::countNonZero(rgb.cv().reshape(1) != 7), 0);
+    *pitch = kept;
+  }
+}
+
 TEST_F(ViewsTest, InsetIsPastedAndClipped) {
   TestMat inset(cv::Mat1b(10, 10, 255));
   const ZolvicImg white = inset.img();
@@ -79,6 +98,23 @@ TEST_F(ViewsTest, InsetIsPastedAndClipped) {
     EXPECT_TRUE(MatsNear(v_plane.cv(), v, 1));
     EXPECT_TRUE(MatsNear(frame.cv(), pack(), 1));
   }
+}
+
+TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  const auto merged = [&](float pos, float w_ratio) {
+    TestMat y_plane(y), u_plane(u), v_plane(v);
+    ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+    EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, pos, w_ratio, 0.5F), 0);
+    return std::vector<cv::Mat>{y_plane.cv().clone(), u_plane.cv().clone(), v_plane.cv().clone()};
+  };
+  const std::vector<cv::Mat> outside = merged(2.0F, 0.5F);  // Pasted beyond the frame.
+  const std::vector<cv::Mat> empty = merged(0.25F, 0.0F);
+  EXPECT_FALSE(MatsNear(outside[0], y));  // The round trip through RGB clips and rounds.
+  for (int plane = 0; plane < 3; ++plane) EXPECT_TRUE(MatsNear(empty[plane], outside[plane]));
 }
 
 TEST_F(ViewsTest, MarkerIsClipped) {

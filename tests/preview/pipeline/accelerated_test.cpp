@@ -85,17 +85,24 @@ TEST(AcceleratedTest, APersonMaskFillsTheHolesOfAFigureWithoutTexture) {
   EXPECT_GT(errors[false], errors[true] + 5);
 }
 
-TEST(AcceleratedTest, TheDspFailingCostsOnlyTheBlurOfThoseFrames) {
+// A failed blur still counts as a result: the last blurred frame stays until the DSP recovers.
+TEST(AcceleratedTest, TheDspFailingHoldsTheLastBlurredFrame) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   Host host;
   ASSERT_EQ(host.Launch(), 0);
   ASSERT_TRUE(host.SendUntilBlurred());
-  for (const bool failing : {true, false}) {
+  int lag = 0;
+  {
     FaultGuard faults;
-    if (failing) faults.FailDspCall(1, INT_MAX / 2);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.SendForLag(), 3);
-    EXPECT_EQ(host.OutputIsSharp(), failing);
+    faults.FailDspCall(1, INT_MAX / 2);
+    for (int i = 0; i < 6; ++i) lag = host.SendForLag();
+    EXPECT_GT(lag, 3 + 3);
+    EXPECT_FALSE(host.OutputIsSharp());
+    EXPECT_THAT(host.log.Text(), HasSubstr("ZolvicBokehGatherBlur fail in line"));
   }
+  for (int i = 0; i < 6; ++i) lag = host.SendForLag();
+  EXPECT_EQ(lag, 3);
+  EXPECT_FALSE(host.OutputIsSharp());
 }
 
 TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {

@@ -3,6 +3,7 @@
 
 #include "basic/utils/file.h"
 #include "host.h"
+#include "preview/pipeline/input_dump.h"
 
 namespace zolvic {
 namespace {
@@ -64,6 +65,21 @@ TEST(InputDumpTest, TheOtherModeDumpsCalibrationFramesAndNothingIsDumpedUnasked)
   EXPECT_EQ(dumps["Param_384x4.NV12"].size(), 7 * kRingBytes);
   EXPECT_EQ(dumps["Mask_512x512.GRAY"].size(), 0U);
   EXPECT_THAT(DumpsOfSevenFrames("0", 0), testing::IsEmpty());
+}
+
+TEST(InputDumpTest, CloseReleasesTheFilesAndTheRingWhenEnabled) {
+  for (const bool enabled : {false, true}) {
+    stInputDump dump{};
+    dump.enabled = enabled;
+    dump.mainFile.reset(std::tmpfile());
+    dump.maskFile.reset(std::tmpfile());
+    dump.paramImg.reset(CreateGrayImg({8, 4}));
+    ASSERT_TRUE(dump.mainFile && dump.maskFile && dump.paramImg);
+    PreviewDumpClose(dump);
+    EXPECT_EQ(dump.mainFile == nullptr, enabled);
+    EXPECT_EQ(dump.maskFile == nullptr, enabled);
+    EXPECT_EQ(dump.paramImg == nullptr, enabled);
+  }
 }
 
 }  // namespace

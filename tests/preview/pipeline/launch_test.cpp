@@ -33,6 +33,10 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
       {"file fail", [](Host& h) { h.params_path.back() = '?'; }},
       {"read fail", [](Host& h) { h.dir.Write("params.json", ""); }},
       {"cJSON_Parse fail", [](Host& h) { h.dir.Write("params.json", "{\"StructS\": \"cut"); }},
+      {"bytes is above 262144",
+       [](Host& h) {
+         h.dir.Write("params.json", h.dir.Read("params.json") + std::string(300 << 10, ' '));
+       }},
       {"main size 0x", [](Host& h) { h.launch.mainWidth = 0; }},
       {"main size 320x281", [](Host& h) { ++h.launch.mainHeight; }},
       {"main stride 318", [](Host& h) { h.launch.mainStride = 318; }},
@@ -46,6 +50,11 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
     ExpectRefused(host, cause);
   }
 
+  Host fifo;
+  const std::string fifo_path = fifo.dir.MakeFifo("params.json");
+  EXPECT_TRUE(
+      EndsWithoutWaitingOn(fifo_path, [&] { ExpectRefused(fifo, "read json " + fifo_path); }));
+
   const char* const keys[][3] = {{"/StructS", "", "StructS.paramDR is missing"},
                                  {"/StructS/StructC/paramD2", "0", "StructS.StructC.paramD2 is 0"},
                                  {"/StructS/paramS", "-1", "StructS.paramS is -1"},
@@ -55,6 +64,38 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
     Host host(ParamEdits{{path, value}});
     ExpectRefused(host, cause);
   }
+}
+
+TEST(LaunchTest, SaysOnceWhatAnOddAspectOrCalibrationModeWillNotDo) {
+  const WithoutGpu portable;
+  const std::pair<const char*, std::function<void(Host&)>> cases[] = {
+      {"", [](Host&) {}},
+      {"aspect class 3 is not 0, 1 or 2", [](Host& h) { h.launch.aspect = 3; }},
+      // The shipped file asks for undistortion.
+      {"calibMode 2 is not 0 or 1", [](Host& h) { h.launch.calibMode = 2; }},
+      {"calibMode -1 is not 0 or 1", [](Host& h) { h.launch.calibMode = -1; }}};
+  for (const auto& [warning, spoil] : cases) {
+    Host host;
+    spoil(host);
+    ASSERT_EQ(host.Launch(), 0);
+    for (int i = 0; i < 4; ++i) host.Send();
+    const std::string log = host.log.Text();
+    const auto count = [&](const std::string& text) {
+      int found = 0;
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++found;
+      }
+      return found;
+    };
+    EXPECT_EQ(count(" is not 0, 1 or 2: ") + count(" is not 0 or 1 but "), *warning ? 1 : 0);
+    if (*warning) {
+      EXPECT_EQ(count(warning), 1);
+    }
+  }
+  Host plain_undistortion(ParamEdits{{"/StructM/paramB", "1"}});
+  plain_undistortion.launch.calibMode = 2;
+  ASSERT_EQ(plain_undistortion.Launch(), 0);
+  EXPECT_THAT(plain_undistortion.log.Text(), testing::Not(HasSubstr("calibMode 2")));
 }
 
 TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {

@@ -25,5 +25,27 @@ TEST(TimingTest, JobsFollowThePeriodsAndTheTriggersRisingEdge) {
   EXPECT_EQ(Jobs({29, 2, 2, 3}, "...1."), "SRSCS");
 }
 
+// Engines that take turns must not split the frame index, and so the jobs, between them.
+TEST(TimingTest, TwoEnginesFedInTurnBothBlur) {
+  const WithoutGpu portable;
+  for (const char* period : {"30", "0"}) {
+    SCOPED_TRACE(period);
+    const ParamEdits edits = {{"/StructTC/Struct_4_3/paramH", period}};
+    Host hosts[2] = {Host(edits, 0, kSmallPreviewSize), Host(edits, 0, kSmallPreviewSize)};
+    for (Host& host : hosts) ASSERT_EQ(host.Launch(), 0);
+    bool blurred[2] = {};
+    for (int frame = 0; frame < 40 && !(blurred[0] && blurred[1]); ++frame) {
+      for (const int i : {0, 1}) {
+        hosts[i].Send();
+        hosts[i].Settle();
+        blurred[i] = blurred[i] || hosts[i].WallDetail() < 0.6;
+      }
+    }
+    EXPECT_TRUE(blurred[0]);
+    EXPECT_TRUE(blurred[1]);
+    for (Host& host : hosts) host.Destroy();  // Before either checks that the library stopped.
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -90,7 +90,8 @@ class Stage {
     info.mainCamSize = info.auxCamSize = {2 * kD1.width, 2 * kD1.height};
     info.d1Div = info.mapDiv = 2;
     info.d2Div = settings.d2_div;
-    EXPECT_EQ(PreviewInitWhenLaunch_CalibAndRectify(&st), 0);
+    PreviewInitWhenLaunch_CalibAndRectify(&st);
+    EXPECT_EQ(st.launchStatus, 0);
   }
   ~Stage() { PreviewDestoryWhenClose_CalibAndRectify(&st); }
 

@@ -100,16 +100,34 @@ StereoBMOperands StripeOf(StereoBMOperands o, int begin, int end) {
   return o;
 }
 
+// n stripes of rows i * H / n to (i + 1) * H / n, each on the pool; the statuses are ORed. A
+// stripe without rows is not run: every row is matched by the others.
+constexpr BandRule kStripes = {
+    "FindStereoCorrespondenceBMWPNeon",
+    {BandSplit::kProportional, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+    {BandCombine::kOr},
+};
+
 }  // namespace
+
+int BMTaskCallBack(ZolvicTask* task) {
+  if (!task) return FailNull();
+  auto& stripe = *static_cast<BMStripeTask*>(task->arg);
+  return FinishBand(*task, stripe, Guarded([&] {
+    return MatchBlocks<NeonRules>(stripe.operands, *stripe.param);
+  }));
+}
 
 int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param) {
   ZOLVIC_TRY(CheckStereoBM(operands, param));
-  if (!handle.pool) return MatchBlocks<NeonRules>(operands, param);
-  const auto stripe = [&](int begin, int end) {
-    return MatchBlocks<NeonRules>(StripeOf(operands, begin, end), param);
+  const auto stripe = [&](int start, int end) {
+    return BMStripeTask{ZOLVIC_OK, StripeOf(operands, start, end), &param};
   };
-  return RunBands(operands.left.height(), handle.stripes(), stripe, 1, handle.pool.get());
+  const auto alone = [&] { return MatchBlocks<NeonRules>(operands, param); };
+  return RunBands<BMStripeTask>(kStripes, operands.left.height(), handle.stripes(), BMTaskCallBack,
+                                stripe, alone, OwnPool(handle.pool.get()));
 }
 
 }  // namespace zolvic

@@ -59,7 +59,8 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
       ZOLVIC_TRY(WlsSpatialFilterVertical<WlsNeon>(image, edges, begin, rest, for_lanes));
       return WlsSpatialFilterVertical<WlsScalar>(image, edges, rest, end, for_rest);
     };
-    return RunBands(image.width, handle.stripes(), block, kGroup, handle.pool.get());
+    return RunBands(BokehStripes(kGroup), image.width, handle.stripes(), block,
+                    OwnPool(handle.pool.get()));
   });
 }
 

@@ -33,7 +33,7 @@ int JudgeFillOnCpu(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* 
           }
           return ZOLVIC_OK;
         };
-        return RunBands(o.count, bands, test, 1, pool);
+        return RunBands(BokehStripes(), o.count, bands, test, OwnPool(pool));
       });
 }
 

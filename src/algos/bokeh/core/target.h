@@ -6,6 +6,7 @@
 #include "algos/comm/algo_profiling.h"
 #include "algos/comm/algo_status.h"
 #include "basic/mat/core/mat.h"
+#include "basic/utils/bands.h"
 #include "basic/utils/memory.h"
 #include "basic/utils/worker_pool.h"
 
@@ -87,6 +88,19 @@ ZolvicBokehTarget BokehTargetQcomSM8250();
 
 // Gives the handle a pool of `thread_num` workers.
 int StartBokehPool(ZolvicBokehHandle& handle);
+
+// The stripes of the bokeh algorithms that split their rows (or points, or columns, in multiples
+// of `granule`): ceil(rows / n) each, as many as hold rows; a lone stripe runs on the calling
+// thread. A failed stripe is reported as "task: error\n", and the first in stripe order is the
+// result; a stripe that cannot be queued is one that failed with -1.
+constexpr BandRule BokehStripes(int granule = 1) {
+  return {
+      nullptr,
+      {BandSplit::kEqual, granule, /*min_count=*/2, /*submit_empty=*/false},
+      {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
+      {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+  };
+}
 
 }  // namespace zolvic
 

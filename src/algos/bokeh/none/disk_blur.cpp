@@ -82,7 +82,8 @@ int DiskBlur(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, 
     }
     return ZOLVIC_OK;
   };
-  return RunBands(src.height(), handle.stripes(), stripe, 1, handle.pool.get());
+  return RunBands(BokehStripes(), src.height(), handle.stripes(), stripe,
+                  OwnPool(handle.pool.get()));
 }
 
 }  // namespace zolvic

@@ -32,7 +32,8 @@ int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, co
     }
     return ZOLVIC_OK;
   };
-  return RunBands(image.height, handle.stripes(), stripe, 1, handle.pool.get());
+  return RunBands(BokehStripes(), image.height, handle.stripes(), stripe,
+                  OwnPool(handle.pool.get()));
 }
 
 // The window of a pixel at t holds those from t - radius up to, but without, t + radius.
@@ -62,7 +63,8 @@ int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtRowLoops
     }
     return ZOLVIC_OK;
   };
-  ZOLVIC_TRY(RunBands(image.height, handle.stripes(), stripe, 1, handle.pool.get()));
+  ZOLVIC_TRY(
+      RunBands(BokehStripes(), image.height, handle.stripes(), stripe, OwnPool(handle.pool.get())));
   return ZolvicTranspose(lines.image.get(), across.image.get());
 }
 

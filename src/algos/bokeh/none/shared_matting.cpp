@@ -48,7 +48,8 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
       for (int i = begin; i < end; ++i) step(ctx, i);
       return ZOLVIC_OK;
     };
-    if (RunBands(count, schedule.tasks, range, 1, schedule.pool) == ZOLVIC_OK) return ZOLVIC_OK;
+    if (RunBands(BokehStripes(), count, schedule.tasks, range, OwnPool(schedule.pool)) == ZOLVIC_OK)
+      return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, failure);
   };
   ZOLVIC_TRY(for_each_unknown(Sample, "Sample fail"));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "basic/cvtcolor/arm/cores.h"
 #include "basic/cvtcolor/tables.h"
 
@@ -9,12 +11,13 @@ int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode
 
 int ZolvicCvtcolorYUVToRGBNeon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                ZolvicCvtCode code, int bands) {
-  return cvt::ConvertYuvToRgb<cvt::NeonCores>(y, uv, rgb, code, bands);
+  // The bands are at least one, all of them on the pool.
+  return cvt::ConvertYuvToRgb<cvt::NeonCores>(y, uv, rgb, code, std::max(bands, 1));
 }
 
 int ZolvicCvtcolorRGBToYUVNeon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                ZolvicCvtCode code, int bands) {
-  return cvt::ConvertRgbToYuv<cvt::NeonCores>(rgb, y, uv, code, bands);
+  return cvt::ConvertRgbToYuv<cvt::NeonCores>(rgb, y, uv, code, std::max(bands, 1));
 }
 
 int ZolvicCvtcolorYUVToYUVNeon(const ZolvicMat& src_y, const ZolvicMat& src_uv,

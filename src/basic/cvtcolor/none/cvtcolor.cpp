@@ -9,12 +9,12 @@ int ZolvicCvtcolorNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode
 
 int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                ZolvicCvtCode code, int /*bands*/) {
-  return cvt::ConvertYuvToRgb<cvt::PortableCores>(y, uv, rgb, code, 1);
+  return cvt::ConvertYuvToRgb<cvt::PortableCores>(y, uv, rgb, code, 0);
 }
 
 int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                ZolvicCvtCode code, int /*bands*/) {
-  return cvt::ConvertRgbToYuv<cvt::PortableCores>(rgb, y, uv, code, 1);
+  return cvt::ConvertRgbToYuv<cvt::PortableCores>(rgb, y, uv, code, 0);
 }
 
 int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat& src_y, const ZolvicMat& src_uv,

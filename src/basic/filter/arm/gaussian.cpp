@@ -68,25 +68,38 @@ struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
   }
 };
 
-template <typename Kernel>
-int SlideBands(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel, int bands) {
-  return RunBands(dst.height, bands, [&](int begin, int end) {
-    Slide(src.rows(begin, end + Kernel::kSize - 1), dst.rows(begin, end), kernel);
-    return ZOLVIC_OK;
-  });
+template <int kSize>
+int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y) {
+  const float sigma = SnapSigma(sigma_x, sigma_y);
+  if constexpr (kSize <= 5) {
+    if (sigma <= 0) return Slide(src, dst, BinomialNeon<kSize>()), ZOLVIC_OK;
+  }
+  return Slide(src, dst, GaussianNeon<kSize>(sigma)), ZOLVIC_OK;
 }
 
+// Band i is rows i * h / n to (i + 1) * h / n, each on the pool; the calling thread only waits.
+constexpr BandRule kGaussianBands = {
+    "ZolvicGaussianBlurNeon",
+    {BandSplit::kProportional, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+    {BandCombine::kOr},
+};
+
+// `src` is bordered by the radius on every side.
 template <int kSize>
 int Blur(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, float sigma_x, float sigma_y,
          int bands, CallSite site) {
   ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
   const auto src = PlaneOf<const uint8_t>(src_mat);
   const auto dst = PlaneOf<uint8_t>(dst_mat);
-  const float sigma = SnapSigma(sigma_x, sigma_y);
-  if constexpr (kSize <= 5) {
-    if (sigma <= 0) return SlideBands(src, dst, BinomialNeon<kSize>(), bands);
-  }
-  return SlideBands(src, dst, GaussianNeon<kSize>(sigma), bands);
+  const auto band = [&](int start, int end) {
+    return ZolvicGaussianBandTask{
+        ZOLVIC_OK,       src.rows(start, end + kSize - 1), dst.rows(start, end), sigma_x, sigma_y,
+        BlurWhole<kSize>};
+  };
+  const auto whole = [&] { return BlurWhole<kSize>(src, dst, sigma_x, sigma_y); };
+  return RunBands<ZolvicGaussianBandTask>(kGaussianBands, dst.height, bands,
+                                          GaussianBlurTaskCallBack, band, whole);
 }
 
 int Gaussian3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
@@ -111,6 +124,12 @@ constexpr FilterRow<float, float, int> kRows[] = {
 };
 
 }  // namespace
+
+int GaussianBlurTaskCallBack(ZolvicTask* task) {
+  if (!task) return FailNull();
+  auto& band = *static_cast<ZolvicGaussianBandTask*>(task->arg);
+  return FinishBand(*task, band, band.kernel(band.src, band.dst, band.sigma_x, band.sigma_y));
+}
 
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,

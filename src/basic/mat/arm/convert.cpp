@@ -123,16 +123,38 @@ void Convert(PlaneView<const From> src, PlaneView<To> dst, float alpha, float be
   {{ZOLVIC_MAT_##S, ZOLVIC_MAT_##D}, kOnMats<Convert<From, To>>, "ConverTo" #S "To" #D "Neon"},
 constexpr ConvertRow kRows[] = {ZOLVIC_CONVERSIONS(ROW)};
 
+// Bands of ceil(h / n) rows, all of them on the pool; a refused band is left unconverted.
+constexpr BandRule kConvertBands = {
+    "ConvertToNeon",
+    {BandSplit::kEqual, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+    {BandCombine::kOr},
+};
+
 }  // namespace
+
+int ConvertToNeonTaskCallBack(ZolvicTask* task) {
+  if (!task) return FailNull();
+  auto& band = *static_cast<ZolvicConvertBandTask*>(task->arg);
+  return FinishBand(*task, band, band.kernel(band.src, band.dst, band.alpha, band.beta));
+}
 
 int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
                   int thread_num) {
   const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
-  return RunBands(src.height(), BigPool() ? thread_num : 1, [&](int begin, int end) {
-    const ZolvicSize size = {src.width(), end - begin};
-    return RunKernel(row, "failed to get func", MatWindow(src, {0, begin}, size),
-                     MatWindow(dst, {0, begin}, size), alpha, beta);
-  });
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
+  const auto band = [&](int start, int end) {
+    const ZolvicSize size = {src.width(), end - start};
+    return ZolvicConvertBandTask{MatWindow(src, {0, start}, size),
+                                 MatWindow(dst, {0, start}, size),
+                                 alpha,
+                                 beta,
+                                 ZOLVIC_OK,
+                                 row->kernel};
+  };
+  const auto alone = [&] { return RunKernel(row, "failed to get func", src, dst, alpha, beta); };
+  return RunBands<ZolvicConvertBandTask>(kConvertBands, src.height(), thread_num,
+                                         ConvertToNeonTaskCallBack, band, alone);
 }
 
 }  // namespace zolvic

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "basic/opticalflow/tracker.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/neon.h"
@@ -83,18 +85,36 @@ class NeonLanes {
   float32x4_t sums_[3] = {};
 };
 
-// The first band takes the points that do not divide evenly.
+// With two threads or more, bands of points on the pool, the first band taking the points that do
+// not divide evenly, and the first failed band in band order ORed into the result.
+constexpr BandRule kTrackerBands = {
+    "LKFlowProcessNeonPthreadPool",
+    {BandSplit::kFirstTakesRest, /*granule=*/1, /*min_count=*/2, /*submit_empty=*/true},
+    {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+    {BandCombine::kFirstFailure, "task: error\n"},
+};
+
 int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {
   const auto count = static_cast<int>(param.prev.count);
-  const int bands = BigPool() && threads <= count ? std::max(threads, 1) : 1;
-  const int each = count / bands, extra = count % bands;
-  return RunTasks(bands, [&](int band) {
-    return TrackPoints<NeonLanes>(level, param, band == 0 ? 0 : extra + band * each,
-                                  extra + (band + 1) * each);
-  });
+  const auto band = [&](int start, int end) {
+    return LKTrackerTask{start, end, &level, &param, ZOLVIC_OK, {}};
+  };
+  const auto alone = [&] { return TrackPoints<NeonLanes>(level, param, 0, count); };
+  return RunBands<LKTrackerTask>(kTrackerBands, count, threads, LKTrackerInvokerNeonU8C1Callback,
+                                 band, alone);
 }
 
 }  // namespace
+
+int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
+  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
+  auto& band = *static_cast<LKTrackerTask*>(task->arg);
+  const int result = TrackPoints<NeonLanes>(*band.level, *band.param, band.start, band.end);
+  band.result = result;
+  std::snprintf(band.result_text, sizeof band.result_text, "%s", ZolvicGetErrorString(result));
+  ZolvicTaskTokenAtomicDec(task->token);
+  return ZOLVIC_OK;
+}
 
 void CalcSharrDerivNeonU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
   const auto difference = [](const uint8_t* a, const uint8_t* b) {

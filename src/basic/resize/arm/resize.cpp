@@ -72,12 +72,31 @@ constexpr ResizeRoiRow kRegionRows[] = {
      "ResizeNV21U8BilinearRoiNeon"},
 };
 
+// With a thread count, the whole resize as one task on the pool, which returns the kernel's status.
+constexpr BandRule kResizeTask = {
+    "ZolvicResizeNeon",
+    {BandSplit::kEqual, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+    {BandCombine::kOr},
+};
+
 }  // namespace
+
+int ResizeTaskCallBack(ZolvicTask* task) {
+  if (!task) return FailNull();
+  auto& record = *static_cast<ResizeTaskRecord*>(task->arg);
+  return FinishBand(*task, record, record.kernel(*record.src, *record.dst));
+}
 
 int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int thread_num) {
   const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
-  if (row && thread_num > 0 && BigPool()) return RunOnWorker([&] { return row->kernel(src, dst); });
-  return RunKernel(row, "get func fail", src, dst);
+  const auto alone = [&] { return RunKernel(row, "get func fail", src, dst); };
+  if (!row) return alone();
+  const auto record = [&](int, int) {
+    return ResizeTaskRecord{ZOLVIC_OK, &src, &dst, row->kernel};
+  };
+  return RunBands<ResizeTaskRecord>(kResizeTask, 1, thread_num > 0 ? 1 : 0, ResizeTaskCallBack,
+                                    record, alone);
 }
 
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {

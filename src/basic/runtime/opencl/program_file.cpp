@@ -12,6 +12,9 @@ namespace zolvic {
 namespace {
 
 constexpr uint32_t kMagic = 0x008212A3;
+// The library has fewer than 64 programs, and a driver's binary of one is some tens of KB: a file
+// above this was not written by the stop, and reading it would cost a phone its memory.
+constexpr long long kLongestFile = 32LL << 20;
 
 struct FileHeader {
   uint32_t magic;
@@ -133,7 +136,7 @@ int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes) {
 
 template <typename Content>
 int WriteFile(const std::string& path, const char* mode, const Content& content) {
-  const File file = OpenFile(path.c_str(), mode);
+  const File file = OpenRegularFile(path.c_str(), mode);
   if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail");
   const bool written =
       content.empty() || std::fwrite(content.data(), content.size(), 1, file.get()) == 1;
@@ -168,8 +171,12 @@ std::string CacheFilePath(const ZolvicClEngine& engine) {
 }
 
 int ReadProgramBinFile(ZolvicClEngine& engine, const char* path, uint32_t bin_type) {
-  const File file = OpenFile(path, "rb");
+  const File file = OpenRegularFile(path, "rb");
   if (!file) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "open bin_file(%s) fail\n", path);
+  if (const long long size = FileSize(file.get()); size > kLongestFile) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) of %lld bytes is above %lld\n",
+                    path, size, kLongestFile);
+  }
   FileHeader header;
   if (std::fread(&header, sizeof header, 1, file.get()) != 1 || !Matches(header, engine)) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) head mismatch\n", path);

@@ -1,5 +1,7 @@
 #include "preview/rectify/calibration/block.h"
 
+#include "preview/rectify/calibration/blob_cipher.h"
+
 #include <array>
 #include <climits>
 #include <numeric>
@@ -135,7 +137,7 @@ Block<uint8_t[]> Unscramble(const uint8_t* block, int64_t len) {
   std::memcpy(plain.get(), block, len);
   char key[kCalibKeyLength];
   calibKeyCopy(key);
-  ZolvicDeCodeData(plain.get(), static_cast<int>(len), key, kCalibKeyLength);
+  calibBlobUnscramble(plain.get(), static_cast<int>(len), key, kCalibKeyLength);
   return plain;
 }
 

@@ -1,12 +1,18 @@
 #include "preview/rectify/fit/rotation_model.h"
 
+#include "preview/rectify/fit/mixed_precision.h"
 #include "preview/rectify/fit/rotation.h"
 
 namespace zolvic::rectify {
 namespace {
 
+using matrixLib::addF32F64;
+using matrixLib::addF64F32;
+using matrixLib::assignF64ToF32;
 using matrixLib::Matrix;
+using matrixLib::multiplyF32F64;
 using matrixLib::RowTimes;
+using matrixLib::scaleF32ToF64;
 using matrixLib::TimesColumn;
 
 constexpr int kUnknowns = 6;  // The rotation vector; the inverse focal length, cx and cy.
@@ -134,8 +140,10 @@ void optimizeRotationModel(const TeleWideParam& param, const Points& main, const
   for (int iteration = 0; iteration < param.paramMI; ++iteration, ++steps) {
     const auto [a, gradient, cost] = buildNormalEquations(problem, model);
     if (iteration == 0) damping.mu = param.paramDT * LargestMagnitude(a, kUnknowns + 1);
-    const auto damped = a + Matrix<float>::Identity(kUnknowns) * damping.mu;
-    const Matrix<float> step = inverse(matrixLib::Convert<float>(damped)) * gradient;
+    Matrix<float> damped(kUnknowns, kUnknowns);
+    assignF64ToF32(damped,
+                   addF32F64(a, scaleF32ToF64(damping.mu, Matrix<float>::Identity(kUnknowns))));
+    const Matrix<float> step = inverse(damped) * gradient;
     Model candidate = model.Moved(step);
     const double new_cost = evaluateCostAndTrim(problem, candidate, iteration);
 
@@ -145,7 +153,8 @@ void optimizeRotationModel(const TeleWideParam& param, const Points& main, const
       break;
     }
     // A step that raises the cost is taken too; only the damping answers it.
-    const double predicted = (step.transpose() * (step * damping.mu + gradient))[0];
+    const double predicted =
+        multiplyF32F64(step.transpose(), addF64F32(scaleF32ToF64(damping.mu, step), gradient))[0];
     damping.Update((cost - new_cost) / static_cast<float>(predicted));
     model = std::move(candidate);
   }

@@ -1,7 +1,9 @@
 #include "preview/rectify/sampling/resize_bilinear.h"
 
+#include <cstring>
 #include <vector>
 
+#include "basic/utils/neon.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic::rectify {
@@ -42,6 +44,26 @@ struct WideRow {
   std::vector<uint32_t> values;
 };
 
+// (a b0 + b b1 + 2^21) >> 22 for each column, four columns per vector step.
+void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, int width,
+               uint8_t* out) {
+  const uint32_t keep = kOne - weight;
+  int x = 0;
+  const uint32x4_t keep4 = vdupq_n_u32(keep), weight4 = vdupq_n_u32(weight);
+  const uint32x4_t half4 = vdupq_n_u32(1U << 21);
+  for (; x + 4 <= width; x += 4) {
+    uint32x4_t sum = vmlaq_u32(half4, vld1q_u32(upper + x), keep4);
+    sum = vmlaq_u32(sum, vld1q_u32(lower + x), weight4);
+    const uint16x4_t narrow = vmovn_u32(vshrq_n_u32(sum, 22));
+    const uint8x8_t bytes = vqmovn_u16(vcombine_u16(narrow, narrow));
+    const uint32_t four = vget_lane_u32(vreinterpret_u32_u8(bytes), 0);
+    std::memcpy(out + x, &four, sizeof four);  // The row need not be aligned.
+  }
+  for (; x < width; ++x) {
+    out[x] = static_cast<uint8_t>((upper[x] * keep + lower[x] * weight + (1U << 21)) >> 22);
+  }
+}
+
 }  // namespace
 
 void resizeBilinearU8(const cv::Mat& src, cv::Mat& dst, cv::Size size) {
@@ -56,10 +78,7 @@ void resizeBilinearU8(const cv::Mat& src, cv::Mat& dst, cv::Size size) {
     if (rows[y].first == lower.source_row) std::swap(upper, lower);
     upper.Load(src, rows[y].first, columns);
     lower.Load(src, rows[y].second, columns);
-    std::transform(upper.values.begin(), upper.values.end(), lower.values.begin(), dst.ptr(y),
-                   [weight = rows[y].weight](uint32_t a, uint32_t b) {
-                     return (a * (kOne - weight) + b * weight + (1U << 21)) >> 22;
-                   });
+    BlendRows(upper.values.data(), lower.values.data(), rows[y].weight, size.width, dst.ptr(y));
   }
 }
 

@@ -66,6 +66,17 @@ class ClProgramTest : public GpuEngineTest {
     return names;
   }
 
+  // Starts and stops an engine that asks for no program. Returns the log and how many programs
+  // the start read.
+  std::pair<std::string, size_t> StartAndStop() {
+    const stand_in::LogCapture log;
+    const ZolvicClEngineParam param = {3, 1, "test", "", "v1"};
+    ZolvicClEngine* engine = ZolvicInitClEngine(&param);
+    const size_t read = engine ? engine->programs.size() : 0;
+    ZolvicUnitClEngine(&engine);
+    return {log.Text(), read};
+  }
+
   std::string bin_path_;
 };
 
@@ -93,6 +104,27 @@ TEST_F(ClProgramTest, KeepsTheGoodRecordsBeforeTheDamage) {
   cache_dir_.Write(kCacheFile, Header() + Record(std::string(64, 'n'), "xyz", 3) + "?");
   Life({});
   EXPECT_THAT(CachedNames(), ElementsAre(std::string(63, 'n')));
+}
+
+TEST_F(ClProgramTest, PassesOverAFifoAndAFileTooLongForThePrograms) {
+  const std::string path = cache_dir_.MakeFifo(kCacheFile);
+  EXPECT_TRUE(EndsWithoutWaitingOn(path, [&] {
+    const std::string log = StartAndStop().first;
+    EXPECT_THAT(log, testing::HasSubstr("open bin_file(" + path + ") fail"));
+    EXPECT_THAT(log, testing::HasSubstr("SaveCacheBinFile fail"));
+  }));
+
+  // Sparse, so that it costs the disk nothing.
+  constexpr uint32_t kLength = 40 << 20;
+  std::filesystem::remove(path);
+  cache_dir_.Write(kCacheFile, Header() + Record("unused", "", kLength));
+  std::filesystem::resize_file(path, 324 + 68 + kLength);
+  const auto [log, read] = StartAndStop();
+  EXPECT_THAT(log, testing::HasSubstr("bytes is above"));
+  EXPECT_EQ(read, 0U);
+  EXPECT_EQ(cache_dir_.Read(kCacheFile), Header());
+  EXPECT_EQ(Life({"a"}), 1);
+  EXPECT_EQ(Life({"a"}), 0);
 }
 
 TEST_F(ClProgramTest, RebuildsACorruptBinary) {

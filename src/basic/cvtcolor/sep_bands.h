@@ -1,0 +1,76 @@
+// The separate-plane conversions on the worker pool: one task for each band of rows.
+#pragma once
+
+#include "basic/cvtcolor/frame.h"
+#include "basic/utils/bands.h"
+
+namespace zolvic {
+
+// One band: the launcher's three matrices in its argument order, and the band's full-resolution
+// rows (destination rows from Y and UV, Y rows from RGB).
+struct YUVSepCvtBandTask {
+  const ZolvicMat* mat0;
+  const ZolvicMat* mat1;
+  const ZolvicMat* mat2;  // Written through: a const header may have writable data.
+  int start;
+  int end;
+  int status;  // The band kernel's, once the band has run.
+};
+
+// A band kernel: converts rows start to end - 1.
+using YUVSepCvtBand = int(const ZolvicMat& mat0, const ZolvicMat& mat1, const ZolvicMat& mat2,
+                          int start, int end);
+
+// The pool task of one band of the conversion that kBand does.
+template <YUVSepCvtBand* kBand>
+int YUVSepCvtTaskCallBack(ZolvicTask* task) {
+  auto& band = *static_cast<YUVSepCvtBandTask*>(task->arg);
+  return FinishBand(*task, band, kBand(*band.mat0, *band.mat1, *band.mat2, band.start, band.end));
+}
+
+namespace cvt {
+
+// Bands of 2 ceil(h / n) rows, h being the chroma height, and all n of them queued, empty ones too.
+// A band that cannot be queued fails with -1; the first failed band in band order is the result.
+constexpr BandRule SepBandRule(const char* launcher) {
+  return {
+      launcher,
+      {BandSplit::kEqual, /*granule=*/2, /*min_count=*/1, /*submit_empty=*/true},
+      {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true},
+      {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR},
+  };
+}
+
+constexpr const char* YuvToRgbLauncher(Chroma chroma, Pixel pixel, Range range) {
+  const bool nv12 = chroma == kNv12;
+  if (range == kVideo) return nv12 ? "YUVSepCvtNv12ToRgbU8Neon" : "YUVSepCvtNv21ToRgbU8Neon";
+  switch (pixel) {
+    case kRgb:
+      return nv12 ? "YUVSepCvt601Nv12ToRgbU8Neon" : "YUVSepCvt601Nv21ToRgbU8Neon";
+    case kBgr:
+      return nv12 ? "YUVSepCvt601Nv12ToBgrU8Neon" : "YUVSepCvt601Nv21ToBgrU8Neon";
+    default:
+      return nv12 ? "YUVSepCvt601Nv12ToBgrgrayU8Neon" : "YUVSepCvt601Nv21ToBgrgrayU8Neon";
+  }
+}
+
+constexpr const char* RgbToYuvLauncher(Chroma chroma, Range range) {
+  const bool nv12 = chroma == kNv12;
+  if (range == kVideo) return nv12 ? "YUVSepCvtRgbToNv12U8Neon" : "YUVSepCvtRgbToNv21U8Neon";
+  return nv12 ? "YUVSepCvt601RgbToNv12U8Neon" : "YUVSepCvt601RgbToNv21U8Neon";
+}
+
+// Converts `rows` full-resolution rows in `bands` bands, or below one band on the calling thread.
+template <YUVSepCvtBand* kBand>
+int RunSepBands(const char* launcher, const ZolvicMat& mat0, const ZolvicMat& mat1,
+                const ZolvicMat& mat2, int rows, int bands) {
+  const auto band = [&](int start, int end) {
+    return YUVSepCvtBandTask{&mat0, &mat1, &mat2, start, end, ZOLVIC_OK};
+  };
+  const auto alone = [&] { return kBand(mat0, mat1, mat2, 0, rows); };
+  return RunBands<YUVSepCvtBandTask>(SepBandRule(launcher), rows, bands,
+                                     YUVSepCvtTaskCallBack<kBand>, band, alone);
+}
+
+}  // namespace cvt
+}  // namespace zolvic

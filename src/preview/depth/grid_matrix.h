@@ -1,0 +1,19 @@
+// The blur between the vertices of a bilateral grid, as a sparse matrix.
+#pragma once
+
+#include <Eigen/SparseCore>
+
+#include "preview/depth/bilateral_grid.h"
+
+namespace zolvic {
+
+using Matrix = Eigen::SparseMatrix<float, Eigen::RowMajor>;
+
+// B holds this on its diagonal, and 1 between neighbours; the blur of x is kBlurSelf x + B x.
+inline constexpr float kGridSelf = 10;
+inline constexpr float kBlurSelf = 12;
+
+// `own_weight` on the diagonal, 1 for each neighbour in grey level, across and down.
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight = kGridSelf);
+
+}  // namespace zolvic

@@ -1,0 +1,34 @@
+#include "preview/depth/toolbox/refine_spares.h"
+
+#include "preview/depth/mask_fill.h"
+#include "preview/depth/toolbox/disparity_ops.h"
+
+namespace zolvic {
+
+int CheckImgFormat(const ZolvicImg* img) {
+  return img && img->format != 0 ? ZOLVIC_OK : ZOLVIC_ERR_BAD_ARG;
+}
+
+int MaskTagWhenFilling(const ZolvicImg* mask, stMaskTagParams params) {
+  return params.fillOn ? MaskTag(mask, params) : ZOLVIC_OK;
+}
+
+int SpRefineMaskFilling(stPreviewDepth* ctx, int least_range, int mode) {
+  if (!ctx || !ctx->refined || !ctx->conf || !ctx->stereo.tagParams.tag) return FailNull();
+  constexpr int kTagFallBack = 10000;
+  WorkImg<> fill_mask(SizeOf(*ctx->refined));
+  if (!fill_mask) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
+  }
+  const PlaneView<const uint8_t> tags = PlaneOf(*ctx->stereo.tagParams.tag);
+  ForEachPixel([](uint8_t& fill, uint8_t tag) { fill = tag == kTagPerson ? 255 : 0; },
+               fill_mask.plane(), tags);
+  if (mode == kTagFallBack) {
+    FallBackOnTags(PlaneOf(*ctx->refined), tags, least_range, PlaneOf<int16_t>(*ctx->conf));
+  }
+  FillHolesWithMean(ctx->refined, fill_mask.get(), ctx->conf);
+  FillHolesWithPlane(PlaneOf(*ctx->refined), fill_mask.plane(), PlaneOf<int16_t>(*ctx->conf));
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

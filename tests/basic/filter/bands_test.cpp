@@ -1,0 +1,65 @@
+// The row bands of the NEON Gaussian, as their tasks see them.
+#include "basic/filter/back_ends.h"
+#include "support/engine.h"
+#include "support/pool_seam.h"
+#include "support/report_seam.h"
+#include "support/test_mat.h"
+
+namespace zolvic {
+namespace {
+
+using GaussianBandsTest = EngineTest;
+using Rows = std::vector<std::pair<int, int>>;
+
+struct Blurred {
+  int status;
+  cv::Mat dst;
+  Rows rows;  // Of the destination, with the source crop 2r rows taller.
+};
+
+Blurred Blur(const cv::Mat& src, const int* threads, std::set<int> refused = {}) {
+  Blurred result{ZOLVIC_OK, cv::Mat(src.size(), CV_8U, cv::Scalar(7)), {}};
+  ZolvicMat in = AsMat(src), out = AsMat(result.dst);
+  const PoolSeam seam(std::move(refused), [&](const ZolvicTask& task) {
+    EXPECT_EQ(task.callback, GaussianBlurTaskCallBack);
+    const auto& band = *static_cast<const ZolvicGaussianBandTask*>(task.arg);
+    const auto top = static_cast<int>((band.dst.row(0) - out.data) / out.pitch);
+    EXPECT_EQ(band.src.height, band.dst.height + 4);
+    result.rows.emplace_back(top, top + band.dst.height);
+  });
+  result.status = ZolvicGaussianBlurNeon(in, out, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REPLICATE,
+                                         ZolvicBorderValue{}, threads);
+  return result;
+}
+
+TEST_F(GaussianBandsTest, BandsAreOfIHOverNRowsAndAllRunOnThePool) {
+  const cv::Mat src = RandomMat({23, 10}, CV_8U);
+  const Blurred whole = Blur(src, nullptr);
+  ASSERT_EQ(whole.status, ZOLVIC_OK);
+  EXPECT_TRUE(whole.rows.empty());
+  for (const auto& [threads, rows] :
+       std::vector<std::pair<int, Rows>>{{3, {{0, 3}, {3, 6}, {6, 10}}}, {1, {{0, 10}}}, {0, {}}}) {
+    const Blurred banded = Blur(src, &threads);
+    EXPECT_EQ(banded.status, ZOLVIC_OK);
+    EXPECT_EQ(banded.rows, rows) << threads << " threads";
+    EXPECT_TRUE(MatsNear(banded.dst, whole.dst));
+  }
+}
+
+TEST_F(GaussianBandsTest, ARefusedBandIsNotWrittenAndTheOthersAre) {
+  const cv::Mat src = RandomMat({23, 10}, CV_8U);
+  cv::Mat expected = Blur(src, nullptr).dst;
+  expected.rowRange(3, 6).setTo(7);
+  Reports reports;
+  const int threads = 3;
+  const Blurred banded = Blur(src, &threads, {2});
+  EXPECT_NE(banded.status, ZOLVIC_OK);
+  EXPECT_EQ(banded.rows.size(), 3u);
+  EXPECT_TRUE(MatsNear(banded.dst, expected));
+  EXPECT_TRUE(
+      reports.Has(ZOLVIC_ERR_UNKNOWN, "ZolvicGaussianBlurNeon", "ZolvicWorkerPoolAddTask failed"))
+      << reports.Describe();
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,164 @@
+#include "basic/utils/bands.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "support/engine.h"
+#include "support/pool_seam.h"
+#include "support/report_seam.h"
+
+namespace zolvic {
+namespace {
+
+using BandsTest = EngineTest;
+using Cuts = std::vector<std::pair<int, int>>;
+
+constexpr BandRule Rule(BandSplit split, int granule = 1, bool submit_empty = false) {
+  return {"Splitter",
+          {split, granule, /*min_count=*/1, submit_empty},
+          {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+          {BandCombine::kOr}};
+}
+
+Cuts Cut(const BandRule& rule, int rows, int count) {
+  Cuts cuts;
+  for (int i = 0; i < count; ++i) {
+    const BandRows band = CutBand(rule, rows, count, i);
+    cuts.emplace_back(band.start, band.end);
+  }
+  return cuts;
+}
+
+// Each split with the examples of the operators that use it.
+TEST(BandCutTest, EachSplitCutsAsItsOperatorsSay) {
+  const struct {
+    BandRule rule;
+    int rows, count;
+    Cuts cuts;
+  } cases[] = {
+      // Conversion: ceil(h / n) rows.
+      {Rule(BandSplit::kEqual), 10, 4, {{0, 3}, {3, 6}, {6, 9}, {9, 10}}},
+      // Transpose: whole groups of 8 (U8) or 4 (S16) rows, empty bands past the end.
+      {Rule(BandSplit::kEqual, 8), 100, 3, {{0, 40}, {40, 80}, {80, 100}}},
+      {Rule(BandSplit::kEqual, 4), 100, 3, {{0, 36}, {36, 72}, {72, 100}}},
+      {Rule(BandSplit::kEqual, 8), 10, 4, {{0, 8}, {8, 10}, {10, 10}, {10, 10}}},
+      // Separate-plane colour: 2 ceil(h / n) rows of h chroma rows.
+      {Rule(BandSplit::kEqual, 2), 10, 2, {{0, 6}, {6, 10}}},
+      {Rule(BandSplit::kEqual, 2), 6, 4, {{0, 2}, {2, 4}, {4, 6}, {6, 6}}},
+      // Gaussian and block matching: i h / n.
+      {Rule(BandSplit::kProportional), 10, 3, {{0, 3}, {3, 6}, {6, 10}}},
+      {Rule(BandSplit::kProportional), 6, 4, {{0, 1}, {1, 3}, {3, 4}, {4, 6}}},
+      // Tracker: the first band takes the rest.
+      {Rule(BandSplit::kFirstTakesRest), 10, 4, {{0, 4}, {4, 6}, {6, 8}, {8, 10}}},
+      {Rule(BandSplit::kFirstTakesRest), 2, 3, {{0, 2}, {2, 2}, {2, 2}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cut(c.rule, c.rows, c.count), c.cuts) << c.rows << " rows in " << c.count;
+  }
+}
+
+// What the bands of one call saw, and on which threads.
+struct Seen {
+  int Note(int start, int end) {
+    const std::lock_guard lock(mutex);
+    cuts.emplace(start, end);
+    threads.insert(std::this_thread::get_id());
+    return start == failing ? ZOLVIC_ERR_IO : ZOLVIC_OK;
+  }
+
+  std::mutex mutex;
+  std::set<std::pair<int, int>> cuts;
+  std::set<std::thread::id> threads;
+  int failing = -1;
+};
+
+TEST_F(BandsTest, EveryBandRunsOnThePoolAndALoneOneToo) {
+  for (const int count : {1, 3, 40}) {
+    Seen seen;
+    const auto band = [&](int start, int end) { return seen.Note(start, end); };
+    ASSERT_EQ(RunBands(Rule(BandSplit::kProportional), 40, count, band), ZOLVIC_OK);
+    EXPECT_EQ(seen.cuts.size(), static_cast<size_t>(count));
+    EXPECT_FALSE(seen.threads.count(std::this_thread::get_id())) << count << " bands";
+  }
+}
+
+TEST_F(BandsTest, WithoutAPoolOrBandsTheCallerRunsAlone) {
+  for (const BandPool pool : {BandPool{false, BigPool()}, ProcessPool()}) {
+    Seen seen;
+    int alone = 0;
+    const auto band = [&](int start, int end) { return seen.Note(start, end); };
+    const auto whole = [&] { return ++alone, ZOLVIC_OK; };
+    EXPECT_EQ(RunBands(Rule(BandSplit::kEqual), 9, pool.open ? 0 : 3, band, whole, pool),
+              ZOLVIC_OK);
+    EXPECT_EQ(alone, 1);
+    EXPECT_TRUE(seen.cuts.empty());
+  }
+}
+
+TEST_F(BandsTest, StatusesCombineAsTheRuleSays) {
+  Reports reports;
+  Seen seen;
+  seen.failing = 3;
+  const auto band = [&](int start, int end) { return seen.Note(start, end); };
+  BandRule rule = Rule(BandSplit::kProportional);
+  EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
+  for (const Report& report : reports.All()) EXPECT_NE(report.func, "Splitter");
+
+  rule.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
+  EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Splitter", "task: error\n")) << reports.Describe();
+}
+
+// The second of four bands is refused: the loop goes on, and the rule says what follows.
+TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
+  BandRule ors = Rule(BandSplit::kProportional);
+  BandRule first = ors;
+  first.refused = {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true};
+  first.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
+  const struct {
+    const BandRule& rule;
+    int failing;  // The start of a band that fails with ZOLVIC_ERR_IO, or -1.
+    int status;
+    std::vector<Report> reports;
+  } cases[] = {
+      {ors,
+       -1,
+       ZOLVIC_ERR_UNKNOWN,
+       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+      {ors,
+       3,
+       ZOLVIC_ERR_UNKNOWN | ZOLVIC_ERR_IO,
+       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+      {first,
+       6,
+       ZOLVIC_ERR_UNKNOWN,
+       {{ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "ZolvicWorkerPoolAddTask fail", 1},
+        {ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "task: error\n", 1}}},
+  };
+  for (const auto& c : cases) {
+    Seen seen;
+    seen.failing = c.failing;
+    const auto band = [&](int start, int end) { return seen.Note(start, end); };
+    Reports reports;
+    {
+      const PoolSeam seam({2});
+      EXPECT_EQ(RunBands(c.rule, 12, 4, band), c.status);
+      EXPECT_EQ(seam.submissions(), 4);
+    }
+    EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}, {6, 9}, {9, 12}}));
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"));
+    for (const Report& report : c.reports) {
+      EXPECT_TRUE(reports.Has(report.code, report.func, report.info)) << reports.Describe();
+    }
+    const auto all = reports.All();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const Report& report) { return report.func == "Splitter"; }),
+              static_cast<ptrdiff_t>(c.reports.size()))
+        << reports.Describe();
+  }
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,56 @@
+// The solver's blur on vectors and matrices, against the neighbours found key by key.
+#include "preview/depth/toolbox/grid_blur.h"
+
+#include <gtest/gtest.h>
+
+#include "preview/depth/toolbox/refine_spares.h"
+#include "support/test_mat.h"
+
+namespace zolvic {
+namespace {
+
+// B by its definition: 10 on the diagonal, 1 where two keys differ by one step of a field.
+Eigen::MatrixXf LiteralBlur(const BilateralGrid& grid) {
+  const int n = grid.vertex_count();
+  Eigen::MatrixXf blur = Eigen::MatrixXf::Identity(n, n) * 10;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const int64_t gap = int64_t{grid.keys[j]} - grid.keys[i];
+      if (gap == 2 || gap == 256 || gap == 32768 || gap == -2 || gap == -256 || gap == -32768) {
+        blur(i, j) = 1;
+      }
+    }
+  }
+  return blur;
+}
+
+TEST(GridBlurTest, BlursAreTwelveTimesPlusTheNeighbours) {
+  const cv::Mat guide = RandomMat({23, 17}, CV_8U, 3);
+  const cv::Mat mask = RandomMat({23, 17}, CV_8U, 4);
+  const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), 2, 3, 5);
+  const int n = grid.vertex_count();
+  ASSERT_GT(n, 20);
+  const Matrix blur = GridBlurMatrix(grid);
+  const Eigen::MatrixXf literal = LiteralBlur(grid);
+  EXPECT_EQ((Eigen::MatrixXf(blur) - literal).cwiseAbs().maxCoeff(), 0);
+
+  const Eigen::VectorXf x = Eigen::VectorXf::LinSpaced(n, -3, 5);
+  const Eigen::VectorXf expected = 12 * x + literal * x;
+  EXPECT_LT((BlurVector(blur, x) - expected).cwiseAbs().maxCoeff(), 1e-4);
+
+  Matrix d(n, n);
+  for (int i = 0; i < n; ++i) d.insert(i, (i * 7) % n) = static_cast<float>(i % 5) - 2;
+  const Eigen::MatrixXf expected_d = 12 * Eigen::MatrixXf(d) + literal * Eigen::MatrixXf(d);
+  EXPECT_LT((Eigen::MatrixXf(BlurSparseMatrix(blur, d)) - expected_d).cwiseAbs().maxCoeff(), 1e-4);
+}
+
+TEST(GridBlurTest, FormatTestWantsAFormatCode) {
+  ZolvicImg img{};
+  EXPECT_EQ(CheckImgFormat(&img), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(CheckImgFormat(nullptr), ZOLVIC_ERR_BAD_ARG);
+  img.format = ZOLVIC_IMG_GRAY;
+  EXPECT_EQ(CheckImgFormat(&img), ZOLVIC_OK);
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,184 @@
+// The stage's own disc blur against the discs summed pixel by pixel, and against the library's.
+#include "preview/effect/gather_blur.h"
+
+#include <cmath>
+
+#include "algos/bokeh/none/gather_blur.h"
+#include "preview/effect/chroma_gather.h"
+#include "support/back_ends.h"
+#include "support/effect_stage.h"
+#include "support/test_mat.h"
+
+namespace zolvic {
+namespace {
+
+using GatherBlurTest = EngineTest;
+using Bytes = cv::Mat_<uint8_t>;
+
+constexpr int kScale = 4;
+
+// Half the width of row `i` of the disc of `r` steps.
+int HalfWidth(int r, int i) {
+  const double edge = std::sqrt(double((r + 1) * (r + 1) - (i + 1) * (i + 1)));
+  return std::clamp(static_cast<int>(std::floor(edge + 0.5)) - 1, 0, 255);
+}
+
+QxGatherParam LiveParam(int radius) { return {radius, 1, kScale, 1, 2, 0, 255, 1}; }
+
+// Step by step as the stage's text has it, with the edges repeated.
+Bytes LiteralGather(const Bytes& src, const cv::Mat_<uint16_t>& weight, const Bytes& radii) {
+  const auto at = [](const auto& plane, int y, int x) {
+    return plane(std::clamp(y, 0, plane.rows - 1), std::clamp(x, 0, plane.cols - 1));
+  };
+  const auto disc = [&](int k, int y, int x) {
+    uint64_t num = 0, den = 0;
+    for (int j = -k; j <= k; ++j) {
+      const int half = HalfWidth(k, std::abs(j));
+      for (int i = -half; i <= half; ++i) {
+        num += uint64_t{at(weight, y + j, x + i)} * at(src, y + j, x + i);
+        den += at(weight, y + j, x + i);
+      }
+    }
+    return std::pair{num, den};
+  };
+  Bytes out = src.clone();
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      const int r = radii(y, x);
+      if (r == 0) continue;
+      const int rem = r % kScale;
+      const int k = r / kScale + (rem != 0);
+      auto [num, den] = disc(k, y, x);
+      if (rem != 0) {
+        const uint64_t a = rem, b = 2 * (kScale - rem);
+        const auto [inner_num, inner_den] =
+            k - 1 < 1 ? std::pair<uint64_t, uint64_t>{src(y, x), 1} : disc(k - 1, y, x);
+        num = a * num + b * inner_num;
+        den = a * den + b * inner_den;
+      }
+      if (den > 0) out(y, x) = static_cast<uint8_t>(num / den);
+    }
+  }
+  return out;
+}
+
+TEST_F(GatherBlurTest, DiscTableHoldsRoundDiscs) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  for (int r = 0; r < kQxDiscSteps; ++r) {
+    int pixels = 0;
+    for (int j = -r; j <= r; ++j) pixels += 2 * HalfWidth(r, std::abs(j)) + 1;
+    EXPECT_EQ(table.count[r], static_cast<uint32_t>(pixels)) << r;
+    for (int i = 0; i <= r; ++i) {
+      EXPECT_EQ(table.hw[r][i], static_cast<uint32_t>(HalfWidth(r, i))) << r << " " << i;
+      EXPECT_EQ(table.hwCopy[r][i], table.hw[r][i]);
+    }
+  }
+  EXPECT_EQ(table.hw[7][0], 7U);
+  EXPECT_EQ(table.hw[7][7], 0U);
+}
+
+TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
+  const cv::Mat_<uint16_t> weights = RandomMat({37, 5}, CV_16U, 0, 1000, 3);
+  const Bytes values = RandomMat({37, 5}, CV_8U, 4);
+  TestMat w(weights), v(values), product({37, 5}, CV_32S), sums({37, 5}, CV_32S);
+  ZolvicImg wi = w.img(ZOLVIC_IMG_NUMERIC), vi = v.img(ZOLVIC_IMG_NUMERIC);
+  ZolvicImg pi = product.img(ZOLVIC_IMG_NUMERIC), si = sums.img(ZOLVIC_IMG_NUMERIC);
+  ASSERT_EQ(ZolvicImgMulImg(&wi, &vi, &pi), ZOLVIC_OK);
+  ASSERT_EQ(IntergralRowU32(&pi, &si), ZOLVIC_OK);
+  for (int y = 0; y < 5; ++y) {
+    int64_t running = 0;
+    for (int x = 0; x < 37; ++x) {
+      running += int64_t{weights(y, x)} * values(y, x);
+      ASSERT_EQ(sums.cv().at<int32_t>(y, x), running) << x << " " << y;
+    }
+  }
+  ASSERT_EQ(IntergralRowU16(&wi, &si), ZOLVIC_OK);
+  EXPECT_EQ(sums.cv().at<int32_t>(4, 36), cv::sum(weights.row(4))[0]);
+  EXPECT_EQ(IntergralRowU16(&wi, nullptr), -1);
+  EXPECT_EQ(SpotProcess(nullptr, &wi), -2);
+}
+
+TEST_F(GatherBlurTest, GatherBlurEqualsLiteralDiscsAndTheLibrary) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  ZolvicGatherBlurTable library_table{};
+  FillGatherBlurTable(library_table);
+  for (const cv::Size size : kOddSizes) {
+    const Bytes src = RandomMat(size, CV_8U);
+    const Bytes narrow = RandomMat(size, CV_8U, 7);
+    const Bytes radii = RandomMat(size, CV_8U, 0, 29, 2);  // Up to 8 discs.
+    cv::Mat_<uint16_t> weights;
+    narrow.convertTo(weights, CV_16U);
+    // Some all-sharp neighbourhoods, where nothing may change.
+    weights(cv::Rect(0, 0, std::min(size.width, 3), std::min(size.height, 3))) = 0;
+
+    TestMat in(src), w(weights), r(radii), out(size, CV_8U), narrow_in(narrow);
+    ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+    const QxGatherParam param = LiveParam(8);
+    ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
+    const Bytes expected = LiteralGather(src, weights, radii);
+    EXPECT_TRUE(MatsNear(out.cv(), expected)) << size;
+
+    ZolvicGatherBlurParam library{8, 1, 0, 255, kScale, 1, 2, 2, ZOLVIC_IMPL_CDSP, {}, 0};
+    Bytes theirs(size);
+    ASSERT_EQ(GatherBlurPlanes(PlaneOf<uint8_t>(AsMat(src)), PlaneOf<uint16_t>(AsMat(weights)),
+                               library_table, PlaneOf<uint8_t>(AsMat(radii)), library,
+                               PlaneOf<uint8_t>(AsMat(theirs))),
+              ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), theirs)) << size;
+
+    // The widening of the weights.
+    TestMat wide(size, CV_16U);
+    ZolvicImg narrow_img = narrow_in.img(), wide_img = wide.img(ZOLVIC_IMG_NUMERIC);
+    ASSERT_EQ(SpotProcess(&narrow_img, &wide_img), ZOLVIC_OK);
+    cv::Mat_<uint16_t> widened;
+    narrow.convertTo(widened, CV_16U);
+    EXPECT_TRUE(MatsNear(wide.cv(), widened));
+  }
+}
+
+TEST_F(GatherBlurTest, MissingImagesAreRefused) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const QxGatherParam param = LiveParam(2);
+  TestMat in(Bytes(4, 4, uint8_t{9}));
+  ZolvicImg img = in.img();
+  EXPECT_EQ(GatherBlur(&img, nullptr, &table, &img, &param, &img), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_EQ(in.cv().at<uint8_t>(0, 0), 9);
+}
+
+TEST_F(GatherBlurTest, ChromaDiscsOnTheLibraryBlurOnlyWhatHasARadius) {
+  const ZolvicBokehInitParam portable = {1, ZOLVIC_BOKEH_TARGET_NONE, 0};
+  int status = 0;
+  ZolvicBokehHandle* handle = ZolvicBokehInit(&portable, &status);
+  ASSERT_NE(handle, nullptr);
+  {
+    EffectStage stage({320, 240}, 2);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+    stage.bokehHandleRef = &handle;
+    const cv::Mat in_u = AsCv(*stage.inU).clone();
+    ASSERT_EQ(QxGatherBlurAccelerateUV(&stage, stage.u.get(), stage.v.get()), ZOLVIC_OK);
+    const auto detail = [](const cv::Mat& plane) {
+      cv::Mat edges;
+      cv::Laplacian(plane, edges, CV_32F);
+      return cv::norm(edges, cv::NORM_L1) / plane.total();
+    };
+    // The wall behind the card is blurred; the frame's mean stays.
+    const cv::Rect wall(125, 95, 30, 20);
+    EXPECT_LT(detail(AsCv(*stage.u)(wall)), 0.5 * detail(in_u(wall)));
+    EXPECT_NEAR(cv::mean(AsCv(*stage.u))[0], cv::mean(in_u)[0], 2);
+
+    stand_in::LogCapture log;
+    EXPECT_EQ(QxGatherBlurAccelerateUV(&stage, stage.u.get(), nullptr), ZOLVIC_ERR_IO);
+    ZolvicBokehHandle* none = nullptr;
+    stage.bokehHandleRef = &none;
+    EXPECT_NE(QxGatherBlurAccelerateUV(&stage, stage.u.get(), stage.v.get()), ZOLVIC_OK);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("ZolvicBokehGatherBlur fail in line"));
+  }
+  ZolvicBokehUnit(&handle);
+}
+
+}  // namespace
+}  // namespace zolvic

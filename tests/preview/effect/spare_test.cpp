@@ -1,0 +1,180 @@
+// The stage's operations that its job does not use, its texts, and what it does with odd keys.
+#include <android/log_stand_in.h>
+
+#include <cmath>
+
+#include "preview/effect/blur_modes.h"
+#include "preview/effect/focus.h"
+#include "preview/effect/radius_map.h"
+#include "preview/effect/spare_maps.h"
+#include "support/effect_stage.h"
+#include "support/engine.h"
+#include "support/report_seam.h"
+
+namespace zolvic {
+namespace {
+
+using EffectSpareTest = EngineTest;
+using testing::HasSubstr;
+
+const cv::Size kSize = {160, 120};
+
+TEST_F(EffectSpareTest, HistogramAddsEveryPixel) {
+  const cv::Mat values = RandomMat({33, 7}, CV_8U, 5);
+  TestMat image(values);
+  const ZolvicImg img = image.img();
+  uint32_t hist[256] = {};
+  hist[3] = 1000;
+  ASSERT_EQ(CalcHist(&img, hist), ZOLVIC_OK);
+  uint32_t expected[256] = {};
+  expected[3] = 1000;
+  for (int y = 0; y < values.rows; ++y) {
+    for (int x = 0; x < values.cols; ++x) ++expected[values.at<uint8_t>(y, x)];
+  }
+  EXPECT_TRUE(std::equal(hist, hist + 256, expected));
+
+  const stand_in::LogCapture log;
+  EXPECT_EQ(CalcHist(nullptr, hist), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_EQ(CalcHist(&img, nullptr), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_THAT(log.Text(), HasSubstr("[CalcHist "));
+  EXPECT_THAT(log.Text(), HasSubstr("NULL_PTR at Line "));
+}
+
+TEST_F(EffectSpareTest, StretchedTableEndsTheFarSpanAtTheLimit) {
+  stBokehPreview ctx{};
+  ctx.bandLow = 40;
+  ctx.bandHigh = 90;
+  ctx.tailLow = 10;
+  ctx.tailHigh = 250;
+  ctx.farRadiusMax = 12;
+  ctx.nearRadiusMax = 6;
+  ctx.farExponent = 0.5F;
+  ctx.nearExponent = 2;
+  const int stretch = 150;
+  CircleofConfusionMappingStretch(ctx, stretch);
+  for (int i = 0; i < 256; ++i) {
+    float expected = 0;
+    if (i > ctx.bandHigh) {
+      const float share = static_cast<float>(i - ctx.bandHigh) * (1.0F / (stretch - ctx.bandHigh));
+      expected = std::fmin(std::pow(share, 0.5F) * 12, 12.0F);
+    } else if (i < ctx.bandLow) {
+      const float share =
+          static_cast<float>(ctx.bandLow - i) * (1.0F / (ctx.bandLow - ctx.tailLow));
+      expected = std::fmin(std::pow(share, 2.0F) * 6, 6.0F);
+    }
+    EXPECT_FLOAT_EQ(ctx.radiusLut[i], expected) << i;
+  }
+  EXPECT_FLOAT_EQ(ctx.radiusLut[150], 12);
+  EXPECT_FLOAT_EQ(ctx.radiusLut[200], 12);
+}
+
+TEST_F(EffectSpareTest, VersionsAndTheirLines) {
+  EXPECT_STREQ(PreviewBokehEffectVersionText(), "1.3.0");
+  EXPECT_STREQ(qxPreviewBokehEffectVersionText(), "1.1.1");
+  ZolvicSetLogLevel(ZOLVIC_LOG_INFO);  // As the launch sets it.
+  const stand_in::LogCapture log;
+  qxPreviewBokehEffectVersion();
+  PreviewVersion_BokehEffect();
+  EXPECT_THAT(log.Text(), HasSubstr("qxPreviewBokehEffect version = 1.1.1 \n"));
+  EXPECT_THAT(log.Text(), HasSubstr("veZedavEffect version = 1.3.0 \n"));
+}
+
+// A failing step names itself and hands back its status.
+TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
+  EffectStage stage(kSize, 2);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ZolvicImg* empty = nullptr;
+  const struct {
+    const char* name;
+    std::function<int()> call;
+    int status;
+    const char* text;
+  } cases[] = {
+      {"segmentation", [&] { return DofSegmentation(&stage, empty); }, ZOLVIC_ERR_NULL_PTR,
+       "[DofSegmentation "},
+      {"clipping", [&] { return EliminateAbnormalDisp(nullptr, stage.depth); }, ZOLVIC_ERR_NULL_PTR,
+       "NULL_PTR at Line "},
+      {"level", [&] { return stage.Run(25); }, -1, "Bokeh input aperature error\n"},
+      {"set level", [&] { return QxPreviewSetBlurLevel(stage, 25); }, -1,
+       "input aperture out of range in line"},
+      {"box without source", [&] { return QxBoxBlur({}, {}, 1, 4, {}); }, -2, "[QxBoxBlur "},
+      {"weights without images",
+       [&] { return SegDofToRefineRadius(nullptr, nullptr, 4, 2, nullptr); }, -1,
+       "Input NULL pointer in line"},
+      {"no chroma", [&] { return QxGatherBlurYUV(&stage, stage.y.get(), nullptr, stage.v.get()); },
+       -2, "InputPtr error in Line"},
+  };
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    EXPECT_EQ(c.call(), c.status) << c.name;
+    EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.name;
+  }
+  // The launch without a record reports through the failure helper.
+  const Reports reports;
+  EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(nullptr, 8, 8), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"))
+      << reports.Describe();
+}
+
+TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
+  {
+    const stand_in::LogCapture log;
+    EffectStage zero(kSize, 1, {{"/StructB/StructHS/paramF", "0"}});
+    EXPECT_EQ(zero.status, ZOLVIC_OK);
+    EXPECT_EQ(zero.dispStep, 0);
+    EXPECT_THAT(log.Text(), HasSubstr("[PreviewReadParamsFromJSON_BokehEffect "));
+    EXPECT_THAT(log.Text(), HasSubstr("Json params error!\n"));
+  }
+  EffectStage odd(kSize, 7);
+  ASSERT_EQ(odd.status, ZOLVIC_OK);
+  EXPECT_NE(odd.mode0.blurG, nullptr);
+  EXPECT_EQ(odd.mode1.radiusG, nullptr);
+  EXPECT_EQ(odd.mode2.radiusG, nullptr);
+  ASSERT_EQ(odd.Run(0), ZOLVIC_OK);
+  EXPECT_GT(odd.radiusMax, 0);  // Its maps are radii.
+  EXPECT_FALSE(MatsNear(AsCv(*odd.y), AsCv(*odd.inY)));
+}
+
+TEST_F(EffectSpareTest, MaskWeightsComeFromTheTableOfAValidDepth) {
+  EffectStage stage(kSize, 0);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ASSERT_EQ(stage.Run(5), ZOLVIC_OK);
+  ASSERT_EQ(stage.mode0.depthRef, stage.depth);
+  const cv::Mat table = AsCv(*stage.mode0.focusLut);
+  const cv::Mat depth = AsCv(*stage.depth);
+  cv::Mat expected;
+  cv::LUT(depth, table, expected);
+  EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), expected));
+  EXPECT_EQ(table.at<uint8_t>(0, stage.bandLow), 255);
+
+  // A depth map of another size is refused, and the last weights stay.
+  const cv::Mat kept = AsCv(*stage.mapD2).clone();
+  ImgPtr small(CreateGrayImg({8, 8}));
+  ZolvicImg* own = stage.depth;
+  stage.depth = small.get();
+  stage.mode0.depthRef = nullptr;
+  const stand_in::LogCapture log;
+  EXPECT_EQ(QxPreviewBlurParamInit(stage, {}, 5), ZOLVIC_OK);
+  EXPECT_THAT(log.Text(), HasSubstr("input depth size error at Line "));
+  EXPECT_EQ(stage.mode0.depthRef, nullptr);
+  AsCv(*stage.depth) = 0;
+  EXPECT_EQ(QxPreviewCalFocusMask(stage), ZOLVIC_OK);
+  stage.depth = own;
+  EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), kept));
+}
+
+TEST_F(EffectSpareTest, ClassBlurKeepsItsOwnLimitAndLightBlend) {
+  EffectStage stage(kSize, 3);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+  EXPECT_EQ(stage.mode3.radiusMaxCopy, stage.radiusMax);
+  ASSERT_NE(stage.mode3.blendLight, nullptr);
+  // Where the strong weight is 0, the output is the light blend.
+  const cv::Mat strong = AsCv(*stage.mode3.weightStrong) != 0;
+  ASSERT_GT(cv::countNonZero(strong == 0), 0);
+  EXPECT_TRUE(MatsNear(AsCv(*stage.y).clone().setTo(0, strong),
+                       AsCv(*stage.mode3.blendLight).clone().setTo(0, strong)));
+}
+
+}  // namespace
+}  // namespace zolvic

@@ -1,0 +1,82 @@
+// A host that breaks the rule of one thread at a time must not break the engine.
+
+#include <future>
+#include <thread>
+
+#include "host.h"
+#include "preview/pipeline/engine.h"
+
+namespace zolvic {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Past the warm-up a Proc call waits for the main thread, so that the test can hold it there.
+TEST(HostThreadsTest, ASecondProcCallAtOnceIsRefusedAndChangesNothing) {
+  const WithoutGpu portable;
+  Host host({}, 0, kSmallPreviewSize);
+  ASSERT_EQ(host.Launch(), 0);
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
+  while (host.sent < 5) host.Send();
+  host.Settle();
+  const uint32_t count = engine.frameCount;
+
+  const auto proc = [&] { return ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame); };
+  std::future<int> first, second;
+  bool prompt = false;
+  {
+    const HandOff hold(engine.mainThread);
+    first = std::async(std::launch::async, proc);
+    while (engine.idle) std::this_thread::yield();
+    second = std::async(std::launch::async, proc);
+    prompt = second.wait_for(10s) == std::future_status::ready;
+  }
+  EXPECT_TRUE(prompt);
+  EXPECT_EQ(second.get(), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(first.get(), ZOLVIC_OK);
+  EXPECT_EQ(engine.frameCount, count + 1);
+  EXPECT_THAT(host.log.Text(), testing::HasSubstr("Proc is running on another thread"));
+}
+
+// Destroy comes at any point of a frame: in the warm-up, in a copy, or while Proc waits.
+TEST(HostThreadsTest, DestroyWaitsForTheProcCallOfAnotherThread) {
+  constexpr int kRounds = 300;
+  const WithoutGpu portable;
+  // No stereo or refine jobs, which would make each frame slower for nothing.
+  Host host({{"/StructTC/Struct_4_3", R"({"paramH": 0, "paramWS": 0, "paramD": 0})"}}, 0,
+            kSmallPreviewSize);
+  host.frame.apertureLevel = 24;
+  for (int round = 0; round < kRounds && !testing::Test::HasFailure(); ++round) {
+    ASSERT_EQ(host.Launch(), 0);
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+      while (ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame) == ZOLVIC_OK) ++sent;
+    });
+    while (sent < round % 8) std::this_thread::yield();
+    host.Destroy();
+    sender.join();
+  }
+}
+
+TEST(HostThreadsTest, ACallThatOutlastsTheWaitOfDestroyFreesTheEngine) {
+  const WithoutGpu portable;
+  Host host({}, 0, kSmallPreviewSize);
+  ASSERT_EQ(host.Launch(), 0);
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
+  while (host.sent < 5) host.Send();
+  host.Settle();
+
+  std::future<int> proc;
+  {
+    const HandOff hold(engine.mainThread);
+    proc = std::async(std::launch::async,
+                      [&] { return ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame); });
+    while (engine.idle) std::this_thread::yield();
+    host.Destroy();
+  }
+  EXPECT_EQ(proc.get(), ZOLVIC_OK);
+  EXPECT_THAT(host.log.Text(), testing::HasSubstr("it frees the engine as it ends"));
+}
+
+}  // namespace
+}  // namespace zolvic

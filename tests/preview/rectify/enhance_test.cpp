@@ -1,0 +1,41 @@
+// The steps of the enhancement against a literal reading of what each computes.
+#include "preview/rectify/enhance.h"
+
+#include <gtest/gtest.h>
+
+#include "stage.h"
+
+namespace zolvic::rectify {
+namespace {
+
+// 4 P(x, y) less its four neighbours, clamped, inside a frame of the source's pixels.
+cv::Mat LiteralLaplacian(const cv::Mat& p) {
+  cv::Mat q = p.clone();
+  for (int y = 1; y + 1 < p.rows; ++y) {
+    for (int x = 1; x + 1 < p.cols; ++x) {
+      const int value = 4 * p.at<uint8_t>(y, x) - p.at<uint8_t>(y, x - 1) -
+                        p.at<uint8_t>(y - 1, x) - p.at<uint8_t>(y, x + 1) - p.at<uint8_t>(y + 1, x);
+      q.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(value);
+    }
+  }
+  return q;
+}
+
+TEST(EnhanceTest, LaplacianInPlaceEqualsOutOfPlace) {
+  for (const cv::Size size : {cv::Size{31, 17}, cv::Size{2, 9}, cv::Size{3, 3}, cv::Size{1, 1}}) {
+    // Fine grain, so that every sign of the sum shows.
+    const cv::Mat source = Texture(size, 1, size.width);
+    const cv::Mat expected = LiteralLaplacian(source);
+
+    cv::Mat apart(size, CV_8U, cv::Scalar(7));
+    Laplacian(ViewOf(source), ViewOf(apart));
+    EXPECT_EQ(cv::norm(apart, expected, cv::NORM_INF), 0) << size;
+
+    cv::Mat same = source.clone();
+    Laplacian(ViewOf(same), ViewOf(same));
+    EXPECT_EQ(cv::norm(same, expected, cv::NORM_INF), 0) << size;
+  }
+}
+
+}  // namespace
+}  // namespace zolvic::rectify
