@@ -4,6 +4,7 @@
 
 #include "basic/filter/back_ends.h"
 #include "basic/filter/opencl/gaussian_large.h"
+#include "basic/utils/bands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
@@ -231,6 +232,25 @@ TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
       }
     }
   }
+}
+
+// On a worker of a pool of one thread, the two parts run one after the other on that worker:
+// tasks submitted to its own pool would wait for it for ever.
+TEST_F(GpuReportsTest, LargeGaussiansCalledOnAPoolWorkerRunThereAlone) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  UtilsUnitWorkerPool();
+  ASSERT_EQ(UtilsInitWorkerPool(1, 0), ZOLVIC_OK);
+  TestMat src(RandomMat({33, 17}, CV_8U), 0, Memory::kIon),
+      on_worker({33, 17}, CV_8U, 0, Memory::kIon), alone({33, 17}, CV_8U, 0, Memory::kIon);
+  const auto blur = [&](TestMat& dst) {
+    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 11, 0, 0, ZOLVIC_BORDER_REFLECT_101, {},
+                                  kGpu, nullptr);
+  };
+  EXPECT_EQ(RunOnWorker([&] { return blur(on_worker); }), ZOLVIC_OK);
+  EXPECT_EQ(blur(alone), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(on_worker.cv(), alone.cv()));
+  UtilsUnitWorkerPool();
+  ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
 }
 
 // Of a pair, only the kernel that its row times logs its times, and only at debug level.
