@@ -126,6 +126,23 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        -1,
        {{-5, "Filter2D5x5NoneU8C1", "unsupport elemtype"},
         {-1, "Filter2DNone", "filter2d 5x5 none impl"}}},
+      {"NEON Gaussian of size 9",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicGaussianBlurImpl(src, dst, 9, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon,
+                                       nullptr);
+       },
+       -1,
+       {}},
+      {"NEON Gaussian of size 9 without a border",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicGaussianBlurImpl(src, dst, 9, 0, 0, {}, {}, kNeon, nullptr);
+       },
+       -1,
+       {{-1, "ZolvicGaussianBlurNeon", "get func fail"}}},
       {"YUV median of an odd width",
        CV_8U,
        CV_8U,
@@ -137,6 +154,12 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestMat src(RandomMat({9, 12}, c.src_type)), dst({9, 12}, c.dst_type);
+    if (c.reports.empty()) {
+      const Reports reports;
+      EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+      EXPECT_TRUE(reports.All().empty()) << reports.Describe();
+      continue;
+    }
     const Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
     EXPECT_TRUE(dst.untouched());

@@ -134,6 +134,9 @@ int GaussianBlurTaskCallBack(ZolvicTask* task) {
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads) {
+  // A size without a row borders nothing and reports nothing; without a border it is looked for.
+  const bool listed = ksize == 3 || ksize == 5 || ksize == 7;
+  if (!listed && border != ZolvicBorderType{}) return ZOLVIC_ERR_UNKNOWN;
   return RunFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), sigma_x, sigma_y, BandCount(threads));
 }
