@@ -83,6 +83,18 @@ struct ZolvicClKernelDescOpt {
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
 inline constexpr int kFillGroup = 0;
 
+// Work sizes that a back end's own functions give for a kernel once it exists, each with the text
+// that reports its failure. A global size with a dimension of 0 runs nothing.
+struct ClSizers {
+  FunctionRef<int(ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize*)> global;
+  int (*local)(ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize*, int tune,
+               void* tune_param);
+  const char* global_fail;
+  const char* local_fail;
+  CallSite site;  // Of the function whose sizes these are, for their reports.
+  const char* tune_fail = "ZolvicUpdateTuneParam kernel fail";
+};
+
 // -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
 int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site = {});
 
@@ -127,8 +139,16 @@ class ClRun {
     return LaunchWith(desc, sizes, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
+  // The same with the arguments as a list and the work sizes from `sizers`.
+  int LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers, const ClKernelArgs& args);
+
+  int tune() const { return tune_; }
+  void* tune_param() const { return tune_param_; }
+
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
-  int Finish();
+  int Finish() { return Finish("ZolvicMapClMat fail"); }
+  // The same, reporting a matrix that does not come back with `map_fail`.
+  int Finish(const char* map_fail);
 
  private:
   cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
@@ -139,7 +159,13 @@ class ClRun {
                  std::initializer_list<ZolvicClKernelArg> args);
   int LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                  std::initializer_list<ZolvicClKernelArg> args);
-  int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args) const;
+  int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
+                const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
+  int RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+               const ClKernelArgs& args) const;
+  int Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+              const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
+              const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                       ZolvicClWorkSize& local) const;
 
