@@ -1,7 +1,10 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <vector>
+
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/core/block_matcher.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "bench.h"
 
@@ -17,12 +20,14 @@ void AddBlockMatching(const char* name, uint32_t target) {
   const BenchMat codes(kHalfSize, CV_8U), sixteenths(kHalfSize, CV_16S);
   const ZolvicStereoBMParam param = {1, 9, 31, 9, 0, 32, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
   const auto opencv = cv::StereoBM::create(32, 9);
+  // The caller's, made once; the handle has no pool, so one stripe.
+  const auto buffer =
+      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, kHalfSize.height));
   AddRow(
       name,
       [=] {
-        char buffer[1];
         return ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
-                                                nullptr, &param, buffer, 0, 0);
+                                                nullptr, &param, buffer->data(), 0, 0);
       },
       [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); });
 }

@@ -46,7 +46,8 @@ struct Matching {
 
   int Run(const BokehPtr& handle) {
     return ZolvicFindStereoCorrespondenceBM(handle.get(), left.get(), right.get(), disparity.get(),
-                                            param.aux0 ? cost.get() : nullptr, &param, this, 0, 0);
+                                            param.aux0 ? cost.get() : nullptr, &param,
+                                            BMWorkBuffer(param, left.cv().rows), 0, 0);
   }
 
   TestMat left, right, disparity, cost;

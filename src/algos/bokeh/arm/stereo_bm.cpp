@@ -1,5 +1,7 @@
 #include "algos/bokeh/arm/stereo_bm.h"
 
+#include <atomic>
+
 #include "algos/bokeh/core/block_matcher.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/neon.h"
@@ -106,10 +108,20 @@ int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOp
                                      const ZolvicStereoBMParam& param) {
   ZOLVIC_TRY(CheckStereoBM(operands, param));
   if (!handle.pool) return MatchBlocks<NeonRules>(operands, param);
+  // Each stripe takes the next slice of the work buffer, as large as a whole image needs.
+  const int stripes = handle.stripes();
+  const size_t slice = StereoBMBufferBytes(param, operands.left.height());
+  std::atomic<int> next_slice{0};
   const auto stripe = [&](int begin, int end) {
-    return MatchBlocks<NeonRules>(StripeOf(operands, begin, end), param);
+    StereoBMOperands part = StripeOf(operands, begin, end);
+    const int index = next_slice.fetch_add(1, std::memory_order_relaxed);
+    part.buffer = index < stripes && operands.buffer
+                      ? static_cast<uint8_t*>(operands.buffer) + index * slice
+                      : nullptr;
+    part.buffer_bytes = slice;
+    return MatchBlocks<NeonRules>(part, param);
   };
-  return RunBands(operands.left.height(), handle.stripes(), stripe, 1, handle.pool.get());
+  return RunBands(operands.left.height(), stripes, stripe, 1, handle.pool.get());
 }
 
 }  // namespace zolvic

@@ -54,6 +54,13 @@ int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param) {
                  "bad param");
 }
 
+size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height) {
+  const size_t window = std::max(param.sad_win_size, 0) + size_t{2};
+  const size_t rows = window + std::max(height, 0);
+  const size_t disparities = std::max(param.num_disp, 0);
+  return rows * disparities * window + 4 * (rows + disparities + rows * disparities) + 264;
+}
+
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& g, int min_disp) {
   if (disparity.type() == ZOLVIC_MAT_U8) {
     FillOutside(PlaneOf<uint8_t>(disparity), g.begin, g.end, uint8_t{0});

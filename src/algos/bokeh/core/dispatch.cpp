@@ -16,14 +16,25 @@ struct Caller {
   CallSite site;
 };
 
-template <typename Slot, typename... Args>
-int Dispatch(Caller caller, Slot Target::*which, Args&&... args) {
+// The handle's word and its slot, which come before any view of the operands.
+template <typename Slot>
+int Admit(Caller caller, Slot Target::*which) {
   ZolvicBokehHandle* handle = caller.handle;
   const CallSite site = caller.site;
   if (!handle) return FailNull(site);
   ZOLVIC_TRY(Require(handle->magic == ZOLVIC_BOKEH_MAGIC, "bad param", site));
+  if (!(handle->target_row->*which).kernel) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "target process_func fail", site);
+  }
+  return ZOLVIC_OK;
+}
+
+template <typename Slot, typename... Args>
+int Dispatch(Caller caller, Slot Target::*which, Args&&... args) {
+  ZOLVIC_TRY(Admit(caller, which));
+  ZolvicBokehHandle* handle = caller.handle;
+  const CallSite site = caller.site;
   const Slot& slot = handle->target_row->*which;
-  if (!slot.kernel) return Fail(ZOLVIC_ERR_NULL_PTR, "target process_func fail", site);
 
   ZOLVIC_TRY(
       AlgoGotoStatus(handle->status.get(), ALGO_STATUS_RUNNING, site.file, site.func, site.line));
@@ -49,6 +60,7 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
                                      void* buffer, int dy0, int dy1) {
   if (!param || !buffer) return FailNull();
   StereoBMOperands o{{}, {}, {}, {}, {}, {}, {}, buffer, dy0, dy1};
+  ZOLVIC_TRY(Admit(handle, &Target::BM));
   ZOLVIC_TRY(ViewOperands({{left, o.left}, {right, o.right}, {disparity, o.disparity}}));
   if (param->aux0) {
     ZOLVIC_TRY(Require(param->aux1 && param->aux2, "mat format error"));
@@ -63,6 +75,7 @@ int ZolvicBokehGatherBlur(ZolvicBokehHandle* handle, const void* src, const void
                           const ZolvicGatherBlurParam* param, void* dst) {
   if (!table || !param) return FailNull();
   ZolvicMat in, weights, radii, out;
+  ZOLVIC_TRY(Admit(handle, &Target::GatherBlur));
   ZOLVIC_TRY(ViewOperands({{src, in}, {weight, weights}, {radius, radii}, {dst, out}}));
   return Dispatch(handle, &Target::GatherBlur, in, weights, *table, radii, *param, out);
 }
@@ -71,6 +84,7 @@ int ZolvicBokehDiskBlur(ZolvicBokehHandle* handle, const void* src, const void* 
                         const void* radius, void* dst, const ZolvicDiskBlurParam* param) {
   if (!param) return FailNull();
   ZolvicMat in, weights, radii, out;
+  ZOLVIC_TRY(Admit(handle, &Target::DiskBlur));
   ZOLVIC_TRY(ViewOperands({{src, in}, {mask, weights}, {radius, radii}, {dst, out}}));
   return Dispatch(handle, &Target::DiskBlur, in, weights, radii, out, *param);
 }
@@ -84,6 +98,7 @@ int ZolvicBokehScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* 
                            const void* kernel_map, const ZolvicScatterBlurParam* param, void* dst) {
   if (!table || !param) return FailNull();
   ZolvicMat in, weights, radii, kernels, out;
+  ZOLVIC_TRY(Admit(handle, &Target::ScatterBlur));
   ZOLVIC_TRY(ViewOperands(
       {{src, in}, {weight, weights}, {radius, radii}, {kernel_map, kernels}, {dst, out}}));
   return Dispatch(handle, &Target::ScatterBlur, *table, in, weights, radii, kernels, *param, out);
@@ -95,6 +110,7 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
                               void* composite_up, const void* blend_mask, void* dst, uint32_t ksize,
                               const uint32_t* impl, float sigma) {
   PreviewBlurOperands o;
+  ZOLVIC_TRY(Admit(handle, &Target::PreviewBlurWithMask));
   ZOLVIC_TRY(ViewOperands({{mask, o.mask},
                            {image, o.image},
                            {background_weight, o.background_weight},
@@ -112,6 +128,7 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
 int ZolvicDTFilter(ZolvicBokehHandle* handle, const void* src, void* dst, uint32_t iterations,
                    float sigma_s, float sigma_r) {
   ZolvicMat in, out;
+  ZOLVIC_TRY(Admit(handle, &Target::DTFilter));
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   return Dispatch(handle, &Target::DTFilter, in, out, iterations, sigma_s, sigma_r);
 }
@@ -127,6 +144,7 @@ int ZolvicBokehNoise(ZolvicBokehHandle* handle, void* first, const void* second,
                      const ZolvicBokehNoiseParam* param) {
   if (!param) return FailNull();
   ZolvicMat target, donor;
+  ZOLVIC_TRY(Admit(handle, &Target::BokehNoise));
   ZOLVIC_TRY(ViewOperands({{first, target}, {second, donor}}));
   return Dispatch(handle, &Target::BokehNoise, target, donor, *param);
 }
@@ -135,6 +153,7 @@ int ZolvicSharedMatting(ZolvicBokehHandle* handle, const void* image, const void
                         const ZolvicSharedMattingParam* param, void* matte, void* confidence) {
   if (!param) return FailNull();
   ZolvicMat colours, labels, alpha, trust;
+  ZOLVIC_TRY(Admit(handle, &Target::SharedMatting));
   ZOLVIC_TRY(
       ViewOperands({{image, colours}, {trimap, labels}, {matte, alpha}, {confidence, trust}}));
   return Dispatch(handle, &Target::SharedMatting, colours, labels, *param, alpha, trust);
@@ -169,6 +188,7 @@ int ZolvicBokehHashOrderedCoord(ZolvicBokehHandle* handle, const void* const* sr
                                 uint32_t* cell_count, void* cells, const uint32_t* impl) {
   if (!src || !value_shift || !cell_count) return FailNull();
   ZolvicMat in, cell_keys, pixel_cells;
+  ZOLVIC_TRY(Admit(handle, &Target::HashOrderedCoord));
   ZOLVIC_TRY(ViewOperands({{*src, in}, {keys, cell_keys}, {cells, pixel_cells}}));
   return Dispatch(handle, &Target::HashOrderedCoord, in, block_shift, *value_shift, cell_keys,
                   *cell_count, pixel_cells, impl);
@@ -185,6 +205,7 @@ int ZolvicFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_
 int ZolvicLUT(ZolvicBokehHandle* handle, const void* src, const void* lut, void* dst,
               const uint32_t* impl) {
   ZolvicMat in, table, out;
+  ZOLVIC_TRY(Admit(handle, &Target::LUT));
   ZOLVIC_TRY(ViewOperands({{src, in}, {lut, table}, {dst, out}}));
   return Dispatch(handle, &Target::LUT, in, table, out, impl);
 }

@@ -3,16 +3,20 @@
 #include "basic/utils/cpu.h"
 #include "basic/utils/version.h"
 
+#include <utility>
+
 namespace zolvic {
 namespace {
 
-const ZolvicBokehTarget* FindTarget(uint32_t id) {
-  static const ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
-                                                       BokehTargetQcomSM8250()};
+// Process-wide; the SM8250 target keeps its word in its row.
+ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
+                                        BokehTargetQcomSM8250()};
+
+const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
   for (const ZolvicBokehTarget& row : bokehTargetTable) {
     if (row.id == id) return &row;
   }
-  return FailWithNull(ZOLVIC_ERR_BAD_ARG, "unsupport target type");
+  return FailWithNull(ZOLVIC_ERR_BAD_ARG, "unsupport target type", CallSite(__LINE__, __func__));
 }
 
 int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg) {
@@ -21,9 +25,9 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg) {
   handle.thread_num = static_cast<int32_t>(cfg.thread_num);
   handle.target = cfg.target;
   handle.cfg2 = cfg.cfg2;
-  handle.target_row = FindTarget(cfg.target);
+  handle.target_row = InitAlgoTarget(cfg.target);
   if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail");
-  if (handle.target_row->Init && handle.target_row->Init(handle) != ZOLVIC_OK) {
+  if (!handle.target_row->Init || handle.target_row->Init(handle, cfg) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail");
   }
   handle.status.reset(AlgoCreateStatus());
@@ -40,10 +44,18 @@ void Release(ZolvicBokehHandle* handle) {
 }  // namespace
 
 int StartBokehPool(ZolvicBokehHandle& handle) {
-  // One operation queues up to two tasks for each thread, and several may run at once.
-  constexpr int kSlots = 512;
-  handle.pool.reset(ZolvicInitWorkerPool(handle.thread_num, kSlots, ZOLVIC_AFFINITY_BIG, 0));
-  return handle.pool ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+  handle.pool.reset(
+      ZolvicInitWorkerPool(handle.thread_num, 2 * handle.thread_num, ZOLVIC_AFFINITY_BIG, 0));
+  if (!handle.pool) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+  handle.token = ZolvicInitTaskToken();
+  if (handle.token) return ZOLVIC_OK;
+  handle.pool.reset();
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitTaskToken fail");
+}
+
+void StopBokehPool(ZolvicBokehHandle& handle) {
+  handle.pool.reset();
+  ZolvicUnitTaskToken(std::exchange(handle.token, nullptr));
 }
 
 ZolvicBokehHandle* ZolvicBokehInit(const ZolvicBokehInitParam* cfg, int* err) {

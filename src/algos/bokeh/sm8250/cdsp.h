@@ -25,8 +25,11 @@ int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_s
 int PreviewBlurWithMaskCdsp(ZolvicBokehHandle& handle, const PreviewBlurOperands& operands,
                             uint32_t ksize, float sigma);
 
-// Opens the handle's session and makes its scratch matrices. The close also undoes a failed open.
+// Opens the handle's session. The close also undoes a failed open.
 int OpenBokehCdsp(ZolvicBokehHandle& handle);
 void CloseBokehCdsp(ZolvicBokehHandle& handle);
+
+// The eight scratch matrices, in their order; -4 at the first that cannot be made.
+int AllocateCdspScratch(ZolvicBokehHandle& handle);
 
 }  // namespace zolvic

@@ -12,7 +12,7 @@ constexpr int kMaxDisparities = 128;
 bool IsPhoto(const StereoBMOperands& o) { return o.disparity.type() == ZOLVIC_MAT_S16; }
 
 struct Temporaries {
-  int Prepare(const BokehCdspSession& session, ZolvicSize image, const ZolvicStereoBMParam& param) {
+  int Prepare(const ZolvicBokehHandle& handle, ZolvicSize image, const ZolvicStereoBMParam& param) {
     const int window = param.sad_win_size;
     const ZolvicSize padded = {image.w + (window & ~1), image.h + ((window + 2) & ~1)};
     // At least one vector, also for an image narrower than the range of disparities.
@@ -24,9 +24,9 @@ struct Temporaries {
       ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8));
       return cost_line.Create(line, ZOLVIC_MAT_U8);
     }
-    ZOLVIC_TRY(left.Crop(*session.padded_left, padded));
-    ZOLVIC_TRY(right.Crop(*session.padded_right, padded));
-    return cost_line.Crop(*session.cost_line, line);
+    ZOLVIC_TRY(left.Crop(*handle.scratch[kBMPaddedLeft], padded));
+    ZOLVIC_TRY(right.Crop(*handle.scratch[kBMPaddedRight], padded));
+    return cost_line.Crop(*handle.scratch[kBMCostLine], line);
   }
 
   CdspTemporary left, right, cost_line;
@@ -63,7 +63,7 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
   const std::lock_guard lock(handle.cdsp->match_mutex);
   StepTimer timer(handle.prof, __func__);
   Temporaries work;
-  ZOLVIC_TRY(work.Prepare(*handle.cdsp, o.left.size(), param));
+  ZOLVIC_TRY(work.Prepare(handle, o.left.size(), param));
   timer.Lap("CreateMat");
 
   const ZolvicMat* outputs[5] = {&o.disparity, &o.aux0, &o.aux1, &o.aux2};
