@@ -44,6 +44,13 @@ void AddGatherBlur() {
                             PlaneOf<const uint8_t>(radius.header),
                             {8, 1, 0, 255, 4, 1, 2, 2, 0, {}, 0}, PlaneOf<uint8_t>(dst.header));
   });
+  // Through the portable target, whose scratch matrices hold the prefix sums.
+  const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  AddRow("gather_blur/radius_8/portable_target", [=] {
+    const ZolvicGatherBlurParam param = {8, 1, 0, 255, 4, 1, 2, 2, ZOLVIC_IMPL_NONE, {}, 0};
+    return ZolvicBokehGatherBlur(bokeh.get(), src.get(), weight.get(), &table, radius.get(), &param,
+                                 dst.get());
+  });
 }
 
 const BenchRows kRows([] {

@@ -2,11 +2,8 @@
 // takes eight pixels at a time and sums, for all eight at once, each disc that one of them needs.
 #include "algos/bokeh/none/gather_blur.h"
 
-#include <limits>
-
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
-#include "algos/bokeh/none/integral_rows.h"
 #include "algos/bokeh/none/lanes.h"
 #include "basic/utils/saturate.h"
 
@@ -15,58 +12,34 @@ namespace {
 
 constexpr int kLanes = 8;
 
-// The five padded planes: the source, the weights, their products, and the row prefix sums of the
-// products and of the weights. Image pixel (x, y) is element (x + R + 1, y + R + 1).
-struct GatherTemporaries {
-  ZolvicMat padded, weights, products, value_sums, weight_sums;
-};
-
 // Prefix sums of weight * value and of weight along the rows around the current one, with the
-// edges replicated. They may wrap: their differences over a span do not. They live in a ring of
-// their own, or in the temporaries, whose rows are made by the blur's named steps.
+// edges replicated, in a ring of 2 R + 1 rows. They may wrap: their differences over a span do not.
 class PrefixRows {
  public:
-  PrefixRows(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight, int reach)
-      : src_(src),
-        weight_(weight),
-        reach_(reach),
-        length_(src.width + 2 * reach + 1 + kLanes),
-        ring_(AllocateArray<uint32_t>(size_t{2} * length_ * (2 * reach + 1))),
-        values_(ring_.get()),
-        weights_(ring_ ? ring_.get() + length_ : nullptr),
-        pitch_(2 * length_),
-        rows_(2 * reach + 1),
-        first_(0) {}
-
+  // In `storage` when given, which must hold Bytes(), else in memory of its own.
   PrefixRows(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight, int reach,
-             const GatherTemporaries& planes)
+             void* storage = nullptr)
       : src_(src),
         weight_(weight),
         reach_(reach),
-        length_(src.width + 2 * reach + 2),
-        planes_(&planes),
-        values_(PlaneOf<uint32_t>(planes.value_sums).row(0)),
-        weights_(PlaneOf<uint32_t>(planes.weight_sums).row(0)),
-        pitch_(planes.value_sums.pitch / 4),
-        rows_(std::numeric_limits<int>::max()),
-        first_(reach + 1) {}
+        length_(LengthFor(src.width, reach)),
+        ring_(storage ? nullptr : AllocateArray<uint32_t>(Bytes(src.width, reach) / 4)),
+        values_(storage ? static_cast<uint32_t*>(storage) : ring_.get()),
+        weights_(values_ ? values_ + length_ : nullptr) {}
+
+  static size_t Bytes(int width, int reach) {
+    return sizeof(uint32_t) * 2 * LengthFor(width, reach) * (2 * reach + 1);
+  }
 
   bool ok() const { return values_ != nullptr; }
 
-  int MoveTo(int y) {
-    for (; built_ <= std::min(y + reach_, src_.height - 1); ++built_) {
-      if (planes_) {
-        ZOLVIC_TRY(BuildInPlanes(built_));
-      } else {
-        Build(built_);
-      }
-    }
+  void MoveTo(int y) {
+    for (; built_ <= std::min(y + reach_, src_.height - 1); ++built_) Build(built_);
     for (int k = -reach_; k <= reach_; ++k) {
       const int near = std::clamp(y + k, 0, src_.height - 1);
       around_[kDiscSteps + k] = Slot(values_, near);
       around_weights_[kDiscSteps + k] = Slot(weights_, near);
     }
-    return ZOLVIC_OK;
   }
 
   // Of the row `k` below the current one; [x] includes column x.
@@ -74,15 +47,20 @@ class PrefixRows {
   const uint32_t* weights(int k) const { return around_weights_[kDiscSteps + k]; }
 
  private:
+  static int LengthFor(int width, int reach) { return width + 2 * reach + 1 + kLanes; }
+
   uint32_t* Slot(uint32_t* store, int y) const {
-    return store + static_cast<ptrdiff_t>(pitch_) * ((y + first_) % rows_) + reach_ + 1;
+    return store + size_t{2} * length_ * (y % (2 * reach_ + 1)) + reach_ + 1;
   }
 
+  // The padding, the products and both prefix sums of a row in one pass, as separate passes over
+  // whole planes would cost the blur a quarter more time.
   void Build(int y) {
     const uint8_t* value = src_.row(y);
     const uint16_t* weight = weight_.row(y);
     uint32_t* values = Slot(values_, y) - reach_;
     uint32_t* weights = Slot(weights_, y) - reach_;
+    values[-1] = weights[-1] = 0;  // What a span from the first column subtracts.
     uint32_t value_sum = 0, weight_sum = 0;
     const auto append = [&](int x) {
       *values++ = value_sum += value[x] * weight[x];
@@ -94,43 +72,13 @@ class PrefixRows {
     for (int i = 0; i < reach; ++i) append(width - 1);
   }
 
-  // The padded row of image row y, in the order of the blur's steps.
-  int BuildInPlanes(int y) {
-    const int row = y + reach_ + 1, border = reach_ + 1, width = src_.width;
-    const auto one_row = [&](const ZolvicMat& plane) {
-      return MatWindow(plane, {0, row}, {length_, 1});
-    };
-    const ZolvicMat padded = one_row(planes_->padded), weights = one_row(planes_->weights);
-    const ZolvicMat products = one_row(planes_->products);
-    const auto pad = [&](auto* to, const auto* from) {
-      std::fill_n(to, border, from[0]);
-      std::copy_n(from, width, to + border);
-      std::fill_n(to + border + width, border, from[width - 1]);
-    };
-    pad(PlaneOf<uint8_t>(padded).row(0), src_.row(y));
-    pad(PlaneOf<uint16_t>(weights).row(0), weight_.row(y));
-    if (MatMulMatU8U16U32C(&padded, &weights, &products) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
-    const ZolvicMat weight_sums = one_row(planes_->weight_sums);
-    const ZolvicMat value_sums = one_row(planes_->value_sums);
-    if (IntergralRowU16U32C(&weights, &weight_sums) != ZOLVIC_OK ||
-        IntergralRowU32U32C(&products, &value_sums) != ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "IntergralRow failed",
-                    CallSite(__LINE__, "GatherBlurNone"));
-    }
-    return ZOLVIC_OK;
-  }
-
   PlaneView<const uint8_t> src_;
   PlaneView<const uint16_t> weight_;
   int reach_;
   int length_;
   Block<uint32_t[]> ring_;
-  const GatherTemporaries* planes_ = nullptr;
   uint32_t* values_;
   uint32_t* weights_;
-  int pitch_;
-  int rows_;
-  int first_;  // The row of the store that holds image row 0.
   int built_ = 0;
   const uint32_t* around_[2 * kDiscSteps] = {};
   const uint32_t* around_weights_[2 * kDiscSteps] = {};
@@ -272,7 +220,7 @@ int BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe*
              PlaneView<uint8_t> dst) {
   Stretch<Sum> stretch(rows, table, recipes);
   for (int y = 0; y < dst.height; ++y) {
-    ZOLVIC_TRY(rows.MoveTo(y));
+    rows.MoveTo(y);
     std::memmove(dst.row(y), src.row(y), dst.width);
     for (int x = 0; x < dst.width; x += stretch.kLength) {
       stretch.Blur(x, std::min(stretch.kLength, dst.width - x), radius.pixel(x, y),
@@ -295,42 +243,16 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   return blur(rows, table, recipes, src, radius, dst);
 }
 
-// Views of the handle's scratch matrices when the padded image fits them, else matrices of
-// their own, whose rows have room for the last lanes of a load.
-class Temporaries {
- public:
-  int Obtain(const ZolvicBokehHandle& handle, ZolvicSize padded) {
-    const ZolvicMat* fits = handle.scratch[kGatherPadded];
-    const bool scratch = fits && padded.w <= fits->width() && padded.h <= fits->height();
-    ZolvicMat* planes[] = {&mats_.padded, &mats_.weights, &mats_.products, &mats_.value_sums,
-                           &mats_.weight_sums};
-    static constexpr uint32_t kTypes[] = {ZOLVIC_MAT_U8, ZOLVIC_MAT_U16, ZOLVIC_MAT_U32,
-                                          ZOLVIC_MAT_U32, ZOLVIC_MAT_U32};
-    for (int i = 0; i < 5; ++i) {
-      if (scratch) {
-        *planes[i] = MatWindow(*handle.scratch[kGatherPadded + i], {0, 0}, padded);
-        continue;
-      }
-      const int pitch = AlignUp((padded.w + kLanes) * ElemBytes(kTypes[i]), 128);
-      ZolvicMat* own = nullptr;
-      const int shape[] = {1, padded.h, padded.w};
-      const int pitches[] = {0, 0, pitch};
-      own = ZolvicCreateMat(3, shape, kTypes[i], pitches, ZOLVIC_LAYOUT_CH_LAST);
-      if (!own)
-        return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed",
-                      CallSite(__LINE__, "GatherBlurNone"));
-      own_[i].reset(own);
-      *planes[i] = *own;
-    }
-    return ZOLVIC_OK;
-  }
-
-  const GatherTemporaries& get() const { return mats_; }
-
- private:
-  GatherTemporaries mats_{};
-  MatPtr own_[5];
-};
+// The handle's scratch for the prefix sums when the padded image fits it, or else null.
+void* ScratchFor(const ZolvicBokehHandle& handle, int width, int height, int reach) {
+  const ZolvicMat* limit = handle.scratch[kGatherPadded];
+  const ZolvicMat* sums = handle.scratch[kGatherValuePrefixes];
+  const int margins = 2 * (reach + 1);
+  const bool fits = limit && sums && width + margins <= limit->width() &&
+                    height + margins <= limit->height() &&
+                    PrefixRows::Bytes(width, reach) <= sums->data_bytes;
+  return fits ? sums->data : nullptr;
+}
 
 }  // namespace
 
@@ -372,12 +294,10 @@ int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
   ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
-  const int margins = 2 * (param.radius + 1);
-  Temporaries temporaries;
-  ZOLVIC_TRY(temporaries.Obtain(handle, {src.width() + margins, src.height() + margins}));
   const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(src);
   const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(weight);
-  PrefixRows rows(in, weights, param.radius, temporaries.get());
+  PrefixRows rows(in, weights, param.radius, ScratchFor(handle, in.width, in.height, param.radius));
+  if (!rows.ok()) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
   return Blur(rows, in, weights, table, PlaneOf<const uint8_t>(radius), param,
               PlaneOf<uint8_t>(dst));
 }

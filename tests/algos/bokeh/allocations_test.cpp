@@ -1,0 +1,128 @@
+// What the library's two per-frame operations take from the memory manager, which this binary
+// counts by wrapping its allocator.
+#include <ion/ion_stand_in.h>
+
+#include <atomic>
+
+#include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/gather_blur.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+}  // namespace
+
+extern "C" void* __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
+    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size);
+extern "C" void* __wrap__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
+    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
+  return __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(site, kind, align, size);
+}
+
+namespace zolvic {
+namespace {
+
+using BokehAllocationsTest = EngineTest;
+
+// The blur's prefix sums, in one block of its own.
+constexpr int kOwnTemporaries = 1;
+
+template <typename Operation>
+int AllocationsOf(Operation&& operation) {
+  g_allocations = 0;
+  g_counting = true;
+  EXPECT_EQ(operation(), ZOLVIC_OK);
+  g_counting = false;
+  return g_allocations;
+}
+
+// A preview-sized call of each, with the pipeline's parameters and operands in ION memory.
+struct Frame {
+  explicit Frame(cv::Size size)
+      : left(RandomMat(size, CV_8U, 0, 63), 0, Memory::kIon),
+        right(RandomMat(size, CV_8U, 0, 63, 2), 0, Memory::kIon),
+        disparity(size, CV_8U, 0, Memory::kIon),
+        src(RandomMat(size, CV_8U), 0, Memory::kIon),
+        weight(RandomMat(size, CV_16U, 0, 500), 0, Memory::kIon),
+        radius(RandomMat(size, CV_8U, 0, 30, 2), 0, Memory::kIon),
+        dst(size, CV_8U, 0, Memory::kIon),
+        buffer(StereoBMBufferBytes(match, size.height) * 4) {
+    FillGatherBlurTable(table);
+  }
+
+  int Match(ZolvicBokehHandle* handle, uint32_t impl) {
+    match.impl = impl;
+    return ZolvicFindStereoCorrespondenceBM(handle, left.get(), right.get(), disparity.get(),
+                                            nullptr, &match, buffer.data(), 0, 0);
+  }
+
+  int Blur(ZolvicBokehHandle* handle, uint32_t impl) {
+    blur.impl = impl;
+    return ZolvicBokehGatherBlur(handle, src.get(), weight.get(), &table, radius.get(), &blur,
+                                 dst.get());
+  }
+
+  TestMat left, right, disparity, src, weight, radius, dst;
+  ZolvicStereoBMParam match = {1, 9, 31, 9, 0, 32, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
+  ZolvicGatherBlurParam blur = {40, 1, 0, 255, 4, 1, 2, 2, 0, {}, 0};
+  ZolvicGatherBlurTable table;
+  std::vector<uint8_t> buffer;
+};
+
+TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
+  // 2000 x 1500 with a radius of 40 fills the scratch matrices exactly.
+  Frame frame({2000, 1500});
+  const struct {
+    uint32_t target, impl;
+    int blur;  // The NEON target has no scratch of its own for the blur that it borrows.
+  } cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0},
+      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target << " impl " << c.impl);
+    for (const uint32_t threads : {0U, 4U}) {
+      const BokehPtr handle = StartBokeh(c.target, threads);
+      ASSERT_TRUE(handle);
+      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }), 0);
+      EXPECT_EQ(AllocationsOf([&] { return frame.Blur(handle.get(), c.impl); }), c.blur);
+    }
+  }
+}
+
+TEST_F(BokehAllocationsTest, TheSm8250TargetMakesItsEightIonMatricesAtStart) {
+  const int before = stand_in::IonAllocationCount();
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 1);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(stand_in::IonAllocationCount() - before, 8);
+  for (const ZolvicMat* mat : handle->scratch) EXPECT_NE(mat, nullptr);
+
+  // A preview frame on the DSP then takes its temporaries from them.
+  Frame frame({2000, 1500});
+  const int ion = stand_in::IonAllocationCount();
+  EXPECT_EQ(frame.Match(handle.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_OK);
+  EXPECT_EQ(frame.Blur(handle.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_OK);
+  EXPECT_EQ(stand_in::IonAllocationCount(), ion);
+}
+
+TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
+  const BokehPtr scratch = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  const BokehPtr none = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
+  // One column more than the scratch holds, and one that fits.
+  for (const int width : {2001, 300}) {
+    Frame a({width, 12}), b({width, 12});
+    a.src.cv().copyTo(b.src.cv());
+    a.weight.cv().copyTo(b.weight.cv());
+    a.radius.cv().copyTo(b.radius.cv());
+    EXPECT_EQ(AllocationsOf([&] { return a.Blur(scratch.get(), ZOLVIC_IMPL_NONE); }),
+              width > 2000 ? kOwnTemporaries : 0);
+    EXPECT_EQ(AllocationsOf([&] { return b.Blur(none.get(), ZOLVIC_IMPL_NONE); }), kOwnTemporaries);
+    EXPECT_TRUE(MatsNear(a.dst.cv(), b.dst.cv(), 0));
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
