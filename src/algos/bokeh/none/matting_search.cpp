@@ -1,7 +1,7 @@
 // The first half of shared matting: finding the known pixels that explain each unknown one.
 #include <cfloat>
-#include <optional>
 
+#include "algos/bokeh/none/matting_expand.h"
 #include "algos/bokeh/none/matting_steps.h"
 #include "basic/utils/saturate.h"
 
@@ -11,35 +11,6 @@ namespace {
 // Neighbouring pixels take different rows, so that together they search many directions.
 constexpr int e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
 constexpr int quadrant[kMaxDirections][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-
-// Searches square rings of growing size. The order within a ring decides between two matches.
-std::optional<uint8_t> NearLabel(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap,
-                                 ZolvicPoint p) {
-  const int radius = ctx.param.ki;
-  const float color_limit = std::trunc(ctx.param.kc * ctx.param.kc);
-  const auto too_far = [&](ZolvicPoint q) {
-    return IsKnown(At(trimap, q)) && SquaredDistance(p, q) > int64_t{radius} * radius;
-  };
-  const auto matches = [&](ZolvicPoint q) {
-    return IsKnown(At(trimap, q)) && !too_far(q) &&
-           SquaredDistance(ctx.image[p], ctx.image[q]) <= color_limit;
-  };
-  for (int k = 1; k <= std::min(radius, std::max(trimap.width, trimap.height)); ++k) {
-    const int top = std::max(p.y - k, 0), bottom = std::min(p.y + k, trimap.height - 1);
-    const int left = std::max(p.x - k, 0), right = std::min(p.x + k, trimap.width - 1);
-    for (int y = top; y <= bottom; ++y) {
-      if (too_far({left, y})) continue;
-      if (matches({left, y})) return At(trimap, {left, y});
-      if (matches({right, y})) return At(trimap, {right, y});
-    }
-    for (int x = left; x <= right; ++x) {
-      if (too_far({x, top})) continue;
-      if (matches({x, bottom})) return At(trimap, {x, bottom});
-      if (matches({x, top})) return At(trimap, {x, top});
-    }
-  }
-  return std::nullopt;
-}
 
 ZolvicPoint StepOf(ZolvicPoint p, int direction) {
   const int* size = e_xystep[(p.x + p.y) % 6];
@@ -70,22 +41,9 @@ float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) 
 
 }  // namespace
 
-int ExpandKnown(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap) {
-  CopyPlane(trimap, ctx.labels);
-  int count = 0;
-  for (int y = 0; y < trimap.height; ++y) {
-    for (int x = 0; x < trimap.width; ++x) {
-      const ZolvicPoint p = {x, y};
-      if (IsKnown(At(trimap, p))) continue;
-      if (const auto label = NearLabel(ctx, trimap, p)) {
-        At(ctx.labels, p) = *label;
-      } else {
-        At(ctx.index, p) = count;
-        ctx.unknown[count++] = p;
-      }
-    }
-  }
-  return count;
+int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
+                    ZolvicSharedMattingCtx& ctx) {
+  return ExpandKnownWith<SquaredReach>(image, trimap, ctx);
 }
 
 void Sample(const ZolvicSharedMattingCtx& ctx, int index) {
