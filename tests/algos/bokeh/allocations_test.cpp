@@ -6,17 +6,21 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "support/report_seam.h"
 
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_allocations{0};
+std::atomic<int> g_refused{0};  // The number of the allocation to refuse while counting, or 0.
 }  // namespace
 
 extern "C" void* __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
     const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size);
 extern "C" void* __wrap__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
     const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
+  if (g_counting.load(std::memory_order_relaxed) && g_allocations.fetch_add(1) + 1 == g_refused) {
+    return nullptr;
+  }
   return __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(site, kind, align, size);
 }
 
@@ -122,6 +126,37 @@ TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
     EXPECT_EQ(AllocationsOf([&] { return b.Blur(none.get(), ZOLVIC_IMPL_NONE); }), kOwnTemporaries);
     EXPECT_TRUE(MatsNear(a.dst.cv(), b.dst.cv(), 0));
   }
+}
+
+// The disc blur goes on when an integral image cannot be filled, and reports that in its status.
+TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
+  const cv::Size size(24, 9);
+  TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), radius(cv::Mat1b(size, 2));
+  TestMat dst(size, CV_8U);
+  const ZolvicDiskBlurParam param = {4};
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  const auto blur = [&] {
+    return ZolvicBokehDiskBlur(handle.get(), src.get(), mask.get(), radius.get(), dst.get(),
+                               &param);
+  };
+  const int needed = AllocationsOf(blur);
+  bool refused = false;
+  for (int nth = 1; nth <= needed && !refused; ++nth) {
+    const Reports reports;
+    g_allocations = 0;
+    g_refused = nth;
+    g_counting = true;
+    const int status = blur();
+    g_counting = false;
+    g_refused = 0;
+    refused = reports.Has(ZOLVIC_ERR_NULL_PTR, "IntegralWithMakeBorder", "ZolvicCreateMat failed");
+    if (!refused) continue;
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneDiskBlur", "DiskBlurNone fail"))
+        << reports.Describe();
+    EXPECT_FALSE(dst.untouched());  // The blur ran, over an integral image left empty.
+  }
+  EXPECT_TRUE(refused);
 }
 
 }  // namespace

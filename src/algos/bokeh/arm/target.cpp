@@ -37,7 +37,7 @@ ZolvicBokehTarget BokehTargetArm() {
   row.ThreadInitSplat = {ThreadInitSplatNeon, "BokehTargetArmThreadInitSplat",
                          "ThreadInitSplatNeon", "ThreadInitSplatNeon fail"};
   row.FillJudgement = {FillJudgementNeon, "BokehTargetArmFillJudgement", "FillJudgementNeon", ""};
-  row.DiskBlur = {DiskBlur, "BokehTargetArmDiskBlur", "DiskBlurNeon", "DiskBlurarm(none) fail"};
+  row.DiskBlur = {DiskBlurNeon, "BokehTargetArmDiskBlur", "DiskBlurNeon", "DiskBlurarm(none) fail"};
   row.BokehNoise = {BokehNoiseProcNeon, "BokehTargetArmBokehNoise", "BokehNoiseProcNeon",
                     "BokehNoiseProcNeon fail"};
   row.ScatterBlur = {ScatterBlurWPNeon, "BokehTargetArmScatterBlur", "ScatterBlurWPNeon",

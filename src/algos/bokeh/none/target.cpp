@@ -47,7 +47,7 @@ ZolvicBokehTarget BokehTargetNone() {
                           "HashOrderedCoordNone", "HashOrderedCoordNone fail"};
   row.PreviewBlurWithMask = {PreviewBlurWithMaskNone, "BokehTargetNonePreviewBlurWithMask",
                              "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail"};
-  row.DiskBlur = {DiskBlur, "BokehTargetNoneDiskBlur", "DiskBlurNone", "DiskBlurNone fail"};
+  row.DiskBlur = {DiskBlurNone, "BokehTargetNoneDiskBlur", "DiskBlurNone", "DiskBlurNone fail"};
   row.BokehNoise = {BokehNoiseProcNone, "BokehTargetNoneBokehNoise", "BokehNoiseProcNone",
                     "BokehNoiseProcNone fail"};
   row.GenScatterTable = {GenScatterTableNone, "BokehTargetNoneGenScatterTable",

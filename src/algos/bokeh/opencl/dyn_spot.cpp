@@ -1,5 +1,7 @@
 #include "algos/bokeh/core/dyn_spot.h"
 
+#include <cmath>
+
 #include "algos/bokeh/opencl/dyn_spot.cl.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
@@ -40,7 +42,13 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   ZOLVIC_TRY(Require(HasChromaUnderLuma(*images.src) && HasChromaUnderLuma(*images.dst) &&
                      !Overlap(src, dst)));
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, "unsupport ds_mode", sweep));
+  ZOLVIC_TRY(BeginDynSpot(param, sweep));
+  if (!IsDynSpotMode(param)) {
+    Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode");
+    return ZOLVIC_OK;  // The frame is the source's copy, or what the last one drew.
+  }
+  // The kernels' own factor, in single precision.
+  sweep.angle = std::fmod(param.angle, 360.0F) * 3.14159F / 180;
 
   const SpotArgs args = {sweep.size,
                          src.pitch,
