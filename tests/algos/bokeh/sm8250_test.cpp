@@ -263,7 +263,7 @@ TEST_F(Sm8250Test, AFailedStartLeavesNothing) {
   stand_in::RefuseDsp(true);
   EXPECT_EQ(Sm8250(), nullptr);
   stand_in::RefuseDsp(false);
-  for (int nth = 1; nth <= 5; ++nth) {
+  for (int nth = 1; nth <= 8; ++nth) {  // Each of the eight scratch matrices.
     stand_in::FailIonAllocation(nth);
     EXPECT_EQ(Sm8250(), nullptr);
   }

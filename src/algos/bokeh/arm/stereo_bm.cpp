@@ -104,10 +104,32 @@ StereoBMOperands StripeOf(StereoBMOperands o, int begin, int end) {
 
 }  // namespace
 
+int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& /*handle*/,
+                                     const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
+  return MatchBlocks<NeonRules>(operands, param);
+}
+
+int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
+                                      const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
+  return MatchBlocks<NeonRules>(operands, param);
+}
+
+int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param) {
+  static constexpr StereoBMRow kRows[] = {
+      {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNeonU8, "block match for bokeh preview"},
+      {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNeonS16, "block match for bokeh photo"},
+  };
+  return RunStereoBMRow(kRows, handle, operands, param);
+}
+
 int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param));
-  if (!handle.pool) return MatchBlocks<NeonRules>(operands, param);
+  if (!handle.pool || !handle.token) return FindStereoCorrespondenceBMNeon(handle, operands, param);
   // Each stripe takes the next slice of the work buffer, as large as a whole image needs.
   const int stripes = handle.stripes();
   const size_t slice = StereoBMBufferBytes(param, operands.left.height());
@@ -119,7 +141,7 @@ int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOp
                       ? static_cast<uint8_t*>(operands.buffer) + index * slice
                       : nullptr;
     part.buffer_bytes = slice;
-    return MatchBlocks<NeonRules>(part, param);
+    return FindStereoCorrespondenceBMNeon(handle, part, param);
   };
   return RunBands(operands.left.height(), stripes, stripe, 1, handle.pool.get());
 }

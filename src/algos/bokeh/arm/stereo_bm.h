@@ -8,4 +8,12 @@ namespace zolvic {
 int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param);
 
+// One piece on the calling thread: the kernel of the disparity map's type, or -5.
+int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param);
+
 }  // namespace zolvic

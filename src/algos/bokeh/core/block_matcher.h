@@ -9,6 +9,7 @@
 #pragma once
 
 #include "algos/bokeh/core/target.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -28,7 +29,30 @@ struct MatchGeometry {
   int plain_begin, plain_end;
 };
 
-int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param);
+// Reports under the name of `site`, the kernel's.
+int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                  CallSite site = {});
+
+// A kernel of block matching, by the disparity map's element type and a second key of 0.
+using StereoBMKernel = int(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                           const ZolvicStereoBMParam& param);
+using StereoBMRow = ZolvicKernelRow<2, StereoBMKernel>;
+
+// Runs the row of the disparity map's type: -5 after "wrong disp elem type" or, when the kernel
+// fails, "impl return error".
+template <size_t kRows>
+int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
+                   const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                   CallSite site = {}) {
+  const StereoBMRow* row = FindRow(rows, {static_cast<int>(operands.disparity.type()), 0});
+  if (!row) {
+    Fail(ZOLVIC_ERR_UNKNOWN, "wrong disp elem type", site);
+    return ZOLVIC_ERR_BAD_ARG;
+  }
+  if (row->kernel(handle, operands, param) == ZOLVIC_OK) return ZOLVIC_OK;
+  PassOn(ZOLVIC_ERR_UNKNOWN, "impl return error", site);
+  return ZOLVIC_ERR_BAD_ARG;
+}
 
 // The work buffer that a caller provides for images of `height` rows, for each stripe.
 size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height);

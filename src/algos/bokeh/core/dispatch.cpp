@@ -62,9 +62,12 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
   StereoBMOperands o{{}, {}, {}, {}, {}, {}, {}, buffer, dy0, dy1};
   ZOLVIC_TRY(Admit(handle, &Target::BM));
   ZOLVIC_TRY(ViewOperands({{left, o.left}, {right, o.right}, {disparity, o.disparity}}));
+  // Without the first side map there are none; a missing other one is the kernel's to refuse.
   if (param->aux0) {
-    ZOLVIC_TRY(Require(param->aux1 && param->aux2, "mat format error"));
-    ZOLVIC_TRY(ViewOperands({{param->aux0, o.aux0}, {param->aux1, o.aux1}, {param->aux2, o.aux2}}));
+    for (const auto& [given, view] :
+         {std::pair(param->aux0, &o.aux0), {param->aux1, &o.aux1}, {param->aux2, &o.aux2}}) {
+      if (given) ZOLVIC_TRY(ViewOperands({{given, *view}}));
+    }
   }
   if (cost) ZOLVIC_TRY(ViewOperands({{cost, o.cost}}));
   return Dispatch(handle, &Target::BM, o, *param);
@@ -213,9 +216,12 @@ int ZolvicLUT(ZolvicBokehHandle* handle, const void* src, const void* lut, void*
 int ZolvicDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
   const ZolvicDynSpotImages* images = param ? param->images : nullptr;
   if (!images || !images->src || !images->mask || !images->dst) return FailNull();
+  ZOLVIC_TRY(Admit(handle, &Target::DynSpot));
+  // The target's wrapper refuses other formats, before its kernel.
   ZOLVIC_TRY(
       Require(images->src->format == ZOLVIC_IMG_NV12 || images->src->format == ZOLVIC_IMG_NV21,
-              "DynSpot only support ZOLVIC_IMG_NV21/ZOLVIC_IMG_NV12"));
+              "DynSpot only support ZOLVIC_IMG_NV21/ZOLVIC_IMG_NV12",
+              CallSite(__LINE__, handle->target_row->DynSpot.wrapper)));
   return Dispatch(handle, &Target::DynSpot, *param);
 }
 

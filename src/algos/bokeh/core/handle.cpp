@@ -19,19 +19,20 @@ const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
   return FailWithNull(ZOLVIC_ERR_BAD_ARG, "unsupport target type", CallSite(__LINE__, __func__));
 }
 
-int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg) {
+// Reports under the name of `site`, the library's start.
+int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite site) {
   handle.magic = ZOLVIC_BOKEH_MAGIC;
   FormatVersion("zolvic_bokeh", 2, handle.version);
   handle.thread_num = static_cast<int32_t>(cfg.thread_num);
   handle.target = cfg.target;
   handle.cfg2 = cfg.cfg2;
   handle.target_row = InitAlgoTarget(cfg.target);
-  if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail");
+  if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail", site);
   if (!handle.target_row->Init || handle.target_row->Init(handle, cfg) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail");
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail", site);
   }
   handle.status.reset(AlgoCreateStatus());
-  if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail");
+  if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail", site);
   AlgoInitProfiling(&handle.prof, "zolvic_bokeh");
   return AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);
 }
@@ -61,7 +62,7 @@ void StopBokehPool(ZolvicBokehHandle& handle) {
 ZolvicBokehHandle* ZolvicBokehInit(const ZolvicBokehInitParam* cfg, int* err) {
   if (!cfg || !err) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   auto* handle = NewRecord<ZolvicBokehHandle>();
-  *err = handle ? Start(*handle, *cfg) : FailNoMem();
+  *err = handle ? Start(*handle, *cfg, CallSite(__LINE__, __func__)) : FailNoMem();
   if (*err == ZOLVIC_OK) return handle;
   if (handle) Release(handle);
   return nullptr;

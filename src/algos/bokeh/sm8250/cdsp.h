@@ -10,6 +10,10 @@ namespace zolvic {
 // Up to 128 disparities; an S16 map only with a window of 9. Every failure is -5.
 int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                    const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param);
 
 int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
