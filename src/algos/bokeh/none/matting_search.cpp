@@ -29,10 +29,10 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 }
 
 // The probability that `p` is foreground: high when its colour changes less toward that side.
-float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
-    for (const ZolvicPoint sample : samples) least = std::min(least, EP(image, p, sample));
+    for (const ZolvicPoint sample : samples) least = std::min(least, EPNone(image, p, sample));
     return least;
   };
   const float to_background = least_energy(candidates.background);
@@ -46,7 +46,7 @@ int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx);
 }
 
-void Sample(const ZolvicSharedMattingCtx& ctx, int index) {
+void SampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   for (int direction = 0; direction < ctx.param.kg; ++direction) {
     Walk(ctx.labels, p, StepOf(p, direction), kForeground, ctx.candidates[index].foreground);
@@ -54,17 +54,17 @@ void Sample(const ZolvicSharedMattingCtx& ctx, int index) {
   }
 }
 
-void Gathring(const ZolvicSharedMattingCtx& ctx, int index) {
+void GathringNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const ColorImage& image = ctx.image;
   const ZolvicPoint p = ctx.unknown[index];
   Candidates& candidates = ctx.candidates[index];
-  const float pfp = PfP(image, p, candidates);
+  const float pfp = PfPNone(image, p, candidates);
 
   float least = FLT_MAX;
   ZolvicPoint best_f{}, best_b{};
   for (const ZolvicPoint f : candidates.foreground) {
     for (const ZolvicPoint b : candidates.background) {
-      const float cost = Gp(image, p, f, b, pfp);
+      const float cost = GpNone(image, p, f, b, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
         best_f = f;
@@ -73,8 +73,8 @@ void Gathring(const ZolvicSharedMattingCtx& ctx, int index) {
     }
   }
   if (least == FLT_MAX) return;
-  candidates.best = {image[best_f], image[best_b], Sigma2(image, best_f), Sigma2(image, best_b),
-                     true};
+  candidates.best = {image[best_f], image[best_b], Sigma2None(image, best_f),
+                     Sigma2None(image, best_b), true};
   At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 

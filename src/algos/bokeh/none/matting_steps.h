@@ -69,13 +69,13 @@ int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
 int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap,
                      ZolvicSharedMattingCtx& ctx);
 
-void Sample(const ZolvicSharedMattingCtx& ctx, int index);
-void Gathring(const ZolvicSharedMattingCtx& ctx, int index);
+void SampleNone(const ZolvicSharedMattingCtx& ctx, int index);
+void GathringNone(const ZolvicSharedMattingCtx& ctx, int index);
 
 // The estimates and the outputs of the known pixels.
 void SettleKnown(const ZolvicSharedMattingCtx& ctx);
 
-void RefineSample(const ZolvicSharedMattingCtx& ctx, int index);
-void LocalSmooth(const ZolvicSharedMattingCtx& ctx, int index);
+void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index);
+void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index);
 
 }  // namespace zolvic::matting

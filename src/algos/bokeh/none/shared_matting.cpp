@@ -55,11 +55,11 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
     if (RunBands(count, schedule.tasks, range, 1, schedule.pool) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, failure);
   };
-  ZOLVIC_TRY(for_each_unknown(Sample, "Sample fail"));
-  ZOLVIC_TRY(for_each_unknown(Gathring, "Gathring fail"));
+  ZOLVIC_TRY(for_each_unknown(SampleNone, "Sample fail"));
+  ZOLVIC_TRY(for_each_unknown(GathringNone, "Gathring fail"));
   SettleKnown(ctx);
-  ZOLVIC_TRY(for_each_unknown(RefineSample, "RefineSample fail"));
-  return for_each_unknown(LocalSmooth, "LocalSmooth fail");
+  ZOLVIC_TRY(for_each_unknown(RefineSampleNone, "RefineSample fail"));
+  return for_each_unknown(LocalSmoothNone, "LocalSmooth fail");
 }
 
 }  // namespace
