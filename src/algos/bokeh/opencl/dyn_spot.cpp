@@ -30,6 +30,16 @@ bool HasChromaUnderLuma(const ZolvicImg& img) {
          img.data[1] == PlaneOf(img).row(img.height);
 }
 
+// The mask may be the source itself.
+int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef mask, MatRef dst,
+                             const SpotArgs& args, int tune, void* tune_param) {
+  ClRun run(tune, tune_param);
+  cl_mem in = run.Read(src);
+  run.Launch(row, {args.size.w / 2, args.size.h / 2}, {16, 16}, in,
+             &mask == &src ? in : run.Read(mask), run.ReadWrite(dst), args);
+  return run.Finish();
+}
+
 }  // namespace
 
 int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
@@ -61,11 +71,9 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
                          sweep.angle,
                          param.gain,
                          DynSpotSineQ15};
-  ClRun run(tune, tune_param);
-  cl_mem in = run.Read(src);
-  run.Launch(sweep.spiral ? kSpiral : kSpin, {sweep.size.w / 2, sweep.size.h / 2}, {16, 16}, in,
-             masked ? run.Read(mask) : in, run.ReadWrite(dst), args);
-  return CheckStep(run.Finish(), "kernels run error");
+  return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? kSpiral : kSpin, src,
+                                            masked ? mask : src, dst, args, tune, tune_param),
+                   "kernels run error");
 }
 
 }  // namespace zolvic

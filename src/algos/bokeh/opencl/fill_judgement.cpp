@@ -25,6 +25,16 @@ int WrapPoints(const FillJudgementOperands& operands, ZolvicMat& points, CallSit
   return ZOLVIC_OK;
 }
 
+int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points, MatRef grid,
+                                   MatRef flags, int count, int radius, const FillBounds& bounds,
+                                   int tune, void* tune_param) {
+  ClRun run(tune, tune_param);
+  const cl_int4 corners = {{bounds.first.x, bounds.first.y, bounds.last.x, bounds.last.y}};
+  run.Launch(row, {count, 1}, {1024, 1}, run.Read(points), run.Read(grid), run.Write(flags), count,
+             grid.width(), radius, corners);
+  return run.Finish();
+}
+
 }  // namespace
 
 int FillJudgementOpencl(const FillJudgementOperands& operands, int tune, void* tune_param) {
@@ -33,11 +43,9 @@ int FillJudgementOpencl(const FillJudgementOperands& operands, int tune, void* t
   const auto test = [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
     ZolvicMat points{};
     ZOLVIC_TRY(WrapPoints(operands, points, CallSite(__LINE__, "FillJudgementOpencl")));
-    ClRun run(tune, tune_param);
-    const cl_int4 corners = {{bounds.first.x, bounds.first.y, bounds.last.x, bounds.last.y}};
-    run.Launch(kKernel, {operands.count, 1}, {1024, 1}, run.Read(points), run.Read(grid),
-               run.Write(flags), operands.count, grid.width(), operands.radius, corners);
-    return CheckStep(run.Finish(), "kernels run error");
+    return CheckStep(FillJudgementClKernelRunBuffer(kKernel, points, grid, flags, operands.count,
+                                                    operands.radius, bounds, tune, tune_param),
+                     "kernels run error");
   };
   return JudgeFill(operands, ZOLVIC_MAT_MEM_DEFAULT, test);
 }
