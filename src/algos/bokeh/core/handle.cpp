@@ -8,11 +8,10 @@
 namespace zolvic {
 namespace {
 
-// Process-wide; the SM8250 target keeps its word in its row.
-ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
-                                        BokehTargetQcomSM8250()};
-
 const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
+  // Process-wide, made at the first start; the SM8250 target keeps its word in its row.
+  static ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
+                                                 BokehTargetQcomSM8250()};
   for (const ZolvicBokehTarget& row : bokehTargetTable) {
     if (row.id == id) return &row;
   }
