@@ -76,7 +76,11 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
        [&] { return ZolvicBokehGetVer(nullptr) ? 0 : ZOLVIC_ERR_BAD_ARG; },
        ZOLVIC_ERR_BAD_ARG,
        {{ZOLVIC_ERR_BAD_ARG, "ZolvicBokehGetVer", "bad param"}}},
-      // The handle's word is looked at before the operands are.
+      // Missing operands come first, then the handle's word, and only then the operands' views.
+      {"null operand",
+       [&] { return o.Blur(&foreign, nullptr); },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "ZolvicBokehGatherBlur", "null ptr"}}},
       {"foreign handle",
        [&] { return o.Blur(&foreign, o.not_an_image); },
        ZOLVIC_ERR_BAD_ARG,

@@ -58,7 +58,7 @@ ZolvicMat GreyOver(const uint8_t* pixels, uint32_t width, uint32_t height) {
 int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left, const void* right,
                                      void* disparity, void* cost, const ZolvicStereoBMParam* param,
                                      void* buffer, int dy0, int dy1) {
-  if (!param || !buffer) return FailNull();
+  if (!left || !right || !disparity || !param || !buffer) return FailNull();
   StereoBMOperands o{{}, {}, {}, {}, {}, {}, {}, buffer, dy0, dy1};
   ZOLVIC_TRY(Admit(handle, &Target::BM));
   ZOLVIC_TRY(ViewOperands({{left, o.left}, {right, o.right}, {disparity, o.disparity}}));
@@ -76,7 +76,7 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
 int ZolvicBokehGatherBlur(ZolvicBokehHandle* handle, const void* src, const void* weight,
                           const ZolvicGatherBlurTable* table, const void* radius,
                           const ZolvicGatherBlurParam* param, void* dst) {
-  if (!table || !param) return FailNull();
+  if (!src || !weight || !table || !radius || !param || !dst) return FailNull();
   ZolvicMat in, weights, radii, out;
   ZOLVIC_TRY(Admit(handle, &Target::GatherBlur));
   ZOLVIC_TRY(ViewOperands({{src, in}, {weight, weights}, {radius, radii}, {dst, out}}));
@@ -85,7 +85,7 @@ int ZolvicBokehGatherBlur(ZolvicBokehHandle* handle, const void* src, const void
 
 int ZolvicBokehDiskBlur(ZolvicBokehHandle* handle, const void* src, const void* mask,
                         const void* radius, void* dst, const ZolvicDiskBlurParam* param) {
-  if (!param) return FailNull();
+  if (!src || !mask || !radius || !dst || !param) return FailNull();
   ZolvicMat in, weights, radii, out;
   ZOLVIC_TRY(Admit(handle, &Target::DiskBlur));
   ZOLVIC_TRY(ViewOperands({{src, in}, {mask, weights}, {radius, radii}, {dst, out}}));
@@ -99,7 +99,7 @@ int ZolvicBokehGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* ta
 int ZolvicBokehScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
                            const void* src, const void* weight, const void* radius,
                            const void* kernel_map, const ZolvicScatterBlurParam* param, void* dst) {
-  if (!table || !param) return FailNull();
+  if (!table || !src || !weight || !radius || !kernel_map || !param || !dst) return FailNull();
   ZolvicMat in, weights, radii, kernels, out;
   ZOLVIC_TRY(Admit(handle, &Target::ScatterBlur));
   ZOLVIC_TRY(ViewOperands(
@@ -112,6 +112,14 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
                               void* blurred_background, const void* full_image, void* composite,
                               void* composite_up, const void* blend_mask, void* dst, uint32_t ksize,
                               const uint32_t* impl, float sigma) {
+  for (const void* given :
+       {mask, image, static_cast<const void*>(background_weight),
+        static_cast<const void*>(background), static_cast<const void*>(blurred_weight),
+        static_cast<const void*>(blurred_background), full_image,
+        static_cast<const void*>(composite), static_cast<const void*>(composite_up), blend_mask,
+        static_cast<const void*>(dst)}) {
+    if (!given) return FailNull();
+  }
   PreviewBlurOperands o;
   ZOLVIC_TRY(Admit(handle, &Target::PreviewBlurWithMask));
   ZOLVIC_TRY(ViewOperands({{mask, o.mask},
@@ -130,6 +138,7 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
 
 int ZolvicDTFilter(ZolvicBokehHandle* handle, const void* src, void* dst, uint32_t iterations,
                    float sigma_s, float sigma_r) {
+  if (!src || !dst) return FailNull();
   ZolvicMat in, out;
   ZOLVIC_TRY(Admit(handle, &Target::DTFilter));
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
@@ -145,7 +154,7 @@ int ZolvicBokehWlsSpatialFilter(ZolvicBokehHandle* handle, const void* input, co
 
 int ZolvicBokehNoise(ZolvicBokehHandle* handle, void* first, const void* second,
                      const ZolvicBokehNoiseParam* param) {
-  if (!param) return FailNull();
+  if (!first || !second || !param) return FailNull();
   ZolvicMat target, donor;
   ZOLVIC_TRY(Admit(handle, &Target::BokehNoise));
   ZOLVIC_TRY(ViewOperands({{first, target}, {second, donor}}));
@@ -154,7 +163,7 @@ int ZolvicBokehNoise(ZolvicBokehHandle* handle, void* first, const void* second,
 
 int ZolvicSharedMatting(ZolvicBokehHandle* handle, const void* image, const void* trimap,
                         const ZolvicSharedMattingParam* param, void* matte, void* confidence) {
-  if (!param) return FailNull();
+  if (!image || !trimap || !param || !matte || !confidence) return FailNull();
   ZolvicMat colours, labels, alpha, trust;
   ZOLVIC_TRY(Admit(handle, &Target::SharedMatting));
   ZOLVIC_TRY(
@@ -189,7 +198,7 @@ int ZolvicBokehThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t
 int ZolvicBokehHashOrderedCoord(ZolvicBokehHandle* handle, const void* const* src,
                                 uint32_t block_shift, const uint32_t* value_shift, void* keys,
                                 uint32_t* cell_count, void* cells, const uint32_t* impl) {
-  if (!src || !value_shift || !cell_count) return FailNull();
+  if (!src || !*src || !value_shift || !keys || !cell_count || !cells) return FailNull();
   ZolvicMat in, cell_keys, pixel_cells;
   ZOLVIC_TRY(Admit(handle, &Target::HashOrderedCoord));
   ZOLVIC_TRY(ViewOperands({{*src, in}, {keys, cell_keys}, {cells, pixel_cells}}));
@@ -207,6 +216,7 @@ int ZolvicFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_
 
 int ZolvicLUT(ZolvicBokehHandle* handle, const void* src, const void* lut, void* dst,
               const uint32_t* impl) {
+  if (!src || !lut || !dst) return FailNull();
   ZolvicMat in, table, out;
   ZOLVIC_TRY(Admit(handle, &Target::LUT));
   ZOLVIC_TRY(ViewOperands({{src, in}, {lut, table}, {dst, out}}));
