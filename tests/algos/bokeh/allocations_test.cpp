@@ -128,6 +128,42 @@ TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
   }
 }
 
+// A start that cannot have all its memory leaves none behind; a scratch matrix that cannot be made
+// is reported by the maker and by the target's start.
+TEST_F(BokehAllocationsTest, AStartRefusedAnyAllocationLeavesNothing) {
+  const ZolvicBokehInitParam cfg = {1, ZOLVIC_BOKEH_TARGET_NONE, 0};
+  const auto start = [&] {
+    int status = 0;
+    ZolvicBokehHandle* handle = ZolvicBokehInit(&cfg, &status);
+    ZolvicBokehUnit(&handle);
+    return status;
+  };
+  const int needed = AllocationsOf(start);
+  EXPECT_GE(needed, 11);  // The handle and five matrices of two blocks each, at least.
+  bool scratch_refused = false;
+  for (int nth = 1; nth <= needed; ++nth) {
+    const uint64_t before = MemoryInUse();
+    const Reports reports;
+    g_allocations = 0;
+    g_refused = nth;
+    g_counting = true;
+    int status = 0;
+    ZolvicBokehHandle* handle = ZolvicBokehInit(&cfg, &status);
+    g_counting = false;
+    g_refused = 0;
+    EXPECT_EQ(handle, nullptr) << nth;
+    EXPECT_NE(status, ZOLVIC_OK) << nth;
+    EXPECT_EQ(MemoryInUse(), before) << nth;
+    if (reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehAllocateMat", "ZolvicCreateMat failed")) {
+      scratch_refused = true;
+      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneInit", "allocte mat failed"))
+          << reports.Describe();
+      EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+    }
+  }
+  EXPECT_TRUE(scratch_refused);
+}
+
 // The disc blur goes on when an integral image cannot be filled, and reports that in its status.
 TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
   const cv::Size size(24, 9);
