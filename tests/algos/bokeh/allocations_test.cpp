@@ -75,8 +75,8 @@ struct Frame {
 };
 
 TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
-  // 2000 x 1500 with a radius of 40 fills the scratch matrices exactly.
-  Frame frame({2000, 1500});
+  // A preview of the depth module's size.
+  Frame frame({640, 480});
   const struct {
     uint32_t target, impl;
     int blur;  // The NEON target has no scratch of its own for the blur that it borrows.
@@ -104,8 +104,8 @@ TEST_F(BokehAllocationsTest, TheSm8250TargetMakesItsEightIonMatricesAtStart) {
   EXPECT_EQ(stand_in::IonAllocationCount() - before, 8);
   for (const ZolvicMat* mat : handle->scratch) EXPECT_NE(mat, nullptr);
 
-  // A preview frame on the DSP then takes its temporaries from them.
-  Frame frame({2000, 1500});
+  // A frame of the widest preview on the DSP then takes its temporaries from them.
+  Frame frame({2000, 24});
   const int ion = stand_in::IonAllocationCount();
   EXPECT_EQ(frame.Match(handle.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_OK);
   EXPECT_EQ(frame.Blur(handle.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_OK);
@@ -115,8 +115,8 @@ TEST_F(BokehAllocationsTest, TheSm8250TargetMakesItsEightIonMatricesAtStart) {
 TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
   const BokehPtr scratch = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
   const BokehPtr none = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
-  // One column more than the scratch holds, and one that fits.
-  for (const int width : {2001, 300}) {
+  // One column more than the scratch holds, as many, and fewer.
+  for (const int width : {2001, 2000, 300}) {
     Frame a({width, 12}), b({width, 12});
     a.src.cv().copyTo(b.src.cv());
     a.weight.cv().copyTo(b.weight.cv());

@@ -89,7 +89,7 @@ TEST_F(ExpandKnownTest, BothExpansionsFollowTheirRingSearch) {
   const cv::Size size(23, 17);
   cv::Mat3b image = RandomMat(size, CV_8UC3, 0, 3);
   cv::Mat1b trimap = RandomMat(size, CV_8U, 0, 3, 4);
-  trimap.forEach([](uint8_t& value, const int*) { value = value == 0 ? 0 : value == 1 ? 255 : 9; });
+  for (uint8_t& value : trimap) value = value == 0 ? 0 : value == 1 ? 255 : 9;
   for (const bool second : {false, true}) {
     for (const int ki : {0, 1, 2, 5, 30}) {
       for (const float kc : {0.0F, 1.5F, 2.0F, 4.0F}) {
