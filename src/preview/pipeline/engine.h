@@ -57,7 +57,8 @@ struct stPreviewEngine {
   stThreadCtrl mainThread;
 
   // The newest frame.
-  PreviewJobFlags jobInFlight;
+  PreviewJobFlags jobFlags;     // Set by the timing controller for the frame being scheduled.
+  PreviewJobFlags jobInFlight;  // The same, for the frame that the main thread works on.
   uint32_t jobCounter;
   int32_t frameValue;
   int32_t level;
@@ -82,8 +83,11 @@ struct stPreviewEngine {
   ImgPtr prevV;
 
   ImgPtr firstFrame;  // Shown until the pipeline has filled.
-  Block<uint8_t[]> outPixels;
-  FrameView out;    // Over outPixels: what the next Proc call returns.
+  // What the next Proc call returns: {mainWidth, rows, mainStride, pixels, format 0}.
+  Block<uint8_t[]> outYPixels;
+  Block<uint8_t[]> outUVPixels;
+  tag_PlaneDesc outY;
+  tag_PlaneDesc outUV;
   bool depthReady;  // The bokeh thread has been given a refined depth.
   bool recalcRequest;
 
@@ -115,7 +119,15 @@ void ThreadMainProcess(stPreviewEngine& engine);
 void ThreadDepthProcess(stPreviewEngine& engine);
 void ThreadBokehProcess(stPreviewEngine& engine);
 
-// The end of the main thread's job: it feeds the other two threads and fills `out`.
-void PreviewDispatchJobs(stPreviewEngine& engine);
+// The end of the main thread's job: it feeds the other two threads and fills the output planes,
+// which are the engine's own outY and outUV. Always 0.
+int PreviewDispatchJobs(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV);
+
+// Hands the depth thread its job, and the bokeh thread the newest refined depth; 0.
+int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV);
+// Collects the finished blur into the output planes and starts that of the previous frame, with
+// `depth` when it is new (else null); 0.
+int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChanged,
+                          tag_PlaneDesc* outY, tag_PlaneDesc* outUV);
 
 }  // namespace zolvic

@@ -22,7 +22,8 @@ void SplitChroma(const ZolvicImg& nv12, const ZolvicImg& u, const ZolvicImg& v) 
         v.height, v.width, v.pitch[0]);
 }
 
-void PreviewPrepareFrame(stPreviewEngine& engine) {
+int PreviewPrepareFrame(stPreviewEngine* eng) {
+  stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
   std::swap(engine.prevGuide, engine.mainD1Copy);
   std::swap(engine.prevU, engine.planeU);
@@ -39,15 +40,17 @@ void PreviewPrepareFrame(stPreviewEngine& engine) {
   }
   SplitChroma(*engine.mainImg, *engine.planeU, *engine.planeV);
 
-  if (engine.accel && job == PREVIEW_JOB_REFINE) {
+  if (engine.accel && engine.jobFlags == PREVIEW_JOB_REFINE) {
     PreviewAIMaskProcess(engine.aiMask, engine.mainImg.get());
   }
   engine.rectify.calibInfo.frameValue = engine.frameValue;
-  if (UsesAuxFrame(job)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
+  if (UsesAuxFrame(engine.jobFlags)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
   PreviewDumpMask(engine.dump, engine.aiMask.mask.get());
+  return ZOLVIC_OK;
 }
 
-int ZOLVIC_PreviewBokehProc(stPreviewEngine& engine) {
+int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
+  stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
   if (UsesAuxFrame(job)) {
     const int status = PreviewCalibAndRectify(
@@ -59,8 +62,7 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine& engine) {
                       "Err: PreviewCalibAndRectify() err with (%d)!\n", status);
     }
   }
-  PreviewDispatchJobs(engine);
-  return ZOLVIC_OK;
+  return PreviewDispatchJobs(eng, outY, outUV);
 }
 
 void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
@@ -74,8 +76,10 @@ void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
 }  // namespace
 
 void ThreadMainProcess(stPreviewEngine& engine) {
-  PreviewPrepareFrame(engine);
-  if (ZOLVIC_PreviewBokehProc(engine) == ZOLVIC_OK) return PreviewDestroyEachPicAll(engine);
+  PreviewPrepareFrame(&engine);
+  if (ZOLVIC_PreviewBokehProc(&engine, &engine.outY, &engine.outUV) == ZOLVIC_OK) {
+    return PreviewDestroyEachPicAll(engine);
+  }
   LOG_ERROR_HERE(kProcTag, "ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", __LINE__,
                  __FILE__);
 }

@@ -39,12 +39,13 @@ ZolvicSize MainSize(const tag_LaunchParam& param, int divisor = 1) {
 
 bool CreateOutput(stPreviewEngine& engine, const tag_LaunchParam& param) {
   const auto [width, height] = MainSize(param);
-  const int rows = height + height / 2;
-  engine.outPixels = AllocateArray<uint8_t>(size_t{param.mainStride} * rows);
-  if (!engine.outPixels) return false;
-  const PlaneView<uint8_t> planes = {engine.outPixels.get(), width, rows, 1,
-                                     static_cast<int>(param.mainStride)};
-  engine.out = {planes.rows(0, height), planes.rows(height, rows)};
+  const size_t bytes = size_t{param.mainStride} * param.mainHeight;
+  engine.outYPixels = AllocateArray<uint8_t>(bytes);
+  engine.outUVPixels = AllocateArray<uint8_t>(bytes >> 1);
+  if (!engine.outYPixels || !engine.outUVPixels) return false;
+  const auto stride = static_cast<int>(param.mainStride);
+  engine.outY = {width, height, stride, engine.outYPixels.get(), 0};
+  engine.outUV = {width, height >> 1, stride, engine.outUVPixels.get(), 0};
   return true;
 }
 

@@ -9,10 +9,10 @@ namespace {
 std::string Jobs(const TimingPeriods& periods, const std::string& triggers) {
   const stand_in::LogCapture log;
   uint8_t previous = 0;
-  ZOLVIC_PreviewBokehTimingCtrl({1, 0, 0, 0}, previous, 0);  // A calibration frame.
+  ScheduleNextJob({1, 0, 0, 0}, previous, 0);  // A calibration frame.
   std::string jobs;
   for (const char trigger : triggers) {
-    jobs += "-CS?R"[ZOLVIC_PreviewBokehTimingCtrl(periods, previous, trigger == '1')];
+    jobs += "-CS?R"[ScheduleNextJob(periods, previous, trigger == '1')];
   }
   return jobs;
 }
