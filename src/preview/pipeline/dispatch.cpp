@@ -11,7 +11,9 @@ namespace zolvic {
 namespace {
 
 // Like memcmp, 0 means equal.
-int PreviewPointEqual(ZolvicPoint a, ZolvicPoint b) { return a.x == b.x && a.y == b.y ? 0 : 1; }
+int PreviewPointEqual(const ZolvicPoint& a, const ZolvicPoint& b) {
+  return a.x == b.x && a.y == b.y ? 0 : 1;
+}
 
 void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, const FrameView& out) {
   CopyPlane(PlaneOf(y), out.y);
@@ -97,7 +99,7 @@ int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDe
   engine.depthReady |= job.doRefine;
   job.doStereo = engine.jobInFlight == PREVIEW_JOB_STEREO;
   job.doRefine = engine.jobInFlight == PREVIEW_JOB_REFINE;
-  depth.frameValue = engine.frameValue;
+  job.frameValue = engine.frameValue;
   hand_off.Start();
   return ZOLVIC_OK;
 }

@@ -21,6 +21,7 @@ struct stDepthThreadCtx {
   bool recalcHomography;
   bool doStereo;  // Of the last job that was handed over.
   bool doRefine;
+  int32_t frameValue;  // The host's value of the job's frame.
   stPreviewDepth context;
   stThreadCtrl ctrl;
 };
@@ -39,9 +40,14 @@ struct stPreviewEngine {
   bool accel;  // With OpenCL, the DSP and the person mask.
   ZolvicBokehHandle* bokehLib;
   TimingPeriods periods;
-  uint32_t warmUp;  // The pipeline begins with the frame warmUp - 2.
-  int32_t D1;       // The divisors of the depth and the refine resolution.
+  uint32_t warmUp;    // The pipeline begins with the frame warmUp - 2.
+  int32_t divAccel1;  // The divisors of each configuration, as the file gives them.
+  int32_t divAccel2;
+  int32_t divCpu1;
+  int32_t divCpu2;
+  int32_t D1;  // Those in use: of the depth and the refine resolution.
   int32_t D2;
+  int32_t orientation;
 
   // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
   std::atomic<bool> idle;  // No Proc call is running.
@@ -63,7 +69,8 @@ struct stPreviewEngine {
   int32_t frameValue;
   int32_t level;
   ZolvicPoint focus;
-  ImgPtr mainImg;  // NV12.
+  uint32_t inputUVFormat;  // The host's code of the main UV plane.
+  ImgPtr mainImg;          // NV12.
   ImgPtr auxImg;
   ImgPtr planeU;
   ImgPtr planeV;

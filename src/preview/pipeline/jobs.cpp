@@ -41,11 +41,12 @@ int PreviewPrepareFrame(stPreviewEngine* eng) {
   SplitChroma(*engine.mainImg, *engine.planeU, *engine.planeV);
 
   if (engine.accel && engine.jobFlags == PREVIEW_JOB_REFINE) {
-    PreviewAIMaskProcess(engine.aiMask, engine.mainImg.get());
+    engine.aiMask.input = engine.mainImg.get();  // It trades places with prevY at each frame.
+    PreviewAIMaskProcess(&engine.aiMask, engine.orientation);
   }
   engine.rectify.calibInfo.frameValue = engine.frameValue;
   if (UsesAuxFrame(engine.jobFlags)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
-  PreviewDumpMask(engine.dump, engine.aiMask.mask.get());
+  PreviewDumpMask(&engine.dump, engine.aiMask.mask.get(), engine.accel);
   return ZOLVIC_OK;
 }
 
@@ -86,6 +87,8 @@ void ThreadMainProcess(stPreviewEngine& engine) {
 
 void ThreadDepthProcess(stPreviewEngine& engine) {
   stDepthThreadCtx& job = engine.depthJob;
+  if (!job.doStereo && !job.doRefine) return;
+  job.context.frameValue = job.frameValue;
   const int status = PreviewDepth(&job.context, nullptr, job.doStereo, job.doRefine, /*run=*/true,
                                   job.recalcHomography);
   if (status != ZOLVIC_OK) {

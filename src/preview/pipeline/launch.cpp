@@ -37,8 +37,10 @@ void StopLibraries(ZolvicBokehHandle* bokeh) {
   ZolvicBasicLibUnit();
 }
 
-// Starts both libraries, or leaves both stopped and returns null.
-ZolvicBokehHandle* InitPreviewZolvicLib(bool accel) {
+// Starts both libraries for the configuration *accel names, or leaves both stopped and returns
+// null.
+ZolvicBokehHandle* InitPreviewZolvicLib(bool* accel_in) {
+  const bool accel = *accel_in;
   int status = StartBasicLib(accel);
   ZolvicBokehHandle* bokeh = nullptr;
   if (status == ZOLVIC_OK) {
@@ -106,9 +108,13 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
                       "Memory Allocation Failed for pEngine at Line %d of %s !\n");
   }
 
-  engine->bokehLib = InitPreviewZolvicLib(/*accel=*/true);
-  engine->accel = engine->bokehLib != nullptr;
-  if (!engine->accel) engine->bokehLib = InitPreviewZolvicLib(/*accel=*/false);
+  bool accel = true;
+  engine->bokehLib = InitPreviewZolvicLib(&accel);
+  if (!engine->bokehLib) {
+    accel = false;
+    engine->bokehLib = InitPreviewZolvicLib(&accel);
+  }
+  engine->accel = accel;
   if (!engine->bokehLib) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "InitPreviewZolvicLib fail...\n");
   }

@@ -25,6 +25,8 @@ void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& en
     const ParamSection divisors = keys.Section(accel ? "StructH" : "StructC");
     const int d1 = divisors.Int(kD1Keys[std::min(aspect, 2U)], 1);
     const int d2 = divisors.Int("paramD2", 1);
+    (accel ? engine.divAccel1 : engine.divCpu1) = d1;
+    (accel ? engine.divAccel2 : engine.divCpu2) = d2;
     if (accel != engine.accel) continue;
     engine.D1 = engine.depthJob.context.D1 = engine.bokehJob.context.D1 = d1;
     engine.D2 = engine.depthJob.context.D2 = engine.bokehJob.context.D2 = d2;

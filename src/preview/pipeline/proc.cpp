@@ -37,6 +37,7 @@ void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
   engine.frameValue = param.frameValue;
   engine.nextLevel = std::exchange(engine.level, param.apertureLevel);
   engine.nextFocus = engine.focus;
+  engine.inputUVFormat = param.pMainUV->format;
   const auto [x, y, width, height] = param.faceRect;
   ParseTpAndFaceRect(param.touchX, param.touchY, x, y, width, height, param.pMainY->width,
                      param.pMainY->height, engine.focus);
@@ -44,7 +45,11 @@ void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
   std::swap(engine.prevY, engine.mainImg);
   CopyFrame(FrameOf(*param.pMainY, *param.pMainUV), FrameOf(*engine.mainImg));
   if (UsesAuxFrame(engine.jobInFlight)) CopyPlane(PlaneOf(*param.pAuxY), PlaneOf(*engine.auxImg));
-  PreviewDumpFrame(engine.dump, param, engine.jobFlags == PREVIEW_JOB_CALIB);
+  const int32_t face[5] = {x, y, width, height, param.faceExtra};
+  PreviewDumpFrame(&engine.dump, param.frameValue, face, param.touchX, param.touchY,
+                   param.ctrlValue, param.apertureLevel, param.trigger, param.hostFlag,
+                   param.pMainY, param.pMainUV, param.pAuxY, param.pAuxUV,
+                   engine.dump.paramD != 0 && (engine.jobFlags & 9) != 0);
 }
 
 // The library has no mask to deliver. Logs under the name of the exported call.

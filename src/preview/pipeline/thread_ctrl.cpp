@@ -27,7 +27,7 @@ int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPrevi
   std::unique_lock lock(ctrl.mutex);
   ctrl.running = true;
   const int status = Guarded([&] {
-    ctrl.thread = std::thread(ServeJobs, std::ref(ctrl), job, std::ref(engine));
+    ctrl.tid = std::thread(ServeJobs, std::ref(ctrl), job, std::ref(engine));
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) {
@@ -38,14 +38,20 @@ int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPrevi
   return ZOLVIC_OK;
 }
 
-void PreviewDestroyThread(stThreadCtrl& ctrl) {
-  if (!ctrl.thread.joinable()) return;
+int PreviewDestroyThread(stThreadCtrl& ctrl) {
+  if (!ctrl.tid.joinable()) return ZOLVIC_OK;
   {
     const std::lock_guard lock(ctrl.mutex);
     ctrl.running = false;
   }
   ctrl.cond.notify_all();
-  ctrl.thread.join();
+  try {
+    ctrl.tid.join();
+  } catch (const std::system_error& error) {
+    LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
+    return error.code().value();
+  }
+  return ZOLVIC_OK;
 }
 
 HandOff::HandOff(stThreadCtrl& ctrl) : ctrl_(ctrl), lock_(ctrl.mutex) {

@@ -17,14 +17,15 @@ struct stThreadCtrl {
   std::atomic<bool> running{false};
   std::atomic<bool> done{false};  // The thread waits, and has run all that it was handed.
   bool go = false;
-  std::thread thread;
+  std::thread tid;
 };
 
 // Returns once the thread waits for its first job; -1 when it cannot be started.
 int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine);
 
 // Lets a running job finish, drops one that has not begun, and joins the thread if there is one.
-void PreviewDestroyThread(stThreadCtrl& ctrl);
+// 0, or the status of a join that failed.
+int PreviewDestroyThread(stThreadCtrl& ctrl);
 
 // While one lives the thread is idle, and its job's inputs and results are the holder's.
 class HandOff {
