@@ -71,6 +71,7 @@ struct stPreviewEngine {
   ZolvicPoint focus;
   uint32_t inputUVFormat;  // The host's code of the main UV plane.
   ImgPtr mainImg;          // NV12.
+  ZolvicImg mainY;         // A grey header over the Y plane of mainImg; see PointMainY.
   ImgPtr auxImg;
   ImgPtr planeU;
   ImgPtr planeV;
@@ -103,6 +104,12 @@ struct stPreviewEngine {
   stRectify rectify;
   stDepthThreadCtx depthJob;
   stBokehThreadCtx bokehJob;
+
+  // Points mainY at mainImg, which trades places with prevY at each frame.
+  void PointMainY() {
+    ZolvicInitImg(&mainY, {mainImg->width, mainImg->height}, 1, {ZOLVIC_IMG_GRAY}, 0,
+                  mainImg->data[0], mainImg->pitch[0]);
+  }
 
   ZolvicImg* MainAtRefineSize() const { return (mainD2 ? mainD2 : mainD1).get(); }
   ZolvicImg* AuxAtRefineSize() const { return (auxD2 ? auxD2 : auxD1).get(); }

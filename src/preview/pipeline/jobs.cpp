@@ -29,10 +29,10 @@ int PreviewPrepareFrame(stPreviewEngine* eng) {
   std::swap(engine.prevU, engine.planeU);
   std::swap(engine.prevV, engine.planeV);
 
-  ShrinkLuma(*engine.mainImg, engine.mainD1);
+  ShrinkLuma(engine.mainY, engine.mainD1);
   CopyFirstPlane(*engine.mainD1, *engine.mainD1Copy);
   if (job == PREVIEW_JOB_CALIB || job == PREVIEW_JOB_REFINE) {
-    ShrinkLuma(*engine.mainImg, engine.mainD2);
+    ShrinkLuma(engine.mainY, engine.mainD2);
   }
   if (UsesAuxFrame(job)) {
     ShrinkLuma(*engine.auxImg, engine.auxD1);

@@ -43,6 +43,7 @@ void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
                      param.pMainY->height, engine.focus);
 
   std::swap(engine.prevY, engine.mainImg);
+  engine.PointMainY();
   CopyFrame(FrameOf(*param.pMainY, *param.pMainUV), FrameOf(*engine.mainImg));
   if (UsesAuxFrame(engine.jobInFlight)) CopyPlane(PlaneOf(*param.pAuxY), PlaneOf(*engine.auxImg));
   const int32_t face[5] = {x, y, width, height, param.faceExtra};

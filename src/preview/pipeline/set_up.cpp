@@ -61,6 +61,7 @@ bool CreateImages(stPreviewEngine& engine, const tag_LaunchParam& param) {
   // In the order of the record's layout.
   stBokehPreview& bokeh = engine.bokehJob.context;
   engine.mainImg.reset(create(1, ZOLVIC_IMG_NV12));
+  if (engine.mainImg) engine.PointMainY();
   bokeh.resultY = create(1);
   engine.mainD1.reset(create(engine.D1));
   engine.auxD1.reset(create(engine.D1));

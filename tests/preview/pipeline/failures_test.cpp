@@ -1,7 +1,8 @@
 // What each exported call returns and logs when it is refused.
 
+#include <cctype>
 #include <functional>
-#include <regex>
+#include <string_view>
 
 #include "host.h"
 #include "shortage.h"
@@ -16,26 +17,25 @@ struct Line {
   const char* text;
 };
 
-std::regex PatternOf(const std::string& text) {
-  std::string pattern;
-  for (const char c : text) {
-    if (c == '#') {
-      pattern += "[0-9]+";
-    } else if (c == '@') {
-      pattern += ".+";
-    } else {
-      if (std::string_view("[](){}.*+?^$|\\").find(c) != std::string_view::npos) pattern += '\\';
-      pattern += c;
+// Whether `text` is `pattern`, in which # takes one digit or more and @ one character or more.
+bool Matches(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return text.empty();
+  const char head = pattern.front();
+  if (head == '#' || head == '@') {
+    for (size_t taken = 1; taken <= text.size(); ++taken) {
+      if (head == '#' && !std::isdigit(static_cast<unsigned char>(text[taken - 1]))) break;
+      if (Matches(text.substr(taken), pattern.substr(1))) return true;
     }
+    return false;
   }
-  return std::regex(pattern);
+  return !text.empty() && text.front() == head && Matches(text.substr(1), pattern.substr(1));
 }
 
 testing::AssertionResult Logged(const stand_in::LogCapture& log, const Line& expected) {
   // The log puts the tag in front of the text as well.
-  const std::regex pattern = PatternOf("[" + std::string(expected.tag) + "] " + expected.text);
+  const std::string pattern = "[" + std::string(expected.tag) + "] " + expected.text;
   for (const stand_in::LogLine& line : log.Lines()) {
-    if (line.tag == expected.tag && std::regex_match(line.text, pattern)) {
+    if (line.tag == expected.tag && Matches(line.text, pattern)) {
       return testing::AssertionSuccess();
     }
   }
