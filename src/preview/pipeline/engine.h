@@ -128,10 +128,11 @@ void FreeEngine(stPreviewEngine* engine);
 // Releases what the engine's members do not, also after a set-up that failed part of the way.
 void ReleaseStages(stPreviewEngine& engine);
 
-// One job of each thread.
-void ThreadMainProcess(stPreviewEngine& engine);
-void ThreadDepthProcess(stPreviewEngine& engine);
-void ThreadBokehProcess(stPreviewEngine& engine);
+// The bodies of the three threads, on the engine, its depthJob and its bokehJob. Each returns
+// null when its thread is stopped.
+void* ThreadMainProcess(void* arg);
+void* ThreadDepthProcess(void* arg);
+void* ThreadBokehProcess(void* arg);
 
 // The end of the main thread's job: it feeds the other two threads and fills the output planes,
 // which are the engine's own outY and outUV. Always 0.

@@ -74,42 +74,64 @@ void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
   PreviewDestoryEachPic_BokehEffect(&engine.bokehJob.context);
 }
 
-}  // namespace
-
-void ThreadMainProcess(stPreviewEngine& engine) {
+// The jobs log under the names of their threads' bodies.
+void MainJob(stPreviewEngine& engine, const char* body) {
   PreviewPrepareFrame(&engine);
   if (ZOLVIC_PreviewBokehProc(&engine, &engine.outY, &engine.outUV) == ZOLVIC_OK) {
     return PreviewDestroyEachPicAll(engine);
   }
-  LOG_ERROR_HERE(kProcTag, "ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", __LINE__,
-                 __FILE__);
+  LOG_ERROR(kProcTag, "[%s %d] ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", body, __LINE__,
+            __LINE__, __FILE__);
 }
 
-void ThreadDepthProcess(stPreviewEngine& engine) {
-  stDepthThreadCtx& job = engine.depthJob;
+void DepthJob(stDepthThreadCtx& job, const char* body) {
   if (!job.doStereo && !job.doRefine) return;
   job.context.frameValue = job.frameValue;
   const int status = PreviewDepth(&job.context, nullptr, job.doStereo, job.doRefine, /*run=*/true,
                                   job.recalcHomography);
   if (status != ZOLVIC_OK) {
-    LOG_ERROR_HERE(kDepthTag, "Err: PreviewDepth() err with (%d)!\n", status);
+    LOG_ERROR(kDepthTag, "[%s %d] Err: PreviewDepth() err with (%d)!\n", body, __LINE__, status);
   }
 }
 
-void ThreadBokehProcess(stPreviewEngine& engine) {
-  stBokehThreadCtx& job = engine.bokehJob;
+void BokehJob(stBokehThreadCtx& job, const char* body) {
   stBokehPreview& bokeh = job.context;
   const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
                                         /*run=*/true, bokeh.resultU, bokeh.resultV);
   job.resultValid = true;
   if (status == ZOLVIC_OK) return;
-  LOG_ERROR_HERE(kEffectTag, "Err: PreviewBokehEffect() err with (%d)!\n", status);
+  LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
+            status);
   if (job.level <= kLevelWithoutBlur) return;
 
   // A level beyond the last shows this frame sharp, not the last one again.
   CopyFirstPlane(*bokeh.inY, *bokeh.resultY);
   CopyFirstPlane(*bokeh.inU, *bokeh.resultU);
   CopyFirstPlane(*bokeh.inV, *bokeh.resultV);
+}
+
+}  // namespace
+
+void* ThreadMainProcess(void* arg) {
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(arg);
+  const char* body = __func__;
+  ServeJobs(engine.mainThread, [&] { MainJob(engine, body); });
+  return nullptr;
+}
+
+void* ThreadDepthProcess(void* arg) {
+  stDepthThreadCtx& job = *static_cast<stDepthThreadCtx*>(arg);
+  const char* body = __func__;
+  ServeJobs(job.ctrl, [&] { DepthJob(job, body); });
+  return nullptr;
+}
+
+void* ThreadBokehProcess(void* arg) {
+  stBokehThreadCtx& job = *static_cast<stBokehThreadCtx*>(arg);
+  job.resultValid = false;
+  const char* body = __func__;
+  ServeJobs(job.ctrl, [&] { BokehJob(job, body); });
+  return nullptr;
 }
 
 }  // namespace zolvic

@@ -72,9 +72,9 @@ void LogVersions() {
 
 // Each start is attempted whatever became of the one before.
 int StartThreads(stPreviewEngine& engine) {
-  const int main = PreviewInitThread(engine.mainThread, ThreadMainProcess, engine);
-  const int depth = PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine);
-  const int bokeh = PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+  const int main = PreviewInitThread(&engine.mainThread, ThreadMainProcess, &engine);
+  const int depth = PreviewInitThread(&engine.depthJob.ctrl, ThreadDepthProcess, &engine.depthJob);
+  const int bokeh = PreviewInitThread(&engine.bokehJob.ctrl, ThreadBokehProcess, &engine.bokehJob);
   return main != ZOLVIC_OK ? main : depth != ZOLVIC_OK ? depth : bokeh;
 }
 

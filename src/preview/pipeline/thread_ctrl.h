@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "basic/utils/function_ref.h"
+
 namespace zolvic {
 
 struct stPreviewEngine;
@@ -20,8 +22,12 @@ struct stThreadCtrl {
   std::thread tid;
 };
 
-// Returns once the thread waits for its first job; -1 when it cannot be started.
-int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine);
+// Starts `body` on `arg` and returns once the thread waits for its first job; -1 when it cannot
+// be started. The body serves its jobs through ServeJobs.
+int PreviewInitThread(stThreadCtrl* ctrl, void* (*body)(void*), void* arg);
+
+// The loop of a pipeline thread: runs `job` for each hand-off until the thread is stopped.
+void ServeJobs(stThreadCtrl& ctrl, FunctionRef<void()> job);
 
 // Lets a running job finish, drops one that has not begun, and joins the thread if there is one.
 // 0, or the status of a join that failed.

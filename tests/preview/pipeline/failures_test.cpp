@@ -144,6 +144,16 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        },
        0,
        {{kProc, "[ZOLVIC_PreviewBokeh_Proc #] Err: input mask should be NULL !\n"}}},
+      {"A blur refused on the bokeh thread",
+       [](Host& h) {
+         EXPECT_EQ(h.Launch(), 0);
+         h.frame.apertureLevel = 25;
+         for (int i = 0; i < 8; ++i) h.Send();
+         h.Settle();
+         return 0;
+       },
+       0,
+       {{"DUZ_PreviewBokeh", "[ThreadBokehProcess #] Err: PreviewBokehEffect() err with (-1)!\n"}}},
       {"Destroy without a handle address",
        [](Host&) { return ZOLVIC_PreviewBokeh_Destroy(nullptr); },
        -5,
