@@ -116,11 +116,11 @@ struct stPreviewEngine {
 };
 
 // Reads the parameter file into the engine and its three stages. `accel` must be set.
-int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
-                                     uint32_t aspect);
+int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int32_t* calibMode,
+                                     int32_t aspect);
 
 // All of Launch between the start of the libraries and that of the threads.
-int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param);
+int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& param);
 
 // Stops the threads and the libraries and frees the engine, in any state of its launch.
 void FreeEngine(stPreviewEngine* engine);

@@ -122,7 +122,7 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
   LogVersions();
 
   *handle = nullptr;
-  if (Guarded([&] { return ZOLVIC_PreviewMallocMomery(*engine, param); }) != ZOLVIC_OK) {
+  if (Guarded([&] { return ZOLVIC_PreviewMallocMomery(engine.get(), param); }) != ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Memory Allocation Failed for pEngine at Line %d of %s !\n");
   }

@@ -35,8 +35,10 @@ void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& en
 
 }  // namespace
 
-int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
-                                     uint32_t aspect) {
+int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int32_t* calibMode,
+                                     int32_t aspect_class) {
+  stPreviewEngine& engine = *eng;
+  const auto aspect = static_cast<uint32_t>(aspect_class);  // Compared unsigned.
   const File input = path ? OpenRegularFile(path, "r") : nullptr;
   const long long size = FileSize(input.get());
   if (size < 0) {
@@ -65,7 +67,7 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, 
   engine.periods = PreviewReadParamsFromJSON_TimingCtrl(file.Section("StructTC"), aspect);
   if (!valid) return ZOLVIC_ERR_UNKNOWN;
 
-  PreviewReadParamsFromJSON_CalibAndRectify(root.get(), &engine.rectify, calibMode);
+  PreviewReadParamsFromJSON_CalibAndRectify(root.get(), &engine.rectify, *calibMode);
   PreviewReadParamsFromJSON_StereoDepth(root.get(), &engine.depthJob.context);
   PreviewReadParamsFromJSON_BokehEffect(root.get(), &engine.bokehJob.context);
   return ZOLVIC_OK;

@@ -159,12 +159,14 @@ void WarnOfIdleJobs(const stPreviewEngine& engine, uint32_t aspect, int calib_mo
 
 }  // namespace
 
-int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param) {
+int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& param) {
+  stPreviewEngine& engine = *eng;
   ZOLVIC_TRY(CheckLaunchParam(param));
   int32_t calib_mode = param.calibMode;
   engine.orientation = static_cast<int32_t>(param.orientation);
   engine.rectify.aspectClass = static_cast<int>(param.aspect);
-  ZOLVIC_TRY(ZOLVIC_PreviewReadParamsFromJSON(param.pParamPath, engine, calib_mode, param.aspect));
+  ZOLVIC_TRY(ZOLVIC_PreviewReadParamsFromJSON(param.pParamPath, &engine, &calib_mode,
+                                              static_cast<int32_t>(param.aspect)));
   WarnOfIdleJobs(engine, param.aspect, calib_mode);
   if (param.mainWidth / engine.D1 > param.auxWidth ||
       param.mainHeight / engine.D1 > param.auxHeight) {
