@@ -102,9 +102,10 @@ int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param) {
   stPreviewEngine& engine = *claim.engine();
   const char* bad_plane = FindBadPlane(param, FrameOf(engine.outY, engine.outUV));
   if (bad_plane) {
+    // Refused before any copy, rather than failing part of the way.
     LOG_ERROR_HERE(kProcTag, "%s is null or has the wrong size or stride\n", bad_plane);
-  } else {
-    ExchangeFrames(engine, param, __func__);
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "Img Crop fail at Line %d of %s ! \n");
   }
-  return bad_plane ? ZOLVIC_ERR_BAD_ARG : ZOLVIC_OK;
+  ExchangeFrames(engine, param, __func__);
+  return ZOLVIC_OK;
 }

@@ -126,6 +126,15 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        [](Host& h) { return ZOLVIC_PreviewBokeh_Proc(&h.engine, h.frame); },
        -5,
        {}},
+      {"Proc with an output plane larger than the frame",
+       [](Host& h) {
+         EXPECT_EQ(h.Launch(), 0);
+         ++h.out_y.desc.width;
+         return ZOLVIC_PreviewBokeh_Proc(&h.engine, h.frame);
+       },
+       -1,
+       {{kProc, "[ZOLVIC_PreviewBokeh_Proc #] pOutY is null or has the wrong size or stride\n"},
+        {kProc, "[ZOLVIC_PreviewBokeh_Proc #] Img Crop fail at Line # of @ ! \n"}}},
       {"Proc asked for a mask without a plane",
        [](Host& h) {
          EXPECT_EQ(h.Launch(), 0);
@@ -177,8 +186,8 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
     const stand_in::LogCapture log;
     EXPECT_EQ(test.call(host), test.status);
     for (const Line& line : test.lines) EXPECT_TRUE(Logged(log, line));
-    if (test.status != 0) {
-      EXPECT_EQ(host.engine, nullptr);
+    if (test.status != 0 && std::string_view(test.what).rfind("Launch", 0) == 0) {
+      EXPECT_EQ(host.engine, nullptr);  // A failed launch leaves nothing.
     }
   }
 }
