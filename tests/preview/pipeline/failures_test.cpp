@@ -100,8 +100,17 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
         {kProc, kLaunchFailed}}},
       {"Launch without the first image",
        [](Host& h) {
+         // The first image's allocation follows those of the libraries' start.
+         int nth = 1;
+         for (; nth < 64; ++nth) {
+           FaultGuard faults;
+           faults.FailIonAllocation(nth);
+           const stand_in::LogCapture probe;
+           if (h.Launch() == 0) return ZOLVIC_PreviewBokeh_Destroy(&h.engine), 0;
+           if (probe.Text().find("ZolvicCreateImg fail") != std::string::npos) break;
+         }
          FaultGuard faults;
-         faults.FailIonAllocation(1);
+         faults.FailIonAllocation(nth);
          return h.Launch();
        },
        -1,
