@@ -159,17 +159,15 @@ class Stretch {
   };
 
   Sums<kLanes> SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
-    Vector value = {}, weight = {};
-    for (int k = 0; k <= step; ++k) {
-      const auto span = [before = x - left[k] - 1, last = x + right[k]](const uint32_t* row) {
-        return __builtin_convertvector(Prefix::Load(row + last) - Prefix::Load(row + before),
-                                       Vector);
-      };
-      value += span(rows_.values(k));
-      weight += span(rows_.weights(k));
-      if (k == 0) continue;
-      value += span(rows_.values(-k));
-      weight += span(rows_.weights(-k));
+    // The sums are of integers, which any order of addition gives exactly.
+    const auto span = [&](int k, const uint32_t* row) {
+      return __builtin_convertvector(
+          Prefix::Load(row + x + right[k]) - Prefix::Load(row + x - left[k] - 1), Vector);
+    };
+    Vector value = span(0, rows_.values(0)), weight = span(0, rows_.weights(0));
+    for (int k = 1; k <= step; ++k) {
+      value += span(k, rows_.values(k)) + span(k, rows_.values(-k));
+      weight += span(k, rows_.weights(k)) + span(k, rows_.weights(-k));
     }
     Sums<kLanes> sums;
     Lanes<Sum, kLanes>::Store(sums.value, value);
