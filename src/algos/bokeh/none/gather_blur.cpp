@@ -2,6 +2,8 @@
 // takes eight pixels at a time and sums, for all eight at once, each disc that one of them needs.
 #include "algos/bokeh/none/gather_blur.h"
 
+#include <cstring>
+
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
 #include "algos/bokeh/none/lanes.h"
@@ -128,14 +130,12 @@ class Stretch {
     std::copy_n(pixels, count, inner_.value);
     std::fill_n(inner_.weight, count, 1);
     for (int at = 0; at < count; at += kLanes) {
-      uint64_t steps = 0;
-      for (int i = at; i < std::min(at + kLanes, count); ++i) {
-        const Recipe& recipe = recipes_[radii[i]];
-        codes_[i] = recipe.code;
-        mix_limits_[i] = recipe.mix_limit;
-        steps |= recipe.steps;
+      const uint64_t steps = at + kLanes <= count && SameRadius(radii + at)
+                                 ? TakeOneRecipe(at, recipes_[radii[at]])
+                                 : TakeRecipes(at, std::min(at + kLanes, count), radii);
+      for (uint64_t left = steps; left != 0; left &= left - 1) {
+        SumStep(x, at, __builtin_ctzll(left));
       }
-      for (; steps != 0; steps &= steps - 1) SumStep(x, at, __builtin_ctzll(steps));
     }
     Mix(count, pixels);
   }
@@ -144,6 +144,32 @@ class Stretch {
   using Prefix = Lanes<uint32_t, kLanes>;
   using Vector = typename Lanes<Sum, kLanes>::Type;
 
+  // Whether the kLanes radii are one value, as they are in most of a picture.
+  static bool SameRadius(const uint8_t* radii) {
+    static_assert(kLanes == sizeof(uint64_t));
+    uint64_t lanes = 0;
+    std::memcpy(&lanes, radii, kLanes);
+    return lanes == (lanes & 255) * 0x0101010101010101;
+  }
+
+  // Each returns the steps to sum for the lanes from `at`.
+  uint64_t TakeOneRecipe(int at, const Recipe& recipe) {
+    std::fill_n(codes_ + at, kLanes, recipe.code);
+    std::fill_n(mix_limits_ + at, kLanes, recipe.mix_limit);
+    return recipe.steps;
+  }
+
+  uint64_t TakeRecipes(int at, int end, const uint8_t* radii) {
+    uint64_t steps = 0;
+    for (int i = at; i < end; ++i) {
+      const Recipe& recipe = recipes_[radii[i]];
+      codes_[i] = recipe.code;
+      mix_limits_[i] = recipe.mix_limit;
+      steps |= recipe.steps;
+    }
+    return steps;
+  }
+
   template <int kCount>
   struct Sums {
     Sum value[kCount] = {};
@@ -151,17 +177,15 @@ class Stretch {
   };
 
   Sums<kLanes> SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
-    Vector value = {}, weight = {};
-    for (int k = 0; k <= step; ++k) {
-      const auto span = [before = x - left[k] - 1, last = x + right[k]](const uint32_t* row) {
-        return __builtin_convertvector(Prefix::Load(row + last) - Prefix::Load(row + before),
-                                       Vector);
-      };
-      value += span(rows_.values(k));
-      weight += span(rows_.weights(k));
-      if (k == 0) continue;
-      value += span(rows_.values(-k));
-      weight += span(rows_.weights(-k));
+    // The sums are of integers, which any order of addition gives exactly.
+    const auto span = [&](int k, const uint32_t* row) {
+      return __builtin_convertvector(
+          Prefix::Load(row + x + right[k]) - Prefix::Load(row + x - left[k] - 1), Vector);
+    };
+    Vector value = span(0, rows_.values(0)), weight = span(0, rows_.weights(0));
+    for (int k = 1; k <= step; ++k) {
+      value += span(k, rows_.values(k)) + span(k, rows_.values(-k));
+      weight += span(k, rows_.weights(k)) + span(k, rows_.weights(-k));
     }
     Sums<kLanes> sums;
     Lanes<Sum, kLanes>::Store(sums.value, value);
