@@ -5,7 +5,7 @@ SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
 .PHONY: all demo setup sysroot test check check-format check-package check-programs format tidy \
-        bench fuzz soak clean
+        bench bench-instructions bench-outputs fuzz soak clean
 .NOTPARALLEL:
 
 all: build-release
@@ -53,6 +53,19 @@ tidy: build-release
 bench: build-release
 	cmake --build --preset release -j $(JOBS) --target zolvic_bench
 	build/release/bin/zolvic_bench $(BENCH_FLAGS)
+
+# Instructions a CPU-only frame, under callgrind; WIDTHS="960 1440 2560" shows the cost a pixel.
+WIDTHS ?= 1440
+bench-instructions: build-release
+	cmake --build --preset release -j $(JOBS) --target preview_frames
+	scripts/frame_instructions.sh build/release/bin/preview_frames $(WIDTHS)
+
+# The output planes of every frame of made scenes, and of the scene folders in SCENES, in OUT: what
+# a change that must not alter the pictures is compared by, with cmp.
+OUT ?= build/outputs
+bench-outputs: build-release
+	cmake --build --preset release -j $(JOBS) --target preview_frames
+	build/release/bin/preview_frames write $(OUT) $(SCENES)
 
 # One of param_file, calibration, cpu_cache and program_cache; findings land in build/fuzz.
 FUZZER ?= param_file

@@ -1,7 +1,10 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <vector>
+
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/core/block_matcher.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "bench.h"
 
@@ -17,12 +20,14 @@ void AddBlockMatching(const char* name, uint32_t target) {
   const BenchMat codes(kHalfSize, CV_8U), sixteenths(kHalfSize, CV_16S);
   const ZolvicStereoBMParam param = {1, 9, 31, 9, 0, 32, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
   const auto opencv = cv::StereoBM::create(32, 9);
+  // The caller's, made once; the handle has no pool, so one stripe.
+  const auto buffer =
+      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, kHalfSize.height));
   AddRow(
       name,
       [=] {
-        char buffer[1];
         return ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
-                                                nullptr, &param, buffer, 0, 0);
+                                                nullptr, &param, buffer->data(), 0, 0);
       },
       [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); });
 }
@@ -38,6 +43,13 @@ void AddGatherBlur() {
                             PlaneOf<const uint16_t>(weight.header), table,
                             PlaneOf<const uint8_t>(radius.header),
                             {8, 1, 0, 255, 4, 1, 2, 2, 0, {}, 0}, PlaneOf<uint8_t>(dst.header));
+  });
+  // Through the portable target, whose scratch matrices hold the prefix sums.
+  const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  AddRow("gather_blur/radius_8/portable_target", [=] {
+    const ZolvicGatherBlurParam param = {8, 1, 0, 255, 4, 1, 2, 2, ZOLVIC_IMPL_NONE, {}, 0};
+    return ZolvicBokehGatherBlur(bokeh.get(), src.get(), weight.get(), &table, radius.get(), &param,
+                                 dst.get());
   });
 }
 

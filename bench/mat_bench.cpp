@@ -22,6 +22,15 @@ const BenchRows kRows([] {
   AddRow(
       "transpose/u8", [=] { return ZolvicTranspose(gray.get(), turned.get()); },
       [=] { cv::transpose(gray.cv, turned.cv); });
+  // A plane narrower than one 16-wide block still runs on the 8-wide blocks.
+  for (const int width : {15, 16}) {
+    const BenchMat narrow({width, 20000}, CV_8U);
+    const BenchMat tall({20000, width}, CV_8U);
+    AddRow(
+        "transpose/u8_" + std::to_string(width) + "x20000",
+        [=] { return ZolvicTranspose(narrow.get(), tall.get()); },
+        [=] { cv::transpose(narrow.cv, tall.cv); });
+  }
   AddRow(
       "border/u8",
       [=] {

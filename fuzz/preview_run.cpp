@@ -37,9 +37,9 @@ Plane View(int width, int height, int baseline) {
 // The job cycle belongs to the process. This leaves it one step before its calibration frame.
 void RewindJobCycle(const TimingPeriods& periods) {
   uint8_t trigger = 0;
-  ZOLVIC_PreviewBokehTimingCtrl({1, 0, 0, 0}, trigger, 0);
+  ScheduleNextJob({1, 0, 0, 0}, trigger, 0);
   for (int i = 1; i < std::min(periods.calibPeriod, 100); ++i) {
-    ZOLVIC_PreviewBokehTimingCtrl(periods, trigger, 0);
+    ScheduleNextJob(periods, trigger, 0);
   }
 }
 

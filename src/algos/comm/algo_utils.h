@@ -1,7 +1,7 @@
 // The engine's services under the algorithm libraries' own names.
 #pragma once
 
-#include "basic/mat/core/debug.h"
+#include "basic/mat/core/mat.h"
 #include "basic/utils/version.h"
 
 namespace zolvic {
@@ -13,6 +13,9 @@ inline int AlgoGetBuildTime(uint32_t out[6]) {
   return ZOLVIC_OK;
 }
 
-inline constexpr auto AlgoReadCreateMat = ZolvicReadCreateMat;
+// A matrix of tight rows that holds the file's first bytes; a shorter file leaves the rest as it
+// was made. Null on failure.
+ZolvicMat* AlgoReadCreateMat(const char* path, const int shape[3], uint32_t elem_type,
+                             uint32_t flag);
 
 }  // namespace zolvic

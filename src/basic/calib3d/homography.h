@@ -5,6 +5,7 @@
 #pragma once
 
 #include "basic/features2d/key_points.h"
+#include "basic/mat/core/mat.h"
 
 namespace zolvic {
 
@@ -29,5 +30,13 @@ int ZolvicFindHomographyImpl(const ZolvicKeyPointArray* src, const ZolvicKeyPoin
 int ZolvicCalHomography(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, void* h);
 int ZolvicCalHomographyImpl(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, void* h,
                             int impl);
+
+// The portable dispatchers, on the view of `h`.
+int ZolvicFindHomographyMaskNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                                 const ZolvicMat& h, int32_t* mask, int max_iters,
+                                 float reproj_threshold, float confidence, float x_scale,
+                                 float y_scale);
+int ZolvicCalHomographyNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                            const ZolvicMat& h);
 
 }  // namespace zolvic

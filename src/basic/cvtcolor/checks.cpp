@@ -20,78 +20,82 @@ bool IsInterleavedU8(const ZolvicMat& mat) {
 }
 
 // From three channels to one, or from one to three or four.
-int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels) {
+int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site) {
   const char* info = "dst mat channel should be 1 and src mat channel should be 3\n";
   if (dst_channels == 3) info = "dst mat channel should be 3 and src mat channel should be 1\n";
   if (dst_channels == 4) info = "dst mat channel should be 4 and src mat channel should be 1\n";
-  ZOLVIC_TRY(Expect(src.channels() == (dst_channels == 1 ? 3 : 1), info));
-  ZOLVIC_TRY(Expect(dst.channels() == dst_channels, info));
-  ZOLVIC_TRY(Expect(src.dims == 3 && dst.dims == 3, "dim of src and dst should be 3\n"));
-  return Expect(IsInterleavedU8(src) && IsInterleavedU8(dst), kBadFormat);
+  ZOLVIC_TRY(Expect(src.channels() == (dst_channels == 1 ? 3 : 1), info, site));
+  ZOLVIC_TRY(Expect(dst.channels() == dst_channels, info, site));
+  ZOLVIC_TRY(Expect(src.dims == 3 && dst.dims == 3, "dim of src and dst should be 3\n", site));
+  return Expect(IsInterleavedU8(src) && IsInterleavedU8(dst), kBadFormat, site);
 }
 
 // The pairs may be described as one channel or as two.
-int CheckChroma(const ZolvicMat& y, const ZolvicMat& uv) {
+int CheckChroma(const ZolvicMat& y, const ZolvicMat& uv, CallSite site) {
   return Expect(IsInterleavedU8(uv) && uv.width() * uv.channels() == y.width() &&
                     2 * uv.height() == y.height(),
-                "y || uv mat param error.");
+                "y || uv mat param error.", site);
 }
 
 }  // namespace
 
-int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels) {
+int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
+                  CallSite site) {
   const int rows = y.height() + uv.height();
-  ZOLVIC_TRY(
-      Expect(rows % 3 == 0 && y.width() % 2 == 0,
-             "height of src should be aligned to 3 and width of src should be aligned to 2\n"));
-  ZOLVIC_TRY(
-      Expect(rgb.height() == rows / 3 * 2, "src mat height should be 2/3 of dst mat height!\n"));
-  ZOLVIC_TRY(Expect(rgb.width() == y.width(), kOtherWidth));
-  ZOLVIC_TRY(CheckChannels(y, rgb, channels));
-  return CheckChroma(y, uv);
+  ZOLVIC_TRY(Expect(
+      rows % 3 == 0 && y.width() % 2 == 0,
+      "height of src should be aligned to 3 and width of src should be aligned to 2\n", site));
+  ZOLVIC_TRY(Expect(rgb.height() == rows / 3 * 2,
+                    "src mat height should be 2/3 of dst mat height!\n", site));
+  ZOLVIC_TRY(Expect(rgb.width() == y.width(), kOtherWidth, site));
+  ZOLVIC_TRY(CheckChannels(y, rgb, channels, site));
+  return CheckChroma(y, uv, site);
 }
 
-int CheckRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv) {
-  ZOLVIC_TRY(Expect(HasEvenSize(rgb), kOddSize));
+int CheckRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, CallSite site) {
+  ZOLVIC_TRY(Expect(HasEvenSize(rgb), kOddSize, site));
   ZOLVIC_TRY(Expect(y.height() + uv.height() == rgb.height() / 2 * 3,
-                    "dst mat height should be 1.5 times src mat height!\n"));
-  ZOLVIC_TRY(Expect(y.width() == rgb.width(), kOtherWidth));
-  ZOLVIC_TRY(CheckChannels(rgb, y, 1));
-  return CheckChroma(y, uv);
+                    "dst mat height should be 1.5 times src mat height!\n", site));
+  ZOLVIC_TRY(Expect(y.width() == rgb.width(), kOtherWidth, site));
+  ZOLVIC_TRY(CheckChannels(rgb, y, 1, site));
+  return CheckChroma(y, uv, site);
 }
 
-int CheckGray(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels) {
-  ZOLVIC_TRY(Expect(HasEvenSize(src), kOddSize));
-  ZOLVIC_TRY(Expect(dst.height() == src.height(), "dst mat should have same height with src!\n"));
-  ZOLVIC_TRY(Expect(dst.width() == src.width(), kOtherWidth));
-  return CheckChannels(src, dst, dst_channels);
-}
-
-int CheckP010ToNv12(const ZolvicMat& src, const ZolvicMat& dst) {
-  ZOLVIC_TRY(Expect(src.width() % 2 == 0, "width of src should be even.\n"));
-  ZOLVIC_TRY(Expect(dst.size() == src.size(), "dst should have same size with src.\n"));
+int CheckGray(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site) {
+  ZOLVIC_TRY(Expect(HasEvenSize(src), kOddSize, site));
   ZOLVIC_TRY(
-      Expect(src.channels() == 1 && dst.channels() == 1, "channel of src and dst should be 1.\n"));
-  return Expect(src.dims == 3 && dst.dims == 3, "dim of src and dst should be 3.\n");
+      Expect(dst.height() == src.height(), "dst mat should have same height with src!\n", site));
+  ZOLVIC_TRY(Expect(dst.width() == src.width(), kOtherWidth, site));
+  return CheckChannels(src, dst, dst_channels, site);
+}
+
+int CheckP010ToNv12(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
+  ZOLVIC_TRY(Expect(src.width() % 2 == 0, "width of src should be even.\n", site));
+  ZOLVIC_TRY(Expect(dst.size() == src.size(), "dst should have same size with src.\n", site));
+  ZOLVIC_TRY(Expect(src.channels() == 1 && dst.channels() == 1,
+                    "channel of src and dst should be 1.\n", site));
+  return Expect(src.dims == 3 && dst.dims == 3, "dim of src and dst should be 3.\n", site);
 }
 
 int CheckI420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                    const ZolvicMat& dst_uv) {
+                    const ZolvicMat& dst_uv, CallSite site) {
   const auto [w, h] = src_y.size();
-  ZOLVIC_TRY(Expect(HasEvenSize(src_y), "The width and height of srcY must be aligned 2\n"));
+  ZOLVIC_TRY(Expect(HasEvenSize(src_y), "The width and height of srcY must be aligned 2\n", site));
   ZOLVIC_TRY(Expect(src_y.channels() == 1 && HasShape(dst_y, {w, h}, 1),
-                    "The width and height of dstY and srcY must be equal\n"));
+                    "The width and height of dstY and srcY must be equal\n", site));
   ZOLVIC_TRY(Expect(HasShape(src_uv, {w / 2, h}, 1) && HasShape(dst_uv, {w, h / 2}, 1),
-                    "srcUV width and height error!\n"));
-  return Expect(src_uv.type() == ZOLVIC_MAT_U16, kBadFormat);
+                    "srcUV width and height error!\n", site));
+  return Expect(src_uv.type() == ZOLVIC_MAT_U16, kBadFormat, site);
 }
 
-int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444) {
+int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444, CallSite site) {
   constexpr char kBadSrc[] = "bad src mat format\n", kBadDst[] = "bad dst mat format\n";
-  ZOLVIC_TRY(Require(PlaneCount(yuv444) == 3 && HasEvenSize(yuv444), to_444 ? kBadDst : kBadSrc));
+  ZOLVIC_TRY(
+      Require(PlaneCount(yuv444) == 3 && HasEvenSize(yuv444), to_444 ? kBadDst : kBadSrc, site));
   ZOLVIC_TRY(Require(HasShape(yuv420, {yuv444.width(), yuv444.height() / 2 * 3}, 1),
-                     to_444 ? kBadSrc : kBadDst));
-  return Require(yuv444.type() == ZOLVIC_MAT_U8 && yuv420.type() == ZOLVIC_MAT_U8, kBadFormat);
+                     to_444 ? kBadSrc : kBadDst, site));
+  return Require(yuv444.type() == ZOLVIC_MAT_U8 && yuv420.type() == ZOLVIC_MAT_U8, kBadFormat,
+                 site);
 }
 
 }  // namespace zolvic::cvt

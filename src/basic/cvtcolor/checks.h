@@ -5,14 +5,17 @@
 
 namespace zolvic::cvt {
 
-int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels);
-int CheckRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv);
-int CheckGray(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels);
-int CheckP010ToNv12(const ZolvicMat& src, const ZolvicMat& dst);
+// Each reports under `site`'s name, the kernel's.
+int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
+                  CallSite site = {});
+int CheckRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+                  CallSite site = {});
+int CheckGray(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site = {});
+int CheckP010ToNv12(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
 int CheckI420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                    const ZolvicMat& dst_uv);
+                    const ZolvicMat& dst_uv, CallSite site = {});
 
 // For either direction.
-int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444);
+int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444, CallSite site = {});
 
 }  // namespace zolvic::cvt

@@ -35,48 +35,52 @@ struct Kernels {
 
   // With no bands, on the calling thread.
   template <Chroma kChroma, Pixel kPixel, Range kRange>
-  static int PlanesToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int bands) {
+  static int PlanesToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int bands,
+                         CallSite /*kernel*/ = {}) {
     return RunSepBands<YuvToRgbBand<kChroma, kPixel, kRange>>(
         YuvToRgbLauncher(kChroma, kPixel, kRange), y, uv, rgb, rgb.height(), bands);
   }
 
   template <Pixel kPixel, Chroma kChroma, Range kRange>
-  static int RgbToPlanes(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int bands) {
+  static int RgbToPlanes(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int bands,
+                         CallSite /*kernel*/ = {}) {
     return RunSepBands<RgbToYuvBand<kPixel, kChroma, kRange>>(RgbToYuvLauncher(kChroma, kRange),
                                                               rgb, y, uv, rgb.height(), bands);
   }
 
   template <Chroma kChroma, Pixel kPixel>
-  static int FrameToRgb(const ZolvicMat& src, const ZolvicMat& dst) {
+  static int FrameToRgb(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
     if (kChroma == kI420 && src.pitch != src.width()) {
-      return Fail(ZOLVIC_ERR_UNKNOWN, "src mat no alignment allow for now\n");
+      return Fail(ZOLVIC_ERR_UNKNOWN, "src mat no alignment allow for now\n", site);
     }
+    ZOLVIC_TRY(CheckYuvToRgb(LumaOf(src), ChromaOf(src), dst, Channels(kPixel), site));
     return PlanesToRgb<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 0);
   }
 
   template <Pixel kPixel, Chroma kChroma>
-  static int RgbToFrame(const ZolvicMat& src, const ZolvicMat& dst) {
+  static int RgbToFrame(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
     if (kChroma == kI420 && dst.pitch != dst.width()) {
-      return Fail(ZOLVIC_ERR_UNKNOWN, "dst mat no alignment allow for now\n");
+      return Fail(ZOLVIC_ERR_UNKNOWN, "dst mat no alignment allow for now\n", site);
     }
+    ZOLVIC_TRY(CheckRgbToYuv(src, LumaOf(dst), ChromaOf(dst), site));
     return RgbToPlanes<kPixel, kChroma, kVideo>(src, LumaOf(dst), ChromaOf(dst), 0);
   }
 
-  static int BgrToGray(const ZolvicMat& src, const ZolvicMat& dst) {
-    ZOLVIC_TRY(CheckGray(src, dst, 1));
+  static int BgrToGray(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+    ZOLVIC_TRY(CheckGray(src, dst, 1, site));
     Cores::BgrToGray(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
     return ZOLVIC_OK;
   }
 
-  static int GrayToBgr(const ZolvicMat& src, const ZolvicMat& dst) {
-    ZOLVIC_TRY(CheckGray(src, dst, 3));
+  static int GrayToBgr(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+    ZOLVIC_TRY(CheckGray(src, dst, 3, site));
     Cores::GrayToBgr(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
     return ZOLVIC_OK;
   }
 
   template <Chroma kChroma>
-  static int FrameToYuv444(const ZolvicMat& src, const ZolvicMat& dst) {
-    ZOLVIC_TRY(CheckYuv444(dst, src, /*to_444=*/true));
+  static int FrameToYuv444(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+    ZOLVIC_TRY(CheckYuv444(dst, src, /*to_444=*/true, site));
     CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
     Cores::SpreadPairs(PlaneOf<const uint8_t>(ChromaOf(src)),
                        PlaneOf<uint8_t>(dst, kChroma == kNv12 ? 1 : 2),
@@ -85,8 +89,8 @@ struct Kernels {
   }
 
   template <Chroma kChroma>
-  static int Yuv444ToFrame(const ZolvicMat& src, const ZolvicMat& dst) {
-    ZOLVIC_TRY(CheckYuv444(src, dst, /*to_444=*/false));
+  static int Yuv444ToFrame(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+    ZOLVIC_TRY(CheckYuv444(src, dst, /*to_444=*/false, site));
     CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(LumaOf(dst)));
     Cores::PickPairs(PlaneOf<const uint8_t>(src, kChroma == kNv12 ? 1 : 2),
                      PlaneOf<const uint8_t>(src, kChroma == kNv12 ? 2 : 1),
@@ -94,8 +98,8 @@ struct Kernels {
     return ZOLVIC_OK;
   }
 
-  static int P010ToNv12(const ZolvicMat& src, const ZolvicMat& dst) {
-    ZOLVIC_TRY(CheckP010ToNv12(src, dst));
+  static int P010ToNv12(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+    ZOLVIC_TRY(CheckP010ToNv12(src, dst, site));
     const auto convert = [&](int top, int rows) {
       Cores::HighBytes(PlaneOf<const uint16_t>(src).rows(top, top + rows),
                        PlaneOf<uint8_t>(dst).rows(top, top + rows));
@@ -107,8 +111,8 @@ struct Kernels {
   }
 
   static int I420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                        const ZolvicMat& dst_uv) {
-    ZOLVIC_TRY(CheckI420ToP010(src_y, src_uv, dst_y, dst_uv));
+                        const ZolvicMat& dst_uv, CallSite site = {}) {
+    ZOLVIC_TRY(CheckI420ToP010(src_y, src_uv, dst_y, dst_uv, site));
     const In16 chroma = PlaneOf<const uint16_t>(src_uv);
     const int half = chroma.height / 2;
     Cores::AlignHigh(PlaneOf<const uint16_t>(src_y), PlaneOf<uint16_t>(dst_y));

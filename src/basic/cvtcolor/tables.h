@@ -1,4 +1,4 @@
-// The kernel tables, which are the same for the portable and the NEON back end.
+// The dispatch over a back end's colour kernel tables, which each back end owns.
 #pragma once
 
 #include "basic/cvtcolor/cvtcolor.h"
@@ -19,97 +19,51 @@ constexpr std::array<int, 3> KeysOf(ZolvicCvtCode code) {
           planar ? ZOLVIC_LAYOUT_CH_FIRST : ZOLVIC_LAYOUT_CH_LAST, code};
 }
 
-#define ZOLVIC_CVT_ROW(code, text, ...)                                              \
-  {                                                                                  \
-    KeysOf(ZOLVIC_CVT_##code), Kernels<Cores>::__VA_ARGS__,                          \
-        Cores::kIsNeon ? "Convert " text " neon impl" : "Convert " text " none impl" \
-  }
-
-template <typename Cores>
-int ConvertOnePlane(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
-  static constexpr Row<> kRows[] = {
-      ZOLVIC_CVT_ROW(BGR2I420, "BRG to I420", template RgbToFrame<kBgr, kI420>),
-      ZOLVIC_CVT_ROW(BGR2NV12, "BRG to NV12", template RgbToFrame<kBgr, kNv12>),
-      ZOLVIC_CVT_ROW(BGR2NV21, "BRG to NV21", template RgbToFrame<kBgr, kNv21>),
-      ZOLVIC_CVT_ROW(RGB2NV12, "RGB to NV12", template RgbToFrame<kRgb, kNv12>),
-      ZOLVIC_CVT_ROW(RGB2NV21, "RGB to NV21", template RgbToFrame<kRgb, kNv21>),
-      ZOLVIC_CVT_ROW(BGR2GRAY, "BRG to Gray", BgrToGray),
-      ZOLVIC_CVT_ROW(I4202BGR, "I420 to BGR", template FrameToRgb<kI420, kBgr>),
-      ZOLVIC_CVT_ROW(NV122BGR, "NV12 to BGR", template FrameToRgb<kNv12, kBgr>),
-      ZOLVIC_CVT_ROW(NV212BGR, "NV21 to BGR", template FrameToRgb<kNv21, kBgr>),
-      ZOLVIC_CVT_ROW(NV122RGB, "NV12 to RGB", template FrameToRgb<kNv12, kRgb>),
-      ZOLVIC_CVT_ROW(NV212RGB, "NV21 to RGB", template FrameToRgb<kNv21, kRgb>),
-      ZOLVIC_CVT_ROW(GRAY2BGR, "GRAY to BGR", GrayToBgr),
-      ZOLVIC_CVT_ROW(NV212BGRY, "NV21 to BGRY", template FrameToRgb<kNv21, kBgrLuma>),
-      ZOLVIC_CVT_ROW(NV122BGRY, "NV12 to BGRY", template FrameToRgb<kNv12, kBgrLuma>),
-      ZOLVIC_CVT_ROW(NV122BGRGRAY, "NV12 to BGRGray", template FrameToRgb<kNv12, kBgrGray>),
-      ZOLVIC_CVT_ROW(NV212BGRGRAY, "NV21 to BGRGray", template FrameToRgb<kNv21, kBgrGray>),
-      ZOLVIC_CVT_ROW(P0102NV12, "P010 to NV12", P010ToNv12),
-      ZOLVIC_CVT_ROW(YUV4442NV12, "YUV444 to NV12", template Yuv444ToFrame<kNv12>),
-      ZOLVIC_CVT_ROW(YUV4442NV21, "YUV444 to NV21", template Yuv444ToFrame<kNv21>),
-      ZOLVIC_CVT_ROW(NV122YUV444, "NV12 to YUV444", template FrameToYuv444<kNv12>),
-      ZOLVIC_CVT_ROW(NV212YUV444, "NV21 to YUV444", template FrameToYuv444<kNv21>),
-  };
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), "get func fail", src, dst);
+// With the back end's table of one-plane kernels.
+template <size_t kRowCount>
+int ConvertOnePlane(const Row<> (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
+                    ZolvicCvtCode code, CallSite site = {}) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  return RunKernel(FindRow(rows, {src.type(), src.layout(), code}), {"get func fail", site}, src,
+                   dst);
 }
 
-template <typename Cores>
-int ConvertYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                    ZolvicCvtCode code, int bands) {
-  static constexpr Row<const ZolvicMat&, int> kRows[] = {
-      ZOLVIC_CVT_ROW(NV122RGB, "NV12(YUV sep) to RGB", template PlanesToRgb<kNv12, kRgb, kVideo>),
-      ZOLVIC_CVT_ROW(NV212RGB, "NV21(YUV sep) to RGB", template PlanesToRgb<kNv21, kRgb, kVideo>),
-      ZOLVIC_CVT_ROW(NV122RGB_601, "601 NV12(YUV sep) to RGB",
-                     template PlanesToRgb<kNv12, kRgb, kFull>),
-      ZOLVIC_CVT_ROW(NV212RGB_601, "601 NV21(YUV sep) to RGB",
-                     template PlanesToRgb<kNv21, kRgb, kFull>),
-      ZOLVIC_CVT_ROW(NV122BGR_601, "601 NV12(YUV sep) to BGR",
-                     template PlanesToRgb<kNv12, kBgr, kFull>),
-      ZOLVIC_CVT_ROW(NV212BGR_601, "601 NV21(YUV sep) to BGR",
-                     template PlanesToRgb<kNv21, kBgr, kFull>),
-      ZOLVIC_CVT_ROW(NV122BGRGRAY_601, "601 NV12(YUV sep) to BGRGRAY",
-                     template PlanesToRgb<kNv12, kBgrGray, kFull>),
-      ZOLVIC_CVT_ROW(NV212BGRGRAY_601, "601 NV21(YUV sep) to BGRGRAY",
-                     template PlanesToRgb<kNv21, kBgrGray, kFull>),
-  };
-  ZOLVIC_TRY(CheckImageKind({&y, &rgb}));
-  ZOLVIC_TRY(Require(y.type() == rgb.type()));
-  return RunKernel(FindRow(kRows, {y.type(), y.layout(), code}), "get func fail", y, uv, rgb,
+// With the back end's tables of separate-plane kernels.
+template <size_t kRowCount>
+int ConvertYuvToRgb(const Row<const ZolvicMat&, int> (&rows)[kRowCount], const ZolvicMat& y,
+                    const ZolvicMat& uv, const ZolvicMat& rgb, ZolvicCvtCode code, int bands,
+                    CallSite site = {}) {
+  ZOLVIC_TRY(CheckImageKind({&y, &rgb}, site));
+  ZOLVIC_TRY(Require(y.type() == rgb.type(), "bad mat param", site));
+  return RunKernel(FindRow(rows, {y.type(), y.layout(), code}), {"get func fail", site}, y, uv, rgb,
                    bands);
 }
 
-template <typename Cores>
-int ConvertRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                    ZolvicCvtCode code, int bands) {
-  static constexpr Row<const ZolvicMat&, int> kRows[] = {
-      ZOLVIC_CVT_ROW(RGB2NV12, "RGB to NV12(YUV sep)", template RgbToPlanes<kRgb, kNv12, kVideo>),
-      ZOLVIC_CVT_ROW(RGB2NV21, "RGB to NV21(YUV sep)", template RgbToPlanes<kRgb, kNv21, kVideo>),
-      ZOLVIC_CVT_ROW(RGB2NV12_601, "601 RGB to NV12(YUV sep)",
-                     template RgbToPlanes<kRgb, kNv12, kFull>),
-      ZOLVIC_CVT_ROW(RGB2NV21_601, "601 RGB to NV21(YUV sep)",
-                     template RgbToPlanes<kRgb, kNv21, kFull>),
-  };
-  ZOLVIC_TRY(CheckImageKind({&rgb, &y}));
-  ZOLVIC_TRY(Require(rgb.type() == y.type()));
-  return RunKernel(FindRow(kRows, {rgb.type(), rgb.layout(), code}), "get func fail", rgb, y, uv,
-                   bands);
+template <size_t kRowCount>
+int ConvertRgbToYuv(const Row<const ZolvicMat&, int> (&rows)[kRowCount], const ZolvicMat& rgb,
+                    const ZolvicMat& y, const ZolvicMat& uv, ZolvicCvtCode code, int bands,
+                    CallSite site = {}) {
+  ZOLVIC_TRY(CheckImageKind({&rgb, &y}, site));
+  ZOLVIC_TRY(Require(rgb.type() == y.type(), "bad mat param", site));
+  return RunKernel(FindRow(rows, {rgb.type(), rgb.layout(), code}), {"get func fail", site}, rgb, y,
+                   uv, bands);
 }
 
-#undef ZOLVIC_CVT_ROW
-
-template <typename Cores>
+// `i420_to_p010` is the back end's named kernel over Kernels<Cores>::I420ToP010.
+template <typename Cores, int (*i420_to_p010)(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&,
+                                              const ZolvicMat&)>
 int ConvertYuvToYuv(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                    const ZolvicMat& dst_uv, ZolvicCvtCode code) {
+                    const ZolvicMat& dst_uv, ZolvicCvtCode code, CallSite site = {}) {
   static constexpr Row<const ZolvicMat&, const ZolvicMat&> kRows[] = {
-      {KeysOf(ZOLVIC_CVT_I4202P010), Kernels<Cores>::I420ToP010,
+      {KeysOf(ZOLVIC_CVT_I4202P010), i420_to_p010,
        Cores::kIsNeon ? "Convert I420 to P010(YUV sep) Neon impl"
                       : "Convert I420 to P010(YUV sep) none impl"},
   };
-  ZOLVIC_TRY(CheckImageKind({&src_y, &src_uv, &dst_y, &dst_uv}));
-  ZOLVIC_TRY(Require(src_y.type() == dst_y.type() && src_uv.type() == dst_uv.type()));
-  return RunKernel(FindRow(kRows, {src_y.type(), src_y.layout(), code}), "get func fail", src_y,
-                   src_uv, dst_y, dst_uv);
+  ZOLVIC_TRY(CheckImageKind({&src_y, &src_uv, &dst_y, &dst_uv}, site));
+  ZOLVIC_TRY(Require(src_y.type() == dst_y.type() && src_uv.type() == dst_uv.type(),
+                     "bad mat param", site));
+  return RunKernel(FindRow(kRows, {src_y.type(), src_y.layout(), code}), {"get func fail", site},
+                   src_y, src_uv, dst_y, dst_uv);
 }
 
 }  // namespace zolvic::cvt

@@ -4,10 +4,9 @@
 #include "basic/mat/core/operands.h"
 
 namespace zolvic {
-namespace {
 
-int Detect(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
-           const TomasiSteps& steps) {
+int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+                  const TomasiSteps& steps) {
   if (!ReserveKeyPoints(out, param.max_corners)) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
   }
@@ -26,8 +25,6 @@ int Detect(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& p
     return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out);
   });
 }
-
-}  // namespace
 
 int ZolvicGoodFeatureToTrack(const void* src, ZolvicKeyPointArray** out, int max_corners,
                              int block_size, int aperture, int harris, double quality,
@@ -56,8 +53,8 @@ int ZolvicGoodFeatureToTrackImpl(const void* src, ZolvicKeyPointArray** out, int
   }
 }
 
-int RunTomasi(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
-              const TomasiSteps& steps) {
+int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
+              FunctionRef<int()> kernel) {
   ZOLVIC_TRY(CheckImageKind({&src}));
   ZOLVIC_TRY(Require((param.harris & 1) == 0, "bad operation"));
   if (src.type() != ZOLVIC_MAT_U8 || src.layout() != ZOLVIC_LAYOUT_CH_LAST) {
@@ -67,8 +64,8 @@ int RunTomasi(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam
   ZOLVIC_TRY(
       Require(param.max_corners >= 0 && param.block_size >= 1 && std::isfinite(param.min_distance),
               "bad corner param"));
-  if (Detect(src, out, param, steps) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, steps.name);
+  if (kernel() == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, name);
 }
 
 }  // namespace zolvic

@@ -34,15 +34,45 @@ int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int bloc
 int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
                               int aperture, int tune, void* tune_param);
 
-// Each inner pixel of `dst` gets the maximum of its 3x3 neighbourhood in `src`. Both are F32.
-int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune,
-                                   void* tune_param);
+// The three GPU steps on their own. Box: the smaller eigenvalue of each pixel from the 3x3 sums of
+// an (xx, xy, yy) image. Dilate: each inner pixel of `dst` gets the maximum of its 3x3
+// neighbourhood in `src`; `unused` is not read. All are F32 in ION or shared memory.
+int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+                               const void* tune_param, float scale);
+int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+                                  const void* tune_param);
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int unused,
+                                   uint32_t tune, const void* tune_param);
+
+// The pieces of the GPU steps: the work sizes of their rows, and the runs. `kind` 0 is the box, 1
+// the dilate. A row is a ZolvicClKernelDescFn.
+struct ZolvicClKernelDescFn;
+struct ZolvicClEngine;
+struct ZolvicClKernel;
+struct ZolvicClWorkSize;
+int TomasiCol4Row1GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                         ZolvicClWorkSize* out);
+int TomasiBoxFilter3x3F32C3GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                                  const ZolvicMat* mat, ZolvicClWorkSize* out);
+int TomasiGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                 uint32_t tune, const void* param);
+int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
+                                    const ZolvicMat* dst, uint32_t tune, const void* tune_param,
+                                    float scale);
+int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
+                          const ZolvicMat* dst, uint8_t kind, uint32_t tune,
+                          const void* tune_param);
+
+// The kernels of the three back ends: the maps and the selection, on checked operands.
+int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param);
+int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param);
+int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
+                 ZolvicKeyPointArray*& out, const CornerParam& param);
 
 // Clears what does not exceed `quality` times the largest element.
 void KeepStrongNeon(PlaneView<float> measure, double quality);
 
 struct TomasiSteps {
-  const char* name;
   uint32_t map_flag;  // Where the two maps must lie.
   FunctionRef<int(const ZolvicMat& measure)> measure;
   void (*keep_strong)(PlaneView<float> measure, double quality);
@@ -51,9 +81,14 @@ struct TomasiSteps {
 
 inline constexpr uint32_t kHeapMap = ZOLVIC_LAYOUT_CH_LAST | ZOLVIC_MAT_MEM_HEAP;
 
-// Checks the arguments, runs the steps and appends the corners.
-int RunTomasi(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
-              const TomasiSteps& steps);
+// Runs the steps and appends the corners.
+int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+                  const TomasiSteps& steps);
+
+// Checks the arguments as every back end does, and runs `kernel`, whose failure is reported under
+// the table row's `name`.
+int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
+              FunctionRef<int()> kernel);
 
 // Appends the inner local maxima of `measure`, strongest first and `min_distance` apart. May throw.
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,

@@ -11,11 +11,13 @@ namespace zolvic {
 // What a filter asks of its operands, besides one shape for both.
 struct FilterRules {
   bool images_only;
-  const char* type_mismatch;  // Null if the destination may have another element type.
-  int float_channels;         // Of an F32 source. Any other has one.
+  const char* type_mismatch;            // Null if the destination may have another element type.
+  int float_channels;                   // Of an F32 source. Any other has one.
+  bool kernel_counts_channels = false;  // Then the kernel refuses another count, not the front.
 };
 
 inline constexpr FilterRules kSmoothingRules = {true, "bad mat param", 1};
+inline constexpr FilterRules kMedianRules = {true, "bad mat param", 1, true};
 inline constexpr FilterRules kBoxRules = {true, "bad mat param", 3};
 inline constexpr FilterRules kDerivativeRules = {true, nullptr, 1};
 inline constexpr FilterRules kFilter2DRules = {false, nullptr, 1};
@@ -30,6 +32,7 @@ struct FilterCall {
   ZolvicBorderType border = {};
   ZolvicBorderValue value = {};
   bool on_device = false;  // The copy goes into the source's kind of memory, not on the heap.
+  CallSite site = {};      // The entry's, for its reports.
 };
 
 int CheckFilterOperands(const FilterRules& rules, const ZolvicMat& src, const ZolvicMat& dst,
@@ -41,10 +44,10 @@ int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site = {});
 // Runs the kernel of `row`, which may be null, on (source, destination, args...).
 template <typename Row, typename... Args>
 int RunFilter(const FilterCall& call, const Row* row, Args... args) {
-  ZOLVIC_TRY(CheckFilterOperands(call.rules, call.src, call.dst));
+  ZOLVIC_TRY(CheckFilterOperands(call.rules, call.src, call.dst, call.site));
   MatPtr copy;
-  if (row) ZOLVIC_TRY(CopyFilterSource(call, &copy));
-  return RunKernel(row, "get func fail", copy ? *copy : call.src, call.dst, args...);
+  if (row) ZOLVIC_TRY(CopyFilterSource(call, &copy, call.site));
+  return RunKernel(row, {"get func fail", call.site}, copy ? *copy : call.src, call.dst, args...);
 }
 
 // A table by element type, layout and size, whose kernels take `Args` after the two matrices.

@@ -13,7 +13,7 @@ int ZolvicConvertTo(const void* src, void* dst, float alpha, float beta);
 int ZolvicConvertToImpl(const void* src, void* dst, float alpha, float beta, int impl,
                         const int* thread_num);
 
-// The back ends, which take operands that the dispatcher has checked.
+// The back ends, each of which checks its own operands before it writes.
 int ConvertToNone(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
 int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
                   int thread_num);

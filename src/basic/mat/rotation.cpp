@@ -5,7 +5,8 @@
 namespace zolvic {
 namespace {
 
-int CheckRotation(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
+// The DSP compares nothing, so its operands are checked here as the CPU back ends check theirs.
+int CheckRotationOnDsp(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   if (src.type() != dst.type() || src.layout() != dst.layout() ||
       (angle != 90 && angle != 180 && angle != 270)) {
@@ -15,7 +16,7 @@ int CheckRotation(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
   if (!HasShape(dst, size, src.channels())) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "the size between src and dst should be same!\n");
   }
-  return Require(!Overlap(src, dst));
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -27,18 +28,19 @@ int ZolvicRotation(const void* src, void* dst, int angle) {
 int ZolvicRotationImpl(const void* src, void* dst, int angle, int impl) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  const auto run = [&](auto back_end) {
-    ZOLVIC_TRY(CheckRotation(in, out, angle));
-    return back_end(in, out, angle);
-  };
+  // No rotation can run in place.
+  if (impl != ZOLVIC_IMPL_OPENCL && impl >= ZOLVIC_IMPL_DEFAULT && impl <= ZOLVIC_IMPL_CDSP) {
+    ZOLVIC_TRY(Require(!Overlap(in, out)));
+  }
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return run(RotationNeon);
+      return RotationNeon(in, out, angle);
     case ZOLVIC_IMPL_NONE:
-      return run(RotationNone);
+      return RotationNone(in, out, angle);
     case ZOLVIC_IMPL_CDSP:
-      return run(RotationCdsp);
+      ZOLVIC_TRY(CheckRotationOnDsp(in, out, angle));
+      return RotationCdsp(in, out, angle);
     default:
       return FailImpl();
   }

@@ -6,7 +6,9 @@
 namespace zolvic {
 namespace {
 
-int CheckTranspose(const ZolvicMat& src, const ZolvicMat& dst) {
+// The GPU kernels check nothing themselves.
+int CheckTransposeOnGpu(const ZolvicMat& src, const ZolvicMat& dst) {
+  ZOLVIC_TRY(Require(src.type() == dst.type()));
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   if (src.type() != dst.type() || src.layout() != dst.layout()) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
@@ -17,7 +19,7 @@ int CheckTranspose(const ZolvicMat& src, const ZolvicMat& dst) {
   if (src.channels() != 1 || dst.channels() != 1) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "the channel should be 1!\n");
   }
-  return Require(!Overlap(src, dst));
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -29,18 +31,19 @@ int ZolvicTranspose(const void* src, void* dst) {
 int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
+  // Each back end checks its operands; no transpose can run in place.
+  if (impl >= ZOLVIC_IMPL_DEFAULT && impl <= ZOLVIC_IMPL_OPENCL) {
+    ZOLVIC_TRY(Require(!Overlap(in, out)));
+  }
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      ZOLVIC_TRY(CheckTranspose(in, out));
       // A count of 1 is the calling thread, as 0 is.
       return TransposeNeon(in, out, BandCount(param) >= 2 ? BandCount(param) : 0);
     case ZOLVIC_IMPL_NONE:
-      ZOLVIC_TRY(CheckTranspose(in, out));
       return TransposeNone(in, out);
     case ZOLVIC_IMPL_OPENCL:
-      ZOLVIC_TRY(Require(in.type() == out.type()));
-      ZOLVIC_TRY(CheckTranspose(in, out));
+      ZOLVIC_TRY(CheckTransposeOnGpu(in, out));
       return TransposeOpencl(in, out, /*tune=*/0, param);
     default:
       return FailImpl();

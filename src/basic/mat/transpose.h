@@ -12,7 +12,7 @@ int ZolvicTranspose(const void* src, void* dst);
 // ZolvicClLwsParam.
 int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param);
 
-// The back ends, which take operands that the dispatcher has checked.
+// The back ends, each of which checks its own operands before it writes.
 int TransposeNone(const ZolvicMat& src, const ZolvicMat& dst);
 int TransposeNeon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
 int TransposeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* lws_param);

@@ -4,33 +4,44 @@
 
 namespace zolvic {
 
+// The portable back end reports its own steps; the NEON one says only that nothing ran.
 int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const ZolvicMat& dst,
                    const MorphParam& param) {
-  if (param.iterations < 1 || src.empty()) return ZOLVIC_OK;
-  const ZolvicKernelRow<3, MorphPass> rows[] = {
+  if (src.empty()) return ZOLVIC_OK;
+  const int ksize = param.ksize;
+  const bool sized = ksize == 3 || ksize == 5 || ksize == 7 || ksize == 9;
+  MatPtr bordered;
+  if (sized && param.border_type != 0) {
+    bordered =
+        CreateScratchMat({src.width() + ksize - 1, src.height() + ksize - 1}, 1, src.elem_type);
+    if (!bordered) return back_end.copy_failed(back_end.site);
+  }
+  if (param.iterations < 1) return ZOLVIC_OK;
+
+  using PassRow = ZolvicKernelRow<3, MorphPass>;
+  const PassRow rows[] = {
       {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_DILATE}, back_end.dilate, "dilate impl"},
       {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE}, back_end.erode, "erode impl"},
   };
-  const auto* row = FindRow(rows, {src.type(), src.layout(), param.op});
-  const int ksize = param.ksize;
-  if (!row || ksize < 3 || ksize > 9 || ksize % 2 == 0) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  }
-
-  const MatPtr bordered =
-      CreateScratchMat({src.width() + ksize - 1, src.height() + ksize - 1}, 1, ZOLVIC_MAT_U8);
-  if (!bordered) return Fail(back_end.no_memory_status, "ZolvicCreateMat fail...\n");
-
   const int border = ksize / 2;
   const ZolvicBorderValue neutral = {{static_cast<float>(Neutral(param.op))}};
+  const PassRow* row = nullptr;
+  int status = ZOLVIC_OK;
   for (int pass = 0; pass < param.iterations; ++pass) {
-    if (MatMakeBorderNone(pass == 0 ? src : dst, *bordered, border, border, border, border,
-                          param.border_type, neutral) != ZOLVIC_OK) {
-      return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...\n");
+    const ZolvicMat& input = pass == 0 ? src : dst;
+    if (!bordered || MatMakeBorderNone(input, *bordered, border, border, border, border,
+                                       param.border_type, neutral) != ZOLVIC_OK) {
+      return back_end.border_failed(back_end.site);
     }
-    ZOLVIC_TRY(RunKernel(row, "get func fail", *bordered, dst, ksize, param.shape, param.anchor));
+    // A later pass keeps the row of the one before.
+    if (const auto* found = FindRow(rows, {input.type(), input.layout(), param.op})) row = found;
+    if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", back_end.site);
+    if (!row->kernel) return FailNull(back_end.site);
+    if (row->kernel(*bordered, dst, ksize, param.shape, param.anchor) != ZOLVIC_OK) {
+      status = PassOn(ZOLVIC_ERR_UNKNOWN, row->name, back_end.site);
+    }
   }
-  return ZOLVIC_OK;
+  return status;
 }
 
 }  // namespace zolvic

@@ -1,6 +1,7 @@
 // The back ends of the optical flow, and the driver that takes them from level to level.
 #pragma once
 
+#include "basic/mat/border.h"
 #include "basic/mat/core/mat.h"
 #include "basic/opticalflow/opticalflow.h"
 #include "basic/utils/function_ref.h"
@@ -58,8 +59,37 @@ inline void ScharrPixel(const uint8_t* above, const uint8_t* centre, const uint8
   out[1] = static_cast<int16_t>(3 * (falling - rising) + 10 * (below[0] - above[0]));
 }
 
-// Checks the arguments, and calls `track` on each level from the coarsest down.
+// Sets levels[0] to `level0` and fills levels[1] to levels[max_level], which the caller created,
+// each a step down from the one before with the five-tap kernel, `border` and `value`.
+int BuildOpticalFlowPyramidNoneU8C1(ZolvicMat* level0, ZolvicMat** levels, int max_level,
+                                    ZolvicBorderType border, const float value[4]);
+int BuildOpticalFlowPyramidNeonU8C1(ZolvicMat* level0, ZolvicMat** levels, int max_level,
+                                    ZolvicBorderType border, const float value[4]);
+
+// The drivers, on operands that their back end has checked.
+int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param);
+int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                        int threads);
+
+// The trackers of one level: all points, and points start to end - 1.
+int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param);
+int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param, int start, int end);
+
+// What a driver is made of. Failures are reported under `site`'s name.
+struct FlowDriver {
+  decltype(BuildOpticalFlowPyramidNoneU8C1)* build;
+  const char* build_failure;
+  ScharrKernel* scharr;
+  FunctionRef<int(const FlowLevel&)> track;
+  CallSite site;
+};
+
+// Builds both pyramids, and calls `track` on each level from the coarsest down.
+int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                  const FlowDriver& driver);
+
+// The checks of both back ends, and then `driver`, whose failure is reported as the table row's.
 int RunOpticalFlow(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                   ScharrKernel* scharr, FunctionRef<int(const FlowLevel&)> track);
+                   FunctionRef<int()> driver, CallSite site);
 
 }  // namespace zolvic

@@ -35,6 +35,19 @@ int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const Zolvic
                    src, dst);
 }
 
+int CheckIntegralMats(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
+  const auto fail = [&](const char* text) {
+    LOG_ERROR(kBasicTag, "[%s %d] %s", site.func, site.line, text);
+    return ZOLVIC_ERR_UNKNOWN;
+  };
+  if (src.dims != 3 || dst.dims != 3) return fail("dim of src and dst should be 3\n");
+  if (src.type() != ZOLVIC_MAT_U8) return fail("src element type must be ZOLVIC_MAT_U8");
+  if (dst.type() != ZOLVIC_MAT_U32) return fail("dst element type must be ZOLVIC_MAT_U32");
+  // Rows of 32-bit sums.
+  if (dst.pitch % 4 != 0) return fail("dst pitch should be a multiple of 4\n");
+  return ZOLVIC_OK;
+}
+
 int CheckIntegralSizes(ZolvicSize src, ZolvicSize dst, CallSite site) {
   const auto fail = [&](const char* text) {
     LOG_ERROR(kBasicTag, "[%s %d] %s\n", site.func, site.line, text);

@@ -20,7 +20,12 @@ inline bool SumsFit(ZolvicSize size) { return int64_t{size.w} * size.h < UINT32_
 // Logs a failure under the name of the calling kernel.
 int CheckIntegralSizes(ZolvicSize src, ZolvicSize dst, CallSite site = {});
 
-// The portable core.
+// What every kernel logs and refuses after its channel check: operands without three dimensions,
+// element types other than U8 and U32, and a destination pitch of no whole 32-bit elements.
+int CheckIntegralMats(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
+
+// The portable kernel, and its core on checked planes.
+int IntegralSumU8C(const ZolvicMat& src, const ZolvicMat& dst);
 int IntegralSumU8C(PlaneView<const uint8_t> src, PlaneView<uint32_t> dst);
 
 }  // namespace zolvic

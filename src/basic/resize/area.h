@@ -11,8 +11,9 @@ template <typename T>
 using AreaSumOf = std::conditional_t<std::is_same_v<T, uint8_t>, uint32_t, float>;
 
 // Sums down first, where the pixels lie side by side, and so goes across only once for each row.
+// Each step that calls it takes it in whole: called, it runs an eighth slower.
 template <int kImpl, typename T>
-int ResizeAreaDownscale(PlaneView<const T> src, PlaneView<T> dst) {
+[[gnu::always_inline]] inline int ResizeAreaDownscale(PlaneView<const T> src, PlaneView<T> dst) {
   using Sum = AreaSumOf<T>;
   const AreaTab<Sum> columns = ComputeAreaTab<Sum>(src.width, dst.width);
   const AreaTab<Sum> rows = ComputeAreaTab<Sum>(src.height, dst.height);
@@ -42,17 +43,43 @@ int ResizeAreaUpscale(PlaneView<const T> src, PlaneView<T> dst) {
   return ZOLVIC_OK;
 }
 
+// Both axes grow.
+inline bool AreaGrows(ZolvicSize from, ZolvicSize to) { return to.w > from.w && to.h > from.h; }
+
+// The shortcuts by 4, 2 and 8, in this order, else the tables.
 template <int kImpl, typename T>
-int ResizeArea(PlaneView<const T> src, PlaneView<T> dst) {
+int AreaShortcut(PlaneView<const T> src, PlaneView<T> dst, bool* taken) {
   const ZolvicSize from = src.size(), to = dst.size();
-  if (to.w > from.w && to.h > from.h) return ResizeAreaUpscale<kImpl>(src, dst);
+  *taken = true;
   if (IsMultiple(from, to, 4)) return ShrinkByMeans<kImpl, 4, 4>(src, dst);
   if (IsMultiple(from, to, 2)) return ShrinkByMeans<kImpl, 2, 2>(src, dst);
   if (IsMultiple(from, to, 8)) return ShrinkByMeans<kImpl, 8, 8>(src, dst);
-  // The vector kernel reads a fixed number of slots for each column.
-  const bool fits_slots = DivideUp(from.w, to.w) < AreaTab<float>::kMinSlots;
-  return fits_slots ? ResizeAreaDownscale<kImpl>(src, dst)
-                    : ResizeAreaDownscale<ZOLVIC_IMPL_NONE>(src, dst);
+  *taken = false;
+  return ZOLVIC_OK;
+}
+
+// The decimation of the portable back end.
+template <typename T>
+int AreaDecimate(PlaneView<const T> src, PlaneView<T> dst) {
+  bool taken = false;
+  const int status = AreaShortcut<ZOLVIC_IMPL_NONE>(src, dst, &taken);
+  return taken ? status : ResizeAreaDownscale<ZOLVIC_IMPL_NONE>(src, dst);
+}
+
+// The vector kernel reads a fixed number of slots for each column, enough for factors up to 7.
+inline bool AreaFitsSlots(ZolvicSize from, ZolvicSize to) {
+  return DivideUp(from.w, to.w) < AreaTab<float>::kMinSlots;
+}
+
+// The whole of an area resize on one back end, for code that has the headers alone.
+template <int kImpl, typename T>
+int ResizeArea(PlaneView<const T> src, PlaneView<T> dst) {
+  if (AreaGrows(src.size(), dst.size())) return ResizeAreaUpscale<kImpl>(src, dst);
+  bool taken = false;
+  const int status = AreaShortcut<kImpl>(src, dst, &taken);
+  if (taken) return status;
+  return AreaFitsSlots(src.size(), dst.size()) ? ResizeAreaDownscale<kImpl>(src, dst)
+                                               : ResizeAreaDownscale<ZOLVIC_IMPL_NONE>(src, dst);
 }
 
 }  // namespace zolvic

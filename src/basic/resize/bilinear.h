@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/resize/arithmetic.h"
+#include "basic/resize/none/enlarge_f32.h"
 #include "basic/resize/rows.h"
 
 namespace zolvic {
@@ -43,6 +44,17 @@ int ResizeBilinear(PlaneView<const T> src, PlaneView<T> dst) {
   const ZolvicSize from = src.size(), to = dst.size();
   if (IsMultiple(from, to, 2)) return ShrinkByMeans<kImpl, 2, 2>(src, dst);
   if (IsMultiple(from, to, 4)) return ShrinkByMeans<kImpl, 4, 2>(src, dst);
+  if constexpr (std::is_same_v<T, float>) {
+    // NEON weighs rows of more than one vector of gaps by fractions; the portable kernel, and NEON
+    // on narrower rows, by whole quarters and eighths.
+    const bool fractions = kImpl == ZOLVIC_IMPL_NEON && src.width > 4;
+    if (IsMultiple(to, from, 2)) {
+      return fractions ? EnlargeBilinear<kImpl, 2>(src, dst) : EnlargeBilinearF32<2>(src, dst);
+    }
+    if (IsMultiple(to, from, 4)) {
+      return fractions ? EnlargeBilinear<kImpl, 4>(src, dst) : EnlargeBilinearF32<4>(src, dst);
+    }
+  }
   if (IsMultiple(to, from, 2)) return EnlargeBilinear<kImpl, 2>(src, dst);
   if (IsMultiple(to, from, 4)) return EnlargeBilinear<kImpl, 4>(src, dst);
   if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t>) {

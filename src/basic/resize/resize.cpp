@@ -120,9 +120,14 @@ int ZolvicResizeNormImpl(const void* src, void* dst, int method, float divisor, 
   ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_OPENCL));
   ZOLVIC_TRY(CheckNormalising(in, out, in.channels(), divisor));
   if (out.empty()) return ZOLVIC_OK;
-  return impl == ZOLVIC_IMPL_OPENCL
-             ? ZolvicResizeNormOpencl(in, out, method, /*tune=*/0, param, divisor)
-             : ZolvicResizeNormNone(in, out, method, divisor);
+  switch (impl) {
+    case ZOLVIC_IMPL_OPENCL:
+      return ZolvicResizeNormOpencl(in, out, method, /*tune=*/0, param, divisor);
+    case ZOLVIC_IMPL_NONE:
+      return ZolvicResizeNormNone(in, out, method, divisor);
+    default:
+      return ZolvicResizeNormNeon(in, out, method, divisor);
+  }
 }
 
 int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t chroma_order,

@@ -75,8 +75,9 @@ int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int metho
 int ZolvicResizeNormOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int tune,
                            void* tune_param, float divisor);
 
-// These two serve NEON as well.
 int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor);
+int ZolvicResizeNormNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor);
+// This one serves NEON as well.
 int ResizeYuvNormNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
                       int chroma_order, float divisor);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/resize/bilinear.h"
+#include "basic/resize/kernels.h"
 
 namespace zolvic {
 
@@ -38,21 +39,45 @@ int Yuv420ScaleRoi(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
   return ScaleYuv420Region(src, origin, size, dst, kScale);
 }
 
-template <int kImpl>
+// By the plane routines of one back end.
+template <FramePlaneScale* kLuma, FramePlaneScale* kChroma>
 int Yuv420Bilinear(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst) {
-  ZOLVIC_TRY(ResizeBilinear<kImpl>(src.luma, dst.luma));
-  return ResizeBilinearByTaps<kImpl, uint8_t, 2>(src.chroma, dst.chroma);
+  const auto scale = [](auto from, auto to, FramePlaneScale* plane) {
+    return plane(reinterpret_cast<const uint8_t*>(from.data), reinterpret_cast<uint8_t*>(to.data),
+                 from.row_length(), from.height, from.pitch, to.row_length(), to.height, to.pitch,
+                 static_cast<double>(from.width) / to.width,
+                 static_cast<double>(from.height) / to.height);
+  };
+  ZOLVIC_TRY(scale(src.luma, dst.luma, kLuma));
+  return scale(src.chroma, dst.chroma, kChroma);
 }
 
-template <int kImpl>
+// The three planes one after the other.
+template <FramePlaneScale* kPlane>
 int Yuv444Bilinear(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
   const int from = src.height / 3, to = dst.height / 3;
   ZOLVIC_TRY(Require(from > 0 && to > 0));
   for (int plane = 0; plane < 3; ++plane) {
-    ZOLVIC_TRY(ResizeBilinear<kImpl>(src.rows(plane * from, (plane + 1) * from),
-                                     dst.rows(plane * to, (plane + 1) * to)));
+    const auto in = src.rows(plane * from, (plane + 1) * from);
+    const auto out = dst.rows(plane * to, (plane + 1) * to);
+    ZOLVIC_TRY(kPlane(in.data, out.data, in.width, in.height, in.pitch, out.width, out.height,
+                      out.pitch, static_cast<double>(in.width) / out.width,
+                      static_cast<double>(in.height) / out.height));
   }
   return ZOLVIC_OK;
+}
+
+// A plane routine of one channel or of chroma pairs, on the back end kImpl.
+template <int kImpl, int kChannels>
+int ScaleFramePlane(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw, int dh,
+                    int dst_pitch) {
+  const PlaneView<const uint8_t> in{src, sw / kChannels, sh, kChannels, src_pitch};
+  const PlaneView<uint8_t> out{dst, dw / kChannels, dh, kChannels, dst_pitch};
+  if constexpr (kChannels == 1) {
+    return ResizeBilinear<kImpl>(in, out);
+  } else {
+    return ResizeBilinearByTaps<kImpl, uint8_t, kChannels>(in, out);
+  }
 }
 
 }  // namespace zolvic

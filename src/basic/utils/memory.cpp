@@ -103,15 +103,37 @@ int AllocMemBlock(int device, unsigned ion_flags, int align, ZolvicMemBlock& blo
   }
 }
 
-void FreeMemBlock(const ZolvicMemBlock& block) {
-  if (block.type == ZOLVIC_MEM_HEAP) {
-    std::free(block.raw_addr);
-  } else if (block.type == ZOLVIC_MEM_ION) {
-    munmap(block.key, block.size);
-    close(block.fd);
-  } else if (const SvmAllocator* svm = g_svm) {
+void UtilsFreeHeapMemBlock(const ZolvicMemBlock& block) {
+  if (block.raw_addr) std::free(block.raw_addr);
+}
+
+void UtilsFreeIonMemBlock(const ZolvicMemBlock& block) {
+  if (!block.key || block.fd < 0) return;
+  munmap(block.key, block.size);
+  close(block.fd);
+}
+
+// Without the OpenCL engine only the record goes.
+void UtilsDeAllocClMemBlock(const ZolvicMemBlock& block) {
+  if (const SvmAllocator* svm = g_svm; svm && block.key) {
     svm->release(block.key, block.status == ZOLVIC_CL_MEM_MAP);
   }
+}
+
+void FreeMemBlock(const ZolvicMemBlock& block) {
+  if (block.type == ZOLVIC_MEM_HEAP) {
+    UtilsFreeHeapMemBlock(block);
+  } else if (block.type == ZOLVIC_MEM_ION) {
+    UtilsFreeIonMemBlock(block);
+  } else {
+    UtilsDeAllocClMemBlock(block);
+  }
+}
+
+// Stops the manager: closes the ION device if it is open.
+void UtilsUnitIonDev() {
+  if (g_manager.ion_device >= 0) ion_close(g_manager.ion_device);
+  g_manager.ion_device = -1;
 }
 
 int Record(const ZolvicMemBlock& block) {
@@ -223,18 +245,26 @@ int UtilsMemUnit() {
   {
     const std::lock_guard lock(g_manager.mutex);
     leaked.swap(g_manager.blocks);
-    g_manager.total_size = 0;
-    ion_close(g_manager.ion_device);
-    g_manager.ion_device = -1;
   }
   if (leaked.empty()) {
     LOG_DEBUG(kBasicTag, "========== without memory leak ===========\n");
-    return ZOLVIC_OK;
+  } else {
+    LOG_ERROR_HERE(kBasicTag, "********** memory leak **********\n");
   }
   g_leaked_blocks += leaked.size();
-  LOG_ERROR_HERE(kBasicTag, "********** memory leak **********\n");
   for (const ZolvicMemBlock& block : leaked) FreeMemBlock(block);
-  LOG_DEBUG(kBasicTag, "========== auto free memory done ===========\n");
+
+  const std::lock_guard lock(g_manager.mutex);
+  for (const ZolvicMemBlock& block : leaked) g_manager.total_size -= block.size;
+  if (!leaked.empty()) {
+    // Blocks that were got while the list was released.
+    if (g_manager.total_size != 0) {
+      LOG_ERROR_HERE(kBasicTag, "********** still with memory leak **********\n");
+    } else {
+      LOG_DEBUG(kBasicTag, "========== auto free memory done ===========\n");
+    }
+  }
+  UtilsUnitIonDev();
   return ZOLVIC_OK;
 }
 

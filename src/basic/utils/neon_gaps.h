@@ -99,3 +99,11 @@ inline uint8x16x3_t vld3q_u8(const uint8_t* from) {
   for (int i = 0; i < 48; ++i) planes[i % 3][i / 3] = from[i];
   return {{uint8x16_t(planes[0]), uint8x16_t(planes[1]), uint8x16_t(planes[2])}};
 }
+
+#undef vld3_u8
+inline uint8x8x3_t vld3_u8(const uint8_t* from) {
+  using Bytes = uint8_t __attribute__((vector_size(8)));
+  Bytes planes[3] = {};
+  for (int i = 0; i < 24; ++i) planes[i % 3][i / 3] = from[i];
+  return {{uint8x8_t(planes[0]), uint8x8_t(planes[1]), uint8x8_t(planes[2])}};
+}

@@ -40,6 +40,11 @@ struct WorkerPoolDeleter {
 };
 using WorkerPoolPtr = std::unique_ptr<ZolvicWorkerPool, WorkerPoolDeleter>;
 
+struct TaskTokenDeleter {
+  void operator()(ZolvicTaskToken* token) const { ZolvicUnitTaskToken(token); }
+};
+using TaskTokenPtr = std::unique_ptr<ZolvicTaskToken, TaskTokenDeleter>;
+
 // Fails when the ring is full; it does not wait.
 int ZolvicWorkerPoolAddTask(ZolvicWorkerPool* pool, const ZolvicTask* task);
 

@@ -11,7 +11,9 @@ namespace zolvic {
 namespace {
 
 // Like memcmp, 0 means equal.
-int PreviewPointEqual(ZolvicPoint a, ZolvicPoint b) { return a.x == b.x && a.y == b.y ? 0 : 1; }
+int PreviewPointEqual(const ZolvicPoint& a, const ZolvicPoint& b) {
+  return a.x == b.x && a.y == b.y ? 0 : 1;
+}
 
 void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, const FrameView& out) {
   CopyPlane(PlaneOf(y), out.y);
@@ -19,17 +21,17 @@ void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, con
           out.uv.data, out.uv.height, out.uv.width, out.uv.pitch);
 }
 
-// Leaves the newest frame that there is to show in engine.out.
-void CollectOutput(stPreviewEngine& engine, const char* caller) {
+// Leaves the newest frame that there is to show in `out`.
+void CollectOutput(stPreviewEngine& engine, const FrameView& out, const char* caller) {
   const stBokehThreadCtx& job = engine.bokehJob;
   if (engine.jobCounter <= engine.warmUp) {
     if (engine.dump.enabled) {
       LOG_ERROR(kProcTag, "[%s %d] Release input with frame number = %d at Line %d of %s ! \n",
                 caller, __LINE__, engine.jobCounter, __LINE__, __FILE__);
     }
-    CopyFrame(FrameOf(*engine.firstFrame), engine.out);
+    CopyFrame(FrameOf(*engine.firstFrame), out);
   } else if (job.resultValid && engine.depthReady) {
-    WriteOutput(*job.context.resultY, *job.context.resultU, *job.context.resultV, engine.out);
+    WriteOutput(*job.context.resultY, *job.context.resultU, *job.context.resultV, out);
   } else {
     if (engine.dump.enabled) {
       LOG_ERROR(
@@ -38,21 +40,29 @@ void CollectOutput(stPreviewEngine& engine, const char* caller) {
           caller, __LINE__, engine.jobCounter, job.resultValid, engine.depthReady,
           job.ctrl.done.load(), __LINE__, __FILE__);
     }
-    CopyFrame(FrameOf(*engine.prevY), engine.out);
+    CopyFrame(FrameOf(*engine.prevY), out);
   }
 }
 
-// Collects the last blur and starts that of the previous frame. `depth` is null unless it is new.
-void PassDateToBokehModule(stPreviewEngine& engine, const ZolvicImg* depth) {
+// Whether the next blur needs new radii without a new depth. A new level counts too: it changes
+// the radii.
+bool FocusOrLevelMoved(const stPreviewEngine& engine) {
+  const stBokehThreadCtx& job = engine.bokehJob;
+  return job.level != engine.nextLevel || PreviewPointEqual(job.focus, engine.nextFocus) != 0;
+}
+
+}  // namespace
+
+int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChanged,
+                          tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
+  stPreviewEngine& engine = *eng;
   stBokehThreadCtx& job = engine.bokehJob;
   HandOff hand_off(job.ctrl);
-  CollectOutput(engine, __func__);
+  CollectOutput(engine, FrameOf(*outY, *outUV), __func__);
 
   stBokehPreview& bokeh = job.context;
-  // A new level counts too: it changes the radii.
-  bokeh.depthChanged =
-      depth || job.level != engine.nextLevel || PreviewPointEqual(job.focus, engine.nextFocus) != 0;
   job.level = engine.nextLevel;
+  bokeh.depthChanged = depthChanged;
   job.focus = engine.nextFocus;
   if (depth) CopyFirstPlane(*depth, *bokeh.depth);
   CopyFirstPlane(*engine.prevY, *bokeh.inY);
@@ -60,13 +70,19 @@ void PassDateToBokehModule(stPreviewEngine& engine, const ZolvicImg* depth) {
   CopyFirstPlane(*engine.prevU, *bokeh.inU);
   CopyFirstPlane(*engine.prevV, *bokeh.inV);
   hand_off.Start();
+  return ZOLVIC_OK;
 }
 
-void PassDateToDepthModule(stPreviewEngine& engine) {
+int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
+  stPreviewEngine& engine = *eng;
   stDepthThreadCtx& job = engine.depthJob;
   stPreviewDepth& depth = job.context;
   HandOff hand_off(job.ctrl);
-  PassDateToBokehModule(engine, job.doRefine ? depth.refined : nullptr);
+  if (job.doRefine) {
+    PassDateToBokehModule(eng, depth.refined, true, outY, outUV);
+  } else {
+    PassDateToBokehModule(eng, nullptr, FocusOrLevelMoved(engine), outY, outUV);
+  }
   engine.recalcRequest |= job.recalcHomography;
 
   if (engine.jobInFlight == PREVIEW_JOB_STEREO) {
@@ -78,28 +94,28 @@ void PassDateToDepthModule(stPreviewEngine& engine) {
       LOGGED_STEP(kProcTag, ZolvicResize, engine.aiMask.mask.get(), depth.mask,
                   ZOLVIC_RESIZE_BILINEAR);
   } else {
-    return;
+    return ZOLVIC_OK;
   }
   engine.depthReady |= job.doRefine;
   job.doStereo = engine.jobInFlight == PREVIEW_JOB_STEREO;
   job.doRefine = engine.jobInFlight == PREVIEW_JOB_REFINE;
-  depth.frameValue = engine.frameValue;
+  job.frameValue = engine.frameValue;
   hand_off.Start();
+  return ZOLVIC_OK;
 }
 
-}  // namespace
-
-void PreviewDispatchJobs(stPreviewEngine& engine) {
+int PreviewDispatchJobs(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
   // A slow refine job costs this frame its depth job, rather than holding up the preview.
-  const auto refining = [&job = engine.depthJob] { return job.doRefine && !job.ctrl.done; };
+  const auto refining = [&job = eng->depthJob] { return job.doRefine && !job.ctrl.done; };
   for (int naps = 0; naps < 3 && refining(); ++naps) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (refining()) {
-    PassDateToBokehModule(engine, nullptr);
+    PassDateToBokehModule(eng, nullptr, FocusOrLevelMoved(*eng), outY, outUV);
   } else {
-    PassDateToDepthModule(engine);
+    PassDateToDepthModule(eng, outY, outUV);
   }
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -21,6 +21,7 @@ struct stDepthThreadCtx {
   bool recalcHomography;
   bool doStereo;  // Of the last job that was handed over.
   bool doRefine;
+  int32_t frameValue;  // The host's value of the job's frame.
   stPreviewDepth context;
   stThreadCtrl ctrl;
 };
@@ -39,9 +40,14 @@ struct stPreviewEngine {
   bool accel;  // With OpenCL, the DSP and the person mask.
   ZolvicBokehHandle* bokehLib;
   TimingPeriods periods;
-  uint32_t warmUp;  // The pipeline begins with the frame warmUp - 2.
-  int32_t D1;       // The divisors of the depth and the refine resolution.
+  uint32_t warmUp;    // The pipeline begins with the frame warmUp - 2.
+  int32_t divAccel1;  // The divisors of each configuration, as the file gives them.
+  int32_t divAccel2;
+  int32_t divCpu1;
+  int32_t divCpu2;
+  int32_t D1;  // Those in use: of the depth and the refine resolution.
   int32_t D2;
+  int32_t orientation;
 
   // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
   std::atomic<bool> idle;  // No Proc call is running.
@@ -57,12 +63,15 @@ struct stPreviewEngine {
   stThreadCtrl mainThread;
 
   // The newest frame.
-  PreviewJobFlags jobInFlight;
+  PreviewJobFlags jobFlags;     // Set by the timing controller for the frame being scheduled.
+  PreviewJobFlags jobInFlight;  // The same, for the frame that the main thread works on.
   uint32_t jobCounter;
   int32_t frameValue;
   int32_t level;
   ZolvicPoint focus;
-  ImgPtr mainImg;  // NV12.
+  uint32_t inputUVFormat;  // The host's code of the main UV plane.
+  ImgPtr mainImg;          // NV12.
+  ZolvicImg mainY;         // A grey header over the Y plane of mainImg; see PointMainY.
   ImgPtr auxImg;
   ImgPtr planeU;
   ImgPtr planeV;
@@ -82,8 +91,11 @@ struct stPreviewEngine {
   ImgPtr prevV;
 
   ImgPtr firstFrame;  // Shown until the pipeline has filled.
-  Block<uint8_t[]> outPixels;
-  FrameView out;    // Over outPixels: what the next Proc call returns.
+  // What the next Proc call returns: {mainWidth, rows, mainStride, pixels, format 0}.
+  Block<uint8_t[]> outYPixels;
+  Block<uint8_t[]> outUVPixels;
+  tag_PlaneDesc outY;
+  tag_PlaneDesc outUV;
   bool depthReady;  // The bokeh thread has been given a refined depth.
   bool recalcRequest;
 
@@ -93,16 +105,22 @@ struct stPreviewEngine {
   stDepthThreadCtx depthJob;
   stBokehThreadCtx bokehJob;
 
+  // Points mainY at mainImg, which trades places with prevY at each frame.
+  void PointMainY() {
+    ZolvicInitImg(&mainY, {mainImg->width, mainImg->height}, 1, {ZOLVIC_IMG_GRAY}, 0,
+                  mainImg->data[0], mainImg->pitch[0]);
+  }
+
   ZolvicImg* MainAtRefineSize() const { return (mainD2 ? mainD2 : mainD1).get(); }
   ZolvicImg* AuxAtRefineSize() const { return (auxD2 ? auxD2 : auxD1).get(); }
 };
 
 // Reads the parameter file into the engine and its three stages. `accel` must be set.
-int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
-                                     uint32_t aspect);
+int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int32_t* calibMode,
+                                     int32_t aspect);
 
 // All of Launch between the start of the libraries and that of the threads.
-int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param);
+int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& param);
 
 // Stops the threads and the libraries and frees the engine, in any state of its launch.
 void FreeEngine(stPreviewEngine* engine);
@@ -110,12 +128,21 @@ void FreeEngine(stPreviewEngine* engine);
 // Releases what the engine's members do not, also after a set-up that failed part of the way.
 void ReleaseStages(stPreviewEngine& engine);
 
-// One job of each thread.
-void ThreadMainProcess(stPreviewEngine& engine);
-void ThreadDepthProcess(stPreviewEngine& engine);
-void ThreadBokehProcess(stPreviewEngine& engine);
+// The bodies of the three threads, on the engine, its depthJob and its bokehJob. Each returns
+// null when its thread is stopped.
+void* ThreadMainProcess(void* arg);
+void* ThreadDepthProcess(void* arg);
+void* ThreadBokehProcess(void* arg);
 
-// The end of the main thread's job: it feeds the other two threads and fills `out`.
-void PreviewDispatchJobs(stPreviewEngine& engine);
+// The end of the main thread's job: it feeds the other two threads and fills the output planes,
+// which are the engine's own outY and outUV. Always 0.
+int PreviewDispatchJobs(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV);
+
+// Hands the depth thread its job, and the bokeh thread the newest refined depth; 0.
+int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV);
+// Collects the finished blur into the output planes and starts that of the previous frame, with
+// `depth` when it is new (else null); 0.
+int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChanged,
+                          tag_PlaneDesc* outY, tag_PlaneDesc* outUV);
 
 }  // namespace zolvic

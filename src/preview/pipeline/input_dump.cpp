@@ -38,65 +38,78 @@ bool StepPeriod(stInputDump& dump) {
 
 void CountEvent(stInputDump& dump) { dump.dumpCount = (dump.dumpCount + 1) % (1U << 30); }
 
-void WriteRecord(stInputDump& dump, const tag_ProcParam& frame, int row) {
-  const int32_t record[kRecordValues] = {frame.frameValue,
-                                         frame.faceRect[0],
-                                         frame.faceRect[1],
-                                         frame.faceRect[2],
-                                         frame.faceRect[3],
-                                         frame.faceExtra,
-                                         frame.touchX,
-                                         frame.touchY,
-                                         frame.ctrlValue,
-                                         frame.apertureLevel,
-                                         frame.trigger,
-                                         frame.hostFlag,
-                                         static_cast<int32_t>(dump.dumpCount)};
+void WriteRecord(stInputDump& dump, const int32_t (&record)[kRecordValues], int row) {
   std::memcpy(PlaneOf<uint32_t>(*dump.paramImg).row(row), record, sizeof record);
   WriteImg(*dump.paramImg, dump.paramFile);
 }
 
 }  // namespace
 
-void PreviewDumpOpen(stInputDump& dump, const tag_LaunchParam& launch) {
+void PreviewDumpOpen(stInputDump* dump_in, int32_t mainHeight, int32_t mainStride,
+                     int32_t auxHeight, int32_t auxStride) {
+  stInputDump& dump = *dump_in;
   if (!dump.enabled) return;
   const auto stamp = static_cast<int>(std::time(nullptr));
-  const auto stride = static_cast<int>(launch.mainStride);
-  dump.mainFile = OpenDumpFile(stamp, "Main", stride, static_cast<int>(launch.mainHeight), "NV12");
-  dump.auxFile = OpenDumpFile(stamp, "Aux", static_cast<int>(launch.auxStride),
-                              static_cast<int>(launch.auxHeight), "NV12");
-  dump.paramFile = OpenDumpFile(stamp, "Param", stride, dump.paramDR, "NV12");
+  dump.mainFile = OpenDumpFile(stamp, "Main", mainStride, mainHeight, "NV12");
+  dump.auxFile = OpenDumpFile(stamp, "Aux", auxStride, auxHeight, "NV12");
+  dump.paramFile = OpenDumpFile(stamp, "Param", mainStride, dump.paramDR, "NV12");
   dump.maskFile = OpenDumpFile(stamp, "Mask", kMaskSide, kMaskSide, "GRAY");
 
-  const bool all_open = dump.mainFile && dump.auxFile && dump.paramFile && dump.maskFile;
-  if (all_open && dump.paramDR > 0 && stride / 4 >= kRecordValues) {
-    dump.paramImg.reset(CreateNumericImg({stride / 4, dump.paramDR}, ZOLVIC_MAT_U32));
+  dump.allOpen = dump.mainFile && dump.auxFile && dump.paramFile && dump.maskFile;
+  // A row too short for a record would be overrun, so it means no dumps too.
+  if (dump.allOpen && dump.paramDR > 0 && mainStride / 4 >= kRecordValues) {
+    dump.paramImg.reset(CreateNumericImg({mainStride / 4, dump.paramDR}, ZOLVIC_MAT_U32));
   }
+  dump.allOpen = dump.allOpen && dump.paramImg;
+  dump.dumpCount = 0;
+  dump.sinceDump = 0;
 }
 
-void PreviewDumpFrame(stInputDump& dump, const tag_ProcParam& frame, bool calibFrame) {
-  if (!dump.paramImg) return;
+void PreviewDumpFrame(stInputDump* dump_in, int32_t frameValue, const int32_t face[5],
+                      int32_t touchX, int32_t touchY, int32_t ctrlValue, int32_t apertureLevel,
+                      uint8_t trigger, uint8_t hostFlag, tag_PlaneDesc* mainY,
+                      tag_PlaneDesc* mainUV, tag_PlaneDesc* auxY, tag_PlaneDesc* auxUV,
+                      bool calibFrame) {
+  stInputDump& dump = *dump_in;
+  if (!dump.enabled || !dump.allOpen) return;
   const auto row = static_cast<int>(dump.sinceDump % dump.paramDR);
   if (StepPeriod(dump) || (dump.paramD != 0 && calibFrame)) {
-    WritePlane(frame.pMainY, dump.mainFile);
-    WritePlane(frame.pMainUV, dump.mainFile);
-    WritePlane(frame.pAuxY, dump.auxFile);
-    WritePlane(frame.pAuxUV, dump.auxFile);
+    WritePlane(mainY, dump.mainFile);
+    WritePlane(mainUV, dump.mainFile);
+    WritePlane(auxY, dump.auxFile);
+    WritePlane(auxUV, dump.auxFile);
     CountEvent(dump);
   }
-  if (dump.dumpCount != 0) WriteRecord(dump, frame, row);
+  if (dump.dumpCount == 0) return;
+  const int32_t record[kRecordValues] = {frameValue,
+                                         face[0],
+                                         face[1],
+                                         face[2],
+                                         face[3],
+                                         face[4],
+                                         touchX,
+                                         touchY,
+                                         ctrlValue,
+                                         apertureLevel,
+                                         trigger,
+                                         hostFlag,
+                                         static_cast<int32_t>(dump.dumpCount)};
+  WriteRecord(dump, record, row);
 }
 
-void PreviewDumpMask(stInputDump& dump, const ZolvicImg* mask) {
-  if (!dump.paramImg || !StepPeriod(dump)) return;
-  if (mask) WriteImg(*mask, dump.maskFile);
+void PreviewDumpMask(stInputDump* dump_in, ZolvicImg* mask, bool accel) {
+  stInputDump& dump = *dump_in;
+  if (!dump.enabled || !dump.allOpen || !StepPeriod(dump)) return;
+  if (accel && mask) WriteImg(*mask, dump.maskFile);
   CountEvent(dump);
 }
 
-void PreviewDumpClose(stInputDump& dump) {
+void PreviewDumpClose(stInputDump* dump_in) {
+  stInputDump& dump = *dump_in;
   if (!dump.enabled) return;
   for (File* file : {&dump.mainFile, &dump.auxFile, &dump.paramFile, &dump.maskFile}) file->reset();
   dump.paramImg.reset();
+  dump.allOpen = false;
 }
 
 }  // namespace zolvic

@@ -12,6 +12,7 @@ struct stInputDump {
   File auxFile;
   File paramFile;
   File maskFile;
+  bool allOpen;        // The four files and paramImg: the dumps run.
   ImgPtr paramImg;     // A ring of records, one in each row. Null unless all four files are open.
   int32_t paramDR;     // The period, in calls of either kind.
   uint32_t dumpCount;  // Dump events so far.
@@ -21,14 +22,19 @@ struct stInputDump {
 };
 
 // A failure is silent, and means no dumps. The files close with the record.
-void PreviewDumpOpen(stInputDump& dump, const tag_LaunchParam& launch);
+void PreviewDumpOpen(stInputDump* dump, int32_t mainHeight, int32_t mainStride, int32_t auxHeight,
+                     int32_t auxStride);
 
-void PreviewDumpFrame(stInputDump& dump, const tag_ProcParam& frame, bool calibFrame);
+// `face` is the face rectangle and the fifth face value. The planes may be null.
+void PreviewDumpFrame(stInputDump* dump, int32_t frameValue, const int32_t face[5], int32_t touchX,
+                      int32_t touchY, int32_t ctrlValue, int32_t apertureLevel, uint8_t trigger,
+                      uint8_t hostFlag, tag_PlaneDesc* mainY, tag_PlaneDesc* mainUV,
+                      tag_PlaneDesc* auxY, tag_PlaneDesc* auxUV, bool calibFrame);
 
-// `mask` is null in the portable configuration.
-void PreviewDumpMask(stInputDump& dump, const ZolvicImg* mask);
+// The mask is written only in the accelerated configuration.
+void PreviewDumpMask(stInputDump* dump, ZolvicImg* mask, bool accel);
 
 // Closes the files that are open and deletes the ring of records; nothing when not enabled.
-void PreviewDumpClose(stInputDump& dump);
+void PreviewDumpClose(stInputDump* dump);
 
 }  // namespace zolvic

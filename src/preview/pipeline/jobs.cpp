@@ -22,16 +22,17 @@ void SplitChroma(const ZolvicImg& nv12, const ZolvicImg& u, const ZolvicImg& v) 
         v.height, v.width, v.pitch[0]);
 }
 
-void PreviewPrepareFrame(stPreviewEngine& engine) {
+int PreviewPrepareFrame(stPreviewEngine* eng) {
+  stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
   std::swap(engine.prevGuide, engine.mainD1Copy);
   std::swap(engine.prevU, engine.planeU);
   std::swap(engine.prevV, engine.planeV);
 
-  ShrinkLuma(*engine.mainImg, engine.mainD1);
+  ShrinkLuma(engine.mainY, engine.mainD1);
   CopyFirstPlane(*engine.mainD1, *engine.mainD1Copy);
   if (job == PREVIEW_JOB_CALIB || job == PREVIEW_JOB_REFINE) {
-    ShrinkLuma(*engine.mainImg, engine.mainD2);
+    ShrinkLuma(engine.mainY, engine.mainD2);
   }
   if (UsesAuxFrame(job)) {
     ShrinkLuma(*engine.auxImg, engine.auxD1);
@@ -39,15 +40,18 @@ void PreviewPrepareFrame(stPreviewEngine& engine) {
   }
   SplitChroma(*engine.mainImg, *engine.planeU, *engine.planeV);
 
-  if (engine.accel && job == PREVIEW_JOB_REFINE) {
-    PreviewAIMaskProcess(engine.aiMask, engine.mainImg.get());
+  if (engine.accel && engine.jobFlags == PREVIEW_JOB_REFINE) {
+    engine.aiMask.input = engine.mainImg.get();  // It trades places with prevY at each frame.
+    PreviewAIMaskProcess(&engine.aiMask, engine.orientation);
   }
   engine.rectify.calibInfo.frameValue = engine.frameValue;
-  if (UsesAuxFrame(job)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
-  PreviewDumpMask(engine.dump, engine.aiMask.mask.get());
+  if (UsesAuxFrame(engine.jobFlags)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
+  PreviewDumpMask(&engine.dump, engine.aiMask.mask.get(), engine.accel);
+  return ZOLVIC_OK;
 }
 
-int ZOLVIC_PreviewBokehProc(stPreviewEngine& engine) {
+int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
+  stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
   if (UsesAuxFrame(job)) {
     const int status = PreviewCalibAndRectify(
@@ -59,8 +63,7 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine& engine) {
                       "Err: PreviewCalibAndRectify() err with (%d)!\n", status);
     }
   }
-  PreviewDispatchJobs(engine);
-  return ZOLVIC_OK;
+  return PreviewDispatchJobs(eng, outY, outUV);
 }
 
 void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
@@ -71,38 +74,64 @@ void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
   PreviewDestoryEachPic_BokehEffect(&engine.bokehJob.context);
 }
 
-}  // namespace
-
-void ThreadMainProcess(stPreviewEngine& engine) {
-  PreviewPrepareFrame(engine);
-  if (ZOLVIC_PreviewBokehProc(engine) == ZOLVIC_OK) return PreviewDestroyEachPicAll(engine);
-  LOG_ERROR_HERE(kProcTag, "ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", __LINE__,
-                 __FILE__);
+// The jobs log under the names of their threads' bodies.
+void MainJob(stPreviewEngine& engine, const char* body) {
+  PreviewPrepareFrame(&engine);
+  if (ZOLVIC_PreviewBokehProc(&engine, &engine.outY, &engine.outUV) == ZOLVIC_OK) {
+    return PreviewDestroyEachPicAll(engine);
+  }
+  LOG_ERROR(kProcTag, "[%s %d] ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", body, __LINE__,
+            __LINE__, __FILE__);
 }
 
-void ThreadDepthProcess(stPreviewEngine& engine) {
-  stDepthThreadCtx& job = engine.depthJob;
+void DepthJob(stDepthThreadCtx& job, const char* body) {
+  if (!job.doStereo && !job.doRefine) return;
+  job.context.frameValue = job.frameValue;
   const int status = PreviewDepth(&job.context, nullptr, job.doStereo, job.doRefine, /*run=*/true,
                                   job.recalcHomography);
   if (status != ZOLVIC_OK) {
-    LOG_ERROR_HERE(kDepthTag, "Err: PreviewDepth() err with (%d)!\n", status);
+    LOG_ERROR(kDepthTag, "[%s %d] Err: PreviewDepth() err with (%d)!\n", body, __LINE__, status);
   }
 }
 
-void ThreadBokehProcess(stPreviewEngine& engine) {
-  stBokehThreadCtx& job = engine.bokehJob;
+void BokehJob(stBokehThreadCtx& job, const char* body) {
   stBokehPreview& bokeh = job.context;
   const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
                                         /*run=*/true, bokeh.resultU, bokeh.resultV);
   job.resultValid = true;
   if (status == ZOLVIC_OK) return;
-  LOG_ERROR_HERE(kEffectTag, "Err: PreviewBokehEffect() err with (%d)!\n", status);
+  LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
+            status);
   if (job.level <= kLevelWithoutBlur) return;
 
   // A level beyond the last shows this frame sharp, not the last one again.
   CopyFirstPlane(*bokeh.inY, *bokeh.resultY);
   CopyFirstPlane(*bokeh.inU, *bokeh.resultU);
   CopyFirstPlane(*bokeh.inV, *bokeh.resultV);
+}
+
+}  // namespace
+
+void* ThreadMainProcess(void* arg) {
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(arg);
+  const char* body = __func__;
+  ServeJobs(engine.mainThread, [&] { MainJob(engine, body); });
+  return nullptr;
+}
+
+void* ThreadDepthProcess(void* arg) {
+  stDepthThreadCtx& job = *static_cast<stDepthThreadCtx*>(arg);
+  const char* body = __func__;
+  ServeJobs(job.ctrl, [&] { DepthJob(job, body); });
+  return nullptr;
+}
+
+void* ThreadBokehProcess(void* arg) {
+  stBokehThreadCtx& job = *static_cast<stBokehThreadCtx*>(arg);
+  job.resultValid = false;
+  const char* body = __func__;
+  ServeJobs(job.ctrl, [&] { BokehJob(job, body); });
+  return nullptr;
 }
 
 }  // namespace zolvic

@@ -37,8 +37,10 @@ void StopLibraries(ZolvicBokehHandle* bokeh) {
   ZolvicBasicLibUnit();
 }
 
-// Starts both libraries, or leaves both stopped and returns null.
-ZolvicBokehHandle* InitPreviewZolvicLib(bool accel) {
+// Starts both libraries for the configuration *accel names, or leaves both stopped and returns
+// null.
+ZolvicBokehHandle* InitPreviewZolvicLib(bool* accel_in) {
+  const bool accel = *accel_in;
   int status = StartBasicLib(accel);
   ZolvicBokehHandle* bokeh = nullptr;
   if (status == ZOLVIC_OK) {
@@ -70,9 +72,9 @@ void LogVersions() {
 
 // Each start is attempted whatever became of the one before.
 int StartThreads(stPreviewEngine& engine) {
-  const int main = PreviewInitThread(engine.mainThread, ThreadMainProcess, engine);
-  const int depth = PreviewInitThread(engine.depthJob.ctrl, ThreadDepthProcess, engine);
-  const int bokeh = PreviewInitThread(engine.bokehJob.ctrl, ThreadBokehProcess, engine);
+  const int main = PreviewInitThread(&engine.mainThread, ThreadMainProcess, &engine);
+  const int depth = PreviewInitThread(&engine.depthJob.ctrl, ThreadDepthProcess, &engine.depthJob);
+  const int bokeh = PreviewInitThread(&engine.bokehJob.ctrl, ThreadBokehProcess, &engine.bokehJob);
   return main != ZOLVIC_OK ? main : depth != ZOLVIC_OK ? depth : bokeh;
 }
 
@@ -106,9 +108,13 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
                       "Memory Allocation Failed for pEngine at Line %d of %s !\n");
   }
 
-  engine->bokehLib = InitPreviewZolvicLib(/*accel=*/true);
-  engine->accel = engine->bokehLib != nullptr;
-  if (!engine->accel) engine->bokehLib = InitPreviewZolvicLib(/*accel=*/false);
+  bool accel = true;
+  engine->bokehLib = InitPreviewZolvicLib(&accel);
+  if (!engine->bokehLib) {
+    accel = false;
+    engine->bokehLib = InitPreviewZolvicLib(&accel);
+  }
+  engine->accel = accel;
   if (!engine->bokehLib) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "InitPreviewZolvicLib fail...\n");
   }
@@ -116,7 +122,7 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
   LogVersions();
 
   *handle = nullptr;
-  if (Guarded([&] { return ZOLVIC_PreviewMallocMomery(*engine, param); }) != ZOLVIC_OK) {
+  if (Guarded([&] { return ZOLVIC_PreviewMallocMomery(engine.get(), param); }) != ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Memory Allocation Failed for pEngine at Line %d of %s !\n");
   }

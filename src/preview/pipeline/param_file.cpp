@@ -25,6 +25,8 @@ void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& en
     const ParamSection divisors = keys.Section(accel ? "StructH" : "StructC");
     const int d1 = divisors.Int(kD1Keys[std::min(aspect, 2U)], 1);
     const int d2 = divisors.Int("paramD2", 1);
+    (accel ? engine.divAccel1 : engine.divCpu1) = d1;
+    (accel ? engine.divAccel2 : engine.divCpu2) = d2;
     if (accel != engine.accel) continue;
     engine.D1 = engine.depthJob.context.D1 = engine.bokehJob.context.D1 = d1;
     engine.D2 = engine.depthJob.context.D2 = engine.bokehJob.context.D2 = d2;
@@ -33,8 +35,10 @@ void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& en
 
 }  // namespace
 
-int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, int32_t& calibMode,
-                                     uint32_t aspect) {
+int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int32_t* calibMode,
+                                     int32_t aspect_class) {
+  stPreviewEngine& engine = *eng;
+  const auto aspect = static_cast<uint32_t>(aspect_class);  // Compared unsigned.
   const File input = path ? OpenRegularFile(path, "r") : nullptr;
   const long long size = FileSize(input.get());
   if (size < 0) {
@@ -63,7 +67,7 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine& engine, 
   engine.periods = PreviewReadParamsFromJSON_TimingCtrl(file.Section("StructTC"), aspect);
   if (!valid) return ZOLVIC_ERR_UNKNOWN;
 
-  PreviewReadParamsFromJSON_CalibAndRectify(root.get(), &engine.rectify, calibMode);
+  PreviewReadParamsFromJSON_CalibAndRectify(root.get(), &engine.rectify, *calibMode);
   PreviewReadParamsFromJSON_StereoDepth(root.get(), &engine.depthJob.context);
   PreviewReadParamsFromJSON_BokehEffect(root.get(), &engine.bokehJob.context);
   return ZOLVIC_OK;

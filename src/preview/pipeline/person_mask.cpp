@@ -49,24 +49,31 @@ void ScoresToMask(PlaneView<const float> scores, PlaneView<uint8_t> mask) {
 
 }  // namespace
 
-int PreviewAIMaskInit(stAIMaskCtx& ctx) {
-  ctx.mask.reset(CreateGrayImg({kMaskSide, kMaskSide}));
-  ctx.tensorIn.reset(CreateNumericImg({1, 3 * kInputSize.w * kInputSize.h}, ZOLVIC_MAT_F32));
-  ctx.tensorOut.reset(CreateNumericImg({2 * kMaskSide, kMaskSide}, ZOLVIC_MAT_F32));
-  ctx.work256a.reset(ZolvicCreateImg(kInputSize, 1, {ZOLVIC_IMG_RGB}, -1, 0));
-  ctx.work256b.reset(ZolvicCreateImg(kInputSize, 1, {ZOLVIC_IMG_NV12}, -1, 0));
-  if (!ctx.mask || !ctx.tensorIn || !ctx.tensorOut || !ctx.work256a || !ctx.work256b) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
-  }
-  if (!StartLibrary(ctx)) {
-    return STAGE_FAIL(ZOLVIC_OK, kProcTag,
-                      "ALGO_VIDEO_SEG_Process Init failed at line %d file %s!\n");
-  }
-  return ZOLVIC_OK;
+bool PreviewAIMaskHasImages(const stAIMaskCtx& ctx) {
+  return ctx.mask && ctx.tensorIn && ctx.tensorOut && ctx.work256a && ctx.work256b;
 }
 
-void PreviewAIMaskProcess(stAIMaskCtx& ctx, ZolvicImg* mainNV12) {
-  YUV_Resize_CVT2RGB_Normalization(mainNV12, ctx.work256b.get(), ctx.work256a.get(),
+bool PreviewAIMaskInit(stAIMaskCtx* ctx_in, ZolvicImg* mainNV12, int32_t /*orientation*/) {
+  stAIMaskCtx& ctx = *ctx_in;
+  // In this order, up to the first that cannot be made.
+  const auto made = [](ImgPtr& img, ZolvicImg* created) { return (img.reset(created), !!img); };
+  if (!made(ctx.mask, CreateGrayImg({kMaskSide, kMaskSide})) ||
+      !made(ctx.tensorIn, CreateNumericImg({1, 3 * kInputSize.w * kInputSize.h}, ZOLVIC_MAT_F32)) ||
+      !made(ctx.tensorOut, CreateNumericImg({2 * kMaskSide, kMaskSide}, ZOLVIC_MAT_F32)) ||
+      !made(ctx.work256a, ZolvicCreateImg(kInputSize, 1, {ZOLVIC_IMG_RGB}, -1, 0)) ||
+      !made(ctx.work256b, ZolvicCreateImg(kInputSize, 1, {ZOLVIC_IMG_NV12}, -1, 0))) {
+    return STAGE_FAIL(false, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  ctx.input = mainNV12;
+  if (!StartLibrary(ctx)) {
+    return STAGE_FAIL(false, kProcTag, "ALGO_VIDEO_SEG_Process Init failed at line %d file %s!\n");
+  }
+  return true;
+}
+
+void PreviewAIMaskProcess(stAIMaskCtx* ctx_in, int32_t /*orientation*/) {
+  stAIMaskCtx& ctx = *ctx_in;
+  YUV_Resize_CVT2RGB_Normalization(ctx.input, ctx.work256b.get(), ctx.work256a.get(),
                                    PlaneOf<float>(*ctx.tensorIn).data);
   const PlaneView<float> scores = PlaneOf<float>(*ctx.tensorOut);
   FillPlane(scores, 0);
@@ -78,7 +85,8 @@ void PreviewAIMaskProcess(stAIMaskCtx& ctx, ZolvicImg* mainNV12) {
   }
 }
 
-void PreviewAIMaskDestory(stAIMaskCtx& ctx) {
+void PreviewAIMaskDestory(stAIMaskCtx* ctx_in, int32_t /*orientation*/) {
+  stAIMaskCtx& ctx = *ctx_in;
   if (ctx.handle && !Request(ZolvicAiVisionFree, ctx.handle)) {
     LOG_ERROR_HERE(kProcTag, "ALGO_VIDEO_SEG release fail at line %d file %s!\n", __LINE__,
                    __FILE__);

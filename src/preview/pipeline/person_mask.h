@@ -10,18 +10,24 @@ inline constexpr int kMaskSide = 512;
 struct stAIMaskCtx {
   void* handle = nullptr;
   ImgPtr mask;  // 255 is surely a person. Starts as 0, and a failed run leaves it as it was.
+  ZolvicImg* input = nullptr;  // The engine's newest main frame, NV12; not owned.
   ImgPtr tensorIn;
   ImgPtr tensorOut;
   ImgPtr work256a;  // The network's input as RGB.
   ImgPtr work256b;  // The same as NV12.
 };
 
-// -1 when an image cannot be created. A library that fails to start is only logged.
-int PreviewAIMaskInit(stAIMaskCtx& ctx);
+// False when an image cannot be created or the library fails to start; the images exist in the
+// second case only. The orientation changes nothing.
+bool PreviewAIMaskInit(stAIMaskCtx* ctx, ZolvicImg* mainNV12, int32_t orientation);
 
-void PreviewAIMaskProcess(stAIMaskCtx& ctx, ZolvicImg* mainNV12);
+// Whether all the images exist.
+bool PreviewAIMaskHasImages(const stAIMaskCtx& ctx);
 
-void PreviewAIMaskDestory(stAIMaskCtx& ctx);
+// Segments ctx->input into the mask.
+void PreviewAIMaskProcess(stAIMaskCtx* ctx, int32_t orientation);
+
+void PreviewAIMaskDestory(stAIMaskCtx* ctx, int32_t orientation);
 
 // Splits a capture's name, of which 260 characters count, at its last underscore. The head loses
 // its last 15 characters; without an underscore both are empty.

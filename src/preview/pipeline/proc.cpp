@@ -31,37 +31,43 @@ const char* FindBadPlane(const tag_ProcParam& param, const FrameView& frame) {
 }
 
 void TakeFrame(stPreviewEngine& engine, const tag_ProcParam& param) {
-  engine.jobInFlight = ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger,
-                                                     param.trigger, &engine.jobCycle);
+  ZOLVIC_PreviewBokehTimingCtrl(&engine, &engine.prevTrigger, &param.trigger);
+  engine.jobInFlight = engine.jobFlags;
   engine.jobCounter = engine.frameCount;
   engine.frameValue = param.frameValue;
   engine.nextLevel = std::exchange(engine.level, param.apertureLevel);
   engine.nextFocus = engine.focus;
+  engine.inputUVFormat = param.pMainUV->format;
   const auto [x, y, width, height] = param.faceRect;
   ParseTpAndFaceRect(param.touchX, param.touchY, x, y, width, height, param.pMainY->width,
                      param.pMainY->height, engine.focus);
 
   std::swap(engine.prevY, engine.mainImg);
+  engine.PointMainY();
   CopyFrame(FrameOf(*param.pMainY, *param.pMainUV), FrameOf(*engine.mainImg));
   if (UsesAuxFrame(engine.jobInFlight)) CopyPlane(PlaneOf(*param.pAuxY), PlaneOf(*engine.auxImg));
-  PreviewDumpFrame(engine.dump, param, engine.jobInFlight == PREVIEW_JOB_CALIB);
+  const int32_t face[5] = {x, y, width, height, param.faceExtra};
+  PreviewDumpFrame(&engine.dump, param.frameValue, face, param.touchX, param.touchY,
+                   param.ctrlValue, param.apertureLevel, param.trigger, param.hostFlag,
+                   param.pMainY, param.pMainUV, param.pAuxY, param.pAuxUV,
+                   engine.dump.paramD != 0 && (engine.jobFlags & 9) != 0);
 }
 
-// The library has no mask to deliver.
-void ClearHostMask(const tag_ProcParam& param) {
+// The library has no mask to deliver. Logs under the name of the exported call.
+void ClearHostMask(const tag_ProcParam& param, const char* caller) {
   const bool given = param.pMask && param.pMask->data;
   if (param.maskEnable && given) {
     const PlaneView<uint8_t> mask = PlaneOf(*param.pMask);
     // With the padding between the rows; that of the last need not exist.
     if (mask.height > 0) std::fill(mask.data, mask.pixel(mask.width, mask.height - 1), 0);
   } else if (param.maskEnable) {
-    LOG_ERROR_HERE(kProcTag, "Err: input mask is NULL !\n");
+    LOG_ERROR(kProcTag, "[%s %d] Err: input mask is NULL !\n", caller, __LINE__);
   } else if (given) {
-    LOG_ERROR_HERE(kProcTag, "Err: input mask should be NULL !\n");
+    LOG_ERROR(kProcTag, "[%s %d] Err: input mask should be NULL !\n", caller, __LINE__);
   }
 }
 
-void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param) {
+void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param, const char* caller) {
   engine.frameCount =
       (engine.frameCount == kLastFrameCount ? engine.warmUp : engine.frameCount) + 1;
   const uint32_t first_frame = engine.warmUp - 2;
@@ -75,10 +81,10 @@ void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param) {
     CopyFrame(input, FrameOf(*engine.firstFrame));
     CopyFrame(input, output);
   } else {
-    CopyFrame(engine.out, output);
+    CopyFrame(FrameOf(engine.outY, engine.outUV), output);
   }
   main.Start();
-  ClearHostMask(param);
+  ClearHostMask(param, caller);
 }
 
 }  // namespace
@@ -94,11 +100,12 @@ int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param) {
   }
   if (!claim.engine()) return ZOLVIC_ERR_BAD_ARG;
   stPreviewEngine& engine = *claim.engine();
-  const char* bad_plane = FindBadPlane(param, engine.out);
+  const char* bad_plane = FindBadPlane(param, FrameOf(engine.outY, engine.outUV));
   if (bad_plane) {
+    // Refused before any copy, rather than failing part of the way.
     LOG_ERROR_HERE(kProcTag, "%s is null or has the wrong size or stride\n", bad_plane);
-  } else {
-    ExchangeFrames(engine, param);
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "Img Crop fail at Line %d of %s ! \n");
   }
-  return bad_plane ? ZOLVIC_ERR_BAD_ARG : ZOLVIC_OK;
+  ExchangeFrames(engine, param, __func__);
+  return ZOLVIC_OK;
 }

@@ -39,12 +39,13 @@ ZolvicSize MainSize(const tag_LaunchParam& param, int divisor = 1) {
 
 bool CreateOutput(stPreviewEngine& engine, const tag_LaunchParam& param) {
   const auto [width, height] = MainSize(param);
-  const int rows = height + height / 2;
-  engine.outPixels = AllocateArray<uint8_t>(size_t{param.mainStride} * rows);
-  if (!engine.outPixels) return false;
-  const PlaneView<uint8_t> planes = {engine.outPixels.get(), width, rows, 1,
-                                     static_cast<int>(param.mainStride)};
-  engine.out = {planes.rows(0, height), planes.rows(height, rows)};
+  const size_t bytes = size_t{param.mainStride} * param.mainHeight;
+  engine.outYPixels = AllocateArray<uint8_t>(bytes);
+  engine.outUVPixels = AllocateArray<uint8_t>(bytes >> 1);
+  if (!engine.outYPixels || !engine.outUVPixels) return false;
+  const auto stride = static_cast<int>(param.mainStride);
+  engine.outY = {width, height, stride, engine.outYPixels.get(), 0};
+  engine.outUV = {width, height >> 1, stride, engine.outUVPixels.get(), 0};
   return true;
 }
 
@@ -57,24 +58,28 @@ bool CreateImages(stPreviewEngine& engine, const tag_LaunchParam& param) {
     return img;
   };
 
-  for (ImgPtr* img : {&engine.mainImg, &engine.prevY, &engine.firstFrame}) {
-    img->reset(create(1, ZOLVIC_IMG_NV12));
-  }
-  engine.auxImg.reset(create(1));
-  for (ImgPtr* img : {&engine.planeU, &engine.planeV, &engine.prevU, &engine.prevV}) {
-    img->reset(create(2));
-  }
-  for (ImgPtr* img : {&engine.mainD1, &engine.auxD1, &engine.mainD1Copy, &engine.prevGuide}) {
-    img->reset(create(engine.D1));
-  }
-  if (engine.D1 != engine.D2) {
-    engine.mainD2.reset(create(engine.D2));
-    engine.auxD2.reset(create(engine.D2));
-  }
+  // In the order of the record's layout.
   stBokehPreview& bokeh = engine.bokehJob.context;
+  engine.mainImg.reset(create(1, ZOLVIC_IMG_NV12));
+  if (engine.mainImg) engine.PointMainY();
   bokeh.resultY = create(1);
+  engine.mainD1.reset(create(engine.D1));
+  engine.auxD1.reset(create(engine.D1));
+  engine.prevY.reset(create(1, ZOLVIC_IMG_NV12));
+  engine.auxImg.reset(create(1));
+  engine.prevGuide.reset(create(engine.D1));
+  engine.mainD1Copy.reset(create(engine.D1));
+  if (engine.D1 != engine.D2) {
+    engine.auxD2.reset(create(engine.D2));
+    engine.mainD2.reset(create(engine.D2));
+  }
+  engine.prevU.reset(create(2));
+  engine.prevV.reset(create(2));
   bokeh.resultU = create(2);
   bokeh.resultV = create(2);
+  engine.planeV.reset(create(2));
+  engine.planeU.reset(create(2));
+  engine.firstFrame.reset(create(1, ZOLVIC_IMG_NV12));
   return complete;
 }
 
@@ -85,7 +90,7 @@ int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib
   rectify.bokehHandle = engine.bokehLib;
   rectify.d1Width = depth_size.w;
   rectify.d1Height = depth_size.h;
-  rectify.orientation = static_cast<int>(param.orientation);
+  rectify.orientation = engine.orientation;
 
   stCalibRemapInfo& calib = rectify.calibInfo;
   calib.pCalibData = param.pCalibData;
@@ -154,11 +159,14 @@ void WarnOfIdleJobs(const stPreviewEngine& engine, uint32_t aspect, int calib_mo
 
 }  // namespace
 
-int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& param) {
+int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& param) {
+  stPreviewEngine& engine = *eng;
   ZOLVIC_TRY(CheckLaunchParam(param));
   int32_t calib_mode = param.calibMode;
+  engine.orientation = static_cast<int32_t>(param.orientation);
   engine.rectify.aspectClass = static_cast<int>(param.aspect);
-  ZOLVIC_TRY(ZOLVIC_PreviewReadParamsFromJSON(param.pParamPath, engine, calib_mode, param.aspect));
+  ZOLVIC_TRY(ZOLVIC_PreviewReadParamsFromJSON(param.pParamPath, &engine, &calib_mode,
+                                              static_cast<int32_t>(param.aspect)));
   WarnOfIdleJobs(engine, param.aspect, calib_mode);
   if (param.mainWidth / engine.D1 > param.auxWidth ||
       param.mainHeight / engine.D1 > param.auxHeight) {
@@ -172,17 +180,24 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine& engine, const tag_LaunchParam& p
   ZOLVIC_TRY(InitRectify(engine, param, calib_mode));
   ZOLVIC_TRY(InitDepth(engine, param, calib_mode));
   ZOLVIC_TRY(InitBokeh(engine));
-  if (engine.accel) ZOLVIC_TRY(PreviewAIMaskInit(engine.aiMask));
+  // Without the library's start the refine jobs keep the first mask; without the images, no launch.
+  if (engine.accel &&
+      !PreviewAIMaskInit(&engine.aiMask, engine.mainImg.get(), engine.orientation) &&
+      !PreviewAIMaskHasImages(engine.aiMask)) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
 
   engine.dump.enabled = param.debugDump != 0;
-  PreviewDumpOpen(engine.dump, param);
+  PreviewDumpOpen(&engine.dump, static_cast<int32_t>(param.mainHeight),
+                  static_cast<int32_t>(param.mainStride), static_cast<int32_t>(param.auxHeight),
+                  static_cast<int32_t>(param.auxStride));
   return ZOLVIC_OK;
 }
 
 void ReleaseStages(stPreviewEngine& engine) {
   stBokehPreview& bokeh = engine.bokehJob.context;
-  PreviewDumpClose(engine.dump);
-  PreviewAIMaskDestory(engine.aiMask);
+  PreviewDumpClose(&engine.dump);
+  PreviewAIMaskDestory(&engine.aiMask, engine.orientation);
   PreviewDestoryWhenClose_CalibAndRectify(&engine.rectify);
   PreviewDestoryWhenClose_StereoDepth(&engine.depthJob.context);
   PreviewDestoryWhenClose_BokehEffect(&bokeh);

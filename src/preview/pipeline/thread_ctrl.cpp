@@ -4,9 +4,8 @@
 #include "preview/pipeline/pipeline_common.h"
 
 namespace zolvic {
-namespace {
 
-void ServeJobs(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine) {
+void ServeJobs(stThreadCtrl& ctrl, FunctionRef<void()> job) {
   ZolvicSetCpuAffinity(ZOLVIC_AFFINITY_BIG);
   std::unique_lock lock(ctrl.mutex);
   while (true) {
@@ -15,19 +14,18 @@ void ServeJobs(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngin
     ctrl.cond.wait(lock, [&] { return ctrl.go || !ctrl.running; });
     if (!ctrl.running) return;
 
-    const int status = Guarded([&] { return job(engine), ZOLVIC_OK; });
+    const int status = Guarded([&] { return job(), ZOLVIC_OK; });
     if (status != ZOLVIC_OK) LOG_ERROR_HERE(kProcTag, "%s\n", ZolvicGetErrorString(status));
     ctrl.go = false;
   }
 }
 
-}  // namespace
-
-int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine) {
+int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
+  stThreadCtrl& ctrl = *ctrl_in;
   std::unique_lock lock(ctrl.mutex);
   ctrl.running = true;
   const int status = Guarded([&] {
-    ctrl.thread = std::thread(ServeJobs, std::ref(ctrl), job, std::ref(engine));
+    ctrl.tid = std::thread(body, arg);
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) {
@@ -38,14 +36,20 @@ int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPrevi
   return ZOLVIC_OK;
 }
 
-void PreviewDestroyThread(stThreadCtrl& ctrl) {
-  if (!ctrl.thread.joinable()) return;
+int PreviewDestroyThread(stThreadCtrl& ctrl) {
+  if (!ctrl.tid.joinable()) return ZOLVIC_OK;
   {
     const std::lock_guard lock(ctrl.mutex);
     ctrl.running = false;
   }
   ctrl.cond.notify_all();
-  ctrl.thread.join();
+  try {
+    ctrl.tid.join();
+  } catch (const std::system_error& error) {
+    LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
+    return error.code().value();
+  }
+  return ZOLVIC_OK;
 }
 
 HandOff::HandOff(stThreadCtrl& ctrl) : ctrl_(ctrl), lock_(ctrl.mutex) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "basic/utils/function_ref.h"
+
 namespace zolvic {
 
 struct stPreviewEngine;
@@ -17,14 +19,19 @@ struct stThreadCtrl {
   std::atomic<bool> running{false};
   std::atomic<bool> done{false};  // The thread waits, and has run all that it was handed.
   bool go = false;
-  std::thread thread;
+  std::thread tid;
 };
 
-// Returns once the thread waits for its first job; -1 when it cannot be started.
-int PreviewInitThread(stThreadCtrl& ctrl, void (*job)(stPreviewEngine&), stPreviewEngine& engine);
+// Starts `body` on `arg` and returns once the thread waits for its first job; -1 when it cannot
+// be started. The body serves its jobs through ServeJobs.
+int PreviewInitThread(stThreadCtrl* ctrl, void* (*body)(void*), void* arg);
+
+// The loop of a pipeline thread: runs `job` for each hand-off until the thread is stopped.
+void ServeJobs(stThreadCtrl& ctrl, FunctionRef<void()> job);
 
 // Lets a running job finish, drops one that has not begun, and joins the thread if there is one.
-void PreviewDestroyThread(stThreadCtrl& ctrl);
+// 0, or the status of a join that failed.
+int PreviewDestroyThread(stThreadCtrl& ctrl);
 
 // While one lives the thread is idle, and its job's inputs and results are the holder's.
 class HandOff {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "preview/pipeline/pipeline_common.h"
+#include "preview/pipeline/engine.h"
 
 namespace zolvic {
 namespace {
@@ -49,8 +49,8 @@ TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC,
           keys.IntOr("paramL", 10)};
 }
 
-PreviewJobFlags ZOLVIC_PreviewBokehTimingCtrl(const TimingPeriods& periods, uint8_t& prevTrigger,
-                                              uint8_t trigger, JobCycle* cycle) {
+PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigger, uint8_t trigger,
+                                JobCycle* cycle) {
   const bool rising = prevTrigger == 0 && trigger != 0;
   prevTrigger = trigger;
 
@@ -60,10 +60,16 @@ PreviewJobFlags ZOLVIC_PreviewBokehTimingCtrl(const TimingPeriods& periods, uint
   const PreviewJobFlags job = triggered ? PREVIEW_JOB_CALIB : PeriodicJob(periods, index);
   if (job == PREVIEW_JOB_CALIB) index = 0;
   LOG_DEBUG(kProcTag, "[%s] int frm idx = %d, period = [%d %d %d], porcess enabler = %d \n",
-            __func__, index, periods.calibPeriod, periods.stereoPeriod, periods.refinePeriod, job);
+            "ZOLVIC_PreviewBokehTimingCtrl", index, periods.calibPeriod, periods.stereoPeriod,
+            periods.refinePeriod, job);
   index = (index + 1) & INT32_MAX;
   g_frame_index = index;
   return job;
+}
+
+void ZOLVIC_PreviewBokehTimingCtrl(stPreviewEngine* eng, uint8_t* prevTrigger,
+                                   const uint8_t* trigger) {
+  eng->jobFlags = ScheduleNextJob(eng->periods, *prevTrigger, *trigger, &eng->jobCycle);
 }
 
 }  // namespace zolvic

@@ -7,6 +7,8 @@
 
 namespace zolvic {
 
+struct stPreviewEngine;
+
 enum PreviewJobFlags : uint32_t {
   PREVIEW_JOB_NONE = 0,
   PREVIEW_JOB_CALIB = 1,   // Align the two cameras anew.
@@ -38,7 +40,11 @@ struct JobCycle {
 TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC, uint32_t aspect);
 
 // The next frame's job. Without a cycle it takes and moves the process's frame index alone.
-PreviewJobFlags ZOLVIC_PreviewBokehTimingCtrl(const TimingPeriods& periods, uint8_t& prevTrigger,
-                                              uint8_t trigger, JobCycle* cycle = nullptr);
+PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigger, uint8_t trigger,
+                                JobCycle* cycle = nullptr);
+
+// Sets eng->jobFlags for the next frame, from the engine's periods and its place in the cycle.
+void ZOLVIC_PreviewBokehTimingCtrl(stPreviewEngine* eng, uint8_t* prevTrigger,
+                                   const uint8_t* trigger);
 
 }  // namespace zolvic

@@ -56,6 +56,7 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     ZolvicGatherBlurParam param;
     int darkest, lightest_weight, heaviest_weight;
     bool ring;
+    int run = 1;  // Columns that share a radius, as they do in most of a picture.
   } cases[] = {
       {{1, 1}, Param(3, 4), 0, 0, 256, false},
       {{45, 23}, Param(5, 4), 0, 0, 512, false},
@@ -63,6 +64,7 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{24, 9}, Param(7, 3), 0, 0, 256, true},
       {{19, 5}, Param(40, 6), 250, 250, 256, false},
       {{13, 4}, Param(30, 2), 200, 60000, 65536, false},
+      {{70, 6}, Param(5, 4), 0, 0, 256, false, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -72,7 +74,11 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     for (int q = 1; c.ring && q < kDiscSteps; ++q) table.inner_right_half_width[q][0] = q / 2;
     const cv::Mat src = RandomMat(c.size, CV_8U, c.darkest, 256);
     const cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
-    const cv::Mat radius = RandomMat(c.size, CV_8U, 0, (c.param.radius + 1) * c.param.scale + 1, 3);
+    const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U, 0,
+                                   (c.param.radius + 1) * c.param.scale + 1, 3);
+    cv::Mat radius(c.size, CV_8U);
+    radius.forEach<uint8_t>(
+        [&](uint8_t& r, const int at[]) { r = runs.at<uint8_t>(at[0], at[1] / c.run); });
     const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
       return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &c.param,
                                    out[0]);

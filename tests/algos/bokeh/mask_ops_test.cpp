@@ -3,6 +3,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "support/faults.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -85,8 +86,11 @@ TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
       std::vector<cv::Point> kept(points.size());
       const int total = points.size();
       int count = 0;
-      ASSERT_EQ(ZolvicFillJudgement(StartBokehFor(impl).get(), &points[0].x, &kept[0].x, 41, 53,
-                                    radius, 3, 50, total, &count, nullptr),
+      // The device reads the list in place, from a block of the memory manager.
+      TestMat list(cv::Mat(points).reshape(1, 1), 0, Memory::kIon);
+      const int32_t* given = impl == ZOLVIC_IMPL_OPENCL ? list.cv().ptr<int>() : &points[0].x;
+      ASSERT_EQ(ZolvicFillJudgement(StartBokehFor(impl).get(), given, &kept[0].x, 41, 53, radius, 3,
+                                    50, total, &count, nullptr),
                 0);
       kept.resize(count);
       EXPECT_EQ(kept, expected) << "impl " << impl << ", radius " << radius;
@@ -112,6 +116,14 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
     EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
     EXPECT_TRUE(kept.untouched());
     ASSERT_EQ(judge(), ZOLVIC_OK);
+    // Points that the memory manager did not hand out.
+    const std::vector<cv::Point> elsewhere = raster;
+    const Reports reports;
+    EXPECT_EQ(ZolvicFillJudgement(bokeh.get(), &elsewhere[0].x, kept.cv().ptr<int>(), 5, 5, 1, 0, 5,
+                                  25, &count, nullptr),
+              ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "ZolvicGetMemInfo fail..."))
+        << reports.Describe();
     EXPECT_EQ(count, 4);
     EXPECT_TRUE(MatsNear(kept.cv(), cv::Mat1i({1, 8}, {2, 2, 3, 2, 2, 3, 3, 3})));
   }

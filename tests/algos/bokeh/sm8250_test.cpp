@@ -47,7 +47,8 @@ struct Matching {
 
   int Run(const BokehPtr& handle) {
     return ZolvicFindStereoCorrespondenceBM(handle.get(), left.get(), right.get(), disparity.get(),
-                                            param.aux0 ? cost.get() : nullptr, &param, this, 0, 0);
+                                            param.aux0 ? cost.get() : nullptr, &param,
+                                            BMWorkBuffer(param, left.cv().rows), 0, 0);
   }
 
   TestMat left, right, disparity, cost;
@@ -267,7 +268,7 @@ TEST_F(Sm8250Test, AFailedStartLeavesNothing) {
     faults.RefuseDsp();
     EXPECT_EQ(Sm8250(), nullptr);
   }
-  for (int nth = 1; nth <= 5; ++nth) {
+  for (int nth = 1; nth <= 8; ++nth) {  // Each of the eight scratch matrices.
     FaultGuard faults;
     faults.FailIonAllocation(nth);
     EXPECT_EQ(Sm8250(), nullptr);

@@ -11,8 +11,6 @@ namespace {
 
 using StereoBmTest = EngineTest;
 
-char g_buffer[1];
-
 ZolvicStereoBMParam Param(int window, int min_disp, int num_disp) {
   ZolvicStereoBMParam param{};
   param.pre_filter_cap = 31;
@@ -107,7 +105,7 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
         param.aux0 = out[3], param.aux1 = out[4], param.aux2 = out[5];
         const auto into = [&](ZolvicMat* map) {
           return ZolvicFindStereoCorrespondenceBM(bokeh.get(), in[0], in[1], map, out[2], &param,
-                                                  g_buffer, 0, 0);
+                                                  BMWorkBuffer(param, c.size.height), 0, 0);
         };
         return into(out[0]) | into(out[1]);
       };
@@ -131,10 +129,10 @@ TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
       stripes.emplace_back(stripe.operands.dy0,
                            stripe.operands.dy0 + stripe.operands.left.height());
     });
-    EXPECT_EQ(
-        ZolvicFindStereoCorrespondenceBM(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(), a.get(),
-                                         b.get(), codes.get(), nullptr, &param, g_buffer, 0, 0),
-        status);
+    EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(),
+                                               a.get(), b.get(), codes.get(), nullptr, &param,
+                                               BMWorkBuffer(param, 6), 0, 0),
+              status);
     return codes.cv().clone();
   };
   const cv::Mat whole = match(1, {}, ZOLVIC_OK);
@@ -166,7 +164,8 @@ TEST_F(StereoBmTest, NeonEqualsOpenCvInsideTheImage) {
   TestMat a(cv::min(left, 62)), b(cv::min(right, 62)), codes(left.size(), CV_8U);
   const ZolvicStereoBMParam param = Param(9, 0, 32);
   ASSERT_EQ(ZolvicFindStereoCorrespondenceBM(StartBokehFor(ZOLVIC_IMPL_NEON).get(), a.get(),
-                                             b.get(), codes.get(), nullptr, &param, g_buffer, 0, 0),
+                                             b.get(), codes.get(), nullptr, &param,
+                                             BMWorkBuffer(param, left.rows), 0, 0),
             ZOLVIC_OK);
   int rejected = 0;
   for (int y = 4; y < 56; ++y) {
@@ -187,7 +186,7 @@ TEST_F(StereoBmTest, ABandWithMarginsEqualsTheWholeImagesRowsAndBadInputIsRefuse
   const ZolvicMat left = AsMat(pair[0].rowRange(2, 20)), right = AsMat(pair[1].rowRange(2, 20));
   const auto match = [&](TestMat& map, const ZolvicStereoBMParam& param) {
     return ZolvicFindStereoCorrespondenceBM(bokeh.get(), &left, &right, map.get(), nullptr, &param,
-                                            g_buffer, 2, 10);
+                                            BMWorkBuffer(param, left.height()), 2, 10);
   };
   TestMat band({60, 18}, CV_8U), small({59, 18}, CV_8U), fine({60, 18}, CV_16S);
   EXPECT_EQ(match(band, Param(0, 0, 8)), ZOLVIC_ERR_UNKNOWN);

@@ -5,6 +5,7 @@
 #include "basic/calib3d/none/estimators.h"
 #include "support/engine.h"
 #include "support/point_list.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -129,6 +130,104 @@ TEST_F(HomographyTest, RefusesBadOperands) {
   EXPECT_EQ(ZolvicCalHomography(nullptr, nullptr, h.get()), ZOLVIC_ERR_NULL_PTR);
   dst_.pop_back();
   EXPECT_EQ(Find(h), ZOLVIC_ERR_BAD_ARG);
+}
+
+TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
+  TestMat f32({3, 3}, CV_32F), f64({3, 3}, CV_64F), bytes({3, 3}, CV_8U);
+  const struct {
+    const char* what;
+    int pairs;
+    float x;  // Of every source point, or NAN to keep them.
+    std::function<int()> call;
+    int status;
+    std::vector<std::tuple<int, const char*, const char*>> reports;
+  } cases[] = {
+      {"three pairs",
+       3,
+       NAN,
+       [&] { return Fit(f64); },
+       -1,
+       {{-5, "CalHomographyNoneF64", "points number must no less than 4"},
+        {-1, "ZolvicCalHomographyNone", "cal homo by points none f64"}}},
+      {"three pairs",
+       3,
+       NAN,
+       [&] { return Find(f32); },
+       -1,
+       {{-5, "FindHomographyMaskRansacNoneF32Func", "keypoints num error"},
+        {-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f32"}}},
+      {"bytes",
+       9,
+       NAN,
+       [&] { return Fit(bytes); },
+       -1,
+       {{-1, "ZolvicCalHomographyNone", "failed to get func"}}},
+      {"impl 2",
+       9,
+       NAN,
+       [&] {
+         return ZolvicCalHomographyImpl(PointList(src_).get(), PointList(dst_).get(), f64.get(), 2);
+       },
+       -5,
+       {{-5, "ZolvicCalHomographyImpl", "impl type error"}}},
+      {"null",
+       9,
+       NAN,
+       [&] {
+         return ZolvicFindHomographyMaskImpl(nullptr, nullptr, f64.get(), nullptr, 9, 1, 1, 1, 1,
+                                             0);
+       },
+       -4,
+       {{-4, "ZolvicFindHomographyMaskImpl", "null ptr"}}},
+  };
+  for (const auto& c : cases) {
+    MakePairs(c.pairs);
+    if (!std::isnan(c.x)) {
+      for (cv::Point2f& point : src_) point.x = c.x;
+    }
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << c.what << "\n" << reports.Describe();
+    }
+  }
+
+  // No sample on the first draw: the search says nothing of its own.
+  MakePairs(9);
+  for (cv::Point2f& point : src_) point.x = 5;
+  Reports reports;
+  EXPECT_EQ(Find(f64), -1);
+  EXPECT_TRUE(reports.Has(-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f64"))
+      << reports.Describe();
+  for (const Report& r : reports.All()) EXPECT_NE(r.func, "FindHomographyMaskRansacNoneF64Func");
+  EXPECT_TRUE(f32.untouched() && f64.untouched() && bytes.untouched());
+}
+
+TEST_F(HomographyTest, StepPiecesEqualTheirProducts) {
+  MakePairs(7);
+  PointList src(src_), dst(dst_);
+  const PointPairs pairs = {src.get()->points, dst.get()->points, 7};
+  const double x[8] = {1.01, 0.02, 3, -0.01, 0.99, -2, 1e-4, -2e-4};
+  cv::Mat r(14, 1, CV_64F), j(14, 8, CV_64F);
+  LMComputeF64(pairs, x, r.ptr<double>(), j.ptr<double>());
+  const cv::Matx33d h(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], 1);
+  const Points mapped = Map(src_, h);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_NEAR(r.at<double>(2 * i), mapped[i].x - dst_[i].x, 1e-4);  // Mapped in float.
+    EXPECT_NEAR(r.at<double>(2 * i + 1), mapped[i].y - dst_[i].y, 1e-4);
+  }
+  std::array<std::array<double, 8>, 8> a;
+  std::array<double, 8> v;
+  const auto* rows = reinterpret_cast<const std::array<double, 8>*>(j.ptr<double>());
+  ASSERT_EQ(MulTransposed(7, rows, a), ZOLVIC_OK);
+  ASSERT_EQ(Gemm1Trans(7, rows, r.ptr<double>(), v), ZOLVIC_OK);
+  const cv::Mat normal = j.t() * j, gradient = j.t() * r;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(v[i], gradient.at<double>(i), 1e-9 * (1 + std::abs(v[i])));
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_NEAR(a[i][k], normal.at<double>(i, k), 1e-9 * (1 + std::abs(a[i][k])));
+    }
+  }
 }
 
 TEST(UpdateMaxItersTest, OnlyShrinksTheBound) {

@@ -1,5 +1,9 @@
 #include "conversions.h"
 
+#include <functional>
+
+#include "support/report_seam.h"
+
 namespace zolvic {
 namespace {
 
@@ -228,6 +232,60 @@ TEST_F(CvtcolorTest, ChecksEachSeparatePlane) {
   TestMat y({16, 4}, CV_16U), u_over_v({8, 4}, CV_8U), uv({16, 2}, CV_8U);
   EXPECT_EQ(
       ZolvicCvtcolorYUVToYUV(y.get(), u_over_v.get(), y.get(), uv.get(), ZOLVIC_CVT_I4202P010), -1);
+}
+
+TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
+  TestMat bgr({8, 4}, CV_8UC3), gray({8, 4}, CV_8U), numeric({8, 4}, CV_8UC3);
+  numeric->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+  const auto cvt = [&](ZolvicMat* src, int code, int impl) {
+    return ZolvicCvtcolorImpl(src, gray.get(), static_cast<ZolvicCvtCode>(code), impl, nullptr);
+  };
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"the DSP", [&] { return cvt(bgr.get(), ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_CDSP); }, -5,
+       "ZolvicCvtcolorImpl", "impl type error"},
+      {"null", [&] { return cvt(nullptr, ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_NONE); }, -4,
+       "ZolvicCvtcolorImpl", "null ptr"},
+      {"TP10 on NEON", [&] { return cvt(bgr.get(), ZOLVIC_CVT_TP102P010, ZOLVIC_IMPL_NEON); }, -1,
+       "ZolvicCvtcolorNeon", "get func fail"},
+      {"separate-plane code", [&] { return cvt(bgr.get(), ZOLVIC_CVT_NV122RGB_601, 1); }, -1,
+       "ZolvicCvtcolorNone", "get func fail"},
+      {"numeric", [&] { return cvt(numeric.get(), ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_NONE); }, -5,
+       "ZolvicCvtcolorNone", "not img mat"},
+      {"four planes on the GPU",
+       [&] {
+         return ZolvicCvtcolorYUVToYUVImpl(gray.get(), gray.get(), gray.get(), gray.get(),
+                                           ZOLVIC_CVT_I4202P010, ZOLVIC_IMPL_OPENCL, nullptr);
+       },
+       -5, "ZolvicCvtcolorYUVToYUVImpl", "impl type error"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
+  EXPECT_TRUE(gray.untouched());
+
+  // A kernel reports under its own name, its back end under the row's.
+  TestMat odd({7, 4}, CV_8UC3), odd_gray({7, 4}, CV_8U);
+  for (const auto& [impl, kernel, row] :
+       {std::tuple{ZOLVIC_IMPL_NONE, "CvtBgrToGrayU8C", "Convert BRG to Gray none impl"},
+        {ZOLVIC_IMPL_NEON, "CvtBgrToGrayU8Neon", "Convert BRG to Gray neon impl"}}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorImpl(odd.get(), odd_gray.get(), ZOLVIC_CVT_BGR2GRAY, impl, nullptr),
+              -1);
+    EXPECT_TRUE(reports.Has(-1, kernel, "width and height need to align to 2\n"))
+        << reports.Describe();
+    EXPECT_TRUE(reports.Has(
+        -1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row))
+        << reports.Describe();
+  }
+  EXPECT_TRUE(odd_gray.untouched());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/point_list.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -143,6 +144,118 @@ TEST_F(CornersTest, FastListsAPixelOnceUnderANegativeThreshold) {
   TestMat flat(cv::Mat(7, 40, CV_8U, 9));
   ASSERT_EQ(FASTComm(flat.get(), &found_, INT32_MIN, 0, 2), ZOLVIC_OK);
   EXPECT_EQ(found_->count, 34U);
+}
+
+// Each score is kept in a byte, so one below 0 (a negative threshold) wraps to a large one; the
+// suppression compares those bytes.
+TEST_F(CornersTest, FastSuppressesOnScoresKeptAsBytes) {
+  cv::Mat image(24, 31, CV_8U, cv::Scalar(50));
+  const cv::Mat bumps = RandomMat(image.size(), CV_8U, 0, 255, 7);
+  bumps.copyTo(image, bumps > 200);
+  TestMat src(image);
+  constexpr int kThreshold = -20, kPattern = 16;
+  int ring[kFastRingLength];
+  MakeFastRing(ring, static_cast<int>(image.step), kPattern);
+  // The corners without suppression, which other tests hold to OpenCV's.
+  ASSERT_EQ(FASTComm(src.get(), &found_, kThreshold, 0, 2), ZOLVIC_OK);
+  const Points corners = PositionsOf(*found_);
+  ZolvicDeallocateKeyPointArray(&found_);
+  cv::Mat scores(image.size(), CV_8U, cv::Scalar(0));
+  for (const cv::Point2f& corner : corners) {
+    const cv::Point at(corner);
+    const int score = CornerScore(image.ptr(at.y) + at.x, ring, kThreshold, kPattern);
+    scores.at<uint8_t>(at) = static_cast<uint8_t>(score & 0xFF);
+  }
+  Points expected;
+  for (const cv::Point2f& corner : corners) {
+    const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
+    bool strongest = true;
+    for (int i = -1; i <= 1; ++i) {
+      for (int j = -1; j <= 1; ++j) {
+        if (i || j) strongest &= scores.at<uint8_t>(y, x) > scores.at<uint8_t>(y + i, x + j);
+      }
+    }
+    if (strongest) expected.emplace_back(x, y);
+  }
+  ASSERT_EQ(FASTComm(src.get(), &found_, kThreshold, 1, 2), ZOLVIC_OK);
+  EXPECT_EQ(PositionsOf(*found_), expected);
+  for (uint32_t i = 0; i < found_->count; ++i) {
+    const ZolvicKeyPoint& p = found_->points[i];
+    EXPECT_EQ(p.response, scores.at<uint8_t>(static_cast<int>(p.y), static_cast<int>(p.x)));
+  }
+}
+
+#if ZOLVIC_TEST_OPENCL
+// The box and dilate steps of the GPU on their own, against a brute force of the 3x3 rules.
+TEST_F(CornersTest, GpuBoxAndDilateStandAlone) {
+  const cv::Size size(37, 23);
+  const cv::Mat products = RandomMat(size, CV_32FC3, 0, 1);
+  cv::Mat box_expected(size, CV_32F), dilate_expected(size, CV_32F, cv::Scalar(0));
+  const cv::Mat plane = RandomMat(size, CV_32F);
+  cv::Mat bordered;
+  cv::copyMakeBorder(products, bordered, 1, 1, 1, 1, cv::BORDER_REFLECT_101);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      cv::Vec3d sum;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) sum += bordered.at<cv::Vec3f>(y + i, x + j);
+      }
+      const double a = sum[0] / 2, b = sum[2] / 2, c = sum[1];
+      box_expected.at<float>(y, x) =
+          static_cast<float>(a + b - std::sqrt((a - b) * (a - b) + c * c));
+      if (x < 1 || y < 1 || x + 1 >= size.width || y + 1 >= size.height) continue;
+      float most = -INFINITY;
+      for (int i = -1; i <= 1; ++i) {
+        for (int j = -1; j <= 1; ++j) most = std::max(most, plane.at<float>(y + i, x + j));
+      }
+      dilate_expected.at<float>(y, x) = most;
+    }
+  }
+
+  TestMat box_in(products, 0, Memory::kIon), box_out(size, CV_32F, 0, Memory::kIon);
+  ASSERT_EQ(TomasiBoxFilter3x3F32C3Opencl(*box_in.get(), *box_out.get(), 0, nullptr), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(box_out.cv(), box_expected, 1e-4));
+  TestMat dilate_in(plane, 0, Memory::kIon), dilate_out(size, CV_32F, 0, Memory::kIon);
+  ASSERT_EQ(TomasiDilate3x3RectF32C1Opencl(*dilate_in.get(), *dilate_out.get(), 0, 0, nullptr),
+            ZOLVIC_OK);
+  const cv::Rect inner(1, 1, size.width - 2, size.height - 2);
+  EXPECT_TRUE(MatsNear(dilate_out.cv()(inner), dilate_expected(inner)));
+}
+#endif
+
+TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
+  const cv::Mat plane = RandomMat({37, 23}, CV_32F);
+  TestMat ion(plane, 0, Memory::kIon), numeric(plane, 0, Memory::kIon), heap(plane, 0);
+  numeric->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    int code;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"numeric dilate",
+       [&] { return TomasiDilate3x3RectF32C1Opencl(*numeric.get(), *ion.get(), 0, 0, nullptr); },
+       -5, -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
+      {"heap dilate",
+       [&] { return TomasiDilate3x3RectF32C1Opencl(*heap.get(), *ion.get(), 0, 0, nullptr); }, -1,
+       -1, "TomasiDilate3x3RectF32C1Opencl", "kernels run error"},
+      {"numeric box",
+       [&] { return TomasiBoxFilter3x3F32C3Opencl(*ion.get(), *numeric.get(), 0, nullptr); }, -5,
+       -5, "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
+      {"null row",
+       [&] { return TomasiBoxAndDilateRun(nullptr, ion.get(), ion.get(), 0, 0, nullptr); }, -4, -4,
+       "TomasiBoxAndDilateRun", "null ptr"},
+      {"null work size", [&] { return TomasiGetLws(nullptr, nullptr, nullptr, 0, nullptr); }, -4,
+       -4, "TomasiGetLws", "null ptr"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
+  EXPECT_TRUE(MatsNear(ion.cv(), plane));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include "filter_cases.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -39,6 +40,25 @@ TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
             ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(capture.Calls().empty());
   EXPECT_TRUE(dst.untouched());
+}
+
+// The buffers are registered before the function is looked for, and released after.
+TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunction) {
+  TestMat ion = Ion(CV_8U, 0), heap({20, 3}, CV_8U);
+  const auto box = [](TestMat& in, TestMat& out) {
+    return ZolvicBoxFilterImpl(in.get(), out.get(), 3, ZOLVIC_BORDER_REFLECT_101, {}, kDsp,
+                               nullptr);
+  };
+  {
+    const Reports reports;
+    EXPECT_EQ(box(ion, ion), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(-1, "ZolvicBoxFilterCdsp", "get func fail")) << reports.Describe();
+  }
+  const Reports reports;
+  EXPECT_EQ(box(heap, heap), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_FALSE(reports.Has(-1, "ZolvicBoxFilterCdsp", "get func fail")) << reports.Describe();
+  EXPECT_TRUE(reports.Has(-1, "ZolvicBoxFilterCdsp", "ZolvicMatList2HvxMatList fail"))
+      << reports.Describe();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
 
 namespace zolvic {
@@ -43,16 +44,82 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
     const int ksize = 2 * static_cast<int>(kernel.taps.size()) - 1;
     Impls impls = {kDsp};
     if (ksize <= 7) impls.push_back(kNeon);
-    if (ksize <= 11) impls.push_back(kGpu);
     SCOPED_TRACE(testing::Message() << "size " << ksize << ", sigma " << kernel.sigma);
     for (const FilterCase& c : FilterCases(CV_8U)) {
-      ExpectBackEnds(c.On(impls), c.src, Blurred(c, kernel.taps),
+      // The large sizes frame a constant border in their own way.
+      const bool own_frame = ksize > 7 && c.border == ZOLVIC_BORDER_CONSTANT;
+      Impls these = impls;
+      if (ksize <= 11 && !own_frame) these.push_back(kGpu);
+      ExpectBackEnds(c.On(these), c.src, Blurred(c, kernel.taps),
                      [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                        return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
                                                      c.border, kBorderValue, impl, nullptr);
                      });
     }
   }
+}
+
+// The large OpenCL blurs' reading of a constant border: outside rows hold the low 8 bits of the
+// value's whole part, outside columns sum to S times the value in single precision. `taps` run
+// from the centre outwards; the sums wrap as 32-bit unsigned integers.
+cv::Mat FramedByTheGpu(const cv::Mat& src, const std::vector<double>& taps, float value) {
+  const int r = static_cast<int>(taps.size()) - 1;
+  std::vector<uint32_t> t;
+  for (int d = -r; d <= r; ++d) t.push_back(static_cast<uint32_t>(taps[std::abs(d)]));
+  uint32_t s = 0;
+  for (const uint32_t tap : t) s += tap;
+  const auto row_byte = static_cast<uint8_t>(static_cast<int64_t>(std::trunc(value)) & 0xFF);
+  const float column_product = static_cast<float>(s) * value;
+  const auto column_sum = column_product <= 0 ? 0U : static_cast<uint32_t>(column_product);
+  const auto pixel = [&](int y, int x) -> uint32_t {
+    return y < 0 || y >= src.rows ? row_byte : src.at<uint8_t>(y, x);
+  };
+  const auto down = [&](int y, int x) {
+    if (x < 0 || x >= src.cols) return column_sum;
+    uint32_t sum = 0;
+    for (int d = -r; d <= r; ++d) sum += t[d + r] * pixel(y + d, x);
+    return sum;
+  };
+  cv::Mat out(src.size(), CV_8U);
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      uint32_t sum = 32768;
+      for (int d = -r; d <= r; ++d) sum += t[d + r] * down(y, x + d);
+      out.at<uint8_t>(y, x) = static_cast<uint8_t>(std::min<uint32_t>(sum >> 16, 255));
+    }
+  }
+  return out;
+}
+
+// Frame and interior, on the pool and without it, against a brute-force reading.
+TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduct) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const std::pair<int, std::vector<double>> kernels[] = {{9, {61, 51, 30, 13, 4}},
+                                                         {11, {51, 45, 31, 17, 7, 2}}};
+  const cv::Mat noise = RandomMat({37, 23}, CV_8U);
+  for (const auto& [ksize, taps] : kernels) {
+    for (const float value : {77.9F, 300.0F, -2.5F}) {
+      for (const bool pool : {true, false}) {
+        SCOPED_TRACE(testing::Message() << ksize << ", value " << value << ", pool " << pool);
+        if (!pool) UtilsUnitWorkerPool();
+        for (const cv::Mat& src : {noise, cv::Mat(noise.size(), CV_8U, cv::Scalar(200))}) {
+          ExpectBackEnds({kGpu}, src, FramedByTheGpu(src, taps, value),
+                         [&](ZolvicMat* in, ZolvicMat* out, int impl) {
+                           return ZolvicGaussianBlurImpl(in, out, ksize, 0, 0,
+                                                         ZOLVIC_BORDER_CONSTANT, {{value, 0, 0, 0}},
+                                                         impl, nullptr);
+                         });
+        }
+        if (!pool) {
+          ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
+        }
+      }
+    }
+  }
+  // The uniform 200 becomes 202 for the 9x9 taps, whose sum is 257, and 198 for the 11x11 ones.
+  const cv::Mat uniform(20, 20, CV_8U, cv::Scalar(200));
+  EXPECT_EQ(FramedByTheGpu(uniform, {61, 51, 30, 13, 4}, 200).at<uint8_t>(0, 0), 202);
+  EXPECT_EQ(FramedByTheGpu(uniform, {51, 45, 31, 17, 7, 2}, 200).at<uint8_t>(10, 10), 198);
 }
 
 TEST_F(GaussianTest, WorksInPlaceInAnyNumberOfBandsAndTakesATinySigmaAsZero) {

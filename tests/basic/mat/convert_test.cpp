@@ -1,6 +1,7 @@
 #include "basic/mat/convert.h"
 
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -77,6 +78,65 @@ TEST_F(ConvertTest, ComparesShapesBeforeCuttingBands) {
   EXPECT_EQ(ZolvicConvertToImpl(src.get(), larger.get(), 1, 0, 0, &bands), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(ZolvicConvertTo(src.get(), doubles.get(), 1, 0), ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(larger.untouched() && doubles.untouched());
+}
+
+// Called directly, each back end checks its operands, and its kernels their shapes.
+TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
+  const char* const kSpacedSize =
+      "the size between src                          and dst should be same!\n";
+  const struct {
+    const char* what;
+    bool portable;
+    int dst_type;
+    cv::Size dst_size;
+    uint32_t dst_flag;
+    int status;
+    std::vector<std::tuple<int, const char*, const char*>> reports;
+  } cases[] = {
+      {"transposed shape",
+       true,
+       CV_8U,
+       {5, 3},
+       0,
+       -1,
+       {{-1, "ConvertToU8ToU8C", kSpacedSize}, {-1, "ConvertToNone", "ConvertToU8ToU8C"}}},
+      {"transposed shape",
+       false,
+       CV_16S,
+       {5, 3},
+       0,
+       -1,
+       {{-1, "ConverToU8ToS16Neon", "the size between src and dst should be same!\n"}}},
+      {"more channels",
+       true,
+       CV_8UC2,
+       {3, 5},
+       0,
+       -1,
+       {{-1, "ConvertToU8ToU8C",
+         "the channel between src                       and dst should be same!\n"}}},
+      {"F64", true, CV_64F, {3, 5}, 0, -1, {{-1, "ConvertToNone", "get C Impl failed"}}},
+      {"F64", false, CV_64F, {3, 5}, 0, -1, {{-1, "ConvertToNeon", "failed to get func"}}},
+      {"numeric",
+       false,
+       CV_8U,
+       {3, 5},
+       ZOLVIC_MAT_KIND_NUMERIC,
+       -5,
+       {{-5, "ConvertToNeon", "not img mat"}}},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({3, 5}, CV_8U)), dst(c.dst_size, c.dst_type);
+    dst->flag |= c.dst_flag;
+    Reports reports;
+    const int status = c.portable ? ConvertToNone(*src.get(), *dst.get(), 1, 0)
+                                  : ConvertToNeon(*src.get(), *dst.get(), 1, 0, 2);
+    EXPECT_EQ(status, c.status) << c.what;
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << c.what << "\n" << reports.Describe();
+    }
+    EXPECT_TRUE(dst.untouched()) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include "basic/mat/arm/rotation.h"
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -43,7 +45,28 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
 
   TestMat src(RandomMat({128, 128}, CV_8UC2), 0, Memory::kIon);
   TestMat dst({128, 128}, CV_8UC2, 0, Memory::kIon);
-  EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+  const int registered = stand_in::RegisteredDspBuffers();
+  {
+    Reports reports;
+    EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "get func fail")) << reports.Describe();
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
+    // The DSP compares no shapes, so the host does: a quarter turn into the unturned shape.
+    TestMat wide(RandomMat({130, 128}, CV_8U), 0, Memory::kIon),
+        same({130, 128}, CV_8U, 0, Memory::kIon);
+    const stand_in::DspCapture calls;
+    EXPECT_EQ(ZolvicRotationImpl(wide.get(), same.get(), 90, ZOLVIC_IMPL_CDSP), -1);
+    EXPECT_TRUE(
+        reports.Has(-1, "CheckRotationOnDsp", "the size between src and dst should be same!\n"))
+        << reports.Describe();
+    EXPECT_TRUE(calls.Calls().empty());
+    EXPECT_TRUE(same.untouched());
+    // Registration comes first, so a heap matrix fails there.
+    TestMat heap(RandomMat({128, 128}, CV_8UC2)), turned({128, 128}, CV_8UC2);
+    EXPECT_EQ(ZolvicRotationImpl(heap.get(), turned.get(), 90, ZOLVIC_IMPL_CDSP), -1);
+    EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "ZolvicRegCdspMem srcY fail"))
+        << reports.Describe();
+  }
   EXPECT_EQ(ZolvicRotation(dst.get(), dst.get(), 180), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(dst.untouched());
 }
@@ -55,6 +78,115 @@ TEST_F(RotationTest, RefusesOtherAnglesAndShapesBeforeWriting) {
   }
   EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 180, ZOLVIC_IMPL_OPENCL), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(dst.untouched());
+}
+
+TEST_F(RotationTest, NamedNeonPiecesEqualOpenCv) {
+  for (const int channels : {1, 3, 4}) {
+    for (const cv::Size size : {cv::Size(1, 1), {3, 2}, {67, 1}, {13, 11}}) {
+      const cv::Mat input = RandomMat(size, CV_8UC(channels));
+      cv::Mat expected;
+      cv::rotate(input, expected, cv::ROTATE_180);
+      cv::Mat output(size, input.type(), cv::Scalar::all(0));
+      const ZolvicMat in = AsMat(input), out = AsMat(output);
+      RotationReverseU8Neon(in, out);
+      EXPECT_TRUE(MatsNear(output, expected)) << channels << " " << size;
+    }
+  }
+  for (const int channels : {1, 3}) {
+    const cv::Mat input = RandomMat({19, 21}, CV_8UC(channels));
+    cv::Mat expected;
+    cv::rotate(input, expected, cv::ROTATE_90_COUNTERCLOCKWISE);
+    cv::Mat output(expected.size(), input.type(), cv::Scalar::all(0));
+    const auto block =
+        channels == 1 ? RotationClock270Block8x8NeonU8C1 : RotationClock270Block8x8NeonU8C3;
+    const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(AsMat(input));
+    const PlaneView<uint8_t> out = PlaneOf<uint8_t>(AsMat(output));
+    block(in, out, 8, 8);
+    // Source rows 8..15 and columns 8..15 land in destination rows 19-16 .. 19-9, columns 8..15.
+    const cv::Rect moved(8, 19 - 16, 8, 8);
+    EXPECT_TRUE(MatsNear(output(moved), expected(moved))) << channels;
+    output(moved).setTo(cv::Scalar::all(0));
+    EXPECT_EQ(cv::countNonZero(output.reshape(1)), 0);
+  }
+}
+
+// Called directly, each back end checks its operands itself and reports under its own names.
+TEST_F(RotationTest, RefusesWithTheTextsOfItsTable) {
+  using BackEnd = int(const ZolvicMat&, const ZolvicMat&, int);
+  const char* const kSize = "the size between src and dst should be same!\n";
+  const struct {
+    const char* what;
+    BackEnd* back_end;
+    int type;
+    cv::Size dst_size;
+    int angle;
+    uint32_t numeric;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"90 into the same shape",
+       RotationNone,
+       CV_8U,
+       {5, 3},
+       90,
+       0,
+       -1,
+       "RotationClock90U8C",
+       kSize},
+      {"90 into the same shape",
+       RotationNone,
+       CV_8U,
+       {5, 3},
+       90,
+       0,
+       -1,
+       "RotationNone",
+       "RotationClock90U8C"},
+      {"180 into the turned shape",
+       RotationNeon,
+       CV_8U,
+       {3, 5},
+       180,
+       0,
+       -1,
+       "RotationClock180U8Neon",
+       kSize},
+      {"270 of three channels into the same shape",
+       RotationNeon,
+       CV_8UC3,
+       {5, 3},
+       270,
+       0,
+       -1,
+       "RotationClock270U8Neon",
+       kSize},
+      {"angle 0", RotationNeon, CV_8U, {3, 5}, 0, 0, -1, "RotationNeon", "failed to get func"},
+      {"angle 360", RotationNone, CV_8U, {3, 5}, 360, 0, -1, "RotationNone", "failed to get func"},
+      {"S16", RotationNeon, CV_16S, {3, 5}, 90, 0, -1, "RotationNeon", "failed to get func"},
+      {"numeric",
+       RotationNone,
+       CV_8U,
+       {3, 5},
+       90,
+       ZOLVIC_MAT_KIND_NUMERIC,
+       -5,
+       "RotationNone",
+       "not img mat"},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({5, 3}, c.type)), dst(c.dst_size, c.type);
+    dst->flag |= c.numeric;
+    Reports reports;
+    EXPECT_EQ(c.back_end(*src.get(), *dst.get(), c.angle), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.status == -5 ? -5 : -1, c.func, c.info)) << c.what << "\n"
+                                                                       << reports.Describe();
+    EXPECT_TRUE(dst.untouched()) << c.what;
+  }
+  TestMat src(RandomMat({5, 3}, CV_8U)), dst({3, 5}, CV_8U);
+  Reports reports;
+  EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_OPENCL), -5);
+  EXPECT_TRUE(reports.Has(-5, "ZolvicRotationImpl", "impl type error")) << reports.Describe();
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "basic/mat/transpose.h"
 
+#include <functional>
+
+#include "basic/mat/arm/transpose.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -18,6 +22,64 @@ TEST_F(TransposeTest, EqualsOpenCv) {
         });
       }
     }
+  }
+}
+
+// Every block, tail column and tail row of both band kernels takes part at 45 x 61, and each band
+// of rows writes only its own destination columns.
+TEST_F(TransposeTest, BandKernelsTransposeTheirRowsAlone) {
+  using BandKernel = int(const ZolvicMat&, const ZolvicMat&, int, int);
+  const struct {
+    int type;
+    BandKernel* kernel;
+  } kernels[] = {{CV_8U, TransposeU8NeonKernel}, {CV_16S, TransposeS16NeonKernel}};
+  for (const auto& k : kernels) {
+    for (const cv::Size size : {cv::Size(61, 45), {15, 40}, {7, 23}, {40, 7}, {1, 1}}) {
+      const cv::Mat input = RandomMat(size, k.type);
+      for (const auto& [begin, end] : {std::pair{0, size.height}, {3, 30}, {5, 5}}) {
+        if (end > size.height) continue;
+        TestMat src(input, 2), dst(cv::Size(size.height, size.width), k.type, 3);
+        cv::Mat expected = dst.cv().clone();
+        if (end > begin)
+          cv::Mat(input.rowRange(begin, end).t()).copyTo(expected.colRange(begin, end));
+        EXPECT_EQ(k.kernel(*src.get(), *dst.get(), begin, end), ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(dst.cv(), expected)) << size << " rows " << begin << " to " << end;
+      }
+    }
+  }
+}
+
+// Each primitive against the element-by-element transpose of its block, at an offset.
+TEST_F(TransposeTest, BlockPrimitivesTransposeTheirBlock) {
+  using Primitive = int(const uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t);
+  const struct {
+    const char* name;
+    Primitive* primitive;
+    int type;
+    int rows, columns;
+  } primitives[] = {
+      {"TransposeU8Neon16x16", TransposeU8Neon16x16, CV_8U, 16, 16},
+      {"TransposeU8Neon16x8", TransposeU8Neon16x8, CV_8U, 16, 8},
+      {"TransposeU8Neon8x16", TransposeU8Neon8x16, CV_8U, 8, 16},
+      {"TransposeU8Neon8x8", TransposeU8Neon8x8, CV_8U, 8, 8},
+      {"TransposeS16Neon8x8", TransposeS16Neon8x8, CV_16S, 8, 8},
+      {"TransposeS16Neon8x4", TransposeS16Neon8x4, CV_16S, 8, 4},
+      {"TransposeS16Neon4x8", TransposeS16Neon4x8, CV_16S, 4, 8},
+      {"TransposeS16Neon4x4", TransposeS16Neon4x4, CV_16S, 4, 4},
+  };
+  for (const auto& p : primitives) {
+    const cv::Mat input = RandomMat({p.columns + 5, p.rows + 3}, p.type);
+    cv::Mat output(input.cols + 2, input.rows + 1, p.type, cv::Scalar(0));
+    const int x = 5, y = 3;
+    EXPECT_EQ(p.primitive(input.data, output.data, input.step, output.step, x, y), 0);
+    cv::Mat expected(output.size(), p.type, cv::Scalar(0));
+    for (int i = 0; i < p.rows; ++i) {
+      for (int j = 0; j < p.columns; ++j) {
+        if (p.type == CV_8U) expected.at<uint8_t>(x + j, y + i) = input.at<uint8_t>(y + i, x + j);
+        if (p.type == CV_16S) expected.at<int16_t>(x + j, y + i) = input.at<int16_t>(y + i, x + j);
+      }
+    }
+    EXPECT_TRUE(MatsNear(output, expected)) << p.name;
   }
 }
 
@@ -57,6 +119,107 @@ TEST_F(TransposeTest, RefusesBadOperandsBeforeWriting) {
     EXPECT_TRUE(dst.untouched());
   }
   EXPECT_EQ(ZolvicTranspose(nullptr, nullptr), ZOLVIC_ERR_NULL_PTR);
+}
+
+// Called directly, each back end checks its operands itself and reports under its own names.
+TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
+  using BackEnd = std::function<int(const ZolvicMat&, const ZolvicMat&)>;
+  const BackEnd none = TransposeNone;
+  const BackEnd neon = [](const ZolvicMat& s, const ZolvicMat& d) {
+    return TransposeNeon(s, d, 2);
+  };
+  const char* const kSize = "the size between src and dst should be same!\n";
+  const struct {
+    const char* what;
+    const BackEnd* back_end;
+    int type;
+    cv::Size dst_size;
+    uint32_t dst_flag;  // ORed into the destination's.
+    int status;
+    std::vector<Report> reports;  // Of these, only code, func and info count.
+  } cases[] = {
+      {"5 x 3 into 5 x 3",
+       &none,
+       CV_8U,
+       {5, 3},
+       0,
+       -1,
+       {{-1, 0, "TransposeU8C", kSize, 1}, {-1, 0, "TransposeNone", "TransposeU8C", 0}}},
+      {"5 x 3 into 5 x 3",
+       &neon,
+       CV_8U,
+       {5, 3},
+       0,
+       -1,
+       {{-1, 0, "TransposeU8Neon", kSize, 1}, {-1, 0, "TransposeNeon", "TransposeU8Neon", 0}}},
+      {"S16 of the same shape",
+       &neon,
+       CV_16S,
+       {5, 3},
+       0,
+       -1,
+       {{-1, 0, "TransposeS16Neon", kSize, 1}}},
+      {"two channels",
+       &none,
+       CV_16SC2,
+       {3, 5},
+       0,
+       -1,
+       {{-5, 0, "TransposeS16C", "the channel should be 1!\n", 1}}},
+      {"F32", &none, CV_32F, {3, 5}, 0, -1, {{-1, 0, "TransposeNone", "failed to get func", 1}}},
+      {"U16", &neon, CV_16U, {3, 5}, 0, -1, {{-1, 0, "TransposeNeon", "failed to get func", 1}}},
+      {"channels first",
+       &neon,
+       CV_8U,
+       {3, 5},
+       1,
+       -1,
+       {{-1, 0, "TransposeNeon", "failed to get func", 1}}},
+      {"numeric",
+       &neon,
+       CV_8U,
+       {3, 5},
+       ZOLVIC_MAT_KIND_NUMERIC,
+       -5,
+       {{-5, 0, "TransposeNeon", "not img mat", 1}}},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({5, 3}, c.type)), dst(c.dst_size, c.type);
+    // Channels first is the layout 0.
+    if (c.dst_flag == 1) dst->flag &= ~1U;
+    dst->flag |= c.dst_flag & ~1U;
+    Reports reports;
+    EXPECT_EQ((*c.back_end)(*src.get(), *dst.get()), c.status) << c.what;
+    for (const Report& r : c.reports) {
+      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
+    }
+    EXPECT_TRUE(dst.untouched()) << c.what;
+  }
+
+  TestMat src(RandomMat({5, 3}, CV_8U)), dst({3, 5}, CV_8U);
+  const struct {
+    int impl;
+    ZolvicMat* dst;
+    int status;
+    const char* info;
+  } dispatch[] = {
+      {ZOLVIC_IMPL_CDSP, dst.get(), -5, "impl type error"},
+      {ZOLVIC_IMPL_NONE, nullptr, -4, "null ptr"},
+  };
+  for (const auto& d : dispatch) {
+    Reports reports;
+    EXPECT_EQ(ZolvicTransposeImpl(src.get(), d.dst, d.impl, nullptr), d.status);
+    EXPECT_TRUE(reports.Has(d.status, "ZolvicTransposeImpl", d.info)) << reports.Describe();
+  }
+
+  // The GPU cannot wrap heap memory.
+  Reports reports;
+  EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
+  EXPECT_TRUE(reports.Has(-1, "TransposeU8ClKernelRun", "TransposeU8KernelRun fail"))
+      << reports.Describe();
+  EXPECT_TRUE(reports.Has(-1, "TransposeU8Opencl", "kernels run error")) << reports.Describe();
+  EXPECT_TRUE(reports.Has(-1, "TransposeOpencl", "TransposeU8Opencl")) << reports.Describe();
+  EXPECT_TRUE(dst.untouched());
 }
 
 }  // namespace

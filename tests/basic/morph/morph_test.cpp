@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -115,6 +116,133 @@ TEST_F(MorphTest, WritesNothingWhenItRefusesOrHasNoPass) {
     }
     EXPECT_EQ(Morph(src.get(), dst.get(), c.param, ZOLVIC_IMPL_OPENCL), -5);
     EXPECT_TRUE(dst.untouched());
+  }
+}
+
+TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
+  constexpr auto kMax = ZOLVIC_MORPH_DILATE;
+  const struct {
+    const char* what;
+    MorphParam param;
+    int impl;
+    int type;
+    Memory memory;
+    int status;
+    int code;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"portable size 4",
+       {kMax, 4, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_NONE,
+       CV_8U,
+       Memory::kGuarded,
+       -1,
+       -3,
+       "MorphNone",
+       "ZolvicMakeBorder fail...\n"},
+      {"NEON size 4",
+       {kMax, 4, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_NEON,
+       CV_8U,
+       Memory::kGuarded,
+       -1,
+       -1,
+       "MorphNeon",
+       "get func fail"},
+      {"portable border 0",
+       {kMax, 3, ZOLVIC_RECT, kCentre, 1, ZolvicBorderType{0}},
+       ZOLVIC_IMPL_NONE,
+       CV_8U,
+       Memory::kGuarded,
+       -1,
+       -3,
+       "MorphNone",
+       "ZolvicMakeBorder fail...\n"},
+      {"portable U16",
+       {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_NONE,
+       CV_16U,
+       Memory::kGuarded,
+       -1,
+       -1,
+       "MorphNone",
+       "get func fail"},
+      {"unknown shape",
+       {kMax, 3, ZolvicMorphShape{3}, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_NEON,
+       CV_8U,
+       Memory::kGuarded,
+       -1,
+       -1,
+       "DilateNeonU8C1",
+       "get func fail"},
+      {"unknown shape",
+       {kMax, 3, ZolvicMorphShape{3}, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_NONE,
+       CV_8U,
+       Memory::kGuarded,
+       -1,
+       -1,
+       "MorphNone",
+       "dilate impl"},
+      {"DSP ellipse",
+       {kMax, 3, ZOLVIC_ELLIPSE, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_CDSP,
+       CV_8U,
+       Memory::kIon,
+       -5,
+       -5,
+       "MorphCdsp",
+       "morph cdsp ker_shape must be ZOLVIC_RECT"},
+      {"DSP op 2",
+       {ZolvicMorphOp{2}, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_CDSP,
+       CV_8U,
+       Memory::kIon,
+       -1,
+       -1,
+       "MorphCdsp",
+       "get func fail"},
+      {"DSP U16",
+       {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_CDSP,
+       CV_16U,
+       Memory::kIon,
+       -1,
+       -1,
+       "MorphCdsp",
+       "get func fail"},
+      // Registration comes first.
+      {"DSP op 2 on the heap",
+       {ZolvicMorphOp{2}, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_CDSP,
+       CV_8U,
+       Memory::kGuarded,
+       -1,
+       -1,
+       "MorphCdsp",
+       "ZolvicMatList2HvxMatList fail"},
+      {"OpenCL",
+       {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
+       ZOLVIC_IMPL_OPENCL,
+       CV_8U,
+       Memory::kGuarded,
+       -5,
+       -5,
+       "ZolvicMorphImpl",
+       "impl type error"},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({20, 6}, c.type), 1, c.memory), dst({20, 6}, c.type, 2, c.memory);
+    const int registered = stand_in::RegisteredDspBuffers();
+    const stand_in::DspCapture capture;
+    Reports reports;
+    EXPECT_EQ(Morph(src.get(), dst.get(), c.param, c.impl), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
+    EXPECT_TRUE(capture.Calls().empty()) << c.what;
+    EXPECT_TRUE(dst.untouched()) << c.what;
   }
 }
 

@@ -170,5 +170,73 @@ TEST_F(OpticalFlowTest, RefusesBadArgumentsBeforeWriting) {
   EXPECT_EQ(Track(ZOLVIC_IMPL_OPENCL), ZOLVIC_ERR_BAD_ARG);
 }
 
+TEST_F(OpticalFlowTest, BuildsPyramidsAsOpenCvWithTheCallersBorder) {
+  using Build = decltype(BuildOpticalFlowPyramidNoneU8C1);
+  const struct {
+    Build* build;
+    const char* name;
+  } builds[] = {{BuildOpticalFlowPyramidNoneU8C1, "BuildOpticalFlowPyramidNoneU8C1"},
+                {BuildOpticalFlowPyramidNeonU8C1, "BuildOpticalFlowPyramidNeonU8C1"}};
+  for (const auto& b : builds) {
+    for (const auto& [border, cv_border] :
+         {std::pair{ZOLVIC_BORDER_REFLECT_101, cv::BORDER_REFLECT_101},
+          {ZOLVIC_BORDER_REPLICATE, cv::BORDER_REPLICATE}}) {
+      std::vector<cv::Mat> expected;
+      cv::buildPyramid(first_, expected, 3, cv_border);
+      std::vector<TestMat> levels;
+      levels.emplace_back(first_);
+      for (int i = 1; i <= 3; ++i) levels.emplace_back(expected[i].size(), CV_8U);
+      ZolvicMat* pointers[4] = {};
+      for (int i = 1; i <= 3; ++i) pointers[i] = levels[i].get();
+      const float zero[4] = {};
+      ASSERT_EQ(b.build(levels[0].get(), pointers, 3, border, zero), ZOLVIC_OK) << b.name;
+      EXPECT_EQ(pointers[0], levels[0].get());
+      for (int i = 1; i <= 3; ++i) EXPECT_TRUE(MatsNear(levels[i].cv(), expected[i])) << i;
+    }
+
+    Reports reports;
+    ZolvicMat* pointers[2] = {};
+    EXPECT_EQ(b.build(nullptr, pointers, 1, ZOLVIC_BORDER_REFLECT_101, nullptr), -4);
+    EXPECT_TRUE(reports.Has(-4, b.name, "null ptr")) << reports.Describe();
+    TestMat level0(first_), wrong({10, 10}, CV_8U);
+    pointers[1] = wrong.get();
+    EXPECT_EQ(b.build(level0.get(), pointers, 1, ZOLVIC_BORDER_REFLECT_101, nullptr), -4);
+    EXPECT_TRUE(reports.Has(-4, b.name, "ZolvicPyramidDown fail...")) << reports.Describe();
+    EXPECT_TRUE(wrong.untouched());
+  }
+}
+
+TEST_F(OpticalFlowTest, RefusesWithTheTextsOfItsTable) {
+  const struct {
+    const char* what;
+    int type0, type1;
+    int impl;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"U16 on NEON", CV_16U, CV_16U, ZOLVIC_IMPL_NEON, -1, "OpticalFlowNeon", "get func fail"},
+      {"U16 portable", CV_16U, CV_16U, ZOLVIC_IMPL_NONE, -1, "OpticalFlowNone", "get func fail"},
+      {"mixed types", CV_8U, CV_16U, ZOLVIC_IMPL_NONE, -5, "OpticalFlowNone", "bad mat param"},
+      {"impl 4", CV_8U, CV_8U, ZOLVIC_IMPL_CDSP, -5, "ZolvicOpticalFlowImpl", "impl type error"},
+  };
+  for (const auto& c : cases) {
+    TestMat first(RandomMat({40, 30}, c.type0)), second(RandomMat({40, 30}, c.type1));
+    PointList prev(points_), next(Points(points_.size()));
+    Reports reports;
+    EXPECT_EQ(ZolvicOpticalFlowImpl(first.get(), second.get(), prev.get(), next.get(), nullptr,
+                                    nullptr, win_, 1, criteria_, 0, 1e-4F, c.impl, nullptr),
+              c.status)
+        << c.what;
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
+  Reports reports;
+  TestMat first(first_);
+  EXPECT_EQ(ZolvicOpticalFlow(first.get(), first.get(), nullptr, nullptr, nullptr, nullptr, win_, 1,
+                              criteria_, 0, 1e-4F),
+            -4);
+  EXPECT_TRUE(reports.Has(-4, "ZolvicOpticalFlowImpl", "null ptr")) << reports.Describe();
+}
+
 }  // namespace
 }  // namespace zolvic

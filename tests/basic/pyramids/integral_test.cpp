@@ -64,5 +64,33 @@ TEST_F(IntegralTest, RefusesBadOperandsBeforeWriting) {
   EXPECT_TRUE(dst.untouched());
 }
 
+TEST_F(IntegralTest, KernelsLogWhatTheyRefuse) {
+  TestMat src(RandomMat({5, 3}, CV_8U));
+  const struct {
+    const char* what;
+    void (*spoil)(ZolvicMat& sums);
+    const char* text;
+  } cases[] = {
+      {"two dimensions", [](ZolvicMat& sums) { sums.dims = 2; },
+       "dim of src and dst should be 3\n"},
+      {"a pitch of no whole sums", [](ZolvicMat& sums) { sums.pitch -= 2; },
+       "dst pitch should be a multiple of 4\n"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [impl, kernel] :
+         {std::pair{ZOLVIC_IMPL_NONE, "IntegralSumU8C"}, {ZOLVIC_IMPL_NEON, "IntegralSumU8Neon"}}) {
+      TestMat dst({5, 3}, CV_32S, 4);
+      ZolvicMat sums = *dst.get();
+      sums.elem_type = ZOLVIC_MAT_U32;
+      c.spoil(sums);
+      const stand_in::LogCapture log;
+      EXPECT_EQ(ZolvicIntegralImpl(src.get(), &sums, ZOLVIC_INTEGRAL_SUM, impl), -1) << c.what;
+      EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[") + kernel));
+      EXPECT_THAT(log.Text(), testing::HasSubstr(c.text)) << c.what;
+      EXPECT_TRUE(dst.untouched()) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

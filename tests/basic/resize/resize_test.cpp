@@ -5,11 +5,70 @@ namespace {
 
 using ResizeTest = EngineTest;
 
-// For U8 the two back ends must also agree to the bit.
+// The integer sums of the U8 area decimation: each axis's footprints as (source, destination,
+// weight) entries in 1/4096 of the footprint, the weights truncated. Empty when a shortcut, or
+// the interpolation of two growing axes, takes the resize instead.
+std::vector<uint32_t> AreaSumsU8(const cv::Mat& input, cv::Size size) {
+  const auto table = [](int from, int to) {
+    std::vector<std::array<int, 3>> entries;
+    const double scale = static_cast<double>(from) / to;
+    for (int d = 0; d < to; ++d) {
+      const double f1 = d * scale, f2 = f1 + scale;
+      const double cw = std::min(from - f1, scale);
+      const double s2 = std::min(std::floor(f2), from - 1.0);
+      const double s1 = std::min(std::ceil(f1), s2);
+      const double k = 4096.0 / cw;
+      const auto add = [&](double s, double weight) {
+        entries.push_back({static_cast<int>(s), d, static_cast<int>(static_cast<float>(weight))});
+      };
+      if (s1 - f1 > 0.001) add(s1 - 1, (s1 - f1) * k);
+      for (double s = std::ceil(f1); s < s2; ++s) add(s, k);
+      if (f2 - s2 > 0.001) add(s2, std::min(std::min(f2 - s2, 1.0), cw) * k);
+    }
+    return entries;
+  };
+  const auto near = [](double scale, int factor) {
+    return scale + 1e-5 > factor && scale - 1e-5 < factor;
+  };
+  const double scale_x = static_cast<double>(input.cols) / size.width;
+  const double scale_y = static_cast<double>(input.rows) / size.height;
+  const bool grows = static_cast<float>(input.cols) / static_cast<float>(size.width) < 1 &&
+                     static_cast<float>(input.rows) / static_cast<float>(size.height) < 1;
+  for (const int factor : {4, 2, 8}) {
+    if (near(scale_x, factor) && near(scale_y, factor)) return {};
+  }
+  if (grows) return {};
+  std::vector<uint32_t> sums(size.area());
+  for (const auto& [sy, dy, wy] : table(input.rows, size.height)) {
+    for (const auto& [sx, dx, wx] : table(input.cols, size.width)) {
+      sums[dy * size.width + dx] +=
+          static_cast<uint32_t>(wy) * (input.at<uint8_t>(sy, sx) * static_cast<uint32_t>(wx));
+    }
+  }
+  return sums;
+}
+
+// For U8 each back end also gives its own rounding of the area sums to the bit: the portable one
+// scales them in double precision and rounds halves away from zero, NEON shifts them, but hands
+// horizontal factors above 7 to the portable one. Elsewhere the two agree to the bit.
 void ExpectOnCpu(int method, const cv::Mat& input, const cv::Mat& expected, double tolerance) {
   ExpectResize(kCpuImpls, method, input, expected, tolerance);
   if (input.depth() != CV_8U) return;
-  ExpectResize({ZOLVIC_IMPL_NEON}, method, input, PortableResize(input, expected.size(), method));
+  const std::vector<uint32_t> sums =
+      method == ZOLVIC_RESIZE_AREA ? AreaSumsU8(input, expected.size()) : std::vector<uint32_t>();
+  if (sums.empty()) {
+    ExpectResize({ZOLVIC_IMPL_NEON}, method, input, PortableResize(input, expected.size(), method));
+    return;
+  }
+  cv::Mat portable(expected.size(), CV_8U), shifted(expected.size(), CV_8U);
+  for (size_t i = 0; i < sums.size(); ++i) {
+    portable.at<uint8_t>(static_cast<int>(i)) =
+        static_cast<uint8_t>(std::min(std::round(sums[i] * 5.9604645e-8), 255.0));
+    shifted.at<uint8_t>(static_cast<int>(i)) = static_cast<uint8_t>((sums[i] + (1U << 23)) >> 24);
+  }
+  const bool handed_over = static_cast<double>(input.cols) / expected.cols > 7.0;
+  ExpectResize({ZOLVIC_IMPL_NONE}, method, input, portable);
+  ExpectResize({ZOLVIC_IMPL_NEON}, method, input, handed_over ? portable : shifted);
 }
 
 // Row i holds the share of each source pixel in the footprint of destination pixel i.
@@ -111,6 +170,111 @@ TEST_F(ResizeTest, AreaIsTheCoverageIntegral) {
     for (const auto [from, to] : scalings) {
       const cv::Mat input = RandomMat(from, type);
       ExpectOnCpu(ZOLVIC_RESIZE_AREA, input, CoverageIntegral(input, to), 1);
+    }
+  }
+}
+
+// The NEON enlargement of 16-bit pixels by areas, read from the text: blocks of eight columns,
+// the last one at the width less 8, whose upper four lanes blend down first.
+template <typename T>
+cv::Mat AreaEnlargedByNeon(const cv::Mat& input, cv::Size size) {
+  const auto source = [](int d, int from, int to) {
+    const double inverse = static_cast<double>(to) / from, step = 1 / inverse;
+    const int s = static_cast<int>(std::floor(d * step));
+    float f = static_cast<float>(std::fma(-(s + 1.0), inverse, d + 1.0));
+    f = f <= 0 ? 0 : f - std::floor(f);
+    return std::pair(s, f);
+  };
+  cv::Mat output(size, input.type());
+  for (int dy = 0; dy < size.height; ++dy) {
+    const auto [sy, fy] = source(dy, input.rows, size.height);
+    const int r1 = sy > input.rows - 2 ? input.rows - 1 : sy + 1;
+    for (int dx = 0; dx < size.width; ++dx) {
+      auto [sx, fx] = source(dx, input.cols, size.width);
+      if (sx < 0) sx = 0, fx = 0;
+      if (sx + 1 >= input.cols) sx = input.cols - 1, fx = 0;
+      const int x1 = std::min(sx + 1, input.cols - 1);
+      const auto at = [&](int y, int x) { return static_cast<float>(input.at<T>(y, x)); };
+      const float tl = at(sy, sx), tr = at(sy, x1), bl = at(r1, sx), br = at(r1, x1);
+      const int last_block = size.width - 8;
+      const int lane = dx >= last_block ? dx - last_block : dx % 8;
+      float v;
+      if (lane < 4) {
+        const float top = std::fma(1 - fx, tl, fx * tr);
+        const float bottom = std::fma(fx, br, (1 - fx) * bl);
+        v = std::fma(bottom, fy, top * (1 - fy));
+      } else {
+        const float left = std::fma(fy, bl, (1 - fy) * tl);
+        const float right = std::fma(fy, br, (1 - fy) * tr);
+        v = std::fma(right, fx, std::fma(-fx, left, left));
+      }
+      output.at<T>(dy, dx) = cv::saturate_cast<T>(std::nearbyint(v));
+    }
+  }
+  return output;
+}
+
+TEST_F(ResizeTest, NeonAreaEnlargesTheUpperLanesOf16BitBlocksDownFirst) {
+  for (const auto [from, to] :
+       {Scaling{{5, 3}, {21, 7}}, {{9, 4}, {33, 10}}, {{3, 2}, {17, 9}}, {{61, 37}, {250, 201}}}) {
+    const cv::Mat u16 = RandomMat(from, CV_16U), s16 = RandomMat(from, CV_16S);
+    ExpectResize({ZOLVIC_IMPL_NEON}, ZOLVIC_RESIZE_AREA, u16,
+                 AreaEnlargedByNeon<uint16_t>(u16, to));
+    ExpectResize({ZOLVIC_IMPL_NEON}, ZOLVIC_RESIZE_AREA, s16, AreaEnlargedByNeon<int16_t>(s16, to));
+  }
+}
+
+// Bilinear F32 enlargement by whole quarters or eighths and one scaling, pixel by pixel.
+cv::Mat EnlargedByWholeParts(const cv::Mat_<float>& s, int factor) {
+  const int ws = s.cols, hs = s.rows, wd = ws * factor, hd = hs * factor;
+  const auto h = [&](int r, int x) -> float {
+    const int edge = factor / 2;
+    if (x < edge) return static_cast<float>(2 * factor) * s(r, 0);
+    if (x >= wd - edge) return static_cast<float>(2 * factor) * s(r, ws - 1);
+    const int i = (x - edge) / factor, m = (x - edge) % factor;
+    const float a = s(r, i), b = s(r, i + 1);
+    if (factor == 2) {
+      if (r == 0) return m == 0 ? std::fma(a, 3.0F, b) : std::fma(b, 3.0F, a);
+      const float three_a = 3 * a, three_b = 3 * b;
+      return m == 0 ? b + three_a : three_b + a;
+    }
+    const float five_a = 5 * a, three_a = 3 * a;
+    const float parts[] = {std::fma(a, 7.0F, b), std::fma(b, 3.0F, five_a),
+                           std::fma(b, 5.0F, three_a), std::fma(b, 7.0F, a)};
+    return parts[m];
+  };
+  cv::Mat_<float> out(hd, wd);
+  for (int y = 0; y < hd; ++y) {
+    for (int x = 0; x < wd; ++x) {
+      const int edge = factor / 2;
+      const float scale = factor == 2 ? 0.25F : 0.125F;
+      if (y < edge) {
+        out(y, x) = h(0, x) * scale;
+      } else if (y >= hd - edge) {
+        out(y, x) = h(hs - 1, x) * scale;
+      } else {
+        const int k = (y - edge) / factor, j = (y - edge) % factor;
+        const float u = h(k, x), d = h(k + 1, x);
+        const float five_u = 5 * u, three_u = 3 * u;
+        const float doubled[] = {std::fma(u, 3.0F, d) * 0.0625F, std::fma(d, 3.0F, u) * 0.0625F};
+        const float quadrupled[] = {
+            std::fma(u, 7.0F, d) * 0.015625F, std::fma(d, 3.0F, five_u) * 0.015625F,
+            std::fma(d, 5.0F, three_u) * 0.015625F, std::fma(d, 7.0F, u) * 0.015625F};
+        out(y, x) = factor == 2 ? doubled[j] : quadrupled[j];
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(ResizeTest, PortableF32EnlargementWeighsByWholePartsAsNeonOnNarrowRows) {
+  for (const int factor : {2, 4}) {
+    for (const cv::Size from : {cv::Size(1, 1), {2, 3}, {4, 2}, {7, 5}, {16, 3}}) {
+      const cv::Mat input = RandomMat(from, CV_32F, -1000, 2000);
+      const cv::Mat expected = EnlargedByWholeParts(input, factor);
+      Impls impls = {ZOLVIC_IMPL_NONE};
+      if (from.width <= 4) impls.push_back(ZOLVIC_IMPL_NEON);
+      ExpectResize(impls, ZOLVIC_RESIZE_BILINEAR, input, expected);
     }
   }
 }

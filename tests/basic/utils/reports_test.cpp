@@ -2,6 +2,9 @@
 #include <functional>
 #include <thread>
 
+#include <ion/ion_stand_in.h>
+
+#include "basic/utils/memory.h"
 #include "basic/utils/status.h"
 #include "basic/utils/worker_pool.h"
 #include "support/engine.h"
@@ -63,6 +66,39 @@ TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
        "ZolvicWorkerPoolSetDebug", "null ptr"},
       {"null name print", [&] { return UtilsPrintWorkerPool(pool.get(), nullptr); }, -1, -4,
        "UtilsPrintWorkerPool", "null ptr"},
+  };
+  for (const Case& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
+}
+
+TEST_F(ReportsTest, MemoryManagerRefusesWithTheTextsOfItsTable) {
+  ZolvicMemInfo info{};
+  int value = 0;
+  const auto as_status = [](const void* got) { return got ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; };
+  const Case cases[] = {
+      {"null pointer info", [&] { return ZolvicGetMemInfo(nullptr, &info); }, -4, -4,
+       "ZolvicGetMemInfo", "null ptr"},
+      {"null copy", [&] { return ZolvicRawCopy(nullptr, &value, 4); }, -4, -4, "ZolvicRawCopy",
+       "null ptr"},
+      {"negative copy", [&] { return ZolvicRawCopy(&value, &value, -1); }, -5, -5, "ZolvicRawCopy",
+       "bad param"},
+      {"too large for the heap", [&] { return as_status(ZolvicAllocateHeap(UINT64_MAX)); }, -1, -3,
+       "UtilsAllocHeapMemBlock", "no mem"},
+      {"ION refused",
+       [&] {
+         stand_in::FailIonAllocation(1);
+         return as_status(ZolvicAllocate(64));
+       },
+       -1, -3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+      {"ION refused",
+       [&] {
+         stand_in::FailIonAllocation(1);
+         return as_status(ZolvicAllocate(64));
+       },
+       -1, -3, "ZolvicAllocInternal", "AllocMemBlock fail"},
   };
   for (const Case& c : cases) {
     Reports reports;

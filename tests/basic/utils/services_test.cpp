@@ -57,6 +57,7 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   UtilsMemUnit();
   EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
   EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
+  EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
 }
 

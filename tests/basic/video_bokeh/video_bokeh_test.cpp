@@ -1,8 +1,10 @@
 #include "basic/video_bokeh/video_bokeh.h"
 
 #include <cmath>
+#include <functional>
 
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -108,6 +110,55 @@ TEST_F(VideoBokehTest, RefusesBadOperandsBeforeWriting) {
   EXPECT_EQ(ZolvicVideoBokehImgFusionImpl(in, in, in, dst.get(), ZOLVIC_IMPL_OPENCL), -5);
   EXPECT_EQ(ZolvicVideoBokehGammaTransImpl(in, dst.get(), 2, ZOLVIC_IMPL_CDSP), -5);
   EXPECT_EQ(ZolvicVideoBokehImgFusion(in, nullptr, in, dst.get()), -4);
+  EXPECT_TRUE(dst.untouched());
+}
+
+TEST_F(VideoBokehTest, RefusesWithTheTextsOfItsTable) {
+  TestMat good({20, 4}, CV_8U), dst({20, 4}, CV_8U), color({20, 4}, CV_8UC3), two({20, 4}, CV_8UC2);
+  TestMat lower({20, 3}, CV_8U), deep({20, 4}, CV_16U);
+  ZolvicMat* const in = good.get();
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"blend of other channels",
+       [&] { return ZolvicVideoBokehImgFusion(color.get(), in, in, dst.get()); }, -5,
+       "ZolvicVideoBokehImgFusionImpl", "the channel should be same!\n"},
+      {"portable blend of two channels",
+       [&] {
+         return ZolvicVideoBokehImgFusionImpl(two.get(), two.get(), in, two.get(),
+                                              ZOLVIC_IMPL_NONE);
+       },
+       -5, "ZolvicVideoBokehImgFusionImpl", "the channel should be 1 or 3!\n"},
+      {"NEON blend of three channels",
+       [&] { return ZolvicVideoBokehImgFusion(color.get(), color.get(), in, color.get()); }, -5,
+       "ZolvicVideoBokehImgFusionImpl", "the channel should be 1!\n"},
+      {"blend of another height",
+       [&] { return ZolvicVideoBokehImgFusion(in, lower.get(), in, dst.get()); }, -5,
+       "ZolvicVideoBokehImgFusionImpl", "height or width not same!\n"},
+      {"blend of U16", [&] { return ZolvicVideoBokehImgFusion(in, deep.get(), in, dst.get()); }, -5,
+       "ZolvicVideoBokehImgFusionImpl", "type isn't U8"},
+      {"division of U16",
+       [&] { return ZolvicVideoBokehDivideAndImgFusion(in, deep.get(), in, in, dst.get()); }, -5,
+       "ZolvicVideoBokehDivideAndImgFusionImpl", "type isn't U8!\n"},
+      {"gamma of three channels",
+       [&] { return ZolvicVideoBokehGammaTrans(color.get(), dst.get(), 2); }, -5,
+       "ZolvicVideoBokehGammaTransImpl", "the channel not be 1!\n"},
+      {"gamma on the GPU",
+       [&] { return ZolvicVideoBokehGammaTransImpl(in, dst.get(), 2, ZOLVIC_IMPL_OPENCL); }, -5,
+       "ZolvicVideoBokehGammaTransImpl", "impl type error"},
+      {"mask inversion without a mask",
+       [&] { return ZolvicVideoBokehMaskBinar(nullptr, in, dst.get(), dst.get()); }, -4,
+       "ZolvicVideoBokehMaskBinarImpl", "null ptr"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
   EXPECT_TRUE(dst.untouched());
 }
 

@@ -130,7 +130,7 @@ TEST(FrameRoadTest, AnUnusablePlaneChangesNothing) {
     bad[3].stride = good->width - 1;
     for (tag_PlaneDesc* plane : {&bad[0], &bad[1], &bad[2], &bad[3], {}}) {
       *slot = plane;
-      EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&host.engine, frame), -5);
+      EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&host.engine, frame), -1);
     }
     *slot = good;
   }

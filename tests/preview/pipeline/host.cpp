@@ -117,8 +117,8 @@ bool Host::OutputIsSharp() const { return MatsNear(out_y.pixels.cv(), main_y.pix
 void RestartJobCycle() {
   // A period of 1 leaves the count at 1; one of 29 then comes round 28 frames later.
   uint8_t trigger = 0;
-  ZOLVIC_PreviewBokehTimingCtrl({1, 2, 2, 10}, trigger, 0);
-  for (int i = 0; i < 28; ++i) ZOLVIC_PreviewBokehTimingCtrl({29, 2, 2, 10}, trigger, 0);
+  ScheduleNextJob({1, 2, 2, 10}, trigger, 0);
+  for (int i = 0; i < 28; ++i) ScheduleNextJob({29, 2, 2, 10}, trigger, 0);
 }
 
 WithoutDsp::WithoutDsp() { faults_.RefuseDsp(); }

@@ -75,7 +75,7 @@ TEST(InputDumpTest, CloseReleasesTheFilesAndTheRingWhenEnabled) {
     dump.maskFile.reset(std::tmpfile());
     dump.paramImg.reset(CreateGrayImg({8, 4}));
     ASSERT_TRUE(dump.mainFile && dump.maskFile && dump.paramImg);
-    PreviewDumpClose(dump);
+    PreviewDumpClose(&dump);
     EXPECT_EQ(dump.mainFile == nullptr, enabled);
     EXPECT_EQ(dump.maskFile == nullptr, enabled);
     EXPECT_EQ(dump.paramImg == nullptr, enabled);

@@ -15,18 +15,18 @@ using PersonMaskTest = EngineTest;
 TEST_F(PersonMaskTest, ScoresAreClampedAndAFailedRunKeepsTheLastMask) {
   const ImgPtr frame(ZolvicCreateImg({64, 48}, 1, {ZOLVIC_IMG_NV12}, -1, 0));
   stAIMaskCtx ctx;
-  ASSERT_EQ(PreviewAIMaskInit(ctx), ZOLVIC_OK);
+  ASSERT_TRUE(PreviewAIMaskInit(&ctx, frame.get(), 90));
   std::vector<float> scores = {1, 0.5F, 0, 1.01F, -0.3F, NAN, INFINITY};
   scores.resize(size_t{kMaskSide} * kMaskSide);
   const stand_in::LogCapture log;
   for (const bool fail : {false, true}) {
     stand_in::ScriptSegmentation({scores, false, fail});
-    PreviewAIMaskProcess(ctx, frame.get());
+    PreviewAIMaskProcess(&ctx, 90);
     EXPECT_THAT(std::vector(ctx.mask->data[0], ctx.mask->data[0] + 7),
                 testing::ElementsAre(255, 127, 0, 255, 0, 0, 255));
   }
   stand_in::ScriptSegmentation({});
-  PreviewAIMaskDestory(ctx);
+  PreviewAIMaskDestory(&ctx, 90);
 }
 
 TEST(CaptureNameTest, SplitsAtTheLastUnderscore) {

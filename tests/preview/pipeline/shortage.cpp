@@ -24,6 +24,14 @@ bool Refuse() {
          g_requests_to_go.fetch_sub(1, std::memory_order_relaxed) == 1;
 }
 
+std::atomic<int> g_thread_starts{0};
+std::atomic<int> g_thread_start_to_refuse{0};
+
+bool RefuseThreadStart() {
+  const int nth = g_thread_starts.fetch_add(1, std::memory_order_relaxed) + 1;
+  return nth == g_thread_start_to_refuse.load(std::memory_order_relaxed);
+}
+
 int CountEntries(const char* folder) {
   return std::distance(std::filesystem::directory_iterator(folder), {});
 }
@@ -34,6 +42,14 @@ bool RefusingRequest(int nth, FunctionRef<void()> body) {
   g_requests_to_go = nth;
   body();
   return g_requests_to_go.exchange(0) <= 0;
+}
+
+int RefusingThreadStart(int nth, FunctionRef<void()> body) {
+  g_thread_starts = 0;
+  g_thread_start_to_refuse = nth;
+  body();
+  g_thread_start_to_refuse = 0;
+  return g_thread_starts.exchange(0);
 }
 
 Holdings Holdings::Now() {
@@ -59,28 +75,28 @@ void ExpectNoMoreHandlesThan(const Holdings& before) {
 }  // namespace zolvic
 
 // Each symbol here is also in the list of tests/CMakeLists.txt.
-#define WRAP(Result, symbol, parameters, arguments, refusal) \
-  extern "C" Result __real_##symbol parameters;              \
-  extern "C" ZOLVIC_API Result __wrap_##symbol parameters {  \
-    if (zolvic::Refuse()) refusal;                           \
-    return __real_##symbol arguments;                        \
+#define WRAP(Result, symbol, parameters, arguments, refusal, also) \
+  extern "C" Result __real_##symbol parameters;                    \
+  extern "C" ZOLVIC_API Result __wrap_##symbol parameters {        \
+    if (zolvic::Refuse() || (also)) refusal;                       \
+    return __real_##symbol arguments;                              \
   }
 
 // clang-format off
-WRAP(void*, malloc, (size_t size), (size), return nullptr)
-WRAP(void*, calloc, (size_t count, size_t size), (count, size), return nullptr)
-WRAP(void*, _Znwm, (size_t size), (size), throw std::bad_alloc())
-WRAP(void*, _Znam, (size_t size), (size), throw std::bad_alloc())
-WRAP(void*, _ZnwmRKSt9nothrow_t, (size_t size, const void* tag), (size, tag), return nullptr)
-WRAP(void*, _ZnamRKSt9nothrow_t, (size_t size, const void* tag), (size, tag), return nullptr)
+WRAP(void*, malloc, (size_t size), (size), return nullptr, false)
+WRAP(void*, calloc, (size_t count, size_t size), (count, size), return nullptr, false)
+WRAP(void*, _Znwm, (size_t size), (size), throw std::bad_alloc(), false)
+WRAP(void*, _Znam, (size_t size), (size), throw std::bad_alloc(), false)
+WRAP(void*, _ZnwmRKSt9nothrow_t, (size_t size, const void* tag), (size, tag), return nullptr, false)
+WRAP(void*, _ZnamRKSt9nothrow_t, (size_t size, const void* tag), (size, tag), return nullptr, false)
 WRAP(int, ion_alloc_fd,
      (int device, size_t length, size_t align, unsigned heaps, unsigned flags, int* buffer),
-     (device, length, align, heaps, flags, buffer), stand_in::FailIonAllocation(1))
+     (device, length, align, heaps, flags, buffer), stand_in::FailIonAllocation(1), false)
 WRAP(int, pthread_create,
      (pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument),
-     (thread, attributes, run, argument), return EAGAIN)
+     (thread, attributes, run, argument), return EAGAIN, zolvic::RefuseThreadStart())
 // The owner of the state is passed by its address.
 WRAP(void, _ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE,
      (std::thread* thread, void* state, void (*depend)()), (thread, state, depend),
-     throw std::system_error(EAGAIN, std::generic_category()))
+     throw std::system_error(EAGAIN, std::generic_category()), zolvic::RefuseThreadStart())
 // clang-format on

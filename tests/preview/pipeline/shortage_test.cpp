@@ -38,8 +38,8 @@ void RunFrame(Host& host) {
 std::optional<Errors> RefuseInFrame(Host& host, Job job, int nth) {
   stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
   RestartJobCycle();
-  for (int i = 0; i < job; ++i)
-    ZOLVIC_PreviewBokehTimingCtrl(engine.periods, engine.prevTrigger, 0);
+  const uint8_t low = 0;
+  for (int i = 0; i < job; ++i) ZOLVIC_PreviewBokehTimingCtrl(&engine, &engine.prevTrigger, &low);
   // With neither the last alignment nor the last radius maps to keep, the whole job runs.
   engine.rectify.rectParams.H[5] = 20;
   host.frame.touchX ^= 1;

@@ -1,6 +1,7 @@
 #include "preview/pipeline/timing.h"
 
 #include "host.h"
+#include "preview/pipeline/engine.h"
 
 namespace zolvic {
 namespace {
@@ -9,10 +10,10 @@ namespace {
 std::string Jobs(const TimingPeriods& periods, const std::string& triggers) {
   const stand_in::LogCapture log;
   uint8_t previous = 0;
-  ZOLVIC_PreviewBokehTimingCtrl({1, 0, 0, 0}, previous, 0);  // A calibration frame.
+  ScheduleNextJob({1, 0, 0, 0}, previous, 0);  // A calibration frame.
   std::string jobs;
   for (const char trigger : triggers) {
-    jobs += "-CS?R"[ZOLVIC_PreviewBokehTimingCtrl(periods, previous, trigger == '1')];
+    jobs += "-CS?R"[ScheduleNextJob(periods, previous, trigger == '1')];
   }
   return jobs;
 }
@@ -23,6 +24,20 @@ TEST(TimingTest, JobsFollowThePeriodsAndTheTriggersRisingEdge) {
   EXPECT_EQ(Jobs({0, 0, 0, 0}, "...."), "S---");
   EXPECT_EQ(Jobs({29, 2, 2, 3}, "..11.11111.1"), "SRSRSCSRSRSC");
   EXPECT_EQ(Jobs({29, 2, 2, 3}, "...1."), "SRSCS");
+}
+
+TEST(TimingTest, TheControllerSetsTheEnginesJobWordAndKeepsTheTrigger) {
+  const auto engine = std::make_unique<stPreviewEngine>();
+  engine->periods = {29, 2, 2, 0};
+  RestartJobCycle();
+  std::string jobs;
+  for (const uint8_t trigger : {0, 0, 0, 1, 1, 0}) {
+    engine->jobFlags = PREVIEW_JOB_REFINE;
+    ZOLVIC_PreviewBokehTimingCtrl(engine.get(), &engine->prevTrigger, &trigger);
+    EXPECT_EQ(engine->prevTrigger, trigger);
+    jobs += "-CS?R"[engine->jobFlags];
+  }
+  EXPECT_EQ(jobs, "CSRCSR");
 }
 
 // Engines that take turns must not split the frame index, and so the jobs, between them.

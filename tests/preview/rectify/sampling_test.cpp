@@ -66,6 +66,36 @@ TEST_F(SamplingTest, RemapMatchesOpenCv) {
   }
 }
 
+// An identity leaves the image alone; one pixel of the last row off its place, by a whole step or a
+// fraction, and the image is remapped after all.
+TEST_F(SamplingTest, RemapsInPlaceUnlessEveryPixelStaysWhereItIs) {
+  const cv::Size size = {37, 9};
+  cv::Mat2f identity(size);
+  identity.forEach([](cv::Vec2f& from, const int at[]) { from = cv::Vec2f(at[1], at[0]); });
+  const cv::Point last(size.width - 1, size.height - 1);
+  for (const cv::Vec2f& moved : {cv::Vec2f(0, 0), cv::Vec2f(-3, 0), cv::Vec2f(0, -0.5F)}) {
+    cv::Mat2f map = identity.clone();
+    map(last) += moved;
+    cv::Mat xy;
+    cv::Mat fraction;
+    cv::convertMaps(map, {}, xy, fraction, CV_16SC2);
+    const ImgPtr xy_img = ImgOf(xy.reshape(1));
+    const ImgPtr fraction_img = ImgOf(fraction);
+    for (const Interpolation method : {kNearest, kBilinear}) {
+      const cv::Mat image = RandomMat(size, CV_8U);
+      cv::Mat remapped = image.clone();
+      std::vector<uint8_t> scratch(size.area());
+      ASSERT_EQ(RemapInPlace(PlaneOf<uint8_t>(AsMat(remapped)), scratch.data(), xy_img.get(),
+                             fraction_img.get(), method),
+                0);
+      cv::Mat expected;
+      cv::remap(image, expected, map, {},
+                method == kNearest ? cv::INTER_NEAREST : cv::INTER_LINEAR);
+      EXPECT_TRUE(MatsNear(remapped, expected)) << moved << " method " << method;
+    }
+  }
+}
+
 TEST_F(SamplingTest, RemapRefusesWhatItHasNoKernelFor) {
   const auto blank = [](int type, int width = 8) { return ImgOf(cv::Mat::zeros(4, width, type)); };
   const auto remap = [&](int type, int map_width, int method, int border) {

@@ -1,5 +1,7 @@
 #include "algos/bokeh/arm/stereo_bm.h"
 
+#include <atomic>
+
 #include "algos/bokeh/core/block_matcher.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/neon.h"
@@ -111,23 +113,57 @@ constexpr BandRule kStripes = {
 
 }  // namespace
 
+int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& /*handle*/,
+                                     const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
+  return MatchBlocks<NeonRules>(operands, param);
+}
+
+int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
+                                      const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
+  return MatchBlocks<NeonRules>(operands, param);
+}
+
+int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param) {
+  static constexpr StereoBMRow kRows[] = {
+      {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNeonU8, "block match for bokeh preview"},
+      {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNeonS16, "block match for bokeh photo"},
+  };
+  return RunStereoBMRow(kRows, handle, operands, param);
+}
+
 int BMTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& stripe = *static_cast<BMStripeTask*>(task->arg);
   return FinishBand(*task, stripe, Guarded([&] {
-    return MatchBlocks<NeonRules>(stripe.operands, *stripe.param);
+    return FindStereoCorrespondenceBMNeon(*stripe.handle, stripe.operands, *stripe.param);
   }));
 }
 
 int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param));
+  if (!handle.pool || !handle.token) return FindStereoCorrespondenceBMNeon(handle, operands, param);
+  // Each stripe takes the next slice of the work buffer, as large as a whole image needs. Records
+  // are filled in stripe order on this thread.
+  const int stripes = handle.stripes();
+  const size_t slice = StereoBMBufferBytes(param, operands.left.height());
+  int next_slice = 0;
   const auto stripe = [&](int start, int end) {
-    return BMStripeTask{ZOLVIC_OK, StripeOf(operands, start, end), &param};
+    StereoBMOperands part = StripeOf(operands, start, end);
+    const int index = next_slice++;
+    part.buffer = index < stripes && operands.buffer
+                      ? static_cast<uint8_t*>(operands.buffer) + index * slice
+                      : nullptr;
+    part.buffer_bytes = slice;
+    return BMStripeTask{ZOLVIC_OK, part, &param, &handle};
   };
-  const auto alone = [&] { return MatchBlocks<NeonRules>(operands, param); };
-  return RunBands<BMStripeTask>(kStripes, operands.left.height(), handle.stripes(), BMTaskCallBack,
-                                stripe, alone, OwnPool(handle.pool.get()));
+  const auto alone = [&] { return FindStereoCorrespondenceBMNeon(handle, operands, param); };
+  return RunBands<BMStripeTask>(kStripes, operands.left.height(), stripes, BMTaskCallBack, stripe,
+                                alone, OwnPool(handle.pool.get()));
 }
 
 }  // namespace zolvic

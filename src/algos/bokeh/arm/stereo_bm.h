@@ -10,6 +10,7 @@ struct BMStripeTask {
   int status;  // The stripe's, once it has run.
   StereoBMOperands operands;
   const ZolvicStereoBMParam* param;
+  ZolvicBokehHandle* handle;
 };
 
 // The pool task of one stripe; its argument is a BMStripeTask.
@@ -17,5 +18,13 @@ int BMTaskCallBack(ZolvicTask* task);
 
 int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param);
+
+// One piece on the calling thread: the kernel of the disparity map's type, or -5.
+int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param);
 
 }  // namespace zolvic

@@ -9,13 +9,20 @@
 #include "algos/bokeh/core/fill_judgement.h"
 #include "algos/bokeh/core/match_points.h"
 #include "algos/bokeh/none/disk_blur.h"
+#include "algos/bokeh/none/scatter_blur.h"
 #include "algos/bokeh/none/shared_matting.h"
 
 namespace zolvic {
 namespace {
 
-int BokehTargetArmInit(ZolvicBokehHandle& handle) {
+// No gather-blur temporaries: the gather blur that this target borrows makes its own.
+int BokehTargetArmInit(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& /*cfg*/) {
   return handle.thread_num >= 1 ? StartBokehPool(handle) : ZOLVIC_OK;
+}
+
+int BokehTargetArmUnit(ZolvicBokehHandle& handle) {
+  StopBokehPool(handle);
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -24,10 +31,13 @@ ZolvicBokehTarget BokehTargetArm() {
   ZolvicBokehTarget row = BokehTargetNone();
   row.id = ZOLVIC_BOKEH_TARGET_ARM;
   row.Init = BokehTargetArmInit;
+  row.Unit = BokehTargetArmUnit;
+  row.GenScatterTable = {GenScatterTableNone, "BokehTargetArmGenScatterTable",
+                         "GenScatterTableNone", "GenScatterTableNone fail"};
   row.ThreadInitSplat = {ThreadInitSplatNeon, "BokehTargetArmThreadInitSplat",
                          "ThreadInitSplatNeon", "ThreadInitSplatNeon fail"};
   row.FillJudgement = {FillJudgementNeon, "BokehTargetArmFillJudgement", "FillJudgementNeon", ""};
-  row.DiskBlur = {DiskBlur, "BokehTargetArmDiskBlur", "DiskBlurNeon", "DiskBlurarm(none) fail"};
+  row.DiskBlur = {DiskBlurNeon, "BokehTargetArmDiskBlur", "DiskBlurNeon", "DiskBlurarm(none) fail"};
   row.BokehNoise = {BokehNoiseProcNeon, "BokehTargetArmBokehNoise", "BokehNoiseProcNeon",
                     "BokehNoiseProcNeon fail"};
   row.ScatterBlur = {ScatterBlurWPNeon, "BokehTargetArmScatterBlur", "ScatterBlurWPNeon",

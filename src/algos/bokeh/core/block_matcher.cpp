@@ -31,27 +31,36 @@ MatchGeometry::MatchGeometry(int image_width, const ZolvicStereoBMParam& param)
   if (begin + half_window - 1 - param.min_disp > width - candidates) plain_end = plain_begin;
 }
 
-int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param) {
+int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, CallSite site) {
   if (o.disparity.type() == ZOLVIC_MAT_U8) {
     ZOLVIC_TRY(CheckPlanes(
-        {{o.left, ZOLVIC_MAT_U8}, {o.right, ZOLVIC_MAT_U8}, {o.disparity, ZOLVIC_MAT_U8}}));
+        {{o.left, ZOLVIC_MAT_U8}, {o.right, ZOLVIC_MAT_U8}, {o.disparity, ZOLVIC_MAT_U8}},
+        "type isn't U8", site));
   } else {
-    ZOLVIC_TRY(Require(o.disparity.type() == ZOLVIC_MAT_S16, "wrong disp elem type"));
-    ZOLVIC_TRY(Require(o.aux0.data != nullptr, "null ptr"));
+    ZOLVIC_TRY(Require(o.disparity.type() == ZOLVIC_MAT_S16, "wrong disp elem type", site));
+    if (!o.aux0.data || !o.aux1.data || !o.aux2.data) return FailNull(site);
     ZOLVIC_TRY(CheckPlanes({{o.left, ZOLVIC_MAT_U8},
                             {o.right, ZOLVIC_MAT_U8},
                             {o.disparity, ZOLVIC_MAT_S16},
                             {o.aux0, ZOLVIC_MAT_U8},
                             {o.aux1, ZOLVIC_MAT_U8},
                             {o.aux2, ZOLVIC_MAT_U8}},
-                           "type isn't U8 or S16"));
-    ZOLVIC_TRY(Require(!o.cost.data ||
-                       (HasShape(o.cost, o.left.size(), 1) && ElemBytes(o.cost.elem_type) == 4)));
+                           "type isn't U8 or S16", site));
+    ZOLVIC_TRY(Require(
+        !o.cost.data || (HasShape(o.cost, o.left.size(), 1) && ElemBytes(o.cost.elem_type) == 4),
+        "bad mat param", site));
   }
   return Require(!o.left.empty() && param.sad_win_size >= 1 && param.sad_win_size <= kMaxWindow &&
                      param.num_disp >= 1 && param.num_disp <= kMaxDisparity &&
                      param.min_disp >= -kMaxDisparity && param.min_disp <= kMaxDisparity,
-                 "bad param");
+                 "bad param", site);
+}
+
+size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height) {
+  const size_t window = std::max(param.sad_win_size, 0) + size_t{2};
+  const size_t rows = window + std::max(height, 0);
+  const size_t disparities = std::max(param.num_disp, 0);
+  return rows * disparities * window + 4 * (rows + disparities + rows * disparities) + 264;
 }
 
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& g, int min_disp) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "algos/bokeh/core/target.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -28,7 +29,33 @@ struct MatchGeometry {
   int plain_begin, plain_end;
 };
 
-int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param);
+// Reports under the name of `site`, the kernel's.
+int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                  CallSite site = {});
+
+// A kernel of block matching, by the disparity map's element type and a second key of 0.
+using StereoBMKernel = int(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                           const ZolvicStereoBMParam& param);
+using StereoBMRow = ZolvicKernelRow<2, StereoBMKernel>;
+
+// Runs the row of the disparity map's type: -5 after "wrong disp elem type" or, when the kernel
+// fails, "impl return error".
+template <size_t kRows>
+int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
+                   const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                   CallSite site = {}) {
+  const StereoBMRow* row = FindRow(rows, {static_cast<int>(operands.disparity.type()), 0});
+  if (!row) {
+    Fail(ZOLVIC_ERR_UNKNOWN, "wrong disp elem type", site);
+    return ZOLVIC_ERR_BAD_ARG;
+  }
+  if (row->kernel(handle, operands, param) == ZOLVIC_OK) return ZOLVIC_OK;
+  PassOn(ZOLVIC_ERR_UNKNOWN, "impl return error", site);
+  return ZOLVIC_ERR_BAD_ARG;
+}
+
+// The work buffer that a caller provides for images of `height` rows, for each stripe.
+size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height);
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& geometry, int min_disp);
 
 template <typename Rules, typename Sum>
@@ -43,12 +70,24 @@ class BlockMatcher {
         padded_(AlignUp(count_, kMatchBlock)),
         pitch_(padded_ + AlignUp(2 * g_.half_window, 16)) {}
 
-  int Run() {
+  // In the caller's work buffer, which the row sums fit unless the image is far wider than tall;
+  // only then does the matcher allocate.
+  int Run(void* buffer, size_t bytes) {
     const int planes = g_.candidates + 1;  // The last is the texture's.
-    const auto memory = AllocateArray<Sum>(static_cast<size_t>(pitch_) * (2 * planes + 3));
-    const auto nothing = AllocateArray<uint8_t>(g_.width);
-    if (!memory || !nothing) return FailNoMem();
-    const PlaneView<Sum> all = TightPlane(memory.get(), pitch_, 2 * planes + 3);
+    const size_t sums = static_cast<size_t>(pitch_) * (2 * planes + 3);
+    const size_t need = kAlignment + sums * sizeof(Sum) + g_.width;
+    Block<uint8_t[]> own;
+    if (!buffer || bytes < need) {
+      own = AllocateArray<uint8_t>(need);
+      if (!own) return FailNoMem();
+      buffer = own.get();
+    }
+    auto* start = reinterpret_cast<uint8_t*>(
+        AlignUp(reinterpret_cast<uintptr_t>(buffer), uintptr_t{kAlignment}));
+    Sum* memory = reinterpret_cast<Sum*>(start);
+    uint8_t* const nothing = start + sums * sizeof(Sum);
+    std::fill_n(nothing, g_.width, 0);
+    const PlaneView<Sum> all = TightPlane(memory, pitch_, 2 * planes + 3);
     columns_ = all.rows(0, planes);
     windows_ = all.rows(planes, 2 * planes);
     best_ = all.row(2 * planes);
@@ -56,7 +95,8 @@ class BlockMatcher {
     rival_ = all.row(2 * planes + 2);
 
     const int half = g_.half_window;
-    for (int y = -half - 1; y < half; ++y) Slide(RowsAt(y), {nothing.get(), nothing.get(), 0});
+    std::fill_n(columns_.row(0), static_cast<size_t>(pitch_) * planes, Sum{0});
+    for (int y = -half - 1; y < half; ++y) Slide(RowsAt(y), {nothing, nothing, 0});
     for (int y = 0; y < operands_.left.height(); ++y) {
       Slide(RowsAt(y + half), RowsAt(y - half - 1));
       Rank();
@@ -67,6 +107,7 @@ class BlockMatcher {
 
  private:
   static constexpr Sum kNone = std::numeric_limits<Sum>::max();
+  static constexpr size_t kAlignment = 64;
 
   struct Rows {
     const uint8_t* left;
@@ -222,8 +263,12 @@ int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& par
   const MatchGeometry geometry(operands.left.width(), param);
   if (geometry.begin < geometry.end) {
     const bool narrow = param.sad_win_size <= 16;  // 15 * 15 * 255 fits 16 bits.
-    ZOLVIC_TRY(narrow ? BlockMatcher<Rules, uint16_t>(operands, param, geometry).Run()
-                      : BlockMatcher<Rules, uint32_t>(operands, param, geometry).Run());
+    const size_t bytes = operands.buffer_bytes ? operands.buffer_bytes
+                                               : StereoBMBufferBytes(param, operands.left.height());
+    ZOLVIC_TRY(
+        narrow
+            ? BlockMatcher<Rules, uint16_t>(operands, param, geometry).Run(operands.buffer, bytes)
+            : BlockMatcher<Rules, uint32_t>(operands, param, geometry).Run(operands.buffer, bytes));
   }
   FillDisparityBorder(operands.disparity, geometry, param.min_disp);
   return ZOLVIC_OK;

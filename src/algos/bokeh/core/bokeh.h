@@ -30,7 +30,10 @@ int ZolvicBokehSetProfiling(ZolvicBokehHandle* handle, uint32_t on);
 
 // A U8 map holds 255 for `min_disp`, less for larger disparities, and 0 where there is none; an
 // S16 map holds 1/256 pixels. `cost` is S32 or null. `dy0` and `dy1` count valid rows in memory
-// above and below the images. `buffer` must not be null, but the CPU kernels bring their own.
+// above and below the images. `buffer` is the CPU kernels' working memory, which they do not
+// check: with s the window, H the height and D the disparities, at least
+// (s + 2 + H) * D * (s + 2) + 4 * ((s + 2 + H) + D + (s + 2 + H) * D) + 264 bytes for each thread
+// of the handle.
 int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left, const void* right,
                                      void* disparity, void* cost, const ZolvicStereoBMParam* param,
                                      void* buffer, int dy0, int dy1);

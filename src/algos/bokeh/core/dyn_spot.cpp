@@ -24,9 +24,8 @@ int CheckImages(const ZolvicDynSpotImages& images) {
 
 }  // namespace
 
-int BeginDynSpot(const ZolvicDynSpotParam& param, const char* bad_mode, DynSpotSweep& sweep) {
+int BeginDynSpot(const ZolvicDynSpotParam& param, DynSpotSweep& sweep) {
   const ZolvicDynSpotImages& images = *param.images;
-  ZOLVIC_TRY(Require(param.ds_mode == 0 || param.ds_mode == 1, bad_mode));
   ZOLVIC_TRY(Require(std::isfinite(param.angle) && std::abs(param.gain) <= kMaxGain, "bad param"));
   ZOLVIC_TRY(CheckImages(images));
 

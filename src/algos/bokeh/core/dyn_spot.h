@@ -23,9 +23,13 @@ struct DynSpotSweep {
   int stretch;  // How many went before.
 };
 
-// Checks the record and its images, and on frame 0 copies the source. An unknown mode fails with
-// the text `bad_mode`.
-int BeginDynSpot(const ZolvicDynSpotParam& param, const char* bad_mode, DynSpotSweep& sweep);
+// Checks the record and its images, and on frame 0 copies the source; the mode is the caller's to
+// check, after that copy. The angle is in radians, by the portable kernel's factor.
+int BeginDynSpot(const ZolvicDynSpotParam& param, DynSpotSweep& sweep);
+
+inline bool IsDynSpotMode(const ZolvicDynSpotParam& param) {
+  return param.ds_mode == 0 || param.ds_mode == 1;
+}
 
 inline bool IsSemiPlanar(const ZolvicImg& img) {
   return img.format == ZOLVIC_IMG_NV12 || img.format == ZOLVIC_IMG_NV21;

@@ -24,7 +24,7 @@ int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& op
 // The same test, on the handle's threads.
 int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
                       const uint32_t* impl);
-// The points may lie in any memory.
+// The points must begin a block of the memory manager.
 int FillJudgementOpencl(const FillJudgementOperands& operands, int tune = 0,
                         void* tune_param = nullptr);
 

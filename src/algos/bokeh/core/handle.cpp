@@ -3,31 +3,35 @@
 #include "basic/utils/cpu.h"
 #include "basic/utils/version.h"
 
+#include <utility>
+
 namespace zolvic {
 namespace {
 
-const ZolvicBokehTarget* FindTarget(uint32_t id) {
-  static const ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
-                                                       BokehTargetQcomSM8250()};
+const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
+  // Process-wide, made at the first start; the SM8250 target keeps its word in its row.
+  static ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
+                                                 BokehTargetQcomSM8250()};
   for (const ZolvicBokehTarget& row : bokehTargetTable) {
     if (row.id == id) return &row;
   }
-  return FailWithNull(ZOLVIC_ERR_BAD_ARG, "unsupport target type");
+  return FailWithNull(ZOLVIC_ERR_BAD_ARG, "unsupport target type", CallSite(__LINE__, __func__));
 }
 
-int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg) {
+// Reports under the name of `site`, the library's start.
+int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite site) {
   handle.magic = ZOLVIC_BOKEH_MAGIC;
   FormatVersion("zolvic_bokeh", 2, handle.version);
   handle.thread_num = static_cast<int32_t>(cfg.thread_num);
   handle.target = cfg.target;
   handle.cfg2 = cfg.cfg2;
-  handle.target_row = FindTarget(cfg.target);
-  if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail");
-  if (handle.target_row->Init && handle.target_row->Init(handle) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail");
+  handle.target_row = InitAlgoTarget(cfg.target);
+  if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail", site);
+  if (!handle.target_row->Init || handle.target_row->Init(handle, cfg) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail", site);
   }
   handle.status.reset(AlgoCreateStatus());
-  if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail");
+  if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail", site);
   AlgoInitProfiling(&handle.prof, "zolvic_bokeh");
   return AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);
 }
@@ -40,16 +44,24 @@ void Release(ZolvicBokehHandle* handle) {
 }  // namespace
 
 int StartBokehPool(ZolvicBokehHandle& handle) {
-  // One operation queues up to two tasks for each thread, and several may run at once.
-  constexpr int kSlots = 512;
-  handle.pool.reset(ZolvicInitWorkerPool(handle.thread_num, kSlots, ZOLVIC_AFFINITY_BIG, 0));
-  return handle.pool ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+  handle.pool.reset(
+      ZolvicInitWorkerPool(handle.thread_num, 2 * handle.thread_num, ZOLVIC_AFFINITY_BIG, 0));
+  if (!handle.pool) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+  handle.token = ZolvicInitTaskToken();
+  if (handle.token) return ZOLVIC_OK;
+  handle.pool.reset();
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitTaskToken fail");
+}
+
+void StopBokehPool(ZolvicBokehHandle& handle) {
+  handle.pool.reset();
+  ZolvicUnitTaskToken(std::exchange(handle.token, nullptr));
 }
 
 ZolvicBokehHandle* ZolvicBokehInit(const ZolvicBokehInitParam* cfg, int* err) {
   if (!cfg || !err) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   auto* handle = NewRecord<ZolvicBokehHandle>();
-  *err = handle ? Start(*handle, *cfg) : FailNoMem();
+  *err = handle ? Start(*handle, *cfg, CallSite(__LINE__, __func__)) : FailNoMem();
   if (*err == ZOLVIC_OK) return handle;
   if (handle) Release(handle);
   return nullptr;

@@ -22,8 +22,9 @@ using MatRef = const ZolvicMat&;
 // Maps that were not given have no data.
 struct StereoBMOperands {
   ZolvicMat left, right, disparity, cost, aux0, aux1, aux2;
-  void* buffer;
+  void* buffer;  // The caller's work buffer, or null.
   int dy0, dy1;
+  size_t buffer_bytes = 0;  // Of this call's part of the buffer; 0 for the size of a whole image.
 };
 
 struct PreviewBlurOperands {
@@ -53,9 +54,9 @@ struct BokehSlot {
 
 struct ZolvicBokehTarget {
   uint32_t id = 0;
-  // Either may be null. Unit also runs after a failed Init.
-  int (*Init)(ZolvicBokehHandle& handle) = nullptr;
-  void (*Unit)(ZolvicBokehHandle& handle) = nullptr;
+  // Either may be null. Unit also runs after a failed Init, and releases what that made.
+  int (*Init)(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg) = nullptr;
+  int (*Unit)(ZolvicBokehHandle& handle) = nullptr;
 
   BokehSlot<MatRef, MatRef, const ZolvicSharedMattingParam&, MatRef, MatRef> SharedMatting;
   BokehSlot<MatRef, MatRef, MatRef, MatRef, const ZolvicDiskBlurParam&> DiskBlur;
@@ -79,6 +80,8 @@ struct ZolvicBokehTarget {
   BokehSlot<MatRef, MatRef, const ZolvicGatherBlurTable&, MatRef, const ZolvicGatherBlurParam&,
             MatRef>
       GatherBlur;
+  // The target's own word; only the SM8250 target's Init writes it.
+  void* priv = nullptr;
 };
 
 // Each starts from the one before it and replaces what it does better.
@@ -86,8 +89,28 @@ ZolvicBokehTarget BokehTargetNone();
 ZolvicBokehTarget BokehTargetArm();
 ZolvicBokehTarget BokehTargetQcomSM8250();
 
-// Gives the handle a pool of `thread_num` workers.
+// Gives the handle a pool of `thread_num` workers, with a ring of two tasks for each, and a token.
 int StartBokehPool(ZolvicBokehHandle& handle);
+void StopBokehPool(ZolvicBokehHandle& handle);
+
+// The scratch entries of the handle.
+enum BokehScratch {
+  kBMPaddedLeft,
+  kBMPaddedRight,
+  kBMCostLine,
+  kGatherPadded,        // U8
+  kGatherPaddedWeight,  // U16
+  kGatherProducts,      // U32, like the two below.
+  kGatherValuePrefixes,
+  kGatherWeightPrefixes,
+  kBokehScratchCount,
+};
+
+// Makes one scratch matrix, reporting a failure under its own name.
+int BokehAllocateMat(ZolvicMat*& mat, ZolvicSize size, uint32_t elem_type, int pitch);
+// Makes the gather blur's five, or none and -1.
+int BokehAllocateGatherScratch(ZolvicBokehHandle& handle);
+void BokehDeleteScratch(ZolvicBokehHandle& handle);
 
 // The stripes of the bokeh algorithms that split their rows (or points, or columns, in multiples
 // of `granule`): ceil(rows / n) each, as many as hold rows; a lone stripe runs on the calling
@@ -116,6 +139,8 @@ struct ZolvicBokehHandle {
   const zolvic::ZolvicBokehTarget* target_row;
   zolvic::RecordPtr<zolvic::AlgoStatus> status;
   zolvic::WorkerPoolPtr pool;      // Null when the kernels run on the calling thread.
+  zolvic::ZolvicTaskToken* token;  // With the pool.
   zolvic::BokehCdspSession* cdsp;  // Owned by the SM8250 target; null on the others.
   zolvic::AlgoProfiling prof;
+  zolvic::ZolvicMat* scratch[8];  // By BokehScratch; each owned by the target, or null.
 };

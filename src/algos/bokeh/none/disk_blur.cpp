@@ -7,6 +7,7 @@
 #include "basic/mat/border.h"
 #include "basic/pyramids/integral.h"
 #include "basic/utils/bands.h"
+#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
@@ -39,51 +40,87 @@ uint32_t DiskBlurSum(PlaneView<const uint32_t> integral, const DiskShapes& shape
   return sum;
 }
 
-// Of `src` with a mirrored border of `reach`, and one more at the top and left.
-int IntegralWithMakeBorder(MatRef src, int reach, MatPtr& integral) {
+// Of `src` with a mirrored border of `reach`, and one more at the top and left. Returns the OR of
+// the two steps' statuses.
+int IntegralWithMakeBorder(MatRef src, int reach, MatRef integral) {
+  const MatPtr padded = CreateScratchMat(integral.size(), 1, ZOLVIC_MAT_U8);
+  if (!padded) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
+  return ZolvicMakeBorder(&src, padded.get(), reach + 1, reach, reach + 1, reach,
+                          ZOLVIC_BORDER_REFLECT_101, {}) |
+         ZolvicIntegral(padded.get(), const_cast<ZolvicMat*>(&integral), ZOLVIC_INTEGRAL_SUM);
+}
+
+// What the blur of one call reads.
+struct DiskBlurInputs {
+  const ZolvicMat& src_integral;
+  const ZolvicMat& mask_integral;
+  const ZolvicMat& radius;
+  const ZolvicMat& mask;
+  int reach;
+  const ZolvicMat& dst;
+};
+
+// The blur of rows `begin` to `end`.
+int BlurWithCirIntegralFunc(const DiskBlurInputs& in, int begin, int end) {
+  static const DiskShapes kShapes;
+  const auto radii = PlaneOf<const uint8_t>(in.radius);
+  const auto sum = [&](const ZolvicMat& integral, int x, int y) {
+    return static_cast<float>(DiskBlurSum(PlaneOf<const uint32_t>(integral), kShapes,
+                                          x + in.reach + 1, y + in.reach + 1, radii.row(y)[x]));
+  };
+  for (int y = begin; y < end; ++y) {
+    const uint8_t* inside = PlaneOf<const uint8_t>(in.mask).row(y);
+    uint8_t* out = PlaneOf<uint8_t>(in.dst).row(y);
+    for (int x = 0; x < radii.width; ++x) {
+      out[x] =
+          inside[x]
+              ? RoundEven<uint8_t>(sum(in.src_integral, x, y) / sum(in.mask_integral, x, y) * 255)
+              : 0;
+    }
+  }
+  return ZOLVIC_OK;
+}
+
+// The rows on the handle's pool, or without one on the calling thread.
+int BlurWithCirIntegralNeonPthread(ZolvicBokehHandle& handle, const DiskBlurInputs& in) {
+  const auto stripe = [&](int begin, int end) { return BlurWithCirIntegralFunc(in, begin, end); };
+  return RunBands(BokehStripes(), in.dst.height(), handle.stripes(), stripe,
+                  OwnPool(handle.pool.get()));
+}
+
+// A failed fill of an integral image does not stop the blur; its status joins the result.
+template <bool kSplit>
+int DiskBlurWith(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
+                 const ZolvicDiskBlurParam& param, CallSite site) {
+  ZOLVIC_TRY(CheckPlanes(
+      {{src, ZOLVIC_MAT_U8}, {mask, ZOLVIC_MAT_U8}, {radius, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}},
+      "type isn't U8", site));
+  const int reach = LargestOf(PlaneOf<const uint8_t>(radius));
+  ZOLVIC_TRY(Require(reach <= param.radius && reach < kDiscSteps, "bad param", site));
   const ZolvicSize size = {src.width() + 2 * reach + 1, src.height() + 2 * reach + 1};
-  const MatPtr padded = CreateScratchMat(size, 1, ZOLVIC_MAT_U8);
-  integral = CreateScratchMat(size, 1, ZOLVIC_MAT_U32);
-  if (!padded || !integral) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
-  ZOLVIC_TRY(ZolvicMakeBorder(&src, padded.get(), reach + 1, reach, reach + 1, reach,
-                              ZOLVIC_BORDER_REFLECT_101, {}));
-  return ZolvicIntegral(padded.get(), integral.get(), ZOLVIC_INTEGRAL_SUM);
+  const MatPtr src_integral = CreateScratchMat(size, 1, ZOLVIC_MAT_U32);
+  const MatPtr mask_integral = CreateScratchMat(size, 1, ZOLVIC_MAT_U32);
+  if (!src_integral || !mask_integral) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
+  }
+  const int filled = IntegralWithMakeBorder(src, reach, *src_integral) |
+                     IntegralWithMakeBorder(mask, reach, *mask_integral);
+  const DiskBlurInputs in = {*src_integral, *mask_integral, radius, mask, reach, dst};
+  if (radius.empty()) return filled;
+  return filled | (kSplit ? BlurWithCirIntegralNeonPthread(handle, in)
+                          : BlurWithCirIntegralFunc(in, 0, dst.height()));
 }
 
 }  // namespace
 
-int DiskBlur(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
-             const ZolvicDiskBlurParam& param) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
-                          {mask, ZOLVIC_MAT_U8},
-                          {radius, ZOLVIC_MAT_U8},
-                          {dst, ZOLVIC_MAT_U8}}));
-  const auto radii = PlaneOf<const uint8_t>(radius);
-  const int reach = LargestOf(radii);
-  ZOLVIC_TRY(Require(reach <= param.radius && reach < kDiscSteps, "bad param"));
-  MatPtr src_integral, mask_integral;
-  ZOLVIC_TRY(IntegralWithMakeBorder(src, reach, src_integral));
-  ZOLVIC_TRY(IntegralWithMakeBorder(mask, reach, mask_integral));
+int DiskBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
+                 const ZolvicDiskBlurParam& param) {
+  return DiskBlurWith<false>(handle, src, mask, radius, dst, param, CallSite(__LINE__, __func__));
+}
 
-  static const DiskShapes kShapes;
-  const auto sum = [&](const MatPtr& integral, int x, int y) {
-    return static_cast<float>(DiskBlurSum(PlaneOf<const uint32_t>(*integral), kShapes,
-                                          x + reach + 1, y + reach + 1, radii.row(y)[x]));
-  };
-  const auto stripe = [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      const uint8_t* inside = PlaneOf<const uint8_t>(mask).row(y);
-      uint8_t* out = PlaneOf<uint8_t>(dst).row(y);
-      for (int x = 0; x < radii.width; ++x) {
-        out[x] = inside[x]
-                     ? RoundEven<uint8_t>(sum(src_integral, x, y) / sum(mask_integral, x, y) * 255)
-                     : 0;
-      }
-    }
-    return ZOLVIC_OK;
-  };
-  return RunBands(BokehStripes(), src.height(), handle.stripes(), stripe,
-                  OwnPool(handle.pool.get()));
+int DiskBlurNeon(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
+                 const ZolvicDiskBlurParam& param) {
+  return DiskBlurWith<true>(handle, src, mask, radius, dst, param, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

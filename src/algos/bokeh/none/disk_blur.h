@@ -4,8 +4,11 @@
 
 namespace zolvic {
 
-// For every target: in stripes when the handle has a pool.
-int DiskBlur(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
-             const ZolvicDiskBlurParam& param);
+// 255 times the source's disc sum over the mask's. Both compute the same; the NEON target's splits
+// the rows over the handle's pool.
+int DiskBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
+                 const ZolvicDiskBlurParam& param);
+int DiskBlurNeon(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radius, MatRef dst,
+                 const ZolvicDiskBlurParam& param);
 
 }  // namespace zolvic

@@ -1,6 +1,7 @@
 #include "algos/bokeh/core/dyn_spot.h"
 
 #include "basic/mat/core/img.h"
+#include "basic/mat/core/operands.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -82,7 +83,8 @@ void ForEachSample(const ZolvicDynSpotParam& param, const DynSpotSweep& sweep, T
 
 int DynSpotNone(ZolvicBokehHandle& /*handle*/, const ZolvicDynSpotParam& param) {
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, "error dynspot type", sweep));
+  ZOLVIC_TRY(BeginDynSpot(param, sweep));
+  ZOLVIC_TRY(Require(IsDynSpotMode(param), "error dynspot type"));
   const ZolvicImg& src = *param.images->src;
   const ZolvicImg& dst = *param.images->dst;
   if (IsSemiPlanar(src)) {

@@ -2,6 +2,8 @@
 // takes eight pixels at a time and sums, for all eight at once, each disc that one of them needs.
 #include "algos/bokeh/none/gather_blur.h"
 
+#include <cstring>
+
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
 #include "algos/bokeh/none/lanes.h"
@@ -13,39 +15,54 @@ namespace {
 constexpr int kLanes = 8;
 
 // Prefix sums of weight * value and of weight along the rows around the current one, with the
-// edges replicated. They may wrap: their differences over a span do not.
+// edges replicated, in a ring of 2 R + 1 rows. They may wrap: their differences over a span do not.
 class PrefixRows {
  public:
-  PrefixRows(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight, int reach)
+  // In `storage` when given, which must hold Bytes(), else in memory of its own.
+  PrefixRows(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight, int reach,
+             void* storage = nullptr)
       : src_(src),
         weight_(weight),
         reach_(reach),
-        length_(src.width + 2 * reach + 1 + kLanes),
-        ring_(AllocateArray<uint32_t>(size_t{2} * length_ * (2 * reach + 1))) {}
+        length_(LengthFor(src.width, reach)),
+        ring_(storage ? nullptr : AllocateArray<uint32_t>(Bytes(src.width, reach) / 4)),
+        values_(storage ? static_cast<uint32_t*>(storage) : ring_.get()),
+        weights_(values_ ? values_ + length_ : nullptr) {}
 
-  bool ok() const { return ring_ != nullptr; }
+  static size_t Bytes(int width, int reach) {
+    return sizeof(uint32_t) * 2 * LengthFor(width, reach) * (2 * reach + 1);
+  }
+
+  bool ok() const { return values_ != nullptr; }
 
   void MoveTo(int y) {
     for (; built_ <= std::min(y + reach_, src_.height - 1); ++built_) Build(built_);
     for (int k = -reach_; k <= reach_; ++k) {
-      around_[kDiscSteps + k] = Slot(std::clamp(y + k, 0, src_.height - 1));
+      const int near = std::clamp(y + k, 0, src_.height - 1);
+      around_[kDiscSteps + k] = Slot(values_, near);
+      around_weights_[kDiscSteps + k] = Slot(weights_, near);
     }
   }
 
   // Of the row `k` below the current one; [x] includes column x.
   const uint32_t* values(int k) const { return around_[kDiscSteps + k]; }
-  const uint32_t* weights(int k) const { return values(k) + length_; }
+  const uint32_t* weights(int k) const { return around_weights_[kDiscSteps + k]; }
 
  private:
-  uint32_t* Slot(int y) const {
-    return ring_.get() + size_t{2} * length_ * (y % (2 * reach_ + 1)) + reach_ + 1;
+  static int LengthFor(int width, int reach) { return width + 2 * reach + 1 + kLanes; }
+
+  uint32_t* Slot(uint32_t* store, int y) const {
+    return store + size_t{2} * length_ * (y % (2 * reach_ + 1)) + reach_ + 1;
   }
 
+  // The padding, the products and both prefix sums of a row in one pass, as separate passes over
+  // whole planes would cost the blur a quarter more time.
   void Build(int y) {
     const uint8_t* value = src_.row(y);
     const uint16_t* weight = weight_.row(y);
-    uint32_t* values = Slot(y) - reach_;
-    uint32_t* weights = values + length_;
+    uint32_t* values = Slot(values_, y) - reach_;
+    uint32_t* weights = Slot(weights_, y) - reach_;
+    values[-1] = weights[-1] = 0;  // What a span from the first column subtracts.
     uint32_t value_sum = 0, weight_sum = 0;
     const auto append = [&](int x) {
       *values++ = value_sum += value[x] * weight[x];
@@ -62,8 +79,11 @@ class PrefixRows {
   int reach_;
   int length_;
   Block<uint32_t[]> ring_;
+  uint32_t* values_;
+  uint32_t* weights_;
   int built_ = 0;
   const uint32_t* around_[2 * kDiscSteps] = {};
+  const uint32_t* around_weights_[2 * kDiscSteps] = {};
 };
 
 // What one value of the radius map asks for.
@@ -110,14 +130,12 @@ class Stretch {
     std::copy_n(pixels, count, inner_.value);
     std::fill_n(inner_.weight, count, 1);
     for (int at = 0; at < count; at += kLanes) {
-      uint64_t steps = 0;
-      for (int i = at; i < std::min(at + kLanes, count); ++i) {
-        const Recipe& recipe = recipes_[radii[i]];
-        codes_[i] = recipe.code;
-        mix_limits_[i] = recipe.mix_limit;
-        steps |= recipe.steps;
+      const uint64_t steps = at + kLanes <= count && SameRadius(radii + at)
+                                 ? TakeOneRecipe(at, recipes_[radii[at]])
+                                 : TakeRecipes(at, std::min(at + kLanes, count), radii);
+      for (uint64_t left = steps; left != 0; left &= left - 1) {
+        SumStep(x, at, __builtin_ctzll(left));
       }
-      for (; steps != 0; steps &= steps - 1) SumStep(x, at, __builtin_ctzll(steps));
     }
     Mix(count, pixels);
   }
@@ -126,6 +144,32 @@ class Stretch {
   using Prefix = Lanes<uint32_t, kLanes>;
   using Vector = typename Lanes<Sum, kLanes>::Type;
 
+  // Whether the kLanes radii are one value, as they are in most of a picture.
+  static bool SameRadius(const uint8_t* radii) {
+    static_assert(kLanes == sizeof(uint64_t));
+    uint64_t lanes = 0;
+    std::memcpy(&lanes, radii, kLanes);
+    return lanes == (lanes & 255) * 0x0101010101010101;
+  }
+
+  // Each returns the steps to sum for the lanes from `at`.
+  uint64_t TakeOneRecipe(int at, const Recipe& recipe) {
+    std::fill_n(codes_ + at, kLanes, recipe.code);
+    std::fill_n(mix_limits_ + at, kLanes, recipe.mix_limit);
+    return recipe.steps;
+  }
+
+  uint64_t TakeRecipes(int at, int end, const uint8_t* radii) {
+    uint64_t steps = 0;
+    for (int i = at; i < end; ++i) {
+      const Recipe& recipe = recipes_[radii[i]];
+      codes_[i] = recipe.code;
+      mix_limits_[i] = recipe.mix_limit;
+      steps |= recipe.steps;
+    }
+    return steps;
+  }
+
   template <int kCount>
   struct Sums {
     Sum value[kCount] = {};
@@ -133,17 +177,15 @@ class Stretch {
   };
 
   Sums<kLanes> SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
-    Vector value = {}, weight = {};
-    for (int k = 0; k <= step; ++k) {
-      const auto span = [before = x - left[k] - 1, last = x + right[k]](const uint32_t* row) {
-        return __builtin_convertvector(Prefix::Load(row + last) - Prefix::Load(row + before),
-                                       Vector);
-      };
-      value += span(rows_.values(k));
-      weight += span(rows_.weights(k));
-      if (k == 0) continue;
-      value += span(rows_.values(-k));
-      weight += span(rows_.weights(-k));
+    // The sums are of integers, which any order of addition gives exactly.
+    const auto span = [&](int k, const uint32_t* row) {
+      return __builtin_convertvector(
+          Prefix::Load(row + x + right[k]) - Prefix::Load(row + x - left[k] - 1), Vector);
+    };
+    Vector value = span(0, rows_.values(0)), weight = span(0, rows_.weights(0));
+    for (int k = 1; k <= step; ++k) {
+      value += span(k, rows_.values(k)) + span(k, rows_.values(-k));
+      weight += span(k, rows_.weights(k)) + span(k, rows_.weights(-k));
     }
     Sums<kLanes> sums;
     Lanes<Sum, kLanes>::Store(sums.value, value);
@@ -197,9 +239,9 @@ class Stretch {
 };
 
 template <typename Sum>
-void BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes,
-              PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius,
-              PlaneView<uint8_t> dst) {
+int BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes,
+             PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius,
+             PlaneView<uint8_t> dst) {
   Stretch<Sum> stretch(rows, table, recipes);
   for (int y = 0; y < dst.height; ++y) {
     rows.MoveTo(y);
@@ -209,10 +251,31 @@ void BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe
                    dst.pixel(x, y));
     }
   }
+  return ZOLVIC_OK;
 }
 
 bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach) {
   return int64_t{255} * LargestOf(weight) * (2 * reach + 1) * (2 * reach + 1) <= INT32_MAX;
+}
+
+int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
+         const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
+         const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
+  Recipe recipes[256];
+  for (int value = 0; value < 256; ++value) recipes[value] = MakeRecipe(value, table, param);
+  const auto blur = SumsFit32Bits(weight, param.radius) ? BlurRows<int32_t> : BlurRows<double>;
+  return blur(rows, table, recipes, src, radius, dst);
+}
+
+// The handle's scratch for the prefix sums when the padded image fits it, or else null.
+void* ScratchFor(const ZolvicBokehHandle& handle, int width, int height, int reach) {
+  const ZolvicMat* limit = handle.scratch[kGatherPadded];
+  const ZolvicMat* sums = handle.scratch[kGatherValuePrefixes];
+  const int margins = 2 * (reach + 1);
+  const bool fits = limit && sums && width + margins <= limit->width() &&
+                    height + margins <= limit->height() &&
+                    PrefixRows::Bytes(width, reach) <= sums->data_bytes;
+  return fits ? sums->data : nullptr;
 }
 
 }  // namespace
@@ -248,20 +311,19 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
       CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
   PrefixRows rows(src, weight, param.radius);
   if (!rows.ok()) return FailNoMem();
-  Recipe recipes[256];
-  for (int value = 0; value < 256; ++value) recipes[value] = MakeRecipe(value, table, param);
-
-  const auto blur = SumsFit32Bits(weight, param.radius) ? BlurRows<int32_t> : BlurRows<double>;
-  blur(rows, table, recipes, src, radius, dst);
-  return ZOLVIC_OK;
+  return Blur(rows, src, weight, table, radius, param, dst);
 }
 
-int GatherBlurNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef weight,
+int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
   ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
-  return GatherBlurPlanes(PlaneOf<const uint8_t>(src), PlaneOf<const uint16_t>(weight), table,
-                          PlaneOf<const uint8_t>(radius), param, PlaneOf<uint8_t>(dst));
+  const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(src);
+  const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(weight);
+  PrefixRows rows(in, weights, param.radius, ScratchFor(handle, in.width, in.height, param.radius));
+  if (!rows.ok()) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
+  return Blur(rows, in, weights, table, PlaneOf<const uint8_t>(radius), param,
+              PlaneOf<uint8_t>(dst));
 }
 
 }  // namespace zolvic

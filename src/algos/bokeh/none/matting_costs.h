@@ -62,23 +62,23 @@ inline float Alpha(Color color, Color f, Color b) {
 }
 
 // Distortion: how far `color` is from the nearest mix of the two, in units of 255.
-inline float Mp(Color color, Color f, Color b) {
+inline float MpNone(Color color, Color f, Color b) {
   const float alpha = Alpha(color, f, b);
   return Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
 }
 
 // The squared distortions of the 3 x 3 window.
-inline float Np(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
+inline float NpNone(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
   float sum = 0;
   image.ForEachAround(p, 1, [&](ZolvicPoint q) {
-    const float distortion = Mp(image[q], f, b);
+    const float distortion = MpNone(image[q], f, b);
     sum += distortion * distortion;
   });
   return sum;
 }
 
 // The colour change of the first step from `from` toward `to`.
-inline float EP(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
+inline float EPNone(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
   const double length = Distance(from, to) + 1e-7;
   const auto unit_x = static_cast<float>((to.x - from.x) / length);
   const auto unit_y = static_cast<float>((to.y - from.y) / length);
@@ -90,20 +90,21 @@ inline float EP(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
 }
 
 // How much the pair's alpha disagrees with `pfp`, the probability of foreground.
-inline float Ap(Color color, Color f, Color b, float pfp) {
+inline float ApNone(Color color, Color f, Color b, float pfp) {
   return pfp + (1 - 2 * pfp) * Alpha(color, f, b);
 }
 
 // The cost of explaining `p` by the samples at `f` and `b`.
-inline float Gp(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float pfp) {
-  const double np = Np(image, p, image[f], image[b]), to_b = Distance(p, b);
-  const float ap = Ap(image[p], image[f], image[b], pfp);
+inline float GpNone(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
+                    float pfp) {
+  const double np = NpNone(image, p, image[f], image[b]), to_b = Distance(p, b);
+  const float ap = ApNone(image[p], image[f], image[b], pfp);
   const auto np_cubed = static_cast<float>(np * np * np);
   return ap * (ap * (np_cubed * Distance(p, f))) * static_cast<float>(to_b * to_b * to_b * to_b);
 }
 
 // The mean squared difference between a sample and its 5 x 5 window.
-inline float Sigma2(const ColorImage& image, ZolvicPoint sample) {
+inline float Sigma2None(const ColorImage& image, ZolvicPoint sample) {
   float sum = 0, count = 0;
   image.ForEachAround(sample, 2, [&](ZolvicPoint q) {
     sum += SquaredDistance(image[sample], image[q]);

@@ -32,7 +32,7 @@ struct WeightedMean {
   float total = 0;
 };
 
-float Trust(Color color, Color f, Color b) { return std::exp(-10 * Mp(color, f, b)); }
+float Trust(Color color, Color f, Color b) { return std::exp(-10 * MpNone(color, f, b)); }
 
 Color Clamped(Color color) {
   const auto clamp = [](float value) { return std::clamp(value, 0.0F, 255.0F); };
@@ -49,7 +49,7 @@ ZolvicTuple SharedPair(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
     if (IsKnown(At(ctx.labels, q))) return;
     const ZolvicTuple& pair = ctx.candidates[At(ctx.index, q)].best;
     if (!pair.found) return;
-    const Ranked entry = {Mp(ctx.image[p], pair.f_val, pair.b_val), &pair};
+    const Ranked entry = {MpNone(ctx.image[p], pair.f_val, pair.b_val), &pair};
     for (int rank = 2; rank >= 0 && entry.distortion < best[rank].distortion; --rank) {
       if (rank < 2) best[rank + 1] = best[rank];
       best[rank] = entry;
@@ -110,7 +110,7 @@ void SettleKnown(const ZolvicSharedMattingCtx& ctx) {
   }
 }
 
-void RefineSample(const ZolvicSharedMattingCtx& ctx, int index) {
+void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const ZolvicTuple shared = SharedPair(ctx, p);
@@ -121,7 +121,7 @@ void RefineSample(const ZolvicSharedMattingCtx& ctx, int index) {
   At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
 }
 
-void LocalSmooth(const ZolvicSharedMattingCtx& ctx, int index) {
+void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const Neighbourhood around = NeighbourhoodOf(ctx, p);

@@ -1,7 +1,7 @@
 // The first half of shared matting: finding the known pixels that explain each unknown one.
 #include <cfloat>
-#include <optional>
 
+#include "algos/bokeh/none/matting_expand.h"
 #include "algos/bokeh/none/matting_steps.h"
 #include "basic/utils/saturate.h"
 
@@ -11,35 +11,6 @@ namespace {
 // Neighbouring pixels take different rows, so that together they search many directions.
 constexpr int e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
 constexpr int quadrant[kMaxDirections][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-
-// Searches square rings of growing size. The order within a ring decides between two matches.
-std::optional<uint8_t> NearLabel(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap,
-                                 ZolvicPoint p) {
-  const int radius = ctx.param.ki;
-  const float color_limit = std::trunc(ctx.param.kc * ctx.param.kc);
-  const auto too_far = [&](ZolvicPoint q) {
-    return IsKnown(At(trimap, q)) && SquaredDistance(p, q) > int64_t{radius} * radius;
-  };
-  const auto matches = [&](ZolvicPoint q) {
-    return IsKnown(At(trimap, q)) && !too_far(q) &&
-           SquaredDistance(ctx.image[p], ctx.image[q]) <= color_limit;
-  };
-  for (int k = 1; k <= std::min(radius, std::max(trimap.width, trimap.height)); ++k) {
-    const int top = std::max(p.y - k, 0), bottom = std::min(p.y + k, trimap.height - 1);
-    const int left = std::max(p.x - k, 0), right = std::min(p.x + k, trimap.width - 1);
-    for (int y = top; y <= bottom; ++y) {
-      if (too_far({left, y})) continue;
-      if (matches({left, y})) return At(trimap, {left, y});
-      if (matches({right, y})) return At(trimap, {right, y});
-    }
-    for (int x = left; x <= right; ++x) {
-      if (too_far({x, top})) continue;
-      if (matches({x, bottom})) return At(trimap, {x, bottom});
-      if (matches({x, top})) return At(trimap, {x, top});
-    }
-  }
-  return std::nullopt;
-}
 
 ZolvicPoint StepOf(ZolvicPoint p, int direction) {
   const int* size = e_xystep[(p.x + p.y) % 6];
@@ -58,10 +29,10 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 }
 
 // The probability that `p` is foreground: high when its colour changes less toward that side.
-float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
-    for (const ZolvicPoint sample : samples) least = std::min(least, EP(image, p, sample));
+    for (const ZolvicPoint sample : samples) least = std::min(least, EPNone(image, p, sample));
     return least;
   };
   const float to_background = least_energy(candidates.background);
@@ -70,25 +41,12 @@ float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) 
 
 }  // namespace
 
-int ExpandKnown(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap) {
-  CopyPlane(trimap, ctx.labels);
-  int count = 0;
-  for (int y = 0; y < trimap.height; ++y) {
-    for (int x = 0; x < trimap.width; ++x) {
-      const ZolvicPoint p = {x, y};
-      if (IsKnown(At(trimap, p))) continue;
-      if (const auto label = NearLabel(ctx, trimap, p)) {
-        At(ctx.labels, p) = *label;
-      } else {
-        At(ctx.index, p) = count;
-        ctx.unknown[count++] = p;
-      }
-    }
-  }
-  return count;
+int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
+                    ZolvicSharedMattingCtx& ctx) {
+  return ExpandKnownWith<SquaredReach>(image, trimap, ctx);
 }
 
-void Sample(const ZolvicSharedMattingCtx& ctx, int index) {
+void SampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   for (int direction = 0; direction < ctx.param.kg; ++direction) {
     Walk(ctx.labels, p, StepOf(p, direction), kForeground, ctx.candidates[index].foreground);
@@ -96,17 +54,17 @@ void Sample(const ZolvicSharedMattingCtx& ctx, int index) {
   }
 }
 
-void Gathring(const ZolvicSharedMattingCtx& ctx, int index) {
+void GathringNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const ColorImage& image = ctx.image;
   const ZolvicPoint p = ctx.unknown[index];
   Candidates& candidates = ctx.candidates[index];
-  const float pfp = PfP(image, p, candidates);
+  const float pfp = PfPNone(image, p, candidates);
 
   float least = FLT_MAX;
   ZolvicPoint best_f{}, best_b{};
   for (const ZolvicPoint f : candidates.foreground) {
     for (const ZolvicPoint b : candidates.background) {
-      const float cost = Gp(image, p, f, b, pfp);
+      const float cost = GpNone(image, p, f, b, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
         best_f = f;
@@ -115,8 +73,8 @@ void Gathring(const ZolvicSharedMattingCtx& ctx, int index) {
     }
   }
   if (least == FLT_MAX) return;
-  candidates.best = {image[best_f], image[best_b], Sigma2(image, best_f), Sigma2(image, best_b),
-                     true};
+  candidates.best = {image[best_f], image[best_b], Sigma2None(image, best_f),
+                     Sigma2None(image, best_b), true};
   At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 

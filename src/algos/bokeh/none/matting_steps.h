@@ -56,20 +56,26 @@ struct ZolvicSharedMattingCtx {
   PlaneView<int> index{};       // Of an unknown pixel in the two lists.
   PlaneView<ZolvicFtuple> estimates{};
   ZolvicPoint* unknown = nullptr;
+  int unknown_count = 0;
   Candidates* candidates = nullptr;
 };
 
-// Gives unknown pixels the label of a near known pixel of like colour, and lists the others.
-// Returns their number.
-int ExpandKnown(const ZolvicSharedMattingCtx& ctx, PlaneView<const uint8_t> trimap);
+// Gives unknown pixels the label of a near known pixel of like colour, and lists the others in
+// `unknown_count`. Each test reads `trimap`; the labels go to the context's. -4 for a negative
+// radius or colour threshold.
+int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
+                    ZolvicSharedMattingCtx& ctx);
+// The same with the distance, not its square, held to the radius. No step calls it.
+int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap,
+                     ZolvicSharedMattingCtx& ctx);
 
-void Sample(const ZolvicSharedMattingCtx& ctx, int index);
-void Gathring(const ZolvicSharedMattingCtx& ctx, int index);
+void SampleNone(const ZolvicSharedMattingCtx& ctx, int index);
+void GathringNone(const ZolvicSharedMattingCtx& ctx, int index);
 
 // The estimates and the outputs of the known pixels.
 void SettleKnown(const ZolvicSharedMattingCtx& ctx);
 
-void RefineSample(const ZolvicSharedMattingCtx& ctx, int index);
-void LocalSmooth(const ZolvicSharedMattingCtx& ctx, int index);
+void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index);
+void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index);
 
 }  // namespace zolvic::matting

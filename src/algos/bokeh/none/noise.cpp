@@ -51,7 +51,26 @@ Samples DownColumns(PlaneView<int16_t> plane) {
   return {plane.row(0), plane.row(1), plane.height / 2, plane.width, 2 * plane.width};
 }
 
-void ForwardWaveletTrans53(Lifter lifter, PlaneView<const uint8_t> luma, PlaneView<int16_t> plane) {
+DetailRows DetailAt(PlaneView<int16_t> plane, int y) {
+  return {{AlongRow(plane, y).odd, AlongRow(plane, y + 1).even, AlongRow(plane, y + 1).odd}};
+}
+
+constexpr NoiseRowLoops kPortableLoops = {
+    [](LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x) {
+      for (int i = 0; i < count; ++i) x[i] = step.Apply(x[i], a[i], b[i]);
+    },
+    [](DetailRows own, DetailRows donor, int count, int threshold, int portion) {
+      for (int i = 0; i < count; ++i) CombineDetail(own, donor, i, threshold, portion);
+    },
+    ForwardWaveletTrans53None,
+    InverseWaveletTrans53None,
+};
+
+}  // namespace
+
+void ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<const uint8_t> luma,
+                           PlaneView<int16_t> plane) {
+  const Lifter lifter{loops};
   const auto forward = [&](const Samples& samples) {
     lifter.Predict(samples, -1, INT16_MIN);
     lifter.Update(samples, +1, INT16_MIN);
@@ -68,7 +87,9 @@ void ForwardWaveletTrans53(Lifter lifter, PlaneView<const uint8_t> luma, PlaneVi
   forward(DownColumns(plane));
 }
 
-void InverseWaveletTrans53(Lifter lifter, PlaneView<int16_t> plane, PlaneView<uint8_t> luma) {
+void InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane,
+                           PlaneView<uint8_t> luma) {
+  const Lifter lifter{loops};
   const auto inverse = [&](const Samples& samples, int floor) {
     lifter.Update(samples, -1, floor);
     lifter.Predict(samples, +1, floor);
@@ -84,21 +105,6 @@ void InverseWaveletTrans53(Lifter lifter, PlaneView<int16_t> plane, PlaneView<ui
     }
   }
 }
-
-DetailRows DetailAt(PlaneView<int16_t> plane, int y) {
-  return {{AlongRow(plane, y).odd, AlongRow(plane, y + 1).even, AlongRow(plane, y + 1).odd}};
-}
-
-constexpr NoiseRowLoops kPortableLoops = {
-    [](LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x) {
-      for (int i = 0; i < count; ++i) x[i] = step.Apply(x[i], a[i], b[i]);
-    },
-    [](DetailRows own, DetailRows donor, int count, int threshold, int portion) {
-      for (int i = 0; i < count; ++i) CombineDetail(own, donor, i, threshold, portion);
-    },
-};
-
-}  // namespace
 
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion) {
   const auto difference = [&](int band) {
@@ -131,13 +137,22 @@ int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
   const MatPtr donor_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
   if (!own_mat || !donor_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
   const auto own = PlaneOf<int16_t>(*own_mat), donor = PlaneOf<int16_t>(*donor_mat);
-  ForwardWaveletTrans53({loops}, PlaneOf<const uint8_t>(first), own);
-  ForwardWaveletTrans53({loops}, PlaneOf<const uint8_t>(second), donor);
+  ZOLVIC_TRY(loops.forward(PlaneOf<const uint8_t>(first), own));
+  ZOLVIC_TRY(loops.forward(PlaneOf<const uint8_t>(second), donor));
   for (int y = 0; y < luma.h; y += 2) {
     loops.combine(DetailAt(own, y), DetailAt(donor, y), luma.w / 2,
                   std::min(param.threshold, kMaxThreshold), static_cast<int>(param.portion));
   }
-  InverseWaveletTrans53({loops}, own, PlaneOf<uint8_t>(first));
+  return loops.inverse(own, PlaneOf<uint8_t>(first));
+}
+
+int ForwardWaveletTrans53None(PlaneView<const uint8_t> luma, PlaneView<int16_t> plane) {
+  ForwardWaveletTrans53(kPortableLoops, luma, plane);
+  return ZOLVIC_OK;
+}
+
+int InverseWaveletTrans53None(PlaneView<int16_t> plane, PlaneView<uint8_t> luma) {
+  InverseWaveletTrans53(kPortableLoops, plane, luma);
   return ZOLVIC_OK;
 }
 

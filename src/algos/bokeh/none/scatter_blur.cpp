@@ -139,6 +139,14 @@ uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
   return weight > kLeastScatterWeight ? RoundEven<uint8_t>(value / weight) : src;
 }
 
+// The first row less `black`; the border of the accumulators stays 0.
+void MakeBorderAndGradY(const ScatterRowLoops& loops, PlaneView<const uint8_t> src,
+                        const uint8_t* black, PlaneView<float> values) {
+  for (int y = 0; y < src.height; ++y) {
+    loops.gradient(src.row(y), y > 0 ? src.row(y - 1) : black, src.width, values.row(y));
+  }
+}
+
 int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
                 const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
                 MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
@@ -175,9 +183,7 @@ int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoo
                        inner(weights)};
   timer.Lap("ZolvicCreateMat");
 
-  for (int y = 0; y < height; ++y) {
-    loops.gradient(s.src.row(y), y > 0 ? s.src.row(y - 1) : black.get(), width, s.values.row(y));
-  }
+  MakeBorderAndGradY(loops, s.src, black.get(), s.values);
   timer.Lap("MakeBorderAndGradYNeon");
   ZOLVIC_TRY(s.ForEachPixel<&Scatterer::Spread>(handle));
   timer.Lap("ScatterBlurUpCallback");

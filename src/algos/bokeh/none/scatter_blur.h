@@ -19,6 +19,10 @@ inline constexpr double kLeastScatterWeight = 0.0001;
 
 uint8_t NormalizeScattered(float value, float weight, uint8_t src);
 
+// The vertical differences of `src`, from which a prefix sum down the columns gives it back.
+void MakeBorderAndGradY(const ScatterRowLoops& loops, PlaneView<const uint8_t> src,
+                        const uint8_t* black, PlaneView<float> values);
+
 int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
                 const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
                 MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst);

@@ -37,7 +37,11 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
   ctx.index = TightPlane(index.get(), w, h);
   ctx.estimates = TightPlane(estimates.get(), w, h);
   ctx.unknown = unknown.get();
-  const int count = ExpandKnown(ctx, PlaneOf<const uint8_t>(trimap));
+  if (ExpandKnownNone(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  const int count = ctx.unknown_count;
   const auto candidates = AllocateArray<Candidates>(std::max(count, 1));
   if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail");
   ctx.candidates = candidates.get();
@@ -52,11 +56,11 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
       return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, failure);
   };
-  ZOLVIC_TRY(for_each_unknown(Sample, "Sample fail"));
-  ZOLVIC_TRY(for_each_unknown(Gathring, "Gathring fail"));
+  ZOLVIC_TRY(for_each_unknown(SampleNone, "Sample fail"));
+  ZOLVIC_TRY(for_each_unknown(GathringNone, "Gathring fail"));
   SettleKnown(ctx);
-  ZOLVIC_TRY(for_each_unknown(RefineSample, "RefineSample fail"));
-  return for_each_unknown(LocalSmooth, "LocalSmooth fail");
+  ZOLVIC_TRY(for_each_unknown(RefineSampleNone, "RefineSample fail"));
+  return for_each_unknown(LocalSmoothNone, "LocalSmooth fail");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "algos/bokeh/none/stereo_bm.h"
 
 #include "algos/bokeh/core/block_matcher.h"
+#include "basic/mat/core/kernel_table.h"
 
 namespace zolvic {
 namespace {
@@ -73,8 +74,32 @@ struct PortableRules {
 
 }  // namespace
 
+constexpr StereoBMRow kStereoBMNoneRows[] = {
+    {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNoneU8, "block match for bokeh preview"},
+    {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNoneS16, "block match for bokeh photo"},
+};
+
 int MatchBlocksNone(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
   ZOLVIC_TRY(CheckStereoBM(operands, param));
+  return MatchBlocks<PortableRules>(operands, param);
+}
+
+int FindStereoCorrespondenceBMNone(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param) {
+  return RunStereoBMRow(kStereoBMNoneRows, handle, operands, param);
+}
+
+int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle& /*handle*/,
+                                     const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
+  return MatchBlocks<PortableRules>(operands, param);
+}
+
+int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle& /*handle*/,
+                                      const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
   return MatchBlocks<PortableRules>(operands, param);
 }
 

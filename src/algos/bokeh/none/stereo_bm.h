@@ -7,10 +7,14 @@ namespace zolvic {
 // The matcher itself, with its checks, for callers without a handle.
 int MatchBlocksNone(const StereoBMOperands& operands, const ZolvicStereoBMParam& param);
 
-inline int FindStereoCorrespondenceBMNone(ZolvicBokehHandle& /*handle*/,
-                                          const StereoBMOperands& operands,
-                                          const ZolvicStereoBMParam& param) {
-  return MatchBlocksNone(operands, param);
-}
+// Picks the kernel by the disparity map's element type: -5 for another type or a failed kernel.
+int FindStereoCorrespondenceBMNone(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                   const ZolvicStereoBMParam& param);
+
+// Codes of 255 down for the U8 map; 1/256 pixels, a cost and three side maps for the S16 map.
+int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param);
 
 }  // namespace zolvic

@@ -17,10 +17,26 @@
 #include "algos/bokeh/none/wls_filter.h"
 
 namespace zolvic {
+namespace {
+
+// The gather blur's temporaries, so that a blur of an image that fits them allocates nothing.
+int BokehTargetNoneInit(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& /*cfg*/) {
+  if (BokehAllocateGatherScratch(handle) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_NULL_PTR, "allocte mat failed");
+}
+
+int BokehTargetNoneUnit(ZolvicBokehHandle& handle) {
+  BokehDeleteScratch(handle);
+  return ZOLVIC_OK;
+}
+
+}  // namespace
 
 ZolvicBokehTarget BokehTargetNone() {
   ZolvicBokehTarget row;
   row.id = ZOLVIC_BOKEH_TARGET_NONE;
+  row.Init = BokehTargetNoneInit;
+  row.Unit = BokehTargetNoneUnit;
   row.ThreadInitSplat = {ThreadInitSplatNone, "BokehTargetNoneThreadInitSplat",
                          "ThreadInitSplatNone", "ThreadInitSplatNone fail"};
   row.FillJudgement = {FillJudgementNone, "BokehTargetNoneFillJudgement", "FillJudgementNone",
@@ -31,7 +47,7 @@ ZolvicBokehTarget BokehTargetNone() {
                           "HashOrderedCoordNone", "HashOrderedCoordNone fail"};
   row.PreviewBlurWithMask = {PreviewBlurWithMaskNone, "BokehTargetNonePreviewBlurWithMask",
                              "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail"};
-  row.DiskBlur = {DiskBlur, "BokehTargetNoneDiskBlur", "DiskBlurNone", "DiskBlurNone fail"};
+  row.DiskBlur = {DiskBlurNone, "BokehTargetNoneDiskBlur", "DiskBlurNone", "DiskBlurNone fail"};
   row.BokehNoise = {BokehNoiseProcNone, "BokehTargetNoneBokehNoise", "BokehNoiseProcNone",
                     "BokehNoiseProcNone fail"};
   row.GenScatterTable = {GenScatterTableNone, "BokehTargetNoneGenScatterTable",

@@ -1,5 +1,7 @@
 #include "algos/bokeh/core/dyn_spot.h"
 
+#include <cmath>
+
 #include "algos/bokeh/opencl/dyn_spot.cl.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
@@ -28,6 +30,16 @@ bool HasChromaUnderLuma(const ZolvicImg& img) {
          img.data[1] == PlaneOf(img).row(img.height);
 }
 
+// The mask may be the source itself.
+int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef mask, MatRef dst,
+                             const SpotArgs& args, int tune, void* tune_param) {
+  ClRun run(tune, tune_param);
+  cl_mem in = run.Read(src);
+  run.Launch(row, {args.size.w / 2, args.size.h / 2}, {16, 16}, in,
+             &mask == &src ? in : run.Read(mask), run.ReadWrite(dst), args);
+  return run.Finish();
+}
+
 }  // namespace
 
 int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
@@ -40,7 +52,13 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   ZOLVIC_TRY(Require(HasChromaUnderLuma(*images.src) && HasChromaUnderLuma(*images.dst) &&
                      !Overlap(src, dst)));
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, "unsupport ds_mode", sweep));
+  ZOLVIC_TRY(BeginDynSpot(param, sweep));
+  if (!IsDynSpotMode(param)) {
+    Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode");
+    return ZOLVIC_OK;  // The frame is the source's copy, or what the last one drew.
+  }
+  // The kernels' own factor, in single precision.
+  sweep.angle = std::fmod(param.angle, 360.0F) * 3.14159F / 180;
 
   const SpotArgs args = {sweep.size,
                          src.pitch,
@@ -53,11 +71,9 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
                          sweep.angle,
                          param.gain,
                          DynSpotSineQ15};
-  ClRun run(tune, tune_param);
-  cl_mem in = run.Read(src);
-  run.Launch(sweep.spiral ? kSpiral : kSpin, {sweep.size.w / 2, sweep.size.h / 2}, {16, 16}, in,
-             masked ? run.Read(mask) : in, run.ReadWrite(dst), args);
-  return CheckStep(run.Finish(), "kernels run error");
+  return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? kSpiral : kSpin, src,
+                                            masked ? mask : src, dst, args, tune, tune_param),
+                   "kernels run error");
 }
 
 }  // namespace zolvic

@@ -5,19 +5,47 @@
 
 namespace zolvic {
 
+namespace {
+
+// A matrix of the 2 n values over the caller's memory, which must be a block of the memory
+// manager's, so that the device reads it in place.
+int WrapPoints(const FillJudgementOperands& operands, ZolvicMat& points, CallSite site) {
+  ZolvicMemInfo info{};
+  if (ZolvicGetMemInfo(operands.points, &info) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetMemInfo fail...", site);
+  }
+  const int shape[] = {1, 1, 2 * operands.count};
+  if (ZolvicInitMat(&points, 3, shape, ZOLVIC_MAT_S32, nullptr, ZOLVIC_LAYOUT_CH_LAST,
+                    const_cast<int32_t*>(operands.points)) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitMat fail...", site);
+  }
+  if (ZolvicMatSetMemInfo(&points, &info, 1) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatSetMemInfo fail...", site);
+  }
+  return ZOLVIC_OK;
+}
+
+int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points, MatRef grid,
+                                   MatRef flags, int count, int radius, const FillBounds& bounds,
+                                   int tune, void* tune_param) {
+  ClRun run(tune, tune_param);
+  const cl_int4 corners = {{bounds.first.x, bounds.first.y, bounds.last.x, bounds.last.y}};
+  run.Launch(row, {count, 1}, {1024, 1}, run.Read(points), run.Read(grid), run.Write(flags), count,
+             grid.width(), radius, corners);
+  return run.Finish();
+}
+
+}  // namespace
+
 int FillJudgementOpencl(const FillJudgementOperands& operands, int tune, void* tune_param) {
   static constexpr ZolvicClKernelDesc kKernel = {"fill_judgement_buffer", kFillJudgementCl,
                                                  "FillJudgementkernelBuffer"};
   const auto test = [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
-    const MatPtr points = CreateMat({operands.count, 1}, 2, ZOLVIC_MAT_S32);
-    if (!points) return PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
-    CopyPlane(TightPlane(operands.points, operands.count, 1, 2), PlaneOf<int32_t>(*points));
-
-    ClRun run(tune, tune_param);
-    const cl_int4 corners = {{bounds.first.x, bounds.first.y, bounds.last.x, bounds.last.y}};
-    run.Launch(kKernel, {operands.count, 1}, {1024, 1}, run.Read(*points), run.Read(grid),
-               run.Write(flags), operands.count, grid.width(), operands.radius, corners);
-    return CheckStep(run.Finish(), "kernels run error");
+    ZolvicMat points{};
+    ZOLVIC_TRY(WrapPoints(operands, points, CallSite(__LINE__, "FillJudgementOpencl")));
+    return CheckStep(FillJudgementClKernelRunBuffer(kKernel, points, grid, flags, operands.count,
+                                                    operands.radius, bounds, tune, tune_param),
+                     "kernels run error");
   };
   return JudgeFill(operands, ZOLVIC_MAT_MEM_DEFAULT, test);
 }

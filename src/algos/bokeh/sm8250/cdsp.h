@@ -10,6 +10,10 @@ namespace zolvic {
 // Up to 128 disparities; an S16 map only with a window of 9. Every failure is -5.
 int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                    const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param);
 
 int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
@@ -25,8 +29,11 @@ int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_s
 int PreviewBlurWithMaskCdsp(ZolvicBokehHandle& handle, const PreviewBlurOperands& operands,
                             uint32_t ksize, float sigma);
 
-// Opens the handle's session and makes its scratch matrices. The close also undoes a failed open.
+// Opens the handle's session. The close also undoes a failed open.
 int OpenBokehCdsp(ZolvicBokehHandle& handle);
 void CloseBokehCdsp(ZolvicBokehHandle& handle);
+
+// The eight scratch matrices, in their order; -4 at the first that cannot be made.
+int AllocateCdspScratch(ZolvicBokehHandle& handle);
 
 }  // namespace zolvic

@@ -22,8 +22,13 @@ BokehGatherBlurCdspParam BlockOf(const ZolvicGatherBlurTable& table,
           CdspThreads(p.dsp_threads)};
 }
 
-int Prepare(CdspTemporary& sums, const ZolvicMat& scratch, ZolvicSize size) {
-  if (size.w <= scratch.width() && size.h <= scratch.height()) return sums.Crop(scratch, size);
+// Slot 3's shape is the limit of the two temporaries.
+int Prepare(CdspTemporary& sums, const ZolvicBokehHandle& handle, BokehScratch entry,
+            ZolvicSize size) {
+  const ZolvicMat& limit = *handle.scratch[kGatherPadded];
+  if (size.w <= limit.width() && size.h <= limit.height()) {
+    return sums.Crop(*handle.scratch[entry], size);
+  }
   return sums.Create(size, ZOLVIC_MAT_U32, kCdspVectorBytes);
 }
 
@@ -40,8 +45,8 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
   const int margins = 2 * (param.radius + 1);
   const ZolvicSize padded = {src.width() + margins, src.height() + margins};
   CdspTemporary values, weights;
-  ZOLVIC_TRY(Prepare(values, *handle.cdsp->value_sums, padded));
-  ZOLVIC_TRY(Prepare(weights, *handle.cdsp->weight_sums, padded));
+  ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
+  ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));
   timer.Lap("Init Param and CropMat");
 
   return RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get()}, {&dst},

@@ -13,10 +13,9 @@ namespace {
 constexpr char kUri[] =
     "file:///libzolvic_mc_bokeh_cdsp_skel.so?zolvic_mc_bokeh_cdsp_skel_handle_invoke&_modver=1.0";
 
-// The largest preview with a matching window of 9, and with a blur radius of 40.
+// The largest preview with a matching window of 9.
 constexpr ZolvicSize kPaddedImage = {kLargestPreview.w + 8, kLargestPreview.h + 10};
 constexpr ZolvicSize kCostLine = {2048 * kLargestPreview.h * 3, 1};
-constexpr ZolvicSize kPaddedSums = {kLargestPreview.w + 82, kLargestPreview.h + 82};
 
 int bokehDspStubCall(uint64_t handle, const ZolvicCdspMat* in, int in_count,
                      const ZolvicCdspMat* out, int out_count, const ZolvicCdspRpcParam* call,
@@ -24,20 +23,12 @@ int bokehDspStubCall(uint64_t handle, const ZolvicCdspMat* in, int in_count,
   return InvokeCdspMethod(kBokehCdspCallMethod, handle, in, in_count, out, out_count, call, result);
 }
 
-int BokehAllocateMat(MatPtr& mat, ZolvicSize size, int elem_type, int row_alignment = 1) {
-  const int shape[] = {1, size.h, size.w};
-  const int64_t row_bytes = int64_t{size.w} * ElemBytes(elem_type);
-  const int pitch[] = {0, 0, Saturate<int>(AlignUp<int64_t>(row_bytes, row_alignment))};
-  mat.reset(ZolvicCreateMat(3, shape, elem_type, pitch, ZOLVIC_LAYOUT_CH_LAST));
-  return mat ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
-}
-
-int AllocateScratch(BokehCdspSession& session) {
-  ZOLVIC_TRY(BokehAllocateMat(session.padded_left, kPaddedImage, ZOLVIC_MAT_U8));
-  ZOLVIC_TRY(BokehAllocateMat(session.padded_right, kPaddedImage, ZOLVIC_MAT_U8));
-  ZOLVIC_TRY(BokehAllocateMat(session.cost_line, kCostLine, ZOLVIC_MAT_U8));
-  ZOLVIC_TRY(BokehAllocateMat(session.value_sums, kPaddedSums, ZOLVIC_MAT_U32, kCdspVectorBytes));
-  return BokehAllocateMat(session.weight_sums, kPaddedSums, ZOLVIC_MAT_U32, kCdspVectorBytes);
+int AllocateMatchScratch(ZolvicBokehHandle& handle) {
+  ZOLVIC_TRY(
+      BokehAllocateMat(handle.scratch[kBMPaddedLeft], kPaddedImage, ZOLVIC_MAT_U8, kPaddedImage.w));
+  ZOLVIC_TRY(BokehAllocateMat(handle.scratch[kBMPaddedRight], kPaddedImage, ZOLVIC_MAT_U8,
+                              kPaddedImage.w));
+  return BokehAllocateMat(handle.scratch[kBMCostLine], kCostLine, ZOLVIC_MAT_U8, kCostLine.w);
 }
 
 }  // namespace
@@ -47,9 +38,15 @@ int OpenBokehCdsp(ZolvicBokehHandle& handle) {
   if (!handle.cdsp) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicAllocateHeap fail");
   handle.cdsp->host =
       AlgoCdspHostInit(kUri, remote_handle64_open, remote_handle64_close, bokehDspStubCall);
-  if (!handle.cdsp->host) return PassOn(ZOLVIC_ERR_UNKNOWN, "init cdsp host fail");
-  if (AllocateScratch(*handle.cdsp) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_NULL_PTR, "allocte mat failed");
+  return handle.cdsp->host ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "init cdsp host fail");
+}
+
+int AllocateCdspScratch(ZolvicBokehHandle& handle) {
+  if (AllocateMatchScratch(handle) == ZOLVIC_OK &&
+      BokehAllocateGatherScratch(handle) == ZOLVIC_OK) {
+    return ZOLVIC_OK;
+  }
+  return ZOLVIC_ERR_NULL_PTR;
 }
 
 void CloseBokehCdsp(ZolvicBokehHandle& handle) {
@@ -66,7 +63,11 @@ int CdspTemporary::Crop(const ZolvicMat& scratch, ZolvicSize size) {
 }
 
 int CdspTemporary::Create(ZolvicSize size, int elem_type, int row_alignment) {
-  ZOLVIC_TRY(BokehAllocateMat(own_, size, elem_type, row_alignment));
+  const int64_t row_bytes = int64_t{size.w} * ElemBytes(elem_type);
+  ZolvicMat* mat = nullptr;
+  ZOLVIC_TRY(BokehAllocateMat(mat, size, elem_type,
+                              Saturate<int>(AlignUp<int64_t>(row_bytes, row_alignment))));
+  own_.reset(mat);
   mat_ = *own_;
   return ZOLVIC_OK;
 }

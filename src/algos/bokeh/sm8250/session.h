@@ -10,15 +10,11 @@ namespace zolvic {
 // The scratch matrices serve images up to this size.
 inline constexpr ZolvicSize kLargestPreview = {2000, 1500};
 
-// Each operation has its own working memory for the DSP, so that the two may overlap.
+// Each operation has its own scratch matrices in the handle, so that the two may overlap.
 struct BokehCdspSession {
   AlgoCdspHost* host;
-
-  std::mutex match_mutex;  // Held while the DSP has the three below.
-  MatPtr padded_left, padded_right, cost_line;
-
-  std::mutex blur_mutex;  // Likewise.
-  MatPtr value_sums, weight_sums;
+  std::mutex match_mutex;  // Held while the DSP has the block matcher's scratch.
+  std::mutex blur_mutex;   // Held while the DSP has the gather blur's.
 };
 
 // A temporary of one call: a window of a scratch matrix, or a matrix of its own.

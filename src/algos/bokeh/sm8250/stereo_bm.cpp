@@ -12,11 +12,10 @@ constexpr int kMaxDisparities = 128;
 bool IsPhoto(const StereoBMOperands& o) { return o.disparity.type() == ZOLVIC_MAT_S16; }
 
 struct Temporaries {
-  int Prepare(const BokehCdspSession& session, ZolvicSize image, const ZolvicStereoBMParam& param) {
+  int Prepare(const ZolvicBokehHandle& handle, ZolvicSize image, const ZolvicStereoBMParam& param) {
     const int window = param.sad_win_size;
     const ZolvicSize padded = {image.w + (window & ~1), image.h + ((window + 2) & ~1)};
-    // At least one vector, also for an image narrower than the range of disparities.
-    const int64_t columns = std::max((padded.w + 128 - param.num_disp) & ~127, 128);
+    const int64_t columns = (padded.w + 128 - param.num_disp) & ~127;
     const ZolvicSize line = {Saturate<int>(columns * image.h * (window < 16 ? 3 : 5)), 1};
 
     if (image.w > kLargestPreview.w || image.h > kLargestPreview.h) {
@@ -24,9 +23,9 @@ struct Temporaries {
       ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8));
       return cost_line.Create(line, ZOLVIC_MAT_U8);
     }
-    ZOLVIC_TRY(left.Crop(*session.padded_left, padded));
-    ZOLVIC_TRY(right.Crop(*session.padded_right, padded));
-    return cost_line.Crop(*session.cost_line, line);
+    ZOLVIC_TRY(left.Crop(*handle.scratch[kBMPaddedLeft], padded));
+    ZOLVIC_TRY(right.Crop(*handle.scratch[kBMPaddedRight], padded));
+    return cost_line.Crop(*handle.scratch[kBMCostLine], line);
   }
 
   CdspTemporary left, right, cost_line;
@@ -52,35 +51,56 @@ BokehBMCdspParam BlockOf(const StereoBMOperands& o, const ZolvicStereoBMParam& p
           CdspThreads(p.dsp_threads)};
 }
 
+// The two variants differ in their restrictions, parameter words and outputs.
 int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
-                    const ZolvicStereoBMParam& param) {
+                    const ZolvicStereoBMParam& param, CallSite site) {
   if (param.num_disp > kMaxDisparities || (IsPhoto(o) && param.sad_win_size != 9)) {
     return Fail(ZOLVIC_ERR_NULL_PTR,
-                "the param restrictions: num_disp <= 128 && sad_win_size == 9 && preview pattern");
+                "the param restrictions: num_disp <= 128 && sad_win_size == 9 && preview pattern",
+                site);
   }
-  ZOLVIC_TRY(CheckImageKind({&o.left, &o.right, &o.disparity}));
+  ZOLVIC_TRY(CheckImageKind({&o.left, &o.right, &o.disparity}, site));
 
   const std::lock_guard lock(handle.cdsp->match_mutex);
-  StepTimer timer(handle.prof, __func__);
+  StepTimer timer(handle.prof, "FindStereoCorrespondenceBMCdsp");
   Temporaries work;
-  ZOLVIC_TRY(work.Prepare(*handle.cdsp, o.left.size(), param));
+  ZOLVIC_TRY(work.Prepare(handle, o.left.size(), param));
   timer.Lap("CreateMat");
 
-  const ZolvicMat* outputs[5] = {&o.disparity, &o.aux0, &o.aux1, &o.aux2};
-  size_t count = IsPhoto(o) ? 4 : 1;
+  // Each side map goes when it is there, after the disparity, and the cost last.
+  const ZolvicMat* outputs[5] = {&o.disparity};
+  size_t count = 1;
+  if (IsPhoto(o)) {
+    for (const ZolvicMat* side : {&o.aux0, &o.aux1, &o.aux2}) {
+      if (side->data) outputs[count++] = side;
+    }
+  }
   if (o.cost.data) outputs[count++] = &o.cost;
   return RunOnBokehCdsp(
       handle, {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
-      {outputs, count}, "bokeh_bm", BlockOf(o, param));
+      {outputs, count}, "bokeh_bm", BlockOf(o, param), {}, site);
 }
 
 }  // namespace
 
+int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param) {
+  return MatchBlocksCdsp(handle, operands, param, CallSite(__LINE__, __func__));
+}
+
+int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                      const ZolvicStereoBMParam& param) {
+  return MatchBlocksCdsp(handle, operands, param, CallSite(__LINE__, __func__));
+}
+
 int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                    const ZolvicStereoBMParam& param) {
+  static constexpr StereoBMRow kRows[] = {
+      {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMCdspU8, "block match for bokeh preview"},
+      {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMCdspS16, "block match for bokeh photo"},
+  };
   ZOLVIC_TRY(CheckStereoBM(operands, param));
-  if (MatchBlocksCdsp(handle, operands, param) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_BAD_ARG, "impl return error");
+  return RunStereoBMRow(kRows, handle, operands, param);
 }
 
 }  // namespace zolvic

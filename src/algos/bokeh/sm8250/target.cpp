@@ -28,9 +28,33 @@ bool OnCpu(const uint32_t* impl) {
   return impl && (*impl == ZOLVIC_IMPL_NONE || *impl == ZOLVIC_IMPL_NEON);
 }
 
-int BokehTargetQcomSM8250Init(ZolvicBokehHandle& handle) {
+// The row is the process's, and not const only for this word. A second handle's word replaces the
+// first's, and whichever handle goes first frees it.
+void SwapRowWord(const ZolvicBokehHandle& handle, void* word) {
+  void** priv = &const_cast<ZolvicBokehTarget*>(handle.target_row)->priv;
+  ZolvicFree(__atomic_exchange_n(priv, word, __ATOMIC_ACQ_REL));
+}
+
+int BokehTargetQcomSM8250Init(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& /*cfg*/) {
+  auto* word = static_cast<uint32_t*>(ZolvicAllocateHeap(sizeof(uint32_t)));
+  if (!word) {
+    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  *word = 2;
+  SwapRowWord(handle, word);
   ZOLVIC_TRY(OpenBokehCdsp(handle));
-  return handle.thread_num >= 2 ? StartBokehPool(handle) : ZOLVIC_OK;
+  if (handle.thread_num >= 2) ZOLVIC_TRY(StartBokehPool(handle));
+  if (AllocateCdspScratch(handle) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_NULL_PTR, "allocte mat failed");
+}
+
+int BokehTargetQcomSM8250Unit(ZolvicBokehHandle& handle) {
+  CloseBokehCdsp(handle);
+  SwapRowWord(handle, nullptr);
+  StopBokehPool(handle);
+  BokehDeleteScratch(handle);
+  return ZOLVIC_OK;
 }
 
 int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle& handle,
@@ -92,7 +116,7 @@ ZolvicBokehTarget BokehTargetQcomSM8250() {
   ZolvicBokehTarget row = BokehTargetArm();
   row.id = ZOLVIC_BOKEH_TARGET_QCOM_SM8250;
   row.Init = BokehTargetQcomSM8250Init;
-  row.Unit = CloseBokehCdsp;
+  row.Unit = BokehTargetQcomSM8250Unit;
   row.FillJudgement = {BokehTargetQcomSM8250FillJudgement, "BokehTargetQcomSM8250FillJudgement",
                        "FillJudgementOpencl"};
   row.DynSpot = {BokehTargetQcomSM8250DynSpot, "BokehTargetQcomSM8250DynSpot", "DynSpotOpencl"};

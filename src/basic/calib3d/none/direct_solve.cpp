@@ -40,9 +40,9 @@ Homography<T> Multiply(const Homography<T>& a, const Homography<T>& b) {
 }  // namespace
 
 template <typename T>
-int CalHomographyNone(PointPairs pairs, Homography<T>& h) {
+int CalHomographyNone(PointPairs pairs, Homography<T>& h, CallSite site) {
   if (pairs.count < kModelPoints) {
-    return Fail(ZOLVIC_ERR_BAD_ARG, "points number must no less than 4");
+    return Fail(ZOLVIC_ERR_BAD_ARG, "points number must no less than 4", site);
   }
   const auto src_x = Normalize<T>(pairs.src, pairs.count, &ZolvicKeyPoint::x);
   const auto src_y = Normalize<T>(pairs.src, pairs.count, &ZolvicKeyPoint::y);
@@ -87,7 +87,7 @@ int CalHomographyNone(PointPairs pairs, Homography<T>& h) {
   return finite ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
 }
 
-template int CalHomographyNone(PointPairs, Homography<float>&);
-template int CalHomographyNone(PointPairs, Homography<double>&);
+template int CalHomographyNone(PointPairs, Homography<float>&, CallSite);
+template int CalHomographyNone(PointPairs, Homography<double>&, CallSite);
 
 }  // namespace zolvic

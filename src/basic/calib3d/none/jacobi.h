@@ -101,4 +101,30 @@ class JacobiEigen {
   std::array<int, kSize> column_max_{};
 };
 
+// The decomposition of an 8 x 8 symmetric matrix into values W, descending, and unit vectors, the
+// rows of V. `a` may be overwritten.
+inline void JacobiEigenF32(std::array<std::array<float, 8>, 8>& a, std::array<float, 8>& w,
+                           std::array<std::array<float, 8>, 8>& v) {
+  const JacobiEigen<float, 8> eigen(a);
+  w = eigen.values();
+  v = eigen.vectors();
+}
+
+inline void JacobiEigenF64(std::array<std::array<double, 8>, 8>& a, std::array<double, 8>& w,
+                           std::array<std::array<double, 8>, 8>& v) {
+  const JacobiEigen<double, 8> eigen(a);
+  w = eigen.values();
+  v = eigen.vectors();
+}
+
+inline void DecomposeJacobi(std::array<std::array<float, 8>, 8>& a, std::array<float, 8>& w,
+                            std::array<std::array<float, 8>, 8>& v) {
+  JacobiEigenF32(a, w, v);
+}
+
+inline void DecomposeJacobi(std::array<std::array<double, 8>, 8>& a, std::array<double, 8>& w,
+                            std::array<std::array<double, 8>, 8>& v) {
+  JacobiEigenF64(a, w, v);
+}
+
 }  // namespace zolvic

@@ -4,6 +4,7 @@
 
 #include "basic/calib3d/none/estimators.h"
 #include "basic/calib3d/none/jacobi.h"
+#include "basic/utils/memory.h"
 
 namespace zolvic {
 namespace {
@@ -21,46 +22,104 @@ T Dot(const Vector<T>& a, const Vector<T>& b) {
   return std::inner_product(a.begin(), a.end(), b.begin(), T{0});
 }
 
-// What a step needs of the residuals r and their Jacobian J, gathered row by row.
+// The sums that a step needs, from the residuals r and their Jacobian J at one point.
 template <typename T>
 struct Linearization {
-  void Add(const Vector<T>& jacobian_row, T residual) {
-    for (int i = 0; i < kFree; ++i) {
-      for (int j = 0; j < kFree; ++j) normal[i][j] += jacobian_row[i] * jacobian_row[j];
-      gradient[i] += jacobian_row[i] * residual;
-    }
-    error += residual * residual;
-    largest_residual = std::max(largest_residual, std::abs(residual));
-  }
-
   Matrix<T> normal{};    // J'J
   Vector<T> gradient{};  // J'r
   T error = 0;           // r'r
   T largest_residual = 0;
 };
 
+// Residuals and Jacobian, two rows a pair; the step keeps them on the heap.
 template <typename T>
-Linearization<T> LMCompute(PointPairs pairs, const Homography<T>& h) {
-  Linearization<T> sums;
+struct Residuals {
+  explicit Residuals(int pairs)
+      : rows(2 * std::max(pairs, 0)),
+        r(AllocateArray<T>(rows)),
+        trial(AllocateArray<T>(rows)),
+        jacobian(AllocateArray<Vector<T>>(rows)) {}
+  bool complete() const { return r && trial && jacobian; }
+
+  size_t rows;
+  Block<T[]> r, trial;
+  Block<Vector<T>[]> jacobian;
+};
+
+template <typename T>
+void LMCompute(PointPairs pairs, const T x[kFree], T* r, Vector<T>* jacobian) {
   for (int i = 0; i < pairs.count; ++i) {
-    const T x = pairs.src[i].x, y = pairs.src[i].y;
-    const T w = h[6] * x + h[7] * y + 1;
+    const T px = pairs.src[i].x, py = pairs.src[i].y;
+    const T w = x[6] * px + x[7] * py + 1;
     const T s = std::abs(w) > kEpsilon<T> ? 1 / w : 0;
-    const T u = (h[0] * x + h[1] * y + h[2]) * s, v = (h[3] * x + h[4] * y + h[5]) * s;
-    sums.Add({x * s, y * s, s, 0, 0, 0, -u * x * s, -u * y * s}, u - pairs.dst[i].x);
-    sums.Add({0, 0, 0, x * s, y * s, s, -v * x * s, -v * y * s}, v - pairs.dst[i].y);
+    const T u = (x[0] * px + x[1] * py + x[2]) * s, v = (x[3] * px + x[4] * py + x[5]) * s;
+    r[2 * i] = u - pairs.dst[i].x;
+    r[2 * i + 1] = v - pairs.dst[i].y;
+    jacobian[2 * i] = {px * s, py * s, s, 0, 0, 0, -u * px * s, -u * py * s};
+    jacobian[2 * i + 1] = {0, 0, 0, px * s, py * s, s, -v * px * s, -v * py * s};
   }
-  return sums;
+}
+
+// Over `rows` rows of J; `transposed` gets J' when it is not null.
+template <typename T>
+int TransposeJacobian(int rows, const Vector<T>* jacobian, Block<T[]>& transposed, CallSite site) {
+  transposed = AllocateArray<T>(size_t{kFree} * std::max(rows, 1));
+  if (!transposed) return FailNull(site);
+  for (int k = 0; k < rows; ++k) {
+    for (int i = 0; i < kFree; ++i) transposed[static_cast<size_t>(i) * rows + k] = jacobian[k][i];
+  }
+  return ZOLVIC_OK;
+}
+
+template <typename T>
+int MulTransposedOf(int m, const Vector<T>* jacobian, Matrix<T>& a, CallSite site) {
+  Block<T[]> jt;
+  const int rows = 2 * m;
+  ZOLVIC_TRY(TransposeJacobian(rows, jacobian, jt, site));
+  for (int i = 0; i < kFree; ++i) {
+    for (int j = 0; j < kFree; ++j) {
+      T sum = 0;
+      for (int k = 0; k < rows; ++k)
+        sum += jt[static_cast<size_t>(i) * rows + k] * jt[static_cast<size_t>(j) * rows + k];
+      a[i][j] = sum;
+    }
+  }
+  return ZOLVIC_OK;
+}
+
+template <typename T>
+int Gemm1TransOf(int m, const Vector<T>* jacobian, const T* r, Vector<T>& v, CallSite site) {
+  Block<T[]> jt;
+  const int rows = 2 * m;
+  ZOLVIC_TRY(TransposeJacobian(rows, jacobian, jt, site));
+  for (int i = 0; i < kFree; ++i) {
+    T sum = 0;
+    for (int k = 0; k < rows; ++k) sum += jt[static_cast<size_t>(i) * rows + k] * r[k];
+    v[i] = sum;
+  }
+  return ZOLVIC_OK;
+}
+
+template <typename T>
+void SumSquares(const T* r, size_t rows, Linearization<T>& at) {
+  at.error = 0;
+  at.largest_residual = 0;
+  for (size_t k = 0; k < rows; ++k) {
+    at.error += r[k] * r[k];
+    at.largest_residual = std::max(at.largest_residual, std::abs(r[k]));
+  }
 }
 
 // Calls visit(value, vector) for the eigenpairs that rise above rounding.
 template <typename T, typename Visit>
 void ForEachEigenpair(const Matrix<T>& symmetric, Visit visit) {
-  const JacobiEigen<T, kFree> eigen(symmetric);
-  const T floor =
-      std::accumulate(eigen.values().begin(), eigen.values().end(), T{0}) * (2 * kEpsilon<T>);
+  Vector<T> values;
+  Matrix<T> vectors;
+  Matrix<T> copy = symmetric;
+  DecomposeJacobi(copy, values, vectors);
+  const T floor = std::accumulate(values.begin(), values.end(), T{0}) * (2 * kEpsilon<T>);
   for (int i = 0; i < kFree; ++i) {
-    if (std::abs(eigen.values()[i]) > floor) visit(eigen.values()[i], eigen.vectors()[i]);
+    if (std::abs(values[i]) > floor) visit(values[i], vectors[i]);
   }
 }
 
@@ -121,11 +180,56 @@ class Damping {
   T cutoff_ = 0.75;  // Below it the damping is dropped.
 };
 
+// The residuals at `x` into r, and the sums of a step from them.
+template <typename T>
+int Linearize(PointPairs pairs, const T x[kFree], Residuals<T>& at, Linearization<T>& sums) {
+  LMCompute(pairs, x, at.r.get(), at.jacobian.get());
+  SumSquares(at.r.get(), at.rows, sums);
+  if (MulTransposed(pairs.count, at.jacobian.get(), sums.normal) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_BAD_OP, "mul transposed error", {__LINE__, "LMSolver"});
+  }
+  if (Gemm1Trans(pairs.count, at.jacobian.get(), at.r.get(), sums.gradient) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_BAD_OP, "genm 1_trans error", {__LINE__, "LMSolver"});
+  }
+  return ZOLVIC_OK;
+}
+
 }  // namespace
 
+void LMComputeF32(PointPairs pairs, const float x[8], float* r, float* jacobian) {
+  LMCompute(pairs, x, r, reinterpret_cast<Vector<float>*>(jacobian));
+}
+
+void LMComputeF64(PointPairs pairs, const double x[8], double* r, double* jacobian) {
+  LMCompute(pairs, x, r, reinterpret_cast<Vector<double>*>(jacobian));
+}
+
+int MulTransposed(int m, const std::array<float, 8>* jacobian,
+                  std::array<std::array<float, 8>, 8>& a) {
+  return MulTransposedOf(m, jacobian, a, {__LINE__, "MulTransposed"});
+}
+
+int MulTransposed(int m, const std::array<double, 8>* jacobian,
+                  std::array<std::array<double, 8>, 8>& a) {
+  return MulTransposedOf(m, jacobian, a, {__LINE__, "MulTransposed"});
+}
+
+int Gemm1Trans(int m, const std::array<float, 8>* jacobian, const float* r,
+               std::array<float, 8>& v) {
+  return Gemm1TransOf(m, jacobian, r, v, {__LINE__, "Gemm1Trans"});
+}
+
+int Gemm1Trans(int m, const std::array<double, 8>* jacobian, const double* r,
+               std::array<double, 8>& v) {
+  return Gemm1TransOf(m, jacobian, r, v, {__LINE__, "Gemm1Trans"});
+}
+
 template <typename T>
-void LMSolver(PointPairs pairs, Homography<T>& h) {
-  Linearization<T> current = LMCompute(pairs, h);
+int LMSolver(PointPairs pairs, Homography<T>& h) {
+  Residuals<T> at(pairs.count);
+  if (!at.complete()) return FailNull({__LINE__, "LMSolver"});
+  Linearization<T> current;
+  ZOLVIC_TRY(Linearize(pairs, h.data(), at, current));
   Damping<T> damping(current.normal);
   for (int turn = 0; turn < kMaxSteps; ++turn) {
     const Vector<T> step = damping.Step(current);
@@ -135,17 +239,21 @@ void LMSolver(PointPairs pairs, Homography<T>& h) {
       moved[i] -= step[i];
       longest = std::max(longest, std::abs(step[i]));
     }
-    const Linearization<T> trial = LMCompute(pairs, moved);
+    // The trial needs its sum of squares alone.
+    LMCompute(pairs, moved.data(), at.trial.get(), at.jacobian.get());
+    Linearization<T> trial;
+    SumSquares(at.trial.get(), at.rows, trial);
     damping.Adapt(current, step, current.error - trial.error);
     if (trial.error < current.error) {
       h = moved;
-      current = trial;
+      ZOLVIC_TRY(Linearize(pairs, h.data(), at, current));
     }
     if (longest < FLT_EPSILON || current.largest_residual < FLT_EPSILON) break;
   }
+  return ZOLVIC_OK;
 }
 
-template void LMSolver(PointPairs, Homography<float>&);
-template void LMSolver(PointPairs, Homography<double>&);
+template int LMSolver(PointPairs, Homography<float>&);
+template int LMSolver(PointPairs, Homography<double>&);
 
 }  // namespace zolvic

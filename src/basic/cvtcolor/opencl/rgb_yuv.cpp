@@ -8,18 +8,21 @@
 namespace zolvic {
 namespace {
 
-struct Row {
-  std::array<int, 1> keys;
-  ZolvicClKernelDesc desc;
+constexpr char kProgram[] = "cvtcolor_rgb_yuv_601";
+constexpr ZolvicClKernelDescId kRows[] = {
+    {ZOLVIC_CVT_NV122RGB_601, 0, {kProgram, kRgbYuvCl, "Nv122Rgb601"}},
+    {ZOLVIC_CVT_NV212RGB_601, 0, {kProgram, kRgbYuvCl, "Nv212Rgb601"}},
+    {ZOLVIC_CVT_RGB2NV12_601, 0, {kProgram, kRgbYuvCl, "Rgb2Nv12601"}},
+    {ZOLVIC_CVT_RGB2NV21_601, 0, {kProgram, kRgbYuvCl, "Rgb2Nv21601"}},
 };
 
-constexpr char kProgram[] = "cvtcolor_rgb_yuv_601";
-constexpr Row kRows[] = {
-    {{ZOLVIC_CVT_NV122RGB_601}, {kProgram, kRgbYuvCl, "Nv122Rgb601"}},
-    {{ZOLVIC_CVT_NV212RGB_601}, {kProgram, kRgbYuvCl, "Nv212Rgb601"}},
-    {{ZOLVIC_CVT_RGB2NV12_601}, {kProgram, kRgbYuvCl, "Rgb2Nv12601"}},
-    {{ZOLVIC_CVT_RGB2NV21_601}, {kProgram, kRgbYuvCl, "Rgb2Nv21601"}},
-};
+// The first row of the code, or null.
+const ZolvicClKernelDescId* FindDesc(int code) {
+  for (const ZolvicClKernelDescId& row : kRows) {
+    if (static_cast<int>(row.id) == code) return &row;
+  }
+  return nullptr;
+}
 
 int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDesc& desc, const ZolvicMat& rgb,
                             const ZolvicMat& y, const ZolvicMat& uv, int tune, void* extra) {
@@ -49,7 +52,7 @@ int ZolvicCvtRgbYuv420Opencl(const ZolvicMat& rgb, const ZolvicMat& y, const Zol
       Require(cvt::CheckRgbToYuv(rgb, y, uv) == ZOLVIC_OK && y.width() >= 4 && y.height() >= 2,
               "mat size is invalid\n"));
   ZOLVIC_TRY(Require(!Overlap(rgb, y) && !Overlap(rgb, uv)));
-  const Row* row = FindRow(kRows, {code});
+  const ZolvicClKernelDescId* row = FindDesc(code);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   return CheckStep(CvtRgbYuv420ClKernelRun(row->desc, rgb, y, uv, tune, extra), row->desc.kernel);
 }

@@ -171,14 +171,17 @@ void KeepStrongNeon(PlaneView<float> measure, double quality) {
   }
 }
 
-int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                            const CornerParam& param) {
+int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param) {
   const auto measure = [&](const ZolvicMat& map) {
     return CornerEigenValsVecsNeon(src, map, param.block_size, param.aperture,
                                    ZOLVIC_BORDER_REFLECT_101);
   };
-  return RunTomasi(src, out, param,
-                   {"tomasi neon impl", kHeapMap, measure, KeepStrongNeon, kOnMats<DilateInner>});
+  return DetectCorners(src, out, param, {kHeapMap, measure, KeepStrongNeon, kOnMats<DilateInner>});
+}
+
+int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
+                            const CornerParam& param) {
+  return RunTomasi(src, param, "tomasi neon impl", [&] { return TomasiNeon(src, out, param); });
 }
 
 }  // namespace zolvic

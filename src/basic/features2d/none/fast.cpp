@@ -68,7 +68,8 @@ class SegmentTest {
   }
 
   uint8_t ScoreOf(const uint8_t* centre) const {
-    return Saturate<uint8_t>(CornerScore(centre, ring_, threshold_, pattern_size_));
+    // Kept as a byte, low bits only, as the score rows hold it.
+    return static_cast<uint8_t>(CornerScore(centre, ring_, threshold_, pattern_size_) & 0xFF);
   }
 
  private:

@@ -70,14 +70,17 @@ int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_si
   return kOnMats<MeasureCorners>(*bordered, dst);
 }
 
-int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                            const CornerParam& param) {
+int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param) {
   const auto measure = [&](const ZolvicMat& map) {
     return CornerEigenValsVecs(src, map, param.block_size, param.aperture,
                                ZOLVIC_BORDER_REFLECT_101);
   };
-  return RunTomasi(src, out, param,
-                   {"tomasi none impl", kHeapMap, measure, KeepStrong, kOnMats<DilateInner>});
+  return DetectCorners(src, out, param, {kHeapMap, measure, KeepStrong, kOnMats<DilateInner>});
+}
+
+int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
+                            const CornerParam& param) {
+  return RunTomasi(src, param, "tomasi none impl", [&] { return TomasiNone(src, out, param); });
 }
 
 }  // namespace zolvic

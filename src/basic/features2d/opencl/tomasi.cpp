@@ -1,53 +1,98 @@
 #include "basic/features2d/tomasi.h"
 
 #include "basic/features2d/opencl/tomasi.cl.h"
+#include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
 
 namespace zolvic {
+
+int TomasiCol4Row1GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                         ZolvicClWorkSize* out) {
+  if (!engine || !kernel || !mat || !out) return FailNull();
+  *out = {2, {static_cast<size_t>((mat->width() + 3) / 4), static_cast<size_t>(mat->height())}};
+  return ZOLVIC_OK;
+}
+
+int TomasiBoxFilter3x3F32C3GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                                  const ZolvicMat* mat, ZolvicClWorkSize* out) {
+  if (!engine || !kernel || !mat || !out) return FailNull();
+  *out = {2, {static_cast<size_t>(mat->width() / 3 + 1), static_cast<size_t>(mat->height())}};
+  return ZOLVIC_OK;
+}
+
+int TomasiGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                 uint32_t tune, const void* param) {
+  return RowsOfLocalSize(engine, kernel, out, tune, param, 512, {__LINE__, "TomasiGetLws"});
+}
+
 namespace {
 
-constexpr ZolvicClKernelDesc kProducts = {"tomasi_cl_kernel", kTomasiCl,
-                                          "TomasiSobelFilterCovU8C1"};
-constexpr ZolvicClKernelDesc kBox = {"tomasi_cl_kernel", kTomasiCl, "TomasiBoxFilter3x3F32C3"};
-constexpr ZolvicClKernelDesc kDilate = {"tomasi_cl_kernel", kTomasiCl, "TomasiDilateF32C1"};
-
-ZolvicSize TomasiCol4Row1GetGws(const ZolvicMat& mat) {
-  return {DivideUp(mat.width(), 4), mat.height()};
-}
-
-ZolvicSize TomasiBoxFilter3x3F32C3GetGws(const ZolvicMat& mat) {
-  return {mat.width() / 3 + 1, mat.height()};
-}
+constexpr ZolvicClKernelDescFn kCovariance = {
+    {"tomasi_cl_kernel", kTomasiCl, "TomasiSobelFilterCovU8C1"},
+    TomasiCol4Row1GetGws,
+    TomasiGetLws};
+constexpr ZolvicClKernelDescFn kBox = {{"tomasi_cl_kernel", kTomasiCl, "TomasiBoxFilter3x3F32C3"},
+                                       TomasiBoxFilter3x3F32C3GetGws,
+                                       TomasiGetLws};
+constexpr ZolvicClKernelDescFn kDilate = {
+    {"tomasi_cl_kernel", kTomasiCl, "TomasiDilateF32C1"}, TomasiCol4Row1GetGws, TomasiGetLws};
 
 int StepOf(const ZolvicMat& mat) { return mat.pitch / ElemBytes(mat.elem_type); }
 
-template <typename... Extra>
-int RunPass(const ZolvicClKernelDesc& desc, ZolvicSize global, const ZolvicMat& src,
-            const ZolvicMat& dst, int tune, void* tune_param, Extra... extra) {
-  ZOLVIC_TRY(CheckStep(CheckTuneMode(desc, tune), "kernels run error"));
-  ClRun run(tune, tune_param);
-  cl_mem in = run.Read(src);
-  cl_mem out = run.Write(dst);
-  run.Launch(desc, global, {512, kFillGroup}, in, StepOf(src), StepOf(dst), src.width(),
-             src.height(), extra..., out);
-  return CheckStep(run.Finish(), "kernels run error");
+int CheckOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  return CheckImageKind({src, dst}, site);
 }
 
-int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune,
-                               void* tune_param, float scale) {
-  return RunPass(kProducts, TomasiCol4Row1GetGws(src), src, dst, tune, tune_param, scale);
-}
-
-int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune,
-                                  void* tune_param) {
-  return RunPass(kBox, TomasiBoxFilter3x3F32C3GetGws(src), src, dst, tune, tune_param);
+// -1 for a failed run, after its own report.
+int ReportRun(int status, CallSite site) {
+  return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
 }
 
 }  // namespace
 
-int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune,
-                                   void* tune_param) {
-  return RunPass(kDilate, TomasiCol4Row1GetGws(src), src, dst, tune, tune_param);
+int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
+                                    const ZolvicMat* dst, uint32_t tune, const void* tune_param,
+                                    float scale) {
+  if (!row || !src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
+  ClRun run(static_cast<int>(tune), const_cast<void*>(tune_param));
+  cl_mem in = run.Read(*src);
+  cl_mem out = run.Write(*dst);
+  run.Launch(*row, *src, in, src->pitch, StepOf(*dst), src->width(), src->height(), scale, out);
+  return CheckStep(run.Finish(), "ZolvicRunClKernel fail");
+}
+
+int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
+                          const ZolvicMat* dst, uint8_t kind, uint32_t tune,
+                          const void* tune_param) {
+  if (!row || !src || !dst) return FailNull();
+  if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail");
+  ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
+  ClRun run(static_cast<int>(tune), const_cast<void*>(tune_param));
+  cl_mem in = run.Read(*src);
+  cl_mem out = run.Write(*dst);
+  run.Launch(*row, *src, in, StepOf(*src), StepOf(*dst), src->width(), src->height(), out);
+  return CheckStep(run.Finish(), "ZolvicRunClKernel fail");
+}
+
+int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+                               const void* tune_param, float scale) {
+  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
+  return ReportRun(
+      TomasiSobelFilterCovKernelU8Run(&kCovariance, &src, &dst, tune, tune_param, scale), {});
+}
+
+int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+                                  const void* tune_param) {
+  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
+  return ReportRun(TomasiBoxAndDilateRun(&kBox, &src, &dst, 0, tune, tune_param), {});
+}
+
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int /*unused*/,
+                                   uint32_t tune, const void* tune_param) {
+  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
+  return ReportRun(TomasiBoxAndDilateRun(&kDilate, &src, &dst, 1, tune, tune_param), {});
 }
 
 int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
@@ -56,19 +101,28 @@ int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int bl
   if (!products) return FailCornerMap();
   ZOLVIC_TRY(TomasiSobelFilterCovOpencl(src, *products, tune, tune_param,
                                         DerivativeScale(block_size, aperture)));
-  return TomasiBoxFilter3x3F32C3Opencl(*products, dst, tune, tune_param);
+  ZOLVIC_TRY(CheckImageKind({products.get(), &dst}));
+  return ReportRun(TomasiBoxAndDilateRun(&kBox, products.get(), &dst, 0, tune, tune_param), {});
+}
+
+int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
+                 ZolvicKeyPointArray*& out, const CornerParam& param) {
+  void* const lws = const_cast<void*>(tune_param);
+  const auto measure = [&](const ZolvicMat& map) {
+    return CornerEigenValsVecsOpencl(src, map, param.block_size, param.aperture,
+                                     static_cast<int>(tune), lws);
+  };
+  const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
+    return TomasiDilate3x3RectF32C1Opencl(map, dilated, 0, tune, tune_param);
+  };
+  return DetectCorners(src, out, param, {src.flag, measure, KeepStrongNeon, dilate});
 }
 
 int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
                               const CornerParam& param, int tune, void* tune_param) {
-  const auto measure = [&](const ZolvicMat& map) {
-    return CornerEigenValsVecsOpencl(src, map, param.block_size, param.aperture, tune, tune_param);
-  };
-  const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
-    return TomasiDilate3x3RectF32C1Opencl(map, dilated, tune, tune_param);
-  };
-  return RunTomasi(src, out, param,
-                   {"tomasi opencl impl", src.flag, measure, KeepStrongNeon, dilate});
+  return RunTomasi(src, param, "tomasi opencl impl", [&] {
+    return TomasiOpencl(static_cast<uint32_t>(tune), tune_param, src, out, param);
+  });
 }
 
 }  // namespace zolvic

@@ -59,12 +59,21 @@ void Mean(SrcPlane<Kernel> src, DstPlane<Kernel> dst) {
   Slide(src, dst, Kernel());
 }
 
+#define BOX_NEON(name, Kernel) \
+  int name(const ZolvicMat& src, const ZolvicMat& dst) { return kOnMats<Mean<Kernel>>(src, dst); }
+BOX_NEON(BoxFilter3x3NeonU8C1, BoxNeon<3>)
+BOX_NEON(BoxFilter5x5NeonU8C1, BoxNeon<5>)
+BOX_NEON(BoxFilter7x7NeonU8C1, BoxNeon<7>)
+BOX_NEON(BoxFilter3x3NeonF32C3, BoxF32Neon<3>)
+BOX_NEON(BoxFilter5x5NeonF32C3, BoxF32Neon<5>)
+#undef BOX_NEON
+
 constexpr FilterRow<> kRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<Mean<BoxNeon<3>>>, "BoxFilter3x3 neon impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<Mean<BoxNeon<5>>>, "BoxFilter5x5 neon impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<Mean<BoxNeon<7>>>, "BoxFilter7x7 neon impl"},
-    {FilterKeys<float>(3), kOnMats<Mean<BoxF32Neon<3>>>, "BoxFilter3x3 neon impl"},
-    {FilterKeys<float>(5), kOnMats<Mean<BoxF32Neon<5>>>, "BoxFilter5x5 neon impl"},
+    {FilterKeys<uint8_t>(3), BoxFilter3x3NeonU8C1, "BoxFilter3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), BoxFilter5x5NeonU8C1, "BoxFilter5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), BoxFilter7x7NeonU8C1, "BoxFilter7x7 neon impl"},
+    {FilterKeys<float>(3), BoxFilter3x3NeonF32C3, "BoxFilter3x3 neon impl"},
+    {FilterKeys<float>(5), BoxFilter5x5NeonF32C3, "BoxFilter5x5 neon impl"},
 };
 
 }  // namespace

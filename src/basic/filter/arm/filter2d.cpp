@@ -33,6 +33,8 @@ struct CorrelationNeon : Correlation<T, kSize, kFilter2DRound>, WidenedBytes {
   using Correlation<T, kSize, kFilter2DRound>::Correlation;
   using Columns = std::array<uint16x8_t, kSize>;
   static constexpr int kRows = 4 - kSize / 2;
+  // The 7x7 kernel ends each row with vector steps too.
+  static constexpr bool kVectorTail = kSize == 7;
 
   static Columns Down(const uint16x8_t* rows) {
     Columns columns;
@@ -40,11 +42,13 @@ struct CorrelationNeon : Correlation<T, kSize, kFilter2DRound>, WidenedBytes {
     return columns;
   }
 
+  // The results whose windows begin at lane kFrom of `left`.
+  template <int kFrom = 0>
   void Across(const Columns& left, const Columns& right, T* out) const {
     std::conditional_t<std::is_same_v<T, float>, FloatSums, WideSums> sums;
     for (int j = 0; j < kSize; ++j) {
       Unrolled<kSize>([&](auto i) {
-        sums.Add(Neon<uint16_t>::Extract<i>(left[j], right[j]), this->taps[j * kSize + i]);
+        sums.Add(Neon<uint16_t>::Extract<i + kFrom>(left[j], right[j]), this->taps[j * kSize + i]);
       });
     }
     Store(out, sums);
@@ -65,20 +69,35 @@ void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kern
 }
 
 template <int kSize>
-int Filter2D(PlaneView<const uint8_t> src, const ZolvicMat& dst, const float* kernel) {
-  return OnFilter2DResult(dst, [&](auto plane) { Correlate<kSize>(src, plane, kernel); });
+int Filter2D(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel, CallSite site) {
+  if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "nullptr", site);
+  return OnFilter2DResult(
+      dst, [&](auto plane) { Correlate<kSize>(PlaneOf<const uint8_t>(src), plane, kernel); }, site);
+}
+
+int Filter2D3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {
+  return Filter2D<3>(src, dst, kernel, {});
+}
+
+int Filter2D5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {
+  return Filter2D<5>(src, dst, kernel, {});
+}
+
+int Filter2D7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {
+  return Filter2D<7>(src, dst, kernel, {});
 }
 
 constexpr FilterRow<const float*> kRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<Filter2D<3>>, "filter2d 3x3 neon impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<Filter2D<5>>, "filter2d 5x5 neon impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<Filter2D<7>>, "filter2d 7x7 neon impl"},
+    {FilterKeys<uint8_t>(3), Filter2D3x3NeonU8C1, "filter2d 3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), Filter2D5x5NeonU8C1, "filter2d 5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), Filter2D7x7NeonU8C1, "filter2d 7x7 neon impl"},
 };
 
 }  // namespace
 
 int Filter2DNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
                  ZolvicBorderType border, ZolvicBorderValue value) {
+  if (!kernel) return FailNull();
   return RunFilter({kFilter2DRules, src, dst, RadiusOf(ksize), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), kernel);
 }

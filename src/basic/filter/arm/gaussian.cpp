@@ -87,9 +87,11 @@ constexpr BandRule kGaussianBands = {
 
 // `src` is bordered by the radius on every side.
 template <int kSize>
-int Blur(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y,
-         int bands) {
-  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));
+int Blur(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, float sigma_x, float sigma_y,
+         int bands, CallSite site) {
+  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
+  const auto src = PlaneOf<const uint8_t>(src_mat);
+  const auto dst = PlaneOf<uint8_t>(dst_mat);
   const auto band = [&](int start, int end) {
     return ZolvicGaussianBandTask{
         ZOLVIC_OK,       src.rows(start, end + kSize - 1), dst.rows(start, end), sigma_x, sigma_y,
@@ -100,10 +102,25 @@ int Blur(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, fl
                                           GaussianBlurTaskCallBack, band, whole);
 }
 
+int Gaussian3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
+                        int bands) {
+  return Blur<3>(src, dst, sigma_x, sigma_y, bands, {});
+}
+
+int Gaussian5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
+                        int bands) {
+  return Blur<5>(src, dst, sigma_x, sigma_y, bands, {});
+}
+
+int Gaussian7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
+                        int bands) {
+  return Blur<7>(src, dst, sigma_x, sigma_y, bands, {});
+}
+
 constexpr FilterRow<float, float, int> kRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<Blur<3>>, "Gaussian3x3 neon impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<Blur<5>>, "Gaussian5x5 neon impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<Blur<7>>, "Gaussian7x7 neon impl"},
+    {FilterKeys<uint8_t>(3), Gaussian3x3NeonU8C1, "Gaussian3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), Gaussian5x5NeonU8C1, "Gaussian5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), Gaussian7x7NeonU8C1, "Gaussian7x7 neon impl"},
 };
 
 }  // namespace
@@ -117,6 +134,9 @@ int GaussianBlurTaskCallBack(ZolvicTask* task) {
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads) {
+  // A size without a row borders nothing and reports nothing; without a border it is looked for.
+  const bool listed = ksize == 3 || ksize == 5 || ksize == 7;
+  if (!listed && border != ZolvicBorderType{}) return ZOLVIC_ERR_UNKNOWN;
   return RunFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), sigma_x, sigma_y, BandCount(threads));
 }

@@ -45,20 +45,36 @@ struct LaplacianNeon : Laplacian<kAperture, kScaleAbs>, WidenedBytes {
 };
 
 template <int kAperture, bool kScaleAbs, typename Kernel = LaplacianNeon<kAperture, kScaleAbs>>
-constexpr auto kKernel = LaplacianKernel<Kernel, Slide<Kernel>>;
+int Derive(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
+  return LaplacianKernel<Kernel, Slide<Kernel>>(src, dst, site);
+}
+
+#define LAPLACIAN(name, aperture, scale_abs)             \
+  int name(const ZolvicMat& src, const ZolvicMat& dst) { \
+    return Derive<aperture, scale_abs>(src, dst, {});    \
+  }
+LAPLACIAN(Laplacian1x1NeonU8C1ScaleAbs, 1, true)
+LAPLACIAN(Laplacian3x3NeonU8C1ScaleAbs, 3, true)
+LAPLACIAN(Laplacian5x5NeonU8C1ScaleAbs, 5, true)
+LAPLACIAN(Laplacian7x7NeonU8C1ScaleAbs, 7, true)
+LAPLACIAN(Laplacian1x1NeonU8C1, 1, false)
+LAPLACIAN(Laplacian3x3NeonU8C1, 3, false)
+LAPLACIAN(Laplacian5x5NeonU8C1, 5, false)
+LAPLACIAN(Laplacian7x7NeonU8C1, 7, false)
+#undef LAPLACIAN
 
 constexpr FilterRow<> kScaleAbsRows[] = {
-    {FilterKeys<uint8_t>(1), kKernel<1, true>, "Laplacian1x1 scale&abs neon impl"},
-    {FilterKeys<uint8_t>(3), kKernel<3, true>, "Laplacian3x3 scale&abs neon impl"},
-    {FilterKeys<uint8_t>(5), kKernel<5, true>, "Laplacian5x5 scale&abs neon impl"},
-    {FilterKeys<uint8_t>(7), kKernel<7, true>, "Laplacian7x7 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1NeonU8C1ScaleAbs, "Laplacian1x1 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(3), Laplacian3x3NeonU8C1ScaleAbs, "Laplacian3x3 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(5), Laplacian5x5NeonU8C1ScaleAbs, "Laplacian5x5 scale&abs neon impl"},
+    {FilterKeys<uint8_t>(7), Laplacian7x7NeonU8C1ScaleAbs, "Laplacian7x7 scale&abs neon impl"},
 };
 
 constexpr FilterRow<> kSignedRows[] = {
-    {FilterKeys<uint8_t>(1), kKernel<1, false>, "Laplacian1x1 neon impl"},
-    {FilterKeys<uint8_t>(3), kKernel<3, false>, "Laplacian3x3 neon impl"},
-    {FilterKeys<uint8_t>(5), kKernel<5, false>, "Laplacian5x5 neon impl"},
-    {FilterKeys<uint8_t>(7), kKernel<7, false>, "Laplacian7x7 neon impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1NeonU8C1, "Laplacian1x1 neon impl"},
+    {FilterKeys<uint8_t>(3), Laplacian3x3NeonU8C1, "Laplacian3x3 neon impl"},
+    {FilterKeys<uint8_t>(5), Laplacian5x5NeonU8C1, "Laplacian5x5 neon impl"},
+    {FilterKeys<uint8_t>(7), Laplacian7x7NeonU8C1, "Laplacian7x7 neon impl"},
 };
 
 }  // namespace

@@ -80,26 +80,51 @@ void MedianPlane(PlaneView<const T> src, PlaneView<T> dst) {
   MedianColumns<T, kSize>(src, dst, dst.width - kRadius, dst.width);
 }
 
+int MedianFilter3x3NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<uint8_t, 3>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter5x5NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<uint8_t, 5>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter7x7NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<uint8_t, 7>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter3x3NeonF32(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<float, 3>, float>(src, dst, {});
+}
+
+int MedianFilterYUV3x3NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return MedianOfFrame<MedianPlane<uint8_t, 3>>(src, dst, {});
+}
+
+int MedianFilterYUV5x5NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return MedianOfFrame<MedianPlane<uint8_t, 5>>(src, dst, {});
+}
+
+int MedianFilterYUV7x7NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return MedianOfFrame<MedianPlane<uint8_t, 7>>(src, dst, {});
+}
+
 constexpr FilterRow<> kRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<MedianPlane<uint8_t, 3>>, "Medianfilter 3x3 Neon impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<MedianPlane<uint8_t, 5>>, "Medianfilter 5x5 Neon impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<MedianPlane<uint8_t, 7>>, "Medianfilter 7x7 Neon impl"},
-    {FilterKeys<float>(3), kOnMats<MedianPlane<float, 3>>, "Medianfilter 3x3 Neon impl"},
+    {FilterKeys<uint8_t>(3), MedianFilter3x3NeonU8, "Medianfilter 3x3 Neon impl"},
+    {FilterKeys<uint8_t>(5), MedianFilter5x5NeonU8, "Medianfilter 5x5 Neon impl"},
+    {FilterKeys<uint8_t>(7), MedianFilter7x7NeonU8, "Medianfilter 7x7 Neon impl"},
+    {FilterKeys<float>(3), MedianFilter3x3NeonF32, "Medianfilter 3x3 Neon impl"},
 };
 
-template <int kSize>
-constexpr auto kOnFrame = kOnMats<MedianOfFrame<MedianPlane<uint8_t, kSize>>>;
-
 constexpr FilterRow<> kYuvRows[] = {
-    {FilterKeys<uint8_t>(3), kOnFrame<3>, "Medianfilteryuv 3x3 Neon impl"},
-    {FilterKeys<uint8_t>(5), kOnFrame<5>, "Medianfilteryuv 5x5 Neon impl"},
-    {FilterKeys<uint8_t>(7), kOnFrame<7>, "Medianfilteryuv 7x7 Neon impl"},
+    {FilterKeys<uint8_t>(3), MedianFilterYUV3x3NeonU8, "Medianfilteryuv 3x3 Neon impl"},
+    {FilterKeys<uint8_t>(5), MedianFilterYUV5x5NeonU8, "Medianfilteryuv 5x5 Neon impl"},
+    {FilterKeys<uint8_t>(7), MedianFilterYUV7x7NeonU8, "Medianfilteryuv 7x7 Neon impl"},
 };
 
 }  // namespace
 
 int ZolvicMedianFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize) {
-  return RunFilter({kSmoothingRules, src, dst}, FindRow(kRows, FilterKeys(src, ksize)));
+  return RunFilter({kMedianRules, src, dst}, FindRow(kRows, FilterKeys(src, ksize)));
 }
 
 int ZolvicMedianFilterYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize,

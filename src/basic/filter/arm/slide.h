@@ -7,10 +7,39 @@
 // So each pixel is loaded once for kRows output rows, and the windows slide in registers.
 #pragma once
 
+#include <type_traits>
+
 #include "basic/filter/stencil.h"
 #include "basic/utils/neon.h"
 
 namespace zolvic {
+
+// Whether a kernel ends its rows with VectorTail: it has kVectorTail, and it is true.
+template <typename Kernel, typename = void>
+struct HasVectorTail : std::false_type {};
+template <typename Kernel>
+struct HasVectorTail<Kernel, std::void_t<decltype(Kernel::kVectorTail)>>
+    : std::bool_constant<Kernel::kVectorTail> {};
+
+// The columns that the steps of SlideRows leave, in steps that end at T (the width, or the width
+// less kLanes) and then at the width. Each reads a window that begins kFrom pixels before its
+// results' windows, so that none reads past the row. False for a row too narrow for them.
+template <int kRows, typename Kernel, typename ColumnsAt>
+bool VectorTail(DstPlane<Kernel> dst, const Kernel& kernel, ColumnsAt columns_at) {
+  constexpr int kLanes = Kernel::kLanes;
+  constexpr int kFrom = kLanes - Kernel::kSize + 1;
+  const int first_end = dst.width % kLanes == 0 ? dst.width : dst.width - kLanes;
+  if (first_end < kLanes + kFrom) return false;
+  auto left = columns_at(first_end - kLanes - kFrom);
+  for (int end = first_end; end <= dst.width; end += kLanes) {
+    const auto right = columns_at(end - kFrom);
+    Unrolled<kRows>([&](int j) {
+      kernel.template Across<kFrom>(left[j], right[j], dst.row(j) + (end - kLanes));
+      left[j] = right[j];
+    });
+  }
+  return true;
+}
 
 template <int kRows, typename Kernel>
 [[gnu::flatten]] void SlideRows(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
@@ -34,6 +63,9 @@ template <int kRows, typename Kernel>
         left[j] = right[j];
       });
     }
+  }
+  if constexpr (HasVectorTail<Kernel>::value) {
+    if (VectorTail<kRows>(dst, kernel, columns_at)) return;
   }
   ApplyStencil(src.window(x, 0, src.width - x, kLoads), dst.window(x, 0, dst.width - x, kRows),
                kernel);

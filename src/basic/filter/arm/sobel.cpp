@@ -74,25 +74,49 @@ void Derive(SrcPlane<Kernel> src, DstPlane<Kernel> dst, float scale) {
   Slide(src, dst, Kernel(scale));
 }
 
-template <typename Src, typename Dst, int kAperture, SobelAxis kAxis>
-constexpr SobelRow Row(const char* name) {
-  return {SobelKeys<Src, Dst>(kAperture, kAxis),
-          kOnMats<Derive<SobelNeon<Src, Dst, kAperture, kAxis>>>, name};
-}
+#define SOBEL(name, Src, Dst, aperture, axis)                                     \
+  int name(const ZolvicMat& src, const ZolvicMat& dst, float scale) {             \
+    return kOnMats<Derive<SobelNeon<Src, Dst, aperture, axis>>>(src, dst, scale); \
+  }
+SOBEL(SobelFilter3X3NeonU8C1S16Gx, uint8_t, int16_t, 3, kAxisX)
+SOBEL(SobelFilter1X1NeonU8C1S16Gx, uint8_t, int16_t, 1, kAxisX)
+SOBEL(SobelFilter3X3NeonU8C1F32Gx, uint8_t, float, 3, kAxisX)
+SOBEL(SobelFilter1X1NeonU8C1F32Gx, uint8_t, float, 1, kAxisX)
+SOBEL(SobelFilter3X3NeonF32C1F32Gx, float, float, 3, kAxisX)
+SOBEL(SobelFilter1X1NeonF32C1F32Gx, float, float, 1, kAxisX)
+SOBEL(SobelFilter3X3NeonU8C1S16Gy, uint8_t, int16_t, 3, kAxisY)
+SOBEL(SobelFilter1X1NeonU8C1S16Gy, uint8_t, int16_t, 1, kAxisY)
+SOBEL(SobelFilter3X3NeonU8C1F32Gy, uint8_t, float, 3, kAxisY)
+SOBEL(SobelFilter1X1NeonU8C1F32Gy, uint8_t, float, 1, kAxisY)
+SOBEL(SobelFilter3X3NeonF32C1F32Gy, float, float, 3, kAxisY)
+SOBEL(SobelFilter1X1NeonF32C1F32Gy, float, float, 1, kAxisY)
+#undef SOBEL
 
 constexpr SobelRow kRows[] = {
-    Row<uint8_t, int16_t, 3, kAxisX>("SobelFilter3x3_u8s16GX neon impl"),
-    Row<uint8_t, int16_t, 1, kAxisX>("SobelFilter1x1_u8s16GX neon impl"),
-    Row<uint8_t, float, 3, kAxisX>("SobelFilter3x3_u8f32GX neon impl"),
-    Row<uint8_t, float, 1, kAxisX>("SobelFilter1x1_u8f32GX neon impl"),
-    Row<float, float, 3, kAxisX>("SobelFilter3x3_f32f32GX neon impl"),
-    Row<float, float, 1, kAxisX>("SobelFilter1x1_f32f32GX neon impl"),
-    Row<uint8_t, int16_t, 3, kAxisY>("SobelFilter3x3_u8s16GY neon impl"),
-    Row<uint8_t, int16_t, 1, kAxisY>("SobelFilter1x1_u8s16GY neon impl"),
-    Row<uint8_t, float, 3, kAxisY>("SobelFilter3x3_u8f32GY neon impl"),
-    Row<uint8_t, float, 1, kAxisY>("SobelFilter1x1_u8f32GY neon impl"),
-    Row<float, float, 3, kAxisY>("SobelFilter3x3_f32f32GY neon impl"),
-    Row<float, float, 1, kAxisY>("SobelFilter1x1_f32f32GY neon impl"),
+    {SobelKeys<uint8_t, int16_t>(3, kAxisX), SobelFilter3X3NeonU8C1S16Gx,
+     "SobelFilter3x3_u8s16GX neon impl"},
+    {SobelKeys<uint8_t, int16_t>(1, kAxisX), SobelFilter1X1NeonU8C1S16Gx,
+     "SobelFilter1x1_u8s16GX neon impl"},
+    {SobelKeys<uint8_t, float>(3, kAxisX), SobelFilter3X3NeonU8C1F32Gx,
+     "SobelFilter3x3_u8f32GX neon impl"},
+    {SobelKeys<uint8_t, float>(1, kAxisX), SobelFilter1X1NeonU8C1F32Gx,
+     "SobelFilter1x1_u8f32GX neon impl"},
+    {SobelKeys<float, float>(3, kAxisX), SobelFilter3X3NeonF32C1F32Gx,
+     "SobelFilter3x3_f32f32GX neon impl"},
+    {SobelKeys<float, float>(1, kAxisX), SobelFilter1X1NeonF32C1F32Gx,
+     "SobelFilter1x1_f32f32GX neon impl"},
+    {SobelKeys<uint8_t, int16_t>(3, kAxisY), SobelFilter3X3NeonU8C1S16Gy,
+     "SobelFilter3x3_u8s16GY neon impl"},
+    {SobelKeys<uint8_t, int16_t>(1, kAxisY), SobelFilter1X1NeonU8C1S16Gy,
+     "SobelFilter1x1_u8s16GY neon impl"},
+    {SobelKeys<uint8_t, float>(3, kAxisY), SobelFilter3X3NeonU8C1F32Gy,
+     "SobelFilter3x3_u8f32GY neon impl"},
+    {SobelKeys<uint8_t, float>(1, kAxisY), SobelFilter1X1NeonU8C1F32Gy,
+     "SobelFilter1x1_u8f32GY neon impl"},
+    {SobelKeys<float, float>(3, kAxisY), SobelFilter3X3NeonF32C1F32Gy,
+     "SobelFilter3x3_f32f32GY neon impl"},
+    {SobelKeys<float, float>(1, kAxisY), SobelFilter1X1NeonF32C1F32Gy,
+     "SobelFilter1x1_f32f32GY neon impl"},
 };
 
 }  // namespace

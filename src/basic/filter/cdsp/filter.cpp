@@ -45,12 +45,15 @@ constexpr ZolvicCdspNameRow<2> kSobelNames[] = {
     {{ZOLVIC_MAT_F32, ZOLVIC_MAT_F32}, "sobel3x3"},
 };
 
-// As on the CPU, a planar source finds no function.
+// As on the CPU, a planar source finds no function. The buffers are registered before the
+// function is looked for, so a missing one is found with them registered.
 template <typename Row, typename Block>
 int Send(const FilterRules& rules, const ZolvicMat& src, const ZolvicMat& dst, const char* group,
          const Row* row, const Block& block, CdspFailureTexts texts = {}, CallSite site = {}) {
   ZOLVIC_TRY(CheckFilterOperands(rules, src, dst, site));
-  return RunOnCdsp({&src}, {&dst}, group, src.planar() ? nullptr : row, block, texts, site);
+  if (row && !src.planar()) return RunOnCdsp({&src}, {&dst}, group, row, block, texts, site);
+  const auto missing = [&] { return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site); };
+  return WithCdspMem({&src}, {&dst}, missing, texts, site);
 }
 
 }  // namespace

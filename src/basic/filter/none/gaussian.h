@@ -45,8 +45,8 @@ struct Gaussian {
 
 template <int kSize>
 int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x,
-                  float sigma_y) {
-  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));
+                  float sigma_y, CallSite site = {}) {
+  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
   ApplySeparable(src, dst, Gaussian<kSize>(SnapSigma(sigma_x, sigma_y)));
   return ZOLVIC_OK;
 }

@@ -5,21 +5,32 @@
 namespace zolvic {
 namespace {
 
-template <int kAperture, bool kScaleAbs>
-constexpr auto kKernel = LaplacianKernel<Laplacian<kAperture, kScaleAbs>>;
+#define LAPLACIAN(name, aperture, scale_abs)                          \
+  int name(const ZolvicMat& src, const ZolvicMat& dst) {              \
+    return LaplacianKernel<Laplacian<aperture, scale_abs>>(src, dst); \
+  }
+LAPLACIAN(Laplacian1x1NoneU8C1ScaleAbs, 1, true)
+LAPLACIAN(Laplacian3x3NoneU8C1ScaleAbs, 3, true)
+LAPLACIAN(Laplacian5x5NoneU8C1ScaleAbs, 5, true)
+LAPLACIAN(Laplacian7x7NoneU8C1ScaleAbs, 7, true)
+LAPLACIAN(Laplacian1x1NoneU8C1, 1, false)
+LAPLACIAN(Laplacian3x3NoneU8C1, 3, false)
+LAPLACIAN(Laplacian5x5NoneU8C1, 5, false)
+LAPLACIAN(Laplacian7x7NoneU8C1, 7, false)
+#undef LAPLACIAN
 
 constexpr FilterRow<> kScaleAbsRows[] = {
-    {FilterKeys<uint8_t>(1), kKernel<1, true>, "Laplacian1x1 scale&abs none impl"},
-    {FilterKeys<uint8_t>(3), kKernel<3, true>, "Laplacian3x3 scale&abs none impl"},
-    {FilterKeys<uint8_t>(5), kKernel<5, true>, "Laplacian5x5 scale&abs none impl"},
-    {FilterKeys<uint8_t>(7), kKernel<7, true>, "Laplacian7x7 scale&abs none impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1NoneU8C1ScaleAbs, "Laplacian1x1 scale&abs none impl"},
+    {FilterKeys<uint8_t>(3), Laplacian3x3NoneU8C1ScaleAbs, "Laplacian3x3 scale&abs none impl"},
+    {FilterKeys<uint8_t>(5), Laplacian5x5NoneU8C1ScaleAbs, "Laplacian5x5 scale&abs none impl"},
+    {FilterKeys<uint8_t>(7), Laplacian7x7NoneU8C1ScaleAbs, "Laplacian7x7 scale&abs none impl"},
 };
 
 constexpr FilterRow<> kSignedRows[] = {
-    {FilterKeys<uint8_t>(1), kKernel<1, false>, "Laplacian1x1 none impl"},
-    {FilterKeys<uint8_t>(3), kKernel<3, false>, "Laplacian3x3 none impl"},
-    {FilterKeys<uint8_t>(5), kKernel<5, false>, "Laplacian5x5 none impl"},
-    {FilterKeys<uint8_t>(7), kKernel<7, false>, "Laplacian7x7 none impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1NoneU8C1, "Laplacian1x1 none impl"},
+    {FilterKeys<uint8_t>(3), Laplacian3x3NoneU8C1, "Laplacian3x3 none impl"},
+    {FilterKeys<uint8_t>(5), Laplacian5x5NoneU8C1, "Laplacian5x5 none impl"},
+    {FilterKeys<uint8_t>(7), Laplacian7x7NoneU8C1, "Laplacian7x7 none impl"},
 };
 
 }  // namespace

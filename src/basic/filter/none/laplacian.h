@@ -35,8 +35,8 @@ struct Laplacian {
 
 // The kernel of a table whose keys do not hold the destination's type.
 template <typename Stencil, auto kApply = ApplyStencil<Stencil>>
-int LaplacianKernel(const ZolvicMat& src, const ZolvicMat& dst) {
-  ZOLVIC_TRY(CheckDstType(dst, kElemTypeOf<typename Stencil::Dst>));
+int LaplacianKernel(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  ZOLVIC_TRY(CheckDstType(dst, kElemTypeOf<typename Stencil::Dst>, site));
   return kOnMats<kApply>(src, dst, Stencil());
 }
 

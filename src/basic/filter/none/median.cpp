@@ -15,31 +15,53 @@ uint8_t MedianBySorting(uint8_t* window) {
   return window[24];
 }
 
-// The one size that also insists on an even luma height.
-int Median3x3OfFrame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
-  ZOLVIC_TRY(CheckEven(LumaOfFrame(src).height));
-  return MedianOfFrame<MedianPlane<uint8_t, 3>>(src, dst);
+int MedianFilter3x3NoneU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<uint8_t, 3>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter5x5NoneU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<uint8_t, 5>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter7x7NoneU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<uint8_t, 7>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter3x3NoneF32(const ZolvicMat& src, const ZolvicMat& dst) {
+  return OneChannelMedian<MedianPlane<float, 3>, float>(src, dst, {});
+}
+
+int MedianFilterYUV3x3NoneU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  // The one size that also insists on an even luma height.
+  ZOLVIC_TRY(CheckEven(LumaOfFrame(PlaneOf<const uint8_t>(src)).height));
+  return MedianOfFrame<MedianPlane<uint8_t, 3>>(src, dst, {});
+}
+
+int MedianFilterYUV5x5NoneU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return MedianOfFrame<MedianPlane<uint8_t, 5>>(src, dst, {});
+}
+
+int MedianFilterYUV7x7NoneU8(const ZolvicMat& src, const ZolvicMat& dst) {
+  return MedianOfFrame<MedianPlane<uint8_t, 7, MedianBySorting>>(src, dst, {});
 }
 
 constexpr FilterRow<> kRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<MedianPlane<uint8_t, 3>>, "Medianfilter 3x3 impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<MedianPlane<uint8_t, 5>>, "Medianfilter 5x5 impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<MedianPlane<uint8_t, 7>>, "Medianfilter 7x7 impl"},
-    {FilterKeys<float>(3), kOnMats<MedianPlane<float, 3>>, "Medianfilter 3x3 impl"},
+    {FilterKeys<uint8_t>(3), MedianFilter3x3NoneU8, "Medianfilter 3x3 impl"},
+    {FilterKeys<uint8_t>(5), MedianFilter5x5NoneU8, "Medianfilter 5x5 impl"},
+    {FilterKeys<uint8_t>(7), MedianFilter7x7NoneU8, "Medianfilter 7x7 impl"},
+    {FilterKeys<float>(3), MedianFilter3x3NoneF32, "Medianfilter 3x3 impl"},
 };
 
 constexpr FilterRow<> kYuvRows[] = {
-    {FilterKeys<uint8_t>(3), kOnMats<Median3x3OfFrame>, "Medianfilter YUV 3x3 impl"},
-    {FilterKeys<uint8_t>(5), kOnMats<MedianOfFrame<MedianPlane<uint8_t, 5>>>,
-     "Medianfilter YUV 5x5 impl"},
-    {FilterKeys<uint8_t>(7), kOnMats<MedianOfFrame<MedianPlane<uint8_t, 7, MedianBySorting>>>,
-     "Medianfilter YUV 7x7 impl"},
+    {FilterKeys<uint8_t>(3), MedianFilterYUV3x3NoneU8, "Medianfilter YUV 3x3 impl"},
+    {FilterKeys<uint8_t>(5), MedianFilterYUV5x5NoneU8, "Medianfilter YUV 5x5 impl"},
+    {FilterKeys<uint8_t>(7), MedianFilterYUV7x7NoneU8, "Medianfilter YUV 7x7 impl"},
 };
 
 }  // namespace
 
 int ZolvicMedianFilterNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize) {
-  return RunFilter({kSmoothingRules, src, dst}, FindRow(kRows, FilterKeys(src, ksize)));
+  return RunFilter({kMedianRules, src, dst}, FindRow(kRows, FilterKeys(src, ksize)));
 }
 
 int ZolvicMedianFilterYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize,

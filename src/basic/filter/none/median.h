@@ -54,13 +54,23 @@ PlaneView<T> ChromaOfFrame(PlaneView<T> frame) {
   return {frame.row(LumaOfFrame(frame).height), frame.width / 2, frame.height / 3, 2, frame.pitch};
 }
 
+// A median kernel: -5 for a source of more than one channel, which it leaves alone.
+template <auto kMedianPlane, typename T>
+int OneChannelMedian(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
+  if (src.channels() != 1) return Fail(ZOLVIC_ERR_BAD_ARG, "not support channel", site);
+  kMedianPlane(PlaneOf<const T>(src), PlaneOf<T>(dst));
+  return ZOLVIC_OK;
+}
+
 inline int CheckEven(int length, CallSite site = {}) {
   return Require(length % 2 == 0, "width & height must align to 2", site);
 }
 
 template <auto kMedianPlane>
-int MedianOfFrame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
-  ZOLVIC_TRY(CheckEven(src.width));
+int MedianOfFrame(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite site) {
+  const auto src = PlaneOf<const uint8_t>(src_mat);
+  const auto dst = PlaneOf<uint8_t>(dst_mat);
+  ZOLVIC_TRY(CheckEven(src.width, site));
   kMedianPlane(LumaOfFrame(src), LumaOfFrame(dst));
   kMedianPlane(ChromaOfFrame(src), ChromaOfFrame(dst));
   return ZOLVIC_OK;
@@ -69,9 +79,9 @@ int MedianOfFrame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
 // NV12 and NV21 share their rows, since the order of the chroma components does not matter.
 template <size_t kRowCount>
 int RunYuvMedian(const FilterRow<> (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
-                 int ksize, uint32_t format) {
+                 int ksize, uint32_t format, CallSite site = {}) {
   const bool known = format == ZOLVIC_IMG_NV12 || format == ZOLVIC_IMG_NV21;
-  return RunFilter({kSmoothingRules, src, dst},
+  return RunFilter({kSmoothingRules, src, dst, 0, {}, {}, false, site},
                    known ? FindRow(rows, FilterKeys(src, ksize)) : nullptr);
 }
 

@@ -3,15 +3,34 @@
 #define DST uchar
 
 // MULTIPLIER and SHIFT stand for the division by the window's area.
-uchar8 Eight(global const uchar* src, int step) {
-  ushort16 down = 0;
-  for (int j = 0; j < SIZE; ++j) down += convert_ushort16(vload16(0, src + j * step));
+uchar8 Across(ushort16 down) {
   ushort columns[16];
   vstore16(down, 0, columns);
-
   ushort8 sums = 0;
   for (int i = 0; i < SIZE; ++i) sums += vload8(0, columns + i);
   return convert_uchar8_sat((convert_int8(sums) * MULTIPLIER) >> SHIFT);
+}
+
+#define ROW(j) convert_ushort16(vload16(0, src + (j) * src_step))
+
+// A work item writes 8 columns of ROWS rows, two at a time: the SIZE - 1 rows that the windows
+// of a pair share are summed once. `width` is the source's.
+#define PAIR_OWN_MAIN
+kernel void MAIN(global const uchar* restrict matrix_src, int src_step,
+                 global uchar* restrict matrix_dst, int dst_step, int height, int width) {
+  const int x = get_global_id(0) * 8;
+  const int top = get_global_id(1) * ROWS;
+  if (x + 16 > width) return;
+  global const uchar* src = matrix_src + top * src_step + x;
+  global uchar* dst = matrix_dst + top * dst_step + x;
+  for (int q = 0; q < ROWS; q += 2) {
+    if (top + q >= height) return;
+    ushort16 shared = 0;
+    for (int j = q + 1; j < q + SIZE; ++j) shared += ROW(j);
+    vstore8(Across(shared + ROW(q)), 0, dst + q * dst_step);
+    if (top + q + 1 >= height) return;
+    vstore8(Across(shared + ROW(q + SIZE)), 0, dst + (q + 1) * dst_step);
+  }
 }
 
 uchar One(global const uchar* src, int step) {

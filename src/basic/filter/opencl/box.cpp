@@ -17,15 +17,44 @@ constexpr KernelPair kPairs[] = {
     BOX("7x7", 3, 2, 2, 21, 10),
 };
 
-template <int kSize>
-int Mean(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {
-  return RunPair(kPairs[kSize / 2 - 1], src, dst, tuning);
-}
+#define BOX_KERNEL_RUN(name, rows, remainder_rows, main_local_fail)                             \
+  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,                \
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {            \
+    return PairKernelRun(                                                                       \
+        run, desc, args, src, dst, x_rem_start, which,                                          \
+        {rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws, main_local_fail}, {}); \
+  }
+BOX_KERNEL_RUN(Boxfilter3x3KernelRun, 4, 1, "SetKernelLocalWorkSize 8x4 fail")
+BOX_KERNEL_RUN(Boxfilter5x5KernelRun, 2, 1, "SetKernelLocalWorkSize 8x2 fail")
+BOX_KERNEL_RUN(Boxfilter7x7KernelRun, 2, 2, "SetKernelLocalWorkSize 8x2 fail")
+#undef BOX_KERNEL_RUN
+
+// A failed main kernel has no text of its own.
+#define BOX_RUNNER(name, kernel_run, remainder_fail)                                 \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,      \
+           const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param) { \
+    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,        \
+                   {nullptr, remainder_fail}, {});                                   \
+  }
+BOX_RUNNER(BoxFilter3x3U8C1ClKernelRun, Boxfilter3x3KernelRun, "Boxfilter3x3KernelRemRun fail")
+BOX_RUNNER(BoxFilter5x5U8C1ClKernelRun, Boxfilter5x5KernelRun, "Boxfilter5x5KernelRemRun fail")
+BOX_RUNNER(BoxFilter7x7U8C1ClKernelRun, Boxfilter7x7KernelRun, "Boxfilter7x7KernelRemRun fail")
+#undef BOX_RUNNER
+
+#define BOX_ROW(name, size, runner)                                                    \
+  int name(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {              \
+    const KernelPair& pair = kPairs[size / 2 - 1];                                     \
+    return runner(&pair.main, &pair.remainder, &src, &dst, tuning.tune, tuning.param); \
+  }
+BOX_ROW(BoxFilter3x3OpenclU8C1, 3, BoxFilter3x3U8C1ClKernelRun)
+BOX_ROW(BoxFilter5x5OpenclU8C1, 5, BoxFilter5x5U8C1ClKernelRun)
+BOX_ROW(BoxFilter7x7OpenclU8C1, 7, BoxFilter7x7U8C1ClKernelRun)
+#undef BOX_ROW
 
 constexpr FilterRow<ClTuning> kRows[] = {
-    {FilterKeys<uint8_t>(3), Mean<3>, "BoxFilter3x3penclU8C1"},
-    {FilterKeys<uint8_t>(5), Mean<5>, "BoxFilter5x5penclU8C1"},
-    {FilterKeys<uint8_t>(7), Mean<7>, "BoxFilter7x7penclU8C1"},
+    {FilterKeys<uint8_t>(3), BoxFilter3x3OpenclU8C1, "BoxFilter3x3penclU8C1"},
+    {FilterKeys<uint8_t>(5), BoxFilter5x5OpenclU8C1, "BoxFilter5x5penclU8C1"},
+    {FilterKeys<uint8_t>(7), BoxFilter7x7OpenclU8C1, "BoxFilter7x7penclU8C1"},
 };
 
 }  // namespace

@@ -7,14 +7,40 @@
 
 #define CONVERT(type, mode) JOIN(JOIN(convert_, JOIN(type, PIXELS)), mode)
 
-// The taps have 12 fraction bits.
-kernel void MAIN(global const uchar* p_src, global uchar* p_dst, constant int* conv_ker,
-                 int src_step, int dst_step, int width, int height) {
-  const int x = get_global_id(0) * PIXELS;
-  const int y = get_global_id(1);
-  if (x >= width || y >= height) return;
+// The taps have 12 fraction bits; the sums are rounded to the nearest integer, halves up.
+int Rounded(float sum) { return add_sat(convert_int_sat(sum), 2048) >> 12; }
 
-  const Extent extent = {src_step, width, height, 0};
+// One of the dst_row_left columns that follow the blocks, with its neighbours replicated.
+uchar ROW_LEFT_CAL(global const uchar* p_src, constant int* conv_ker, int src_align, int width,
+                   int height, int x, int y) {
+  float sum = 0;
+  for (int j = 0; j < SIZE; ++j) {
+    global const uchar* row = p_src + clamp(y + j - RADIUS, 0, height - 1) * src_align;
+    for (int i = 0; i < SIZE; ++i) {
+      sum += (float)conv_ker[j * SIZE + i] * (float)row[clamp(x + i - RADIUS, 0, width - 1)];
+    }
+  }
+  return convert_uchar_sat(Rounded(sum));
+}
+
+// Items 0 to dst_row_res_id write PIXELS columns each; the next item writes the dst_row_left
+// columns that remain, one by one.
+kernel void MAIN(global const uchar* p_src, global uchar* p_dst, constant int* conv_ker,
+                 int src_align, int dst_align, int dst_row_left, int dst_row_res_id, int height) {
+  const int block = get_global_id(0);
+  const int x = block * PIXELS;
+  const int y = get_global_id(1);
+  const int width = PIXELS * (dst_row_res_id + 1) + dst_row_left;
+  if (x >= width || y >= height) return;
+  global uchar* out = p_dst + y * dst_align + x;
+  if (block > dst_row_res_id) {
+    for (int i = 0; i < dst_row_left; ++i) {
+      out[i] = ROW_LEFT_CAL(p_src, conv_ker, src_align, width, height, x + i, y);
+    }
+    return;
+  }
+
+  const Extent extent = {src_align, width, height, 0};
   JOIN(float, PIXELS) sums = 0;
   for (int j = 0; j < SIZE; ++j) {
     float row[8];
@@ -25,5 +51,5 @@ kernel void MAIN(global const uchar* p_src, global uchar* p_dst, constant int* c
     }
   }
   const JOIN(int, PIXELS) rounded = add_sat(CONVERT(int, _sat)(sums), 2048) >> 12;
-  Store(CONVERT(uchar, _sat)(rounded), p_dst + y * dst_step + x, width - x);
+  JOIN(vstore, PIXELS)(CONVERT(uchar, _sat)(rounded), 0, out);
 }

@@ -1,8 +1,8 @@
-#include "basic/filter/arm/gaussian_frame.h"
+#include "basic/filter/none/gaussian.h"
 #include "basic/filter/back_ends.h"
 #include "basic/filter/opencl/front.h"
 #include "basic/filter/opencl/gaussian.cl.h"
-#include "basic/utils/bands.h"
+#include "basic/filter/opencl/gaussian_large.h"
 
 namespace zolvic {
 namespace {
@@ -12,58 +12,69 @@ namespace {
                      "Gaussian" size "SigmaXU8C1Align8", "Gaussian" size "SigmaXU8C1Rem", true, \
                      radius, 1, 1, "")
 
-constexpr KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7x7", 3),
-                                 GAUSSIAN("9x9", 4), GAUSSIAN("11x11", 5)};
+constexpr KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7x7", 3)};
 
-struct Request {
-  float sigma_x;
-  float sigma_y;
-  ZolvicBorderType border;
-  ZolvicBorderValue value;
-  ClTuning tuning;
-};
+#define GAUSSIAN_KERNEL_RUN(name)                                                               \
+  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,                \
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {            \
+    return PairKernelRun(                                                                       \
+        run, desc, args, src, dst, x_rem_start, which,                                          \
+        {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail"}, \
+        {});                                                                                    \
+  }
+GAUSSIAN_KERNEL_RUN(Gaussian3x3KernelRun)
+GAUSSIAN_KERNEL_RUN(Gaussian5x5KernelRun)
+GAUSSIAN_KERNEL_RUN(Gaussian7x7KernelRun)
+#undef GAUSSIAN_KERNEL_RUN
 
+// The sizes 3 to 7 read a bordered copy. A failed remainder has no text of its own.
 template <int kSize>
-int BlurOnGpu(const ZolvicMat& src, const ZolvicMat& dst, const Gaussian<kSize>& gaussian,
-              ClTuning tuning) {
+int GaussianRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
+                const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma,
+                OneKernelRun* kernel_run, const char* main_fail, CallSite site) {
+  const Gaussian<kSize> gaussian(sigma);
   cl_float8 taps = {};
   std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, taps.s);
-  return RunPair(kPairs[kSize / 2 - 1], src, dst, tuning, taps);
+  return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run, {main_fail, nullptr},
+                 site, taps);
 }
 
-template <int kSize>
-int BlurBordered(const ZolvicMat& src, const ZolvicMat& dst, Request request) {
-  ZOLVIC_TRY(CheckSigmas(request.sigma_x, request.sigma_y));
-  return BlurOnGpu(src, dst, Gaussian<kSize>(request.sigma_x), request.tuning);
-}
-
-// There is no bordered copy: the GPU takes the interior, and meanwhile the CPU the frame.
-template <int kSize>
-int BlurInTwoParts(const ZolvicMat& src, const ZolvicMat& dst, Request request) {
-  ZOLVIC_TRY(CheckSigmas(request.sigma_x, request.sigma_y));
-  if (!IsBorderType(request.border)) {
-    if (kSize == 9) return Fail(ZOLVIC_ERR_UNKNOWN, "invalid border type");
-    request.border = ZOLVIC_BORDER_REPLICATE;
+#define GAUSSIAN_RUNNER(name, size, kernel_run)                                                   \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,                   \
+           const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma) { \
+    return GaussianRun<size>(main, remainder, src, dst, tune, tune_param, sigma, kernel_run,      \
+                             "Gaussian" #size "x" #size "Kernel8x1Run fail", {});                 \
   }
-  const Gaussian<kSize> gaussian(request.sigma_x);
-  const auto part = [&](int index) {
-    if (index == 0) return BlurOnGpu(src, dst, gaussian, request.tuning);
-    return GaussianFrame(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), gaussian,
-                         request.border, request.value);
-  };
-  // The host may not touch shared virtual memory while the GPU has it.
-  if (src.mem_info.type == ZOLVIC_MEM_ION && dst.mem_info.type == ZOLVIC_MEM_ION)
-    return RunTasks(2, part);
-  ZOLVIC_TRY(part(0));
-  return part(1);
+GAUSSIAN_RUNNER(Gaussian3x3U8C1ClKernelRun, 3, Gaussian3x3KernelRun)
+GAUSSIAN_RUNNER(Gaussian5x5U8C1ClKernelRun, 5, Gaussian5x5KernelRun)
+GAUSSIAN_RUNNER(Gaussian7x7U8C1ClKernelRun, 7, Gaussian7x7KernelRun)
+#undef GAUSSIAN_RUNNER
+
+#define GAUSSIAN_ROW(name, size, runner)                                                      \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/, int tune, \
+           void* tune_param, float sigma_x, float sigma_y, const float* /*border_value*/) {   \
+    ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));                                                \
+    const KernelPair& pair = kPairs[size / 2 - 1];                                            \
+    return runner(&pair.main, &pair.remainder, src, dst, tune, tune_param, sigma_x);          \
+  }
+GAUSSIAN_ROW(Gaussian3x3OpenclU8C1, 3, Gaussian3x3U8C1ClKernelRun)
+GAUSSIAN_ROW(Gaussian5x5OpenclU8C1, 5, Gaussian5x5U8C1ClKernelRun)
+GAUSSIAN_ROW(Gaussian7x7OpenclU8C1, 7, Gaussian7x7U8C1ClKernelRun)
+#undef GAUSSIAN_ROW
+
+// A runner as the table's kernels take it: on the matrices that the front hands over.
+template <auto kRunner>
+int OnMats(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border, int tune,
+           void* tune_param, float sigma_x, float sigma_y, ZolvicBorderValue value) {
+  return kRunner(&src, &dst, border, tune, tune_param, sigma_x, sigma_y, value.value);
 }
 
-constexpr FilterRow<Request> kRows[] = {
-    {FilterKeys<uint8_t>(3), BlurBordered<3>, "Gaussian3x3 u8c1 opencl impl"},
-    {FilterKeys<uint8_t>(5), BlurBordered<5>, "Gaussian5x5 u8c1 opencl impl"},
-    {FilterKeys<uint8_t>(7), BlurBordered<7>, "Gaussian7x7 u8c1 opencl impl"},
-    {FilterKeys<uint8_t>(9), BlurInTwoParts<9>, "Gaussian9x9 u8c1 opencl impl"},
-    {FilterKeys<uint8_t>(11), BlurInTwoParts<11>, "Gaussian11x11 u8c1 opencl impl"},
+constexpr FilterRow<ZolvicBorderType, int, void*, float, float, ZolvicBorderValue> kRows[] = {
+    {FilterKeys<uint8_t>(3), OnMats<Gaussian3x3OpenclU8C1>, "Gaussian3x3 u8c1 opencl impl"},
+    {FilterKeys<uint8_t>(5), OnMats<Gaussian5x5OpenclU8C1>, "Gaussian5x5 u8c1 opencl impl"},
+    {FilterKeys<uint8_t>(7), OnMats<Gaussian7x7OpenclU8C1>, "Gaussian7x7 u8c1 opencl impl"},
+    {FilterKeys<uint8_t>(9), OnMats<Gaussian9x9OpenclU8C1>, "Gaussian9x9 u8c1 opencl impl"},
+    {FilterKeys<uint8_t>(11), OnMats<Gaussian11x11OpenclU8C1>, "Gaussian11x11 u8c1 opencl impl"},
 };
 
 }  // namespace
@@ -72,14 +83,15 @@ int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksi
                              float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                              int tune, void* tune_param) {
   const auto* row = FindRow(kRows, FilterKeys(src, ksize));
-  const Request request = {sigma_x, sigma_y, border, value, {tune, tune_param}};
   if (ksize > 7) {
-    return RunClFilter({kSmoothingRules, src, dst}, {ksize == 9 ? 16 : 18, ksize}, row, request);
+    return RunClFilter({kSmoothingRules, src, dst}, {ksize == 9 ? 16 : 18, ksize}, row, border,
+                       tune, tune_param, sigma_x, sigma_y, value);
   }
   ZOLVIC_TRY(Require(border == ZolvicBorderType{} || (ksize >= 3 && ksize % 2 == 1),
                      "not support the kernel size or the boeder type is invalid"));
   return RunClFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize), row, request);
+                     LeastBorderedSize(ksize), row, border, tune, tune_param, sigma_x, sigma_y,
+                     value);
 }
 
 }  // namespace zolvic

@@ -24,24 +24,63 @@ constexpr KernelPair kPairs[][2] = {
     SIGNED_AND_ABSOLUTE(7, "Align8", 3, 1, "int"),
 };
 
-template <int kAperture, bool kScaleAbs>
-int Derive(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {
-  ZOLVIC_TRY(CheckDstType(dst, LaplacianDstType(kAperture, kScaleAbs)));
-  return RunPair(kPairs[kAperture / 2][kScaleAbs], src, dst, tuning);
-}
+#define LAPLACIAN_KERNEL_RUN(name, rows, main_local_fail)                                      \
+  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,               \
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {           \
+    return PairKernelRun(run, desc, args, src, dst, x_rem_start, which,                        \
+                         {rows, 1, LaplacianCols8GetLws, LaplacianRemGetLws, main_local_fail}, \
+                         {});                                                                  \
+  }
+LAPLACIAN_KERNEL_RUN(Laplacian3x3KernelRun, 4, "SetKernelLocalWorkSize 8x4 fail")
+LAPLACIAN_KERNEL_RUN(Laplacian5x5KernelRun, 2, "SetKernelLocalWorkSize 8x2 fail")
+LAPLACIAN_KERNEL_RUN(Laplacian7x7KernelRun, 1, "SetKernelLocalWorkSize 8x1 fail")
+#undef LAPLACIAN_KERNEL_RUN
+
+// `absolute` is in the kernels' build; the runner has it for the record.
+#define LAPLACIAN_RUNNER(name, kernel_run, main_fail, remainder_fail)                  \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,        \
+           const ZolvicMat* src, const ZolvicMat* dst, uint8_t /*absolute*/, int tune, \
+           void* tune_param) {                                                         \
+    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,          \
+                   {main_fail, remainder_fail}, {});                                   \
+  }
+LAPLACIAN_RUNNER(Laplacian3x3U8C1ClKernelRun, Laplacian3x3KernelRun,
+                 "Laplacian3x3Kernel8x4Run fail", nullptr)
+LAPLACIAN_RUNNER(Laplacian5x5U8C1ClKernelRun, Laplacian5x5KernelRun,
+                 "Laplacian5x5Kernel8x2Run fail", "Laplacian5x5KernelRemRun fail")
+LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, Laplacian7x7KernelRun,
+                 "Laplacian7x7Kernel8x1Run fail", "Laplacian7x7KernelRemRun fail")
+#undef LAPLACIAN_RUNNER
+
+// The U8 destination of the magnitudes is checked too, though the kernels' keys do not hold it.
+#define LAPLACIAN_ROW(name, aperture, scale_abs, runner)                                          \
+  int name(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {                         \
+    ZOLVIC_TRY(CheckDstType(dst, LaplacianDstType(aperture, scale_abs)));                         \
+    const KernelPair& pair = kPairs[aperture / 2][scale_abs];                                     \
+    return runner(&pair.main, &pair.remainder, &src, &dst, scale_abs, tuning.tune, tuning.param); \
+  }
+LAPLACIAN_ROW(Laplacian1x1OpenclU8C1ScaleAbs, 1, true, Laplacian3x3U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian3x3OpenclU8C1ScaleAbs, 3, true, Laplacian3x3U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian5x5OpenclU8C1ScaleAbs, 5, true, Laplacian5x5U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian7x7OpenclU8C1ScaleAbs, 7, true, Laplacian7x7U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian1x1OpenclU8C1, 1, false, Laplacian3x3U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian3x3OpenclU8C1, 3, false, Laplacian3x3U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian5x5OpenclU8C1, 5, false, Laplacian5x5U8C1ClKernelRun)
+LAPLACIAN_ROW(Laplacian7x7OpenclU8C1, 7, false, Laplacian7x7U8C1ClKernelRun)
+#undef LAPLACIAN_ROW
 
 constexpr FilterRow<ClTuning> kScaleAbsRows[] = {
-    {FilterKeys<uint8_t>(1), Derive<1, true>, "Laplacian1x1 scale&abs opencl impl"},
-    {FilterKeys<uint8_t>(3), Derive<3, true>, "Laplacian3x3 scale&abs opencl impl"},
-    {FilterKeys<uint8_t>(5), Derive<5, true>, "Laplacian5x5 scale&abs opencl impl"},
-    {FilterKeys<uint8_t>(7), Derive<7, true>, "Laplacian7x7 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1OpenclU8C1ScaleAbs, "Laplacian1x1 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(3), Laplacian3x3OpenclU8C1ScaleAbs, "Laplacian3x3 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(5), Laplacian5x5OpenclU8C1ScaleAbs, "Laplacian5x5 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(7), Laplacian7x7OpenclU8C1ScaleAbs, "Laplacian7x7 scale&abs opencl impl"},
 };
 
 constexpr FilterRow<ClTuning> kSignedRows[] = {
-    {FilterKeys<uint8_t>(1), Derive<1, false>, "Laplacian1x1 opencl impl"},
-    {FilterKeys<uint8_t>(3), Derive<3, false>, "Laplacian3x3 opencl impl"},
-    {FilterKeys<uint8_t>(5), Derive<5, false>, "Laplacian5x5 opencl impl"},
-    {FilterKeys<uint8_t>(7), Derive<7, false>, "Laplacian7x7 opencl impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1OpenclU8C1, "Laplacian1x1 opencl impl"},
+    {FilterKeys<uint8_t>(3), Laplacian3x3OpenclU8C1, "Laplacian3x3 opencl impl"},
+    {FilterKeys<uint8_t>(5), Laplacian5x5OpenclU8C1, "Laplacian5x5 opencl impl"},
+    {FilterKeys<uint8_t>(7), Laplacian7x7OpenclU8C1, "Laplacian7x7 opencl impl"},
 };
 
 }  // namespace

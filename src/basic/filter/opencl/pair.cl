@@ -16,7 +16,8 @@
 #define EXTRA_PARAMETER
 #endif
 
-// A work item writes 8 columns of ROWS rows. `width` is the source's.
+// A work item writes 8 columns of ROWS rows. `width` is the source's. A family may bring its own.
+#ifndef PAIR_OWN_MAIN
 kernel void MAIN(global const uchar* restrict matrix_src, int src_step,
                  global DST* restrict matrix_dst, int dst_step EXTRA_PARAMETER, int height,
                  int width) {
@@ -31,6 +32,7 @@ kernel void MAIN(global const uchar* restrict matrix_src, int src_step,
             matrix_dst + (y + INSET) * dst_step + x + INSET);
   }
 }
+#endif
 
 // A work item writes one of the columns that are left. `width` is the results'.
 kernel void REMAINDER(global const uchar* restrict matrix_src, int src_step,

@@ -39,45 +39,108 @@ constexpr Program kPrograms[] = {
 };
 
 struct Request {
-  SobelAxis axis;
   ZolvicBorderType border;
   float scale;
   float border_value;
   ClTuning tuning;
 };
 
-template <typename Src, int kAperture>
-int Derive(const ZolvicMat& src, const ZolvicMat& dst, Request request) {
-  const Program* program =
-      FindRow(kPrograms, {src.type(), dst.type(), kAperture, request.axis, request.border});
-  if (!program) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  const int pixels = kAperture == 1 && request.axis == kAxisY ? 8 : 4;
-  const float outside = BorderConstant<Src>(request.border_value);
-
-  ClRun run(request.tuning.tune, request.tuning.param);
-  cl_mem in = run.Read(src);
-  cl_mem out = run.Write(dst);
-  run.Launch(program->desc, {DivideUp(dst.width(), pixels), dst.height()}, kWideGroup, in,
-             StepOf(src), StepOf(dst), dst.width(), dst.height(), request.scale, outside, out);
-  return CheckStep(run.Finish(), "kernels run error");
+// One kernel: 4 columns in an item, but 8 in the y items of size 1.
+int SobelfilterKernelRun(ClRun& run, const Program* program, const ClKernelArgs& args,
+                         const ZolvicMat* src, SobelAxis axis) {
+  if (!program || !src) return FailNull();
+  const int aperture = program->keys[2];
+  const int64_t w = src->width();
+  const int64_t columns = aperture == 3    ? (w >> 2) + 1
+                          : axis == kAxisX ? (w + 3) >> 2
+                                           : (w + 7) >> 3;
+  const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* out) {
+    *out = {2, {static_cast<size_t>(columns), static_cast<size_t>(src->height()), 0}};
+    return ZOLVIC_OK;
+  };
+  return run.LaunchSized(program->desc,
+                         {global,
+                          aperture == 3 ? SobelFilter3x3GetLws : SobelFilter1x1GetLws,
+                          "SetKernelWorkSize fail",
+                          "SetKernelWorkSize fail",
+                          {}},
+                         args);
 }
 
-constexpr FilterRow<Request> kRows[] = {
-    {FilterKeys<uint8_t>(3), Derive<uint8_t, 3>, "SobelFilter3x3penclU8C1 opencl impl"},
-    {FilterKeys<uint8_t>(1), Derive<uint8_t, 1>, "SobelFilter1x1penclU8C1 opencl impl"},
-    {FilterKeys<float>(3), Derive<float, 3>, "SobelFilter3x3penclF32C1 opencl impl"},
-    {FilterKeys<float>(1), Derive<float, 1>, "SobelFilter1x1penclF32C1 opencl impl"},
+template <typename Src>
+int SobelRun(const Program* program, const ZolvicMat* src, const ZolvicMat* dst, SobelAxis axis,
+             const Request& request, CallSite site) {
+  if (!program || !src || !dst) return FailNull(site);
+  if (!IsBorderType(request.border)) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "do not support the boundary expansion type", site);
+  }
+  const float outside = BorderConstant<Src>(request.border_value);
+  const int src_step = StepOf(*src), dst_step = StepOf(*dst), width = dst->width(),
+            height = dst->height();
+  ClRun run(request.tuning.tune, request.tuning.param);
+  const cl_mem in = run.Read(*src);
+  const cl_mem out = run.Write(*dst);
+  const ClKernelArgs args = {ArgOf(in),     ArgOf(src_step),      ArgOf(dst_step), ArgOf(width),
+                             ArgOf(height), ArgOf(request.scale), ArgOf(outside),  ArgOf(out)};
+  if (SobelfilterKernelRun(run, program, args, src, axis) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "Sobelfilter3x3Kernel8x1Run fail", site);
+  }
+  return run.Finish();
+}
+
+// Chooses the program by the types, the size, the axis and the border.
+template <typename Src>
+int SobelFilterClKernelRun(const ZolvicMat* src, const ZolvicMat* dst, int aperture, SobelAxis axis,
+                           const Request& request) {
+  const Program* program =
+      src && dst ? FindRow(kPrograms, {src->type(), dst->type(), aperture, axis, request.border})
+                 : nullptr;
+  return SobelRun<Src>(program, src, dst, axis, request, {});
+}
+
+#define SOBEL_ROW(name, Src, aperture, axis)                                             \
+  int name(const ZolvicMat& src, const ZolvicMat& dst, Request request) {                \
+    if (SobelFilterClKernelRun<Src>(&src, &dst, aperture, axis, request) == ZOLVIC_OK) { \
+      return ZOLVIC_OK;                                                                  \
+    }                                                                                    \
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error");                              \
+  }
+SOBEL_ROW(SobelFilter3x3OpenclU8C1Gx, uint8_t, 3, kAxisX)
+SOBEL_ROW(SobelFilter1x1OpenclU8C1Gx, uint8_t, 1, kAxisX)
+SOBEL_ROW(SobelFilter3x3OpenclF32C1Gx, float, 3, kAxisX)
+SOBEL_ROW(SobelFilter1x1OpenclF32C1Gx, float, 1, kAxisX)
+SOBEL_ROW(SobelFilter3x3OpenclU8C1Gy, uint8_t, 3, kAxisY)
+SOBEL_ROW(SobelFilter1x1OpenclU8C1Gy, uint8_t, 1, kAxisY)
+SOBEL_ROW(SobelFilter3x3OpenclF32C1Gy, float, 3, kAxisY)
+SOBEL_ROW(SobelFilter1x1OpenclF32C1Gy, float, 1, kAxisY)
+#undef SOBEL_ROW
+
+constexpr FilterRow<Request> kXRows[] = {
+    {FilterKeys<uint8_t>(3), SobelFilter3x3OpenclU8C1Gx, "SobelFilter3x3penclU8C1 opencl impl"},
+    {FilterKeys<uint8_t>(1), SobelFilter1x1OpenclU8C1Gx, "SobelFilter1x1penclU8C1 opencl impl"},
+    {FilterKeys<float>(3), SobelFilter3x3OpenclF32C1Gx, "SobelFilter3x3penclF32C1 opencl impl"},
+    {FilterKeys<float>(1), SobelFilter1x1OpenclF32C1Gx, "SobelFilter1x1penclF32C1 opencl impl"},
+};
+
+constexpr FilterRow<Request> kYRows[] = {
+    {FilterKeys<uint8_t>(3), SobelFilter3x3OpenclU8C1Gy, "SobelFilter3x3penclU8C1 opencl impl"},
+    {FilterKeys<uint8_t>(1), SobelFilter1x1OpenclU8C1Gy, "SobelFilter1x1penclU8C1 opencl impl"},
+    {FilterKeys<float>(3), SobelFilter3x3OpenclF32C1Gy, "SobelFilter3x3penclF32C1 opencl impl"},
+    {FilterKeys<float>(1), SobelFilter1x1OpenclF32C1Gy, "SobelFilter1x1penclF32C1 opencl impl"},
 };
 
 }  // namespace
 
+// Without a border the front refuses, where the text would return 0 and write nothing.
 int ZolvicSobelFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
                             ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
                             void* tune_param) {
   ZOLVIC_TRY(CheckHasBorder(border));
-  const Request request = {SobelAxisOf(dx, dy), border, scale, value.value[0], {tune, tune_param}};
-  return RunClFilter({kDerivativeRules, src, dst}, {8, ksize == 1 ? 2 : 3},
-                     FindRow(kRows, FilterKeys(src, ksize)), request);
+  const Request request = {border, scale, value.value[0], {tune, tune_param}};
+  const SobelAxis axis = SobelAxisOf(dx, dy);
+  const auto* row =
+      axis == kNoAxis ? nullptr : FindRow(axis == kAxisX ? kXRows : kYRows, FilterKeys(src, ksize));
+  return RunClFilter({kDerivativeRules, src, dst}, {8, ksize == 1 ? 2 : 3}, row, request);
 }
 
 }  // namespace zolvic

@@ -141,8 +141,11 @@ int ConvertToNeonTaskCallBack(ZolvicTask* task) {
 
 int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
                   int thread_num) {
+  ZOLVIC_TRY(CheckConvertKinds(src, dst));
   const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
+  if (!row->kernel) return FailNull();
+  ZOLVIC_TRY(CheckConvertShapes(*row, src, dst, /*portable=*/false));
   const auto band = [&](int start, int end) {
     const ZolvicSize size = {src.width(), end - start};
     return ZolvicConvertBandTask{MatWindow(src, {0, start}, size),

@@ -25,7 +25,7 @@ int RotationCdsp(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
   const ZolvicRotationCdspParam param = {src.width(),  src.height(), src.pitch, dst.width(),
                                          dst.height(), dst.pitch,    angle};
   const auto* row = FindRow(kNames, {src.type(), src.layout(), src.channels()});
-  return RunOnCdsp({&src}, {&dst}, "rotation", row, param, kTexts);
+  return RunOnCdspRegisteredFirst({&src}, {&dst}, "rotation", row, param, kTexts);
 }
 
 }  // namespace zolvic

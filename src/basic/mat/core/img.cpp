@@ -40,6 +40,20 @@ void FreePlanes(ZolvicImg& img) {
 
 }  // namespace
 
+int CreateImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
+              ZolvicImgPitch pitch) {
+  ZOLVIC_TRY(DescribeImg(img, size, channels, format, planar, pitch));
+  return AllocatePlanes(img);
+}
+
+int InitImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
+            void* data, ZolvicImgPitch pitch) {
+  ZOLVIC_TRY(DescribeImg(img, size, channels, format, planar, pitch));
+  if (!data) return FailNull();
+  AttachPlanes(img, data);
+  return ZOLVIC_OK;
+}
+
 ZolvicImg* ZolvicCreateImg(ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
                            ZolvicImgPitch pitch) {
   ImgPtr img(NewRecord<ZolvicImg>());
@@ -74,19 +88,17 @@ int ZolvicDeleteImg(ZolvicImg** img) {
 int ZolvicInitImg(ZolvicImg* img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
                   void* data, ZolvicImgPitch pitch) {
   if (!img) return FailNull();
-  ZOLVIC_TRY(DescribeImg(*img, size, channels, format, planar, pitch));
-  if (!data) return FailNull();
-  AttachPlanes(*img, data);
-  img->mem_info.size = TotalBytes(*img);
-  return ZOLVIC_OK;
+  const int status = InitImg(*img, size, channels, format, planar, data, pitch);
+  // Caller's memory, also when the header is no usable image.
+  img->mem_info = {ZOLVIC_MEM_INVALID, TotalBytes(*img), 0, 0};
+  return status;
 }
 
 int ZolvicImgAllocData(ZolvicImg* img, ZolvicSize size, int channels, ZolvicImgFormat format,
                        int planar, ZolvicImgPitch pitch) {
   if (!img) return FailNull();
-  const bool made = DescribeImg(*img, size, channels, format, planar, pitch) == ZOLVIC_OK &&
-                    AllocatePlanes(*img) == ZOLVIC_OK;
-  return made ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+  return CreateImg(*img, size, channels, format, planar, pitch) == ZOLVIC_OK ? ZOLVIC_OK
+                                                                             : ZOLVIC_ERR_UNKNOWN;
 }
 
 int ZolvicImgReleaseData(ZolvicImg* img) {

@@ -27,6 +27,13 @@ struct ZolvicImgShape {
 };
 
 // `channels` and `planar` are read for ZOLVIC_IMG_NUMERIC alone. New data is ION and reads as 0.
+// The dispatchers behind the public entries: geometry and a new data block, or geometry over
+// `data`. Both leave `img` zeroed but for what they could lay out when they fail.
+int CreateImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
+              ZolvicImgPitch pitch);
+int InitImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
+            void* data, ZolvicImgPitch pitch);
+
 ZolvicImg* ZolvicCreateImg(ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
                            ZolvicImgPitch pitch);
 ZolvicImg* ZolvicCloneImg(const ZolvicImg* src);

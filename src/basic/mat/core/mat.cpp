@@ -144,7 +144,14 @@ int ZolvicDeleteMat(ZolvicMat** mat) {
 
 ZolvicMat* ZolvicCloneMat(const ZolvicMat* src, int deep) {
   if (!src) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
-  return deep == 1 ? CopyData(*src, {0, 0}, src->size(), src->pitch) : ShareData(*src, *src);
+  if (deep != 1) return ShareData(*src, *src);
+  ZolvicMat* copy = CopyData(*src, {0, 0}, src->size(), src->pitch);
+  // Padding too, in one run, where the data is a whole block of the source's own; a crop's last
+  // row may reach past its block, so it keeps the copy by rows.
+  if (copy && src->raw && src->data == src->raw && src->data_bytes == copy->data_bytes) {
+    std::memcpy(copy->data, src->data, src->data_bytes);
+  }
+  return copy;
 }
 
 ZolvicMat MatWindow(const ZolvicMat& mat, ZolvicPoint origin, ZolvicSize size) {

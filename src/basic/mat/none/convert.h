@@ -21,6 +21,14 @@ To ConvertElement(float value) {
 using ConvertRow =
     ZolvicKernelRow<2, int(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta)>;
 
+// The checks of both back ends before their look-up: image matrices, interleaved.
+int CheckConvertKinds(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
+
+// The checks of the row's kernel, in its own texts (the portable ones are spaced out) and under
+// its name; a failure is passed on under the back end's name.
+int CheckConvertShapes(const ConvertRow& row, const ZolvicMat& src, const ZolvicMat& dst,
+                       bool portable, CallSite site = {});
+
 }  // namespace zolvic
 
 // ROW(source name, source type, destination name, destination type) for all 49 pairs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basic/mat/core/mat.h"
 #include "basic/mat/none/transpose.h"
 
 namespace zolvic {
@@ -21,6 +22,23 @@ void RotatePlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
   if constexpr (kAngle == 90) kTranspose(src.flipped(), dst);
   if constexpr (kAngle == 180) kMirror(src.flipped(), dst);
   if constexpr (kAngle == 270) kTranspose(src, dst.flipped());
+}
+
+// What each rotation kernel refuses before it writes, reported under `site`'s name: shapes that
+// do not fit the angle, an element type other than U8, and overlapping operands.
+int CheckRotationShapes(const ZolvicMat& src, const ZolvicMat& dst, int angle, CallSite site);
+
+// The first row of `rows` for the element types and layouts of both operands and the angle.
+template <typename Row, size_t kRowCount>
+const Row* FindRotationRow(const Row (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
+                           int angle) {
+  for (const Row& row : rows) {
+    if (row.keys[0] == src.type() && row.keys[0] == dst.type() && row.keys[1] == src.layout() &&
+        row.keys[1] == dst.layout() && row.keys[2] == angle) {
+      return &row;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace zolvic

@@ -1,20 +1,49 @@
 #include "basic/mat/none/transpose.h"
 
 #include "basic/mat/core/kernel_table.h"
+#include "basic/mat/core/operands.h"
 #include "basic/mat/transpose.h"
 
 namespace zolvic {
 namespace {
 
+template <typename T>
+int TransposeC(const ZolvicMat& src, const ZolvicMat& dst, const char* name) {
+  ZOLVIC_TRY(CheckTransposeShapes(src, dst, {__LINE__, name}));
+  TransposePlane(PlaneOf<const T>(src), PlaneOf<T>(dst));
+  return ZOLVIC_OK;
+}
+
 constexpr ZolvicKernelRow<2, int(const ZolvicMat&, const ZolvicMat&)> kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<TransposePlane<uint8_t>>, "TransposeU8C"},
-    {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<TransposePlane<int16_t>>, "TransposeS16C"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, TransposeU8C, "TransposeU8C"},
+    {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, TransposeS16C, "TransposeS16C"},
 };
 
 }  // namespace
 
+int CheckTransposeShapes(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
+  if (src.height() != dst.width() || src.width() != dst.height()) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "the size between src and dst should be same!\n", site);
+  }
+  if (src.channels() != 1 || dst.channels() != 1) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "the channel should be 1!\n", site);
+  }
+  return Require(!Overlap(src, dst), "bad mat param", site);
+}
+
+int TransposeU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return TransposeC<uint8_t>(src, dst, "TransposeU8C");
+}
+
+int TransposeS16C(const ZolvicMat& src, const ZolvicMat& dst) {
+  return TransposeC<int16_t>(src, dst, "TransposeS16C");
+}
+
 int TransposeNone(const ZolvicMat& src, const ZolvicMat& dst) {
-  return RunKernel(FindRow(kRows, {src.type(), src.layout()}), "failed to get func", src, dst);
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  const auto* row = FindTransposeRow(kRows, src, dst);
+  if (row && !row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got");
+  return RunKernel(row, "failed to get func", src, dst);
 }
 
 }  // namespace zolvic

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basic/mat/core/mat.h"
 #include "basic/utils/plane_view.h"
 
 namespace zolvic {
@@ -12,6 +13,27 @@ void TransposePlane(PlaneView<const T> src, PlaneView<T> dst) {
       for (int c = 0; c < src.channels; ++c) dst.pixel(y, x)[c] = src.pixel(x, y)[c];
     }
   }
+}
+
+// What each transpose kernel refuses before it writes: shapes that are not each other's
+// transpose, more than one channel, and overlapping operands. Reported under `site`'s name.
+int CheckTransposeShapes(const ZolvicMat& src, const ZolvicMat& dst, CallSite site);
+
+// The portable kernels.
+int TransposeU8C(const ZolvicMat& src, const ZolvicMat& dst);
+int TransposeS16C(const ZolvicMat& src, const ZolvicMat& dst);
+
+// The first row of `rows` for the element types and layouts of both operands, or null.
+template <typename Row, size_t kRowCount>
+const Row* FindTransposeRow(const Row (&rows)[kRowCount], const ZolvicMat& src,
+                            const ZolvicMat& dst) {
+  for (const Row& row : rows) {
+    if (row.keys[0] == src.type() && row.keys[0] == dst.type() && row.keys[1] == src.layout() &&
+        row.keys[1] == dst.layout()) {
+      return &row;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace zolvic

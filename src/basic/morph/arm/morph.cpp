@@ -114,13 +114,104 @@ class NeonMorph {
   }
 };
 
-constexpr MorphPass* DilateNeonU8C1 = RunMorphKernel<NeonMorph, ZOLVIC_MORPH_DILATE>;
-constexpr MorphPass* ErodeNeonU8C1 = RunMorphKernel<NeonMorph, ZOLVIC_MORPH_ERODE>;
+constexpr MorphKernel* Dilate3x3RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate3x3EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate3x3CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Dilate5x5RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate5x5EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate5x5CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Dilate7x7RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate7x7EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate7x7CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Dilate9x9RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate9x9EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate9x9CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_CROSS>::Run>;
+
+constexpr MorphKernel* Erode3x3RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode3x3EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode3x3CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Erode5x5RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode5x5EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode5x5CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Erode7x7RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode7x7EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode7x7CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Erode9x9RectNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode9x9EllipseNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode9x9CrossNeonU8C1 =
+    kOnMats<NeonMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_CROSS>::Run>;
+
+constexpr MorphRow kDilateRows[] = {
+    {{3, ZOLVIC_RECT}, Dilate3x3RectNeonU8C1, "dilate 3x3 rect"},
+    {{3, ZOLVIC_ELLIPSE}, Dilate3x3EllipseNeonU8C1, "dilate 3x3 ellipse"},
+    {{3, ZOLVIC_CROSS}, Dilate3x3CrossNeonU8C1, "dilate 3x3 cross"},
+    {{5, ZOLVIC_RECT}, Dilate5x5RectNeonU8C1, "dilate 5x5 rect"},
+    {{5, ZOLVIC_ELLIPSE}, Dilate5x5EllipseNeonU8C1, "dilate 5x5 ellipse"},
+    {{5, ZOLVIC_CROSS}, Dilate5x5CrossNeonU8C1, "dilate 5x5 cross"},
+    {{7, ZOLVIC_RECT}, Dilate7x7RectNeonU8C1, "dilate 7x7 rect"},
+    {{7, ZOLVIC_ELLIPSE}, Dilate7x7EllipseNeonU8C1, "dilate 7x7 ellipse"},
+    {{7, ZOLVIC_CROSS}, Dilate7x7CrossNeonU8C1, "dilate 7x7 cross"},
+    {{9, ZOLVIC_RECT}, Dilate9x9RectNeonU8C1, "dilate 9x9 rect"},
+    {{9, ZOLVIC_ELLIPSE}, Dilate9x9EllipseNeonU8C1, "dilate 9x9 ellipse"},
+    {{9, ZOLVIC_CROSS}, Dilate9x9CrossNeonU8C1, "dilate 9x9 cross"},
+};
+
+constexpr MorphRow kErodeRows[] = {
+    {{3, ZOLVIC_RECT}, Erode3x3RectNeonU8C1, "erode 3x3 rect"},
+    {{3, ZOLVIC_ELLIPSE}, Erode3x3EllipseNeonU8C1, "erode 3x3 ellipse"},
+    {{3, ZOLVIC_CROSS}, Erode3x3CrossNeonU8C1, "erode 3x3 cross"},
+    {{5, ZOLVIC_RECT}, Erode5x5RectNeonU8C1, "erode 5x5 rect"},
+    {{5, ZOLVIC_ELLIPSE}, Erode5x5EllipseNeonU8C1, "erode 5x5 ellipse"},
+    {{5, ZOLVIC_CROSS}, Erode5x5CrossNeonU8C1, "erode 5x5 cross"},
+    {{7, ZOLVIC_RECT}, Erode7x7RectNeonU8C1, "erode 7x7 rect"},
+    {{7, ZOLVIC_ELLIPSE}, Erode7x7EllipseNeonU8C1, "erode 7x7 ellipse"},
+    {{7, ZOLVIC_CROSS}, Erode7x7CrossNeonU8C1, "erode 7x7 cross"},
+    {{9, ZOLVIC_RECT}, Erode9x9RectNeonU8C1, "erode 9x9 rect"},
+    {{9, ZOLVIC_ELLIPSE}, Erode9x9EllipseNeonU8C1, "erode 9x9 ellipse"},
+    {{9, ZOLVIC_CROSS}, Erode9x9CrossNeonU8C1, "erode 9x9 cross"},
+};
+int DilateNeonU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+                   ZolvicPoint anchor) {
+  return RunMorphRow(kDilateRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
+}
+
+int ErodeNeonU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+                  ZolvicPoint anchor) {
+  return RunMorphRow(kErodeRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
+}
+
+// The NEON back end reports a copy that it cannot make or fill as a missing function.
+int NothingRan(CallSite site) { return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site); }
 
 }  // namespace
 
 int MorphNeon(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
-  return RunMorphPasses({DilateNeonU8C1, ErodeNeonU8C1, ZOLVIC_ERR_UNKNOWN}, src, dst, param);
+  return RunMorphPasses(
+      {DilateNeonU8C1, ErodeNeonU8C1, NothingRan, NothingRan, {__LINE__, "MorphNeon"}}, src, dst,
+      param);
 }
 
 }  // namespace zolvic

@@ -26,8 +26,10 @@ int MorphCdsp(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& para
   ZOLVIC_TRY(Require(param.anchor.x == -1 && param.anchor.y == -1,
                      "morph cdsp anchor.x and anchor.y must be -1"));
   ZOLVIC_TRY(Require(param.iterations < 2, "morph cdsp iteration must be 1"));
-  return RunOnCdsp({&src}, {&dst}, "morph", FindRow(kNames, {src.type(), param.op, param.ksize}),
-                   CdspMorphBlock{dst.pitch, src.pitch, src.width(), src.height(), param.ksize});
+  // Registration comes before the look-up, and the element type is a key: the DSP has U8 alone.
+  return RunOnCdspRegisteredFirst(
+      {&src}, {&dst}, "morph", FindRow(kNames, {src.type(), param.op, param.ksize}),
+      CdspMorphBlock{dst.pitch, src.pitch, src.width(), src.height(), param.ksize});
 }
 
 }  // namespace zolvic

@@ -4,13 +4,111 @@
 namespace zolvic {
 namespace {
 
-constexpr MorphPass* DilateNoneU8C1 = RunMorphKernel<PortableMorph, ZOLVIC_MORPH_DILATE>;
-constexpr MorphPass* ErodeNoneU8C1 = RunMorphKernel<PortableMorph, ZOLVIC_MORPH_ERODE>;
+constexpr MorphKernel* Dilate3x3RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate3x3EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate3x3CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Dilate5x5RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate5x5EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate5x5CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Dilate7x7RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate7x7EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate7x7CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Dilate9x9RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Dilate9x9EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Dilate9x9CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_CROSS>::Run>;
+
+constexpr MorphKernel* Erode3x3RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode3x3EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode3x3CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Erode5x5RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode5x5EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode5x5CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Erode7x7RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode7x7EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode7x7CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_CROSS>::Run>;
+constexpr MorphKernel* Erode9x9RectNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_RECT>::Run>;
+constexpr MorphKernel* Erode9x9EllipseNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_ELLIPSE>::Run>;
+constexpr MorphKernel* Erode9x9CrossNoneU8C1 =
+    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_CROSS>::Run>;
+
+constexpr MorphRow kDilateRows[] = {
+    {{3, ZOLVIC_RECT}, Dilate3x3RectNoneU8C1, "dilate 3x3 rect"},
+    {{3, ZOLVIC_ELLIPSE}, Dilate3x3EllipseNoneU8C1, "dilate 3x3 ellipse"},
+    {{3, ZOLVIC_CROSS}, Dilate3x3CrossNoneU8C1, "dilate 3x3 cross"},
+    {{5, ZOLVIC_RECT}, Dilate5x5RectNoneU8C1, "dilate 5x5 rect"},
+    {{5, ZOLVIC_ELLIPSE}, Dilate5x5EllipseNoneU8C1, "dilate 5x5 ellipse"},
+    {{5, ZOLVIC_CROSS}, Dilate5x5CrossNoneU8C1, "dilate 5x5 cross"},
+    {{7, ZOLVIC_RECT}, Dilate7x7RectNoneU8C1, "dilate 7x7 rect"},
+    {{7, ZOLVIC_ELLIPSE}, Dilate7x7EllipseNoneU8C1, "dilate 7x7 ellipse"},
+    {{7, ZOLVIC_CROSS}, Dilate7x7CrossNoneU8C1, "dilate 7x7 cross"},
+    {{9, ZOLVIC_RECT}, Dilate9x9RectNoneU8C1, "dilate 9x9 rect"},
+    {{9, ZOLVIC_ELLIPSE}, Dilate9x9EllipseNoneU8C1, "dilate 9x9 ellipse"},
+    {{9, ZOLVIC_CROSS}, Dilate9x9CrossNoneU8C1, "dilate 9x9 cross"},
+};
+
+constexpr MorphRow kErodeRows[] = {
+    {{3, ZOLVIC_RECT}, Erode3x3RectNoneU8C1, "erode 3x3 rect"},
+    {{3, ZOLVIC_ELLIPSE}, Erode3x3EllipseNoneU8C1, "erode 3x3 ellipse"},
+    {{3, ZOLVIC_CROSS}, Erode3x3CrossNoneU8C1, "erode 3x3 cross"},
+    {{5, ZOLVIC_RECT}, Erode5x5RectNoneU8C1, "erode 5x5 rect"},
+    {{5, ZOLVIC_ELLIPSE}, Erode5x5EllipseNoneU8C1, "erode 5x5 ellipse"},
+    {{5, ZOLVIC_CROSS}, Erode5x5CrossNoneU8C1, "erode 5x5 cross"},
+    {{7, ZOLVIC_RECT}, Erode7x7RectNoneU8C1, "erode 7x7 rect"},
+    {{7, ZOLVIC_ELLIPSE}, Erode7x7EllipseNoneU8C1, "erode 7x7 ellipse"},
+    {{7, ZOLVIC_CROSS}, Erode7x7CrossNoneU8C1, "erode 7x7 cross"},
+    {{9, ZOLVIC_RECT}, Erode9x9RectNoneU8C1, "erode 9x9 rect"},
+    {{9, ZOLVIC_ELLIPSE}, Erode9x9EllipseNoneU8C1, "erode 9x9 ellipse"},
+    {{9, ZOLVIC_CROSS}, Erode9x9CrossNoneU8C1, "erode 9x9 cross"},
+};
+int DilateNoneU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+                   ZolvicPoint anchor) {
+  return RunMorphRow(kDilateRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
+}
+
+int ErodeNoneU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+                  ZolvicPoint anchor) {
+  return RunMorphRow(kErodeRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
+}
+
+int CopyFailed(CallSite site) {
+  Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n", site);
+  return ZOLVIC_ERR_NULL_PTR;
+}
+
+int BorderFailed(CallSite site) {
+  Fail(ZOLVIC_ERR_NO_MEM, "ZolvicMakeBorder fail...\n", site);
+  return ZOLVIC_ERR_UNKNOWN;
+}
 
 }  // namespace
 
 int MorphNone(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
-  return RunMorphPasses({DilateNoneU8C1, ErodeNoneU8C1, ZOLVIC_ERR_NULL_PTR}, src, dst, param);
+  return RunMorphPasses(
+      {DilateNoneU8C1, ErodeNoneU8C1, CopyFailed, BorderFailed, {__LINE__, "MorphNone"}}, src, dst,
+      param);
 }
 
 }  // namespace zolvic

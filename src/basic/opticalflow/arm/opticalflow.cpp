@@ -85,6 +85,14 @@ class NeonLanes {
   float32x4_t sums_[3] = {};
 };
 
+}  // namespace
+
+int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param, int start, int end) {
+  return TrackPoints<NeonLanes>(level, param, start, end);
+}
+
+namespace {
+
 // With two threads or more, bands of points on the pool, the first band taking the points that do
 // not divide evenly, and the first failed band in band order ORed into the result.
 constexpr BandRule kTrackerBands = {
@@ -99,7 +107,7 @@ int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param,
   const auto band = [&](int start, int end) {
     return LKTrackerTask{start, end, &level, &param, ZOLVIC_OK, {}};
   };
-  const auto alone = [&] { return TrackPoints<NeonLanes>(level, param, 0, count); };
+  const auto alone = [&] { return LKTrackerInvokerNeonU8C1(level, param, 0, count); };
   return RunBands<LKTrackerTask>(kTrackerBands, count, threads, LKTrackerInvokerNeonU8C1Callback,
                                  band, alone);
 }
@@ -109,7 +117,7 @@ int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param,
 int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& band = *static_cast<LKTrackerTask*>(task->arg);
-  const int result = TrackPoints<NeonLanes>(*band.level, *band.param, band.start, band.end);
+  const int result = LKTrackerInvokerNeonU8C1(*band.level, *band.param, band.start, band.end);
   band.result = result;
   std::snprintf(band.result_text, sizeof band.result_text, "%s", ZolvicGetErrorString(result));
   ZolvicTaskTokenAtomicDec(task->token);
@@ -139,11 +147,26 @@ void CalcSharrDerivNeonU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst
   }
 }
 
+int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                        int threads) {
+  const auto track = [&](const FlowLevel& level) -> int {
+    if (LKFlowProcessNeonPthreadPool(level, param, threads) == ZOLVIC_OK) return ZOLVIC_OK;
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
+                  {__LINE__, "OpticalFlowNeonU8C1"});
+  };
+  return RunFlowLevels(img0, img1, param,
+                       {BuildOpticalFlowPyramidNeonU8C1,
+                        "BuildOpticalFlowPyramidNeonU8C1 fail...",
+                        CalcSharrDerivNeonU8C1,
+                        track,
+                        {__LINE__, "OpticalFlowNeonU8C1"}});
+}
+
 int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                     int threads) {
-  return RunOpticalFlow(img0, img1, param, CalcSharrDerivNeonU8C1, [&](const FlowLevel& level) {
-    return LKFlowProcessNeonPthreadPool(level, param, threads);
-  });
+  return RunOpticalFlow(img0, img1, param,
+                        [&] { return OpticalFlowNeonU8C1(img0, img1, param, threads); },
+                        {__LINE__, "OpticalFlowNeon"});
 }
 
 }  // namespace zolvic

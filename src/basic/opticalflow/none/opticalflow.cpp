@@ -22,10 +22,27 @@ void CalcSharrDerivNoneU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst
   }
 }
 
+int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param) {
+  return TrackPoints<NoLanes>(level, param, 0, static_cast<int>(param.prev.count));
+}
+
+int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
+  const auto track = [&](const FlowLevel& level) -> int {
+    if (LKTrackerInvokerNoneU8C1(level, param) == ZOLVIC_OK) return ZOLVIC_OK;
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "LKTrackerInvokerNoneU8C1 fail...",
+                  {__LINE__, "OpticalFlowNoneU8C1"});
+  };
+  return RunFlowLevels(img0, img1, param,
+                       {BuildOpticalFlowPyramidNoneU8C1,
+                        "BuildOpticalFlowPyramidNoneU8C1 fail...",
+                        CalcSharrDerivNoneU8C1,
+                        track,
+                        {__LINE__, "OpticalFlowNoneU8C1"}});
+}
+
 int OpticalFlowNone(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
-  return RunOpticalFlow(img0, img1, param, CalcSharrDerivNoneU8C1, [&](const FlowLevel& level) {
-    return TrackPoints<NoLanes>(level, param, 0, static_cast<int>(param.prev.count));
-  });
+  return RunOpticalFlow(img0, img1, param, [&] { return OpticalFlowNoneU8C1(img0, img1, param); },
+                        {__LINE__, "OpticalFlowNone"});
 }
 
 }  // namespace zolvic

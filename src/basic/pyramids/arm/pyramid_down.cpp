@@ -81,9 +81,14 @@ int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst) {
   return ZOLVIC_OK;
 }
 
+using PyramidKernel = int(const ZolvicMat& src, const ZolvicMat& dst);
+
+constexpr PyramidKernel* PyramidDownKernal5NeonU8C1 = kOnMats<Down<Binomial5U8>>;
+constexpr PyramidKernel* PyramidDownKernal3NeonU16C1 = kOnMats<Down<Binomial3U16>>;
+
 constexpr PyramidRow kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<Down<Binomial5U8>>, kPyramidDownName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, kOnMats<Down<Binomial3U16>>, kPyramidDownName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NeonU8C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, PyramidDownKernal3NeonU16C1, kPyramidDownName},
 };
 
 }  // namespace

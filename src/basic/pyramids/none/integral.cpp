@@ -3,12 +3,21 @@
 
 namespace zolvic {
 
+int IntegralSumU8C(const ZolvicMat& src, const ZolvicMat& dst) {
+  if (src.channels() != dst.channels()) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag,
+                    "dst mat should have same channel num with src\n");
+  }
+  ZOLVIC_TRY(CheckIntegralMats(src, dst));
+  return IntegralSumU8C(PlaneOf<const uint8_t>(src), PlaneOf<uint32_t>(dst));
+}
+
 int IntegralSumU8C(PlaneView<const uint8_t> src, PlaneView<uint32_t> dst) {
   if (src.channels != dst.channels) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag,
                     "dst mat should have same channel num with src\n");
   }
-  ZOLVIC_TRY(CheckIntegralSizes(src.size(), dst.size()));
+  ZOLVIC_TRY(CheckIntegralSizes(src.size(), dst.size(), {__LINE__, "IntegralSumU8C"}));
 
   const int length = src.row_length();
   for (int y = 0; y < src.height; ++y) {
@@ -28,7 +37,7 @@ int IntegralSumU8C(PlaneView<const uint8_t> src, PlaneView<uint32_t> dst) {
 
 int ZolvicIntegralNone(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
   static constexpr IntegralRow kRows[] = {
-      {kIntegralSumKeys, kOnMats<IntegralSumU8C>, "Integral sum u8 C impl"},
+      {kIntegralSumKeys, IntegralSumU8C, "Integral sum u8 C impl"},
   };
   return RunIntegral(kRows, src, dst, mode);
 }

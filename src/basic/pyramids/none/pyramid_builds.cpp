@@ -53,14 +53,36 @@ int BuildLaplacian(const ZolvicMat& src, const LevelList& levels, int ksize,
   return BuildLaplacianLevels(src, levels.views, levels.count(), ksize, sigma);
 }
 
+int ZolvicBuildGaussPyramidNoneU8C1(const ZolvicMat& src, const LevelList& levels, int ksize,
+                                    ZolvicBorderType border, float sigma, float border_value) {
+  return BuildGauss<true>(src, levels, ksize, border, sigma, border_value);
+}
+
+// Reflect-101 alone.
+int ZolvicBuildGaussPyramidNoneU16C1(const ZolvicMat& src, const LevelList& levels, int ksize,
+                                     ZolvicBorderType border, float sigma, float border_value) {
+  return BuildGauss<false>(src, levels, ksize, border, sigma, border_value);
+}
+
+int ZolvicBuildLaplaPyramidNoneU8C1(const ZolvicMat& src, const LevelList& levels, int ksize,
+                                    ZolvicBorderType border, float sigma, float border_value) {
+  return BuildLaplacian(src, levels, ksize, border, sigma, border_value);
+}
+
 using Row = ZolvicKernelRow<2, PyramidBuild>;
 
 constexpr Row kGaussRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, BuildGauss<true>, "build gaussian pyramid u8c1"},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST}, BuildGauss<false>, "build gaussian pyramid u16c1"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST},
+     ZolvicBuildGaussPyramidNoneU8C1,
+     "build gaussian pyramid u8c1"},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST},
+     ZolvicBuildGaussPyramidNoneU16C1,
+     "build gaussian pyramid u16c1"},
 };
 constexpr Row kLaplacianRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, BuildLaplacian, "build laplacian pyramid u8c1"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST},
+     ZolvicBuildLaplaPyramidNoneU8C1,
+     "build laplacian pyramid u8c1"},
 };
 
 int CheckBuild(const Row* row, const ZolvicMat& src, const LevelList& levels, int least_count,

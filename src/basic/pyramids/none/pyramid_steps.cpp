@@ -16,16 +16,25 @@ void Up(PlaneView<const T> src, PlaneView<T> dst) {
   ExpandPlane(src, dst, kBinomial<kSize>);
 }
 
+using PyramidKernel = int(const ZolvicMat& src, const ZolvicMat& dst);
+
+constexpr PyramidKernel* PyramidDownKernal5NoneU8C1 = kOnMats<Down<uint8_t, 5>>;
+constexpr PyramidKernel* PyramidDownKernal3NoneU16C1 = kOnMats<Down<uint16_t, 3>>;
+constexpr PyramidKernel* PyramidDownKernal5NoneU16C1 = kOnMats<Down<uint16_t, 5>>;
+constexpr PyramidKernel* PyramidUpKernal5NoneU8C1 = kOnMats<Up<uint8_t, 5>>;
+constexpr PyramidKernel* PyramidUpKernal3NoneU16C1 = kOnMats<Up<uint16_t, 3>>;
+constexpr PyramidKernel* PyramidUpKernal5NoneU16C1 = kOnMats<Up<uint16_t, 5>>;
+
 constexpr PyramidRow kDownRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<Down<uint8_t, 5>>, kPyramidDownName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, kOnMats<Down<uint16_t, 3>>, kPyramidDownName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<Down<uint16_t, 5>>, kPyramidDownName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NoneU8C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, PyramidDownKernal3NoneU16C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NoneU16C1, kPyramidDownName},
 };
 
 constexpr PyramidRow kUpRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<Up<uint8_t, 5>>, kPyramidUpName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, kOnMats<Up<uint16_t, 3>>, kPyramidUpName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<Up<uint16_t, 5>>, kPyramidUpName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidUpKernal5NoneU8C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, PyramidUpKernal3NoneU16C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidUpKernal5NoneU16C1, kPyramidUpName},
 };
 
 }  // namespace

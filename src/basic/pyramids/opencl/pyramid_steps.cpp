@@ -7,29 +7,66 @@
 namespace zolvic {
 namespace {
 
-constexpr ZolvicClKernelDesc kDown = {"pyramid_down_5x5_cl_u8c1", kPyramidDownCl,
-                                      "PyramidDown5x5U8C1"};
-constexpr ZolvicClKernelDesc kUp = {"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "PyramidUp5x5U8C1"};
+// One work item for four pixels of a row of `mat`, the smaller level.
+int QuarterRowsGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                   ZolvicClWorkSize* out, CallSite site) {
+  if (!engine || !kernel || !mat || !out) return FailNull(site);
+  *out = {2, {static_cast<size_t>(DivideUp(mat->width(), 4)), static_cast<size_t>(mat->height())}};
+  return ZOLVIC_OK;
+}
 
-// Both kernels have one work item for four pixels of the smaller level, whose size they take first.
+}  // namespace
+
+// Down: the destination's size; up: the source's.
+int PyramidDown5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                         ZolvicClWorkSize* out) {
+  return QuarterRowsGws(engine, kernel, mat, out, {__LINE__, "PyramidDown5x5GetGws"});
+}
+
+int PyramidUp5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                       ZolvicClWorkSize* out) {
+  return QuarterRowsGws(engine, kernel, mat, out, {__LINE__, "PyramidUp5x5GetGws"});
+}
+
+int PyramidDown5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                         ZolvicClWorkSize* out, uint32_t tune, const void* param) {
+  return RowsOfLocalSize(engine, kernel, out, tune, param, 128, {__LINE__, "PyramidDown5x5GetLws"});
+}
+
+int PyramidUp5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                       uint32_t tune, const void* param) {
+  return RowsOfLocalSize(engine, kernel, out, tune, param, 256, {__LINE__, "PyramidUp5x5GetLws"});
+}
+
+namespace {
+
+constexpr ZolvicClKernelDescFn kDown = {
+    {"pyramid_down_5x5_cl_u8c1", kPyramidDownCl, "PyramidDown5x5U8C1"},
+    PyramidDown5x5GetGws,
+    PyramidDown5x5GetLws};
+constexpr ZolvicClKernelDescFn kUp = {{"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "PyramidUp5x5U8C1"},
+                                      PyramidUp5x5GetGws,
+                                      PyramidUp5x5GetLws};
+
+// Both kernels take the size of the smaller level first. The destination is passed read-write.
 template <typename... Extra>
-int RunStep(const ZolvicClKernelDesc& desc, int group_width, const ZolvicMat& src,
-            const ZolvicMat& dst, int tune, void* param, ZolvicSize smaller, Extra... extra) {
-  ZOLVIC_TRY(CheckTuneMode(desc, tune));
+int RunStep(const ZolvicClKernelDescFn& row, const ZolvicMat& src, const ZolvicMat& dst, int tune,
+            void* param, const ZolvicMat& smaller, Extra... extra) {
+  ZOLVIC_TRY(CheckTuneMode(row.desc, tune));
   ClRun run(tune, param);
   cl_mem in = run.Read(src);
-  cl_mem out = run.Write(dst);
-  run.Launch(desc, {DivideUp(smaller.w, 4), smaller.h}, {group_width, kFillGroup}, in, out,
-             src.pitch, dst.pitch, smaller.h, smaller.w, extra...);
+  cl_mem out = run.ReadWrite(dst);
+  run.Launch(row, smaller, in, out, src.pitch, dst.pitch, smaller.height(), smaller.width(),
+             extra...);
   return CheckStep(run.Finish(), "kernels run error");
 }
 
 int PyramidDown5x5OpenclU8C1(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* param) {
-  return RunStep(kDown, 128, src, dst, tune, param, dst.size(), src.height(), src.width());
+  return RunStep(kDown, src, dst, tune, param, dst, src.height(), src.width());
 }
 
 int PyramidUp5x5OpenclU8C1(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* param) {
-  return RunStep(kUp, 256, src, dst, tune, param, src.size());
+  return RunStep(kUp, src, dst, tune, param, src);
 }
 
 using Row = ZolvicKernelRow<3, decltype(PyramidDown5x5OpenclU8C1)>;

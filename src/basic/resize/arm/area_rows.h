@@ -58,19 +58,30 @@ struct AreaRows<ZOLVIC_IMPL_NEON, T> {
     Portable::Reduce(sums, tab, out, length);
   }
 
+  // Across first, then down; but the 16-bit kinds take the upper half of each block down first.
   static void Blend(Rows<T, 2> rows, float fy, const AreaBlends& columns, T* out, int length) {
-    const auto quad = [&](int x) {
+    const auto quad = [&](int x, bool down_first) {
       const int* left = &columns.first[x];
       const int* right = &columns.second[x];
       const float32x4_t fx = vld1q_f32(&columns.fraction[x]);
+      const float32x4_t top_left = GatherFloats(rows[0], left);
+      const float32x4_t top_right = GatherFloats(rows[0], right);
+      const float32x4_t bottom_left = GatherFloats(rows[1], left);
+      const float32x4_t bottom_right = GatherFloats(rows[1], right);
+      if (down_first) {
+        const float32x4_t on_left = vfmaq_n_f32(vmulq_n_f32(top_left, 1 - fy), bottom_left, fy);
+        const float32x4_t on_right = vfmaq_n_f32(vmulq_n_f32(top_right, 1 - fy), bottom_right, fy);
+        return vfmaq_f32(vfmsq_f32(on_left, fx, on_left), on_right, fx);
+      }
       const float32x4_t rest = vsubq_f32(vdupq_n_f32(1), fx);
-      const float32x4_t top =
-          vfmaq_f32(vmulq_f32(GatherFloats(rows[0], right), fx), GatherFloats(rows[0], left), rest);
-      const float32x4_t bottom =
-          vfmaq_f32(vmulq_f32(GatherFloats(rows[1], left), rest), GatherFloats(rows[1], right), fx);
+      const float32x4_t top = vfmaq_f32(vmulq_f32(top_right, fx), top_left, rest);
+      const float32x4_t bottom = vfmaq_f32(vmulq_f32(bottom_left, rest), bottom_right, fx);
       return vfmaq_n_f32(vmulq_n_f32(top, 1 - fy), bottom, fy);
     };
-    if (CoverRow<kLanes>(length, [&](int x) { StoreQuads(out, x, quad); })) return;
+    const auto block = [&](int x) {
+      StoreQuads(out, x, [&](int i) { return quad(i, sizeof(T) == 2 && i != x); });
+    };
+    if (CoverRow<kLanes>(length, block)) return;
     Portable::Blend(rows, fy, columns, out, length);
   }
 };

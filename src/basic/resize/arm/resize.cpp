@@ -8,6 +8,7 @@
 #include "basic/resize/arm/tap_rows.h"
 #include "basic/resize/bicubic.h"
 #include "basic/resize/bilinear.h"
+#include "basic/resize/kernels.h"
 #include "basic/resize/none/nearest.h"
 #include "basic/resize/table.h"
 #include "basic/resize/yuv.h"
@@ -19,10 +20,10 @@ namespace {
 constexpr int kNeon = ZOLVIC_IMPL_NEON;
 
 constexpr ResizeRow kRows[] = {
-    {{ZOLVIC_MAT_U8, 1, kNearest}, kOnMats<ResizeNearest<uint8_t, 1>>, "ResizeNearestU8C1"},
-    {{ZOLVIC_MAT_U8, 3, kNearest}, kOnMats<ResizeNearest<uint8_t, 3>>, "ResizeNearestU8C3"},
-    {{ZOLVIC_MAT_U16, 1, kNearest}, kOnMats<ResizeNearest<uint16_t, 1>>, "ResizeNearestU16C1"},
-    {{ZOLVIC_MAT_S16, 1, kNearest}, kOnMats<ResizeNearest<int16_t, 1>>, "ResizeNearestS16C1"},
+    {{ZOLVIC_MAT_U8, 1, kNearest}, ResizeNearestU8C1Comm, "ResizeNearestU8C1"},
+    {{ZOLVIC_MAT_U8, 3, kNearest}, ResizeNearestU8C3Comm, "ResizeNearestU8C3"},
+    {{ZOLVIC_MAT_U16, 1, kNearest}, ResizeNearestU16C1Comm, "ResizeNearestU16C1"},
+    {{ZOLVIC_MAT_S16, 1, kNearest}, ResizeNearestS16C1Comm, "ResizeNearestS16C1"},
     {{ZOLVIC_MAT_U8, 1, kBilinear},
      kOnMats<ResizeBilinear<kNeon, uint8_t>>,
      "ResizeBilinearU8C1Neon"},
@@ -41,37 +42,33 @@ constexpr ResizeRow kRows[] = {
      "ResizeBilinearF32C4Neon"},
     {{ZOLVIC_MAT_U8, 1, kBicubic}, kOnMats<ResizeBicubic<kNeon, uint8_t>>, "ResizeBicubicU8C1Neon"},
     {{ZOLVIC_MAT_F32, 1, kBicubic}, kOnMats<ResizeBicubic<kNeon, float>>, "ResizeBicubicF32C1Neon"},
-    {{ZOLVIC_MAT_U8, 1, kArea}, kOnMats<ResizeArea<kNeon, uint8_t>>, "ResizeAreaU8C1Neon"},
-    {{ZOLVIC_MAT_U16, 1, kArea}, kOnMats<ResizeArea<kNeon, uint16_t>>, "ResizeAreaU16C1Neon"},
-    {{ZOLVIC_MAT_S16, 1, kArea}, kOnMats<ResizeArea<kNeon, int16_t>>, "ResizeAreaS16C1Neon"},
+    {{ZOLVIC_MAT_U8, 1, kArea}, ResizeAreaU8C1NeonComm, "ResizeAreaU8C1Neon"},
+    {{ZOLVIC_MAT_U16, 1, kArea}, ResizeAreaU16C1NeonComm, "ResizeAreaU16C1Neon"},
+    {{ZOLVIC_MAT_S16, 1, kArea}, ResizeAreaS16C1NeonComm, "ResizeAreaS16C1Neon"},
 };
 
 constexpr ResizeRow kFrameRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kNearest}, Yuv420Scale<Yuv420Nearest>, "ResizeNV12U8Nearest"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kNearest}, Yuv420NearestScaleU8, "ResizeNV12U8Nearest"},
     {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kBilinear},
-     Yuv420Scale<Yuv420Bilinear<kNeon>>,
+     Yuv420BilinearScaleU8Neon,
      "ResizeNV12U8BilinearNEON"},
-    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV21, kNearest}, Yuv420Scale<Yuv420Nearest>, "ResizeNV21U8Nearest"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV21, kNearest}, Yuv420NearestScaleU8, "ResizeNV21U8Nearest"},
     {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV21, kBilinear},
-     Yuv420Scale<Yuv420Bilinear<kNeon>>,
+     Yuv420BilinearScaleU8Neon,
      "ResizeNV21U8BilinearNEON"},
     {{ZOLVIC_MAT_U8, ZOLVIC_IMG_PRGB, kBilinear},
-     kOnMats<Yuv444Bilinear<kNeon>>,
+     Yuv444BilinearScaleU8Neon,
      "ResizeYUV444U8BilinearNEON"},
 };
 
 constexpr ResizeRoiRow kRegionRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kNearest},
-     Yuv420ScaleRoi<Yuv420Nearest>,
-     "ResizeU8NV12NearestRoi"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kNearest}, Yuv420NearestScaleRoiU8, "ResizeU8NV12NearestRoi"},
     {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV12, kBilinear},
-     Yuv420ScaleRoi<Yuv420Bilinear<kNeon>>,
+     Yuv420BilinearScaleRoiU8Neon,
      "ResizeNV12U8BilinearRoiNeon"},
-    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV21, kNearest},
-     Yuv420ScaleRoi<Yuv420Nearest>,
-     "ResizeNV21U8NearestRoi"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV21, kNearest}, Yuv420NearestScaleRoiU8, "ResizeNV21U8NearestRoi"},
     {{ZOLVIC_MAT_U8, ZOLVIC_IMG_NV21, kBilinear},
-     Yuv420ScaleRoi<Yuv420Bilinear<kNeon>>,
+     Yuv420BilinearScaleRoiU8Neon,
      "ResizeNV21U8BilinearRoiNeon"},
 };
 

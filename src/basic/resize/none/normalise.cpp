@@ -126,6 +126,14 @@ int NearestNromTo444(Bytes y, Bytes uv, PlaneView<float> dst, float divisor) {
       kU == 0 ? NearestNromNv12To444TaskCallBack : NearestNromNv21To444TaskCallBack, record, alone);
 }
 
+int NearestNromNv12To444None(Bytes y, Bytes uv, PlaneView<float> dst, float divisor) {
+  return NearestNromTo444<0>(y, uv, dst, divisor);
+}
+
+int NearestNromNv21To444None(Bytes y, Bytes uv, PlaneView<float> dst, float divisor) {
+  return NearestNromTo444<1>(y, uv, dst, divisor);
+}
+
 constexpr ZolvicKernelRow<3, int(const ZolvicMat&, const ZolvicMat&, float)> kRows[] = {
     {{ZOLVIC_MAT_U8, 3, kNearest}, kOnMats<ResizeNormNearestU8C3Comm>, "ResizeNormNearestU8C3"},
 };
@@ -134,16 +142,22 @@ constexpr ZolvicKernelRow<3, int(const ZolvicMat&, const ZolvicMat&, float)> kRo
 constexpr ZolvicKernelRow<3, int(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&, float)>
     kYuvRows[] = {
         {{ZOLVIC_MAT_U8, 1, ZOLVIC_CHROMA_NV12},
-         kOnMats<NearestNromTo444<0>>,
+         kOnMats<NearestNromNv12To444None>,
          "NearestNromNv12To444None"},
         {{ZOLVIC_MAT_U8, 1, ZOLVIC_CHROMA_NV21},
-         kOnMats<NearestNromTo444<1>>,
+         kOnMats<NearestNromNv21To444None>,
          "NearestNromNv21To444None"},
 };
 
 }  // namespace
 
 int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor) {
+  return RunKernel(FindResizeRow(kRows, src, src.channels(), method), "get func fail", src, dst,
+                   divisor);
+}
+
+// The same table serves both back ends.
+int ZolvicResizeNormNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor) {
   return RunKernel(FindResizeRow(kRows, src, src.channels(), method), "get func fail", src, dst,
                    divisor);
 }

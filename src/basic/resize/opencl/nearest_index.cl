@@ -12,9 +12,16 @@ int NearestIndex(int at, float scale, int limit, int size) {
   return at < limit ? (int)(at * scale) : size - 1;
 }
 
+// One pixel of the columns that a row's last work item writes.
+#define DEFINE_REMAINDER_PIXEL(Name)                                                          \
+  void Name(global const uchar* in, global uchar* out, float scale_x, int max_x, int src_width, \
+            int x) {                                                                          \
+    *out = in[NearestIndex(x, scale_x, max_x, src_width)];                                    \
+  }
+
 // For one channel. Work items up to dst_row_res_id write four columns; the next one writes the
-// dst_row_left columns that remain.
-#define DEFINE_PLANE_KERNEL(Name)                                                               \
+// dst_row_left columns that remain, pixel by pixel with RemainderPixel.
+#define DEFINE_PLANE_KERNEL(Name, RemainderPixel)                                               \
   kernel void Name(global const uchar* p_src, global uchar* p_dst, NEAREST_PARAMETERS,          \
                    int dst_row_left, int dst_row_res_id) {                                      \
     const int group = get_global_id(0), x = group * 4, y = get_global_id(1);                    \
@@ -27,5 +34,7 @@ int NearestIndex(int at, float scale, int limit, int size) {
               0, out);                                                                          \
       return;                                                                                   \
     }                                                                                           \
-    for (int i = 0; i < dst_row_left; ++i) out[i] = in[SOURCE_COLUMN(x + i)];                   \
+    for (int i = 0; i < dst_row_left; ++i) {                                                    \
+      RemainderPixel(in, out + i, scale_x, max_x, src_width, x + i);                            \
+    }                                                                                           \
   }

@@ -1,6 +1,7 @@
 #include "nearest_index.cl"
 
-DEFINE_PLANE_KERNEL(ResizeNnScaleY)
+DEFINE_REMAINDER_PIXEL(YNnCalRowRes)
+DEFINE_PLANE_KERNEL(ResizeNnScaleY, YNnCalRowRes)
 
 // Widths are in pairs; the two chroma planes start at byte offsets.
 kernel void ResizeNnScaleUV(global const uchar* p_srcuv, global uchar* p_dstuv, NEAREST_PARAMETERS,

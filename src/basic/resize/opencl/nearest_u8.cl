@@ -1,6 +1,7 @@
 #include "nearest_index.cl"
 
-DEFINE_PLANE_KERNEL(ResizeNnU8C1)
+DEFINE_REMAINDER_PIXEL(NnCalRowRes)
+DEFINE_PLANE_KERNEL(ResizeNnU8C1, NnCalRowRes)
 
 kernel void ResizeNnU8C3(global const uchar* p_src, global uchar* p_dst, NEAREST_PARAMETERS,
                          int dst_row_left, int dst_row_res_id) {

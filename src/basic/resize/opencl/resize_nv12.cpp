@@ -21,19 +21,34 @@ ClScaling ChromaOf(const ClScaling& luma, int step) {
           luma.dst_pitch};
 }
 
+// Two luma columns and one chroma pair in each work item.
+int ResizeYUV420YBnClKernelRun(ResizeRun& run, const ClScaling& s) {
+  return run.LaunchScaled(kBnLuma, {s.to.w / 2, s.to.h}, kOneRowGroups, s);
+}
+
+int ResizeYUV420UVBnClKernelRun(ResizeRun& run, const ClScaling& s) {
+  return run.LaunchScaled(kBnChroma, {s.to.w / 2, s.to.h / 2}, kOneRowGroups, ChromaOf(s, 1),
+                          s.from.h, s.to.h * s.dst_pitch);
+}
+
+int ResizeYUV420YNnClKernelRun(ResizeRun& run, const ClScaling& s) {
+  return run.LaunchNearest(kNnLuma, s.grid(4), kTwoRowGroups, s, s.leftover(4), s.last_whole(4));
+}
+
+int ResizeYUV420UVNnClKernelRun(ResizeRun& run, const ClScaling& s) {
+  const ClScaling chroma = ChromaOf(s, 2);
+  return run.LaunchNearest(kNnChroma, chroma.to, kTwoRowGroups, chroma, s.from.h * s.src_pitch,
+                           s.to.h * s.dst_pitch);
+}
+
 int LaunchBilinear(ResizeRun& run, const ClScaling& s) {
-  const int pairs = s.to.w / 2;
-  ZOLVIC_TRY(run.LaunchScaled(kBnLuma, {pairs, s.to.h}, kOneRowGroups, s));
-  return run.LaunchScaled(kBnChroma, {pairs, s.to.h / 2}, kOneRowGroups, ChromaOf(s, 1), s.from.h,
-                          s.to.h * s.dst_pitch);
+  ZOLVIC_TRY(ResizeYUV420YBnClKernelRun(run, s));
+  return ResizeYUV420UVBnClKernelRun(run, s);
 }
 
 int LaunchNearest(ResizeRun& run, const ClScaling& s) {
-  const ClScaling chroma = ChromaOf(s, 2);
-  ZOLVIC_TRY(
-      run.LaunchNearest(kNnLuma, s.grid(4), kTwoRowGroups, s, s.leftover(4), s.last_whole(4)));
-  return run.LaunchNearest(kNnChroma, chroma.to, kTwoRowGroups, chroma, s.from.h * s.src_pitch,
-                           s.to.h * s.dst_pitch);
+  ZOLVIC_TRY(ResizeYUV420YNnClKernelRun(run, s));
+  return ResizeYUV420UVNnClKernelRun(run, s);
 }
 
 int ResizeFrame(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param,

@@ -32,10 +32,14 @@ inline ClScaling ScalingOf(const ZolvicMat& src, const ZolvicMat& dst) {
           dst.pitch / ElemBytes(dst.elem_type)};
 }
 
+// Writes the matrix's width by its height, or -4 for a null pointer.
+int ResizeClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                   ZolvicClWorkSize* out);
+
 class ResizeRun {
  public:
   ResizeRun(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param)
-      : tune_(tune), run_(tune, tune_param), in_(run_.Read(src)), out_(run_.Write(dst)) {}
+      : tune_(tune), run_(tune, tune_param), in_(run_.ReadWrite(src)), out_(run_.ReadWrite(dst)) {}
 
   // The kernel's arguments are the two buffers, then `args`.
   template <typename... Args>
@@ -64,8 +68,9 @@ class ResizeRun {
   }
 
   // Gives the matrices back to the host. `status` is that of the launches.
-  int Finish(int status, const char* failure, CallSite site = {}) {
-    return CheckStep(status | run_.Finish(), failure, site);
+  int Finish(int status, const char* failure, CallSite site = {},
+             const char* map_fail = "ZolvicMapClMat fail") {
+    return CheckStep(status | run_.Finish(map_fail), failure, site);
   }
 
  private:

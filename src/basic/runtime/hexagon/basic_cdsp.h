@@ -46,4 +46,22 @@ int RunOnCdsp(MatList in, MatList out, const char* group, const ZolvicCdspNameRo
   return RunOnCdsp(in, out, group, row->name, param, texts, site);
 }
 
+// The same with the look-up made once the matrices are registered, as the back ends whose
+// registration comes first want it.
+template <size_t kKeyCount, typename Param>
+int RunOnCdspRegisteredFirst(MatList in, MatList out, const char* group,
+                             const ZolvicCdspNameRow<kKeyCount>* row, const Param& param,
+                             CdspFailureTexts texts = {}, CallSite site = {}) {
+  static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
+  const auto call = [&] {
+    if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+    if (BasicCdspHostCall(in, out, group, row->name, &param, sizeof param) == ZOLVIC_OK) {
+      return static_cast<int>(ZOLVIC_OK);
+    }
+    return PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+  };
+  texts.call = nullptr;
+  return WithCdspMem(in, out, call, texts, site);
+}
+
 }  // namespace zolvic

@@ -55,7 +55,11 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail");
   }
   ZolvicCdspRpcParam rpc;
-  ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len);
+  if (ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len) !=
+      ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicInitCdspRpcParam fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   result = {};
   if (invoke(handle, inputs.mats, static_cast<int>(inputs.count), outputs.mats,
              static_cast<int>(outputs.count), &rpc, &result) == 0) {
@@ -71,7 +75,8 @@ int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTex
   if (!inputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
   const Registration outputs(out);
   if (!outputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_out, site);
-  return call() == ZOLVIC_OK ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+  if (call() == ZOLVIC_OK) return ZOLVIC_OK;
+  return texts.call ? PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site) : ZOLVIC_ERR_UNKNOWN;
 }
 
 }  // namespace zolvic

@@ -19,7 +19,7 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
 
 // What a back end reports when a step of its call fails.
 struct CdspFailureTexts {
-  const char* call = "BasicCdspHostCall fail";
+  const char* call = "BasicCdspHostCall fail";  // Null: the call reports its own failure.
   const char* register_in = "ZolvicMatList2HvxMatList fail";
   const char* register_out = register_in;
 };

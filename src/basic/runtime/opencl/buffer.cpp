@@ -22,6 +22,22 @@ int InitClBuffer(const ZolvicClEngine& engine, const ZolvicMat& mat, uint32_t me
   return ZOLVIC_OK;
 }
 
+int InitClBufferWithHeapMem(ZolvicClEngine& /*engine*/, const ZolvicMat& /*mat*/,
+                            ZolvicClMem& /*mem*/, uint32_t /*mem_flags*/) {
+  return Fail(ZOLVIC_ERR_BAD_OP, "qcom does not support init clbuffer from heap mem");
+}
+
+int InitClBufferWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
+                           uint32_t mem_flags) {
+  cl_mem_ion_host_ptr ion = ClIonHostPtr(mat.mem_info.fd, mat.data);
+  return InitClBuffer(engine, mat, mem_flags, kClIonFlags, &ion, mem);
+}
+
+int InitClBufferWithSvmMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
+                           uint32_t mem_flags) {
+  return InitClBuffer(engine, mat, mem_flags, CL_MEM_USE_HOST_PTR, mat.data, mem);
+}
+
 }  // namespace
 
 int ZolvicInitClBuffer(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
@@ -29,13 +45,11 @@ int ZolvicInitClBuffer(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem
   if (!engine || !mat || !mem || !mem_flags) return FailNull();
   switch (mat->mem_info.type) {
     case ZOLVIC_MEM_HEAP:
-      return Fail(ZOLVIC_ERR_BAD_OP, "qcom does not support init clbuffer from heap mem");
-    case ZOLVIC_MEM_ION: {
-      cl_mem_ion_host_ptr ion = ClIonHostPtr(mat->mem_info.fd, mat->data);
-      return InitClBuffer(*engine, *mat, *mem_flags, kClIonFlags, &ion, *mem);
-    }
+      return InitClBufferWithHeapMem(*engine, *mat, *mem, *mem_flags);
+    case ZOLVIC_MEM_ION:
+      return InitClBufferWithIonMem(*engine, *mat, *mem, *mem_flags);
     case ZOLVIC_MEM_CL:
-      return InitClBuffer(*engine, *mat, *mem_flags, CL_MEM_USE_HOST_PTR, mat->data, *mem);
+      return InitClBufferWithSvmMem(*engine, *mat, *mem, *mem_flags);
     default:
       return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
   }

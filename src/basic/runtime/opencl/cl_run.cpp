@@ -43,6 +43,21 @@ int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site) {
   return Fail(ZOLVIC_ERR_BAD_OP, "tune mode must enable profiling", site);
 }
 
+int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                    uint32_t tune, const void* param, uint64_t width, CallSite site) {
+  if (!engine || !kernel || !out) return FailNull(site);
+  if (param) {
+    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, param), "ZolvicGetLwsWithParam fail",
+                     site);
+  }
+  uint64_t limit = 0;
+  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
+                       "ZolvicClGetKernelWorkGroupSize fail", site));
+  const uint64_t wide = std::clamp<uint64_t>(limit, 1, width);
+  *out = {2, {static_cast<size_t>(wide), static_cast<size_t>(std::max<uint64_t>(limit / wide, 1))}};
+  return ZOLVIC_OK;
+}
+
 template <typename Step>
 int ClRun::Attempt(const Step& step) {
   if (status_ == ZOLVIC_OK && Guarded(step) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
@@ -74,14 +89,41 @@ int ClRun::HandOver(const ZolvicMat& mat) {
   return CheckStep(status, "ZolvicUnmapClMat fail");
 }
 
+int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+                       const ClKernelArgs& args) {
+  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel); });
+}
+
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                       std::initializer_list<ZolvicClKernelArg> args) {
   if (global.w < 1 || global.h < 1) return status_;
-  return Attempt([&] { return CheckStep(RunKernel(desc, global, local, args), desc.kernel); });
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) {
+    items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
+    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
+  };
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
 }
 
-int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
-                     const ClKernelArgs& args) const {
+int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) {
+    ZOLVIC_TRY(
+        CheckStep(row.get_gws(engine_, &kernel, &sized, &items), "SetKernelGlobalWorkSize fail"));
+    return CheckStep(row.get_lws(engine_, &kernel, &group, tune_, tune_param_),
+                     "SetKernelLocalWorkSize fail");
+  };
+  return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+}
+
+int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+                      std::initializer_list<ZolvicClKernelArg> args) {
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+}
+
+int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
+                     const char* tune_fail) const {
   Launched launched{engine_};
   ZolvicClKernel& kernel = launched.kernel;
   std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
@@ -89,23 +131,42 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSi
   ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel), "ZolvicInitClKernel fail"));
   ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args), "ZolvicSetClKernelArg fail"));
 
-  ZolvicClWorkSize items{2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
-  ZolvicClWorkSize group{};
-  ZOLVIC_TRY(CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail"));
-  ZOLVIC_TRY(CheckStep(
-      ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &launched.event),
-      "ZolvicRunClKernel fail"));
-  if (ZolvicWaitClEvent(engine_, &launched.event) != ZOLVIC_OK) {
+  ZolvicClWorkSize items{}, group{};
+  ZOLVIC_TRY(sizes(kernel, items, group));
+  if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
+  return Enqueue(desc, kernel, launched.event, args, items, group, tune_fail);
+}
+
+int ClRun::RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+                    const ClKernelArgs& args) const {
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) -> int {
+    ZOLVIC_TRY(CheckStep(sizers.global(engine_, &kernel, &items), sizers.global_fail, sizers.site));
+    if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
+    return CheckStep(sizers.local(engine_, &kernel, &group, tune_, tune_param_), sizers.local_fail,
+                     sizers.site);
+  };
+  return RunKernel(desc, sizes, args, sizers.tune_fail);
+}
+
+int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+                   const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
+                   const char* tune_fail) const {
+  ZOLVIC_TRY(CheckStep(ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &event),
+                       "ZolvicRunClKernel fail"));
+  if (ZolvicWaitClEvent(engine_, &event) != ZOLVIC_OK) {
     clFinish(engine_->queue.queue);  // The caller is about to free what the kernel may still use.
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
   }
 
-  if (!tune_ || !IsTimed(desc, engine_)) return ZOLVIC_OK;
-  float times[3];
-  ZOLVIC_TRY(ZolvicGetClEventProfiling(engine_, &kernel, &launched.event, times, /*print=*/0));
+  // A timed kernel logs its times at debug level on every run, whatever becomes of them.
+  if (!IsTimed(desc, engine_)) return ZOLVIC_OK;
+  float times[3] = {};
+  const int timed = ZolvicGetClEventProfiling(engine_, &kernel, &event, times, /*print=*/1);
+  if (!tune_) return ZOLVIC_OK;
+  ZOLVIC_TRY(timed);
   auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);
-  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times),
-                   "ZolvicUpdateTuneParam kernel fail");
+  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times), tune_fail);
 }
 
 int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
@@ -121,11 +182,11 @@ int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
   return ZOLVIC_OK;
 }
 
-int ClRun::Finish() {
+int ClRun::Finish(const char* map_fail) {
   for (const BlockSpan& block : handed_over_) {
     if (ZolvicClMapSvmMem(engine_, block.begin, block.size, ZOLVIC_CL_TRACK_ON, nullptr) !=
         ZOLVIC_OK) {
-      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMapClMat fail");
+      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, map_fail);
     }
   }
   handed_over_.clear();

@@ -15,6 +15,7 @@
 
 #include "basic/runtime/opencl/buffer.h"
 #include "basic/runtime/opencl/tuning.h"
+#include "basic/utils/function_ref.h"
 
 namespace zolvic {
 
@@ -27,8 +28,72 @@ struct ZolvicClKernelDesc {
   uint32_t build_mode = ZOLVIC_CL_BUILD_CACHED;
 };
 
+// A row that brings its own work sizes: `get_gws` from the matrix that a launch names, `get_lws`
+// from the kernel and the run's tuning arguments.
+struct ZolvicClKernelDescFn {
+  ZolvicClKernelDesc desc;
+  int (*get_gws)(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                 ZolvicClWorkSize* out);
+  int (*get_lws)(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                 uint32_t tune, const void* param);
+};
+
+// The local size of a row's `get_lws`: the caller's `param` (ZolvicGetLwsWithParam), else `width`
+// items wide and as many rows as the kernel's work-group limit leaves (one row of the whole limit
+// when that is below `width`). Failures are reported under `site`'s name.
+int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                    uint32_t tune, const void* param, uint64_t width, CallSite site = {});
+
+// The other row forms, for back ends that look their rows up by keys in front of the basic fields:
+// an id and a word of the back end's own, or element type, layout and channels (the Sobel rows
+// have a border and a destination element type in place of the first two). The runtime reads
+// none of the keys.
+struct ZolvicClKernelDescId {
+  uint32_t id;
+  uint32_t second;
+  ZolvicClKernelDesc desc;
+};
+
+struct ZolvicClKernelDescKeyed {
+  uint32_t elem_type;
+  uint32_t layout;
+  uint32_t channels;
+  ZolvicClKernelDesc desc;
+  decltype(ZolvicClKernelDescFn::get_gws) get_gws;
+  decltype(ZolvicClKernelDescFn::get_lws) get_lws;
+};
+
+struct ZolvicClKernelDescSobel {
+  uint32_t border_type;
+  uint32_t dst_elem_type;
+  uint32_t channels;
+  ZolvicClKernelDesc desc;
+};
+
+// Its `desc.options` are the build options that the back end writes before each run.
+struct ZolvicClKernelDescOpt {
+  uint32_t elem_type;
+  uint32_t layout;
+  uint32_t channels;
+  ZolvicClKernelDesc desc;
+  decltype(ZolvicClKernelDescFn::get_gws) get_gws;
+  decltype(ZolvicClKernelDescFn::get_lws) get_lws;
+};
+
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
 inline constexpr int kFillGroup = 0;
+
+// Work sizes that a back end's own functions give for a kernel once it exists, each with the text
+// that reports its failure. A global size with a dimension of 0 runs nothing.
+struct ClSizers {
+  FunctionRef<int(ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize*)> global;
+  int (*local)(ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize*, int tune,
+               void* tune_param);
+  const char* global_fail;
+  const char* local_fail;
+  CallSite site;  // Of the function whose sizes these are, for their reports.
+  const char* tune_fail = "ZolvicUpdateTuneParam kernel fail";
+};
 
 // -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
 int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site = {});
@@ -57,16 +122,50 @@ class ClRun {
     return LaunchWith(desc, global, local, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
+  // The same with the row's own work sizes for `sized`.
+  template <typename... Args>
+  int Launch(const ZolvicClKernelDescFn& row, const ZolvicMat& sized, const Args&... args) {
+    static_assert((std::is_trivially_copyable_v<Args> && ...));
+    return LaunchWith(row, sized, {ZolvicClKernelArg{sizeof(Args), &args}...});
+  }
+
+  // The same with sizes that `sizes` gives once the kernel exists; a global size with a zero
+  // dimension runs nothing.
+  using ChooseSizes = FunctionRef<int(const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
+                                      ZolvicClWorkSize& local)>;
+  template <typename... Args>
+  int LaunchSized(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const Args&... args) {
+    static_assert((std::is_trivially_copyable_v<Args> && ...));
+    return LaunchWith(desc, sizes, {ZolvicClKernelArg{sizeof(Args), &args}...});
+  }
+
+  // The same with the arguments as a list and the work sizes from `sizers`.
+  int LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers, const ClKernelArgs& args);
+
+  int tune() const { return tune_; }
+  void* tune_param() const { return tune_param_; }
+
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
-  int Finish();
+  int Finish() { return Finish("ZolvicMapClMat fail"); }
+  // The same, reporting a matrix that does not come back with `map_fail`.
+  int Finish(const char* map_fail);
 
  private:
   cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
   int HandOver(const ZolvicMat& mat);
   int LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
                  std::initializer_list<ZolvicClKernelArg> args);
-  int RunKernel(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
-                const ClKernelArgs& args) const;
+  int LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
+                 std::initializer_list<ZolvicClKernelArg> args);
+  int LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+                 std::initializer_list<ZolvicClKernelArg> args);
+  int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
+                const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
+  int RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+               const ClKernelArgs& args) const;
+  int Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+              const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
+              const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                       ZolvicClWorkSize& local) const;
 

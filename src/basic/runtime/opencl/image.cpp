@@ -120,6 +120,16 @@ void* MapImage(ZolvicClEngine& engine, const ZolvicClMem& mem, size_t depth, siz
   return mapped;
 }
 
+int InitClImage2DWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
+                            const ZolvicClImageParam& param) {
+  return InitClImageWithIonMem(engine, mat, mem, param, 1);
+}
+
+int InitClImage3DWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
+                            const ZolvicClImageParam& param) {
+  return InitClImageWithIonMem(engine, mat, mem, param, param.depth);
+}
+
 }  // namespace
 
 int ZolvicInitClImage2D(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
@@ -130,7 +140,7 @@ int ZolvicInitClImage2D(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMe
     case ZOLVIC_MEM_CL:
       return InitClImage2DWithSvmMem(*engine, *mat, *mem, *param);
     case ZOLVIC_MEM_ION:
-      return InitClImageWithIonMem(*engine, *mat, *mem, *param, 1);
+      return InitClImage2DWithIonMem(*engine, *mat, *mem, *param);
     default:
       return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
   }
@@ -142,7 +152,7 @@ int ZolvicInitClImage3D(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMe
   ZOLVIC_TRY(Require(mat->planar(), "mat shape error for ZolvicInitClImage3D"));
   if (param->depth <= 1) return Fail(ZOLVIC_ERR_NULL_PTR, "param->depth must greater 1");
   if (mat->mem_info.type != ZOLVIC_MEM_ION) return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
-  return InitClImageWithIonMem(*engine, *mat, *mem, *param, param->depth);
+  return InitClImage3DWithIonMem(*engine, *mat, *mem, *param);
 }
 
 int ZolvicClImgAllocateImpl(ZolvicClEngine* engine, const ZolvicClImageParam* param,

@@ -80,6 +80,21 @@ void BilinearU8Constant(GrayView src, PlaneView<uint8_t> dst, Maps maps) {
   });
 }
 
+// Every pixel taken whole from its own place: both methods then copy, so there is nothing to do in
+// place. With a zero distortion table the undistortion maps are such.
+bool IsIdentity(Maps maps) {
+  for (int y = 0; y < maps.fraction.height; ++y) {
+    const int16_t* xy = maps.xy.row(y);
+    const uint16_t* fraction = maps.fraction.row(y);
+    int differs = 0;
+    for (int x = 0; x < maps.fraction.width; ++x) {
+      differs |= (xy[2 * x] ^ x) | (xy[2 * x + 1] ^ y) | fraction[x];
+    }
+    if (differs != 0) return false;
+  }
+  return true;
+}
+
 void RemapU8Constant(GrayView src, PlaneView<uint8_t> dst, Maps maps, int interpolation) {
   (interpolation == kNearest ? NearestU8Constant : BilinearU8Constant)(src, dst, maps);
 }
@@ -161,9 +176,11 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
 int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
                  const ZolvicImg* mapFrac, Interpolation interpolation) {
   ZOLVIC_TRY(Require(MapPairFits(mapXY, mapFrac, image.size())));
+  const Maps maps = ViewMaps(*mapXY, *mapFrac);
+  if (IsIdentity(maps)) return ZOLVIC_OK;
   const PlaneView<uint8_t> source = TightPlane(scratch, image.width, image.height);
   CopyPlane(image, source);
-  RemapU8Constant(source, image, ViewMaps(*mapXY, *mapFrac), interpolation);
+  RemapU8Constant(source, image, maps, interpolation);
   return ZOLVIC_OK;
 }
 

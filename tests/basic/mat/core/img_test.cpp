@@ -1,3 +1,4 @@
+#include "basic/mat/core/img_format_entries.h"
 #include "support/back_ends.h"
 
 namespace zolvic {
@@ -55,6 +56,48 @@ TEST_F(ImgTest, RefusesWhatTheHeaderCannotHold) {
   EXPECT_FALSE(CreateGrayImg({-4, -4}));
   EXPECT_FALSE(CreateGrayImg({65536, 65536}));
   EXPECT_FALSE(CreateGrayImg({4, 4}, INFINITY));
+}
+
+// Over caller memory, the header says so even when it cannot describe that memory.
+TEST_F(ImgTest, InitWritesTheMemoryInformationOnEveryPath) {
+  ZolvicImg img;
+  std::fill_n(reinterpret_cast<uint8_t*>(&img), sizeof img, 0xAB);
+  EXPECT_EQ(ZolvicInitImg(&img, {8, 6}, 1, {ZOLVIC_IMG_NV12}, -1, nullptr, 0), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_EQ(img.mem_info.type, ZOLVIC_MEM_INVALID);
+  EXPECT_EQ(img.mem_info.size, 72U);
+  EXPECT_EQ(img.mem_info.fd, 0);
+  EXPECT_EQ(ZolvicInitImg(&img, {8, 6}, 1, {ZOLVIC_IMG_P010 + 1}, -1, nullptr, 0),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(img.mem_info.size, 0U);
+}
+
+// The entries by name lay out what the public calls lay out, and view both ways.
+TEST_F(ImgTest, NamedEntriesFollowTheGeometryTable) {
+  const ImgPtr expected(ZolvicCreateImg({10, 6}, 1, {ZOLVIC_IMG_NV12}, -1, 16));
+  ZolvicImg img{};
+  ASSERT_EQ(img_nv12_create(&img, 10, 6, 16), ZOLVIC_OK);
+  EXPECT_THAT(img.pitch, ElementsAreArray(expected->pitch));
+  EXPECT_THAT(img.plane, ElementsAreArray(expected->plane));
+  EXPECT_EQ(img.mem_info.type, ZOLVIC_MEM_ION);
+  ZolvicMat view;
+  ASSERT_EQ(img_nv12_2_mat(&img, &view), ZOLVIC_OK);
+  EXPECT_TRUE(HasShape(view, {10, 9}, 1));
+  ZolvicImg back;
+  ASSERT_EQ(mat_2_nv12_img(&view, &back), ZOLVIC_OK);
+  EXPECT_EQ(back.height, 6);
+  EXPECT_EQ(img_gray_init(&back, 10, 9, img.data[0], 0), ZOLVIC_OK);
+  EXPECT_EQ(back.data[0], img.data[0]);
+  ZolvicImgReleaseData(&img);
+
+  ZolvicImg numbers{};
+  ASSERT_EQ(numeric_img_create(&numbers, {4, 3}, 2, ZOLVIC_MAT_F32, 0, 0), ZOLVIC_OK);
+  ASSERT_EQ(img_numeric_2_mat(&numbers, &view), ZOLVIC_OK);
+  EXPECT_TRUE(HasShape(view, {4, 3}, 2));
+  EXPECT_EQ(view.type(), ZOLVIC_MAT_F32);
+  ASSERT_EQ(mat_2_numeric_img(&view, &back), ZOLVIC_OK);
+  EXPECT_EQ(back.format, numbers.format);
+  ZolvicImgReleaseData(&numbers);
+  EXPECT_EQ(img_rgb_create(nullptr, 4, 4, 0), ZOLVIC_ERR_NULL_PTR);
 }
 
 TEST_F(ImgTest, OnlyOwnersFreeData) {

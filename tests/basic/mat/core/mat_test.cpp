@@ -49,6 +49,16 @@ TEST_F(MatTest, ACropKeepsItsDataAliveAndIsCopiedRowByRow) {
   EXPECT_TRUE(MatsNear(AsCv(*clone), before(cv::Rect(4, 3, 3, 2))));
 }
 
+TEST_F(MatTest, ADeepCloneCopiesThePaddingToo) {
+  const MatPtr padded = RandomOwned(1, 4, 5, 8, ZOLVIC_LAYOUT_CH_LAST);
+  for (int y = 0; y < 4; ++y) std::fill_n(padded->data + y * 8 + 5, 3, static_cast<uint8_t>(y + 1));
+  const MatPtr clone(ZolvicCloneMat(padded.get(), 1));
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->pitch, 8);
+  ASSERT_EQ(clone->data_bytes, padded->data_bytes);
+  EXPECT_EQ(std::memcmp(clone->data, padded->data, padded->data_bytes), 0);
+}
+
 TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
   const MatPtr planar = RandomOwned(2, 4, 5, 8, ZOLVIC_LAYOUT_CH_FIRST);
   EXPECT_FALSE(ZolvicCropMat(planar.get(), 0, {1, 1}, {2, 2}));

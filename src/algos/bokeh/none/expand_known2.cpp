@@ -1,0 +1,10 @@
+#include "algos/bokeh/none/matting_expand.h"
+
+namespace zolvic::matting {
+
+int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap,
+                     ZolvicSharedMattingCtx& ctx) {
+  return ExpandKnownWith<RootReach>(image, trimap, ctx);
+}
+
+}  // namespace zolvic::matting

@@ -1,0 +1,287 @@
+#include "basic/filter/opencl/gaussian_large.h"
+
+#include "basic/filter/none/gaussian.h"
+#include "basic/filter/opencl/gaussian.cl.h"
+#include "basic/mat/core/operands.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/memory.h"
+
+namespace zolvic {
+namespace {
+
+#define LARGE_GAUSSIAN(size, radius)                                                            \
+  ZOLVIC_KERNEL_PAIR("gaussian_blur_" size "_cl_u8c1", kGaussianCl,                             \
+                     "Gaussian" size "SigmaXU8C1Align8", "Gaussian" size "SigmaXU8C1Rem", true, \
+                     radius, 1, 1, "")
+
+const KernelPair kGaussian9x9 = LARGE_GAUSSIAN("9x9", 4);
+const KernelPair kGaussian11x11 = LARGE_GAUSSIAN("11x11", 5);
+
+// What both kernels of a size take besides their work sizes.
+struct Interior {
+  ClRun& run;
+  cl_mem in;
+  cl_mem out;
+  const ZolvicMat& src;
+  const ZolvicMat& dst;
+  cl_float8 taps;
+};
+
+// One kernel: 0 the main, 1 the remainder.
+template <int kSize>
+int KernelRun(const Interior& interior, const ZolvicClKernelDesc& desc, int x_rem_start, int which,
+              CallSite site) {
+  constexpr int r = kSize / 2;
+  const ZolvicMat& src = interior.src;
+  const ZolvicMat& dst = interior.dst;
+  const int height = dst.height() - 2 * r;
+  ClRun& run = interior.run;
+  switch (which) {
+    case 0:
+      return run.Launch(desc, {(src.width() - (kSize - 1)) >> 3, height}, kWideGroup, interior.in,
+                        src.pitch, interior.out, StepOf(dst), interior.taps, height, src.width());
+    case 1:
+      return run.Launch(desc, {dst.width() - x_rem_start, dst.height()}, {8, kFillGroup},
+                        interior.in, src.pitch, interior.out, StepOf(dst), interior.taps, height,
+                        dst.width() - 2 * r, x_rem_start);
+    default:
+      return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail", site);
+  }
+}
+
+int Gaussian9x9KernelRun(const Interior& interior, const ZolvicClKernelDesc& desc, int x_rem_start,
+                         int which) {
+  return KernelRun<9>(interior, desc, x_rem_start, which, {});
+}
+
+int Gaussian11x11KernelRun(const Interior& interior, const ZolvicClKernelDesc& desc,
+                           int x_rem_start, int which) {
+  return KernelRun<11>(interior, desc, x_rem_start, which, {});
+}
+
+using KernelRunner = int(const Interior&, const ZolvicClKernelDesc&, int, int);
+
+struct InteriorTexts {
+  const char* main;
+  const char* remainder;
+};
+
+template <int kSize>
+int InteriorRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
+                const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma,
+                KernelRunner* kernel, InteriorTexts texts, CallSite site) {
+  if (!main || !remainder || !src || !dst) return FailNull(site);
+  const Gaussian<kSize> gaussian(sigma);
+  ClRun run(tune, tune_param);
+  Interior interior{run, run.Read(*src), run.Write(*dst), *src, *dst, {}};
+  std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, interior.taps.s);
+  const int x_rem_start = (src->width() - (kSize - 1)) & ~7;
+  if (kernel(interior, *main, x_rem_start, 0) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, texts.main, site);
+  }
+  if (kernel(interior, *remainder, x_rem_start, 1) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, texts.remainder, site);
+  }
+  return CheckStep(run.Finish(), "ZolvicCopyClBuffer2HostMat fail", site);
+}
+
+int Frame9x9(const ZolvicGaussianBorderTask& record, CallSite site = {}) {
+  switch (record.border) {
+    case ZOLVIC_BORDER_CONSTANT:
+      return Gaussian9x9NeonU8C1DealBorConst(record.src, record.dst, record.sigma,
+                                             record.border_value);
+    case ZOLVIC_BORDER_REPLICATE:
+      return Gaussian9x9NeonU8C1DealBorRep(record.src, record.dst, record.sigma);
+    case ZOLVIC_BORDER_REFLECT_101:
+      return Gaussian9x9NeonU8C1DealBorRef(record.src, record.dst, record.sigma);
+    default:
+      return Fail(ZOLVIC_ERR_UNKNOWN, "invalid border type", site);
+  }
+}
+
+int Interior9x9(const ZolvicGaussianKernelTask& record) {
+  return Gaussian9x9U8C1ClKernelRun(record.main, record.remainder, record.src, record.dst,
+                                    record.tune, record.tune_param, record.sigma);
+}
+
+int Frame11x11(const ZolvicGaussianBorderTask& record) {
+  return record.band(record.src, record.dst, record.sigma, record.border_value);
+}
+
+int Interior11x11(const ZolvicGaussianKernelTask& record) {
+  return record.run(record.main, record.remainder, record.src, record.dst, record.tune,
+                    record.tune_param, record.sigma);
+}
+
+// Runs the record's work, keeps its status, and signals the token on every path.
+template <typename Record>
+int RunTask(ZolvicTask* task, int (*work)(const Record&), CallSite site) {
+  if (!task) return FailNull(site);
+  auto* record = static_cast<Record*>(task->arg);
+  record->status = Guarded([&] { return work(*record); });
+  ZolvicTaskTokenAtomicDec(task->token);
+  return ZOLVIC_OK;
+}
+
+struct ZolvicTaskTokenDeleter {
+  void operator()(ZolvicTaskToken* token) const { ZolvicUnitTaskToken(token); }
+};
+
+// The records of a blur, filled; the order of their tasks; their callbacks.
+struct TwoTasks {
+  ZolvicGaussianBorderTask frame;
+  ZolvicGaussianKernelTask interior;
+  bool frame_first;
+  int (*frame_callback)(ZolvicTask*);
+  int (*interior_callback)(ZolvicTask*);
+};
+
+// On the pool: both tasks under one token, then the wait.
+int RunOnPool(ZolvicWorkerPool* pool, const TwoTasks& tasks, CallSite site) {
+  const std::unique_ptr<ZolvicTaskToken, ZolvicTaskTokenDeleter> token(ZolvicInitTaskToken());
+  if (!token) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicInitTaskToken fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  RecordPtr<ZolvicGaussianBorderTask> frame;
+  RecordPtr<ZolvicGaussianKernelTask> interior;
+  int status = ZOLVIC_OK;
+  const auto submit = [&](int (*callback)(ZolvicTask*), void* record) {
+    const ZolvicTask task{callback, record, token.get()};
+    if (ZolvicWorkerPoolAddTask(pool, &task) != ZOLVIC_OK) {
+      status = Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed", site);
+    }
+  };
+  const auto allocate_and_submit = [&](bool the_frame) {
+    if (the_frame) {
+      frame.reset(NewRecord<ZolvicGaussianBorderTask>(site));
+      if (!frame) return false;
+      *frame = tasks.frame;
+      submit(tasks.frame_callback, frame.get());
+    } else {
+      interior.reset(NewRecord<ZolvicGaussianKernelTask>(site));
+      if (!interior) return false;
+      *interior = tasks.interior;
+      submit(tasks.interior_callback, interior.get());
+    }
+    return true;
+  };
+  for (const bool the_frame : {tasks.frame_first, !tasks.frame_first}) {
+    if (allocate_and_submit(the_frame)) continue;
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocateHeap fail", site);
+    ZolvicTaskTokenSyncWait(token.get());
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  ZolvicTaskTokenSyncWait(token.get());
+  for (const int task_status : {interior->status, frame->status}) {
+    if (task_status == ZOLVIC_OK) continue;
+    status = Fail(ZOLVIC_ERR_NULL_PTR, "task: error\n", site);
+  }
+  return status == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+}
+
+// The checks that both sizes begin with.
+int CheckLarge(const ZolvicMat* src, const ZolvicMat* dst, float sigma_x, float sigma_y,
+               CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({src, dst}, site));
+  return Require(SigmaIsClose(sigma_x, sigma_y), "not support sigma", site);
+}
+
+// The pool runs both tasks unless there is none, the caller is one of its workers (which could
+// wait for ever), or a matrix is in shared virtual memory, which the host may not write while the
+// GPU has it.
+ZolvicWorkerPool* PoolFor(const ZolvicMat& src, const ZolvicMat& dst) {
+  const ZolvicWorkerPoolSet* pools = UtilsGetWorkerPool();
+  ZolvicWorkerPool* pool = pools ? pools->big : nullptr;
+  if (!pool || IsWorkerOf(pool)) return nullptr;
+  if (src.mem_info.type == ZOLVIC_MEM_CL || dst.mem_info.type == ZOLVIC_MEM_CL) return nullptr;
+  return pool;
+}
+
+TwoTasks Fill(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border, int tune,
+              void* tune_param, float sigma, const float border_value[4], const KernelPair& pair) {
+  TwoTasks tasks{};
+  tasks.frame = {0, src, dst, sigma, {}, border, nullptr};
+  if (border_value) std::copy_n(border_value, 4, tasks.frame.border_value);
+  tasks.interior = {0, &pair.main, &pair.remainder, src, dst, sigma, tune, tune_param, nullptr};
+  return tasks;
+}
+
+}  // namespace
+
+int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
+                               const ZolvicMat* src, const ZolvicMat* dst, int tune,
+                               void* tune_param, float sigma) {
+  return InteriorRun<9>(main, remainder, src, dst, tune, tune_param, sigma, Gaussian9x9KernelRun,
+                        {"Gaussian9x9Kernel8x1Run fail", "Gaussian9x9KernelRemRun fail"}, {});
+}
+
+int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
+                                 const ZolvicClKernelDesc* remainder, const ZolvicMat* src,
+                                 const ZolvicMat* dst, int tune, void* tune_param, float sigma) {
+  return InteriorRun<11>(main, remainder, src, dst, tune, tune_param, sigma, Gaussian11x11KernelRun,
+                         {"Gaussian11x11Kernel8x1Run fail", "Gaussian11x11KernelRemRun fail"}, {});
+}
+
+int GaussianBlurDealBorTaskCallBack(ZolvicTask* task) {
+  return RunTask<ZolvicGaussianBorderTask>(
+      task,
+      [](const ZolvicGaussianBorderTask& record) {
+        return Frame9x9(record, {__LINE__, "GaussianBlurDealBorTaskCallBack"});
+      },
+      {});
+}
+
+int GaussianBlurOpenclTaskCallBack(ZolvicTask* task) {
+  return RunTask<ZolvicGaussianKernelTask>(task, Interior9x9, {});
+}
+
+int Gaussian11x11BorderCallBack(ZolvicTask* task) {
+  return RunTask<ZolvicGaussianBorderTask>(task, Frame11x11, {});
+}
+
+int Gaussian11x11KernelCallBack(ZolvicTask* task) {
+  return RunTask<ZolvicGaussianKernelTask>(task, Interior11x11, {});
+}
+
+int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
+                          int tune, void* tune_param, float sigma_x, float sigma_y,
+                          const float border_value[4]) {
+  ZOLVIC_TRY(CheckLarge(src, dst, sigma_x, sigma_y, {}));
+  TwoTasks tasks = Fill(src, dst, border, tune, tune_param, sigma_x, border_value, kGaussian9x9);
+  if (ZolvicWorkerPool* pool = PoolFor(*src, *dst)) {
+    tasks.frame_first = true;
+    tasks.frame_callback = GaussianBlurDealBorTaskCallBack;
+    tasks.interior_callback = GaussianBlurOpenclTaskCallBack;
+    return RunOnPool(pool, tasks, {});
+  }
+  static constexpr const char* kFrameTexts[] = {"constant bor deal run error",
+                                                "rep bor deal run error", "ref bor deal run error"};
+  if (!IsBorderType(border)) return Fail(ZOLVIC_ERR_UNKNOWN, "invalid border type");
+  if (Frame9x9(tasks.frame) != ZOLVIC_OK) return Fail(ZOLVIC_ERR_UNKNOWN, kFrameTexts[border - 1]);
+  if (Interior9x9(tasks.interior) != ZOLVIC_OK)
+    return Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error");
+  return ZOLVIC_OK;
+}
+
+int Gaussian11x11OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
+                            int tune, void* tune_param, float sigma_x, float sigma_y,
+                            const float border_value[4]) {
+  ZOLVIC_TRY(CheckLarge(src, dst, sigma_x, sigma_y, {}));
+  TwoTasks tasks = Fill(src, dst, border, tune, tune_param, sigma_x, border_value, kGaussian11x11);
+  tasks.frame.band =
+      IsBorderType(border) ? Gaussian11x11BorderTable[border - 1] : Gaussian11x11ReplicateBorder;
+  tasks.interior.run = Gaussian11x11U8C1ClKernelRun;
+  if (ZolvicWorkerPool* pool = PoolFor(*src, *dst)) {
+    tasks.frame_first = false;
+    tasks.frame_callback = Gaussian11x11BorderCallBack;
+    tasks.interior_callback = Gaussian11x11KernelCallBack;
+    return RunOnPool(pool, tasks, {});
+  }
+  if (Frame11x11(tasks.frame) != ZOLVIC_OK) return Fail(ZOLVIC_ERR_UNKNOWN, "border fail");
+  if (Interior11x11(tasks.interior) != ZOLVIC_OK) return Fail(ZOLVIC_ERR_UNKNOWN, "kernel fail");
+  return ZOLVIC_OK;
+}
+
+}  // namespace zolvic

@@ -1,0 +1,199 @@
+// What the library's two per-frame operations take from the memory manager, which this binary
+// counts by wrapping its allocator.
+#include <ion/ion_stand_in.h>
+
+#include <atomic>
+
+#include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/gather_blur.h"
+#include "support/report_seam.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+std::atomic<int> g_refused{0};  // The number of the allocation to refuse while counting, or 0.
+}  // namespace
+
+extern "C" void* __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
+    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size);
+extern "C" void* __wrap__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
+    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size) {
+  if (g_counting.load(std::memory_order_relaxed) && g_allocations.fetch_add(1) + 1 == g_refused) {
+    return nullptr;
+  }
+  return __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(site, kind, align, size);
+}
+
+namespace zolvic {
+namespace {
+
+using BokehAllocationsTest = EngineTest;
+
+// The blur's prefix sums, in one block of its own.
+constexpr int kOwnTemporaries = 1;
+
+template <typename Operation>
+int AllocationsOf(Operation&& operation) {
+  g_allocations = 0;
+  g_counting = true;
+  EXPECT_EQ(operation(), ZOLVIC_OK);
+  g_counting = false;
+  return g_allocations;
+}
+
+// A preview-sized call of each, with the pipeline's parameters and operands in ION memory.
+struct Frame {
+  explicit Frame(cv::Size size)
+      : left(RandomMat(size, CV_8U, 0, 63), 0, Memory::kIon),
+        right(RandomMat(size, CV_8U, 0, 63, 2), 0, Memory::kIon),
+        disparity(size, CV_8U, 0, Memory::kIon),
+        src(RandomMat(size, CV_8U), 0, Memory::kIon),
+        weight(RandomMat(size, CV_16U, 0, 500), 0, Memory::kIon),
+        radius(RandomMat(size, CV_8U, 0, 30, 2), 0, Memory::kIon),
+        dst(size, CV_8U, 0, Memory::kIon),
+        buffer(StereoBMBufferBytes(match, size.height) * 4) {
+    FillGatherBlurTable(table);
+  }
+
+  int Match(ZolvicBokehHandle* handle, uint32_t impl) {
+    match.impl = impl;
+    return ZolvicFindStereoCorrespondenceBM(handle, left.get(), right.get(), disparity.get(),
+                                            nullptr, &match, buffer.data(), 0, 0);
+  }
+
+  int Blur(ZolvicBokehHandle* handle, uint32_t impl) {
+    blur.impl = impl;
+    return ZolvicBokehGatherBlur(handle, src.get(), weight.get(), &table, radius.get(), &blur,
+                                 dst.get());
+  }
+
+  TestMat left, right, disparity, src, weight, radius, dst;
+  ZolvicStereoBMParam match = {1, 9, 31, 9, 0, 32, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
+  ZolvicGatherBlurParam blur = {40, 1, 0, 255, 4, 1, 2, 2, 0, {}, 0};
+  ZolvicGatherBlurTable table;
+  std::vector<uint8_t> buffer;
+};
+
+TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
+  // A preview of the depth module's size.
+  Frame frame({640, 480});
+  const struct {
+    uint32_t target, impl;
+    int blur;  // The NEON target has no scratch of its own for the blur that it borrows.
+  } cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0},
+      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target << " impl " << c.impl);
+    for (const uint32_t threads : {0U, 4U}) {
+      const BokehPtr handle = StartBokeh(c.target, threads);
+      ASSERT_TRUE(handle);
+      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }), 0);
+      EXPECT_EQ(AllocationsOf([&] { return frame.Blur(handle.get(), c.impl); }), c.blur);
+    }
+  }
+}
+
+TEST_F(BokehAllocationsTest, TheSm8250TargetMakesItsEightIonMatricesAtStart) {
+  const int before = stand_in::IonAllocationCount();
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 1);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(stand_in::IonAllocationCount() - before, 8);
+  for (const ZolvicMat* mat : handle->scratch) EXPECT_NE(mat, nullptr);
+
+  // A frame of the widest preview on the DSP then takes its temporaries from them.
+  Frame frame({2000, 24});
+  const int ion = stand_in::IonAllocationCount();
+  EXPECT_EQ(frame.Match(handle.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_OK);
+  EXPECT_EQ(frame.Blur(handle.get(), ZOLVIC_IMPL_CDSP), ZOLVIC_OK);
+  EXPECT_EQ(stand_in::IonAllocationCount(), ion);
+}
+
+TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
+  const BokehPtr scratch = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  const BokehPtr none = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
+  // One column more than the scratch holds, as many, and fewer.
+  for (const int width : {2001, 2000, 300}) {
+    Frame a({width, 12}), b({width, 12});
+    a.src.cv().copyTo(b.src.cv());
+    a.weight.cv().copyTo(b.weight.cv());
+    a.radius.cv().copyTo(b.radius.cv());
+    EXPECT_EQ(AllocationsOf([&] { return a.Blur(scratch.get(), ZOLVIC_IMPL_NONE); }),
+              width > 2000 ? kOwnTemporaries : 0);
+    EXPECT_EQ(AllocationsOf([&] { return b.Blur(none.get(), ZOLVIC_IMPL_NONE); }), kOwnTemporaries);
+    EXPECT_TRUE(MatsNear(a.dst.cv(), b.dst.cv(), 0));
+  }
+}
+
+// A start that cannot have all its memory leaves none behind; a scratch matrix that cannot be made
+// is reported by the maker and by the target's start.
+TEST_F(BokehAllocationsTest, AStartRefusedAnyAllocationLeavesNothing) {
+  const ZolvicBokehInitParam cfg = {1, ZOLVIC_BOKEH_TARGET_NONE, 0};
+  const auto start = [&] {
+    int status = 0;
+    ZolvicBokehHandle* handle = ZolvicBokehInit(&cfg, &status);
+    ZolvicBokehUnit(&handle);
+    return status;
+  };
+  const int needed = AllocationsOf(start);
+  EXPECT_GE(needed, 11);  // The handle and five matrices of two blocks each, at least.
+  bool scratch_refused = false;
+  for (int nth = 1; nth <= needed; ++nth) {
+    const uint64_t before = MemoryInUse();
+    const Reports reports;
+    g_allocations = 0;
+    g_refused = nth;
+    g_counting = true;
+    int status = 0;
+    ZolvicBokehHandle* handle = ZolvicBokehInit(&cfg, &status);
+    g_counting = false;
+    g_refused = 0;
+    EXPECT_EQ(handle, nullptr) << nth;
+    EXPECT_NE(status, ZOLVIC_OK) << nth;
+    EXPECT_EQ(MemoryInUse(), before) << nth;
+    if (reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehAllocateMat", "ZolvicCreateMat failed")) {
+      scratch_refused = true;
+      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneInit", "allocte mat failed"))
+          << reports.Describe();
+      EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+    }
+  }
+  EXPECT_TRUE(scratch_refused);
+}
+
+// The disc blur goes on when an integral image cannot be filled, and reports that in its status.
+TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
+  const cv::Size size(24, 9);
+  TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), radius(cv::Mat1b(size, 2));
+  TestMat dst(size, CV_8U);
+  const ZolvicDiskBlurParam param = {4};
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  const auto blur = [&] {
+    return ZolvicBokehDiskBlur(handle.get(), src.get(), mask.get(), radius.get(), dst.get(),
+                               &param);
+  };
+  const int needed = AllocationsOf(blur);
+  bool refused = false;
+  for (int nth = 1; nth <= needed && !refused; ++nth) {
+    const Reports reports;
+    g_allocations = 0;
+    g_refused = nth;
+    g_counting = true;
+    const int status = blur();
+    g_counting = false;
+    g_refused = 0;
+    refused = reports.Has(ZOLVIC_ERR_NULL_PTR, "IntegralWithMakeBorder", "ZolvicCreateMat failed");
+    if (!refused) continue;
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneDiskBlur", "DiskBlurNone fail"))
+        << reports.Describe();
+    EXPECT_FALSE(dst.untouched());  // The blur ran, over an integral image left empty.
+  }
+  EXPECT_TRUE(refused);
+}
+
+}  // namespace
+}  // namespace zolvic

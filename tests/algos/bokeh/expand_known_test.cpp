@@ -1,0 +1,143 @@
+// The two trimap expansions against a reading of their description, pixel by pixel.
+#include <cmath>
+
+#include "algos/bokeh/none/matting_steps.h"
+#include "bokeh_test.h"
+
+namespace zolvic {
+namespace {
+
+using ExpandKnownTest = EngineTest;
+
+struct Expanded {
+  cv::Mat1b labels;
+  std::vector<cv::Point> unknown;
+};
+
+bool Known(uint8_t value) { return value == 0 || value == 255; }
+
+// The ring search as written: rings from 0 to ki, the left and right columns row by row, then
+// the top and bottom rows column by column, every test on the trimap as it came.
+Expanded ByTheDescription(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float kc,
+                          bool by_root) {
+  Expanded out{trimap.clone(), {}};
+  const float spatial = static_cast<float>(int64_t{ki} * ki), colour = std::trunc(kc * kc);
+  enum { kNoMatch = -1, kBeyond = -2 };
+  const auto test = [&](int r, int c, int y, int x) {
+    if (!Known(trimap(y, x))) return int{kNoMatch};
+    const int64_t squared = int64_t{r - y} * (r - y) + int64_t{c - x} * (c - x);
+    const bool beyond = by_root ? std::sqrt(static_cast<float>(squared)) > static_cast<float>(ki)
+                                : static_cast<float>(squared) > spatial;
+    if (beyond) return int{kBeyond};
+    float distance = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float d = static_cast<float>(image(r, c)[i]) - static_cast<float>(image(y, x)[i]);
+      distance += d * d;
+    }
+    return distance <= colour ? int{trimap(y, x)} : int{kNoMatch};
+  };
+  for (int r = 0; r < trimap.rows; ++r) {
+    for (int c = 0; c < trimap.cols; ++c) {
+      if (Known(trimap(r, c))) continue;
+      int label = kNoMatch;
+      for (int k = 0; k <= ki && label < 0; ++k) {
+        const int t = std::max(r - k, 0), b = std::min(r + k, trimap.rows - 1);
+        const int l = std::max(c - k, 0), e = std::min(c + k, trimap.cols - 1);
+        for (int y = t; y <= b && label < 0; ++y) {
+          const int left = test(r, c, y, l);
+          if (left == kBeyond) continue;
+          label = left >= 0 ? left : test(r, c, y, e);
+        }
+        for (int x = l; x <= e && label < 0; ++x) {
+          const int top = test(r, c, t, x);
+          if (top == kBeyond) continue;
+          const int bottom = test(r, c, b, x);
+          label = bottom >= 0 ? bottom : top;
+        }
+      }
+      if (label >= 0) {
+        out.labels(r, c) = static_cast<uint8_t>(label);
+      } else {
+        out.unknown.emplace_back(c, r);
+      }
+    }
+  }
+  return out;
+}
+
+Expanded Expand(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float kc, bool second) {
+  const cv::Size size = trimap.size();
+  const ZolvicMat colours = AsMat(image), labels_in = AsMat(trimap);
+  Expanded out{trimap.clone(), {}};
+  cv::Mat1i index(size, -1);
+  std::vector<ZolvicPoint> unknown(size.area());
+  const ZolvicSharedMattingParam param = {size.width, size.height, ki, 0, kc, 0};
+  matting::ZolvicSharedMattingCtx ctx{param, false, matting::ColorImage(colours), {}, {}};
+  ctx.labels = PlaneOf<uint8_t>(AsMat(out.labels));
+  ctx.index = PlaneOf<int>(AsMat(index));
+  ctx.unknown = unknown.data();
+  const auto expand = second ? matting::ExpandKnownNone2 : matting::ExpandKnownNone;
+  EXPECT_EQ(expand(ctx.image, PlaneOf<const uint8_t>(labels_in), ctx), ZOLVIC_OK);
+  for (int i = 0; i < ctx.unknown_count; ++i) {
+    out.unknown.emplace_back(unknown[i].x, unknown[i].y);
+    EXPECT_EQ(index(unknown[i].y, unknown[i].x), i);
+  }
+  return out;
+}
+
+TEST_F(ExpandKnownTest, BothExpansionsFollowTheirRingSearch) {
+  const cv::Size size(23, 17);
+  cv::Mat3b image = RandomMat(size, CV_8UC3, 0, 3);
+  cv::Mat1b trimap = RandomMat(size, CV_8U, 0, 3, 4);
+  for (uint8_t& value : trimap) value = value == 0 ? 0 : value == 1 ? 255 : 9;
+  for (const bool second : {false, true}) {
+    for (const int ki : {0, 1, 2, 5, 30}) {
+      for (const float kc : {0.0F, 1.5F, 2.0F, 4.0F}) {
+        SCOPED_TRACE(testing::Message() << "second " << second << " ki " << ki << " kc " << kc);
+        const Expanded expected = ByTheDescription(image, trimap, ki, kc, second);
+        const Expanded actual = Expand(image, trimap, ki, kc, second);
+        EXPECT_TRUE(MatsNear(actual.labels, expected.labels, 0));
+        EXPECT_EQ(actual.unknown, expected.unknown);
+      }
+    }
+  }
+}
+
+// Beyond 4096 the root of one more than a square rounds to its side while the squares still
+// differ, and the second expansion reaches a pixel that the first does not.
+TEST_F(ExpandKnownTest, TheSecondTestsTheRoundedRoot) {
+  cv::Mat3b image(2, 4099, cv::Vec3b(0, 0, 0));
+  cv::Mat1b trimap(2, 4099, uint8_t{0});
+  image(1, 0) = image(0, 4097) = {90, 90, 90};
+  trimap(1, 0) = 9;
+  trimap(0, 4097) = 255;
+  for (const bool second : {false, true}) {
+    const Expanded expected = ByTheDescription(image, trimap, 4097, 0, second);
+    EXPECT_EQ(expected.labels(1, 0), second ? 255 : 9);
+    const Expanded actual = Expand(image, trimap, 4097, 0, second);
+    EXPECT_EQ(actual.labels(1, 0), expected.labels(1, 0));
+    EXPECT_EQ(actual.unknown, expected.unknown);
+  }
+}
+
+TEST_F(ExpandKnownTest, RefusesANegativeRadiusOrThreshold) {
+  const cv::Mat3b image(3, 3, cv::Vec3b(1, 2, 3));
+  const cv::Mat1b trimap(3, 3, uint8_t{9});
+  for (const auto& [ki, kc] : {std::pair(-1, 1.0F), {1, -0.5F}, {1, NAN}}) {
+    for (const bool second : {false, true}) {
+      cv::Mat1b labels(3, 3, uint8_t{7});
+      std::vector<ZolvicPoint> unknown(9);
+      const ZolvicSharedMattingParam param = {3, 3, ki, 0, kc, 0};
+      const ZolvicMat colours = AsMat(image);
+      matting::ZolvicSharedMattingCtx ctx{param, false, matting::ColorImage(colours), {}, {}};
+      ctx.labels = PlaneOf<uint8_t>(AsMat(labels));
+      ctx.unknown = unknown.data();
+      const auto expand = second ? matting::ExpandKnownNone2 : matting::ExpandKnownNone;
+      EXPECT_EQ(expand(ctx.image, PlaneOf<const uint8_t>(AsMat(trimap)), ctx), ZOLVIC_ERR_NULL_PTR);
+      EXPECT_EQ(cv::countNonZero(labels != 7), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zolvic

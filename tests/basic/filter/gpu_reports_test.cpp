@@ -1,0 +1,286 @@
+// What the OpenCL filters report and log: the failures of the large Gaussians, and the times of
+// the kernels that are timed.
+#include <android/log_stand_in.h>
+
+#include "basic/filter/back_ends.h"
+#include "basic/filter/opencl/gaussian_large.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/log.h"
+#include "basic/utils/worker_pool.h"
+#include "filter_cases.h"
+#include "support/faults.h"
+#include "support/report_seam.h"
+
+namespace zolvic {
+namespace {
+
+using GpuReportsTest = EngineTest;
+
+constexpr float kValue[4] = {9, 0, 0, 0};
+
+using Expected = std::vector<std::tuple<int, const char*, const char*>>;
+
+struct Case {
+  const char* what;
+  std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+  bool pool;
+  int status;
+  std::vector<std::tuple<int, const char*, const char*>> reports;
+};
+
+TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  using G9 = decltype(&Gaussian9x9OpenclU8C1);
+  const auto blur = [](G9 size, ZolvicBorderType border, float sigma_y = 0) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      return size(src, dst, border, 0, nullptr, 0, sigma_y, kValue);
+    };
+  };
+  const auto failing = [](const char* call, auto run) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      FaultGuard faults;
+      faults.FailClCall(1, call);
+      return run(src, dst);
+    };
+  };
+  const auto rep9 = blur(Gaussian9x9OpenclU8C1, ZOLVIC_BORDER_REPLICATE);
+  const auto rep11 = blur(Gaussian11x11OpenclU8C1, ZOLVIC_BORDER_REPLICATE);
+  const Case cases[] = {
+      {"Filter2D without taps",
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicFilter2DOpencl(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0,
+                                     nullptr);
+       },
+       true,
+       -5,
+       {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"null",
+       [](ZolvicMat* src, ZolvicMat*) {
+         return Gaussian9x9OpenclU8C1(src, nullptr, ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
+                                      kValue);
+       },
+       true,
+       -4,
+       {{-4, "Gaussian9x9OpenclU8C1", "null ptr"}}},
+      {"numeric",
+       [&](ZolvicMat* src, ZolvicMat* dst) {
+         dst->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+         const int status = rep11(src, dst);
+         dst->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
+         return status;
+       },
+       true,
+       -5,
+       {{-5, "Gaussian11x11OpenclU8C1", "not img mat"}}},
+      {"sigmas",
+       blur(Gaussian9x9OpenclU8C1, ZOLVIC_BORDER_REPLICATE, 1e-4F),
+       true,
+       -5,
+       {{-5, "Gaussian9x9OpenclU8C1", "not support sigma"}}},
+      {"9x9 no border, alone",
+       blur(Gaussian9x9OpenclU8C1, {}),
+       false,
+       -1,
+       {{-1, "Gaussian9x9OpenclU8C1", "invalid border type"}}},
+      {"9x9 no border, on the pool",
+       blur(Gaussian9x9OpenclU8C1, {}),
+       true,
+       -1,
+       {{-1, "GaussianBlurDealBorTaskCallBack", "invalid border type"},
+        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
+      {"9x9 kernel, alone",
+       failing("clEnqueueNDRangeKernel", rep9),
+       false,
+       -1,
+       {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
+        {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
+      {"9x9 remainder, alone",
+       [&](ZolvicMat* src, ZolvicMat* dst) {
+         FaultGuard faults;
+         faults.FailClCall(2, "clCreateKernel");
+         return rep9(src, dst);
+       },
+       false,
+       -1,
+       {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9KernelRemRun fail"},
+        {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
+      {"9x9 kernel, on the pool",
+       failing("clEnqueueNDRangeKernel", rep9),
+       true,
+       -1,
+       {{-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
+      {"11x11 kernel, alone",
+       failing("clEnqueueNDRangeKernel", rep11),
+       false,
+       -1,
+       {{-1, "Gaussian11x11U8C1ClKernelRun", "Gaussian11x11Kernel8x1Run fail"},
+        {-1, "Gaussian11x11OpenclU8C1", "kernel fail"}}},
+      {"11x11 buffer, on the pool",
+       failing("clCreateBuffer", rep11),
+       true,
+       -1,
+       {{-4, "Gaussian11x11OpenclU8C1", "task: error\n"}}},
+      {"11x11 frame",
+       [](ZolvicMat* src, ZolvicMat*) {
+         return Gaussian11x11ReflectBorder(src, nullptr, 0, kValue);
+       },
+       true,
+       -4,
+       {{-4, "Gaussian11x11ReflectBorder", "null ptr"}}},
+      {"unused work size",
+       [](ZolvicMat* src, ZolvicMat*) {
+         ZolvicClWorkSize size{};
+         return GaussianRemGetGws9x9(ZolvicGetClEngine(), nullptr, src, &size, 0);
+       },
+       true,
+       -4,
+       {{-4, "GaussianRemGetGws9x9", "null ptr"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.pool) UtilsUnitWorkerPool();
+    TestMat src(RandomMat({27, 13}, CV_8U), 0, Memory::kIon), dst({27, 13}, CV_8U, 0, Memory::kIon);
+    const Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+    if (!c.pool) {
+      ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
+    }
+  }
+}
+
+// The runners of the pairs report which kernel failed; the entries add the row's name.
+TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const struct {
+    const char* what;
+    int nth_launch;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int dst_type;
+    Expected reports;
+  } cases[] = {
+      {"box remainder",
+       2,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_8U,
+       {{-1, "BoxFilter3x3U8C1ClKernelRun", "Boxfilter3x3KernelRemRun fail"},
+        {-1, "ZolvicBoxFilterOpencl", "BoxFilter3x3penclU8C1"}}},
+      {"Gaussian main",
+       1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicGaussianBlurImpl(src, dst, 5, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu,
+                                       nullptr);
+       },
+       CV_8U,
+       {{-1, "Gaussian5x5U8C1ClKernelRun", "Gaussian5x5Kernel8x1Run fail"},
+        {-1, "ZolvicGaussianBlurOpencl", "Gaussian5x5 u8c1 opencl impl"}}},
+      {"Laplacian remainder",
+       2,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianImpl(src, dst, 7, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_32S,
+       {{-1, "Laplacian7x7U8C1ClKernelRun", "Laplacian7x7KernelRemRun fail"},
+        {-1, "ZolvicLaplacianOpencl", "Laplacian7x7 opencl impl"}}},
+      {"Laplacian main",
+       1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_16S,
+       {{-1, "Laplacian3x3U8C1ClKernelRun", "Laplacian3x3Kernel8x4Run fail"},
+        {-1, "ZolvicLaplacianOpencl", "Laplacian1x1 opencl impl"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon),
+        dst({29, 13}, c.dst_type, 0, Memory::kIon);
+    const Reports reports;
+    {
+      FaultGuard faults;
+      faults.FailClCall(c.nth_launch, "clEnqueueNDRangeKernel");
+      EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
+    }
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+    EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_OK);
+  }
+}
+
+TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const cv::Mat noise = RandomMat({31, 17}, CV_8U);
+  for (const int ksize : {9, 11}) {
+    for (const auto border : {ZolvicBorderType{}, static_cast<ZolvicBorderType>(7)}) {
+      TestMat src(noise, 0, Memory::kIon), odd({31, 17}, CV_8U, 0, Memory::kIon),
+          replicated({31, 17}, CV_8U, 0, Memory::kIon);
+      const auto size = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
+      ASSERT_EQ(
+          size(src.get(), replicated.get(), ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0, kValue),
+          ZOLVIC_OK);
+      EXPECT_EQ(size(src.get(), odd.get(), border, 0, nullptr, 0, 0, kValue),
+                ksize == 9 ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
+      if (ksize == 11) {
+        EXPECT_TRUE(MatsNear(odd.cv(), replicated.cv()));
+      }
+    }
+  }
+}
+
+// On a worker of a pool of one thread, the two parts run one after the other on that worker:
+// tasks submitted to its own pool would wait for it for ever.
+TEST_F(GpuReportsTest, LargeGaussiansCalledOnAPoolWorkerRunThereAlone) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  UtilsUnitWorkerPool();
+  ASSERT_EQ(UtilsInitWorkerPool(1, 0), ZOLVIC_OK);
+  TestMat src(RandomMat({33, 17}, CV_8U), 0, Memory::kIon),
+      on_worker({33, 17}, CV_8U, 0, Memory::kIon), alone({33, 17}, CV_8U, 0, Memory::kIon);
+  const auto blur = [&](TestMat& dst) {
+    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 11, 0, 0, ZOLVIC_BORDER_REFLECT_101, {},
+                                  kGpu, nullptr);
+  };
+  EXPECT_EQ(RunOnWorker([&] { return blur(on_worker); }), ZOLVIC_OK);
+  EXPECT_EQ(blur(alone), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(on_worker.cv(), alone.cv()));
+  UtilsUnitWorkerPool();
+  ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
+}
+
+// Of a pair, only the kernel that its row times logs its times, and only at debug level.
+TEST_F(GpuReportsTest, TimedKernelsLogTheirTimesAtDebugLevel) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({40, 12}, CV_8U), 0, Memory::kIon), dst({40, 12}, CV_8U, 0, Memory::kIon);
+  const auto blur = [&] {
+    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 5, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu,
+                                  nullptr);
+  };
+  const auto box = [&] {
+    return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+  };
+  {
+    const stand_in::LogCapture log;
+    ASSERT_EQ(blur(), ZOLVIC_OK);
+    EXPECT_THAT(log.Text(), testing::Not(testing::HasSubstr("profiling")));
+  }
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  const stand_in::LogCapture log;
+  ASSERT_EQ(blur(), ZOLVIC_OK);
+  ASSERT_EQ(box(), ZOLVIC_OK);
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+  const std::string text = log.Text();
+  EXPECT_THAT(text, testing::HasSubstr("kernel(Gaussian5x5SigmaXU8C1Align8) profiling\n"));
+  EXPECT_THAT(text, testing::HasSubstr("start->end"));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("kernel(Gaussian5x5SigmaXU8C1Rem)")));
+  EXPECT_THAT(text, testing::HasSubstr("kernel(BoxFilter3x3U8C1Rem) profiling\n"));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("kernel(BoxFilter3x3U8C1Cols8Rows4)")));
+}
+
+}  // namespace
+}  // namespace zolvic

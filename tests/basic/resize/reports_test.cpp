@@ -1,0 +1,123 @@
+// What the resizes report when they refuse: status, function name and text of each report.
+#include "basic/resize/oracle.h"
+#include "support/faults.h"
+#include "support/report_seam.h"
+
+namespace zolvic {
+namespace {
+
+using ResizeReportsTest = EngineTest;
+
+using Expected = std::vector<std::tuple<int, const char*, const char*>>;
+
+struct Case {
+  const char* what;
+  int src_type;
+  int dst_type;
+  Memory memory;
+  std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+  int status;
+  Expected reports;
+};
+
+TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
+  const auto norm = [](int method, int impl) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      return ZolvicResizeNormImpl(src, dst, method, 255, impl, nullptr);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"normalising bilinear",
+       CV_8UC3,
+       CV_32FC3,
+       Memory::kGuarded,
+       norm(ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMPL_NEON),
+       -5,
+       {{-5, "ZolvicResizeNormImpl", "method not support"}}},
+      {"normalising one channel on NEON",
+       CV_8U,
+       CV_32F,
+       Memory::kGuarded,
+       norm(ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMPL_NEON),
+       -1,
+       {{-1, "ZolvicResizeNormNeon", "get func fail"}}},
+      {"normalising one channel by default",
+       CV_8U,
+       CV_32F,
+       Memory::kGuarded,
+       norm(ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMPL_DEFAULT),
+       -1,
+       {{-1, "ZolvicResizeNormNeon", "get func fail"}}},
+      {"normalising one channel, portable",
+       CV_8U,
+       CV_32F,
+       Memory::kGuarded,
+       norm(ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMPL_NONE),
+       -1,
+       {{-1, "ZolvicResizeNormNone", "get func fail"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
+    const Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+    EXPECT_TRUE(dst.untouched());
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+  }
+}
+
+TEST_F(ResizeReportsTest, OpenclRowFunctionsReportUnderTheirOwnNames) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const auto resize = [](int method, int impl) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      return ZolvicResizeImpl(src, dst, method, impl, nullptr);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"bilinear F32 on the GPU",
+       CV_32F,
+       CV_32F,
+       Memory::kIon,
+       resize(ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMPL_OPENCL),
+       -1,
+       {{-1, "ResizeBnOpencl", "resize bn fail"}, {-1, "ZolvicResizeOpencl", "ResizeBnOpencl"}}},
+      {"bilinear U16 on the GPU",
+       CV_16U,
+       CV_16U,
+       Memory::kIon,
+       resize(ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMPL_OPENCL),
+       -1,
+       {{-1, "ResizeBnOpencl", "resize bn fail"}, {-1, "ZolvicResizeOpencl", "ResizeBnOpencl"}}},
+      {"nearest U16 on the GPU",
+       CV_16U,
+       CV_16U,
+       Memory::kIon,
+       resize(ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMPL_OPENCL),
+       -1,
+       {{-1, "ResizeNnOpencl", "get func fail"}, {-1, "ZolvicResizeOpencl", "ResizeNnOpencl"}}},
+      {"area on the GPU",
+       CV_8U,
+       CV_8U,
+       Memory::kIon,
+       resize(ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_OPENCL),
+       -1,
+       {{-1, "ZolvicResizeOpencl", "get func fail"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
+    const Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+    EXPECT_TRUE(dst.untouched());
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zolvic
