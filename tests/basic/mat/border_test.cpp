@@ -1,8 +1,8 @@
 #include "basic/mat/border.h"
 
-#include "basic/mat/fill.h"
-
 #include <functional>
+
+#include "basic/mat/fill.h"
 #include "support/back_ends.h"
 #include "support/report_seam.h"
 
