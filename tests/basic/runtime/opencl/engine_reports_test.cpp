@@ -27,11 +27,13 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
     const char* what;
     std::function<void(Gpu&)> change;
     std::vector<Report> reports;  // Of these, only code, func and info count.
+    bool needs_driver = true;     // Whether the step that fails is reached only through one.
   } cases[] = {
       {"no platform",
        [](Gpu& gpu) { gpu.present = false; },
        {{-1, 0, "ZolvicInitClPlatform", "clGetPlatformIDs fail", 1},
-        {-1, 0, kStart, "init platform fail", 0}}},
+        {-1, 0, kStart, "init platform fail", 0}},
+       false},
       {"another vendor",
        [](Gpu& gpu) { gpu.platform = "Portable Computing Language"; },
        {{-5, 0, "InitClPlatformVendor", "invalid gpu vendor", 1},
@@ -60,6 +62,7 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
        {{-5, 0, "ZolvicCheckClDeviceExtensions", "unsupport cl_khr_3d_image_writes", 1}}},
   };
   for (const auto& c : cases) {
+    if (c.needs_driver && !OpenClRuns()) continue;
     ZolvicUnitBasicClEngine();
     Gpu gpu;
     c.change(gpu);

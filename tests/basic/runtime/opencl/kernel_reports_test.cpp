@@ -44,6 +44,7 @@ void ExpectReports(const Case* begin, const Case* end) {
 // What fails before any device is reached.
 TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
   ZolvicClEngine* const none = nullptr;
+  ZolvicClEngine unstarted{};  // Never started, so that no device is needed.
   ZolvicClKernel kernel{};
   ZolvicClEvent event{};
   ZolvicClWorkSize size{2, {8, 8, 0}};
@@ -65,9 +66,9 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
       {"no engine", [&] { return ZolvicInitClSampler(none, nullptr, 0, 0, 0); }, -4,
        "ZolvicInitClSampler", "null ptr"},
       {"a kernel not inited",
-       [&] { return ZolvicClGetKernelWorkGroupSize(ZolvicGetClEngine(), &kernel, &room); }, -4,
+       [&] { return ZolvicClGetKernelWorkGroupSize(&unstarted, &kernel, &room); }, -4,
        "ZolvicClGetKernelWorkGroupSize", "null ptr"},
-      {"an event not valid", [&] { return ZolvicWaitClEvent(ZolvicGetClEngine(), &event); }, -4,
+      {"an event not valid", [&] { return ZolvicWaitClEvent(&unstarted, &event); }, -4,
        "ZolvicWaitClEvent", "null ptr"},
       {"a fixed size of another size word",
        [&] {
@@ -91,7 +92,7 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
        [&] {
          ZolvicClTuneParam wrong = tune;
          wrong.size = 180;
-         return ZolvicUpdateTuneParam(ZolvicGetClEngine(), &kernel, &size, &wrong, times);
+         return ZolvicUpdateTuneParam(&unstarted, &kernel, &size, &wrong, times);
        },
        -5, "ZolvicUpdateTuneParam", "param invalid"},
       {"no run", [&] { return ZolvicClTuneKernel(&tune); }, -4, "ZolvicClTuneKernel", "null ptr"},
@@ -149,13 +150,14 @@ TEST_F(GpuEngineTest, KernelLayerRefusesWithTheTextsOfItsTable) {
        },
        -1, "ZolvicInitClKernel", "clCreateKernel fail"},
       {"a program that does not build",
-       [&] {
-         const ZolvicClProgramDesc broken = {"broken_reports", "kernel void Copy( {"};
-         ZolvicClKernel other{};
-         std::strcpy(other.name, "Copy");
-         const stand_in::LogCapture quiet;
-         return ZolvicInitClKernel(engine, &broken, &other);
-       },
+       faulty("clBuildProgram",
+              [&] {
+                const ZolvicClProgramDesc unbuilt = {"unbuilt_reports", kSource};
+                ZolvicClKernel other{};
+                std::strcpy(other.name, "Copy");
+                const stand_in::LogCapture quiet;
+                return ZolvicInitClKernel(engine, &unbuilt, &other);
+              }),
        -1, "ZolvicInitClKernel", "ZolvicGetClProgram fail"},
       {"no arguments", [&] { return ZolvicSetClKernelArg(engine, &kernel, &none); }, -1,
        "ZolvicSetClKernelArg", "arg list is empty"},
