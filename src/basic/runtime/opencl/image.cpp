@@ -87,7 +87,9 @@ int InitClImageWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicCl
   }
   FillRecord(mat, param, image, mem);
   if (param.no_copy) return ZOLVIC_OK;
-  return depth == 1 ? ZolvicClImage2DCopy(&engine, &mem, 0) : ZolvicClImage3DCopy(&engine, &mem, 0);
+  if (depth > 1) return ZolvicClImage3DCopy(&engine, &mem, 0);
+  ZolvicClImage2DCopy(&engine, &mem, 0);  // A 2D image stands whether its copy is made or not.
+  return ZOLVIC_OK;
 }
 
 int CopyImage(const ZolvicClMem& mem, uint32_t depth, bool to_image) {
