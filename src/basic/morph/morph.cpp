@@ -19,15 +19,16 @@ MorphBackEnd* Choose(int impl) {
   }
 }
 
-int CheckMorph(const ZolvicMat& src, const ZolvicMat& dst, int ksize, ZolvicPoint anchor) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type()));
-  ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1)));
-  const auto in_window = [=](int at) { return at == -1 || (at >= 0 && at < ksize); };
-  return Require(in_window(anchor.x) && in_window(anchor.y), "anchor outside the window");
-}
-
 }  // namespace
+
+int CheckMorph(const ZolvicMat& src, const ZolvicMat& dst, int ksize, ZolvicPoint anchor,
+               CallSite site) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  ZOLVIC_TRY(Require(src.type() == dst.type(), "bad mat param", site));
+  ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1), "bad mat param", site));
+  const auto in_window = [=](int at) { return at == -1 || (at >= 0 && at < ksize); };
+  return Require(in_window(anchor.x) && in_window(anchor.y), "anchor outside the window", site);
+}
 
 int ZolvicMorph(const void* src, void* dst, ZolvicMorphOp op, int ksize, ZolvicMorphShape shape,
                 ZolvicPoint anchor, int iterations, ZolvicBorderType border_type,
@@ -55,7 +56,6 @@ int ZolvicMorphImpl(const void* src, void* dst, ZolvicMorphOp op, int ksize, Zol
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   MorphBackEnd* back_end = Choose(impl);
   if (!back_end) return FailImpl();
-  ZOLVIC_TRY(CheckMorph(in, out, ksize, anchor));
   return back_end(in, out, {op, ksize, shape, anchor, iterations, border_type});
 }
 

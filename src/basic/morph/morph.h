@@ -40,8 +40,13 @@ struct MorphParam {
   ZolvicBorderType border_type;
 };
 
-// The back ends, which take operands that the dispatcher has checked.
+// The back ends, each of which checks its own operands.
 using MorphBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param);
 MorphBackEnd MorphNone, MorphNeon, MorphCdsp;
+
+// Kind, element types, one channel, equal sizes and an anchor inside the window, reported under
+// the caller's name.
+int CheckMorph(const ZolvicMat& src, const ZolvicMat& dst, int ksize, ZolvicPoint anchor,
+               CallSite site = {});
 
 }  // namespace zolvic

@@ -7,6 +7,7 @@ namespace zolvic {
 // The portable back end reports its own steps; the NEON one says only that nothing ran.
 int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const ZolvicMat& dst,
                    const MorphParam& param) {
+  ZOLVIC_TRY(CheckMorph(src, dst, param.ksize, param.anchor, back_end.site));
   if (src.empty()) return ZOLVIC_OK;
   const int ksize = param.ksize;
   const bool sized = ksize == 3 || ksize == 5 || ksize == 7 || ksize == 9;

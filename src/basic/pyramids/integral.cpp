@@ -26,13 +26,15 @@ int ZolvicIntegralImpl(const void* src, void* dst, int mode, int impl) {
   }
 }
 
-int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst,
-                int mode) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == ZOLVIC_MAT_U8 && dst.type() == ZOLVIC_MAT_U32));
-  ZOLVIC_TRY(Require(!dst.planar() || dst.channels() == 1));
-  return RunKernel(FindRow(rows, {src.type(), dst.type(), src.layout(), mode}), "get func fail",
-                   src, dst);
+// Reports under the name of the back end that calls it.
+int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst, int mode,
+                CallSite site) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  ZOLVIC_TRY(
+      Require(src.type() == ZOLVIC_MAT_U8 && dst.type() == ZOLVIC_MAT_U32, "bad mat param", site));
+  ZOLVIC_TRY(Require(!dst.planar() || dst.channels() == 1, "bad mat param", site));
+  return RunKernel(FindRow(rows, {src.type(), dst.type(), src.layout(), mode}),
+                   {"get func fail", site}, src, dst);
 }
 
 int CheckIntegralMats(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {

@@ -12,7 +12,8 @@ using IntegralRow = ZolvicKernelRow<4, int(const ZolvicMat& src, const ZolvicMat
 inline constexpr std::array<int, 4> kIntegralSumKeys = {ZOLVIC_MAT_U8, ZOLVIC_MAT_U32,
                                                         ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_INTEGRAL_SUM};
 
-int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst, int mode);
+int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst, int mode,
+                CallSite site = {});
 
 // Whether no sum over this many pixels can exceed 32 bits.
 inline bool SumsFit(ZolvicSize size) { return int64_t{size.w} * size.h < UINT32_MAX / UINT8_MAX; }

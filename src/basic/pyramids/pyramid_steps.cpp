@@ -38,12 +38,12 @@ int Dispatch(const BackEnds& step, const void* src, void* dst, ZolvicBorderType 
 }
 
 int CheckStepOperands(const ZolvicMat& src, const ZolvicMat& dst, bool sizes_match,
-                      const char* size_info) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type() && !src.empty()));
-  if (!sizes_match) return Fail(ZOLVIC_ERR_UNKNOWN, size_info);
+                      const char* size_info, CallSite site) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  ZOLVIC_TRY(Require(src.type() == dst.type() && !src.empty(), "bad mat param", site));
+  if (!sizes_match) return Fail(ZOLVIC_ERR_UNKNOWN, size_info, site);
   if (src.channels() != 1 || dst.channels() != 1) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n");
+    return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n", site);
   }
   return ZOLVIC_OK;
 }
@@ -74,40 +74,42 @@ int ZolvicPyramidUpImpl(const void* src, void* dst, ZolvicBorderType border, int
   return Dispatch(kUp, src, dst, border, ksize, impl, param, value);
 }
 
-int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst) {
+int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
   return CheckStepOperands(src, dst, dst.size() == HalfSize(src.size()),
-                           "dst size should be (src size + 1) / 2\n");
+                           "dst size should be (src size + 1) / 2\n", site);
 }
 
-int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst) {
+int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
   const bool doubled =
       dst.width() == int64_t{2} * src.width() && dst.height() == int64_t{2} * src.height();
   ZOLVIC_TRY(CheckStepOperands(
-      src, dst, doubled, "dst size(height & width) should satisfy: dst_size = src_size * 2 \n"));
-  return Require(!Overlap(src, dst));
+      src, dst, doubled, "dst size(height & width) should satisfy: dst_size = src_size * 2 \n",
+      site));
+  return Require(!Overlap(src, dst), "bad mat param", site);
 }
 
 int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                   ZolvicBorderType border, int ksize, ZolvicBorderValue value) {
-  ZOLVIC_TRY(CheckPyramidDown(src, dst));
-  if (border == 0) return FailBorder();
-  if (ksize != 3 && ksize != 5)
-    return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n");
+                   ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site) {
+  ZOLVIC_TRY(CheckPyramidDown(src, dst, site));
+  if (border == 0) return FailBorder(site);
+  if (ksize != 3 && ksize != 5) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n", site);
+  }
 
   const int p = ksize / 2;
   const MatPtr copy = CreateScratchMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.type());
-  if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n");
+  if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n", site);
   if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n");
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n", site);
   }
-  return RunKernel(row, "get func fail", *copy, dst);
+  return RunKernel(row, {"get func fail", site}, *copy, dst);
 }
 
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border) {
-  ZOLVIC_TRY(CheckPyramidUp(src, dst));
-  if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder();
-  return RunKernel(row, "get func fail", src, dst);
+                 ZolvicBorderType border, CallSite site) {
+  ZOLVIC_TRY(CheckPyramidUp(src, dst, site));
+  if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder(site);
+  return RunKernel(row, {"get func fail", site}, src, dst);
 }
 
 }  // namespace zolvic

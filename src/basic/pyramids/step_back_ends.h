@@ -15,9 +15,9 @@ using PyramidStepOpencl = int(const ZolvicMat& src, const ZolvicMat& dst, int ks
                               void* param);
 PyramidStepOpencl ZolvicPyramidDownOpencl, ZolvicPyramidUpOpencl;
 
-// Of kind, type, size and channels.
-int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst);
-int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst);
+// Of kind, type, size and channels. These and the runs below report under their caller's name.
+int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
+int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
 
 // A CPU kernel, keyed by element type, layout and size. One that steps down gets its source with a
 // border of half its size around it.
@@ -28,9 +28,9 @@ inline constexpr char kPyramidUpName[] = "pyramid up the mat";
 
 // `row` may be null.
 int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                   ZolvicBorderType border, int ksize, ZolvicBorderValue value);
+                   ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site = {});
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border);
+                 ZolvicBorderType border, CallSite site = {});
 
 // The row or column of the source that a step up reads at `index`.
 inline int UpIndex(int index, int size) {

@@ -19,7 +19,7 @@ bool HaveChannels(Mats mats, int channels) {
   });
 }
 
-int CheckSizesAndTypes(Mats mats, const char* type_info, CallSite site = {}) {
+int CheckSizesAndTypes(Mats mats, const char* type_info, CallSite site) {
   for (const ZolvicMat* mat : mats) {
     ZOLVIC_TRY(
         Require(mat->size() == (*mats.begin())->size(), "height or width not same!\n", site));
@@ -50,16 +50,6 @@ int ZolvicVideoBokehImgFusionImpl(const void* a, const void* b, const void* mask
   ZOLVIC_TRY(ViewOperands({{a, first}, {b, second}, {mask, weights}, {dst, out}}));
   const auto back_end = Choose(impl, BokehImgFusionC, BokehImgFusionNeon, BokehImgFusionCdsp);
   if (!back_end) return FailImpl();
-
-  const int channels = first.channels();
-  ZOLVIC_TRY(Require(HaveChannels({&first, &second, &out}, channels), kOtherChannels));
-  if (back_end == BokehImgFusionNeon) {
-    ZOLVIC_TRY(Require(HaveChannels({&first, &weights}, 1), kNotOneChannel));
-  } else {
-    ZOLVIC_TRY(Require((channels == 1 || channels == 3) && weights.channels() == 1,
-                       "the channel should be 1 or 3!\n"));
-  }
-  ZOLVIC_TRY(CheckSizesAndTypes({&first, &second, &weights, &out}, kNotU8));
   return back_end(first, second, weights, out);
 }
 
@@ -73,10 +63,6 @@ int ZolvicVideoBokehMaskBinarImpl(const void* mask, const void* src, void* inv, 
   ZOLVIC_TRY(ViewOperands({{mask, weights}, {src, in}, {inv, inverse}, {out, weighted}}));
   const auto back_end = Choose(impl, BokehMaskBinarC, BokehMaskBinarNeon, BokehMaskBinarCdsp);
   if (!back_end) return FailImpl();
-
-  const Mats all = {&weights, &in, &inverse, &weighted};
-  ZOLVIC_TRY(Require(HaveChannels(all, 1), kNotOneChannel));
-  ZOLVIC_TRY(CheckSizesAndTypes(all, kNotU8));
   return back_end(weights, in, inverse, weighted);
 }
 
@@ -93,11 +79,6 @@ int ZolvicVideoBokehDivideAndImgFusionImpl(const void* num, const void* den, con
   const auto back_end = Choose(impl, BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon,
                                BokehDivideAndImgFusionCdsp);
   if (!back_end) return FailImpl();
-
-  const Mats all = {&sharp, &dividend, &divisor, &weights, &out};
-  ZOLVIC_TRY(Require(HaveChannels(all, sharp.channels()), kOtherChannels));
-  ZOLVIC_TRY(Require(sharp.channels() == 1, kNotOneChannel));
-  ZOLVIC_TRY(CheckSizesAndTypes(all, "type isn't U8!\n"));
   return back_end(dividend, divisor, sharp, weights, out);
 }
 
@@ -110,10 +91,40 @@ int ZolvicVideoBokehGammaTransImpl(const void* src, void* dst, float gamma, int 
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   const auto back_end = Choose(impl, GammaTransformU8ToU8C, GammaTransformU8ToU8Neon);
   if (!back_end) return FailImpl();
-
-  ZOLVIC_TRY(Require(HaveChannels({&in, &out}, 1), "the channel not be 1!\n"));
-  ZOLVIC_TRY(CheckSizesAndTypes({&in, &out}, kNotU8));
   return back_end(in, out, gamma);
+}
+
+int CheckBokehImgFusion(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
+                        const ZolvicMat& dst, bool neon, CallSite site) {
+  const int channels = a.channels();
+  ZOLVIC_TRY(Require(HaveChannels({&a, &b, &dst}, channels), kOtherChannels, site));
+  if (neon) {
+    ZOLVIC_TRY(Require(HaveChannels({&a, &mask}, 1), kNotOneChannel, site));
+  } else {
+    ZOLVIC_TRY(Require((channels == 1 || channels == 3) && mask.channels() == 1,
+                       "the channel should be 1 or 3!\n", site));
+  }
+  return CheckSizesAndTypes({&a, &b, &mask, &dst}, kNotU8, site);
+}
+
+int CheckBokehMaskBinar(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
+                        const ZolvicMat& out, CallSite site) {
+  const Mats all = {&mask, &src, &inv, &out};
+  ZOLVIC_TRY(Require(HaveChannels(all, 1), kNotOneChannel, site));
+  return CheckSizesAndTypes(all, kNotU8, site);
+}
+
+int CheckBokehDivideAndImgFusion(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
+                                 const ZolvicMat& mask, const ZolvicMat& dst, CallSite site) {
+  const Mats all = {&img, &num, &den, &mask, &dst};
+  ZOLVIC_TRY(Require(HaveChannels(all, img.channels()), kOtherChannels, site));
+  ZOLVIC_TRY(Require(img.channels() == 1, kNotOneChannel, site));
+  return CheckSizesAndTypes(all, "type isn't U8!\n", site);
+}
+
+int CheckGammaTransform(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
+  ZOLVIC_TRY(Require(HaveChannels({&src, &dst}, 1), "the channel not be 1!\n", site));
+  return CheckSizesAndTypes({&src, &dst}, kNotU8, site);
 }
 
 }  // namespace zolvic

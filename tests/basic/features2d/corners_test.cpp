@@ -2,6 +2,7 @@
 
 #include "basic/features2d/features2d.h"
 #include "basic/features2d/tomasi.h"
+#include "basic/runtime/opencl/cl_run.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/point_list.h"
@@ -256,6 +257,107 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
     EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
   }
   EXPECT_TRUE(MatsNear(ion.cv(), plane));
+}
+
+// Each step of the GPU runs reports with its own text, under the run's name.
+TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const cv::Mat image = RandomMat({37, 23}, CV_8U);
+  const cv::Mat plane = RandomMat({37, 23}, CV_32F);
+  TestMat source(image, 0, Memory::kIon), products({37, 23}, CV_32FC3, 0, Memory::kIon);
+  TestMat map(plane, 0, Memory::kIon), dilated({37, 23}, CV_32F, 0, Memory::kIon);
+  TestMat heap(plane, 0);
+  const auto sobel = [&](uint32_t tune) {
+    return [&, tune] {
+      return TomasiSobelFilterCovOpencl(*source.get(), *products.get(), tune, nullptr, 1);
+    };
+  };
+  const auto dilate = [&](TestMat& from) {
+    return
+        [&] { return TomasiDilate3x3RectF32C1Opencl(*from.get(), *dilated.get(), 0, 0, nullptr); };
+  };
+  const char* const kSobelRun = "TomasiSobelFilterCovKernelU8Run";
+  const char* const kBoxRun = "TomasiBoxAndDilateRun";
+  const struct {
+    const char* what;
+    const char* failing;  // The OpenCL call that fails, or null.
+    std::function<int()> call;
+    int status;
+    std::vector<Report> reports;  // Of these, only code, func and info count.
+  } cases[] = {
+      {"a sobel kernel not created",
+       "clCreateKernel",
+       sobel(0),
+       -1,
+       {{-1, 0, kSobelRun, "ZolvicInitClKernel sobel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
+      {"sobel arguments refused",
+       "clSetKernelArg",
+       sobel(0),
+       -1,
+       {{-1, 0, kSobelRun, "ZolvicSetClKernelArg sobel fail", 0}}},
+      {"a sobel run not awaited",
+       "clWaitForEvents",
+       sobel(0),
+       -1,
+       {{-1, 0, kSobelRun, "ZolvicWaitClEvent sobel fail", 0}}},
+      {"a sobel run not queued",
+       "clEnqueueNDRangeKernel",
+       sobel(0),
+       -1,
+       {{-1, 0, kSobelRun, "ZolvicRunClKernel fail", 0}}},
+      {"a tuned sobel without profiling",
+       nullptr,
+       [&] {
+         ZolvicGetClEngine()->profiling = 0;
+         const int status = sobel(1)();
+         ZolvicGetClEngine()->profiling = 1;
+         return status;
+       },
+       -1,
+       {{-6, 0, kSobelRun, "tune mode must enable profiling", 1},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
+      {"a dilate kernel not created",
+       "clCreateKernel",
+       dilate(map),
+       -1,
+       {{-1, 0, kBoxRun, "ZolvicInitClKernel box or dilate fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
+      {"dilate arguments refused",
+       "clSetKernelArg",
+       dilate(map),
+       -1,
+       {{-1, 0, kBoxRun, "ZolvicSetClKernelArg box or dilate fail", 0}}},
+      {"a dilate run not awaited",
+       "clWaitForEvents",
+       dilate(map),
+       -1,
+       {{-1, 0, kBoxRun, "ZolvicWaitClEvent box or dilate fail", 0}}},
+      {"a dilate of the heap",
+       nullptr,
+       dilate(heap),
+       -1,
+       {{-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0}}},
+      {"a box of kind 2",
+       nullptr,
+       [&] {
+         const ZolvicClKernelDescFn row = {
+             {"tomasi_cl_kernel", "", "TomasiDilateF32C1"}, nullptr, nullptr};
+         return TomasiBoxAndDilateRun(&row, map.get(), dilated.get(), 2, 0, nullptr);
+       },
+       -1,
+       {{-1, 0, kBoxRun, "SetKernelGlobal/LocalWorkSize fail", 1}}},
+  };
+  for (const auto& c : cases) {
+    FaultGuard faults;
+    if (c.failing) faults.FailClCall(1, c.failing);
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    faults.Disarm();
+    for (const Report& r : c.reports) {
+      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
+    }
+  }
 }
 
 }  // namespace

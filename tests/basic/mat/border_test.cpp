@@ -1,7 +1,10 @@
 #include "basic/mat/border.h"
 
+#include <functional>
+
 #include "basic/mat/fill.h"
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -44,7 +47,91 @@ TEST_F(BorderTest, RefusesBadWidthsShapesAndTypesBeforeWriting) {
   EXPECT_TRUE(dst.untouched() && colour.untouched());
 }
 
+TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
+  const cv::Mat input = RandomMat({4, 4}, CV_8U);
+  TestMat src(input), dst({6, 6}, CV_8U), wide({6, 6}, CV_16U), five({6, 6}, CV_8UC(5)),
+      numeric({6, 6}, CV_8U);
+  TestMat five_src(RandomMat({4, 4}, CV_8UC(5))), s32_src(RandomMat({4, 4}, CV_32S)),
+      s32_dst({6, 6}, CV_32S);
+  numeric.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+  const auto make = [](TestMat& from, TestMat& to, int type) {
+    return [&from, &to, type] {
+      return ZolvicMakeBorder(from.get(), to.get(), 1, 1, 1, 1, ZolvicBorderType(type), {});
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    std::vector<Report> reports;  // Of these, only code, func and info count.
+  } cases[] = {
+      {"no destination",
+       [&] {
+         return ZolvicMakeBorder(src.get(), nullptr, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, {});
+       },
+       -4,
+       {{-4, 0, "ZolvicMakeBorder", "null ptr", 1}}},
+      {"a numeric destination",
+       make(src, numeric, 2),
+       -5,
+       {{-5, 0, "MatMakeBorderNone", "not img mat", 1}}},
+      {"types that differ",
+       make(src, wide, 2),
+       -5,
+       {{-5, 0, "MatMakeBorderNone", "bad mat param", 1}}},
+      {"an S32 source",
+       make(s32_src, s32_dst, 2),
+       -1,
+       {{-1, 0, "MatMakeBorderNone", "get func fail", 1}}},
+      {"border type 4",
+       make(src, dst, 4),
+       -1,
+       {{-5, 0, "mat_make_border_u8", "do not support the boundary expansion type", 1},
+        {-1, 0, "MatMakeBorderNone", "mat_make_border_u8", 0}}},
+      {"a constant border of five channels",
+       make(five_src, five, ZOLVIC_BORDER_CONSTANT),
+       -1,
+       {{-5, 0, "mat_make_border_u8", "the number of channels must be less than 5", 1},
+        {-1, 0, "MatMakeBorderNone", "mat_make_border_u8", 0}}},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    for (const Report& r : c.reports) {
+      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
+    }
+  }
+  EXPECT_TRUE(dst.untouched() && wide.untouched() && five.untouched() && numeric.untouched());
+  EXPECT_EQ(make(five_src, five, ZOLVIC_BORDER_REPLICATE)(), ZOLVIC_OK);
+}
+
 using FillTest = EngineTest;
+
+// A fill that cannot be made reports so, and returns its status.
+TEST_F(FillTest, RefusesWithTheTextsOfItsTable) {
+  const int16_t value[] = {1, -2, 3};
+  TestMat numeric({2, 2}, CV_16S);
+  numeric.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+  const MatPtr u64 = CreateMat({2, 2}, 1, ZOLVIC_MAT_U64);
+  const struct {
+    const char* what;
+    ZolvicMat* mat;
+    const void* value;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"no value", u64.get(), nullptr, -4, "ZolvicFillMat", "null ptr"},
+      {"a numeric matrix", numeric.get(), value, -5, "MatFillNone", "not img mat"},
+      {"a U64 matrix", u64.get(), value, -1, "MatFillNone", "get fill func fail"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(ZolvicFillMat(c.mat, c.value), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+  }
+  EXPECT_TRUE(numeric.untouched());
+}
 
 TEST_F(FillTest, FillsEachChannelInBothLayoutsAndReportsFailure) {
   const int16_t value[] = {1, -2, 3};

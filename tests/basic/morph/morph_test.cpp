@@ -246,5 +246,36 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
   }
 }
 
+// Each back end checks its own operands, before it allocates, registers or writes anything.
+TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
+  constexpr auto kMax = ZOLVIC_MORPH_DILATE;
+  const MorphParam param = {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate};
+  const struct {
+    const char* what;
+    int dst_type;
+    bool numeric;
+    const char* info;
+  } cases[] = {
+      {"a numeric destination", CV_8U, true, "not img mat"},
+      {"types that differ", CV_16U, false, "bad mat param"},
+  };
+  const std::pair<int, const char*> back_ends[] = {{ZOLVIC_IMPL_NONE, "MorphNone"},
+                                                   {ZOLVIC_IMPL_NEON, "MorphNeon"},
+                                                   {ZOLVIC_IMPL_CDSP, "MorphCdsp"}};
+  for (const auto& c : cases) {
+    for (const auto& [impl, name] : back_ends) {
+      TestMat src(RandomMat({20, 6}, CV_8U), 1, Memory::kIon),
+          dst({20, 6}, c.dst_type, 2, Memory::kIon);
+      if (c.numeric) dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+      const int registered = stand_in::RegisteredDspBuffers();
+      Reports reports;
+      EXPECT_EQ(Morph(src.get(), dst.get(), param, impl), ZOLVIC_ERR_BAD_ARG) << c.what;
+      EXPECT_TRUE(reports.Has(-5, name, c.info)) << c.what << "\n" << reports.Describe();
+      EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
+      EXPECT_TRUE(dst.untouched()) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

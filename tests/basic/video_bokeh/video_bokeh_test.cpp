@@ -126,27 +126,63 @@ TEST_F(VideoBokehTest, RefusesWithTheTextsOfItsTable) {
   } cases[] = {
       {"blend of other channels",
        [&] { return ZolvicVideoBokehImgFusion(color.get(), in, in, dst.get()); }, -5,
-       "ZolvicVideoBokehImgFusionImpl", "the channel should be same!\n"},
+       "BokehImgFusionNeon", "the channel should be same!\n"},
       {"portable blend of two channels",
        [&] {
          return ZolvicVideoBokehImgFusionImpl(two.get(), two.get(), in, two.get(),
                                               ZOLVIC_IMPL_NONE);
        },
-       -5, "ZolvicVideoBokehImgFusionImpl", "the channel should be 1 or 3!\n"},
+       -5, "BokehImgFusionC", "the channel should be 1 or 3!\n"},
+      {"DSP blend of two channels",
+       [&] {
+         return ZolvicVideoBokehImgFusionImpl(two.get(), two.get(), in, two.get(),
+                                              ZOLVIC_IMPL_CDSP);
+       },
+       -5, "BokehImgFusionCdsp", "the channel should be 1 or 3!\n"},
       {"NEON blend of three channels",
        [&] { return ZolvicVideoBokehImgFusion(color.get(), color.get(), in, color.get()); }, -5,
-       "ZolvicVideoBokehImgFusionImpl", "the channel should be 1!\n"},
+       "BokehImgFusionNeon", "the channel should be 1!\n"},
       {"blend of another height",
        [&] { return ZolvicVideoBokehImgFusion(in, lower.get(), in, dst.get()); }, -5,
-       "ZolvicVideoBokehImgFusionImpl", "height or width not same!\n"},
+       "BokehImgFusionNeon", "height or width not same!\n"},
       {"blend of U16", [&] { return ZolvicVideoBokehImgFusion(in, deep.get(), in, dst.get()); }, -5,
-       "ZolvicVideoBokehImgFusionImpl", "type isn't U8"},
+       "BokehImgFusionNeon", "type isn't U8"},
       {"division of U16",
        [&] { return ZolvicVideoBokehDivideAndImgFusion(in, deep.get(), in, in, dst.get()); }, -5,
-       "ZolvicVideoBokehDivideAndImgFusionImpl", "type isn't U8!\n"},
+       "BokehDivideAndImgFusionNeon", "type isn't U8!\n"},
+      {"portable division of U16",
+       [&] {
+         return ZolvicVideoBokehDivideAndImgFusionImpl(in, deep.get(), in, in, dst.get(),
+                                                       ZOLVIC_IMPL_NONE);
+       },
+       -5, "BokehDivideAndImgFusionC", "type isn't U8!\n"},
+      {"DSP division of another height",
+       [&] {
+         return ZolvicVideoBokehDivideAndImgFusionImpl(in, lower.get(), in, in, dst.get(),
+                                                       ZOLVIC_IMPL_CDSP);
+       },
+       -5, "BokehDivideAndImgFusionCdsp", "height or width not same!\n"},
+      {"portable mask inversion of U16",
+       [&] {
+         return ZolvicVideoBokehMaskBinarImpl(in, deep.get(), dst.get(), dst.get(),
+                                              ZOLVIC_IMPL_NONE);
+       },
+       -5, "BokehMaskBinarC", "type isn't U8"},
+      {"DSP mask inversion of three channels",
+       [&] {
+         return ZolvicVideoBokehMaskBinarImpl(in, color.get(), dst.get(), dst.get(),
+                                              ZOLVIC_IMPL_CDSP);
+       },
+       -5, "BokehMaskBinarCdsp", "the channel should be 1!\n"},
+      {"NEON mask inversion of another height",
+       [&] { return ZolvicVideoBokehMaskBinar(in, lower.get(), dst.get(), dst.get()); }, -5,
+       "BokehMaskBinarNeon", "height or width not same!\n"},
+      {"portable gamma of U16",
+       [&] { return ZolvicVideoBokehGammaTransImpl(deep.get(), dst.get(), 2, ZOLVIC_IMPL_NONE); },
+       -5, "GammaTransformU8ToU8C", "type isn't U8"},
       {"gamma of three channels",
        [&] { return ZolvicVideoBokehGammaTrans(color.get(), dst.get(), 2); }, -5,
-       "ZolvicVideoBokehGammaTransImpl", "the channel not be 1!\n"},
+       "GammaTransformU8ToU8Neon", "the channel not be 1!\n"},
       {"gamma on the GPU",
        [&] { return ZolvicVideoBokehGammaTransImpl(in, dst.get(), 2, ZOLVIC_IMPL_OPENCL); }, -5,
        "ZolvicVideoBokehGammaTransImpl", "impl type error"},

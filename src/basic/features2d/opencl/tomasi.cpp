@@ -56,11 +56,17 @@ int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const Zolvi
                                     float scale) {
   if (!row || !src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
+  const ClRunTexts texts = {{},
+                            "ZolvicInitClKernel sobel fail",
+                            "ZolvicSetClKernelArg sobel fail",
+                            "ZolvicWaitClEvent sobel fail",
+                            "ZolvicUpdateTuneParam fail"};
   ClRun run(static_cast<int>(tune), const_cast<void*>(tune_param));
+  run.ReportAs(texts);
   cl_mem in = run.Read(*src);
   cl_mem out = run.Write(*dst);
   run.Launch(*row, *src, in, src->pitch, StepOf(*dst), src->width(), src->height(), scale, out);
-  return CheckStep(run.Finish(), "ZolvicRunClKernel fail");
+  return run.Finish();
 }
 
 int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
@@ -69,11 +75,17 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
   if (!row || !src || !dst) return FailNull();
   if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail");
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
+  const ClRunTexts texts = {{},
+                            "ZolvicInitClKernel box or dilate fail",
+                            "ZolvicSetClKernelArg box or dilate fail",
+                            "ZolvicWaitClEvent box or dilate fail",
+                            "ZolvicUpdateTuneParam fail"};
   ClRun run(static_cast<int>(tune), const_cast<void*>(tune_param));
+  run.ReportAs(texts);
   cl_mem in = run.Read(*src);
   cl_mem out = run.Write(*dst);
   run.Launch(*row, *src, in, StepOf(*src), StepOf(*dst), src->width(), src->height(), out);
-  return CheckStep(run.Finish(), "ZolvicRunClKernel fail");
+  return run.Finish();
 }
 
 int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,

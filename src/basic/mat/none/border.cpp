@@ -13,13 +13,20 @@ void ForEachOutside(int first, int inner, int size, Visit visit) {
   for (int i = first + inner; i < size; ++i) visit(i);
 }
 
-template <typename T>
+inline constexpr char kBorderU8[] = "mat_make_border_u8";
+inline constexpr char kBorderS16[] = "mat_make_border_s16";
+inline constexpr char kBorderU16[] = "mat_make_border_u16";
+inline constexpr char kBorderF32[] = "mat_make_border_f32";
+
+// Reports under `kName`, the name of its row.
+template <typename T, const char* kName>
 int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, ZolvicBorderType type,
                ZolvicBorderValue value) {
   const bool is_constant = type == ZOLVIC_BORDER_CONSTANT;
-  ZOLVIC_TRY(Require(IsBorderType(type), "do not support the boundary expansion type"));
   ZOLVIC_TRY(
-      Require(!is_constant || src.channels < 5, "the number of channels must be less than 5"));
+      Require(IsBorderType(type), "do not support the boundary expansion type", {__LINE__, kName}));
+  ZOLVIC_TRY(Require(!is_constant || src.channels < 5, "the number of channels must be less than 5",
+                     {__LINE__, kName}));
   T constant[4];
   std::transform(value.value, value.value + 4, constant, BorderConstant<T>);
 
@@ -49,10 +56,12 @@ using BorderKernel = int(const ZolvicMat& src, const ZolvicMat& dst, int top, in
                          ZolvicBorderType type, ZolvicBorderValue value);
 
 constexpr ZolvicKernelRow<2, BorderKernel> kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<uint8_t>>, "mat_make_border_u8"},
-    {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<int16_t>>, "mat_make_border_s16"},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<uint16_t>>, "mat_make_border_u16"},
-    {{ZOLVIC_MAT_F32, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<float>>, "mat_make_border_f32"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<uint8_t, kBorderU8>>, kBorderU8},
+    {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<int16_t, kBorderS16>>, kBorderS16},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST},
+     kOnMats<MakeBorder<uint16_t, kBorderU16>>,
+     kBorderU16},
+    {{ZOLVIC_MAT_F32, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<float, kBorderF32>>, kBorderF32},
 };
 
 }  // namespace

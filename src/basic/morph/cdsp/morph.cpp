@@ -26,6 +26,8 @@ int MorphCdsp(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& para
   ZOLVIC_TRY(Require(param.anchor.x == -1 && param.anchor.y == -1,
                      "morph cdsp anchor.x and anchor.y must be -1"));
   ZOLVIC_TRY(Require(param.iterations < 2, "morph cdsp iteration must be 1"));
+  // The DSP compares nothing, so the operands are held to what it will read and write.
+  ZOLVIC_TRY(CheckMorph(src, dst, param.ksize, param.anchor));
   // Registration comes before the look-up, and the element type is a key: the DSP has U8 alone.
   return RunOnCdspRegisteredFirst(
       {&src}, {&dst}, "morph", FindRow(kNames, {src.type(), param.op, param.ksize}),

@@ -13,8 +13,10 @@ int IntegralCdsp(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
   ZOLVIC_TRY(Require(src.channels() == 1 && dst.channels() == 1, "channel should be 1"));
   ZOLVIC_TRY(Require(SumsFit(dst.size()), "height * width should be less than 16843009"));
   ZOLVIC_TRY(CheckIntegralSizes(src.size(), dst.size()));
-  return RunOnCdsp({&src}, {&dst}, "integral", FindRow(kNames, {src.type(), dst.type(), mode}),
-                   ZolvicIntegralCdspParam{src.size(), src.pitch, dst.pitch});
+  // The matrices are registered before the name is looked up.
+  return RunOnCdspRegisteredFirst({&src}, {&dst}, "integral",
+                                  FindRow(kNames, {src.type(), dst.type(), mode}),
+                                  ZolvicIntegralCdspParam{src.size(), src.pitch, dst.pitch});
 }
 
 }  // namespace zolvic

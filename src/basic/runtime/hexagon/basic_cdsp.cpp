@@ -17,13 +17,14 @@ std::mutex g_mutex;  // Guards the two below; not held during a call.
 bool g_started = false;
 uint64_t g_handle = 0;
 
-// Opens the library unless it is open. After a failure the next call tries again.
-int InitCdspHandle(uint64_t& handle) {
+// Opens the library unless it is open. After a failure the next call tries again. Reports under the
+// name of the operation that calls it, but for the open's own failure.
+int InitCdspHandle(uint64_t& handle, CallSite site = {}) {
   const std::lock_guard lock(g_mutex);
-  if (!g_started) return Fail(ZOLVIC_ERR_UNKNOWN, "cdsp has not init");
+  if (!g_started) return Fail(ZOLVIC_ERR_UNKNOWN, "cdsp has not init", site);
   if (g_handle == 0) g_handle = OpenCdspHandle(zolvic_basic_cdsp_open, kUri);
   handle = g_handle;
-  return handle != 0 ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "InitHvxHandle fail");
+  return handle != 0 ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "InitHvxHandle fail", site);
 }
 
 bool EnableUnsignedDomain() {

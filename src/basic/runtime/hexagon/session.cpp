@@ -36,28 +36,28 @@ class Registration {
 
 }  // namespace
 
-uint64_t OpenCdspHandle(CdspOpen* open, const char* uri) {
+uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, CallSite site) {
   char session_uri[512];
   std::snprintf(session_uri, sizeof session_uri, "%s%s", uri, "&_dom=cdsp");
   uint64_t handle = 0;
   const int status = open(session_uri, &handle);
   if (status == 0 && handle != 0) return handle;
-  Fail(status, "open cdsp handle fail");
+  Fail(status, "open cdsp handle fail", site);
   return 0;
 }
 
 int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
                  std::string_view name, const void* param, int param_len,
-                 ZolvicCdspCallResult& result) {
+                 ZolvicCdspCallResult& result, CallSite site) {
   const Descriptors inputs(in);
   const Descriptors outputs(out);
   if (!inputs.mats || !outputs.mats) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail");
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
   }
   ZolvicCdspRpcParam rpc;
   if (ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len) !=
       ZOLVIC_OK) {
-    PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicInitCdspRpcParam fail");
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicInitCdspRpcParam fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
   result = {};
@@ -65,7 +65,7 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
              static_cast<int>(outputs.count), &rpc, &result) == 0) {
     return ZOLVIC_OK;
   }
-  Fail(ZOLVIC_ERR_NULL_PTR, "zolvic_basic_cdsp_call fail");
+  Fail(ZOLVIC_ERR_NULL_PTR, "zolvic_basic_cdsp_call fail", site);
   return ZOLVIC_ERR_UNKNOWN;
 }
 

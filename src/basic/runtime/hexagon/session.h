@@ -8,14 +8,15 @@
 
 namespace zolvic {
 
-// Opens the library of `uri` on the compute DSP. Returns the handle, or 0.
-uint64_t OpenCdspHandle(CdspOpen* open, const char* uri);
+// Opens the library of `uri` on the compute DSP. Returns the handle, or 0. Both report under their
+// caller's name.
+uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, CallSite site = {});
 
 // Describes both lists, sends them with the bytes of `name` and `param`, and waits. Returns 0 or
 // -1. The matrices must be registered.
 int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
                  std::string_view name, const void* param, int param_len,
-                 ZolvicCdspCallResult& result);
+                 ZolvicCdspCallResult& result, CallSite site = {});
 
 // What a back end reports when a step of its call fails.
 struct CdspFailureTexts {

@@ -7,13 +7,14 @@
 namespace zolvic {
 namespace {
 
+// Reports under the name of the variant that calls it.
 int InitClBuffer(const ZolvicClEngine& engine, const ZolvicMat& mat, uint32_t mem_flags,
-                 cl_mem_flags host_flags, void* host_ptr, ZolvicClMem& mem) {
+                 cl_mem_flags host_flags, void* host_ptr, ZolvicClMem& mem, CallSite site = {}) {
   const uint64_t bytes = BytesInBlock(mat);
   cl_int error = CL_SUCCESS;
   cl_mem buffer =
       clCreateBuffer(engine.context.context, mem_flags | host_flags, bytes, host_ptr, &error);
-  ZOLVIC_TRY(CheckCl(error, "clCreateBuffer fail"));
+  ZOLVIC_TRY(CheckCl(error, "clCreateBuffer fail", site));
   mem.kind = ZOLVIC_CL_KIND_BUFFER;
   mem.mat = &mat;
   mem.buffer = buffer;

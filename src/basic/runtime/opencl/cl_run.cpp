@@ -68,8 +68,8 @@ cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags) {
   ZolvicClMem mem{};
   Attempt([&]() -> int {
     ClOwner<cl_mem>& owner = buffers_.emplace_back();
-    ZOLVIC_TRY(
-        CheckStep(ZolvicInitClBuffer(engine_, &mat, &mem, &mem_flags), "ZolvicInitClBuf fail"));
+    ZOLVIC_TRY(CheckStep(ZolvicInitClBuffer(engine_, &mat, &mem, &mem_flags),
+                         "ZolvicInitClBuf fail", Site()));
     owner.reset(mem.buffer);
     return mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
   });
@@ -86,7 +86,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
   handed_over_.push_back(block);
   const int status = ZolvicClUnmapSvmMem(engine_, block.begin, ZOLVIC_CL_TRACK_ON, nullptr);
   if (status != ZOLVIC_OK) handed_over_.pop_back();
-  return CheckStep(status, "ZolvicUnmapClMat fail");
+  return CheckStep(status, "ZolvicUnmapClMat fail", Site());
 }
 
 int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
@@ -128,8 +128,10 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const Cl
   ZolvicClKernel& kernel = launched.kernel;
   std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
   const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
-  ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel), "ZolvicInitClKernel fail"));
-  ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args), "ZolvicSetClKernelArg fail"));
+  ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel),
+                       Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail"), Site()));
+  ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args),
+                       Text(&ClRunTexts::set_args, "ZolvicSetClKernelArg fail"), Site()));
 
   ZolvicClWorkSize items{}, group{};
   ZOLVIC_TRY(sizes(kernel, items, group));
@@ -153,10 +155,10 @@ int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, Zolvi
                    const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
                    const char* tune_fail) const {
   ZOLVIC_TRY(CheckStep(ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &event),
-                       "ZolvicRunClKernel fail"));
+                       "ZolvicRunClKernel fail", Site()));
   if (ZolvicWaitClEvent(engine_, &event) != ZOLVIC_OK) {
     clFinish(engine_->queue.queue);  // The caller is about to free what the kernel may still use.
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
+    return PassOn(ZOLVIC_ERR_UNKNOWN, Text(&ClRunTexts::wait, "ZolvicWaitClEvent fail"), Site());
   }
 
   // A timed kernel logs its times at debug level on every run, whatever becomes of them.
@@ -166,7 +168,8 @@ int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, Zolvi
   if (!tune_) return ZOLVIC_OK;
   ZOLVIC_TRY(timed);
   auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);
-  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times), tune_fail);
+  return CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &items, tuning, times),
+                   Text(&ClRunTexts::update_tune, tune_fail), Site());
 }
 
 int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
@@ -186,7 +189,7 @@ int ClRun::Finish(const char* map_fail) {
   for (const BlockSpan& block : handed_over_) {
     if (ZolvicClMapSvmMem(engine_, block.begin, block.size, ZOLVIC_CL_TRACK_ON, nullptr) !=
         ZOLVIC_OK) {
-      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, map_fail);
+      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, map_fail, Site());
     }
   }
   handed_over_.clear();

@@ -98,6 +98,16 @@ struct ClSizers {
 // -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
 int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site = {});
 
+// What a back end's own steps are called in its reports, where its Part names them; the run
+// then reports each failure under `site`'s name.
+struct ClRunTexts {
+  CallSite site;
+  const char* init_kernel = "ZolvicInitClKernel fail";
+  const char* set_args = "ZolvicSetClKernelArg fail";
+  const char* wait = "ZolvicWaitClEvent fail";
+  const char* update_tune = "ZolvicUpdateTuneParam kernel fail";
+};
+
 class ClRun {
  public:
   // `tune_param` is null, or replaces the default local sizes as tuning.h describes.
@@ -150,6 +160,9 @@ class ClRun {
   // The same, reporting a matrix that does not come back with `map_fail`.
   int Finish(const char* map_fail);
 
+  // Reports the later steps with these texts, which must outlive the run.
+  void ReportAs(const ClRunTexts& texts) { texts_ = &texts; }
+
  private:
   cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
   int HandOver(const ZolvicMat& mat);
@@ -171,6 +184,11 @@ class ClRun {
 
   template <typename Step>
   int Attempt(const Step& step);
+  // The caller's site, unless the run reports as its back end asked.
+  CallSite Site(CallSite here = {}) const { return texts_ ? texts_->site : here; }
+  const char* Text(const char* ClRunTexts::*text, const char* fallback) const {
+    return texts_ ? texts_->*text : fallback;
+  }
 
   ZolvicClEngine* const engine_ = ZolvicGetClEngine();
   const int tune_;
@@ -178,6 +196,7 @@ class ClRun {
   int status_ = ZOLVIC_OK;
   std::vector<ClOwner<cl_mem>> buffers_;
   std::vector<BlockSpan> handed_over_;
+  const ClRunTexts* texts_ = nullptr;
 };
 
 }  // namespace zolvic

@@ -68,11 +68,12 @@ std::optional<std::string_view> TakeDriverId(std::string_view& text, std::string
   return id;
 }
 
-int InitDeviceString(std::string_view driver, ZolvicClDevice& device) {
+// Reports under the caller's name, the device facts' step.
+int InitDeviceString(std::string_view driver, ZolvicClDevice& device, CallSite site = {}) {
   const auto commit = TakeDriverId(driver, "commit #");
   const auto change = commit ? TakeDriverId(driver, "changeid #") : std::nullopt;
   if (!change) {
-    Fail(ZOLVIC_ERR_BAD_ARG, "get device str fail");
+    Fail(ZOLVIC_ERR_BAD_ARG, "get device str fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
   auto& text = device.device_string;

@@ -20,12 +20,13 @@ void CopyText(char (&field)[kSize], const char* text, size_t limit = 64) {
   std::memcpy(field, text, strnlen(text, std::min(limit, kSize - 1)));
 }
 
-int StartEngine(ZolvicClEngine* engine) {
-  ZOLVIC_TRY(CheckStep(ZolvicInitClPlatform(engine), "init platform fail"));
-  ZOLVIC_TRY(CheckStep(ZolvicInitClDevice(engine), "init device fail"));
-  ZOLVIC_TRY(CheckStep(ZolvicInitClContext(engine), "init context fail"));
-  ZOLVIC_TRY(CheckStep(ZolvicInitClCmdQue(engine), "init cmd que fail"));
-  return CheckStep(ZolvicInitClProgram(engine), "init program fail");
+// Reports under the name of the engine's start, which calls it.
+int StartEngine(ZolvicClEngine* engine, CallSite site = {}) {
+  ZOLVIC_TRY(CheckStep(ZolvicInitClPlatform(engine), "init platform fail", site));
+  ZOLVIC_TRY(CheckStep(ZolvicInitClDevice(engine), "init device fail", site));
+  ZOLVIC_TRY(CheckStep(ZolvicInitClContext(engine), "init context fail", site));
+  ZOLVIC_TRY(CheckStep(ZolvicInitClCmdQue(engine), "init cmd que fail", site));
+  return CheckStep(ZolvicInitClProgram(engine), "init program fail", site);
 }
 
 }  // namespace

@@ -12,13 +12,14 @@ cl_image_format FormatOf(const ZolvicClImageParam& param) {
   return {param.channel_order, param.channel_data_type};
 }
 
+// These helpers report under their caller's name.
 int QueryPitch(const ZolvicClEngine& engine, const ZolvicClImageParam& param, cl_uint name,
-               size_t& pitch) {
+               size_t& pitch, CallSite site = {}) {
   const cl_image_format format = FormatOf(param);
   const cl_int error = clGetDeviceImageInfoQCOM(engine.device.id, param.width, param.height,
                                                 &format, name, sizeof pitch, &pitch, nullptr);
-  ZOLVIC_TRY(CheckCl(error, "clGetDeviceImageInfoQCOM fail"));
-  return Require(pitch != 0, "clGetDeviceImageInfoQCOM fail");
+  ZOLVIC_TRY(CheckCl(error, "clGetDeviceImageInfoQCOM fail", site));
+  return Require(pitch != 0, "clGetDeviceImageInfoQCOM fail", site);
 }
 
 void FillRecord(const ZolvicMat& mat, const ZolvicClImageParam& param, cl_mem image,
@@ -55,15 +56,19 @@ int InitClImage2DWithSvmMem(ZolvicClEngine& engine, const ZolvicMat& mat, Zolvic
   return ZOLVIC_OK;
 }
 
-// A `depth` of 1 makes a 2D image. A block that the record already has is used as it is.
+// A `depth` of 1 makes a 2D image. A block that the record already has is used as it is. Reports
+// under the name of the variant that calls it.
 int InitClImageWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
-                          const ZolvicClImageParam& param, uint32_t depth) {
+                          const ZolvicClImageParam& param, uint32_t depth, CallSite site) {
   ZolvicClImgHost& host = mem.host;
   if (!host.p_data) {
     ZolvicClImageParam block = param;
     block.depth = depth;
-    ZOLVIC_TRY(CheckStep(ZolvicClImgAllocateIon(&engine, &block, &host),
-                         depth == 1 ? "ZolvicClImgAllocate fail" : "ZolvicClImagAllocate fail"));
+    if (ZolvicClImgAllocateIon(&engine, &block, &host) != ZOLVIC_OK) {
+      // The 3D variant reports its failure as a new one.
+      return depth == 1 ? PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicClImgAllocate fail", site)
+                        : Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicClImagAllocate fail", site);
+    }
   }
 
   cl_context context = engine.context.context;
@@ -78,11 +83,13 @@ int InitClImageWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicCl
                                        host.img_row_pitch, host.img_slice_pitch, &ion, &error);
   if (error != CL_SUCCESS) {
     ZolvicClImgDeAllocate(&host.p_data);
-    return Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
+    return Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail", site);
   }
   FillRecord(mat, param, image, mem);
   if (param.no_copy) return ZOLVIC_OK;
-  return depth == 1 ? ZolvicClImage2DCopy(&engine, &mem, 0) : ZolvicClImage3DCopy(&engine, &mem, 0);
+  if (depth > 1) return ZolvicClImage3DCopy(&engine, &mem, 0);
+  ZolvicClImage2DCopy(&engine, &mem, 0);  // A 2D image stands whether its copy is made or not.
+  return ZOLVIC_OK;
 }
 
 int CopyImage(const ZolvicClMem& mem, uint32_t depth, bool to_image) {
@@ -107,7 +114,7 @@ int CopyImage(const ZolvicClMem& mem, uint32_t depth, bool to_image) {
 }
 
 void* MapImage(ZolvicClEngine& engine, const ZolvicClMem& mem, size_t depth, size_t* row_pitch,
-               size_t* slice_pitch, ZolvicClEvent* ev) {
+               size_t* slice_pitch, ZolvicClEvent* ev, CallSite site) {
   const size_t origin[3] = {};
   const size_t region[3] = {mem.param.width, mem.param.height, depth};
   cl_event event = nullptr;
@@ -115,19 +122,30 @@ void* MapImage(ZolvicClEngine& engine, const ZolvicClMem& mem, size_t depth, siz
   void* mapped =
       clEnqueueMapImage(engine.queue.queue, mem.image, CL_FALSE, CL_MAP_READ | CL_MAP_WRITE, origin,
                         region, row_pitch, slice_pitch, 0, nullptr, &event, &error);
-  if (error != CL_SUCCESS) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "clEnqueueMapImage fail");
+  if (error != CL_SUCCESS) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "clEnqueueMapImage fail", site);
   KeepOrAwaitClEvent(&engine, event, ev);
   return mapped;
 }
 
+int UnmapImage(ZolvicClEngine* engine, ZolvicClMem* mem, void* mapped, ZolvicClEvent* event,
+               CallSite site) {
+  if (!engine || !mem || !mapped) return FailNull(site);
+  cl_event done = nullptr;
+  ZOLVIC_TRY(
+      CheckCl(clEnqueueUnmapMemObject(engine->queue.queue, mem->image, mapped, 0, nullptr, &done),
+              "clEnqueueUnmapMemObject fail", site));
+  KeepOrAwaitClEvent(engine, done, event);
+  return ZOLVIC_OK;
+}
+
 int InitClImage2DWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
                             const ZolvicClImageParam& param) {
-  return InitClImageWithIonMem(engine, mat, mem, param, 1);
+  return InitClImageWithIonMem(engine, mat, mem, param, 1, {});
 }
 
 int InitClImage3DWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
                             const ZolvicClImageParam& param) {
-  return InitClImageWithIonMem(engine, mat, mem, param, param.depth);
+  return InitClImageWithIonMem(engine, mat, mem, param, param.depth, {});
 }
 
 }  // namespace
@@ -203,7 +221,7 @@ int ZolvicClImage3DCopy(ZolvicClEngine* engine, ZolvicClMem* mem, int direction)
 void* ZolvicMapClImage2D(ZolvicClEngine* engine, ZolvicClMem* mem, size_t* row_pitch,
                          ZolvicClEvent* event) {
   if (!engine || !mem || !row_pitch) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
-  return MapImage(*engine, *mem, 1, row_pitch, nullptr, event);
+  return MapImage(*engine, *mem, 1, row_pitch, nullptr, event, {});
 }
 
 void* ZolvicMapClImage3D(ZolvicClEngine* engine, ZolvicClMem* mem, size_t* row_pitch,
@@ -211,23 +229,17 @@ void* ZolvicMapClImage3D(ZolvicClEngine* engine, ZolvicClMem* mem, size_t* row_p
   if (!engine || !mem || !row_pitch || !slice_pitch) {
     return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   }
-  return MapImage(*engine, *mem, mem->param.depth, row_pitch, slice_pitch, event);
+  return MapImage(*engine, *mem, mem->param.depth, row_pitch, slice_pitch, event, {});
 }
 
 int ZolvicUnmapClImage2D(ZolvicClEngine* engine, ZolvicClMem* mem, void* mapped,
                          ZolvicClEvent* event) {
-  if (!engine || !mem || !mapped) return FailNull();
-  cl_event done = nullptr;
-  ZOLVIC_TRY(
-      CheckCl(clEnqueueUnmapMemObject(engine->queue.queue, mem->image, mapped, 0, nullptr, &done),
-              "clEnqueueUnmapMemObject fail"));
-  KeepOrAwaitClEvent(engine, done, event);
-  return ZOLVIC_OK;
+  return UnmapImage(engine, mem, mapped, event, {});
 }
 
 int ZolvicUnmapClImage3D(ZolvicClEngine* engine, ZolvicClMem* mem, void* mapped,
                          ZolvicClEvent* event) {
-  return ZolvicUnmapClImage2D(engine, mem, mapped, event);
+  return UnmapImage(engine, mem, mapped, event, {});
 }
 
 }  // namespace zolvic

@@ -76,23 +76,20 @@ int CheckKernelLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
   return ZOLVIC_OK;
 }
 
-int ZolvicRunClKernel(ZolvicClEngine* engine, ZolvicClKernel* kernel, const ClKernelArgs* args,
-                      ZolvicClWorkSize* global, const ZolvicClWorkSize* local,
-                      const std::vector<ZolvicClEvent>* wait, ZolvicClEvent* out) {
-  return ZolvicRunClKernelWithOffset(engine, kernel, args, nullptr, global, local, wait, out);
-}
+namespace {
 
-int ZolvicRunClKernelWithOffset(ZolvicClEngine* engine, ZolvicClKernel* kernel,
-                                const ClKernelArgs* args, const ZolvicClWorkSize* offset,
-                                ZolvicClWorkSize* global, const ZolvicClWorkSize* local,
-                                const std::vector<ZolvicClEvent>* wait, ZolvicClEvent* out) {
-  if (!engine || !kernel || !args || !global || !out) return FailNull();
-  ZOLVIC_TRY(
-      CheckStep(CheckKernelLocalSize(engine, kernel, global, local), "CheckKernelLocalSize fail"));
+// Both runs, each reporting under its own name.
+int RunKernel(ZolvicClEngine* engine, ZolvicClKernel* kernel, const ClKernelArgs* args,
+              const ZolvicClWorkSize* offset, ZolvicClWorkSize* global,
+              const ZolvicClWorkSize* local, const std::vector<ZolvicClEvent>* wait,
+              ZolvicClEvent* out, CallSite site) {
+  if (!engine || !kernel || !args || !global || !out) return FailNull(site);
+  ZOLVIC_TRY(CheckStep(CheckKernelLocalSize(engine, kernel, global, local),
+                       "CheckKernelLocalSize fail", site));
 
   const size_t wait_count = wait ? wait->size() : 0;
   const Block<cl_event[]> events = wait_count ? AllocateArray<cl_event>(wait_count) : nullptr;
-  if (wait_count && !events) return FailNoMem();
+  if (wait_count && !events) return FailNoMem(site);
   for (size_t i = 0; i < wait_count; ++i) events[i] = (*wait)[i].event;
 
   cl_event event = nullptr;
@@ -100,9 +97,24 @@ int ZolvicRunClKernelWithOffset(ZolvicClEngine* engine, ZolvicClKernel* kernel,
       clEnqueueNDRangeKernel(engine->queue.queue, kernel->kernel, global->dim,
                              offset ? offset->size : nullptr, global->size,
                              local ? local->size : nullptr, wait_count, events.get(), &event),
-      "clEnqueueNDRangeKernel fail"));
+      "clEnqueueNDRangeKernel fail", site));
   *out = {1, event};
   return ZOLVIC_OK;
+}
+
+}  // namespace
+
+int ZolvicRunClKernel(ZolvicClEngine* engine, ZolvicClKernel* kernel, const ClKernelArgs* args,
+                      ZolvicClWorkSize* global, const ZolvicClWorkSize* local,
+                      const std::vector<ZolvicClEvent>* wait, ZolvicClEvent* out) {
+  return RunKernel(engine, kernel, args, nullptr, global, local, wait, out, {});
+}
+
+int ZolvicRunClKernelWithOffset(ZolvicClEngine* engine, ZolvicClKernel* kernel,
+                                const ClKernelArgs* args, const ZolvicClWorkSize* offset,
+                                ZolvicClWorkSize* global, const ZolvicClWorkSize* local,
+                                const std::vector<ZolvicClEvent>* wait, ZolvicClEvent* out) {
+  return RunKernel(engine, kernel, args, offset, global, local, wait, out, {});
 }
 
 int ZolvicWaitClEvent(ZolvicClEngine* engine, const ZolvicClEvent* ev) {

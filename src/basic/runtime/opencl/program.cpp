@@ -10,15 +10,16 @@
 namespace zolvic {
 namespace {
 
-// The first cached entry of that name, else the last precompiled one.
-ZolvicClProgram* GetProgramByName(const ZolvicClEngine& engine, const char* name) {
-  ZolvicClProgram* found = nullptr;
+// The first cached entry of that name, else the last precompiled one, else null.
+int GetProgramByName(const ZolvicClEngine& engine, const char* name, ZolvicClProgram*& found) {
+  if (!name) return FailNull();
+  found = nullptr;
   for (const auto& entry : engine.programs) {
     if (std::strcmp(entry->name, name) != 0) continue;
     found = entry.get();
     if (found->bin_type == ZOLVIC_CL_BIN_CACHED) break;
   }
-  return found;
+  return ZOLVIC_OK;
 }
 
 void PrintClProgramBuildLog(const ZolvicClEngine& engine, cl_program program, const char* name,
@@ -40,15 +41,15 @@ void PrintClProgramBuildLog(const ZolvicClEngine& engine, cl_program program, co
 // compiles each program offline with these too, and reads them from here.
 constexpr char kClBuildOptions[] = "-Werror -cl-mad-enable -cl-fast-relaxed-math";
 
-// The entry takes the program once it is built.
+// The entry takes the program once it is built. Reports under the name of the build that calls it.
 int Build(const ZolvicClEngine& engine, ClOwner<cl_program> program, const char* extra_options,
-          const char* what, ZolvicClProgram& entry) {
+          const char* what, ZolvicClProgram& entry, CallSite site = {}) {
   std::string options = extra_options ? std::string(extra_options) + " " : "";
   options += kClBuildOptions;
   if (engine.device.cl_version >= kClVersion20) options += " -cl-std=CL2.0";
   if (clBuildProgram(program.get(), 0, nullptr, options.c_str(), nullptr, nullptr) != CL_SUCCESS) {
     PrintClProgramBuildLog(engine, program.get(), entry.name, what);
-    return Fail(ZOLVIC_ERR_UNKNOWN, "clBuildProgram fail");
+    return Fail(ZOLVIC_ERR_UNKNOWN, "clBuildProgram fail", site);
   }
   entry.program = std::move(program);
   return ZOLVIC_OK;
@@ -96,21 +97,25 @@ int BuildClProgram(ZolvicClEngine& engine, ZolvicClProgram& entry,
   return CheckStep(BuildClProgramFromSource(engine, entry, desc), "BuildClProgramFromSource fail");
 }
 
-int FindOrBuild(ZolvicClEngine& engine, const ZolvicClProgramDesc& desc, ZolvicClProgram*& entry) {
+// Reports under the name of the look-up that calls it.
+int FindOrBuild(ZolvicClEngine& engine, const ZolvicClProgramDesc& desc, ZolvicClProgram*& entry,
+                CallSite site = {}) {
   const std::lock_guard lock(engine.program_mutex);
-  entry = GetProgramByName(engine, desc.name);
+  ZOLVIC_TRY(GetProgramByName(engine, desc.name, entry));
   if (entry && entry->program) return ZOLVIC_OK;
 
   double start = 0;
   ZolvicGetTime(&start);
   RecordPtr<ZolvicClProgram> created;
   if (!entry) {
-    if (std::strlen(desc.name) >= sizeof entry->name) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
+    if (std::strlen(desc.name) >= sizeof entry->name) {
+      return Fail(ZOLVIC_ERR_BAD_ARG, "bad param", site);
+    }
     created.reset(entry = NewRecord<ZolvicClProgram>());
-    if (!entry) return FailNoMem();
+    if (!entry) return FailNoMem(site);
     std::strncpy(entry->name, desc.name, sizeof entry->name - 1);
   }
-  ZOLVIC_TRY(CheckStep(BuildClProgram(engine, *entry, desc), "BuildClProgram fail"));
+  ZOLVIC_TRY(CheckStep(BuildClProgram(engine, *entry, desc), "BuildClProgram fail", site));
   double end = 0;
   ZolvicGetTime(&end);
   LOG_DEBUG(kBasicTag, "get program(%s) time : %.2fms\n", desc.name, end - start);
@@ -121,9 +126,10 @@ int FindOrBuild(ZolvicClEngine& engine, const ZolvicClProgramDesc& desc, ZolvicC
 }  // namespace
 
 ZolvicClProgram* ZolvicGetClProgram(ZolvicClEngine* engine, const ZolvicClProgramDesc* desc) {
-  if (!engine || !desc || !desc->name) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
+  if (!engine || !desc) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   ZolvicClProgram* entry = nullptr;
-  const int status = Guarded([&] { return FindOrBuild(*engine, *desc, entry); });
+  const CallSite here;
+  const int status = Guarded([&] { return FindOrBuild(*engine, *desc, entry, here); });
   return status == ZOLVIC_OK ? entry : nullptr;
 }
 

@@ -95,18 +95,19 @@ Bytes HeaderBytes(const ZolvicClEngine& engine) {
   return bytes;
 }
 
-int FetchBinary(ZolvicClProgram& entry) {
+// Reports under the name of the save that calls it.
+int FetchBinary(ZolvicClProgram& entry, CallSite site = {}) {
   size_t size = 0;
   const int status = ZolvicGetClProgramInfo(&entry, CL_PROGRAM_BINARY_SIZES, &size, sizeof size);
   if (status != ZOLVIC_OK || size == 0) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetClProgramInfo(CL_PROGRAM_BINARY_SIZES) fail");
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetClProgramInfo(CL_PROGRAM_BINARY_SIZES) fail", site);
   }
   Block<uint8_t[]> binary = AllocateArray<uint8_t>(size);
-  if (!binary) return FailNoMem();
+  if (!binary) return FailNoMem(site);
   uint8_t* address = binary.get();
   ZOLVIC_TRY(
       CheckStep(ZolvicGetClProgramInfo(&entry, CL_PROGRAM_BINARIES, &address, sizeof address),
-                "ZolvicGetClProgramInfo(CL_PROGRAM_BINARIES) fail"));
+                "ZolvicGetClProgramInfo(CL_PROGRAM_BINARIES) fail", site));
   entry.bin_data = std::move(binary);
   entry.bin_bytes = static_cast<uint32_t>(size);
   return ZOLVIC_OK;
@@ -134,13 +135,16 @@ int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes) {
   return status;
 }
 
+// Reports under the name of the save that calls it.
 template <typename Content>
-int WriteFile(const std::string& path, const char* mode, const Content& content) {
+int WriteFile(const std::string& path, const char* mode, const Content& content,
+              CallSite site = {}) {
   const File file = OpenRegularFile(path.c_str(), mode);
-  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail");
+  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail", site);
   const bool written =
       content.empty() || std::fwrite(content.data(), content.size(), 1, file.get()) == 1;
-  return written && std::fflush(file.get()) == 0 ? ZOLVIC_OK : Fail(ZOLVIC_ERR_IO, "fwrite fail");
+  return written && std::fflush(file.get()) == 0 ? ZOLVIC_OK
+                                                 : Fail(ZOLVIC_ERR_IO, "fwrite fail", site);
 }
 
 int SavePrecompiledBinFile(ZolvicClEngine& engine, const std::string& path) {

@@ -116,20 +116,24 @@ void Gamma(In src, Out dst, float gamma) {
 
 int BokehImgFusionNeon(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
                        const ZolvicMat& dst) {
+  ZOLVIC_TRY(CheckBokehImgFusion(a, b, mask, dst, /*neon=*/true));
   return kOnMats<Fuse>(a, b, mask, dst);
 }
 
 int BokehMaskBinarNeon(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
                        const ZolvicMat& out) {
+  ZOLVIC_TRY(CheckBokehMaskBinar(mask, src, inv, out));
   return kOnMats<InvertMask>(mask, src, inv, out);
 }
 
 int BokehDivideAndImgFusionNeon(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
                                 const ZolvicMat& mask, const ZolvicMat& dst) {
+  ZOLVIC_TRY(CheckBokehDivideAndImgFusion(num, den, img, mask, dst));
   return kOnMats<DivideAndFuse>(num, den, img, mask, dst);
 }
 
 int GammaTransformU8ToU8Neon(const ZolvicMat& src, const ZolvicMat& dst, float gamma) {
+  ZOLVIC_TRY(CheckGammaTransform(src, dst));
   return kOnMats<Gamma>(src, dst, gamma);
 }
 

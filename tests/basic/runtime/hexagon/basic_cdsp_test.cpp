@@ -8,6 +8,7 @@
 #include "basic/utils/log.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -143,6 +144,108 @@ TEST_F(CdspTest, RecoversFromAMissingLibraryAndAFailedCall) {
 
   faults.FailDspCall(1);
   EXPECT_EQ(turn.Run(), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(turn.Run(), ZOLVIC_OK);
+}
+
+TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
+  Turn turn;
+  const ZolvicMat *src = turn.src.get(), *dst = turn.dst.get();
+  TestMat heap(cv::Size(2, 3), CV_8U);
+  static constexpr uint32_t kSigned[] = {1, 0}, kUnsigned[] = {1, 1};
+  const auto call = [&] { return BasicCdspHostCall({src}, {dst}, "g", "f", &turn.block, 28); };
+  const auto stopped = [](const std::function<int()>& body) {
+    return [=] {
+      BasicCdspHostUnit();
+      const int status = body();
+      BasicCdspHostInit(kSigned);
+      return status;
+    };
+  };
+  const auto with = [](void (FaultGuard::*arm)(), const std::function<int()>& body) {
+    return [=] {
+      FaultGuard faults;
+      (faults.*arm)();
+      return body();
+    };
+  };
+  const auto failing_call = [](const std::function<int()>& body) {
+    return [=] {
+      FaultGuard faults;
+      faults.FailDspCall(1);
+      return body();
+    };
+  };
+  constexpr int kAny = 1;  // For a report whose status is the open's result.
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    std::vector<Report> reports;  // Of these, only code, func and info count.
+  } cases[] = {
+      {"no parameter bytes",
+       [&] { return BasicCdspHostCall({src}, {dst}, "g", "f", &turn.block, 0); },
+       -4,
+       {{-4, 0, "BasicCdspHostCall", "null ptr", 1}}},
+      {"a call before the start",
+       stopped(call),
+       -1,
+       {{-1, 0, "BasicCdspHostCall", "cdsp has not init", 1}}},
+      {"a clock before the start",
+       stopped([] { return BasicCdspHostSetClk(0, 1); }),
+       -1,
+       {{-1, 0, "BasicCdspHostSetClk", "cdsp has not init", 1}}},
+      {"no switches",
+       stopped([] { return BasicCdspHostInit(nullptr); }),
+       -1,
+       {{-4, 0, "BasicCdspHostInit", "null ptr", 1}}},
+      {"an unsigned domain refused",
+       stopped(with(&FaultGuard::RefuseDsp, [&] { return BasicCdspHostInit(kUnsigned); })),
+       -1,
+       {{-4, 0, "BasicCdspHostInit", "cdsp unsigned pd signer fail", 1}}},
+      {"a library that does not open",
+       stopped([&] {
+         BasicCdspHostInit(kSigned);
+         return with(&FaultGuard::RefuseDsp, call)();
+       }),
+       -1,
+       {{kAny, 0, "InitCdspHandle", "open cdsp handle fail", 1},
+        {-1, 0, "BasicCdspHostCall", "InitHvxHandle fail", 0}}},
+      {"no outputs",
+       [&] { return BasicCdspHostCall({src}, {}, "g", "f", &turn.block, 28); },
+       -1,
+       {{-1, 0, "BasicCdspHostCall", "ZolvicMatList2HvxMatList fail", 0}}},
+      {"a null matrix",
+       [&] {
+         return BasicCdspHostCall({src, nullptr}, {dst}, "g", "f", &turn.block, 28);
+       },
+       -1,
+       {{-4, 0, "ZolvicMat2CdspMat", "null ptr", 1},
+        {-4, 0, "ZolvicMatList2CdspMatList", "ZolvicMat2HvxMat fail", 0},
+        {-1, 0, "BasicCdspHostCall", "ZolvicMatList2HvxMatList fail", 0}}},
+      {"a call that fails",
+       failing_call([&] { return turn.Run(); }),
+       -1,
+       {{-4, 0, "BasicCdspHostCall", "zolvic_basic_cdsp_call fail", 1}}},
+      {"a clock that fails",
+       failing_call([] { return BasicCdspHostSetClk(0, 1); }),
+       -1,
+       {{-4, 0, "BasicCdspHostSetClk", "zolvic_basic_cdsp_set_clk fail", 1}}},
+      {"a heap matrix",
+       [&] { return ZolvicRegCdspMem(heap.get(), 1); },
+       -5,
+       {{-5, 0, "ZolvicRegCdspMem", "mem is not ion", 1}}},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    for (const Report& r : c.reports) {
+      bool found = false;
+      for (const Report& got : reports.All()) {
+        found |= (r.code == kAny || got.code == r.code) && got.func == r.func && got.info == r.info;
+      }
+      EXPECT_TRUE(found) << c.what << "\n" << reports.Describe();
+    }
+  }
   EXPECT_EQ(turn.Run(), ZOLVIC_OK);
 }
 

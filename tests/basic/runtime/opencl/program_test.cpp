@@ -8,6 +8,8 @@
 
 #include "basic/runtime/opencl/program_file.h"
 #include "support/engine.h"
+#include "support/faults.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -169,6 +171,90 @@ TEST_F(ClProgramTest, UsesPrecompiledProgramsWithoutCachingThem) {
   bin_path_ = dir + "/p_1a2b_I3c.bin";
   EXPECT_EQ(Life({"a"}), 0);
   EXPECT_THAT(CachedNames(), ElementsAre());
+}
+
+TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
+  Life({"a"});  // Leaves a cache file that holds "a".
+  const std::string absent = cache_dir_.path() + "/absent";
+  const auto get = [](ZolvicClEngine* engine, ZolvicClProgramDesc desc) {
+    return ZolvicGetClProgram(engine, &desc) ? int{ZOLVIC_OK} : int{ZOLVIC_ERR_UNKNOWN};
+  };
+  const auto failing = [](const char* function, std::function<int()> call) {
+    FaultGuard faults;
+    faults.FailClCall(1, function);
+    return call();
+  };
+  const struct {
+    const char* what;
+    std::function<int(ZolvicClEngine*)> call;
+    int status;
+    std::vector<Report> reports;  // Of these, only code, func and info count.
+  } cases[] = {
+      {"no name",
+       [&](ZolvicClEngine* engine) {
+         return get(engine, {nullptr, kSource});
+       },
+       -1,
+       {{-4, 0, "GetProgramByName", "null ptr", 1}}},
+      {"a bad option",
+       [&](ZolvicClEngine* engine) {
+         return get(engine, {"b", kSource, "-no-such-option"});
+       },
+       -1,
+       {{-1, 0, "BuildClProgramFromSource", "clBuildProgram fail", 1},
+        {-1, 0, "BuildClProgram", "BuildClProgramFromSource fail", 0},
+        {-1, 0, "ZolvicGetClProgram", "BuildClProgram fail", 0}}},
+      {"a program not created from source",
+       [&](ZolvicClEngine* engine) {
+         return failing("clCreateProgramWithSource", [&] { return get(engine, {"c", kSource}); });
+       },
+       -1,
+       {{-1, 0, "BuildClProgramFromSource", "clCreateProgramWithSource fail", 1},
+        {-1, 0, "ZolvicGetClProgram", "BuildClProgram fail", 0}}},
+      {"a cached binary refused, then built from source",
+       [&](ZolvicClEngine* engine) {
+         return failing("clCreateProgramWithBinary", [&] { return get(engine, {"a", kSource}); });
+       },
+       0,
+       {{-1, 0, "BuildClProgramFromBinary", "clCreateProgramWithBinary fail", 1}}},
+      {"a binary not obtainable",
+       [&](ZolvicClEngine* engine) {
+         ZOLVIC_TRY(get(engine, {"d", kSource}));
+         return failing("clGetProgramInfo", [&] {
+           return ZolvicSaveClProgram(engine, cache_dir_.path().c_str(), "p");
+         });
+       },
+       -1,
+       {{-1, 0, "ZolvicGetClProgramInfo", "clGetProgramInfo fail", 1},
+        {-1, 0, "SaveProgramBin", "ZolvicGetClProgramInfo(CL_PROGRAM_BINARY_SIZES) fail", 0},
+        {-1, 0, "ZolvicSaveClProgram", "SavePrecompiledBinFile fail", 0}}},
+      {"a folder that does not exist",
+       [&](ZolvicClEngine* engine) { return ZolvicSaveClProgram(engine, absent.c_str(), "p"); },
+       -1,
+       {{-2, 0, "SavePrecompiledBinFile", "open file fail", 1},
+        {-1, 0, "ZolvicSaveClProgram", "SavePrecompiledBinFile fail", 0}}},
+      {"no prefix",
+       [](ZolvicClEngine* engine) { return ZolvicSaveClProgram(engine, "", nullptr); },
+       -4,
+       {{-4, 0, "ZolvicSaveClProgram", "null ptr", 1}}},
+      {"no bytes",
+       [](ZolvicClEngine* engine) { return ZolvicLoadClProgramFromString(engine, nullptr, 1); },
+       -4,
+       {{-4, 0, "ZolvicLoadClProgramFromString", "null ptr", 1}}},
+      {"no engine",
+       [](ZolvicClEngine*) { return ZolvicInitClProgram(nullptr); },
+       -4,
+       {{-4, 0, "ZolvicInitClProgram", "null ptr", 1}}},
+  };
+  Life({}, "v1", [&](ZolvicClEngine* engine) {
+    for (const auto& c : cases) {
+      Reports reports;
+      EXPECT_EQ(c.call(engine), c.status) << c.what;
+      for (const Report& r : c.reports) {
+        EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
+      }
+    }
+  });
 }
 
 TEST_F(ClProgramTest, ThreadsShareOneBuild) {

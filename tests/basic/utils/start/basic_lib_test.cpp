@@ -1,3 +1,6 @@
+#include <adreno/adreno_stand_in.h>
+
+#include <functional>
 #include <thread>
 
 #include "basic/utils/bands.h"
@@ -7,6 +10,7 @@
 #include "basic/utils/version.h"
 #include "support/engine.h"
 #include "support/faults.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -51,6 +55,65 @@ TEST_F(BasicLibTest, AFailedStartCountsUntilItIsStopped) {
   EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK);
   EXPECT_TRUE(BigPool());
   ZolvicBasicLibUnit();
+}
+
+// Each failed start passes on the report of the service that failed, and counts until it is
+// stopped.
+TEST_F(BasicLibTest, AFailedStartRefusesWithTheTextsOfItsTable) {
+  ZolvicBasicLibParam with_gpu = param_, with_dsp = param_;
+  with_gpu.opencl_on = 1;
+  with_dsp.cdsp_on = with_dsp.cdsp_unsigned_pd = 1;
+  const struct {
+    const char* what;
+    std::function<void(FaultGuard&)> arm;
+    const ZolvicBasicLibParam* param;
+    int status;
+    std::vector<Report> reports;  // Of these, only code, func and info count.
+  } cases[] = {
+      {"no parameter",
+       [](FaultGuard&) {},
+       nullptr,
+       -4,
+       {{-4, 0, "ZolvicBasicLibInit", "null ptr", 1}}},
+      {"no ION device",
+       [](FaultGuard& faults) { faults.RefuseIonDevice(); },
+       &param_,
+       -1,
+       {{-1, 0, "UtilsMemInit", "UtilsInitIonDev fail", 0}}},
+      {"no GPU",
+       [](FaultGuard&) {
+         stand_in::Gpu gpu;
+         gpu.present = false;
+         stand_in::SetGpu(gpu);
+       },
+       &with_gpu,
+       -1,
+       {{-1, 0, "ZolvicInitClPlatform", "clGetPlatformIDs fail", 1},
+        {-1, 0, "BasicInitClEngine", "ZolvicInitClEngine fail", 0}}},
+      {"an unsigned domain refused",
+       [](FaultGuard& faults) { faults.RefuseDsp(); },
+       &with_dsp,
+       -1,
+       {{-4, 0, "BasicCdspHostInit", "cdsp unsigned pd signer fail", 1}}},
+  };
+  for (const auto& c : cases) {
+    {
+      FaultGuard faults;
+      c.arm(faults);
+      Reports reports;
+      EXPECT_EQ(ZolvicBasicLibInit(c.param), c.status) << c.what;
+      for (const Report& r : c.reports) {
+        EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
+      }
+    }
+    stand_in::SetGpu(stand_in::Gpu{});
+    EXPECT_EQ(ZolvicBasicLibInit(&param_), ZOLVIC_OK) << c.what;  // Only counted.
+    ZolvicBasicLibUnit();
+    ZolvicBasicLibUnit();
+  }
+  Reports reports;
+  EXPECT_EQ(ZolvicGetTime(nullptr), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_TRUE(reports.Has(-4, "ZolvicGetTime", "null ptr")) << reports.Describe();
 }
 
 TEST_F(BasicLibTest, EveryConcurrentStartFindsTheServicesReady) {

@@ -1,0 +1,222 @@
+#include <functional>
+
+#include "basic/pyramids/integral.h"
+#include "basic/pyramids/pyramid_steps.h"
+#include "support/back_ends.h"
+#include "support/report_seam.h"
+
+namespace zolvic {
+namespace {
+
+using PyramidReportsTest = EngineTest;
+
+constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
+
+struct Case {
+  const char* what;
+  std::function<int(ZolvicMat*, ZolvicMat*)> call;
+  int src_type;
+  cv::Size dst_size;
+  int dst_type;
+  int status;
+  const char* func;
+  const char* info;
+  bool on_gpu = false;
+};
+
+auto Down(int impl, int ksize = 5, int border = kReflect) {
+  return [=](ZolvicMat* src, ZolvicMat* dst) {
+    return ZolvicPyramidDownImpl(src, dst, ZolvicBorderType(border), ksize, impl, nullptr, {});
+  };
+}
+
+auto Up(int impl, int ksize = 5, int border = kReflect) {
+  return [=](ZolvicMat* src, ZolvicMat* dst) {
+    return ZolvicPyramidUpImpl(src, dst, ZolvicBorderType(border), ksize, impl, nullptr, {});
+  };
+}
+
+auto Integral(int impl, int mode = ZOLVIC_INTEGRAL_SUM) {
+  return [=](ZolvicMat* src, ZolvicMat* dst) { return ZolvicIntegralImpl(src, dst, mode, impl); };
+}
+
+// Each refusal of a source of 7 x 5, under the name of the back end that makes it.
+TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON, kCl = ZOLVIC_IMPL_OPENCL,
+                kDsp = ZOLVIC_IMPL_CDSP;
+  const char* const kHalf = "dst size should be (src size + 1) / 2\n";
+  const char* const kTwice = "dst size(height & width) should satisfy: dst_size = src_size * 2 \n";
+  const char* const kSingle = "only support single channel!\n";
+  const char* const kBorder = "Border Type not supported\n";
+  const char* const kKsize = "kernal size can only be 3 or 5!\n";
+  const Case cases[] = {
+      {"a step of impl 5",
+       Down(5),
+       CV_8U,
+       {4, 3},
+       CV_8U,
+       -5,
+       "ZolvicPyramidDownImpl",
+       "impl type error"},
+      {"a step up of impl -1",
+       Up(-1),
+       CV_8U,
+       {14, 10},
+       CV_8U,
+       -5,
+       "ZolvicPyramidUpImpl",
+       "impl type error"},
+      {"a step down of 3 x 3",
+       Down(kNone),
+       CV_8U,
+       {3, 3},
+       CV_8U,
+       -1,
+       "ZolvicPyramidDownNone",
+       kHalf},
+      {"a step down of 3 x 3",
+       Down(kNeon),
+       CV_8U,
+       {3, 3},
+       CV_8U,
+       -1,
+       "ZolvicPyramidDownNeon",
+       kHalf},
+      {"a step down of 3 x 3",
+       Down(kDsp),
+       CV_8U,
+       {3, 3},
+       CV_8U,
+       -1,
+       "ZolvicPyramidDownCdsp",
+       kHalf},
+      {"a step down of 3 x 3",
+       Down(kCl),
+       CV_8U,
+       {3, 3},
+       CV_8U,
+       -1,
+       "ZolvicPyramidDownOpencl",
+       kHalf,
+       true},
+      {"a step up of 14 x 9", Up(kNone), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpNone", kTwice},
+      {"a step up of 14 x 9", Up(kNeon), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpNeon", kTwice},
+      {"a step up of 14 x 9", Up(kDsp), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpCdsp", kTwice},
+      {"a step up of 14 x 9",
+       Up(kCl),
+       CV_8U,
+       {14, 9},
+       CV_8U,
+       -1,
+       "ZolvicPyramidUpOpencl",
+       kTwice,
+       true},
+      {"two channels", Down(kNone), CV_8UC2, {4, 3}, CV_8UC2, -1, "ZolvicPyramidDownNone", kSingle},
+      {"two channels", Up(kNeon), CV_8UC2, {14, 10}, CV_8UC2, -1, "ZolvicPyramidUpNeon", kSingle},
+      {"types that differ",
+       Down(kNeon),
+       CV_8U,
+       {4, 3},
+       CV_16U,
+       -5,
+       "ZolvicPyramidDownNeon",
+       "bad mat param"},
+      {"border 0", Down(kNone, 5, 0), CV_8U, {4, 3}, CV_8U, -1, "ZolvicPyramidDownNone", kBorder},
+      {"border 2 up", Up(kNeon, 5, 2), CV_8U, {14, 10}, CV_8U, -1, "ZolvicPyramidUpNeon", kBorder},
+      {"a kernel of 4", Down(kNeon, 4), CV_8U, {4, 3}, CV_8U, -1, "ZolvicPyramidDownNeon", kKsize},
+      {"a kernel of 7 up", Up(kNeon, 7), CV_8U, {14, 10}, CV_8U, -1, "ZolvicPyramidUpNeon", kKsize},
+      {"a kernel of 7 up",
+       Up(kNone, 7),
+       CV_8U,
+       {14, 10},
+       CV_8U,
+       -1,
+       "ZolvicPyramidUpNone",
+       "get func fail"},
+      {"a constant border",
+       Down(kDsp, 5, ZOLVIC_BORDER_CONSTANT),
+       CV_8U,
+       {4, 3},
+       CV_8U,
+       -5,
+       "ZolvicPyramidDownCdsp",
+       "border type only support replicate and reflect 101"},
+      {"a kernel of 3 up",
+       Up(kDsp, 3),
+       CV_16U,
+       {14, 10},
+       CV_16U,
+       -5,
+       "ZolvicPyramidUpCdsp",
+       "kernal size only support 5"},
+      {"an integral of impl 3",
+       Integral(3),
+       CV_8U,
+       {7, 5},
+       CV_32S,
+       -5,
+       "ZolvicIntegralImpl",
+       "impl type error"},
+      {"a U16 source",
+       Integral(kNone),
+       CV_16U,
+       {7, 5},
+       CV_32S,
+       -5,
+       "ZolvicIntegralNone",
+       "bad mat param"},
+      {"mode 0",
+       Integral(kNeon, 0),
+       CV_8U,
+       {7, 5},
+       CV_32S,
+       -1,
+       "ZolvicIntegralNeon",
+       "get func fail"},
+      {"one column more",
+       Integral(kNone),
+       CV_8U,
+       {8, 5},
+       CV_32S,
+       -1,
+       "ZolvicIntegralNone",
+       "Integral sum u8 C impl"},
+      {"one row more",
+       Integral(kNeon),
+       CV_8U,
+       {7, 6},
+       CV_32S,
+       -1,
+       "ZolvicIntegralNeon",
+       "Integral sum u8 C impl"},
+      {"three channels",
+       Integral(kDsp),
+       CV_8UC3,
+       {7, 5},
+       CV_32SC3,
+       -5,
+       "IntegralCdsp",
+       "channel should be 1"},
+      {"mode 0", Integral(kDsp, 0), CV_8U, {7, 5}, CV_32S, -1, "IntegralCdsp", "get func fail"},
+  };
+  for (const Case& c : cases) {
+    if (c.on_gpu && !OpenClRuns()) continue;
+    const int src_type = c.src_type, dst_type = c.dst_type;
+    TestMat src(RandomMat({7, 5}, src_type), 0, Memory::kIon),
+        dst(c.dst_size, dst_type, 0, Memory::kIon);
+    // The destination of an integral holds unsigned sums.
+    if (CV_MAT_DEPTH(dst_type) == CV_32S) dst.get()->elem_type = ZOLVIC_MAT_U32;
+    const stand_in::LogCapture quiet;  // The integral kernels log their refusals.
+    Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    EXPECT_TRUE(dst.untouched()) << c.what;
+  }
+  Reports reports;
+  EXPECT_EQ(ZolvicPyramidDownImpl(nullptr, nullptr, kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
+            ZOLVIC_ERR_NULL_PTR);
+  EXPECT_TRUE(reports.Has(-4, "ZolvicPyramidDownImpl", "null ptr")) << reports.Describe();
+}
+
+}  // namespace
+}  // namespace zolvic
