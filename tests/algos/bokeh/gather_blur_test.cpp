@@ -77,8 +77,11 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U, 0,
                                    (c.param.radius + 1) * c.param.scale + 1, 3);
     cv::Mat radius(c.size, CV_8U);
-    radius.forEach<uint8_t>(
-        [&](uint8_t& r, const int at[]) { r = runs.at<uint8_t>(at[0], at[1] / c.run); });
+    // Plain loops: OpenCV's own threads are more than ThreadSanitizer can follow.
+    for (int y = 0; y < radius.rows; ++y) {
+      for (int x = 0; x < radius.cols; ++x)
+        radius.at<uint8_t>(y, x) = runs.at<uint8_t>(y, x / c.run);
+    }
     const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
       return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &c.param,
                                    out[0]);
