@@ -124,6 +124,19 @@ BandRows CutBand(const BandRule& rule, int rows, int count, int index) {
       const int each = rows / count, rest = rows - each * count;
       return {index == 0 ? 0 : rest + index * each, rest + (index + 1) * each};
     }
+    case BandSplit::kLastTakesRest: {
+      const int granule = std::max(rule.cut.granule, 1);
+      const int64_t each = rows / count / granule * granule;
+      return {clamp(index * each), index + 1 == count ? rows : clamp((index + 1) * each)};
+    }
+    case BandSplit::kQuotientPlusOne: {
+      const int64_t each = rows / count + 1;
+      return {clamp(index * each), clamp((index + 1) * each)};
+    }
+    case BandSplit::kPairsLastTakesRest: {
+      const int64_t each = 2 * DivideUp(rows / 2, count);
+      return {clamp(index * each), index + 1 == count ? rows : clamp((index + 1) * each)};
+    }
   }
   return {0, 0};
 }

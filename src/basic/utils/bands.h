@@ -38,6 +38,12 @@ enum class BandSplit {
   kProportional,
   // rows / count each, and the first band also the remainder.
   kFirstTakesRest,
+  // rows / count rounded down to a multiple of the granule each, and the last band the rest.
+  kLastTakesRest,
+  // rows / count + 1 each, the last shorter; bands that start past the end are empty.
+  kQuotientPlusOne,
+  // 2 ceil((rows / 2) / count) each, and the last band the rest; the others may be empty.
+  kPairsLastTakesRest,
 };
 
 enum class BandCombine {
