@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "algos/bokeh/none/matting_steps.h"
+#include "algos/bokeh/none/matting_tasks.h"
 #include "basic/mat/core/operands.h"
 #include "basic/utils/bands.h"
 
@@ -18,7 +19,7 @@ struct Schedule {
 };
 
 int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
-                     MatRef matte, MatRef confidence, Schedule schedule) {
+                     MatRef matte, MatRef confidence, Schedule schedule, CallSite site) {
   ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence));
   if (image.empty()) return ZOLVIC_OK;
   const auto [w, h] = image.size();
@@ -28,7 +29,7 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
   const auto estimates = AllocateArray<ZolvicFtuple>(pixels);
   const auto unknown = AllocateArray<ZolvicPoint>(pixels);
   if (!labels || !index || !estimates || !unknown) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
   }
 
   ZolvicSharedMattingCtx ctx{param, schedule.last_free_pair_wins, ColorImage(image),
@@ -38,29 +39,38 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
   ctx.estimates = TightPlane(estimates.get(), w, h);
   ctx.unknown = unknown.get();
   if (ExpandKnownNone(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
-    PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail");
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
   const int count = ctx.unknown_count;
   const auto candidates = AllocateArray<Candidates>(std::max(count, 1));
-  if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail");
+  if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail", site);
   ctx.candidates = candidates.get();
 
-  const auto for_each_unknown = [&](void (*step)(const ZolvicSharedMattingCtx&, int),
-                                    const char* failure) -> int {
-    const auto range = [&](int begin, int end) {
-      for (int i = begin; i < end; ++i) step(ctx, i);
+  // Each step over the whole list, on the pool when there is one. Only the sampling's status
+  // counts: the other steps end as they end.
+  const auto step = [&](void (*each)(const ZolvicSharedMattingCtx&, int),
+                        int (*callback)(ZolvicTask*), const char* name) {
+    const auto fill = [&](int first, int end) {
+      return SharedMattingTask{first, end, &ctx, ZOLVIC_OK};
+    };
+    const auto alone = [&] {
+      for (int i = 0; i < count; ++i) each(ctx, i);
       return ZOLVIC_OK;
     };
-    if (RunBands(BokehStripes(), count, schedule.tasks, range, OwnPool(schedule.pool)) == ZOLVIC_OK)
-      return ZOLVIC_OK;
-    return PassOn(ZOLVIC_ERR_UNKNOWN, failure);
+    return RunBands<SharedMattingTask>(kMattingTasks, count, schedule.tasks, callback, fill, alone,
+                                       OwnPool(schedule.pool), CallSite(site.line, name));
   };
-  ZOLVIC_TRY(for_each_unknown(SampleNone, "Sample fail"));
-  ZOLVIC_TRY(for_each_unknown(GathringNone, "Gathring fail"));
+  if (step(SampleNone, SampleTaskCallBack, "Sample") != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "Sample fail", CallSite(site.line, "Gathring"));
+    PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  step(GathringNone, GathringTaskCallBack, "Gathring");
   SettleKnown(ctx);
-  ZOLVIC_TRY(for_each_unknown(RefineSampleNone, "RefineSample fail"));
-  return for_each_unknown(LocalSmoothNone, "LocalSmooth fail");
+  step(RefineSampleNone, RefineSampleTaskCallBack, "RefineSample");
+  step(LocalSmoothNone, LocalSmoothTaskCallBack, "LocalSmooth");
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -80,14 +90,16 @@ int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingPar
 
 int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
                       const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, param, matte, confidence, {nullptr, 1, false});
+  return RunSharedMatting(image, trimap, param, matte, confidence, {nullptr, 1, false},
+                          CallSite(__LINE__, __func__));
 }
 
 int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
                       const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
   if (!handle.pool) std::puts("Sample:single thread");
   return RunSharedMatting(image, trimap, param, matte, confidence,
-                          {handle.pool.get(), 2 * handle.stripes(), true});
+                          {handle.pool.get(), 2 * handle.stripes(), true},
+                          CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic
