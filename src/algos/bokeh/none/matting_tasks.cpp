@@ -14,7 +14,7 @@ int RunRange(ZolvicTask* task) {
 }  // namespace
 
 int SampleTaskCallBack(ZolvicTask* task) { return RunRange<SampleNone>(task); }
-int GathringTaskCallBack(ZolvicTask* task) { return RunRange<GathringNone>(task); }
+int GathringTaskCallBack(ZolvicTask* task) { return RunRange<GathringNeonAt>(task); }
 int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleNone>(task); }
 int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothNone>(task); }
 

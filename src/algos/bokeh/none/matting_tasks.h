@@ -24,6 +24,7 @@ constexpr BandRule kMattingTasks = {
 };
 
 // Each runs its step over the record's range, then counts the task done. -1 without a record.
+// The gathering is the NEON target's.
 int SampleTaskCallBack(ZolvicTask* task);
 int GathringTaskCallBack(ZolvicTask* task);
 int RefineSampleTaskCallBack(ZolvicTask* task);

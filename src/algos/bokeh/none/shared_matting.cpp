@@ -16,6 +16,7 @@ struct Schedule {
   ZolvicWorkerPool* pool;
   int tasks;
   bool last_free_pair_wins;
+  void (*gather)(const ZolvicSharedMattingCtx& ctx, int index);  // With the target's terms.
 };
 
 int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
@@ -66,7 +67,7 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
     PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  step(GathringNone, GathringTaskCallBack, "Gathring");
+  step(schedule.gather, GathringTaskCallBack, "Gathring");
   SettleKnown(ctx);
   step(RefineSampleNone, RefineSampleTaskCallBack, "RefineSample");
   step(LocalSmoothNone, LocalSmoothTaskCallBack, "LocalSmooth");
@@ -90,15 +91,15 @@ int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingPar
 
 int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
                       const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, param, matte, confidence, {nullptr, 1, false},
-                          CallSite(__LINE__, __func__));
+  return RunSharedMatting(image, trimap, param, matte, confidence,
+                          {nullptr, 1, false, GathringNone}, CallSite(__LINE__, __func__));
 }
 
 int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
                       const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
   if (!handle.pool) std::puts("Sample:single thread");
   return RunSharedMatting(image, trimap, param, matte, confidence,
-                          {handle.pool.get(), 2 * handle.stripes(), true},
+                          {handle.pool.get(), 2 * handle.stripes(), true, GathringNeonAt},
                           CallSite(__LINE__, __func__));
 }
 
