@@ -147,10 +147,11 @@ int RunBandCall(const BandCall& call) {
   const CallSite site(call.site.line, rule.func ? rule.func : call.site.func, call.site.file);
   Outcome outcome(rule);
   ZolvicTaskToken token;
-  for (int first = 0; first < call.count; first += kBandsAtOnce) {
+  bool stopped = false;
+  for (int first = 0; first < call.count && !stopped; first += kBandsAtOnce) {
     const int last = std::min(call.count, first + kBandsAtOnce);
     bool queued[kBandsAtOnce] = {};
-    for (int index = first; index < last; ++index) {
+    for (int index = first; index < last && !stopped; ++index) {
       const BandRows band = CutBand(rule, call.rows, call.count, index);
       if (band.start >= band.end && !rule.cut.submit_empty) continue;
       const ZolvicTask task{call.callback, call.prepare(index - first, band.start, band.end),
@@ -159,6 +160,7 @@ int RunBandCall(const BandCall& call) {
       if (queued[index - first]) continue;
       Fail(rule.refused.code, rule.refused.text, site);
       outcome.Refused();
+      stopped = rule.refused.stops;
     }
     if (first == 0 && call.meanwhile) outcome.Band(Guarded(*call.meanwhile));
     ZolvicTaskTokenSyncWait(&token);

@@ -60,11 +60,13 @@ struct BandCut {
 };
 
 // A refused submission is reported with this text and status, its band never runs, and the loop
-// goes on. Either the band counts as failed with -1, or the result is ORed with -1.
+// goes on, or with `stops` no further band is submitted. Either the band counts as failed with -1,
+// or the result is ORed with -1.
 struct BandRefusal {
   const char* text;
   int code;
   bool band_fails;
+  bool stops = false;
 };
 
 struct BandFailure {

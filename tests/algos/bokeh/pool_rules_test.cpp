@@ -104,13 +104,15 @@ TEST_F(PoolRulesTest, MattingStepsGiveTheirFirstTaskTheRest) {
   }
 }
 
-// Only the sampling's tasks count: a refused one stops the matting, any later one does not.
+// Only the sampling's tasks count: a refused one stops the matting, any later one does not. No
+// task is queued after a refused one.
 TEST_F(PoolRulesTest, MattingFailsOnlyForARefusedSampling) {
   SmallMatting scene(5);
   {
     const Reports reports;
     const Watch watch({2});
-    EXPECT_EQ(scene.Run(1), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(scene.Run(4), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(watch.Of(matting::SampleTaskCallBack).size(), 2u);
     EXPECT_TRUE(watch.Of(matting::GathringTaskCallBack).empty());
     EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Sample", "ZolvicWorkerPoolAddTask"))
         << reports.Describe();

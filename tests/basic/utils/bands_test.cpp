@@ -171,5 +171,21 @@ TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
   }
 }
 
+// A rule may end the submissions at the first refusal: the bands before it still run and count.
+TEST_F(BandsTest, ARefusalThatStopsSubmitsNothingMore) {
+  BandRule rule = Rule(BandSplit::kProportional);
+  rule.refused = {"ZolvicWorkerPoolAddTask", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true,
+                  /*stops=*/true};
+  Seen seen;
+  const auto band = [&](int start, int end) { return seen.Note(start, end); };
+  const Reports reports;
+  const PoolSeam seam({2});
+  EXPECT_EQ(RunBands(rule, 12, 4, band), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(seam.submissions(), 2);
+  EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}}));
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Splitter", "ZolvicWorkerPoolAddTask"))
+      << reports.Describe();
+}
+
 }  // namespace
 }  // namespace zolvic

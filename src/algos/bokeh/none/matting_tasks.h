@@ -15,11 +15,12 @@ struct SharedMattingTask {
 };
 
 // Twice the thread count of tasks, each of count / tasks pixels and the first also the rest, empty
-// ones queued too. A refused task fails with -1, and the statuses are ORed.
+// ones queued too. The first refused task fails with -1 and ends the queueing; the statuses are
+// ORed.
 constexpr BandRule kMattingTasks = {
     nullptr,
     {BandSplit::kFirstTakesRest, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/true},
-    {"ZolvicWorkerPoolAddTask", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true},
+    {"ZolvicWorkerPoolAddTask", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true, /*stops=*/true},
     {BandCombine::kOr},
 };
 
@@ -29,5 +30,23 @@ int SampleTaskCallBack(ZolvicTask* task);
 int GathringTaskCallBack(ZolvicTask* task);
 int RefineSampleTaskCallBack(ZolvicTask* task);
 int LocalSmoothTaskCallBack(ZolvicTask* task);
+
+// Where the NEON target's steps run: `tasks` tasks on `pool`, or without a pool on the calling
+// thread.
+struct MattingSchedule {
+  ZolvicWorkerPool* pool;
+  int tasks;
+};
+
+// The NEON target's steps, in this order, each needing the one before it.
+int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap,
+                ZolvicSharedMattingCtx& ctx);
+// The OR of its tasks' statuses.
+int Sample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+// Samples first, and fails with -1 when that fails; otherwise 0, whatever its tasks did.
+int Gathring(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+// Settles the known pixels first. 0, whatever its tasks did, like the smoothing.
+int RefineSample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int LocalSmooth(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
 
 }  // namespace zolvic::matting
