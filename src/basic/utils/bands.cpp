@@ -124,6 +124,19 @@ BandRows CutBand(const BandRule& rule, int rows, int count, int index) {
       const int each = rows / count, rest = rows - each * count;
       return {index == 0 ? 0 : rest + index * each, rest + (index + 1) * each};
     }
+    case BandSplit::kLastTakesRest: {
+      const int granule = std::max(rule.cut.granule, 1);
+      const int64_t each = rows / count / granule * granule;
+      return {clamp(index * each), index + 1 == count ? rows : clamp((index + 1) * each)};
+    }
+    case BandSplit::kQuotientPlusOne: {
+      const int64_t each = rows / count + 1;
+      return {clamp(index * each), clamp((index + 1) * each)};
+    }
+    case BandSplit::kPairsLastTakesRest: {
+      const int64_t each = 2 * DivideUp(rows / 2, count);
+      return {clamp(index * each), index + 1 == count ? rows : clamp((index + 1) * each)};
+    }
   }
   return {0, 0};
 }
@@ -134,10 +147,11 @@ int RunBandCall(const BandCall& call) {
   const CallSite site(call.site.line, rule.func ? rule.func : call.site.func, call.site.file);
   Outcome outcome(rule);
   ZolvicTaskToken token;
-  for (int first = 0; first < call.count; first += kBandsAtOnce) {
+  bool stopped = false;
+  for (int first = 0; first < call.count && !stopped; first += kBandsAtOnce) {
     const int last = std::min(call.count, first + kBandsAtOnce);
     bool queued[kBandsAtOnce] = {};
-    for (int index = first; index < last; ++index) {
+    for (int index = first; index < last && !stopped; ++index) {
       const BandRows band = CutBand(rule, call.rows, call.count, index);
       if (band.start >= band.end && !rule.cut.submit_empty) continue;
       const ZolvicTask task{call.callback, call.prepare(index - first, band.start, band.end),
@@ -146,6 +160,7 @@ int RunBandCall(const BandCall& call) {
       if (queued[index - first]) continue;
       Fail(rule.refused.code, rule.refused.text, site);
       outcome.Refused();
+      stopped = rule.refused.stops;
     }
     if (first == 0 && call.meanwhile) outcome.Band(Guarded(*call.meanwhile));
     ZolvicTaskTokenSyncWait(&token);

@@ -38,6 +38,12 @@ enum class BandSplit {
   kProportional,
   // rows / count each, and the first band also the remainder.
   kFirstTakesRest,
+  // rows / count rounded down to a multiple of the granule each, and the last band the rest.
+  kLastTakesRest,
+  // rows / count + 1 each, the last shorter; bands that start past the end are empty.
+  kQuotientPlusOne,
+  // 2 ceil((rows / 2) / count) each, and the last band the rest; the others may be empty.
+  kPairsLastTakesRest,
 };
 
 enum class BandCombine {
@@ -54,11 +60,13 @@ struct BandCut {
 };
 
 // A refused submission is reported with this text and status, its band never runs, and the loop
-// goes on. Either the band counts as failed with -1, or the result is ORed with -1.
+// goes on, or with `stops` no further band is submitted. Either the band counts as failed with -1,
+// or the result is ORed with -1.
 struct BandRefusal {
   const char* text;
   int code;
   bool band_fails;
+  bool stops = false;
 };
 
 struct BandFailure {

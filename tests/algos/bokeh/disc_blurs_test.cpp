@@ -1,4 +1,6 @@
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/scatter_blur.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -108,6 +110,50 @@ TEST_F(DiscBlursTest, LittleKernelsFitAtTheEdgeAndRadiiBeyondTheTablesAreRefused
   EXPECT_TRUE(dst.untouched());
   EXPECT_EQ(scatter(1, 8), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(dst.cv(), src.cv()));
+}
+
+// The differences go inside the margin, the border keeps what it held, and an accumulator of
+// another type or size is refused before anything is written.
+TEST_F(DiscBlursTest, GradientFillsTheInsideOfAnAccumulatorOfItsSizeOnly) {
+  constexpr ScatterRowLoops kLoops = {
+      [](const uint8_t* row, const uint8_t* above, int count, float* difference) {
+        for (int x = 0; x < count; ++x) difference[x] = static_cast<float>(row[x] - above[x]);
+      },
+      nullptr, nullptr};
+  const cv::Mat src = RandomMat({6, 4}, CV_8U);
+  const std::vector<uint8_t> black(6, 0);
+  const int margin = 2;
+  const struct {
+    int src_type, values_type;
+    cv::Size values;
+    int status;
+    const char* text;
+  } cases[] = {
+      {CV_8U, CV_32F, {10, 9}, ZOLVIC_OK, nullptr},
+      {CV_8U, CV_32S, {10, 9}, ZOLVIC_ERR_BAD_ARG, "wrong elem_type"},
+      {CV_16U, CV_32F, {10, 9}, ZOLVIC_ERR_BAD_ARG, "wrong elem_type"},
+      {CV_8U, CV_32F, {10, 8}, ZOLVIC_ERR_BAD_ARG, "wrong size"},
+      {CV_8U, CV_32F, {11, 9}, ZOLVIC_ERR_BAD_ARG, "wrong size"},
+  };
+  for (const auto& c : cases) {
+    const Reports reports;
+    cv::Mat given;
+    src.convertTo(given, c.src_type);
+    TestMat image(given), values(cv::Mat(c.values, c.values_type, cv::Scalar(3)));
+    EXPECT_EQ(MakeBorderAndGradY(kLoops, *image.get(), black.data(), *values.get(), margin),
+              c.status);
+    cv::Mat expected(c.values, c.values_type, cv::Scalar(3));
+    if (c.status == ZOLVIC_OK) {
+      cv::Mat lower;
+      src.convertTo(lower, CV_32F);
+      cv::Mat above = cv::Mat::zeros(src.size(), CV_32F);
+      lower.rowRange(0, 3).copyTo(above.rowRange(1, 4));
+      cv::Mat(lower - above).copyTo(expected(cv::Rect(margin, margin, 6, 4)));
+    } else {
+      EXPECT_TRUE(reports.Has(c.status, "MakeBorderAndGradY", c.text)) << reports.Describe();
+    }
+    EXPECT_TRUE(MatsNear(values.cv(), expected)) << c.text;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "algos/bokeh/core/dyn_spot.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "support/faults.h"
 #include "support/report_seam.h"
@@ -146,6 +147,25 @@ TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApart) {
   imgs_[2].data[1] = chroma->data;
   EXPECT_EQ(Draw(), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(mats_[2].untouched() && chroma.untouched());
+}
+
+// A whole turn more draws the same frame.
+TEST_P(DynSpotGpuTest, AnglesWrapAtAFullTurn) {
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  const cv::Mat once = mats_[2].cv().clone();
+  param_.angle += 360;
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(mats_[2].cv(), once));
+}
+
+// The kernels' radians come from the degrees modulo 360 and 3.14159, not pi.
+TEST(DynSpotKernelTest, RadiansOfTheRemainderByTheShortPi) {
+  const std::pair<float, double> cases[] = {
+      {90, 1.5707950}, {450, 1.5707950}, {-40, -0.6981311}, {720, 0}, {359.5F, 6.2744534}};
+  for (const auto& [degree, radians] : cases) {
+    EXPECT_NEAR(DynSpotKernelRadians(degree), radians, 1e-6) << degree;
+  }
+  EXPECT_GT(std::abs(DynSpotKernelRadians(359.5F) - 359.5 * CV_PI / 180), 4e-6);
 }
 
 const auto kOnGpu = testing::Values(BackEnd{ZOLVIC_IMPL_OPENCL, Memory::kIon},

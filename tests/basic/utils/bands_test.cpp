@@ -53,6 +53,17 @@ TEST(BandCutTest, EachSplitCutsAsItsOperatorsSay) {
       // Tracker: the first band takes the rest.
       {Rule(BandSplit::kFirstTakesRest), 10, 4, {{0, 4}, {4, 6}, {6, 8}, {8, 10}}},
       {Rule(BandSplit::kFirstTakesRest), 2, 3, {{0, 2}, {2, 2}, {2, 2}}},
+      // Least-squares columns and splat rows: whole groups each, the last band the rest.
+      {Rule(BandSplit::kLastTakesRest, 16), 100, 3, {{0, 32}, {32, 64}, {64, 100}}},
+      {Rule(BandSplit::kLastTakesRest, 16), 40, 4, {{0, 0}, {0, 0}, {0, 0}, {0, 40}}},
+      {Rule(BandSplit::kLastTakesRest, 4), 22, 2, {{0, 8}, {8, 22}}},
+      // Domain-transform rows and fill points: h / n + 1 each.
+      {Rule(BandSplit::kQuotientPlusOne), 8, 4, {{0, 3}, {3, 6}, {6, 8}, {8, 8}}},
+      {Rule(BandSplit::kQuotientPlusOne), 10, 3, {{0, 4}, {4, 8}, {8, 10}}},
+      // Disc blur: pairs of rows, the last band to the end.
+      {Rule(BandSplit::kPairsLastTakesRest), 7, 3, {{0, 2}, {2, 4}, {4, 7}}},
+      {Rule(BandSplit::kPairsLastTakesRest), 10, 3, {{0, 4}, {4, 8}, {8, 10}}},
+      {Rule(BandSplit::kPairsLastTakesRest), 1, 2, {{0, 0}, {0, 1}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cut(c.rule, c.rows, c.count), c.cuts) << c.rows << " rows in " << c.count;
@@ -158,6 +169,22 @@ TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
               static_cast<ptrdiff_t>(c.reports.size()))
         << reports.Describe();
   }
+}
+
+// A rule may end the submissions at the first refusal: the bands before it still run and count.
+TEST_F(BandsTest, ARefusalThatStopsSubmitsNothingMore) {
+  BandRule rule = Rule(BandSplit::kProportional);
+  rule.refused = {"ZolvicWorkerPoolAddTask", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true,
+                  /*stops=*/true};
+  Seen seen;
+  const auto band = [&](int start, int end) { return seen.Note(start, end); };
+  const Reports reports;
+  const PoolSeam seam({2});
+  EXPECT_EQ(RunBands(rule, 12, 4, band), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(seam.submissions(), 2);
+  EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}}));
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Splitter", "ZolvicWorkerPoolAddTask"))
+      << reports.Describe();
 }
 
 }  // namespace

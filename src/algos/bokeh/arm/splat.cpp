@@ -41,20 +41,50 @@ void CalAndHashCoordNeon(const SplatLayout& layout, int y, SplatPair* out) {
   ForEachStep<8>(layout.size.w, eight, [&](int x) { out[x] = layout.PairAt(x, y); });
 }
 
+// Stripes of whole lattice rows, the last also the rest, empty ones queued too. The statuses are
+// ORed, and a refused stripe makes the result -1.
+BandRule SplatStripes(int coord_shift) {
+  return {
+      nullptr,
+      {BandSplit::kLastTakesRest, 1 << coord_shift, /*min_count=*/1, /*submit_empty=*/true},
+      {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+      {BandCombine::kOr},
+  };
+}
+
+int RunSplatStripe(const ThreadInitSplatTask& stripe) {
+  *stripe.count =
+      SplatSortedRun(*stripe.layout, CalAndHashCoordNeon, stripe.first, stripe.end, stripe.pairs);
+  return ZOLVIC_OK;
+}
+
 }  // namespace
+
+int ThreadInitSplatCallBack(ZolvicTask* task) {
+  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
+  auto& stripe = *static_cast<ThreadInitSplatTask*>(task->arg);
+  return FinishBand(*task, stripe, Guarded([&] { return RunSplatStripe(stripe); }));
+}
 
 int ThreadInitSplatNeon(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_field,
                         ZolvicSplatParam& param, uint32_t* pairs) {
   SplatLayout layout{};
   ZOLVIC_TRY(MakeSplatLayout(base, base_field, param, layout));
   const int stripes = std::min<int>(handle.stripes(), std::size(param.counts));
-  const int rows = layout.size.h / stripes >> layout.coord_shift << layout.coord_shift;
-  const auto stripe = [&](int i) {
-    const int end = i + 1 == stripes ? layout.size.h : (i + 1) * rows;
-    param.counts[i] = SplatSortedRun(layout, CalAndHashCoordNeon, i * rows, end, pairs);
+  const BandRule rule = SplatStripes(layout.coord_shift);
+  int next = 0;
+  const auto stripe = [&](int first, int end) {
+    return ThreadInitSplatTask{ZOLVIC_OK, &layout, first, end, pairs, &param.counts[next++]};
+  };
+  const auto alone = [&] {
+    for (int i = 0; i < stripes; ++i) {
+      const BandRows rows = CutBand(rule, layout.size.h, stripes, i);
+      RunSplatStripe(stripe(rows.start, rows.end));
+    }
     return ZOLVIC_OK;
   };
-  return RunTasks(stripes, stripe, handle.pool.get());
+  return RunBands<ThreadInitSplatTask>(rule, layout.size.h, stripes, ThreadInitSplatCallBack,
+                                       stripe, alone, OwnPool(handle.pool.get()));
 }
 
 }  // namespace zolvic

@@ -47,20 +47,45 @@ WlsCouplings MakeLaneCouplings(uint8_t lambda, float sigma) {
   return couplings;
 }
 
+// n blocks of whole groups of columns, the last also the rest, empty ones queued too. Every failed
+// block is ORed into the result, and a refused one makes it -1.
+constexpr BandRule kColumnBlocks = {
+    nullptr,
+    {BandSplit::kLastTakesRest, kGroup, /*min_count=*/1, /*submit_empty=*/true},
+    {"ZolvicWorkerPoolAddTask failed...", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
+    {BandCombine::kOr, "task: error...\n", ZOLVIC_ERR_NULL_PTR},
+};
+
+// The columns from `begin` to `end`: whole groups in the lanes, the rest one by one.
+int SolveBlock(const WlsSpatialFilterTask& block) {
+  const int rest = std::max(block.begin, block.end / kGroup * kGroup);
+  ZOLVIC_TRY(WlsSpatialFilterVertical<WlsNeon>(block.image, block.guide, block.begin, rest,
+                                               *block.for_lanes));
+  return WlsSpatialFilterVertical<WlsScalar>(block.image, block.guide, rest, block.end,
+                                             *block.for_rest);
+}
+
 }  // namespace
+
+int WlsSpatialFilterCallBack(ZolvicTask* task) {
+  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
+  auto& block = *static_cast<WlsSpatialFilterTask*>(task->arg);
+  return FinishBand(*task, block, Guarded([&] { return SolveBlock(block); }));
+}
 
 int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
                          uint8_t lambda, float sigma) {
   const WlsCouplings for_lanes = MakeLaneCouplings(lambda, sigma);
   const WlsCouplings for_rest = MakeWlsCouplings(lambda, sigma);
+  const CallSite site(__LINE__, __func__);
   return WlsSpatialFilter(input, guide, output, sigma, [&](auto image, auto edges) {
     const auto block = [&](int begin, int end) {
-      const int rest = end / kGroup * kGroup;
-      ZOLVIC_TRY(WlsSpatialFilterVertical<WlsNeon>(image, edges, begin, rest, for_lanes));
-      return WlsSpatialFilterVertical<WlsScalar>(image, edges, rest, end, for_rest);
+      return WlsSpatialFilterTask{ZOLVIC_OK, image, edges, begin, end, &for_lanes, &for_rest};
     };
-    return RunBands(BokehStripes(kGroup), image.width, handle.stripes(), block,
-                    OwnPool(handle.pool.get()));
+    const auto alone = [&] { return SolveBlock(block(0, image.width)); };
+    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, image.width, handle.stripes(),
+                                          WlsSpatialFilterCallBack, block, alone,
+                                          OwnPool(handle.pool.get()), site);
   });
 }
 

@@ -23,21 +23,44 @@ bool IsSurrounded(PlaneView<const int32_t> grid, ZolvicPoint p, int radius) {
   return true;
 }
 
-int JudgeFillOnCpu(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool) {
-  return JudgeFill(
-      o, ZOLVIC_MAT_MEM_HEAP, [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
-        const auto test = [&](int begin, int end) {
-          for (int i = begin; i < end; ++i) {
-            const ZolvicPoint p = PointAt(o, i);
-            flags.data[i] = Within(bounds, p) && IsSurrounded(PlaneOf<int32_t>(grid), p, o.radius);
-          }
-          return ZOLVIC_OK;
-        };
-        return RunBands(BokehStripes(), o.count, bands, test, OwnPool(pool));
-      });
+// Ranges of count / n + 1 points, the last shorter. A failed range is reported as "task: error\n",
+// and a refused one fails with -1.
+constexpr BandRule kPointRanges = {
+    nullptr,
+    {BandSplit::kQuotientPlusOne, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+};
+
+int TestPoints(const FillJudgementTask& range) {
+  const FillJudgementOperands& o = *range.operands;
+  for (int i = range.first; i < range.end; ++i) {
+    const ZolvicPoint p = PointAt(o, i);
+    range.flags[i] = Within(*range.bounds, p) && IsSurrounded(range.grid, p, o.radius);
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace
+
+int FillJudgementCallBack(ZolvicTask* task) {
+  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
+  auto& range = *static_cast<FillJudgementTask*>(task->arg);
+  return FinishBand(*task, range, Guarded([&] { return TestPoints(range); }));
+}
+
+int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool) {
+  return JudgeFill(
+      o, ZOLVIC_MAT_MEM_HEAP, [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
+        const auto range = [&](int first, int end) {
+          return FillJudgementTask{ZOLVIC_OK,  &o,    &bounds, PlaneOf<const int32_t>(grid),
+                                   flags.data, first, end};
+        };
+        const auto alone = [&] { return TestPoints(range(0, o.count)); };
+        return RunBands<FillJudgementTask>(kPointRanges, o.count, bands, FillJudgementCallBack,
+                                           range, alone, OwnPool(pool));
+      });
+}
 
 int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest test) {
   const FillJudgementOperands& o = operands;
@@ -66,12 +89,12 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
 
 int FillJudgementNone(ZolvicBokehHandle& /*handle*/, const FillJudgementOperands& operands,
                       const uint32_t* /*impl*/) {
-  return JudgeFillOnCpu(operands, 1, nullptr);
+  return ZolvicFillJudgementLoop(operands, 1, nullptr);
 }
 
 int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
                       const uint32_t* /*impl*/) {
-  return JudgeFillOnCpu(operands, handle.stripes(), handle.pool.get());
+  return ZolvicFillJudgementLoop(operands, handle.stripes(), handle.pool.get());
 }
 
 }  // namespace zolvic

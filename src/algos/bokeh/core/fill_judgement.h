@@ -19,6 +19,23 @@ using FillTest = FunctionRef<int(const FillBounds& bounds, MatRef grid, MatRef f
 // Builds the grid in the ZolvicMatFlag `memory`, runs the test and appends the points that pass.
 int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest test);
 
+// One range of points of the test, on the pool.
+struct FillJudgementTask {
+  int status;  // The range's, once it has run.
+  const FillJudgementOperands* operands;
+  const FillBounds* bounds;
+  PlaneView<const int32_t> grid;
+  uint8_t* flags;
+  int first, end;
+};
+
+// The pool task of one range; its argument is a FillJudgementTask.
+int FillJudgementCallBack(ZolvicTask* task);
+
+// Judges the points in `bands` ranges on `pool`, or on the calling thread without one.
+int ZolvicFillJudgementLoop(const FillJudgementOperands& operands, int bands,
+                            ZolvicWorkerPool* pool);
+
 int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
                       const uint32_t* impl);
 // The same test, on the handle's threads.

@@ -112,19 +112,6 @@ int BokehAllocateMat(ZolvicMat*& mat, ZolvicSize size, uint32_t elem_type, int p
 int BokehAllocateGatherScratch(ZolvicBokehHandle& handle);
 void BokehDeleteScratch(ZolvicBokehHandle& handle);
 
-// The stripes of the bokeh algorithms that split their rows (or points, or columns, in multiples
-// of `granule`): ceil(rows / n) each, as many as hold rows; a lone stripe runs on the calling
-// thread. A failed stripe is reported as "task: error\n", and the first in stripe order is the
-// result; a stripe that cannot be queued is one that failed with -1.
-constexpr BandRule BokehStripes(int granule = 1) {
-  return {
-      nullptr,
-      {BandSplit::kEqual, granule, /*min_count=*/2, /*submit_empty=*/false},
-      {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
-      {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
-  };
-}
-
 }  // namespace zolvic
 
 struct ZolvicBokehHandle {

@@ -81,10 +81,20 @@ int BlurWithCirIntegralFunc(const DiskBlurInputs& in, int begin, int end) {
   return ZOLVIC_OK;
 }
 
+// Bands of pairs of rows, the last to the end. A failed band is reported as "task: error\n", and
+// the first in band order is the result; a refused one fails with -1 and its rows stay unwritten.
+constexpr BandRule kDiscBands = {
+    nullptr,
+    {BandSplit::kPairsLastTakesRest, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+};
+
 // The rows on the handle's pool, or without one on the calling thread.
 int BlurWithCirIntegralNeonPthread(ZolvicBokehHandle& handle, const DiskBlurInputs& in) {
   const auto stripe = [&](int begin, int end) { return BlurWithCirIntegralFunc(in, begin, end); };
-  return RunBands(BokehStripes(), in.dst.height(), handle.stripes(), stripe,
+  const auto alone = [&] { return BlurWithCirIntegralFunc(in, 0, in.dst.height()); };
+  return RunBands(kDiscBands, in.dst.height(), handle.stripes(), stripe, alone,
                   OwnPool(handle.pool.get()));
 }
 

@@ -13,14 +13,29 @@ namespace {
 constexpr int kMaxCoordinate = 1 << 29;
 constexpr int kMaxSide = 32767;
 
+// Stripes of rows / n + 1 rows, the last shorter. A failed stripe is reported as "task: error\n",
+// and the first in stripe order is the result; a refused one fails with -1.
+constexpr BandRule kDtStripes = {
+    nullptr,
+    {BandSplit::kQuotientPlusOne, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+};
+
+}  // namespace
+
 // The image with its lines as rows, and their pixels' coordinates.
-struct Lines {
-  explicit Lines(ZolvicSize size)
+struct DtLines {
+  explicit DtLines(ZolvicSize size)
       : image(CreateScratchMat(size, 1, ZOLVIC_MAT_U8)),
         coordinates(CreateScratchMat(size, 1, ZOLVIC_MAT_S32)) {}
 
   MatPtr image, coordinates;
 };
+
+namespace {
+
+using Lines = DtLines;
 
 int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, const Lines& lines,
                     int ratio) {
@@ -32,8 +47,7 @@ int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, co
     }
     return ZOLVIC_OK;
   };
-  return RunBands(BokehStripes(), image.height, handle.stripes(), stripe,
-                  OwnPool(handle.pool.get()));
+  return RunBands(kDtStripes, image.height, handle.stripes(), stripe, OwnPool(handle.pool.get()));
 }
 
 // The window of a pixel at t holds those from t - radius up to, but without, t + radius.
@@ -48,23 +62,30 @@ void SumWindows(const uint8_t* row, const int32_t* at, int width, int radius, in
   }
 }
 
+// Box-filters rows `first` to `end` of `lines` in place.
+int FilterRows(const DTFilterTask& stripe) {
+  const auto image = PlaneOf<uint8_t>(*stripe.lines->image);
+  const auto sums = AllocateArray<int32_t>(image.width),
+             counts = AllocateArray<int32_t>(image.width);
+  if (!sums || !counts) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail");
+  for (int y = stripe.first; y < stripe.end; ++y) {
+    SumWindows(image.row(y), PlaneOf<int32_t>(*stripe.lines->coordinates).row(y), image.width,
+               stripe.radius, sums.get(), counts.get());
+    stripe.loops->divide(sums.get(), counts.get(), image.width, image.row(y));
+  }
+  return ZOLVIC_OK;
+}
+
 // Filters `lines` in place and leaves the transpose in `across`.
 int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtRowLoops& loops,
                                const Lines& lines, const Lines& across, int radius) {
-  const auto image = PlaneOf<uint8_t>(*lines.image);
-  const auto stripe = [&](int begin, int end) -> int {
-    const auto sums = AllocateArray<int32_t>(image.width),
-               counts = AllocateArray<int32_t>(image.width);
-    if (!sums || !counts) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail");
-    for (int y = begin; y < end; ++y) {
-      SumWindows(image.row(y), PlaneOf<int32_t>(*lines.coordinates).row(y), image.width, radius,
-                 sums.get(), counts.get());
-      loops.divide(sums.get(), counts.get(), image.width, image.row(y));
-    }
-    return ZOLVIC_OK;
+  const auto stripe = [&](int first, int end) {
+    return DTFilterTask{ZOLVIC_OK, &loops, &lines, radius, first, end};
   };
-  ZOLVIC_TRY(
-      RunBands(BokehStripes(), image.height, handle.stripes(), stripe, OwnPool(handle.pool.get())));
+  const auto alone = [&] { return FilterRows(stripe(0, lines.image->height())); };
+  ZOLVIC_TRY(RunBands<DTFilterTask>(kDtStripes, lines.image->height(), handle.stripes(),
+                                    DTFilterTaskCallBack, stripe, alone,
+                                    OwnPool(handle.pool.get())));
   return ZolvicTranspose(lines.image.get(), across.image.get());
 }
 
@@ -79,6 +100,12 @@ constexpr DtRowLoops kPortableLoops = {
 };
 
 }  // namespace
+
+int DTFilterTaskCallBack(ZolvicTask* task) {
+  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
+  auto& stripe = *static_cast<DTFilterTask*>(task->arg);
+  return FinishBand(*task, stripe, Guarded([&] { return FilterRows(stripe); }));
+}
 
 int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, MatRef dst,
              uint32_t iterations, float sigma_s, float sigma_r) {

@@ -12,6 +12,20 @@ struct DtRowLoops {
   void (*divide)(const int32_t* sums, const int32_t* counts, int count, uint8_t* means);
 };
 
+struct DtLines;
+
+// One stripe of rows of a box-filter pass, on the pool.
+struct DTFilterTask {
+  int status;  // The stripe's, once it has run.
+  const DtRowLoops* loops;
+  const DtLines* lines;
+  int radius;
+  int first, end;
+};
+
+// The pool task of one stripe; its argument is a DTFilterTask.
+int DTFilterTaskCallBack(ZolvicTask* task);
+
 int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, MatRef dst,
              uint32_t iterations, float sigma_s, float sigma_r);
 

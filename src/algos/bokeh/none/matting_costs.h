@@ -113,4 +113,20 @@ inline float Sigma2None(const ColorImage& image, ZolvicPoint sample) {
   return sum / count;
 }
 
+// The NEON target's copies of the terms: the same arithmetic under their own names.
+inline float EP(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
+  return EPNone(image, from, to);
+}
+inline float Mp(Color color, Color f, Color b) { return MpNone(color, f, b); }
+inline float Np(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
+  return NpNone(image, p, f, b);
+}
+inline float Ap(Color color, Color f, Color b, float pfp) { return ApNone(color, f, b, pfp); }
+inline float Gp(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float pfp) {
+  return GpNone(image, p, f, b, pfp);
+}
+inline float Sigma2(const ColorImage& image, ZolvicPoint sample) {
+  return Sigma2None(image, sample);
+}
+
 }  // namespace zolvic::matting

@@ -28,15 +28,71 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
   samples.points[samples.count++] = p;
 }
 
-// The probability that `p` is foreground: high when its colour changes less toward that side.
-float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+// The terms of one target.
+struct NoneTerms {
+  static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
+    return EPNone(image, p, q);
+  }
+  static float Foreground(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+    return PfPNone(image, p, candidates);
+  }
+  static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
+                    float pfp) {
+    return GpNone(image, p, f, b, pfp);
+  }
+  static float Spread(const ColorImage& image, ZolvicPoint s) { return Sigma2None(image, s); }
+};
+
+struct NeonTerms {
+  static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
+    return EP(image, p, q);
+  }
+  static float Foreground(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+    return PfP(image, p, candidates);
+  }
+  static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
+                    float pfp) {
+    return Gp(image, p, f, b, pfp);
+  }
+  static float Spread(const ColorImage& image, ZolvicPoint s) { return Sigma2(image, s); }
+};
+
+// High when the colour of `p` changes less toward the foreground than toward the background.
+template <typename Terms>
+float ForegroundOf(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
-    for (const ZolvicPoint sample : samples) least = std::min(least, EPNone(image, p, sample));
+    for (const ZolvicPoint sample : samples)
+      least = std::min(least, Terms::EnergyOf(image, p, sample));
     return least;
   };
   const float to_background = least_energy(candidates.background);
   return to_background / (least_energy(candidates.foreground) + FLT_MIN + to_background);
+}
+
+template <typename Terms>
+void GatherAt(const ZolvicSharedMattingCtx& ctx, int index) {
+  const ColorImage& image = ctx.image;
+  const ZolvicPoint p = ctx.unknown[index];
+  Candidates& candidates = ctx.candidates[index];
+  const float pfp = Terms::Foreground(image, p, candidates);
+
+  float least = FLT_MAX;
+  ZolvicPoint best_f{}, best_b{};
+  for (const ZolvicPoint f : candidates.foreground) {
+    for (const ZolvicPoint b : candidates.background) {
+      const float cost = Terms::Cost(image, p, f, b, pfp);
+      if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
+        least = cost;
+        best_f = f;
+        best_b = b;
+      }
+    }
+  }
+  if (least == FLT_MAX) return;
+  candidates.best = {image[best_f], image[best_b], Terms::Spread(image, best_f),
+                     Terms::Spread(image, best_b), true};
+  At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 
 }  // namespace
@@ -54,28 +110,18 @@ void SampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
   }
 }
 
-void GathringNone(const ZolvicSharedMattingCtx& ctx, int index) {
-  const ColorImage& image = ctx.image;
-  const ZolvicPoint p = ctx.unknown[index];
-  Candidates& candidates = ctx.candidates[index];
-  const float pfp = PfPNone(image, p, candidates);
+float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+  return ForegroundOf<NoneTerms>(image, p, candidates);
+}
 
-  float least = FLT_MAX;
-  ZolvicPoint best_f{}, best_b{};
-  for (const ZolvicPoint f : candidates.foreground) {
-    for (const ZolvicPoint b : candidates.background) {
-      const float cost = GpNone(image, p, f, b, pfp);
-      if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
-        least = cost;
-        best_f = f;
-        best_b = b;
-      }
-    }
-  }
-  if (least == FLT_MAX) return;
-  candidates.best = {image[best_f], image[best_b], Sigma2None(image, best_f),
-                     Sigma2None(image, best_b), true};
-  At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
+float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+  return ForegroundOf<NeonTerms>(image, p, candidates);
+}
+
+void GathringNone(const ZolvicSharedMattingCtx& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
+
+void GathringNeonAt(const ZolvicSharedMattingCtx& ctx, int index) {
+  GatherAt<NeonTerms>(ctx, index);
 }
 
 }  // namespace zolvic::matting

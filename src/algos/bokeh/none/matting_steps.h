@@ -69,8 +69,15 @@ int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
 int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap,
                      ZolvicSharedMattingCtx& ctx);
 
+// The probability that `p` is foreground: high when its colour changes less toward that side.
+float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
+// The NEON target's copy.
+float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
+
 void SampleNone(const ZolvicSharedMattingCtx& ctx, int index);
 void GathringNone(const ZolvicSharedMattingCtx& ctx, int index);
+// The same with the NEON target's copies of the terms.
+void GathringNeonAt(const ZolvicSharedMattingCtx& ctx, int index);
 
 // The estimates and the outputs of the known pixels.
 void SettleKnown(const ZolvicSharedMattingCtx& ctx);

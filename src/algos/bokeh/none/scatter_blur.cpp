@@ -139,12 +139,19 @@ uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
   return weight > kLeastScatterWeight ? RoundEven<uint8_t>(value / weight) : src;
 }
 
-// The first row less `black`; the border of the accumulators stays 0.
-void MakeBorderAndGradY(const ScatterRowLoops& loops, PlaneView<const uint8_t> src,
-                        const uint8_t* black, PlaneView<float> values) {
-  for (int y = 0; y < src.height; ++y) {
-    loops.gradient(src.row(y), y > 0 ? src.row(y - 1) : black, src.width, values.row(y));
+// The first row less `black`.
+int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* black,
+                       MatRef values, int margin) {
+  ZOLVIC_TRY(
+      Require(src.type() == ZOLVIC_MAT_U8 && values.type() == ZOLVIC_MAT_F32, "wrong elem_type"));
+  const ZolvicSize padded = {src.width() + 2 * margin, src.height() + 2 * margin + 1};
+  ZOLVIC_TRY(Require(margin >= 0 && values.size() == padded, "wrong size"));
+  const auto image = PlaneOf<const uint8_t>(src);
+  const auto inner = PlaneOf<float>(values).window(margin, margin, src.width(), src.height());
+  for (int y = 0; y < image.height; ++y) {
+    loops.gradient(image.row(y), y > 0 ? image.row(y - 1) : black, image.width, inner.row(y));
   }
+  return ZOLVIC_OK;
 }
 
 int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
@@ -183,7 +190,7 @@ int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoo
                        inner(weights)};
   timer.Lap("ZolvicCreateMat");
 
-  MakeBorderAndGradY(loops, s.src, black.get(), s.values);
+  ZOLVIC_TRY(MakeBorderAndGradY(loops, src, black.get(), *values, margin));
   timer.Lap("MakeBorderAndGradYNeon");
   ZOLVIC_TRY(s.ForEachPixel<&Scatterer::Spread>(handle));
   timer.Lap("ScatterBlurUpCallback");

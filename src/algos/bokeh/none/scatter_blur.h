@@ -19,9 +19,11 @@ inline constexpr double kLeastScatterWeight = 0.0001;
 
 uint8_t NormalizeScattered(float value, float weight, uint8_t src);
 
-// The vertical differences of `src`, from which a prefix sum down the columns gives it back.
-void MakeBorderAndGradY(const ScatterRowLoops& loops, PlaneView<const uint8_t> src,
-                        const uint8_t* black, PlaneView<float> values);
+// The vertical differences of `src`, from which a prefix sum down the columns gives it back, into
+// the F32 accumulator `values`: `margin` around `src` and one more row below. Its border stays
+// as it was. -5 for other element types or sizes, before anything is written.
+int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* black,
+                       MatRef values, int margin);
 
 int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
                 const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,

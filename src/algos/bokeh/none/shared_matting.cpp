@@ -1,8 +1,7 @@
 #include "algos/bokeh/none/shared_matting.h"
 
-#include <cstdio>
-
 #include "algos/bokeh/none/matting_steps.h"
+#include "algos/bokeh/none/matting_tasks.h"
 #include "basic/mat/core/operands.h"
 #include "basic/utils/bands.h"
 
@@ -11,14 +10,35 @@ namespace {
 
 using namespace matting;
 
-struct Schedule {
-  ZolvicWorkerPool* pool;
-  int tasks;
-  bool last_free_pair_wins;
-};
+// The portable steps, on the calling thread.
+int RunPortableSteps(const ZolvicSharedMattingCtx& ctx) {
+  const auto each = [&](void (*step)(const ZolvicSharedMattingCtx&, int)) {
+    for (int i = 0; i < ctx.unknown_count; ++i) step(ctx, i);
+  };
+  each(SampleNone);
+  each(GathringNone);
+  SettleKnown(ctx);
+  each(RefineSampleNone);
+  each(LocalSmoothNone);
+  return ZOLVIC_OK;
+}
 
+// The NEON target's steps, on its schedule.
+int RunNeonSteps(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx,
+                 CallSite site) {
+  if (Gathring(schedule, ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  RefineSample(schedule, ctx);
+  LocalSmooth(schedule, ctx);
+  return ZOLVIC_OK;
+}
+
+// With a schedule, the NEON target's steps; without, the portable ones.
 int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
-                     MatRef matte, MatRef confidence, Schedule schedule) {
+                     MatRef matte, MatRef confidence, const MattingSchedule* schedule,
+                     CallSite site) {
   ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence));
   if (image.empty()) return ZOLVIC_OK;
   const auto [w, h] = image.size();
@@ -28,39 +48,25 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
   const auto estimates = AllocateArray<ZolvicFtuple>(pixels);
   const auto unknown = AllocateArray<ZolvicPoint>(pixels);
   if (!labels || !index || !estimates || !unknown) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
   }
 
-  ZolvicSharedMattingCtx ctx{param, schedule.last_free_pair_wins, ColorImage(image),
-                             PlaneOf<uint8_t>(matte), PlaneOf<uint8_t>(confidence)};
+  // Among pairs of cost 0 the NEON target keeps the last.
+  ZolvicSharedMattingCtx ctx{param, schedule != nullptr, ColorImage(image), PlaneOf<uint8_t>(matte),
+                             PlaneOf<uint8_t>(confidence)};
   ctx.labels = TightPlane(labels.get(), w, h);
   ctx.index = TightPlane(index.get(), w, h);
   ctx.estimates = TightPlane(estimates.get(), w, h);
   ctx.unknown = unknown.get();
-  if (ExpandKnownNone(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
-    PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail");
+  const auto expand = schedule ? ExpandKnown : ExpandKnownNone;
+  if (expand(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  const int count = ctx.unknown_count;
-  const auto candidates = AllocateArray<Candidates>(std::max(count, 1));
-  if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail");
+  const auto candidates = AllocateArray<Candidates>(std::max(ctx.unknown_count, 1));
+  if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail", site);
   ctx.candidates = candidates.get();
-
-  const auto for_each_unknown = [&](void (*step)(const ZolvicSharedMattingCtx&, int),
-                                    const char* failure) -> int {
-    const auto range = [&](int begin, int end) {
-      for (int i = begin; i < end; ++i) step(ctx, i);
-      return ZOLVIC_OK;
-    };
-    if (RunBands(BokehStripes(), count, schedule.tasks, range, OwnPool(schedule.pool)) == ZOLVIC_OK)
-      return ZOLVIC_OK;
-    return PassOn(ZOLVIC_ERR_UNKNOWN, failure);
-  };
-  ZOLVIC_TRY(for_each_unknown(SampleNone, "Sample fail"));
-  ZOLVIC_TRY(for_each_unknown(GathringNone, "Gathring fail"));
-  SettleKnown(ctx);
-  ZOLVIC_TRY(for_each_unknown(RefineSampleNone, "RefineSample fail"));
-  return for_each_unknown(LocalSmoothNone, "LocalSmooth fail");
+  return schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx);
 }
 
 }  // namespace
@@ -80,14 +86,15 @@ int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingPar
 
 int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
                       const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, param, matte, confidence, {nullptr, 1, false});
+  return RunSharedMatting(image, trimap, param, matte, confidence, nullptr,
+                          CallSite(__LINE__, __func__));
 }
 
 int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
                       const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  if (!handle.pool) std::puts("Sample:single thread");
-  return RunSharedMatting(image, trimap, param, matte, confidence,
-                          {handle.pool.get(), 2 * handle.stripes(), true});
+  const MattingSchedule schedule = {handle.pool.get(), 2 * handle.stripes()};
+  return RunSharedMatting(image, trimap, param, matte, confidence, &schedule,
+                          CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

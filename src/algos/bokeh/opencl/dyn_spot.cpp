@@ -42,6 +42,8 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef m
 
 }  // namespace
 
+float DynSpotKernelRadians(float degree) { return std::fmod(degree, 360.0F) * 3.14159F / 180; }
+
 int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   const ZolvicDynSpotImages& images = *param.images;
   // Without a mask the source stands in for it, under thresholds that admit everything.
@@ -57,8 +59,7 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
     Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode");
     return ZOLVIC_OK;  // The frame is the source's copy, or what the last one drew.
   }
-  // The kernels' own factor, in single precision.
-  sweep.angle = std::fmod(param.angle, 360.0F) * 3.14159F / 180;
+  sweep.angle = DynSpotKernelRadians(param.angle);
 
   const SpotArgs args = {sweep.size,
                          src.pitch,
