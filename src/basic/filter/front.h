@@ -50,17 +50,18 @@ int RunFilter(const FilterCall& call, const Row* row, Args... args) {
   return RunKernel(row, {"get func fail", call.site}, copy ? *copy : call.src, call.dst, args...);
 }
 
-// A table by element type, layout and size, whose kernels take `Args` after the two matrices.
+// A table by element type, layout and size, whose kernels take `Args` after the two matrices. The
+// fourth key is always 0.
 template <typename... Args>
-using FilterRow = ZolvicKernelRow<3, int(const ZolvicMat&, const ZolvicMat&, Args...)>;
+using FilterRow = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, Args...)>;
 
 // The keys of a row for interleaved sources, which all filters need, and those of a call.
 template <typename T>
-constexpr std::array<int, 3> FilterKeys(int ksize) {
-  return {kElemTypeOf<T>, ZOLVIC_LAYOUT_CH_LAST, ksize};
+constexpr std::array<int, 4> FilterKeys(int ksize) {
+  return {kElemTypeOf<T>, ZOLVIC_LAYOUT_CH_LAST, ksize, 0};
 }
-inline std::array<int, 3> FilterKeys(const ZolvicMat& src, int ksize) {
-  return {src.type(), src.layout(), ksize};
+inline std::array<int, 4> FilterKeys(const ZolvicMat& src, int ksize) {
+  return {src.type(), src.layout(), ksize, 0};
 }
 
 // -5 unless the destination's elements are of `elem_type`: U8, S16, S32 or F32.

@@ -21,19 +21,27 @@ struct Sample {
   std::array<Weight, kTaps> weights;
 };
 
-// Tabulates sample_at(centre), folding the taps that lie outside onto the edge.
+// Folds the taps that lie outside onto the edge.
+template <typename Weight, int kTaps>
+Sample<Weight, kTaps> Fold(const Sample<Weight, kTaps>& sample, int from) {
+  Sample<Weight, kTaps> folded{std::clamp(sample.first, 0, std::max(from - kTaps, 0)), {}};
+  for (int tap = 0; tap < kTaps; ++tap) {
+    folded.weights[std::clamp(sample.first + tap, 0, from - 1) - folded.first] +=
+        sample.weights[tap];
+  }
+  return folded;
+}
+
+// Tabulates sample_at(centre).
 template <typename Weight, int kTaps, typename SampleAt>
 Taps<Weight, kTaps> Tabulate(int from, int to, SampleAt sample_at) {
   Taps<Weight, kTaps> taps(to);
   if (!taps) return taps;
   const double scale = Ratio(from, to);
   for (int i = 0; i < to; ++i) {
-    const Sample<Weight, kTaps> sample = sample_at(Centre(i, scale));
-    const int first = std::clamp(sample.first, 0, std::max(from - kTaps, 0));
-    taps.first[i] = first;
-    for (int tap = 0; tap < kTaps; ++tap) {
-      taps.weight(std::clamp(sample.first + tap, 0, from - 1) - first)[i] += sample.weights[tap];
-    }
+    const Sample<Weight, kTaps> folded = Fold(sample_at(Centre(i, scale)), from);
+    taps.first[i] = folded.first;
+    for (int tap = 0; tap < kTaps; ++tap) taps.weight(tap)[i] = folded.weights[tap];
   }
   return taps;
 }
@@ -72,20 +80,52 @@ Block<int[]> TabulateIndex(int to, IndexAt index_at) {
 }
 
 // From `limit` on, every sample is the last of the source.
+int CornerIndexAt(int i, int from, double step, double limit) {
+  return i < limit ? static_cast<int>(i * step) : from - 1;
+}
+
 Block<int[]> CornerIndex(int from, int to, double step, double limit) {
-  return TabulateIndex(to,
-                       [=](int i) { return i < limit ? static_cast<int>(i * step) : from - 1; });
+  return TabulateIndex(to, [=](int i) { return CornerIndexAt(i, from, step, limit); });
+}
+
+// In 1/2048, the second weight rounded from single precision.
+Sample<int32_t, 2> LinearSampleFixed(double centre) {
+  const Position at(centre);
+  const auto weight = RoundEven<int32_t>(static_cast<float>(at.fraction * kUnit));
+  return {at.index, {kUnit - weight, weight}};
 }
 
 }  // namespace
 
+void Yuv420NearestIndex(int src_size, int dst_size, double scale, int* index) {
+  const double limit = (src_size - 1) / scale;
+  for (int i = 0; i < dst_size; ++i) index[i] = CornerIndexAt(i, src_size, scale, limit);
+}
+
 template <>
 Taps<int32_t, 2> LinearTaps(int from, int to) {
-  return Tabulate<int32_t, 2>(from, to, [](double centre) -> Sample<int32_t, 2> {
-    const Position at(centre);
-    const auto weight = RoundEven<int32_t>(static_cast<float>(at.fraction * kUnit));
-    return {at.index, {kUnit - weight, weight}};
-  });
+  return Tabulate<int32_t, 2>(from, to, LinearSampleFixed);
+}
+
+void Yuv420BilinearUVTable(int sw, int sh, int src_pitch, int dw, int dh, double scale_x,
+                           double scale_y, uint16_t* weights, int32_t* offsets) {
+  const int pairs = sw / 2;
+  for (int k = 0; k < dw / 2; ++k) {
+    const auto [left, taps] = Fold(LinearSampleFixed(Centre(k, scale_x)), pairs);
+    const int right = std::min(left + 1, pairs - 1);
+    for (int c = 0; c < 2; ++c) {
+      offsets[4 * k + 2 * c] = 2 * left + c;
+      offsets[4 * k + 2 * c + 1] = 2 * right + c;
+      weights[4 * k + 2 * c] = static_cast<uint16_t>(taps[0]);
+      weights[4 * k + 2 * c + 1] = static_cast<uint16_t>(taps[1]);
+    }
+  }
+  for (int r = 0; r < dh; ++r) {
+    const auto [top, taps] = Fold(LinearSampleFixed(Centre(r, scale_y)), sh);
+    offsets[2 * dw + 2 * r] = top * src_pitch;
+    offsets[2 * dw + 2 * r + 1] = std::min(top + 1, sh - 1) * src_pitch;
+    weights[2 * dw + r] = static_cast<uint16_t>(taps[1]);
+  }
 }
 
 template <>
@@ -127,39 +167,6 @@ Taps<float, 4> CubicTaps(int from, int to) {
     return sample;
   });
 }
-
-template <typename Weight>
-AreaTab<Weight> ComputeAreaTab(int from, int to) {
-  constexpr double kOne = std::is_integral_v<Weight> ? 1 << kAreaWeightBits : 1;
-  constexpr double kSliver = 0.001;  // Of a pixel; so little is dropped.
-  const size_t slots = std::max<size_t>(AreaTab<Weight>::kMinSlots, DivideUp(from, to) + size_t{1});
-  AreaTab<Weight> tab{slots, AllocateEntries<int>(to), AllocateEntries<int>(to),
-                      AllocateArray<Weight>(slots * to)};
-  if (!tab) return tab;
-
-  const double scale = Ratio(from, to);
-  for (int i = 0; i < to; ++i) {
-    const double begin = i * scale;
-    const double end = begin + scale;
-    const double width = std::min(from - begin, scale);
-    const int whole_end = std::min(static_cast<int>(end), from - 1);
-    const int whole_begin = std::min(static_cast<int>(std::ceil(begin)), whole_end);
-    const auto add = [&, per_pixel = kOne / width](double covered) {
-      tab.weights_of(i)[tab.count[i]++] =
-          static_cast<Weight>(static_cast<float>(covered * per_pixel));
-    };
-
-    const bool starts_early = whole_begin - begin > kSliver;
-    tab.first[i] = whole_begin - starts_early;
-    if (starts_early) add(whole_begin - begin);
-    for (int pixel = whole_begin; pixel < whole_end; ++pixel) add(1);
-    if (end - whole_end > kSliver) add(std::min({end - whole_end, 1.0, width}));
-  }
-  return tab;
-}
-
-template AreaTab<uint32_t> ComputeAreaTab(int from, int to);
-template AreaTab<float> ComputeAreaTab(int from, int to);
 
 AreaBlends ComputeAreaBlends(int from, int to) {
   AreaBlends blends{AllocateEntries<int>(to), AllocateEntries<int>(to), AllocateEntries<float>(to)};

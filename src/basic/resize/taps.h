@@ -96,6 +96,15 @@ AreaBlends ComputeAreaBlends(int from, int to);
 
 // Nearest with aligned corners: floor(i * from / to).
 Block<int[]> ResizeNearestIndex(int from, int to);
+// The chroma tables of a frame, widths in bytes and heights in rows of the chroma plane. Pair k
+// reads offsets 4k .. 4k + 3 (U left, U right, V left, V right) with weights 4k .. 4k + 3; row r
+// reads the byte offsets 2 dw + 2r and 2 dw + 2r + 1 of its two source rows, the lower weighing
+// weights[2 dw + r]. Weights are in 1/2048.
+void Yuv420BilinearUVTable(int sw, int sh, int src_pitch, int dw, int dh, double scale_x,
+                           double scale_y, uint16_t* weights, int32_t* offsets);
+
+// The same into `index`, for the frames: floor(i * scale) while that lies before the last sample.
+void Yuv420NearestIndex(int src_size, int dst_size, double scale, int* index);
 // The same through the reciprocal of to / from, which rounds differently now and then.
 Block<int[]> ResizeNearestRowIndex(int from, int to);
 // Nearest with aligned centres.

@@ -282,5 +282,28 @@ TEST_F(GpuReportsTest, TimedKernelsLogTheirTimesAtDebugLevel) {
   EXPECT_THAT(text, testing::Not(testing::HasSubstr("kernel(BoxFilter3x3U8C1Cols8Rows4)")));
 }
 
+// Tuning needs times: with the engine's profiling off, the runner refuses before any GPU work.
+TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kIon), dst({24, 12}, CV_8U, 0, Memory::kIon);
+  const std::vector<float> taps(9, 1.0F / 9);
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  const uint32_t profiling = engine->profiling;
+  engine->profiling = 0;
+  const Reports reports;
+  const int status = ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
+                                          ZOLVIC_BORDER_REPLICATE, {}, 1, nullptr);
+  engine->profiling = profiling;
+  EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(dst.untouched());
+  const Expected expected = {{-6, "Filter2D_3x3_U8C1KernelRun", "tune mode must enable profiling"},
+                             {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+                             {-1, "ZolvicFilter2DOpencl", "get func fail"}};
+  for (const auto& [code, func, info] : expected) {
+    EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                               << reports.Describe();
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -1,4 +1,5 @@
 // What the resizes report when they refuse: status, function name and text of each report.
+#include "basic/resize/kernels.h"
 #include "basic/resize/oracle.h"
 #include "support/faults.h"
 #include "support/report_seam.h"
@@ -109,6 +110,102 @@ TEST_F(ResizeReportsTest, OpenclRowFunctionsReportUnderTheirOwnNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
+    const Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+    EXPECT_TRUE(dst.untouched());
+    for (const auto& [code, func, info] : c.reports) {
+      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
+                                                 << reports.Describe();
+    }
+  }
+}
+
+// The area kernels check what the tables have matched already, and NEON refuses what its blocks and
+// 16-bit tables cannot hold.
+TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
+  const auto area = [](ZolvicMat* src, ZolvicMat* dst) {
+    return ZolvicResizeImpl(src, dst, ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_NEON, nullptr);
+  };
+  const auto planar = [](int (*kernel)(const ZolvicMat&, const ZolvicMat&)) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      src->flag &= ~3U;
+      return kernel(*src, *dst);
+    };
+  };
+  const auto direct = [](int (*kernel)(const ZolvicMat&, const ZolvicMat&)) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) { return kernel(*src, *dst); };
+  };
+  constexpr const char* kChannelFirst = "not support channel_first data format, need TBD";
+  const struct {
+    const char* what;
+    int type;
+    cv::Size from, to;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int status;
+    Expected reports;
+  } cases[] = {
+      {"U8 halving to fewer than 8 columns",
+       CV_8U,
+       {8, 4},
+       {4, 2},
+       area,
+       -1,
+       {{-1, "ResizeU8C1FastAreaDownscaleNeonX2Y2", "not support dst width smaller than 8"},
+        {-1, "ZolvicResizeNeon", "ResizeAreaU8C1Neon"}}},
+      {"U8 decimation to 32768 rows",
+       CV_8U,
+       {1, 98304},
+       {1, 32768},
+       area,
+       -1,
+       {{-1, "ResizeAreaU8C1NeonDownscale", "ComputeAreaYTabNeon fail..."},
+        {-1, "ZolvicResizeNeon", "ResizeAreaU8C1Neon"}}},
+      {"U16 decimation to 32768 rows",
+       CV_16U,
+       {1, 98304},
+       {1, 32768},
+       area,
+       -1,
+       {{-1, "ResizeAreaU16C1NeonDownscale", "ComputeAreaYTabU16Neon fail..."}}},
+      {"portable U8 channels first",
+       CV_8U,
+       {6, 4},
+       {3, 2},
+       planar(ResizeAreaU8C1Comm),
+       -5,
+       {{-1, "ResizeAreaU8C1Comm", kChannelFirst}}},
+      {"NEON S16 channels first",
+       CV_16S,
+       {6, 4},
+       {3, 2},
+       planar(ResizeAreaS16C1NeonComm),
+       -5,
+       {{-1, "ResizeAreaS16C1NeonComm", kChannelFirst}}},
+      {"portable U16 kernel on U8",
+       CV_8U,
+       {6, 4},
+       {3, 2},
+       direct(ResizeAreaU16C1Comm),
+       -5,
+       {{-1, "ResizeAreaU16C1Comm", "only support u16 elem type"}}},
+      {"NEON U8 kernel on S16",
+       CV_16S,
+       {6, 4},
+       {3, 2},
+       direct(ResizeAreaU8C1NeonComm),
+       -5,
+       {{-1, "ResizeAreaU8C1NeonComm", "only support u8 elem type"}}},
+      {"NEON S16 kernel on U16",
+       CV_16U,
+       {6, 4},
+       {3, 2},
+       direct(ResizeAreaS16C1NeonComm),
+       -5,
+       {{-1, "ResizeAreaS16C1NeonComm", "only support s16 elem type"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat(c.from, c.type)), dst(c.to, c.type);
     const Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
     EXPECT_TRUE(dst.untouched());

@@ -144,8 +144,12 @@ TEST_F(ResizeTest, FixedFactorsAreExactAndRoundTiesUp) {
   for (const auto& c : cases) {
     for (const int factor : c.factors) {
       for (const auto [from, to] : ScalingsBy(factor)) {
+        // NEON halves U8 by area in blocks of 8 and refuses narrower destinations.
+        const bool narrow_halving =
+            c.method == ZOLVIC_RESIZE_AREA && c.type == CV_8U && factor == 2 && to.width < 8;
         const cv::Mat input = RandomMat(from, c.type);
-        ExpectResize(c.impls, c.method, input, Resized(input, to, c.interpolation, kTiesUp));
+        ExpectResize(narrow_halving ? Impls{ZOLVIC_IMPL_NONE} : c.impls, c.method, input,
+                     Resized(input, to, c.interpolation, kTiesUp));
       }
     }
   }
@@ -279,10 +283,17 @@ TEST_F(ResizeTest, PortableF32EnlargementWeighsByWholePartsAsNeonOnNarrowRows) {
   }
 }
 
+// NEON's U8 tables hold 16-bit fields: a wide source goes to the shared tables, while a destination
+// of 32768 rows or more is refused (see the reports test).
 TEST_F(ResizeTest, AreaServesAxesBeyond16Bits) {
-  for (const auto [from, to] : {Scaling{{70002, 1}, {23334, 1}}, {{1, 70002}, {1, 35001}}}) {
-    const cv::Mat input = RandomMat(from, CV_8U);
-    ExpectResize(kCpuImpls, ZOLVIC_RESIZE_AREA, input, Resized(input, to, cv::INTER_AREA), 1);
+  const struct {
+    Scaling scaling;
+    Impls impls;
+  } cases[] = {{{{70002, 1}, {23334, 1}}, kCpuImpls},
+               {{{1, 70002}, {1, 35001}}, {ZOLVIC_IMPL_NONE}}};
+  for (const auto& [scaling, impls] : cases) {
+    const cv::Mat input = RandomMat(scaling.from, CV_8U);
+    ExpectResize(impls, ZOLVIC_RESIZE_AREA, input, Resized(input, scaling.to, cv::INTER_AREA), 1);
   }
 }
 

@@ -43,12 +43,4 @@ struct Gaussian {
   Taps<kSize> taps;
 };
 
-template <int kSize>
-int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x,
-                  float sigma_y, CallSite site = {}) {
-  ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
-  ApplySeparable(src, dst, Gaussian<kSize>(SnapSigma(sigma_x, sigma_y)));
-  return ZOLVIC_OK;
-}
-
 }  // namespace zolvic

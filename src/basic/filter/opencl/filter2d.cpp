@@ -102,7 +102,7 @@ int ZolvicFilter2DOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, 
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   const auto* row = FindRow(kRows, FilterKeys(src, ksize));
   struct Named {
-    std::array<int, 3> keys;
+    decltype(row->keys) keys;
     decltype(row->kernel) kernel;
     const char* name;
   };

@@ -22,6 +22,10 @@ struct ZolvicKernelRow {
   const char* name;
 };
 
+// The four-key row that the filter tables use; a key that a table does not compare holds 0.
+template <typename Kernel>
+using ZolvicKernelRow4 = ZolvicKernelRow<4, Kernel>;
+
 // The first row with these keys, or null. Any row type with a member `keys` will do.
 template <typename Row, size_t kRowCount>
 const Row* FindRow(const Row (&rows)[kRowCount], const decltype(Row::keys)& keys) {

@@ -23,16 +23,25 @@ AREA_STEP(ResizeAreaU8C1NeonUpscale, uint8_t, ResizeAreaUpscale<kNeon, uint8_t>)
 AREA_STEP(ResizeAreaU16C1NeonUpscale, uint16_t, ResizeAreaUpscale<kNeon, uint16_t>)
 AREA_STEP(ResizeAreaS16C1NeonUpscale, int16_t, ResizeAreaUpscale<kNeon, int16_t>)
 AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX4Y4, uint8_t, ShrinkByMeans<kNeon, 4, 4, 1, uint8_t>)
-AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX2Y2, uint8_t, ShrinkByMeans<kNeon, 2, 2, 1, uint8_t>)
 AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX8Y8, uint8_t, ShrinkByMeans<kNeon, 8, 8, 1, uint8_t>)
 AREA_STEP(ResizeU16C1FastAreaDownscaleNeonX8Y8, uint16_t, ShrinkByMeans<kNeon, 8, 8, 1, uint16_t>)
 AREA_STEP(ResizeS16C1FastAreaDownscaleNeonX8Y8, int16_t, ShrinkByMeans<kNeon, 8, 8, 1, int16_t>)
 #undef AREA_STEP
 
+// Its blocks are 8 destination pixels or more.
+int ResizeU8C1FastAreaDownscaleNeonX2Y2(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
+  if (dst.width < 8) {
+    Fail(ZOLVIC_ERR_UNKNOWN, "not support dst width smaller than 8");
+    return ZOLVIC_ERR_BAD_ARG;
+  }
+  return ShrinkByMeans<kNeon, 2, 2, 1, uint8_t>(src, dst);
+}
+
 // Hands a horizontal factor above 7 to the portable decimation.
 template <typename T>
-int NeonDownscale(PlaneView<const T> src, PlaneView<T> dst, Downscale<T>* portable) {
-  if (AreaFitsSlots(src.size(), dst.size())) return ResizeAreaDownscale<kNeon>(src, dst);
+int NeonDownscale(PlaneView<const T> src, PlaneView<T> dst, Downscale<T>* portable,
+                  CallSite site = {}) {
+  if (AreaFitsSlots(src.size(), dst.size())) return ResizeAreaDownscale<kNeon>(src, dst, site);
   const int unit = sizeof(T) == 1 ? 1 : static_cast<int>(sizeof(T));
   return portable(src.data, dst.data, src.width, src.height, src.pitch / unit, dst.width,
                   dst.height, dst.pitch / unit);
@@ -60,7 +69,9 @@ struct AreaSteps {
 };
 
 template <typename T>
-int AreaComm(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const AreaSteps<T>& steps) {
+int AreaComm(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const AreaSteps<T>& steps,
+             const char* type_text, CallSite site = {}) {
+  ZOLVIC_TRY(CheckAreaOperands(src_mat, dst_mat, kElemTypeOf<T>, type_text, site));
   const auto src = PlaneOf<const T>(src_mat);
   const auto dst = PlaneOf<T>(dst_mat);
   const ZolvicSize from = src.size(), to = dst.size();
@@ -77,21 +88,24 @@ int ResizeAreaU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
   return AreaComm<uint8_t>(src, dst,
                            {ResizeAreaU8C1NeonUpscale, ResizeU8C1FastAreaDownscaleNeonX4Y4,
                             ResizeU8C1FastAreaDownscaleNeonX2Y2,
-                            ResizeU8C1FastAreaDownscaleNeonX8Y8, ResizeAreaU8C1NeonDownscale});
+                            ResizeU8C1FastAreaDownscaleNeonX8Y8, ResizeAreaU8C1NeonDownscale},
+                           "only support u8 elem type");
 }
 
 int ResizeAreaU16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
   return AreaComm<uint16_t>(src, dst,
                             {ResizeAreaU16C1NeonUpscale, ShrinkByMeans<kNeon, 4, 4, 1, uint16_t>,
                              ShrinkByMeans<kNeon, 2, 2, 1, uint16_t>,
-                             ResizeU16C1FastAreaDownscaleNeonX8Y8, ResizeAreaU16C1NeonDownscale});
+                             ResizeU16C1FastAreaDownscaleNeonX8Y8, ResizeAreaU16C1NeonDownscale},
+                            "only support u16 elem type");
 }
 
 int ResizeAreaS16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
   return AreaComm<int16_t>(src, dst,
                            {ResizeAreaS16C1NeonUpscale, ShrinkByMeans<kNeon, 4, 4, 1, int16_t>,
                             ShrinkByMeans<kNeon, 2, 2, 1, int16_t>,
-                            ResizeS16C1FastAreaDownscaleNeonX8Y8, ResizeAreaS16C1NeonDownscale});
+                            ResizeS16C1FastAreaDownscaleNeonX8Y8, ResizeAreaS16C1NeonDownscale},
+                           "only support s16 elem type");
 }
 
 int Yuv420BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,

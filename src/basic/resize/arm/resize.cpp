@@ -90,7 +90,8 @@ int ResizeTaskCallBack(ZolvicTask* task) {
 
 int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int thread_num) {
   const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
-  const auto alone = [&] { return RunKernel(row, "get func fail", src, dst); };
+  const LookupFailure missing("get func fail");
+  const auto alone = [&] { return RunKernel(row, missing, src, dst); };
   if (!row) return alone();
   const auto record = [&](int, int) {
     return ResizeTaskRecord{ZOLVIC_OK, &src, &dst, row->kernel};

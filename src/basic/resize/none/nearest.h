@@ -34,10 +34,16 @@ int ResizeNearest(PlaneView<const T> src, PlaneView<T> dst) {
 }
 
 inline int Yuv420Nearest(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst) {
-  const Block<int[]> columns = ResizeNearestIndex(src.luma.width, dst.luma.width);
-  const Block<int[]> rows = ResizeNearestIndex(src.luma.height, dst.luma.height);
-  const Block<int[]> chroma_rows = ResizeNearestIndex(src.chroma.height, dst.chroma.height);
+  const Block<int[]> columns = AllocateEntries<int>(dst.luma.width);
+  const Block<int[]> rows = AllocateEntries<int>(dst.luma.height);
+  const Block<int[]> chroma_rows = AllocateEntries<int>(dst.chroma.height);
   if (!columns || !rows || !chroma_rows) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  const auto index = [](int from, int to, int* table) {
+    Yuv420NearestIndex(from, to, static_cast<double>(from) / to, table);
+  };
+  index(src.luma.width, dst.luma.width, columns.get());
+  index(src.luma.height, dst.luma.height, rows.get());
+  index(src.chroma.height, dst.chroma.height, chroma_rows.get());
   GatherPixels<1>(src.luma, dst.luma, columns.get(), rows.get());
   GatherPixels<2>(src.chroma, dst.chroma, columns.get(), chroma_rows.get());
   return ZOLVIC_OK;

@@ -1,0 +1,81 @@
+// The area tables of one axis in the layouts that each decimation reads. All follow one rule: a
+// destination pixel's footprint, cut at the source's end, weighs each source pixel under it by the
+// part covered over the footprint's width, times a multiplier; parts of 0.001 pixel or less drop.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "basic/resize/taps.h"
+#include "basic/utils/saturate.h"
+
+namespace zolvic {
+
+// Calls first(d, last) for every destination pixel d, with `last` its last source index, and then
+// entry(d, s, weight) for each source pixel s that it covers, in order. Weights are in double.
+template <typename First, typename Entry>
+void ForEachAreaEntry(int ssize, int dsize, double scale, double multiplier, First&& first,
+                      Entry&& entry) {
+  constexpr double kSliver = 0.001;
+  for (int d = 0; d < dsize; ++d) {
+    const double begin = d * scale;
+    const double end = begin + scale;
+    const double width = std::min(ssize - begin, scale);
+    const int whole_end = std::min(static_cast<int>(end), ssize - 1);
+    const int whole_begin = std::min(static_cast<int>(std::ceil(begin)), whole_end);
+    const double per_pixel = multiplier / width;
+    first(d, whole_end);
+    if (whole_begin - begin > kSliver) entry(d, whole_begin - 1, (whole_begin - begin) * per_pixel);
+    for (int s = whole_begin; s < whole_end; ++s) entry(d, s, per_pixel);
+    if (end - whole_end > kSliver) {
+      entry(d, whole_end, std::min({end - whole_end, 1.0, width}) * per_pixel);
+    }
+  }
+}
+
+// One entry of the U8 table: offsets count elements of `cn` channels; the weight is the covered
+// part times the multiplier, to be truncated where it is used.
+struct AreaTabEntry {
+  int32_t src_offset;
+  int32_t dst_offset;
+  float weight;
+};
+
+// Returns the number of entries written; `tab` has room for them (two per source pixel when the
+// axis shrinks).
+int ComputeAreaTab(int ssize, int dsize, int cn, AreaTabEntry* tab, double scale,
+                   double multiplier);
+
+// The entries of destination d are offsets[d] up to offsets[d + 1]; source offsets are the index
+// times `stride`, and weights the covered part itself.
+void ComputeAreaTabU16(int ssize, int stride, int dsize, uint32_t* offsets, uint32_t* src_offsets,
+                       float* weights, double scale);
+
+// Eight slots for each destination column: its entries, then slots of its last source index and
+// weight 0. A column of more entries takes as many slots. Returns the slots written. The U8 form
+// weighs in 1/4096, truncated.
+int ComputeAreaXTabNeon(int ssize, int dsize, uint16_t* columns, uint16_t* weights, double scale);
+int ComputeAreaXTabU16Neon(int ssize, int dsize, int32_t* columns, float* weights, double scale);
+
+// The entries of all destination rows in order, and for row d the pair (first entry, end entry) at
+// 2d, 2d + 1 modulo 65536. Returns (dsize mod 32768) * 2, the range words written.
+int ComputeAreaYTabNeon(int ssize, int dsize, uint16_t* rows, uint16_t* weights, uint16_t* ranges,
+                        double scale);
+int ComputeAreaYTabU16Neon(int ssize, int dsize, uint32_t* rows, float* weights, uint32_t* ranges,
+                           double scale);
+
+// The decimation tables of the NEON kernels in the layout of the shared row code, from the tables
+// above; `columns` and `rows` are left empty when a builder reports a count that does not fit.
+template <typename Weight>
+struct NeonAreaTabs {
+  AreaTab<Weight> columns;
+  AreaTab<Weight> rows;
+  bool columns_fit = true;
+  bool rows_fit = true;
+};
+
+template <typename Weight>
+NeonAreaTabs<Weight> ComputeNeonAreaTabs(ZolvicSize from, ZolvicSize to);
+
+}  // namespace zolvic
