@@ -54,17 +54,33 @@ struct NeonRules {
     });
   }
 
+  // Doubles the length of the windows for each further binary digit of `window`, and adds a column
+  // where that is 1, as the portable rules do. Each step loads ahead of what it stores, and stays
+  // inside the rows, which are as long as `columns`.
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
     using V = SumLanes<Sum>;
-    constexpr int kVectors = 8;
-    for (int x = 0; x < count; x += kVectors * V::kLanes) {
-      typename V::Vector block[kVectors] = {};
-      for (const Sum* from = columns + x; from != columns + x + window; ++from) {
-        for (int i = 0; i < kVectors; ++i)
-          block[i] = V::Add(block[i], V::Load(from + i * V::kLanes));
+    if (window == 1) std::copy_n(columns, count, sums);
+    const Sum* halves = columns;
+    for (int digit = 30 - __builtin_clz(window); digit >= 0; --digit, halves = sums) {
+      const int length = window >> digit, needed = count + window - length;
+      const Sum *second_halves = halves + length / 2, *last = columns + length - 1;
+      if (length % 2 == 0) {
+        ForEachStep<V::kLanes>(
+            needed,
+            [&](int x) {
+              V::Store(sums + x, V::Add(V::Load(halves + x), V::Load(second_halves + x)));
+            },
+            [&](int x) { sums[x] = halves[x] + second_halves[x]; });
+      } else {
+        ForEachStep<V::kLanes>(
+            needed,
+            [&](int x) {
+              const auto pair = V::Add(V::Load(halves + x), V::Load(second_halves + x));
+              V::Store(sums + x, V::Add(pair, V::Load(last + x)));
+            },
+            [&](int x) { sums[x] = halves[x] + second_halves[x] + last[x]; });
       }
-      for (int i = 0; i < kVectors; ++i) V::Store(sums + x + i * V::kLanes, block[i]);
     }
   }
 
