@@ -66,22 +66,36 @@ struct NeonRules {
       const int length = window >> digit, needed = count + window - length;
       const Sum *second_halves = halves + length / 2, *last = columns + length - 1;
       if (length % 2 == 0) {
-        ForEachStep<V::kLanes>(
-            needed,
-            [&](int x) {
-              V::Store(sums + x, V::Add(V::Load(halves + x), V::Load(second_halves + x)));
-            },
-            [&](int x) { sums[x] = halves[x] + second_halves[x]; });
+        AddRows(
+            needed, sums,
+            [&](int x) { return V::Add(V::Load(halves + x), V::Load(second_halves + x)); },
+            [&](int x) { return halves[x] + second_halves[x]; });
       } else {
-        ForEachStep<V::kLanes>(
-            needed,
+        AddRows(
+            needed, sums,
             [&](int x) {
-              const auto pair = V::Add(V::Load(halves + x), V::Load(second_halves + x));
-              V::Store(sums + x, V::Add(pair, V::Load(last + x)));
+              return V::Add(V::Add(V::Load(halves + x), V::Load(second_halves + x)),
+                            V::Load(last + x));
             },
-            [&](int x) { sums[x] = halves[x] + second_halves[x] + last[x]; });
+            [&](int x) { return halves[x] + second_halves[x] + last[x]; });
       }
     }
+  }
+
+  // sums[x] = scalar(x) for x below `count`, four vectors at a time where it can. All of a group's
+  // loads come before its stores.
+  template <typename Sum, typename VectorSum, typename ScalarSum>
+  static void AddRows(int count, Sum* sums, VectorSum vector, ScalarSum scalar) {
+    using V = SumLanes<Sum>;
+    constexpr int kGroup = 4 * V::kLanes;
+    int x = 0;
+    for (; x + kGroup <= count; x += kGroup) {
+      const typename V::Vector group[] = {vector(x), vector(x + V::kLanes),
+                                          vector(x + 2 * V::kLanes), vector(x + 3 * V::kLanes)};
+      for (int i = 0; i < 4; ++i) V::Store(sums + x + i * V::kLanes, group[i]);
+    }
+    for (; x + V::kLanes <= count; x += V::kLanes) V::Store(sums + x, vector(x));
+    for (; x < count; ++x) sums[x] = static_cast<Sum>(scalar(x));
   }
 
   template <typename Sum>
