@@ -74,6 +74,9 @@ struct stCalibRemapInfo {
   ZolvicImg *mainMapXY, *auxMapXY, *mainInvMapXY;
   ZolvicImg *mainMapFrac, *auxMapFrac, *mainInvMapFrac;
   ZolvicImg* polyMaps[2][3][2];  // By calibration set, by map, then XY and fraction.
+  // Set where a pair takes every pixel from its own place (as a zero distortion table makes it),
+  // so that a frame need not pass through it.
+  bool mainMapStill, auxMapStill, mainInvMapStill;
 
   ZolvicImg* remapScratch;
 };

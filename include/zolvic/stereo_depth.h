@@ -78,6 +78,7 @@ struct stPreviewDepth {
   ZolvicImg* invMapXY;  // In: the rectification's two inverse maps and its mode.
   ZolvicImg* invMapFrac;
   int32_t undisMode;
+  bool invMapStill;   // In: the inverse pair takes every pixel from its own place.
   ZolvicImg* mainD1;  // In, for stereo jobs.
   ZolvicImg* auxD1;   // In, for stereo jobs.
   ZolvicImg* mainD2;  // In, for refine jobs.

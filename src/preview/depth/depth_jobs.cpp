@@ -29,7 +29,10 @@ void Rotate(const ZolvicImg* src, ZolvicImg* dst, int degrees) {
 
 int PreviewDepthPostStereo(stPreviewDepth* ctx, bool& recalc) {
   Rotate(ctx->stereo.dispRot, ctx->dispD1, 360 - ctx->orientation);
-  PreviewAddDistortionInvAfterGetDepth(ctx->dispD1, ctx->invMapXY, ctx->invMapFrac, ctx->undisMode);
+  if (!ctx->invMapStill) {
+    PreviewAddDistortionInvAfterGetDepth(ctx->dispD1, ctx->invMapXY, ctx->invMapFrac,
+                                         ctx->undisMode);
+  }
   PreviewDispHistClean(ctx);
   return PreviewSpDispCheck(ctx, recalc);
 }

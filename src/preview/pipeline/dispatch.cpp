@@ -1,6 +1,7 @@
 // The main thread's hand-offs to the depth thread and to the bokeh thread.
 
 #include <chrono>
+#include <utility>
 
 #include "basic/resize/resize.h"
 #include "preview/helpers/step_log.h"
@@ -44,6 +45,18 @@ void CollectOutput(stPreviewEngine& engine, const FrameView& out, const char* ca
   }
 }
 
+// The bokeh thread is idle during a hand-off, so a plane of its job can change owners rather than
+// be copied: the two were made alike, and each side frees whichever it holds at the end.
+void HandOver(ImgPtr& plane, ZolvicImg*& job_plane) {
+  const ZolvicImg& a = *plane;
+  const ZolvicImg& b = *job_plane;
+  const bool alike = a.format == b.format && SizeOf(a) == SizeOf(b) && a.pitch[0] == b.pitch[0] &&
+                     a.plane[0] == b.plane[0];
+  if (!alike) return CopyFirstPlane(a, b);
+  ZolvicImg* const held = plane.release();
+  plane.reset(std::exchange(job_plane, held));
+}
+
 // Whether the next blur needs new radii without a new depth. A new level counts too: it changes
 // the radii.
 bool FocusOrLevelMoved(const stPreviewEngine& engine) {
@@ -66,9 +79,9 @@ int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChan
   job.focus = engine.nextFocus;
   if (depth) CopyFirstPlane(*depth, *bokeh.depth);
   CopyFirstPlane(*engine.prevY, *bokeh.inY);
-  CopyFirstPlane(*engine.prevGuide, *bokeh.guideY);
-  CopyFirstPlane(*engine.prevU, *bokeh.inU);
-  CopyFirstPlane(*engine.prevV, *bokeh.inV);
+  HandOver(engine.prevGuide, bokeh.guideY);
+  HandOver(engine.prevU, bokeh.inU);
+  HandOver(engine.prevV, bokeh.inV);
   hand_off.Start();
   return ZOLVIC_OK;
 }

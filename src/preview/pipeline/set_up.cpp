@@ -128,6 +128,7 @@ int InitDepth(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_m
   depth.invMapXY = rectify.calibInfo.mainInvMapXY;
   depth.invMapFrac = rectify.calibInfo.mainInvMapFrac;
   depth.undisMode = static_cast<int>(rectify.calibInfo.undisMode);
+  depth.invMapStill = rectify.calibInfo.mainInvMapStill;
   ReadOptics(param, depth);
   return PreviewInitWhenLaunch_StereoDepth(&depth, engine.mainImg->width, engine.mainImg->height);
 }

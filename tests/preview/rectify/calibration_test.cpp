@@ -1,5 +1,6 @@
 #include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/distortion_table.h"
+#include "preview/rectify/calibration/undistort.h"
 #include "stage.h"
 
 namespace zolvic::rectify {
@@ -49,6 +50,33 @@ TEST_F(CalibrationTest, TakesTheTablesOnlyFromASoundBlock) {
     const stand_in::LogCapture log;
     EXPECT_EQ(Stage({test.keys, "", 0, test.block}).info.mainDistTable[5], test.main_entry);
     EXPECT_THAT(log.Text(), HasSubstr(test.message));
+  }
+}
+
+// A pair is marked still at launch only where its lens moves no pixel, and a still pair leaves the
+// frame as it came, while a bent lens's pair still undistorts it.
+TEST_F(CalibrationTest, MarksAtLaunchThePairsThatMoveNoPixel) {
+  const struct {
+    Settings settings;
+    bool main, aux;
+  } cases[] = {
+      {Settings{}, true, true},
+      {Settings{"", "", 0, MakeCalibrationBlock(RigWithEntry(0))}, false, true},
+      {Settings{"", "", 0, MakeCalibrationBlock(RigWithEntry(-2))}, false, false},
+      {Settings{R"("paramF":0,)"}, false, false},
+  };
+  const cv::Mat texture = Texture(kD1);
+  for (const auto& test : cases) {
+    Stage stage(test.settings);
+    EXPECT_EQ(stage.info.mainMapStill, test.main);
+    EXPECT_EQ(stage.info.mainInvMapStill, test.main);
+    EXPECT_EQ(stage.info.auxMapStill, test.aux);
+
+    TestMat main(texture), aux(texture);
+    ZolvicImg main_img = main.img(), aux_img = aux.img();
+    ASSERT_EQ(QxUndisImageProc(&stage.info, &main_img, &aux_img), 0);
+    EXPECT_EQ(cv::norm(main.cv(), texture, cv::NORM_INF) == 0, test.main);
+    EXPECT_EQ(cv::norm(aux.cv(), texture, cv::NORM_INF) == 0, test.aux);
   }
 }
 

@@ -100,6 +100,9 @@ void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode) {
   qxDistorTableinitUndistortRectifyMapForVEZedav(aux, info->auxMapXY, info->auxMapFrac);
   qxDistorTableInitUndistortRectifyMap_invForVEZedav(main, info->mainInvMapXY,
                                                      info->mainInvMapFrac);
+  info->mainMapStill = MapMovesNoPixel(info->mainMapXY, info->mainMapFrac);
+  info->auxMapStill = MapMovesNoPixel(info->auxMapXY, info->auxMapFrac);
+  info->mainInvMapStill = MapMovesNoPixel(info->mainInvMapXY, info->mainInvMapFrac);
 }
 
 void releaseFactoryRectify(stCalibRemapInfo* info) {
@@ -131,8 +134,11 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
   uint8_t* scratch = info->remapScratch->data[0];
-  ZOLVIC_TRY(
-      RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac, kBilinear));
+  if (!info->mainMapStill) {
+    ZOLVIC_TRY(
+        RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac, kBilinear));
+  }
+  if (info->auxMapStill) return ZOLVIC_OK;
   return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear);
 }
 

@@ -221,6 +221,11 @@ bool CreateMapPair(ZolvicSize size, ZolvicImg*& mapXY, ZolvicImg*& mapFrac) {
   return mapXY && mapFrac;
 }
 
+bool MapMovesNoPixel(const ZolvicImg* mapXY, const ZolvicImg* mapFrac) {
+  return HasData(mapFrac) && MapPairFits(mapXY, mapFrac, SizeOf(*mapFrac)) &&
+         IsIdentity(ViewMaps(*mapXY, *mapFrac));
+}
+
 bool MapPairFits(const ZolvicImg* mapXY, const ZolvicImg* mapFrac, ZolvicSize size) {
   const auto fits = [&](const ZolvicImg* map, int64_t width) {
     return HasData(map) && map->width == width && map->height == size.h &&

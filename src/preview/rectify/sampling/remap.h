@@ -24,6 +24,10 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
 int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
                  const ZolvicImg* mapFrac, Interpolation interpolation);
 
+// True when both images fit each other and every pixel is taken whole from its own place, so that
+// a remap through them leaves an image as it is.
+bool MapMovesNoPixel(const ZolvicImg* mapXY, const ZolvicImg* mapFrac);
+
 // Four weights for each fraction value, as floats or as int16 in units of 2^-15; null for a method
 // other than kBilinear.
 const void* initBilinearRemapTab(int method, bool fixedPoint);
