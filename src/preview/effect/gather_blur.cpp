@@ -1,5 +1,6 @@
 #include "preview/effect/gather_blur.h"
 
+#include <array>
 #include <cmath>
 
 #include "basic/mat/border.h"
@@ -144,12 +145,15 @@ void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicI
   if (step < 1 || step >= kQxDiscSteps || param->radiusScale <= 0) return;
   const int scale = param->radiusScale;
   const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
+  // Each pass looks at every pixel, so the step of each radius value is found once.
+  std::array<bool, 256> of_step{};
+  for (int r = 0; r < 256; ++r) of_step[r] = (r + scale - 1) / scale == step;
   for (int y = 0; y < radii.height; ++y) {
+    const uint8_t* row = radii.row(y);
     for (int x = 0; x < radii.width; ++x) {
-      const int r = radii.row(y)[x];
-      const int whole = r / scale;
-      const int rem = r - whole * scale;
-      if (whole + (rem != 0 ? 1 : 0) != step) continue;
+      if (!of_step[row[x]]) continue;
+      const int r = row[x];
+      const int rem = r - (r / scale) * scale;
 
       const int px = x + pad, py = y + pad;
       DiscSums sums = SumDisc(num_rows, den_rows, *table, step, px, py);
