@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "algos/bokeh/bokeh_test.h"
@@ -29,7 +30,7 @@ TEST_F(BokehHandleTest, AReleaseWaitsForARunningOperation) {
   AlgoStatus status;
   EXPECT_EQ(AlgoGotoStatus(&status, ALGO_STATUS_RUNNING), ZOLVIC_ERR_BAD_OP);
   for (const uint32_t state : {1, 2, 2}) EXPECT_EQ(AlgoGotoStatus(&status, state), ZOLVIC_OK);
-  bool finished = false;
+  std::atomic<bool> finished{false};
   std::thread release([&] {
     EXPECT_EQ(AlgoGotoStatus(&status, ALGO_STATUS_INVALID), ZOLVIC_OK);
     EXPECT_TRUE(finished);
