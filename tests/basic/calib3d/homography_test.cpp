@@ -5,7 +5,7 @@
 #include "basic/calib3d/none/estimators.h"
 #include "support/engine.h"
 #include "support/point_list.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -140,7 +140,7 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
     float x;  // Of every source point, or NAN to keep them.
     std::function<int()> call;
     int status;
-    std::vector<std::tuple<int, const char*, const char*>> reports;
+    ExpectedReports reports;
   } cases[] = {
       {"three pairs",
        3,
@@ -187,9 +187,7 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
     }
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << c.what << "\n" << reports.Describe();
-    }
+    ExpectReported(reports, c.reports, c.what);
   }
 
   // No sample on the first draw: the search says nothing of its own.

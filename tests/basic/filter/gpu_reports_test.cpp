@@ -9,7 +9,7 @@
 #include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
 #include "support/faults.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -17,8 +17,6 @@ namespace {
 using GpuReportsTest = EngineTest;
 
 constexpr float kValue[4] = {9, 0, 0, 0};
-
-using Expected = std::vector<std::tuple<int, const char*, const char*>>;
 
 struct Case {
   const char* what;
@@ -142,10 +140,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
     TestMat src(RandomMat({27, 13}, CV_8U), 0, Memory::kIon), dst({27, 13}, CV_8U, 0, Memory::kIon);
     const Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                                 << reports.Describe();
-    }
+    ExpectReported(reports, c.reports);
     if (!c.pool) {
       ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
     }
@@ -160,7 +155,7 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
     int nth_launch;
     std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
     int dst_type;
-    Expected reports;
+    ExpectedReports reports;
   } cases[] = {
       {"box remainder",
        2,
@@ -206,10 +201,7 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
       faults.FailClCall(c.nth_launch, "clEnqueueNDRangeKernel");
       EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
     }
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                                 << reports.Describe();
-    }
+    ExpectReported(reports, c.reports);
     EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_OK);
   }
 }
@@ -296,9 +288,10 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
   engine->profiling = profiling;
   EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(dst.untouched());
-  const Expected expected = {{-6, "Filter2D_3x3_U8C1KernelRun", "tune mode must enable profiling"},
-                             {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
-                             {-1, "ZolvicFilter2DOpencl", "get func fail"}};
+  const ExpectedReports expected = {
+      {-6, "Filter2D_3x3_U8C1KernelRun", "tune mode must enable profiling"},
+      {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+      {-1, "ZolvicFilter2DOpencl", "get func fail"}};
   for (const auto& [code, func, info] : expected) {
     EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
                                                << reports.Describe();

@@ -2,14 +2,12 @@
 #include "basic/filter/arm/filter2d_block.h"
 #include "basic/filter/back_ends.h"
 #include "filter_cases.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
 
 using FilterReportsTest = EngineTest;
-
-using Expected = std::vector<std::tuple<int, const char*, const char*>>;
 
 struct Case {
   const char* what;
@@ -17,7 +15,7 @@ struct Case {
   int dst_type;
   std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
   int status;
-  Expected reports;
+  ExpectedReports reports;
 };
 
 constexpr float kTaps[49] = {0.5F};
@@ -163,10 +161,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
     const Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
     EXPECT_TRUE(dst.untouched());
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                                 << reports.Describe();
-    }
+    ExpectReported(reports, c.reports);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "basic/mat/convert.h"
 
 #include "support/back_ends.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -91,7 +91,7 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
     cv::Size dst_size;
     uint32_t dst_flag;
     int status;
-    std::vector<std::tuple<int, const char*, const char*>> reports;
+    ExpectedReports reports;
   } cases[] = {
       {"transposed shape",
        true,
@@ -132,9 +132,7 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
     const int status = c.portable ? ConvertToNone(*src.get(), *dst.get(), 1, 0)
                                   : ConvertToNeon(*src.get(), *dst.get(), 1, 0, 2);
     EXPECT_EQ(status, c.status) << c.what;
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << c.what << "\n" << reports.Describe();
-    }
+    ExpectReported(reports, c.reports, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
 }

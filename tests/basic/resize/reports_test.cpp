@@ -2,14 +2,12 @@
 #include "basic/resize/kernels.h"
 #include "basic/resize/oracle.h"
 #include "support/faults.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
 
 using ResizeReportsTest = EngineTest;
-
-using Expected = std::vector<std::tuple<int, const char*, const char*>>;
 
 struct Case {
   const char* what;
@@ -18,8 +16,20 @@ struct Case {
   Memory memory;
   std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
   int status;
-  Expected reports;
+  ExpectedReports reports;
 };
+
+// Each case resizes 12x9 to 7x5: its status, its reports and a destination left alone.
+void ExpectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
+    const Reports reports;
+    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+    EXPECT_TRUE(dst.untouched());
+    ExpectReported(reports, c.reports);
+  }
+}
 
 TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
   const auto norm = [](int method, int impl) {
@@ -57,17 +67,7 @@ TEST_F(ResizeReportsTest, BackEndsReportUnderTheirOwnNames) {
        -1,
        {{-1, "ZolvicResizeNormNone", "get func fail"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
-    const Reports reports;
-    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
-    EXPECT_TRUE(dst.untouched());
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                                 << reports.Describe();
-    }
-  }
+  ExpectCases(cases);
 }
 
 TEST_F(ResizeReportsTest, OpenclRowFunctionsReportUnderTheirOwnNames) {
@@ -107,17 +107,7 @@ TEST_F(ResizeReportsTest, OpenclRowFunctionsReportUnderTheirOwnNames) {
        -1,
        {{-1, "ZolvicResizeOpencl", "get func fail"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TestMat src(RandomMat({12, 9}, c.src_type), 0, c.memory), dst({7, 5}, c.dst_type, 0, c.memory);
-    const Reports reports;
-    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
-    EXPECT_TRUE(dst.untouched());
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                                 << reports.Describe();
-    }
-  }
+  ExpectCases(cases);
 }
 
 // The area kernels check what the tables have matched already, and NEON refuses what its blocks and
@@ -142,7 +132,7 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
     cv::Size from, to;
     std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
     int status;
-    Expected reports;
+    ExpectedReports reports;
   } cases[] = {
       {"U8 halving to fewer than 8 columns",
        CV_8U,
@@ -209,10 +199,7 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
     const Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
     EXPECT_TRUE(dst.untouched());
-    for (const auto& [code, func, info] : c.reports) {
-      EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                                 << reports.Describe();
-    }
+    ExpectReported(reports, c.reports);
   }
 }
 

@@ -146,15 +146,13 @@ constexpr BandRule kStripes = {
 int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& /*handle*/,
                                      const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
-  return MatchBlocks<NeonRules>(operands, param);
+  return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
 int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
                                       const StereoBMOperands& operands,
                                       const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
-  return MatchBlocks<NeonRules>(operands, param);
+  return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
 int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,

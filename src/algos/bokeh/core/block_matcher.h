@@ -274,4 +274,12 @@ int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& par
   return ZOLVIC_OK;
 }
 
+// A named kernel of a back end: its own checks, reported under its name, then the matcher.
+template <typename Rules>
+int CheckAndMatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                        CallSite kernel) {
+  ZOLVIC_TRY(CheckStereoBM(operands, param, kernel));
+  return MatchBlocks<Rules>(operands, param);
+}
+
 }  // namespace zolvic

@@ -29,33 +29,25 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 }
 
 // The terms of one target.
-struct NoneTerms {
+template <float (*kEnergy)(const ColorImage&, ZolvicPoint, ZolvicPoint),
+          float (*kForeground)(const ColorImage&, ZolvicPoint, const Candidates&),
+          float (*kCost)(const ColorImage&, ZolvicPoint, ZolvicPoint, ZolvicPoint, float),
+          float (*kSpread)(const ColorImage&, ZolvicPoint)>
+struct Terms {
   static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
-    return EPNone(image, p, q);
+    return kEnergy(image, p, q);
   }
   static float Foreground(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
-    return PfPNone(image, p, candidates);
+    return kForeground(image, p, candidates);
   }
   static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
                     float pfp) {
-    return GpNone(image, p, f, b, pfp);
+    return kCost(image, p, f, b, pfp);
   }
-  static float Spread(const ColorImage& image, ZolvicPoint s) { return Sigma2None(image, s); }
+  static float Spread(const ColorImage& image, ZolvicPoint s) { return kSpread(image, s); }
 };
-
-struct NeonTerms {
-  static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
-    return EP(image, p, q);
-  }
-  static float Foreground(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
-    return PfP(image, p, candidates);
-  }
-  static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
-                    float pfp) {
-    return Gp(image, p, f, b, pfp);
-  }
-  static float Spread(const ColorImage& image, ZolvicPoint s) { return Sigma2(image, s); }
-};
+using NoneTerms = Terms<EPNone, PfPNone, GpNone, Sigma2None>;
+using NeonTerms = Terms<EP, PfP, Gp, Sigma2>;
 
 // High when the colour of `p` changes less toward the foreground than toward the background.
 template <typename Terms>

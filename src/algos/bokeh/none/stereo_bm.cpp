@@ -92,15 +92,13 @@ int FindStereoCorrespondenceBMNone(ZolvicBokehHandle& handle, const StereoBMOper
 int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle& /*handle*/,
                                      const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
-  return MatchBlocks<PortableRules>(operands, param);
+  return CheckAndMatchBlocks<PortableRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
 int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle& /*handle*/,
                                       const StereoBMOperands& operands,
                                       const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param, CallSite(__LINE__, __func__)));
-  return MatchBlocks<PortableRules>(operands, param);
+  return CheckAndMatchBlocks<PortableRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

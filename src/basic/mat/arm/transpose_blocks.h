@@ -11,13 +11,6 @@
 namespace zolvic {
 namespace transpose_detail {
 
-inline const uint8_t* At(const uint8_t* base, uint32_t pitch, uint32_t row, uint32_t byte) {
-  return base + static_cast<size_t>(row) * pitch + byte;
-}
-inline uint8_t* At(uint8_t* base, uint32_t pitch, uint32_t row, uint32_t byte) {
-  return base + static_cast<size_t>(row) * pitch + byte;
-}
-
 // kRounds rounds of interleaving register i with register i + kRegs/2. Each round rotates the bits
 // of an element's address (register, then lane) left by one; so rows loaded one per register come
 // out one column per register once the rounds equal the address bits of the row.
@@ -34,118 +27,83 @@ inline void ZipRounds(typename Neon<T>::Vector (&r)[kRegs]) {
   }
 }
 
-inline const int16_t* Elements(const uint8_t* base, uint32_t pitch, uint32_t row, uint32_t x) {
-  return reinterpret_cast<const int16_t*>(At(base, pitch, row, 2 * x));
+// Element x of a row, with pitches in bytes.
+template <typename T>
+inline const T* Row(const uint8_t* base, uint32_t pitch, uint32_t row, uint32_t x) {
+  return reinterpret_cast<const T*>(base + static_cast<size_t>(row) * pitch + sizeof(T) * x);
 }
-inline int16_t* Elements(uint8_t* base, uint32_t pitch, uint32_t row, uint32_t x) {
-  return reinterpret_cast<int16_t*>(At(base, pitch, row, 2 * x));
+template <typename T>
+inline T* Row(uint8_t* base, uint32_t pitch, uint32_t row, uint32_t x) {
+  return reinterpret_cast<T*>(base + static_cast<size_t>(row) * pitch + sizeof(T) * x);
+}
+
+// Two half-vector rows in one register, and back.
+template <typename T>
+struct Halves;
+template <>
+struct Halves<uint8_t> {
+  static uint8x16_t Join(const uint8_t* low, const uint8_t* high) {
+    return vcombine_u8(vld1_u8(low), vld1_u8(high));
+  }
+  static void Split(uint8x16_t v, uint8_t* low, uint8_t* high) {
+    vst1_u8(low, vget_low_u8(v));
+    vst1_u8(high, vget_high_u8(v));
+  }
+};
+template <>
+struct Halves<int16_t> {
+  static int16x8_t Join(const int16_t* low, const int16_t* high) {
+    return vcombine_s16(vld1_s16(low), vld1_s16(high));
+  }
+  static void Split(int16x8_t v, int16_t* low, int16_t* high) {
+    vst1_s16(low, vget_low_s16(v));
+    vst1_s16(high, vget_high_s16(v));
+  }
+};
+
+// kRows source rows of kCols elements, each a whole vector or half of one. Half rows go two to a
+// register, so that every block takes as many rounds as its row count has address bits.
+template <typename T, int kRows, int kCols>
+inline int Block(const uint8_t* src, uint8_t* dst, uint32_t src_pitch, uint32_t dst_pitch,
+                 uint32_t x, uint32_t y) {
+  constexpr int kLanes = Neon<T>::kLanes;
+  static_assert((kRows == kLanes || 2 * kRows == kLanes) &&
+                (kCols == kLanes || 2 * kCols == kLanes));
+  constexpr bool kHalfIn = 2 * kCols == kLanes;
+  constexpr bool kHalfOut = 2 * kRows == kLanes;
+  constexpr int kRegs = kHalfIn ? kRows / 2 : kRows;
+  constexpr int kRounds = kRows == 4 ? 2 : kRows == 8 ? 3 : 4;
+  typename Neon<T>::Vector r[kRegs];
+  for (int i = 0; i < kRegs; ++i) {
+    if constexpr (kHalfIn) {
+      r[i] = Halves<T>::Join(Row<T>(src, src_pitch, y + 2 * i, x),
+                             Row<T>(src, src_pitch, y + 2 * i + 1, x));
+    } else {
+      r[i] = Neon<T>::Load(Row<T>(src, src_pitch, y + i, x));
+    }
+  }
+  ZipRounds<T, kRegs, kRounds>(r);
+  for (int m = 0; m < kRegs; ++m) {
+    if constexpr (kHalfOut) {
+      Halves<T>::Split(r[m], Row<T>(dst, dst_pitch, x + 2 * m, y),
+                       Row<T>(dst, dst_pitch, x + 2 * m + 1, y));
+    } else {
+      Neon<T>::Store(Row<T>(dst, dst_pitch, x + m, y), r[m]);
+    }
+  }
+  return 0;
 }
 
 }  // namespace transpose_detail
 
-inline int TransposeU8Neon8x8(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                              uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::At;
-  uint8x16_t r[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    r[i] = vcombine_u8(vld1_u8(At(src, src_pitch, y + 2 * i, x)),
-                       vld1_u8(At(src, src_pitch, y + 2 * i + 1, x)));
-  }
-  // Rows two to a register; afterwards register m holds columns 2m and 2m + 1.
-  transpose_detail::ZipRounds<uint8_t, 4, 3>(r);
-  for (uint32_t m = 0; m < 4; ++m) {
-    vst1_u8(At(dst, dst_pitch, x + 2 * m, y), vget_low_u8(r[m]));
-    vst1_u8(At(dst, dst_pitch, x + 2 * m + 1, y), vget_high_u8(r[m]));
-  }
-  return 0;
-}
-
-inline int TransposeU8Neon16x8(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                               uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::At;
-  uint8x16_t r[8];
-  for (uint32_t i = 0; i < 8; ++i) {
-    r[i] = vcombine_u8(vld1_u8(At(src, src_pitch, y + 2 * i, x)),
-                       vld1_u8(At(src, src_pitch, y + 2 * i + 1, x)));
-  }
-  transpose_detail::ZipRounds<uint8_t, 8, 4>(r);
-  for (uint32_t k = 0; k < 8; ++k) vst1q_u8(At(dst, dst_pitch, x + k, y), r[k]);
-  return 0;
-}
-
-inline int TransposeU8Neon8x16(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                               uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::At;
-  uint8x16_t r[8];
-  for (uint32_t i = 0; i < 8; ++i) r[i] = vld1q_u8(At(src, src_pitch, y + i, x));
-  transpose_detail::ZipRounds<uint8_t, 8, 3>(r);
-  for (uint32_t m = 0; m < 8; ++m) {
-    vst1_u8(At(dst, dst_pitch, x + 2 * m, y), vget_low_u8(r[m]));
-    vst1_u8(At(dst, dst_pitch, x + 2 * m + 1, y), vget_high_u8(r[m]));
-  }
-  return 0;
-}
-
-inline int TransposeU8Neon16x16(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                                uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::At;
-  uint8x16_t r[16];
-  for (uint32_t i = 0; i < 16; ++i) r[i] = vld1q_u8(At(src, src_pitch, y + i, x));
-  transpose_detail::ZipRounds<uint8_t, 16, 4>(r);
-  for (uint32_t k = 0; k < 16; ++k) vst1q_u8(At(dst, dst_pitch, x + k, y), r[k]);
-  return 0;
-}
-
-inline int TransposeS16Neon4x4(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                               uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::Elements;
-  int16x8_t r[2];
-  for (uint32_t i = 0; i < 2; ++i) {
-    r[i] = vcombine_s16(vld1_s16(Elements(src, src_pitch, y + 2 * i, x)),
-                        vld1_s16(Elements(src, src_pitch, y + 2 * i + 1, x)));
-  }
-  transpose_detail::ZipRounds<int16_t, 2, 2>(r);
-  for (uint32_t m = 0; m < 2; ++m) {
-    vst1_s16(Elements(dst, dst_pitch, x + 2 * m, y), vget_low_s16(r[m]));
-    vst1_s16(Elements(dst, dst_pitch, x + 2 * m + 1, y), vget_high_s16(r[m]));
-  }
-  return 0;
-}
-
-inline int TransposeS16Neon8x4(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                               uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::Elements;
-  int16x8_t r[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    r[i] = vcombine_s16(vld1_s16(Elements(src, src_pitch, y + 2 * i, x)),
-                        vld1_s16(Elements(src, src_pitch, y + 2 * i + 1, x)));
-  }
-  transpose_detail::ZipRounds<int16_t, 4, 3>(r);
-  for (uint32_t k = 0; k < 4; ++k) vst1q_s16(Elements(dst, dst_pitch, x + k, y), r[k]);
-  return 0;
-}
-
-inline int TransposeS16Neon4x8(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                               uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::Elements;
-  int16x8_t r[4];
-  for (uint32_t i = 0; i < 4; ++i) r[i] = vld1q_s16(Elements(src, src_pitch, y + i, x));
-  transpose_detail::ZipRounds<int16_t, 4, 2>(r);
-  for (uint32_t m = 0; m < 4; ++m) {
-    vst1_s16(Elements(dst, dst_pitch, x + 2 * m, y), vget_low_s16(r[m]));
-    vst1_s16(Elements(dst, dst_pitch, x + 2 * m + 1, y), vget_high_s16(r[m]));
-  }
-  return 0;
-}
-
-inline int TransposeS16Neon8x8(const uint8_t* src, uint8_t* dst, uint32_t src_pitch,
-                               uint32_t dst_pitch, uint32_t x, uint32_t y) {
-  using transpose_detail::Elements;
-  int16x8_t r[8];
-  for (uint32_t i = 0; i < 8; ++i) r[i] = vld1q_s16(Elements(src, src_pitch, y + i, x));
-  transpose_detail::ZipRounds<int16_t, 8, 3>(r);
-  for (uint32_t k = 0; k < 8; ++k) vst1q_s16(Elements(dst, dst_pitch, x + k, y), r[k]);
-  return 0;
-}
+// The named blocks, rows by columns.
+inline constexpr auto TransposeU8Neon8x8 = transpose_detail::Block<uint8_t, 8, 8>;
+inline constexpr auto TransposeU8Neon16x8 = transpose_detail::Block<uint8_t, 16, 8>;
+inline constexpr auto TransposeU8Neon8x16 = transpose_detail::Block<uint8_t, 8, 16>;
+inline constexpr auto TransposeU8Neon16x16 = transpose_detail::Block<uint8_t, 16, 16>;
+inline constexpr auto TransposeS16Neon4x4 = transpose_detail::Block<int16_t, 4, 4>;
+inline constexpr auto TransposeS16Neon8x4 = transpose_detail::Block<int16_t, 8, 4>;
+inline constexpr auto TransposeS16Neon4x8 = transpose_detail::Block<int16_t, 4, 8>;
+inline constexpr auto TransposeS16Neon8x8 = transpose_detail::Block<int16_t, 8, 8>;
 
 }  // namespace zolvic
