@@ -1,20 +1,25 @@
 #include "preview/effect/gather_blur.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "basic/mat/border.h"
+#include "basic/utils/lanes.h"
 
 namespace zolvic {
 namespace {
 
 // A temporary of the blur, with rows of 128 bytes, on the heap: a frame's worth of ION blocks
-// would cost more than the blur.
+// would cost more than the blur, and so would clearing what the blur writes whole.
 class Temporary {
  public:
-  Temporary(ZolvicSize size, int32_t elem_type, CallSite site = {}) {
+  Temporary(ZolvicSize size, int32_t elem_type) {
+    if (size.w <= 0 || size.h <= 0 || size.w > INT_MAX / 4 / 128) return;
     const int pitch = DivideUp(size.w * ElemBytes(elem_type), 128) * 128;
-    bytes_ = AllocateArray<uint8_t>(static_cast<size_t>(pitch) * size.h, site);
+    bytes_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pitch) * size.h]);
     if (bytes_ && ZolvicInitImg(&img_, size, 1, {ZOLVIC_IMG_NUMERIC, elem_type}, 0, bytes_.get(),
                                 pitch) != ZOLVIC_OK) {
       bytes_.reset();
@@ -25,7 +30,7 @@ class Temporary {
   ZolvicImg* get() { return &img_; }
 
  private:
-  Block<uint8_t[]> bytes_;
+  std::unique_ptr<uint8_t[]> bytes_;
   ZolvicImg img_{};
 };
 
@@ -43,26 +48,200 @@ int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
   return ZOLVIC_OK;
 }
 
-// Of `step`'s disc around (x, y) of the padded images: the sums of weight * value and of weight.
-struct DiscSums {
-  uint32_t num = 0;
-  uint32_t den = 0;
-};
-
-DiscSums SumDisc(PlaneView<const uint32_t> sumWS, PlaneView<const uint32_t> sumW,
-                 const QxDiscTable& table, int step, int x, int y) {
-  DiscSums sums;
-  const auto add_row = [&](int row, int half) {
-    sums.num += sumWS.row(row)[x + half] - sumWS.row(row)[x - half - 1];
-    sums.den += sumW.row(row)[x + half] - sumW.row(row)[x - half - 1];
-  };
-  for (int j = 0; j <= step; ++j) {
-    const int half = static_cast<int>(table.hw[step][j]);
-    add_row(y + j, half);
-    if (j > 0) add_row(y - j, half);
+// One call of the step: the pixels of the step, eight neighbours at a time. The sums are those
+// of 32-bit unsigned integers, which any order of addition gives exactly, and the quotient of two
+// of them in double precision truncates to the integers' quotient: it is off by at most 2^-53 of
+// itself, under the 1 / den by which a quotient that is not whole misses the next integer.
+class StepPass {
+ public:
+  StepPass(const ZolvicImg& sumWS, const ZolvicImg& sumW, const ZolvicImg& paddedSrc,
+           const QxDiscTable& table, int step, int pad, const QxGatherParam& param)
+      : num_(PlaneOf<const uint32_t>(sumWS)),
+        den_(PlaneOf<const uint32_t>(sumW)),
+        padded_(PlaneOf<const uint8_t>(paddedSrc)),
+        step_(step),
+        pad_(pad) {
+    const int64_t first = int64_t{step - 1} * param.radiusScale + 1;
+    const int64_t last = int64_t{step} * param.radiusScale;
+    empty_ = first > 255;  // No radius value rounds up to this step.
+    first_ = static_cast<uint8_t>(std::min<int64_t>(first, 255));
+    span_ = static_cast<uint8_t>(std::min<int64_t>(last, 255) - first_);
+    whole_ = static_cast<uint32_t>(std::min<int64_t>(last, 256));
+    below_ = static_cast<uint32_t>(first_ - 1);
+    scale_ = static_cast<uint32_t>(param.radiusScale);
+    const int64_t limit = int64_t{table.count[step]} * param.weightMax;
+    mixes_ = param.minStep < step && limit >= 0;
+    mix_limit_ = static_cast<uint32_t>(std::min<int64_t>(limit, UINT32_MAX));
+    by_fraction_ = param.stepBlendOn != 0;
+    smaller_ = by_fraction_ ? step - 1 : step >> 1;
+    weight_a_ = static_cast<uint32_t>(param.weightA);
+    weight_b_ = static_cast<uint32_t>(param.weightB);
+    for (int j = 0; j <= step; ++j) outer_half_[j] = static_cast<int>(table.hw[step][j]);
+    for (int j = 0; j <= smaller_; ++j) inner_half_[j] = static_cast<int>(table.hw[smaller_][j]);
   }
-  return sums;
-}
+
+  bool empty() const { return empty_; }
+
+  void BlurRow(int y, const uint8_t* radii, int width, uint8_t* __restrict pixels) const {
+    const Row row{num_.row(y + pad_) + pad_, den_.row(y + pad_) + pad_,
+                  padded_.row(y + pad_) + pad_, radii, pixels};
+    int x = 0;
+    // Most of a picture is of other steps: 32 radii are passed over at once.
+    for (; x + 32 <= width; x += 32) {
+      if (!AnyOf(InStep<32>(radii + x))) continue;
+      for (int at = x; at < x + 32; at += 8) Blur<8>(row, at);
+    }
+    for (; x + 8 <= width; x += 8) Blur<8>(row, x);
+    for (; x < width; ++x) Blur<1>(row, x);
+  }
+
+ private:
+  template <int kCount>
+  using U32 = typename Lanes<uint32_t, kCount>::Type;
+  template <int kCount>
+  using Mask = typename Lanes<int32_t, kCount>::Type;
+  template <int kCount>
+  using Bytes = Lanes<uint8_t, kCount>;
+
+  // The row of the radius map and those of the padded images at its pixels.
+  struct Row {
+    const uint32_t* num;
+    const uint32_t* den;
+    const uint8_t* padded;
+    const uint8_t* radii;
+    uint8_t* pixels;
+  };
+
+  template <int kCount>
+  struct Sums {
+    U32<kCount> num;
+    U32<kCount> den;
+  };
+
+  template <int kCount>
+  typename Lanes<int8_t, kCount>::Type InStep(const uint8_t* radii) const {
+    return (Bytes<kCount>::Load(radii) - first_) <= span_;
+  }
+
+  // The disc of `k` steps with row half-widths `half` around the pixels from column x.
+  template <int kCount>
+  Sums<kCount> SumDisc(const Row& row, const int* half, int k, int x) const {
+    using Prefix = Lanes<uint32_t, kCount>;
+    const auto span = [x](const uint32_t* at, int half_width) {
+      return Prefix::Load(at + x + half_width) - Prefix::Load(at + x - half_width - 1);
+    };
+    const auto moved = [](const uint32_t* at, ptrdiff_t bytes) {
+      return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(at) + bytes);
+    };
+    Sums<kCount> sums{span(row.num, half[0]), span(row.den, half[0])};
+    for (int j = 1; j <= k; ++j) {
+      const ptrdiff_t num_down = j * num_.pitch, den_down = j * den_.pitch;
+      sums.num +=
+          span(moved(row.num, num_down), half[j]) + span(moved(row.num, -num_down), half[j]);
+      sums.den +=
+          span(moved(row.den, den_down), half[j]) + span(moved(row.den, -den_down), half[j]);
+    }
+    return sums;
+  }
+
+  template <int kCount>
+  void Blur(const Row& row, int x) const {
+    const Mask<kCount> in_step =
+        __builtin_convertvector(InStep<kCount>(row.radii + x), Mask<kCount>);
+    if (!AnyOf(in_step)) return;
+    Sums<kCount> sums = SumDisc<kCount>(row, outer_half_, step_, x);
+    if (mixes_) {
+      Mask<kCount> blends = reinterpret_cast<Mask<kCount>>(sums.den <= mix_limit_) & in_step;
+      U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
+      if (by_fraction_) {
+        const auto r = __builtin_convertvector(Bytes<kCount>::Load(row.radii + x), U32<kCount>);
+        const U32<kCount> rem = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
+        blends &= rem != 0;
+        a *= rem;
+        b *= scale_ - rem;
+      }
+      if (AnyOf(blends)) {
+        const Sums<kCount> inner =
+            smaller_ < 1 ? Sums<kCount>{__builtin_convertvector(Bytes<kCount>::Load(row.padded + x),
+                                                                U32<kCount>),
+                                        U32<kCount>{} + 1}
+                         : SumDisc<kCount>(row, inner_half_, smaller_, x);
+        sums.num = Select(blends, a * sums.num + b * inner.num, sums.num);
+        sums.den = Select(blends, a * sums.den + b * inner.den, sums.den);
+      }
+    }
+    const auto written = LowBytes<kCount>(in_step & (sums.den != 0));
+    Bytes<kCount>::Store(row.pixels + x, Select(written, Quotients<kCount>(sums.num, sums.den),
+                                                Bytes<kCount>::Load(row.pixels + x)));
+  }
+
+  // num / den, as bytes, where den > 0.
+  template <int kCount>
+  static typename Bytes<kCount>::Type Quotients(U32<kCount> num, U32<kCount> den) {
+    using Doubles = typename Lanes<double, kCount>::Type;
+    den -= reinterpret_cast<U32<kCount>>(den == 0);  // Lanes of no weight are not written.
+    if (AnyOf((num | den) >> 31)) {  // Past what a signed lane holds, which weights of up to
+      typename Bytes<kCount>::Type quotients;  // 255 never reach.
+      for (int i = 0; i < kCount; ++i) quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
+      return quotients;
+    }
+    const Doubles quotient = __builtin_convertvector(reinterpret_cast<Mask<kCount>>(num), Doubles) /
+                             __builtin_convertvector(reinterpret_cast<Mask<kCount>>(den), Doubles);
+    return LowBytes<kCount>(__builtin_convertvector(quotient, Mask<kCount>));
+  }
+
+  // The low byte of each 32-bit lane.
+  template <int kCount, typename Vector>
+  static typename Bytes<kCount>::Type LowBytes(Vector lanes) {
+    static_assert(kCount == 1 || kCount == 8);
+    if constexpr (kCount == 1) {
+      return typename Bytes<1>::Type{static_cast<uint8_t>(lanes[0])};
+    } else {
+      const auto bytes = reinterpret_cast<typename Bytes<32>::Type>(lanes);
+      return __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+    }
+  }
+
+  template <typename Vector, typename Flags>
+  static Vector Select(Flags flags, Vector yes, Vector no) {
+    const auto chosen = reinterpret_cast<Vector>(flags);
+    return (yes & chosen) | (no & ~chosen);
+  }
+
+  // Whether a lane of a mask is set.
+  template <typename Vector>
+  static bool AnyOf(Vector lanes) {
+    constexpr int kWords = sizeof(Vector) / sizeof(uint64_t);
+    if constexpr (kWords == 0) {
+      return lanes[0] != 0;
+    } else {
+      const auto words = reinterpret_cast<typename Lanes<uint64_t, kWords>::Type>(lanes);
+      uint64_t any = 0;
+      for (int i = 0; i < kWords; ++i) any |= words[i];
+      return any != 0;
+    }
+  }
+
+  PlaneView<const uint32_t> num_;
+  PlaneView<const uint32_t> den_;
+  PlaneView<const uint8_t> padded_;
+  int step_;
+  int pad_;
+  bool empty_ = true;
+  uint8_t first_ = 0;  // The pixels of the step have radii first_ to first_ + span_.
+  uint8_t span_ = 0;
+  uint32_t whole_ = 0;  // The radius without a fraction; 256 when it is past the bytes.
+  uint32_t below_ = 0;  // first_ - 1, from which a fraction counts.
+  uint32_t scale_ = 1;
+  bool mixes_ = false;  // Whether discs of weight up to mix_limit_ are mixed with smaller ones.
+  uint32_t mix_limit_ = 0;
+  bool by_fraction_ = false;
+  int smaller_ = 0;
+  uint32_t weight_a_ = 0;
+  uint32_t weight_b_ = 0;
+  int outer_half_[kQxDiscSteps] = {};
+  int inner_half_[kQxDiscSteps] = {};
+};
 
 }  // namespace
 
@@ -110,26 +289,31 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
       ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
   }
-  Temporary padded_weight(SizeOf(*paddedSrc), ZOLVIC_MAT_U16);
-  if (!padded_weight) {
-    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
-                      "ZolvicCreatingImg fail in Line%d of file%s");
-  }
-  if (ZolvicMakeBorder(weight, padded_weight.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE,
-                       {}) != ZOLVIC_OK) {
-    return ZOLVIC_ERR_UNKNOWN;
-  }
-  Temporary product(SizeOf(*paddedSrc), ZOLVIC_MAT_U32);
-  if (!product) {
-    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
-                      "ZolvicCreatingImg fail in Line%d of file%s");
-  }
-  if (ZolvicImgMulImg(padded_weight.get(), paddedSrc, product.get()) != ZOLVIC_OK) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, " ZolvicImgMulImg fail in Line%d of file%s");
-  }
-  if (IntergralRowU32(product.get(), sumWS) != ZOLVIC_OK ||
-      IntergralRowU16(padded_weight.get(), sumW) != ZOLVIC_OK) {
+  if (!weight || !weight->data[0] || SizeOf(*weight) != SizeOf(*src)) return ZOLVIC_ERR_UNKNOWN;
+  const ZolvicSize size = SizeOf(*paddedSrc);
+  if (!sumWS || !sumW || !sumWS->data[0] || !sumW->data[0] || SizeOf(*sumWS) != size ||
+      SizeOf(*sumW) != size) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Intergral_col fail in Line%d of file%s");
+  }
+  // The padded weights and their products with the padded source are summed as they are formed,
+  // a row at a time, rather than kept as images.
+  const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(*weight);
+  const PlaneView<const uint8_t> values = PlaneOf<const uint8_t>(*paddedSrc);
+  const PlaneView<uint32_t> products = PlaneOf<uint32_t>(*sumWS), totals = PlaneOf<uint32_t>(*sumW);
+  const int left = std::min(pad, size.w), right = std::max(left, size.w - pad);
+  for (int y = 0; y < size.h; ++y) {
+    const uint16_t* w = weights.row(std::clamp(y - pad, 0, weights.height - 1));
+    const uint8_t* value = values.row(y);
+    uint32_t* product = products.row(y);
+    uint32_t* total = totals.row(y);
+    uint32_t product_sum = 0, weight_sum = 0;
+    const auto append = [&](int x, uint32_t weight_of_x) {
+      product[x] = product_sum += weight_of_x * value[x];
+      total[x] = weight_sum += weight_of_x;
+    };
+    for (int x = 0; x < left; ++x) append(x, w[0]);
+    for (int x = left; x < right; ++x) append(x, w[x - pad]);
+    for (int x = right; x < size.w; ++x) append(x, w[weights.width - 1]);
   }
   return ZOLVIC_OK;
 }
@@ -137,42 +321,14 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
 void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicImg* paddedSrc,
                     const QxDiscTable* table, const ZolvicImg* radius, int step,
                     const QxGatherParam* param, ZolvicImg* dst) {
-  const PlaneView<const uint32_t> num_rows = PlaneOf<const uint32_t>(*sumWS);
-  const PlaneView<const uint32_t> den_rows = PlaneOf<const uint32_t>(*sumW);
-  const PlaneView<const uint8_t> padded = PlaneOf<const uint8_t>(*paddedSrc);
+  if (step < 1 || step >= kQxDiscSteps || param->radiusScale <= 0) return;
+  const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
+  if (step >= pad) return;  // Its discs would reach past the padding.
+  const StepPass pass(*sumWS, *sumW, *paddedSrc, *table, step, pad, *param);
+  if (pass.empty()) return;
   const PlaneView<const uint8_t> radii = PlaneOf<const uint8_t>(*radius);
   const PlaneView<uint8_t> out = PlaneOf<uint8_t>(*dst);
-  if (step < 1 || step >= kQxDiscSteps || param->radiusScale <= 0) return;
-  const int scale = param->radiusScale;
-  const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
-  // Each pass looks at every pixel, so the step of each radius value is found once.
-  std::array<bool, 256> of_step{};
-  for (int r = 0; r < 256; ++r) of_step[r] = (r + scale - 1) / scale == step;
-  for (int y = 0; y < radii.height; ++y) {
-    const uint8_t* row = radii.row(y);
-    for (int x = 0; x < radii.width; ++x) {
-      if (!of_step[row[x]]) continue;
-      const int r = row[x];
-      const int rem = r - (r / scale) * scale;
-
-      const int px = x + pad, py = y + pad;
-      DiscSums sums = SumDisc(num_rows, den_rows, *table, step, px, py);
-      const bool mixes = param->minStep < step &&
-                         int64_t{sums.den} <= int64_t{table->count[step]} * param->weightMax;
-      if (mixes && (!param->stepBlendOn || rem != 0)) {
-        const uint32_t a = param->stepBlendOn ? param->weightA * rem : param->weightA;
-        const uint32_t b = param->stepBlendOn ? param->weightB * (scale - rem) : param->weightB;
-        const int smaller = param->stepBlendOn ? step - 1 : step >> 1;
-        if (smaller < 1) {
-          sums = {a * sums.num + b * padded.row(py)[px], a * sums.den + b};
-        } else {
-          const DiscSums inner = SumDisc(num_rows, den_rows, *table, smaller, px, py);
-          sums = {a * sums.num + b * inner.num, a * sums.den + b * inner.den};
-        }
-      }
-      if (sums.den > 0) out.row(y)[x] = static_cast<uint8_t>(sums.num / sums.den);
-    }
-  }
+  for (int y = 0; y < radii.height; ++y) pass.BlurRow(y, radii.row(y), radii.width, out.row(y));
 }
 
 int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable* table,

@@ -25,34 +25,39 @@ int HalfWidth(int r, int i) {
 
 QxGatherParam LiveParam(int radius) { return {radius, 1, kScale, 1, 2, 0, 255, 1}; }
 
-// Step by step as the stage's text has it, with the edges repeated.
-Bytes LiteralGather(const Bytes& src, const cv::Mat_<uint16_t>& weight, const Bytes& radii) {
+// Step by step as the stage's text has it, in 32-bit unsigned sums, with the edges repeated.
+Bytes LiteralGather(const Bytes& src, const cv::Mat_<uint16_t>& weight, const Bytes& radii,
+                    const QxGatherParam& p) {
   const auto at = [](const auto& plane, int y, int x) {
     return plane(std::clamp(y, 0, plane.rows - 1), std::clamp(x, 0, plane.cols - 1));
   };
   const auto disc = [&](int k, int y, int x) {
-    uint64_t num = 0, den = 0;
+    uint32_t num = 0, den = 0, count = 0;
     for (int j = -k; j <= k; ++j) {
       const int half = HalfWidth(k, std::abs(j));
       for (int i = -half; i <= half; ++i) {
-        num += uint64_t{at(weight, y + j, x + i)} * at(src, y + j, x + i);
+        num += uint32_t{at(weight, y + j, x + i)} * at(src, y + j, x + i);
         den += at(weight, y + j, x + i);
+        ++count;
       }
     }
-    return std::pair{num, den};
+    return std::tuple{num, den, count};
   };
   Bytes out = src.clone();
   for (int y = 0; y < src.rows; ++y) {
     for (int x = 0; x < src.cols; ++x) {
       const int r = radii(y, x);
-      if (r == 0) continue;
-      const int rem = r % kScale;
-      const int k = r / kScale + (rem != 0);
-      auto [num, den] = disc(k, y, x);
-      if (rem != 0) {
-        const uint64_t a = rem, b = 2 * (kScale - rem);
-        const auto [inner_num, inner_den] =
-            k - 1 < 1 ? std::pair<uint64_t, uint64_t>{src(y, x), 1} : disc(k - 1, y, x);
+      const int rem = r % p.radiusScale;
+      const int k = r / p.radiusScale + (rem != 0);
+      if (k == 0 || k > p.radius) continue;  // Beyond the largest step a pixel stays sharp.
+      auto [num, den, count] = disc(k, y, x);
+      if (p.minStep < k && int64_t{den} <= int64_t{count} * p.weightMax &&
+          (!p.stepBlendOn || rem != 0)) {
+        const uint32_t a = p.stepBlendOn ? p.weightA * rem : p.weightA;
+        const uint32_t b = p.stepBlendOn ? p.weightB * (p.radiusScale - rem) : p.weightB;
+        const int m = p.stepBlendOn ? k - 1 : k >> 1;
+        const auto [inner_num, inner_den, unused] =
+            m < 1 ? std::tuple<uint32_t, uint32_t, uint32_t>{src(y, x), 1, 1} : disc(m, y, x);
         num = a * num + b * inner_num;
         den = a * den + b * inner_den;
       }
@@ -117,8 +122,7 @@ TEST_F(GatherBlurTest, GatherBlurEqualsLiteralDiscsAndTheLibrary) {
     ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
     const QxGatherParam param = LiveParam(8);
     ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
-    const Bytes expected = LiteralGather(src, weights, radii);
-    EXPECT_TRUE(MatsNear(out.cv(), expected)) << size;
+    EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param))) << size;
 
     ZolvicGatherBlurParam library{8, 1, 0, 255, kScale, 1, 2, 2, ZOLVIC_IMPL_CDSP, {}, 0};
     Bytes theirs(size);
@@ -138,6 +142,37 @@ TEST_F(GatherBlurTest, GatherBlurEqualsLiteralDiscsAndTheLibrary) {
   }
 }
 
+// Each way of mixing, the limits on it, and sums past 31 bits, which wrap as 32-bit ones.
+TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
+  struct Case {
+    QxGatherParam param;
+    int largest_weight;
+  };
+  const Case cases[] = {
+      {{6, 1, 3, 1, 2, 0, 255, 1}, 255},      // Fractions mix with the step below.
+      {{7, 1, 4, 3, 1, 0, 255, 0}, 255},      // Every disc mixes with the one of half its steps.
+      {{8, 1, 4, 1, 2, 3, 100, 1}, 255},      // Only discs past step 3 and of little weight mix.
+      {{5, 1, 1, 2, 5, 0, 255, 0}, 255},      // A step for each radius value.
+      {{8, 1, 3, 7, 5, 0, 65535, 1}, 65535},  // Sums past 2^31, mixed.
+      {{3, 1, 60, 1, 2, 0, 255, 1}, 255},     // Few steps of many radius values.
+  };
+  QxDiscTable table;
+  FillDiscTable(table);
+  for (const Case& c : cases) {
+    for (const cv::Size size : {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13)}) {
+      const Bytes src = RandomMat(size, CV_8U, 0, 255, 11);
+      const cv::Mat_<uint16_t> weights = RandomMat(size, CV_16U, 0, c.largest_weight, 12);
+      const int largest_radius = std::min(255, (c.param.radius + 1) * c.param.radiusScale);
+      const Bytes radii = RandomMat(size, CV_8U, 0, largest_radius, 13);
+      TestMat in(src), w(weights), r(radii), out(size, CV_8U);
+      ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+      ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &c.param, imgs + 3), ZOLVIC_OK);
+      EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, c.param)))
+          << size << " scale " << c.param.radiusScale << " blend " << c.param.stepBlendOn;
+    }
+  }
+}
+
 TEST_F(GatherBlurTest, MissingImagesAreRefused) {
   QxDiscTable table;
   FillDiscTable(table);
@@ -146,6 +181,21 @@ TEST_F(GatherBlurTest, MissingImagesAreRefused) {
   ZolvicImg img = in.img();
   EXPECT_EQ(GatherBlur(&img, nullptr, &table, &img, &param, &img), ZOLVIC_ERR_NULL_PTR);
   EXPECT_EQ(in.cv().at<uint8_t>(0, 0), 9);
+}
+
+// A step whose discs reach past the padding of the sums reads nothing and writes nothing.
+TEST_F(GatherBlurTest, AStepPastThePaddingIsNotRun) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const QxGatherParam param = LiveParam(2);
+  const cv::Size padded(5 + 6, 4 + 6);
+  TestMat sums(cv::Mat(padded, CV_32S, cv::Scalar(1))),
+      source(cv::Mat(padded, CV_8U, cv::Scalar(3)));
+  TestMat radii(Bytes(4, 5, uint8_t{4 * 5})), out(Bytes(4, 5, uint8_t{9}));
+  ZolvicImg s = sums.img(ZOLVIC_IMG_NUMERIC), p = source.img(ZOLVIC_IMG_NUMERIC);
+  ZolvicImg r = radii.img(), o = out.img();
+  GatherBlurStep(&s, &s, &p, &table, &r, 5, &param, &o);
+  EXPECT_EQ(cv::countNonZero(out.cv() != 9), 0);
 }
 
 TEST_F(GatherBlurTest, ChromaDiscsOnTheLibraryBlurOnlyWhatHasARadius) {

@@ -6,7 +6,7 @@
 
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
-#include "algos/bokeh/none/lanes.h"
+#include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
