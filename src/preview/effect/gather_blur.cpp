@@ -34,20 +34,6 @@ class Temporary {
   ZolvicImg img_{};
 };
 
-template <typename From>
-int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
-  if (!src || !dst || !src->data[0] || !dst->data[0] || SizeOf(*src) != SizeOf(*dst)) {
-    return ZOLVIC_ERR_UNKNOWN;
-  }
-  const PlaneView<const From> from = PlaneOf<From>(*src);
-  const PlaneView<uint32_t> to = PlaneOf<uint32_t>(*dst);
-  for (int y = 0; y < from.height; ++y) {
-    uint32_t sum = 0;
-    for (int x = 0; x < from.width; ++x) to.row(y)[x] = sum += from.row(y)[x];
-  }
-  return ZOLVIC_OK;
-}
-
 // One call of the step: the pixels of the step, eight neighbours at a time. The sums are those
 // of 32-bit unsigned integers, which any order of addition gives exactly, and the quotient of two
 // of them in double precision truncates to the integers' quotient: it is off by at most 2^-53 of
@@ -257,20 +243,6 @@ void FillDiscTable(QxDiscTable& table) {
     }
     table.count[r] = 2 * area - (2 * r + 1);
   }
-}
-
-int IntergralRowU16(const ZolvicImg* src, ZolvicImg* dst) { return PrefixRows<uint16_t>(src, dst); }
-
-int IntergralRowU32(const ZolvicImg* src, ZolvicImg* dst) { return PrefixRows<uint32_t>(src, dst); }
-
-int ZolvicImgMulImg(const ZolvicImg* weight, const ZolvicImg* src, ZolvicImg* dst) {
-  if (!weight || !src || !dst || !src->data[0]) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "InputPtr error in Line%d of file%s");
-  }
-  ForEachPixel([](uint16_t w, uint8_t s, uint32_t& product) { product = uint32_t{w} * s; },
-               PlaneOf<const uint16_t>(*weight), PlaneOf<const uint8_t>(*src),
-               PlaneOf<uint32_t>(*dst));
-  return ZOLVIC_OK;
 }
 
 int SpotProcess(const ZolvicImg* weight, ZolvicImg* weight16) {

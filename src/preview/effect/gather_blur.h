@@ -9,13 +9,6 @@ namespace zolvic {
 // Half-widths of each disc's rows, and each disc's pixel count.
 void FillDiscTable(QxDiscTable& table);
 
-// dst(y, 0) = src(y, 0) and dst(y, x) = dst(y, x - 1) + src(y, x). -1 unless both have one size.
-int IntergralRowU16(const ZolvicImg* src, ZolvicImg* dst);
-int IntergralRowU32(const ZolvicImg* src, ZolvicImg* dst);
-
-// dst = weight * src, pixel by pixel, with a U16 weight, a U8 source and a U32 product.
-int ZolvicImgMulImg(const ZolvicImg* weight, const ZolvicImg* src, ZolvicImg* dst);
-
 // Widens the 8-bit blend weights to the 16 bits that the blur reads; -2 without both images.
 int SpotProcess(const ZolvicImg* weight, ZolvicImg* weight16);
 

@@ -4,6 +4,23 @@
 #include "preview/effect/radius_map.h"
 
 namespace zolvic {
+namespace {
+
+template <typename From>
+int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
+  if (!src || !dst || !src->data[0] || !dst->data[0] || SizeOf(*src) != SizeOf(*dst)) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  const PlaneView<const From> from = PlaneOf<From>(*src);
+  const PlaneView<uint32_t> to = PlaneOf<uint32_t>(*dst);
+  for (int y = 0; y < from.height; ++y) {
+    uint32_t sum = 0;
+    for (int x = 0; x < from.width; ++x) to.row(y)[x] = sum += from.row(y)[x];
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace
 
 std::pair<uint8_t, uint8_t> ImgMaxMin(PlaneView<const uint8_t> plane) {
   std::pair<uint8_t, uint8_t> range = {255, 0};
@@ -83,6 +100,20 @@ int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int 
     ZOLVIC_TRY(Gaussian(small, blurred.get(), ksize, sigma));
     ZOLVIC_TRY(Rescale(blurred.get(), out));
   }
+  return ZOLVIC_OK;
+}
+
+int IntergralRowU16(const ZolvicImg* src, ZolvicImg* dst) { return PrefixRows<uint16_t>(src, dst); }
+
+int IntergralRowU32(const ZolvicImg* src, ZolvicImg* dst) { return PrefixRows<uint32_t>(src, dst); }
+
+int ZolvicImgMulImg(const ZolvicImg* weight, const ZolvicImg* src, ZolvicImg* dst) {
+  if (!weight || !src || !dst || !src->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "InputPtr error in Line%d of file%s");
+  }
+  ForEachPixel([](uint16_t w, uint8_t s, uint32_t& product) { product = uint32_t{w} * s; },
+               PlaneOf<const uint16_t>(*weight), PlaneOf<const uint8_t>(*src),
+               PlaneOf<uint32_t>(*dst));
   return ZOLVIC_OK;
 }
 

@@ -30,4 +30,12 @@ int ResizeUV(const ZolvicImg* inU, const ZolvicImg* inV, ZolvicSize size, ImgPtr
 int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int ksize, float sigma,
                     ZolvicImg* outU, ZolvicImg* outV);
 
+// The mode-2 prefix sums in separate passes over images, as the blur no longer forms them.
+// dst(y, 0) = src(y, 0) and dst(y, x) = dst(y, x - 1) + src(y, x). -1 unless both have one size.
+int IntergralRowU16(const ZolvicImg* src, ZolvicImg* dst);
+int IntergralRowU32(const ZolvicImg* src, ZolvicImg* dst);
+
+// dst = weight * src, pixel by pixel, with a U16 weight, a U8 source and a U32 product.
+int ZolvicImgMulImg(const ZolvicImg* weight, const ZolvicImg* src, ZolvicImg* dst);
+
 }  // namespace zolvic

@@ -1,5 +1,6 @@
 // The stage's own disc blur against the discs summed pixel by pixel, and against the library's.
 #include "preview/effect/gather_blur.h"
+#include "preview/effect/toolbox.h"
 
 #include <cmath>
 
