@@ -229,6 +229,36 @@ class StepPass {
   int inner_half_[kQxDiscSteps] = {};
 };
 
+// The running sums of weight * value and of weight along a row, eight at a time: each lane adds
+// those before it in three shifts, and then the sum of the lanes before them.
+void PrefixSums(const uint16_t* weights, const uint8_t* values, int width, uint32_t* products,
+                uint32_t* totals) {
+  using Words = Lanes<uint32_t, 8>;
+  const auto scan = [](Words::Type lanes) {
+    const Words::Type zero{};
+    lanes += __builtin_shufflevector(zero, lanes, 0, 8, 9, 10, 11, 12, 13, 14);
+    lanes += __builtin_shufflevector(zero, lanes, 0, 1, 8, 9, 10, 11, 12, 13);
+    return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 2, 3, 8, 9, 10, 11);
+  };
+  Words::Type product_sum{}, weight_sum{};
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const auto weight = __builtin_convertvector(Lanes<uint16_t, 8>::Load(weights + x), Words::Type);
+    const auto value = __builtin_convertvector(Lanes<uint8_t, 8>::Load(values + x), Words::Type);
+    product_sum = scan(weight * value) +
+                  __builtin_shufflevector(product_sum, product_sum, 7, 7, 7, 7, 7, 7, 7, 7);
+    weight_sum =
+        scan(weight) + __builtin_shufflevector(weight_sum, weight_sum, 7, 7, 7, 7, 7, 7, 7, 7);
+    Words::Store(products + x, product_sum);
+    Words::Store(totals + x, weight_sum);
+  }
+  uint32_t product_total = product_sum[7], weight_total = weight_sum[7];
+  for (; x < width; ++x) {
+    products[x] = product_total += uint32_t{weights[x]} * values[x];
+    totals[x] = weight_total += weights[x];
+  }
+}
+
 }  // namespace
 
 void FillDiscTable(QxDiscTable& table) {
@@ -272,20 +302,18 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
   const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(*weight);
   const PlaneView<const uint8_t> values = PlaneOf<const uint8_t>(*paddedSrc);
   const PlaneView<uint32_t> products = PlaneOf<uint32_t>(*sumWS), totals = PlaneOf<uint32_t>(*sumW);
+  const std::unique_ptr<uint16_t[]> padded_weights(new (std::nothrow) uint16_t[size.w]);
+  if (!padded_weights) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
+                      "ZolvicCreatingImg fail in Line%d of file%s");
+  }
   const int left = std::min(pad, size.w), right = std::max(left, size.w - pad);
   for (int y = 0; y < size.h; ++y) {
     const uint16_t* w = weights.row(std::clamp(y - pad, 0, weights.height - 1));
-    const uint8_t* value = values.row(y);
-    uint32_t* product = products.row(y);
-    uint32_t* total = totals.row(y);
-    uint32_t product_sum = 0, weight_sum = 0;
-    const auto append = [&](int x, uint32_t weight_of_x) {
-      product[x] = product_sum += weight_of_x * value[x];
-      total[x] = weight_sum += weight_of_x;
-    };
-    for (int x = 0; x < left; ++x) append(x, w[0]);
-    for (int x = left; x < right; ++x) append(x, w[x - pad]);
-    for (int x = right; x < size.w; ++x) append(x, w[weights.width - 1]);
+    std::fill(padded_weights.get(), padded_weights.get() + left, w[0]);
+    std::copy(w, w + (right - left), padded_weights.get() + left);
+    std::fill(padded_weights.get() + right, padded_weights.get() + size.w, w[weights.width - 1]);
+    PrefixSums(padded_weights.get(), values.row(y), size.w, products.row(y), totals.row(y));
   }
   return ZOLVIC_OK;
 }
