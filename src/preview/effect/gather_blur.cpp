@@ -74,7 +74,7 @@ class StepPass {
     int x = 0;
     // Most of a picture is of other steps: 32 radii are passed over at once.
     for (; x + 32 <= width; x += 32) {
-      if (!AnyOf(InStep<32>(radii + x))) continue;
+      if (!AnyLane(InStep<32>(radii + x))) continue;
       for (int at = x; at < x + 32; at += 8) Blur<8>(row, at);
     }
     for (; x + 8 <= width; x += 8) Blur<8>(row, x);
@@ -134,7 +134,7 @@ class StepPass {
   void Blur(const Row& row, int x) const {
     const Mask<kCount> in_step =
         __builtin_convertvector(InStep<kCount>(row.radii + x), Mask<kCount>);
-    if (!AnyOf(in_step)) return;
+    if (!AnyLane(in_step)) return;
     Sums<kCount> sums = SumDisc<kCount>(row, outer_half_, step_, x);
     if (mixes_) {
       Mask<kCount> blends = reinterpret_cast<Mask<kCount>>(sums.den <= mix_limit_) & in_step;
@@ -146,7 +146,7 @@ class StepPass {
         a *= rem;
         b *= scale_ - rem;
       }
-      if (AnyOf(blends)) {
+      if (AnyLane(blends)) {
         const Sums<kCount> inner =
             smaller_ < 1 ? Sums<kCount>{__builtin_convertvector(Bytes<kCount>::Load(row.padded + x),
                                                                 U32<kCount>),
@@ -166,7 +166,7 @@ class StepPass {
   static typename Bytes<kCount>::Type Quotients(U32<kCount> num, U32<kCount> den) {
     using Doubles = typename Lanes<double, kCount>::Type;
     den -= reinterpret_cast<U32<kCount>>(den == 0);  // Lanes of no weight are not written.
-    if (AnyOf((num | den) >> 31)) {  // Past what a signed lane holds, which weights of up to
+    if (AnyLane((num | den) >> 31)) {  // Past what a signed lane holds, which weights of up to
       typename Bytes<kCount>::Type quotients;  // 255 never reach.
       for (int i = 0; i < kCount; ++i) quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
       return quotients;
@@ -192,20 +192,6 @@ class StepPass {
   static Vector Select(Flags flags, Vector yes, Vector no) {
     const auto chosen = reinterpret_cast<Vector>(flags);
     return (yes & chosen) | (no & ~chosen);
-  }
-
-  // Whether a lane of a mask is set.
-  template <typename Vector>
-  static bool AnyOf(Vector lanes) {
-    constexpr int kWords = sizeof(Vector) / sizeof(uint64_t);
-    if constexpr (kWords == 0) {
-      return lanes[0] != 0;
-    } else {
-      const auto words = reinterpret_cast<typename Lanes<uint64_t, kWords>::Type>(lanes);
-      uint64_t any = 0;
-      for (int i = 0; i < kWords; ++i) any |= words[i];
-      return any != 0;
-    }
   }
 
   PlaneView<const uint32_t> num_;
