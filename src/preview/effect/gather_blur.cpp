@@ -62,8 +62,8 @@ class StepPass {
     smaller_ = by_fraction_ ? step - 1 : step >> 1;
     weight_a_ = static_cast<uint32_t>(param.weightA);
     weight_b_ = static_cast<uint32_t>(param.weightB);
-    for (int j = 0; j <= step; ++j) outer_half_[j] = static_cast<int>(table.hw[step][j]);
-    for (int j = 0; j <= smaller_; ++j) inner_half_[j] = static_cast<int>(table.hw[smaller_][j]);
+    FillEnds(table.hw[step], step, outer_);
+    if (smaller_ >= 1) FillEnds(table.hw[smaller_], smaller_, inner_);
   }
 
   bool empty() const { return empty_; }
@@ -98,6 +98,17 @@ class StepPass {
     uint8_t* pixels;
   };
 
+  // Of each row of a disc, where its span's two prefix sums lie from the centre column.
+  struct Ends {
+    ptrdiff_t right[kQxDiscSteps];
+    ptrdiff_t left[kQxDiscSteps];
+  };
+  static void FillEnds(const uint32_t* half, int rows, Ends& ends) {
+    for (int j = 0; j <= rows; ++j) {
+      ends.right[j] = static_cast<ptrdiff_t>(half[j]);
+      ends.left[j] = -static_cast<ptrdiff_t>(half[j]) - 1;
+    }
+  }
   template <int kCount>
   struct Sums {
     U32<kCount> num;
@@ -109,23 +120,23 @@ class StepPass {
     return (Bytes<kCount>::Load(radii) - first_) <= span_;
   }
 
-  // The disc of `k` steps with row half-widths `half` around the pixels from column x.
+  // The disc of `k` steps whose rows end at `ends` around the pixels from column x.
   template <int kCount>
-  Sums<kCount> SumDisc(const Row& row, const int* half, int k, int x) const {
+  Sums<kCount> SumDisc(const Row& row, const Ends& ends, int k, int x) const {
     using Prefix = Lanes<uint32_t, kCount>;
-    const auto span = [x](const uint32_t* at, int half_width) {
-      return Prefix::Load(at + x + half_width) - Prefix::Load(at + x - half_width - 1);
+    const uint32_t* num = row.num + x;
+    const uint32_t* den = row.den + x;
+    const auto span = [&ends](const uint32_t* at, int j) {
+      return Prefix::Load(at + ends.right[j]) - Prefix::Load(at + ends.left[j]);
     };
     const auto moved = [](const uint32_t* at, ptrdiff_t bytes) {
       return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(at) + bytes);
     };
-    Sums<kCount> sums{span(row.num, half[0]), span(row.den, half[0])};
+    Sums<kCount> sums{span(num, 0), span(den, 0)};
     for (int j = 1; j <= k; ++j) {
       const ptrdiff_t num_down = j * num_.pitch, den_down = j * den_.pitch;
-      sums.num +=
-          span(moved(row.num, num_down), half[j]) + span(moved(row.num, -num_down), half[j]);
-      sums.den +=
-          span(moved(row.den, den_down), half[j]) + span(moved(row.den, -den_down), half[j]);
+      sums.num += span(moved(num, num_down), j) + span(moved(num, -num_down), j);
+      sums.den += span(moved(den, den_down), j) + span(moved(den, -den_down), j);
     }
     return sums;
   }
@@ -135,7 +146,7 @@ class StepPass {
     const Mask<kCount> in_step =
         __builtin_convertvector(InStep<kCount>(row.radii + x), Mask<kCount>);
     if (!AnyLane(in_step)) return;
-    Sums<kCount> sums = SumDisc<kCount>(row, outer_half_, step_, x);
+    Sums<kCount> sums = SumDisc<kCount>(row, outer_, step_, x);
     if (mixes_) {
       Mask<kCount> blends = reinterpret_cast<Mask<kCount>>(sums.den <= mix_limit_) & in_step;
       U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
@@ -151,7 +162,7 @@ class StepPass {
             smaller_ < 1 ? Sums<kCount>{__builtin_convertvector(Bytes<kCount>::Load(row.padded + x),
                                                                 U32<kCount>),
                                         U32<kCount>{} + 1}
-                         : SumDisc<kCount>(row, inner_half_, smaller_, x);
+                         : SumDisc<kCount>(row, inner_, smaller_, x);
         sums.num = Select(blends, a * sums.num + b * inner.num, sums.num);
         sums.den = Select(blends, a * sums.den + b * inner.den, sums.den);
       }
@@ -211,8 +222,8 @@ class StepPass {
   int smaller_ = 0;
   uint32_t weight_a_ = 0;
   uint32_t weight_b_ = 0;
-  int outer_half_[kQxDiscSteps] = {};
-  int inner_half_[kQxDiscSteps] = {};
+  Ends outer_ = {};
+  Ends inner_ = {};
 };
 
 // The running sums of weight * value and of weight along a row, eight at a time: each lane adds
