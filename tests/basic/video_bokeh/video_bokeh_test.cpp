@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "basic/resize/resize.h"
 #include "support/back_ends.h"
 #include "support/report_seam.h"
 
@@ -57,6 +58,58 @@ TEST_F(VideoBokehTest, OneMaskByteWeightsThreeChannels) {
   cv::merge(std::vector{mask, mask, mask}, tripled);
   ExpectBackEnds({ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_CDSP}, {a, b, mask}, {Apply(Blend, a, b, tripled)},
                  Fusion);
+}
+
+// The fused pass against the two it stands for, by 2 and 4, with tails and rows narrower than a
+// vector, into a plane of its own and over the sharp plane.
+TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
+  const cv::Size smalls[] = {{37, 29}, {8, 5}, {1, 1}, {64, 48}};
+  int seed = 10;
+  for (const cv::Size small_size : smalls) {
+    for (const int factor : {2, 4}) {
+      const cv::Size size = small_size * factor;
+      TestMat small(RandomMat(small_size, CV_8U, ++seed)), sharp(RandomMat(size, CV_8U, ++seed));
+      TestMat mask(RandomMat(size, CV_8U, ++seed)), expected(size, CV_8U), fused(size, CV_8U);
+      ASSERT_EQ(ZolvicResize(small.get(), expected.get(), ZOLVIC_RESIZE_BILINEAR), 0);
+      ASSERT_EQ(ZolvicVideoBokehImgFusion(expected.get(), sharp.get(), mask.get(), expected.get()),
+                0);
+      ASSERT_TRUE(CoversEnlargeFusion(small.get(), sharp.get(), mask.get(), fused.get()));
+      ASSERT_EQ(ZolvicVideoBokehEnlargeFusion(small.get(), sharp.get(), mask.get(), fused.get()),
+                0);
+      EXPECT_TRUE(MatsNear(fused.cv(), expected.cv())) << small_size << " x" << factor;
+      ASSERT_EQ(ZolvicVideoBokehEnlargeFusion(small.get(), sharp.get(), mask.get(), sharp.get()),
+                0);
+      EXPECT_TRUE(MatsNear(sharp.cv(), expected.cv()))
+          << small_size << " x" << factor << " in place";
+    }
+  }
+}
+
+TEST_F(VideoBokehTest, EnlargeFusionCoversOnlyWhatItCanAndRefusesTheRest) {
+  TestMat small({10, 6}, CV_8U), full({20, 12}, CV_8U), dst({20, 12}, CV_8U);
+  TestMat thrice({30, 18}, CV_8U), wider({22, 12}, CV_8U), deep({20, 12}, CV_16U);
+  TestMat color({20, 12}, CV_8UC3);
+  ZolvicMat* const in = full.get();
+  EXPECT_TRUE(CoversEnlargeFusion(small.get(), in, in, dst.get()));
+  const struct {
+    const char* what;
+    ZolvicMat *small, *sharp, *mask, *dst;
+  } cases[] = {
+      {"three times", small.get(), thrice.get(), thrice.get(), thrice.get()},
+      {"same size", full.get(), in, in, dst.get()},
+      {"sharp plane of another size", small.get(), wider.get(), in, dst.get()},
+      {"U16 mask", small.get(), in, deep.get(), dst.get()},
+      {"three channels", small.get(), color.get(), in, color.get()},
+      {"no mask", small.get(), in, nullptr, dst.get()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(CoversEnlargeFusion(c.small, c.sharp, c.mask, c.dst)) << c.what;
+    Reports reports;
+    EXPECT_NE(ZolvicVideoBokehEnlargeFusion(c.small, c.sharp, c.mask, c.dst), 0) << c.what;
+    EXPECT_FALSE(reports.All().empty()) << c.what;
+  }
+  EXPECT_TRUE(dst.untouched());
+  EXPECT_TRUE(thrice.untouched());
 }
 
 TEST_F(VideoBokehTest, MaskInversionEqualsItsFormula) {
