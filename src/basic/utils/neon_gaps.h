@@ -71,6 +71,10 @@ inline uint16x8_t vmull_high_u8(uint8x16_t a, uint8x16_t b) {
 inline uint16x8_t vmlal_high_u8(uint16x8_t sum, uint8x16_t a, uint8x16_t b) {
   return vaddq_u16(sum, vmull_high_u8(a, b));
 }
+// SIMDe adds the last bit shifted out in five instructions; the average with 0 rounds alike.
+#undef vrshrq_n_u16
+#define vrshrq_n_u16(a, n) \
+  uint16x8_t(_mm_avg_epu16(_mm_srli_epi16(__m128i(a), (n)-1), _mm_setzero_si128()))
 #undef vmovl_u16
 inline uint32x4_t vmovl_u16(uint16x4_t a) {
   return uint32x4_t(_mm_cvtepu16_epi32(_mm_movpi64_epi64(__m64(a))));

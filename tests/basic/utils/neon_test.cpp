@@ -45,5 +45,25 @@ TEST(NeonTest, WideningProductsOfBytesMatchArithmetic) {
   }
 }
 
+// The rounding shift against plain arithmetic, for every 16-bit value and the shifts that the
+// kernels use, at both ends of the range.
+TEST(NeonTest, RoundingShiftOfWordsMatchesArithmetic) {
+  const auto check = [](auto shift, int bits) {
+    for (int first = 0; first < 65536; first += 8) {
+      Words values, shifted;
+      for (int i = 0; i < 8; ++i) values[i] = static_cast<uint16_t>(first + i);
+      vst1q_u16(shifted.data(), shift(vld1q_u16(values.data())));
+      for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(shifted[i], (values[i] + (1 << (bits - 1))) >> bits) << values[i] << " " << bits;
+      }
+    }
+  };
+  check([](uint16x8_t v) { return vrshrq_n_u16(v, 1); }, 1);
+  check([](uint16x8_t v) { return vrshrq_n_u16(v, 2); }, 2);
+  check([](uint16x8_t v) { return vrshrq_n_u16(v, 4); }, 4);
+  check([](uint16x8_t v) { return vrshrq_n_u16(v, 6); }, 6);
+  check([](uint16x8_t v) { return vrshrq_n_u16(v, 16); }, 16);
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -60,11 +60,23 @@ struct Widening;
     }                                                                                          \
   }
 
-ZOLVIC_WIDENING(uint8_t, u8, u16);
 ZOLVIC_WIDENING(uint16_t, u16, u32);
 ZOLVIC_WIDENING(int16_t, s16, s32);
 
 #undef ZOLVIC_WIDENING
+
+// The shift of bytes rounds by itself, in a vector of 16 bits, before the bytes are unzipped.
+template <>
+struct Widening<uint8_t> {
+  using Wide = uint16x8_t;
+  static Wide Load(const uint8_t* from) { return vmovl_u8(vld1_u8(from)); }
+  static Wide AddPairs(uint8x16_t v) { return vpaddlq_u8(v); }
+  template <int kBits>
+  static uint8x16_t RoundingShift(Wide low, Wide high) {
+    return vuzp1q_u8(vreinterpretq_u8_u16(vrshrq_n_u16(low, kBits)),
+                     vreinterpretq_u8_u16(vrshrq_n_u16(high, kBits)));
+  }
+};
 
 // The pixels at four indices.
 template <typename T>
