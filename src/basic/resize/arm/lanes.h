@@ -18,7 +18,9 @@ using WideVectorOf = VectorOf<WiderOf<T>>;
 template <int kStep, typename Step>
 inline bool CoverRow(int length, Step step) {
   if (length < kStep) return false;
-  for (int x = 0; x < length; x += kStep) step(std::min(x, length - kStep));
+  int x = 0;
+  for (; x + kStep < length; x += kStep) step(x);
+  step(length - kStep);
   return true;
 }
 
