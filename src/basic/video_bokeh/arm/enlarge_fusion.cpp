@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "basic/mat/core/operands.h"
 #include "basic/resize/arm/enlarge_rows.h"
 #include "basic/resize/bilinear.h"
@@ -11,29 +13,45 @@ namespace {
 using In = PlaneView<const uint8_t>;
 using Out = PlaneView<uint8_t>;
 
-// Each enlarged row is blended as soon as it is made, so that it never goes through memory.
-// Steps never overlap, as the output may be the sharp plane or the mask.
-template <int kFactor>
-int EnlargeAndFuse(In small, In sharp, In mask, Out dst) {
+// Which of the blend's two inputs is the enlarged plane, and whether that plane is kept.
+enum class Order { kEnlargedFirst, kSharpFirst };
+
+struct Planes {
+  In small, sharp, mask;
+  Out dst;
+  Out kept;  // Empty unless the enlarged rows are stored too.
+};
+
+// Each enlarged row is blended as soon as it is made, so that it never has to be read back.
+template <int kFactor, Order kOrder>
+int EnlargeAndFuse(const Planes& p) {
   using Enlarge = EnlargeRows<ZOLVIC_IMPL_NEON, uint8_t, kFactor>;
   using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, uint8_t, kFactor>;
+  constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
+  const bool keep = p.kept.data != nullptr;
   const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
-    const uint8_t* sharp_row = sharp.row(y);
-    const uint8_t* mask_row = mask.row(y);
-    uint8_t* out = dst.row(y);
+    const uint8_t* sharp = p.sharp.row(y);
+    const uint8_t* mask = p.mask.row(y);
+    uint8_t* out = p.dst.row(y);
+    uint8_t* kept = keep ? p.kept.row(y) : nullptr;
     ForEachStep<16>(
-        dst.width,
+        p.dst.width,
         [&](int x) {
-          vst1q_u8(out + x, FuseVector(Enlarge::Pixels(rows, part, x), vld1q_u8(sharp_row + x),
-                                       vld1q_u8(mask_row + x)));
+          const uint8x16_t blurred = Enlarge::Pixels(rows, part, x);
+          const uint8x16_t image = vld1q_u8(sharp + x);
+          if (keep) vst1q_u8(kept + x, blurred);
+          vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, vld1q_u8(mask + x))
+                                   : FuseVector(image, blurred, vld1q_u8(mask + x)));
         },
         [&](int x) {
           uint8_t blurred;
           Portable::Down({rows[0] + x, rows[1] + x}, part, &blurred, 1);
-          out[x] = FusePixel(blurred, sharp_row[x], mask_row[x]);
+          if (keep) kept[x] = blurred;
+          out[x] = kFirst ? FusePixel(blurred, sharp[x], mask[x])
+                          : FusePixel(sharp[x], blurred, mask[x]);
         });
   };
-  return EnlargeBilinear<ZOLVIC_IMPL_NEON, kFactor>(small, dst.size(), finish);
+  return EnlargeBilinear<ZOLVIC_IMPL_NEON, kFactor>(p.small, p.dst.size(), finish);
 }
 
 bool IsGrayPlane(const ZolvicMat& mat) {
@@ -49,38 +67,74 @@ int FactorOf(const ZolvicMat& small, const ZolvicMat& dst) {
   return 0;
 }
 
+bool Apart(const ZolvicMat& a, std::initializer_list<const ZolvicMat*> others) {
+  return std::none_of(others.begin(), others.end(),
+                      [&](const ZolvicMat* other) { return Overlap(a, *other); });
+}
+
+// `enlarged` is the resize's output: `dst` itself, or a plane of its own.
 bool Covers(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask,
-            const ZolvicMat& dst) {
-  for (const ZolvicMat* mat : {&small, &sharp, &mask, &dst}) {
+            const ZolvicMat& enlarged, const ZolvicMat& dst) {
+  for (const ZolvicMat* mat : {&small, &sharp, &mask, &enlarged, &dst}) {
     if (!IsGrayPlane(*mat)) return false;
   }
-  return !small.empty() && small.layout() == dst.layout() && sharp.size() == dst.size() &&
-         mask.size() == dst.size() && FactorOf(small, dst) != 0;
+  // The resize would write over an input that the blend reads after it.
+  if (!Apart(enlarged, {&small, &sharp, &mask}) || !Apart(dst, {&small})) return false;
+  if (&enlarged != &dst && Overlap(enlarged, dst)) return false;
+  for (const ZolvicMat* mat : {&sharp, &mask, &enlarged}) {
+    if (mat->size() != dst.size()) return false;
+  }
+  return !small.empty() && small.layout() == enlarged.layout() && FactorOf(small, dst) != 0;
+}
+
+// The matrices of the operands, or false for what is not there.
+template <size_t kCount>
+bool ViewsOf(const void* const (&operands)[kCount], ZolvicMat (&views)[kCount]) {
+  for (size_t i = 0; i < kCount; ++i) {
+    const ZolvicMat* mat = operands[i] ? ZolvicGetMat(operands[i], &views[i]) : nullptr;
+    if (!mat || !mat->data) return false;
+    views[i] = *mat;
+  }
+  return true;
+}
+
+template <Order kOrder>
+int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, Out kept,
+        const ZolvicMat& dst) {
+  const Planes planes = {PlaneOf<const uint8_t>(small), PlaneOf<const uint8_t>(sharp),
+                         PlaneOf<const uint8_t>(mask), PlaneOf<uint8_t>(dst), kept};
+  return FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes)
+                                   : EnlargeAndFuse<4, kOrder>(planes);
 }
 
 }  // namespace
 
 bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask, const void* dst) {
-  ZolvicMat views[4];
-  const void* operands[] = {small, sharp, mask, dst};
-  for (int i = 0; i < 4; ++i) {
-    const ZolvicMat* mat = operands[i] ? ZolvicGetMat(operands[i], &views[i]) : nullptr;
-    if (!mat || !mat->data) return false;
-    views[i] = *mat;
-  }
-  return Covers(views[0], views[1], views[2], views[3]);
+  ZolvicMat v[4];
+  return ViewsOf({small, sharp, mask, dst}, v) && Covers(v[0], v[1], v[2], v[3], v[3]);
 }
 
 int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const void* mask,
                                   void* dst) {
   ZolvicMat in, image, weights, out;
   ZOLVIC_TRY(ViewOperands({{small, in}, {sharp, image}, {mask, weights}, {dst, out}}));
-  ZOLVIC_TRY(Require(Covers(in, image, weights, out)));
-  const In from = PlaneOf<const uint8_t>(in), sharp_plane = PlaneOf<const uint8_t>(image),
-           mask_plane = PlaneOf<const uint8_t>(weights);
-  const Out to = PlaneOf<uint8_t>(out);
-  return FactorOf(in, out) == 2 ? EnlargeAndFuse<2>(from, sharp_plane, mask_plane, to)
-                                : EnlargeAndFuse<4>(from, sharp_plane, mask_plane, to);
+  ZOLVIC_TRY(Require(Covers(in, image, weights, out, out)));
+  return Run<Order::kEnlargedFirst>(in, image, weights, {}, out);
+}
+
+bool CoversFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
+                            const void* enlarged, const void* dst) {
+  ZolvicMat v[5];
+  return ViewsOf({sharp, small, mask, enlarged, dst}, v) && Covers(v[1], v[0], v[2], v[3], v[4]);
+}
+
+int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
+                                     void* enlarged, void* dst) {
+  ZolvicMat image, in, weights, kept, out;
+  ZOLVIC_TRY(
+      ViewOperands({{sharp, image}, {small, in}, {mask, weights}, {enlarged, kept}, {dst, out}}));
+  ZOLVIC_TRY(Require(Covers(in, image, weights, kept, out)));
+  return Run<Order::kSharpFirst>(in, image, weights, PlaneOf<uint8_t>(kept), out);
 }
 
 }  // namespace zolvic
