@@ -67,7 +67,8 @@ ZOLVIC_WIDENING(int16_t, s16, s32);
 
 #undef ZOLVIC_WIDENING
 
-// The shift of bytes rounds by itself, in a vector of 16 bits, before the bytes are unzipped.
+// For bytes the shift rounds by itself and the low bytes are unzipped: the same as adding half
+// first, for sums below 2^16 less half, which is all that sums of bytes here reach.
 template <>
 struct Widening<uint8_t> {
   using Wide = uint16x8_t;
