@@ -13,7 +13,7 @@ namespace {
 using In = PlaneView<const uint8_t>;
 using Out = PlaneView<uint8_t>;
 
-// Which of the blend's two inputs is the enlarged plane, and whether that plane is kept.
+// Which of the blend's two inputs the enlarged plane is.
 enum class Order { kEnlargedFirst, kSharpFirst };
 
 struct Planes {
@@ -107,6 +107,9 @@ int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, O
                                    : EnlargeAndFuse<4, kOrder>(planes);
 }
 
+// The resize's kernel, which a failure names as the resize does.
+constexpr char kResizeKernel[] = "ResizeBilinearU8C1Neon";
+
 }  // namespace
 
 bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask, const void* dst) {
@@ -119,7 +122,8 @@ int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const vo
   ZolvicMat in, image, weights, out;
   ZOLVIC_TRY(ViewOperands({{small, in}, {sharp, image}, {mask, weights}, {dst, out}}));
   ZOLVIC_TRY(Require(Covers(in, image, weights, out, out)));
-  return Run<Order::kEnlargedFirst>(in, image, weights, {}, out);
+  if (Run<Order::kEnlargedFirst>(in, image, weights, {}, out) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeKernel);
 }
 
 bool CoversFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
@@ -134,7 +138,10 @@ int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const
   ZOLVIC_TRY(
       ViewOperands({{sharp, image}, {small, in}, {mask, weights}, {enlarged, kept}, {dst, out}}));
   ZOLVIC_TRY(Require(Covers(in, image, weights, kept, out)));
-  return Run<Order::kSharpFirst>(in, image, weights, PlaneOf<uint8_t>(kept), out);
+  if (Run<Order::kSharpFirst>(in, image, weights, PlaneOf<uint8_t>(kept), out) == ZOLVIC_OK) {
+    return ZOLVIC_OK;
+  }
+  return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeKernel);
 }
 
 }  // namespace zolvic
