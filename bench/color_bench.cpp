@@ -19,6 +19,14 @@ const BenchRows kCompositingRows([] {
       "video_bokeh/blend",
       [=] { return ZolvicVideoBokehImgFusion(a.get(), b.get(), mask.get(), out.get()); },
       [=] { cv::blendLinear(a.cv, b.cv, weight, rest, out.cv); });
+  const BenchMat half(kFrameSize / 2, CV_8U);
+  AddRow(
+      "video_bokeh/enlarge_and_blend",
+      [=] { return ZolvicVideoBokehEnlargeFusion(half.get(), b.get(), mask.get(), out.get()); },
+      [=] {
+        cv::resize(half.cv, out.cv, kFrameSize, 0, 0, cv::INTER_LINEAR);
+        cv::blendLinear(out.cv, b.cv, weight, rest, out.cv);
+      });
   AddRow("video_bokeh/divide_and_blend", [=] {
     return ZolvicVideoBokehDivideAndImgFusion(a.get(), b.get(), a.get(), mask.get(), out.get());
   });

@@ -14,29 +14,38 @@ int ResizeBilinearByTaps(PlaneView<const T> src, PlaneView<T> dst) {
 }
 
 // kFactor samples fall into each gap between two pixels, at the odd multiples of 1 / (2 kFactor);
-// half as many lie beyond each edge and repeat it.
-template <int kImpl, int kFactor, typename T>
-int EnlargeBilinear(PlaneView<const T> src, PlaneView<T> dst) {
+// half as many lie beyond each edge and repeat it. finish(rows, part, y) makes row y of `size`
+// from two rows of horizontal sums, of which the second weighs `part` of 2 kFactor.
+template <int kImpl, int kFactor, typename T, typename Finish>
+int EnlargeBilinear(PlaneView<const T> src, ZolvicSize size, Finish finish) {
   using Kernel = EnlargeRows<kImpl, T, kFactor>;
   using Sum = WiderOf<T>;
   constexpr int kMargin = kFactor / 2;
   constexpr Sum kScale = std::is_floating_point_v<T> ? 1 : 2 * kFactor;
-  RowCache<Sum, 2> cache(dst.width, src.height);
+  RowCache<Sum, 2> cache(size.w, src.height);
   if (!cache) return FailHeap(ZOLVIC_ERR_UNKNOWN);
 
   const auto across = [&](int y, Sum* sums) {
     const T* row = src.row(y);
     std::fill_n(sums, kMargin, kScale * row[0]);
     Kernel::Across(row, sums + kMargin, src.width - 1);
-    std::fill_n(sums + dst.width - kMargin, kMargin, kScale * row[src.width - 1]);
+    std::fill_n(sums + size.w - kMargin, kMargin, kScale * row[src.width - 1]);
   };
-  for (int y = 0; y < dst.height; ++y) {
+  for (int y = 0; y < size.h; ++y) {
     const Rows<Sum, 2> rows = cache.Window((y + kMargin) / kFactor - 1, across);
     // Equal halves of one row give that row back exactly.
     const int part = rows[0] == rows[1] ? kFactor : (y + kMargin) % kFactor * 2 + 1;
-    Kernel::Down(rows, part, dst.row(y), dst.width);
+    finish(rows, part, y);
   }
   return ZOLVIC_OK;
+}
+
+template <int kImpl, int kFactor, typename T>
+int EnlargeBilinear(PlaneView<const T> src, PlaneView<T> dst) {
+  return EnlargeBilinear<kImpl, kFactor>(
+      src, dst.size(), [&](Rows<WiderOf<T>, 2> rows, int part, int y) {
+        EnlargeRows<kImpl, T, kFactor>::Down(rows, part, dst.row(y), dst.width);
+      });
 }
 
 template <int kImpl, typename T>

@@ -53,6 +53,28 @@ inline int32x4_t vcvtaq_s32_f32(float32x4_t a) {
 inline uint16x8_t vmovl_u8(uint8x8_t a) {
   return uint16x8_t(_mm_cvtepu8_epi16(_mm_movpi64_epi64(__m64(a))));
 }
+// SIMDe widens these through 64-bit halves, in a dozen instructions where x86 needs three.
+#undef vmull_u8
+inline uint16x8_t vmull_u8(uint8x8_t a, uint8x8_t b) { return vmulq_u16(vmovl_u8(a), vmovl_u8(b)); }
+#undef vmlal_u8
+inline uint16x8_t vmlal_u8(uint16x8_t sum, uint8x8_t a, uint8x8_t b) {
+  return vaddq_u16(sum, vmull_u8(a, b));
+}
+#undef vmull_high_u8
+inline uint16x8_t vmull_high_u8(uint8x16_t a, uint8x16_t b) {
+  const auto high = [](uint8x16_t v) {
+    return uint16x8_t(_mm_unpackhi_epi8(__m128i(v), _mm_setzero_si128()));
+  };
+  return vmulq_u16(high(a), high(b));
+}
+#undef vmlal_high_u8
+inline uint16x8_t vmlal_high_u8(uint16x8_t sum, uint8x16_t a, uint8x16_t b) {
+  return vaddq_u16(sum, vmull_high_u8(a, b));
+}
+// SIMDe adds the last bit shifted out in five instructions; the average with 0 rounds alike.
+#undef vrshrq_n_u16
+#define vrshrq_n_u16(a, n) \
+  uint16x8_t(_mm_avg_epu16(_mm_srli_epi16(__m128i(a), (n)-1), _mm_setzero_si128()))
 #undef vmovl_u16
 inline uint32x4_t vmovl_u16(uint16x4_t a) {
   return uint32x4_t(_mm_cvtepu16_epi32(_mm_movpi64_epi64(__m64(a))));

@@ -81,8 +81,15 @@ int LumaSource(const stBokehPreview& ctx, ZolvicImg*& source) {
   return ZOLVIC_OK;
 }
 
+// The enlarged blur is blended over the sharp plane as it is made, where the fused pass covers
+// the images; otherwise in two passes.
 int FuseLuma(const stBokehPreview& ctx, ZolvicImg* out) {
   const LensImages m = ImagesOf(ctx);
+  if (CoversEnlargeFusion(m.blurG, ctx.inY, m.weightFull, out)) {
+    EFFECT_TRY(ZolvicVideoBokehEnlargeFusion(m.blurG, ctx.inY, m.weightFull, out),
+               "ZolvicResize fail in line%d of file%s.\n");
+    return ZOLVIC_OK;
+  }
   EFFECT_TRY(Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
   EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
              "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");

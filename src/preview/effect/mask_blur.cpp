@@ -41,8 +41,13 @@ int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out) {
   const stBokehMode0& m = ctx.mode0;
   ZOLVIC_TRY(Rescale(ctx.mapD2, m.weightG));
   ZOLVIC_TRY(QxPreviewBlurWithMask(m, ctx.guideY));
-  ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(ctx.inY, m.blurFull, ctx.mapFull, out.y));
+  // The enlarged blur is kept in blurFull and blended as it is made, where one pass covers it.
+  if (CoversFusionOfEnlarged(ctx.inY, m.blurG, ctx.mapFull, m.blurFull, out.y)) {
+    ZOLVIC_TRY(ZolvicVideoBokehFusionOfEnlarged(ctx.inY, m.blurG, ctx.mapFull, m.blurFull, out.y));
+  } else {
+    ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
+    ZOLVIC_TRY(ZolvicVideoBokehImgFusion(ctx.inY, m.blurFull, ctx.mapFull, out.y));
+  }
   return QxGaussianBlurUV(ctx.inU, ctx.inV, m.ksize, m.sigma, out.u, out.v);
 }
 

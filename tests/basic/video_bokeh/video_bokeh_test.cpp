@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "basic/resize/resize.h"
 #include "support/back_ends.h"
 #include "support/report_seam.h"
 
@@ -57,6 +58,85 @@ TEST_F(VideoBokehTest, OneMaskByteWeightsThreeChannels) {
   cv::merge(std::vector{mask, mask, mask}, tripled);
   ExpectBackEnds({ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_CDSP}, {a, b, mask}, {Apply(Blend, a, b, tripled)},
                  Fusion);
+}
+
+// The fused pass against the two it stands for, by 2 and 4, with tails and rows narrower than a
+// vector.
+TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
+  const cv::Size smalls[] = {{37, 29}, {8, 5}, {1, 1}, {64, 48}};
+  int seed = 10;
+  for (const cv::Size small_size : smalls) {
+    for (const int factor : {2, 4}) {
+      const cv::Size size = small_size * factor;
+      TestMat small(RandomMat(small_size, CV_8U, ++seed)), sharp(RandomMat(size, CV_8U, ++seed));
+      TestMat mask(RandomMat(size, CV_8U, ++seed)), expected(size, CV_8U), fused(size, CV_8U);
+      ASSERT_EQ(ZolvicResize(small.get(), expected.get(), ZOLVIC_RESIZE_BILINEAR), 0);
+      ASSERT_EQ(ZolvicVideoBokehImgFusion(expected.get(), sharp.get(), mask.get(), expected.get()),
+                0);
+      ASSERT_TRUE(CoversEnlargeFusion(small.get(), sharp.get(), mask.get(), fused.get()));
+      ASSERT_EQ(ZolvicVideoBokehEnlargeFusion(small.get(), sharp.get(), mask.get(), fused.get()),
+                0);
+      EXPECT_TRUE(MatsNear(fused.cv(), expected.cv())) << small_size << " x" << factor;
+
+      // The other order of the blend, with the enlarged plane kept.
+      TestMat enlarged(size, CV_8U), kept(size, CV_8U), blended(size, CV_8U),
+          fused_kept(size, CV_8U);
+      ASSERT_EQ(ZolvicResize(small.get(), enlarged.get(), ZOLVIC_RESIZE_BILINEAR), 0);
+      ASSERT_EQ(ZolvicVideoBokehImgFusion(sharp.get(), enlarged.get(), mask.get(), blended.get()),
+                0);
+      ASSERT_TRUE(CoversFusionOfEnlarged(sharp.get(), small.get(), mask.get(), kept.get(),
+                                         fused_kept.get()));
+      ASSERT_EQ(ZolvicVideoBokehFusionOfEnlarged(sharp.get(), small.get(), mask.get(), kept.get(),
+                                                 fused_kept.get()),
+                0);
+      EXPECT_TRUE(MatsNear(kept.cv(), enlarged.cv())) << small_size << " x" << factor;
+      EXPECT_TRUE(MatsNear(fused_kept.cv(), blended.cv())) << small_size << " x" << factor;
+      TestMat over_sharp(sharp.cv());
+      ASSERT_EQ(ZolvicVideoBokehFusionOfEnlarged(over_sharp.get(), small.get(), mask.get(),
+                                                 kept.get(), over_sharp.get()),
+                0);
+      EXPECT_TRUE(MatsNear(over_sharp.cv(), blended.cv())) << small_size << " x" << factor;
+    }
+  }
+}
+
+TEST_F(VideoBokehTest, EnlargeFusionCoversOnlyWhatItCanAndRefusesTheRest) {
+  TestMat small({10, 6}, CV_8U), full({20, 12}, CV_8U), dst({20, 12}, CV_8U);
+  TestMat thrice({30, 18}, CV_8U), wider({22, 12}, CV_8U), deep({20, 12}, CV_16U);
+  TestMat color({20, 12}, CV_8UC3);
+  ZolvicMat* const in = full.get();
+  EXPECT_TRUE(CoversEnlargeFusion(small.get(), in, in, dst.get()));
+  const struct {
+    const char* what;
+    ZolvicMat *small, *sharp, *mask, *dst;
+    bool blend_in_place = false;  // Which the pass that keeps the enlarged plane covers.
+  } cases[] = {
+      {"three times", small.get(), thrice.get(), thrice.get(), thrice.get()},
+      {"same size", full.get(), in, in, dst.get()},
+      {"sharp plane of another size", small.get(), wider.get(), in, dst.get()},
+      {"U16 mask", small.get(), in, deep.get(), dst.get()},
+      {"three channels", small.get(), color.get(), in, color.get()},
+      {"no mask", small.get(), in, nullptr, dst.get()},
+      {"over the sharp plane", small.get(), dst.get(), in, dst.get(), true},
+      {"over the mask", small.get(), in, dst.get(), dst.get(), true},
+  };
+  TestMat kept({20, 12}, CV_8U);
+  EXPECT_TRUE(CoversFusionOfEnlarged(in, small.get(), in, kept.get(), dst.get()));
+  EXPECT_FALSE(CoversFusionOfEnlarged(in, small.get(), in, dst.get(), dst.get()));
+  EXPECT_FALSE(CoversFusionOfEnlarged(in, small.get(), kept.get(), kept.get(), dst.get()));
+  EXPECT_NE(ZolvicVideoBokehFusionOfEnlarged(in, small.get(), in, in, dst.get()), 0);
+  for (const auto& c : cases) {
+    EXPECT_FALSE(CoversEnlargeFusion(c.small, c.sharp, c.mask, c.dst)) << c.what;
+    // With the enlarged plane apart, the blend may write over its own inputs.
+    EXPECT_EQ(CoversFusionOfEnlarged(c.sharp, c.small, c.mask, kept.get(), c.dst), c.blend_in_place)
+        << c.what;
+    Reports reports;
+    EXPECT_NE(ZolvicVideoBokehEnlargeFusion(c.small, c.sharp, c.mask, c.dst), 0) << c.what;
+    EXPECT_FALSE(reports.All().empty()) << c.what;
+  }
+  EXPECT_TRUE(dst.untouched());
+  EXPECT_TRUE(thrice.untouched());
+  EXPECT_TRUE(kept.untouched());
 }
 
 TEST_F(VideoBokehTest, MaskInversionEqualsItsFormula) {

@@ -49,18 +49,20 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
     if (!CoverRow<V::kLanes>(gaps, step)) Portable::Across(row, sums, gaps);
   }
 
+  // The vector of Down's output from x on.
+  static VectorOf<T> Pixels(Rows<Sum, 2> rows, int part, int x) {
+    const auto total = [=](int at) {
+      return MixLanes(V::Load(rows[0] + at), V::Load(rows[1] + at), part);
+    };
+    if constexpr (std::is_floating_point_v<T>) {
+      return total(x);
+    } else {
+      return Widening<T>::template RoundingShift<2 * Log2(kWhole)>(total(x), total(x + V::kLanes));
+    }
+  }
+
   static void Down(Rows<Sum, 2> rows, int part, T* out, int length) {
-    const auto total = [=](int x) {
-      return MixLanes(V::Load(rows[0] + x), V::Load(rows[1] + x), part);
-    };
-    const auto step = [=](int x) {
-      if constexpr (std::is_floating_point_v<T>) {
-        V::Store(out + x, total(x));
-      } else {
-        Neon<T>::Store(out + x, Widening<T>::template RoundingShift<2 * Log2(kWhole)>(
-                                    total(x), total(x + V::kLanes)));
-      }
-    };
+    const auto step = [=](int x) { Neon<T>::Store(out + x, Pixels(rows, part, x)); };
     if (!CoverRow<Neon<T>::kLanes>(length, step)) Portable::Down(rows, part, out, length);
   }
 };

@@ -18,7 +18,9 @@ using WideVectorOf = VectorOf<WiderOf<T>>;
 template <int kStep, typename Step>
 inline bool CoverRow(int length, Step step) {
   if (length < kStep) return false;
-  for (int x = 0; x < length; x += kStep) step(std::min(x, length - kStep));
+  int x = 0;
+  for (; x + kStep < length; x += kStep) step(x);
+  step(length - kStep);
   return true;
 }
 
@@ -60,11 +62,24 @@ struct Widening;
     }                                                                                          \
   }
 
-ZOLVIC_WIDENING(uint8_t, u8, u16);
 ZOLVIC_WIDENING(uint16_t, u16, u32);
 ZOLVIC_WIDENING(int16_t, s16, s32);
 
 #undef ZOLVIC_WIDENING
+
+// For bytes the shift rounds by itself and the low bytes are unzipped: the same as adding half
+// first, for sums below 2^16 less half, which is all that sums of bytes here reach.
+template <>
+struct Widening<uint8_t> {
+  using Wide = uint16x8_t;
+  static Wide Load(const uint8_t* from) { return vmovl_u8(vld1_u8(from)); }
+  static Wide AddPairs(uint8x16_t v) { return vpaddlq_u8(v); }
+  template <int kBits>
+  static uint8x16_t RoundingShift(Wide low, Wide high) {
+    return vuzp1q_u8(vreinterpretq_u8_u16(vrshrq_n_u16(low, kBits)),
+                     vreinterpretq_u8_u16(vrshrq_n_u16(high, kBits)));
+  }
+};
 
 // The pixels at four indices.
 template <typename T>

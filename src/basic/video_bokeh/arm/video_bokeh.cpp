@@ -2,6 +2,7 @@
 
 #include "basic/mat/core/kernel_table.h"
 #include "basic/utils/neon.h"
+#include "basic/video_bokeh/arm/blend.h"
 #include "basic/video_bokeh/none/pixels.h"
 
 namespace zolvic {
@@ -11,21 +12,6 @@ using In = PlaneView<const uint8_t>;
 using Out = PlaneView<uint8_t>;
 
 constexpr int kStep = 16;
-
-// DivideBy255 of 16 sums.
-uint8x16_t NarrowBy255(uint16x8_t low, uint16x8_t high) {
-  const auto in_high_byte = [](uint16x8_t sum) {
-    return vreinterpretq_u8_u16(vaddq_u16(vsraq_n_u16(sum, sum, 8), vdupq_n_u16(128)));
-  };
-  return vuzp2q_u8(in_high_byte(low), in_high_byte(high));
-}
-
-uint8x16_t FuseVector(uint8x16_t a, uint8x16_t b, uint8x16_t weight) {
-  const uint8x16_t rest = vmvnq_u8(weight);
-  const uint16x8_t low = vmull_u8(vget_low_u8(a), vget_low_u8(weight));
-  return NarrowBy255(vmlal_u8(low, vget_low_u8(b), vget_low_u8(rest)),
-                     vmlal_high_u8(vmull_high_u8(a, weight), b, rest));
-}
 
 // DividePixel of 8 pixels. The table is too large for the look-up instructions.
 uint8x8_t DivideVector(const uint8_t* num, const uint8_t* den) {

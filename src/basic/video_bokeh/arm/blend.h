@@ -1,0 +1,24 @@
+// The NEON arithmetic of the blends, on 16 pixels at a time.
+#pragma once
+
+#include "basic/utils/neon.h"
+
+namespace zolvic {
+
+// DivideBy255 of 16 sums.
+inline uint8x16_t NarrowBy255(uint16x8_t low, uint16x8_t high) {
+  const auto in_high_byte = [](uint16x8_t sum) {
+    return vreinterpretq_u8_u16(vaddq_u16(vsraq_n_u16(sum, sum, 8), vdupq_n_u16(128)));
+  };
+  return vuzp2q_u8(in_high_byte(low), in_high_byte(high));
+}
+
+// FusePixel of 16 pixels.
+inline uint8x16_t FuseVector(uint8x16_t a, uint8x16_t b, uint8x16_t weight) {
+  const uint8x16_t rest = vmvnq_u8(weight);
+  const uint16x8_t low = vmull_u8(vget_low_u8(a), vget_low_u8(weight));
+  return NarrowBy255(vmlal_u8(low, vget_low_u8(b), vget_low_u8(rest)),
+                     vmlal_high_u8(vmull_high_u8(a, weight), b, rest));
+}
+
+}  // namespace zolvic

@@ -1,0 +1,147 @@
+#include <algorithm>
+
+#include "basic/mat/core/operands.h"
+#include "basic/resize/arm/enlarge_rows.h"
+#include "basic/resize/bilinear.h"
+#include "basic/video_bokeh/arm/blend.h"
+#include "basic/video_bokeh/none/pixels.h"
+#include "basic/video_bokeh/video_bokeh.h"
+
+namespace zolvic {
+namespace {
+
+using In = PlaneView<const uint8_t>;
+using Out = PlaneView<uint8_t>;
+
+// Which of the blend's two inputs the enlarged plane is.
+enum class Order { kEnlargedFirst, kSharpFirst };
+
+struct Planes {
+  In small, sharp, mask;
+  Out dst;
+  Out kept;  // Empty unless the enlarged rows are stored too.
+};
+
+// Each enlarged row is blended as soon as it is made, so that it never has to be read back.
+template <int kFactor, Order kOrder>
+int EnlargeAndFuse(const Planes& p) {
+  using Enlarge = EnlargeRows<ZOLVIC_IMPL_NEON, uint8_t, kFactor>;
+  using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, uint8_t, kFactor>;
+  constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
+  const bool keep = p.kept.data != nullptr;
+  const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
+    const uint8_t* sharp = p.sharp.row(y);
+    const uint8_t* mask = p.mask.row(y);
+    uint8_t* out = p.dst.row(y);
+    uint8_t* kept = keep ? p.kept.row(y) : nullptr;
+    ForEachStep<16>(
+        p.dst.width,
+        [&](int x) {
+          const uint8x16_t blurred = Enlarge::Pixels(rows, part, x);
+          const uint8x16_t image = vld1q_u8(sharp + x);
+          if (keep) vst1q_u8(kept + x, blurred);
+          vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, vld1q_u8(mask + x))
+                                   : FuseVector(image, blurred, vld1q_u8(mask + x)));
+        },
+        [&](int x) {
+          uint8_t blurred;
+          Portable::Down({rows[0] + x, rows[1] + x}, part, &blurred, 1);
+          if (keep) kept[x] = blurred;
+          out[x] = kFirst ? FusePixel(blurred, sharp[x], mask[x])
+                          : FusePixel(sharp[x], blurred, mask[x]);
+        });
+  };
+  return EnlargeBilinear<ZOLVIC_IMPL_NEON, kFactor>(p.small, p.dst.size(), finish);
+}
+
+bool IsGrayPlane(const ZolvicMat& mat) {
+  return mat.kind() == ZOLVIC_MAT_KIND_IMG && mat.type() == ZOLVIC_MAT_U8 && mat.channels() == 1 &&
+         !mat.planar();
+}
+
+// The factor by which `dst` is larger than `small`, or 0.
+int FactorOf(const ZolvicMat& small, const ZolvicMat& dst) {
+  for (const int factor : {2, 4}) {
+    if (IsMultiple(dst.size(), small.size(), factor)) return factor;
+  }
+  return 0;
+}
+
+bool Apart(const ZolvicMat& a, std::initializer_list<const ZolvicMat*> others) {
+  return std::none_of(others.begin(), others.end(),
+                      [&](const ZolvicMat* other) { return Overlap(a, *other); });
+}
+
+// `enlarged` is the resize's output: `dst` itself, or a plane of its own.
+bool Covers(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask,
+            const ZolvicMat& enlarged, const ZolvicMat& dst) {
+  for (const ZolvicMat* mat : {&small, &sharp, &mask, &enlarged, &dst}) {
+    if (!IsGrayPlane(*mat)) return false;
+  }
+  // The resize would write over an input that the blend reads after it.
+  if (!Apart(enlarged, {&small, &sharp, &mask}) || !Apart(dst, {&small})) return false;
+  if (&enlarged != &dst && Overlap(enlarged, dst)) return false;
+  for (const ZolvicMat* mat : {&sharp, &mask, &enlarged}) {
+    if (mat->size() != dst.size()) return false;
+  }
+  return !small.empty() && small.layout() == enlarged.layout() && FactorOf(small, dst) != 0;
+}
+
+// The matrices of the operands, or false for what is not there.
+template <size_t kCount>
+bool ViewsOf(const void* const (&operands)[kCount], ZolvicMat (&views)[kCount]) {
+  for (size_t i = 0; i < kCount; ++i) {
+    const ZolvicMat* mat = operands[i] ? ZolvicGetMat(operands[i], &views[i]) : nullptr;
+    if (!mat || !mat->data) return false;
+    views[i] = *mat;
+  }
+  return true;
+}
+
+template <Order kOrder>
+int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, Out kept,
+        const ZolvicMat& dst) {
+  const Planes planes = {PlaneOf<const uint8_t>(small), PlaneOf<const uint8_t>(sharp),
+                         PlaneOf<const uint8_t>(mask), PlaneOf<uint8_t>(dst), kept};
+  return FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes)
+                                   : EnlargeAndFuse<4, kOrder>(planes);
+}
+
+// The resize's kernel, which a failure names as the resize does.
+constexpr char kResizeKernel[] = "ResizeBilinearU8C1Neon";
+
+}  // namespace
+
+bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask, const void* dst) {
+  ZolvicMat v[4];
+  return ViewsOf({small, sharp, mask, dst}, v) && Covers(v[0], v[1], v[2], v[3], v[3]);
+}
+
+int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const void* mask,
+                                  void* dst) {
+  ZolvicMat in, image, weights, out;
+  ZOLVIC_TRY(ViewOperands({{small, in}, {sharp, image}, {mask, weights}, {dst, out}}));
+  ZOLVIC_TRY(Require(Covers(in, image, weights, out, out)));
+  if (Run<Order::kEnlargedFirst>(in, image, weights, {}, out) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeKernel);
+}
+
+bool CoversFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
+                            const void* enlarged, const void* dst) {
+  ZolvicMat v[5];
+  return ViewsOf({sharp, small, mask, enlarged, dst}, v) && Covers(v[1], v[0], v[2], v[3], v[4]);
+}
+
+int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
+                                     void* enlarged, void* dst) {
+  ZolvicMat image, in, weights, kept, out;
+  ZOLVIC_TRY(
+      ViewOperands({{sharp, image}, {small, in}, {mask, weights}, {enlarged, kept}, {dst, out}}));
+  ZOLVIC_TRY(Require(Covers(in, image, weights, kept, out)));
+  if (Run<Order::kSharpFirst>(in, image, weights, PlaneOf<uint8_t>(kept), out) == ZOLVIC_OK) {
+    return ZOLVIC_OK;
+  }
+  return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeKernel);
+}
+
+}  // namespace zolvic
