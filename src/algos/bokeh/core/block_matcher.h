@@ -6,6 +6,9 @@
 //   Limit(best, ratio)           the largest sum that makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
+//   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
+//                                the loops of back ends that, where Grouped says so, keep the
+//                                16-bit sums of all candidates of a column side by side instead
 #pragma once
 
 #include "algos/bokeh/core/target.h"
@@ -68,7 +71,9 @@ class BlockMatcher {
         g_(geometry),
         count_(g_.end - g_.begin),
         padded_(AlignUp(count_, kMatchBlock)),
-        pitch_(padded_ + AlignUp(2 * g_.half_window, 16)) {}
+        pitch_(padded_ + AlignUp(2 * g_.half_window, 16)) {
+    if constexpr (kGroups) grouped_ = Rules::Grouped(g_.candidates);
+  }
 
   // In the caller's work buffer, which the row sums fit unless the image is far wider than tall;
   // only then does the matcher allocate.
@@ -107,6 +112,8 @@ class BlockMatcher {
 
  private:
   static constexpr Sum kNone = std::numeric_limits<Sum>::max();
+  // The rules may keep the candidates of a column together, for 16-bit sums.
+  static constexpr bool kGroups = Rules::kGroupsCandidates && std::is_same_v<Sum, uint16_t>;
   static constexpr size_t kAlignment = 64;
 
   struct Rows {
@@ -123,18 +130,37 @@ class BlockMatcher {
             static_cast<uint32_t>(param_.pre_filter_cap)};
   }
 
+  // Calls visit(c, the left image's column) for each window column outside the plain ones.
+  template <typename Visit>
+  void ForEachEdge(Visit visit) const {
+    const MatchGeometry& g = g_;
+    const int first = g.begin - g.half_window, last = g.end + g.half_window;
+    for (int c = first; c < g.plain_begin; ++c) visit(c, std::clamp(c, 0, g.width - 1));
+    for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
+  }
+
   // Adds one row of the images to the column sums and takes another out.
   void Slide(const Rows in, const Rows out) {
+    if constexpr (kGroups) {
+      if (grouped_) {
+        Rules::SlideGroups(g_, in.left, in.right, out.left, out.right, columns_.row(0));
+      } else {
+        SlideRows(in, out);
+      }
+    } else {
+      SlideRows(in, out);
+    }
+    SlideTexture(in, out);
+  }
+
+  // A row of column sums for each candidate.
+  void SlideRows(const Rows in, const Rows out) {
     const MatchGeometry g = g_;
-    const int first = g.begin - g.half_window, last = g.end + g.half_window;
+    const int first = g.begin - g.half_window;
     const int plain = g.plain_begin, plain_count = g.plain_end - plain;
-    const auto for_each_edge = [&](auto visit) {
-      for (int c = first; c < plain; ++c) visit(c, std::clamp(c, 0, g.width - 1));
-      for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
-    };
     for (int d = 0; d < g.candidates; ++d) {
       Sum* sums = columns_.row(d);
-      for_each_edge([&](int c, int l) {
+      ForEachEdge([&](int c, int l) {
         const int r = Rules::RightColumn(g, c, d);
         sums[c - first] +=
             std::abs(in.left[l] - in.right[r]) - std::abs(out.left[l] - out.right[r]);
@@ -144,7 +170,11 @@ class BlockMatcher {
       Rules::Slide(in.left + plain, in.right + r, out.left + plain, out.right + r, plain_count,
                    sums + (plain - first));
     }
+  }
 
+  void SlideTexture(const Rows in, const Rows out) {
+    const MatchGeometry& g = g_;
+    const int first = g.begin - g.half_window;
     Sum* sums = columns_.row(g.candidates);
     const auto texture = [](const Rows& rows, int x) {
       const uint32_t value = rows.left[x];
@@ -155,8 +185,8 @@ class BlockMatcher {
     const auto slide_texture = [&](int c, int l) {
       sums[c - first] += texture(in, l) - texture(out, l);
     };
-    for_each_edge(slide_texture);
-    for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
+    ForEachEdge(slide_texture);
+    for (int c = g.plain_begin; c < g.plain_end; ++c) slide_texture(c, c);
   }
 
   // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
@@ -164,6 +194,18 @@ class BlockMatcher {
     std::fill_n(best_, padded_, kNone);
     std::fill_n(winner_, padded_, 0);
     std::fill_n(rival_, padded_, kNone);
+    if constexpr (kGroups) {
+      if (grouped_) {
+        const int window = 2 * g_.half_window + 1, texture = g_.candidates;
+        Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
+        // Only the sub-pixel step reads the sums of each candidate.
+        const bool sums = operands_.disparity.type() != ZOLVIC_MAT_U8;
+        Rules::RankGroups(columns_.row(0), g_.candidates, window, count_,
+                          param_.uniqueness_ratio >= 1, best_, winner_, rival_,
+                          sums ? &windows_ : nullptr);
+        return;
+      }
+    }
     for (int d = 0; d <= g_.candidates; ++d) {
       Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
       if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
@@ -250,7 +292,10 @@ class BlockMatcher {
   const ZolvicStereoBMParam& param_;
   const MatchGeometry g_;
   const int count_, padded_, pitch_;
-  PlaneView<Sum> columns_;  // From column begin - half_window.
+  bool grouped_ = false;
+  // From column begin - half_window: a row for each candidate or, grouped, the candidates of each
+  // column side by side in the place of those rows. The last row is the texture's.
+  PlaneView<Sum> columns_;
   PlaneView<Sum> windows_;  // From column begin, like the three below.
   Sum* best_ = nullptr;
   Sum* winner_ = nullptr;

@@ -14,6 +14,7 @@ T Distance(T a, T b) {
 
 struct PortableRules {
   static constexpr int kRivalOffset = 0;
+  static constexpr bool kGroupsCandidates = false;
 
   static int RightColumn(const MatchGeometry& g, int c, int d) {
     const int last = c < g.begin + g.half_window ? g.width - g.candidates : g.width - 1;
