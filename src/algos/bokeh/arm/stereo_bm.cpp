@@ -78,10 +78,9 @@ struct NeonRules {
     WithGroups(g.candidates / 8, [&](auto groups) {
       constexpr int kCandidates = 8 * decltype(groups)::value;
       const int first = g.begin - g.half_window, last = g.end + g.half_window;
-      uint16_t* sums = columns;
-      for (int c = first; c < last; ++c, sums += kCandidates) {
-        const int l = std::clamp(c, 0, g.width - 1);
-        const int r = std::clamp(c - g.max_disp, 0, g.width - kCandidates);
+      // Window column c, left column l, and the right column of the first candidate r.
+      const auto column = [&](int c, int l, int r) {
+        uint16_t* sums = columns + (c - first) * kCandidates;
         const uint8x16_t in = vdupq_n_u8(left_in[l]), out = vdupq_n_u8(left_out[l]);
         const uint8_t *in_right = right_in + r, *out_right = right_out + r;
         // sums += a - b, lane by lane, with the bytes widened by interleaving them with zeros.
@@ -108,7 +107,14 @@ struct NeonRules {
               vcombine_u8(vabd_u8(vget_low_u8(out), vld1_u8(out_right + d)), vdup_n_u8(0));
           add(d, a, b, false);
         }
-      }
+      };
+      const auto edge = [&](int c) {
+        column(c, std::clamp(c, 0, g.width - 1),
+               std::clamp(c - g.max_disp, 0, g.width - kCandidates));
+      };
+      for (int c = first; c < g.plain_begin; ++c) edge(c);
+      for (int c = g.plain_begin; c < g.plain_end; ++c) column(c, c, c - g.max_disp);
+      for (int c = g.plain_end; c < last; ++c) edge(c);
     });
   }
 
@@ -177,7 +183,8 @@ struct NeonRules {
     return std::clamp(c - g.max_disp, 0, g.width - g.candidates) + d;
   }
 
-  static int64_t Limit(int64_t best, int ratio) { return best + best * ratio / 100; }
+  static constexpr int kLimitScale = 100;
+  static int LimitFactor(int ratio) { return ratio; }
 
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,

@@ -3,7 +3,8 @@
 // so that all the arithmetic runs along x, in the back end's `Rules`:
 //
 //   RightColumn(geometry, c, d)  the column of the right image that c is compared with
-//   Limit(best, ratio)           the largest sum that makes a match ambiguous
+//   LimitFactor(ratio), kLimitScale   a sum up to best + best * factor / scale, rounded down,
+//                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
 //   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
@@ -133,7 +134,7 @@ class BlockMatcher {
   // Calls visit(c, the left image's column) for each window column outside the plain ones.
   template <typename Visit>
   void ForEachEdge(Visit visit) const {
-    const MatchGeometry& g = g_;
+    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
     const int first = g.begin - g.half_window, last = g.end + g.half_window;
     for (int c = first; c < g.plain_begin; ++c) visit(c, std::clamp(c, 0, g.width - 1));
     for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
@@ -155,7 +156,7 @@ class BlockMatcher {
 
   // A row of column sums for each candidate.
   void SlideRows(const Rows in, const Rows out) {
-    const MatchGeometry g = g_;
+    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
     const int first = g.begin - g.half_window;
     const int plain = g.plain_begin, plain_count = g.plain_end - plain;
     for (int d = 0; d < g.candidates; ++d) {
@@ -173,7 +174,7 @@ class BlockMatcher {
   }
 
   void SlideTexture(const Rows in, const Rows out) {
-    const MatchGeometry& g = g_;
+    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
     const int first = g.begin - g.half_window;
     Sum* sums = columns_.row(g.candidates);
     const auto texture = [](const Rows& rows, int x) {
@@ -216,27 +217,49 @@ class BlockMatcher {
     }
   }
 
+  // For a ratio of at least 1, where the factor is not negative.
+  static int64_t Limit(int64_t best, int ratio) {
+    return best + best * Rules::LimitFactor(ratio) / Rules::kLimitScale;
+  }
+
   static bool Ambiguous(Sum best, Sum rival, int ratio) {
-    return (rival != kNone) & (rival <= Rules::Limit(best, ratio));
+    return (rival != kNone) & (rival <= Limit(best, ratio));
   }
 
   void WriteCodes(int y) const {
     uint8_t* codes = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
+    // Without a rival there is nothing ambiguous, whatever the factor.
+    const int ratio = param_.uniqueness_ratio;
+    const int64_t factor = ratio >= 1 ? Rules::LimitFactor(ratio) : 0;
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+      if (factor <= 32767) return WriteCodes(codes, static_cast<int32_t>(factor));
+    }
+    WriteCodes(codes, factor);
+  }
+
+  // In a type where neither product below overflows, with no division, so that the loop runs in
+  // vectors.
+  template <typename Wide>
+  void WriteCodes(uint8_t* codes, Wide factor) const {
     const Sum *texture = windows_.row(g_.candidates), *best = best_, *rival = rival_,
               *winner = winner_;
     const int step = 256 / g_.candidates, last = g_.candidates - 1, count = count_;
-    const int threshold = param_.texture_threshold, ratio = param_.uniqueness_ratio;
+    const int threshold = param_.texture_threshold;
     for (int i = 0; i < count; ++i) {
       const bool flat = static_cast<int>(texture[i]) < threshold;
       const int code = 255 - (last - static_cast<int>(winner[i])) * step;
-      codes[i] = (flat | Ambiguous(best[i], rival[i], ratio)) ? 0 : code;
+      // rival <= Limit(best), as the rival is never below the best.
+      const Wide least = best[i], other = rival[i];
+      const bool ambiguous =
+          (other != Wide{kNone}) & (Rules::kLimitScale * (other - least) <= least * factor);
+      codes[i] = (flat | ambiguous) ? 0 : code;
     }
   }
 
   int SumAt(int d, int i) const { return windows_.row(std::clamp(d, 0, g_.candidates - 1))[i]; }
 
   int FirstRival(int i) const {
-    const int64_t limit = Rules::Limit(best_[i], param_.uniqueness_ratio);
+    const int64_t limit = Limit(best_[i], param_.uniqueness_ratio);
     int d = 0;
     while (std::abs(d - static_cast<int>(winner_[i])) <= 1 || SumAt(d, i) > limit) ++d;
     return d;

@@ -22,9 +22,8 @@ struct PortableRules {
   }
 
   // The percentage in 1/4096.
-  static int64_t Limit(int64_t best, int ratio) {
-    return best + (best * Saturate<int>(ratio * 40.96) >> 12);
-  }
+  static constexpr int kLimitScale = 4096;
+  static int LimitFactor(int ratio) { return Saturate<int>(ratio * 40.96); }
 
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
