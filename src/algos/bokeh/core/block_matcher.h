@@ -131,37 +131,25 @@ class BlockMatcher {
             static_cast<uint32_t>(param_.pre_filter_cap)};
   }
 
-  // Calls visit(c, the left image's column) for each window column outside the plain ones.
-  template <typename Visit>
-  void ForEachEdge(Visit visit) const {
-    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
-    const int first = g.begin - g.half_window, last = g.end + g.half_window;
-    for (int c = first; c < g.plain_begin; ++c) visit(c, std::clamp(c, 0, g.width - 1));
-    for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
-  }
-
   // Adds one row of the images to the column sums and takes another out.
   void Slide(const Rows in, const Rows out) {
+    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
+    const int first = g.begin - g.half_window, last = g.end + g.half_window;
+    const int plain = g.plain_begin, plain_count = g.plain_end - plain;
+    const auto for_each_edge = [&](auto visit) {
+      for (int c = first; c < plain; ++c) visit(c, std::clamp(c, 0, g.width - 1));
+      for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
+    };
+    bool by_rows = true;
     if constexpr (kGroups) {
       if (grouped_) {
-        Rules::SlideGroups(g_, in.left, in.right, out.left, out.right, columns_.row(0));
-      } else {
-        SlideRows(in, out);
+        Rules::SlideGroups(g, in.left, in.right, out.left, out.right, columns_.row(0));
+        by_rows = false;
       }
-    } else {
-      SlideRows(in, out);
     }
-    SlideTexture(in, out);
-  }
-
-  // A row of column sums for each candidate.
-  void SlideRows(const Rows in, const Rows out) {
-    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
-    const int first = g.begin - g.half_window;
-    const int plain = g.plain_begin, plain_count = g.plain_end - plain;
-    for (int d = 0; d < g.candidates; ++d) {
+    for (int d = 0; by_rows && d < g.candidates; ++d) {
       Sum* sums = columns_.row(d);
-      ForEachEdge([&](int c, int l) {
+      for_each_edge([&](int c, int l) {
         const int r = Rules::RightColumn(g, c, d);
         sums[c - first] +=
             std::abs(in.left[l] - in.right[r]) - std::abs(out.left[l] - out.right[r]);
@@ -171,11 +159,7 @@ class BlockMatcher {
       Rules::Slide(in.left + plain, in.right + r, out.left + plain, out.right + r, plain_count,
                    sums + (plain - first));
     }
-  }
 
-  void SlideTexture(const Rows in, const Rows out) {
-    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
-    const int first = g.begin - g.half_window;
     Sum* sums = columns_.row(g.candidates);
     const auto texture = [](const Rows& rows, int x) {
       const uint32_t value = rows.left[x];
@@ -186,8 +170,8 @@ class BlockMatcher {
     const auto slide_texture = [&](int c, int l) {
       sums[c - first] += texture(in, l) - texture(out, l);
     };
-    ForEachEdge(slide_texture);
-    for (int c = g.plain_begin; c < g.plain_end; ++c) slide_texture(c, c);
+    for_each_edge(slide_texture);
+    for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
   }
 
   // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
