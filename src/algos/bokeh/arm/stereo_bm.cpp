@@ -44,14 +44,8 @@ void WithGroups(int groups, F f) {
 // d / 8.
 template <int kGroups>
 struct Groups {
-  static constexpr int kCandidates = 8 * kGroups;
   uint16x8_t lanes[kGroups];
 
-  static Groups Load(const uint16_t* from) {
-    Groups g;
-    for (int v = 0; v < kGroups; ++v) g.lanes[v] = vld1q_u16(from + 8 * v);
-    return g;
-  }
   // The smallest lane, in every lane.
   uint16x8_t Least() const {
     uint16x8_t least = lanes[0];
@@ -133,11 +127,12 @@ struct NeonRules {
       Groups<kGroups> beside[kCandidates];
       for (int b = 0; b < kCandidates; ++b) {
         for (int v = 0; v < kGroups; ++v) {
-          beside[b].lanes[v] = vcleq_u16(vsubq_u16(index[v], vdupq_n_u16(b - 1)), vdupq_n_u16(2));
+          beside[b].lanes[v] = vcleq_u16(
+              vsubq_u16(index[v], vdupq_n_u16(static_cast<uint16_t>(b - 1))), vdupq_n_u16(2));
         }
       }
 
-      Groups<kGroups> sums{};
+      Groups<kGroups> sums;
       for (int v = 0; v < kGroups; ++v) sums.lanes[v] = vdupq_n_u16(0);
       for (int k = 0; k < window; ++k) {
         for (int v = 0; v < kGroups; ++v) {
