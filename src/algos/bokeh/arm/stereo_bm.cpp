@@ -62,6 +62,7 @@ struct NeonRules {
   // side by side, which its right pixels are too: one vector step serves eight candidates, and a
   // window moves along the row by one column in and one out.
   static constexpr bool kGroupsCandidates = true;
+  static constexpr bool kRanksAllCandidates = false;
   static bool Grouped(int candidates) {
     return candidates % 8 == 0 && candidates <= 8 * kMaxGroups;
   }
@@ -132,41 +133,41 @@ struct NeonRules {
         }
       }
 
+      // The sums of the window's columns but its last, which each pixel adds and then takes out
+      // its first.
       Groups<kGroups> sums;
       for (int v = 0; v < kGroups; ++v) sums.lanes[v] = vdupq_n_u16(0);
-      for (int k = 0; k < window; ++k) {
+      const auto add = [&](const uint16_t* column) {
         for (int v = 0; v < kGroups; ++v) {
-          sums.lanes[v] = vaddq_u16(sums.lanes[v], vld1q_u16(columns + k * kCandidates + 8 * v));
+          sums.lanes[v] = vaddq_u16(sums.lanes[v], vld1q_u16(column + 8 * v));
         }
-      }
+      };
+      for (int k = 0; k + 1 < window; ++k) add(columns + k * kCandidates);
       for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-          const uint16_t* in = columns + (i + window - 1) * kCandidates;
-          const uint16_t* out = columns + (i - 1) * kCandidates;
-          for (int v = 0; v < kGroups; ++v) {
-            sums.lanes[v] =
-                vaddq_u16(sums.lanes[v], vsubq_u16(vld1q_u16(in + 8 * v), vld1q_u16(out + 8 * v)));
-          }
+        add(columns + (i + window - 1) * kCandidates);
+        const Groups<kGroups> pixel = sums;
+        for (int v = 0; v < kGroups; ++v) {
+          sums.lanes[v] = vsubq_u16(sums.lanes[v], vld1q_u16(columns + i * kCandidates + 8 * v));
         }
-        const uint16x8_t least = sums.Least();
+        const uint16x8_t least = pixel.Least();
         // The least index among the lanes that hold the least sum.
-        uint16x8_t first = vornq_u16(index[0], vceqq_u16(sums.lanes[0], least));
+        uint16x8_t first = vornq_u16(index[0], vceqq_u16(pixel.lanes[0], least));
         for (int v = 1; v < kGroups; ++v) {
-          first = vminq_u16(first, vornq_u16(index[v], vceqq_u16(sums.lanes[v], least)));
+          first = vminq_u16(first, vornq_u16(index[v], vceqq_u16(pixel.lanes[v], least)));
         }
         const uint16_t b = vminvq_u16(first);
         best[i] = vgetq_lane_u16(least, 0);
         winner[i] = b;
         if (rivals) {
-          uint16x8_t others = vorrq_u16(sums.lanes[0], beside[b].lanes[0]);
+          uint16x8_t others = vorrq_u16(pixel.lanes[0], beside[b].lanes[0]);
           for (int v = 1; v < kGroups; ++v) {
-            others = vminq_u16(others, vorrq_u16(sums.lanes[v], beside[b].lanes[v]));
+            others = vminq_u16(others, vorrq_u16(pixel.lanes[v], beside[b].lanes[v]));
           }
           rival[i] = vminvq_u16(others);
         }
         if (windows) {
           uint16_t all[kCandidates];
-          for (int v = 0; v < kGroups; ++v) vst1q_u16(all + 8 * v, sums.lanes[v]);
+          for (int v = 0; v < kGroups; ++v) vst1q_u16(all + 8 * v, pixel.lanes[v]);
           for (int d = 0; d < kCandidates; ++d) windows->row(d)[i] = all[d];
         }
       }

@@ -1,6 +1,7 @@
 #include "algos/bokeh/none/stereo_bm.h"
 
 #include "algos/bokeh/core/block_matcher.h"
+#include "algos/bokeh/none/lanes.h"
 #include "basic/mat/core/kernel_table.h"
 
 namespace zolvic {
@@ -15,6 +16,7 @@ T Distance(T a, T b) {
 struct PortableRules {
   static constexpr int kRivalOffset = 0;
   static constexpr bool kGroupsCandidates = false;
+  static constexpr bool kRanksAllCandidates = true;
 
   static int RightColumn(const MatchGeometry& g, int c, int d) {
     const int last = c < g.begin + g.half_window ? g.width - g.candidates : g.width - 1;
@@ -47,6 +49,44 @@ struct PortableRules {
       } else {
         for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x] + last[x];
       }
+    }
+  }
+
+  // What KeepBest and KeepRival give for candidates 0 to `candidates` - 1 in turn, four vectors
+  // of columns at a time, with the best, its candidate and the rival held in registers.
+  template <typename Sum>
+  static void RankAll(const PlaneView<Sum>& windows, int candidates, int count, bool rivals,
+                      Sum* __restrict best, Sum* __restrict winner, Sum* __restrict rival) {
+    using L = Lanes<Sum, 32 / sizeof(Sum)>;
+    using V = typename L::Type;
+    constexpr int kLanes = 32 / sizeof(Sum), kTile = 4;
+    const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
+    for (int x = 0; x < count; x += kTile * kLanes) {
+      V least[kTile], leader[kTile];
+      for (int t = 0; t < kTile; ++t) least[t] = L::Load(windows.row(0) + x + t * kLanes);
+      for (int t = 0; t < kTile; ++t) leader[t] = V{};
+      for (int d = 1; d < candidates; ++d) {
+        for (int t = 0; t < kTile; ++t) {
+          const V sum = L::Load(windows.row(d) + x + t * kLanes), better = mask(sum < least[t]);
+          leader[t] = (leader[t] & ~better) | (Sum(d) & better);
+          least[t] = sum < least[t] ? sum : least[t];
+        }
+      }
+      for (int t = 0; t < kTile; ++t) {
+        L::Store(best + x + t * kLanes, least[t]);
+        L::Store(winner + x + t * kLanes, leader[t]);
+      }
+      if (!rivals) continue;
+      V other[kTile];
+      for (int t = 0; t < kTile; ++t) other[t] = ~V{};
+      for (int d = 0; d < candidates; ++d) {
+        for (int t = 0; t < kTile; ++t) {
+          const V beside = mask(leader[t] - Sum(d - 1) <= Sum(2));
+          const V sum = L::Load(windows.row(d) + x + t * kLanes) | beside;
+          other[t] = sum < other[t] ? sum : other[t];
+        }
+      }
+      for (int t = 0; t < kTile; ++t) L::Store(rival + x + t * kLanes, other[t]);
     }
   }
 
