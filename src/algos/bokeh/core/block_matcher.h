@@ -7,8 +7,8 @@
 //                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
-//   kRanksAllCandidates, RankAll the work of KeepBest and KeepRival for all candidates at once,
-//                                in rules that say so
+//   kRanksAllCandidates, RankAll in rules that say so, the work of KeepBest and KeepRival for all
+//                                candidates at once, in their place
 //   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
 //                                the loops of back ends that, where Grouped says so, keep the
 //                                16-bit sums of all candidates of a column side by side instead
@@ -199,15 +199,15 @@ class BlockMatcher {
       }
       Rules::RankAll(windows_, g_.candidates, padded_, param_.uniqueness_ratio >= 1, best_, winner_,
                      rival_);
-      return;
-    }
-    for (int d = 0; d <= g_.candidates; ++d) {
-      Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
-      if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
-    }
-    if (param_.uniqueness_ratio < 1) return;
-    for (int d = 0; d < g_.candidates; ++d) {
-      Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
+    } else {
+      for (int d = 0; d <= g_.candidates; ++d) {
+        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
+        if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
+      }
+      if (param_.uniqueness_ratio < 1) return;
+      for (int d = 0; d < g_.candidates; ++d) {
+        Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
+      }
     }
   }
 

@@ -52,14 +52,15 @@ struct PortableRules {
     }
   }
 
-  // What KeepBest and KeepRival give for candidates 0 to `candidates` - 1 in turn, four vectors
-  // of columns at a time, with the best, its candidate and the rival held in registers.
+  // For each column, over candidates 0 to `candidates` - 1: the least sum, its candidate (the
+  // first of equals) and, where `rivals`, the least sum of a candidate not beside that one, else
+  // the largest value. Four vectors of columns at a time, those three held in registers.
   template <typename Sum>
   static void RankAll(const PlaneView<Sum>& windows, int candidates, int count, bool rivals,
                       Sum* __restrict best, Sum* __restrict winner, Sum* __restrict rival) {
-    using L = Lanes<Sum, 32 / sizeof(Sum)>;
+    using L = Lanes<Sum, kVectorBytes / sizeof(Sum)>;
     using V = typename L::Type;
-    constexpr int kLanes = 32 / sizeof(Sum), kTile = 4;
+    constexpr int kLanes = kVectorBytes / sizeof(Sum), kTile = 4;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     for (int x = 0; x < count; x += kTile * kLanes) {
       V least[kTile], leader[kTile];
@@ -87,27 +88,6 @@ struct PortableRules {
         }
       }
       for (int t = 0; t < kTile; ++t) L::Store(rival + x + t * kLanes, other[t]);
-    }
-  }
-
-  template <typename Sum>
-  static void KeepBest(const Sum* sums, Sum d, int count, Sum* __restrict best,
-                       Sum* __restrict winner) {
-    for (int i = 0; i < count; ++i) {
-      // As d only grows, a maximum does the work of a branch.
-      const Sum sum = sums[i], least = best[i], leader = winner[i];
-      const Sum better = sum < least ? -1 : 0;
-      winner[i] = std::max<Sum>(leader, d & better);
-      best[i] = std::min<Sum>(sum, best[i]);
-    }
-  }
-
-  template <typename Sum>
-  static void KeepRival(const Sum* sums, Sum d, const Sum* winner, int count,
-                        Sum* __restrict rival) {
-    for (int i = 0; i < count; ++i) {
-      const Sum beside = static_cast<Sum>(winner[i] - d + 1) <= 2 ? -1 : 0;
-      rival[i] = std::min<Sum>(rival[i], sums[i] | beside);
     }
   }
 };
