@@ -7,6 +7,14 @@
 
 namespace zolvic {
 
+// The bytes of the widest vector whose operations the processor takes whole: wider ones the
+// compiler splits, not always well.
+#if defined(__AVX2__)
+inline constexpr int kVectorBytes = 32;
+#else
+inline constexpr int kVectorBytes = 16;
+#endif
+
 // The compiler's own vector of T, which every processor has. Unlike an array, a sum of these stays
 // in registers.
 template <typename T, int kCount>

@@ -112,6 +112,13 @@ inline uint8x8_t vraddhn_u16(uint16x8_t a, uint16x8_t b) {
   return vshrn_n_u16(vaddq_u16(vaddq_u16(a, b), vdupq_n_u16(128)), 8);
 }
 
+// Across the lanes.
+
+#undef vminvq_u16
+inline uint16_t vminvq_u16(uint16x8_t a) {
+  return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(__m128i(a))));
+}
+
 // Three-way de-interleaving.
 
 #undef vld3q_u8

@@ -60,9 +60,11 @@ std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
         }
       }
       const int b = std::min_element(sad.begin(), sad.end()) - sad.begin(), least = sad[b];
-      const int limit = least + (neon ? least * 15 / 100 : least * 614 >> 12);
+      const int ratio = p.uniqueness_ratio;
+      const int limit = least + (neon ? least * ratio / 100 : least * int(ratio * 40.96) >> 12);
       int rival = 0;
       while (rival < count && (std::abs(rival - b) <= 1 || sad[rival] > limit)) ++rival;
+      if (ratio < 1) rival = count;
       const bool flat = texture < p.texture_threshold, ambiguous = rival < count;
       if (!flat && !ambiguous) codes(y, x) = 255 - (count - 1 - b) * (256 / count);
 
@@ -71,7 +73,7 @@ std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
       textured(y, x) = flat ? 1.0F / p.texture_threshold * texture * 255 : 255;
       if (ambiguous) reason(y, x) = 2, fine(y, x) += 2;
       if (ambiguous && !p.keep_rejected) continue;
-      unique(y, x) = 255;
+      unique(y, x) = ratio >= 1 ? 255 : 0;
       if (ambiguous) {
         const float t = least ? float(sad[std::max(rival - neon, 0)] - least) / least : 1;
         unique(y, x) = std::max(1 - t, 0.0F) * 255;
@@ -86,18 +88,25 @@ std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
 }
 
 TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
+  // Candidates in groups of eight and 16, beyond eight groups and not in groups; ratios whose
+  // products need 64 bits, and none.
   const struct {
     cv::Size size;
-    int window, min_disp, num_disp, range, keep;
-  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0},  {{71, 18}, 7, -5, 13, 63, 1},
-               {{50, 9}, 3, -20, 16, 63, 1}, {{45, 12}, 9, 2, 8, 63, 0},
-               {{48, 8}, 19, 0, 5, 256, 1},  {{40, 6}, 15, 0, 4, 256, 0},
-               {{18, 2}, 9, 0, 16, 63, 1},   {{7, 1}, 5, 0, 16, 63, 0}};
+    int window, min_disp, num_disp, range, keep, ratio;
+  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},  {{71, 18}, 7, -5, 13, 63, 1, 15},
+               {{50, 9}, 3, -20, 16, 63, 1, 15}, {{45, 12}, 9, 2, 8, 63, 0, 15},
+               {{48, 8}, 19, 0, 5, 256, 1, 15},  {{40, 6}, 15, 0, 4, 256, 0, 15},
+               {{18, 2}, 9, 0, 16, 63, 1, 15},   {{7, 1}, 5, 0, 16, 63, 0, 15},
+               {{70, 14}, 7, -3, 24, 63, 1, 15}, {{90, 12}, 5, 1, 64, 63, 0, 2},
+               {{100, 9}, 5, 0, 72, 63, 1, 15},  {{60, 16}, 9, 0, 32, 63, 1, 900},
+               {{60, 16}, 9, 0, 32, 63, 0, 0}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
-      SCOPED_TRACE(testing::Message() << c.size << " window " << c.window);
+      SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "
+                                      << c.num_disp << " ratio " << c.ratio);
       ZolvicStereoBMParam param = Param(c.window, c.min_disp, c.num_disp);
       param.keep_rejected = c.keep;
+      param.uniqueness_ratio = c.ratio;
       const std::vector<cv::Mat> pair = Pair(c.size, c.range);
       const BokehPtr bokeh = StartBokehFor(impl);
       const auto match = [&](ZolvicMat* const* in, ZolvicMat* const* out, int) {

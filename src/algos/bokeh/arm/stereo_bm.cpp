@@ -30,15 +30,157 @@ struct SumLanes<uint32_t> : Neon<uint32_t> {
   }
 };
 
+// Calls f with std::integral_constant<int, groups>, for 1 to kMaxGroups groups.
+constexpr int kMaxGroups = 8;
+template <typename F, int kGroups = 1>
+void WithGroups(int groups, F f) {
+  if constexpr (kGroups <= kMaxGroups) {
+    if (groups == kGroups) return f(std::integral_constant<int, kGroups>{});
+    WithGroups<F, kGroups + 1>(groups, f);
+  }
+}
+
+// The sums of 8 * kGroups candidates of one column: those of candidate d in lane d % 8 of vector
+// d / 8.
+template <int kGroups>
+struct Groups {
+  uint16x8_t lanes[kGroups];
+
+  // The smallest lane, in every lane.
+  uint16x8_t Least() const {
+    uint16x8_t least = lanes[0];
+    for (int v = 1; v < kGroups; ++v) least = vminq_u16(least, lanes[v]);
+    return vdupq_n_u16(vminvq_u16(least));
+  }
+};
+
 struct NeonRules {
   static constexpr int kRivalOffset = -1;
+
+  // Where the candidates come in whole groups of eight (up to kMaxGroups of them) and the sums
+  // have 16 bits (the matcher asks only then), each column keeps the sums of all its candidates
+  // side by side, which its right pixels are too: one vector step serves eight candidates, and a
+  // window moves along the row by one column in and one out.
+  static constexpr bool kGroupsCandidates = true;
+  static constexpr bool kRanksAllCandidates = false;
+  static bool Grouped(int candidates) {
+    return candidates % 8 == 0 && candidates <= 8 * kMaxGroups;
+  }
+
+  // Adds one row's differences to the sums of every window column and takes another's out.
+  static void SlideGroups(const MatchGeometry& g, const uint8_t* left_in, const uint8_t* right_in,
+                          const uint8_t* left_out, const uint8_t* right_out, uint16_t* columns) {
+    WithGroups(g.candidates / 8, [&](auto groups) {
+      constexpr int kCandidates = 8 * decltype(groups)::value;
+      const int first = g.begin - g.half_window, last = g.end + g.half_window;
+      // Window column c, left column l, and the right column of the first candidate r.
+      const auto column = [&](int c, int l, int r) {
+        uint16_t* sums = columns + (c - first) * kCandidates;
+        const uint8x16_t in = vdupq_n_u8(left_in[l]), out = vdupq_n_u8(left_out[l]);
+        const uint8_t *in_right = right_in + r, *out_right = right_out + r;
+        // sums += a - b, lane by lane, with the bytes widened by interleaving them with zeros.
+        const auto add = [&](int d, uint8x16_t a, uint8x16_t b, bool high) {
+          const uint8x16_t zero = vdupq_n_u8(0);
+          const uint16x8_t wide_a =
+              vreinterpretq_u16_u8(high ? vzip2q_u8(a, zero) : vzip1q_u8(a, zero));
+          const uint16x8_t wide_b =
+              vreinterpretq_u16_u8(high ? vzip2q_u8(b, zero) : vzip1q_u8(b, zero));
+          vst1q_u16(sums + d, vsubq_u16(vaddq_u16(vld1q_u16(sums + d), wide_a), wide_b));
+        };
+        int d = 0;
+        for (; d + 16 <= kCandidates; d += 16) {
+          const uint8x16_t a = vabdq_u8(in, vld1q_u8(in_right + d));
+          const uint8x16_t b = vabdq_u8(out, vld1q_u8(out_right + d));
+          add(d, a, b, false);
+          add(d + 8, a, b, true);
+        }
+        if (d < kCandidates) {
+          // The last eight candidates: the upper half of the bytes is not read.
+          const uint8x16_t a =
+              vcombine_u8(vabd_u8(vget_low_u8(in), vld1_u8(in_right + d)), vdup_n_u8(0));
+          const uint8x16_t b =
+              vcombine_u8(vabd_u8(vget_low_u8(out), vld1_u8(out_right + d)), vdup_n_u8(0));
+          add(d, a, b, false);
+        }
+      };
+      const auto edge = [&](int c) {
+        column(c, std::clamp(c, 0, g.width - 1),
+               std::clamp(c - g.max_disp, 0, g.width - kCandidates));
+      };
+      for (int c = first; c < g.plain_begin; ++c) edge(c);
+      for (int c = g.plain_begin; c < g.plain_end; ++c) column(c, c, c - g.max_disp);
+      for (int c = g.plain_end; c < last; ++c) edge(c);
+    });
+  }
+
+  // For each of `count` pixels, from the sums of the window columns that start at its own: the
+  // best sum and its candidate, the first of equals, and the best of the candidates not beside it
+  // when `rivals`; and each candidate's window sum into its row of `windows` when given.
+  static void RankGroups(const uint16_t* columns, int candidates, int window, int count,
+                         bool rivals, uint16_t* best, uint16_t* winner, uint16_t* rival,
+                         const PlaneView<uint16_t>* windows) {
+    WithGroups(candidates / 8, [&](auto groups) {
+      constexpr int kGroups = decltype(groups)::value, kCandidates = 8 * kGroups;
+      static constexpr uint16_t kLane[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+      uint16x8_t index[kGroups];
+      for (int v = 0; v < kGroups; ++v) index[v] = vaddq_u16(vld1q_u16(kLane), vdupq_n_u16(8 * v));
+      // beside[b]: all ones in the lanes of b - 1, b and b + 1.
+      Groups<kGroups> beside[kCandidates];
+      for (int b = 0; b < kCandidates; ++b) {
+        for (int v = 0; v < kGroups; ++v) {
+          beside[b].lanes[v] = vcleq_u16(
+              vsubq_u16(index[v], vdupq_n_u16(static_cast<uint16_t>(b - 1))), vdupq_n_u16(2));
+        }
+      }
+
+      // The sums of the window's columns but its last, which each pixel adds and then takes out
+      // its first.
+      Groups<kGroups> sums;
+      for (int v = 0; v < kGroups; ++v) sums.lanes[v] = vdupq_n_u16(0);
+      const auto add = [&](const uint16_t* column) {
+        for (int v = 0; v < kGroups; ++v) {
+          sums.lanes[v] = vaddq_u16(sums.lanes[v], vld1q_u16(column + 8 * v));
+        }
+      };
+      for (int k = 0; k + 1 < window; ++k) add(columns + k * kCandidates);
+      for (int i = 0; i < count; ++i) {
+        add(columns + (i + window - 1) * kCandidates);
+        const Groups<kGroups> pixel = sums;
+        for (int v = 0; v < kGroups; ++v) {
+          sums.lanes[v] = vsubq_u16(sums.lanes[v], vld1q_u16(columns + i * kCandidates + 8 * v));
+        }
+        const uint16x8_t least = pixel.Least();
+        // The least index among the lanes that hold the least sum.
+        uint16x8_t first = vornq_u16(index[0], vceqq_u16(pixel.lanes[0], least));
+        for (int v = 1; v < kGroups; ++v) {
+          first = vminq_u16(first, vornq_u16(index[v], vceqq_u16(pixel.lanes[v], least)));
+        }
+        const uint16_t b = vminvq_u16(first);
+        best[i] = vgetq_lane_u16(least, 0);
+        winner[i] = b;
+        if (rivals) {
+          uint16x8_t others = vorrq_u16(pixel.lanes[0], beside[b].lanes[0]);
+          for (int v = 1; v < kGroups; ++v) {
+            others = vminq_u16(others, vorrq_u16(pixel.lanes[v], beside[b].lanes[v]));
+          }
+          rival[i] = vminvq_u16(others);
+        }
+        if (windows) {
+          uint16_t all[kCandidates];
+          for (int v = 0; v < kGroups; ++v) vst1q_u16(all + 8 * v, pixel.lanes[v]);
+          for (int d = 0; d < kCandidates; ++d) windows->row(d)[i] = all[d];
+        }
+      }
+    });
+  }
 
   // The candidates of a column are always neighbours in the right image.
   static int RightColumn(const MatchGeometry& g, int c, int d) {
     return std::clamp(c - g.max_disp, 0, g.width - g.candidates) + d;
   }
 
-  static int64_t Limit(int64_t best, int ratio) { return best + best * ratio / 100; }
+  static constexpr int kLimitScale = 100;
+  static int LimitFactor(int ratio) { return ratio; }
 
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,

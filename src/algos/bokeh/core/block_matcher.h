@@ -3,9 +3,15 @@
 // so that all the arithmetic runs along x, in the back end's `Rules`:
 //
 //   RightColumn(geometry, c, d)  the column of the right image that c is compared with
-//   Limit(best, ratio)           the largest sum that makes a match ambiguous
+//   LimitFactor(ratio), kLimitScale   a sum up to best + best * factor / scale, rounded down,
+//                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
+//   kRanksAllCandidates, RankAll in rules that say so, the work of KeepBest and KeepRival for all
+//                                candidates at once, in their place
+//   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
+//                                the loops of back ends that, where Grouped says so, keep the
+//                                16-bit sums of all candidates of a column side by side instead
 #pragma once
 
 #include "algos/bokeh/core/target.h"
@@ -68,7 +74,9 @@ class BlockMatcher {
         g_(geometry),
         count_(g_.end - g_.begin),
         padded_(AlignUp(count_, kMatchBlock)),
-        pitch_(padded_ + AlignUp(2 * g_.half_window, 16)) {}
+        pitch_(padded_ + AlignUp(2 * g_.half_window, 16)) {
+    if constexpr (kGroups) grouped_ = Rules::Grouped(g_.candidates);
+  }
 
   // In the caller's work buffer, which the row sums fit unless the image is far wider than tall;
   // only then does the matcher allocate.
@@ -107,6 +115,8 @@ class BlockMatcher {
 
  private:
   static constexpr Sum kNone = std::numeric_limits<Sum>::max();
+  // The rules may keep the candidates of a column together, for 16-bit sums.
+  static constexpr bool kGroups = Rules::kGroupsCandidates && std::is_same_v<Sum, uint16_t>;
   static constexpr size_t kAlignment = 64;
 
   struct Rows {
@@ -125,14 +135,21 @@ class BlockMatcher {
 
   // Adds one row of the images to the column sums and takes another out.
   void Slide(const Rows in, const Rows out) {
-    const MatchGeometry g = g_;
+    const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
     const int first = g.begin - g.half_window, last = g.end + g.half_window;
     const int plain = g.plain_begin, plain_count = g.plain_end - plain;
     const auto for_each_edge = [&](auto visit) {
       for (int c = first; c < plain; ++c) visit(c, std::clamp(c, 0, g.width - 1));
       for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
     };
-    for (int d = 0; d < g.candidates; ++d) {
+    bool by_rows = true;
+    if constexpr (kGroups) {
+      if (grouped_) {
+        Rules::SlideGroups(g, in.left, in.right, out.left, out.right, columns_.row(0));
+        by_rows = false;
+      }
+    }
+    for (int d = 0; by_rows && d < g.candidates; ++d) {
       Sum* sums = columns_.row(d);
       for_each_edge([&](int c, int l) {
         const int r = Rules::RightColumn(g, c, d);
@@ -164,37 +181,79 @@ class BlockMatcher {
     std::fill_n(best_, padded_, kNone);
     std::fill_n(winner_, padded_, 0);
     std::fill_n(rival_, padded_, kNone);
-    for (int d = 0; d <= g_.candidates; ++d) {
-      Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
-      if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
+    if constexpr (kGroups) {
+      if (grouped_) {
+        const int window = 2 * g_.half_window + 1, texture = g_.candidates;
+        Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
+        // Only the sub-pixel step reads the sums of each candidate.
+        const bool sums = operands_.disparity.type() != ZOLVIC_MAT_U8;
+        Rules::RankGroups(columns_.row(0), g_.candidates, window, count_,
+                          param_.uniqueness_ratio >= 1, best_, winner_, rival_,
+                          sums ? &windows_ : nullptr);
+        return;
+      }
     }
-    if (param_.uniqueness_ratio < 1) return;
-    for (int d = 0; d < g_.candidates; ++d) {
-      Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
+    if constexpr (Rules::kRanksAllCandidates) {
+      for (int d = 0; d <= g_.candidates; ++d) {
+        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
+      }
+      Rules::RankAll(windows_, g_.candidates, padded_, param_.uniqueness_ratio >= 1, best_, winner_,
+                     rival_);
+    } else {
+      for (int d = 0; d <= g_.candidates; ++d) {
+        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
+        if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
+      }
+      if (param_.uniqueness_ratio < 1) return;
+      for (int d = 0; d < g_.candidates; ++d) {
+        Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
+      }
     }
   }
 
+  // For a ratio of at least 1, where the factor is not negative.
+  static int64_t Limit(int64_t best, int ratio) {
+    return best + best * Rules::LimitFactor(ratio) / Rules::kLimitScale;
+  }
+
   static bool Ambiguous(Sum best, Sum rival, int ratio) {
-    return (rival != kNone) & (rival <= Rules::Limit(best, ratio));
+    return (rival != kNone) & (rival <= Limit(best, ratio));
   }
 
   void WriteCodes(int y) const {
     uint8_t* codes = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
+    // Without a rival there is nothing ambiguous, whatever the factor.
+    const int ratio = param_.uniqueness_ratio;
+    const int64_t factor = ratio >= 1 ? Rules::LimitFactor(ratio) : 0;
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+      if (factor <= 32767) return WriteCodes(codes, static_cast<int32_t>(factor));
+    }
+    WriteCodes(codes, factor);
+  }
+
+  // In a type where neither product below overflows, with no division, so that the loop runs in
+  // vectors.
+  template <typename Wide>
+  void WriteCodes(uint8_t* codes, Wide factor) const {
     const Sum *texture = windows_.row(g_.candidates), *best = best_, *rival = rival_,
               *winner = winner_;
     const int step = 256 / g_.candidates, last = g_.candidates - 1, count = count_;
-    const int threshold = param_.texture_threshold, ratio = param_.uniqueness_ratio;
+    const int threshold = param_.texture_threshold;
     for (int i = 0; i < count; ++i) {
       const bool flat = static_cast<int>(texture[i]) < threshold;
       const int code = 255 - (last - static_cast<int>(winner[i])) * step;
-      codes[i] = (flat | Ambiguous(best[i], rival[i], ratio)) ? 0 : code;
+      // rival <= Limit(best), as the rival is never below the best.
+      const Wide least = best[i], other = rival[i];
+      const bool ambiguous =
+          (other != Wide{kNone}) & (Rules::kLimitScale * (other - least) <= least * factor);
+      codes[i] = (flat | ambiguous) ? 0 : code;
     }
   }
 
   int SumAt(int d, int i) const { return windows_.row(std::clamp(d, 0, g_.candidates - 1))[i]; }
 
   int FirstRival(int i) const {
-    const int64_t limit = Rules::Limit(best_[i], param_.uniqueness_ratio);
+    const int64_t limit = Limit(best_[i], param_.uniqueness_ratio);
     int d = 0;
     while (std::abs(d - static_cast<int>(winner_[i])) <= 1 || SumAt(d, i) > limit) ++d;
     return d;
@@ -250,7 +309,10 @@ class BlockMatcher {
   const ZolvicStereoBMParam& param_;
   const MatchGeometry g_;
   const int count_, padded_, pitch_;
-  PlaneView<Sum> columns_;  // From column begin - half_window.
+  bool grouped_ = false;
+  // From column begin - half_window: a row for each candidate or, grouped, the candidates of each
+  // column side by side in the place of those rows. The last row is the texture's.
+  PlaneView<Sum> columns_;
   PlaneView<Sum> windows_;  // From column begin, like the three below.
   Sum* best_ = nullptr;
   Sum* winner_ = nullptr;

@@ -1,6 +1,7 @@
 #include "algos/bokeh/none/stereo_bm.h"
 
 #include "algos/bokeh/core/block_matcher.h"
+#include "basic/utils/lanes.h"
 #include "basic/mat/core/kernel_table.h"
 
 namespace zolvic {
@@ -14,6 +15,8 @@ T Distance(T a, T b) {
 
 struct PortableRules {
   static constexpr int kRivalOffset = 0;
+  static constexpr bool kGroupsCandidates = false;
+  static constexpr bool kRanksAllCandidates = true;
 
   static int RightColumn(const MatchGeometry& g, int c, int d) {
     const int last = c < g.begin + g.half_window ? g.width - g.candidates : g.width - 1;
@@ -21,9 +24,8 @@ struct PortableRules {
   }
 
   // The percentage in 1/4096.
-  static int64_t Limit(int64_t best, int ratio) {
-    return best + (best * Saturate<int>(ratio * 40.96) >> 12);
-  }
+  static constexpr int kLimitScale = 4096;
+  static int LimitFactor(int ratio) { return Saturate<int>(ratio * 40.96); }
 
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
@@ -50,24 +52,42 @@ struct PortableRules {
     }
   }
 
+  // For each column, over candidates 0 to `candidates` - 1: the least sum, its candidate (the
+  // first of equals) and, where `rivals`, the least sum of a candidate not beside that one, else
+  // the largest value. Four vectors of columns at a time, those three held in registers.
   template <typename Sum>
-  static void KeepBest(const Sum* sums, Sum d, int count, Sum* __restrict best,
-                       Sum* __restrict winner) {
-    for (int i = 0; i < count; ++i) {
-      // As d only grows, a maximum does the work of a branch.
-      const Sum sum = sums[i], least = best[i], leader = winner[i];
-      const Sum better = sum < least ? -1 : 0;
-      winner[i] = std::max<Sum>(leader, d & better);
-      best[i] = std::min<Sum>(sum, best[i]);
-    }
-  }
-
-  template <typename Sum>
-  static void KeepRival(const Sum* sums, Sum d, const Sum* winner, int count,
-                        Sum* __restrict rival) {
-    for (int i = 0; i < count; ++i) {
-      const Sum beside = static_cast<Sum>(winner[i] - d + 1) <= 2 ? -1 : 0;
-      rival[i] = std::min<Sum>(rival[i], sums[i] | beside);
+  static void RankAll(const PlaneView<Sum>& windows, int candidates, int count, bool rivals,
+                      Sum* __restrict best, Sum* __restrict winner, Sum* __restrict rival) {
+    using L = Lanes<Sum, kVectorBytes / sizeof(Sum)>;
+    using V = typename L::Type;
+    constexpr int kLanes = kVectorBytes / sizeof(Sum), kTile = 4;
+    const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
+    for (int x = 0; x < count; x += kTile * kLanes) {
+      V least[kTile], leader[kTile];
+      for (int t = 0; t < kTile; ++t) least[t] = L::Load(windows.row(0) + x + t * kLanes);
+      for (int t = 0; t < kTile; ++t) leader[t] = V{};
+      for (int d = 1; d < candidates; ++d) {
+        for (int t = 0; t < kTile; ++t) {
+          const V sum = L::Load(windows.row(d) + x + t * kLanes), better = mask(sum < least[t]);
+          leader[t] = (leader[t] & ~better) | (Sum(d) & better);
+          least[t] = sum < least[t] ? sum : least[t];
+        }
+      }
+      for (int t = 0; t < kTile; ++t) {
+        L::Store(best + x + t * kLanes, least[t]);
+        L::Store(winner + x + t * kLanes, leader[t]);
+      }
+      if (!rivals) continue;
+      V other[kTile];
+      for (int t = 0; t < kTile; ++t) other[t] = ~V{};
+      for (int d = 0; d < candidates; ++d) {
+        for (int t = 0; t < kTile; ++t) {
+          const V beside = mask(leader[t] - Sum(d - 1) <= Sum(2));
+          const V sum = L::Load(windows.row(d) + x + t * kLanes) | beside;
+          other[t] = sum < other[t] ? sum : other[t];
+        }
+      }
+      for (int t = 0; t < kTile; ++t) L::Store(rival + x + t * kLanes, other[t]);
     }
   }
 };
