@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -28,6 +29,25 @@ struct Lanes {
   static Type Load(const T* from) { return reinterpret_cast<const Unaligned*>(from)->lanes; }
   static void Store(T* to, const Type& lanes) { reinterpret_cast<Unaligned*>(to)->lanes = lanes; }
 };
+
+// Eight unsigned values from `from`, widened to 32 bits; in one instruction where the processor
+// has it, as the compiler takes one for each value.
+template <typename T>
+typename Lanes<uint32_t, 8>::Type WidenedEight(const T* from) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 2);
+  using Words = typename Lanes<uint32_t, 8>::Type;
+#if defined(__AVX2__)
+  if constexpr (sizeof(T) == 1) {
+    return reinterpret_cast<Words>(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from))));
+  } else {
+    return reinterpret_cast<Words>(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))));
+  }
+#else
+  return __builtin_convertvector(Lanes<T, 8>::Load(from), Words);
+#endif
+}
 
 // Whether a lane of `lanes` is not zero. A test of the whole register where the processor has one:
 // the compiler would look at each lane.

@@ -116,6 +116,15 @@ class StepPass {
   };
 
   template <int kCount>
+  static U32<kCount> Widened(const uint8_t* bytes) {
+    if constexpr (kCount == 8) {
+      return WidenedEight(bytes);
+    } else {
+      return __builtin_convertvector(Bytes<kCount>::Load(bytes), U32<kCount>);
+    }
+  }
+
+  template <int kCount>
   typename Lanes<int8_t, kCount>::Type InStep(const uint8_t* radii) const {
     return (Bytes<kCount>::Load(radii) - first_) <= span_;
   }
@@ -151,7 +160,7 @@ class StepPass {
       Mask<kCount> blends = reinterpret_cast<Mask<kCount>>(sums.den <= mix_limit_) & in_step;
       U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
       if (by_fraction_) {
-        const auto r = __builtin_convertvector(Bytes<kCount>::Load(row.radii + x), U32<kCount>);
+        const auto r = Widened<kCount>(row.radii + x);
         const U32<kCount> rem = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
         blends &= rem != 0;
         a *= rem;
@@ -159,9 +168,7 @@ class StepPass {
       }
       if (AnyLane(blends)) {
         const Sums<kCount> inner =
-            smaller_ < 1 ? Sums<kCount>{__builtin_convertvector(Bytes<kCount>::Load(row.padded + x),
-                                                                U32<kCount>),
-                                        U32<kCount>{} + 1}
+            smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x), U32<kCount>{} + 1}
                          : SumDisc<kCount>(row, inner_, smaller_, x);
         sums.num = Select(blends, a * sums.num + b * inner.num, sums.num);
         sums.den = Select(blends, a * sums.den + b * inner.den, sums.den);
@@ -240,8 +247,7 @@ void PrefixSums(const uint16_t* weights, const uint8_t* values, int width, uint3
   Words::Type product_sum{}, weight_sum{};
   int x = 0;
   for (; x + 8 <= width; x += 8) {
-    const auto weight = __builtin_convertvector(Lanes<uint16_t, 8>::Load(weights + x), Words::Type);
-    const auto value = __builtin_convertvector(Lanes<uint8_t, 8>::Load(values + x), Words::Type);
+    const Words::Type weight = WidenedEight(weights + x), value = WidenedEight(values + x);
     product_sum = scan(weight * value) +
                   __builtin_shufflevector(product_sum, product_sum, 7, 7, 7, 7, 7, 7, 7, 7);
     weight_sum =

@@ -1,8 +1,8 @@
 #include "algos/bokeh/none/stereo_bm.h"
 
 #include "algos/bokeh/core/block_matcher.h"
-#include "basic/utils/lanes.h"
 #include "basic/mat/core/kernel_table.h"
+#include "basic/utils/lanes.h"
 
 namespace zolvic {
 namespace {
