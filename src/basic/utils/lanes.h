@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -20,6 +21,31 @@ struct Lanes {
   static Type Load(const T* from) { return reinterpret_cast<const Unaligned*>(from)->lanes; }
   static void Store(T* to, const Type& lanes) { reinterpret_cast<Unaligned*>(to)->lanes = lanes; }
 };
+
+// Eight bytes or 16-bit values from `from`, a 32-bit lane each. One instruction where the processor
+// has one: the compiler's conversion takes several, or a lane at a time.
+template <typename T>
+Lanes<uint32_t, 8>::Type LoadWidened(const T* from) {
+  static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>);
+#if defined(__AVX2__)
+  const auto* at = reinterpret_cast<const __m128i*>(from);
+  const __m256i wide = std::is_same_v<T, uint8_t> ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(at))
+                                                  : _mm256_cvtepu16_epi32(_mm_loadu_si128(at));
+  return reinterpret_cast<Lanes<uint32_t, 8>::Type>(wide);
+#else
+  using Halves = Lanes<uint16_t, 8>::Type;
+  return __builtin_convertvector(__builtin_convertvector(Lanes<T, 8>::Load(from), Halves),
+                                 Lanes<uint32_t, 8>::Type);
+#endif
+}
+
+// Each lane plus those before it: three shifts and additions rather than seven.
+inline Lanes<uint32_t, 8>::Type RunningSums(Lanes<uint32_t, 8>::Type lanes) {
+  const Lanes<uint32_t, 8>::Type zero{};
+  lanes += __builtin_shufflevector(zero, lanes, 0, 8, 9, 10, 11, 12, 13, 14);
+  lanes += __builtin_shufflevector(zero, lanes, 0, 1, 8, 9, 10, 11, 12, 13);
+  return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 2, 3, 8, 9, 10, 11);
+}
 
 // Whether a lane of `lanes` is not zero. A test of the whole register where the processor has one:
 // the compiler would look at each lane.

@@ -56,8 +56,9 @@ class PrefixRows {
   }
 
   // The padding, the products and both prefix sums of a row in one pass, as separate passes over
-  // whole planes would cost the blur a quarter more time.
+  // whole planes would cost the blur a quarter more time. Eight columns at a time in the middle.
   void Build(int y) {
+    using Words = Lanes<uint32_t, kLanes>;
     const uint8_t* value = src_.row(y);
     const uint16_t* weight = weight_.row(y);
     uint32_t* values = Slot(values_, y) - reach_;
@@ -68,9 +69,22 @@ class PrefixRows {
       *values++ = value_sum += value[x] * weight[x];
       *weights++ = weight_sum += weight[x];
     };
+    const auto append_eight = [&](int x) {
+      const Words::Type w = LoadWidened(weight + x), v = LoadWidened(value + x);
+      const Words::Type products = RunningSums(v * w) + value_sum;
+      const Words::Type totals = RunningSums(w) + weight_sum;
+      Words::Store(values, products);
+      Words::Store(weights, totals);
+      values += kLanes;
+      weights += kLanes;
+      value_sum = products[kLanes - 1];
+      weight_sum = totals[kLanes - 1];
+    };
     const int width = src_.width, reach = reach_;
     for (int i = 0; i < reach; ++i) append(0);
-    for (int x = 0; x < width; ++x) append(x);
+    int x = 0;
+    for (; x + kLanes <= width; x += kLanes) append_eight(x);
+    for (; x < width; ++x) append(x);
     for (int i = 0; i < reach; ++i) append(width - 1);
   }
 
@@ -88,61 +102,99 @@ class PrefixRows {
 
 // What one value of the radius map asks for.
 struct Recipe {
-  static constexpr int kNoDisc = 255;
+  static constexpr int kNoDisc = -1;
 
-  // A byte each: the disc's step, the smaller disc's (0 is the bare pixel), and their shares.
-  static int Outer(uint32_t code) { return code & 255; }
-  static int Inner(uint32_t code) { return code >> 8 & 255; }
-  static int OuterShare(uint32_t code) { return code >> 16 & 255; }
-  static int InnerShare(uint32_t code) { return code >> 24; }
-
-  uint32_t code = kNoDisc | kNoDisc << 8;
-  int32_t mix_limit = -1;  // The largest weight of a disc that is mixed.
+  int32_t outer = kNoDisc;  // The disc's step,
+  int32_t inner = kNoDisc;  // and that of the smaller disc it may be mixed with (0: the pixel),
+  int32_t outer_share = 0;  // in these shares,
+  int32_t inner_share = 0;
+  int32_t mix_limit = -1;  // if its weight is at most this.
   uint64_t steps = 0;      // A bit for each disc to sum.
+
+  // Of the sums a mix adds up, at most.
+  int32_t terms() const { return mix_limit < 0 ? 1 : std::max(1, outer_share + inner_share); }
 };
 
 Recipe MakeRecipe(int value, const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& p) {
   const uint32_t step = DivideUp(value, p.scale), fraction = value % p.scale;
   if (step < (p.first_level & 255U) || static_cast<int>(step) > p.radius) return {};
+  const auto outer = static_cast<int32_t>(step);
   const bool fixed = p.mode == 1;
-  if (static_cast<int>(step) <= p.blend_threshold || (!fixed && fraction == 0)) {
-    return {step | Recipe::kNoDisc << 8, -1, uint64_t{1} << step};
+  if (outer <= p.blend_threshold || (!fixed && fraction == 0)) {
+    return {outer, Recipe::kNoDisc, 0, 0, -1, uint64_t{1} << step};
   }
   const uint32_t inner = fixed ? step / 2 : step - 1;
   const uint32_t outer_share = p.outer_weight * (fixed ? 1 : fraction) & 255;
   const uint32_t inner_share = p.inner_weight * (fixed ? 1 : p.scale - fraction) & 255;
-  return {step | inner << 8 | outer_share << 16 | inner_share << 24,
+  return {outer,
+          static_cast<int32_t>(inner),
+          static_cast<int32_t>(outer_share),
+          static_cast<int32_t>(inner_share),
           Saturate<int32_t>(int64_t{table.disc_count[step]} * p.weight_scale),
           uint64_t{1} << step | (inner > 0 ? uint64_t{1} << inner : 0)};
 }
 
-// A stretch of a row, on its way from recipes through sums to pixels.
+// The pixels of a row, eight at a time: the discs that one of them needs are summed for all eight,
+// and each takes its own. Sums are of integers that `Sum` holds, mixes too, so that any order of
+// addition gives them exactly.
 template <typename Sum>
 class Stretch {
  public:
-  static constexpr int kLength = 32 * kLanes;
-
   Stretch(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes)
       : rows_(rows), table_(table), recipes_(recipes) {}
 
-  // Blurs `count` pixels, which begin at column x, in place.
-  void Blur(int x, int count, const uint8_t* radii, uint8_t* pixels) {
-    std::copy_n(pixels, count, inner_.value);
-    std::fill_n(inner_.weight, count, 1);
-    for (int at = 0; at < count; at += kLanes) {
-      const uint64_t steps = at + kLanes <= count && SameRadius(radii + at)
-                                 ? TakeOneRecipe(at, recipes_[radii[at]])
-                                 : TakeRecipes(at, std::min(at + kLanes, count), radii);
-      for (uint64_t left = steps; left != 0; left &= left - 1) {
-        SumStep(x, at, __builtin_ctzll(left));
-      }
+  // Blurs the `width` pixels of a row in place.
+  void Blur(int width, const uint8_t* radii, uint8_t* pixels) const {
+    int x = 0;
+    for (; x + kLanes <= width; x += kLanes) {
+      const Lanes8 lanes =
+          SameRadius(radii + x) ? Alike(recipes_[radii[x]]) : EachOwn(recipes_, radii + x, kLanes);
+      if (lanes.steps != 0) Blur(x, lanes, pixels + x);
     }
-    Mix(count, pixels);
+    if (x == width) return;
+    const Lanes8 lanes = EachOwn(recipes_, radii + x, width - x);
+    if (lanes.steps == 0) return;
+    uint8_t tail[kLanes] = {};
+    std::copy(pixels + x, pixels + width, tail);
+    Blur(x, lanes, tail);
+    std::copy_n(tail, width - x, pixels + x);
   }
 
  private:
-  using Prefix = Lanes<uint32_t, kLanes>;
+  using Ints = Lanes<int32_t, kLanes>::Type;
+  using Doubles = Lanes<double, kLanes>::Type;
   using Vector = typename Lanes<Sum, kLanes>::Type;
+
+  // The recipes of eight pixels, a lane each.
+  struct Lanes8 {
+    Ints outer, inner, outer_share, inner_share, mix_limit;
+    uint64_t steps;
+  };
+
+  static Lanes8 Alike(const Recipe& recipe) {
+    return {Ints{} + recipe.outer,       Ints{} + recipe.inner,     Ints{} + recipe.outer_share,
+            Ints{} + recipe.inner_share, Ints{} + recipe.mix_limit, recipe.steps};
+  }
+
+  // Those from `count` on have no disc.
+  static Lanes8 EachOwn(const Recipe* recipes, const uint8_t* radii, int count) {
+    Recipe own[kLanes];
+    for (int i = 0; i < count; ++i) own[i] = recipes[radii[i]];
+    const auto lanes = [&own](int32_t Recipe::*field) {
+      int32_t values[kLanes];
+      for (int i = 0; i < kLanes; ++i) values[i] = own[i].*field;
+      return Lanes<int32_t, kLanes>::Load(values);
+    };
+    uint64_t steps = 0;
+    for (const Recipe& recipe : own) steps |= recipe.steps;
+    return {lanes(&Recipe::outer),       lanes(&Recipe::inner),     lanes(&Recipe::outer_share),
+            lanes(&Recipe::inner_share), lanes(&Recipe::mix_limit), steps};
+  }
+
+  struct Sums {
+    Vector value;
+    Vector weight;
+  };
 
   // Whether the kLanes radii are one value, as they are in most of a picture.
   static bool SameRadius(const uint8_t* radii) {
@@ -152,118 +204,112 @@ class Stretch {
     return lanes == (lanes & 255) * 0x0101010101010101;
   }
 
-  // Each returns the steps to sum for the lanes from `at`.
-  uint64_t TakeOneRecipe(int at, const Recipe& recipe) {
-    std::fill_n(codes_ + at, kLanes, recipe.code);
-    std::fill_n(mix_limits_ + at, kLanes, recipe.mix_limit);
-    return recipe.steps;
+  template <typename From>
+  static Vector As(From lanes) {
+    return __builtin_convertvector(lanes, Vector);
   }
 
-  uint64_t TakeRecipes(int at, int end, const uint8_t* radii) {
-    uint64_t steps = 0;
-    for (int i = at; i < end; ++i) {
-      const Recipe& recipe = recipes_[radii[i]];
-      codes_[i] = recipe.code;
-      mix_limits_[i] = recipe.mix_limit;
-      steps |= recipe.steps;
-    }
-    return steps;
-  }
-
-  template <int kCount>
-  struct Sums {
-    Sum value[kCount] = {};
-    Sum weight[kCount] = {};
-  };
-
-  Sums<kLanes> SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
-    // The sums are of integers, which any order of addition gives exactly.
+  Sums SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
+    using Prefix = Lanes<uint32_t, kLanes>;
     const auto span = [&](int k, const uint32_t* row) {
-      return __builtin_convertvector(
-          Prefix::Load(row + x + right[k]) - Prefix::Load(row + x - left[k] - 1), Vector);
+      return As(Prefix::Load(row + x + right[k]) - Prefix::Load(row + x - left[k] - 1));
     };
-    Vector value = span(0, rows_.values(0)), weight = span(0, rows_.weights(0));
+    Sums sums{span(0, rows_.values(0)), span(0, rows_.weights(0))};
     for (int k = 1; k <= step; ++k) {
-      value += span(k, rows_.values(k)) + span(k, rows_.values(-k));
-      weight += span(k, rows_.weights(k)) + span(k, rows_.weights(-k));
+      sums.value += span(k, rows_.values(k)) + span(k, rows_.values(-k));
+      sums.weight += span(k, rows_.weights(k)) + span(k, rows_.weights(-k));
     }
-    Sums<kLanes> sums;
-    Lanes<Sum, kLanes>::Store(sums.value, value);
-    Lanes<Sum, kLanes>::Store(sums.weight, weight);
     return sums;
   }
 
-  // Hands a disc's sums to those of the pixels from `at` whose code names its step.
-  template <auto kStepOf>
-  void Deliver(const Sums<kLanes>& disc, int step, size_t at, Sums<kLength>& __restrict to) const {
-#pragma GCC unroll 1  // Or it is unrolled before it can be vectorised.
-    for (size_t i = 0; i < kLanes; ++i) {
-      const bool wanted = kStepOf(codes_[at + i]) == step;
-      to.value[at + i] += (disc.value[i] - to.value[at + i]) * wanted;
-      to.weight[at + i] += (disc.weight[i] - to.weight[at + i]) * wanted;
-    }
+  // Takes `disc` into the lanes of `to` that ask for it.
+  static void Take(Ints wanted, const Sums& disc, Sums& to) {
+    const auto where = __builtin_convertvector(wanted, decltype(to.value < to.value));
+    to.value = where ? disc.value : to.value;
+    to.weight = where ? disc.weight : to.weight;
   }
 
-  void SumStep(int x, int at, int q) {
-    const auto disc = SumDisc(x + at, q, table_.left_half_width[q], table_.right_half_width[q]);
-    Deliver<Recipe::Outer>(disc, q, at, outer_);
-    if (q > 0) Deliver<Recipe::Inner>(disc, q, at, inner_);
-    if (!table_.ring_enable) return;
-    Deliver<Recipe::Outer>(
-        SumDisc(x + at, q, table_.inner_left_half_width[q], table_.inner_right_half_width[q]), q,
-        at, hole_);
+  void Blur(int x, const Lanes8& lanes, uint8_t* pixels) const {
+    const auto bare = reinterpret_cast<Ints>(LoadWidened(pixels));
+    Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
+    for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
+      const int q = __builtin_ctzll(left);
+      const Sums disc = SumDisc(x, q, table_.left_half_width[q], table_.right_half_width[q]);
+      Take(lanes.outer == q, disc, outer);
+      if (q > 0) Take(lanes.inner == q, disc, inner);
+      if (table_.ring_enable) {
+        Take(lanes.outer == q,
+             SumDisc(x, q, table_.inner_left_half_width[q], table_.inner_right_half_width[q]),
+             hole);
+      }
+    }
+    const auto mix = outer.weight <= As(lanes.mix_limit);
+    const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
+    const Vector b = mix ? As(lanes.inner_share) : Vector{};
+    const Vector value = a * outer.value + b * inner.value - hole.value;
+    const Vector weight = a * outer.weight + b * inner.weight - hole.weight;
+    const auto blurred = (weight >= 1) & (As(lanes.outer) >= 0);
+    const Ints written = __builtin_convertvector(blurred, Ints)
+                             ? Quotients(value, blurred ? weight : Vector{} + 1)
+                             : bare;
+    const auto bytes = reinterpret_cast<Lanes<uint8_t, 4 * kLanes>::Type>(written);
+    Lanes<uint8_t, kLanes>::Store(
+        pixels, __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28));
   }
 
-  // Doubles hold these integers exactly, and their quotient truncates as the integers' would.
-  // The flags are factors, not branches, so that the loop vectorises.
-  void Mix(int count, uint8_t* __restrict pixels) const {
-    for (int i = 0; i < count; ++i) {
-      const int mix = outer_.weight[i] <= mix_limits_[i];
-      const double a = 1 + mix * (Recipe::OuterShare(codes_[i]) - 1);
-      const double b = mix * Recipe::InnerShare(codes_[i]);
-      const double value = a * outer_.value[i] + b * inner_.value[i] - hole_.value[i];
-      const double weight = a * outer_.weight[i] + b * inner_.weight[i] - hole_.weight[i];
-      const int blurred = (weight >= 1) & (Recipe::Outer(codes_[i]) != Recipe::kNoDisc);
-      const double mean = value / (weight * blurred + (1 - blurred));
-      const int fits = std::abs(mean) < 2e9;
-      pixels[i] += (static_cast<int32_t>(mean * fits) - pixels[i]) * blurred;
-    }
+  // value / weight, truncated, where weight >= 1, and 0 where that passes 2e9. Doubles hold these
+  // integers exactly, and their quotient truncates as the integers' would. In fours, the width
+  // of a register: wider vectors of doubles are compared a lane at a time.
+  static Ints Quotients(Vector value, Vector weight) {
+    using Quarter = Lanes<double, 4>::Type;
+    const auto mean = [](auto value4, auto weight4) {
+      const Quarter q =
+          __builtin_convertvector(value4, Quarter) / __builtin_convertvector(weight4, Quarter);
+      return __builtin_convertvector((q < 2e9) & (q > -2e9) ? q : Quarter{},
+                                     Lanes<int32_t, 4>::Type);
+    };
+    return __builtin_shufflevector(mean(__builtin_shufflevector(value, value, 0, 1, 2, 3),
+                                        __builtin_shufflevector(weight, weight, 0, 1, 2, 3)),
+                                   mean(__builtin_shufflevector(value, value, 4, 5, 6, 7),
+                                        __builtin_shufflevector(weight, weight, 4, 5, 6, 7)),
+                                   0, 1, 2, 3, 4, 5, 6, 7);
   }
 
   const PrefixRows& rows_;
   const ZolvicGatherBlurTable& table_;
   const Recipe* recipes_;
-  uint32_t codes_[kLength] = {};
-  int32_t mix_limits_[kLength] = {};
-  Sums<kLength> outer_, inner_, hole_;
 };
 
 template <typename Sum>
 int BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes,
              PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius,
              PlaneView<uint8_t> dst) {
-  Stretch<Sum> stretch(rows, table, recipes);
+  const Stretch<Sum> stretch(rows, table, recipes);
   for (int y = 0; y < dst.height; ++y) {
     rows.MoveTo(y);
     std::memmove(dst.row(y), src.row(y), dst.width);
-    for (int x = 0; x < dst.width; x += stretch.kLength) {
-      stretch.Blur(x, std::min(stretch.kLength, dst.width - x), radius.pixel(x, y),
-                   dst.pixel(x, y));
-    }
+    stretch.Blur(dst.width, radius.row(y), dst.row(y));
   }
   return ZOLVIC_OK;
 }
 
-bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach) {
-  return int64_t{255} * LargestOf(weight) * (2 * reach + 1) * (2 * reach + 1) <= INT32_MAX;
+// Whether 32-bit lanes hold every sum, mixed ones too, of `terms` sums of discs of up to
+// (2 reach + 1)^2 pixels.
+bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach, int terms) {
+  return int64_t{255} * LargestOf(weight) * (2 * reach + 1) * (2 * reach + 1) * terms <= INT32_MAX;
 }
 
 int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
          const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
          const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
   Recipe recipes[256];
-  for (int value = 0; value < 256; ++value) recipes[value] = MakeRecipe(value, table, param);
-  const auto blur = SumsFit32Bits(weight, param.radius) ? BlurRows<int32_t> : BlurRows<double>;
+  int32_t terms = 1;
+  for (int value = 0; value < 256; ++value) {
+    recipes[value] = MakeRecipe(value, table, param);
+    terms = std::max(terms, recipes[value].terms());
+  }
+  const auto blur =
+      SumsFit32Bits(weight, param.radius, terms) ? BlurRows<int32_t> : BlurRows<double>;
   return blur(rows, table, recipes, src, radius, dst);
 }
 
