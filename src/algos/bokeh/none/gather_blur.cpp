@@ -3,6 +3,7 @@
 #include "algos/bokeh/none/gather_blur.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
@@ -146,10 +147,19 @@ class Stretch {
   // Blurs the `width` pixels of a row in place.
   void Blur(int width, const uint8_t* radii, uint8_t* pixels) const {
     int x = 0;
+    int alike_radius = -1;  // The recipe of a run of one radius is chosen once.
+    Lanes8 alike{};
     for (; x + kLanes <= width; x += kLanes) {
-      const Lanes8 lanes =
-          SameRadius(radii + x) ? Alike(recipes_[radii[x]]) : EachOwn(recipes_, radii + x, kLanes);
-      if (lanes.steps != 0) Blur(x, lanes, pixels + x);
+      if (!SameRadius(radii + x)) {
+        const Lanes8 lanes = EachOwn(recipes_, radii + x, kLanes);
+        if (lanes.steps != 0) Blur(x, lanes, pixels + x);
+        continue;
+      }
+      if (radii[x] != alike_radius) {
+        alike_radius = radii[x];
+        alike = Alike(recipes_[alike_radius]);
+      }
+      if (alike.steps != 0) Blur(x, alike, pixels + x);
     }
     if (x == width) return;
     const Lanes8 lanes = EachOwn(recipes_, radii + x, width - x);
@@ -162,8 +172,8 @@ class Stretch {
 
  private:
   using Ints = Lanes<int32_t, kLanes>::Type;
-  using Doubles = Lanes<double, kLanes>::Type;
   using Vector = typename Lanes<Sum, kLanes>::Type;
+  using Mask = decltype(Vector{} < Vector{});
 
   // The recipes of eight pixels, a lane each.
   struct Lanes8 {
@@ -212,7 +222,9 @@ class Stretch {
   Sums SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
     using Prefix = Lanes<uint32_t, kLanes>;
     const auto span = [&](int k, const uint32_t* row) {
-      return As(Prefix::Load(row + x + right[k]) - Prefix::Load(row + x - left[k] - 1));
+      // The span of one row is below 2^31, and so is a lane's signed reading of it.
+      return As(reinterpret_cast<Ints>(Prefix::Load(row + x + right[k]) -
+                                       Prefix::Load(row + x - left[k] - 1)));
     };
     Sums sums{span(0, rows_.values(0)), span(0, rows_.weights(0))};
     for (int k = 1; k <= step; ++k) {
@@ -224,12 +236,19 @@ class Stretch {
 
   // Takes `disc` into the lanes of `to` that ask for it.
   static void Take(Ints wanted, const Sums& disc, Sums& to) {
-    const auto where = __builtin_convertvector(wanted, decltype(to.value < to.value));
-    to.value = where ? disc.value : to.value;
-    to.weight = where ? disc.weight : to.weight;
+    const auto where = __builtin_convertvector(wanted, Mask);
+    to.value = Select(where, disc.value, to.value);
+    to.weight = Select(where, disc.weight, to.weight);
   }
 
-  void Blur(int x, const Lanes8& lanes, uint8_t* pixels) const {
+  // By bits, which the compiler keeps in registers, where it takes wide vectors of doubles apart.
+  template <typename Value>
+  static Value Select(Mask where, Value yes, Value no) {
+    const auto bits = [](Value value) { return reinterpret_cast<Mask>(value); };
+    return reinterpret_cast<Value>((bits(yes) & where) | (bits(no) & ~where));
+  }
+
+  [[gnu::always_inline]] void Blur(int x, const Lanes8& lanes, uint8_t* pixels) const {
     const auto bare = reinterpret_cast<Ints>(LoadWidened(pixels));
     Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
     for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
@@ -261,6 +280,15 @@ class Stretch {
   // integers exactly, and their quotient truncates as the integers' would. In fours, the width
   // of a register: wider vectors of doubles are compared a lane at a time.
   static Ints Quotients(Vector value, Vector weight) {
+    if constexpr (std::is_same_v<Sum, int32_t>) {
+      // The same holds for floats where the integers are below 2^24, as they are in small discs.
+      constexpr int32_t kExact = 1 << 24;
+      if (!AnyLane((value >= kExact) | (value <= -kExact) | (weight >= kExact))) {
+        using Floats = Lanes<float, kLanes>::Type;
+        return __builtin_convertvector(
+            __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats), Ints);
+      }
+    }
     using Quarter = Lanes<double, 4>::Type;
     const auto mean = [](auto value4, auto weight4) {
       const Quarter q =
