@@ -70,21 +70,25 @@ class PrefixRows {
       *values++ = value_sum += value[x] * weight[x];
       *weights++ = weight_sum += weight[x];
     };
-    const auto append_eight = [&](int x) {
-      const Words::Type w = LoadWidened(weight + x), v = LoadWidened(value + x);
-      const Words::Type products = RunningSums(v * w) + value_sum;
-      const Words::Type totals = RunningSums(w) + weight_sum;
-      Words::Store(values, products);
-      Words::Store(weights, totals);
-      values += kLanes;
-      weights += kLanes;
-      value_sum = products[kLanes - 1];
-      weight_sum = totals[kLanes - 1];
-    };
     const int width = src_.width, reach = reach_;
     for (int i = 0; i < reach; ++i) append(0);
+    // Each lane of these holds the sum so far once it has been spread from the last lane.
+    Words::Type value_sums = Words::Type{} + value_sum, weight_sums = Words::Type{} + weight_sum;
+    const auto spread = [](Words::Type lanes) {
+      return __builtin_shufflevector(lanes, lanes, 7, 7, 7, 7, 7, 7, 7, 7);
+    };
     int x = 0;
-    for (; x + kLanes <= width; x += kLanes) append_eight(x);
+    for (; x + kLanes <= width; x += kLanes) {
+      const Words::Type w = LoadWidened(weight + x), v = LoadWidened(value + x);
+      value_sums = RunningSums(v * w) + spread(value_sums);
+      weight_sums = RunningSums(w) + spread(weight_sums);
+      Words::Store(values, value_sums);
+      Words::Store(weights, weight_sums);
+      values += kLanes;
+      weights += kLanes;
+    }
+    value_sum = value_sums[kLanes - 1];
+    weight_sum = weight_sums[kLanes - 1];
     for (; x < width; ++x) append(x);
     for (int i = 0; i < reach; ++i) append(width - 1);
   }
@@ -281,9 +285,12 @@ class Stretch {
   // of a register: wider vectors of doubles are compared a lane at a time.
   static Ints Quotients(Vector value, Vector weight) {
     if constexpr (std::is_same_v<Sum, int32_t>) {
-      // The same holds for floats where the integers are below 2^24, as they are in small discs.
-      constexpr int32_t kExact = 1 << 24;
-      if (!AnyLane((value >= kExact) | (value <= -kExact) | (weight >= kExact))) {
+      // The same holds for floats where the integers are below 2^24, as they are in small discs:
+      // here values from -2^23 to 2^23 and weights below 2^24, in one test.
+      using Words = Lanes<uint32_t, kLanes>::Type;
+      const Words outside =
+          (reinterpret_cast<Words>(value) + (1U << 23)) | reinterpret_cast<Words>(weight);
+      if (!AnyLane(outside >> 24)) {
         using Floats = Lanes<float, kLanes>::Type;
         return __builtin_convertvector(
             __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats), Ints);
