@@ -192,15 +192,18 @@ class Stretch {
 
   // Those from `count` on have no disc.
   static Lanes8 EachOwn(const Recipe* recipes, const uint8_t* radii, int count) {
-    Recipe own[kLanes];
-    for (int i = 0; i < count; ++i) own[i] = recipes[radii[i]];
-    const auto lanes = [&own](int32_t Recipe::*field) {
-      int32_t values[kLanes];
-      for (int i = 0; i < kLanes; ++i) values[i] = own[i].*field;
-      return Lanes<int32_t, kLanes>::Load(values);
-    };
+    static constexpr Recipe kNone{};
+    const Recipe* own[kLanes];
     uint64_t steps = 0;
-    for (const Recipe& recipe : own) steps |= recipe.steps;
+    for (int i = 0; i < kLanes; ++i) {
+      own[i] = i < count ? &recipes[radii[i]] : &kNone;
+      steps |= own[i]->steps;
+    }
+    const auto lanes = [&own](int32_t Recipe::*field) {
+      Ints values;
+      for (int i = 0; i < kLanes; ++i) values[i] = own[i]->*field;
+      return values;
+    };
     return {lanes(&Recipe::outer),       lanes(&Recipe::inner),     lanes(&Recipe::outer_share),
             lanes(&Recipe::inner_share), lanes(&Recipe::mix_limit), steps};
   }
