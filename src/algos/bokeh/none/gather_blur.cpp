@@ -139,12 +139,16 @@ Recipe MakeRecipe(int value, const ZolvicGatherBlurTable& table, const ZolvicGat
           uint64_t{1} << step | (inner > 0 ? uint64_t{1} << inner : 0)};
 }
 
-// The pixels of a row, eight at a time: the discs that one of them needs are summed for all eight,
-// and each takes its own. Sums are of integers that `Sum` holds, mixes too, so that any order of
-// addition gives them exactly.
+// The pixels of a row, a register's worth at a time: the discs that one of them needs are summed
+// for all, and each takes its own. Sums are of integers that `Sum` holds, mixes too, so that any
+// order of addition gives them exactly.
 template <typename Sum>
 class Stretch {
  public:
+  static_assert(std::is_same_v<Sum, int32_t> || std::is_same_v<Sum, double>);
+  // Wider vectors of doubles the compiler takes apart, a lane at a time.
+  static constexpr int kWidth = std::is_same_v<Sum, double> ? 4 : 8;
+
   Stretch(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes)
       : rows_(rows), table_(table), recipes_(recipes) {}
 
@@ -152,10 +156,10 @@ class Stretch {
   void Blur(int width, const uint8_t* radii, uint8_t* pixels) const {
     int x = 0;
     int alike_radius = -1;  // The recipe of a run of one radius is chosen once.
-    Lanes8 alike{};
-    for (; x + kLanes <= width; x += kLanes) {
+    Group alike{};
+    for (; x + kWidth <= width; x += kWidth) {
       if (!SameRadius(radii + x)) {
-        const Lanes8 lanes = EachOwn(recipes_, radii + x, kLanes);
+        const Group lanes = EachOwn(recipes_, radii + x, kWidth);
         if (lanes.steps != 0) Blur(x, lanes, pixels + x);
         continue;
       }
@@ -166,42 +170,42 @@ class Stretch {
       if (alike.steps != 0) Blur(x, alike, pixels + x);
     }
     if (x == width) return;
-    const Lanes8 lanes = EachOwn(recipes_, radii + x, width - x);
+    const Group lanes = EachOwn(recipes_, radii + x, width - x);
     if (lanes.steps == 0) return;
-    uint8_t tail[kLanes] = {};
+    uint8_t tail[kWidth] = {};
     std::copy(pixels + x, pixels + width, tail);
     Blur(x, lanes, tail);
     std::copy_n(tail, width - x, pixels + x);
   }
 
  private:
-  using Ints = Lanes<int32_t, kLanes>::Type;
-  using Vector = typename Lanes<Sum, kLanes>::Type;
+  using Ints = typename Lanes<int32_t, kWidth>::Type;
+  using Vector = typename Lanes<Sum, kWidth>::Type;
   using Mask = decltype(Vector{} < Vector{});
 
-  // The recipes of eight pixels, a lane each.
-  struct Lanes8 {
+  // The recipes of kWidth pixels, a lane each.
+  struct Group {
     Ints outer, inner, outer_share, inner_share, mix_limit;
     uint64_t steps;
   };
 
-  static Lanes8 Alike(const Recipe& recipe) {
+  static Group Alike(const Recipe& recipe) {
     return {Ints{} + recipe.outer,       Ints{} + recipe.inner,     Ints{} + recipe.outer_share,
             Ints{} + recipe.inner_share, Ints{} + recipe.mix_limit, recipe.steps};
   }
 
   // Those from `count` on have no disc.
-  static Lanes8 EachOwn(const Recipe* recipes, const uint8_t* radii, int count) {
+  static Group EachOwn(const Recipe* recipes, const uint8_t* radii, int count) {
     static constexpr Recipe kNone{};
-    const Recipe* own[kLanes];
+    const Recipe* own[kWidth];
     uint64_t steps = 0;
-    for (int i = 0; i < kLanes; ++i) {
+    for (int i = 0; i < kWidth; ++i) {
       own[i] = i < count ? &recipes[radii[i]] : &kNone;
       steps |= own[i]->steps;
     }
     const auto lanes = [&own](int32_t Recipe::*field) {
       Ints values;
-      for (int i = 0; i < kLanes; ++i) values[i] = own[i]->*field;
+      for (int i = 0; i < kWidth; ++i) values[i] = own[i]->*field;
       return values;
     };
     return {lanes(&Recipe::outer),       lanes(&Recipe::inner),     lanes(&Recipe::outer_share),
@@ -213,12 +217,34 @@ class Stretch {
     Vector weight;
   };
 
-  // Whether the kLanes radii are one value, as they are in most of a picture.
+  // Whether the kWidth radii are one value, as they are in most of a picture.
   static bool SameRadius(const uint8_t* radii) {
-    static_assert(kLanes == sizeof(uint64_t));
-    uint64_t lanes = 0;
-    std::memcpy(&lanes, radii, kLanes);
-    return lanes == (lanes & 255) * 0x0101010101010101;
+    using Word = std::conditional_t<kWidth == 8, uint64_t, uint32_t>;
+    static_assert(kWidth == sizeof(Word));
+    Word lanes = 0;
+    std::memcpy(&lanes, radii, kWidth);
+    return lanes == (lanes & 255) * (~Word{0} / 255);
+  }
+
+  static Ints LoadPixels(const uint8_t* pixels) {
+    if constexpr (kWidth == 8) {
+      return reinterpret_cast<Ints>(LoadWidened(pixels));
+    } else {
+      Ints lanes;
+      for (int i = 0; i < kWidth; ++i) lanes[i] = pixels[i];
+      return lanes;
+    }
+  }
+
+  // The low byte of each lane.
+  static void StorePixels(Ints lanes, uint8_t* pixels) {
+    const auto bytes = reinterpret_cast<typename Lanes<uint8_t, 4 * kWidth>::Type>(lanes);
+    if constexpr (kWidth == 8) {
+      Lanes<uint8_t, 8>::Store(pixels,
+                               __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28));
+    } else {
+      Lanes<uint8_t, 4>::Store(pixels, __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12));
+    }
   }
 
   template <typename From>
@@ -227,7 +253,7 @@ class Stretch {
   }
 
   Sums SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
-    using Prefix = Lanes<uint32_t, kLanes>;
+    using Prefix = Lanes<uint32_t, kWidth>;
     const auto span = [&](int k, const uint32_t* row) {
       // The span of one row is below 2^31, and so is a lane's signed reading of it.
       return As(reinterpret_cast<Ints>(Prefix::Load(row + x + right[k]) -
@@ -255,8 +281,8 @@ class Stretch {
     return reinterpret_cast<Value>((bits(yes) & where) | (bits(no) & ~where));
   }
 
-  [[gnu::always_inline]] void Blur(int x, const Lanes8& lanes, uint8_t* pixels) const {
-    const auto bare = reinterpret_cast<Ints>(LoadWidened(pixels));
+  [[gnu::always_inline]] void Blur(int x, const Group& lanes, uint8_t* pixels) const {
+    const Ints bare = LoadPixels(pixels);
     Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
     for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
       const int q = __builtin_ctzll(left);
@@ -278,27 +304,13 @@ class Stretch {
     const Ints written = __builtin_convertvector(blurred, Ints)
                              ? Quotients(value, blurred ? weight : Vector{} + 1)
                              : bare;
-    const auto bytes = reinterpret_cast<Lanes<uint8_t, 4 * kLanes>::Type>(written);
-    Lanes<uint8_t, kLanes>::Store(
-        pixels, __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28));
+    StorePixels(written, pixels);
   }
 
   // value / weight, truncated, where weight >= 1, and 0 where that passes 2e9. Doubles hold these
   // integers exactly, and their quotient truncates as the integers' would. In fours, the width
-  // of a register: wider vectors of doubles are compared a lane at a time.
+  // of a register.
   static Ints Quotients(Vector value, Vector weight) {
-    if constexpr (std::is_same_v<Sum, int32_t>) {
-      // The same holds for floats where the integers are below 2^24, as they are in small discs:
-      // here values from -2^23 to 2^23 and weights below 2^24, in one test.
-      using Words = Lanes<uint32_t, kLanes>::Type;
-      const Words outside =
-          (reinterpret_cast<Words>(value) + (1U << 23)) | reinterpret_cast<Words>(weight);
-      if (!AnyLane(outside >> 24)) {
-        using Floats = Lanes<float, kLanes>::Type;
-        return __builtin_convertvector(
-            __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats), Ints);
-      }
-    }
     using Quarter = Lanes<double, 4>::Type;
     const auto mean = [](auto value4, auto weight4) {
       const Quarter q =
@@ -306,11 +318,25 @@ class Stretch {
       return __builtin_convertvector((q < 2e9) & (q > -2e9) ? q : Quarter{},
                                      Lanes<int32_t, 4>::Type);
     };
-    return __builtin_shufflevector(mean(__builtin_shufflevector(value, value, 0, 1, 2, 3),
-                                        __builtin_shufflevector(weight, weight, 0, 1, 2, 3)),
-                                   mean(__builtin_shufflevector(value, value, 4, 5, 6, 7),
-                                        __builtin_shufflevector(weight, weight, 4, 5, 6, 7)),
-                                   0, 1, 2, 3, 4, 5, 6, 7);
+    if constexpr (kWidth == 4) {
+      return mean(value, weight);
+    } else {
+      // The same holds for floats where the integers are below 2^24, as they are in small discs:
+      // here values from -2^23 to 2^23 and weights below 2^24, in one test.
+      using Words = typename Lanes<uint32_t, kWidth>::Type;
+      const Words outside =
+          (reinterpret_cast<Words>(value) + (1U << 23)) | reinterpret_cast<Words>(weight);
+      if (!AnyLane(outside >> 24)) {
+        using Floats = typename Lanes<float, kWidth>::Type;
+        return __builtin_convertvector(
+            __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats), Ints);
+      }
+      return __builtin_shufflevector(mean(__builtin_shufflevector(value, value, 0, 1, 2, 3),
+                                          __builtin_shufflevector(weight, weight, 0, 1, 2, 3)),
+                                     mean(__builtin_shufflevector(value, value, 4, 5, 6, 7),
+                                          __builtin_shufflevector(weight, weight, 4, 5, 6, 7)),
+                                     0, 1, 2, 3, 4, 5, 6, 7);
+    }
   }
 
   const PrefixRows& rows_;
