@@ -1,5 +1,6 @@
 // A disc is a stack of row spans, and a span's sum is the difference of two prefix sums. The blur
-// takes eight pixels at a time and sums, for all eight at once, each disc that one of them needs.
+// takes a register's worth of pixels at a time and sums, for all of them at once, each disc that
+// one of them needs.
 #include "algos/bokeh/none/gather_blur.h"
 
 #include <cstring>
@@ -116,7 +117,7 @@ struct Recipe {
   int32_t mix_limit = -1;  // if its weight is at most this.
   uint64_t steps = 0;      // A bit for each disc to sum.
 
-  // Of the sums a mix adds up, at most.
+  // How many times a disc's sums its mix may come to, at most.
   int32_t terms() const { return mix_limit < 0 ? 1 : std::max(1, outer_share + inner_share); }
 };
 
