@@ -30,23 +30,56 @@ struct Lanes {
   static void Store(T* to, const Type& lanes) { reinterpret_cast<Unaligned*>(to)->lanes = lanes; }
 };
 
-// Eight unsigned values from `from`, widened to 32 bits; in one instruction where the processor
-// has it, as the compiler takes one for each value.
+// Eight bytes or 16-bit values from `from`, a 32-bit lane each. One instruction where the processor
+// has one: the compiler's conversion takes several, or a lane at a time.
 template <typename T>
-typename Lanes<uint32_t, 8>::Type WidenedEight(const T* from) {
-  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 2);
-  using Words = typename Lanes<uint32_t, 8>::Type;
+Lanes<uint32_t, 8>::Type LoadWidened(const T* from) {
+  static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>);
 #if defined(__AVX2__)
-  if constexpr (sizeof(T) == 1) {
-    return reinterpret_cast<Words>(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from))));
-  } else {
-    return reinterpret_cast<Words>(
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))));
-  }
+  const auto* at = reinterpret_cast<const __m128i*>(from);
+  const __m256i wide = std::is_same_v<T, uint8_t> ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(at))
+                                                  : _mm256_cvtepu16_epi32(_mm_loadu_si128(at));
+  return reinterpret_cast<Lanes<uint32_t, 8>::Type>(wide);
 #else
-  return __builtin_convertvector(Lanes<T, 8>::Load(from), Words);
+  using Halves = Lanes<uint16_t, 8>::Type;
+  return __builtin_convertvector(__builtin_convertvector(Lanes<T, 8>::Load(from), Halves),
+                                 Lanes<uint32_t, 8>::Type);
 #endif
+}
+
+// Each lane plus those before it: three shifts and additions rather than seven.
+inline Lanes<uint32_t, 8>::Type RunningSums(Lanes<uint32_t, 8>::Type lanes) {
+  const Lanes<uint32_t, 8>::Type zero{};
+  lanes += __builtin_shufflevector(zero, lanes, 0, 8, 9, 10, 11, 12, 13, 14);
+  lanes += __builtin_shufflevector(zero, lanes, 0, 1, 8, 9, 10, 11, 12, 13);
+  return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
+// Carries on two running sums, of weight * value and of weight, over `count` columns, writing the
+// sums so far, eight columns at a time.
+inline void AddRunningSums(const uint16_t* weight, const uint8_t* value, int count,
+                           uint32_t& product_sum, uint32_t& weight_sum, uint32_t* products,
+                           uint32_t* weights) {
+  using Words = Lanes<uint32_t, 8>;
+  // Each lane of these holds the sum so far once it has been spread from the last lane.
+  Words::Type product_sums = Words::Type{} + product_sum, weight_sums = Words::Type{} + weight_sum;
+  const auto spread = [](Words::Type lanes) {
+    return __builtin_shufflevector(lanes, lanes, 7, 7, 7, 7, 7, 7, 7, 7);
+  };
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const Words::Type w = LoadWidened(weight + x), v = LoadWidened(value + x);
+    product_sums = RunningSums(v * w) + spread(product_sums);
+    weight_sums = RunningSums(w) + spread(weight_sums);
+    Words::Store(products + x, product_sums);
+    Words::Store(weights + x, weight_sums);
+  }
+  product_sum = product_sums[7];
+  weight_sum = weight_sums[7];
+  for (; x < count; ++x) {
+    products[x] = product_sum += uint32_t{weight[x]} * value[x];
+    weights[x] = weight_sum += weight[x];
+  }
 }
 
 // Whether a lane of `lanes` is not zero. A test of the whole register where the processor has one:

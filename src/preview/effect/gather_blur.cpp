@@ -118,7 +118,7 @@ class StepPass {
   template <int kCount>
   static U32<kCount> Widened(const uint8_t* bytes) {
     if constexpr (kCount == 8) {
-      return WidenedEight(bytes);
+      return LoadWidened(bytes);
     } else {
       return __builtin_convertvector(Bytes<kCount>::Load(bytes), U32<kCount>);
     }
@@ -233,35 +233,6 @@ class StepPass {
   Ends inner_ = {};
 };
 
-// The running sums of weight * value and of weight along a row, eight at a time: each lane adds
-// those before it in three shifts, and then the sum of the lanes before them.
-void PrefixSums(const uint16_t* weights, const uint8_t* values, int width, uint32_t* products,
-                uint32_t* totals) {
-  using Words = Lanes<uint32_t, 8>;
-  const auto scan = [](Words::Type lanes) {
-    const Words::Type zero{};
-    lanes += __builtin_shufflevector(zero, lanes, 0, 8, 9, 10, 11, 12, 13, 14);
-    lanes += __builtin_shufflevector(zero, lanes, 0, 1, 8, 9, 10, 11, 12, 13);
-    return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 2, 3, 8, 9, 10, 11);
-  };
-  Words::Type product_sum{}, weight_sum{};
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const Words::Type weight = WidenedEight(weights + x), value = WidenedEight(values + x);
-    product_sum = scan(weight * value) +
-                  __builtin_shufflevector(product_sum, product_sum, 7, 7, 7, 7, 7, 7, 7, 7);
-    weight_sum =
-        scan(weight) + __builtin_shufflevector(weight_sum, weight_sum, 7, 7, 7, 7, 7, 7, 7, 7);
-    Words::Store(products + x, product_sum);
-    Words::Store(totals + x, weight_sum);
-  }
-  uint32_t product_total = product_sum[7], weight_total = weight_sum[7];
-  for (; x < width; ++x) {
-    products[x] = product_total += uint32_t{weights[x]} * values[x];
-    totals[x] = weight_total += weights[x];
-  }
-}
-
 }  // namespace
 
 void FillDiscTable(QxDiscTable& table) {
@@ -316,7 +287,9 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
     std::fill(padded_weights.get(), padded_weights.get() + left, w[0]);
     std::copy(w, w + (right - left), padded_weights.get() + left);
     std::fill(padded_weights.get() + right, padded_weights.get() + size.w, w[weights.width - 1]);
-    PrefixSums(padded_weights.get(), values.row(y), size.w, products.row(y), totals.row(y));
+    uint32_t product_sum = 0, weight_sum = 0;
+    AddRunningSums(padded_weights.get(), values.row(y), size.w, product_sum, weight_sum,
+                   products.row(y), totals.row(y));
   }
   return ZOLVIC_OK;
 }

@@ -65,6 +65,9 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{19, 5}, Param(40, 6), 250, 250, 256, false},
       {{13, 4}, Param(30, 2), 200, 60000, 65536, false},
       {{70, 6}, Param(5, 4), 0, 0, 256, false, 12},
+      // Sums that 32 bits hold, but floats do not.
+      {{43, 26}, Param(12, 2), 250, 200, 256, false, 8},
+      {{43, 26}, Param(12, 2), 250, 200, 256, true, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -89,6 +92,25 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     ExpectBackEnds(kCpuImpls, {src, weight, radius},
                    {DirectLoop(src, weight, radius, table, c.param)}, blur);
   }
+}
+
+// Around the centre the quotient falls short of 255 by less than a float resolves there.
+TEST_F(GatherBlurTest, TruncatesQuotientsJustBelowAWholeNumber) {
+  ZolvicGatherBlurTable table;
+  FillGatherBlurTable(table);
+  const cv::Size size(31, 27);
+  cv::Mat src(size, CV_8U, 255), weight(size, CV_16U, 1000);
+  src.at<uint8_t>(13, 15) = 254;
+  weight.at<uint16_t>(13, 15) = 1;
+  const cv::Mat radius(size, CV_8U, 12);
+  const ZolvicGatherBlurParam param = Param(12, 1);
+  const cv::Mat expected = DirectLoop(src, weight, radius, table, param);
+  ASSERT_EQ(expected.at<uint8_t>(13, 15), 254);
+  const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+    return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &param,
+                                 out[0]);
+  };
+  ExpectBackEnds(kCpuImpls, {src, weight, radius}, {expected}, blur);
 }
 
 TEST_F(GatherBlurTest, TheTableIsRoundAndBadParametersAreRefused) {
