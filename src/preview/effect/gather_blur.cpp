@@ -35,9 +35,10 @@ class Temporary {
 };
 
 // One call of the step: the pixels of the step, eight neighbours at a time. The sums are those
-// of 32-bit unsigned integers, which any order of addition gives exactly, and the quotient of two
-// of them in double precision truncates to the integers' quotient: it is off by at most 2^-53 of
-// itself, under the 1 / den by which a quotient that is not whole misses the next integer.
+// of 32-bit unsigned integers, which any order of addition gives exactly. Their quotient, rounded
+// in a floating-point type of p bits that holds both below 2^p, truncates to the integers'
+// quotient: it is off by at most 2^-p of itself, under the 1 / den by which a quotient that is
+// not whole misses the next integer.
 class StepPass {
  public:
   StepPass(const ZolvicImg& sumWS, const ZolvicImg& sumW, const ZolvicImg& paddedSrc,
@@ -182,15 +183,23 @@ class StepPass {
   // num / den, as bytes, where den > 0.
   template <int kCount>
   static typename Bytes<kCount>::Type Quotients(U32<kCount> num, U32<kCount> den) {
-    using Doubles = typename Lanes<double, kCount>::Type;
     den -= reinterpret_cast<U32<kCount>>(den == 0);  // Lanes of no weight are not written.
-    if (AnyLane((num | den) >> 31)) {  // Past what a signed lane holds, which weights of up to
-      typename Bytes<kCount>::Type quotients;  // 255 never reach.
-      for (int i = 0; i < kCount; ++i) quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
-      return quotients;
+    const U32<kCount> both = num | den;
+    if (!AnyLane(both >> 24)) return Quotients<float, kCount>(num, den);
+    if (!AnyLane(both >> 31)) return Quotients<double, kCount>(num, den);
+    typename Bytes<kCount>::Type quotients;  // Past a signed lane, which weights of up to 255
+    for (int i = 0; i < kCount; ++i) {       // never reach.
+      quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
     }
-    const Doubles quotient = __builtin_convertvector(reinterpret_cast<Mask<kCount>>(num), Doubles) /
-                             __builtin_convertvector(reinterpret_cast<Mask<kCount>>(den), Doubles);
+    return quotients;
+  }
+
+  // In a floating-point type that holds both exactly.
+  template <typename Real, int kCount>
+  static typename Bytes<kCount>::Type Quotients(U32<kCount> num, U32<kCount> den) {
+    using Reals = typename Lanes<Real, kCount>::Type;
+    const Reals quotient = __builtin_convertvector(reinterpret_cast<Mask<kCount>>(num), Reals) /
+                           __builtin_convertvector(reinterpret_cast<Mask<kCount>>(den), Reals);
     return LowBytes<kCount>(__builtin_convertvector(quotient, Mask<kCount>));
   }
 

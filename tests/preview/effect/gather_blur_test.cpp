@@ -184,6 +184,22 @@ TEST_F(GatherBlurTest, MissingImagesAreRefused) {
   EXPECT_EQ(in.cv().at<uint8_t>(0, 0), 9);
 }
 
+// A mean a hair under 255, closer to it than single precision can tell at sums past 2^24.
+TEST_F(GatherBlurTest, AMeanJustUnderAWholeNumberStaysUnder) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const QxGatherParam param = {10, 1, 1, 1, 2, 0, 255, 1};  // Each radius value a whole step.
+  Bytes src(31, 31, uint8_t{255}), radii(31, 31, uint8_t{10});
+  cv::Mat_<uint16_t> weights(31, 31, uint16_t{255});
+  src(15, 15) = 254;
+  weights(15, 15) = 1;
+  TestMat in(src), w(weights), r(radii), out(src.size(), CV_8U);
+  ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+  ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
+  EXPECT_EQ(out.cv().at<uint8_t>(15, 15), 254);
+  EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param)));
+}
+
 // A step whose discs reach past the padding of the sums reads nothing and writes nothing.
 TEST_F(GatherBlurTest, AStepPastThePaddingIsNotRun) {
   QxDiscTable table;
