@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "bench.h"
+#include "preview/depth/smoothing.h"
 #include "support/depth_stage.h"
 
 namespace zolvic {
@@ -14,6 +15,14 @@ const BenchRows kRows([] {
 
   AddRow("depth/stereo_job", [=] { return stage->Run(true, false); });
   AddRow("depth/refine_job", [=] { return stage->Run(false, true); });
+
+  // The refine job's smoothing, on the disparity that the job has solved.
+  stage->Run(false, true);
+  const cv::Mat solved = AsCv(*stage->refined).clone();
+  AddRow("depth/smooth", [=] {
+    solved.copyTo(AsCv(*stage->refined));
+    return PreviewDepthSmooth(stage->refined, 12, 12, 5);
+  });
 });
 
 }  // namespace

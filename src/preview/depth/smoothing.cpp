@@ -1,8 +1,10 @@
 #include "preview/depth/smoothing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "algos/bokeh/none/lanes.h"
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
 #include "basic/utils/saturate.h"
@@ -26,53 +28,87 @@ uint8_t WindowMean(uint32_t sum, uint32_t count) {
 // a search whose branches no processor could predict.
 class TransformedRow {
  public:
-  TransformedRow(int width, int radius)
+  TransformedRow(int width, int64_t ratio, int radius)
       : radius_(radius),
         places_(AllocateArray<int64_t>(width)),
         sums_(AllocateArray<uint32_t>(width + 1)),
-        pixels_before_(AllocateArray<int>((width + 2) * (radius_ + 1) + kRun)) {}
-
-  explicit operator bool() const { return places_ && sums_ && pixels_before_; }
-
-  void LayOut(const uint8_t* values, const uint8_t* guide, int width, int64_t ratio) {
-    int64_t place = -1;
-    uint32_t sum = 0;
-    for (int x = 0; x <= width; ++x) {
-      // No window crosses a step above the radius, so a longer one would change nothing.
-      const bool inside = x > 0 && x < width;
-      const int64_t rise = inside ? ratio * std::abs(guide[x] - guide[x - 1]) : radius_;
-      const int64_t step = 1 + std::min(rise, radius_);
-      for (int64_t i = 1; i <= step; i += kRun) std::fill_n(&pixels_before_[place + i], kRun, x);
-      sums_[x] = sum;
-      if (x == width) return;
-      places_[x] = place += step;
-      sum += values[x];
+        pixels_before_(AllocateArray<int>((width + 2) * (radius_ + 1) + kRun)) {
+    // No window crosses a step above the radius, so a longer one would change nothing.
+    for (int difference = 0; difference < 256; ++difference) {
+      steps_[255 - difference] = steps_[255 + difference] =
+          1 + std::min(ratio * difference, radius_);
     }
   }
 
+  explicit operator bool() const { return places_ && sums_ && pixels_before_; }
+
+  // The first pixel, and the end past the last, lie a step above the radius from the others.
+  void LayOut(const uint8_t* values, const uint8_t* guide, int width) {
+    if (width < 1) return;
+    int64_t place = Enter(0, radius_ + 1, -1);
+    places_[0] = place;
+    sums_[0] = 0;
+    uint32_t sum = values[0];
+    for (int x = 1; x < width; ++x) {
+      place = Enter(x, steps_[255 + guide[x] - guide[x - 1]], place);
+      places_[x] = place;
+      sums_[x] = sum;
+      sum += values[x];
+    }
+    Enter(width, radius_ + 1, place);
+    sums_[width] = sum;
+  }
+
+  // With kSmall, for windows of at most 100 pixels.
+  template <bool kSmall>
   uint8_t MeanAround(int x) const {
     const int begin = pixels_before_[places_[x] - radius_];
     const int end = pixels_before_[places_[x] + radius_];
-    return WindowMean(sums_[end] - sums_[begin], end - begin);
+    const uint32_t sum = sums_[end] - sums_[begin];
+    const auto count = static_cast<uint32_t>(end - begin);
+    return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
 
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
 
+  // Gives the places up to `step` after `place` to pixel x. Returns the pixel's place.
+  int64_t Enter(int x, int64_t step, int64_t place) {
+    using Run = Lanes<int, kRun>;
+    const Run::Type run = Run::Type{} + x;
+    Run::Store(&pixels_before_[place + 1], run);
+    if (step > kRun) [[unlikely]] {
+      for (int64_t i = 1 + kRun; i <= step; i += kRun) Run::Store(&pixels_before_[place + i], run);
+    }
+    return place + step;
+  }
+
   int64_t radius_;
+  std::array<int64_t, 511> steps_;  // By the difference of neighbours, from -255.
   Block<int64_t[]> places_;
   Block<uint32_t[]> sums_;      // Of the values before each pixel.
   Block<int[]> pixels_before_;  // Each place.
 };
 
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
+template <bool kSmall>
+void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
+                        TransformedRow& row, PlaneView<uint8_t> out) {
+  for (int y = 0; y < values.height; ++y) {
+    row.LayOut(values.row(y), guide.row(y), values.width);
+    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
+  }
+}
+
 int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int ratio,
                       int radius, PlaneView<uint8_t> out) {
-  TransformedRow row(values.width, radius);
+  TransformedRow row(values.width, ratio, radius);
   if (!row) return FailNoMem();
-  for (int y = 0; y < values.height; ++y) {
-    row.LayOut(values.row(y), guide.row(y), values.width, ratio);
-    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround(x);
+  // The places in a window are distinct, and at most twice the radius.
+  if (radius <= 50) {
+    BoxMeansTransposed<true>(values, guide, row, out);
+  } else {
+    BoxMeansTransposed<false>(values, guide, row, out);
   }
   return ZOLVIC_OK;
 }
