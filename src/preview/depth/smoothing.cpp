@@ -151,6 +151,23 @@ void StoreInRing(stPreviewDepth& ctx) {
   ctx.ringFull = ctx.ringCount == kRingSize;
 }
 
+// Blends each code where the three ring values agree and show no person: a loop over the row that
+// the compiler vectorises.
+void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict oldest,
+              const uint8_t* __restrict middle, const uint8_t* __restrict newest,
+              const uint8_t* __restrict person, uint8_t* __restrict codes) {
+  constexpr int kAgreement = 20;
+  constexpr int kSurelyPerson = 230;
+  for (int x = 0; x < width; ++x) {
+    const int spread = std::max(std::abs(oldest[x] - middle[x]), std::abs(oldest[x] - newest[x]));
+    const float blend = std::fmaf(w3, newest[x], std::fmaf(w2, middle[x], w1 * oldest[x]));
+    // Saturate<uint8_t>(blend) without its branches: NaN and what lies below 1 give 0.
+    const auto blended = static_cast<uint8_t>(std::min(blend > 0 ? blend : 0.0F, 255.0F));
+    const bool keep = (spread > kAgreement) | (person[x] > kSurelyPerson);
+    codes[x] = keep ? codes[x] : blended;
+  }
+}
+
 }  // namespace
 
 int FilterDT(ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
@@ -174,20 +191,15 @@ int PreviewDepthSmooth(ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR, uint32
 }
 
 int PreviewDepthTemporalBlend(stPreviewDepth* ctx) {
-  constexpr int kAgreement = 20;
-  constexpr int kSurelyPerson = 230;
   StoreInRing(*ctx);
   if (!ctx->ringFull) return ZOLVIC_OK;
 
-  ForEachPixel(
-      [w1 = ctx->paramSigma1, w2 = ctx->paramSigma2, w3 = ctx->paramSigma3](
-          uint8_t& code, uint8_t oldest, uint8_t middle, uint8_t newest, uint8_t person) {
-        const int spread = std::max(std::abs(oldest - middle), std::abs(oldest - newest));
-        if (spread > kAgreement || person > kSurelyPerson) return;
-        code = Saturate<uint8_t>(std::fmaf(w3, newest, std::fmaf(w2, middle, w1 * oldest)));
-      },
-      PlaneOf(*ctx->refined), PlaneOf(*ctx->ring[0]), PlaneOf(*ctx->ring[1]),
-      PlaneOf(*ctx->ring[2]), PlaneOf(*ctx->mask));
+  const PlaneView<uint8_t> refined = PlaneOf(*ctx->refined);
+  for (int y = 0; y < refined.height; ++y) {
+    BlendRow(refined.width, ctx->paramSigma1, ctx->paramSigma2, ctx->paramSigma3,
+             PlaneOf(*ctx->ring[0]).row(y), PlaneOf(*ctx->ring[1]).row(y),
+             PlaneOf(*ctx->ring[2]).row(y), PlaneOf(*ctx->mask).row(y), refined.row(y));
+  }
   return ZOLVIC_OK;
 }
 
