@@ -2,6 +2,7 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
+#include <vector>
 
 #include "basic/utils/saturate.h"
 #include "preview/depth/grid_matrix.h"
@@ -82,22 +83,41 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
   constexpr int64_t kStencil[] = {-step(3), -step(2), -step(1), 0, step(1), step(2), step(3)};
   constexpr int kStencilSize = std::size(kStencil);
-  // One merge over the sorted keys for each step of the stencil.
   const int count = grid.vertex_count();
-  Matrix blur(count, count);
-  blur.reserve(Eigen::Index{count} * kStencilSize);
-  int cursors[kStencilSize] = {};
-  for (int vertex = 0; vertex < count; ++vertex) {
-    blur.startVec(vertex);
-    for (int i = 0; i < kStencilSize; ++i) {
-      const int64_t wanted = grid.keys[vertex] + kStencil[i];
-      int& other = cursors[i];
-      while (other + 1 < count && grid.keys[other] < wanted) ++other;
-      if (grid.keys[other] != wanted) continue;
-      blur.insertBack(vertex, other) = other == vertex ? own_weight : 1;
+  const uint32_t* keys = grid.keys.data();
+
+  // For each step of the stencil, the vertex that far from each, or -1: a merge over the sorted
+  // keys.
+  std::vector<int> found(size_t{kStencilSize} * count);
+  int entries = 0;
+  for (int i = 0; i < kStencilSize; ++i) {
+    int* vertices = &found[static_cast<size_t>(i) * count];
+    int other = 0;
+    for (int vertex = 0; vertex < count; ++vertex) {
+      const int64_t wanted = keys[vertex] + kStencil[i];
+      while (other + 1 < count && keys[other] < wanted) ++other;
+      vertices[vertex] = keys[other] == wanted ? other : -1;
+      entries += keys[other] == wanted;
     }
   }
-  blur.finalize();
+
+  Matrix blur(count, count);
+  blur.resizeNonZeros(entries);
+  int* starts = blur.outerIndexPtr();
+  int* columns = blur.innerIndexPtr();
+  float* values = blur.valuePtr();
+  int entry = 0;
+  for (int vertex = 0; vertex < count; ++vertex) {
+    starts[vertex] = entry;
+    for (int i = 0; i < kStencilSize; ++i) {
+      const int other = found[static_cast<size_t>(i) * count + vertex];
+      if (other < 0) continue;
+      columns[entry] = other;
+      values[entry] = other == vertex ? own_weight : 1;
+      ++entry;
+    }
+  }
+  starts[count] = entry;
   return blur;
 }
 
