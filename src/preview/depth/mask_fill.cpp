@@ -50,6 +50,31 @@ void StretchToBytes(PlaneView<int32_t> plane) {
       plane);
 }
 
+// Adds the codes under the mask, and counts those that are not 0. Loops over rows that the compiler
+// vectorises, here and below.
+void SumCovered(int width, const uint8_t* __restrict codes, const uint8_t* __restrict fill,
+                uint32_t& sum, uint32_t& count) {
+  uint32_t row_sum = 0;
+  uint32_t row_count = 0;
+  for (int x = 0; x < width; ++x) {
+    const uint32_t covered = codes[x] * uint32_t{fill[x] != 0};
+    row_sum += covered;
+    row_count += covered != 0;
+  }
+  sum += row_sum;
+  count += row_count;
+}
+
+// The holes under the mask take the mean, and the confidence of a filled pixel.
+void FillRow(int width, uint8_t mean, const uint8_t* __restrict fill, uint8_t* __restrict codes,
+             int16_t* __restrict weights) {
+  for (int x = 0; x < width; ++x) {
+    const bool hole = (fill[x] != 0) & (codes[x] == 0);
+    codes[x] = hole ? mean : codes[x];
+    weights[x] = hole ? kConfidenceFilled : weights[x];
+  }
+}
+
 }  // namespace
 
 int PreviewDepthConfidence(stPreviewDepth* ctx) {
@@ -108,24 +133,18 @@ int MaskTag(const ZolvicImg* mask, const stMaskTagParams& params) {
 }
 
 void FillHolesWithMean(ZolvicImg* disp, const ZolvicImg* fillMask, ZolvicImg* conf) {
+  const PlaneView<uint8_t> codes = PlaneOf(*disp);
+  const PlaneView<const uint8_t> fill = PlaneOf(*fillMask);
   uint32_t sum = 0;
   uint32_t count = 0;
-  ForEachPixel(
-      [&](uint8_t code, uint8_t fill) {
-        const uint32_t covered = fill ? code : 0;
-        sum += covered;
-        count += covered != 0;
-      },
-      PlaneOf(*disp), PlaneOf(*fillMask));
+  for (int y = 0; y < codes.height; ++y)
+    SumCovered(codes.width, codes.row(y), fill.row(y), sum, count);
 
-  ForEachPixel(
-      [mean = static_cast<uint8_t>(sum / (count + 1))](uint8_t& code, uint8_t fill,
-                                                       int16_t& weight) {
-        if (!fill || code) return;
-        code = mean;
-        weight = kConfidenceFilled;
-      },
-      PlaneOf(*disp), PlaneOf(*fillMask), PlaneOf<int16_t>(*conf));
+  const auto mean = static_cast<uint8_t>(sum / (count + 1));
+  const PlaneView<int16_t> weights = PlaneOf<int16_t>(*conf);
+  for (int y = 0; y < codes.height; ++y) {
+    FillRow(codes.width, mean, fill.row(y), codes.row(y), weights.row(y));
+  }
 }
 
 int PreviewSpDispMskFill(stPreviewDepth* ctx) {
