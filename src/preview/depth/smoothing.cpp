@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "algos/bokeh/none/lanes.h"
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
+#include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
 #include "preview/helpers/step_log.h"
 
