@@ -1,7 +1,7 @@
 // The platform, the device, and the objects that an engine keeps.
 #define CL_USE_DEPRECATED_OPENCL_1_2_APIS
 
-#include <vector>
+#include <iterator>
 
 #include "layer.h"
 
@@ -78,16 +78,23 @@ cl_context clCreateContext(const cl_context_properties* properties, cl_uint coun
                            void (*notify)(const char*, const void*, size_t, void*), void* user,
                            cl_int* error) {
   if (Fails()) return Refuse(error);
-  std::vector<cl_context_properties> plain;
+  // On the stack: a driver's entry point throws nothing, not even when memory runs out.
+  cl_context_properties plain[64];
+  size_t used = 0;
   for (const cl_context_properties* pair = properties; pair && pair[0]; pair += 2) {
     if (pair[0] == CL_CONTEXT_PERF_HINT_QCOM && IsHint(pair[1], CL_PERF_HINT_LOW_QCOM)) continue;
     if (pair[0] == CL_CONTEXT_PRIORITY_HINT_QCOM && IsHint(pair[1], CL_PRIORITY_HINT_LOW_QCOM)) {
       continue;
     }
-    plain.insert(plain.end(), pair, pair + 2);
+    if (used + 3 > std::size(plain)) {
+      if (error) *error = CL_INVALID_PROPERTY;
+      return nullptr;
+    }
+    plain[used++] = pair[0];
+    plain[used++] = pair[1];
   }
-  plain.push_back(0);
-  return Made(DRIVER(clCreateContext)(plain.data(), count, devices, notify, user, error));
+  plain[used] = 0;
+  return Made(DRIVER(clCreateContext)(plain, count, devices, notify, user, error));
 }
 
 cl_int clReleaseContext(cl_context context) { return Released(DRIVER(clReleaseContext)(context)); }
