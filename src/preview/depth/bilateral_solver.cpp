@@ -84,7 +84,9 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   constexpr int64_t kStencil[] = {-step(3), -step(2), -step(1), 0, step(1), step(2), step(3)};
   constexpr int kStencilSize = std::size(kStencil);
   const int count = grid.vertex_count();
-  const uint32_t* keys = grid.keys.data();
+  // The keys, and past them one that no step reaches.
+  std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
+  keys.push_back(INT64_MAX);
 
   // For each step of the stencil, the vertex that far from each, or -1: a merge over the sorted
   // keys.
@@ -95,9 +97,10 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
     int other = 0;
     for (int vertex = 0; vertex < count; ++vertex) {
       const int64_t wanted = keys[vertex] + kStencil[i];
-      while (other + 1 < count && keys[other] < wanted) ++other;
-      vertices[vertex] = keys[other] == wanted ? other : -1;
-      entries += keys[other] == wanted;
+      while (keys[other] < wanted) ++other;
+      const bool there = keys[other] == wanted;
+      vertices[vertex] = there ? other : -1;
+      entries += there;
     }
   }
 
