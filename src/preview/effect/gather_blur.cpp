@@ -187,11 +187,9 @@ class StepPass {
     const U32<kCount> both = num | den;
     if (!AnyLane(both >> 24)) return Quotients<float, kCount>(num, den);
     if (!AnyLane(both >> 31)) return Quotients<double, kCount>(num, den);
-    typename Bytes<kCount>::Type quotients{};  // Past a signed lane, which weights of up to 255
-    for (int i = 0; i < kCount; ++i) {         // never reach.
-      quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
-    }
-    return quotients;
+    uint8_t quotients[kCount];  // Past a signed lane, which weights of up to 255 never reach.
+    for (int i = 0; i < kCount; ++i) quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
+    return Bytes<kCount>::Load(quotients);
   }
 
   // In a floating-point type that holds both exactly.
