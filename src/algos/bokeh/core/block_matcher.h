@@ -7,8 +7,8 @@
 //                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
-//   kRanksAllCandidates, RankAll in rules that say so, the work of KeepBest and KeepRival for all
-//                                candidates at once, in their place
+//   kRanksAllCandidates, RankAll in rules that say so, the work of SumWindows, KeepBest and
+//                                KeepRival for all candidates at once, in their place
 //   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
 //                                the loops of back ends that, where Grouped says so, keep the
 //                                16-bit sums of all candidates of a column side by side instead
@@ -194,11 +194,12 @@ class BlockMatcher {
       }
     }
     if constexpr (Rules::kRanksAllCandidates) {
-      for (int d = 0; d <= g_.candidates; ++d) {
-        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
-      }
-      Rules::RankAll(windows_, g_.candidates, padded_, param_.uniqueness_ratio >= 1, best_, winner_,
-                     rival_);
+      const int window = 2 * g_.half_window + 1, texture = g_.candidates;
+      Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
+      // Only the sub-pixel step reads the sums of each candidate.
+      Rules::RankAll(columns_, windows_, g_.candidates, window, padded_,
+                     param_.uniqueness_ratio >= 1, operands_.disparity.type() != ZOLVIC_MAT_U8,
+                     best_, winner_, rival_);
     } else {
       for (int d = 0; d <= g_.candidates; ++d) {
         Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
