@@ -178,18 +178,23 @@ class BlockMatcher {
 
   // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
   void Rank() {
-    std::fill_n(best_, padded_, kNone);
-    std::fill_n(winner_, padded_, 0);
-    std::fill_n(rival_, padded_, kNone);
+    const bool rivals = param_.uniqueness_ratio >= 1;
+    if constexpr (Rules::kRanksAllCandidates) {
+      // Which fills all three rows, but the rivals' where there are none.
+      if (!rivals) std::fill_n(rival_, padded_, kNone);
+    } else {
+      std::fill_n(best_, padded_, kNone);
+      std::fill_n(winner_, padded_, 0);
+      std::fill_n(rival_, padded_, kNone);
+    }
     if constexpr (kGroups) {
       if (grouped_) {
         const int window = 2 * g_.half_window + 1, texture = g_.candidates;
         Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
         // Only the sub-pixel step reads the sums of each candidate.
         const bool sums = operands_.disparity.type() != ZOLVIC_MAT_U8;
-        Rules::RankGroups(columns_.row(0), g_.candidates, window, count_,
-                          param_.uniqueness_ratio >= 1, best_, winner_, rival_,
-                          sums ? &windows_ : nullptr);
+        Rules::RankGroups(columns_.row(0), g_.candidates, window, count_, rivals, best_, winner_,
+                          rival_, sums ? &windows_ : nullptr);
         return;
       }
     }
@@ -197,15 +202,14 @@ class BlockMatcher {
       const int window = 2 * g_.half_window + 1, texture = g_.candidates;
       Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
       // Only the sub-pixel step reads the sums of each candidate.
-      Rules::RankAll(columns_, windows_, g_.candidates, window, padded_,
-                     param_.uniqueness_ratio >= 1, operands_.disparity.type() != ZOLVIC_MAT_U8,
-                     best_, winner_, rival_);
+      Rules::RankAll(columns_, windows_, g_.candidates, window, padded_, rivals,
+                     operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
     } else {
       for (int d = 0; d <= g_.candidates; ++d) {
         Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
         if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
       }
-      if (param_.uniqueness_ratio < 1) return;
+      if (!rivals) return;
       for (int d = 0; d < g_.candidates; ++d) {
         Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
       }
