@@ -173,7 +173,16 @@ class BlockMatcher {
       sums[c - first] += texture(in, l) - texture(out, l);
     };
     for_each_edge(slide_texture);
-    for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
+    if (std::max(in.flat, out.flat) <= 255) {
+      // The same distances in bytes, which the compiler keeps in vectors of bytes.
+      const auto in_flat = static_cast<uint8_t>(in.flat), out_flat = static_cast<uint8_t>(out.flat);
+      const auto distance = [](uint8_t a, uint8_t b) -> uint8_t { return a > b ? a - b : b - a; };
+      for (int c = plain; c < g.plain_end; ++c) {
+        sums[c - first] += distance(in.left[c], in_flat) - distance(out.left[c], out_flat);
+      }
+    } else {
+      for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
+    }
   }
 
   // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
