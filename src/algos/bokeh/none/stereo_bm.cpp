@@ -16,6 +16,7 @@ T Distance(T a, T b) {
 struct PortableRules {
   static constexpr int kRivalOffset = 0;
   static constexpr bool kGroupsCandidates = false;
+  static constexpr bool kPlainEdges = true;
   static constexpr bool kRanksAllCandidates = true;
 
   static int RightColumn(const MatchGeometry& g, int c, int d) {
