@@ -13,13 +13,14 @@ namespace {
 
 const cv::Size kHalfSize = kFrameSize / 2;
 
-void AddBlockMatching(const char* name, uint32_t target) {
+void AddBlockMatching(const char* name, uint32_t target, int window = 9, int candidates = 32) {
   const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, 0);
   const cv::Mat wide = RandomMat(kHalfSize + cv::Size(9, 0), CV_8U, 0, 63);
   const BenchMat left(wide.colRange(0, kHalfSize.width)), right(wide.colRange(9, wide.cols));
   const BenchMat codes(kHalfSize, CV_8U), sixteenths(kHalfSize, CV_16S);
-  const ZolvicStereoBMParam param = {1, 9, 31, 9, 0, 32, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
-  const auto opencv = cv::StereoBM::create(32, 9);
+  const ZolvicStereoBMParam param = {1, 9, 31, window, 0,  candidates, 10, 15, 0,
+                                     0, 0, 0,  {},     {}, {},         0,  0};
+  const auto opencv = cv::StereoBM::create(candidates, window);
   // The caller's, made once; the handle has no pool, so one stripe.
   const auto buffer =
       std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, kHalfSize.height));
@@ -56,6 +57,9 @@ void AddGatherBlur() {
 const BenchRows kRows([] {
   AddBlockMatching("block_matching/portable", ZOLVIC_BOKEH_TARGET_NONE);
   AddBlockMatching("block_matching/neon", ZOLVIC_BOKEH_TARGET_ARM);
+  // The preview's window and candidates.
+  AddBlockMatching("block_matching/portable/11_16", ZOLVIC_BOKEH_TARGET_NONE, 11, 16);
+  AddBlockMatching("block_matching/neon/11_16", ZOLVIC_BOKEH_TARGET_ARM, 11, 16);
   AddGatherBlur();
 });
 

@@ -99,7 +99,7 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{18, 2}, 9, 0, 16, 63, 1, 15},   {{7, 1}, 5, 0, 16, 63, 0, 15},
                {{70, 14}, 7, -3, 24, 63, 1, 15}, {{90, 12}, 5, 1, 64, 63, 0, 2},
                {{100, 9}, 5, 0, 72, 63, 1, 15},  {{60, 16}, 9, 0, 32, 63, 1, 900},
-               {{60, 16}, 9, 0, 32, 63, 0, 0}};
+               {{60, 16}, 9, 0, 32, 63, 0, 0},   {{30, 6}, 1, 0, 16, 63, 1, 15}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "

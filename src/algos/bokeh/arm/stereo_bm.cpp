@@ -62,6 +62,7 @@ struct NeonRules {
   // side by side, which its right pixels are too: one vector step serves eight candidates, and a
   // window moves along the row by one column in and one out.
   static constexpr bool kGroupsCandidates = true;
+  static constexpr bool kPlainEdges = false;
   static constexpr bool kRanksAllCandidates = false;
   static bool Grouped(int candidates) {
     return candidates % 8 == 0 && candidates <= 8 * kMaxGroups;

@@ -7,8 +7,11 @@
 //                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
-//   kRanksAllCandidates, RankAll in rules that say so, the work of KeepBest and KeepRival for all
-//                                candidates at once, in their place
+//   kPlainEdges                  RightColumn clamps into the image alone wherever some window
+//                                columns are plain, so that the edge columns slide as plain ones
+//                                over rows whose ends repeat
+//   kRanksAllCandidates, RankAll in rules that say so, the work of SumWindows, KeepBest and
+//                                KeepRival for all candidates at once, in their place
 //   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
 //                                the loops of back ends that, where Grouped says so, keep the
 //                                16-bit sums of all candidates of a column side by side instead
@@ -83,7 +86,7 @@ class BlockMatcher {
   int Run(void* buffer, size_t bytes) {
     const int planes = g_.candidates + 1;  // The last is the texture's.
     const size_t sums = static_cast<size_t>(pitch_) * (2 * planes + 3);
-    const size_t need = kAlignment + sums * sizeof(Sum) + g_.width;
+    const size_t need = kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes();
     Block<uint8_t[]> own;
     if (!buffer || bytes < need) {
       own = AllocateArray<uint8_t>(need);
@@ -95,6 +98,7 @@ class BlockMatcher {
     Sum* memory = reinterpret_cast<Sum*>(start);
     uint8_t* const nothing = start + sums * sizeof(Sum);
     std::fill_n(nothing, g_.width, 0);
+    padded_rows_ = nothing + g_.width;
     const PlaneView<Sum> all = TightPlane(memory, pitch_, 2 * planes + 3);
     columns_ = all.rows(0, planes);
     windows_ = all.rows(planes, 2 * planes);
@@ -133,11 +137,38 @@ class BlockMatcher {
             static_cast<uint32_t>(param_.pre_filter_cap)};
   }
 
+  // The columns of the rows that the edges read, with those outside the image repeating its ends:
+  // from the first window column of the first candidate to the last of the last.
+  int PaddedFrom() const {
+    return std::min(g_.begin - g_.half_window, g_.begin - g_.half_window - g_.max_disp);
+  }
+  int PaddedTo() const {
+    const int last = g_.end + g_.half_window;
+    return std::max(last, last - g_.max_disp + g_.candidates);
+  }
+  size_t PaddedBytes() const {
+    return Rules::kPlainEdges ? static_cast<size_t>(PaddedTo() - PaddedFrom()) : 0;
+  }
+
+  // `row` in padded row `index`, indexed by the image's columns.
+  const uint8_t* Padded(const uint8_t* row, int index) const {
+    const int from = PaddedFrom(), to = PaddedTo(), width = g_.width;
+    uint8_t* const padded = padded_rows_ + index * PaddedBytes() - from;
+    const int inside_from = std::clamp(from, 0, width), inside_to = std::clamp(to, 0, width);
+    for (int c = from; c < std::min(to, 0); ++c) padded[c] = row[0];
+    std::copy(row + inside_from, row + std::max(inside_from, inside_to), padded + inside_from);
+    for (int c = std::max(from, width); c < to; ++c) padded[c] = row[width - 1];
+    return padded;
+  }
+
   // Adds one row of the images to the column sums and takes another out.
   void Slide(const Rows in, const Rows out) {
     const MatchGeometry g = g_;  // A copy, which no store of a sum can alias.
     const int first = g.begin - g.half_window, last = g.end + g.half_window;
     const int plain = g.plain_begin, plain_count = g.plain_end - plain;
+    if constexpr (Rules::kPlainEdges) {
+      if (plain_count > 0) return SlidePadded(in, out);
+    }
     const auto for_each_edge = [&](auto visit) {
       for (int c = first; c < plain; ++c) visit(c, std::clamp(c, 0, g.width - 1));
       for (int c = g.plain_end; c < last; ++c) visit(c, std::clamp(c, 0, g.width - 1));
@@ -173,38 +204,82 @@ class BlockMatcher {
       sums[c - first] += texture(in, l) - texture(out, l);
     };
     for_each_edge(slide_texture);
-    for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
+    if (std::max(in.flat, out.flat) <= 255) {
+      // The same distances in bytes, which the compiler keeps in vectors of bytes.
+      const auto in_flat = static_cast<uint8_t>(in.flat), out_flat = static_cast<uint8_t>(out.flat);
+      const auto distance = [](uint8_t a, uint8_t b) -> uint8_t { return a > b ? a - b : b - a; };
+      for (int c = plain; c < g.plain_end; ++c) {
+        sums[c - first] += distance(in.left[c], in_flat) - distance(out.left[c], out_flat);
+      }
+    } else {
+      for (int c = plain; c < g.plain_end; ++c) slide_texture(c, c);
+    }
+  }
+
+  // Slide, where every window column is plain over the padded rows.
+  void SlidePadded(const Rows in, const Rows out) {
+    const MatchGeometry g = g_;
+    const int first = g.begin - g.half_window, count = g.end + g.half_window - first;
+    const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
+    const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
+    for (int d = 0; d < g.candidates; ++d) {
+      const int r = first - g.max_disp + d;
+      Rules::Slide(left_in + first, right_in + r, left_out + first, right_out + r, count,
+                   columns_.row(d));
+    }
+    Sum* sums = columns_.row(g.candidates);
+    if (std::max(in.flat, out.flat) <= 255) {
+      const auto in_flat = static_cast<uint8_t>(in.flat), out_flat = static_cast<uint8_t>(out.flat);
+      const auto distance = [](uint8_t a, uint8_t b) -> uint8_t { return a > b ? a - b : b - a; };
+      for (int c = 0; c < count; ++c) {
+        sums[c] += distance(left_in[first + c], in_flat) - distance(left_out[first + c], out_flat);
+      }
+      return;
+    }
+    const auto texture = [](const uint8_t* row, uint32_t flat, int x) {
+      const uint32_t value = row[x];
+      return static_cast<uint8_t>(static_cast<int>(value) > static_cast<int>(flat) ? value - flat
+                                                                                   : flat - value);
+    };
+    for (int c = 0; c < count; ++c) {
+      sums[c] += texture(left_in, in.flat, first + c) - texture(left_out, out.flat, first + c);
+    }
   }
 
   // Finds each pixel's best candidate, the first of equals, and the best that is not beside it.
   void Rank() {
-    std::fill_n(best_, padded_, kNone);
-    std::fill_n(winner_, padded_, 0);
-    std::fill_n(rival_, padded_, kNone);
+    const bool rivals = param_.uniqueness_ratio >= 1;
+    if constexpr (Rules::kRanksAllCandidates) {
+      // Which fills all three rows, but the rivals' where there are none.
+      if (!rivals) std::fill_n(rival_, padded_, kNone);
+    } else {
+      std::fill_n(best_, padded_, kNone);
+      std::fill_n(winner_, padded_, 0);
+      std::fill_n(rival_, padded_, kNone);
+    }
     if constexpr (kGroups) {
       if (grouped_) {
         const int window = 2 * g_.half_window + 1, texture = g_.candidates;
         Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
         // Only the sub-pixel step reads the sums of each candidate.
         const bool sums = operands_.disparity.type() != ZOLVIC_MAT_U8;
-        Rules::RankGroups(columns_.row(0), g_.candidates, window, count_,
-                          param_.uniqueness_ratio >= 1, best_, winner_, rival_,
-                          sums ? &windows_ : nullptr);
+        Rules::RankGroups(columns_.row(0), g_.candidates, window, count_, rivals, best_, winner_,
+                          rival_, sums ? &windows_ : nullptr);
         return;
       }
     }
     if constexpr (Rules::kRanksAllCandidates) {
-      for (int d = 0; d <= g_.candidates; ++d) {
-        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
-      }
-      Rules::RankAll(windows_, g_.candidates, padded_, param_.uniqueness_ratio >= 1, best_, winner_,
-                     rival_);
+      const int window = 2 * g_.half_window + 1, texture = g_.candidates;
+      Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
+      // Only the sub-pixel step reads the sums of each candidate.
+      Rules::RankAll(columns_, windows_, g_.candidates, window, padded_, rivals,
+                     operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
     } else {
       for (int d = 0; d <= g_.candidates; ++d) {
         Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
         if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
       }
-      if (param_.uniqueness_ratio < 1) return;
+      if (!rivals) return;
       for (int d = 0; d < g_.candidates; ++d) {
         Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
       }
@@ -310,6 +385,7 @@ class BlockMatcher {
   const MatchGeometry g_;
   const int count_, padded_, pitch_;
   bool grouped_ = false;
+  uint8_t* padded_rows_ = nullptr;  // Four rows of PaddedBytes(), where the rules pad.
   // From column begin - half_window: a row for each candidate or, grouped, the candidates of each
   // column side by side in the place of those rows. The last row is the texture's.
   PlaneView<Sum> columns_;
