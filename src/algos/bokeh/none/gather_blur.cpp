@@ -300,7 +300,7 @@ class Stretch {
     const auto mean = [](auto value4, auto weight4) {
       const Quarter q =
           __builtin_convertvector(value4, Quarter) / __builtin_convertvector(weight4, Quarter);
-      return __builtin_convertvector((q < 2e9) & (q > -2e9) ? q : Quarter{},
+      return __builtin_convertvector(((q < 2e9) & (q > -2e9)) ? q : Quarter{},
                                      Lanes<int32_t, 4>::Type);
     };
     if constexpr (kWidth == 4) {
