@@ -33,8 +33,8 @@ bool StillAligns(const stRectify& st, const Points& main, const Points& aux) {
   const RectifyParams& params = st.rectParams;
   const Points mapped = MapAtD2(aux, params.H, ScaleRatio(st.calibInfo));
   CalStandardDeviation(st.orientation, main, mapped);  // Kept for the record; nothing reads it.
-  const auto within = rectifyResidualStats(st, main, mapped);
-  return within[0] >= params.paramP0 && 1 - within[2] <= params.paramP2;
+  rectifyResidualStats(&st, main, mapped);
+  return g_residualFractions[0] >= params.paramP0 && 1 - g_residualFractions[2] <= params.paramP2;
 }
 
 // The auxiliary camera is the wider one, so a true alignment never shrinks its image.
@@ -66,16 +66,16 @@ int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger, b
   return ZOLVIC_OK;
 }
 
-std::array<float, 3> rectifyResidualStats(const stRectify& st, const Points& main,
-                                          const Points& mapped) {
-  const double d1_pixel = 1.0 / ScaleRatio(st.calibInfo);
-  std::array<float, 3> within{};
+thread_local float g_residualFractions[3] = {};
+
+void rectifyResidualStats(const stRectify* st, Points main, Points mapped) {
+  const double d1_pixel = 1.0 / ScaleRatio(st->calibInfo);
+  float within[3] = {};
   for (size_t i = 0; i < main.size(); ++i) {
-    const double residual = std::abs(AcrossBaseline(st.orientation, main[i], mapped[i]));
+    const double residual = std::abs(AcrossBaseline(st->orientation, main[i], mapped[i]));
     for (int k = 0; k < 3; ++k) within[k] += residual < (k + 1) * d1_pixel ? 1 : 0;
   }
-  for (float& share : within) share *= 1.0F / main.size();
-  return within;
+  for (int k = 0; k < 3; ++k) g_residualFractions[k] = within[k] * (1.0F / main.size());
 }
 
 float CalStandardDeviation(int orientation, const Points& main, const Points& mapped) {

@@ -18,9 +18,12 @@ inline int ScaleRatio(const stCalibRemapInfo& info) {
 // is no failure. May throw.
 int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused);
 
-// The shares of D2 pairs that lie within one, two and three D1 pixels across the baseline.
-std::array<float, 3> rectifyResidualStats(const stRectify& st, const Points& main,
-                                          const Points& mapped);
+// The shares of D2 pairs that lie within one, two and three D1 pixels across the baseline, as
+// rectifyResidualStats leaves them for its caller. One for each thread rather than one for the
+// process: two engines' main threads would otherwise write them at once.
+extern thread_local float g_residualFractions[3];
+
+void rectifyResidualStats(const stRectify* st, Points main, Points mapped);
 
 // Despite its name, the mean squared difference across the baseline.
 float CalStandardDeviation(int orientation, const Points& main, const Points& mapped);
