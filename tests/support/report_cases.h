@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,29 @@ inline void ExpectReported(const Reports& reports, const ExpectedReports& expect
     EXPECT_TRUE(reports.Has(code, func, info))
         << what << (what.empty() ? "" : "\n") << code << " " << func << ": " << info << "\n"
         << reports.Describe();
+  }
+}
+
+// One row of a failure table: a call, the status it returns and the report it makes.
+struct ReportCase {
+  const char* what;
+  std::function<int()> call;
+  int status;
+  const char* func;
+  const char* info;
+  int code = 0;  // Of the report, where it differs from the status.
+};
+
+// Runs each case and expects its status and its report; `after` then runs, to check or reset
+// what the case may have touched.
+template <typename Cases>
+void ExpectReports(const Cases& cases, const std::function<void(const ReportCase&)>& after = {}) {
+  for (const ReportCase& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    EXPECT_TRUE(reports.Has(c.code ? c.code : c.status, c.func, c.info)) << c.what << "\n"
+                                                                         << reports.Describe();
+    if (after) after(c);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -240,13 +241,7 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
   const auto cvt = [&](ZolvicMat* src, int code, int impl) {
     return ZolvicCvtcolorImpl(src, gray.get(), static_cast<ZolvicCvtCode>(code), impl, nullptr);
   };
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* info;
-  } cases[] = {
+  const ReportCase cases[] = {
       {"the DSP", [&] { return cvt(bgr.get(), ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_CDSP); }, -5,
        "ZolvicCvtcolorImpl", "impl type error"},
       {"null", [&] { return cvt(nullptr, ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_NONE); }, -4,
@@ -264,11 +259,7 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
        },
        -5, "ZolvicCvtcolorYUVToYUVImpl", "impl type error"},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
-  }
+  ExpectReports(cases);
   EXPECT_TRUE(gray.untouched());
 
   // A kernel reports under its own name, its back end under the row's.

@@ -5,6 +5,7 @@
 
 #include "basic/resize/resize.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -197,13 +198,7 @@ TEST_F(VideoBokehTest, RefusesWithTheTextsOfItsTable) {
   TestMat good({20, 4}, CV_8U), dst({20, 4}, CV_8U), color({20, 4}, CV_8UC3), two({20, 4}, CV_8UC2);
   TestMat lower({20, 3}, CV_8U), deep({20, 4}, CV_16U);
   ZolvicMat* const in = good.get();
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* info;
-  } cases[] = {
+  const ReportCase cases[] = {
       {"blend of other channels",
        [&] { return ZolvicVideoBokehImgFusion(color.get(), in, in, dst.get()); }, -5,
        "BokehImgFusionNeon", "the channel should be same!\n"},
@@ -270,11 +265,7 @@ TEST_F(VideoBokehTest, RefusesWithTheTextsOfItsTable) {
        [&] { return ZolvicVideoBokehMaskBinar(nullptr, in, dst.get(), dst.get()); }, -4,
        "ZolvicVideoBokehMaskBinarImpl", "null ptr"},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
-  }
+  ExpectReports(cases);
   EXPECT_TRUE(dst.untouched());
 }
 

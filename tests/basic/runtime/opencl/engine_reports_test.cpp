@@ -7,6 +7,7 @@
 #include "basic/runtime/opencl/engine.h"
 #include "support/engine.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -84,14 +85,7 @@ TEST_F(EngineTest, EngineStepsRefuseWithTheTextsOfTheirTable) {
   engine.gpu_clk = 2;
   cl_context_properties props[8] = {};
   int value = 0;
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* info;
-    int code = 0;  // Of the report, where it differs from the status.
-  } cases[] = {
+  const ReportCase cases[] = {
       {"a null engine", [] { return ZolvicPrintClEngineInfo(nullptr); }, -4,
        "ZolvicPrintClEngineInfo", "null ptr"},
       {"a null parameter", [] { return BasicInitClEngine(nullptr); }, -4, "BasicInitClEngine",
@@ -139,14 +133,10 @@ TEST_F(EngineTest, EngineStepsRefuseWithTheTextsOfTheirTable) {
       {"no queue", [&] { return ZolvicGetClCmdQueInfo(nullptr, 0, &value, 4); }, -4,
        "ZolvicGetClCmdQueInfo", "null ptr"},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code ? c.code : c.status, c.func, c.info)) << c.what << "\n"
-                                                                         << reports.Describe();
+  ExpectReports(cases, [&](const ReportCase&) {
     engine.gpu_clk = 2;
     engine.context.inited = engine.queue.inited = 0;
-  }
+  });
 }
 
 // The failures that only a working device can show.

@@ -10,6 +10,7 @@
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -22,24 +23,6 @@ kernel void Copy(global const uchar* src, global uchar* dst) {
 })";
 constexpr ZolvicClProgramDesc kProgram = {"copy_reports", kSource};
 constexpr uint32_t kReadWrite = CL_MEM_READ_WRITE;
-
-struct Case {
-  const char* what;
-  std::function<int()> call;
-  int status;
-  const char* func;
-  const char* info;
-  int code = 0;  // Of the report, where it differs from the status.
-};
-
-void ExpectReports(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    Reports reports;
-    EXPECT_EQ(c->call(), c->status) << c->what;
-    EXPECT_TRUE(reports.Has(c->code ? c->code : c->status, c->func, c->info)) << c->what << "\n"
-                                                                              << reports.Describe();
-  }
-}
 
 // What fails before any device is reached.
 TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
@@ -54,7 +37,7 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
   const float times[3] = {};
   uint64_t room = 0;
   int byte = 0;
-  const Case cases[] = {
+  const ReportCase cases[] = {
       {"no engine", [&] { return ZolvicInitClKernel(none, &kProgram, &kernel); }, -4,
        "ZolvicInitClKernel", "null ptr"},
       {"no engine", [&] { return ZolvicWaitClEvent(none, &event); }, -4, "ZolvicWaitClEvent",
@@ -105,7 +88,7 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
        },
        -1, "ZolvicClTuneKernel", "tune run fail"},
   };
-  ExpectReports(std::begin(cases), std::end(cases));
+  ExpectReports(cases);
 }
 
 // A kernel, its arguments, its sizes and its run, on the device.
@@ -139,7 +122,7 @@ TEST_F(GpuEngineTest, KernelLayerRefusesWithTheTextsOfItsTable) {
       return call();
     };
   };
-  const Case cases[] = {
+  const ReportCase cases[] = {
       {"an inited kernel", [&] { return ZolvicInitClKernel(engine, &kProgram, &kernel); }, -6,
        "ZolvicInitClKernel", "repeated initialization"},
       {"no such kernel",
@@ -255,7 +238,7 @@ TEST_F(GpuEngineTest, KernelLayerRefusesWithTheTextsOfItsTable) {
               [&] { return ZolvicInitClSampler(engine, &sampler, 0, CL_ADDRESS_CLAMP, 0); }),
        -1, "ZolvicInitClSampler", "clCreateSamplerWithProperties fail"},
   };
-  ExpectReports(std::begin(cases), std::end(cases));
+  ExpectReports(cases);
 
   ZolvicClMapSvmMem(engine, svm, 64, ZOLVIC_CL_TRACK_ON, nullptr);
   ZolvicFreeInternal(nullptr, svm);

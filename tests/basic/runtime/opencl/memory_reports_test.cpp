@@ -6,6 +6,7 @@
 #include "basic/runtime/opencl/image.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -45,14 +46,7 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
   const auto buffer = [&](const ZolvicMat* mat) {
     return [=, &mem] { return ZolvicInitClBuffer(engine, mat, &mem, &flat.mem_flags); };
   };
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* info;
-    int code = 0;  // Of the report, where it differs from the status.
-  } cases[] = {
+  const ReportCase cases[] = {
       {"a buffer without flags",
        [&] { return ZolvicInitClBuffer(engine, ion.get(), &mem, nullptr); }, -4,
        "ZolvicInitClBuffer", "null ptr"},
@@ -135,15 +129,11 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
        },
        -1, "ZolvicUnmapClImage3D", "clEnqueueUnmapMemObject fail"},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code ? c.code : c.status, c.func, c.info)) << c.what << "\n"
-                                                                         << reports.Describe();
+  ExpectReports(cases, [&](const ReportCase& c) {
     EXPECT_EQ(mem.kind, ZOLVIC_CL_KIND_NONE) << c.what;
     EXPECT_EQ(mem.host.p_data, nullptr) << c.what;
     ZolvicUnitClBuffer(engine, &mem);
-  }
+  });
 }
 
 }  // namespace
