@@ -48,4 +48,32 @@ void ExpectReports(const Cases& cases, const std::function<void(const ReportCase
   }
 }
 
+// A row whose call makes several reports. Of each, code, func and info count; a code of kAnyCode
+// matches whatever the report's is.
+inline constexpr int kAnyCode = 1;
+struct ReportsCase {
+  const char* what;
+  std::function<int()> call;
+  int status;
+  std::vector<Report> reports;
+};
+
+template <typename Cases>
+void ExpectAllReports(const Cases& cases) {
+  for (const ReportsCase& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    for (const Report& r : c.reports) {
+      bool found = false;
+      for (const Report& got : reports.All()) {
+        found |=
+            (r.code == kAnyCode || got.code == r.code) && got.func == r.func && got.info == r.info;
+      }
+      EXPECT_TRUE(found) << c.what << "\n"
+                         << r.code << " " << r.func << ": " << r.info << "\n"
+                         << reports.Describe();
+    }
+  }
+}
+
 }  // namespace zolvic

@@ -4,6 +4,7 @@
 
 #include "basic/mat/fill.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -59,12 +60,7 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
       return ZolvicMakeBorder(from.get(), to.get(), 1, 1, 1, 1, ZolvicBorderType(type), {});
     };
   };
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    std::vector<Report> reports;  // Of these, only code, func and info count.
-  } cases[] = {
+  const ReportsCase cases[] = {
       {"no destination",
        [&] {
          return ZolvicMakeBorder(src.get(), nullptr, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, {});
@@ -94,13 +90,7 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
        {{-5, 0, "mat_make_border_u8", "the number of channels must be less than 5", 1},
         {-1, 0, "MatMakeBorderNone", "mat_make_border_u8", 0}}},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    for (const Report& r : c.reports) {
-      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
-    }
-  }
+  ExpectAllReports(cases);
   EXPECT_TRUE(dst.untouched() && wide.untouched() && five.untouched() && numeric.untouched());
   EXPECT_EQ(make(five_src, five, ZOLVIC_BORDER_REPLICATE)(), ZOLVIC_OK);
 }

@@ -8,6 +8,7 @@
 #include "basic/utils/log.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -175,13 +176,7 @@ TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
       return body();
     };
   };
-  constexpr int kAny = 1;  // For a report whose status is the open's result.
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    std::vector<Report> reports;  // Of these, only code, func and info count.
-  } cases[] = {
+  const ReportsCase cases[] = {
       {"no parameter bytes",
        [&] { return BasicCdspHostCall({src}, {dst}, "g", "f", &turn.block, 0); },
        -4,
@@ -208,7 +203,7 @@ TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
          return with(&FaultGuard::RefuseDsp, call)();
        }),
        -1,
-       {{kAny, 0, "InitCdspHandle", "open cdsp handle fail", 1},
+       {{kAnyCode, 0, "InitCdspHandle", "open cdsp handle fail", 1},
         {-1, 0, "BasicCdspHostCall", "InitHvxHandle fail", 0}}},
       {"no outputs",
        [&] { return BasicCdspHostCall({src}, {}, "g", "f", &turn.block, 28); },
@@ -235,17 +230,7 @@ TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
        -5,
        {{-5, 0, "ZolvicRegCdspMem", "mem is not ion", 1}}},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    for (const Report& r : c.reports) {
-      bool found = false;
-      for (const Report& got : reports.All()) {
-        found |= (r.code == kAny || got.code == r.code) && got.func == r.func && got.info == r.info;
-      }
-      EXPECT_TRUE(found) << c.what << "\n" << reports.Describe();
-    }
-  }
+  ExpectAllReports(cases);
   EXPECT_EQ(turn.Run(), ZOLVIC_OK);
 }
 
