@@ -1,4 +1,5 @@
 // How each operation cuts its work for the pool, what a refused task does and what it reports.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -63,6 +64,17 @@ class Watch {
   std::map<Callback, Cuts> cuts_;
   PoolSeam seam_;
 };
+
+// With the second of three tasks refused, `call` fails, all three were queued, and the report of
+// the failed submission names `func`.
+void ExpectSecondTaskRefused(const std::function<int()>& call, Callback callback, const char* func,
+                             const char* info) {
+  const Reports reports;
+  const Watch watch({2});
+  EXPECT_NE(call(), ZOLVIC_OK);
+  EXPECT_EQ(watch.Of(callback).size(), 3u);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, func, info)) << reports.Describe();
+}
 
 // A 4 x 4 image whose first `unknown` pixels are unknown and the rest split between the sides.
 struct SmallMatting {
@@ -143,13 +155,8 @@ TEST_F(PoolRulesTest, WlsBlocksAreWholeGroupsAndTheLastTakesTheRest) {
               (Cuts{{0, 0}, {0, 0}, {0, 40}, {0, 32}, {32, 64}, {64, 100}}));
   }
   // A refused block fails the first pass, and the second does not run.
-  const Reports reports;
-  const Watch watch({2});
-  EXPECT_NE(filter(3), ZOLVIC_OK);
-  EXPECT_EQ(watch.Of(WlsSpatialFilterCallBack).size(), 3u);
-  EXPECT_TRUE(
-      reports.Has(ZOLVIC_ERR_UNKNOWN, "WlsSpatialFilterNeon", "ZolvicWorkerPoolAddTask failed..."))
-      << reports.Describe();
+  ExpectSecondTaskRefused([&] { return filter(3); }, WlsSpatialFilterCallBack,
+                          "WlsSpatialFilterNeon", "ZolvicWorkerPoolAddTask failed...");
 }
 
 // rows / n + 1 rows a stripe, the last shorter, for the rows and then the columns.
@@ -179,13 +186,8 @@ TEST_F(PoolRulesTest, SplatStripesAreWholeCellRowsAndTheLastTakesTheRest) {
     ASSERT_EQ(splat(3), ZOLVIC_OK);
     EXPECT_EQ(watch.Of(ThreadInitSplatCallBack), (Cuts{{0, 12}, {12, 24}, {24, 37}}));
   }
-  const Reports reports;
-  const Watch watch({2});
-  EXPECT_NE(splat(3), ZOLVIC_OK);
-  EXPECT_EQ(watch.Of(ThreadInitSplatCallBack).size(), 3u);
-  EXPECT_TRUE(
-      reports.Has(ZOLVIC_ERR_UNKNOWN, "ThreadInitSplatNeon", "ZolvicWorkerPoolAddTask failed"))
-      << reports.Describe();
+  ExpectSecondTaskRefused([&] { return splat(3); }, ThreadInitSplatCallBack, "ThreadInitSplatNeon",
+                          "ZolvicWorkerPoolAddTask failed");
 }
 
 // count / n + 1 points a range, the last shorter.
