@@ -45,17 +45,6 @@ Variant ChooseVariant(int size, float sigma_x, float sigma_y) {
   return kSigmaX;
 }
 
-// A row of weights for both directions, fixed or derived.
-template <int kSide>
-struct GaussianRow {
-  using Src = uint8_t;
-  using Dst = uint8_t;
-  static constexpr int kSize = kSide;
-  static uint8_t Finish(int sum) { return Gaussian<kSide>::Finish(sum); }
-
-  Taps<kSize> taps;
-};
-
 template <int kSize>
 Taps<kSize> VariantTaps(Variant variant, float sigma) {
   if (variant == kSigmaX) return Gaussian<kSize>(sigma).taps;
@@ -99,7 +88,7 @@ int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float si
                   float sigma_y, CallSite site = {}) {
   ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
   const Variant variant = ChooseVariant(kSize, sigma_x, sigma_y);
-  const GaussianRow<kSize> stencil{VariantTaps<kSize>(variant, sigma_x)};
+  const Gaussian<kSize> stencil(VariantTaps<kSize>(variant, sigma_x));
   if constexpr (kSize <= 5) {
     ApplySeparable(src, dst, stencil);
     return ZOLVIC_OK;

@@ -34,6 +34,7 @@ struct Gaussian {
     ZolvicGetGaussianKernel(kSize, kernel, sigma);
     for (int i = 0; i < kSize; ++i) taps[i] = RoundEven<int>(kernel[i] * 256);
   }
+  explicit Gaussian(const Taps<kSize>& fixed) : taps(fixed) {}  // For both directions.
 
   static uint8_t Finish(int sum) { return std::min((sum + 32768) >> 16, 255); }
   uint8_t At(PlaneView<const uint8_t> src, int x, int y) const {
