@@ -33,6 +33,14 @@ struct Neon;
     static Vector Sub(Vector a, Vector b) { return vsubq_##suffix(a, b); }      \
     static Vector Min(Vector a, Vector b) { return vminq_##suffix(a, b); }      \
     static Vector Max(Vector a, Vector b) { return vmaxq_##suffix(a, b); }      \
+    /* Two half-vector rows in one register, and back. */                       \
+    static Vector Join(const T* low, const T* high) {                           \
+      return vcombine_##suffix(vld1_##suffix(low), vld1_##suffix(high));        \
+    }                                                                           \
+    static void Split(Vector v, T* low, T* high) {                              \
+      vst1_##suffix(low, vget_low_##suffix(v));                                 \
+      vst1_##suffix(high, vget_high_##suffix(v));                               \
+    }                                                                           \
     /* The lanes of a and b in turn: their first halves, and their second. */   \
     static Vector ZipLow(Vector a, Vector b) { return vzip1q_##suffix(a, b); }  \
     static Vector ZipHigh(Vector a, Vector b) { return vzip2q_##suffix(a, b); } \

@@ -37,30 +37,6 @@ inline T* Row(uint8_t* base, uint32_t pitch, uint32_t row, uint32_t x) {
   return reinterpret_cast<T*>(base + static_cast<size_t>(row) * pitch + sizeof(T) * x);
 }
 
-// Two half-vector rows in one register, and back.
-template <typename T>
-struct Halves;
-template <>
-struct Halves<uint8_t> {
-  static uint8x16_t Join(const uint8_t* low, const uint8_t* high) {
-    return vcombine_u8(vld1_u8(low), vld1_u8(high));
-  }
-  static void Split(uint8x16_t v, uint8_t* low, uint8_t* high) {
-    vst1_u8(low, vget_low_u8(v));
-    vst1_u8(high, vget_high_u8(v));
-  }
-};
-template <>
-struct Halves<int16_t> {
-  static int16x8_t Join(const int16_t* low, const int16_t* high) {
-    return vcombine_s16(vld1_s16(low), vld1_s16(high));
-  }
-  static void Split(int16x8_t v, int16_t* low, int16_t* high) {
-    vst1_s16(low, vget_low_s16(v));
-    vst1_s16(high, vget_high_s16(v));
-  }
-};
-
 // kRows source rows of kCols elements, each a whole vector or half of one. Half rows go two to a
 // register, so that every block takes as many rounds as its row count has address bits.
 template <typename T, int kRows, int kCols>
@@ -76,8 +52,8 @@ inline int Block(const uint8_t* src, uint8_t* dst, uint32_t src_pitch, uint32_t 
   typename Neon<T>::Vector r[kRegs];
   for (int i = 0; i < kRegs; ++i) {
     if constexpr (kHalfIn) {
-      r[i] = Halves<T>::Join(Row<T>(src, src_pitch, y + 2 * i, x),
-                             Row<T>(src, src_pitch, y + 2 * i + 1, x));
+      r[i] = Neon<T>::Join(Row<T>(src, src_pitch, y + 2 * i, x),
+                           Row<T>(src, src_pitch, y + 2 * i + 1, x));
     } else {
       r[i] = Neon<T>::Load(Row<T>(src, src_pitch, y + i, x));
     }
@@ -85,8 +61,8 @@ inline int Block(const uint8_t* src, uint8_t* dst, uint32_t src_pitch, uint32_t 
   ZipRounds<T, kRegs, kRounds>(r);
   for (int m = 0; m < kRegs; ++m) {
     if constexpr (kHalfOut) {
-      Halves<T>::Split(r[m], Row<T>(dst, dst_pitch, x + 2 * m, y),
-                       Row<T>(dst, dst_pitch, x + 2 * m + 1, y));
+      Neon<T>::Split(r[m], Row<T>(dst, dst_pitch, x + 2 * m, y),
+                     Row<T>(dst, dst_pitch, x + 2 * m + 1, y));
     } else {
       Neon<T>::Store(Row<T>(dst, dst_pitch, x + m, y), r[m]);
     }
