@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "support/engine.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
@@ -21,13 +22,7 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionAndText) {
   ZolvicImg marked = yuv.img();
   ZolvicImg two_planes_of_grey = yuv.img(ZOLVIC_IMG_NV12);
   two_planes_of_grey.format = ZOLVIC_IMG_GRAY;
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* text;
-  } cases[] = {
+  const ReportCase cases[] = {
       {"no path", [&] { return SaveYuvToBmp(nullptr, &gray); }, -1, "SaveYuvToBmp",
        "ZolvicInitImg Y failed in line"},
       {"no chroma", [&] { return SaveYuvToBmp("x.bmp", &no_chroma); }, -1, "SaveYuvToBmp",
@@ -42,7 +37,7 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionAndText) {
     const Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
     EXPECT_THAT(log.Text(), HasSubstr(std::string("[") + c.func + " ")) << c.what;
-    EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
+    EXPECT_THAT(log.Text(), HasSubstr(c.info)) << c.what;
     EXPECT_TRUE(reports.All().empty()) << c.what << reports.Describe();
   }
   EXPECT_TRUE(MatsNear(yuv.cv(), frame));
