@@ -16,15 +16,44 @@ int PreviewPointEqual(const ZolvicPoint& a, const ZolvicPoint& b) {
   return a.x == b.x && a.y == b.y ? 0 : 1;
 }
 
-void WriteOutput(const ZolvicImg& y, const ZolvicImg& u, const ZolvicImg& v, const FrameView& out) {
-  CopyPlane(PlaneOf(y), out.y);
+// The bokeh thread is idle during a hand-off, so a plane of its job can change owners rather than
+// be copied: the two were made alike, and each side frees whichever it holds at the end. False,
+// and nothing done, if they are not alike.
+bool Exchange(ImgPtr& plane, ZolvicImg*& job_plane) {
+  const ZolvicImg& a = *plane;
+  const ZolvicImg& b = *job_plane;
+  const bool alike = a.format == b.format && SizeOf(a) == SizeOf(b) && a.pitch[0] == b.pitch[0] &&
+                     a.plane[0] == b.plane[0];
+  if (!alike) return false;
+  ZolvicImg* const held = plane.release();
+  plane.reset(std::exchange(job_plane, held));
+  return true;
+}
+
+void HandOver(ImgPtr& plane, ZolvicImg*& job_plane) {
+  if (!Exchange(plane, job_plane)) CopyFirstPlane(*plane, *job_plane);
+}
+
+// The finished result into the output. Into the engine's own, its Y plane changes places with the
+// one shown, since every bokeh job writes the whole of its result again.
+void ShowResult(stPreviewEngine& engine, tag_PlaneDesc* outY, const FrameView& out) {
+  stBokehPreview& bokeh = engine.bokehJob.context;
+  if (outY == &engine.outY && Exchange(engine.shownY, bokeh.resultY)) {
+    outY->data = engine.shownY->data[0];
+  } else {
+    CopyPlane(PlaneOf(*bokeh.resultY), out.y);
+  }
+  const ZolvicImg& u = *bokeh.resultU;
+  const ZolvicImg& v = *bokeh.resultV;
   MergeUV(u.data[0], u.height, u.width, u.pitch[0], v.data[0], v.height, v.width, v.pitch[0],
           out.uv.data, out.uv.height, out.uv.width, out.uv.pitch);
 }
 
-// Leaves the newest frame that there is to show in `out`.
-void CollectOutput(stPreviewEngine& engine, const FrameView& out, const char* caller) {
+// Leaves the newest frame that there is to show in the output.
+void CollectOutput(stPreviewEngine& engine, tag_PlaneDesc* outY, tag_PlaneDesc* outUV,
+                   const char* caller) {
   const stBokehThreadCtx& job = engine.bokehJob;
+  const FrameView out = FrameOf(*outY, *outUV);
   if (engine.jobCounter <= engine.warmUp) {
     if (engine.dump.enabled) {
       LOG_ERROR(kProcTag, "[%s %d] Release input with frame number = %d at Line %d of %s ! \n",
@@ -32,7 +61,7 @@ void CollectOutput(stPreviewEngine& engine, const FrameView& out, const char* ca
     }
     CopyFrame(FrameOf(*engine.firstFrame), out);
   } else if (job.resultValid && engine.depthReady) {
-    WriteOutput(*job.context.resultY, *job.context.resultU, *job.context.resultV, out);
+    ShowResult(engine, outY, out);
   } else {
     if (engine.dump.enabled) {
       LOG_ERROR(
@@ -43,18 +72,6 @@ void CollectOutput(stPreviewEngine& engine, const FrameView& out, const char* ca
     }
     CopyFrame(FrameOf(*engine.prevY), out);
   }
-}
-
-// The bokeh thread is idle during a hand-off, so a plane of its job can change owners rather than
-// be copied: the two were made alike, and each side frees whichever it holds at the end.
-void HandOver(ImgPtr& plane, ZolvicImg*& job_plane) {
-  const ZolvicImg& a = *plane;
-  const ZolvicImg& b = *job_plane;
-  const bool alike = a.format == b.format && SizeOf(a) == SizeOf(b) && a.pitch[0] == b.pitch[0] &&
-                     a.plane[0] == b.plane[0];
-  if (!alike) return CopyFirstPlane(a, b);
-  ZolvicImg* const held = plane.release();
-  plane.reset(std::exchange(job_plane, held));
 }
 
 // Whether the next blur needs new radii without a new depth. A new level counts too: it changes
@@ -71,7 +88,7 @@ int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChan
   stPreviewEngine& engine = *eng;
   stBokehThreadCtx& job = engine.bokehJob;
   HandOff hand_off(job.ctrl);
-  CollectOutput(engine, FrameOf(*outY, *outUV), __func__);
+  CollectOutput(engine, outY, outUV, __func__);
 
   stBokehPreview& bokeh = job.context;
   job.level = engine.nextLevel;

@@ -91,8 +91,10 @@ struct stPreviewEngine {
   ImgPtr prevV;
 
   ImgPtr firstFrame;  // Shown until the pipeline has filled.
-  // What the next Proc call returns: {mainWidth, rows, mainStride, pixels, format 0}.
-  Block<uint8_t[]> outYPixels;
+  // What the next Proc call returns: {mainWidth, rows, pitch, pixels, format 0}. The Y plane is
+  // that of shownY, which trades places with the bokeh job's finished result instead of taking a
+  // copy.
+  ImgPtr shownY;
   Block<uint8_t[]> outUVPixels;
   tag_PlaneDesc outY;
   tag_PlaneDesc outUV;

@@ -11,21 +11,24 @@ namespace {
 
 constexpr uint32_t kLastFrameCount = (1U << 30) - 1;
 
-bool Covers(const tag_PlaneDesc* input, PlaneView<uint8_t> needed) {
+bool Covers(const tag_PlaneDesc* input, const tag_PlaneDesc& needed) {
   return IsPlane(input) && input->width >= needed.width && input->height >= needed.height;
 }
 
-bool FitsIn(const tag_PlaneDesc* output, PlaneView<uint8_t> available) {
+bool FitsIn(const tag_PlaneDesc* output, const tag_PlaneDesc& available) {
   return IsPlane(output) && output->width <= available.width && output->height <= available.height;
 }
 
-// The name of the first plane that cannot be used, or null.
-const char* FindBadPlane(const tag_ProcParam& param, const FrameView& frame) {
-  if (!Covers(param.pMainY, frame.y)) return "pMainY";
-  if (!Covers(param.pMainUV, frame.uv)) return "pMainUV";
-  if (!Covers(param.pAuxY, frame.y)) return "pAuxY";
-  if (!FitsIn(param.pOutY, frame.y)) return "pOutY";
-  if (!FitsIn(param.pOutUV, frame.uv)) return "pOutUV";
+// The name of the first plane that cannot be used, or null. Reads only the sizes of the engine's
+// output planes, which the main thread does not change.
+const char* FindBadPlane(const tag_ProcParam& param, const stPreviewEngine& engine) {
+  const tag_PlaneDesc& y = engine.outY;
+  const tag_PlaneDesc& uv = engine.outUV;
+  if (!Covers(param.pMainY, y)) return "pMainY";
+  if (!Covers(param.pMainUV, uv)) return "pMainUV";
+  if (!Covers(param.pAuxY, y)) return "pAuxY";
+  if (!FitsIn(param.pOutY, y)) return "pOutY";
+  if (!FitsIn(param.pOutUV, uv)) return "pOutUV";
   if (param.maskEnable && param.pMask && param.pMask->data && !IsPlane(param.pMask)) return "pMask";
   return nullptr;
 }
@@ -100,7 +103,7 @@ int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param) {
   }
   if (!claim.engine()) return ZOLVIC_ERR_BAD_ARG;
   stPreviewEngine& engine = *claim.engine();
-  const char* bad_plane = FindBadPlane(param, FrameOf(engine.outY, engine.outUV));
+  const char* bad_plane = FindBadPlane(param, engine);
   if (bad_plane) {
     // Refused before any copy, rather than failing part of the way.
     LOG_ERROR_HERE(kProcTag, "%s is null or has the wrong size or stride\n", bad_plane);

@@ -39,13 +39,14 @@ ZolvicSize MainSize(const tag_LaunchParam& param, int divisor = 1) {
 
 bool CreateOutput(stPreviewEngine& engine, const tag_LaunchParam& param) {
   const auto [width, height] = MainSize(param);
-  const size_t bytes = size_t{param.mainStride} * param.mainHeight;
-  engine.outYPixels = AllocateArray<uint8_t>(bytes);
-  engine.outUVPixels = AllocateArray<uint8_t>(bytes >> 1);
-  if (!engine.outYPixels || !engine.outUVPixels) return false;
-  const auto stride = static_cast<int>(param.mainStride);
-  engine.outY = {width, height, stride, engine.outYPixels.get(), 0};
-  engine.outUV = {width, height >> 1, stride, engine.outUVPixels.get(), 0};
+  // Made as the bokeh result is, so that the two can trade places.
+  engine.shownY.reset(CreateAlignedImg({width, height}, {ZOLVIC_IMG_GRAY}));
+  engine.outUVPixels = AllocateArray<uint8_t>((size_t{param.mainStride} * param.mainHeight) >> 1);
+  if (!engine.shownY || !engine.outUVPixels) return false;
+  const ZolvicImg& shown = *engine.shownY;
+  engine.outY = {width, height, shown.pitch[0], shown.data[0], 0};
+  engine.outUV = {width, height >> 1, static_cast<int>(param.mainStride), engine.outUVPixels.get(),
+                  0};
   return true;
 }
 
