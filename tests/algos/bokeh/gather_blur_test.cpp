@@ -57,6 +57,7 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     int darkest, lightest_weight, heaviest_weight;
     bool ring;
     int run = 1;  // Columns that share a radius, as they do in most of a picture.
+    int lowest_radius = 0, highest_radius = 0;  // 0 for one past the largest step.
   } cases[] = {
       {{1, 1}, Param(3, 4), 0, 0, 256, false},
       {{45, 23}, Param(5, 4), 0, 0, 512, false},
@@ -68,6 +69,11 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       // Sums that 32 bits hold, but floats do not.
       {{43, 26}, Param(12, 2), 250, 200, 256, false, 8},
       {{43, 26}, Param(12, 2), 250, 200, 256, true, 8},
+      // Runs that are wider than a register, and radii of one step that differ.
+      {{101, 7}, Param(6, 4), 0, 0, 256, false, 40},
+      {{101, 7}, Param(6, 4, 1), 0, 0, 256, true, 35},
+      {{61, 9}, Param(7, 4), 0, 0, 256, false, 1, 21, 24},
+      {{61, 9}, Param(7, 4), 0, 0, 256, true, 2, 1, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -77,8 +83,9 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     for (int q = 1; c.ring && q < kDiscSteps; ++q) table.inner_right_half_width[q][0] = q / 2;
     const cv::Mat src = RandomMat(c.size, CV_8U, c.darkest, 256);
     const cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
-    const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U, 0,
-                                   (c.param.radius + 1) * c.param.scale + 1, 3);
+    const int highest = c.highest_radius ? c.highest_radius : (c.param.radius + 1) * c.param.scale;
+    const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U,
+                                   c.lowest_radius, highest + 1, 3);
     cv::Mat radius(c.size, CV_8U);
     // Plain loops: OpenCV's own threads are more than ThreadSanitizer can follow.
     for (int y = 0; y < radius.rows; ++y) {
