@@ -1,5 +1,7 @@
 #include "algos/bokeh/none/gather_blur.h"
 
+#include <array>
+
 #include "algos/bokeh/bokeh_test.h"
 
 namespace zolvic {
@@ -101,23 +103,29 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
   }
 }
 
-// Around the centre the quotient falls short of 255 by less than a float resolves there.
-TEST_F(GatherBlurTest, TruncatesQuotientsJustBelowAWholeNumber) {
+// Near a whole number, where floats do not resolve the quotient: around the centre of the first
+// it falls short of 255 by less than that, and in the second, 255 exactly, the float quotient of
+// the sums falls short of it.
+TEST_F(GatherBlurTest, TruncatesQuotientsNearAWholeNumber) {
   ZolvicGatherBlurTable table;
   FillGatherBlurTable(table);
   const cv::Size size(31, 27);
-  cv::Mat src(size, CV_8U, 255), weight(size, CV_16U, 1000);
-  src.at<uint8_t>(13, 15) = 254;
-  weight.at<uint16_t>(13, 15) = 1;
-  const cv::Mat radius(size, CV_8U, 12);
   const ZolvicGatherBlurParam param = Param(12, 1);
-  const cv::Mat expected = DirectLoop(src, weight, radius, table, param);
-  ASSERT_EQ(expected.at<uint8_t>(13, 15), 254);
-  const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
-    return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &param,
-                                 out[0]);
-  };
-  ExpectBackEnds(kCpuImpls, {src, weight, radius}, {expected}, blur);
+  const cv::Mat radius(size, CV_8U, 12);
+  for (const auto& [centre, centre_weight, weight_of_rest] :
+       {std::array{254, 1, 1000}, std::array{255, 588, 588}}) {
+    SCOPED_TRACE(weight_of_rest);
+    cv::Mat src(size, CV_8U, 255), weight(size, CV_16U, weight_of_rest);
+    src.at<uint8_t>(13, 15) = centre;
+    weight.at<uint16_t>(13, 15) = centre_weight;
+    const cv::Mat expected = DirectLoop(src, weight, radius, table, param);
+    ASSERT_EQ(expected.at<uint8_t>(13, 15), centre);
+    const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+      return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &param,
+                                   out[0]);
+    };
+    ExpectBackEnds(kCpuImpls, {src, weight, radius}, {expected}, blur);
+  }
 }
 
 TEST_F(GatherBlurTest, TheTableIsRoundAndBadParametersAreRefused) {

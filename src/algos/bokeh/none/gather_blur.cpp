@@ -4,7 +4,6 @@
 #include "algos/bokeh/none/gather_blur.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -77,13 +76,16 @@ class PrefixRows {
 
   Span* ring_spans() const { return spans_ + SpanCount(reach_); }
 
-  // Where each span of the discs up to the reach ends, the disc of step q from q * q on.
+  // Where each span of the discs up to the reach ends, the disc of step q from q * q on: the
+  // centre row's, then those of the rows k and -k for k from 1 to q.
   void FillSpans(const DiscExtents& left, const DiscExtents& right, Span* spans) const {
     const ptrdiff_t stride = 2 * ptrdiff_t{length_};
     for (int q = 0; q <= reach_; ++q) {
-      for (int k = -q; k <= q; ++k) {
-        const int row = std::abs(k);
-        *spans++ = {k * stride + right[q][row], k * stride - left[q][row] - 1};
+      for (int k = 0; k <= q; ++k) {
+        for (const ptrdiff_t row : {k * stride, -k * stride}) {
+          *spans++ = {row + right[q][k], row - left[q][k] - 1};
+          if (k == 0) break;
+        }
       }
     }
   }
@@ -324,11 +326,17 @@ class Stretch {
       return As(
           reinterpret_cast<Ints>(Prefix::Load(sums + ends.right) - Prefix::Load(sums + ends.left)));
     };
-    std::array<Sums, kGroups> sums{};
-    for (int i = 0; i <= 2 * q; ++i) {
+    std::array<Sums, kGroups> sums;
+    for (int g = 0; g < kGroups; ++g) {
+      sums[g] = {span(values + g * kWidth, spans[0]), span(weights + g * kWidth, spans[0])};
+    }
+    // The rows k and -k together.
+    for (int i = 1; i < 2 * q; i += 2) {
       for (int g = 0; g < kGroups; ++g) {
-        sums[g].value += span(values + g * kWidth, spans[i]);
-        sums[g].weight += span(weights + g * kWidth, spans[i]);
+        sums[g].value +=
+            span(values + g * kWidth, spans[i]) + span(values + g * kWidth, spans[i + 1]);
+        sums[g].weight +=
+            span(weights + g * kWidth, spans[i]) + span(weights + g * kWidth, spans[i + 1]);
       }
     }
     return sums;
@@ -435,10 +443,20 @@ class Stretch {
       using Words = typename Lanes<uint32_t, kWidth>::Type;
       const Words outside =
           (reinterpret_cast<Words>(value) + (1U << 23)) | reinterpret_cast<Words>(weight);
-      if (!AnyLane(outside >> 24)) {
-        using Floats = typename Lanes<float, kWidth>::Type;
-        return __builtin_convertvector(
-            __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats), Ints);
+      using Floats = typename Lanes<float, kWidth>::Type;
+      const Floats estimate =
+          __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats);
+      if (!AnyLane(outside >> 24)) return __builtin_convertvector(estimate, Ints);
+      // Of integers from 0 to 2^30, the three roundings put the float quotient within 3 * 2^-24
+      // of itself of the exact one, under 1/2 where it is below 2^21: truncated, it is at most one
+      // off, and the remainder, from -weight to 2 weight, shows which way in 32 bits.
+      if (!AnyLane(reinterpret_cast<Words>(value | weight) >> 30) &&
+          !AnyLane(estimate >= 0x1p21f)) {
+        const Ints guess = __builtin_convertvector(estimate, Ints);
+        const auto rest = reinterpret_cast<Ints>(reinterpret_cast<Words>(value) -
+                                                 reinterpret_cast<Words>(guess) *
+                                                     reinterpret_cast<Words>(weight));
+        return guess + (rest < 0) - (rest >= weight);
       }
       return __builtin_shufflevector(mean(__builtin_shufflevector(value, value, 0, 1, 2, 3),
                                           __builtin_shufflevector(weight, weight, 0, 1, 2, 3)),
