@@ -193,8 +193,8 @@ void FillRecipes(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam
 
 // The pixels of a row, a register's worth at a time: the discs that one of them needs are summed
 // for all, and each takes its own. Sums are of integers that `Sum` holds, mixes too, so that any
-// order of addition gives them exactly.
-template <typename Sum>
+// order of addition gives them exactly. `kRing`: whether the discs are rings.
+template <typename Sum, bool kRing>
 class Stretch {
  public:
   static_assert(std::is_same_v<Sum, int32_t> || std::is_same_v<Sum, double>);
@@ -204,8 +204,7 @@ class Stretch {
   // once: as many as leave the sums of all of them in registers.
   static constexpr int kRun = std::is_same_v<Sum, double> ? 1 : 4;
 
-  Stretch(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipes& recipes)
-      : rows_(rows), table_(table), recipes_(recipes) {}
+  Stretch(const PrefixRows& rows, const Recipes& recipes) : rows_(rows), recipes_(recipes) {}
 
   // Blurs the `width` pixels of a row in place.
   void Blur(int width, const uint8_t* radii, uint8_t* pixels) const {
@@ -376,7 +375,7 @@ class Stretch {
       Take(here, disc, outer);
       lanes.mix_limit = here ? recipes_.mix_limit[q] : lanes.mix_limit;
       if (q > 0) Take(lanes.inner == q, disc, inner);
-      if (table_.ring_enable) Take(here, SumDisc(x, rows_.ring_spans(q), q), hole);
+      if (kRing) Take(here, SumDisc(x, rows_.ring_spans(q), q), hole);
     }
     lanes.mix_limit = lanes.inner >= 0 ? lanes.mix_limit : -1;  // Those that are never mixed.
     Write(lanes, outer, inner, hole, bare, pixels);
@@ -400,10 +399,10 @@ class Stretch {
       inner[g] = {As(bare[g]), Vector{} + 1};
     }
     const std::array<Sums, kGroups> outer = SumDisc<kGroups>(x, rows_.spans(q), q);
-    bool mixes = false;  // Where none mixes, the smaller disc is not needed.
-    for (const Sums& sums : outer) mixes |= AnyLane(sums.weight <= As(lanes.mix_limit));
-    if (smaller > 0 && mixes) inner = SumDisc<kGroups>(x, rows_.spans(smaller), smaller);
-    if (table_.ring_enable) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
+    Mask mixes{};  // Where none mixes, the smaller disc is not needed.
+    for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
+    if (smaller > 0 && AnyLane(mixes)) inner = SumDisc<kGroups>(x, rows_.spans(smaller), smaller);
+    if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
     for (int g = 0; g < kGroups; ++g) {
       Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth);
     }
@@ -467,15 +466,13 @@ class Stretch {
   }
 
   const PrefixRows& rows_;
-  const ZolvicGatherBlurTable& table_;
   const Recipes& recipes_;
 };
 
-template <typename Sum>
-int BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipes& recipes,
-             PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius,
-             PlaneView<uint8_t> dst) {
-  const Stretch<Sum> stretch(rows, table, recipes);
+template <typename Sum, bool kRing>
+int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> src,
+             PlaneView<const uint8_t> radius, PlaneView<uint8_t> dst) {
+  const Stretch<Sum, kRing> stretch(rows, recipes);
   for (int y = 0; y < dst.height; ++y) {
     rows.MoveTo(y);
     std::memmove(dst.row(y), src.row(y), dst.width);
@@ -497,9 +494,10 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   FillRecipes(table, param, recipes);
   int32_t terms = 1;
   for (const Recipe& recipe : recipes.of) terms = std::max(terms, recipe.terms());
-  const auto blur =
-      SumsFit32Bits(weight, param.radius, terms) ? BlurRows<int32_t> : BlurRows<double>;
-  return blur(rows, table, recipes, src, radius, dst);
+  const bool fit = SumsFit32Bits(weight, param.radius, terms);
+  const auto blur = table.ring_enable ? (fit ? BlurRows<int32_t, true> : BlurRows<double, true>)
+                                      : (fit ? BlurRows<int32_t, false> : BlurRows<double, false>);
+  return blur(rows, recipes, src, radius, dst);
 }
 
 // The handle's scratch for the prefix sums when the padded image fits it, or else null.
