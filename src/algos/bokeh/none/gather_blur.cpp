@@ -330,6 +330,7 @@ class Stretch {
       sums[g] = {span(values + g * kWidth, spans[0]), span(weights + g * kWidth, spans[0])};
     }
     // The rows k and -k together.
+#pragma GCC unroll 2
     for (int i = 1; i < 2 * q; i += 2) {
       for (int g = 0; g < kGroups; ++g) {
         sums[g].value +=
