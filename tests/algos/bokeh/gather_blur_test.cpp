@@ -1,5 +1,7 @@
 #include "algos/bokeh/none/gather_blur.h"
 
+#include <array>
+
 #include "algos/bokeh/bokeh_test.h"
 
 namespace zolvic {
@@ -57,6 +59,7 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     int darkest, lightest_weight, heaviest_weight;
     bool ring;
     int run = 1;  // Columns that share a radius, as they do in most of a picture.
+    int lowest_radius = 0, highest_radius = 0;  // 0 for one past the largest step.
   } cases[] = {
       {{1, 1}, Param(3, 4), 0, 0, 256, false},
       {{45, 23}, Param(5, 4), 0, 0, 512, false},
@@ -68,6 +71,11 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       // Sums that 32 bits hold, but floats do not.
       {{43, 26}, Param(12, 2), 250, 200, 256, false, 8},
       {{43, 26}, Param(12, 2), 250, 200, 256, true, 8},
+      // Runs that are wider than a register, and radii of one step that differ.
+      {{101, 7}, Param(6, 4), 0, 0, 256, false, 40},
+      {{101, 7}, Param(6, 4, 1), 0, 0, 256, true, 35},
+      {{61, 9}, Param(7, 4), 0, 0, 256, false, 1, 21, 24},
+      {{61, 9}, Param(7, 4), 0, 0, 256, true, 2, 1, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -77,8 +85,9 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     for (int q = 1; c.ring && q < kDiscSteps; ++q) table.inner_right_half_width[q][0] = q / 2;
     const cv::Mat src = RandomMat(c.size, CV_8U, c.darkest, 256);
     const cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
-    const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U, 0,
-                                   (c.param.radius + 1) * c.param.scale + 1, 3);
+    const int highest = c.highest_radius ? c.highest_radius : (c.param.radius + 1) * c.param.scale;
+    const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U,
+                                   c.lowest_radius, highest + 1, 3);
     cv::Mat radius(c.size, CV_8U);
     // Plain loops: OpenCV's own threads are more than ThreadSanitizer can follow.
     for (int y = 0; y < radius.rows; ++y) {
@@ -94,23 +103,29 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
   }
 }
 
-// Around the centre the quotient falls short of 255 by less than a float resolves there.
-TEST_F(GatherBlurTest, TruncatesQuotientsJustBelowAWholeNumber) {
+// Near a whole number, where floats do not resolve the quotient: around the centre of the first
+// it falls short of 255 by less than that, and in the second, 255 exactly, the float quotient of
+// the sums falls short of it.
+TEST_F(GatherBlurTest, TruncatesQuotientsNearAWholeNumber) {
   ZolvicGatherBlurTable table;
   FillGatherBlurTable(table);
   const cv::Size size(31, 27);
-  cv::Mat src(size, CV_8U, 255), weight(size, CV_16U, 1000);
-  src.at<uint8_t>(13, 15) = 254;
-  weight.at<uint16_t>(13, 15) = 1;
-  const cv::Mat radius(size, CV_8U, 12);
   const ZolvicGatherBlurParam param = Param(12, 1);
-  const cv::Mat expected = DirectLoop(src, weight, radius, table, param);
-  ASSERT_EQ(expected.at<uint8_t>(13, 15), 254);
-  const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
-    return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &param,
-                                 out[0]);
-  };
-  ExpectBackEnds(kCpuImpls, {src, weight, radius}, {expected}, blur);
+  const cv::Mat radius(size, CV_8U, 12);
+  for (const auto& [centre, centre_weight, weight_of_rest] :
+       {std::array{254, 1, 1000}, std::array{255, 588, 588}}) {
+    SCOPED_TRACE(weight_of_rest);
+    cv::Mat src(size, CV_8U, 255), weight(size, CV_16U, weight_of_rest);
+    src.at<uint8_t>(13, 15) = centre;
+    weight.at<uint16_t>(13, 15) = centre_weight;
+    const cv::Mat expected = DirectLoop(src, weight, radius, table, param);
+    ASSERT_EQ(expected.at<uint8_t>(13, 15), centre);
+    const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
+      return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &param,
+                                   out[0]);
+    };
+    ExpectBackEnds(kCpuImpls, {src, weight, radius}, {expected}, blur);
+  }
 }
 
 TEST_F(GatherBlurTest, TheTableIsRoundAndBadParametersAreRefused) {

@@ -1,8 +1,9 @@
 // A disc is a stack of row spans, and a span's sum is the difference of two prefix sums. The blur
 // takes a register's worth of pixels at a time and sums, for all of them at once, each disc that
-// one of them needs.
+// one of them needs; a run of one radius several registers wide reads each span's ends once.
 #include "algos/bokeh/none/gather_blur.h"
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -17,53 +18,90 @@ namespace {
 constexpr int kLanes = 8;
 
 // Prefix sums of weight * value and of weight along the rows around the current one, with the
-// edges replicated, in a ring of 2 R + 1 rows. They may wrap: their differences over a span do not.
+// edges replicated. They may wrap: their differences over a span do not. The ring of 2 R + 1 rows
+// holds each row twice, so that the rows around any row lie one stride apart and a disc's spans
+// lie at the same offsets from every pixel.
 class PrefixRows {
  public:
+  // Of a span of a disc, from a pixel's sum of weight * value: that of the span's last column and
+  // that of the column before its first. Its sum of weights lies weights() further on.
+  struct Span {
+    ptrdiff_t right;
+    ptrdiff_t left;
+  };
+
   // In `storage` when given, which must hold Bytes(), else in memory of its own.
-  PrefixRows(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight, int reach,
-             void* storage = nullptr)
+  PrefixRows(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
+             const ZolvicGatherBlurTable& table, int reach, void* storage = nullptr)
       : src_(src),
         weight_(weight),
         reach_(reach),
+        kept_(2 * reach + 1),
         length_(LengthFor(src.width, reach)),
+        built_(-reach),
         ring_(storage ? nullptr : AllocateArray<uint32_t>(Bytes(src.width, reach) / 4)),
         values_(storage ? static_cast<uint32_t*>(storage) : ring_.get()),
-        weights_(values_ ? values_ + length_ : nullptr) {}
+        spans_(values_ ? reinterpret_cast<Span*>(values_ + RingLength(src.width, reach))
+                       : nullptr) {
+    if (!spans_) return;
+    FillSpans(table.left_half_width, table.right_half_width, spans_);
+    FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+  }
 
   static size_t Bytes(int width, int reach) {
-    return sizeof(uint32_t) * 2 * LengthFor(width, reach) * (2 * reach + 1);
+    return sizeof(uint32_t) * RingLength(width, reach) + sizeof(Span) * 2 * SpanCount(reach);
   }
 
   bool ok() const { return values_ != nullptr; }
 
   void MoveTo(int y) {
-    for (; built_ <= std::min(y + reach_, src_.height - 1); ++built_) Build(built_);
-    for (int k = -reach_; k <= reach_; ++k) {
-      const int near = std::clamp(y + k, 0, src_.height - 1);
-      around_[kDiscSteps + k] = Slot(values_, near);
-      around_weights_[kDiscSteps + k] = Slot(weights_, near);
-    }
+    for (; built_ <= y + reach_; ++built_) Build(built_);
+    centre_ = Slot(y % kept_ + reach_);
   }
 
-  // Of the row `k` below the current one; [x] includes column x.
-  const uint32_t* values(int k) const { return around_[kDiscSteps + k]; }
-  const uint32_t* weights(int k) const { return around_weights_[kDiscSteps + k]; }
+  // Of the current row; [x] includes column x.
+  const uint32_t* values() const { return centre_; }
+  ptrdiff_t weights() const { return length_; }
+
+  // The 2 q + 1 spans of the disc of step q, and those of its ring's hole.
+  const Span* spans(int q) const { return spans_ + q * q; }
+  const Span* ring_spans(int q) const { return ring_spans() + q * q; }
 
  private:
   static int LengthFor(int width, int reach) { return width + 2 * reach + 1 + kLanes; }
+  static size_t RingLength(int width, int reach) {
+    return size_t{4} * LengthFor(width, reach) * (2 * reach + 1);
+  }
+  static int SpanCount(int reach) { return (reach + 1) * (reach + 1); }
 
-  uint32_t* Slot(uint32_t* store, int y) const {
-    return store + size_t{2} * length_ * (y % (2 * reach_ + 1)) + reach_ + 1;
+  Span* ring_spans() const { return spans_ + SpanCount(reach_); }
+
+  // Where each span of the discs up to the reach ends, the disc of step q from q * q on: the
+  // centre row's, then those of the rows k and -k for k from 1 to q.
+  void FillSpans(const DiscExtents& left, const DiscExtents& right, Span* spans) const {
+    const ptrdiff_t stride = 2 * ptrdiff_t{length_};
+    for (int q = 0; q <= reach_; ++q) {
+      for (int k = 0; k <= q; ++k) {
+        for (const ptrdiff_t row : {k * stride, -k * stride}) {
+          *spans++ = {row + right[q][k], row - left[q][k] - 1};
+          if (k == 0) break;
+        }
+      }
+    }
   }
 
-  // The padding, the products and both prefix sums of a row in one pass, as separate passes over
-  // whole planes would cost the blur a quarter more time.
-  void Build(int y) {
+  uint32_t* Slot(int slot) const { return values_ + size_t{2} * length_ * slot + reach_ + 1; }
+
+  // The padding, the products and both prefix sums of the row `at` (-R to h + R - 1, its edge
+  // row past the edges) in one pass, as separate passes over whole planes would cost the blur a
+  // quarter more time; then its copy.
+  void Build(int at) {
+    const int y = std::clamp(at, 0, src_.height - 1);
     const uint8_t* value = src_.row(y);
     const uint16_t* weight = weight_.row(y);
-    uint32_t* values = Slot(values_, y) - reach_;
-    uint32_t* weights = Slot(weights_, y) - reach_;
+    const int slot = (at + reach_) % kept_;
+    uint32_t* values = Slot(slot) - reach_;
+    uint32_t* weights = values + length_;
     values[-1] = weights[-1] = 0;  // What a span from the first column subtracts.
     uint32_t value_sum = 0, weight_sum = 0;
     const auto append = [&](int x) {
@@ -76,18 +114,20 @@ class PrefixRows {
     values += width;
     weights += width;
     for (int i = 0; i < reach; ++i) append(width - 1);
+    std::memcpy(Slot(slot + kept_) - reach_ - 1, Slot(slot) - reach_ - 1,
+                sizeof(uint32_t) * 2 * length_);
   }
 
   PlaneView<const uint8_t> src_;
   PlaneView<const uint16_t> weight_;
   int reach_;
+  int kept_;
   int length_;
+  int built_;
   Block<uint32_t[]> ring_;
   uint32_t* values_;
-  uint32_t* weights_;
-  int built_ = 0;
-  const uint32_t* around_[2 * kDiscSteps] = {};
-  const uint32_t* around_weights_[2 * kDiscSteps] = {};
+  Span* spans_;
+  const uint32_t* centre_ = nullptr;
 };
 
 // What one value of the radius map asks for.
@@ -124,35 +164,72 @@ Recipe MakeRecipe(int value, const ZolvicGatherBlurTable& table, const ZolvicGat
           uint64_t{1} << step | (inner > 0 ? uint64_t{1} << inner : 0)};
 }
 
+// The recipes of all values, and the same a byte a field for groups of pixels of several values:
+// outer, inner, outer share and inner share from the low byte up. A mixed disc's weight limit
+// depends on its step alone.
+struct Recipes {
+  Recipe of[256];
+  uint32_t packed[256];
+  uint64_t steps[256];
+  int32_t mix_limit[kDiscSteps];
+};
+
+constexpr uint32_t Pack(const Recipe& recipe) {
+  return (recipe.outer & 255) | (recipe.inner & 255) << 8 | recipe.outer_share << 16 |
+         static_cast<uint32_t>(recipe.inner_share) << 24;
+}
+
+void FillRecipes(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& param,
+                 Recipes& recipes) {
+  for (int value = 0; value < 256; ++value) {
+    recipes.of[value] = MakeRecipe(value, table, param);
+    recipes.packed[value] = Pack(recipes.of[value]);
+    recipes.steps[value] = recipes.of[value].steps;
+  }
+  for (int q = 0; q < kDiscSteps; ++q) {
+    recipes.mix_limit[q] = Saturate<int32_t>(int64_t{table.disc_count[q]} * param.weight_scale);
+  }
+}
+
 // The pixels of a row, a register's worth at a time: the discs that one of them needs are summed
 // for all, and each takes its own. Sums are of integers that `Sum` holds, mixes too, so that any
-// order of addition gives them exactly.
-template <typename Sum>
+// order of addition gives them exactly. `kRing`: whether the discs are rings.
+template <typename Sum, bool kRing>
 class Stretch {
  public:
   static_assert(std::is_same_v<Sum, int32_t> || std::is_same_v<Sum, double>);
   // Wider vectors of doubles the compiler takes apart, a lane at a time.
   static constexpr int kWidth = std::is_same_v<Sum, double> ? 4 : 8;
+  // Registers' worth of pixels of one radius, most of a picture, that read the ends of each span
+  // once: as many as leave the sums of all of them in registers.
+  static constexpr int kRun = std::is_same_v<Sum, double> ? 1 : 4;
 
-  Stretch(const PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes)
-      : rows_(rows), table_(table), recipes_(recipes) {}
+  Stretch(const PrefixRows& rows, const Recipes& recipes) : rows_(rows), recipes_(recipes) {}
 
   // Blurs the `width` pixels of a row in place.
   void Blur(int width, const uint8_t* radii, uint8_t* pixels) const {
     int x = 0;
     int alike_radius = -1;  // The recipe of a run of one radius is chosen once.
     Group alike{};
-    for (; x + kWidth <= width; x += kWidth) {
-      if (!SameRadius(radii + x)) {
+    const auto choose = [&](int radius) {
+      if (radius == alike_radius) return;
+      alike_radius = radius;
+      alike = Alike(recipes_.of[radius]);
+    };
+    while (x + kWidth <= width) {
+      if (kRun > 1 && x + kRun * kWidth <= width && SameRadius<kRun * kWidth>(radii + x)) {
+        choose(radii[x]);
+        if (alike.steps != 0) BlurAlike<kRun>(x, recipes_.of[alike_radius], alike, pixels + x);
+        x += kRun * kWidth;
+      } else if (SameRadius<kWidth>(radii + x)) {
+        choose(radii[x]);
+        if (alike.steps != 0) BlurAlike<1>(x, recipes_.of[alike_radius], alike, pixels + x);
+        x += kWidth;
+      } else {
         const Group lanes = EachOwn(recipes_, radii + x, kWidth);
         if (lanes.steps != 0) Blur(x, lanes, pixels + x);
-        continue;
+        x += kWidth;
       }
-      if (radii[x] != alike_radius) {
-        alike_radius = radii[x];
-        alike = Alike(recipes_[alike_radius]);
-      }
-      if (alike.steps != 0) Blur(x, alike, pixels + x);
     }
     if (x == width) return;
     const Group lanes = EachOwn(recipes_, radii + x, width - x);
@@ -179,22 +256,16 @@ class Stretch {
             Ints{} + recipe.inner_share, Ints{} + recipe.mix_limit, recipe.steps};
   }
 
-  // Those from `count` on have no disc.
-  static Group EachOwn(const Recipe* recipes, const uint8_t* radii, int count) {
-    static constexpr Recipe kNone{};
-    const Recipe* own[kWidth];
+  // Those from `count` on have no disc. Their weight limits come with their discs.
+  static Group EachOwn(const Recipes& recipes, const uint8_t* radii, int count) {
+    Ints packed;
     uint64_t steps = 0;
     for (int i = 0; i < kWidth; ++i) {
-      own[i] = i < count ? &recipes[radii[i]] : &kNone;
-      steps |= own[i]->steps;
+      packed[i] = static_cast<int32_t>(i < count ? recipes.packed[radii[i]] : Pack({}));
+      steps |= i < count ? recipes.steps[radii[i]] : 0;
     }
-    const auto lanes = [&own](int32_t Recipe::*field) {
-      Ints values;
-      for (int i = 0; i < kWidth; ++i) values[i] = own[i]->*field;
-      return values;
-    };
-    return {lanes(&Recipe::outer),       lanes(&Recipe::inner),     lanes(&Recipe::outer_share),
-            lanes(&Recipe::inner_share), lanes(&Recipe::mix_limit), steps};
+    return {packed << 24 >> 24, packed << 16 >> 24, packed >> 16 & 255,
+            packed >> 24 & 255, Ints{} - 1,         steps};
   }
 
   struct Sums {
@@ -202,13 +273,18 @@ class Stretch {
     Vector weight;
   };
 
-  // Whether the kWidth radii are one value, as they are in most of a picture.
+  // Whether the `kCount` radii are one value, as they are in most of a picture.
+  template <int kCount>
   static bool SameRadius(const uint8_t* radii) {
-    using Word = std::conditional_t<kWidth == 8, uint64_t, uint32_t>;
-    static_assert(kWidth == sizeof(Word));
-    Word lanes = 0;
-    std::memcpy(&lanes, radii, kWidth);
-    return lanes == (lanes & 255) * (~Word{0} / 255);
+    if constexpr (kCount <= 8) {
+      using Word = std::conditional_t<kCount == 8, uint64_t, uint32_t>;
+      static_assert(kCount == sizeof(Word));
+      Word lanes = 0;
+      std::memcpy(&lanes, radii, kCount);
+      return lanes == (lanes & 255) * (~Word{0} / 255);
+    } else {
+      return !AnyLane(Lanes<uint8_t, kCount>::Load(radii) != radii[0]);
+    }
   }
 
   static Ints LoadPixels(const uint8_t* pixels) {
@@ -237,19 +313,37 @@ class Stretch {
     return __builtin_convertvector(lanes, Vector);
   }
 
-  Sums SumDisc(int x, int step, const uint8_t* left, const uint8_t* right) const {
+  // The sums over the disc of step q whose spans are `spans`, for kGroups * kWidth pixels from
+  // column x: each span's ends are read once for all of them.
+  template <int kGroups>
+  std::array<Sums, kGroups> SumDisc(int x, const PrefixRows::Span* spans, int q) const {
     using Prefix = Lanes<uint32_t, kWidth>;
-    const auto span = [&](int k, const uint32_t* row) {
+    const uint32_t* values = rows_.values() + x;
+    const uint32_t* weights = values + rows_.weights();
+    const auto span = [](const uint32_t* sums, const PrefixRows::Span& ends) {
       // The span of one row is below 2^31, and so is a lane's signed reading of it.
-      return As(reinterpret_cast<Ints>(Prefix::Load(row + x + right[k]) -
-                                       Prefix::Load(row + x - left[k] - 1)));
+      return As(
+          reinterpret_cast<Ints>(Prefix::Load(sums + ends.right) - Prefix::Load(sums + ends.left)));
     };
-    Sums sums{span(0, rows_.values(0)), span(0, rows_.weights(0))};
-    for (int k = 1; k <= step; ++k) {
-      sums.value += span(k, rows_.values(k)) + span(k, rows_.values(-k));
-      sums.weight += span(k, rows_.weights(k)) + span(k, rows_.weights(-k));
+    std::array<Sums, kGroups> sums;
+    for (int g = 0; g < kGroups; ++g) {
+      sums[g] = {span(values + g * kWidth, spans[0]), span(weights + g * kWidth, spans[0])};
+    }
+    // The rows k and -k together.
+#pragma GCC unroll 2
+    for (int i = 1; i < 2 * q; i += 2) {
+      for (int g = 0; g < kGroups; ++g) {
+        sums[g].value +=
+            span(values + g * kWidth, spans[i]) + span(values + g * kWidth, spans[i + 1]);
+        sums[g].weight +=
+            span(weights + g * kWidth, spans[i]) + span(weights + g * kWidth, spans[i + 1]);
+      }
     }
     return sums;
+  }
+
+  Sums SumDisc(int x, const PrefixRows::Span* spans, int q) const {
+    return SumDisc<1>(x, spans, q)[0];
   }
 
   // Takes `disc` into the lanes of `to` that ask for it.
@@ -266,20 +360,58 @@ class Stretch {
     return reinterpret_cast<Value>((bits(yes) & where) | (bits(no) & ~where));
   }
 
-  [[gnu::always_inline]] void Blur(int x, const Group& lanes, uint8_t* pixels) const {
+  [[gnu::always_inline]] void Blur(int x, Group lanes, uint8_t* pixels) const {
+    if (!AnyLane((lanes.outer != lanes.outer[0]) | (lanes.inner != lanes.inner[0]))) {
+      // Radii of one step, as most that differ are: their shares alone differ.
+      lanes.mix_limit = Ints{} + (lanes.inner[0] >= 0 ? recipes_.mix_limit[lanes.outer[0]] : -1);
+      BlurAlike<1>(x, lanes.outer[0], lanes.inner[0], lanes, pixels);
+      return;
+    }
     const Ints bare = LoadPixels(pixels);
     Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
     for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
       const int q = __builtin_ctzll(left);
-      const Sums disc = SumDisc(x, q, table_.left_half_width[q], table_.right_half_width[q]);
-      Take(lanes.outer == q, disc, outer);
+      const Sums disc = SumDisc(x, rows_.spans(q), q);
+      const Ints here = lanes.outer == q;
+      Take(here, disc, outer);
+      lanes.mix_limit = here ? recipes_.mix_limit[q] : lanes.mix_limit;
       if (q > 0) Take(lanes.inner == q, disc, inner);
-      if (table_.ring_enable) {
-        Take(lanes.outer == q,
-             SumDisc(x, q, table_.inner_left_half_width[q], table_.inner_right_half_width[q]),
-             hole);
-      }
+      if (kRing) Take(here, SumDisc(x, rows_.ring_spans(q), q), hole);
     }
+    lanes.mix_limit = lanes.inner >= 0 ? lanes.mix_limit : -1;  // Those that are never mixed.
+    Write(lanes, outer, inner, hole, bare, pixels);
+  }
+
+  // kGroups * kWidth pixels of one recipe, which has a disc.
+  template <int kGroups>
+  [[gnu::always_inline]] void BlurAlike(int x, const Recipe& recipe, const Group& lanes,
+                                        uint8_t* pixels) const {
+    BlurAlike<kGroups>(x, recipe.outer, recipe.inner, lanes, pixels);
+  }
+
+  // kGroups * kWidth pixels whose discs are of steps q and `smaller`, q at least 0.
+  template <int kGroups>
+  [[gnu::always_inline]] void BlurAlike(int x, int q, int smaller, const Group& lanes,
+                                        uint8_t* pixels) const {
+    std::array<Ints, kGroups> bare;
+    std::array<Sums, kGroups> inner, hole{};
+    for (int g = 0; g < kGroups; ++g) {
+      bare[g] = LoadPixels(pixels + g * kWidth);
+      inner[g] = {As(bare[g]), Vector{} + 1};
+    }
+    const std::array<Sums, kGroups> outer = SumDisc<kGroups>(x, rows_.spans(q), q);
+    Mask mixes{};  // Where none mixes, the smaller disc is not needed.
+    for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
+    if (smaller > 0 && AnyLane(mixes)) inner = SumDisc<kGroups>(x, rows_.spans(smaller), smaller);
+    if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
+    for (int g = 0; g < kGroups; ++g) {
+      Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth);
+    }
+  }
+
+  // The mix of each lane's discs, less its hole, where it has weight.
+  [[gnu::always_inline]] static void Write(const Group& lanes, const Sums& outer, const Sums& inner,
+                                           const Sums& hole, Ints bare, uint8_t* pixels) {
     const auto mix = outer.weight <= As(lanes.mix_limit);
     const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
     const Vector b = mix ? As(lanes.inner_share) : Vector{};
@@ -311,10 +443,20 @@ class Stretch {
       using Words = typename Lanes<uint32_t, kWidth>::Type;
       const Words outside =
           (reinterpret_cast<Words>(value) + (1U << 23)) | reinterpret_cast<Words>(weight);
-      if (!AnyLane(outside >> 24)) {
-        using Floats = typename Lanes<float, kWidth>::Type;
-        return __builtin_convertvector(
-            __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats), Ints);
+      using Floats = typename Lanes<float, kWidth>::Type;
+      const Floats estimate =
+          __builtin_convertvector(value, Floats) / __builtin_convertvector(weight, Floats);
+      if (!AnyLane(outside >> 24)) return __builtin_convertvector(estimate, Ints);
+      // Of integers from 0 to 2^30, the three roundings put the float quotient within 3 * 2^-24
+      // of itself of the exact one, under 1/2 where it is below 2^21: truncated, it is at most one
+      // off, and the remainder, from -weight to 2 weight, shows which way in 32 bits.
+      if (!AnyLane(reinterpret_cast<Words>(value | weight) >> 30) &&
+          !AnyLane(estimate >= 0x1p21f)) {
+        const Ints guess = __builtin_convertvector(estimate, Ints);
+        const auto rest = reinterpret_cast<Ints>(reinterpret_cast<Words>(value) -
+                                                 reinterpret_cast<Words>(guess) *
+                                                     reinterpret_cast<Words>(weight));
+        return guess + (rest < 0) - (rest >= weight);
       }
       return __builtin_shufflevector(mean(__builtin_shufflevector(value, value, 0, 1, 2, 3),
                                           __builtin_shufflevector(weight, weight, 0, 1, 2, 3)),
@@ -325,15 +467,13 @@ class Stretch {
   }
 
   const PrefixRows& rows_;
-  const ZolvicGatherBlurTable& table_;
-  const Recipe* recipes_;
+  const Recipes& recipes_;
 };
 
-template <typename Sum>
-int BlurRows(PrefixRows& rows, const ZolvicGatherBlurTable& table, const Recipe* recipes,
-             PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius,
-             PlaneView<uint8_t> dst) {
-  const Stretch<Sum> stretch(rows, table, recipes);
+template <typename Sum, bool kRing>
+int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> src,
+             PlaneView<const uint8_t> radius, PlaneView<uint8_t> dst) {
+  const Stretch<Sum, kRing> stretch(rows, recipes);
   for (int y = 0; y < dst.height; ++y) {
     rows.MoveTo(y);
     std::memmove(dst.row(y), src.row(y), dst.width);
@@ -351,15 +491,14 @@ bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach, int terms) {
 int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
          const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
          const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
-  Recipe recipes[256];
+  Recipes recipes;
+  FillRecipes(table, param, recipes);
   int32_t terms = 1;
-  for (int value = 0; value < 256; ++value) {
-    recipes[value] = MakeRecipe(value, table, param);
-    terms = std::max(terms, recipes[value].terms());
-  }
-  const auto blur =
-      SumsFit32Bits(weight, param.radius, terms) ? BlurRows<int32_t> : BlurRows<double>;
-  return blur(rows, table, recipes, src, radius, dst);
+  for (const Recipe& recipe : recipes.of) terms = std::max(terms, recipe.terms());
+  const bool fit = SumsFit32Bits(weight, param.radius, terms);
+  const auto blur = table.ring_enable ? (fit ? BlurRows<int32_t, true> : BlurRows<double, true>)
+                                      : (fit ? BlurRows<int32_t, false> : BlurRows<double, false>);
+  return blur(rows, recipes, src, radius, dst);
 }
 
 // The handle's scratch for the prefix sums when the padded image fits it, or else null.
@@ -404,7 +543,7 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
                      const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
   ZOLVIC_TRY(
       CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
-  PrefixRows rows(src, weight, param.radius);
+  PrefixRows rows(src, weight, table, param.radius);
   if (!rows.ok()) return FailNoMem();
   return Blur(rows, src, weight, table, radius, param, dst);
 }
@@ -415,7 +554,8 @@ int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
   ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
   const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(src);
   const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(weight);
-  PrefixRows rows(in, weights, param.radius, ScratchFor(handle, in.width, in.height, param.radius));
+  PrefixRows rows(in, weights, table, param.radius,
+                  ScratchFor(handle, in.width, in.height, param.radius));
   if (!rows.ok()) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
   return Blur(rows, in, weights, table, PlaneOf<const uint8_t>(radius), param,
               PlaneOf<uint8_t>(dst));
