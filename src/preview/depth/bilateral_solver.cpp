@@ -2,6 +2,7 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
+#include <array>
 #include <vector>
 
 #include "basic/utils/saturate.h"
@@ -35,13 +36,26 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
 void MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
                 Matrix& matrix) {
   const Vector scales = BistochasticScales(grid, matrix);
-  for (int vertex = 0; vertex < grid.vertex_count(); ++vertex) {
-    for (Matrix::InnerIterator entry(matrix, vertex); entry; ++entry) {
-      const float link = scales[vertex] * (entry.value() * scales[entry.col()]);
-      entry.valueRef() = entry.col() == vertex
-                             ? weights[vertex] + smoothness * (grid.pixel_counts[vertex] - link)
-                             : smoothness * -link;
-    }
+  // The blur is compressed, as GridBlurMatrix makes it.
+  const int* starts = matrix.outerIndexPtr();
+  const int* columns = matrix.innerIndexPtr();
+  float* values = matrix.valuePtr();
+  // Taken out of the loops, as the stores to the matrix could otherwise reach them.
+  const int count = grid.vertex_count();
+  const float* scale = scales.data();
+  const float* weight = weights.data();
+  const float* pixels = grid.pixel_counts.data();
+  const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
+  for (int vertex = 0; vertex < count; ++vertex) {
+    const float own = scale[vertex];
+    const auto off_diagonal = [&](int entry) {
+      values[entry] = against * (own * (values[entry] * scale[columns[entry]]));
+    };
+    // Each row holds its diagonal, with the columns before it first.
+    int entry = starts[vertex];
+    for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
+    values[entry] = weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
+    for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
   }
 }
 
@@ -79,48 +93,48 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 }  // namespace
 
 Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
-  // A vertex and its neighbours in grey level, across and down, as ascending steps of the key.
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
-  constexpr int64_t kStencil[] = {-step(3), -step(2), -step(1), 0, step(1), step(2), step(3)};
-  constexpr int kStencilSize = std::size(kStencil);
+  // A vertex's neighbours down, across and in grey level before it, and the same after it: each
+  // row's entries in ascending order of the key, which is the order of the vertices.
+  constexpr int64_t kBefore[] = {-step(3), -step(2), -step(1)};
+  constexpr int64_t kAfter[] = {step(1), step(2), step(3)};
+  constexpr int kMostEntries = 1 + std::size(kBefore) + std::size(kAfter);
   const int count = grid.vertex_count();
   // The keys, and past them one that no step reaches.
   std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
   keys.push_back(INT64_MAX);
 
-  // For each step of the stencil, the vertex that far from each, or -1: a merge over the sorted
-  // keys.
-  std::vector<int> found(size_t{kStencilSize} * count);
-  int entries = 0;
-  for (int i = 0; i < kStencilSize; ++i) {
-    int* vertices = &found[static_cast<size_t>(i) * count];
-    int other = 0;
-    for (int vertex = 0; vertex < count; ++vertex) {
-      const int64_t wanted = keys[vertex] + kStencil[i];
-      while (keys[other] < wanted) ++other;
-      const bool there = keys[other] == wanted;
-      vertices[vertex] = there ? other : -1;
-      entries += there;
-    }
-  }
-
   Matrix blur(count, count);
-  blur.resizeNonZeros(entries);
+  blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
   int* starts = blur.outerIndexPtr();
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
+  // For each step, the first vertex whose key is not below the last one wanted: a merge over the
+  // sorted keys. Kept by value, so that the compiler holds them in registers.
+  std::array<int, std::size(kBefore)> before = {};
+  std::array<int, std::size(kAfter)> after = {};
+  const auto link = [&keys, columns, values](int other, int64_t wanted, float weight, int& next) {
+    while (keys[other] < wanted) ++other;
+    if (keys[other] == wanted) {
+      columns[next] = other;
+      values[next] = weight;
+      ++next;
+    }
+    return other;
+  };
   for (int vertex = 0; vertex < count; ++vertex) {
     starts[vertex] = entry;
-    for (int i = 0; i < kStencilSize; ++i) {
-      const int other = found[static_cast<size_t>(i) * count + vertex];
-      if (other < 0) continue;
-      columns[entry] = other;
-      values[entry] = other == vertex ? own_weight : 1;
-      ++entry;
-    }
+    const int64_t key = keys[vertex];
+    for (size_t i = 0; i < before.size(); ++i)
+      before[i] = link(before[i], key + kBefore[i], 1, entry);
+    columns[entry] = vertex;
+    values[entry] = own_weight;
+    ++entry;
+    for (size_t i = 0; i < after.size(); ++i) after[i] = link(after[i], key + kAfter[i], 1, entry);
   }
   starts[count] = entry;
+  blur.resizeNonZeros(entry);  // Keeps the block.
   return blur;
 }
 
