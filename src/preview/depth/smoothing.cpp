@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include "basic/filter/filter.h"
@@ -28,16 +29,17 @@ uint8_t WindowMean(uint32_t sum, uint32_t count) {
 // a search whose branches no processor could predict.
 class TransformedRow {
  public:
+  // Without a table of at most INT_MAX places, the row is not made.
   TransformedRow(int width, int64_t ratio, int radius)
-      : radius_(radius),
-        places_(AllocateArray<int64_t>(width)),
-        sums_(AllocateArray<uint32_t>(width + 1)),
-        pixels_before_(AllocateArray<int>((width + 2) * (radius_ + 1) + kRun)) {
-    // No window crosses a step above the radius, so a longer one would change nothing.
-    for (int difference = 0; difference < 256; ++difference) {
-      steps_[255 - difference] = steps_[255 + difference] =
-          1 + std::min(ratio * difference, radius_);
-    }
+      : radius_(radius), ratio_(static_cast<uint32_t>(std::min<int64_t>(ratio, radius))) {
+    // No window crosses a step above the radius, so a longer one would change nothing: a
+    // difference from `capped_` on steps over it.
+    capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
+    const int64_t table = (int64_t{width} + 2) * (int64_t{radius} + 1) + kRun;
+    if (table > INT_MAX) return;
+    places_ = AllocateArray<uint32_t>(width + 1);
+    sums_ = AllocateArray<uint32_t>(width + 1);
+    pixels_before_ = AllocateArray<uint32_t>(table);
   }
 
   explicit operator bool() const { return places_ && sums_ && pixels_before_; }
@@ -45,49 +47,65 @@ class TransformedRow {
   // The first pixel, and the end past the last, lie a step above the radius from the others.
   void LayOut(const uint8_t* values, const uint8_t* guide, int width) {
     if (width < 1) return;
-    int64_t place = Enter(0, radius_ + 1, -1);
-    places_[0] = place;
-    sums_[0] = 0;
-    uint32_t sum = values[0];
-    for (int x = 1; x < width; ++x) {
-      place = Enter(x, steps_[255 + guide[x] - guide[x - 1]], place);
-      places_[x] = place;
-      sums_[x] = sum;
-      sum += values[x];
+    using Words = Lanes<uint32_t, 8>;
+    uint32_t place = places_[0] = radius_;
+    uint32_t sum = sums_[0] = 0;
+    int x = 1;
+    for (; x + 8 <= width; x += 8) {
+      const Words::Type here = LoadWidened(guide + x), before = LoadWidened(guide - 1 + x);
+      const Words::Type difference = here > before ? here - before : before - here;
+      const Words::Type steps =
+          1 + (difference >= capped_ ? Words::Type{} + radius_ : ratio_ * difference);
+      const Words::Type places = RunningSums(steps) + place;
+      Words::Store(&places_[x], places);
+      place = places[7];
+      const Words::Type sums = RunningSums(LoadWidened(values - 1 + x)) + sum;
+      Words::Store(&sums_[x], sums);
+      sum = sums[7];
     }
-    Enter(width, radius_ + 1, place);
-    sums_[width] = sum;
+    for (; x < width; ++x) {
+      const auto difference = static_cast<uint32_t>(std::abs(guide[x] - guide[x - 1]));
+      place += 1 + (difference >= capped_ ? radius_ : ratio_ * difference);
+      places_[x] = place;
+      sums_[x] = sum += values[x - 1];
+    }
+    places_[width] = place + radius_ + 1;
+    sums_[width] = sum + values[width - 1];
+
+    // Each pixel owns the places after the one before it, up to its own.
+    using Run = Lanes<uint32_t, kRun>;
+    Run::Type run = {};
+    uint32_t after = 0;  // The first place that the pixel owns.
+    for (x = 0; x <= width; ++x) {
+      Run::Store(&pixels_before_[after], run);
+      for (uint32_t i = after + kRun; i <= places_[x]; i += kRun) {
+        Run::Store(&pixels_before_[i], run);
+      }
+      after = places_[x] + 1;
+      run += 1;
+    }
   }
 
   // With kSmall, for windows of at most 100 pixels.
   template <bool kSmall>
   uint8_t MeanAround(int x) const {
-    const int begin = pixels_before_[places_[x] - radius_];
-    const int end = pixels_before_[places_[x] + radius_];
+    // Unsigned, so that no index needs widening.
+    const uint32_t begin = pixels_before_[places_[x] - radius_];
+    const uint32_t end = pixels_before_[places_[x] + radius_];
     const uint32_t sum = sums_[end] - sums_[begin];
-    const auto count = static_cast<uint32_t>(end - begin);
+    const uint32_t count = end - begin;
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
 
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
 
-  // Gives the places up to `step` after `place` to pixel x. Returns the pixel's place.
-  int64_t Enter(int x, int64_t step, int64_t place) {
-    using Run = Lanes<int, kRun>;
-    const Run::Type run = Run::Type{} + x;
-    Run::Store(&pixels_before_[place + 1], run);
-    if (step > kRun) [[unlikely]] {
-      for (int64_t i = 1 + kRun; i <= step; i += kRun) Run::Store(&pixels_before_[place + i], run);
-    }
-    return place + step;
-  }
-
-  int64_t radius_;
-  std::array<int64_t, 511> steps_;  // By the difference of neighbours, from -255.
-  Block<int64_t[]> places_;
-  Block<uint32_t[]> sums_;      // Of the values before each pixel.
-  Block<int[]> pixels_before_;  // Each place.
+  uint32_t radius_;
+  uint32_t ratio_;  // At most the radius.
+  uint32_t capped_;
+  Block<uint32_t[]> places_;
+  Block<uint32_t[]> sums_;           // Of the values before each pixel.
+  Block<uint32_t[]> pixels_before_;  // Each place.
 };
 
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
