@@ -3,6 +3,7 @@
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "basic/utils/saturate.h"
@@ -19,22 +20,49 @@ constexpr int kBistochasticRounds = 10;
 
 // The scales n with which each row of diag(n) * blur * diag(n) sums to its vertex's pixel count.
 Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
-  const Eigen::Map<const Eigen::ArrayXf> counts(grid.pixel_counts.data(), grid.vertex_count());
-  Vector scales = Vector::Ones(grid.vertex_count());
-  Vector blurred(grid.vertex_count());
+  const int count = grid.vertex_count();
+  const float* pixels = grid.pixel_counts.data();
+  Vector scales = Vector::Ones(count);
+  Vector blurred = Vector::Zero(count);
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    blurred.noalias() = blur * scales;
-    // Eigen's own root is an estimate on some processors.
-    scales = (scales.array() * counts / blurred.array()).unaryExpr([](float square) {
-      return std::sqrt(square);
-    });
+    blurred.noalias() += blur * scales;
+    // One pass takes the roots and clears the sums for the next round. Eigen's own root is an
+    // estimate on some processors.
+    float* scale = scales.data();
+    float* sum = blurred.data();
+    for (int vertex = 0; vertex < count; ++vertex) {
+      scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
+      sum[vertex] = 0;
+    }
   }
   return scales;
 }
 
+// The solver's diagonal preconditioner, set from the diagonal as the system is made rather than
+// found again row by row.
+class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
+ public:
+  void Take(Eigen::VectorXf reciprocals) { m_invdiag = std::move(reciprocals); }
+
+  template <typename Pattern>
+  KnownDiagonal& analyzePattern(const Pattern& /*matrix*/) {
+    return *this;
+  }
+  template <typename System>
+  KnownDiagonal& factorize(const System& /*matrix*/) {
+    m_isInitialized = true;
+    return *this;
+  }
+  template <typename System>
+  KnownDiagonal& compute(const System& matrix) {
+    return factorize(matrix);
+  }
+};
+
 // Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
-void MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
-                Matrix& matrix) {
+// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
+Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
+                  Matrix& matrix) {
   const Vector scales = BistochasticScales(grid, matrix);
   // The blur is compressed, as GridBlurMatrix makes it.
   const int* starts = matrix.outerIndexPtr();
@@ -46,6 +74,7 @@ void MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothne
   const float* weight = weights.data();
   const float* pixels = grid.pixel_counts.data();
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
+  Vector reciprocals(count);
   for (int vertex = 0; vertex < count; ++vertex) {
     const float own = scale[vertex];
     const auto off_diagonal = [&](int entry) {
@@ -54,9 +83,13 @@ void MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothne
     // Each row holds its diagonal, with the columns before it first.
     int entry = starts[vertex];
     for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
-    values[entry] = weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
+    const float diagonal =
+        weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
+    values[entry] = diagonal;
+    reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
     for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
   }
+  return reciprocals;
 }
 
 struct DataTerm {
@@ -77,8 +110,10 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
   return {weights.cast<float>(), products.cast<float>()};
 }
 
-Vector Solve(const Matrix& system, const DataTerm& data, SolveEffort effort) {
-  Eigen::ConjugateGradient<Matrix, Eigen::Lower | Eigen::Upper> solver(system);
+Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
+  Eigen::ConjugateGradient<Matrix, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
+  solver.preconditioner().Take(std::move(reciprocals));
+  solver.compute(system);
   solver.setMaxIterations(effort.iterations).setTolerance(effort.tolerance);
   const Vector guess = data.weighted_disparities.cwiseQuotient(data.weights);
   return solver.solveWithGuess(data.weighted_disparities, guess);
@@ -145,8 +180,9 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
     Matrix system = GridBlurMatrix(grid, kOwnWeight);
-    MakeSystem(grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system);
-    Slice(grid, Solve(system, data, effort), PlaneOf(*ctx->refined));
+    Vector reciprocals = MakeSystem(grid, data.weights,
+                                    kConfidenceValid * static_cast<float>(params.lambda), system);
+    Slice(grid, Solve(system, std::move(reciprocals), data, effort), PlaneOf(*ctx->refined));
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) LOG_ERROR_HERE(kDepthTag, "%s\n", ZolvicGetErrorString(status));
