@@ -120,7 +120,9 @@ Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, Sol
 }
 
 void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> disparity) {
-  const Eigen::VectorX<uint8_t> codes = values.unaryExpr(&Saturate<uint8_t, float>);
+  // A lambda, which the compiler inlines where a function pointer is called for each vertex.
+  const Eigen::VectorX<uint8_t> codes =
+      values.unaryExpr([](float value) { return Saturate<uint8_t>(value); });
   ForEachPixel([table = codes.data()](uint8_t& code, uint32_t vertex) { code = table[vertex]; },
                disparity, grid.vertices());
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
@@ -141,17 +142,24 @@ int BoxRadius(float sigma, int iteration, int iterations) {
 
 int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   const ZolvicSize turned = {img->height, img->width};
-  WorkImg<> guide(SizeOf(*img));
   WorkImg<> guide_turned(turned);
   WorkImg<> halfway(turned);
-  if (!guide || !guide_turned || !halfway) return FailNoMem();
-  CopyPlane(PlaneOf(*img), guide.plane());
-  ZOLVIC_TRY(ZolvicTranspose(guide.get(), guide_turned.get()));
+  if (!guide_turned || !halfway) return FailNoMem();
+  // The image guides itself, and needs a copy only where a second iteration reads it changed.
+  std::optional<WorkImg<>> copy;
+  if (iterations > 1) {
+    copy.emplace(SizeOf(*img));
+    if (!*copy) return FailNoMem();
+    CopyPlane(PlaneOf(*img), copy->plane());
+  }
+  ZolvicImg* const original = copy ? copy->get() : img;
+  ZOLVIC_TRY(ZolvicTranspose(original, guide_turned.get()));
 
   for (int i = 1; i <= iterations; ++i) {
     const int radius = BoxRadius(sigma, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
-    ZOLVIC_TRY(BoxPassTransposed(PlaneOf(*img), guide.plane(), ratio, radius, halfway.plane()));
+    ZOLVIC_TRY(
+        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane()));
     ZOLVIC_TRY(
         BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img)));
   }
