@@ -38,18 +38,20 @@ class TransformedRow {
     capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
     const int64_t table = (int64_t{width} + 2) * (int64_t{radius} + 1) + kRun;
     if (table > INT_MAX) return;
-    places_ = AllocateArray<uint32_t>(width + 1);
+    window_starts_ = AllocateArray<uint32_t>(width + 1);
     sums_ = AllocateArray<uint32_t>(width + 1);
     pixels_before_ = AllocateArray<uint32_t>(table);
+    if (pixels_before_) window_ends_ = pixels_before_.get() + 2 * radius_;
   }
 
-  explicit operator bool() const { return places_ && sums_ && pixels_before_; }
+  explicit operator bool() const { return window_starts_ && sums_ && pixels_before_; }
 
   // The first pixel, and the end past the last, lie a step above the radius from the others.
   void LayOut(const uint8_t* values, const uint8_t* guide, int width) {
     if (width < 1) return;
     using Words = Lanes<uint32_t, 8>;
-    uint32_t place = places_[0] = radius_;
+    uint32_t place = radius_;
+    window_starts_[0] = 0;
     uint32_t sum = sums_[0] = 0;
     int x = 1;
     for (; x + 8 <= width; x += 8) {
@@ -58,7 +60,7 @@ class TransformedRow {
       const Words::Type steps =
           1 + (difference >= capped_ ? Words::Type{} + radius_ : ratio_ * difference);
       const Words::Type places = RunningSums(steps) + place;
-      Words::Store(&places_[x], places);
+      Words::Store(&window_starts_[x], places - radius_);
       place = places[7];
       const Words::Type sums = RunningSums(LoadWidened(values - 1 + x)) + sum;
       Words::Store(&sums_[x], sums);
@@ -67,10 +69,10 @@ class TransformedRow {
     for (; x < width; ++x) {
       const auto difference = static_cast<uint32_t>(std::abs(guide[x] - guide[x - 1]));
       place += 1 + (difference >= capped_ ? radius_ : ratio_ * difference);
-      places_[x] = place;
+      window_starts_[x] = place - radius_;
       sums_[x] = sum += values[x - 1];
     }
-    places_[width] = place + radius_ + 1;
+    window_starts_[width] = place + 1;  // Its place lies a step above the radius on.
     sums_[width] = sum + values[width - 1];
 
     // Each pixel owns the places after the one before it, up to its own.
@@ -78,11 +80,10 @@ class TransformedRow {
     Run::Type run = {};
     uint32_t after = 0;  // The first place that the pixel owns.
     for (x = 0; x <= width; ++x) {
+      const uint32_t place_x = window_starts_[x] + radius_;
       Run::Store(&pixels_before_[after], run);
-      for (uint32_t i = after + kRun; i <= places_[x]; i += kRun) {
-        Run::Store(&pixels_before_[i], run);
-      }
-      after = places_[x] + 1;
+      for (uint32_t i = after + kRun; i <= place_x; i += kRun) Run::Store(&pixels_before_[i], run);
+      after = place_x + 1;
       run += 1;
     }
   }
@@ -91,8 +92,8 @@ class TransformedRow {
   template <bool kSmall>
   uint8_t MeanAround(int x) const {
     // Unsigned, so that no index needs widening.
-    const uint32_t begin = pixels_before_[places_[x] - radius_];
-    const uint32_t end = pixels_before_[places_[x] + radius_];
+    const uint32_t begin = pixels_before_[window_starts_[x]];
+    const uint32_t end = window_ends_[window_starts_[x]];
     const uint32_t sum = sums_[end] - sums_[begin];
     const uint32_t count = end - begin;
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
@@ -104,9 +105,10 @@ class TransformedRow {
   uint32_t radius_;
   uint32_t ratio_;  // At most the radius.
   uint32_t capped_;
-  Block<uint32_t[]> places_;
-  Block<uint32_t[]> sums_;           // Of the values before each pixel.
-  Block<uint32_t[]> pixels_before_;  // Each place.
+  Block<uint32_t[]> window_starts_;        // Each pixel's place less the radius.
+  Block<uint32_t[]> sums_;                 // Of the values before each pixel.
+  Block<uint32_t[]> pixels_before_;        // Each place.
+  const uint32_t* window_ends_ = nullptr;  // The same, two radii on.
 };
 
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
