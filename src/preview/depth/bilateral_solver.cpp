@@ -131,15 +131,16 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 
 Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
-  // A vertex's neighbours down, across and in grey level before it, and the same after it: each
-  // row's entries in ascending order of the key, which is the order of the vertices.
-  constexpr int64_t kBefore[] = {-step(3), -step(2), -step(1)};
-  constexpr int64_t kAfter[] = {step(1), step(2), step(3)};
-  constexpr int kMostEntries = 1 + std::size(kBefore) + std::size(kAfter);
+  constexpr int64_t kGrey = step(1);
+  // Down and across, the far neighbours: found by a merge over the sorted keys. Each row's entries
+  // go in ascending order of the key, which is the order of the vertices: down, across and grey
+  // before the vertex, then grey, across and down after it.
+  constexpr int64_t kFar[] = {step(3), step(2)};
+  constexpr int kMostEntries = 1 + 2 * (1 + std::size(kFar));
   const int count = grid.vertex_count();
-  // The keys, and past them one that no step reaches.
+  // The keys, and past them two that no step reaches.
   std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
-  keys.push_back(INT64_MAX);
+  keys.insert(keys.end(), 2, INT64_MAX);
 
   Matrix blur(count, count);
   blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
@@ -147,28 +148,34 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
-  // For each step, the first vertex whose key is not below the last one wanted: a merge over the
-  // sorted keys. Kept by value, so that the compiler holds them in registers.
-  std::array<int, std::size(kBefore)> before = {};
-  std::array<int, std::size(kAfter)> after = {};
-  const auto link = [&keys, columns, values](int other, int64_t wanted, float weight, int& next) {
+  const auto add = [columns, values, &entry](int other, float weight) {
+    columns[entry] = other;
+    values[entry] = weight;
+    ++entry;
+  };
+  // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
+  // so that the compiler holds them in registers.
+  std::array<int, std::size(kFar)> before = {};
+  std::array<int, std::size(kFar)> after = {};
+  const auto link = [&keys, &add](int other, int64_t wanted) {
     while (keys[other] < wanted) ++other;
-    if (keys[other] == wanted) {
-      columns[next] = other;
-      values[next] = weight;
-      ++next;
-    }
+    if (keys[other] == wanted) add(other, 1);
     return other;
+  };
+  // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
+  const auto link_grey = [&keys, &add](int other, int64_t wanted) {
+    if (other >= 0 && keys[other] == wanted) add(other, 1);
   };
   for (int vertex = 0; vertex < count; ++vertex) {
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
-    for (size_t i = 0; i < before.size(); ++i)
-      before[i] = link(before[i], key + kBefore[i], 1, entry);
-    columns[entry] = vertex;
-    values[entry] = own_weight;
-    ++entry;
-    for (size_t i = 0; i < after.size(); ++i) after[i] = link(after[i], key + kAfter[i], 1, entry);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
+    link_grey(vertex - 2, key - kGrey);
+    link_grey(vertex - 1, key - kGrey);
+    add(vertex, own_weight);
+    link_grey(vertex + 1, key + kGrey);
+    link_grey(vertex + 2, key + kGrey);
+    for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
   }
   starts[count] = entry;
   blur.resizeNonZeros(entry);  // Keeps the block.
