@@ -101,12 +101,19 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
                PlaneView<const int16_t> confidence) {
   Eigen::VectorX<int64_t> weights = Eigen::VectorX<int64_t>::Zero(grid.vertex_count());
   Eigen::VectorX<int64_t> products = weights;
-  ForEachPixel(
-      [&](uint32_t vertex, uint8_t code, int64_t weight) {
-        weights[vertex] += weight;
-        products[vertex] += weight * code;
-      },
-      grid.vertices(), disparity, confidence);
+  int64_t* weight_sums = weights.data();
+  int64_t* product_sums = products.data();
+  const PlaneView<const uint32_t> vertices = grid.vertices();
+  for (int y = 0; y < vertices.height; ++y) {
+    const uint32_t* vertex = vertices.row(y);
+    const uint8_t* code = disparity.row(y);
+    const int16_t* weight = confidence.row(y);
+#pragma GCC unroll 4
+    for (int x = 0; x < vertices.width; ++x) {
+      weight_sums[vertex[x]] += weight[x];
+      product_sums[vertex[x]] += int64_t{weight[x]} * code[x];
+    }
+  }
   return {weights.cast<float>(), products.cast<float>()};
 }
 
@@ -123,8 +130,13 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
   // A lambda, which the compiler inlines where a function pointer is called for each vertex.
   const Eigen::VectorX<uint8_t> codes =
       values.unaryExpr([](float value) { return Saturate<uint8_t>(value); });
-  ForEachPixel([table = codes.data()](uint8_t& code, uint32_t vertex) { code = table[vertex]; },
-               disparity, grid.vertices());
+  const PlaneView<const uint32_t> vertices = grid.vertices();
+  for (int y = 0; y < vertices.height; ++y) {
+    const uint32_t* vertex = vertices.row(y);
+    uint8_t* code = disparity.row(y);
+#pragma GCC unroll 4
+    for (int x = 0; x < vertices.width; ++x) code[x] = codes[vertex[x]];
+  }
 }
 
 }  // namespace
