@@ -53,6 +53,8 @@ class TransformedRow {
     uint32_t place = radius_;
     window_starts_[0] = 0;
     uint32_t sum = sums_[0] = 0;
+    Own(0, place, Run::Type{});
+    Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
     int x = 1;
     for (; x + 8 <= width; x += 8) {
       const Words::Type here = LoadWidened(guide + x), before = LoadWidened(guide - 1 + x);
@@ -61,31 +63,33 @@ class TransformedRow {
           1 + (difference >= capped_ ? Words::Type{} + radius_ : ratio_ * difference);
       const Words::Type places = RunningSums(steps) + place;
       Words::Store(&window_starts_[x], places - radius_);
-      place = places[7];
       const Words::Type sums = RunningSums(LoadWidened(values - 1 + x)) + sum;
       Words::Store(&sums_[x], sums);
       sum = sums[7];
+      if (AnyLane(steps > kRun)) [[unlikely]] {
+        for (int k = 0; k < 8; ++k, run += 1) {
+          Own(place + 1, places[k], run);
+          place = places[k];
+        }
+      } else {
+        // One store covers each pixel's places.
+        for (int k = 0; k < 8; ++k, run += 1) {
+          Run::Store(&pixels_before_[place + 1], run);
+          place = places[k];
+        }
+      }
     }
-    for (; x < width; ++x) {
+    for (; x < width; ++x, run += 1) {
       const auto difference = static_cast<uint32_t>(std::abs(guide[x] - guide[x - 1]));
-      place += 1 + (difference >= capped_ ? radius_ : ratio_ * difference);
+      const uint32_t next = place + 1 + (difference >= capped_ ? radius_ : ratio_ * difference);
+      Own(place + 1, next, run);
+      place = next;
       window_starts_[x] = place - radius_;
       sums_[x] = sum += values[x - 1];
     }
     window_starts_[width] = place + 1;  // Its place lies a step above the radius on.
     sums_[width] = sum + values[width - 1];
-
-    // Each pixel owns the places after the one before it, up to its own.
-    using Run = Lanes<uint32_t, kRun>;
-    Run::Type run = {};
-    uint32_t after = 0;  // The first place that the pixel owns.
-    for (x = 0; x <= width; ++x) {
-      const uint32_t place_x = window_starts_[x] + radius_;
-      Run::Store(&pixels_before_[after], run);
-      for (uint32_t i = after + kRun; i <= place_x; i += kRun) Run::Store(&pixels_before_[i], run);
-      after = place_x + 1;
-      run += 1;
-    }
+    Own(place + 1, place + 1 + radius_, run);
   }
 
   // With kSmall, for windows of at most 100 pixels.
@@ -101,6 +105,13 @@ class TransformedRow {
 
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
+  using Run = Lanes<uint32_t, kRun>;
+
+  // Gives the places from `first` up to `last` to the pixel whose number `run` holds.
+  void Own(uint32_t first, uint32_t last, Run::Type run) {
+    Run::Store(&pixels_before_[first], run);
+    for (uint32_t i = first + kRun; i <= last; i += kRun) Run::Store(&pixels_before_[i], run);
+  }
 
   uint32_t radius_;
   uint32_t ratio_;  // At most the radius.
