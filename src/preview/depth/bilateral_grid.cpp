@@ -1,5 +1,9 @@
 #include "preview/depth/bilateral_grid.h"
 
+#include <algorithm>
+
+#include "basic/utils/lanes.h"
+
 namespace zolvic {
 namespace {
 
@@ -11,13 +15,18 @@ constexpr uint8_t kPersonThreshold = 181;
 // its number.
 BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uint8_t> mask,
                              int shift_x, int shift_y, int bin_shift)
-    : size(guide.size()), pixel_vertex(static_cast<size_t>(size.w) * size.h) {
+    : size(guide.size()), pixel_vertex(new uint32_t[static_cast<size_t>(size.w) * size.h]) {
+  using Group = Lanes<uint32_t, kVectorBytes / sizeof(uint32_t)>;
+  constexpr uint32_t kGroupSize = sizeof(Group::Type) / sizeof(uint32_t);
+  const size_t pixels = static_cast<size_t>(size.w) * size.h;
   const uint32_t across = CellCount(size.w, shift_x);
   const uint32_t cells = across * CellCount(size.h, shift_y);
   const int range_bits = 9 - bin_shift;
-  std::vector<uint32_t> slots(size_t{cells} << range_bits);
+  // Whole groups, so that empty ones are passed over at once.
+  const uint32_t slot_count = ((cells << range_bits) + kGroupSize - 1) / kGroupSize * kGroupSize;
+  std::vector<uint32_t> slots(slot_count);
 
-  const PlaneView<uint32_t> pixel_slot = TightPlane(pixel_vertex.data(), size.w, size.h);
+  const PlaneView<uint32_t> pixel_slot = TightPlane(pixel_vertex.get(), size.w, size.h);
   for (int y = 0; y < guide.height; ++y) {
     const uint8_t* grey = guide.row(y);
     const uint8_t* person = mask.row(y);
@@ -28,16 +37,24 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
       row[x] = ((first_cell + (x >> (shift_x & 31))) << range_bits) + range;
     }
   }
-  for (const uint32_t slot : pixel_vertex) ++slots[slot];
+#pragma GCC unroll 4
+  for (size_t i = 0; i < pixels; ++i) ++slots[pixel_vertex[i]];
 
-  for (uint32_t slot = 0; slot < slots.size(); ++slot) {
-    if (slots[slot] == 0) continue;
-    const uint32_t cell = slot >> range_bits;
-    pixel_counts.push_back(static_cast<float>(slots[slot]));
-    slots[slot] = vertex_count();
-    keys.push_back(GridKey(cell % across, cell / across, slot - (cell << range_bits)));
+  const size_t most_vertices = std::min<size_t>(slot_count, pixels);
+  keys.reserve(most_vertices);
+  pixel_counts.reserve(most_vertices);
+  for (uint32_t group = 0; group < slot_count; group += kGroupSize) {
+    if (!AnyLane(Group::Load(&slots[group]))) continue;
+    for (uint32_t slot = group; slot < group + kGroupSize; ++slot) {
+      if (slots[slot] == 0) continue;
+      const uint32_t cell = slot >> range_bits;
+      pixel_counts.push_back(static_cast<float>(slots[slot]));
+      slots[slot] = vertex_count();
+      keys.push_back(GridKey(cell % across, cell / across, slot - (cell << range_bits)));
+    }
   }
-  for (uint32_t& vertex : pixel_vertex) vertex = slots[vertex];
+#pragma GCC unroll 4
+  for (size_t i = 0; i < pixels; ++i) pixel_vertex[i] = slots[pixel_vertex[i]];
 }
 
 }  // namespace zolvic

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "basic/utils/plane_view.h"
@@ -32,12 +33,12 @@ struct BilateralGrid {
 
   int vertex_count() const { return static_cast<int>(keys.size()); }
   PlaneView<const uint32_t> vertices() const {
-    return TightPlane(pixel_vertex.data(), size.w, size.h);
+    return TightPlane(pixel_vertex.get(), size.w, size.h);
   }
 
   ZolvicSize size;
-  std::vector<uint32_t> pixel_vertex;
-  std::vector<uint32_t> keys;  // Of each vertex, ascending.
+  std::unique_ptr<uint32_t[]> pixel_vertex;  // Of each pixel, row by row.
+  std::vector<uint32_t> keys;                // Of each vertex, ascending.
   std::vector<float> pixel_counts;
 };
 

@@ -2,6 +2,8 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "basic/utils/saturate.h"
@@ -18,31 +20,76 @@ constexpr int kBistochasticRounds = 10;
 
 // The scales n with which each row of diag(n) * blur * diag(n) sums to its vertex's pixel count.
 Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
-  const Eigen::Map<const Eigen::ArrayXf> counts(grid.pixel_counts.data(), grid.vertex_count());
-  Vector scales = Vector::Ones(grid.vertex_count());
-  Vector blurred(grid.vertex_count());
+  const int count = grid.vertex_count();
+  const float* pixels = grid.pixel_counts.data();
+  Vector scales = Vector::Ones(count);
+  Vector blurred = Vector::Zero(count);
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    blurred.noalias() = blur * scales;
-    // Eigen's own root is an estimate on some processors.
-    scales = (scales.array() * counts / blurred.array()).unaryExpr([](float square) {
-      return std::sqrt(square);
-    });
+    blurred.noalias() += blur * scales;
+    // One pass takes the roots and clears the sums for the next round. Eigen's own root is an
+    // estimate on some processors.
+    float* scale = scales.data();
+    float* sum = blurred.data();
+    for (int vertex = 0; vertex < count; ++vertex) {
+      scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
+      sum[vertex] = 0;
+    }
   }
   return scales;
 }
 
-// Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
-void MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
-                Matrix& matrix) {
-  const Vector scales = BistochasticScales(grid, matrix);
-  for (int vertex = 0; vertex < grid.vertex_count(); ++vertex) {
-    for (Matrix::InnerIterator entry(matrix, vertex); entry; ++entry) {
-      const float link = scales[vertex] * (entry.value() * scales[entry.col()]);
-      entry.valueRef() = entry.col() == vertex
-                             ? weights[vertex] + smoothness * (grid.pixel_counts[vertex] - link)
-                             : smoothness * -link;
-    }
+// The solver's diagonal preconditioner, set from the diagonal as the system is made rather than
+// found again row by row.
+class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
+ public:
+  void Take(Eigen::VectorXf reciprocals) { m_invdiag = std::move(reciprocals); }
+
+  template <typename Pattern>
+  KnownDiagonal& analyzePattern(const Pattern& /*matrix*/) {
+    return *this;
   }
+  template <typename System>
+  KnownDiagonal& factorize(const System& /*matrix*/) {
+    m_isInitialized = true;
+    return *this;
+  }
+  template <typename System>
+  KnownDiagonal& compute(const System& matrix) {
+    return factorize(matrix);
+  }
+};
+
+// Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
+// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
+Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
+                  Matrix& matrix) {
+  const Vector scales = BistochasticScales(grid, matrix);
+  // The blur is compressed, as GridBlurMatrix makes it.
+  const int* starts = matrix.outerIndexPtr();
+  const int* columns = matrix.innerIndexPtr();
+  float* values = matrix.valuePtr();
+  // Taken out of the loops, as the stores to the matrix could otherwise reach them.
+  const int count = grid.vertex_count();
+  const float* scale = scales.data();
+  const float* weight = weights.data();
+  const float* pixels = grid.pixel_counts.data();
+  const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
+  Vector reciprocals(count);
+  for (int vertex = 0; vertex < count; ++vertex) {
+    const float own = scale[vertex];
+    const auto off_diagonal = [&](int entry) {
+      values[entry] = against * (own * (values[entry] * scale[columns[entry]]));
+    };
+    // Each row holds its diagonal, with the columns before it first.
+    int entry = starts[vertex];
+    for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
+    const float diagonal =
+        weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
+    values[entry] = diagonal;
+    reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
+    for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
+  }
+  return reciprocals;
 }
 
 struct DataTerm {
@@ -54,73 +101,96 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
                PlaneView<const int16_t> confidence) {
   Eigen::VectorX<int64_t> weights = Eigen::VectorX<int64_t>::Zero(grid.vertex_count());
   Eigen::VectorX<int64_t> products = weights;
-  ForEachPixel(
-      [&](uint32_t vertex, uint8_t code, int64_t weight) {
-        weights[vertex] += weight;
-        products[vertex] += weight * code;
-      },
-      grid.vertices(), disparity, confidence);
+  int64_t* weight_sums = weights.data();
+  int64_t* product_sums = products.data();
+  const PlaneView<const uint32_t> vertices = grid.vertices();
+  for (int y = 0; y < vertices.height; ++y) {
+    const uint32_t* vertex = vertices.row(y);
+    const uint8_t* code = disparity.row(y);
+    const int16_t* weight = confidence.row(y);
+#pragma GCC unroll 4
+    for (int x = 0; x < vertices.width; ++x) {
+      weight_sums[vertex[x]] += weight[x];
+      product_sums[vertex[x]] += int64_t{weight[x]} * code[x];
+    }
+  }
   return {weights.cast<float>(), products.cast<float>()};
 }
 
-Vector Solve(const Matrix& system, const DataTerm& data, SolveEffort effort) {
-  Eigen::ConjugateGradient<Matrix, Eigen::Lower | Eigen::Upper> solver(system);
+Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
+  Eigen::ConjugateGradient<Matrix, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
+  solver.preconditioner().Take(std::move(reciprocals));
+  solver.compute(system);
   solver.setMaxIterations(effort.iterations).setTolerance(effort.tolerance);
   const Vector guess = data.weighted_disparities.cwiseQuotient(data.weights);
   return solver.solveWithGuess(data.weighted_disparities, guess);
 }
 
 void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> disparity) {
-  const Eigen::VectorX<uint8_t> codes = values.unaryExpr(&Saturate<uint8_t, float>);
-  ForEachPixel([table = codes.data()](uint8_t& code, uint32_t vertex) { code = table[vertex]; },
-               disparity, grid.vertices());
+  // A lambda, which the compiler inlines where a function pointer is called for each vertex.
+  const Eigen::VectorX<uint8_t> codes =
+      values.unaryExpr([](float value) { return Saturate<uint8_t>(value); });
+  const PlaneView<const uint32_t> vertices = grid.vertices();
+  for (int y = 0; y < vertices.height; ++y) {
+    const uint32_t* vertex = vertices.row(y);
+    uint8_t* code = disparity.row(y);
+#pragma GCC unroll 4
+    for (int x = 0; x < vertices.width; ++x) code[x] = codes[vertex[x]];
+  }
 }
 
 }  // namespace
 
 Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
-  // A vertex and its neighbours in grey level, across and down, as ascending steps of the key.
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
-  constexpr int64_t kStencil[] = {-step(3), -step(2), -step(1), 0, step(1), step(2), step(3)};
-  constexpr int kStencilSize = std::size(kStencil);
+  constexpr int64_t kGrey = step(1);
+  // Down and across, the far neighbours: found by a merge over the sorted keys. Each row's entries
+  // go in ascending order of the key, which is the order of the vertices: down, across and grey
+  // before the vertex, then grey, across and down after it.
+  constexpr int64_t kFar[] = {step(3), step(2)};
+  constexpr int kMostEntries = 1 + 2 * (1 + std::size(kFar));
   const int count = grid.vertex_count();
-  // The keys, and past them one that no step reaches.
+  // The keys, and past them two that no step reaches.
   std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
-  keys.push_back(INT64_MAX);
-
-  // For each step of the stencil, the vertex that far from each, or -1: a merge over the sorted
-  // keys.
-  std::vector<int> found(size_t{kStencilSize} * count);
-  int entries = 0;
-  for (int i = 0; i < kStencilSize; ++i) {
-    int* vertices = &found[static_cast<size_t>(i) * count];
-    int other = 0;
-    for (int vertex = 0; vertex < count; ++vertex) {
-      const int64_t wanted = keys[vertex] + kStencil[i];
-      while (keys[other] < wanted) ++other;
-      const bool there = keys[other] == wanted;
-      vertices[vertex] = there ? other : -1;
-      entries += there;
-    }
-  }
+  keys.insert(keys.end(), 2, INT64_MAX);
 
   Matrix blur(count, count);
-  blur.resizeNonZeros(entries);
+  blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
   int* starts = blur.outerIndexPtr();
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
+  const auto add = [columns, values, &entry](int other, float weight) {
+    columns[entry] = other;
+    values[entry] = weight;
+    ++entry;
+  };
+  // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
+  // so that the compiler holds them in registers.
+  std::array<int, std::size(kFar)> before = {};
+  std::array<int, std::size(kFar)> after = {};
+  const auto link = [&keys, &add](int other, int64_t wanted) {
+    while (keys[other] < wanted) ++other;
+    if (keys[other] == wanted) add(other, 1);
+    return other;
+  };
+  // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
+  const auto link_grey = [&keys, &add](int other, int64_t wanted) {
+    if (other >= 0 && keys[other] == wanted) add(other, 1);
+  };
   for (int vertex = 0; vertex < count; ++vertex) {
     starts[vertex] = entry;
-    for (int i = 0; i < kStencilSize; ++i) {
-      const int other = found[static_cast<size_t>(i) * count + vertex];
-      if (other < 0) continue;
-      columns[entry] = other;
-      values[entry] = other == vertex ? own_weight : 1;
-      ++entry;
-    }
+    const int64_t key = keys[vertex];
+    for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
+    link_grey(vertex - 2, key - kGrey);
+    link_grey(vertex - 1, key - kGrey);
+    add(vertex, own_weight);
+    link_grey(vertex + 1, key + kGrey);
+    link_grey(vertex + 2, key + kGrey);
+    for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
   }
   starts[count] = entry;
+  blur.resizeNonZeros(entry);  // Keeps the block.
   return blur;
 }
 
@@ -131,8 +201,9 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
     Matrix system = GridBlurMatrix(grid, kOwnWeight);
-    MakeSystem(grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system);
-    Slice(grid, Solve(system, data, effort), PlaneOf(*ctx->refined));
+    Vector reciprocals = MakeSystem(grid, data.weights,
+                                    kConfidenceValid * static_cast<float>(params.lambda), system);
+    Slice(grid, Solve(system, std::move(reciprocals), data, effort), PlaneOf(*ctx->refined));
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) LOG_ERROR_HERE(kDepthTag, "%s\n", ZolvicGetErrorString(status));

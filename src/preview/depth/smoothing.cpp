@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
@@ -28,66 +30,96 @@ uint8_t WindowMean(uint32_t sum, uint32_t count) {
 // a search whose branches no processor could predict.
 class TransformedRow {
  public:
+  // Without a table of at most INT_MAX places, the row is not made.
   TransformedRow(int width, int64_t ratio, int radius)
-      : radius_(radius),
-        places_(AllocateArray<int64_t>(width)),
-        sums_(AllocateArray<uint32_t>(width + 1)),
-        pixels_before_(AllocateArray<int>((width + 2) * (radius_ + 1) + kRun)) {
-    // No window crosses a step above the radius, so a longer one would change nothing.
-    for (int difference = 0; difference < 256; ++difference) {
-      steps_[255 - difference] = steps_[255 + difference] =
-          1 + std::min(ratio * difference, radius_);
-    }
+      : radius_(radius), ratio_(static_cast<uint32_t>(std::min<int64_t>(ratio, radius))) {
+    // No window crosses a step above the radius, so a longer one would change nothing: a
+    // difference from `capped_` on steps over it.
+    capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
+    const int64_t table = (int64_t{width} + 2) * (int64_t{radius} + 1) + kRun;
+    if (table > INT_MAX) return;
+    window_starts_ = AllocateArray<uint32_t>(width + 1);
+    sums_ = AllocateArray<uint32_t>(width + 1);
+    pixels_before_ = AllocateArray<uint32_t>(table);
+    if (pixels_before_) window_ends_ = pixels_before_.get() + 2 * radius_;
   }
 
-  explicit operator bool() const { return places_ && sums_ && pixels_before_; }
+  explicit operator bool() const { return window_starts_ && sums_ && pixels_before_; }
 
   // The first pixel, and the end past the last, lie a step above the radius from the others.
   void LayOut(const uint8_t* values, const uint8_t* guide, int width) {
     if (width < 1) return;
-    int64_t place = Enter(0, radius_ + 1, -1);
-    places_[0] = place;
-    sums_[0] = 0;
-    uint32_t sum = values[0];
-    for (int x = 1; x < width; ++x) {
-      place = Enter(x, steps_[255 + guide[x] - guide[x - 1]], place);
-      places_[x] = place;
-      sums_[x] = sum;
-      sum += values[x];
+    using Words = Lanes<uint32_t, 8>;
+    uint32_t place = radius_;
+    window_starts_[0] = 0;
+    uint32_t sum = sums_[0] = 0;
+    Own(0, place, Run::Type{});
+    Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
+    int x = 1;
+    for (; x + 8 <= width; x += 8) {
+      const Words::Type here = LoadWidened(guide + x), before = LoadWidened(guide - 1 + x);
+      const Words::Type difference = here > before ? here - before : before - here;
+      const Words::Type steps =
+          1 + (difference >= capped_ ? Words::Type{} + radius_ : ratio_ * difference);
+      const Words::Type places = RunningSums(steps) + place;
+      Words::Store(&window_starts_[x], places - radius_);
+      const Words::Type sums = RunningSums(LoadWidened(values - 1 + x)) + sum;
+      Words::Store(&sums_[x], sums);
+      sum = sums[7];
+      if (AnyLane(steps > kRun)) [[unlikely]] {
+        for (int k = 0; k < 8; ++k, run += 1) {
+          Own(place + 1, places[k], run);
+          place = places[k];
+        }
+      } else {
+        // One store covers each pixel's places.
+        for (int k = 0; k < 8; ++k, run += 1) {
+          Run::Store(&pixels_before_[place + 1], run);
+          place = places[k];
+        }
+      }
     }
-    Enter(width, radius_ + 1, place);
-    sums_[width] = sum;
+    for (; x < width; ++x, run += 1) {
+      const auto difference = static_cast<uint32_t>(std::abs(guide[x] - guide[x - 1]));
+      const uint32_t next = place + 1 + (difference >= capped_ ? radius_ : ratio_ * difference);
+      Own(place + 1, next, run);
+      place = next;
+      window_starts_[x] = place - radius_;
+      sums_[x] = sum += values[x - 1];
+    }
+    window_starts_[width] = place + 1;  // Its place lies a step above the radius on.
+    sums_[width] = sum + values[width - 1];
+    Own(place + 1, place + 1 + radius_, run);
   }
 
   // With kSmall, for windows of at most 100 pixels.
   template <bool kSmall>
   uint8_t MeanAround(int x) const {
-    const int begin = pixels_before_[places_[x] - radius_];
-    const int end = pixels_before_[places_[x] + radius_];
+    // Unsigned, so that no index needs widening.
+    const uint32_t begin = pixels_before_[window_starts_[x]];
+    const uint32_t end = window_ends_[window_starts_[x]];
     const uint32_t sum = sums_[end] - sums_[begin];
-    const auto count = static_cast<uint32_t>(end - begin);
+    const uint32_t count = end - begin;
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
 
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
+  using Run = Lanes<uint32_t, kRun>;
 
-  // Gives the places up to `step` after `place` to pixel x. Returns the pixel's place.
-  int64_t Enter(int x, int64_t step, int64_t place) {
-    using Run = Lanes<int, kRun>;
-    const Run::Type run = Run::Type{} + x;
-    Run::Store(&pixels_before_[place + 1], run);
-    if (step > kRun) [[unlikely]] {
-      for (int64_t i = 1 + kRun; i <= step; i += kRun) Run::Store(&pixels_before_[place + i], run);
-    }
-    return place + step;
+  // Gives the places from `first` up to `last` to the pixel whose number `run` holds.
+  void Own(uint32_t first, uint32_t last, Run::Type run) {
+    Run::Store(&pixels_before_[first], run);
+    for (uint32_t i = first + kRun; i <= last; i += kRun) Run::Store(&pixels_before_[i], run);
   }
 
-  int64_t radius_;
-  std::array<int64_t, 511> steps_;  // By the difference of neighbours, from -255.
-  Block<int64_t[]> places_;
-  Block<uint32_t[]> sums_;      // Of the values before each pixel.
-  Block<int[]> pixels_before_;  // Each place.
+  uint32_t radius_;
+  uint32_t ratio_;  // At most the radius.
+  uint32_t capped_;
+  Block<uint32_t[]> window_starts_;        // Each pixel's place less the radius.
+  Block<uint32_t[]> sums_;                 // Of the values before each pixel.
+  Block<uint32_t[]> pixels_before_;        // Each place.
+  const uint32_t* window_ends_ = nullptr;  // The same, two radii on.
 };
 
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
@@ -123,17 +155,24 @@ int BoxRadius(float sigma, int iteration, int iterations) {
 
 int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   const ZolvicSize turned = {img->height, img->width};
-  WorkImg<> guide(SizeOf(*img));
   WorkImg<> guide_turned(turned);
   WorkImg<> halfway(turned);
-  if (!guide || !guide_turned || !halfway) return FailNoMem();
-  CopyPlane(PlaneOf(*img), guide.plane());
-  ZOLVIC_TRY(ZolvicTranspose(guide.get(), guide_turned.get()));
+  if (!guide_turned || !halfway) return FailNoMem();
+  // The image guides itself, and needs a copy only where a second iteration reads it changed.
+  std::optional<WorkImg<>> copy;
+  if (iterations > 1) {
+    copy.emplace(SizeOf(*img));
+    if (!*copy) return FailNoMem();
+    CopyPlane(PlaneOf(*img), copy->plane());
+  }
+  ZolvicImg* const original = copy ? copy->get() : img;
+  ZOLVIC_TRY(ZolvicTranspose(original, guide_turned.get()));
 
   for (int i = 1; i <= iterations; ++i) {
     const int radius = BoxRadius(sigma, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
-    ZOLVIC_TRY(BoxPassTransposed(PlaneOf(*img), guide.plane(), ratio, radius, halfway.plane()));
+    ZOLVIC_TRY(
+        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane()));
     ZOLVIC_TRY(
         BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img)));
   }
