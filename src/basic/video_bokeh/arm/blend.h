@@ -21,4 +21,13 @@ inline uint8x16_t FuseVector(uint8x16_t a, uint8x16_t b, uint8x16_t weight) {
                      vmlal_high_u8(vmull_high_u8(a, weight), b, rest));
 }
 
+// The same for 16 pixels whose values stand in 16-bit lanes, the first eight in val[0].
+inline uint8x16_t FuseWide(uint16x8x2_t a, uint16x8x2_t b, uint16x8x2_t weight) {
+  const auto sum = [&](int half) {
+    const uint16x8_t rest = vsubq_u16(vdupq_n_u16(255), weight.val[half]);
+    return vmlaq_u16(vmulq_u16(a.val[half], weight.val[half]), b.val[half], rest);
+  };
+  return NarrowBy255(sum(0), sum(1));
+}
+
 }  // namespace zolvic

@@ -29,19 +29,30 @@ int EnlargeAndFuse(const Planes& p) {
   using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, uint8_t, kFactor>;
   constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
   const bool keep = p.kept.data != nullptr;
+  constexpr int kBits = 2 * Log2(2 * kFactor);
   const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
     const uint8_t* sharp = p.sharp.row(y);
     const uint8_t* mask = p.mask.row(y);
     uint8_t* out = p.dst.row(y);
     uint8_t* kept = keep ? p.kept.row(y) : nullptr;
+    // 16 pixels from x on, each in a 16-bit lane: the blurred ones stay wide, unlike Pixels'.
+    const auto wide = [](const auto& value_at) { return uint16x8x2_t{{value_at(0), value_at(8)}}; };
     ForEachStep<16>(
         p.dst.width,
         [&](int x) {
-          const uint8x16_t blurred = Enlarge::Pixels(rows, part, x);
-          const uint8x16_t image = vld1q_u8(sharp + x);
-          if (keep) vst1q_u8(kept + x, blurred);
-          vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, vld1q_u8(mask + x))
-                                   : FuseVector(image, blurred, vld1q_u8(mask + x)));
+          const uint16x8x2_t blurred = wide([&](int i) {
+            const uint16x8_t total =
+                Enlarge::MixLanes(vld1q_u16(rows[0] + x + i), vld1q_u16(rows[1] + x + i), part);
+            return vrshrq_n_u16(total, kBits);
+          });
+          const uint16x8x2_t image = wide([&](int i) { return vmovl_u8(vld1_u8(sharp + x + i)); });
+          const uint16x8x2_t weight = wide([&](int i) { return vmovl_u8(vld1_u8(mask + x + i)); });
+          if (keep) {
+            vst1q_u8(kept + x, vuzp1q_u8(vreinterpretq_u8_u16(blurred.val[0]),
+                                         vreinterpretq_u8_u16(blurred.val[1])));
+          }
+          vst1q_u8(out + x,
+                   kFirst ? FuseWide(blurred, image, weight) : FuseWide(image, blurred, weight));
         },
         [&](int x) {
           uint8_t blurred;
