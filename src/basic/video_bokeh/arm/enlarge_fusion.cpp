@@ -35,18 +35,16 @@ int EnlargeAndFuse(const Planes& p) {
     const uint8_t* mask = p.mask.row(y);
     uint8_t* out = p.dst.row(y);
     uint8_t* kept = keep ? p.kept.row(y) : nullptr;
-    // 16 pixels from x on, each in a 16-bit lane: the blurred ones stay wide, unlike Pixels'.
-    const auto wide = [](const auto& value_at) { return uint16x8x2_t{{value_at(0), value_at(8)}}; };
     ForEachStep<16>(
         p.dst.width,
         [&](int x) {
-          const uint16x8x2_t blurred = wide([&](int i) {
-            const uint16x8_t total =
-                Enlarge::MixLanes(vld1q_u16(rows[0] + x + i), vld1q_u16(rows[1] + x + i), part);
-            return vrshrq_n_u16(total, kBits);
-          });
-          const uint16x8x2_t image = wide([&](int i) { return vmovl_u8(vld1_u8(sharp + x + i)); });
-          const uint16x8x2_t weight = wide([&](int i) { return vmovl_u8(vld1_u8(mask + x + i)); });
+          // The blurred pixels stay wide, unlike those of Enlarge::Pixels.
+          const auto blurred_from = [&](int at) {
+            return vrshrq_n_u16(
+                Enlarge::MixLanes(vld1q_u16(rows[0] + at), vld1q_u16(rows[1] + at), part), kBits);
+          };
+          const uint16x8x2_t blurred = {{blurred_from(x), blurred_from(x + 8)}};
+          const uint16x8x2_t image = LoadWide(sharp + x), weight = LoadWide(mask + x);
           if (keep) {
             vst1q_u8(kept + x, vuzp1q_u8(vreinterpretq_u8_u16(blurred.val[0]),
                                          vreinterpretq_u8_u16(blurred.val[1])));

@@ -42,7 +42,8 @@ void Fuse(In a, In b, In mask, Out dst) {
   ForEachPixel(
       dst.size(),
       [=](int x, int y) {
-        vst1q_u8(dst.row(y) + x, FuseVector(Load(a, x, y), Load(b, x, y), Load(mask, x, y)));
+        const auto wide = [=](In plane) { return LoadWide(plane.row(y) + x); };
+        vst1q_u8(dst.row(y) + x, FuseWide(wide(a), wide(b), wide(mask)));
       },
       [=](int x, int y) { dst.row(y)[x] = FusePixel(a.row(y)[x], b.row(y)[x], mask.row(y)[x]); });
 }
