@@ -129,6 +129,26 @@ int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV
   return ZOLVIC_OK;
 }
 
+// Each pixel of `own` below its pixel of `nearby` becomes its entry of `raised`. Sixteen a step.
+void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
+                     const ByteTable& raised) {
+  const ByteLookUp look_up(raised.data());
+  for (int y = 0; y < own.height; ++y) {
+    uint8_t* values = own.row(y);
+    const uint8_t* near = nearby.row(y);
+    ForEachStep<16>(
+        own.width,
+        [&](int x) {
+          const uint8x16_t value = vld1q_u8(values + x);
+          const uint8x16_t grown = vcgtq_u8(vld1q_u8(near + x), value);
+          vst1q_u8(values + x, vbslq_u8(grown, look_up(value), value));
+        },
+        [&](int x) {
+          if (near[x] > values[x]) values[x] = raised[values[x]];
+        });
+  }
+}
+
 }  // namespace
 
 const ZolvicGatherBlurTable& AcceleratedDiscTable() {
@@ -175,11 +195,7 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
   MapPlane(PlaneOf(*radius), weight_of, PlaneOf(*scratch));
   EFFECT_TRY(ZolvicErode(scratch, weight, 5, ZOLVIC_RECT, {-1, -1}, 2, ZOLVIC_BORDER_REPLICATE, {}),
              "ZolvicErode fail in line%d of file%s.\n");
-  ForEachPixel(
-      [table = raised.data()](uint8_t& own, uint8_t nearby) {
-        if (nearby > own) own = table[own];
-      },
-      PlaneOf(*scratch), PlaneOf(*weight));
+  RaiseWhereGrown(PlaneOf(*scratch), PlaneOf(*weight), raised);
 
   ZOLVIC_TRY(Gaussian(scratch, weight, 5, 2));
   ZOLVIC_TRY(Gaussian(radius, scratch, 5, 2));

@@ -77,6 +77,20 @@ TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
   EXPECT_TRUE(MatsNear(radius.cv()({9, 0, 4, 1}), Bytes({1, 4}, {12, 5, 3, 1}), 1));
 }
 
+// Every entry of the table, in the vector steps and in the rows' last pixels, and in place.
+TEST_F(EffectKernelsTest, MappedPlanesTakeTheTablesEntries) {
+  Bytes src(9, 37);
+  for (int i = 0; i < static_cast<int>(src.total()); ++i) src(i / 37, i % 37) = i * 7 % 256;
+  const ByteTable table = Tabulate([](int v) { return (v * 73 + 11) % 256; });
+  cv::Mat expected;
+  cv::LUT(src, cv::Mat(1, 256, CV_8U, const_cast<uint8_t*>(table.data())), expected);
+  Bytes out(src.size()), in_place = src.clone();
+  MapPlane(View(src), table, View(out));
+  MapPlane(View(in_place), table, View(in_place));
+  EXPECT_TRUE(MatsNear(out, expected));
+  EXPECT_TRUE(MatsNear(in_place, expected));
+}
+
 TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   EffectStage stage({640, 480}, 1);
   stage.Run(8);
