@@ -155,7 +155,8 @@ void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int
   }
 }
 
-// Each pixel of `own` below its pixel of `nearby` becomes its entry of `raised`. Sixteen a step.
+// Each pixel of `own` below its pixel of `nearby` becomes its entry of `raised`. Sixteen a step;
+// few grow, only beside a larger weight, so a step without one looks nothing up.
 void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
                      const ByteTable& raised) {
   const ByteLookUp look_up(raised.data());
@@ -167,6 +168,8 @@ void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
         [&](int x) {
           const uint8x16_t value = vld1q_u8(values + x);
           const uint8x16_t grown = vcgtq_u8(vld1q_u8(near + x), value);
+          const uint64x2_t halves = vreinterpretq_u64_u8(grown);
+          if ((vgetq_lane_u64(halves, 0) | vgetq_lane_u64(halves, 1)) == 0) return;
           vst1q_u8(values + x, vbslq_u8(grown, look_up(value), value));
         },
         [&](int x) {
