@@ -17,7 +17,6 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
   static constexpr int kRows = 4 >> (kRadius - 1);
-  static constexpr bool kVectorTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
     const uint16x8_t centre = vmulq_n_u16(rows[kRadius], taps[kRadius]);
@@ -34,25 +33,16 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
     }
   }
 
-  // The results whose windows begin at lane kFrom of `left`.
-  template <int kFrom = 0>
   void Across(uint32x4x2_t left, uint32x4x2_t right, uint8_t* out) const {
     const uint32x4_t columns[] = {left.val[0], left.val[1], right.val[0], right.val[1]};
-    const uint16x8_t results =
-        vuzp2q_u16(FourResults<kFrom>(columns), FourResults<kFrom + 4>(columns));
+    const uint16x8_t results = vuzp2q_u16(FourResults(columns), FourResults(columns + 1));
     vst1_u8(out, vqmovun_s16(vreinterpretq_s16_u16(results)));
   }
 
-  // They are the odd lanes: the high halves of the rounded sums. The windows begin at lane kFrom
-  // of `columns`.
-  template <int kFrom>
+  // They are the odd lanes: the high halves of the rounded sums.
   uint16x8_t FourResults(const uint32x4_t* columns) const {
     const auto from = [&](auto i) {
-      constexpr int kLane = i + kFrom;
-      if constexpr (kLane % 4 == 0) return columns[kLane / 4];
-      if constexpr (kLane % 4 != 0) {
-        return Neon<uint32_t>::Extract<kLane % 4>(columns[kLane / 4], columns[kLane / 4 + 1]);
-      }
+      return Neon<uint32_t>::Extract<i % 4>(columns[i / 4], columns[i / 4 + 1]);
     };
     uint32x4_t sum = vmulq_n_u32(from(Constant<kRadius>()), taps[kRadius]);
     Unrolled<kRadius>([&](auto i) {
@@ -67,16 +57,13 @@ template <int kSize>
 struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
   static constexpr int kRows = 4;
   static constexpr int kShift = 2 * (kSize - 1);
-  static constexpr bool kVectorTail = true;
 
   BinomialNeon() : Gaussian<kSize>(0) {}
 
   static uint16x8_t Down(const uint16x8_t* rows) { return SumDown<kBinomial<kSize>>(rows); }
-  template <int kFrom = 0>
   static void Across(uint16x8_t left, uint16x8_t right, uint8_t* out) {
     const uint16x8_t half = vdupq_n_u16(1 << (kShift - 1));
-    const uint16x8_t sums = SumAcross<kBinomial<kSize>, kFrom>(left, right);
-    vst1_u8(out, vshrn_n_u16(vaddq_u16(sums, half), kShift));
+    vst1_u8(out, vshrn_n_u16(vaddq_u16(SumAcross<kBinomial<kSize>>(left, right), half), kShift));
   }
 };
 

@@ -105,11 +105,9 @@ uint16x8_t SumDown(const uint16x8_t* rows) {
   return WeightedSum<kTaps>([&](int j) { return rows[j]; });
 }
 
-// Over the windows that begin at lane kFrom of `left`.
-template <const auto& kTaps, int kFrom = 0>
+template <const auto& kTaps>
 uint16x8_t SumAcross(uint16x8_t left, uint16x8_t right) {
-  return WeightedSum<kTaps>(
-      [&](auto i) { return Neon<uint16_t>::Extract<i + kFrom>(left, right); });
+  return WeightedSum<kTaps>([&](auto i) { return Neon<uint16_t>::Extract<i>(left, right); });
 }
 
 // Eight lanes of 32 bits.
