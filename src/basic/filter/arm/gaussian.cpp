@@ -10,13 +10,13 @@
 namespace zolvic {
 namespace {
 
-// kFits: whether a whole column's sum fits 16 bits. The centre's share and the sides' always do.
-template <int kSize, bool kFits>
+template <int kSize>
 struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::Gaussian;
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
   static constexpr int kRows = 4 >> (kRadius - 1);
+  static constexpr bool kSeparableTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
     const uint16x8_t centre = vmulq_n_u16(rows[kRadius], taps[kRadius]);
@@ -24,13 +24,12 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
     Unrolled<kRadius>([&](int j) {
       sides = vmlaq_n_u16(sides, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]);
     });
-    if constexpr (!kFits) {
+    if (!fits_16_bits) {
       return {
           {vaddl_u16(vget_low_u16(centre), vget_low_u16(sides)), vaddl_high_u16(centre, sides)}};
-    } else {
-      const uint16x8_t sums = vaddq_u16(centre, sides);
-      return {{vmovl_u16(vget_low_u16(sums)), vmovl_high_u16(sums)}};
     }
+    const uint16x8_t sums = vaddq_u16(centre, sides);
+    return {{vmovl_u16(vget_low_u16(sums)), vmovl_high_u16(sums)}};
   }
 
   void Across(uint32x4x2_t left, uint32x4x2_t right, uint8_t* out) const {
@@ -50,12 +49,16 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
     });
     return vreinterpretq_u16_u32(vaddq_u32(sum, vdupq_n_u32(32768)));
   }
+
+  // Whether a whole column's sum does. The centre's share and the sides' always do.
+  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 
 // The default taps of the sizes 3 and 5 are binomial, and so small that 16 bits hold every sum.
 template <int kSize>
 struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
   static constexpr int kRows = 4;
+  static constexpr bool kSeparableTail = true;
   static constexpr int kShift = 2 * (kSize - 1);
 
   BinomialNeon() : Gaussian<kSize>(0) {}
@@ -73,11 +76,7 @@ int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_
   if constexpr (kSize <= 5) {
     if (sigma <= 0) return Slide(src, dst, BinomialNeon<kSize>()), ZOLVIC_OK;
   }
-  const Gaussian<kSize> gaussian(sigma);
-  if (std::accumulate(gaussian.taps.begin(), gaussian.taps.end(), 0) <= 257) {
-    return Slide(src, dst, GaussianNeon<kSize, true>(gaussian.taps)), ZOLVIC_OK;
-  }
-  return Slide(src, dst, GaussianNeon<kSize, false>(gaussian.taps)), ZOLVIC_OK;
+  return Slide(src, dst, GaussianNeon<kSize>(sigma)), ZOLVIC_OK;
 }
 
 // Band i is rows i * h / n to (i + 1) * h / n, each on the pool; the calling thread only waits.
