@@ -66,6 +66,26 @@ ZOLVIC_NEON_TYPE(float, float32, 4, f32);
 
 #undef ZOLVIC_NEON_TYPE
 
+// A table of 256 bytes in registers, looked up 16 indices at a time, 64 entries per instruction.
+class ByteLookUp {
+ public:
+  explicit ByteLookUp(const uint8_t* table) {
+    for (int i = 0; i < 16; ++i) quarters_[i / 4].val[i % 4] = vld1q_u8(table + 16 * i);
+  }
+
+  uint8x16_t operator()(uint8x16_t index) const {
+    uint8x16_t found = vqtbl4q_u8(quarters_[0], index);
+    for (int i = 1; i < 4; ++i) {
+      index = vsubq_u8(index, vdupq_n_u8(64));
+      found = vqtbx4q_u8(found, quarters_[i], index);
+    }
+    return found;
+  }
+
+ private:
+  uint8x16x4_t quarters_[4];
+};
+
 // The common shape of a row: vector(x) for each whole step of kStep, scalar(x) for the rest.
 template <int kStep, typename VectorStep, typename ScalarStep>
 inline void ForEachStep(int length, VectorStep vector, ScalarStep scalar) {

@@ -129,6 +129,55 @@ int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV
   return ZOLVIC_OK;
 }
 
+// The weight of each radius: its entry of `weight_of`, which holds the root up to `radiusScale` and
+// gain * r saturated beyond it. Sixteen a step, with the root from one look-up of 64 entries.
+void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int radiusScale,
+                int gain, PlaneView<uint8_t> weight) {
+  if (radiusScale < 0 || radiusScale >= 64 || gain < 0 || gain > 255) {
+    return MapPlane(radius, weight_of, weight);
+  }
+  uint8x16x4_t roots;
+  for (int i = 0; i < 4; ++i) roots.val[i] = vld1q_u8(weight_of.data() + 16 * i);
+  const uint8x16_t last_root = vdupq_n_u8(static_cast<uint8_t>(radiusScale));
+  const uint8x8_t factor = vdup_n_u8(static_cast<uint8_t>(gain));
+  for (int y = 0; y < radius.height; ++y) {
+    const uint8_t* in = radius.row(y);
+    uint8_t* out = weight.row(y);
+    ForEachStep<16>(
+        radius.width,
+        [&](int x) {
+          const uint8x16_t r = vld1q_u8(in + x);
+          const uint8x16_t linear = vcombine_u8(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)),
+                                                vqmovn_u16(vmull_u8(vget_high_u8(r), factor)));
+          vst1q_u8(out + x, vbslq_u8(vcleq_u8(r, last_root), vqtbl4q_u8(roots, r), linear));
+        },
+        [&](int x) { out[x] = weight_of[in[x]]; });
+  }
+}
+
+// Each pixel of `own` below its pixel of `nearby` becomes its entry of `raised`. Sixteen a step;
+// few grow, only beside a larger weight, so a step without one looks nothing up.
+void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
+                     const ByteTable& raised) {
+  const ByteLookUp look_up(raised.data());
+  for (int y = 0; y < own.height; ++y) {
+    uint8_t* values = own.row(y);
+    const uint8_t* near = nearby.row(y);
+    ForEachStep<16>(
+        own.width,
+        [&](int x) {
+          const uint8x16_t value = vld1q_u8(values + x);
+          const uint8x16_t grown = vcgtq_u8(vld1q_u8(near + x), value);
+          const uint64x2_t halves = vreinterpretq_u64_u8(grown);
+          if ((vgetq_lane_u64(halves, 0) | vgetq_lane_u64(halves, 1)) == 0) return;
+          vst1q_u8(values + x, vbslq_u8(grown, look_up(value), value));
+        },
+        [&](int x) {
+          if (near[x] > values[x]) values[x] = raised[values[x]];
+        });
+  }
+}
+
 }  // namespace
 
 const ZolvicGatherBlurTable& AcceleratedDiscTable() {
@@ -172,14 +221,10 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
     return static_cast<uint8_t>(((next != end ? *next : 0) + from) / 2);
   });
 
-  MapPlane(PlaneOf(*radius), weight_of, PlaneOf(*scratch));
+  WeighRadii(PlaneOf(*radius), weight_of, radiusScale, gain, PlaneOf(*scratch));
   EFFECT_TRY(ZolvicErode(scratch, weight, 5, ZOLVIC_RECT, {-1, -1}, 2, ZOLVIC_BORDER_REPLICATE, {}),
              "ZolvicErode fail in line%d of file%s.\n");
-  ForEachPixel(
-      [table = raised.data()](uint8_t& own, uint8_t nearby) {
-        if (nearby > own) own = table[own];
-      },
-      PlaneOf(*scratch), PlaneOf(*weight));
+  RaiseWhereGrown(PlaneOf(*scratch), PlaneOf(*weight), raised);
 
   ZOLVIC_TRY(Gaussian(scratch, weight, 5, 2));
   ZOLVIC_TRY(Gaussian(radius, scratch, 5, 2));

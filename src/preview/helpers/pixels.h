@@ -6,6 +6,7 @@
 
 #include "basic/mat/core/img.h"
 #include "basic/utils/memory.h"
+#include "basic/utils/neon.h"
 #include "basic/utils/saturate.h"
 #include "zolvic/helpers.h"
 
@@ -79,9 +80,16 @@ inline int sampledMean(PlaneView<const uint8_t> plane) {
 
 using ByteTable = std::array<uint8_t, 256>;
 
-// `dst` may be `src`.
+// `dst` may be `src`. Sixteen pixels a step.
 inline void MapPlane(PlaneView<const uint8_t> src, const ByteTable& table, PlaneView<uint8_t> dst) {
-  ForEachPixel([entries = table.data()](uint8_t in, uint8_t& out) { out = entries[in]; }, src, dst);
+  const ByteLookUp look_up(table.data());
+  for (int y = 0; y < src.height; ++y) {
+    const uint8_t* in = src.row(y);
+    uint8_t* out = dst.row(y);
+    ForEachStep<16>(
+        src.width, [&](int x) { vst1q_u8(out + x, look_up(vld1q_u8(in + x))); },
+        [&](int x) { out[x] = table[in[x]]; });
+  }
 }
 
 template <typename Function>

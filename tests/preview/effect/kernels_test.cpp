@@ -77,6 +77,39 @@ TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
   EXPECT_TRUE(MatsNear(radius.cv()({9, 0, 4, 1}), Bytes({1, 4}, {12, 5, 3, 1}), 1));
 }
 
+// Every step is symmetric in x and y, so a transposed map gives the transposed result: here one is
+// only 9 pixels wide and the other 40, so that the per-pixel passes take their vector steps in one
+// and not in the other.
+TEST_F(EffectKernelsTest, RefinedRadiiDoNotDependOnTheRowsLength) {
+  const Bytes tall = RandomMat({9, 40}, CV_8U, 7);
+  const Bytes wide = tall.t();
+  for (const int D1 : {2, 4}) {
+    TestMat radius[] = {TestMat(tall), TestMat(wide)};
+    TestMat weight[] = {TestMat(tall.size(), CV_8U), TestMat(wide.size(), CV_8U)};
+    TestMat scratch[] = {TestMat(tall.size(), CV_8U), TestMat(wide.size(), CV_8U)};
+    for (int i = 0; i < 2; ++i) {
+      ZolvicImg images[] = {radius[i].img(), weight[i].img(), scratch[i].img()};
+      ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 6, D1, &images[2]), ZOLVIC_OK);
+    }
+    EXPECT_TRUE(MatsNear(radius[0].cv().t(), radius[1].cv())) << D1;
+    EXPECT_TRUE(MatsNear(weight[0].cv().t(), weight[1].cv())) << D1;
+  }
+}
+
+// Every entry of the table, in the vector steps and in the rows' last pixels, and in place.
+TEST_F(EffectKernelsTest, MappedPlanesTakeTheTablesEntries) {
+  Bytes src(9, 37);
+  for (int i = 0; i < static_cast<int>(src.total()); ++i) src(i / 37, i % 37) = i * 7 % 256;
+  const ByteTable table = Tabulate([](int v) { return (v * 73 + 11) % 256; });
+  cv::Mat expected;
+  cv::LUT(src, cv::Mat(1, 256, CV_8U, const_cast<uint8_t*>(table.data())), expected);
+  Bytes out(src.size()), in_place = src.clone();
+  MapPlane(View(src), table, View(out));
+  MapPlane(View(in_place), table, View(in_place));
+  EXPECT_TRUE(MatsNear(out, expected));
+  EXPECT_TRUE(MatsNear(in_place, expected));
+}
+
 TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   EffectStage stage({640, 480}, 1);
   stage.Run(8);

@@ -16,6 +16,7 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
   static constexpr int kRows = 4 >> (kRadius - 1);
+  static constexpr bool kSeparableTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
     const uint16x8_t centre = vmulq_n_u16(rows[kRadius], taps[kRadius]);
@@ -57,6 +58,7 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
 template <int kSize>
 struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
   static constexpr int kRows = 4;
+  static constexpr bool kSeparableTail = true;
   static constexpr int kShift = 2 * (kSize - 1);
 
   BinomialNeon() : Gaussian<kSize>(0) {}

@@ -7,6 +7,7 @@
 // So each pixel is loaded once for kRows output rows, and the windows slide in registers.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
 
 #include "basic/filter/stencil.h"
@@ -20,6 +21,46 @@ struct HasVectorTail : std::false_type {};
 template <typename Kernel>
 struct HasVectorTail<Kernel, std::void_t<decltype(Kernel::kVectorTail)>>
     : std::bool_constant<Kernel::kVectorTail> {};
+
+// Whether a kernel leaves the scalar columns of its rows to Slide, which sums them with
+// SeparableColumns: it has kSeparableTail, and it is true.
+template <typename Kernel, typename = void>
+struct HasSeparableTail : std::false_type {};
+template <typename Kernel>
+struct HasSeparableTail<Kernel, std::void_t<decltype(Kernel::kSeparableTail)>>
+    : std::bool_constant<Kernel::kSeparableTail> {};
+
+// The columns from `from` on of every row, in scalar code, for a kernel of one row of `taps` for
+// both directions and Finish(sum): each source row is summed across once, and the rows of sums
+// then down, so that a pixel costs two rows of taps rather than a window of them.
+template <typename Kernel>
+void SeparableColumns(SrcPlane<Kernel> src, DstPlane<Kernel> dst, int from, const Kernel& kernel) {
+  constexpr int kSize = Kernel::kSize;
+  constexpr int kMost = 2 * Kernel::kLanes;  // The scalar columns are fewer.
+  const int count = dst.width - from;
+  if (count <= 0 || dst.height <= 0) return;
+  int across[kSize][kMost];
+  const auto sum_across = [&](int y) {
+    const auto* row = src.row(y) + from;
+    int* sums = across[y % kSize];
+    std::fill_n(sums, count, 0);
+    for (int j = 0; j < kSize; ++j) {
+      for (int i = 0; i < count; ++i) sums[i] += kernel.taps[j] * row[i + j];
+    }
+  };
+  for (int y = 0; y < kSize - 1; ++y) sum_across(y);
+  int down[kMost];
+  for (int y = 0; y < dst.height; ++y) {
+    sum_across(y + kSize - 1);
+    std::fill_n(down, count, 0);
+    for (int j = 0; j < kSize; ++j) {
+      const int* sums = across[(y + j) % kSize];
+      for (int i = 0; i < count; ++i) down[i] += kernel.taps[j] * sums[i];
+    }
+    auto* out = dst.row(y) + from;
+    for (int i = 0; i < count; ++i) out[i] = Kernel::Finish(down[i]);
+  }
+}
 
 // The columns that the steps of SlideRows leave, in steps that end at T (the width, or the width
 // less kLanes) and then at the width. Each reads a window that begins kFrom pixels before its
@@ -41,8 +82,9 @@ bool VectorTail(DstPlane<Kernel> dst, const Kernel& kernel, ColumnsAt columns_at
   return true;
 }
 
+// Returns the first column that it leaves to SeparableColumns, or the width.
 template <int kRows, typename Kernel>
-[[gnu::flatten]] void SlideRows(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
+[[gnu::flatten]] int SlideRows(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
   constexpr int kLanes = Kernel::kLanes;
   constexpr int kLoads = kRows + Kernel::kSize - 1;
   const auto columns_at = [&](int x) {
@@ -65,20 +107,25 @@ template <int kRows, typename Kernel>
     }
   }
   if constexpr (HasVectorTail<Kernel>::value) {
-    if (VectorTail<kRows>(dst, kernel, columns_at)) return;
+    if (VectorTail<kRows>(dst, kernel, columns_at)) return dst.width;
   }
+  if constexpr (HasSeparableTail<Kernel>::value) return x;
   ApplyStencil(src.window(x, 0, src.width - x, kLoads), dst.window(x, 0, dst.width - x, kRows),
                kernel);
+  return dst.width;
 }
 
 template <typename Kernel>
 void Slide(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
   constexpr int kRows = Kernel::kRows;
-  int y = 0;
+  int y = 0, scalar = dst.width;
   for (; y + kRows <= dst.height; y += kRows) {
-    SlideRows<kRows>(src.rows(y, src.height), dst.rows(y, y + kRows), kernel);
+    scalar = SlideRows<kRows>(src.rows(y, src.height), dst.rows(y, y + kRows), kernel);
   }
-  for (; y < dst.height; ++y) SlideRows<1>(src.rows(y, src.height), dst.rows(y, y + 1), kernel);
+  for (; y < dst.height; ++y) {
+    scalar = SlideRows<1>(src.rows(y, src.height), dst.rows(y, y + 1), kernel);
+  }
+  if constexpr (HasSeparableTail<Kernel>::value) SeparableColumns(src, dst, scalar, kernel);
 }
 
 // The base of the kernels that read U8 into 16-bit lanes.

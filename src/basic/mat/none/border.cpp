@@ -1,5 +1,7 @@
 #include "basic/mat/border.h"
 
+#include <algorithm>
+
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 
@@ -34,8 +36,18 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
     T* to = dst.pixel(x, y);
     for (int c = 0; c < dst.channels; ++c) to[c] = from[c];
   };
+  // With one channel a constant or replicated border is one value on each side of a row.
+  const bool filled = dst.channels == 1 && (is_constant || type == ZOLVIC_BORDER_REPLICATE);
+  const int right = dst.width - left - src.width;
   for (int y = 0; y < src.height; ++y) {
     std::memmove(dst.pixel(left, top + y), src.row(y), src.row_bytes());
+    if (filled) {
+      const T* row = src.row(y);
+      std::fill_n(dst.row(top + y), left, is_constant ? constant[0] : row[0]);
+      std::fill_n(dst.pixel(left + src.width, top + y), right,
+                  is_constant ? constant[0] : row[src.width - 1]);
+      continue;
+    }
     ForEachOutside(left, src.width, dst.width, [&](int x) {
       set_pixel(x, top + y,
                 is_constant ? constant : src.pixel(BorderIndex(x - left, src.width, type), y));

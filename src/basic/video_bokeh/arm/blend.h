@@ -21,4 +21,18 @@ inline uint8x16_t FuseVector(uint8x16_t a, uint8x16_t b, uint8x16_t weight) {
                      vmlal_high_u8(vmull_high_u8(a, weight), b, rest));
 }
 
+// 16 pixels, each in a 16-bit lane, the first eight in val[0].
+inline uint16x8x2_t LoadWide(const uint8_t* from) {
+  return {{vmovl_u8(vld1_u8(from)), vmovl_u8(vld1_u8(from + 8))}};
+}
+
+// FuseVector of 16 pixels that stand in 16-bit lanes, as LoadWide gives them.
+inline uint8x16_t FuseWide(uint16x8x2_t a, uint16x8x2_t b, uint16x8x2_t weight) {
+  const auto sum = [&](int half) {
+    const uint16x8_t rest = vsubq_u16(vdupq_n_u16(255), weight.val[half]);
+    return vmlaq_u16(vmulq_u16(a.val[half], weight.val[half]), b.val[half], rest);
+  };
+  return NarrowBy255(sum(0), sum(1));
+}
+
 }  // namespace zolvic

@@ -29,6 +29,7 @@ int EnlargeAndFuse(const Planes& p) {
   using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, uint8_t, kFactor>;
   constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
   const bool keep = p.kept.data != nullptr;
+  constexpr int kBits = 2 * Log2(2 * kFactor);
   const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
     const uint8_t* sharp = p.sharp.row(y);
     const uint8_t* mask = p.mask.row(y);
@@ -37,11 +38,19 @@ int EnlargeAndFuse(const Planes& p) {
     ForEachStep<16>(
         p.dst.width,
         [&](int x) {
-          const uint8x16_t blurred = Enlarge::Pixels(rows, part, x);
-          const uint8x16_t image = vld1q_u8(sharp + x);
-          if (keep) vst1q_u8(kept + x, blurred);
-          vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, vld1q_u8(mask + x))
-                                   : FuseVector(image, blurred, vld1q_u8(mask + x)));
+          // The blurred pixels stay wide, unlike those of Enlarge::Pixels.
+          const auto blurred_from = [&](int at) {
+            return vrshrq_n_u16(
+                Enlarge::MixLanes(vld1q_u16(rows[0] + at), vld1q_u16(rows[1] + at), part), kBits);
+          };
+          const uint16x8x2_t blurred = {{blurred_from(x), blurred_from(x + 8)}};
+          const uint16x8x2_t image = LoadWide(sharp + x), weight = LoadWide(mask + x);
+          if (keep) {
+            vst1q_u8(kept + x, vuzp1q_u8(vreinterpretq_u8_u16(blurred.val[0]),
+                                         vreinterpretq_u8_u16(blurred.val[1])));
+          }
+          vst1q_u8(out + x,
+                   kFirst ? FuseWide(blurred, image, weight) : FuseWide(image, blurred, weight));
         },
         [&](int x) {
           uint8_t blurred;

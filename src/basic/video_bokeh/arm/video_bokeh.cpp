@@ -42,7 +42,8 @@ void Fuse(In a, In b, In mask, Out dst) {
   ForEachPixel(
       dst.size(),
       [=](int x, int y) {
-        vst1q_u8(dst.row(y) + x, FuseVector(Load(a, x, y), Load(b, x, y), Load(mask, x, y)));
+        const auto wide = [=](In plane) { return LoadWide(plane.row(y) + x); };
+        vst1q_u8(dst.row(y) + x, FuseWide(wide(a), wide(b), wide(mask)));
       },
       [=](int x, int y) { dst.row(y)[x] = FusePixel(a.row(y)[x], b.row(y)[x], mask.row(y)[x]); });
 }
@@ -82,19 +83,9 @@ void DivideAndFuse(In num, In den, In img, In mask, Out dst) {
 
 void Gamma(In src, Out dst, float gamma) {
   const auto table = GammaTable(gamma);
-  uint8x16x4_t quarters[4];
-  for (int i = 0; i < 16; ++i) quarters[i / 4].val[i % 4] = vld1q_u8(&table[16 * i]);
+  const ByteLookUp look_up(table.data());
   ForEachPixel(
-      dst.size(),
-      [&](int x, int y) {
-        uint8x16_t index = Load(src, x, y);
-        uint8x16_t mapped = vqtbl4q_u8(quarters[0], index);
-        for (int i = 1; i < 4; ++i) {
-          index = vsubq_u8(index, vdupq_n_u8(64));
-          mapped = vqtbx4q_u8(mapped, quarters[i], index);
-        }
-        vst1q_u8(dst.row(y) + x, mapped);
-      },
+      dst.size(), [&](int x, int y) { vst1q_u8(dst.row(y) + x, look_up(Load(src, x, y))); },
       [&](int x, int y) { dst.row(y)[x] = table[src.row(y)[x]]; });
 }
 
