@@ -24,7 +24,7 @@ Previews a stereo pair for a second at 30 frames a second, and saves the last fr
   --left PNG --right PNG  a rectified pair of one size (without them a scene is drawn): the
                           left view is the main one, the background lies near disparity 0,
                           and no disparity exceeds the matcher's range at the depth resolution
-                          (the shipped file's: -5 to 26 pixels at half size). Otherwise little
+                          (the shipped file's: -6 to 26 pixels at half size). Otherwise little
                           or nothing blurs; a frame that comes back unblurred is reported,
                           with the likely cause.
   --touch X,Y             the point to focus on (default: the centre)

@@ -91,27 +91,35 @@ TEST(FrameRoadTest, EachFrameKeepsItsOwnLevelAndFocus) {
   EXPECT_THAT(host.log.Text(), HasSubstr("Err: PreviewBokehEffect() err with (-1)!"));
 }
 
-// The shipped parameters keep the aperture control: each level blurs less than the one before.
+// The shipped parameters keep the aperture control, with the card in focus and with the wall
+// behind it: each level blurs less than the one before.
 TEST(FrameRoadTest, EachLevelChangesTheFrameLessThanTheOneBefore) {
   for (const bool accelerated : {true, false}) {
-    SCOPED_TRACE(accelerated ? "accelerated" : "portable");
-    std::optional<WithoutDsp> portable;
-    if (!accelerated) portable.emplace();
-    Host host;
-    ASSERT_EQ(host.Launch(), 0);
-    ASSERT_TRUE(host.SendUntilBlurred());
-    const cv::Mat in = host.main_y.pixels.cv();
-    const cv::Mat out = host.out_y.pixels.cv();
-    double before = INFINITY;
-    for (int level = 0; level <= 24; ++level) {
-      host.frame.apertureLevel = level;
-      // The radii follow the level with the next depth.
-      for (int i = 0; i < 6; ++i) host.Send();
-      const double change = cv::norm(out, in, cv::NORM_L1) / static_cast<double>(in.total());
-      EXPECT_LT(change, before) << "level " << level;
-      before = change;
+    for (const bool wall : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (accelerated ? "accelerated" : "portable")
+                                      << " focus on the " << (wall ? "wall" : "card"));
+      std::optional<WithoutDsp> portable;
+      if (!accelerated) portable.emplace();
+      Host host;
+      if (wall) {
+        host.frame.touchX = kPreviewSize.width * 85 / 100;
+        host.frame.touchY = kPreviewSize.height * 85 / 100;
+      }
+      ASSERT_EQ(host.Launch(), 0);
+      ASSERT_TRUE(host.SendUntilBlurred(wall));
+      const cv::Mat in = host.main_y.pixels.cv();
+      const cv::Mat out = host.out_y.pixels.cv();
+      double before = INFINITY;
+      for (int level = 0; level <= 24; ++level) {
+        host.frame.apertureLevel = level;
+        // The radii follow the level with the next depth.
+        for (int i = 0; i < 6; ++i) host.Send();
+        const double change = cv::norm(out, in, cv::NORM_L1) / static_cast<double>(in.total());
+        EXPECT_LT(change, before) << "level " << level;
+        before = change;
+      }
+      EXPECT_EQ(before, 0);
     }
-    EXPECT_EQ(before, 0);
   }
 }
 

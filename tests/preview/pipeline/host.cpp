@@ -96,12 +96,13 @@ void Host::Settle() const {
   const HandOff bokeh(running.bokehJob.ctrl);
 }
 
-testing::AssertionResult Host::SendUntilBlurred() {
+testing::AssertionResult Host::SendUntilBlurred(bool card) {
   while (sent < kDigits * kDigits / 2) {
     Send();
-    if (WallDetail() < 0.6) return testing::AssertionSuccess();
+    if ((card ? CardDetail() : WallDetail()) < 0.6) return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << "the wall stays sharp\n" << log.Text().substr(0, 2000);
+  return testing::AssertionFailure() << (card ? "the card" : "the wall") << " stays sharp\n"
+                                     << log.Text().substr(0, 2000);
 }
 
 double Host::CardDetail() const {

@@ -39,8 +39,8 @@ class Host {
   int SendForLag();
   // Waits until the three threads have run all that they were handed.
   void Settle() const;
-  // Sends frames until the wall comes back blurred.
-  testing::AssertionResult SendUntilBlurred();
+  // Sends frames until the wall, or the card, comes back blurred.
+  testing::AssertionResult SendUntilBlurred(bool card = false);
 
   // The output's detail as a share of the input's.
   double CardDetail() const;
