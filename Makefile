@@ -5,7 +5,7 @@ SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
 .PHONY: all demo setup sysroot test check check-format check-package check-programs format tidy \
-        bench bench-instructions bench-outputs fuzz soak clean
+        bench bench-instructions bench-outputs census coverage fuzz soak clean
 .NOTPARALLEL:
 
 all: build-release
@@ -66,6 +66,16 @@ OUT ?= build/outputs
 bench-outputs: build-release
 	cmake --build --preset release -j $(JOBS) --target preview_frames
 	build/release/bin/preview_frames write $(OUT) $(SCENES)
+
+# Every failure report the release tests make, one line each: status, function and text, by tab.
+census: build-release
+	rm -f build/census.tsv
+	REPORT_CENSUS=$(CURDIR)/build/census.tsv ctest --preset release -j $(JOBS)
+
+# The tests, built with GCC's coverage counters in build/coverage; gcov reads what they ran.
+coverage: setup
+	find build/coverage -name '*.gcda' -delete 2>/dev/null || true
+	$(MAKE) test-coverage
 
 # One of param_file, calibration, cpu_cache and program_cache; findings land in build/fuzz.
 FUZZER ?= param_file

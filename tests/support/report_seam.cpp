@@ -1,6 +1,8 @@
 #include "support/report_seam.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 
@@ -17,10 +19,26 @@ std::vector<Reports*>& Active() {
   return active;
 }
 
+// Where REPORT_CENSUS names a file, every report is appended to it: status, function and text,
+// tab-separated, one line a report, with each newline of the text written as \n.
+void Census(const Report& report) {
+  static std::FILE* const census = [] {
+    const char* path = std::getenv("REPORT_CENSUS");
+    return path && *path ? std::fopen(path, "a") : nullptr;
+  }();
+  if (!census) return;
+  std::string line = std::to_string(report.code) + "\t" + report.func + "\t";
+  for (const char c : report.info) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  line += '\n';
+  std::fputs(line.c_str(), census);
+  std::fflush(census);
+}
+
 }  // namespace
 
 void Record(const Report& report) {
   const std::lock_guard<std::mutex> hold(Lock());
+  Census(report);
   for (Reports* reports : Active()) reports->reports_.push_back(report);
 }
 
