@@ -5,7 +5,7 @@ SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
 .PHONY: all demo setup sysroot test check check-format check-package check-programs format tidy \
-        bench bench-instructions bench-outputs census coverage fuzz soak clean
+        bench bench-instructions bench-instructions-arm64 bench-outputs census coverage fuzz soak clean
 .NOTPARALLEL:
 
 all: build-release
@@ -59,6 +59,13 @@ WIDTHS ?= 1440
 bench-instructions: build-release
 	cmake --build --preset release -j $(JOBS) --target preview_frames
 	scripts/frame_instructions.sh build/release/bin/preview_frames $(WIDTHS)
+
+# The same count for the arm64 build under qemu, as the phone's cores run it; PROFILE=30 adds the
+# functions that cost the most.
+bench-instructions-arm64: sysroot
+	cmake --preset arm64 --log-level=WARNING -DZOLVIC_BUILD_BENCH=ON
+	cmake --build --preset arm64 -j $(JOBS) --target preview_frames
+	scripts/frame_instructions_arm64.sh build/arm64 $(WIDTHS)
 
 # The output planes of every frame of made scenes, and of the scene folders in SCENES, in OUT: what
 # a change that must not alter the pictures is compared by, with cmp.

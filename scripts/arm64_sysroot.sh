@@ -9,6 +9,7 @@ packages=(
   libprotobuf32 libtbb12 libtbbmalloc2 libblas3 liblapack3 libgfortran5 zlib1g
   libglx0 libglvnd0 libx11-6 libxcb1 libxau6 libxdmcp6 libbsd0 libmd0
   libcjson{1,-dev} libgtest-dev libgmock-dev ocl-icd-{libopencl1,opencl-dev}
+  libpng16-16 libpng-dev zlib1g-dev
 )
 [[ $(cat "$root/packages" 2>/dev/null) != "${packages[*]}" ]] || exit 0
 

@@ -3,7 +3,8 @@
 //   preview_frames count WIDTH FRAMES
 //                                  a CPU-only launch, warm-up and FRAMES frames of a made scene at
 //                                  WIDTH x WIDTH * 3 / 4; two runs under callgrind that differ in
-//                                  FRAMES alone give the instructions of those frames
+//                                  FRAMES alone give the instructions of those frames, and under
+//                                  qemu the FRAMES frames are marked as the window to count
 //   preview_frames write DIR [SCENES]...
 //                                  the output planes of every frame of made scenes, and of each
 //                                  folder of SCENES that holds left.png and right.png (or of its
@@ -13,11 +14,13 @@
 // jobs, whatever the machine's speed or load.
 #include <android/log_stand_in.h>
 #include <fastrpc/fastrpc_stand_in.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,13 +152,29 @@ SampleRig BentRig() {
   return rig;
 }
 
+// Opens or closes the window that an instruction-counting emulator counts: a call that fails at
+// once on any kernel. Where FRAME_MAPS names a file, the opening also copies the process's
+// mappings there, so that a profile's addresses can be read as functions.
+void MarkWindow(bool open) {
+  if (open) {
+    if (const char* maps = std::getenv("FRAME_MAPS")) {
+      std::ifstream in("/proc/self/maps");
+      std::ofstream(maps) << in.rdbuf();
+    }
+  }
+  syscall(SYS_sched_getparam, open ? -424242 : -424243, nullptr);
+}
+
 void Count(int width, int frames) {
   const Scene scene = MadeScene({width, width * 3 / 4});
   const cv::Mat out_y = scene.main_y.clone(), out_uv = scene.main_uv.clone();
   Engine engine(scene, /*accelerated=*/false);
   for (int i = 0; i < kWarmUpFrames; ++i) engine.Frame(scene, i, out_y, out_uv);
+  engine.WaitUntilIdle();
+  MarkWindow(true);
   for (int i = 0; i < frames; ++i) engine.Frame(scene, kWarmUpFrames, out_y, out_uv);
   engine.WaitUntilIdle();
+  MarkWindow(false);
 }
 
 void Write(const Scene& scene, bool accelerated, const fs::path& file) {
