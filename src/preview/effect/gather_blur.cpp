@@ -73,16 +73,20 @@ class StepPass {
     const Row row{num_.row(y + pad_) + pad_, den_.row(y + pad_) + pad_,
                   padded_.row(y + pad_) + pad_, radii, pixels};
     int x = 0;
-    // Most of a picture is of other steps: 32 radii are passed over at once.
-    for (; x + 32 <= width; x += 32) {
-      if (!AnyLane(InStep<32>(radii + x))) continue;
-      for (int at = x; at < x + 32; at += 8) Blur<8>(row, at);
+    // Most of a picture is of other steps: a vector of radii is passed over at once.
+    for (; x + kVectorBytes <= width; x += kVectorBytes) {
+      if (!AnyLane(InStep<kVectorBytes>(radii + x))) continue;
+      for (int at = x; at < x + kVectorBytes; at += kPixels) Blur<kPixels>(row, at);
     }
-    for (; x + 8 <= width; x += 8) Blur<8>(row, x);
+    for (; x + kPixels <= width; x += kPixels) Blur<kPixels>(row, x);
     for (; x < width; ++x) Blur<1>(row, x);
   }
 
  private:
+  // Pixels a pass: a 32-bit lane each, as many as one of the processor's vectors holds. Wider
+  // vectors, split by the compiler, are lowered in part to scalar code.
+  static constexpr int kPixels = kVectorBytes / 4;
+
   template <int kCount>
   using U32 = typename Lanes<uint32_t, kCount>::Type;
   template <int kCount>
@@ -99,15 +103,16 @@ class StepPass {
     uint8_t* pixels;
   };
 
-  // Of each row of a disc, where its span's two prefix sums lie from the centre column.
+  // Of each row of a disc, where its span's two prefix sums lie from the centre column, in bytes.
   struct Ends {
     ptrdiff_t right[kQxDiscSteps];
     ptrdiff_t left[kQxDiscSteps];
   };
   static void FillEnds(const uint32_t* half, int rows, Ends& ends) {
+    constexpr auto kBytes = static_cast<ptrdiff_t>(sizeof(uint32_t));
     for (int j = 0; j <= rows; ++j) {
-      ends.right[j] = static_cast<ptrdiff_t>(half[j]);
-      ends.left[j] = -static_cast<ptrdiff_t>(half[j]) - 1;
+      ends.right[j] = static_cast<ptrdiff_t>(half[j]) * kBytes;
+      ends.left[j] = (-static_cast<ptrdiff_t>(half[j]) - 1) * kBytes;
     }
   }
   template <int kCount>
@@ -120,6 +125,10 @@ class StepPass {
   static U32<kCount> Widened(const uint8_t* bytes) {
     if constexpr (kCount == 8) {
       return LoadWidened(bytes);
+    } else if constexpr (kCount == 4) {
+      using Halves = typename Lanes<uint16_t, 4>::Type;
+      return __builtin_convertvector(__builtin_convertvector(Bytes<4>::Load(bytes), Halves),
+                                     U32<kCount>);
     } else {
       return __builtin_convertvector(Bytes<kCount>::Load(bytes), U32<kCount>);
     }
@@ -136,11 +145,11 @@ class StepPass {
     using Prefix = Lanes<uint32_t, kCount>;
     const uint32_t* num = row.num + x;
     const uint32_t* den = row.den + x;
-    const auto span = [&ends](const uint32_t* at, int j) {
-      return Prefix::Load(at + ends.right[j]) - Prefix::Load(at + ends.left[j]);
-    };
     const auto moved = [](const uint32_t* at, ptrdiff_t bytes) {
       return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(at) + bytes);
+    };
+    const auto span = [&ends, &moved](const uint32_t* at, int j) {
+      return Prefix::Load(moved(at, ends.right[j])) - Prefix::Load(moved(at, ends.left[j]));
     };
     Sums<kCount> sums{span(num, 0), span(den, 0)};
     for (int j = 1; j <= k; ++j) {
@@ -204,9 +213,12 @@ class StepPass {
   // The low byte of each 32-bit lane.
   template <int kCount, typename Vector>
   static typename Bytes<kCount>::Type LowBytes(Vector lanes) {
-    static_assert(kCount == 1 || kCount == 8);
+    static_assert(kCount == 1 || kCount == 4 || kCount == 8);
     if constexpr (kCount == 1) {
       return typename Bytes<1>::Type{static_cast<uint8_t>(lanes[0])};
+    } else if constexpr (kCount == 4) {
+      const auto bytes = reinterpret_cast<typename Bytes<16>::Type>(lanes);
+      return __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12);
     } else {
       const auto bytes = reinterpret_cast<typename Bytes<32>::Type>(lanes);
       return __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
