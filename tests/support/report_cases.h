@@ -1,4 +1,4 @@
-// The reports that one case of a failure table must make.
+// The reports that a call must make: all of them, in order, and no other.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,42 +15,53 @@ namespace zolvic {
 // Status, function name and text of each.
 using ExpectedReports = std::vector<std::tuple<int, const char*, const char*>>;
 
-// Expects every one of `expected` among what `reports` captured.
+// A code of kAnyCode matches whatever status a report carries; function and text always count.
+inline constexpr int kAnyCode = 1;
+
+// Expects `reports` to hold exactly `expected`, in order.
 inline void ExpectReported(const Reports& reports, const ExpectedReports& expected,
                            const std::string& what = "") {
-  for (const auto& [code, func, info] : expected) {
-    EXPECT_TRUE(reports.Has(code, func, info))
-        << what << (what.empty() ? "" : "\n") << code << " " << func << ": " << info << "\n"
-        << reports.Describe();
+  const std::vector<Report> got = reports.All();
+  bool same = got.size() == expected.size();
+  for (size_t i = 0; same && i < got.size(); ++i) {
+    const auto& [code, func, info] = expected[i];
+    same = (code == kAnyCode || got[i].code == code) && got[i].func == func && got[i].info == info;
   }
+  if (same) return;
+  std::string wanted = "expected:\n";
+  for (const auto& [code, func, info] : expected) {
+    wanted += "  " + std::to_string(code) + " " + func + " \"" + info + "\"\n";
+  }
+  ADD_FAILURE() << what << (what.empty() ? "" : "\n") << wanted << reports.Describe();
 }
 
-// One row of a failure table: a call, the status it returns and the report it makes.
+// One row of a failure table: a call, the status it returns and the reports it makes, the first
+// given by func and info, any that follow it by `then`.
 struct ReportCase {
   const char* what;
   std::function<int()> call;
   int status;
   const char* func;
   const char* info;
-  int code = 0;  // Of the report, where it differs from the status.
+  int code = 0;  // Of the first report, where it differs from the status.
+  ExpectedReports then = {};
 };
 
-// Runs each case and expects its status and its report; `after` then runs, to check or reset
+// Runs each case and expects its status and its reports; `after` then runs, to check or reset
 // what the case may have touched.
 template <typename Cases>
 void ExpectReports(const Cases& cases, const std::function<void(const ReportCase&)>& after = {}) {
   for (const ReportCase& c : cases) {
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code ? c.code : c.status, c.func, c.info)) << c.what << "\n"
-                                                                         << reports.Describe();
+    ExpectedReports expected = {{c.code ? c.code : c.status, c.func, c.info}};
+    expected.insert(expected.end(), c.then.begin(), c.then.end());
+    ExpectReported(reports, expected, c.what);
     if (after) after(c);
   }
 }
 
-// A row whose call makes several reports. Of each, code, func and info count; a code of kAnyCode
-// matches whatever the report's is.
-inline constexpr int kAnyCode = 1;
+// A row whose call makes several reports, given in order.
 struct ReportsCase {
   const char* what;
   std::function<int()> call;
@@ -63,16 +74,9 @@ void ExpectAllReports(const Cases& cases) {
   for (const ReportsCase& c : cases) {
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
-    for (const Report& r : c.reports) {
-      bool found = false;
-      for (const Report& got : reports.All()) {
-        found |=
-            (r.code == kAnyCode || got.code == r.code) && got.func == r.func && got.info == r.info;
-      }
-      EXPECT_TRUE(found) << c.what << "\n"
-                         << r.code << " " << r.func << ": " << r.info << "\n"
-                         << reports.Describe();
-    }
+    ExpectedReports expected;
+    for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    ExpectReported(reports, expected, c.what);
   }
 }
 
