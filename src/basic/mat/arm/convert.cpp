@@ -113,15 +113,24 @@ void ConvertRows(PlaneView<const From> src, PlaneView<To> dst, Operation operati
   }
 }
 
+// The body of every NEON kernel; `site` is the kernel's.
 template <typename From, typename To>
-void Convert(PlaneView<const From> src, PlaneView<To> dst, float alpha, float beta) {
-  if (alpha == 1 && beta == 0) return ConvertRows(src, dst, Identity<From, To>{});
-  ConvertRows(src, dst, Scale<From, To>{alpha, beta});
+int ConvertNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
+                CallSite site = {}) {
+  ZOLVIC_TRY(CheckConvertShapes(src, dst, /*portable=*/false, site));
+  const PlaneView<const From> in = PlaneOf<const From>(src);
+  const PlaneView<To> out = PlaneOf<To>(dst);
+  if (alpha == 1 && beta == 0) {
+    ConvertRows(in, out, Identity<From, To>{});
+  } else {
+    ConvertRows(in, out, Scale<From, To>{alpha, beta});
+  }
+  return ZOLVIC_OK;
 }
 
-#define ROW(S, From, D, To) \
-  {{ZOLVIC_MAT_##S, ZOLVIC_MAT_##D}, kOnMats<Convert<From, To>>, "ConverTo" #S "To" #D "Neon"},
-constexpr ConvertRow kRows[] = {ZOLVIC_CONVERSIONS(ROW)};
+#define ROW(kernel, S, From, D, To) {{ZOLVIC_MAT_##S, ZOLVIC_MAT_##D}, kernel, #kernel},
+constexpr ConvertRow kRows[] = {ZOLVIC_NEON_CONVERSIONS(ROW)};
+#undef ROW
 
 // Bands of ceil(h / n) rows, all of them on the pool; a refused band is left unconverted.
 constexpr BandRule kConvertBands = {
@@ -132,6 +141,13 @@ constexpr BandRule kConvertBands = {
 };
 
 }  // namespace
+
+#define KERNEL(kernel, S, From, D, To)                                              \
+  int kernel(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta) { \
+    return ConvertNeon<From, To>(src, dst, alpha, beta);                            \
+  }
+ZOLVIC_NEON_CONVERSIONS(KERNEL)
+#undef KERNEL
 
 int ConvertToNeonTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
@@ -145,7 +161,13 @@ int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float
   const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
   if (!row->kernel) return FailNull();
-  ZOLVIC_TRY(CheckConvertShapes(*row, src, dst, /*portable=*/false));
+  const auto alone = [&] { return RunKernel(row, "failed to get func", src, dst, alpha, beta); };
+  if (thread_num < 1 || !UtilsGetWorkerPool()) return alone();
+  // Bands are crops of the source's width, so the shapes are compared first, as the kernel would
+  // on the whole matrices.
+  if (CheckConvertShapes(src, dst, /*portable=*/false, {__LINE__, row->name}) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, row->name);
+  }
   const auto band = [&](int start, int end) {
     const ZolvicSize size = {src.width(), end - start};
     return ZolvicConvertBandTask{MatWindow(src, {0, start}, size),
@@ -155,7 +177,6 @@ int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float
                                  ZOLVIC_OK,
                                  row->kernel};
   };
-  const auto alone = [&] { return RunKernel(row, "failed to get func", src, dst, alpha, beta); };
   return RunBands<ZolvicConvertBandTask>(kConvertBands, src.height(), thread_num,
                                          ConvertToNeonTaskCallBack, band, alone);
 }
