@@ -53,16 +53,29 @@ int QueryPitch(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize 
   return CheckCl(error, kQueryFailed);
 }
 
-int InitClImage2DTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
-  if (!images.engine) return FailNull();
-  ZOLVIC_TRY(CheckIon(src));
+// A channel-first matrix must have one channel, and either must be ION memory.
+int CheckImageMat(const ZolvicMat& mat) {
+  if (mat.planar() && mat.channels() != 1) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "mat shape error for ZolvicInitClImage2D");
+  }
+  return CheckIon(mat);
+}
+
+// The TP10 image over the source's own memory.
+int InitClImage2DWithIonMemTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
   cl_mem_ion_host_ptr ion = ClIonHostPtr(src.mem_info.fd, src.data);
   images.source = CreateImage(*images.engine, kClOrderTp10, size, &ion);
   return images.source ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
 }
 
-int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
-  ZOLVIC_TRY(CheckIon(dst));
+int InitClImage2DTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
+  if (!images.engine) return FailNull();
+  ZOLVIC_TRY(CheckImageMat(src));
+  return InitClImage2DWithIonMemTp10(src, size, images);
+}
+
+// The P010 image over a block of its own with the driver's pitches, and its two planes.
+int InitClImage2DWithIonMemP010(ZolvicSize size, Images& images) {
   const ZolvicClEngine& engine = *images.engine;
   int pitch = 0;
   size_t padding = 0;
@@ -91,6 +104,11 @@ int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
   images.uv_samples = {reinterpret_cast<uint16_t*>(block + luma_bytes), size.w, size.h / 2};
   ZOLVIC_TRY(QueryPitch(engine, kClOrderP010Y, size, images.y_samples.pitch));
   return QueryPitch(engine, kClOrderP010Uv, size, images.uv_samples.pitch);
+}
+
+int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
+  ZOLVIC_TRY(CheckImageMat(dst));
+  return InitClImage2DWithIonMemP010(size, images);
 }
 
 int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat& src,
