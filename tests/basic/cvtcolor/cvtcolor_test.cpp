@@ -298,11 +298,10 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
     Reports reports;
     EXPECT_EQ(ZolvicCvtcolorImpl(odd.get(), odd_gray.get(), ZOLVIC_CVT_BGR2GRAY, impl, nullptr),
               -1);
-    EXPECT_TRUE(reports.Has(-1, kernel, "width and height need to align to 2\n"))
-        << reports.Describe();
-    EXPECT_TRUE(reports.Has(
-        -1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row))
-        << reports.Describe();
+    ExpectReported(
+        reports,
+        {{-1, kernel, "width and height need to align to 2\n"},
+         {-1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row}});
   }
   EXPECT_TRUE(odd_gray.untouched());
 }
