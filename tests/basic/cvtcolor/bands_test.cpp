@@ -69,7 +69,8 @@ TEST_F(SepBandsTest, ARefusedBandFailsAloneAndTheOthersAreConverted) {
   EXPECT_TRUE(MatsNear(banded.rgb, expected));
   ExpectReported(
       reports,
-      {{ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "ZolvicWorkerPoolAddTask fail"},
+      {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+       {ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "ZolvicWorkerPoolAddTask fail"},
        {ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"},
        {-1, "ZolvicCvtcolorYUVToRGBNeon", "Convert 601 NV12(YUV sep) to RGB neon impl"}});
 }

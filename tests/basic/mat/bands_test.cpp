@@ -56,7 +56,8 @@ TEST_F(MatBandsTest, ARefusedConversionBandStaysUnconvertedAndTheOthersAreDone) 
   EXPECT_EQ(ConvertBands(src, dst, 4, {2}).size(), 4u);
   EXPECT_TRUE(MatsNear(dst, expected));
   ExpectReported(reports,
-                 {{ZOLVIC_ERR_UNKNOWN, "ConvertToNeon", "ZolvicWorkerPoolAddTask failed"}});
+                 {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                  {ZOLVIC_ERR_UNKNOWN, "ConvertToNeon", "ZolvicWorkerPoolAddTask failed"}});
 }
 
 // The source rows of each transpose band, in submission order.
