@@ -3,6 +3,7 @@
 
 #include "conversions.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -47,10 +48,33 @@ TEST_F(CvtcolorDspTest, SendsOnlyAlignedFullRangeFrames) {
                                       nullptr);
   };
   const stand_in::DspCapture capture;
-  EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 64, 64, 128), -1);
+  {
+    // Checked once registered, and refused with -1 whatever was reported.
+    Reports reports;
+    EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 64, 64, 128), -1);
+    ExpectReported(reports,
+                   {{-5, "YuvSepCvtYuvToRgbCdsp", "stride/channel should be aligned to 128."}});
+  }
   EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 256, 128), -1);
   EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 128, 100), -1);
-  EXPECT_EQ(convert(ZOLVIC_CVT_NV122RGB, 128, 128, 128), -1);
+  {
+    Reports reports;
+    EXPECT_EQ(convert(ZOLVIC_CVT_NV122RGB, 128, 128, 128), -1);
+    ExpectReported(reports, {{-1, "YuvSepCvtYuvToRgbCdsp", "get info fail"}});
+  }
+  {
+    // Heap memory cannot be registered; all three are deregistered all the same.
+    TestMat y(frame.y), uv(frame.uv), rgb({54, 10}, CV_8UC3);
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), ZOLVIC_CVT_NV122RGB_601,
+                                         ZOLVIC_IMPL_CDSP, nullptr),
+              -1);
+    ExpectReported(reports, {{-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-1, "YuvSepCvtYuvToRgbCdsp", "ZolvicMatList2HvxMatList fail"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"}});
+  }
   EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 128, 128), 0);
   EXPECT_EQ(capture.Calls().size(), 1U);
 }
