@@ -106,13 +106,19 @@ TEST_F(CvtcolorGpuTest, TakesBothPlanesFromOneBlock) {
       1);
 }
 
+// Under 4 pixels a row there is no work item, which the device refuses.
 TEST_F(CvtcolorGpuTest, RefusesNarrowFramesAndTheOtherDirection) {
   for (const int width : {2, 8}) {
     TestMat y({width, 2}, CV_8U, 0, Memory::kIon), uv({width, 1}, CV_8U, 0, Memory::kIon);
     TestMat rgb({width, 2}, CV_8UC3, 0, Memory::kIon);
     const ZolvicCvtCode code = width == 2 ? ZOLVIC_CVT_NV122RGB_601 : ZOLVIC_CVT_RGB2NV12_601;
-    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), code, kGpu, nullptr),
-              width == 2 ? -5 : -1);
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), code, kGpu, nullptr), -1);
+    if (width == 2) {
+      ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                               {-1, "CvtRgbYuv420ClKernelRun", "ZolvicRunClKernel fail"},
+                               {-1, "ZolvicCvtRgbYuv420Opencl", "Nv122Rgb601"}});
+    }
     EXPECT_TRUE(y.untouched() && uv.untouched() && rgb.untouched());
   }
 }
@@ -144,7 +150,14 @@ TEST_F(CvtcolorGpuTest, Tp10ReleasesEverythingWhenAStepFails) {
   };
   ASSERT_EQ(convert(dst), 0);
   const int objects = stand_in::LiveClObjects();
-  EXPECT_EQ(convert(heap), -1);
+  {
+    Reports reports;
+    EXPECT_EQ(convert(heap), -1);
+    ExpectReported(reports, {{-1, "InitClImage2DP010", "only support ion mem"},
+                             {-1, "CvtTp10ToP010ClKernelRunImg", "ZolvicInitClImage2D fail"},
+                             {-1, "ZolvicCvtTp102P010Opencl", "Tp102P010"},
+                             {-1, "ZolvicCvtcolorOpenCL", "Convert tp10 to p010 neon impl"}});
+  }
   for (int nth = 1; nth <= 4; ++nth) {
     for (const char* function : {"clCreateImage", "clSetKernelArg"}) {
       FaultGuard faults;

@@ -7,7 +7,14 @@
 #include "basic/runtime/opencl/cl_run.h"
 #include "basic/utils/saturate.h"
 
+#include <cstdio>
+
 namespace zolvic {
+
+// The local size of the run, from work_sizes.cpp.
+int Tp102P010ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      uint32_t tune, const void* param);
+
 namespace {
 
 constexpr ZolvicClKernelDesc kTp10ToP010 = {"cvtcolor_tp10_p010", kTp10P010Cl, "Tp102P010"};
@@ -16,18 +23,25 @@ constexpr char kQueryFailed[] = "clGetDeviceImageInfoQCOM fail";
 
 // The images of one run, and the block with the driver's pitches that the kernel writes.
 struct Images {
-  ~Images() { ZolvicUnitClSampler(engine, &sampler); }
+  ~Images() {
+    ZolvicReleaseClEvent(engine, &event);
+    ZolvicUnitClKernel(engine, &kernel);
+    ZolvicUnitClSampler(engine, &sampler);
+  }
 
   ZolvicClEngine* engine;
   Block<uint8_t[]> block{};
   PlaneView<const uint16_t> y_samples{}, uv_samples{};
   ClOwner<cl_mem> source{}, y{}, uv{};
   ZolvicClSampler sampler{};
+  ZolvicClKernel kernel{};
+  ZolvicClEvent event{};
 };
 
-int CheckIon(const ZolvicMat& mat) {
-  return mat.mem_info.type == ZOLVIC_MEM_ION ? ZOLVIC_OK
-                                             : Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
+int CheckIon(const ZolvicMat& mat, CallSite site) {
+  return mat.mem_info.type == ZOLVIC_MEM_ION
+             ? ZOLVIC_OK
+             : Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem", site);
 }
 
 // A read-only image over `ion`, or a write-only plane of `whole`. Null on failure.
@@ -44,21 +58,22 @@ ClOwner<cl_mem> CreateImage(const ZolvicClEngine& engine, cl_channel_order order
       clCreateImage(engine.context.context, flags, &format, &desc, ion, nullptr));
 }
 
-int QueryPitch(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize size, int& pitch) {
+int QueryPitch(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize size, int& pitch,
+               CallSite site = {}) {
   const cl_image_format format = {order, kClUnorm10};
   size_t bytes = 0;
   const cl_int error = clGetDeviceImageInfoQCOM(engine.device.id, size.w, size.h, &format,
                                                 CL_IMAGE_ROW_PITCH, sizeof bytes, &bytes, nullptr);
   pitch = static_cast<int>(bytes);
-  return CheckCl(error, kQueryFailed);
+  return CheckCl(error, kQueryFailed, site);
 }
 
 // A channel-first matrix must have one channel, and either must be ION memory.
-int CheckImageMat(const ZolvicMat& mat) {
+int CheckImageMat(const ZolvicMat& mat, CallSite site = {}) {
   if (mat.planar() && mat.channels() != 1) {
-    return Fail(ZOLVIC_ERR_BAD_ARG, "mat shape error for ZolvicInitClImage2D");
+    return Fail(ZOLVIC_ERR_BAD_ARG, "mat shape error for ZolvicInitClImage2D", site);
   }
-  return CheckIon(mat);
+  return CheckIon(mat, site);
 }
 
 // The TP10 image over the source's own memory.
@@ -79,10 +94,11 @@ int InitClImage2DWithIonMemP010(ZolvicSize size, Images& images) {
   const ZolvicClEngine& engine = *images.engine;
   int pitch = 0;
   size_t padding = 0;
-  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010, size, pitch));
+  const CallSite site;
+  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010, size, pitch, site));
   ZOLVIC_TRY(CheckCl(clGetDeviceInfo(engine.device.id, CL_DEVICE_EXT_MEM_PADDING_IN_BYTES_QCOM,
                                      sizeof padding, &padding, nullptr),
-                     kQueryFailed));
+                     kQueryFailed, site));
 
   const size_t luma_bytes = static_cast<size_t>(pitch) * AlignUp(size.h, kClP010RowAlign);
   images.block.reset(static_cast<uint8_t*>(ZolvicAllocateIon(luma_bytes * 3 / 2 + padding)));
@@ -102,8 +118,8 @@ int InitClImage2DWithIonMemP010(ZolvicSize size, Images& images) {
 
   images.y_samples = {reinterpret_cast<uint16_t*>(block), size.w, size.h};
   images.uv_samples = {reinterpret_cast<uint16_t*>(block + luma_bytes), size.w, size.h / 2};
-  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010Y, size, images.y_samples.pitch));
-  return QueryPitch(engine, kClOrderP010Uv, size, images.uv_samples.pitch);
+  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010Y, size, images.y_samples.pitch, site));
+  return QueryPitch(engine, kClOrderP010Uv, size, images.uv_samples.pitch, site);
 }
 
 int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
@@ -116,27 +132,63 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
   const ZolvicSize size = cvt::LumaOf(src).size();
   const ZolvicSize grid = {DivideUp(size.w, kBlockSide), DivideUp(size.h, kBlockSide)};
   Images images{ZolvicGetClEngine()};
+  ZolvicClEngine* const engine = images.engine;
   ZOLVIC_TRY(CheckStep(InitClImage2DTp10(src, size, images), "ZolvicInitClImage2D fail"));
   ZOLVIC_TRY(CheckTuneMode(desc, tune));
-  ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(images.engine, &images.sampler, CL_FALSE,
+  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  std::snprintf(images.kernel.name, sizeof images.kernel.name, "%s", desc.kernel);
+  ZolvicClKernel& kernel = images.kernel;
+  if (ZolvicInitClKernel(engine, &program, &kernel) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitClKernel fail");
+  }
+  ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(engine, &images.sampler, CL_FALSE,
                                            CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
                        "ZolvicInitClSampler fail"));
   ZOLVIC_TRY(CheckStep(InitClImage2DP010(dst, {grid.w * kBlockSide, grid.h * kBlockSide}, images),
                        "ZolvicInitClImage2D fail"));
 
-  ClRun run(tune, extra);
-  run.Launch(desc, grid, {32, kFillGroup}, images.source.get(), images.y.get(), images.uv.get(),
-             images.sampler.sampler);
-  ZOLVIC_TRY(run.Finish());
+  const cl_mem source = images.source.get(), y = images.y.get(), uv = images.uv.get();
+  const ClKernelArgs args = {{sizeof source, &source},
+                             {sizeof y, &y},
+                             {sizeof uv, &uv},
+                             {sizeof images.sampler.sampler, &images.sampler.sampler}};
+  if (ZolvicSetClKernelArg(engine, &kernel, &args) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
+  }
+  ZolvicClWorkSize global{2, {static_cast<size_t>(grid.w), static_cast<size_t>(grid.h)}}, local{};
+  if (Tp102P010ClGetLws(engine, &kernel, &local, tune, extra) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail");
+  }
+  if (ZolvicRunClKernel(engine, &kernel, &args, &global, &local, nullptr, &images.event) !=
+      ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel fail");
+  }
+  if (ZolvicWaitClEvent(engine, &images.event) != ZOLVIC_OK) {
+    clFinish(engine->queue.queue);  // The images are released next.
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
+  }
+  if (desc.profiling && engine->profiling) {
+    float times[3] = {};
+    ZolvicGetClEventProfiling(engine, &kernel, &images.event, times, 1);
+    if (tune != 0 &&
+        ZolvicUpdateTuneParam(engine, &kernel, &global, static_cast<ZolvicClTuneParam*>(extra),
+                              times) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicUpdateTuneParam fail");
+    }
+  }
   CopyPlane(images.y_samples, PlaneOf<uint16_t>(cvt::LumaOf(dst)));
   CopyPlane(images.uv_samples, PlaneOf<uint16_t>(cvt::ChromaOf(dst)));
   return ZOLVIC_OK;
 }
 
-int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* extra) {
+int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code,
+                             int tune, void* extra) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  // The images are made of the source's shape, which must be a whole 4:2:0 frame.
   ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1) && !src.empty() &&
                          src.width() % 2 == 0 && src.height() % 3 == 0,
                      "mat size is invalid\n"));
+  if (code != ZOLVIC_CVT_TP102P010) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010, src, dst, tune, extra),
                    kTp10ToP010.kernel);
 }
@@ -154,7 +206,7 @@ int ZolvicCvtcolorOpenCL(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCo
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(src.type() == dst.type()));
   return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), "get func fail", src, dst,
-                   tune, extra);
+                   code, tune, extra);
 }
 
 }  // namespace zolvic
