@@ -258,9 +258,26 @@ TEST_F(CvtcolorTest, ChecksEachSeparatePlane) {
     EXPECT_EQ(ZolvicCvtcolorRGBToYUV(rgb.get(), y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12_601), -1);
     EXPECT_TRUE(rgb.untouched() && y.untouched() && uv.untouched());
   }
+  {
+    // Chroma rows are read a luma pitch apart: a tighter chroma would be read past its end.
+    TestMat y({16, 4}, CV_8U, 16), uv({16, 2}, CV_8U, 0);
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGB(y.get(), uv.get(), rgb.get(), ZOLVIC_CVT_NV122RGB_601), -1);
+    ExpectReported(reports, {{-1, "YUVSepCvt601Nv12ToRgbU8NeonFunc", "y || uv mat param error."},
+                             {-4, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"},
+                             {-1, "ZolvicCvtcolorYUVToRGBNeon",
+                              "Convert 601 NV12(YUV sep) to RGB neon impl"}});
+    EXPECT_TRUE(rgb.untouched());
+  }
+  // Chroma of bytes would be read and written as 16-bit samples past the end of its rows.
   TestMat y({16, 4}, CV_16U), u_over_v({8, 4}, CV_8U), uv({16, 2}, CV_8U);
+  Reports reports;
   EXPECT_EQ(
       ZolvicCvtcolorYUVToYUV(y.get(), u_over_v.get(), y.get(), uv.get(), ZOLVIC_CVT_I4202P010), -1);
+  ExpectReported(reports,
+                 {{-1, "YUVSepCvtI420ToP010U16Neon", "bad mat format\n"},
+                  {-1, "ZolvicCvtcolorYUVToYUVNeon", "Convert I420 to P010(YUV sep) Neon impl"}});
+  EXPECT_TRUE(uv.untouched());
 }
 
 TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {

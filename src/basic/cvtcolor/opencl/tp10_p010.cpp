@@ -11,13 +11,17 @@
 
 namespace zolvic {
 
-// The local size of the run, from work_sizes.cpp.
+// The work sizes of the run, from work_sizes.cpp.
+int Tp102P010ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                      ZolvicClWorkSize* out);
 int Tp102P010ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                       uint32_t tune, const void* param);
 
 namespace {
 
-constexpr ZolvicClKernelDesc kTp10ToP010 = {"cvtcolor_tp10_p010", kTp10P010Cl, "Tp102P010"};
+// Its output flag, 1, is not read.
+constexpr ZolvicClKernelDescId kTp10ToP010 = {
+    ZOLVIC_CVT_TP102P010, 1, {"cvtcolor_tp10_p010", kTp10P010Cl, "Tp102P010"}};
 constexpr int kBlockSide = 4;
 constexpr char kQueryFailed[] = "clGetDeviceImageInfoQCOM fail";
 
@@ -155,8 +159,11 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
   if (ZolvicSetClKernelArg(engine, &kernel, &args) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
   }
-  ZolvicClWorkSize global{2, {static_cast<size_t>(grid.w), static_cast<size_t>(grid.h)}}, local{};
-  if (Tp102P010ClGetLws(engine, &kernel, &local, tune, extra) != ZOLVIC_OK) {
+  // One work item for each 4 x 4 block of luma pixels.
+  const ZolvicMat luma = cvt::LumaOf(src);
+  ZolvicClWorkSize global{}, local{};
+  if (Tp102P010ClGetGws(engine, &kernel, &luma, &global) != ZOLVIC_OK ||
+      Tp102P010ClGetLws(engine, &kernel, &local, tune, extra) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail");
   }
   if (ZolvicRunClKernel(engine, &kernel, &args, &global, &local, nullptr, &images.event) !=
@@ -189,8 +196,8 @@ int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, ZolvicC
                          src.width() % 2 == 0 && src.height() % 3 == 0,
                      "mat size is invalid\n"));
   if (code != ZOLVIC_CVT_TP102P010) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010, src, dst, tune, extra),
-                   kTp10ToP010.kernel);
+  return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010.desc, src, dst, tune, extra),
+                   kTp10ToP010.desc.kernel);
 }
 
 constexpr ZolvicKernelRow<3, decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {

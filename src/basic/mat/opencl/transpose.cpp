@@ -141,13 +141,13 @@ int TransposeU8KernelRun(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
   }
   if (pass == 1) {
-    global = WorkSize(src->width() - x_rem_start, src->height() - y_rem_start);
+    TransposeU8RemGetGws(engine, &kernel, src, x_rem_start, y_rem_start, &global);
     if (TransposeU8RemGetLws(engine, &kernel, &local, tune, lws_param, x_rem_start, y_rem_start) !=
         ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelLocalWorkSize rem fail");
     }
   } else if (pass == 0) {
-    global = WorkSize(src->width() >> 3, src->height() >> 3);
+    TransposeU8GetGws(engine, &kernel, src, &global);
     if (TransposeU8GetLws(engine, &kernel, &local, tune, lws_param) != ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelLocalWorkSize 8x8 fail");
     }
