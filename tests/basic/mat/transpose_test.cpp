@@ -100,6 +100,7 @@ TEST_F(TransposeTest, OnTheGpuEqualsOpenCv) {
 
 // The pass of 8 x 8 blocks always runs, and the device refuses it with no block at all.
 TEST_F(TransposeTest, OnTheGpuFailsBelowOneBlock) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
   for (const cv::Size size : {cv::Size(7, 9), cv::Size(12, 5)}) {
     TestMat src(RandomMat(size, CV_8U), 0, Memory::kIon),
         dst({size.height, size.width}, CV_8U, 0, Memory::kIon);
@@ -229,6 +230,7 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
   }
 
   // The GPU cannot wrap heap memory.
+  if (!OpenClRuns()) return;
   Reports reports;
   EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
   ExpectReported(reports, {{kAnyCode, "ZolvicInitClBuffer", "only support ion mem"},
