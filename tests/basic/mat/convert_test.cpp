@@ -137,6 +137,15 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
     ExpectReported(reports, c.reports, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
+
+  // On the calling thread the kernel fails, and the back end passes it on.
+  TestMat src(RandomMat({3, 5}, CV_8U)), dst({5, 3}, CV_8U);
+  Reports reports;
+  EXPECT_EQ(ConvertToNeon(*src.get(), *dst.get(), 1, 0, 0), -1);
+  ExpectReported(reports,
+                 {{-1, "ConverToU8ToU8Neon", "the size between src and dst should be same!\n"},
+                  {-1, "ConvertToNeon", "ConverToU8ToU8Neon"}});
+  EXPECT_TRUE(dst.untouched());
 }
 
 }  // namespace

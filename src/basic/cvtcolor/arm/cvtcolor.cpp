@@ -149,9 +149,10 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 }  // namespace
 
 // The separate-plane conversions: a band kernel for the rows start to end - 1, and a launcher
-// that runs it in `bands` bands on the worker pool, each a row of the tables below.
-int YUVSepCvtNv12ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                 int start, int end) {
+// that runs it in `bands` bands on the worker pool, each a row of the tables below. The band
+// kernels stay out of line, so that each band runs the kernel of its name.
+[[gnu::noinline]] int YUVSepCvtNv12ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                   const ZolvicMat& rgb, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kRgb, kVideo>(y, uv, rgb, start,
                                                                                   end);
 }
@@ -161,8 +162,8 @@ int YUVSepCvtNv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const Zolv
   return cvt::RunSepBands<YUVSepCvtNv12ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvtNv21ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                 int start, int end) {
+[[gnu::noinline]] int YUVSepCvtNv21ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                   const ZolvicMat& rgb, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kRgb, kVideo>(y, uv, rgb, start,
                                                                                   end);
 }
@@ -172,8 +173,8 @@ int YUVSepCvtNv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const Zolv
   return cvt::RunSepBands<YUVSepCvtNv21ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvt601Nv12ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                    int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601Nv12ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kRgb, kFull>(y, uv, rgb, start,
                                                                                  end);
 }
@@ -183,8 +184,8 @@ int YUVSepCvt601Nv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const Z
   return cvt::RunSepBands<YUVSepCvt601Nv12ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvt601Nv21ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                    int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601Nv21ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kRgb, kFull>(y, uv, rgb, start,
                                                                                  end);
 }
@@ -194,8 +195,8 @@ int YUVSepCvt601Nv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const Z
   return cvt::RunSepBands<YUVSepCvt601Nv21ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvt601Nv12ToBgrU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                    int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601Nv12ToBgrU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kBgr, kFull>(y, uv, rgb, start,
                                                                                  end);
 }
@@ -205,8 +206,8 @@ int YUVSepCvt601Nv12ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const Z
   return cvt::RunSepBands<YUVSepCvt601Nv12ToBgrU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvt601Nv21ToBgrU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                    int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601Nv21ToBgrU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kBgr, kFull>(y, uv, rgb, start,
                                                                                  end);
 }
@@ -216,8 +217,9 @@ int YUVSepCvt601Nv21ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const Z
   return cvt::RunSepBands<YUVSepCvt601Nv21ToBgrU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvt601Nv12ToBgrgrayU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
-                                        const ZolvicMat& rgb, int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601Nv12ToBgrgrayU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                          const ZolvicMat& rgb, int start,
+                                                          int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kBgrGray, kFull>(y, uv, rgb,
                                                                                      start, end);
 }
@@ -227,8 +229,9 @@ int YUVSepCvt601Nv12ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, con
   return cvt::RunSepBands<YUVSepCvt601Nv12ToBgrgrayU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvt601Nv21ToBgrgrayU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
-                                        const ZolvicMat& rgb, int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601Nv21ToBgrgrayU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                          const ZolvicMat& rgb, int start,
+                                                          int end) {
   return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kBgrGray, kFull>(y, uv, rgb,
                                                                                      start, end);
 }
@@ -238,8 +241,8 @@ int YUVSepCvt601Nv21ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, con
   return cvt::RunSepBands<YUVSepCvt601Nv21ToBgrgrayU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
 }
 
-int YUVSepCvtRgbToNv12U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                                 int start, int end) {
+[[gnu::noinline]] int YUVSepCvtRgbToNv12U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                   const ZolvicMat& uv, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv12, kVideo>(rgb, y, uv, start,
                                                                                   end);
 }
@@ -249,8 +252,8 @@ int YUVSepCvtRgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const Zol
   return cvt::RunSepBands<YUVSepCvtRgbToNv12U8NeonFunc>(rgb, y, uv, y.height(), bands);
 }
 
-int YUVSepCvtRgbToNv21U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                                 int start, int end) {
+[[gnu::noinline]] int YUVSepCvtRgbToNv21U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                   const ZolvicMat& uv, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv21, kVideo>(rgb, y, uv, start,
                                                                                   end);
 }
@@ -260,8 +263,8 @@ int YUVSepCvtRgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const Zol
   return cvt::RunSepBands<YUVSepCvtRgbToNv21U8NeonFunc>(rgb, y, uv, y.height(), bands);
 }
 
-int YUVSepCvt601RgbToNv12U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                                    int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601RgbToNv12U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                      const ZolvicMat& uv, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv12, kFull>(rgb, y, uv, start,
                                                                                  end);
 }
@@ -271,8 +274,8 @@ int YUVSepCvt601RgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const 
   return cvt::RunSepBands<YUVSepCvt601RgbToNv12U8NeonFunc>(rgb, y, uv, y.height(), bands);
 }
 
-int YUVSepCvt601RgbToNv21U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                                    int start, int end) {
+[[gnu::noinline]] int YUVSepCvt601RgbToNv21U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                      const ZolvicMat& uv, int start, int end) {
   return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv21, kFull>(rgb, y, uv, start,
                                                                                  end);
 }

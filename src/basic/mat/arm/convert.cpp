@@ -295,7 +295,10 @@ int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float
   const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
   if (!row->kernel) return FailNull();
-  const auto alone = [&] { return RunKernel(row, "failed to get func", src, dst, alpha, beta); };
+  const CallSite site;  // A failing kernel is passed on under this back end's name.
+  const auto alone = [&] {
+    return RunKernel(row, {"failed to get func", site}, src, dst, alpha, beta);
+  };
   if (thread_num < 1 || !UtilsGetWorkerPool()) return alone();
   // Bands are crops of the source's width, so the shapes are compared first, as the kernel would
   // on the whole matrices.
