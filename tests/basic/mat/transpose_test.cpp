@@ -98,20 +98,25 @@ TEST_F(TransposeTest, OnTheGpuEqualsOpenCv) {
   }
 }
 
-// The pass of 8 x 8 blocks always runs, and the device refuses it with no block at all.
+// The pass of 8 x 8 blocks always runs, and the device refuses it with no block at all. Shared
+// virtual memory is the host's again after the failure, so that a second call fails alike.
 TEST_F(TransposeTest, OnTheGpuFailsBelowOneBlock) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  for (const cv::Size size : {cv::Size(7, 9), cv::Size(12, 5)}) {
-    TestMat src(RandomMat(size, CV_8U), 0, Memory::kIon),
-        dst({size.height, size.width}, CV_8U, 0, Memory::kIon);
-    Reports reports;
-    EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
-    ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
-                             {-1, "TransposeU8KernelRun", "ZolvicRunClKernel fail"},
-                             {-1, "TransposeU8ClKernelRun", "TransposeU8KernelRun fail"},
-                             {-1, "TransposeU8Opencl", "kernels run error"},
-                             {-1, "TransposeOpencl", "TransposeU8Opencl"}});
-    EXPECT_TRUE(dst.untouched());
+  for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
+    for (const cv::Size size : {cv::Size(7, 9), cv::Size(12, 5)}) {
+      TestMat src(RandomMat(size, CV_8U), 0, memory),
+          dst({size.height, size.width}, CV_8U, 0, memory);
+      for (int call = 0; call < 2; ++call) {
+        Reports reports;
+        EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
+        ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                                 {-1, "TransposeU8KernelRun", "ZolvicRunClKernel fail"},
+                                 {-1, "TransposeU8ClKernelRun", "TransposeU8KernelRun fail"},
+                                 {-1, "TransposeU8Opencl", "kernels run error"},
+                                 {-1, "TransposeOpencl", "TransposeU8Opencl"}});
+      }
+      EXPECT_TRUE(dst.untouched());
+    }
   }
 }
 
