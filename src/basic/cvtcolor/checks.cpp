@@ -30,10 +30,11 @@ int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, 
   return Expect(IsInterleavedU8(src) && IsInterleavedU8(dst), kBadFormat, site);
 }
 
-// The pairs may be described as one channel or as two.
+// The pairs may be described as one channel or as two. Their rows are read a luma pitch apart,
+// which must stay inside the chroma matrix.
 int CheckChroma(const ZolvicMat& y, const ZolvicMat& uv, CallSite site) {
   return Expect(IsInterleavedU8(uv) && uv.width() * uv.channels() == y.width() &&
-                    2 * uv.height() == y.height(),
+                    2 * uv.height() == y.height() && (uv.pitch >= y.pitch || uv.height() < 2),
                 "y || uv mat param error.", site);
 }
 
@@ -85,6 +86,7 @@ int CheckI420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const Zolvi
                     "The width and height of dstY and srcY must be equal\n", site));
   ZOLVIC_TRY(Expect(HasShape(src_uv, {w / 2, h}, 1) && HasShape(dst_uv, {w, h / 2}, 1),
                     "srcUV width and height error!\n", site));
+  // Chroma of bytes would be read and written as 16-bit samples past the end of its rows.
   return Expect(src_uv.type() == ZOLVIC_MAT_U16, kBadFormat, site);
 }
 

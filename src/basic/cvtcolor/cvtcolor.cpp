@@ -1,5 +1,7 @@
 #include "basic/cvtcolor/cvtcolor.h"
 
+#include <algorithm>
+
 #include "basic/mat/core/operands.h"
 #include "basic/utils/bands.h"
 
@@ -44,7 +46,7 @@ int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicC
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorYUVToRGBNeon(luma, chroma, out, code, BandCount(extra));
+      return ZolvicCvtcolorYUVToRGBNeon(luma, chroma, out, code, std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorYUVToRGBNone(luma, chroma, out, code, 0);
     case ZOLVIC_IMPL_OPENCL:
@@ -68,7 +70,7 @@ int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorRGBToYUVNeon(in, luma, chroma, code, BandCount(extra));
+      return ZolvicCvtcolorRGBToYUVNeon(in, luma, chroma, code, std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorRGBToYUVNone(in, luma, chroma, code, 0);
     case ZOLVIC_IMPL_OPENCL:
@@ -88,15 +90,16 @@ int ZolvicCvtcolorYUVToYUV(const void* src_y, const void* src_uv, void* dst_y, v
 }
 
 int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
-                               ZolvicCvtCode code, int impl, void* /*extra*/) {
+                               ZolvicCvtCode code, int impl, void* extra) {
   ZolvicMat in_y, in_uv, out_y, out_uv;
   ZOLVIC_TRY(ViewOperands({{src_y, in_y}, {src_uv, in_uv}, {dst_y, out_y}, {dst_uv, out_uv}}));
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorYUVToYUVNeon(in_y, in_uv, out_y, out_uv, code);
+      return ZolvicCvtcolorYUVToYUVNeon(in_y, in_uv, out_y, out_uv, code,
+                                        std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
-      return ZolvicCvtcolorYUVToYUVNone(in_y, in_uv, out_y, out_uv, code);
+      return ZolvicCvtcolorYUVToYUVNone(in_y, in_uv, out_y, out_uv, code, 0);
     default:
       return FailImpl();
   }

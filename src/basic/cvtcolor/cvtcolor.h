@@ -68,7 +68,7 @@ int ZolvicCvtcolorYUVToYUV(const void* src_y, const void* src_uv, void* dst_y, v
 int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
                                ZolvicCvtCode code, int impl, void* extra);
 
-// The back ends. Only NEON uses `bands`.
+// The back ends. Only NEON's launchers use `bands`, which the others are handed on and ignore.
 
 using CvtcolorBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code);
 CvtcolorBackEnd ZolvicCvtcolorNone, ZolvicCvtcolorNeon;
@@ -82,7 +82,7 @@ using RgbToYuvBackEnd = int(const ZolvicMat& rgb, const ZolvicMat& y, const Zolv
 RgbToYuvBackEnd ZolvicCvtcolorRGBToYUVNone, ZolvicCvtcolorRGBToYUVNeon;
 
 using YuvToYuvBackEnd = int(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                            const ZolvicMat& dst_uv, ZolvicCvtCode code);
+                            const ZolvicMat& dst_uv, ZolvicCvtCode code, int bands);
 YuvToYuvBackEnd ZolvicCvtcolorYUVToYUVNone, ZolvicCvtcolorYUVToYUVNeon;
 
 // Code 700 in ION memory.

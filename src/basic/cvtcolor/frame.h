@@ -44,9 +44,24 @@ Frame420<T> FrameOf(const ZolvicMat& y, const ZolvicMat& uv) {
     const PlaneView<T> both = TightPlane<T>(uv.data, w, 2 * h);
     return {PlaneOf<T>(y), both.rows(0, h), both.rows(h, 2 * h)};
   } else {
-    const auto at = [&](int offset) { return PlaneView<T>{uv.data + offset, w, h, 2, uv.pitch}; };
+    // The chroma rows are a luma pitch apart: the two planes of a frame share one pitch.
+    const auto at = [&](int offset) { return PlaneView<T>{uv.data + offset, w, h, 2, y.pitch}; };
     return {PlaneOf<T>(y), at(kChroma == kNv21), at(kChroma == kNv12)};
   }
+}
+
+// The same matrix with rows that follow each other without padding.
+inline ZolvicMat Tight(const ZolvicMat& mat) {
+  ZolvicMat tight = mat;
+  tight.pitch = mat.width() * mat.channels() * static_cast<int>(ElemBytes(mat.elem_type));
+  return tight;
+}
+
+// Plane k of a planar image, k heights of rows after its data.
+template <typename T>
+PlaneView<T> PlanarPlane(const ZolvicMat& mat, int plane) {
+  const ptrdiff_t offset = static_cast<ptrdiff_t>(plane) * mat.height() * mat.pitch;
+  return {reinterpret_cast<T*>(mat.data + offset), mat.width(), mat.height(), 1, mat.pitch};
 }
 
 // The upper two thirds of a one-plane frame, and the rest.

@@ -10,11 +10,12 @@ namespace zolvic::cvt {
 
 template <typename Cores>
 struct Kernels {
-  // Each band checks the whole image, so that every band of a bad one fails alike.
+  // The band kernels and the separate-plane kernels, which convert rows start to end - 1. Each
+  // checks the whole image, so that every band of a bad one fails alike; `site` is the kernel's.
   template <Chroma kChroma, Pixel kPixel, Range kRange>
   static int YuvToRgbBand(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int start,
-                          int end) {
-    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel)));
+                          int end, CallSite site = {}) {
+    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel), site));
     if (start >= end) return ZOLVIC_OK;
     Cores::template YuvToRgb<kChroma, kPixel, kRange>(
         FrameOf<kChroma, const uint8_t>(y, uv).rows(start, end),
@@ -24,8 +25,8 @@ struct Kernels {
 
   template <Pixel kPixel, Chroma kChroma, Range kRange>
   static int RgbToYuvBand(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int start,
-                          int end) {
-    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv));
+                          int end, CallSite site = {}) {
+    ZOLVIC_TRY(CheckRgbToYuv(rgb, y, uv, site));
     if (start >= end) return ZOLVIC_OK;
     Cores::template RgbToYuv<kPixel, kChroma, kRange>(
         PlaneOf<const uint8_t>(rgb).rows(start, end),
@@ -33,37 +34,38 @@ struct Kernels {
     return ZOLVIC_OK;
   }
 
-  // With no bands, on the calling thread.
-  template <Chroma kChroma, Pixel kPixel, Range kRange>
-  static int PlanesToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int bands,
-                         CallSite /*kernel*/ = {}) {
-    return RunSepBands<YuvToRgbBand<kChroma, kPixel, kRange>>(
-        YuvToRgbLauncher(kChroma, kPixel, kRange), y, uv, rgb, rgb.height(), bands);
-  }
-
-  template <Pixel kPixel, Chroma kChroma, Range kRange>
-  static int RgbToPlanes(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv, int bands,
-                         CallSite /*kernel*/ = {}) {
-    return RunSepBands<RgbToYuvBand<kPixel, kChroma, kRange>>(RgbToYuvLauncher(kChroma, kRange),
-                                                              rgb, y, uv, rgb.height(), bands);
-  }
-
+  // One-plane 4:2:0 frames; I420 is read as a tight frame and the colour image written tight.
   template <Chroma kChroma, Pixel kPixel>
   static int FrameToRgb(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
-    if (kChroma == kI420 && src.pitch != src.width()) {
-      return Fail(ZOLVIC_ERR_UNKNOWN, "src mat no alignment allow for now\n", site);
+    if constexpr (kChroma == kI420) {
+      const ZolvicMat tight = Tight(src), out = Tight(dst);
+      return YuvToRgbBand<kChroma, kPixel, kVideo>(LumaOf(tight), ChromaOf(tight), out, 0,
+                                                   out.height(), site);
+    } else {
+      return YuvToRgbBand<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 0, dst.height(),
+                                                   site);
     }
-    ZOLVIC_TRY(CheckYuvToRgb(LumaOf(src), ChromaOf(src), dst, Channels(kPixel), site));
-    return PlanesToRgb<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 0);
   }
 
+  // A colour image into a one-plane frame. For I420 padding in either is reported, and both are
+  // converted as tight.
   template <Pixel kPixel, Chroma kChroma>
   static int RgbToFrame(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
-    if (kChroma == kI420 && dst.pitch != dst.width()) {
-      return Fail(ZOLVIC_ERR_UNKNOWN, "dst mat no alignment allow for now\n", site);
-    }
     ZOLVIC_TRY(CheckRgbToYuv(src, LumaOf(dst), ChromaOf(dst), site));
-    return RgbToPlanes<kPixel, kChroma, kVideo>(src, LumaOf(dst), ChromaOf(dst), 0);
+    if constexpr (kChroma == kI420) {
+      if (src.pitch != 3 * src.width()) {
+        Fail(ZOLVIC_ERR_UNKNOWN, "src mat no alignment allow for now\n", site);
+      }
+      if (dst.pitch != dst.width()) {
+        Fail(ZOLVIC_ERR_UNKNOWN, "dst mat no alignment allow for now\n", site);
+      }
+      const ZolvicMat in = Tight(src), tight = Tight(dst);
+      return RgbToYuvBand<kPixel, kChroma, kVideo>(in, LumaOf(tight), ChromaOf(tight), 0,
+                                                   in.height(), site);
+    } else {
+      return RgbToYuvBand<kPixel, kChroma, kVideo>(src, LumaOf(dst), ChromaOf(dst), 0, src.height(),
+                                                   site);
+    }
   }
 
   static int BgrToGray(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
@@ -83,8 +85,8 @@ struct Kernels {
     ZOLVIC_TRY(CheckYuv444(dst, src, /*to_444=*/true, site));
     CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
     Cores::SpreadPairs(PlaneOf<const uint8_t>(ChromaOf(src)),
-                       PlaneOf<uint8_t>(dst, kChroma == kNv12 ? 1 : 2),
-                       PlaneOf<uint8_t>(dst, kChroma == kNv12 ? 2 : 1));
+                       PlanarPlane<uint8_t>(dst, kChroma == kNv12 ? 1 : 2),
+                       PlanarPlane<uint8_t>(dst, kChroma == kNv12 ? 2 : 1));
     return ZOLVIC_OK;
   }
 
@@ -92,8 +94,8 @@ struct Kernels {
   static int Yuv444ToFrame(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
     ZOLVIC_TRY(CheckYuv444(src, dst, /*to_444=*/false, site));
     CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(LumaOf(dst)));
-    Cores::PickPairs(PlaneOf<const uint8_t>(src, kChroma == kNv12 ? 1 : 2),
-                     PlaneOf<const uint8_t>(src, kChroma == kNv12 ? 2 : 1),
+    Cores::PickPairs(PlanarPlane<const uint8_t>(src, kChroma == kNv12 ? 1 : 2),
+                     PlanarPlane<const uint8_t>(src, kChroma == kNv12 ? 2 : 1),
                      PlaneOf<uint8_t>(ChromaOf(dst)));
     return ZOLVIC_OK;
   }

@@ -32,44 +32,24 @@ namespace cvt {
 
 // Bands of 2 ceil(h / n) rows, h being the chroma height, and all n of them queued, empty ones too.
 // A band that cannot be queued fails with -1; the first failed band in band order is the result.
-constexpr BandRule SepBandRule(const char* launcher) {
-  return {
-      launcher,
-      {BandSplit::kEqual, /*granule=*/2, /*min_count=*/1, /*submit_empty=*/true},
-      {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true},
-      {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR},
-  };
-}
+// The reports go under the launcher's name.
+inline constexpr BandRule kSepBandRule = {
+    nullptr,
+    {BandSplit::kEqual, /*granule=*/2, /*min_count=*/1, /*submit_empty=*/true},
+    {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR},
+};
 
-constexpr const char* YuvToRgbLauncher(Chroma chroma, Pixel pixel, Range range) {
-  const bool nv12 = chroma == kNv12;
-  if (range == kVideo) return nv12 ? "YUVSepCvtNv12ToRgbU8Neon" : "YUVSepCvtNv21ToRgbU8Neon";
-  switch (pixel) {
-    case kRgb:
-      return nv12 ? "YUVSepCvt601Nv12ToRgbU8Neon" : "YUVSepCvt601Nv21ToRgbU8Neon";
-    case kBgr:
-      return nv12 ? "YUVSepCvt601Nv12ToBgrU8Neon" : "YUVSepCvt601Nv21ToBgrU8Neon";
-    default:
-      return nv12 ? "YUVSepCvt601Nv12ToBgrgrayU8Neon" : "YUVSepCvt601Nv21ToBgrgrayU8Neon";
-  }
-}
-
-constexpr const char* RgbToYuvLauncher(Chroma chroma, Range range) {
-  const bool nv12 = chroma == kNv12;
-  if (range == kVideo) return nv12 ? "YUVSepCvtRgbToNv12U8Neon" : "YUVSepCvtRgbToNv21U8Neon";
-  return nv12 ? "YUVSepCvt601RgbToNv12U8Neon" : "YUVSepCvt601RgbToNv21U8Neon";
-}
-
-// Converts `rows` full-resolution rows in `bands` bands, or below one band on the calling thread.
+// Converts `rows` full-resolution rows in `bands` bands of kBand; `launcher` is the caller's.
 template <YUVSepCvtBand* kBand>
-int RunSepBands(const char* launcher, const ZolvicMat& mat0, const ZolvicMat& mat1,
-                const ZolvicMat& mat2, int rows, int bands) {
+int RunSepBands(const ZolvicMat& mat0, const ZolvicMat& mat1, const ZolvicMat& mat2, int rows,
+                int bands, CallSite launcher = {}) {
   const auto band = [&](int start, int end) {
     return YUVSepCvtBandTask{&mat0, &mat1, &mat2, start, end, ZOLVIC_OK};
   };
   const auto alone = [&] { return kBand(mat0, mat1, mat2, 0, rows); };
-  return RunBands<YUVSepCvtBandTask>(SepBandRule(launcher), rows, bands,
-                                     YUVSepCvtTaskCallBack<kBand>, band, alone);
+  return RunBands<YUVSepCvtBandTask>(kSepBandRule, rows, bands, YUVSepCvtTaskCallBack<kBand>, band,
+                                     alone, ProcessPool(), launcher);
 }
 
 }  // namespace cvt

@@ -51,10 +51,10 @@ int ConvertRgbToYuv(const Row<const ZolvicMat&, int> (&rows)[kRowCount], const Z
 
 // `i420_to_p010` is the back end's named kernel over Kernels<Cores>::I420ToP010.
 template <typename Cores, int (*i420_to_p010)(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&,
-                                              const ZolvicMat&)>
+                                              const ZolvicMat&, int)>
 int ConvertYuvToYuv(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                    const ZolvicMat& dst_uv, ZolvicCvtCode code, CallSite site = {}) {
-  static constexpr Row<const ZolvicMat&, const ZolvicMat&> kRows[] = {
+                    const ZolvicMat& dst_uv, ZolvicCvtCode code, int bands, CallSite site = {}) {
+  static constexpr Row<const ZolvicMat&, const ZolvicMat&, int> kRows[] = {
       {KeysOf(ZOLVIC_CVT_I4202P010), i420_to_p010,
        Cores::kIsNeon ? "Convert I420 to P010(YUV sep) Neon impl"
                       : "Convert I420 to P010(YUV sep) none impl"},
@@ -63,7 +63,7 @@ int ConvertYuvToYuv(const ZolvicMat& src_y, const ZolvicMat& src_uv, const Zolvi
   ZOLVIC_TRY(Require(src_y.type() == dst_y.type() && src_uv.type() == dst_uv.type(),
                      "bad mat param", site));
   return RunKernel(FindRow(kRows, {src_y.type(), src_y.layout(), code}), {"get func fail", site},
-                   src_y, src_uv, dst_y, dst_uv);
+                   src_y, src_uv, dst_y, dst_uv, bands);
 }
 
 }  // namespace zolvic::cvt

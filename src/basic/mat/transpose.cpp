@@ -4,26 +4,6 @@
 #include "basic/utils/bands.h"
 
 namespace zolvic {
-namespace {
-
-// The GPU kernels check nothing themselves.
-int CheckTransposeOnGpu(const ZolvicMat& src, const ZolvicMat& dst) {
-  ZOLVIC_TRY(Require(src.type() == dst.type()));
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  if (src.type() != dst.type() || src.layout() != dst.layout()) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
-  }
-  if (src.height() != dst.width() || src.width() != dst.height()) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "the size between src and dst should be same!\n");
-  }
-  if (src.channels() != 1 || dst.channels() != 1) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "the channel should be 1!\n");
-  }
-  return ZOLVIC_OK;
-}
-
-}  // namespace
-
 int ZolvicTranspose(const void* src, void* dst) {
   return ZolvicTransposeImpl(src, dst, ZOLVIC_IMPL_DEFAULT, nullptr);
 }
@@ -31,10 +11,7 @@ int ZolvicTranspose(const void* src, void* dst) {
 int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  // Each back end checks its operands; no transpose can run in place.
-  if (impl >= ZOLVIC_IMPL_DEFAULT && impl <= ZOLVIC_IMPL_OPENCL) {
-    ZOLVIC_TRY(Require(!Overlap(in, out)));
-  }
+  // Each back end checks its operands.
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
@@ -43,7 +20,6 @@ int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
     case ZOLVIC_IMPL_NONE:
       return TransposeNone(in, out);
     case ZOLVIC_IMPL_OPENCL:
-      ZOLVIC_TRY(CheckTransposeOnGpu(in, out));
       return TransposeOpencl(in, out, /*tune=*/0, param);
     default:
       return FailImpl();

@@ -3,6 +3,7 @@
 
 #include "conversions.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -47,10 +48,33 @@ TEST_F(CvtcolorDspTest, SendsOnlyAlignedFullRangeFrames) {
                                       nullptr);
   };
   const stand_in::DspCapture capture;
-  EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 64, 64, 128), -1);
+  {
+    // Checked once registered, and refused with -1 whatever was reported.
+    Reports reports;
+    EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 64, 64, 128), -1);
+    ExpectReported(reports,
+                   {{-5, "YuvSepCvtYuvToRgbCdsp", "stride/channel should be aligned to 128."}});
+  }
   EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 256, 128), -1);
   EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 128, 100), -1);
-  EXPECT_EQ(convert(ZOLVIC_CVT_NV122RGB, 128, 128, 128), -1);
+  {
+    Reports reports;
+    EXPECT_EQ(convert(ZOLVIC_CVT_NV122RGB, 128, 128, 128), -1);
+    ExpectReported(reports, {{-1, "YuvSepCvtYuvToRgbCdsp", "get info fail"}});
+  }
+  {
+    // Heap memory cannot be registered; all three are deregistered all the same.
+    TestMat y(frame.y), uv(frame.uv), rgb({54, 10}, CV_8UC3);
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), ZOLVIC_CVT_NV122RGB_601,
+                                         ZOLVIC_IMPL_CDSP, nullptr),
+              -1);
+    ExpectReported(reports, {{-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-1, "YuvSepCvtYuvToRgbCdsp", "ZolvicMatList2HvxMatList fail"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"}});
+  }
   EXPECT_EQ(convert(ZOLVIC_CVT_NV212BGR_601, 128, 128, 128), 0);
   EXPECT_EQ(capture.Calls().size(), 1U);
 }
@@ -82,13 +106,19 @@ TEST_F(CvtcolorGpuTest, TakesBothPlanesFromOneBlock) {
       1);
 }
 
+// Under 4 pixels a row there is no work item, which the device refuses.
 TEST_F(CvtcolorGpuTest, RefusesNarrowFramesAndTheOtherDirection) {
   for (const int width : {2, 8}) {
     TestMat y({width, 2}, CV_8U, 0, Memory::kIon), uv({width, 1}, CV_8U, 0, Memory::kIon);
     TestMat rgb({width, 2}, CV_8UC3, 0, Memory::kIon);
     const ZolvicCvtCode code = width == 2 ? ZOLVIC_CVT_NV122RGB_601 : ZOLVIC_CVT_RGB2NV12_601;
-    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), code, kGpu, nullptr),
-              width == 2 ? -5 : -1);
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), code, kGpu, nullptr), -1);
+    if (width == 2) {
+      ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                               {-1, "CvtRgbYuv420ClKernelRun", "ZolvicRunClKernel fail"},
+                               {-1, "ZolvicCvtRgbYuv420Opencl", "Nv122Rgb601"}});
+    }
     EXPECT_TRUE(y.untouched() && uv.untouched() && rgb.untouched());
   }
 }
@@ -120,7 +150,14 @@ TEST_F(CvtcolorGpuTest, Tp10ReleasesEverythingWhenAStepFails) {
   };
   ASSERT_EQ(convert(dst), 0);
   const int objects = stand_in::LiveClObjects();
-  EXPECT_EQ(convert(heap), -1);
+  {
+    Reports reports;
+    EXPECT_EQ(convert(heap), -1);
+    ExpectReported(reports, {{-1, "InitClImage2DP010", "only support ion mem"},
+                             {-1, "CvtTp10ToP010ClKernelRunImg", "ZolvicInitClImage2D fail"},
+                             {-1, "ZolvicCvtTp102P010Opencl", "Tp102P010"},
+                             {-1, "ZolvicCvtcolorOpenCL", "Convert tp10 to p010 neon impl"}});
+  }
   for (int nth = 1; nth <= 4; ++nth) {
     for (const char* function : {"clCreateImage", "clSetKernelArg"}) {
       FaultGuard faults;

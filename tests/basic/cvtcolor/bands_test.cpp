@@ -6,6 +6,7 @@
 #include "basic/mat/core/operands.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 #include "support/test_mat.h"
 
@@ -66,10 +67,12 @@ TEST_F(SepBandsTest, ARefusedBandFailsAloneAndTheOthersAreConverted) {
   const Converted banded = ToRgb(10, ZOLVIC_IMPL_NEON, &bands, {2});
   EXPECT_EQ(banded.status, ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(MatsNear(banded.rgb, expected));
-  for (const char* text : {"ZolvicWorkerPoolAddTask fail", "task: error\n"}) {
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", text))
-        << reports.Describe();
-  }
+  ExpectReported(
+      reports,
+      {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+       {ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "ZolvicWorkerPoolAddTask fail"},
+       {ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"},
+       {-1, "ZolvicCvtcolorYUVToRGBNeon", "Convert 601 NV12(YUV sep) to RGB neon impl"}});
 }
 
 // Every band checks the whole image; the launcher then reports once.
@@ -83,15 +86,13 @@ TEST_F(SepBandsTest, ABadShapeFailsEveryBandAndIsATaskErrorOnce) {
                                        ZOLVIC_IMPL_NEON, &bands),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(MatsNear(rgb, cv::Mat(10, 19, CV_8UC3, cv::Scalar::all(7))));
-  const auto all = reports.All();
-  const auto count = [&](const char* info) {
-    return std::count_if(all.begin(), all.end(), [&](const Report& r) { return r.info == info; });
-  };
-  EXPECT_EQ(count("height of src should be aligned to 3 and width of src should be aligned to 2\n"),
-            2)
-      << reports.Describe();
-  EXPECT_EQ(count("task: error\n"), 1) << reports.Describe();
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"));
+  const char* const kOdd =
+      "height of src should be aligned to 3 and width of src should be aligned to 2\n";
+  ExpectReported(
+      reports, {{-1, "YUVSepCvt601Nv12ToRgbU8NeonFunc", kOdd},
+                {-1, "YUVSepCvt601Nv12ToRgbU8NeonFunc", kOdd},
+                {ZOLVIC_ERR_NULL_PTR, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"},
+                {-1, "ZolvicCvtcolorYUVToRGBNeon", "Convert 601 NV12(YUV sep) to RGB neon impl"}});
 }
 
 }  // namespace

@@ -81,24 +81,35 @@ inline cv::Vec3d FullRangeYuv(int r, int g, int b, int /*x*/) {
           0.5 * r - 0.419 * g - 0.081 * b + 128};
 }
 
+// The luma and chroma planes of one frame, which share its pitch.
+struct Planes {
+  explicit Planes(const ZolvicMat& frame)
+      : y(MatWindow(frame, {0, 0}, {frame.width(), frame.height() / 3 * 2})),
+        uv(MatWindow(frame, {0, y.height()}, {frame.width(), frame.height() - y.height()})) {}
+
+  ZolvicMat y, uv;
+};
+
 inline void ExpectYuvToRgb(const Impls& impls, ZolvicCvtCode code, const cv::Mat& y,
                            const cv::Mat& uv, const cv::Mat& rgb, double tolerance,
                            void* extra = nullptr) {
   SCOPED_TRACE(code);
-  const auto convert = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
-    return ZolvicCvtcolorYUVToRGBImpl(in[0], in[1], out[0], code, impl, extra);
+  const auto convert = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    Planes in(*src);
+    return ZolvicCvtcolorYUVToRGBImpl(&in.y, &in.uv, dst, code, impl, extra);
   };
-  ExpectBackEnds(impls, {y, uv}, {rgb}, convert, tolerance);
+  ExpectBackEnds(impls, Stacked(y, uv), rgb, convert, tolerance);
 }
 
 inline void ExpectRgbToYuv(const Impls& impls, ZolvicCvtCode code, const cv::Mat& rgb,
                            const cv::Mat& y, const cv::Mat& uv, double tolerance,
                            void* extra = nullptr) {
   SCOPED_TRACE(code);
-  const auto convert = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
-    return ZolvicCvtcolorRGBToYUVImpl(in[0], out[0], out[1], code, impl, extra);
+  const auto convert = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    Planes out(*dst);
+    return ZolvicCvtcolorRGBToYUVImpl(src, &out.y, &out.uv, code, impl, extra);
   };
-  ExpectBackEnds(impls, {rgb}, {y, uv}, convert, tolerance);
+  ExpectBackEnds(impls, rgb, Stacked(y, uv), convert, tolerance);
 }
 
 }  // namespace zolvic

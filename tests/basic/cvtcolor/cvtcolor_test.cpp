@@ -129,20 +129,48 @@ TEST_F(CvtcolorTest, GrayEqualsOpenCv) {
   }
 }
 
-TEST_F(CvtcolorTest, I420HonoursTheColorPitchAndMustBeTight) {
+// I420 frames and the colour images beside them are tight whatever their pitches; BGR to I420
+// says so when they are not, and goes on.
+TEST_F(CvtcolorTest, I420IsReadAndWrittenTight) {
   const cv::Mat input = RandomMat({54, 10}, CV_8UC3);
   for (const int impl : kCpuImpls) {
-    TestMat bgr(input, 4), back({54, 10}, CV_8UC3), i420({54, 15}, CV_8U, 0),
-        padded({54, 15}, CV_8U);
-    EXPECT_EQ(ZolvicCvtcolorImpl(bgr.get(), padded.get(), ZOLVIC_CVT_BGR2I420, impl, nullptr), -1);
-    EXPECT_EQ(ZolvicCvtcolorImpl(padded.get(), back.get(), ZOLVIC_CVT_I4202BGR, impl, nullptr), -1);
-    EXPECT_TRUE(padded.untouched() && back.untouched());
+    const bool neon = impl == ZOLVIC_IMPL_NEON;
+    const char* const kernel = neon ? "CvtBgrToI420U8Neon" : "CvtBgrToI420U8C";
+    // Destinations with 4 bytes of padding a row, which the tight frames write into.
+    cv::Mat1b i420_rows(15, 58, uint8_t{0}), back_rows(10, 3 * 54 + 4, uint8_t{0});
+    TestMat bgr(input, 4);
+    ZolvicMat i420 = MatOver(PlaneView<uint8_t>{i420_rows.data, 54, 15, 1, 58});
+    ZolvicMat back = MatOver(PlaneView<uint8_t>{back_rows.data, 54, 10, 3, 3 * 54 + 4});
+    {
+      Reports reports;
+      ASSERT_EQ(ZolvicCvtcolorImpl(bgr.get(), &i420, ZOLVIC_CVT_BGR2I420, impl, nullptr), 0);
+      ExpectReported(reports, {{-1, kernel, "src mat no alignment allow for now\n"},
+                               {-1, kernel, "dst mat no alignment allow for now\n"}});
+    }
+    const cv::Mat read(10, 54, CV_8UC3, bgr->data), written(15, 54, CV_8U, i420_rows.data);
+    EXPECT_TRUE(MatsNear(written, Converted(read, cv::COLOR_BGR2YUV_I420), 1));
+    Reports reports;
+    ASSERT_EQ(ZolvicCvtcolorImpl(&i420, &back, ZOLVIC_CVT_I4202BGR, impl, nullptr), 0);
+    ExpectReported(reports, {});
+    EXPECT_TRUE(MatsNear(cv::Mat(10, 54, CV_8UC3, back_rows.data),
+                         Converted(written, cv::COLOR_YUV2BGR_I420), neon));
+  }
+}
 
-    ASSERT_EQ(ZolvicCvtcolorImpl(bgr.get(), i420.get(), ZOLVIC_CVT_BGR2I420, impl, nullptr), 0);
-    EXPECT_TRUE(MatsNear(i420.cv(), Converted(input, cv::COLOR_BGR2YUV_I420), 1));
-    ASSERT_EQ(ZolvicCvtcolorImpl(i420.get(), back.get(), ZOLVIC_CVT_I4202BGR, impl, nullptr), 0);
-    EXPECT_TRUE(MatsNear(back.cv(), Converted(i420.cv(), cv::COLOR_YUV2BGR_I420),
-                         impl == ZOLVIC_IMPL_NEON));
+// The chroma rows of separate planes are a luma pitch apart, whatever the chroma's own pitch.
+TEST_F(CvtcolorTest, SeparateChromaRowsAreALumaPitchApart) {
+  const cv::Mat y = RandomMat({16, 4}, CV_8U), wide = RandomMat({32, 2}, CV_8U);
+  for (const int impl : kCpuImpls) {
+    for (const ZolvicCvtCode code : {ZOLVIC_CVT_NV122RGB, ZOLVIC_CVT_NV122RGB_601}) {
+      TestMat luma(y, 0), chroma(wide, 0), as_read(wide.reshape(1, 4).rowRange(0, 2), 0);
+      TestMat rgb({16, 4}, CV_8UC3), expected({16, 4}, CV_8UC3);
+      const ZolvicMat uv = MatWindow(*chroma.get(), {0, 0}, {16, 2});
+      ASSERT_EQ(ZolvicCvtcolorYUVToRGBImpl(luma.get(), &uv, rgb.get(), code, impl, nullptr), 0);
+      ASSERT_EQ(ZolvicCvtcolorYUVToRGBImpl(luma.get(), as_read.get(), expected.get(), code, impl,
+                                           nullptr),
+                0);
+      EXPECT_TRUE(MatsNear(rgb.cv(), expected.cv())) << impl << " " << code;
+    }
   }
 }
 
@@ -230,9 +258,26 @@ TEST_F(CvtcolorTest, ChecksEachSeparatePlane) {
     EXPECT_EQ(ZolvicCvtcolorRGBToYUV(rgb.get(), y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12_601), -1);
     EXPECT_TRUE(rgb.untouched() && y.untouched() && uv.untouched());
   }
+  {
+    // Chroma rows are read a luma pitch apart: a tighter chroma would be read past its end.
+    TestMat y({16, 4}, CV_8U, 16), uv({16, 2}, CV_8U, 0);
+    Reports reports;
+    EXPECT_EQ(ZolvicCvtcolorYUVToRGB(y.get(), uv.get(), rgb.get(), ZOLVIC_CVT_NV122RGB_601), -1);
+    ExpectReported(reports, {{-1, "YUVSepCvt601Nv12ToRgbU8NeonFunc", "y || uv mat param error."},
+                             {-4, "YUVSepCvt601Nv12ToRgbU8Neon", "task: error\n"},
+                             {-1, "ZolvicCvtcolorYUVToRGBNeon",
+                              "Convert 601 NV12(YUV sep) to RGB neon impl"}});
+    EXPECT_TRUE(rgb.untouched());
+  }
+  // Chroma of bytes would be read and written as 16-bit samples past the end of its rows.
   TestMat y({16, 4}, CV_16U), u_over_v({8, 4}, CV_8U), uv({16, 2}, CV_8U);
+  Reports reports;
   EXPECT_EQ(
       ZolvicCvtcolorYUVToYUV(y.get(), u_over_v.get(), y.get(), uv.get(), ZOLVIC_CVT_I4202P010), -1);
+  ExpectReported(reports,
+                 {{-1, "YUVSepCvtI420ToP010U16Neon", "bad mat format\n"},
+                  {-1, "ZolvicCvtcolorYUVToYUVNeon", "Convert I420 to P010(YUV sep) Neon impl"}});
+  EXPECT_TRUE(uv.untouched());
 }
 
 TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
@@ -270,11 +315,10 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
     Reports reports;
     EXPECT_EQ(ZolvicCvtcolorImpl(odd.get(), odd_gray.get(), ZOLVIC_CVT_BGR2GRAY, impl, nullptr),
               -1);
-    EXPECT_TRUE(reports.Has(-1, kernel, "width and height need to align to 2\n"))
-        << reports.Describe();
-    EXPECT_TRUE(reports.Has(
-        -1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row))
-        << reports.Describe();
+    ExpectReported(
+        reports,
+        {{-1, kernel, "width and height need to align to 2\n"},
+         {-1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row}});
   }
   EXPECT_TRUE(odd_gray.untouched());
 }

@@ -4,6 +4,7 @@
 #include "basic/mat/transpose.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 #include "support/test_mat.h"
 
@@ -54,8 +55,9 @@ TEST_F(MatBandsTest, ARefusedConversionBandStaysUnconvertedAndTheOthersAreDone) 
   Reports reports;
   EXPECT_EQ(ConvertBands(src, dst, 4, {2}).size(), 4u);
   EXPECT_TRUE(MatsNear(dst, expected));
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "ConvertToNeon", "ZolvicWorkerPoolAddTask failed"))
-      << reports.Describe();
+  ExpectReported(reports,
+                 {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                  {ZOLVIC_ERR_UNKNOWN, "ConvertToNeon", "ZolvicWorkerPoolAddTask failed"}});
 }
 
 // The source rows of each transpose band, in submission order.
@@ -100,10 +102,10 @@ TEST_F(MatBandsTest, ARefusedTransposeBandStaysUntransposedAndTheOthersAreDone) 
   Reports reports;
   EXPECT_EQ(TransposeBands(src, dst, 3, {2}).size(), 3u);
   EXPECT_TRUE(MatsNear(dst, expected));
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "TransposeU8Neon", "ZolvicWorkerPoolAddTask failed"))
-      << reports.Describe();
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "TransposeNeon", "TransposeU8Neon"))
-      << reports.Describe();
+  ExpectReported(reports,
+                 {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                  {ZOLVIC_ERR_UNKNOWN, "TransposeU8Neon", "ZolvicWorkerPoolAddTask failed"},
+                  {ZOLVIC_ERR_UNKNOWN, "TransposeNeon", "TransposeU8Neon"}});
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST_F(FillTest, RefusesWithTheTextsOfItsTable) {
   for (const auto& c : cases) {
     Reports reports;
     EXPECT_EQ(ZolvicFillMat(c.mat, c.value), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
   }
   EXPECT_TRUE(numeric.untouched());
 }

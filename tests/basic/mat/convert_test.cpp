@@ -106,7 +106,8 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
        {5, 3},
        0,
        -1,
-       {{-1, "ConverToU8ToS16Neon", "the size between src and dst should be same!\n"}}},
+       {{-1, "ConverToU8ToS16Neon", "the size between src and dst should be same!\n"},
+        {-1, "ConvertToNeon", "ConverToU8ToS16Neon"}}},
       {"more channels",
        true,
        CV_8UC2,
@@ -114,7 +115,8 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
        0,
        -1,
        {{-1, "ConvertToU8ToU8C",
-         "the channel between src                       and dst should be same!\n"}}},
+         "the channel between src                       and dst should be same!\n"},
+        {-1, "ConvertToNone", "ConvertToU8ToU8C"}}},
       {"F64", true, CV_64F, {3, 5}, 0, -1, {{-1, "ConvertToNone", "get C Impl failed"}}},
       {"F64", false, CV_64F, {3, 5}, 0, -1, {{-1, "ConvertToNeon", "failed to get func"}}},
       {"numeric",
@@ -135,6 +137,15 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
     ExpectReported(reports, c.reports, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
+
+  // On the calling thread the kernel fails, and the back end passes it on.
+  TestMat src(RandomMat({3, 5}, CV_8U)), dst({5, 3}, CV_8U);
+  Reports reports;
+  EXPECT_EQ(ConvertToNeon(*src.get(), *dst.get(), 1, 0, 0), -1);
+  ExpectReported(reports,
+                 {{-1, "ConverToU8ToU8Neon", "the size between src and dst should be same!\n"},
+                  {-1, "ConvertToNeon", "ConverToU8ToU8Neon"}});
+  EXPECT_TRUE(dst.untouched());
 }
 
 }  // namespace

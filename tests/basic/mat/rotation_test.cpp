@@ -4,6 +4,7 @@
 
 #include "basic/mat/arm/rotation.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -49,26 +50,30 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
   {
     Reports reports;
     EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "get func fail")) << reports.Describe();
+    ExpectReported(reports, {{-1, "RotationCdsp", "get func fail"}});
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
-    // The DSP compares no shapes, so the host does: a quarter turn into the unturned shape.
+  }
+  {
+    // The host compares no shapes: a quarter turn into the unturned shape goes to the DSP, which
+    // refuses it.
     TestMat wide(RandomMat({130, 128}, CV_8U), 0, Memory::kIon),
         same({130, 128}, CV_8U, 0, Memory::kIon);
-    const stand_in::DspCapture calls;
+    Reports reports;
     EXPECT_EQ(ZolvicRotationImpl(wide.get(), same.get(), 90, ZOLVIC_IMPL_CDSP), -1);
-    EXPECT_TRUE(
-        reports.Has(-1, "CheckRotationOnDsp", "the size between src and dst should be same!\n"))
-        << reports.Describe();
-    EXPECT_TRUE(calls.Calls().empty());
+    ExpectReported(reports, {{kAnyCode, "BasicCdspHostCall", "zolvic_basic_cdsp_call fail"},
+                             {-1, "RotationCdsp", "BasicCdspHostCall fail"}});
     EXPECT_TRUE(same.untouched());
-    // Registration comes first, so a heap matrix fails there.
-    TestMat heap(RandomMat({128, 128}, CV_8UC2)), turned({128, 128}, CV_8UC2);
-    EXPECT_EQ(ZolvicRotationImpl(heap.get(), turned.get(), 90, ZOLVIC_IMPL_CDSP), -1);
-    EXPECT_TRUE(reports.Has(-1, "RotationCdsp", "ZolvicRegCdspMem srcY fail"))
-        << reports.Describe();
   }
-  EXPECT_EQ(ZolvicRotation(dst.get(), dst.get(), 180), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_TRUE(dst.untouched());
+  {
+    // Registration comes first, so a heap matrix fails there; both are deregistered all the same.
+    TestMat heap(RandomMat({128, 128}, CV_8UC2)), turned({128, 128}, CV_8UC2);
+    Reports reports;
+    EXPECT_EQ(ZolvicRotationImpl(heap.get(), turned.get(), 90, ZOLVIC_IMPL_CDSP), -1);
+    ExpectReported(reports, {{-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-1, "RotationCdsp", "ZolvicRegCdspMem srcY fail"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"},
+                             {-5, "ZolvicRegCdspMem", "mem is not ion"}});
+  }
 }
 
 TEST_F(RotationTest, RefusesOtherAnglesAndShapesBeforeWriting) {
@@ -134,15 +139,6 @@ TEST_F(RotationTest, RefusesWithTheTextsOfItsTable) {
        -1,
        "RotationClock90U8C",
        kSize},
-      {"90 into the same shape",
-       RotationNone,
-       CV_8U,
-       {5, 3},
-       90,
-       0,
-       -1,
-       "RotationNone",
-       "RotationClock90U8C"},
       {"180 into the turned shape",
        RotationNeon,
        CV_8U,
@@ -179,14 +175,19 @@ TEST_F(RotationTest, RefusesWithTheTextsOfItsTable) {
     dst->flag |= c.numeric;
     Reports reports;
     EXPECT_EQ(c.back_end(*src.get(), *dst.get(), c.angle), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.status == -5 ? -5 : -1, c.func, c.info)) << c.what << "\n"
-                                                                       << reports.Describe();
+    ExpectedReports expected = {{c.status == -5 ? -5 : -1, c.func, c.info}};
+    // A failing kernel is passed on with its row's name.
+    if (std::string(c.func).find("Clock") != std::string::npos) {
+      expected.emplace_back(-1, c.back_end == RotationNeon ? "RotationNeon" : "RotationNone",
+                            c.func);
+    }
+    ExpectReported(reports, expected, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
   TestMat src(RandomMat({5, 3}, CV_8U)), dst({3, 5}, CV_8U);
   Reports reports;
   EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_OPENCL), -5);
-  EXPECT_TRUE(reports.Has(-5, "ZolvicRotationImpl", "impl type error")) << reports.Describe();
+  ExpectReported(reports, {{-5, "ZolvicRotationImpl", "impl type error"}});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "basic/mat/arm/transpose.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -86,6 +87,7 @@ TEST_F(TransposeTest, BlockPrimitivesTransposeTheirBlock) {
 TEST_F(TransposeTest, OnTheGpuEqualsOpenCv) {
   ZolvicClLwsParam odd_groups{sizeof odd_groups, 2, 3, 5, 0};
   for (const cv::Size size : kOddSizes) {
+    if (size.width < 8 || size.height < 8) continue;  // See the next test.
     const cv::Mat input = RandomMat(size, CV_8U);
     for (void* lws : {static_cast<void*>(&odd_groups), static_cast<void*>(nullptr)}) {
       ExpectBackEnds({ZOLVIC_IMPL_OPENCL}, input, input.t(),
@@ -94,9 +96,28 @@ TEST_F(TransposeTest, OnTheGpuEqualsOpenCv) {
                      });
     }
   }
-  TestMat square(RandomMat({8, 8}, CV_8U), 0, Memory::kIon);
-  EXPECT_EQ(ZolvicTransposeImpl(square.get(), square.get(), ZOLVIC_IMPL_OPENCL, nullptr),
-            ZOLVIC_ERR_BAD_ARG);
+}
+
+// The pass of 8 x 8 blocks always runs, and the device refuses it with no block at all. Shared
+// virtual memory is the host's again after the failure, so that a second call fails alike.
+TEST_F(TransposeTest, OnTheGpuFailsBelowOneBlock) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
+    for (const cv::Size size : {cv::Size(7, 9), cv::Size(12, 5)}) {
+      TestMat src(RandomMat(size, CV_8U), 0, memory),
+          dst({size.height, size.width}, CV_8U, 0, memory);
+      for (int call = 0; call < 2; ++call) {
+        Reports reports;
+        EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
+        ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                                 {-1, "TransposeU8KernelRun", "ZolvicRunClKernel fail"},
+                                 {-1, "TransposeU8ClKernelRun", "TransposeU8KernelRun fail"},
+                                 {-1, "TransposeU8Opencl", "kernels run error"},
+                                 {-1, "TransposeOpencl", "TransposeU8Opencl"}});
+      }
+      EXPECT_TRUE(dst.untouched());
+    }
+  }
 }
 
 TEST_F(TransposeTest, RefusesBadOperandsBeforeWriting) {
@@ -158,14 +179,15 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
        {5, 3},
        0,
        -1,
-       {{-1, 0, "TransposeS16Neon", kSize, 1}}},
+       {{-1, 0, "TransposeS16Neon", kSize, 1}, {-1, 0, "TransposeNeon", "TransposeS16Neon", 0}}},
       {"two channels",
        &none,
        CV_16SC2,
        {3, 5},
        0,
        -1,
-       {{-5, 0, "TransposeS16C", "the channel should be 1!\n", 1}}},
+       {{-5, 0, "TransposeS16C", "the channel should be 1!\n", 1},
+        {-1, 0, "TransposeNone", "TransposeS16C", 0}}},
       {"F32", &none, CV_32F, {3, 5}, 0, -1, {{-1, 0, "TransposeNone", "failed to get func", 1}}},
       {"U16", &neon, CV_16U, {3, 5}, 0, -1, {{-1, 0, "TransposeNeon", "failed to get func", 1}}},
       {"channels first",
@@ -190,9 +212,9 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
     dst->flag |= c.dst_flag & ~1U;
     Reports reports;
     EXPECT_EQ((*c.back_end)(*src.get(), *dst.get()), c.status) << c.what;
-    for (const Report& r : c.reports) {
-      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
-    }
+    ExpectedReports expected;
+    for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    ExpectReported(reports, expected, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
 
@@ -209,17 +231,36 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
   for (const auto& d : dispatch) {
     Reports reports;
     EXPECT_EQ(ZolvicTransposeImpl(src.get(), d.dst, d.impl, nullptr), d.status);
-    EXPECT_TRUE(reports.Has(d.status, "ZolvicTransposeImpl", d.info)) << reports.Describe();
+    ExpectReported(reports, {{d.status, "ZolvicTransposeImpl", d.info}});
   }
 
   // The GPU cannot wrap heap memory.
+  if (!OpenClRuns()) return;
   Reports reports;
   EXPECT_EQ(ZolvicTransposeImpl(src.get(), dst.get(), ZOLVIC_IMPL_OPENCL, nullptr), -1);
-  EXPECT_TRUE(reports.Has(-1, "TransposeU8ClKernelRun", "TransposeU8KernelRun fail"))
-      << reports.Describe();
-  EXPECT_TRUE(reports.Has(-1, "TransposeU8Opencl", "kernels run error")) << reports.Describe();
-  EXPECT_TRUE(reports.Has(-1, "TransposeOpencl", "TransposeU8Opencl")) << reports.Describe();
+  ExpectReported(reports, {{kAnyCode, "ZolvicInitClBuffer", "only support ion mem"},
+                           {-1, "TransposeU8ClKernelRun", "ZolvicInitClBuf fail"},
+                           {-1, "TransposeU8Opencl", "kernels run error"},
+                           {-1, "TransposeOpencl", "TransposeU8Opencl"}});
   EXPECT_TRUE(dst.untouched());
+}
+
+}  // namespace
+}  // namespace zolvic
+
+namespace zolvic {
+namespace {
+
+// An S16 row starts a whole number of elements after the one before: an odd pitch loses a byte.
+TEST_F(TransposeTest, OddS16PitchesStepWholeElements) {
+  const cv::Mat1s tight = RandomMat({21, 13}, CV_16S);
+  for (const int impl : kCpuImpls) {
+    ZolvicMat src = MatOver(PlaneView<const int16_t>{tight[0], 21, 13, 1, 2 * 21 + 1});
+    cv::Mat1s out(21, 13);
+    ZolvicMat dst = MatOver(PlaneView<int16_t>{out[0], 13, 21, 1, 2 * 13});
+    ASSERT_EQ(ZolvicTransposeImpl(&src, &dst, impl, nullptr), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out, tight.t())) << impl;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace zolvic {
 
 // The 16-bit I420 of separate planes to P010.
 int YUVSepCvtI420ToP010U16Neon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv) {
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, int /*bands*/) {
   return cvt::Kernels<cvt::NeonCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv,
                                                   {__LINE__, "YUVSepCvtI420ToP010U16Neon"});
 }
@@ -148,77 +148,141 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 
 }  // namespace
 
-// The separate-plane kernels, each a row of the tables below; `bands` cuts the rows.
+// The separate-plane conversions: a band kernel for the rows start to end - 1, and a launcher
+// that runs it in `bands` bands on the worker pool, each a row of the tables below. The band
+// kernels stay out of line, so that each band runs the kernel of its name.
+[[gnu::noinline]] int YUVSepCvtNv12ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                   const ZolvicMat& rgb, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kRgb, kVideo>(y, uv, rgb, start,
+                                                                                  end);
+}
+
 int YUVSepCvtNv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv12ToRgbU8Neon"});
+  return cvt::RunSepBands<YUVSepCvtNv12ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvtNv21ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                   const ZolvicMat& rgb, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kRgb, kVideo>(y, uv, rgb, start,
+                                                                                  end);
 }
 
 int YUVSepCvtNv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv21ToRgbU8Neon"});
+  return cvt::RunSepBands<YUVSepCvtNv21ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601Nv12ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kRgb, kFull>(y, uv, rgb, start,
+                                                                                 end);
 }
 
 int YUVSepCvt601Nv12ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kRgb, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToRgbU8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601Nv12ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601Nv21ToRgbU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kRgb, kFull>(y, uv, rgb, start,
+                                                                                 end);
 }
 
 int YUVSepCvt601Nv21ToRgbU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kRgb, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToRgbU8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601Nv21ToRgbU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601Nv12ToBgrU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kBgr, kFull>(y, uv, rgb, start,
+                                                                                 end);
 }
 
 int YUVSepCvt601Nv12ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgr, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrU8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601Nv12ToBgrU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601Nv21ToBgrU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                      const ZolvicMat& rgb, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kBgr, kFull>(y, uv, rgb, start,
+                                                                                 end);
 }
 
 int YUVSepCvt601Nv21ToBgrU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgr, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrU8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601Nv21ToBgrU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601Nv12ToBgrgrayU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                          const ZolvicMat& rgb, int start,
+                                                          int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv12, kBgrGray, kFull>(y, uv, rgb,
+                                                                                     start, end);
 }
 
 int YUVSepCvt601Nv12ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                     int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601Nv12ToBgrgrayU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601Nv21ToBgrgrayU8NeonFunc(const ZolvicMat& y, const ZolvicMat& uv,
+                                                          const ZolvicMat& rgb, int start,
+                                                          int end) {
+  return cvt::Kernels<cvt::NeonCores>::template YuvToRgbBand<kNv21, kBgrGray, kFull>(y, uv, rgb,
+                                                                                     start, end);
 }
 
 int YUVSepCvt601Nv21ToBgrgrayU8Neon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                     int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601Nv21ToBgrgrayU8NeonFunc>(y, uv, rgb, rgb.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvtRgbToNv12U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                   const ZolvicMat& uv, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv12, kVideo>(rgb, y, uv, start,
+                                                                                  end);
 }
 
 int YUVSepCvtRgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv12U8Neon"});
+  return cvt::RunSepBands<YUVSepCvtRgbToNv12U8NeonFunc>(rgb, y, uv, y.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvtRgbToNv21U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                   const ZolvicMat& uv, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv21, kVideo>(rgb, y, uv, start,
+                                                                                  end);
 }
 
 int YUVSepCvtRgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv21U8Neon"});
+  return cvt::RunSepBands<YUVSepCvtRgbToNv21U8NeonFunc>(rgb, y, uv, y.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601RgbToNv12U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                      const ZolvicMat& uv, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv12, kFull>(rgb, y, uv, start,
+                                                                                 end);
 }
 
 int YUVSepCvt601RgbToNv12U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv12, kFull>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv12U8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601RgbToNv12U8NeonFunc>(rgb, y, uv, y.height(), bands);
+}
+
+[[gnu::noinline]] int YUVSepCvt601RgbToNv21U8NeonFunc(const ZolvicMat& rgb, const ZolvicMat& y,
+                                                      const ZolvicMat& uv, int start, int end) {
+  return cvt::Kernels<cvt::NeonCores>::template RgbToYuvBand<kRgb, kNv21, kFull>(rgb, y, uv, start,
+                                                                                 end);
 }
 
 int YUVSepCvt601RgbToNv21U8Neon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                 int bands) {
-  return cvt::Kernels<cvt::NeonCores>::template RgbToPlanes<kRgb, kNv21, kFull>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv21U8Neon"});
+  return cvt::RunSepBands<YUVSepCvt601RgbToNv21U8NeonFunc>(rgb, y, uv, y.height(), bands);
 }
 
 namespace {
@@ -263,21 +327,21 @@ int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode
 
 int ZolvicCvtcolorYUVToRGBNeon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                                ZolvicCvtCode code, int bands) {
-  return cvt::ConvertYuvToRgb(kToRgbRows, y, uv, rgb, code, std::max(bands, 1),
+  return cvt::ConvertYuvToRgb(kToRgbRows, y, uv, rgb, code, bands,
                               {__LINE__, "ZolvicCvtcolorYUVToRGBNeon"});
 }
 
 int ZolvicCvtcolorRGBToYUVNeon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                                ZolvicCvtCode code, int bands) {
-  return cvt::ConvertRgbToYuv(kToYuvRows, rgb, y, uv, code, std::max(bands, 1),
+  return cvt::ConvertRgbToYuv(kToYuvRows, rgb, y, uv, code, bands,
                               {__LINE__, "ZolvicCvtcolorRGBToYUVNeon"});
 }
 
 int ZolvicCvtcolorYUVToYUVNeon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv,
-                               ZolvicCvtCode code) {
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, ZolvicCvtCode code,
+                               int bands) {
   return cvt::ConvertYuvToYuv<cvt::NeonCores, YUVSepCvtI420ToP010U16Neon>(
-      src_y, src_uv, dst_y, dst_uv, code, {__LINE__, "ZolvicCvtcolorYUVToYUVNeon"});
+      src_y, src_uv, dst_y, dst_uv, code, bands, {__LINE__, "ZolvicCvtcolorYUVToYUVNeon"});
 }
 
 }  // namespace zolvic

@@ -1,10 +1,12 @@
 #include "basic/cvtcolor/cvtcolor.h"
 
+#include <array>
+
 #include "basic/cvtcolor/cdsp/block.h"
-#include "basic/cvtcolor/checks.h"
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/hexagon/basic_cdsp.h"
+#include "basic/runtime/hexagon/cdsp_mat.h"
 
 namespace zolvic {
 namespace {
@@ -23,42 +25,68 @@ constexpr ZolvicCdspNameRow<1> kToRgb[] = {
     {{ZOLVIC_CVT_NV212BGRGRAY_601}, "nv212bgrgray_601"},
 };
 
-int CheckOperands(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                  ZolvicCvtCode code) {
+// Deregisters the three matrices on every path once registration has begun.
+struct Registered {
+  ~Registered() {
+    for (const ZolvicMat* mat : mats) ZolvicRegCdspMem(mat, 0);
+  }
+
+  std::array<const ZolvicMat*, 3> mats;
+};
+
+// What the DSP functions take, checked once the matrices are registered; reported as -5.
+bool FitsTheDsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, ZolvicCvtCode code,
+                CallSite site = {}) {
   constexpr int kVectorBytes = 128;
   const bool with_gray = code == ZOLVIC_CVT_NV122BGRGRAY_601 || code == ZOLVIC_CVT_NV212BGRGRAY_601;
   const int channels = with_gray ? 4 : 3;
-  ZOLVIC_TRY(Require(y.width() % 2 == 0 && y.height() % 2 == 0, "y mat param error."));
-  ZOLVIC_TRY(Require(rgb.size() == y.size(), "rgb || y mat param error."));
-  ZOLVIC_TRY(
-      Require(uv.width() == y.width() && 2 * uv.height() == y.height() && uv.pitch == y.pitch,
-              "y || uv mat param error."));
-  ZOLVIC_TRY(Require(y.pitch % kVectorBytes == 0 && rgb.pitch / channels % kVectorBytes == 0,
-                     "stride/channel should be aligned to 128."));
-  ZOLVIC_TRY(CheckImageKind({&y, &rgb}));
-  return cvt::CheckYuvToRgb(y, uv, rgb, channels);  // The shapes are the same in both directions.
+  const char* failure = nullptr;
+  if (y.width() % 2 != 0 || y.height() % 2 != 0) {
+    failure = "y mat param error.";
+  } else if (rgb.size() != y.size()) {
+    failure = "rgb || y mat param error.";
+  } else if (uv.width() != y.width() || 2 * uv.height() != y.height() || uv.pitch != y.pitch) {
+    failure = "y || uv mat param error.";
+  } else if (y.pitch % kVectorBytes != 0 || rgb.pitch / channels % kVectorBytes != 0) {
+    failure = "stride/channel should be aligned to 128.";
+  }
+  if (failure) Fail(ZOLVIC_ERR_BAD_ARG, failure, site);
+  return !failure;
 }
 
-int Convert(MatList in, MatList out, const ZolvicCdspNameRow<1>* row, CallSite site = {}) {
-  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get info fail", site);
+// Registers `in` and `out`, checks, and calls the DSP function of `row`. Returns 0 or -1.
+int Convert(MatList in, MatList out, const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+            ZolvicCvtCode code, const ZolvicCdspNameRow<1>* row, CallSite site) {
   const ZolvicMat &src = **in.begin(), &dst = **out.begin();
-  return RunOnCdsp(in, out, "cvtcolor", row->name,
-                   CdspCvtcolorBlock{src.width(), src.height(), src.pitch, dst.pitch},
-                   {"CvtcolorCdspHostCall fail"}, site);
+  const Registered registered{{&y, &uv, &rgb}};
+  for (MatList list : {in, out}) {
+    for (const ZolvicMat* mat : list) {
+      if (ZolvicRegCdspMem(mat, 1) != ZOLVIC_OK) {
+        return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
+      }
+    }
+  }
+  if (!FitsTheDsp(y, uv, rgb, code, site)) return ZOLVIC_ERR_UNKNOWN;
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get info fail", site);
+  const CdspCvtcolorBlock block{src.width(), src.height(), src.pitch, dst.pitch};
+  if (BasicCdspHostCall(in, out, "cvtcolor", row->name, &block, sizeof block) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "CvtcolorCdspHostCall fail", site);
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace
 
 int YuvSepCvtYuvToRgbCdsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                           ZolvicCvtCode code) {
-  if (CheckOperands(y, uv, rgb, code) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
-  return Convert({&y, &uv}, {&rgb}, FindRow(kToRgb, {code}));
+  return Convert({&y, &uv}, {&rgb}, y, uv, rgb, code, FindRow(kToRgb, {code}),
+                 {__LINE__, "YuvSepCvtYuvToRgbCdsp"});
 }
 
 int YuvSepCvtRgbToYuvCdsp(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                           ZolvicCvtCode code) {
-  if (CheckOperands(y, uv, rgb, code) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
-  return Convert({&rgb}, {&y, &uv}, FindRow(kToYuv, {code}));
+  return Convert({&rgb}, {&y, &uv}, y, uv, rgb, code, FindRow(kToYuv, {code}),
+                 {__LINE__, "YuvSepCvtRgbToYuvCdsp"});
 }
 
 }  // namespace zolvic

@@ -5,7 +5,7 @@ namespace zolvic {
 
 // The 16-bit I420 of separate planes to P010.
 int YUVSepCvtI420ToP010U16None(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv) {
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, int /*bands*/) {
   return cvt::Kernels<cvt::PortableCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv,
                                                       {__LINE__, "YUVSepCvtI420ToP010U16None"});
 }
@@ -146,77 +146,77 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 
 }  // namespace
 
-// The separate-plane kernels, each a row of the tables below; `bands` cuts the rows.
+// The separate-plane kernels, each a row of the tables below. They run on the calling thread.
 int YUVSepCvtNv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                          int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kRgb, kVideo>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv12ToRgbU8C"});
+                          int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kRgb, kVideo>(y, uv, rgb, 0,
+                                                                                      rgb.height());
 }
 
 int YUVSepCvtNv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                          int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kRgb, kVideo>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvtNv21ToRgbU8C"});
+                          int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kRgb, kVideo>(y, uv, rgb, 0,
+                                                                                      rgb.height());
 }
 
 int YUVSepCvt601Nv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                             int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kRgb, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToRgbU8C"});
+                             int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kRgb, kFull>(y, uv, rgb, 0,
+                                                                                     rgb.height());
 }
 
 int YUVSepCvt601Nv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                             int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kRgb, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToRgbU8C"});
+                             int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kRgb, kFull>(y, uv, rgb, 0,
+                                                                                     rgb.height());
 }
 
 int YUVSepCvt601Nv12ToBgrU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                             int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kBgr, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrU8C"});
+                             int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kBgr, kFull>(y, uv, rgb, 0,
+                                                                                     rgb.height());
 }
 
 int YUVSepCvt601Nv21ToBgrU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                             int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kBgr, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrU8C"});
+                             int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kBgr, kFull>(y, uv, rgb, 0,
+                                                                                     rgb.height());
 }
 
 int YUVSepCvt601Nv12ToBgrgrayU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                 int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv12, kBgrGray, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8C"});
+                                 int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kBgrGray, kFull>(
+      y, uv, rgb, 0, rgb.height());
 }
 
 int YUVSepCvt601Nv21ToBgrgrayU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                                 int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template PlanesToRgb<kNv21, kBgrGray, kFull>(
-      y, uv, rgb, bands, {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8C"});
+                                 int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kBgrGray, kFull>(
+      y, uv, rgb, 0, rgb.height());
 }
 
 int YUVSepCvtRgbToNv12U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                          int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv12, kVideo>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv12U8C"});
+                          int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv12, kVideo>(rgb, y, uv, 0,
+                                                                                      y.height());
 }
 
 int YUVSepCvtRgbToNv21U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                          int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv21, kVideo>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvtRgbToNv21U8C"});
+                          int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv21, kVideo>(rgb, y, uv, 0,
+                                                                                      y.height());
 }
 
 int YUVSepCvt601RgbToNv12U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                             int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv12, kFull>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv12U8C"});
+                             int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv12, kFull>(rgb, y, uv, 0,
+                                                                                     y.height());
 }
 
 int YUVSepCvt601RgbToNv21U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                             int bands) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToPlanes<kRgb, kNv21, kFull>(
-      rgb, y, uv, bands, {__LINE__, "YUVSepCvt601RgbToNv21U8C"});
+                             int /*threads*/) {
+  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv21, kFull>(rgb, y, uv, 0,
+                                                                                     y.height());
 }
 
 namespace {
@@ -272,10 +272,10 @@ int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat& rgb, const ZolvicMat& y, const Z
 }
 
 int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv,
-                               ZolvicCvtCode code) {
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, ZolvicCvtCode code,
+                               int bands) {
   return cvt::ConvertYuvToYuv<cvt::PortableCores, YUVSepCvtI420ToP010U16None>(
-      src_y, src_uv, dst_y, dst_uv, code, {__LINE__, "ZolvicCvtcolorYUVToYUVNone"});
+      src_y, src_uv, dst_y, dst_uv, code, bands, {__LINE__, "ZolvicCvtcolorYUVToYUVNone"});
 }
 
 }  // namespace zolvic

@@ -55,15 +55,18 @@ void BlockToYuv(global const uchar* rgb, global uchar* y, global uchar* uv, int 
   StoreSamples(v_first ? pairs.s1032 : pairs, uv, count);
 }
 
-// `y` and `uv` may be one buffer, in which the chroma starts at `uv_offset`.
+// Chroma rows are a luma pitch apart. With `mem_flag` the chroma lies in the luma buffer,
+// `height_align` luma rows after its start.
 #define CONVERSION(Name, Block, RgbByte, YuvByte, v_first)                                        \
-  kernel void Name(global RgbByte* rgb, global YuvByte* y, global YuvByte* uv, int rgb_pitch,     \
-                   int y_pitch, int uv_pitch, int uv_offset, int x_max, int x_left, int y_max) {  \
+  kernel void Name(global RgbByte* rgb, global YuvByte* y, global YuvByte* uv, int width,         \
+                   int height, int rgb_pitch, int y_pitch, int x_max, int x_left, int y_max,      \
+                   int mem_flag, int height_align) {                                              \
     const int column = get_global_id(0), row = get_global_id(1);                                  \
     if (column >= x_max || row >= y_max) return;                                                  \
+    if (mem_flag) uv = y + y_pitch * height_align;                                                \
     rgb += 2 * row * rgb_pitch + 12 * column;                                                     \
+    uv += row * y_pitch + 4 * column;                                                             \
     y += 2 * row * y_pitch + 4 * column;                                                          \
-    uv += uv_offset + row * uv_pitch + 4 * column;                                                \
     Block(rgb, y, uv, rgb_pitch, y_pitch, v_first, 4);                                            \
     if (column == x_max - 1 && x_left > 0) {                                                      \
       Block(rgb + 12, y + 4, uv + 4, rgb_pitch, y_pitch, v_first, 2);                             \

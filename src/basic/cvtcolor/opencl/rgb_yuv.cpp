@@ -4,16 +4,30 @@
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
+#include "basic/runtime/opencl/svm.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
 
 namespace zolvic {
+
+// The work sizes of the runs, from work_sizes.cpp.
+int CvtRgbYuv420ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                         ZolvicClWorkSize* out);
+int CvtRgbYuv420ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                         ZolvicClWorkSize* out, uint32_t tune, const void* param);
+
 namespace {
 
 constexpr char kProgram[] = "cvtcolor_rgb_yuv_601";
+// The second word is 1 where the kernel writes the luma and chroma planes, 0 for the RGB image.
 constexpr ZolvicClKernelDescId kRows[] = {
     {ZOLVIC_CVT_NV122RGB_601, 0, {kProgram, kRgbYuvCl, "Nv122Rgb601"}},
     {ZOLVIC_CVT_NV212RGB_601, 0, {kProgram, kRgbYuvCl, "Nv212Rgb601"}},
-    {ZOLVIC_CVT_RGB2NV12_601, 0, {kProgram, kRgbYuvCl, "Rgb2Nv12601"}},
-    {ZOLVIC_CVT_RGB2NV21_601, 0, {kProgram, kRgbYuvCl, "Rgb2Nv21601"}},
+    {ZOLVIC_CVT_RGB2NV12_601, 1, {kProgram, kRgbYuvCl, "Rgb2Nv12601"}},
+    {ZOLVIC_CVT_RGB2NV21_601, 1, {kProgram, kRgbYuvCl, "Rgb2Nv21601"}},
 };
 
 // The first row of the code, or null.
@@ -24,23 +38,122 @@ const ZolvicClKernelDescId* FindDesc(int code) {
   return nullptr;
 }
 
-int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDesc& desc, const ZolvicMat& rgb,
-                            const ZolvicMat& y, const ZolvicMat& uv, int tune, void* extra) {
-  ZOLVIC_TRY(CheckTuneMode(desc, tune));
-  // Two planes of one ION block share a buffer, since the driver maps a block from its start.
-  const bool one_block = y.mem_info.fd != 0 && y.mem_info.fd == uv.mem_info.fd && y.data < uv.data;
-  const int uv_offset = one_block ? static_cast<int>(uv.data - y.data) : 0;
-  ZolvicMat y_span = y;
-  if (one_block) y_span.data_bytes = std::max(y.data_bytes, uv_offset + uv.data_bytes);
+// The kernel, the buffers and the event of a run, released on every path; shared virtual memory
+// is the GPU's from its hand-over until it is given back, by block.
+struct RunObjects {
+  ~RunObjects() {
+    GiveBack();
+    ZolvicReleaseClEvent(engine, &event);
+    ZolvicUnitClKernel(engine, &kernel);
+    for (ZolvicClMem& mem : mems) ZolvicUnitClBuffer(engine, &mem);
+  }
 
-  ClRun run(tune, extra);
-  cl_mem color = run.ReadWrite(rgb);
-  cl_mem luma = run.ReadWrite(y_span);
-  cl_mem chroma = one_block ? luma : run.ReadWrite(uv);
-  const ZolvicSize grid = {y.width() / 4, y.height() / 2};
-  run.Launch(desc, grid, {32, kFillGroup}, color, luma, chroma, rgb.pitch, y.pitch, uv.pitch,
-             uv_offset, grid.w, y.width() % 4, grid.h);
-  return run.Finish();
+  int HandOver(const ZolvicMat& mat) {
+    if (mat.mem_info.type != ZOLVIC_MEM_CL || engine->device.svm == ZOLVIC_CL_SVM_FINE) {
+      return ZOLVIC_OK;
+    }
+    const BlockSpan block = UtilsFindSharedBlock(mat.data);
+    for (const BlockSpan& done : handed_over) {
+      if (done.begin == block.begin) return ZOLVIC_OK;
+    }
+    ZOLVIC_TRY(ZolvicClUnmapSvmMem(engine, block.begin, 0, nullptr));
+    handed_over.push_back(block);
+    return ZOLVIC_OK;
+  }
+
+  void GiveBack() {
+    for (const BlockSpan& block : handed_over) {
+      ZolvicClMapSvmMem(engine, block.begin, block.size, 1, nullptr);
+    }
+    handed_over.clear();
+  }
+
+  ZolvicClEngine* engine;
+  ZolvicClKernel kernel{};
+  ZolvicClEvent event{};
+  std::array<ZolvicClMem, 3> mems{};
+  std::vector<BlockSpan> handed_over{};
+};
+
+int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rgb,
+                            const ZolvicMat& y, const ZolvicMat& uv, int tune, void* extra) {
+  const ZolvicClKernelDesc& desc = row.desc;
+  ZOLVIC_TRY(CheckTuneMode(desc, tune));
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  if (!engine) return FailNull();
+  RunObjects run{engine};
+  std::snprintf(run.kernel.name, sizeof run.kernel.name, "%s", desc.kernel);
+  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  if (ZolvicInitClKernel(engine, &program, &run.kernel) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitClKernel fail");
+  }
+
+  // Two views of one ION block: the kernel reads the chroma through the luma's buffer, which
+  // therefore reaches to the end of the chroma.
+  int mem_flag = 0, height_align = 0;
+  ZolvicMat luma = y;
+  if (y.mem_info.fd != 0 && y.mem_info.fd == uv.mem_info.fd && y.data < uv.data) {
+    mem_flag = 1;
+    height_align = static_cast<int>((uv.data - y.data) / y.pitch);
+    luma.data_bytes =
+        std::max<uint64_t>(y.data_bytes, static_cast<uint64_t>(uv.data - y.data) + uv.data_bytes);
+  }
+  const uint32_t read_write = CL_MEM_READ_WRITE;
+  const ZolvicMat* const mats[] = {&rgb, &luma, &uv};
+  for (size_t i = 0; i < run.mems.size(); ++i) {
+    if (ZolvicInitClBuffer(engine, mats[i], &run.mems[i], &read_write) != ZOLVIC_OK ||
+        run.HandOver(*mats[i]) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitClBuf fail");
+    }
+  }
+
+  int width = y.width(), height = y.height(), rgb_pitch = rgb.pitch, y_pitch = y.pitch;
+  int x_max = width >> 2, x_left = width & 3, y_max = height >> 1;
+  const ClKernelArgs args = {{sizeof(cl_mem), &run.mems[0].buffer},
+                             {sizeof(cl_mem), &run.mems[1].buffer},
+                             {sizeof(cl_mem), &run.mems[2].buffer},
+                             {sizeof width, &width},
+                             {sizeof height, &height},
+                             {sizeof rgb_pitch, &rgb_pitch},
+                             {sizeof y_pitch, &y_pitch},
+                             {sizeof x_max, &x_max},
+                             {sizeof x_left, &x_left},
+                             {sizeof y_max, &y_max},
+                             {sizeof mem_flag, &mem_flag},
+                             {sizeof height_align, &height_align}};
+  if (ZolvicSetClKernelArg(engine, &run.kernel, &args) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
+  }
+  ZolvicClWorkSize global{}, local{};
+  if (CvtRgbYuv420ClGetGws(engine, &run.kernel, &rgb, &global) != ZOLVIC_OK ||
+      CvtRgbYuv420ClGetLws(engine, &run.kernel, &local, tune, extra) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail");
+  }
+  if (ZolvicRunClKernel(engine, &run.kernel, &args, &global, &local, nullptr, &run.event) !=
+      ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel fail");
+  }
+  if (ZolvicWaitClEvent(engine, &run.event) != ZOLVIC_OK) {
+    clFinish(engine->queue.queue);  // The buffers are released next.
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
+  }
+  if (desc.profiling && engine->profiling) {
+    float times[3] = {};
+    ZolvicGetClEventProfiling(engine, &run.kernel, &run.event, times, 1);
+    if (tune != 0 &&
+        ZolvicUpdateTuneParam(engine, &run.kernel, &global, static_cast<ZolvicClTuneParam*>(extra),
+                              times) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicUpdateTuneParam fail");
+    }
+  }
+  // Nothing is copied for shared memory; the written matrices are the host's again.
+  if (row.second == 1) {
+    ZolvicCopyClBuffer2HostMat(engine, &run.mems[1], 1);
+    ZolvicCopyClBuffer2HostMat(engine, &run.mems[2], 1);
+  } else {
+    ZolvicCopyClBuffer2HostMat(engine, &run.mems[0], 1);
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -48,13 +161,17 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDesc& desc, const ZolvicMat& rgb
 int ZolvicCvtRgbYuv420Opencl(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                              ZolvicCvtCode code, int tune, void* extra) {
   ZOLVIC_TRY(CheckImageKind({&rgb, &y, &uv}));
+  const int w = y.width(), h = y.height();
   ZOLVIC_TRY(
-      Require(cvt::CheckRgbToYuv(rgb, y, uv) == ZOLVIC_OK && y.width() >= 4 && y.height() >= 2,
+      Require(rgb.width() == w && uv.width() == w && rgb.height() == h && 2 * uv.height() == h,
               "mat size is invalid\n"));
-  ZOLVIC_TRY(Require(!Overlap(rgb, y) && !Overlap(rgb, uv)));
+  // Chroma rows are read a luma pitch apart, which must stay inside the chroma.
+  ZOLVIC_TRY(Require(w % 2 == 0 && h % 2 == 0 && rgb.channels() == 3 && y.channels() == 1 &&
+                         uv.channels() == 1 && (uv.pitch >= y.pitch || uv.height() < 2),
+                     "mat size is invalid\n"));
   const ZolvicClKernelDescId* row = FindDesc(code);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  return CheckStep(CvtRgbYuv420ClKernelRun(row->desc, rgb, y, uv, tune, extra), row->desc.kernel);
+  return CheckStep(CvtRgbYuv420ClKernelRun(*row, rgb, y, uv, tune, extra), row->desc.kernel);
 }
 
 }  // namespace zolvic

@@ -7,27 +7,45 @@
 #include "basic/runtime/opencl/cl_run.h"
 #include "basic/utils/saturate.h"
 
+#include <cstdio>
+
 namespace zolvic {
+
+// The work sizes of the run, from work_sizes.cpp.
+int Tp102P010ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                      ZolvicClWorkSize* out);
+int Tp102P010ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      uint32_t tune, const void* param);
+
 namespace {
 
-constexpr ZolvicClKernelDesc kTp10ToP010 = {"cvtcolor_tp10_p010", kTp10P010Cl, "Tp102P010"};
+// Its output flag, 1, is not read.
+constexpr ZolvicClKernelDescId kTp10ToP010 = {
+    ZOLVIC_CVT_TP102P010, 1, {"cvtcolor_tp10_p010", kTp10P010Cl, "Tp102P010"}};
 constexpr int kBlockSide = 4;
 constexpr char kQueryFailed[] = "clGetDeviceImageInfoQCOM fail";
 
 // The images of one run, and the block with the driver's pitches that the kernel writes.
 struct Images {
-  ~Images() { ZolvicUnitClSampler(engine, &sampler); }
+  ~Images() {
+    ZolvicReleaseClEvent(engine, &event);
+    ZolvicUnitClKernel(engine, &kernel);
+    ZolvicUnitClSampler(engine, &sampler);
+  }
 
   ZolvicClEngine* engine;
   Block<uint8_t[]> block{};
   PlaneView<const uint16_t> y_samples{}, uv_samples{};
   ClOwner<cl_mem> source{}, y{}, uv{};
   ZolvicClSampler sampler{};
+  ZolvicClKernel kernel{};
+  ZolvicClEvent event{};
 };
 
-int CheckIon(const ZolvicMat& mat) {
-  return mat.mem_info.type == ZOLVIC_MEM_ION ? ZOLVIC_OK
-                                             : Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
+int CheckIon(const ZolvicMat& mat, CallSite site) {
+  return mat.mem_info.type == ZOLVIC_MEM_ION
+             ? ZOLVIC_OK
+             : Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem", site);
 }
 
 // A read-only image over `ion`, or a write-only plane of `whole`. Null on failure.
@@ -44,32 +62,47 @@ ClOwner<cl_mem> CreateImage(const ZolvicClEngine& engine, cl_channel_order order
       clCreateImage(engine.context.context, flags, &format, &desc, ion, nullptr));
 }
 
-int QueryPitch(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize size, int& pitch) {
+int QueryPitch(const ZolvicClEngine& engine, cl_channel_order order, ZolvicSize size, int& pitch,
+               CallSite site = {}) {
   const cl_image_format format = {order, kClUnorm10};
   size_t bytes = 0;
   const cl_int error = clGetDeviceImageInfoQCOM(engine.device.id, size.w, size.h, &format,
                                                 CL_IMAGE_ROW_PITCH, sizeof bytes, &bytes, nullptr);
   pitch = static_cast<int>(bytes);
-  return CheckCl(error, kQueryFailed);
+  return CheckCl(error, kQueryFailed, site);
 }
 
-int InitClImage2DTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
-  if (!images.engine) return FailNull();
-  ZOLVIC_TRY(CheckIon(src));
+// A channel-first matrix must have one channel, and either must be ION memory.
+int CheckImageMat(const ZolvicMat& mat, CallSite site = {}) {
+  if (mat.planar() && mat.channels() != 1) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "mat shape error for ZolvicInitClImage2D", site);
+  }
+  return CheckIon(mat, site);
+}
+
+// The TP10 image over the source's own memory.
+int InitClImage2DWithIonMemTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
   cl_mem_ion_host_ptr ion = ClIonHostPtr(src.mem_info.fd, src.data);
   images.source = CreateImage(*images.engine, kClOrderTp10, size, &ion);
   return images.source ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
 }
 
-int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
-  ZOLVIC_TRY(CheckIon(dst));
+int InitClImage2DTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
+  if (!images.engine) return FailNull();
+  ZOLVIC_TRY(CheckImageMat(src));
+  return InitClImage2DWithIonMemTp10(src, size, images);
+}
+
+// The P010 image over a block of its own with the driver's pitches, and its two planes.
+int InitClImage2DWithIonMemP010(ZolvicSize size, Images& images) {
   const ZolvicClEngine& engine = *images.engine;
   int pitch = 0;
   size_t padding = 0;
-  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010, size, pitch));
+  const CallSite site;
+  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010, size, pitch, site));
   ZOLVIC_TRY(CheckCl(clGetDeviceInfo(engine.device.id, CL_DEVICE_EXT_MEM_PADDING_IN_BYTES_QCOM,
                                      sizeof padding, &padding, nullptr),
-                     kQueryFailed));
+                     kQueryFailed, site));
 
   const size_t luma_bytes = static_cast<size_t>(pitch) * AlignUp(size.h, kClP010RowAlign);
   images.block.reset(static_cast<uint8_t*>(ZolvicAllocateIon(luma_bytes * 3 / 2 + padding)));
@@ -89,8 +122,13 @@ int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
 
   images.y_samples = {reinterpret_cast<uint16_t*>(block), size.w, size.h};
   images.uv_samples = {reinterpret_cast<uint16_t*>(block + luma_bytes), size.w, size.h / 2};
-  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010Y, size, images.y_samples.pitch));
-  return QueryPitch(engine, kClOrderP010Uv, size, images.uv_samples.pitch);
+  ZOLVIC_TRY(QueryPitch(engine, kClOrderP010Y, size, images.y_samples.pitch, site));
+  return QueryPitch(engine, kClOrderP010Uv, size, images.uv_samples.pitch, site);
+}
+
+int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
+  ZOLVIC_TRY(CheckImageMat(dst));
+  return InitClImage2DWithIonMemP010(size, images);
 }
 
 int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat& src,
@@ -98,29 +136,68 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
   const ZolvicSize size = cvt::LumaOf(src).size();
   const ZolvicSize grid = {DivideUp(size.w, kBlockSide), DivideUp(size.h, kBlockSide)};
   Images images{ZolvicGetClEngine()};
+  ZolvicClEngine* const engine = images.engine;
   ZOLVIC_TRY(CheckStep(InitClImage2DTp10(src, size, images), "ZolvicInitClImage2D fail"));
   ZOLVIC_TRY(CheckTuneMode(desc, tune));
-  ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(images.engine, &images.sampler, CL_FALSE,
+  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  std::snprintf(images.kernel.name, sizeof images.kernel.name, "%s", desc.kernel);
+  ZolvicClKernel& kernel = images.kernel;
+  if (ZolvicInitClKernel(engine, &program, &kernel) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitClKernel fail");
+  }
+  ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(engine, &images.sampler, CL_FALSE,
                                            CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
                        "ZolvicInitClSampler fail"));
   ZOLVIC_TRY(CheckStep(InitClImage2DP010(dst, {grid.w * kBlockSide, grid.h * kBlockSide}, images),
                        "ZolvicInitClImage2D fail"));
 
-  ClRun run(tune, extra);
-  run.Launch(desc, grid, {32, kFillGroup}, images.source.get(), images.y.get(), images.uv.get(),
-             images.sampler.sampler);
-  ZOLVIC_TRY(run.Finish());
+  const cl_mem source = images.source.get(), y = images.y.get(), uv = images.uv.get();
+  const ClKernelArgs args = {{sizeof source, &source},
+                             {sizeof y, &y},
+                             {sizeof uv, &uv},
+                             {sizeof images.sampler.sampler, &images.sampler.sampler}};
+  if (ZolvicSetClKernelArg(engine, &kernel, &args) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
+  }
+  // One work item for each 4 x 4 block of luma pixels.
+  const ZolvicMat luma = cvt::LumaOf(src);
+  ZolvicClWorkSize global{}, local{};
+  if (Tp102P010ClGetGws(engine, &kernel, &luma, &global) != ZOLVIC_OK ||
+      Tp102P010ClGetLws(engine, &kernel, &local, tune, extra) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail");
+  }
+  if (ZolvicRunClKernel(engine, &kernel, &args, &global, &local, nullptr, &images.event) !=
+      ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel fail");
+  }
+  if (ZolvicWaitClEvent(engine, &images.event) != ZOLVIC_OK) {
+    clFinish(engine->queue.queue);  // The images are released next.
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWaitClEvent fail");
+  }
+  if (desc.profiling && engine->profiling) {
+    float times[3] = {};
+    ZolvicGetClEventProfiling(engine, &kernel, &images.event, times, 1);
+    if (tune != 0 &&
+        ZolvicUpdateTuneParam(engine, &kernel, &global, static_cast<ZolvicClTuneParam*>(extra),
+                              times) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicUpdateTuneParam fail");
+    }
+  }
   CopyPlane(images.y_samples, PlaneOf<uint16_t>(cvt::LumaOf(dst)));
   CopyPlane(images.uv_samples, PlaneOf<uint16_t>(cvt::ChromaOf(dst)));
   return ZOLVIC_OK;
 }
 
-int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* extra) {
+int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code,
+                             int tune, void* extra) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  // The images are made of the source's shape, which must be a whole 4:2:0 frame.
   ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1) && !src.empty() &&
                          src.width() % 2 == 0 && src.height() % 3 == 0,
                      "mat size is invalid\n"));
-  return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010, src, dst, tune, extra),
-                   kTp10ToP010.kernel);
+  if (code != ZOLVIC_CVT_TP102P010) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010.desc, src, dst, tune, extra),
+                   kTp10ToP010.desc.kernel);
 }
 
 constexpr ZolvicKernelRow<3, decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
@@ -136,7 +213,7 @@ int ZolvicCvtcolorOpenCL(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCo
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(src.type() == dst.type()));
   return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), "get func fail", src, dst,
-                   tune, extra);
+                   code, tune, extra);
 }
 
 }  // namespace zolvic

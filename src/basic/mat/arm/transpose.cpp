@@ -12,8 +12,8 @@ using Block = int (*)(const uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t, ui
 
 template <typename T>
 void Singles(const ZolvicMat& src, const ZolvicMat& dst, int y0, int y1, int x0) {
-  const PlaneView<const T> in = PlaneOf<const T>(src);
-  const PlaneView<T> out = PlaneOf<T>(dst);
+  const PlaneView<const T> in = ElementRows<const T>(src);
+  const PlaneView<T> out = ElementRows<T>(dst);
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < in.width; ++x) out.row(x)[y] = in.row(y)[x];
   }
@@ -27,7 +27,7 @@ int TransposeBlocks(const ZolvicMat& src, const ZolvicMat& dst, int row_start, i
   constexpr int kHalf = kBig / 2;
   const uint8_t* in = src.data;
   uint8_t* out = dst.data;
-  const uint32_t ps = src.pitch, pd = dst.pitch;
+  const uint32_t ps = ElementRows<const T>(src).pitch, pd = ElementRows<T>(dst).pitch;
   const int w = src.width();
   int y = row_start;
   for (; y + kBig <= row_end; y += kBig) {

@@ -3,6 +3,7 @@
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/rotation.h"
 #include "basic/runtime/hexagon/basic_cdsp.h"
+#include "basic/runtime/hexagon/cdsp_mat.h"
 
 namespace zolvic {
 namespace {
@@ -15,8 +16,16 @@ constexpr ZolvicCdspNameRow<3> kNames[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 4}, "rotation_u8c4"},
 };
 
-constexpr CdspFailureTexts kTexts = {"BasicCdspHostCall fail", "ZolvicRegCdspMem srcY fail",
-                                     "ZolvicRegCdspMem dst fail"};
+// Deregisters both matrices on every path once registration has begun.
+struct Registered {
+  ~Registered() {
+    ZolvicRegCdspMem(src, 0);
+    ZolvicRegCdspMem(dst, 0);
+  }
+
+  const ZolvicMat* src;
+  const ZolvicMat* dst;
+};
 
 }  // namespace
 
@@ -24,8 +33,19 @@ int RotationCdsp(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
   if (src.width() < kMinSide || src.height() < kMinSide) return RotationNeon(src, dst, angle);
   const ZolvicRotationCdspParam param = {src.width(),  src.height(), src.pitch, dst.width(),
                                          dst.height(), dst.pitch,    angle};
+  const Registered registered{&src, &dst};
+  if (ZolvicRegCdspMem(&src, 1) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem srcY fail");
+  }
+  if (ZolvicRegCdspMem(&dst, 1) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem dst fail");
+  }
   const auto* row = FindRow(kNames, {src.type(), src.layout(), src.channels()});
-  return RunOnCdspRegisteredFirst({&src}, {&dst}, "rotation", row, param, kTexts);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  if (BasicCdspHostCall({&src}, {&dst}, "rotation", row->name, &param, sizeof param) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "BasicCdspHostCall fail");
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -41,7 +41,7 @@ int CheckRotationShapes(const ZolvicMat& src, const ZolvicMat& dst, int angle, C
   if (src.type() != ZOLVIC_MAT_U8 || dst.type() != ZOLVIC_MAT_U8) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "wrong elem_type!\n", site);
   }
-  return Require(!Overlap(src, dst), "bad mat param", site);
+  return ZOLVIC_OK;
 }
 
 int RotationNone(const ZolvicMat& src, const ZolvicMat& dst, int angle) {

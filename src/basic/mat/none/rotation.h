@@ -25,7 +25,7 @@ void RotatePlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
 }
 
 // What each rotation kernel refuses before it writes, reported under `site`'s name: shapes that
-// do not fit the angle, an element type other than U8, and overlapping operands.
+// do not fit the angle, and an element type other than U8.
 int CheckRotationShapes(const ZolvicMat& src, const ZolvicMat& dst, int angle, CallSite site);
 
 // The first row of `rows` for the element types and layouts of both operands and the angle.

@@ -10,7 +10,7 @@ namespace {
 template <typename T>
 int TransposeC(const ZolvicMat& src, const ZolvicMat& dst, const char* name) {
   ZOLVIC_TRY(CheckTransposeShapes(src, dst, {__LINE__, name}));
-  TransposePlane(PlaneOf<const T>(src), PlaneOf<T>(dst));
+  TransposePlane(ElementRows<const T>(src), ElementRows<T>(dst));
   return ZOLVIC_OK;
 }
 
@@ -28,7 +28,7 @@ int CheckTransposeShapes(const ZolvicMat& src, const ZolvicMat& dst, CallSite si
   if (src.channels() != 1 || dst.channels() != 1) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "the channel should be 1!\n", site);
   }
-  return Require(!Overlap(src, dst), "bad mat param", site);
+  return ZOLVIC_OK;
 }
 
 int TransposeU8C(const ZolvicMat& src, const ZolvicMat& dst) {

@@ -15,8 +15,17 @@ void TransposePlane(PlaneView<const T> src, PlaneView<T> dst) {
   }
 }
 
+// The rows of a matrix of 16-bit elements are whole elements apart: an odd pitch loses its last
+// byte.
+template <typename T>
+PlaneView<T> ElementRows(const ZolvicMat& mat) {
+  PlaneView<T> view = PlaneOf<T>(mat);
+  view.pitch -= view.pitch % static_cast<int>(sizeof(T));
+  return view;
+}
+
 // What each transpose kernel refuses before it writes: shapes that are not each other's
-// transpose, more than one channel, and overlapping operands. Reported under `site`'s name.
+// transpose, and more than one channel. Reported under `site`'s name.
 int CheckTransposeShapes(const ZolvicMat& src, const ZolvicMat& dst, CallSite site);
 
 // The portable kernels.

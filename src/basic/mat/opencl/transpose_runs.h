@@ -19,10 +19,11 @@ int TransposeU8RemGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
                          ZolvicClWorkSize* out, uint32_t tune, const void* lws_param,
                          int x_rem_start, int y_rem_start);
 
-// One pass of `run` over the buffers `in` and `out`: 0 the blocks, 1 a strip.
-int TransposeU8KernelRun(ClRun& run, const ZolvicClKernelDesc* desc, cl_mem in, cl_mem out,
-                         const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start,
-                         int y_rem_start, int pass, uint32_t tune, void* lws_param);
+// One pass with the arguments `args`: 0 the blocks, 1 a strip.
+int TransposeU8KernelRun(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
+                         const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
+                         int x_rem_start, int y_rem_start, int pass, uint32_t tune,
+                         void* lws_param);
 int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* rem,
                            const ZolvicMat* src, const ZolvicMat* dst, int tune, void* lws_param);
 
