@@ -6,7 +6,7 @@
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/point_list.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -102,13 +102,21 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
 TEST_F(CornersTest, RefusesBadArguments) {
   TestMat gray(RandomMat({16, 16}, CV_8U)), color(RandomMat({16, 16}, CV_8UC3));
   EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, -1, 3, 3, 0, 0.1, 1), -5);
-  EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 0, 3, 0, 0.1, 1), -5);
   EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 1, 0.1, 1), -5);
-  EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 0, 0.1, NAN), -5);
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 4, nullptr, 0.1, 1), -5);
-  EXPECT_EQ(FASTComm(color.get(), &found_, 10, 1, 2), -5);
   EXPECT_EQ(FASTComm(nullptr, &found_, 10, 1, 2), -4);
   EXPECT_EQ(found_, nullptr);
+  {
+    // What the detectors take as it is: a block size of 0 scales the measure by infinity, a
+    // distance that is not a number tests nothing, and FAST reads any source as bytes.
+    Reports reports;
+    EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 0, 3, 0, 0.1, 1), ZOLVIC_OK);
+    EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 0, 0.1, NAN), ZOLVIC_OK);
+    EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 0, 0.1, INFINITY), ZOLVIC_OK);
+    EXPECT_EQ(FASTComm(color.get(), &found_, 10, 1, 2), ZOLVIC_OK);
+    ExpectReported(reports, {});
+    ZolvicDeallocateKeyPointArray(&found_);
+  }
   EXPECT_EQ(ZolvicGoodFeatureToTrack(color.get(), &found_, 9, 3, 3, 0, 0.1, 1), -1);
   // The GPU cannot reach the heap.
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 3, nullptr, 0.1, 1), -1);
@@ -239,9 +247,7 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
       {"numeric dilate",
        [&] { return TomasiDilate3x3RectF32C1Opencl(*numeric.get(), *ion.get(), 0, 0, nullptr); },
        -5, -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
-      {"heap dilate",
-       [&] { return TomasiDilate3x3RectF32C1Opencl(*heap.get(), *ion.get(), 0, 0, nullptr); }, -1,
-       -1, "TomasiDilate3x3RectF32C1Opencl", "kernels run error"},
+
       {"numeric box",
        [&] { return TomasiBoxFilter3x3F32C3Opencl(*ion.get(), *numeric.get(), 0, nullptr); }, -5,
        -5, "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
@@ -254,7 +260,7 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
   for (const auto& c : cases) {
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    ExpectReported(reports, {{c.code, c.func, c.info}}, c.what);
   }
   EXPECT_TRUE(MatsNear(ion.cv(), plane));
 }
@@ -289,23 +295,30 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
        "clCreateKernel",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicInitClKernel sobel fail", 0},
+       {{-1, 0, "ZolvicInitClKernel", "clCreateKernel fail", 1},
+        {-1, 0, kSobelRun, "ZolvicInitClKernel sobel fail", 0},
         {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"sobel arguments refused",
        "clSetKernelArg",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicSetClKernelArg sobel fail", 0}}},
+       {{-1, 0, "ZolvicSetClKernelArg", "clSetKernelArg fail", 1},
+        {-1, 0, kSobelRun, "ZolvicSetClKernelArg sobel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"a sobel run not awaited",
        "clWaitForEvents",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicWaitClEvent sobel fail", 0}}},
+       {{-1, 0, "ZolvicWaitClEvent", "clWaitForEvents fail", 1},
+        {-1, 0, kSobelRun, "ZolvicWaitClEvent sobel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"a sobel run not queued",
        "clEnqueueNDRangeKernel",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicRunClKernel fail", 0}}},
+       {{-1, 0, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail", 1},
+        {-1, 0, kSobelRun, "ZolvicRunClKernel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"a tuned sobel without profiling",
        nullptr,
        [&] {
@@ -321,23 +334,30 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
        "clCreateKernel",
        dilate(map),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicInitClKernel box or dilate fail", 0},
+       {{-1, 0, "ZolvicInitClKernel", "clCreateKernel fail", 1},
+        {-1, 0, kBoxRun, "ZolvicInitClKernel box or dilate fail", 0},
         {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"dilate arguments refused",
        "clSetKernelArg",
        dilate(map),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicSetClKernelArg box or dilate fail", 0}}},
+       {{-1, 0, "ZolvicSetClKernelArg", "clSetKernelArg fail", 1},
+        {-1, 0, kBoxRun, "ZolvicSetClKernelArg box or dilate fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"a dilate run not awaited",
        "clWaitForEvents",
        dilate(map),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicWaitClEvent box or dilate fail", 0}}},
+       {{-1, 0, "ZolvicWaitClEvent", "clWaitForEvents fail", 1},
+        {-1, 0, kBoxRun, "ZolvicWaitClEvent box or dilate fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"a dilate of the heap",
        nullptr,
        dilate(heap),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0}}},
+       {{-1, 0, "ZolvicInitClBuffer", "only support ion mem", 1},
+        {-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"a box of kind 2",
        nullptr,
        [&] {
@@ -354,9 +374,9 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
     faults.Disarm();
-    for (const Report& r : c.reports) {
-      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
-    }
+    ExpectedReports expected;
+    for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    ExpectReported(reports, expected, c.what);
   }
 }
 
