@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -25,7 +26,11 @@ inline bool FitsInto(const ZolvicMat& src, const ZolvicMat& level) {
 // -5 unless there are `least_count` levels or more, the first like `src` and each other the half of
 // the one before it.
 int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
-                ZolvicBorderType border);
+                ZolvicBorderType border, CallSite site);
+
+// The task that copies the source's rows into level 0 while the DSP makes the others; its
+// argument holds the two matrices.
+int PyramidCdspCopyRowsCallBack(ZolvicTask* task);
 
 // The portable cores, on checked levels. The first fills `halves`, the levels from 1 on.
 int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,

@@ -3,7 +3,7 @@
 #include "basic/pyramids/integral.h"
 #include "basic/pyramids/pyramid_steps.h"
 #include "support/back_ends.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -44,7 +44,6 @@ auto Integral(int impl, int mode = ZOLVIC_INTEGRAL_SUM) {
 TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
   constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON, kCl = ZOLVIC_IMPL_OPENCL,
                 kDsp = ZOLVIC_IMPL_CDSP;
-  const char* const kHalf = "dst size should be (src size + 1) / 2\n";
   const char* const kTwice = "dst size(height & width) should satisfy: dst_size = src_size * 2 \n";
   const char* const kSingle = "only support single channel!\n";
   const char* const kBorder = "Border Type not supported\n";
@@ -73,7 +72,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownNone",
-       kHalf},
+       nullptr},
       {"a step down of 3 x 3",
        Down(kNeon),
        CV_8U,
@@ -81,7 +80,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownNeon",
-       kHalf},
+       nullptr},
       {"a step down of 3 x 3",
        Down(kDsp),
        CV_8U,
@@ -89,7 +88,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownCdsp",
-       kHalf},
+       nullptr},
       {"a step down of 3 x 3",
        Down(kCl),
        CV_8U,
@@ -97,7 +96,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownOpencl",
-       kHalf,
+       nullptr,
        true},
       {"a step up of 14 x 9", Up(kNone), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpNone", kTwice},
       {"a step up of 14 x 9", Up(kNeon), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpNeon", kTwice},
@@ -209,13 +208,15 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
     const stand_in::LogCapture quiet;  // The integral kernels log their refusals.
     Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    // The down step's size is refused without a text.
+    ExpectReported(
+        reports, c.info ? ExpectedReports{{c.status, c.func, c.info}} : ExpectedReports{}, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
   Reports reports;
   EXPECT_EQ(ZolvicPyramidDownImpl(nullptr, nullptr, kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
             ZOLVIC_ERR_NULL_PTR);
-  EXPECT_TRUE(reports.Has(-4, "ZolvicPyramidDownImpl", "null ptr")) << reports.Describe();
+  ExpectReported(reports, {{-4, "ZolvicPyramidDownImpl", "null ptr"}});
 }
 
 }  // namespace

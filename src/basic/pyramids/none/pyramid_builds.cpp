@@ -86,13 +86,15 @@ constexpr Row kLaplacianRows[] = {
 };
 
 int CheckBuild(const Row* row, const ZolvicMat& src, const LevelList& levels, int least_count,
-               ZolvicBorderType border) {
-  ZOLVIC_TRY(CheckImageKind({&src}));
-  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n");
-  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  if (!FitsInto(src, levels.views[0])) return Fail(ZOLVIC_ERR_UNKNOWN, "size(src) > size(pyr[0])");
-  if (levels.pyramid.octaves != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "pyr octaves should be 1");
-  return CheckLevels(src, levels, least_count, border);
+               ZolvicBorderType border, CallSite site) {
+  ZOLVIC_TRY(CheckImageKind({&src}, site));
+  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n", site);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  if (!FitsInto(src, levels.views[0])) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "size(src) > size(pyr[0])", site);
+  }
+  if (levels.pyramid.octaves != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "pyr octaves should be 1", site);
+  return CheckLevels(src, levels, least_count, border, site);
 }
 
 }  // namespace
@@ -131,7 +133,7 @@ int ZolvicBuildGaussPyramidNone(const ZolvicMat& src, const LevelList& levels, i
                                 ZolvicBorderType border, float sigma, float border_value) {
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5"));
   const Row* row = FindRow(kGaussRows, {src.type(), src.layout()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, 1, border));
+  ZOLVIC_TRY(CheckBuild(row, src, levels, 1, border, {__LINE__, "ZolvicBuildGaussPyramidNone"}));
   return RunKernel(row, "get func fail", src, levels, ksize, border, sigma, border_value);
 }
 
@@ -139,7 +141,7 @@ int ZolvicBuildLaplaPyramidNone(const ZolvicMat& src, const LevelList& levels, i
                                 ZolvicBorderType border, float sigma, float border_value) {
   ZOLVIC_TRY(Require(ksize < 2 || ksize % 2 == 1, "kernal size should be odd"));
   const Row* row = FindRow(kLaplacianRows, {src.type(), src.layout()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, 2, border));
+  ZOLVIC_TRY(CheckBuild(row, src, levels, 2, border, {__LINE__, "ZolvicBuildLaplaPyramidNone"}));
   return RunKernel(row, "get func fail", src, levels, ksize, border, sigma, border_value);
 }
 
