@@ -107,9 +107,12 @@ int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat&
 }
 
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border, CallSite site) {
+                 ZolvicBorderType border, const int* ksize, CallSite site) {
   ZOLVIC_TRY(CheckPyramidUp(src, dst, site));
   if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder(site);
+  if (ksize && *ksize != 3 && *ksize != 5) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n", site);
+  }
   return RunKernel(row, {"get func fail", site}, src, dst);
 }
 

@@ -1,3 +1,5 @@
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <functional>
 
 #include "basic/pyramids/integral.h"
@@ -49,6 +51,23 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
   const char* const kBorder = "Border Type not supported\n";
   const char* const kKsize = "kernal size can only be 3 or 5!\n";
   const Case cases[] = {
+      // The border comes before the kernel size.
+      {"a step up with border 1 and size 4",
+       Up(kNeon, 4, 1),
+       CV_8U,
+       {14, 10},
+       CV_8U,
+       -1,
+       "ZolvicPyramidUpNeon",
+       kBorder},
+      {"a step up of size 4 on NEON",
+       Up(kNeon, 4),
+       CV_8U,
+       {14, 10},
+       CV_8U,
+       -1,
+       "ZolvicPyramidUpNeon",
+       kKsize},
       {"a step of impl 5",
        Down(5),
        CV_8U,
@@ -217,6 +236,38 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
   EXPECT_EQ(ZolvicPyramidDownImpl(nullptr, nullptr, kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
             ZOLVIC_ERR_NULL_PTR);
   ExpectReported(reports, {{-4, "ZolvicPyramidDownImpl", "null ptr"}});
+}
+
+// A GPU step reports its run's steps under the run's name; a DSP step registers before it looks
+// its function up.
+TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
+  TestMat s16(RandomMat({7, 5}, CV_16S), 0, Memory::kIon), half({4, 3}, CV_16S, 0, Memory::kIon);
+  {
+    Reports reports;
+    EXPECT_EQ(
+        ZolvicPyramidDownImpl(s16.get(), half.get(), kReflect, 5, ZOLVIC_IMPL_CDSP, nullptr, {}),
+        -1);
+    ExpectReported(reports, {{-1, "ZolvicPyramidDownCdsp", "get func fail"}});
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+  }
+  if (!OpenClRuns()) return;
+  TestMat heap(RandomMat({7, 5}, CV_8U)), down({4, 3}, CV_8U, 0, Memory::kIon);
+  TestMat up({14, 10}, CV_8U, 0, Memory::kIon);
+  Reports reports;
+  EXPECT_EQ(
+      ZolvicPyramidDownImpl(heap.get(), down.get(), kReflect, 5, ZOLVIC_IMPL_OPENCL, nullptr, {}),
+      -1);
+  ExpectReported(reports, {{-1, "ZolvicInitClBuffer", "only support ion mem"},
+                           {-1, "PyramidDown5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
+                           {-1, "PyramidDown5x5OpenclU8C1", "kernels run error"},
+                           {-1, "ZolvicPyramidDownOpencl", "pyramid down the mat"}});
+  Reports more;
+  EXPECT_EQ(ZolvicPyramidUpImpl(heap.get(), up.get(), kReflect, 5, ZOLVIC_IMPL_OPENCL, nullptr, {}),
+            -1);
+  ExpectReported(more, {{-1, "ZolvicInitClBuffer", "only support ion mem"},
+                        {-1, "PyramidUp5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
+                        {-1, "PyramidUp5x5OpenclU8C1", "kernels run error"},
+                        {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
 }
 
 }  // namespace
