@@ -134,35 +134,22 @@ constexpr ZolvicKernelRow<1, FindHomographyMaskRansac> kRobustRows[] = {
 
 // The checks of a portable dispatcher, and its row. Two of them keep the solves inside their
 // operands: nine elements go into `out`, and `dst` is read for every pair of `src`.
-template <typename Row>
-const Row* FindDirectRow(const Row (&rows)[2], const ZolvicKeyPointArray* src,
-                         const ZolvicKeyPointArray* dst, const ZolvicMat& out, int& status,
-                         CallSite site) {
-  status = ZOLVIC_OK;
-  if (!src || !dst) {
-    status = FailNull(site);
-  } else if ((status = CheckImageKind({&out}, site)) != ZOLVIC_OK) {
-  } else if (out.height() < 3 || out.width() < 3) {
-    status = Fail(ZOLVIC_ERR_BAD_ARG, "bad mat param", site);
-  } else if (src->count > dst->capacity) {
-    status = Fail(ZOLVIC_ERR_BAD_ARG, "keypoints num error", site);
-  } else if (const Row* row = FindRow(rows, {out.type()}); !row) {
-    status = Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func", site);
-  } else if (!row->kernel) {
-    status = Fail(ZOLVIC_ERR_UNKNOWN, "the null func got", site);
-  } else {
-    return row;
-  }
-  return nullptr;
+int CheckDispatch(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                  const ZolvicMat& out, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({&out}, site));
+  ZOLVIC_TRY(Require(out.height() >= 3 && out.width() >= 3, "bad mat param", site));
+  return Require(src->count <= dst->capacity, "keypoints num error", site);
 }
 
 template <typename Row, typename... Args>
 int DispatchNone(const Row (&rows)[2], const ZolvicKeyPointArray* src,
                  const ZolvicKeyPointArray* dst, const ZolvicMat& out, CallSite site,
                  const Args&... args) {
-  int status = ZOLVIC_OK;
-  const Row* row = FindDirectRow(rows, src, dst, out, status, site);
-  if (!row) return status;
+  ZOLVIC_TRY(CheckDispatch(src, dst, out, site));
+  const Row* row = FindRow(rows, {out.type()});
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func", site);
+  if (!row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got", site);
   if (row->kernel(src, dst, args...) == ZOLVIC_OK) return ZOLVIC_OK;
   return PassOn(ZOLVIC_ERR_UNKNOWN, row->name, site);
 }

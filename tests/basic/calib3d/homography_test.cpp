@@ -185,6 +185,32 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
        -1,
        {{-1, "FindHomographyMaskRansacNoneF64", "task: error\n"},
         {-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f64"}}},
+      {"three pairs to a body, which runs where it is called",
+       3,
+       NAN,
+       [&] {
+         return FindHomographyMaskRansacNoneF64Func(PointList(src_).get(), PointList(dst_).get(),
+                                                    f64.get(), nullptr, 9, 1, 0.9F, 1, 1);
+       },
+       -5,
+       {{-5, "FindHomographyMaskRansacNoneF64Func", "keypoints num error"}}},
+      {"three pairs to the single-precision body",
+       3,
+       NAN,
+       [&] {
+         return FindHomographyMaskRansacNoneF32Func(PointList(src_).get(), PointList(dst_).get(),
+                                                    f32.get(), nullptr, 9, 1, 0.9F, 1, 1);
+       },
+       -5,
+       {{-5, "FindHomographyMaskRansacNoneF32Func", "keypoints num error"}}},
+      {"bytes to the direct dispatcher",
+       9,
+       NAN,
+       [&] {
+         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), *bytes.get());
+       },
+       -1,
+       {{-1, "ZolvicCalHomographyNone", "failed to get func"}}},
       {"impl 2 without a mask",
        9,
        NAN,
@@ -242,6 +268,16 @@ TEST_F(HomographyTest, StepPiecesEqualTheirProducts) {
     EXPECT_NEAR(r.at<double>(2 * i), mapped[i].x - dst_[i].x, 1e-4);  // Mapped in float.
     EXPECT_NEAR(r.at<double>(2 * i + 1), mapped[i].y - dst_[i].y, 1e-4);
   }
+  // Single precision agrees to its rounding.
+  float x32[8];
+  std::copy(x, x + 8, x32);
+  cv::Mat r32(14, 1, CV_32F), j32(14, 8, CV_32F);
+  LMComputeF32(src.get(), dst.get(), x32, r32.ptr<float>(), j32.ptr<float>());
+  cv::Mat r64, j64;
+  r32.convertTo(r64, CV_64F);
+  j32.convertTo(j64, CV_64F);
+  EXPECT_LT(cv::norm(r64, r, cv::NORM_INF), 1e-3);
+  EXPECT_LT(cv::norm(j64, j, cv::NORM_INF | cv::NORM_RELATIVE), 1e-5);
   std::array<std::array<double, 8>, 8> a;
   std::array<double, 8> v;
   const auto* rows = reinterpret_cast<const std::array<double, 8>*>(j.ptr<double>());

@@ -124,14 +124,15 @@ bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask,
   return ViewsOf({small, sharp, mask, dst}, v) && Covers(v[0], v[1], v[2], v[3], v[3]);
 }
 
-// What the one pass cannot take, and what it cannot allocate its rows for, goes through the two
-// steps that it stands for, which report as they always do.
+// What the one pass cannot take goes through the two steps that it stands for, which report as
+// they always do. Rows that the pass cannot allocate fail it as they would fail the resize, which
+// has reported them.
 int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const void* mask,
                                   void* dst) {
   if (CoversEnlargeFusion(small, sharp, mask, dst)) {
     ZolvicMat v[4];
     ViewsOf({small, sharp, mask, dst}, v);
-    if (Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3]) == ZOLVIC_OK) return ZOLVIC_OK;
+    return Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3]);
   }
   ZOLVIC_TRY(ZolvicResize(small, dst, ZOLVIC_RESIZE_BILINEAR));
   return ZolvicVideoBokehImgFusion(dst, sharp, mask, dst);
@@ -148,9 +149,7 @@ int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const
   if (CoversFusionOfEnlarged(sharp, small, mask, enlarged, dst)) {
     ZolvicMat v[5];
     ViewsOf({sharp, small, mask, enlarged, dst}, v);
-    if (Run<Order::kSharpFirst>(v[1], v[0], v[2], PlaneOf<uint8_t>(v[3]), v[4]) == ZOLVIC_OK) {
-      return ZOLVIC_OK;
-    }
+    return Run<Order::kSharpFirst>(v[1], v[0], v[2], PlaneOf<uint8_t>(v[3]), v[4]);
   }
   ZOLVIC_TRY(ZolvicResize(small, enlarged, ZOLVIC_RESIZE_BILINEAR));
   return ZolvicVideoBokehImgFusion(sharp, enlarged, mask, dst);
