@@ -95,8 +95,25 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(found_->count, 2U);
   FaultGuard faults;
   faults.FailIonAllocation(1);
+  Reports reports;
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
+  ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                           {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                           {-4, "TomasiNeon", "ZolvicAllocate fail...\n"},
+                           {-1, "GoodFeaturesToTrackNeon", "tomasi neon impl"}});
+
+  // Sizing the array: the portable text has no line break.
+  faults.FailIonAllocation(1);
+  Reports sizing;
+  EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(image.get(), &found_, 5, 3, 3, 0, ZOLVIC_IMPL_NONE,
+                                         nullptr, 0.01, 0),
+            -1);
+  EXPECT_EQ(found_, nullptr);
+  ExpectReported(sizing, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                          {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                          {-4, "TomasiNone", "ZolvicAllocate fail..."},
+                          {-1, "GoodFeaturesToTrackNone", "tomasi none impl"}});
 }
 
 TEST_F(CornersTest, RefusesBadArguments) {
@@ -117,7 +134,15 @@ TEST_F(CornersTest, RefusesBadArguments) {
     ExpectReported(reports, {});
     ZolvicDeallocateKeyPointArray(&found_);
   }
-  EXPECT_EQ(ZolvicGoodFeatureToTrack(color.get(), &found_, 9, 3, 3, 0, 0.1, 1), -1);
+  const char* const kOneChannel = "the src data type should be ZOLVIC_MAT_U8 & single channel!\n";
+  for (const auto& [impl, kernel, dispatcher, row] :
+       {std::tuple{ZOLVIC_IMPL_NEON, "TomasiNeon", "GoodFeaturesToTrackNeon", "tomasi neon impl"},
+        {ZOLVIC_IMPL_NONE, "TomasiNone", "GoodFeaturesToTrackNone", "tomasi none impl"}}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(color.get(), &found_, 9, 3, 3, 0, impl, nullptr, 0.1, 1),
+              -1);
+    ExpectReported(reports, {{-1, kernel, kOneChannel}, {-1, dispatcher, row}});
+  }
   // The GPU cannot reach the heap.
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 3, nullptr, 0.1, 1), -1);
   EXPECT_EQ(found_->count, 0U);
