@@ -115,9 +115,13 @@ int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
         };
         CdspFailureTexts texts;
         texts.call = nullptr;
-        return WithCdspMem(
-            {&src}, halves, [&] { return CopyBeside(src, levels.views[0], build_halves, site); },
-            texts, site);
+        // The levels are registered before the source.
+        const auto with_source = [&] {
+          return WithCdspMem(
+              {&src}, {}, [&] { return CopyBeside(src, levels.views[0], build_halves, site); },
+              texts, site);
+        };
+        return WithCdspMem({}, halves, with_source, texts, site);
       },
       site);
 }
