@@ -11,57 +11,39 @@ namespace zolvic {
 namespace {
 
 template <typename T>
-int Store(const Homography<T>& h, PlaneView<T> out, CallSite site) {
-  if (!std::all_of(h.begin(), h.end(), [](T element) { return std::isfinite(element); })) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "homography is not finite", site);
-  }
-  CopyPlane(TightPlane(h.data(), 3, 3), out);
+int FitAll(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const ZolvicMat& out,
+           CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  Homography<T> h;
+  ZOLVIC_TRY(CalHomographyNone(PairsOf(src, dst), h, site));
+  CopyPlane(TightPlane(h.data(), 3, 3), PlaneOf<T>(out));
   return ZOLVIC_OK;
 }
 
-template <typename T>
-int FitAll(PointPairs pairs, const ZolvicMat& out, CallSite site) {
-  Homography<T> h;
-  ZOLVIC_TRY(CalHomographyNone(pairs, h, site));
-  return Store(h, PlaneOf<T>(out), site);
-}
-
-template <typename T>
-int FitInliers(PointPairs pairs, const ZolvicMat& out, const FindHomographyRansacParam& param,
-               CallSite site) {
-  Homography<T> h;
-  ZOLVIC_TRY(FindHomographyMaskRansacNone(pairs, param, h, site));
-  return Store(h, PlaneOf<T>(out), site);
-}
-
-// One search on a worker, as the variant's task.
-struct RansacRecord {
-  PointPairs pairs;
-  const ZolvicMat* out;
-  FindHomographyRansacParam param;
-  int status;
-};
-
-template <int (*kBody)(PointPairs, const ZolvicMat&, const FindHomographyRansacParam&)>
+template <FindHomographyMaskRansac* kBody>
 int RunRansacTask(ZolvicTask* task) {
-  auto& record = *static_cast<RansacRecord*>(task->arg);
-  record.status = kBody(record.pairs, *record.out, record.param);
+  auto& p = *static_cast<FindHomographyRansacParam*>(task->arg);
+  p.status = kBody(p.src, p.dst, p.hm, p.mask, p.max_iters, p.reproj_threshold, p.confidence,
+                   p.x_scale, p.y_scale);
   ZolvicTaskTokenAtomicDec(task->token);
   return ZOLVIC_OK;
 }
 
 // Runs the body on the big pool and waits for it, or without a pool on the calling thread.
-int LaunchRansac(int (*body)(PointPairs, const ZolvicMat&, const FindHomographyRansacParam&),
-                 int (*callback)(ZolvicTask*), PointPairs pairs, const ZolvicMat& out,
+int LaunchRansac(FindHomographyMaskRansac* body, int (*callback)(ZolvicTask*),
                  const FindHomographyRansacParam& param, CallSite site) {
   ZolvicWorkerPool* const pool = BigPool();
-  if (!pool || IsWorkerOf(pool)) return body(pairs, out, param);
+  if (!pool || IsWorkerOf(pool)) {
+    return body(param.src, param.dst, param.hm, param.mask, param.max_iters, param.reproj_threshold,
+                param.confidence, param.x_scale, param.y_scale);
+  }
   const TaskTokenPtr token(ZolvicInitTaskToken());
   if (!token) {
     Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicInitTaskToken fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  RansacRecord record{pairs, &out, param, ZOLVIC_ERR_UNKNOWN};
+  FindHomographyRansacParam record = param;
+  record.status = ZOLVIC_ERR_UNKNOWN;
   const ZolvicTask task{callback, &record, token.get()};
   if (ZolvicWorkerPoolAddTask(pool, &task) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask fail", site);
@@ -71,24 +53,42 @@ int LaunchRansac(int (*body)(PointPairs, const ZolvicMat&, const FindHomographyR
   return record.status;
 }
 
+FindHomographyRansacParam RansacParam(const ZolvicKeyPointArray* src,
+                                      const ZolvicKeyPointArray* dst, const ZolvicMat* hm,
+                                      int32_t* mask, int max_iters, float reproj_threshold,
+                                      float confidence, float x_scale, float y_scale) {
+  return {src,       dst,        hm,      mask,    reproj_threshold,
+          max_iters, confidence, x_scale, y_scale, ZOLVIC_ERR_UNKNOWN};
+}
+
 }  // namespace
 
-int CalHomographyNoneF32(PointPairs pairs, const ZolvicMat& out) {
-  return FitAll<float>(pairs, out, {__LINE__, "CalHomographyNoneF32"});
+int CalHomographyNoneF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                         const ZolvicMat& h) {
+  return FitAll<float>(src, dst, h, {__LINE__, "CalHomographyNoneF32"});
 }
 
-int CalHomographyNoneF64(PointPairs pairs, const ZolvicMat& out) {
-  return FitAll<double>(pairs, out, {__LINE__, "CalHomographyNoneF64"});
+int CalHomographyNoneF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                         const ZolvicMat& h) {
+  return FitAll<double>(src, dst, h, {__LINE__, "CalHomographyNoneF64"});
 }
 
-int FindHomographyMaskRansacNoneF32Func(PointPairs pairs, const ZolvicMat& out,
-                                        const FindHomographyRansacParam& param) {
-  return FitInliers<float>(pairs, out, param, {__LINE__, "FindHomographyMaskRansacNoneF32Func"});
+int FindHomographyMaskRansacNoneF32Func(const ZolvicKeyPointArray* src,
+                                        const ZolvicKeyPointArray* dst, const ZolvicMat* hm,
+                                        int32_t* mask, int max_iters, float reproj_threshold,
+                                        float confidence, float x_scale, float y_scale) {
+  return FindHomographyMaskRansacNone<float>(
+      RansacParam(src, dst, hm, mask, max_iters, reproj_threshold, confidence, x_scale, y_scale),
+      {__LINE__, "FindHomographyMaskRansacNoneF32Func"});
 }
 
-int FindHomographyMaskRansacNoneF64Func(PointPairs pairs, const ZolvicMat& out,
-                                        const FindHomographyRansacParam& param) {
-  return FitInliers<double>(pairs, out, param, {__LINE__, "FindHomographyMaskRansacNoneF64Func"});
+int FindHomographyMaskRansacNoneF64Func(const ZolvicKeyPointArray* src,
+                                        const ZolvicKeyPointArray* dst, const ZolvicMat* hm,
+                                        int32_t* mask, int max_iters, float reproj_threshold,
+                                        float confidence, float x_scale, float y_scale) {
+  return FindHomographyMaskRansacNone<double>(
+      RansacParam(src, dst, hm, mask, max_iters, reproj_threshold, confidence, x_scale, y_scale),
+      {__LINE__, "FindHomographyMaskRansacNoneF64Func"});
 }
 
 int FindHomographyMaskRansacNoneF32Task(ZolvicTask* task) {
@@ -99,41 +99,59 @@ int FindHomographyMaskRansacNoneF64Task(ZolvicTask* task) {
   return RunRansacTask<FindHomographyMaskRansacNoneF64Func>(task);
 }
 
-int FindHomographyMaskRansacNoneF32(PointPairs pairs, const ZolvicMat& out,
-                                    const FindHomographyRansacParam& param) {
-  return LaunchRansac(FindHomographyMaskRansacNoneF32Func, FindHomographyMaskRansacNoneF32Task,
-                      pairs, out, param, {__LINE__, "FindHomographyMaskRansacNoneF32"});
+int FindHomographyMaskRansacNoneF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                                    const ZolvicMat* hm, int32_t* mask, int max_iters,
+                                    float reproj_threshold, float confidence, float x_scale,
+                                    float y_scale) {
+  return LaunchRansac(
+      FindHomographyMaskRansacNoneF32Func, FindHomographyMaskRansacNoneF32Task,
+      RansacParam(src, dst, hm, mask, max_iters, reproj_threshold, confidence, x_scale, y_scale),
+      {__LINE__, "FindHomographyMaskRansacNoneF32"});
 }
 
-int FindHomographyMaskRansacNoneF64(PointPairs pairs, const ZolvicMat& out,
-                                    const FindHomographyRansacParam& param) {
-  return LaunchRansac(FindHomographyMaskRansacNoneF64Func, FindHomographyMaskRansacNoneF64Task,
-                      pairs, out, param, {__LINE__, "FindHomographyMaskRansacNoneF64"});
+int FindHomographyMaskRansacNoneF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                                    const ZolvicMat* hm, int32_t* mask, int max_iters,
+                                    float reproj_threshold, float confidence, float x_scale,
+                                    float y_scale) {
+  return LaunchRansac(
+      FindHomographyMaskRansacNoneF64Func, FindHomographyMaskRansacNoneF64Task,
+      RansacParam(src, dst, hm, mask, max_iters, reproj_threshold, confidence, x_scale, y_scale),
+      {__LINE__, "FindHomographyMaskRansacNoneF64"});
 }
 
 namespace {
 
-constexpr ZolvicKernelRow<1, int(PointPairs, const ZolvicMat&)> kDirectRows[] = {
+using DirectSolve = int(const ZolvicKeyPointArray*, const ZolvicKeyPointArray*, const ZolvicMat&);
+constexpr ZolvicKernelRow<1, DirectSolve> kDirectRows[] = {
     {{ZOLVIC_MAT_F32}, CalHomographyNoneF32, "cal homo by points none f32"},
     {{ZOLVIC_MAT_F64}, CalHomographyNoneF64, "cal homo by points none f64"},
 };
 
-constexpr ZolvicKernelRow<1, int(PointPairs, const ZolvicMat&, const FindHomographyRansacParam&)>
-    kRobustRows[] = {
-        {{ZOLVIC_MAT_F32}, FindHomographyMaskRansacNoneF32, "find homography ransac none f32"},
-        {{ZOLVIC_MAT_F64}, FindHomographyMaskRansacNoneF64, "find homography ransac none f64"},
+constexpr ZolvicKernelRow<1, FindHomographyMaskRansac> kRobustRows[] = {
+    {{ZOLVIC_MAT_F32}, FindHomographyMaskRansacNoneF32, "find homography ransac none f32"},
+    {{ZOLVIC_MAT_F64}, FindHomographyMaskRansacNoneF64, "find homography ransac none f64"},
 };
 
-// The checks of a portable dispatcher, and its row.
-template <typename Row, typename... Extra>
+// The checks of a portable dispatcher, and its row. Two of them keep the solves inside their
+// operands: nine elements go into `out`, and `dst` is read for every pair of `src`.
+int CheckDispatch(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                  const ZolvicMat& out, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({&out}, site));
+  ZOLVIC_TRY(Require(out.height() >= 3 && out.width() >= 3, "bad mat param", site));
+  return Require(src->count <= dst->capacity, "keypoints num error", site);
+}
+
+template <typename Row, typename... Args>
 int DispatchNone(const Row (&rows)[2], const ZolvicKeyPointArray* src,
                  const ZolvicKeyPointArray* dst, const ZolvicMat& out, CallSite site,
-                 const Extra&... extra) {
-  ZOLVIC_TRY(CheckImageKind({&out}, site));
-  ZOLVIC_TRY(Require(HasShape(out, {3, 3}, 1), "bad mat param", site));
-  ZOLVIC_TRY(Require(src->count <= dst->count, "keypoints num error", site));
-  const PointPairs pairs = {src->points, dst->points, static_cast<int>(src->count)};
-  return RunKernel(FindRow(rows, {out.type()}), {"failed to get func", site}, pairs, out, extra...);
+                 const Args&... args) {
+  ZOLVIC_TRY(CheckDispatch(src, dst, out, site));
+  const Row* row = FindRow(rows, {out.type()});
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func", site);
+  if (!row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got", site);
+  if (row->kernel(src, dst, args...) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, row->name, site);
 }
 
 // The checks of a public entry, which then hands the view of `h` on.
@@ -151,14 +169,13 @@ int ZolvicFindHomographyMaskNone(const ZolvicKeyPointArray* src, const ZolvicKey
                                  const ZolvicMat& h, int32_t* mask, int max_iters,
                                  float reproj_threshold, float confidence, float x_scale,
                                  float y_scale) {
-  return DispatchNone(
-      kRobustRows, src, dst, h, {__LINE__, "ZolvicFindHomographyMaskNone"},
-      FindHomographyRansacParam{mask, max_iters, reproj_threshold, confidence, x_scale, y_scale});
+  return DispatchNone(kRobustRows, src, dst, h, {__LINE__, "ZolvicFindHomographyMaskNone"}, &h,
+                      mask, max_iters, reproj_threshold, confidence, x_scale, y_scale);
 }
 
 int ZolvicCalHomographyNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
                             const ZolvicMat& h) {
-  return DispatchNone(kDirectRows, src, dst, h, {__LINE__, "ZolvicCalHomographyNone"});
+  return DispatchNone(kDirectRows, src, dst, h, {__LINE__, "ZolvicCalHomographyNone"}, h);
 }
 
 int ZolvicFindHomographyMask(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,

@@ -29,8 +29,10 @@ std::vector<Candidate> RankLocalMaxima(PlaneView<const float> measure,
 // The accepted points, in cells so large that only the nine around a point can hold a near one.
 class SpacingGrid {
  public:
+  // Cells wider than the image hold the same points as the image's width would: all of them.
   SpacingGrid(ZolvicSize image, float min_distance)
-      : cell_(RoundEven<int>(min_distance)),
+      : cell_(
+            RoundEven<int>(std::min(min_distance, static_cast<float>(std::max(image.w, image.h))))),
         columns_(DivideUp(image.w, cell_)),
         rows_(DivideUp(image.h, cell_)),
         min_distance_squared_(min_distance * min_distance),
@@ -78,14 +80,16 @@ class SpacingGrid {
 }  // namespace
 
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
-                  const CornerParam& param, ZolvicKeyPointArray*& out) {
+                  const CornerParam& param, ZolvicKeyPointArray*& out, CallSite site) {
   std::optional<SpacingGrid> grid;
   if (param.min_distance >= 1) grid.emplace(measure.size(), param.min_distance);
 
   int delivered = 0;
   for (const Candidate& candidate : RankLocalMaxima(measure, dilated)) {
     if (grid && !grid->Admit(candidate.at)) continue;
-    if (!MakeRoomForKeyPoints(out, 1)) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
+    if (!MakeRoomForKeyPoints(out, 1)) {
+      return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
+    }
     ZolvicKeyPoint& point = out->points[out->count++];
     point.x = static_cast<float>(candidate.at.x);
     point.y = static_cast<float>(candidate.at.y);

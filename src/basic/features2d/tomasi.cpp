@@ -6,23 +6,23 @@
 namespace zolvic {
 
 int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
-                  const TomasiSteps& steps) {
+                  const TomasiSteps& steps, CallSite site) {
   if (!ReserveKeyPoints(out, param.max_corners)) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
+    return Fail(ZOLVIC_ERR_NULL_PTR, steps.reserve_failed, site);
   }
-  if (src.channels() != 1) {
-    return Fail(ZOLVIC_ERR_UNKNOWN,
-                "the src data type should be ZOLVIC_MAT_U8 & single channel!\n");
+  if (src.type() != ZOLVIC_MAT_U8 || src.channels() != 1) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "the src data type should be ZOLVIC_MAT_U8 & single channel!\n",
+                site);
   }
   const MatPtr measure = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, steps.map_flag);
   const MatPtr dilated = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, steps.map_flag);
-  if (!measure || !dilated) return FailCornerMap();
+  if (!measure || !dilated) return FailCornerMap(site);
 
   ZOLVIC_TRY(steps.measure(*measure));
   steps.keep_strong(PlaneOf<float>(*measure), param.quality);
   ZOLVIC_TRY(steps.dilate(*measure, *dilated));
   return Guarded([&] {
-    return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out);
+    return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out, site);
   });
 }
 
@@ -54,18 +54,16 @@ int ZolvicGoodFeatureToTrackImpl(const void* src, ZolvicKeyPointArray** out, int
 }
 
 int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
-              FunctionRef<int()> kernel) {
-  ZOLVIC_TRY(CheckImageKind({&src}));
-  ZOLVIC_TRY(Require((param.harris & 1) == 0, "bad operation"));
+              FunctionRef<int()> kernel, CallSite site) {
+  ZOLVIC_TRY(CheckImageKind({&src}, site));
+  ZOLVIC_TRY(Require((param.harris & 1) == 0, "bad operation", site));
   if (src.type() != ZOLVIC_MAT_U8 || src.layout() != ZOLVIC_LAYOUT_CH_LAST) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   }
-  ZOLVIC_TRY(Require(!src.empty()));
-  ZOLVIC_TRY(
-      Require(param.max_corners >= 0 && param.block_size >= 1 && std::isfinite(param.min_distance),
-              "bad corner param"));
+  // The array would be sized for some four billion points.
+  ZOLVIC_TRY(Require(param.max_corners >= 0, "arg/param is bad", site));
   if (kernel() == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, name);
+  return PassOn(ZOLVIC_ERR_UNKNOWN, name, site);
 }
 
 }  // namespace zolvic

@@ -74,6 +74,7 @@ void KeepStrongNeon(PlaneView<float> measure, double quality);
 
 struct TomasiSteps {
   uint32_t map_flag;  // Where the two maps must lie.
+  const char* reserve_failed;
   FunctionRef<int(const ZolvicMat& measure)> measure;
   void (*keep_strong)(PlaneView<float> measure, double quality);
   FunctionRef<int(const ZolvicMat& measure, const ZolvicMat& dilated)> dilate;
@@ -81,18 +82,18 @@ struct TomasiSteps {
 
 inline constexpr uint32_t kHeapMap = ZOLVIC_LAYOUT_CH_LAST | ZOLVIC_MAT_MEM_HEAP;
 
-// Runs the steps and appends the corners.
+// Runs the steps and appends the corners, reporting under the kernel's name.
 int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
-                  const TomasiSteps& steps);
+                  const TomasiSteps& steps, CallSite site);
 
-// Checks the arguments as every back end does, and runs `kernel`, whose failure is reported under
-// the table row's `name`.
+// Checks the arguments as every dispatcher does, and runs `kernel`, whose failure is reported
+// with the table row's `name`; all under the dispatcher's name.
 int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
-              FunctionRef<int()> kernel);
+              FunctionRef<int()> kernel, CallSite site);
 
 // Appends the inner local maxima of `measure`, strongest first and `min_distance` apart. May throw.
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
-                  const CornerParam& param, ZolvicKeyPointArray*& out);
+                  const CornerParam& param, ZolvicKeyPointArray*& out, CallSite site);
 
 // The factor on the Sobel derivatives of a U8 image.
 inline float DerivativeScale(int block_size, int aperture) {

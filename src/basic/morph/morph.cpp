@@ -26,8 +26,9 @@ int CheckMorph(const ZolvicMat& src, const ZolvicMat& dst, int ksize, ZolvicPoin
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
   ZOLVIC_TRY(Require(src.type() == dst.type(), "bad mat param", site));
   ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1), "bad mat param", site));
+  // An arm outside the window would be read beyond the bordered copy.
   const auto in_window = [=](int at) { return at == -1 || (at >= 0 && at < ksize); };
-  return Require(in_window(anchor.x) && in_window(anchor.y), "anchor outside the window", site);
+  return Require(in_window(anchor.x) && in_window(anchor.y), "bad mat param", site);
 }
 
 int ZolvicMorph(const void* src, void* dst, ZolvicMorphOp op, int ksize, ZolvicMorphShape shape,

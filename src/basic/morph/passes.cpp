@@ -8,7 +8,6 @@ namespace zolvic {
 int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const ZolvicMat& dst,
                    const MorphParam& param) {
   ZOLVIC_TRY(CheckMorph(src, dst, param.ksize, param.anchor, back_end.site));
-  if (src.empty()) return ZOLVIC_OK;
   const int ksize = param.ksize;
   const bool sized = ksize == 3 || ksize == 5 || ksize == 7 || ksize == 9;
   MatPtr bordered;

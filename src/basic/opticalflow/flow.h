@@ -25,21 +25,41 @@ int OpticalFlowNone(const ZolvicMat& img0, const ZolvicMat& img1, const FlowPara
 int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                     int threads);
 
-// One level. Each view may be read for a window and a pixel beyond its edges, where the images are
-// reflected and the derivatives are 0.
+// One level: the bordered images and derivatives, and views of them within their borders. Each
+// view may be read for a window and a pixel beyond its edges, where the images are reflected and
+// the derivatives are 0.
 struct FlowLevel {
   int index;
   PlaneView<const uint8_t> first;
   PlaneView<const int16_t> derivatives;  // Of `first`: dx, dy.
   PlaneView<const uint8_t> second;
+  const ZolvicMat* bordered_first;
+  const ZolvicMat* bordered_derivatives;
+  const ZolvicMat* bordered_second;
 };
 
-// One band of the NEON tracker: points start to end - 1 of a level.
+// The level of bordered matrices, whose borders are one pixel more than the window.
+FlowLevel LevelOf(const ZolvicMat& first, const ZolvicMat& derivatives, const ZolvicMat& second,
+                  ZolvicSize win, int index);
+
+// One band of the NEON tracker: points start to end - 1 of a level, with all that the tracker
+// takes.
 struct LKTrackerTask {
   int start;
   int end;
-  const FlowLevel* level;
-  const FlowParam* param;
+  const ZolvicMat* I;
+  const ZolvicMat* dI;
+  const ZolvicMat* J;
+  const ZolvicKeyPointArray* prev;
+  ZolvicKeyPointArray* next;
+  uint8_t* status;
+  float* err;
+  ZolvicSize win;
+  ZolvicTermCriteria criteria;
+  int level;
+  int max_level;
+  int flags;
+  float min_eig;
   int result;            // The band's status.
   char result_text[32];  // Its text.
 };
@@ -48,9 +68,16 @@ inline int BandStatusOf(const LKTrackerTask& band) { return band.result; }
 // The pool task of one band; its argument is an LKTrackerTask.
 int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task);
 
-// Unscaled Scharr derivatives, dx and dy interleaved. `src` is read one pixel beyond its edges.
-using ScharrKernel = void(PlaneView<const uint8_t> src, PlaneView<int16_t> dst);
+// Unscaled Scharr derivatives of a U8 image of one channel, dx and dy interleaved into an S16
+// matrix of its size.
+using ScharrKernel = int(const ZolvicMat* src, ZolvicMat* dst);
 ScharrKernel CalcSharrDerivNoneU8C1, CalcSharrDerivNeonU8C1;
+
+// The kernels' rows, over `src` bordered by one pixel.
+using ScharrRows = void(PlaneView<const uint8_t> src, PlaneView<int16_t> dst);
+
+// Makes the bordered copy that `rows` reads, under `site`'s name.
+int CalcSharrDeriv(const ZolvicMat* src, ZolvicMat* dst, ScharrRows* rows, CallSite site);
 
 inline void ScharrPixel(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
                         int16_t* out) {
@@ -71,15 +98,27 @@ int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
 int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                         int threads);
 
-// The trackers of one level: all points, and points start to end - 1.
+// The trackers of one level: all points with window buffers of its own, and points start to
+// end - 1 with the caller's. The first-image window has one S16 channel, the derivative window two,
+// both of the window's size.
 int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param);
-int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param, int start, int end);
+int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
+                             const ZolvicMat* image_window, const ZolvicMat* derivative_window,
+                             int start, int end);
+
+// The two window buffers of a tracker, with the derivatives' element type and flag word.
+struct WindowBuffers {
+  MatPtr image;
+  MatPtr derivatives;
+};
+WindowBuffers CreateWindowBuffers(const ZolvicMat& derivatives, ZolvicSize win);
 
 // What a driver is made of. Failures are reported under `site`'s name.
 struct FlowDriver {
   decltype(BuildOpticalFlowPyramidNoneU8C1)* build;
   const char* build_failure;
   ScharrKernel* scharr;
+  const char* scharr_failure;
   FunctionRef<int(const FlowLevel&)> track;
   CallSite site;
 };

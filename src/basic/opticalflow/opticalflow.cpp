@@ -1,76 +1,154 @@
 #include "basic/opticalflow/opticalflow.h"
 
-#include <array>
+#include <vector>
 
 #include "basic/mat/core/operands.h"
 #include "basic/opticalflow/flow.h"
 #include "basic/pyramids/pyramid_steps.h"
+#include "basic/utils/memory.h"
 
 namespace zolvic {
 namespace {
 
-constexpr int kMaxLevel = 30;     // By then any image is one pixel.
-constexpr int kMaxWindow = 4096;  // Keeps the bordered sizes far from overflow.
+constexpr int kMaxLevel = 30;
 
-// The levels of an image, from a copy of its header up.
-class FlowPyramid {
+// One array of matrices, one for each level, which it deletes.
+class LevelMats {
  public:
-  explicit FlowPyramid(const ZolvicMat& image) : image_(image) {}
+  explicit LevelMats(int count)
+      : count_(count), mats_(AllocateArray<ZolvicMat*>(static_cast<size_t>(count))) {}
+  ~LevelMats() {
+    for (int i = 0; mats_ && i < count_; ++i) {
+      if (owned(i)) ZolvicDeleteMat(&mats_[i]);
+    }
+  }
+  LevelMats(const LevelMats&) = delete;
+  LevelMats& operator=(const LevelMats&) = delete;
 
-  int Build(int max_level, const FlowDriver& driver) {
-    std::array<ZolvicMat*, kMaxLevel + 1> levels{};
-    for (int i = 0; i < max_level; ++i) {
-      halves_[i] = CreateScratchMat(HalfSize(level(i).size()), 1, ZOLVIC_MAT_U8);
-      if (!halves_[i]) return FailNull(driver.site);
-      levels[i + 1] = halves_[i].get();
-    }
-    const float zero[4] = {};
-    if (driver.build(&image_, levels.data(), max_level, ZOLVIC_BORDER_REFLECT_101, zero) !=
-        ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_NULL_PTR, driver.build_failure, driver.site);
-    }
-    return ZOLVIC_OK;
+  explicit operator bool() const { return mats_ != nullptr; }
+  ZolvicMat** get() { return mats_.get(); }
+  ZolvicMat* operator[](int i) const { return mats_[i]; }
+
+  // Level 0 may be the caller's image, which stays.
+  void Borrow(ZolvicMat* image) {
+    mats_[0] = image;
+    borrowed_ = true;
   }
 
-  const ZolvicMat& level(int index) const { return index == 0 ? image_ : *halves_[index - 1]; }
+  // Creates every level at the size that `size_of` gives, or is false.
+  template <typename SizeOf>
+  bool Create(SizeOf size_of, int channels, uint32_t elem_type, uint32_t flag) {
+    for (int i = borrowed_ ? 1 : 0; i < count_; ++i) {
+      mats_[i] = CreateMat(size_of(i), channels, elem_type, flag).release();
+      if (!mats_[i]) return false;
+    }
+    return true;
+  }
 
  private:
-  ZolvicMat image_;
-  std::array<MatPtr, kMaxLevel> halves_;
+  bool owned(int i) const { return !(borrowed_ && i == 0); }
+
+  int count_;
+  Block<ZolvicMat*[]> mats_;
+  bool borrowed_ = false;
 };
-
-int TrackLevel(int index, const ZolvicMat& first, const ZolvicMat& second, ZolvicSize win,
-               const FlowDriver& driver) {
-  const ZolvicSize size = first.size(), margin = {win.w + 1, win.h + 1};
-  const ZolvicSize outer = {size.w + 2 * margin.w, size.h + 2 * margin.h};
-  const MatPtr bordered[] = {CreateScratchMat(outer, 1, ZOLVIC_MAT_U8),
-                             CreateScratchMat(outer, 1, ZOLVIC_MAT_U8)};
-  const MatPtr derivatives = CreateScratchMat(outer, 2, ZOLVIC_MAT_S16);
-  if (!bordered[0] || !bordered[1] || !derivatives) return FailNull(driver.site);
-  for (int i = 0; i < 2; ++i) {
-    if (ZolvicMakeBorder(i == 0 ? &first : &second, bordered[i].get(), margin.h, margin.h, margin.w,
-                         margin.w, ZOLVIC_BORDER_REFLECT_101, {}) != ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder error", driver.site);
-    }
-  }
-
-  const auto inner = [&](auto plane) { return plane.window(margin.w, margin.h, size.w, size.h); };
-  const PlaneView<int16_t> slopes = inner(PlaneOf<int16_t>(*derivatives));
-  const FlowLevel level{index, inner(PlaneOf<uint8_t>(*bordered[0])), slopes,
-                        inner(PlaneOf<uint8_t>(*bordered[1]))};
-  driver.scharr(level.first, slopes);
-  return driver.track(level);
-}
 
 }  // namespace
 
+FlowLevel LevelOf(const ZolvicMat& first, const ZolvicMat& derivatives, const ZolvicMat& second,
+                  ZolvicSize win, int index) {
+  const ZolvicSize margin = {win.w + 1, win.h + 1};
+  const int width = first.width() - 2 * margin.w, height = first.height() - 2 * margin.h;
+  const auto inner = [&](auto plane) { return plane.window(margin.w, margin.h, width, height); };
+  return {index,
+          inner(PlaneOf<const uint8_t>(first)),
+          inner(PlaneOf<const int16_t>(derivatives)),
+          inner(PlaneOf<const uint8_t>(second)),
+          &first,
+          &derivatives,
+          &second};
+}
+
+WindowBuffers CreateWindowBuffers(const ZolvicMat& derivatives, ZolvicSize win) {
+  return {CreateMat(win, 1, derivatives.elem_type, derivatives.flag),
+          CreateMat(win, 2, derivatives.elem_type, derivatives.flag)};
+}
+
+int CalcSharrDeriv(const ZolvicMat* src, ZolvicMat* dst, ScharrRows* rows, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  const MatPtr bordered =
+      CreateMat({src->width() + 2, src->height() + 2}, 1, src->elem_type, src->flag);
+  if (!bordered) {
+    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...", site);
+    return ZOLVIC_ERR_NULL_PTR;
+  }
+  if (ZolvicMakeBorder(src, bordered.get(), 1, 1, 1, 1, ZOLVIC_BORDER_REFLECT_101, {}) !=
+      ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...", site);
+    return ZOLVIC_ERR_NULL_PTR;
+  }
+  const PlaneView<const uint8_t> inner =
+      PlaneOf<const uint8_t>(*bordered).window(1, 1, dst->width(), dst->height());
+  rows(inner, PlaneOf<int16_t>(*dst));
+  return ZOLVIC_OK;
+}
+
 int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                   const FlowDriver& driver) {
-  FlowPyramid first(img0), second(img1);
-  ZOLVIC_TRY(first.Build(param.max_level, driver));
-  ZOLVIC_TRY(second.Build(param.max_level, driver));
+  const CallSite& site = driver.site;
+  const int count = param.max_level + 1;
+  const ZolvicSize margin = {param.win.w + 1, param.win.h + 1};
+  std::vector<ZolvicSize> sizes(1, img0.size());
+  for (int i = 1; i < count; ++i) sizes.push_back(HalfSize(sizes.back()));
+  const auto level_size = [&](int i) { return sizes[i]; };
+  const auto bordered_size = [&](int i) {
+    return ZolvicSize{sizes[i].w + 2 * margin.w, sizes[i].h + 2 * margin.h};
+  };
+
+  LevelMats first(count), first_bordered(count), second_bordered(count), second(count),
+      derivatives(count), derivatives_bordered(count);
+  if (!first || !first_bordered || !second_bordered || !second || !derivatives ||
+      !derivatives_bordered) {
+    return FailNull(site);
+  }
+  first.Borrow(const_cast<ZolvicMat*>(&img0));
+  second.Borrow(const_cast<ZolvicMat*>(&img1));
+  const uint32_t flag = img0.flag, type = img0.elem_type;
+  if (!first.Create(level_size, 1, type, flag) ||
+      !first_bordered.Create(bordered_size, 1, type, flag) ||
+      !second_bordered.Create(bordered_size, 1, type, flag) ||
+      !second.Create(level_size, 1, type, flag) ||
+      !derivatives.Create(level_size, 2, ZOLVIC_MAT_S16, flag) ||
+      !derivatives_bordered.Create(bordered_size, 2, ZOLVIC_MAT_S16, flag)) {
+    return FailNull(site);
+  }
+
+  const float zero[4] = {};
+  for (LevelMats* pyramid : {&first, &second}) {
+    if (driver.build((*pyramid)[0], pyramid->get(), param.max_level, ZOLVIC_BORDER_REFLECT_101,
+                     zero) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_NULL_PTR, driver.build_failure, site);
+    }
+  }
+  const auto border = [&](const ZolvicMat* from, ZolvicMat* to, ZolvicBorderType type_of_border) {
+    return ZolvicMakeBorder(from, to, margin.h, margin.h, margin.w, margin.w, type_of_border, {});
+  };
+  for (int i = 0; i < count; ++i) {
+    if (border(first[i], first_bordered[i], ZOLVIC_BORDER_REFLECT_101) != ZOLVIC_OK ||
+        border(second[i], second_bordered[i], ZOLVIC_BORDER_REFLECT_101) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder error", site);
+    }
+  }
+
   for (int i = param.max_level; i >= 0; --i) {
-    ZOLVIC_TRY(TrackLevel(i, first.level(i), second.level(i), param.win, driver));
+    if (driver.scharr(first[i], derivatives[i]) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, driver.scharr_failure, site);
+    }
+    if (border(derivatives[i], derivatives_bordered[i], ZOLVIC_BORDER_CONSTANT) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder error", site);
+    }
+    ZOLVIC_TRY(driver.track(
+        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], param.win, i)));
   }
   return ZOLVIC_OK;
 }
@@ -108,11 +186,15 @@ int RunOpticalFlow(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam
   if (img0.type() != ZOLVIC_MAT_U8 || img0.layout() != ZOLVIC_LAYOUT_CH_LAST) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   }
-  ZOLVIC_TRY(Require(!img0.empty() && img0.channels() == 1 && SameShape(img0, img1),
-                     "bad mat param", site));
+  // Left open, and refused: another channel count or size for either image (the working matrices
+  // take one channel and the first image's size), a negative max_level, a window whose bordered
+  // levels would not fit an int, and fewer records in `next` than points. Beyond 30 levels every
+  // image is one pixel, and a very high level count would only run for hours.
+  ZOLVIC_TRY(Require(img0.channels() == 1 && SameShape(img0, img1), "bad mat param", site));
   ZOLVIC_TRY(Require(param.max_level >= 0 && param.max_level <= kMaxLevel, "bad mat param", site));
-  const auto [shorter, longer] = std::minmax(param.win.w, param.win.h);
-  ZOLVIC_TRY(Require(shorter >= 1 && longer <= kMaxWindow, "bad mat param", site));
+  const auto fits = [](int win, int size) { return win <= (INT32_MAX - 2 - size) / 2; };
+  ZOLVIC_TRY(Require(fits(param.win.w, img0.width()) && fits(param.win.h, img0.height()),
+                     "bad mat param", site));
   ZOLVIC_TRY(Require(param.prev.count <= std::min<uint32_t>(param.next.capacity, INT32_MAX),
                      "bad mat param", site));
   if (driver() == ZOLVIC_OK) return ZOLVIC_OK;

@@ -46,11 +46,13 @@ int Interpolate(const T* const (&rows)[2], int at, int next, const BilinearWeigh
 template <typename Lanes>
 class PointTracker {
  public:
-  // `samples` holds three values for each pixel of the window.
-  PointTracker(const FlowLevel& level, const FlowParam& param, int16_t* samples)
+  // The window buffers: the first image, and its derivatives with the row of dx before that of dy.
+  PointTracker(const FlowLevel& level, const FlowParam& param, const ZolvicMat& image_window,
+               const ZolvicMat& derivative_window)
       : level_(level),
         param_(param),
-        samples_(TightPlane(samples, 3 * param.win.w, param.win.h)),
+        image_window_(PlaneOf<int16_t>(image_window)),
+        derivative_window_(PlaneOf<int16_t>(derivative_window)),
         half_{static_cast<float>(param.win.w - 1) * 0.5F,
               static_cast<float>(param.win.h - 1) * 0.5F} {}
 
@@ -117,14 +119,14 @@ class PointTracker {
 
   WindowRow RowOf(PlaneView<const uint8_t> image, const Placement& place, int y) const {
     const int width = param_.win.w, left = place.corner.x, top = place.corner.y + y;
-    int16_t* samples = samples_.row(y);
+    int16_t* slopes = derivative_window_.row(y);
     return {width,
             place.weights,
             {image.pixel(left, top), image.pixel(left, top + 1)},
             {level_.derivatives.pixel(left, top), level_.derivatives.pixel(left, top + 1)},
-            samples,
-            samples + width,
-            samples + 2 * width};
+            image_window_.row(y),
+            slopes,
+            slopes + width};
   }
 
   // Fills the samples, and returns the gradient matrix: the sums of ix ix, ix iy and iy iy.
@@ -191,17 +193,16 @@ class PointTracker {
 
   const FlowLevel& level_;
   const FlowParam& param_;
-  const PlaneView<int16_t> samples_;
+  const PlaneView<int16_t> image_window_;
+  const PlaneView<int16_t> derivative_window_;
   const Point half_;
 };
 
-// Tracks the points `begin` to `end` - 1, and writes only their entries.
+// Tracks the points `begin` to `end` - 1 with the window buffers, and writes only their entries.
 template <typename Lanes>
-int TrackPoints(const FlowLevel& level, const FlowParam& param, int begin, int end) {
-  if (begin >= end) return ZOLVIC_OK;
-  const Block<int16_t[]> samples = AllocateArray<int16_t>(size_t{3} * param.win.w * param.win.h);
-  if (!samples) return FailNull();
-  const PointTracker<Lanes> tracker(level, param, samples.get());
+int TrackPoints(const FlowLevel& level, const FlowParam& param, const ZolvicMat& image_window,
+                const ZolvicMat& derivative_window, int begin, int end) {
+  const PointTracker<Lanes> tracker(level, param, image_window, derivative_window);
   for (int i = begin; i < end; ++i) tracker.Track(i);
   return ZOLVIC_OK;
 }

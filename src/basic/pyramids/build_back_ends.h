@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
@@ -25,12 +26,24 @@ inline bool FitsInto(const ZolvicMat& src, const ZolvicMat& level) {
 // -5 unless there are `least_count` levels or more, the first like `src` and each other the half of
 // the one before it.
 int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
-                ZolvicBorderType border);
+                ZolvicBorderType border, CallSite site);
+
+// The task that copies the source's rows into level 0 while the DSP makes the others; its
+// argument holds the two matrices.
+int PyramidCdspCopyRowsCallBack(ZolvicTask* task);
 
 // The portable cores, on checked levels. The first fills `halves`, the levels from 1 on.
 int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,
                      ZolvicBorderType border, float sigma, float border_value);
+int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksize,
+                         ZolvicBorderType border, float sigma);
+// The same over one octave of `count` levels, with the reflect-101 border.
 int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int count, int ksize,
                          float sigma);
+
+// One level of the Laplacian build: `next` gets the Gaussian level after `in`, and `laplacian`
+// what `in` holds above `next` doubled. `taps` are `ksize` and then their shift.
+int LaplaPyramidU8C1Reflect101(const ZolvicMat* in, ZolvicMat* laplacian, ZolvicMat* next,
+                               int ksize, const uint16_t* taps);
 
 }  // namespace zolvic

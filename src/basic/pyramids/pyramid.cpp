@@ -22,12 +22,16 @@ int LevelPitch(int width, int channels, uint32_t elem_type) {
 template <typename CreateLevel>
 ZolvicPyramid* CreatePyramid(ZolvicPyramidKind kind, ZolvicSize size, uint32_t elem_type,
                              int octaves, int extra_layers, float octave_scale, float layer_scale,
-                             CreateLevel create_level) {
-  if (ElemBytes(elem_type) == 0) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
+                             CreateLevel create_level, CallSite site) {
+  if (ElemBytes(elem_type) == 0)
+    return FailWithNull(ZOLVIC_ERR_UNKNOWN, "get elem type fail", site);
+  // No level, or more than an int counts.
   if (octaves < 1 || extra_layers < 0 || extra_layers >= INT32_MAX / octaves) {
-    return FailWithNull(ZOLVIC_ERR_BAD_ARG, "bad level count");
+    return FailWithNull(ZOLVIC_ERR_BAD_ARG, "arg/param is bad", site);
   }
-  const auto fail = [] { return FailWithNull(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocateHeap failed"); };
+  const auto fail = [&] {
+    return FailWithNull(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocateHeap failed", site);
+  };
   const int layers = extra_layers + 1;
   PyramidPtr pyramid(NewRecord<ZolvicPyramid>());
   Block<void*[]> levels = AllocateArray<void*>(static_cast<size_t>(octaves) * layers);
@@ -60,7 +64,8 @@ ZolvicPyramid* ZolvicCreatePyramidMat(const int shape[3], uint32_t elem_type, in
     return ZolvicCreateMat(3, level_shape, elem_type, pitch, ZOLVIC_LAYOUT_CH_LAST);
   };
   return CreatePyramid(ZOLVIC_PYRAMID_MAT, {shape[2], shape[1]}, elem_type, octaves, extra_layers,
-                       octave_scale, layer_scale, create_level);
+                       octave_scale, layer_scale, create_level,
+                       {__LINE__, "ZolvicCreatePyramidMat"});
 }
 
 ZolvicPyramid* ZolvicCreatePyramidImg(ZolvicSize size, int channels, ZolvicImgFormat format,
@@ -74,7 +79,8 @@ ZolvicPyramid* ZolvicCreatePyramidImg(ZolvicSize size, int channels, ZolvicImgFo
                            LevelPitch(level.w, planar ? 1 : channels, format.elem_type));
   };
   return CreatePyramid(ZOLVIC_PYRAMID_IMG, size, format.elem_type, octaves, extra_layers,
-                       octave_scale, layer_scale, create_level);
+                       octave_scale, layer_scale, create_level,
+                       {__LINE__, "ZolvicCreatePyramidImg"});
 }
 
 int ZolvicDeletePyramid(ZolvicPyramid** pyramid) {

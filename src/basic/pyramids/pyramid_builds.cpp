@@ -16,7 +16,7 @@ int Dispatch(PyramidBuild* none, PyramidBuild* cdsp, const void* src, const Zolv
     Fail(ZOLVIC_ERR_NULL_PTR, "unknown pyr format", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  ZOLVIC_TRY(Require(pyramid->level_count > 0, "bad level count", site));
+  ZOLVIC_TRY(Require(pyramid->level_count > 0, "bad mat param", site));
 
   const Block<ZolvicMat[]> views = AllocateArray<ZolvicMat>(pyramid->level_count);
   ZOLVIC_TRY(Require(views != nullptr, "Allocate mat buffer faile", site));
@@ -61,15 +61,16 @@ int ZolvicBuildLaplacianPyramidImpl(const void* src, ZolvicPyramid* pyramid, int
 }
 
 int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
-                ZolvicBorderType border) {
-  ZOLVIC_TRY(Require(levels.count() >= least_count, "bad level count"));
+                ZolvicBorderType border, CallSite site) {
+  ZOLVIC_TRY(Require(levels.count() >= least_count, "bad mat param", site));
   const int least_side = border == ZOLVIC_BORDER_REFLECT_101 ? 2 : 1;
   ZolvicSize size = src.size();
   for (int i = 0; i < levels.count(); ++i, size = HalfSize(size)) {
     const ZolvicMat& level = levels.views[i];
-    ZOLVIC_TRY(Require(HasShape(level, size, 1) && level.type() == src.type()));
+    ZOLVIC_TRY(
+        Require(HasShape(level, size, 1) && level.type() == src.type(), "bad mat param", site));
     const bool is_last = i + 1 == levels.count();
-    ZOLVIC_TRY(Require(is_last || std::min(size.w, size.h) >= least_side));
+    ZOLVIC_TRY(Require(is_last || std::min(size.w, size.h) >= least_side, "bad mat param", site));
   }
   return ZOLVIC_OK;
 }

@@ -41,7 +41,8 @@ int CheckStepOperands(const ZolvicMat& src, const ZolvicMat& dst, bool sizes_mat
                       const char* size_info, CallSite site) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
   ZOLVIC_TRY(Require(src.type() == dst.type() && !src.empty(), "bad mat param", site));
-  if (!sizes_match) return Fail(ZOLVIC_ERR_UNKNOWN, size_info, site);
+  if (!sizes_match)
+    return size_info ? Fail(ZOLVIC_ERR_UNKNOWN, size_info, site) : ZOLVIC_ERR_UNKNOWN;
   if (src.channels() != 1 || dst.channels() != 1) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n", site);
   }
@@ -75,8 +76,8 @@ int ZolvicPyramidUpImpl(const void* src, void* dst, ZolvicBorderType border, int
 }
 
 int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
-  return CheckStepOperands(src, dst, dst.size() == HalfSize(src.size()),
-                           "dst size should be (src size + 1) / 2\n", site);
+  // The down step's size has no text of its own.
+  return CheckStepOperands(src, dst, dst.size() == HalfSize(src.size()), nullptr, site);
 }
 
 int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
@@ -106,9 +107,12 @@ int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat&
 }
 
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border, CallSite site) {
+                 ZolvicBorderType border, const int* ksize, CallSite site) {
   ZOLVIC_TRY(CheckPyramidUp(src, dst, site));
   if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder(site);
+  if (ksize && *ksize != 3 && *ksize != 5) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n", site);
+  }
   return RunKernel(row, {"get func fail", site}, src, dst);
 }
 

@@ -26,11 +26,12 @@ using PyramidRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat&
 inline constexpr char kPyramidDownName[] = "pyramid down the mat";
 inline constexpr char kPyramidUpName[] = "pyramid up the mat";
 
-// `row` may be null.
+// `row` may be null. A step up checks the kernel size after the border when it is given one, and
+// otherwise leaves the size to the table.
 int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
                    ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site = {});
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border, CallSite site = {});
+                 ZolvicBorderType border, const int* ksize = nullptr, CallSite site = {});
 
 // The row or column of the source that a step up reads at `index`.
 inline int UpIndex(int index, int size) {

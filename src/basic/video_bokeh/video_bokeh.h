@@ -12,16 +12,16 @@ int ZolvicVideoBokehImgFusionImpl(const void* a, const void* b, const void* mask
                                   int impl);
 
 // ZolvicResize of `small` into `dst` bilinearly, then ZolvicVideoBokehImgFusion(dst, sharp, mask,
-// dst), in one pass over the rows: the same bytes, where CoversEnlargeFusion holds (grey U8 images
-// of one plane, `sharp`, `mask` and `dst` of one size, twice or four times that of `small`, `dst`
-// apart from the rest). It fails with the resize's status when its rows cannot be allocated.
+// dst). Where CoversEnlargeFusion holds (grey U8 images of one plane, `sharp`, `mask` and `dst` of
+// one size, twice or four times that of `small`, `dst` apart from the rest) it makes the same bytes
+// in one pass over the rows; otherwise it runs the two steps, with their statuses and reports.
 bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask, const void* dst);
 int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const void* mask,
                                   void* dst);
 
 // ZolvicResize of `small` into `enlarged` bilinearly, then ZolvicVideoBokehImgFusion(sharp,
-// enlarged, mask, dst), in one pass, where CoversFusionOfEnlarged holds (the same images, with
-// `enlarged` and `dst` apart from each other and from the inputs).
+// enlarged, mask, dst), in one pass where CoversFusionOfEnlarged holds (the same images, with
+// `enlarged` and `dst` apart from each other and from the inputs), else as the two steps.
 bool CoversFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
                             const void* enlarged, const void* dst);
 int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const void* mask,

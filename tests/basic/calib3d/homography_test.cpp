@@ -113,9 +113,12 @@ TEST_F(HomographyTest, FailsWithoutWritingWhenThereIsNoModel) {
   expect_failure();
   MakePairs(9);
   EXPECT_EQ(Find(h, 1, /*max_iters=*/0), ZOLVIC_ERR_UNKNOWN);  // With a mask of stale ones.
-  for (const float x : {5.0F, NAN, INFINITY}) {
+  for (cv::Point2f& point : src_) point.x = 5;
+  expect_failure();
+  // Coordinates that are not numbers never make an inlier, though the direct solve takes them.
+  for (const float x : {NAN, INFINITY}) {
     for (cv::Point2f& point : src_) point.x = x;
-    expect_failure();
+    EXPECT_EQ(Find(h, 1, 20), ZOLVIC_ERR_UNKNOWN);
   }
   EXPECT_THAT(mask_, testing::Each(1));
   EXPECT_TRUE(h.untouched());
@@ -155,7 +158,68 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
        [&] { return Find(f32); },
        -1,
        {{-5, "FindHomographyMaskRansacNoneF32Func", "keypoints num error"},
+        {-1, "FindHomographyMaskRansacNoneF32", "task: error\n"},
         {-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f32"}}},
+      {"no model to refit",
+       9,
+       NAN,
+       [&] { return Find(f64, 1, /*max_iters=*/0); },
+       -1,
+       {{-5, "CalHomographyNoneF64", "points number must no less than 4"},
+        {-6, "FindHomographyMaskRansacNoneF64Func", "CalHomographyNoneF64Func error"},
+        {-1, "FindHomographyMaskRansacNoneF64", "task: error\n"},
+        {-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f64"}}},
+      {"no model to refit in single precision",
+       9,
+       NAN,
+       [&] { return Find(f32, 1, /*max_iters=*/0); },
+       -1,
+       {{-5, "CalHomographyNoneF32", "points number must no less than 4"},
+        {-6, "FindHomographyMaskRansacNoneF32Func", "cal homography error"},
+        {-1, "FindHomographyMaskRansacNoneF32", "task: error\n"},
+        {-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f32"}}},
+      {"all on one line",
+       9,
+       5,
+       [&] { return Find(f64); },
+       -1,
+       {{-1, "FindHomographyMaskRansacNoneF64", "task: error\n"},
+        {-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f64"}}},
+      {"three pairs to a body, which runs where it is called",
+       3,
+       NAN,
+       [&] {
+         return FindHomographyMaskRansacNoneF64Func(PointList(src_).get(), PointList(dst_).get(),
+                                                    f64.get(), nullptr, 9, 1, 0.9F, 1, 1);
+       },
+       -5,
+       {{-5, "FindHomographyMaskRansacNoneF64Func", "keypoints num error"}}},
+      {"three pairs to the single-precision body",
+       3,
+       NAN,
+       [&] {
+         return FindHomographyMaskRansacNoneF32Func(PointList(src_).get(), PointList(dst_).get(),
+                                                    f32.get(), nullptr, 9, 1, 0.9F, 1, 1);
+       },
+       -5,
+       {{-5, "FindHomographyMaskRansacNoneF32Func", "keypoints num error"}}},
+      {"bytes to the direct dispatcher",
+       9,
+       NAN,
+       [&] {
+         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), *bytes.get());
+       },
+       -1,
+       {{-1, "ZolvicCalHomographyNone", "failed to get func"}}},
+      {"impl 2 without a mask",
+       9,
+       NAN,
+       [&] {
+         return ZolvicFindHomographyImpl(PointList(src_).get(), PointList(dst_).get(), f64.get(), 9,
+                                         1, 1, 2);
+       },
+       -5,
+       {{-5, "ZolvicFindHomographyMaskImpl", "impl type error"}}},
       {"bytes",
        9,
        NAN,
@@ -189,31 +253,31 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
     EXPECT_EQ(c.call(), c.status) << c.what;
     ExpectReported(reports, c.reports, c.what);
   }
-
-  // No sample on the first draw: the search says nothing of its own.
-  MakePairs(9);
-  for (cv::Point2f& point : src_) point.x = 5;
-  Reports reports;
-  EXPECT_EQ(Find(f64), -1);
-  EXPECT_TRUE(reports.Has(-1, "ZolvicFindHomographyMaskNone", "find homography ransac none f64"))
-      << reports.Describe();
-  for (const Report& r : reports.All()) EXPECT_NE(r.func, "FindHomographyMaskRansacNoneF64Func");
   EXPECT_TRUE(f32.untouched() && f64.untouched() && bytes.untouched());
 }
 
 TEST_F(HomographyTest, StepPiecesEqualTheirProducts) {
   MakePairs(7);
   PointList src(src_), dst(dst_);
-  const PointPairs pairs = {src.get()->points, dst.get()->points, 7};
   const double x[8] = {1.01, 0.02, 3, -0.01, 0.99, -2, 1e-4, -2e-4};
   cv::Mat r(14, 1, CV_64F), j(14, 8, CV_64F);
-  LMComputeF64(pairs, x, r.ptr<double>(), j.ptr<double>());
+  LMComputeF64(src.get(), dst.get(), x, r.ptr<double>(), j.ptr<double>());
   const cv::Matx33d h(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], 1);
   const Points mapped = Map(src_, h);
   for (int i = 0; i < 7; ++i) {
     EXPECT_NEAR(r.at<double>(2 * i), mapped[i].x - dst_[i].x, 1e-4);  // Mapped in float.
     EXPECT_NEAR(r.at<double>(2 * i + 1), mapped[i].y - dst_[i].y, 1e-4);
   }
+  // Single precision agrees to its rounding.
+  float x32[8];
+  std::copy(x, x + 8, x32);
+  cv::Mat r32(14, 1, CV_32F), j32(14, 8, CV_32F);
+  LMComputeF32(src.get(), dst.get(), x32, r32.ptr<float>(), j32.ptr<float>());
+  cv::Mat r64, j64;
+  r32.convertTo(r64, CV_64F);
+  j32.convertTo(j64, CV_64F);
+  EXPECT_LT(cv::norm(r64, r, cv::NORM_INF), 1e-3);
+  EXPECT_LT(cv::norm(j64, j, cv::NORM_INF | cv::NORM_RELATIVE), 1e-5);
   std::array<std::array<double, 8>, 8> a;
   std::array<double, 8> v;
   const auto* rows = reinterpret_cast<const std::array<double, 8>*>(j.ptr<double>());

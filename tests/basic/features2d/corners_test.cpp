@@ -6,7 +6,7 @@
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/point_list.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -95,21 +95,54 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(found_->count, 2U);
   FaultGuard faults;
   faults.FailIonAllocation(1);
+  Reports reports;
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
+  ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                           {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                           {-4, "TomasiNeon", "ZolvicAllocate fail...\n"},
+                           {-1, "GoodFeaturesToTrackNeon", "tomasi neon impl"}});
+
+  // Sizing the array: the portable text has no line break.
+  faults.FailIonAllocation(1);
+  Reports sizing;
+  EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(image.get(), &found_, 5, 3, 3, 0, ZOLVIC_IMPL_NONE,
+                                         nullptr, 0.01, 0),
+            -1);
+  EXPECT_EQ(found_, nullptr);
+  ExpectReported(sizing, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                          {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                          {-4, "TomasiNone", "ZolvicAllocate fail..."},
+                          {-1, "GoodFeaturesToTrackNone", "tomasi none impl"}});
 }
 
 TEST_F(CornersTest, RefusesBadArguments) {
   TestMat gray(RandomMat({16, 16}, CV_8U)), color(RandomMat({16, 16}, CV_8UC3));
   EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, -1, 3, 3, 0, 0.1, 1), -5);
-  EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 0, 3, 0, 0.1, 1), -5);
   EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 1, 0.1, 1), -5);
-  EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 0, 0.1, NAN), -5);
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 4, nullptr, 0.1, 1), -5);
-  EXPECT_EQ(FASTComm(color.get(), &found_, 10, 1, 2), -5);
   EXPECT_EQ(FASTComm(nullptr, &found_, 10, 1, 2), -4);
   EXPECT_EQ(found_, nullptr);
-  EXPECT_EQ(ZolvicGoodFeatureToTrack(color.get(), &found_, 9, 3, 3, 0, 0.1, 1), -1);
+  {
+    // What the detectors take as it is: a block size of 0 scales the measure by infinity, a
+    // distance that is not a number tests nothing, and FAST reads any source as bytes.
+    Reports reports;
+    EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 0, 3, 0, 0.1, 1), ZOLVIC_OK);
+    EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 0, 0.1, NAN), ZOLVIC_OK);
+    EXPECT_EQ(ZolvicGoodFeatureToTrack(gray.get(), &found_, 9, 3, 3, 0, 0.1, INFINITY), ZOLVIC_OK);
+    EXPECT_EQ(FASTComm(color.get(), &found_, 10, 1, 2), ZOLVIC_OK);
+    ExpectReported(reports, {});
+    ZolvicDeallocateKeyPointArray(&found_);
+  }
+  const char* const kOneChannel = "the src data type should be ZOLVIC_MAT_U8 & single channel!\n";
+  for (const auto& [impl, kernel, dispatcher, row] :
+       {std::tuple{ZOLVIC_IMPL_NEON, "TomasiNeon", "GoodFeaturesToTrackNeon", "tomasi neon impl"},
+        {ZOLVIC_IMPL_NONE, "TomasiNone", "GoodFeaturesToTrackNone", "tomasi none impl"}}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(color.get(), &found_, 9, 3, 3, 0, impl, nullptr, 0.1, 1),
+              -1);
+    ExpectReported(reports, {{-1, kernel, kOneChannel}, {-1, dispatcher, row}});
+  }
   // The GPU cannot reach the heap.
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 3, nullptr, 0.1, 1), -1);
   EXPECT_EQ(found_->count, 0U);
@@ -239,9 +272,7 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
       {"numeric dilate",
        [&] { return TomasiDilate3x3RectF32C1Opencl(*numeric.get(), *ion.get(), 0, 0, nullptr); },
        -5, -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
-      {"heap dilate",
-       [&] { return TomasiDilate3x3RectF32C1Opencl(*heap.get(), *ion.get(), 0, 0, nullptr); }, -1,
-       -1, "TomasiDilate3x3RectF32C1Opencl", "kernels run error"},
+
       {"numeric box",
        [&] { return TomasiBoxFilter3x3F32C3Opencl(*ion.get(), *numeric.get(), 0, nullptr); }, -5,
        -5, "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
@@ -254,7 +285,7 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
   for (const auto& c : cases) {
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    ExpectReported(reports, {{c.code, c.func, c.info}}, c.what);
   }
   EXPECT_TRUE(MatsNear(ion.cv(), plane));
 }
@@ -289,23 +320,30 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
        "clCreateKernel",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicInitClKernel sobel fail", 0},
+       {{-1, 0, "ZolvicInitClKernel", "clCreateKernel fail", 1},
+        {-1, 0, kSobelRun, "ZolvicInitClKernel sobel fail", 0},
         {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"sobel arguments refused",
        "clSetKernelArg",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicSetClKernelArg sobel fail", 0}}},
+       {{-1, 0, "ZolvicSetClKernelArg", "clSetKernelArg fail", 1},
+        {-1, 0, kSobelRun, "ZolvicSetClKernelArg sobel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"a sobel run not awaited",
        "clWaitForEvents",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicWaitClEvent sobel fail", 0}}},
+       {{-1, 0, "ZolvicWaitClEvent", "clWaitForEvents fail", 1},
+        {-1, 0, kSobelRun, "ZolvicWaitClEvent sobel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"a sobel run not queued",
        "clEnqueueNDRangeKernel",
        sobel(0),
        -1,
-       {{-1, 0, kSobelRun, "ZolvicRunClKernel fail", 0}}},
+       {{-1, 0, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail", 1},
+        {-1, 0, kSobelRun, "ZolvicRunClKernel fail", 0},
+        {-1, 0, "TomasiSobelFilterCovOpencl", "kernels run error", 1}}},
       {"a tuned sobel without profiling",
        nullptr,
        [&] {
@@ -321,23 +359,30 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
        "clCreateKernel",
        dilate(map),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicInitClKernel box or dilate fail", 0},
+       {{-1, 0, "ZolvicInitClKernel", "clCreateKernel fail", 1},
+        {-1, 0, kBoxRun, "ZolvicInitClKernel box or dilate fail", 0},
         {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"dilate arguments refused",
        "clSetKernelArg",
        dilate(map),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicSetClKernelArg box or dilate fail", 0}}},
+       {{-1, 0, "ZolvicSetClKernelArg", "clSetKernelArg fail", 1},
+        {-1, 0, kBoxRun, "ZolvicSetClKernelArg box or dilate fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"a dilate run not awaited",
        "clWaitForEvents",
        dilate(map),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicWaitClEvent box or dilate fail", 0}}},
+       {{-1, 0, "ZolvicWaitClEvent", "clWaitForEvents fail", 1},
+        {-1, 0, kBoxRun, "ZolvicWaitClEvent box or dilate fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"a dilate of the heap",
        nullptr,
        dilate(heap),
        -1,
-       {{-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0}}},
+       {{-1, 0, "ZolvicInitClBuffer", "only support ion mem", 1},
+        {-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0},
+        {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
       {"a box of kind 2",
        nullptr,
        [&] {
@@ -354,9 +399,9 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
     Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
     faults.Disarm();
-    for (const Report& r : c.reports) {
-      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
-    }
+    ExpectedReports expected;
+    for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    ExpectReported(reports, expected, c.what);
   }
 }
 

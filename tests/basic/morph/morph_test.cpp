@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/back_ends.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -119,6 +119,20 @@ TEST_F(MorphTest, WritesNothingWhenItRefusesOrHasNoPass) {
   }
 }
 
+// An empty image still needs a border that can be made: the passes report as for any other.
+TEST_F(MorphTest, AnEmptyImageStillNeedsABorder) {
+  TestMat src({0, 6}, CV_8U), dst({0, 6}, CV_8U);
+  EXPECT_EQ(ZolvicMorph(src.get(), dst.get(), ZOLVIC_MORPH_DILATE, 3, ZOLVIC_RECT, kCentre, 1,
+                        ZolvicBorderType{0}, {}),
+            -1);
+  Reports reports;
+  EXPECT_EQ(Morph(src.get(), dst.get(),
+                  {ZOLVIC_MORPH_ERODE, 3, ZOLVIC_RECT, kCentre, 1, ZolvicBorderType{0}},
+                  ZOLVIC_IMPL_NONE),
+            -1);
+  ExpectReported(reports, {{-3, "MorphNone", "ZolvicMakeBorder fail...\n"}});
+}
+
 TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
   constexpr auto kMax = ZOLVIC_MORPH_DILATE;
   const struct {
@@ -131,6 +145,7 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
     int code;
     const char* func;
     const char* info;
+    ExpectedReports then = {};  // After the first.
   } cases[] = {
       {"portable size 4",
        {kMax, 4, ZOLVIC_RECT, kCentre, 1, kReplicate},
@@ -176,7 +191,8 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
        -1,
        -1,
        "DilateNeonU8C1",
-       "get func fail"},
+       "get func fail",
+       {{-1, "MorphNeon", "dilate impl"}}},
       {"unknown shape",
        {kMax, 3, ZolvicMorphShape{3}, kCentre, 1, kReplicate},
        ZOLVIC_IMPL_NONE,
@@ -184,8 +200,9 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
        Memory::kGuarded,
        -1,
        -1,
-       "MorphNone",
-       "dilate impl"},
+       "DilateNoneU8C1",
+       "get func fail",
+       {{-1, "MorphNone", "dilate impl"}}},
       {"DSP ellipse",
        {kMax, 3, ZOLVIC_ELLIPSE, kCentre, 1, kReplicate},
        ZOLVIC_IMPL_CDSP,
@@ -220,9 +237,10 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        Memory::kGuarded,
        -1,
-       -1,
-       "MorphCdsp",
-       "ZolvicMatList2HvxMatList fail"},
+       -5,
+       "ZolvicRegCdspMem",
+       "mem is not ion",
+       {{-1, "MorphCdsp", "ZolvicMatList2HvxMatList fail"}}},
       {"OpenCL",
        {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
        ZOLVIC_IMPL_OPENCL,
@@ -239,7 +257,9 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
     const stand_in::DspCapture capture;
     Reports reports;
     EXPECT_EQ(Morph(src.get(), dst.get(), c.param, c.impl), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    ExpectedReports expected = {{c.code, c.func, c.info}};
+    expected.insert(expected.end(), c.then.begin(), c.then.end());
+    ExpectReported(reports, expected, c.what);
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
     EXPECT_TRUE(capture.Calls().empty()) << c.what;
     EXPECT_TRUE(dst.untouched()) << c.what;
@@ -270,7 +290,7 @@ TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
       const int registered = stand_in::RegisteredDspBuffers();
       Reports reports;
       EXPECT_EQ(Morph(src.get(), dst.get(), param, impl), ZOLVIC_ERR_BAD_ARG) << c.what;
-      EXPECT_TRUE(reports.Has(-5, name, c.info)) << c.what << "\n" << reports.Describe();
+      ExpectReported(reports, {{-5, name, c.info}}, c.what);
       EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
       EXPECT_TRUE(dst.untouched()) << c.what;
     }

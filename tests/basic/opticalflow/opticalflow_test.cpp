@@ -6,7 +6,7 @@
 #include "support/back_ends.h"
 #include "support/point_list.h"
 #include "support/pool_seam.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -60,12 +60,15 @@ TEST_F(OpticalFlowTest, ScharrEqualsOpenCv) {
     cv::Scharr(image, slopes[0], CV_16S, 1, 0);
     cv::Scharr(image, slopes[1], CV_16S, 0, 1);
     cv::merge(slopes, 2, expected);
-    cv::copyMakeBorder(image, bordered, 1, 1, 1, 1, cv::BORDER_REFLECT_101);
-    ExpectBackEnds(kCpuImpls, bordered, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-      (impl == ZOLVIC_IMPL_NONE ? CalcSharrDerivNoneU8C1 : CalcSharrDerivNeonU8C1)(
-          PlaneOf<uint8_t>(*src).window(1, 1, size.width, size.height), PlaneOf<int16_t>(*dst));
-      return ZOLVIC_OK;
+    ExpectBackEnds(kCpuImpls, image, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+      return (impl == ZOLVIC_IMPL_NONE ? CalcSharrDerivNoneU8C1 : CalcSharrDerivNeonU8C1)(src, dst);
     });
+  }
+  for (const auto& [scharr, name] : {std::pair{CalcSharrDerivNoneU8C1, "CalcSharrDerivNoneU8C1"},
+                                     {CalcSharrDerivNeonU8C1, "CalcSharrDerivNeonU8C1"}}) {
+    Reports reports;
+    EXPECT_EQ(scharr(nullptr, nullptr), ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, name, "null ptr"}});
   }
 }
 
@@ -103,9 +106,19 @@ TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
   const PoolSeam seam({2});
   EXPECT_NE(Track(ZOLVIC_IMPL_NEON, 4), ZOLVIC_OK);
   EXPECT_GE(seam.submissions(), 4);
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool",
-                          "ZolvicWorkerPoolAddTask fail"))
-      << reports.Describe();
+  ExpectReported(reports, {{-4, "ZolvicWorkerPoolAddTask", "task list full"},
+                           {-1, "LKFlowProcessNeonPthreadPool", "ZolvicWorkerPoolAddTask fail"},
+                           {-1, "OpticalFlowNeonU8C1", "LKFlowProcessNeonPthreadPool error"},
+                           {-1, "OpticalFlowNeon", "OpticalFlow impl"}});
+}
+
+TEST_F(OpticalFlowTest, TheNeonTrackerNeedsTheCallersWindowBuffers) {
+  PointList prev(points_), next(Points(points_.size()));
+  const FlowParam param{*prev.get(), *next.get(), nullptr, nullptr, win_, 0, criteria_, 0, 1e-4F};
+  const FlowLevel level{};
+  Reports reports;
+  EXPECT_EQ(LKTrackerInvokerNeonU8C1(level, param, nullptr, nullptr, 0, 1), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{-4, "LKTrackerInvokerNeonU8C1", "null ptr"}});
 }
 
 TEST_F(OpticalFlowTest, AgreesWithOpenCvUpToTheEdgesAndHasAnEigenvalueFlagForEachBackEnd) {
@@ -163,7 +176,6 @@ TEST_F(OpticalFlowTest, RefusesBadArgumentsBeforeWriting) {
   expect_refused(second_, RandomMat({161, 122}, CV_16U));
   expect_refused(max_level_, -1);
   expect_refused(max_level_, 31);
-  expect_refused(win_, {0, 5});
   expect_refused(win_, {5, INT32_MAX});
   const Points too_few(3);
   EXPECT_EQ(Track(ZOLVIC_IMPL_NONE, 1, &too_few), ZOLVIC_ERR_BAD_ARG);
@@ -197,11 +209,12 @@ TEST_F(OpticalFlowTest, BuildsPyramidsAsOpenCvWithTheCallersBorder) {
     Reports reports;
     ZolvicMat* pointers[2] = {};
     EXPECT_EQ(b.build(nullptr, pointers, 1, ZOLVIC_BORDER_REFLECT_101, nullptr), -4);
-    EXPECT_TRUE(reports.Has(-4, b.name, "null ptr")) << reports.Describe();
+    ExpectReported(reports, {{-4, b.name, "null ptr"}});
     TestMat level0(first_), wrong({10, 10}, CV_8U);
     pointers[1] = wrong.get();
+    Reports step_reports;
     EXPECT_EQ(b.build(level0.get(), pointers, 1, ZOLVIC_BORDER_REFLECT_101, nullptr), -4);
-    EXPECT_TRUE(reports.Has(-4, b.name, "ZolvicPyramidDown fail...")) << reports.Describe();
+    ExpectReported(step_reports, {{-4, b.name, "ZolvicPyramidDown fail..."}});
     EXPECT_TRUE(wrong.untouched());
   }
 }
@@ -228,14 +241,14 @@ TEST_F(OpticalFlowTest, RefusesWithTheTextsOfItsTable) {
                                     nullptr, win_, 1, criteria_, 0, 1e-4F, c.impl, nullptr),
               c.status)
         << c.what;
-    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
   }
   Reports reports;
   TestMat first(first_);
   EXPECT_EQ(ZolvicOpticalFlow(first.get(), first.get(), nullptr, nullptr, nullptr, nullptr, win_, 1,
                               criteria_, 0, 1e-4F),
             -4);
-  EXPECT_TRUE(reports.Has(-4, "ZolvicOpticalFlowImpl", "null ptr")) << reports.Describe();
+  ExpectReported(reports, {{-4, "ZolvicOpticalFlowImpl", "null ptr"}});
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ auto Down(int ksize, ZolvicBorderType border = kReflect) {
   };
 }
 
+// NEON through the public entry, whose default it is.
 auto Up(int ksize) {
   return [=](ZolvicMat* src, ZolvicMat* dst, int impl) {
+    if (impl == ZOLVIC_IMPL_NEON) return ZolvicPyramidUp(src, dst, kReflect, ksize, {});
     return ZolvicPyramidUpImpl(src, dst, kReflect, ksize, impl, nullptr, {});
   };
 }

@@ -1,9 +1,11 @@
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <functional>
 
 #include "basic/pyramids/integral.h"
 #include "basic/pyramids/pyramid_steps.h"
 #include "support/back_ends.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -44,12 +46,28 @@ auto Integral(int impl, int mode = ZOLVIC_INTEGRAL_SUM) {
 TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
   constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON, kCl = ZOLVIC_IMPL_OPENCL,
                 kDsp = ZOLVIC_IMPL_CDSP;
-  const char* const kHalf = "dst size should be (src size + 1) / 2\n";
   const char* const kTwice = "dst size(height & width) should satisfy: dst_size = src_size * 2 \n";
   const char* const kSingle = "only support single channel!\n";
   const char* const kBorder = "Border Type not supported\n";
   const char* const kKsize = "kernal size can only be 3 or 5!\n";
   const Case cases[] = {
+      // The border comes before the kernel size.
+      {"a step up with border 1 and size 4",
+       Up(kNeon, 4, 1),
+       CV_8U,
+       {14, 10},
+       CV_8U,
+       -1,
+       "ZolvicPyramidUpNeon",
+       kBorder},
+      {"a step up of size 4 on NEON",
+       Up(kNeon, 4),
+       CV_8U,
+       {14, 10},
+       CV_8U,
+       -1,
+       "ZolvicPyramidUpNeon",
+       kKsize},
       {"a step of impl 5",
        Down(5),
        CV_8U,
@@ -73,7 +91,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownNone",
-       kHalf},
+       nullptr},
       {"a step down of 3 x 3",
        Down(kNeon),
        CV_8U,
@@ -81,7 +99,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownNeon",
-       kHalf},
+       nullptr},
       {"a step down of 3 x 3",
        Down(kDsp),
        CV_8U,
@@ -89,7 +107,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownCdsp",
-       kHalf},
+       nullptr},
       {"a step down of 3 x 3",
        Down(kCl),
        CV_8U,
@@ -97,7 +115,7 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        CV_8U,
        -1,
        "ZolvicPyramidDownOpencl",
-       kHalf,
+       nullptr,
        true},
       {"a step up of 14 x 9", Up(kNone), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpNone", kTwice},
       {"a step up of 14 x 9", Up(kNeon), CV_8U, {14, 9}, CV_8U, -1, "ZolvicPyramidUpNeon", kTwice},
@@ -209,13 +227,47 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
     const stand_in::LogCapture quiet;  // The integral kernels log their refusals.
     Reports reports;
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.status, c.func, c.info)) << c.what << "\n" << reports.Describe();
+    // The down step's size is refused without a text.
+    ExpectReported(
+        reports, c.info ? ExpectedReports{{c.status, c.func, c.info}} : ExpectedReports{}, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
   }
   Reports reports;
   EXPECT_EQ(ZolvicPyramidDownImpl(nullptr, nullptr, kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
             ZOLVIC_ERR_NULL_PTR);
-  EXPECT_TRUE(reports.Has(-4, "ZolvicPyramidDownImpl", "null ptr")) << reports.Describe();
+  ExpectReported(reports, {{-4, "ZolvicPyramidDownImpl", "null ptr"}});
+}
+
+// A GPU step reports its run's steps under the run's name; a DSP step registers before it looks
+// its function up.
+TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
+  TestMat s16(RandomMat({7, 5}, CV_16S), 0, Memory::kIon), half({4, 3}, CV_16S, 0, Memory::kIon);
+  {
+    Reports reports;
+    EXPECT_EQ(
+        ZolvicPyramidDownImpl(s16.get(), half.get(), kReflect, 5, ZOLVIC_IMPL_CDSP, nullptr, {}),
+        -1);
+    ExpectReported(reports, {{-1, "ZolvicPyramidDownCdsp", "get func fail"}});
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+  }
+  if (!OpenClRuns()) return;
+  TestMat heap(RandomMat({7, 5}, CV_8U)), down({4, 3}, CV_8U, 0, Memory::kIon);
+  TestMat up({14, 10}, CV_8U, 0, Memory::kIon);
+  Reports reports;
+  EXPECT_EQ(
+      ZolvicPyramidDownImpl(heap.get(), down.get(), kReflect, 5, ZOLVIC_IMPL_OPENCL, nullptr, {}),
+      -1);
+  ExpectReported(reports, {{-1, "ZolvicInitClBuffer", "only support ion mem"},
+                           {-1, "PyramidDown5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
+                           {-1, "PyramidDown5x5OpenclU8C1", "kernels run error"},
+                           {-1, "ZolvicPyramidDownOpencl", "pyramid down the mat"}});
+  Reports more;
+  EXPECT_EQ(ZolvicPyramidUpImpl(heap.get(), up.get(), kReflect, 5, ZOLVIC_IMPL_OPENCL, nullptr, {}),
+            -1);
+  ExpectReported(more, {{-1, "ZolvicInitClBuffer", "only support ion mem"},
+                        {-1, "PyramidUp5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
+                        {-1, "PyramidUp5x5OpenclU8C1", "kernels run error"},
+                        {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
 }
 
 }  // namespace

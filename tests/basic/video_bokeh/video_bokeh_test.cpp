@@ -6,7 +6,6 @@
 #include "basic/resize/resize.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
-#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -101,12 +100,17 @@ TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
   }
 }
 
-TEST_F(VideoBokehTest, EnlargeFusionCoversOnlyWhatItCanAndRefusesTheRest) {
-  TestMat small({10, 6}, CV_8U), full({20, 12}, CV_8U), dst({20, 12}, CV_8U);
-  TestMat thrice({30, 18}, CV_8U), wider({22, 12}, CV_8U), deep({20, 12}, CV_16U);
-  TestMat color({20, 12}, CV_8UC3);
+// What the one pass does not cover runs as the two steps, with their bytes, statuses and reports.
+TEST_F(VideoBokehTest, EnlargeFusionRunsTheTwoStepsWhereItDoesNotCover) {
+  TestMat small(RandomMat({10, 6}, CV_8U, 1)), full(RandomMat({20, 12}, CV_8U, 2));
+  TestMat dst(RandomMat({20, 12}, CV_8U, 3)), thrice(RandomMat({30, 18}, CV_8U, 4));
+  TestMat wider(RandomMat({22, 12}, CV_8U, 5)), deep(RandomMat({20, 12}, CV_16U, 6));
+  TestMat color(RandomMat({20, 12}, CV_8UC3, 7)), kept(RandomMat({20, 12}, CV_8U, 8));
   ZolvicMat* const in = full.get();
   EXPECT_TRUE(CoversEnlargeFusion(small.get(), in, in, dst.get()));
+  EXPECT_TRUE(CoversFusionOfEnlarged(in, small.get(), in, kept.get(), dst.get()));
+  EXPECT_FALSE(CoversFusionOfEnlarged(in, small.get(), in, dst.get(), dst.get()));
+  EXPECT_FALSE(CoversFusionOfEnlarged(in, small.get(), kept.get(), kept.get(), dst.get()));
   const struct {
     const char* what;
     ZolvicMat *small, *sharp, *mask, *dst;
@@ -121,23 +125,46 @@ TEST_F(VideoBokehTest, EnlargeFusionCoversOnlyWhatItCanAndRefusesTheRest) {
       {"over the sharp plane", small.get(), dst.get(), in, dst.get(), true},
       {"over the mask", small.get(), in, dst.get(), dst.get(), true},
   };
-  TestMat kept({20, 12}, CV_8U);
-  EXPECT_TRUE(CoversFusionOfEnlarged(in, small.get(), in, kept.get(), dst.get()));
-  EXPECT_FALSE(CoversFusionOfEnlarged(in, small.get(), in, dst.get(), dst.get()));
-  EXPECT_FALSE(CoversFusionOfEnlarged(in, small.get(), kept.get(), kept.get(), dst.get()));
-  EXPECT_NE(ZolvicVideoBokehFusionOfEnlarged(in, small.get(), in, in, dst.get()), 0);
+  TestMat* const all[] = {&small, &full, &dst, &thrice, &wider, &deep, &color, &kept};
+  std::vector<cv::Mat> before;
+  for (TestMat* mat : all) before.push_back(mat->cv().clone());
+  const auto restore = [&] {
+    for (size_t i = 0; i < before.size(); ++i) before[i].copyTo(all[i]->cv());
+  };
+  const auto results = [&] {
+    std::vector<cv::Mat> now;
+    for (TestMat* mat : all) now.push_back(mat->cv().clone());
+    return now;
+  };
+  const auto same = [](const std::vector<cv::Mat>& a, const std::vector<cv::Mat>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!MatsNear(a[i], b[i])) return false;
+    }
+    return true;
+  };
   for (const auto& c : cases) {
     EXPECT_FALSE(CoversEnlargeFusion(c.small, c.sharp, c.mask, c.dst)) << c.what;
     // With the enlarged plane apart, the blend may write over its own inputs.
     EXPECT_EQ(CoversFusionOfEnlarged(c.sharp, c.small, c.mask, kept.get(), c.dst), c.blend_in_place)
         << c.what;
+    restore();
+    std::vector<Report> expected;
+    int status = 0;
+    {
+      Reports reports;
+      status = ZolvicResize(c.small, c.dst, ZOLVIC_RESIZE_BILINEAR);
+      if (status == ZOLVIC_OK) status = ZolvicVideoBokehImgFusion(c.dst, c.sharp, c.mask, c.dst);
+      expected = reports.All();
+    }
+    const std::vector<cv::Mat> two_steps = results();
+    restore();
     Reports reports;
-    EXPECT_NE(ZolvicVideoBokehEnlargeFusion(c.small, c.sharp, c.mask, c.dst), 0) << c.what;
-    EXPECT_FALSE(reports.All().empty()) << c.what;
+    EXPECT_EQ(ZolvicVideoBokehEnlargeFusion(c.small, c.sharp, c.mask, c.dst), status) << c.what;
+    ExpectedReports sequence;
+    for (const Report& r : expected) sequence.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    ExpectReported(reports, sequence, c.what);
+    EXPECT_TRUE(same(results(), two_steps)) << c.what;
   }
-  EXPECT_TRUE(dst.untouched());
-  EXPECT_TRUE(thrice.untouched());
-  EXPECT_TRUE(kept.untouched());
 }
 
 TEST_F(VideoBokehTest, MaskInversionEqualsItsFormula) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "basic/features2d/key_points.h"
+#include "basic/mat/core/mat.h"
 #include "basic/utils/status.h"
 
 namespace zolvic {
@@ -20,19 +21,28 @@ struct PointPairs {
 
 inline constexpr int kModelPoints = 4;
 
-// The normalised direct linear transform. Fails for pairs that give no finite result.
+// The normalised direct linear transform, reported under `site`'s name. Fails without a report
+// for pairs whose coordinates do not spread.
 template <typename T>
 int CalHomographyNone(PointPairs pairs, Homography<T>& h, CallSite site = {});
 
-// Lowers the sum of the squared reprojection errors, by up to ten Levenberg-Marquardt steps. Fails
-// only when its memory cannot be had.
+// The direct solve of each precision, on all pairs, into `h` row by row at its pitch.
+int CalHomographyNoneF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                         const ZolvicMat& h);
+int CalHomographyNoneF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                         const ZolvicMat& h);
+
+// Lowers the sum of the squared reprojection errors of h0 to h7, by up to ten Levenberg-Marquardt
+// steps. Fails only when its memory cannot be had.
 template <typename T>
-int LMSolver(PointPairs pairs, Homography<T>& h);
+int LMSolver(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, Homography<T>& h);
 
 // The pieces of a step. The residuals r and the Jacobian J (two rows of eight for each pair) at
 // the free elements x; J'J; and J'r, both from a transposed copy of J.
-void LMComputeF32(PointPairs pairs, const float x[8], float* r, float* jacobian);
-void LMComputeF64(PointPairs pairs, const double x[8], double* r, double* jacobian);
+void LMComputeF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const float x[8],
+                  float* r, float* jacobian);
+void LMComputeF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const double x[8],
+                  double* r, double* jacobian);
 int MulTransposed(int m, const std::array<float, 8>* jacobian,
                   std::array<std::array<float, 8>, 8>& a);
 int MulTransposed(int m, const std::array<double, 8>* jacobian,
@@ -42,29 +52,44 @@ int Gemm1Trans(int m, const std::array<float, 8>* jacobian, const float* r,
 int Gemm1Trans(int m, const std::array<double, 8>* jacobian, const double* r,
                std::array<double, 8>& v);
 
+// What carries one search into its task.
 struct FindHomographyRansacParam {
+  const ZolvicKeyPointArray* src;
+  const ZolvicKeyPointArray* dst;
+  const ZolvicMat* hm;
   int32_t* mask;  // May be null.
-  int max_iters;
   float reproj_threshold;
+  int max_iters;
   float confidence;
   float x_scale;
   float y_scale;
+  int status;  // -1 until the task has run.
 };
 
-// Reports under `site`'s name. A first draw that finds no sample fails with -1 and no report.
+// The body of either precision, reported under `site`'s name.
 template <typename T>
-int FindHomographyMaskRansacNone(PointPairs pairs, const FindHomographyRansacParam& param,
-                                 Homography<T>& h, CallSite site = {});
+int FindHomographyMaskRansacNone(const FindHomographyRansacParam& param, CallSite site);
+
+// The launchers, which run their body on the big pool, and the bodies. A body stores nine
+// consecutive elements at `hm`'s data.
+using FindHomographyMaskRansac = int(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                                     const ZolvicMat* hm, int32_t* mask, int max_iters,
+                                     float reproj_threshold, float confidence, float x_scale,
+                                     float y_scale);
+FindHomographyMaskRansac FindHomographyMaskRansacNoneF32, FindHomographyMaskRansacNoneF64,
+    FindHomographyMaskRansacNoneF32Func, FindHomographyMaskRansacNoneF64Func;
 
 // The draws that find a sample without outliers with this confidence, but at most `bound`.
 int UpdateMaxIters(int model_points, int bound, float confidence, float outlier_ratio);
 
-struct PairSample {
-  ZolvicKeyPoint src[kModelPoints];
-  ZolvicKeyPoint dst[kModelPoints];
-};
+// Draws four of the pairs into the first four records of the samples, until they could fix a
+// homography; -1 when the attempts are used up.
+int GetSubPoints(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                 ZolvicKeyPointArray* sample_src, ZolvicKeyPointArray* sample_dst, int max_attempts,
+                 uint64_t* state);
 
-// Draws four of the pairs until they could fix a homography; -1 when the attempts are used up.
-int GetSubPoints(PointPairs pairs, PairSample& sample, int max_attempts, uint64_t& random_state);
+inline PointPairs PairsOf(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst) {
+  return {src->points, dst->points, static_cast<int>(src->count)};
+}
 
 }  // namespace zolvic

@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "basic/calib3d/none/estimators.h"
+#include "basic/mat/core/mat.h"
 #include "basic/utils/memory.h"
 
 namespace zolvic {
@@ -33,29 +34,59 @@ int MarkInliers(PointPairs pairs, const FindHomographyRansacParam& param, const 
   return inliers;
 }
 
+// The direct solve of the body's precision into M, whose h0 to h7 it then reads.
+template <typename T>
+int Fit(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const ZolvicMat& model,
+        Homography<T>& h) {
+  constexpr auto solve = std::is_same_v<T, float> ? CalHomographyNoneF32 : CalHomographyNoneF64;
+  ZOLVIC_TRY(solve(src, dst, model));
+  const PlaneView<const T> m = PlaneOf<const T>(model);
+  for (int i = 0; i < 9; ++i) h[i] = m.row(i / 3)[i % 3];
+  return ZOLVIC_OK;
+}
+
+struct RansacState {
+  KeyPointArrayPtr sample_src{ZolvicAllocateKeyPointArray(kModelPoints)};
+  KeyPointArrayPtr sample_dst{ZolvicAllocateKeyPointArray(kModelPoints)};
+  Block<int32_t[]> mask;
+  Block<int32_t[]> own_best_mask;  // Unless the caller gives one.
+  MatPtr model;
+};
+
 // Returns the inlier count of the best model, whose mask is in `best_mask`; 0 without a model, and
 // -1 when the first draw finds no sample.
 template <typename T>
-int Search(PointPairs pairs, const FindHomographyRansacParam& param, int32_t* mask,
-           int32_t* best_mask, CallSite site) {
+int Search(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+           const FindHomographyRansacParam& param, RansacState& state, int32_t* best_mask) {
+  const PointPairs pairs = PairsOf(src, dst);
   uint64_t random_state = UINT64_MAX;  // Fixed, so that equal inputs give equal results.
   const bool draws = pairs.count > kModelPoints;
+  ZolvicKeyPointArray* const sample_src = state.sample_src.get();
+  ZolvicKeyPointArray* const sample_dst = state.sample_dst.get();
+  sample_src->count = sample_dst->count = kModelPoints;
+  if (!draws) {
+    for (int k = 0; k < kModelPoints; ++k) {
+      sample_src->points[k].x = pairs.src[k].x;
+      sample_src->points[k].y = pairs.src[k].y;
+      sample_dst->points[k].x = pairs.dst[k].x;
+      sample_dst->points[k].y = pairs.dst[k].y;
+    }
+  }
   const float share = 1 / static_cast<float>(pairs.count);
   int best = 0;
   for (int turn = 0, bound = draws ? param.max_iters : 1; turn < bound; ++turn) {
-    PairSample sample;
-    if (draws && GetSubPoints(pairs, sample, kAttemptsPerDraw, random_state) != ZOLVIC_OK) {
+    if (draws && GetSubPoints(src, dst, sample_src, sample_dst, kAttemptsPerDraw, &random_state) !=
+                     ZOLVIC_OK) {
       if (turn == 0) return ZOLVIC_ERR_UNKNOWN;
       break;
     }
     Homography<T> model;
-    const PointPairs chosen = draws ? PointPairs{sample.src, sample.dst, kModelPoints} : pairs;
-    if (CalHomographyNone(chosen, model, site) != ZOLVIC_OK) continue;
+    if (Fit(sample_src, sample_dst, *state.model, model) != ZOLVIC_OK) continue;
 
-    const int inliers = MarkInliers(pairs, param, model, mask);
+    const int inliers = MarkInliers(pairs, param, model, state.mask.get());
     if (inliers < std::max(best, kModelPoints)) continue;
     best = inliers;
-    std::copy_n(mask, pairs.count, best_mask);
+    std::copy_n(state.mask.get(), pairs.count, best_mask);
     bound = UpdateMaxIters(kModelPoints, bound, param.confidence,
                            static_cast<float>(pairs.count - inliers) * share);
   }
@@ -65,42 +96,63 @@ int Search(PointPairs pairs, const FindHomographyRansacParam& param, int32_t* ma
 }  // namespace
 
 template <typename T>
-int FindHomographyMaskRansacNone(PointPairs pairs, const FindHomographyRansacParam& param,
-                                 Homography<T>& h, CallSite site) {
-  if (pairs.count < kModelPoints) return Fail(ZOLVIC_ERR_BAD_ARG, "keypoints num error", site);
-  const size_t count = pairs.count;
-  const Block<int32_t[]> masks = AllocateArray<int32_t>(2 * count);
-  const Block<ZolvicKeyPoint[]> kept = AllocateArray<ZolvicKeyPoint>(2 * count);
-  if (!masks || !kept) {
+int FindHomographyMaskRansacNone(const FindHomographyRansacParam& param, CallSite site) {
+  if (!param.src || !param.dst || !param.hm) return FailNull(site);
+  if (static_cast<int>(param.src->count) <= 3) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "keypoints num error", site);
+  }
+  const size_t count = param.src->count;
+  RansacState state;
+  state.mask = AllocateArray<int32_t>(count);
+  if (!param.mask) state.own_best_mask = AllocateArray<int32_t>(count);
+  state.model = CreateMat({3, 3}, 1, std::is_same_v<T, float> ? ZOLVIC_MAT_F32 : ZOLVIC_MAT_F64,
+                          ZOLVIC_LAYOUT_CH_LAST);
+  if (!state.model || !state.mask || (!param.mask && !state.own_best_mask) || !state.sample_src ||
+      !state.sample_dst) {
     FailNull(site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  int32_t* const best_mask = param.mask ? param.mask : &masks[count];
+  int32_t* const best_mask = param.mask ? param.mask : state.own_best_mask.get();
 
-  const int found = Search<T>(pairs, param, masks.get(), best_mask, site);
+  const int found = Search<T>(param.src, param.dst, param, state, best_mask);
   if (found < 0) return ZOLVIC_ERR_UNKNOWN;
-  const PointPairs inliers = {&kept[0], &kept[count], found};
-  for (int from = 0, to = 0; to < inliers.count; ++from) {
-    if (best_mask[from] == 0) continue;
-    kept[to] = pairs.src[from];
-    kept[count + to++] = pairs.dst[from];
+  // Without a model the mask counts as empty, whatever a caller's holds. The best count starts at
+  // four.
+  const auto room = static_cast<uint32_t>(std::max(found, kModelPoints));
+  const KeyPointArrayPtr inlier_src(ZolvicAllocateKeyPointArray(room));
+  const KeyPointArrayPtr inlier_dst(ZolvicAllocateKeyPointArray(room));
+  if (!inlier_src || !inlier_dst) {
+    FailNull(site);
+    return ZOLVIC_ERR_UNKNOWN;
   }
-  if (CalHomographyNone(inliers, h, site) != ZOLVIC_OK) {
+  for (uint32_t from = 0; inlier_src->count < static_cast<uint32_t>(found); ++from) {
+    if (best_mask[from] != 1) continue;
+    ZolvicKeyPoint& to_src = inlier_src->points[inlier_src->count++];
+    ZolvicKeyPoint& to_dst = inlier_dst->points[inlier_dst->count++];
+    to_src.x = param.src->points[from].x;
+    to_src.y = param.src->points[from].y;
+    to_dst.x = param.dst->points[from].x;
+    to_dst.y = param.dst->points[from].y;
+  }
+  Homography<T> h;
+  if (Fit(inlier_src.get(), inlier_dst.get(), *state.model, h) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_OP,
            std::is_same_v<T, float> ? "cal homography error" : "CalHomographyNoneF64Func error",
            site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  if (LMSolver(inliers, h) != ZOLVIC_OK) {
+  if (LMSolver(inlier_src.get(), inlier_dst.get(), h) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_OP, "L-M solve error", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
+  h[8] = 1;
+  // Row by row at H's pitch, which gives the nine consecutive elements for a tight H and leaves
+  // the padding of another alone.
+  CopyPlane(TightPlane(h.data(), 3, 3), PlaneOf<T>(*param.hm));
   return ZOLVIC_OK;
 }
 
-template int FindHomographyMaskRansacNone(PointPairs, const FindHomographyRansacParam&,
-                                          Homography<float>&, CallSite);
-template int FindHomographyMaskRansacNone(PointPairs, const FindHomographyRansacParam&,
-                                          Homography<double>&, CallSite);
+template int FindHomographyMaskRansacNone<float>(const FindHomographyRansacParam&, CallSite);
+template int FindHomographyMaskRansacNone<double>(const FindHomographyRansacParam&, CallSite);
 
 }  // namespace zolvic

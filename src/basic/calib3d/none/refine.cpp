@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <numeric>
+#include <type_traits>
 
 #include "basic/calib3d/none/estimators.h"
 #include "basic/calib3d/none/jacobi.h"
@@ -51,7 +52,8 @@ void LMCompute(PointPairs pairs, const T x[kFree], T* r, Vector<T>* jacobian) {
   for (int i = 0; i < pairs.count; ++i) {
     const T px = pairs.src[i].x, py = pairs.src[i].y;
     const T w = x[6] * px + x[7] * py + 1;
-    const T s = std::abs(w) > kEpsilon<T> ? 1 / w : 0;
+    // In single precision too the reciprocal is formed in double.
+    const T s = std::abs(w) > kEpsilon<T> ? static_cast<T>(1 / static_cast<double>(w)) : 0;
     const T u = (x[0] * px + x[1] * py + x[2]) * s, v = (x[3] * px + x[4] * py + x[5]) * s;
     r[2 * i] = u - pairs.dst[i].x;
     r[2 * i + 1] = v - pairs.dst[i].y;
@@ -180,29 +182,48 @@ class Damping {
   T cutoff_ = 0.75;  // Below it the damping is dropped.
 };
 
+}  // namespace
+
+void LMComputeF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const float x[8],
+                  float* r, float* jacobian) {
+  LMCompute(PairsOf(src, dst), x, r, reinterpret_cast<Vector<float>*>(jacobian));
+}
+
+void LMComputeF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const double x[8],
+                  double* r, double* jacobian) {
+  LMCompute(PairsOf(src, dst), x, r, reinterpret_cast<Vector<double>*>(jacobian));
+}
+
+namespace {
+
+// The computation of the variant's precision.
+template <typename T>
+void Compute(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const T x[kFree], T* r,
+             Vector<T>* jacobian) {
+  if constexpr (std::is_same_v<T, float>) {
+    LMComputeF32(src, dst, x, r, jacobian->data());
+  } else {
+    LMComputeF64(src, dst, x, r, jacobian->data());
+  }
+}
+
 // The residuals at `x` into r, and the sums of a step from them.
 template <typename T>
-int Linearize(PointPairs pairs, const T x[kFree], Residuals<T>& at, Linearization<T>& sums) {
-  LMCompute(pairs, x, at.r.get(), at.jacobian.get());
+int Linearize(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const T x[kFree],
+              Residuals<T>& at, Linearization<T>& sums) {
+  const int pairs = static_cast<int>(src->count);
+  Compute(src, dst, x, at.r.get(), at.jacobian.get());
   SumSquares(at.r.get(), at.rows, sums);
-  if (MulTransposed(pairs.count, at.jacobian.get(), sums.normal) != ZOLVIC_OK) {
+  if (MulTransposed(pairs, at.jacobian.get(), sums.normal) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_BAD_OP, "mul transposed error", {__LINE__, "LMSolver"});
   }
-  if (Gemm1Trans(pairs.count, at.jacobian.get(), at.r.get(), sums.gradient) != ZOLVIC_OK) {
+  if (Gemm1Trans(pairs, at.jacobian.get(), at.r.get(), sums.gradient) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_BAD_OP, "genm 1_trans error", {__LINE__, "LMSolver"});
   }
   return ZOLVIC_OK;
 }
 
 }  // namespace
-
-void LMComputeF32(PointPairs pairs, const float x[8], float* r, float* jacobian) {
-  LMCompute(pairs, x, r, reinterpret_cast<Vector<float>*>(jacobian));
-}
-
-void LMComputeF64(PointPairs pairs, const double x[8], double* r, double* jacobian) {
-  LMCompute(pairs, x, r, reinterpret_cast<Vector<double>*>(jacobian));
-}
 
 int MulTransposed(int m, const std::array<float, 8>* jacobian,
                   std::array<std::array<float, 8>, 8>& a) {
@@ -225,11 +246,12 @@ int Gemm1Trans(int m, const std::array<double, 8>* jacobian, const double* r,
 }
 
 template <typename T>
-int LMSolver(PointPairs pairs, Homography<T>& h) {
-  Residuals<T> at(pairs.count);
+int LMSolver(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, Homography<T>& h) {
+  if (!src || !dst) return FailNull({__LINE__, "LMSolver"});
+  Residuals<T> at(static_cast<int>(src->count));
   if (!at.complete()) return FailNull({__LINE__, "LMSolver"});
   Linearization<T> current;
-  ZOLVIC_TRY(Linearize(pairs, h.data(), at, current));
+  ZOLVIC_TRY(Linearize(src, dst, h.data(), at, current));
   Damping<T> damping(current.normal);
   for (int turn = 0; turn < kMaxSteps; ++turn) {
     const Vector<T> step = damping.Step(current);
@@ -240,20 +262,20 @@ int LMSolver(PointPairs pairs, Homography<T>& h) {
       longest = std::max(longest, std::abs(step[i]));
     }
     // The trial needs its sum of squares alone.
-    LMCompute(pairs, moved.data(), at.trial.get(), at.jacobian.get());
+    Compute(src, dst, moved.data(), at.trial.get(), at.jacobian.get());
     Linearization<T> trial;
     SumSquares(at.trial.get(), at.rows, trial);
     damping.Adapt(current, step, current.error - trial.error);
     if (trial.error < current.error) {
       h = moved;
-      ZOLVIC_TRY(Linearize(pairs, h.data(), at, current));
+      ZOLVIC_TRY(Linearize(src, dst, h.data(), at, current));
     }
     if (longest < FLT_EPSILON || current.largest_residual < FLT_EPSILON) break;
   }
   return ZOLVIC_OK;
 }
 
-template int LMSolver(PointPairs, Homography<float>&);
-template int LMSolver(PointPairs, Homography<double>&);
+template int LMSolver(const ZolvicKeyPointArray*, const ZolvicKeyPointArray*, Homography<float>&);
+template int LMSolver(const ZolvicKeyPointArray*, const ZolvicKeyPointArray*, Homography<double>&);
 
 }  // namespace zolvic

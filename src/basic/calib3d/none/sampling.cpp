@@ -14,14 +14,18 @@ uint32_t NextRandom(uint64_t& state) {
   return static_cast<uint32_t>(state);
 }
 
-void Draw(PointPairs pairs, PairSample& sample, uint64_t& state) {
+// Four distinct pairs into the first four records of the samples.
+void Draw(PointPairs pairs, ZolvicKeyPoint* sample_src, ZolvicKeyPoint* sample_dst,
+          uint64_t& state) {
   uint32_t drawn[kModelPoints];
   for (int k = 0; k < kModelPoints; ++k) {
     do {
       drawn[k] = NextRandom(state) % static_cast<uint32_t>(pairs.count);
     } while (std::find(drawn, drawn + k, drawn[k]) != drawn + k);
-    sample.src[k] = pairs.src[drawn[k]];
-    sample.dst[k] = pairs.dst[drawn[k]];
+    sample_src[k].x = pairs.src[drawn[k]].x;
+    sample_src[k].y = pairs.src[drawn[k]].y;
+    sample_dst[k].x = pairs.dst[drawn[k]].x;
+    sample_dst[k].y = pairs.dst[drawn[k]].y;
   }
 }
 
@@ -37,12 +41,12 @@ bool IsCollinear(const ZolvicKeyPoint* p) {
 }
 
 // A homography of a visible plane mirrors every triangle or none.
-bool KeepsOrientation(const PairSample& sample) {
+bool KeepsOrientation(const ZolvicKeyPoint* src, const ZolvicKeyPoint* dst) {
   const auto flips = [&](int a, int b, int c) {
     const auto area = [&](const ZolvicKeyPoint* p) -> double {
       return (p[b].x - p[a].x) * (p[c].y - p[a].y) - (p[b].y - p[a].y) * (p[c].x - p[a].x);
     };
-    return area(sample.src) * area(sample.dst) < 0;
+    return area(src) * area(dst) < 0;
   };
   const bool first = flips(0, 1, 2);
   return flips(1, 2, 3) == first && flips(0, 2, 3) == first && flips(0, 1, 3) == first;
@@ -50,15 +54,24 @@ bool KeepsOrientation(const PairSample& sample) {
 
 }  // namespace
 
-int GetSubPoints(PointPairs pairs, PairSample& sample, int max_attempts, uint64_t& random_state) {
-  if (pairs.count < kModelPoints) return ZOLVIC_ERR_UNKNOWN;
-  for (int attempt = 0; attempt < max_attempts; ++attempt) {
-    Draw(pairs, sample, random_state);
-    if (!IsCollinear(sample.src) && !IsCollinear(sample.dst) && KeepsOrientation(sample)) {
-      return ZOLVIC_OK;
+int GetSubPoints(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
+                 ZolvicKeyPointArray* sample_src, ZolvicKeyPointArray* sample_dst, int max_attempts,
+                 uint64_t* state) {
+  if (!src || !dst || !sample_src || !sample_dst || !state) return FailNull();
+  const PointPairs pairs = PairsOf(src, dst);
+  // Fewer than four pairs would never give four distinct indices.
+  if (max_attempts < 1 || pairs.count < kModelPoints) return ZOLVIC_ERR_UNKNOWN;
+  uint64_t random_state = *state;
+  int status = ZOLVIC_ERR_UNKNOWN;
+  for (int attempt = 0; attempt < max_attempts && status != ZOLVIC_OK; ++attempt) {
+    Draw(pairs, sample_src->points, sample_dst->points, random_state);
+    if (!IsCollinear(sample_src->points) && !IsCollinear(sample_dst->points) &&
+        KeepsOrientation(sample_src->points, sample_dst->points)) {
+      status = ZOLVIC_OK;
     }
   }
-  return ZOLVIC_ERR_UNKNOWN;
+  *state = random_state;
+  return status;
 }
 
 int UpdateMaxIters(int model_points, int bound, float confidence, float outlier_ratio) {

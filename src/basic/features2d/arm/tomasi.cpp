@@ -123,7 +123,8 @@ int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int bloc
   const MatPtr scratch = CreateScratchMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32);
   if (!bordered || !scratch) return FailCornerMap();
   if (ZolvicMakeBorder(&src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...\n");
+    PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");
+    return ZOLVIC_ERR_UNKNOWN;
   }
   const PlaneView<float> products = PlaneOf<float>(*scratch).window(1, 0, w, kProducts);
   const PlaneView<float> ring = PlaneOf<float>(*scratch).window(0, kProducts, w, 3 * kProducts);
@@ -176,12 +177,16 @@ int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerPara
     return CornerEigenValsVecsNeon(src, map, param.block_size, param.aperture,
                                    ZOLVIC_BORDER_REFLECT_101);
   };
-  return DetectCorners(src, out, param, {kHeapMap, measure, KeepStrongNeon, kOnMats<DilateInner>});
+  return DetectCorners(
+      src, out, param,
+      {kHeapMap, "ZolvicAllocate fail...\n", measure, KeepStrongNeon, kOnMats<DilateInner>},
+      {__LINE__, "TomasiNeon"});
 }
 
 int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
                             const CornerParam& param) {
-  return RunTomasi(src, param, "tomasi neon impl", [&] { return TomasiNeon(src, out, param); });
+  return RunTomasi(src, param, "tomasi neon impl", [&] { return TomasiNeon(src, out, param); },
+                   {__LINE__, "GoodFeaturesToTrackNeon"});
 }
 
 }  // namespace zolvic

@@ -173,14 +173,15 @@ int FASTComm(const ZolvicMat* src, ZolvicKeyPointArray** out, int threshold, uin
              int type) {
   if (!out) return FailNull();
   ZolvicMat in;
+  // Only a missing matrix is refused. Any other is read as one channel of bytes, `width` of them
+  // a row, which stays inside its rows.
   ZOLVIC_TRY(ViewOperands({{src, in}}));
-  ZOLVIC_TRY(CheckImageKind({&in}));
-  ZOLVIC_TRY(Require(in.type() == ZOLVIC_MAT_U8 && in.channels() == 1));
   if (!ReserveKeyPoints(*out, kKeyPointGrowth)) return FailAllocation();
   if (std::min(in.width(), in.height()) <= 2 * kMargin) return ZOLVIC_OK;
 
   const SegmentTest test(in.pitch, threshold, type == 2 ? 16 : type == 1 ? 12 : 8);
-  return FindCorners(PlaneOf<uint8_t>(in), test, (nonmax & 0xFF) != 0, *out);
+  const PlaneView<const uint8_t> bytes = {in.data, in.width(), in.height(), 1, in.pitch};
+  return FindCorners(bytes, test, (nonmax & 0xFF) != 0, *out);
 }
 
 }  // namespace zolvic

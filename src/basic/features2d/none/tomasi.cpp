@@ -65,7 +65,8 @@ int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_si
   ZOLVIC_TRY(ZolvicSobelFilter(&src, gy.get(), 0, 1, aperture, border, scale, {}));
   kOnMats<MultiplyGradients>(*gx, *gy, *products);
   if (ZolvicMakeBorder(products.get(), bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...");
+    PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...");
+    return ZOLVIC_ERR_UNKNOWN;
   }
   return kOnMats<MeasureCorners>(*bordered, dst);
 }
@@ -75,12 +76,16 @@ int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerPara
     return CornerEigenValsVecs(src, map, param.block_size, param.aperture,
                                ZOLVIC_BORDER_REFLECT_101);
   };
-  return DetectCorners(src, out, param, {kHeapMap, measure, KeepStrong, kOnMats<DilateInner>});
+  return DetectCorners(
+      src, out, param,
+      {kHeapMap, "ZolvicAllocate fail...", measure, KeepStrong, kOnMats<DilateInner>},
+      {__LINE__, "TomasiNone"});
 }
 
 int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
                             const CornerParam& param) {
-  return RunTomasi(src, param, "tomasi none impl", [&] { return TomasiNone(src, out, param); });
+  return RunTomasi(src, param, "tomasi none impl", [&] { return TomasiNone(src, out, param); },
+                   {__LINE__, "GoodFeaturesToTrackNone"});
 }
 
 }  // namespace zolvic

@@ -1,4 +1,5 @@
-// Steps are in elements. Every kernel reflects the image about its edge pixels.
+// Steps are in elements. The kernels reflect the image about its edge pixels, but where the
+// dilate says otherwise.
 
 // Exact one place outside; further out it gives some valid index.
 int Mirror(int index, int size) {
@@ -7,15 +8,12 @@ int Mirror(int index, int size) {
 }
 
 // Eight columns from x - 1, of which four pixels need the first six.
-#define DEFINE_LOAD(Name, Type)                                              \
-  Type##8 Name(global const Type* row, int x, int width) {                   \
-    if (x >= 1 && x + 7 <= width) return vload8(0, row + x - 1);             \
-    Type columns[8];                                                         \
-    for (int k = 0; k < 8; ++k) columns[k] = row[Mirror(x - 1 + k, width)];  \
-    return vload8(0, columns);                                               \
-  }
-DEFINE_LOAD(LoadBytes, uchar)
-DEFINE_LOAD(LoadFloats, float)
+uchar8 LoadBytes(global const uchar* row, int x, int width) {
+  if (x >= 1 && x + 7 <= width) return vload8(0, row + x - 1);
+  uchar columns[8];
+  for (int k = 0; k < 8; ++k) columns[k] = row[Mirror(x - 1 + k, width)];
+  return vload8(0, columns);
+}
 
 // One work item writes the gradient products (xx, xy, yy) of four pixels.
 kernel void TomasiSobelFilterCovU8C1(global const uchar* src, int src_step, int dst_step, int width,
@@ -32,9 +30,19 @@ kernel void TomasiSobelFilterCovU8C1(global const uchar* src, int src_step, int 
   const short8 slope = r[2] - r[0];
   const float4 fx = convert_float4(smooth.s2345 - smooth.s0123);
   const float4 fy = convert_float4(slope.s0123 + slope.s1234 + slope.s1234 + slope.s2345);
-  const float4 xx = fx * fx * (scale * scale);
-  const float4 xy = fx * fy * (scale * scale);
-  const float4 yy = fy * fy * (scale * scale);
+  float4 xx = fx * fx * (scale * scale);
+  float4 xy = fx * fy * (scale * scale);
+  float4 yy = fy * fy * (scale * scale);
+  // The last column, and the last two rows of a row's final partial group, scale each derivative
+  // before the products.
+  const int4 lane = (int4)(0, 1, 2, 3) + x;
+  const int partial = x + 4 > width && y >= height - 2;
+  const int4 apart = lane == width - 1 || (int4)(-partial);
+  const float4 dx = fx * scale;
+  const float4 dy = fy * scale;
+  xx = select(xx, dx * dx, apart);
+  xy = select(xy, dx * dy, apart);
+  yy = select(yy, dy * dy, apart);
 
   global float* out = dst + y * dst_step + 3 * x;
   vstore3((float3)(xx.s0, xy.s0, yy.s0), 0, out);
@@ -44,10 +52,43 @@ kernel void TomasiSobelFilterCovU8C1(global const uchar* src, int src_step, int 
 }
 
 // The smaller eigenvalue for the sums (xx, xy, yy).
-float CalDelta(float3 sums) {
+float Eigenvalue(float3 sums) {
   const float a = sums.x * 0.5f;
   const float b = sums.z * 0.5f;
   return (a + b) - sqrt(mad(a - b, a - b, sums.y * sums.y));
+}
+
+// One pixel at column x, summed row by row, reflecting about the edges.
+float CalDelta(global const float* src, int src_step, int width, int height, int x, int y) {
+  float3 sums = (float3)(0.0f);
+  for (int r = -1; r <= 1; ++r) {
+    global const float* row = src + Mirror(y + r, height) * src_step;
+    sums += vload3(Mirror(x - 1, width), row) + vload3(x, row) + vload3(Mirror(x + 1, width), row);
+  }
+  return Eigenvalue(sums);
+}
+
+// Three pixels from the vertical sums of columns x - 1 to x + 3 (with one float to spare), which
+// are `low` and `high` in turn.
+float3 CalDeltaVector(float8 low, float8 high) {
+  return (float3)(Eigenvalue(low.s012 + low.s345 + (float3)(low.s67, high.s0)),
+                  Eigenvalue(low.s345 + (float3)(low.s67, high.s0) + high.s123),
+                  Eigenvalue((float3)(low.s67, high.s0) + high.s123 + high.s456));
+}
+
+// The floats of columns x - 1 on, as two halves, of which the pixels of the group need the first
+// fifteen.
+void LoadColumns(global const float* row, int x, int width, float8* low, float8* high) {
+  if (x >= 1 && x + 4 < width) {
+    *low += vload8(0, row + 3 * (x - 1));
+    *high += vload8(1, row + 3 * (x - 1));
+    return;
+  }
+  float columns[16];
+  for (int k = 0; k < 5; ++k) vstore3(vload3(Mirror(x - 1 + k, width), row), k, columns);
+  columns[15] = 0.0f;
+  *low += vload8(0, columns);
+  *high += vload8(1, columns);
 }
 
 // One work item sums the products around three pixels, and writes their corner measures.
@@ -57,39 +98,73 @@ kernel void TomasiBoxFilter3x3F32C3(global const float* src, int src_step, int d
   const int y = get_global_id(1);
   if (x >= width || y >= height) return;
 
-  global const float* above = src + Mirror(y - 1, height) * src_step;
-  global const float* centre = src + y * src_step;
-  global const float* below = src + Mirror(y + 1, height) * src_step;
-  float3 columns[5];
-  for (int k = 0; k < 5; ++k) {
-    const int at = Mirror(x - 1 + k, width);
-    columns[k] = vload3(at, above) + vload3(at, centre) + vload3(at, below);
+  global float* out = dst + y * dst_step;
+  const int last = width - 1;
+  if (x + 3 > width && y >= height - 2) {
+    for (int k = 0; k < 3 && x + k < width; ++k)
+      out[x + k] = CalDelta(src, src_step, width, height, x + k, y);
+    return;
   }
-  for (int k = 0; k < 3 && x + k < width; ++k) {
-    dst[y * dst_step + x + k] = CalDelta(columns[k] + columns[k + 1] + columns[k + 2]);
-  }
+  float8 low = (float8)(0.0f), high = (float8)(0.0f);
+  LoadColumns(src + Mirror(y - 1, height) * src_step, x, width, &low, &high);
+  LoadColumns(src + y * src_step, x, width, &low, &high);
+  LoadColumns(src + Mirror(y + 1, height) * src_step, x, width, &low, &high);
+  float measures[3];
+  vstore3(CalDeltaVector(low, high), 0, measures);
+  for (int k = 0; k < 3 && x + k < last; ++k) out[x + k] = measures[k];
+  if (x <= last && last < x + 3) out[last] = CalDelta(src, src_step, width, height, last, y);
 }
 
-// One work item writes the 3x3 maxima of four pixels.
+// Four maxima of the 3x3 neighbourhoods of columns x to x + 3 from three rows of columns x - 1 on.
+float4 DilateVecter(float8 above, float8 centre, float8 below) {
+  const float8 columns = fmax(fmax(above, centre), below);
+  return fmax(fmax(columns.s0123, columns.s1234), columns.s2345);
+}
+
+// Eight floats of a row from column x - 1; columns outside give 0, or reflect.
+float8 LoadRow(global const float* row, int x, int width, int zero_outside) {
+  if (x >= 1 && x + 7 <= width) return vload8(0, row + x - 1);
+  float columns[8];
+  for (int k = 0; k < 8; ++k) {
+    const int at = x - 1 + k;
+    const int inside = at >= 0 && at < width;
+    columns[k] = inside ? row[at] : zero_outside ? 0.0f : row[Mirror(at, width)];
+  }
+  return vload8(0, columns);
+}
+
+// One work item writes the 3x3 maxima of four pixels. The first group of a row and the last
+// column take 0 beyond the image; the other groups reflect the row above the first and repeat the
+// last row.
 kernel void TomasiDilateF32C1(global const float* src, int src_step, int dst_step, int width,
                               int height, global float* dst) {
   const int x = get_global_id(0) * 4;
   const int y = get_global_id(1);
   if (x >= width || y >= height) return;
 
-  float8 r[3];
-  for (int k = 0; k < 3; ++k) {
-    r[k] = LoadFloats(src + Mirror(y - 1 + k, height) * src_step, x, width);
-  }
-  const float8 columns = fmax(fmax(r[0], r[1]), r[2]);
-  const float4 maxima = fmax(fmax(columns.s0123, columns.s1234), columns.s2345);
+  const int zero = x == 0;
+  const float8 zeros = (float8)(0.0f);
+  const float8 above = y > 0  ? LoadRow(src + (y - 1) * src_step, x, width, zero)
+                       : zero ? zeros
+                              : LoadRow(src + src_step, x, width, 0);
+  const float8 centre = LoadRow(src + y * src_step, x, width, zero);
+  const float8 below = y + 1 < height ? LoadRow(src + (y + 1) * src_step, x, width, zero)
+                       : zero         ? zeros
+                                      : centre;
+  float maxima[4];
+  vstore4(DilateVecter(above, centre, below), 0, maxima);
 
   global float* out = dst + y * dst_step + x;
-  if (x + 4 <= width) {
-    vstore4(maxima, 0, out);
-    return;
+  const int last = width - 1;
+  for (int k = 0; k < 4 && x + k < last; ++k) out[k] = maxima[k];
+  if (last < x || last >= x + 4) return;
+  // The last column on its own, with 0 beyond the image.
+  float largest = 0.0f;
+  for (int r = y - 1; r <= y + 1; ++r) {
+    if (r < 0 || r >= height) continue;
+    for (int c = last - 1; c <= last; ++c) {
+      if (c >= 0) largest = fmax(largest, src[r * src_step + c]);
+    }
   }
-  out[0] = maxima.s0;
-  if (x + 1 < width) out[1] = maxima.s1;
-  if (x + 2 < width) out[2] = maxima.s2;
+  out[last - x] = largest;
 }

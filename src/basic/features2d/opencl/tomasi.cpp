@@ -124,17 +124,23 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
     return CornerEigenValsVecsOpencl(src, map, param.block_size, param.aperture,
                                      static_cast<int>(tune), lws);
   };
+  const CallSite site = {__LINE__, "TomasiOpencl"};
+  // The steps of TomasiDilate3x3RectF32C1Opencl, under this name.
   const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
-    return TomasiDilate3x3RectF32C1Opencl(map, dilated, 0, tune, tune_param);
+    ZOLVIC_TRY(CheckOperands(&map, &dilated, site));
+    return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, &dilated, 1, tune, tune_param), site);
   };
-  return DetectCorners(src, out, param, {src.flag, measure, KeepStrongNeon, dilate});
+  return DetectCorners(src, out, param,
+                       {src.flag, "ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate},
+                       site);
 }
 
 int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
                               const CornerParam& param, int tune, void* tune_param) {
-  return RunTomasi(src, param, "tomasi opencl impl", [&] {
-    return TomasiOpencl(static_cast<uint32_t>(tune), tune_param, src, out, param);
-  });
+  return RunTomasi(
+      src, param, "tomasi opencl impl",
+      [&] { return TomasiOpencl(static_cast<uint32_t>(tune), tune_param, src, out, param); },
+      {__LINE__, "GoodFeaturesToTrackOpencl"});
 }
 
 }  // namespace zolvic

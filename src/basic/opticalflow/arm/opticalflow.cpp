@@ -87,8 +87,12 @@ class NeonLanes {
 
 }  // namespace
 
-int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param, int start, int end) {
-  return TrackPoints<NeonLanes>(level, param, start, end);
+int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
+                             const ZolvicMat* image_window, const ZolvicMat* derivative_window,
+                             int start, int end) {
+  if (!image_window || !derivative_window) return FailNull();
+  if (start >= end) return ZOLVIC_OK;
+  return TrackPoints<NeonLanes>(level, param, *image_window, *derivative_window, start, end);
 }
 
 namespace {
@@ -103,13 +107,40 @@ constexpr BandRule kTrackerBands = {
 };
 
 int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {
+  const CallSite site = {__LINE__, "LKFlowProcessNeonPthreadPool"};
   const auto count = static_cast<int>(param.prev.count);
   const auto band = [&](int start, int end) {
-    return LKTrackerTask{start, end, &level, &param, ZOLVIC_OK, {}};
+    return LKTrackerTask{start,
+                         end,
+                         level.bordered_first,
+                         level.bordered_derivatives,
+                         level.bordered_second,
+                         &param.prev,
+                         &param.next,
+                         param.status,
+                         param.err,
+                         param.win,
+                         param.criteria,
+                         level.index,
+                         param.max_level,
+                         param.flags,
+                         param.min_eig,
+                         ZOLVIC_OK,
+                         {}};
   };
-  const auto alone = [&] { return LKTrackerInvokerNeonU8C1(level, param, 0, count); };
+  const auto alone = [&]() -> int {
+    const WindowBuffers windows = CreateWindowBuffers(*level.bordered_derivatives, param.win);
+    if (!windows.image || !windows.derivatives) return FailNull(site);
+    return LKTrackerInvokerNeonU8C1(level, param, windows.image.get(), windows.derivatives.get(), 0,
+                                    count);
+  };
   return RunBands<LKTrackerTask>(kTrackerBands, count, threads, LKTrackerInvokerNeonU8C1Callback,
                                  band, alone);
+}
+
+void SetResult(LKTrackerTask& band, int result) {
+  band.result = result;
+  std::snprintf(band.result_text, sizeof band.result_text, "%s", ZolvicGetErrorString(result));
 }
 
 }  // namespace
@@ -117,14 +148,25 @@ int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param,
 int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& band = *static_cast<LKTrackerTask*>(task->arg);
-  const int result = LKTrackerInvokerNeonU8C1(*band.level, *band.param, band.start, band.end);
-  band.result = result;
-  std::snprintf(band.result_text, sizeof band.result_text, "%s", ZolvicGetErrorString(result));
+  const CallSite site = {__LINE__, "LKTrackerInvokerNeonU8C1Callback"};
+  const WindowBuffers windows = CreateWindowBuffers(*band.dI, band.win);
+  if (!windows.image || !windows.derivatives) {
+    Fail(ZOLVIC_ERR_NULL_PTR, windows.image ? "null ptr" : "ZolvicCreateMat failed", site);
+    SetResult(band, ZOLVIC_ERR_NULL_PTR);
+  } else {
+    const FlowLevel level = LevelOf(*band.I, *band.dI, *band.J, band.win, band.level);
+    const FlowParam param{*band.prev,     *band.next,    band.status, band.err,    band.win,
+                          band.max_level, band.criteria, band.flags,  band.min_eig};
+    SetResult(band, LKTrackerInvokerNeonU8C1(level, param, windows.image.get(),
+                                             windows.derivatives.get(), band.start, band.end));
+  }
   ZolvicTaskTokenAtomicDec(task->token);
   return ZOLVIC_OK;
 }
 
-void CalcSharrDerivNeonU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
+namespace {
+
+void ScharrRowsNeon(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
   const auto difference = [](const uint8_t* a, const uint8_t* b) {
     return vsubq_s16(LoadEight(a), LoadEight(b));
   };
@@ -147,6 +189,12 @@ void CalcSharrDerivNeonU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst
   }
 }
 
+}  // namespace
+
+int CalcSharrDerivNeonU8C1(const ZolvicMat* src, ZolvicMat* dst) {
+  return CalcSharrDeriv(src, dst, ScharrRowsNeon, {__LINE__, "CalcSharrDerivNeonU8C1"});
+}
+
 int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                         int threads) {
   const auto track = [&](const FlowLevel& level) -> int {
@@ -158,6 +206,7 @@ int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
                        {BuildOpticalFlowPyramidNeonU8C1,
                         "BuildOpticalFlowPyramidNeonU8C1 fail...",
                         CalcSharrDerivNeonU8C1,
+                        "CalcSharrDerivNeonU8C1 error",
                         track,
                         {__LINE__, "OpticalFlowNeonU8C1"}});
 }

@@ -12,9 +12,7 @@ struct NoLanes {
   float Total(int /*sum*/, float rest) const { return rest; }
 };
 
-}  // namespace
-
-void CalcSharrDerivNoneU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
+void ScharrRowsNone(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
   for (int y = 0; y < dst.height; ++y) {
     for (int x = 0; x < dst.width; ++x) {
       ScharrPixel(src.row(y - 1) + x, src.row(y) + x, src.row(y + 1) + x, dst.row(y) + 2 * x);
@@ -22,8 +20,18 @@ void CalcSharrDerivNoneU8C1(PlaneView<const uint8_t> src, PlaneView<int16_t> dst
   }
 }
 
+}  // namespace
+
+int CalcSharrDerivNoneU8C1(const ZolvicMat* src, ZolvicMat* dst) {
+  return CalcSharrDeriv(src, dst, ScharrRowsNone, {__LINE__, "CalcSharrDerivNoneU8C1"});
+}
+
 int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param) {
-  return TrackPoints<NoLanes>(level, param, 0, static_cast<int>(param.prev.count));
+  const WindowBuffers windows = CreateWindowBuffers(*level.bordered_derivatives, param.win);
+  if (!windows.image || !windows.derivatives) return FailNull();
+  if (param.prev.count == 0) return ZOLVIC_OK;
+  return TrackPoints<NoLanes>(level, param, *windows.image, *windows.derivatives, 0,
+                              static_cast<int>(param.prev.count));
 }
 
 int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
@@ -36,6 +44,7 @@ int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
                        {BuildOpticalFlowPyramidNoneU8C1,
                         "BuildOpticalFlowPyramidNoneU8C1 fail...",
                         CalcSharrDerivNoneU8C1,
+                        "calcSharrDerivNoneU8C1 fail...",
                         track,
                         {__LINE__, "OpticalFlowNoneU8C1"}});
 }

@@ -44,13 +44,14 @@ int WeighOne(Tap tap) {
   return sum;
 }
 
+// Reports under the kernel's name, which `site` gives.
 template <typename Kernel, typename Pixel = typename Kernel::Pixel>
-int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst) {
+int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst, CallSite site) {
   using Sum = typename Kernel::Sum;
   using N = Neon<Sum>;
   // One more, for the odd lane that the last load of even sums brings along.
   const Block<Sum[]> buffer = AllocateArray<Sum>(bordered.width + 1);
-  if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n");
+  if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n", site);
   Sum* const sums = buffer.get();
 
   for (int y = 0; y < dst.height; ++y) {
@@ -81,10 +82,15 @@ int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst) {
   return ZOLVIC_OK;
 }
 
-using PyramidKernel = int(const ZolvicMat& src, const ZolvicMat& dst);
+int PyramidDownKernal5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst) {
+  return Down<Binomial5U8>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst),
+                           {__LINE__, "PyramidDownKernal5NeonU8C1"});
+}
 
-constexpr PyramidKernel* PyramidDownKernal5NeonU8C1 = kOnMats<Down<Binomial5U8>>;
-constexpr PyramidKernel* PyramidDownKernal3NeonU16C1 = kOnMats<Down<Binomial3U16>>;
+int PyramidDownKernal3NeonU16C1(const ZolvicMat& src, const ZolvicMat& dst) {
+  return Down<Binomial3U16>(PlaneOf<const uint16_t>(src), PlaneOf<uint16_t>(dst),
+                            {__LINE__, "PyramidDownKernal3NeonU16C1"});
+}
 
 constexpr PyramidRow kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NeonU8C1, kPyramidDownName},

@@ -91,9 +91,7 @@ constexpr PyramidRow kRows[] = {
 
 int ZolvicPyramidUpNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
                         int ksize, ZolvicBorderValue /*value*/) {
-  if (ksize != 3 && ksize != 5)
-    return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n");
-  return RunPyramidUp(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border);
+  return RunPyramidUp(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border, &ksize);
 }
 
 }  // namespace zolvic

@@ -5,6 +5,9 @@
 #include "basic/runtime/hexagon/basic_cdsp.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/memory.h"
+#include "basic/utils/worker_pool.h"
+
+#include <cstring>
 
 namespace zolvic {
 namespace {
@@ -14,13 +17,46 @@ constexpr ZolvicCdspNameRow<1> kGaussNames[] = {{{ZOLVIC_MAT_U8}, "build_pyramid
 constexpr ZolvicCdspNameRow<1> kLaplacianNames[] = {{{ZOLVIC_MAT_U8}, "build_lpyramid5x5u8"}};
 
 int CheckBuild(const ZolvicCdspNameRow<1>* row, const ZolvicMat& src, const LevelList& levels,
-               int ksize, ZolvicBorderType border) {
-  ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5"));
-  ZOLVIC_TRY(Require(levels.pyramid.octaves == 1, "octaves is eq 1"));
-  ZOLVIC_TRY(CheckImageKind({&src}));
-  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n");
-  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  return CheckLevels(src, levels, 2, border);
+               int ksize, ZolvicBorderType border, CallSite site) {
+  ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5", site));
+  ZOLVIC_TRY(Require(levels.pyramid.octaves == 1, "octaves is eq 1", site));
+  ZOLVIC_TRY(CheckImageKind({&src}, site));
+  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n", site);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  return CheckLevels(src, levels, 2, border, site);
+}
+
+// The source and level 0 of the copy task.
+struct CopyRows {
+  const ZolvicMat* src;
+  const ZolvicMat* level0;
+};
+
+// Copies level 0 while the DSP makes the others: with a pool as a task beside `build`, else
+// before it.
+int CopyBeside(const ZolvicMat& src, const ZolvicMat& level0, FunctionRef<int()> build,
+               CallSite site) {
+  CopyRows rows = {&src, &level0};
+  ZolvicWorkerPool* const pool = BigPool();
+  if (!pool || IsWorkerOf(pool)) {
+    ZolvicTask task{PyramidCdspCopyRowsCallBack, &rows, nullptr};
+    PyramidCdspCopyRowsCallBack(&task);
+    return build() == ZOLVIC_OK ? ZOLVIC_OK
+                                : PassOn(ZOLVIC_ERR_UNKNOWN, "BasicCdspHostCall fail", site);
+  }
+  const TaskTokenPtr token(ZolvicInitTaskToken());
+  if (!token) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicInitTaskToken fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  const ZolvicTask task{PyramidCdspCopyRowsCallBack, &rows, token.get()};
+  const bool added = ZolvicWorkerPoolAddTask(pool, &task) == ZOLVIC_OK;
+  if (!added) PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed", site);
+  const int built = build();
+  ZolvicTaskTokenSyncWait(token.get());
+  if (!added || built != ZOLVIC_OK)
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "BasicCdspHostCall fail", site);
+  return ZOLVIC_OK;
 }
 
 // The fields that both builds send.
@@ -40,48 +76,71 @@ ZolvicBuildPyramidCdspParam MakeParam(const ZolvicMat& src, const LevelList& lev
 }
 
 // Runs `call` with the list of the levels from `first` on.
-int WithLevels(const LevelList& levels, int first, FunctionRef<int(MatList)> call) {
+int WithLevels(const LevelList& levels, int first, FunctionRef<int(MatList)> call, CallSite site) {
   const size_t count = levels.count() - first;
   const auto list = AllocateArray<const ZolvicMat*>(count);
-  if (!list) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail");
+  if (!list) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
   for (size_t i = 0; i < count; ++i) list[i] = &levels.views[first + i];
   return call(MatList(list.get(), count));
 }
 
 }  // namespace
 
+int PyramidCdspCopyRowsCallBack(ZolvicTask* task) {
+  const auto& rows = *static_cast<const CopyRows*>(task->arg);
+  const PlaneView<const uint8_t> from = BytesOf(*rows.src);
+  const PlaneView<uint8_t> to = BytesOf(*rows.level0);
+  const size_t bytes = std::min(rows.src->pitch, rows.level0->pitch);
+  for (int y = 0; y < from.height; ++y) std::memcpy(to.row(y), from.row(y), bytes);
+  if (task->token) ZolvicTaskTokenAtomicDec(task->token);
+  return ZOLVIC_OK;
+}
+
 int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, int ksize,
                                 ZolvicBorderType border, float sigma, float border_value) {
-  ZOLVIC_TRY(Require(IsBorderType(border), "border type only support border type"));
-  ZOLVIC_TRY(Require(FitsInto(src, levels.views[0]), "width || height error"));
+  const CallSite site = {__LINE__, "ZolvicBuildGaussPyramidCdsp"};
+  ZOLVIC_TRY(Require(IsBorderType(border), "border type only support border type", site));
+  ZOLVIC_TRY(Require(FitsInto(src, levels.views[0]), "width || height error", site));
   const auto* row = FindRow(kGaussNames, {src.type()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, ksize, border));
+  ZOLVIC_TRY(CheckBuild(row, src, levels, ksize, border, site));
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.border_value = Saturate<int32_t>(border_value);
-  const auto copy_level0 = [&] {
-    CopyPlane(BytesOf(src), BytesOf(levels.views[0]));
-    return ZOLVIC_OK;
-  };
-  return WithLevels(levels, 1, [&](MatList halves) {
-    const auto build_halves = [&] {
-      return BasicCdspHostCall({&src}, halves, "build_pyramid", row->name, &param, sizeof param);
-    };
-    return WithCdspMem({&src}, halves, [&] { return RunBeside(copy_level0, build_halves); });
-  });
+  return WithLevels(
+      levels, 1,
+      [&](MatList halves) {
+        const auto build_halves = [&] {
+          return BasicCdspHostCall({&src}, halves, "build_pyramid", row->name, &param,
+                                   sizeof param);
+        };
+        CdspFailureTexts texts;
+        texts.call = nullptr;
+        // The levels are registered before the source.
+        const auto with_source = [&] {
+          return WithCdspMem(
+              {&src}, {}, [&] { return CopyBeside(src, levels.views[0], build_halves, site); },
+              texts, site);
+        };
+        return WithCdspMem({}, halves, with_source, texts, site);
+      },
+      site);
 }
 
 int ZolvicBuildLaplaPyramidCdsp(const ZolvicMat& src, const LevelList& levels, int ksize,
                                 ZolvicBorderType border, float sigma, float /*border_value*/) {
-  ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REFLECT_101, "border type only support REFLECT_101"));
-  ZOLVIC_TRY(Require(src.size() == levels.views[0].size(), "width / height error"));
+  const CallSite site = {__LINE__, "ZolvicBuildLaplaPyramidCdsp"};
+  ZOLVIC_TRY(
+      Require(border == ZOLVIC_BORDER_REFLECT_101, "border type only support REFLECT_101", site));
+  ZOLVIC_TRY(Require(src.size() == levels.views[0].size(), "width / height error", site));
   const auto* row = FindRow(kLaplacianNames, {src.type()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, ksize, border));
+  ZOLVIC_TRY(CheckBuild(row, src, levels, ksize, border, site));
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.level1_size = levels.views[1].size();
   return WithLevels(
-      levels, 0, [&](MatList all) { return RunOnCdsp({&src}, all, "build_lpyramid", row, param); });
+      levels, 0,
+      [&](MatList all) { return RunOnCdsp({&src}, all, "build_lpyramid", row, param, {}, site); },
+      site);
 }
 
 }  // namespace zolvic

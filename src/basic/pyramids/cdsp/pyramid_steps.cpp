@@ -16,7 +16,8 @@ constexpr Names kUpNames = {{{ZOLVIC_MAT_U8}, "pyramid_up5x5u8"},
 int CallStep(const Names& names, const ZolvicMat& src, const ZolvicMat& dst,
              ZolvicBorderType border, CallSite site = {}) {
   const ZolvicPyramidCdspParam param{dst.pitch, src.pitch, src.size(), dst.size(), 5, border, 0};
-  return RunOnCdsp({&src}, {&dst}, "pyramid", FindRow(names, {src.type()}), param, {}, site);
+  return RunOnCdspRegisteredFirst({&src}, {&dst}, "pyramid", FindRow(names, {src.type()}), param,
+                                  {}, site);
 }
 
 }  // namespace

@@ -16,22 +16,28 @@ int ReduceLevel(const ZolvicMat& src, const ZolvicMat& dst, PyramidTaps kernel,
                                      : kOnMats<ReducePlane<uint16_t>>(*copy, dst, kernel);
 }
 
-// Makes the Gaussian level after `in`, and the Laplacian level of `in`.
-int LaplaPyramidU8C1Reflect101(const ZolvicMat& in, const ZolvicMat& laplacian,
-                               const ZolvicMat& next, PyramidTaps kernel) {
-  ZOLVIC_TRY(ReduceLevel(in, next, kernel, ZOLVIC_BORDER_REFLECT_101, 0));
-  const MatPtr doubled = CreateScratchMat(in.size(), 1, ZOLVIC_MAT_U8);
-  if (!doubled) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
-  ExpandPlane<uint8_t>(PlaneOf<uint8_t>(next), PlaneOf<uint8_t>(*doubled), kernel);
+}  // namespace
 
-  for (int y = 0; y < in.height(); ++y) {
-    const uint8_t* fine = PlaneOf<uint8_t>(in).row(y);
-    std::transform(fine, fine + in.width(), PlaneOf<uint8_t>(*doubled).row(y),
-                   PlaneOf<uint8_t>(laplacian).row(y),
+// Makes the Gaussian level after `in`, and the Laplacian level of `in`.
+int LaplaPyramidU8C1Reflect101(const ZolvicMat* in, ZolvicMat* laplacian, ZolvicMat* next,
+                               int ksize, const uint16_t* taps) {
+  const PyramidTaps kernel = TapsOf(taps, ksize);
+  ZOLVIC_TRY(ReduceLevel(*in, *next, kernel, ZOLVIC_BORDER_REFLECT_101, 0));
+  const MatPtr doubled =
+      CreateMat({2 * next->width(), 2 * next->height()}, 1, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST);
+  if (!doubled) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+  ExpandPlane<uint8_t>(PlaneOf<uint8_t>(*next), PlaneOf<uint8_t>(*doubled), kernel);
+
+  for (int y = 0; y < laplacian->height(); ++y) {
+    const uint8_t* fine = PlaneOf<uint8_t>(*in).row(y);
+    std::transform(fine, fine + laplacian->width(), PlaneOf<uint8_t>(*doubled).row(y),
+                   PlaneOf<uint8_t>(*laplacian).row(y),
                    [](uint8_t a, uint8_t b) { return std::max(a, b) - b; });
   }
   return ZOLVIC_OK;
 }
+
+namespace {
 
 int FailBorder(CallSite site = {}) {
   return Fail(ZOLVIC_ERR_UNKNOWN, "Unknown ZolvicBorderType", site);
@@ -49,8 +55,7 @@ int BuildGauss(const ZolvicMat& src, const LevelList& levels, int /*ksize*/,
 
 int BuildLaplacian(const ZolvicMat& src, const LevelList& levels, int ksize,
                    ZolvicBorderType border, float sigma, float /*border_value*/) {
-  if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder();
-  return BuildLaplacianLevels(src, levels.views, levels.count(), ksize, sigma);
+  return BuildLaplacianLevels(src, levels, ksize, border, sigma);
 }
 
 int ZolvicBuildGaussPyramidNoneU8C1(const ZolvicMat& src, const LevelList& levels, int ksize,
@@ -86,13 +91,15 @@ constexpr Row kLaplacianRows[] = {
 };
 
 int CheckBuild(const Row* row, const ZolvicMat& src, const LevelList& levels, int least_count,
-               ZolvicBorderType border) {
-  ZOLVIC_TRY(CheckImageKind({&src}));
-  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n");
-  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  if (!FitsInto(src, levels.views[0])) return Fail(ZOLVIC_ERR_UNKNOWN, "size(src) > size(pyr[0])");
-  if (levels.pyramid.octaves != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "pyr octaves should be 1");
-  return CheckLevels(src, levels, least_count, border);
+               ZolvicBorderType border, CallSite site) {
+  ZOLVIC_TRY(CheckImageKind({&src}, site));
+  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n", site);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  if (!FitsInto(src, levels.views[0])) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "size(src) > size(pyr[0])", site);
+  }
+  if (levels.pyramid.octaves != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "pyr octaves should be 1", site);
+  return CheckLevels(src, levels, least_count, border, site);
 }
 
 }  // namespace
@@ -111,35 +118,57 @@ int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,
   return ZOLVIC_OK;
 }
 
-int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int count, int ksize,
-                         float sigma) {
+int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksize,
+                         ZolvicBorderType border, float sigma) {
   const Block<uint16_t[]> taps = AllocateArray<uint16_t>(std::max(ksize, 0) + size_t{1});
-  if (BuildPyrGaussKernel(ksize, taps.get(), sigma) != ZOLVIC_OK) {
+  if (!taps || BuildPyrGaussKernel(ksize, taps.get(), sigma) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "Get Gauss kernel failed");
   }
-  // Each level holds its Gaussian image until its own step replaces that.
-  for (int i = 0; i + 1 < count; ++i) {
-    if (LaplaPyramidU8C1Reflect101(i == 0 ? src : levels[i], levels[i], levels[i + 1],
-                                   TapsOf(taps.get(), ksize)) != ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "LaplaPyramidU8C1Reflect101 fail");
-    }
+  // The Gaussian levels, of the halved sizes of level 0.
+  const ZolvicMat& first = levels.views[0];
+  const int shape[] = {first.channels(), first.height(), first.width()};
+  ZolvicPyramid* gauss = ZolvicCreatePyramidMat(shape, ZOLVIC_MAT_U8, levels.pyramid.octaves,
+                                                levels.pyramid.layers, 1.0F, 2.0F);
+  if (!gauss) return Fail(ZOLVIC_ERR_BAD_OP, "ZolvicCreatePyramid gauss fail");
+  const PyramidPtr owner(gauss);
+  if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder();
+
+  const auto level = [&](int i) { return const_cast<ZolvicMat*>(&levels.views[i]); };
+  const auto gaussian = [&](int i) { return static_cast<ZolvicMat*>(gauss->levels[i]); };
+  const int last = levels.count() - 1;
+  int status = LaplaPyramidU8C1Reflect101(&src, level(0), gaussian(1), ksize, taps.get());
+  for (int k = 1; k < last; ++k) {
+    status |= LaplaPyramidU8C1Reflect101(gaussian(k), level(k), gaussian(k + 1), ksize, taps.get());
+  }
+  if (status != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "LaplaPyramidU8C1Reflect101 fail");
+  if (ZolvicCopyMat(gaussian(last), level(last), {0, 0}) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_BAD_OP, "ZolvicCopyMat fail");
   }
   return ZOLVIC_OK;
+}
+
+int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int count, int ksize,
+                         float sigma) {
+  ZolvicPyramid pyramid{};
+  pyramid.octaves = 1;
+  pyramid.layers = pyramid.level_count = count;
+  return BuildLaplacianLevels(src, {pyramid, levels}, ksize, ZOLVIC_BORDER_REFLECT_101, sigma);
 }
 
 int ZolvicBuildGaussPyramidNone(const ZolvicMat& src, const LevelList& levels, int ksize,
                                 ZolvicBorderType border, float sigma, float border_value) {
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5"));
   const Row* row = FindRow(kGaussRows, {src.type(), src.layout()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, 1, border));
+  ZOLVIC_TRY(CheckBuild(row, src, levels, 1, border, {__LINE__, "ZolvicBuildGaussPyramidNone"}));
   return RunKernel(row, "get func fail", src, levels, ksize, border, sigma, border_value);
 }
 
 int ZolvicBuildLaplaPyramidNone(const ZolvicMat& src, const LevelList& levels, int ksize,
                                 ZolvicBorderType border, float sigma, float border_value) {
-  ZOLVIC_TRY(Require(ksize < 2 || ksize % 2 == 1, "kernal size should be odd"));
+  // An even size has one position more than it has taps.
+  ZOLVIC_TRY(Require(ksize < 2 || ksize % 2 == 1, "arg/param is bad"));
   const Row* row = FindRow(kLaplacianRows, {src.type(), src.layout()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, 2, border));
+  ZOLVIC_TRY(CheckBuild(row, src, levels, 2, border, {__LINE__, "ZolvicBuildLaplaPyramidNone"}));
   return RunKernel(row, "get func fail", src, levels, ksize, border, sigma, border_value);
 }
 

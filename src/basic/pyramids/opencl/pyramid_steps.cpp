@@ -49,24 +49,34 @@ constexpr ZolvicClKernelDescFn kUp = {{"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "
                                       PyramidUp5x5GetLws};
 
 // Both kernels take the size of the smaller level first. The destination is passed read-write.
+// The steps report under the run's name, and a failed run under `site`'s.
 template <typename... Extra>
-int RunStep(const ZolvicClKernelDescFn& row, const ZolvicMat& src, const ZolvicMat& dst, int tune,
-            void* param, const ZolvicMat& smaller, Extra... extra) {
-  ZOLVIC_TRY(CheckTuneMode(row.desc, tune));
-  ClRun run(tune, param);
-  cl_mem in = run.Read(src);
-  cl_mem out = run.ReadWrite(dst);
-  run.Launch(row, smaller, in, out, src.pitch, dst.pitch, smaller.height(), smaller.width(),
-             extra...);
-  return CheckStep(run.Finish(), "kernels run error");
+int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicMat& src,
+            const ZolvicMat& dst, int tune, void* param, const ZolvicMat& smaller, CallSite site,
+            Extra... extra) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  const ClRunTexts texts = {{__LINE__, run_name}};
+  int status = CheckTuneMode(row.desc, tune, texts.site);
+  if (status == ZOLVIC_OK) {
+    ClRun run(tune, param);
+    run.ReportAs(texts);
+    cl_mem in = run.Read(src);
+    cl_mem out = run.ReadWrite(dst);
+    run.Launch(row, smaller, in, out, src.pitch, dst.pitch, smaller.height(), smaller.width(),
+               extra...);
+    status = run.Finish();
+  }
+  return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
 }
 
 int PyramidDown5x5OpenclU8C1(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* param) {
-  return RunStep(kDown, src, dst, tune, param, dst, src.height(), src.width());
+  return RunStep(kDown, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune, param, dst,
+                 {__LINE__, "PyramidDown5x5OpenclU8C1"}, src.height(), src.width());
 }
 
 int PyramidUp5x5OpenclU8C1(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* param) {
-  return RunStep(kUp, src, dst, tune, param, src);
+  return RunStep(kUp, "PyramidUp5x5U8C1ClKernelRun", src, dst, tune, param, src,
+                 {__LINE__, "PyramidUp5x5OpenclU8C1"});
 }
 
 using Row = ZolvicKernelRow<3, decltype(PyramidDown5x5OpenclU8C1)>;
@@ -83,7 +93,7 @@ constexpr Row kUpRows[] = {
 int ZolvicPyramidDownOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int tune,
                             void* param) {
   ZOLVIC_TRY(CheckPyramidDown(src, dst));
-  ZOLVIC_TRY(Require(!Overlap(src, dst)));
+  ZOLVIC_TRY(Require(!Overlap(src, dst), "bad mat param"));
   return RunKernel(FindRow(kDownRows, {src.type(), src.layout(), ksize}), "get func fail", src, dst,
                    tune, param);
 }

@@ -107,14 +107,19 @@ int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicS
 
 int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
                       std::initializer_list<ZolvicClKernelArg> args) {
+  // A back end that reports its own steps has its size functions report theirs, and names the
+  // failed run itself.
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                          ZolvicClWorkSize& group) {
-    ZOLVIC_TRY(
-        CheckStep(row.get_gws(engine_, &kernel, &sized, &items), "SetKernelGlobalWorkSize fail"));
-    return CheckStep(row.get_lws(engine_, &kernel, &group, tune_, tune_param_),
-                     "SetKernelLocalWorkSize fail");
+    const int global = row.get_gws(engine_, &kernel, &sized, &items);
+    ZOLVIC_TRY(texts_ ? global : CheckStep(global, "SetKernelGlobalWorkSize fail"));
+    const int local = row.get_lws(engine_, &kernel, &group, tune_, tune_param_);
+    return texts_ ? local : CheckStep(local, "SetKernelLocalWorkSize fail");
   };
-  return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+  return Attempt([&] {
+    const int status = RunKernel(row.desc, sizes, args);
+    return texts_ ? status : CheckStep(status, row.desc.kernel);
+  });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,

@@ -3,6 +3,7 @@
 #include "basic/mat/core/operands.h"
 #include "basic/resize/arm/enlarge_rows.h"
 #include "basic/resize/bilinear.h"
+#include "basic/resize/resize.h"
 #include "basic/video_bokeh/arm/blend.h"
 #include "basic/video_bokeh/none/pixels.h"
 #include "basic/video_bokeh/video_bokeh.h"
@@ -116,9 +117,6 @@ int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, O
                                    : EnlargeAndFuse<4, kOrder>(planes);
 }
 
-// The resize's kernel, which a failure names as the resize does.
-constexpr char kResizeKernel[] = "ResizeBilinearU8C1Neon";
-
 }  // namespace
 
 bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask, const void* dst) {
@@ -126,13 +124,18 @@ bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask,
   return ViewsOf({small, sharp, mask, dst}, v) && Covers(v[0], v[1], v[2], v[3], v[3]);
 }
 
+// What the one pass cannot take goes through the two steps that it stands for, which report as
+// they always do. Rows that the pass cannot allocate fail it as they would fail the resize, which
+// has reported them.
 int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const void* mask,
                                   void* dst) {
-  ZolvicMat in, image, weights, out;
-  ZOLVIC_TRY(ViewOperands({{small, in}, {sharp, image}, {mask, weights}, {dst, out}}));
-  ZOLVIC_TRY(Require(Covers(in, image, weights, out, out)));
-  if (Run<Order::kEnlargedFirst>(in, image, weights, {}, out) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeKernel);
+  if (CoversEnlargeFusion(small, sharp, mask, dst)) {
+    ZolvicMat v[4];
+    ViewsOf({small, sharp, mask, dst}, v);
+    return Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3]);
+  }
+  ZOLVIC_TRY(ZolvicResize(small, dst, ZOLVIC_RESIZE_BILINEAR));
+  return ZolvicVideoBokehImgFusion(dst, sharp, mask, dst);
 }
 
 bool CoversFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
@@ -143,14 +146,13 @@ bool CoversFusionOfEnlarged(const void* sharp, const void* small, const void* ma
 
 int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const void* mask,
                                      void* enlarged, void* dst) {
-  ZolvicMat image, in, weights, kept, out;
-  ZOLVIC_TRY(
-      ViewOperands({{sharp, image}, {small, in}, {mask, weights}, {enlarged, kept}, {dst, out}}));
-  ZOLVIC_TRY(Require(Covers(in, image, weights, kept, out)));
-  if (Run<Order::kSharpFirst>(in, image, weights, PlaneOf<uint8_t>(kept), out) == ZOLVIC_OK) {
-    return ZOLVIC_OK;
+  if (CoversFusionOfEnlarged(sharp, small, mask, enlarged, dst)) {
+    ZolvicMat v[5];
+    ViewsOf({sharp, small, mask, enlarged, dst}, v);
+    return Run<Order::kSharpFirst>(v[1], v[0], v[2], PlaneOf<uint8_t>(v[3]), v[4]);
   }
-  return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeKernel);
+  ZOLVIC_TRY(ZolvicResize(small, enlarged, ZOLVIC_RESIZE_BILINEAR));
+  return ZolvicVideoBokehImgFusion(sharp, enlarged, mask, dst);
 }
 
 }  // namespace zolvic
