@@ -75,10 +75,11 @@ class RowCache {
 
 template <int kImpl, int kChannels, typename T, int kTaps>
 int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const Taps<WeightOf<T>, kTaps>& columns,
-                 const Taps<WeightOf<T>, kTaps>& rows) {
+                 const Taps<WeightOf<T>, kTaps>& rows, const HeapFailure& failure) {
   using Kernel = TapRows<kImpl, T, kTaps, kChannels>;
+  if (!columns || !rows) return FailHeap(failure);
   RowCache<WeightOf<T>, kTaps> cache(dst.row_length(), src.height);
-  if (!columns || !rows || !cache) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  if (!cache) return FailHeap(failure);
 
   const auto across = [&](int y, WeightOf<T>* sums) {
     if (src.width >= kTaps) return Kernel::Across(src.row(y), columns, sums);

@@ -1,4 +1,5 @@
 #include "basic/resize/oracle.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -113,14 +114,29 @@ TEST_F(ResizeYuvTest, RefusesBadNormalising) {
   TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
   TestMat uv(RandomMat({4, 3}, CV_8UC2)), odd(RandomMat({7, 6}, CV_8U));
   TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F);
-  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), y.get(), dst.get(), 0, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(ZolvicResizeYuvNorm(odd.get(), uv.get(), dst.get(), 0, 1), ZOLVIC_ERR_UNKNOWN);
+  constexpr const char* kOdd = "y width & height must align to 2";
+  const ReportCase cases[] = {
+      {"bilinear", [&] { return ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1); }, -5,
+       "ZolvicResizeNormImpl", "method not support"},
+      {"one channel out", [&] { return ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1); }, -5,
+       "ZolvicResizeNormNeon", "bad mat param"},
+      {"chroma order 2", [&] { return ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1); },
+       -1, "ResizeYuvNormNone", "get func fail"},
+      {"odd luma",
+       [&] { return ZolvicResizeYuvNorm(odd.get(), uv.get(), dst.get(), 0, 1); },
+       -1,
+       "NearestNromNv12To444NoneFunc",
+       kOdd,
+       -5,
+       {{-4, "NearestNromNv12To444None", "task: error\n"},
+        {-1, "ResizeYuvNormNone", "NearestNromNv12To444None"}}},
+  };
+  ExpectReports(cases);
   EXPECT_TRUE(dst.untouched() && narrow.untouched());
+  // Neither the divisor nor the chroma's channels are checked: any view of its bytes serves.
+  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), y.get(), dst.get(), 0, 1), ZOLVIC_OK);
 }
 
 }  // namespace

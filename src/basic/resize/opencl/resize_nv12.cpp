@@ -52,11 +52,12 @@ int LaunchNearest(ResizeRun& run, const ClScaling& s) {
 }
 
 int ResizeFrame(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param,
-                const char* misaligned, int (*launch)(ResizeRun&, const ClScaling&)) {
-  ZOLVIC_TRY(Require((src.width() | dst.width() | src.height()) % 2 == 0, misaligned));
+                const char* misaligned, int (*launch)(ResizeRun&, const ClScaling&),
+                CallSite site = {}) {
+  ZOLVIC_TRY(Require((src.width() | dst.width() | src.height()) % 2 == 0, misaligned, site));
   const ClScaling luma{SplitYuv420(BytesOf(src)).luma.size(), SplitYuv420(BytesOf(dst)).luma.size(),
                        src.pitch, dst.pitch};
-  ZOLVIC_TRY(CheckLumaSizes({luma.from, luma.to}));
+  ZOLVIC_TRY(CheckLumaSizes({luma.from, luma.to}, site));
   ResizeRun run(src, dst, tune, tune_param);
   return run.Finish(launch(run, luma), "resize yuv bn fail");
 }
