@@ -3,6 +3,7 @@
 #include "basic/resize/oracle.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -75,18 +76,47 @@ TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
   const auto resize = [](TestMat& from, TestMat& to, int method, int format = ZOLVIC_IMG_NV12) {
     return ZolvicResizeYUVImpl(from.get(), to.get(), method, format, ZOLVIC_IMPL_OPENCL, nullptr);
   };
-  EXPECT_EQ(resize(src, src, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(resize(src, heap, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(odd_rows, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_AREA), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMG_NV21), ZOLVIC_ERR_UNKNOWN);
+  constexpr int kNn = ZOLVIC_RESIZE_NEAREST;
+  const ReportCase cases[] = {
+      {"heap destination",
+       [&] { return resize(src, heap, kNn); },
+       -1,
+       "ZolvicInitClBuffer",
+       "only support ion mem",
+       -1,
+       {{-1, "ResizeYUVNnOpencl", "ZolvicInitClBuf fail"},
+        {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}}},
+      {"odd matrix height",
+       [&] { return resize(odd_rows, dst, kNn); },
+       -1,
+       "ResizeYUVNnOpencl",
+       "img mat's w & h must align 2",
+       -5,
+       {{-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}}},
+      {"area", [&] { return resize(src, dst, ZOLVIC_RESIZE_AREA); }, -1, "ZolvicResizeYUVOpencl",
+       "get func fail"},
+      {"NV21", [&] { return resize(src, dst, kNn, ZOLVIC_IMG_NV21); }, -1, "ZolvicResizeYUVOpencl",
+       "get func fail"},
+  };
+  ExpectReports(cases);
   EXPECT_TRUE(dst.untouched() && heap.untouched());
 
+  // The second run, of the chroma, fails; its runner names the step.
   FaultGuard faults;
   faults.FailClCall(2, "clEnqueueNDRangeKernel");
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_OK);
+  {
+    Reports reports;
+    EXPECT_EQ(resize(src, dst, kNn), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-1, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                             {-1, "ResizeYUV420UVNnClKernelRun", "ZolvicRunClKernel fail"},
+                             {-1, "ResizeYUVNnOpencl", "resize yuv bn fail"},
+                             {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}});
+  }
+  EXPECT_EQ(resize(src, dst, kNn), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(dst.cv(), ResizedFrame(frame, {0, 0, 16, 8}, {8, 4}, Nearest)));
+  // The front does not look for overlap: a frame resized onto itself is copied.
+  EXPECT_EQ(resize(src, src, kNn), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(src.cv(), frame));
 }
 
 }  // namespace
