@@ -18,7 +18,10 @@ struct TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels> {
     return sum;
   }
 
-  static void Across(const T* row, const Taps<Sum, kTaps>& taps, Sum* __restrict sums) {
+  static int ColumnLimit(int /*source_width*/, int destination_width) { return destination_width; }
+
+  static void Across(const T* row, const Taps<Sum, kTaps>& taps, Sum* __restrict sums,
+                     int /*limit*/) {
     for (int x = 0; x < taps.length; ++x) {
       const T* first = row + taps.first[x] * kChannels;
       for (int c = 0; c < kChannels; ++c) {
