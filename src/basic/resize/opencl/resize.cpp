@@ -13,43 +13,44 @@
 namespace zolvic {
 namespace {
 
+// Each row is named for its kernel.
 using Row = ZolvicClKernelDescKeyed;
 constexpr uint32_t kU8 = ZOLVIC_MAT_U8, kLast = ZOLVIC_LAYOUT_CH_LAST;
 
-const Row kResizeBnU8C1 = {
+const Row ResizeBnU8C1 = {
     kU8,           kLast, 1, {"resize_bn_cl_u8c1", kBilinearU8Cl, "ResizeBnU8C1"}, ResizeClGetGws,
     ResizeBnGetLws};
-const Row kResizeBnU8C3 = {
+const Row ResizeBnU8C3 = {
     kU8,           kLast, 3, {"resize_bn_cl_u8c3", kBilinearU8Cl, "ResizeBnU8C3"}, ResizeClGetGws,
     ResizeBnGetLws};
-const Row kResizeBnU8C1Up2 = {kU8,
-                              kLast,
-                              1,
-                              {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Up2"},
-                              ResizeClGetGws,
-                              ResizeBnUp2GetLws};
-const Row kResizeBnU8C1Up4 = {kU8,
-                              kLast,
-                              1,
-                              {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Up4"},
-                              ResizeClGetGws,
-                              ResizeBnUp4GetLws};
-const Row kResizeBnU8C1Dn2 = {kU8,
-                              kLast,
-                              1,
-                              {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Dn2"},
-                              ResizeClGetGws,
-                              ResizeBnDn2GetLws};
-const Row kResizeBnU8C1Dn4 = {kU8,
-                              kLast,
-                              1,
-                              {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Dn4"},
-                              ResizeClGetGws,
-                              ResizeBnDn4GetLws};
-const Row kResizeBnU32C1 = {
+const Row ResizeBnU8C1Up2 = {kU8,
+                             kLast,
+                             1,
+                             {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Up2"},
+                             ResizeClGetGws,
+                             ResizeBnUp2GetLws};
+const Row ResizeBnU8C1Up4 = {kU8,
+                             kLast,
+                             1,
+                             {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Up4"},
+                             ResizeClGetGws,
+                             ResizeBnUp4GetLws};
+const Row ResizeBnU8C1Dn2 = {kU8,
+                             kLast,
+                             1,
+                             {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Dn2"},
+                             ResizeClGetGws,
+                             ResizeBnDn2GetLws};
+const Row ResizeBnU8C1Dn4 = {kU8,
+                             kLast,
+                             1,
+                             {"resize_bn_u8_fixed_x", kBilinearU8Cl, "ResizeBnU8C1Dn4"},
+                             ResizeClGetGws,
+                             ResizeBnDn4GetLws};
+const Row ResizeBnU32C1 = {
     ZOLVIC_MAT_U32, kLast,         1, {"resize_bn_cl_u32c1", kBilinearU32Cl, "ResizeBnU32C1"},
     ResizeClGetGws, ResizeBnGetLws};
-const Row kResizeBnS32C1 = {
+const Row ResizeBnS32C1 = {
     ZOLVIC_MAT_S32, kLast,         1, {"resize_bn_cl_s32c1_x", kBilinearS32Cl, "ResizeBnS32C1"},
     ResizeClGetGws, ResizeBnGetLws};
 // Searched in this order.
@@ -67,12 +68,12 @@ const Row kNearestRows[] = {
      ResizeClGetGws,
      ResizeNnGetLws},
 };
-const Row kResizeNormNnU8C3 = {kU8,
-                               kLast,
-                               3,
-                               {"resize_norm_nn_cl_u8c3", kNearestNormCl, "ResizeNormNnU8C3"},
-                               ResizeClGetGws,
-                               ResizeNormNnGetLws};
+const Row ResizeNormNnU8C3 = {kU8,
+                              kLast,
+                              3,
+                              {"resize_norm_nn_cl_u8c3", kNearestNormCl, "ResizeNormNnU8C3"},
+                              ResizeClGetGws,
+                              ResizeNormNnGetLws};
 
 bool Matches(const Row& row, const ZolvicMat& mat) {
   return row.elem_type == static_cast<uint32_t>(mat.type()) &&
@@ -137,18 +138,18 @@ int RunBilinear(ResizeRun& run, const ZolvicMat& src, const ZolvicMat& dst) {
   const ClScaling s = ScalingOf(src, dst);
   const int type = src.type(), channels = src.channels();
   if (type == ZOLVIC_MAT_S32 && channels == 1)
-    return ResizeBnU32S32ClKernelRun(run, kResizeBnS32C1, s);
+    return ResizeBnU32S32ClKernelRun(run, ResizeBnS32C1, s);
   if (type == ZOLVIC_MAT_U32 && channels == 1)
-    return ResizeBnU32S32ClKernelRun(run, kResizeBnU32C1, s);
+    return ResizeBnU32S32ClKernelRun(run, ResizeBnU32C1, s);
   if (type != ZOLVIC_MAT_U8 || (channels != 1 && channels != 3)) return ZOLVIC_ERR_UNKNOWN;
-  if (channels == 3) return ResizeBnClKernelRun(run, kResizeBnU8C3, src, dst, s);
+  if (channels == 3) return ResizeBnClKernelRun(run, ResizeBnU8C3, src, dst, s);
   if (NearScale(s.scale_x(), s.scale_y())) {
-    if (NearScale(s.scale_x(), 0.5)) return ResizeBnUpClKernelRun(run, kResizeBnU8C1Up2, s);
-    if (NearScale(s.scale_x(), 0.25)) return ResizeBnUpClKernelRun(run, kResizeBnU8C1Up4, s);
-    if (NearScale(s.scale_x(), 2.0)) return ResizeBnDnClKernelRun(run, kResizeBnU8C1Dn2, s);
-    if (NearScale(s.scale_x(), 4.0)) return ResizeBnDnClKernelRun(run, kResizeBnU8C1Dn4, s);
+    if (NearScale(s.scale_x(), 0.5)) return ResizeBnUpClKernelRun(run, ResizeBnU8C1Up2, s);
+    if (NearScale(s.scale_x(), 0.25)) return ResizeBnUpClKernelRun(run, ResizeBnU8C1Up4, s);
+    if (NearScale(s.scale_x(), 2.0)) return ResizeBnDnClKernelRun(run, ResizeBnU8C1Dn2, s);
+    if (NearScale(s.scale_x(), 4.0)) return ResizeBnDnClKernelRun(run, ResizeBnU8C1Dn4, s);
   }
-  return ResizeBnClKernelRun(run, kResizeBnU8C1, src, dst, s);
+  return ResizeBnClKernelRun(run, ResizeBnU8C1, src, dst, s);
 }
 
 int ResizeBnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param) {
@@ -180,10 +181,9 @@ int ResizeNormNnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, voi
                        float divisor) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(dst.type() == ZOLVIC_MAT_F32, "not img mat"));
-  if (!Matches(kResizeNormNnU8C3, src)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  if (ResizeNormNnClKernelRun(kResizeNormNnU8C3, src, dst, tune, tune_param, divisor) !=
-      ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, kResizeNormNnU8C3.desc.kernel);
+  if (!Matches(ResizeNormNnU8C3, src)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  if (ResizeNormNnClKernelRun(ResizeNormNnU8C3, src, dst, tune, tune_param, divisor) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, ResizeNormNnU8C3.desc.kernel);
   }
   return ZOLVIC_OK;
 }
