@@ -152,6 +152,16 @@ inline cv::Mat BilinearU8(const cv::Mat& src, cv::Size to) {
   return out;
 }
 
+// The same for each channel of interleaved bytes by itself, as the frames' planes are resized.
+inline cv::Mat BilinearBytes(const cv::Mat& src, cv::Size to) {
+  std::vector<cv::Mat> channels;
+  cv::split(src, channels);
+  for (cv::Mat& channel : channels) channel = BilinearU8(channel, to);
+  cv::Mat out;
+  cv::merge(channels, out);
+  return out;
+}
+
 inline cv::Mat BilinearF32C4(const cv::Mat& src, cv::Size to) {
   cv::Mat out(to, CV_32FC4);
   for (int y = 0; y < to.height; ++y) {

@@ -1,4 +1,5 @@
 #include "basic/resize/oracle.h"
+#include "basic/resize/reference.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -6,11 +7,15 @@ namespace {
 
 using ResizeYuvTest = EngineTest;
 
+// Both CPU back ends give these to the byte.
+constexpr FrameMethod kExactFrameMethods[] = {
+    {ZOLVIC_RESIZE_NEAREST, Nearest, 0}, {ZOLVIC_RESIZE_BILINEAR, reference::BilinearBytes, 0}};
+
 const Scaling kFrameScalings[] = {{{2, 2}, {18, 6}},    {{68, 20}, {34, 10}}, {{16, 8}, {64, 32}},
                                   {{70, 22}, {26, 30}}, {{20, 12}, {20, 12}}, {{8, 14}, {6, 2}}};
 
 TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
-  for (const auto& m : kFrameMethods) {
+  for (const auto& m : kExactFrameMethods) {
     for (const uint32_t format : {ZOLVIC_IMG_NV12, ZOLVIC_IMG_NV21}) {
       const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
         return ZolvicResizeYUVImpl(src, dst, m.method, format, impl, nullptr);
@@ -30,7 +35,7 @@ TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
 
 TEST_F(ResizeYuvTest, ResizesARegionAndReadsOnlyInsideIt) {
   const cv::Mat frame = RandomFrame({40, 24});
-  for (const auto& m : kFrameMethods) {
+  for (const auto& m : kExactFrameMethods) {
     for (const cv::Rect region : {cv::Rect(3, 5, 12, 8), {18, 10, 22, 14}, {0, 0, 2, 2}}) {
       const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
         return ZolvicResizeYUVRoiImpl(src, dst, m.method, ZOLVIC_IMG_NV21, {region.x, region.y},
@@ -50,9 +55,9 @@ TEST_F(ResizeYuvTest, ResizesStackedPlanesOfAnySize) {
     cv::Mat input, expected;
     for (int plane = 0; plane < 3; ++plane) {
       input.push_back(RandomMat(from, CV_8U, plane));
-      expected.push_back(Bilinear(RandomMat(from, CV_8U, plane), to));
+      expected.push_back(reference::BilinearU8(RandomMat(from, CV_8U, plane), to));
     }
-    ExpectBackEnds(kCpuImpls, input, expected, resize, 1);
+    ExpectBackEnds(kCpuImpls, input, expected, resize);
   }
 }
 

@@ -217,10 +217,45 @@ int Yuv444BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, i
   return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 
+// From the portable chroma tables, with the vertical step in vectors of eight bytes.
 int Yuv420BilinearScaleUVNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
-                              int dw, int dh, int dst_pitch, double /*scale_x*/,
-                              double /*scale_y*/) {
-  return ScaleFramePlane<kNeon, 2>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
+                              int dw, int dh, int dst_pitch, double scale_x, double scale_y) {
+  const Block<uint16_t[]> weights = AllocateEntries<uint16_t>(2 * dw + dh);
+  const Block<int32_t[]> offsets = AllocateEntries<int32_t>(2 * dw + 2 * dh);
+  const Block<uint32_t[]> sums = AllocateEntries<uint32_t>(2 * dw);
+  if (!weights || !offsets || !sums) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  Yuv420BilinearUVTable(sw, sh, src_pitch, dw, dh, scale_x, scale_y, weights.get(), offsets.get());
+  constexpr uint32_t kUnit = 1 << kWeightBits;
+  uint32_t* upper = sums.get();
+  uint32_t* lower = upper + dw;
+  for (int r = 0; r < dh; ++r) {
+    const uint8_t* top = src + offsets[2 * dw + 2 * r];
+    const uint8_t* bottom = src + offsets[2 * dw + 2 * r + 1];
+    const uint32_t down = weights[2 * dw + r], up = kUnit - down;
+    // Each byte of a pair has its own two slots of the tables.
+    for (int i = 0; i < dw; ++i) {
+      const int left = 2 * i, right = left + 1;
+      upper[i] = weights[left] * uint32_t{top[offsets[left]]} +
+                 weights[right] * uint32_t{top[offsets[right]]};
+      lower[i] = weights[left] * uint32_t{bottom[offsets[left]]} +
+                 weights[right] * uint32_t{bottom[offsets[right]]};
+    }
+    uint8_t* out = dst + static_cast<ptrdiff_t>(r) * dst_pitch;
+    int i = 0;
+    for (; i + 8 <= dw; i += 8) {
+      const auto half = [&](int at) {
+        const uint32x4_t sum =
+            vmlaq_n_u32(vmulq_n_u32(vld1q_u32(upper + at), up), vld1q_u32(lower + at), down);
+        return vqmovn_u32(vrshrq_n_u32(sum, 2 * kWeightBits));
+      };
+      vst1_u8(out + i, vqmovn_u16(vcombine_u16(half(i), half(i + 4))));
+    }
+    for (; i < dw; ++i) {
+      const uint32_t sum = upper[i] * up + lower[i] * down + (1U << (2 * kWeightBits - 1));
+      out[i] = static_cast<uint8_t>(std::min<uint32_t>(sum >> (2 * kWeightBits), 255));
+    }
+  }
+  return ZOLVIC_OK;
 }
 
 int Yuv420BilinearScaleU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
