@@ -161,7 +161,10 @@ int ResizeBilinearF32C4NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
   return BilinearComm<float, 4>(src, dst, paths);
 }
 
-int ResizeBilinearU8C3NeonComm(const ZolvicMat& src) { return RefuseChannelsFirst(src); }
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int ResizeBilinearU8C3NeonComm(const ZolvicMat& src) {
+  return RefuseChannelsFirst(src);
+}
 
 // Its tables and rows are one block, whose failure it does not report.
 int ResizeBilinearU8C3Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
@@ -211,9 +214,10 @@ int Yuv420BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, i
   return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 
-int Yuv444BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
-                             int dw, int dh, int dst_pitch, double /*scale_x*/,
-                             double /*scale_y*/) {
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int Yuv444BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                               int src_pitch, int dw, int dh, int dst_pitch,
+                                               double /*scale_x*/, double /*scale_y*/) {
   return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 

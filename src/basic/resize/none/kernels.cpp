@@ -156,7 +156,10 @@ int ResizeBilinearF32C4Comm(const ZolvicMat& src, const ZolvicMat& dst) {
   return BilinearComm<float, 4>(src, dst, paths);
 }
 
-int ResizeBilinearU8C3Comm(const ZolvicMat& src) { return RefuseChannelsFirst(src); }
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int ResizeBilinearU8C3Comm(const ZolvicMat& src) {
+  return RefuseChannelsFirst(src);
+}
 
 int ResizeBilinearU8C3None(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   ZOLVIC_TRY(ResizeBilinearU8C3Comm(src_mat));
@@ -208,8 +211,10 @@ int Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int s
   return ScaleFramePlane<kNone, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 
-int Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
-                         int dh, int dst_pitch, double /*scale_x*/, double /*scale_y*/) {
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                           int src_pitch, int dw, int dh, int dst_pitch,
+                                           double /*scale_x*/, double /*scale_y*/) {
   return ScaleFramePlane<kNone, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 

@@ -32,9 +32,10 @@ struct ClScaling {
   int dst_pitch;
 };
 
+// Pitches in elements.
 inline ClScaling ScalingOf(const ZolvicMat& src, const ZolvicMat& dst) {
-  return {src.size(), dst.size(), src.pitch / ElemBytes(src.elem_type),
-          dst.pitch / ElemBytes(dst.elem_type)};
+  return {src.size(), dst.size(), src.pitch / ZolvicGetMatElemBytes(&src),
+          dst.pitch / ZolvicGetMatElemBytes(&dst)};
 }
 
 // Writes the matrix's width by its height, or -4 for a null pointer.
