@@ -191,8 +191,8 @@ class ClRun {
   const char* Text(const char* ClRunTexts::*text, const char* fallback) const {
     return texts_ ? texts_->*text : fallback;
   }
-  int NameKernel(int status, const char* kernel) const {
-    return texts_ && !texts_->report_kernel ? status : CheckStep(status, kernel);
+  int NameKernel(int status, const char* kernel, CallSite site = {}) const {
+    return texts_ && !texts_->report_kernel ? status : CheckStep(status, kernel, site);
   }
 
   ZolvicClEngine* const engine_ = ZolvicGetClEngine();
