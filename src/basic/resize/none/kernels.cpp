@@ -96,6 +96,43 @@ int BicubicComm(const ZolvicMat& src, const ZolvicMat& dst, PlaneKernel<T>* halv
   return ChooseBicubic<kNone>(PlaneOf<const T>(src), PlaneOf<T>(dst), halve, generic);
 }
 
+// A sample of one axis of a frame's plane: two indices, and the second's weight in 1/2048.
+struct PlaneTap {
+  int first;
+  int second;
+  uint32_t weight;
+};
+
+PlaneTap PlaneTapAt(int i, int n, double scale) {
+  const double f = std::fma(i + 0.5, scale, -0.5);
+  const int q = static_cast<int>(std::floor(f));
+  const auto inside = [n](int index) { return std::clamp(index, 0, n - 1); };
+  if (q < 0) return {0, inside(1), 0};
+  if (q >= n - 1) return {inside(n - 2), n - 1, 1 << kWeightBits};
+  return {q, q + 1, RoundEven<uint32_t>(static_cast<float>((f - q) * (1 << kWeightBits)))};
+}
+
+// The portable luma routine works out each pixel's taps as it goes, and allocates nothing.
+void ScalePlaneByPixels(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
+                        int dh, int dst_pitch, double scale_x, double scale_y) {
+  constexpr uint32_t kUnit = 1 << kWeightBits, kHalf = 1 << (2 * kWeightBits - 1);
+  for (int y = 0; y < dh; ++y) {
+    const PlaneTap row = PlaneTapAt(y, sh, scale_y);
+    const uint8_t* upper = src + static_cast<ptrdiff_t>(row.first) * src_pitch;
+    const uint8_t* lower = src + static_cast<ptrdiff_t>(row.second) * src_pitch;
+    uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch;
+    for (int x = 0; x < dw; ++x) {
+      const PlaneTap column = PlaneTapAt(x, sw, scale_x);
+      const auto across = [&](const uint8_t* line) {
+        return (kUnit - column.weight) * line[column.first] + column.weight * line[column.second];
+      };
+      const uint32_t sum =
+          across(upper) * (kUnit - row.weight) + across(lower) * row.weight + kHalf;
+      out[x] = static_cast<uint8_t>(std::min<uint32_t>(sum >> (2 * kWeightBits), 255));
+    }
+  }
+}
+
 }  // namespace
 
 int ResizeNearestU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
@@ -207,15 +244,17 @@ int ResizeAreaS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
 }
 
 int Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
-                         int dh, int dst_pitch, double /*scale_x*/, double /*scale_y*/) {
-  return ScaleFramePlane<kNone, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
+                         int dh, int dst_pitch, double scale_x, double scale_y) {
+  ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
+  return ZOLVIC_OK;
 }
 
 // Out of line, so that its own counts and frames show in profiles and coverage.
 [[gnu::noinline]] int Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh,
                                            int src_pitch, int dw, int dh, int dst_pitch,
-                                           double /*scale_x*/, double /*scale_y*/) {
-  return ScaleFramePlane<kNone, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
+                                           double scale_x, double scale_y) {
+  ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
+  return ZOLVIC_OK;
 }
 
 int Yuv420BilinearScaleUV(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
