@@ -59,14 +59,31 @@ template <int kImpl, typename T>
   return ZOLVIC_OK;
 }
 
+// The portable kernel finds each sample's pixels as it goes; NEON tabulates the columns first.
 template <int kImpl, typename T>
-int ResizeAreaUpscale(PlaneView<const T> src, PlaneView<T> dst) {
-  const AreaBlends columns = ComputeAreaBlends(src.width, dst.width);
-  const AreaBlends rows = ComputeAreaBlends(src.height, dst.height);
-  if (!columns || !rows) return FailHeap(ZOLVIC_ERR_NULL_PTR);
-  for (int y = 0; y < dst.height; ++y) {
-    AreaRows<kImpl, T>::Blend({src.row(rows.first[y]), src.row(rows.second[y])}, rows.fraction[y],
-                              columns, dst.row(y), dst.width);
+int ResizeAreaUpscale(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
+  const double growth_y = static_cast<double>(dst.height) / src.height;
+  if constexpr (kImpl == ZOLVIC_IMPL_NONE) {
+    const double growth_x = static_cast<double>(dst.width) / src.width;
+    for (int y = 0; y < dst.height; ++y) {
+      const AreaBlend row = AreaBlendAt(y, src.height, growth_y, 1 / growth_y);
+      const T* upper = src.row(row.first);
+      const T* lower = src.row(row.second);
+      T* out = dst.row(y);
+      for (int x = 0; x < dst.width; ++x) {
+        const AreaBlend column = AreaBlendAt(x, src.width, growth_x, 1 / growth_x);
+        out[x] = AreaRows<kImpl, T>::BlendPixel({upper, lower}, row.fraction, column.first,
+                                                column.second, column.fraction);
+      }
+    }
+  } else {
+    const AreaBlends columns = ComputeAreaBlends(src.width, dst.width);
+    if (!columns) return FailHeap(failure);
+    for (int y = 0; y < dst.height; ++y) {
+      const AreaBlend row = AreaBlendAt(y, src.height, growth_y, 1 / growth_y);
+      AreaRows<kImpl, T>::Blend({src.row(row.first), src.row(row.second)}, row.fraction, columns,
+                                dst.row(y), dst.width);
+    }
   }
   return ZOLVIC_OK;
 }
@@ -118,7 +135,9 @@ inline bool AreaFitsSlots(ZolvicSize from, ZolvicSize to) {
 template <int kImpl, typename T>
 int ResizeArea(PlaneView<const T> src, PlaneView<T> dst) {
   const CallSite site;
-  if (AreaGrows(src.size(), dst.size())) return ResizeAreaUpscale<kImpl>(src, dst);
+  if (AreaGrows(src.size(), dst.size())) {
+    return ResizeAreaUpscale<kImpl>(src, dst, {kHeapFailDots, ZOLVIC_ERR_NULL_PTR, site});
+  }
   bool taken = false;
   const int status = AreaShortcut<kImpl>(src, dst, &taken);
   if (taken) return status;

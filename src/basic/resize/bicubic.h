@@ -2,18 +2,19 @@
 #pragma once
 
 #include "basic/resize/arithmetic.h"
+#include "basic/resize/bilinear.h"
 #include "basic/resize/rows.h"
 
 namespace zolvic {
 
 // To at least 2 x 2 pixels.
 template <int kImpl, typename T>
-int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst) {
+int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
   using Kernel = CubicRows<kImpl, T>;
   using Cubic = Midway<T>;
   using Sum = typename Cubic::Sum;
   RowCache<Sum, 4> cache(dst.width, src.height);
-  if (!cache) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  if (!cache) return FailHeap(failure);
 
   const auto across = [&](int y, Sum* sums) {
     const T* row = src.row(y);
@@ -39,9 +40,17 @@ int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst) {
 }
 
 template <int kImpl, typename T>
-int ResizeBicubic(PlaneView<const T> src, PlaneView<T> dst) {
+int ResizeBicubicByTaps(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
+  return ResizeByTaps<kImpl, 1>(src, dst, CubicTaps<WeightOf<T>>(src.width, dst.width),
+                                CubicTaps<WeightOf<T>>(src.height, dst.height), failure);
+}
+
+// Reduction by 2 and by 4 when both sides shrink so; the halving path needs two pixels each way.
+template <int kImpl, typename T>
+int ChooseBicubic(PlaneView<const T> src, PlaneView<T> dst, PlaneKernel<T>* halve,
+                  PlaneKernel<T>* generic) {
   if (IsMultiple(src.size(), dst.size(), 2) && dst.width > 1 && dst.height > 1) {
-    return HalveBicubic<kImpl>(src, dst);
+    return halve(src, dst);
   }
   if (IsMultiple(src.size(), dst.size(), 4)) {
     for (int y = 0; y < dst.height; ++y) {
@@ -49,8 +58,7 @@ int ResizeBicubic(PlaneView<const T> src, PlaneView<T> dst) {
     }
     return ZOLVIC_OK;
   }
-  return ResizeByTaps<kImpl, 1>(src, dst, CubicTaps<WeightOf<T>>(src.width, dst.width),
-                                CubicTaps<WeightOf<T>>(src.height, dst.height));
+  return generic(src, dst);
 }
 
 }  // namespace zolvic

@@ -8,22 +8,23 @@
 namespace zolvic {
 
 template <int kImpl, typename T, int kChannels>
-int ResizeBilinearByTaps(PlaneView<const T> src, PlaneView<T> dst) {
+int ResizeBilinearByTaps(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
   return ResizeByTaps<kImpl, kChannels>(src, dst, LinearTaps<WeightOf<T>>(src.width, dst.width),
-                                        LinearTaps<WeightOf<T>>(src.height, dst.height));
+                                        LinearTaps<WeightOf<T>>(src.height, dst.height), failure);
 }
 
 // kFactor samples fall into each gap between two pixels, at the odd multiples of 1 / (2 kFactor);
 // half as many lie beyond each edge and repeat it. finish(rows, part, y) makes row y of `size`
 // from two rows of horizontal sums, of which the second weighs `part` of 2 kFactor.
 template <int kImpl, int kFactor, typename T, typename Finish>
-int EnlargeBilinear(PlaneView<const T> src, ZolvicSize size, Finish finish) {
+int EnlargeBilinear(PlaneView<const T> src, ZolvicSize size, const HeapFailure& failure,
+                    Finish finish) {
   using Kernel = EnlargeRows<kImpl, T, kFactor>;
   using Sum = WiderOf<T>;
   constexpr int kMargin = kFactor / 2;
   constexpr Sum kScale = std::is_floating_point_v<T> ? 1 : 2 * kFactor;
   RowCache<Sum, 2> cache(size.w, src.height);
-  if (!cache) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  if (!cache) return FailHeap(failure);
 
   const auto across = [&](int y, Sum* sums) {
     const T* row = src.row(y);
@@ -40,52 +41,73 @@ int EnlargeBilinear(PlaneView<const T> src, ZolvicSize size, Finish finish) {
   return ZOLVIC_OK;
 }
 
-template <int kImpl, int kFactor, typename T>
-int EnlargeBilinear(PlaneView<const T> src, PlaneView<T> dst) {
+// The same reporting under the caller's name, for the operators that enlarge with it.
+template <int kImpl, int kFactor, typename T, typename Finish>
+int EnlargeBilinear(PlaneView<const T> src, ZolvicSize size, Finish finish, CallSite site = {}) {
   return EnlargeBilinear<kImpl, kFactor>(
-      src, dst.size(), [&](Rows<WiderOf<T>, 2> rows, int part, int y) {
+      src, size, HeapFailure{kHeapFailDots, ZOLVIC_ERR_UNKNOWN, site}, finish);
+}
+
+// An enlarging path by kFactor. NEON weighs F32 rows of more than one vector of gaps by fractions;
+// the portable kernel, and NEON on narrower rows, by whole quarters and eighths.
+template <int kImpl, int kFactor, typename T>
+int EnlargeBilinear(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
+  if constexpr (std::is_same_v<T, float> && kFactor <= 4) {
+    if (kImpl != ZOLVIC_IMPL_NEON || src.width <= 4) {
+      return EnlargeBilinearF32<kFactor>(src, dst, failure);
+    }
+  }
+  return EnlargeBilinear<kImpl, kFactor>(
+      src, dst.size(), failure, [&](Rows<WiderOf<T>, 2> rows, int part, int y) {
         EnlargeRows<kImpl, T, kFactor>::Down(rows, part, dst.row(y), dst.width);
       });
 }
 
+template <typename T>
+using PlaneKernel = int(PlaneView<const T> src, PlaneView<T> dst);
+
+// The paths of one bilinear entry kernel: the generic kernel, and the enlargements by 2, 4, 8 and
+// 16 that it has.
+template <typename T>
+struct BilinearPaths {
+  PlaneKernel<T>* generic;
+  PlaneKernel<T>* by_2 = nullptr;
+  PlaneKernel<T>* by_4 = nullptr;
+  PlaneKernel<T>* by_8 = nullptr;
+  PlaneKernel<T>* by_16 = nullptr;
+  bool halves = true;  // Four channels are only quartered.
+};
+
+// Both sides must change by the same factor for a fixed path.
+template <int kImpl, typename T, int kChannels = 1>
+int ChooseBilinear(PlaneView<const T> src, PlaneView<T> dst, const BilinearPaths<T>& paths) {
+  const ZolvicSize from = src.size(), to = dst.size();
+  if (paths.halves && IsMultiple(from, to, 2)) {
+    return ShrinkByMeans<kImpl, 2, 2, kChannels>(src, dst);
+  }
+  if (IsMultiple(from, to, 4)) return ShrinkByMeans<kImpl, 4, 2, kChannels>(src, dst);
+  const std::pair<int, PlaneKernel<T>*> enlargements[] = {
+      {2, paths.by_2}, {4, paths.by_4}, {8, paths.by_8}, {16, paths.by_16}};
+  for (const auto& [factor, path] : enlargements) {
+    if (path && IsMultiple(to, from, factor)) return path(src, dst);
+  }
+  return paths.generic(src, dst);
+}
+
+// For code that has the headers alone: every path reports as `failure` says.
 template <int kImpl, typename T>
-int ResizeBilinear(PlaneView<const T> src, PlaneView<T> dst) {
+int ResizeBilinearReporting(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
   const ZolvicSize from = src.size(), to = dst.size();
   if (IsMultiple(from, to, 2)) return ShrinkByMeans<kImpl, 2, 2>(src, dst);
   if (IsMultiple(from, to, 4)) return ShrinkByMeans<kImpl, 4, 2>(src, dst);
-  if constexpr (std::is_same_v<T, float>) {
-    // NEON weighs rows of more than one vector of gaps by fractions; the portable kernel, and NEON
-    // on narrower rows, by whole quarters and eighths.
-    const bool fractions = kImpl == ZOLVIC_IMPL_NEON && src.width > 4;
-    if (IsMultiple(to, from, 2)) {
-      return fractions ? EnlargeBilinear<kImpl, 2>(src, dst) : EnlargeBilinearF32<2>(src, dst);
-    }
-    if (IsMultiple(to, from, 4)) {
-      return fractions ? EnlargeBilinear<kImpl, 4>(src, dst) : EnlargeBilinearF32<4>(src, dst);
-    }
-  }
-  if (IsMultiple(to, from, 2)) return EnlargeBilinear<kImpl, 2>(src, dst);
-  if (IsMultiple(to, from, 4)) return EnlargeBilinear<kImpl, 4>(src, dst);
-  if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t>) {
-    if (IsMultiple(to, from, 8)) return EnlargeBilinear<kImpl, 8>(src, dst);
-  }
-  if constexpr (std::is_same_v<T, int32_t>) {
-    if (IsMultiple(to, from, 16)) return EnlargeBilinear<kImpl, 16>(src, dst);
-  }
-  return ResizeBilinearByTaps<kImpl, T, 1>(src, dst);
+  if (IsMultiple(to, from, 2)) return EnlargeBilinear<kImpl, 2>(src, dst, failure);
+  if (IsMultiple(to, from, 4)) return EnlargeBilinear<kImpl, 4>(src, dst, failure);
+  return ResizeBilinearByTaps<kImpl, T, 1>(src, dst, failure);
 }
 
-template <int kImpl>
-int ResizeBilinearU8C3(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
-  return ResizeByTaps<kImpl, 3>(src, dst,
-                                ResizeBilinearU8C3Coef(src.width, dst.width, Axis::kColumns),
-                                ResizeBilinearU8C3Coef(src.height, dst.height, Axis::kRows));
-}
-
-template <int kImpl>
-int ResizeBilinearF32C4(PlaneView<const float> src, PlaneView<float> dst) {
-  if (IsMultiple(src.size(), dst.size(), 4)) return ShrinkByMeans<kImpl, 4, 2, 4>(src, dst);
-  return ResizeBilinearByTaps<kImpl, float, 4>(src, dst);
+template <int kImpl, typename T>
+int ResizeBilinear(PlaneView<const T> src, PlaneView<T> dst) {
+  return ResizeBilinearReporting<kImpl, T>(src, dst, {kHeapFailDots, ZOLVIC_ERR_UNKNOWN, {}});
 }
 
 }  // namespace zolvic

@@ -11,6 +11,28 @@ int ResizeNearestU8C3Comm(const ZolvicMat& src, const ZolvicMat& dst);
 int ResizeNearestU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
 int ResizeNearestS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
 
+// Bilinear and bicubic entry kernels, which refuse channels first and take the fixed factors.
+int ResizeBilinearU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearU32C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearS32C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearF32C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearF32C4Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearU8C3Comm(const ZolvicMat& src);  // The layout check of the next.
+int ResizeBilinearU8C3None(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBicubicU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBicubicF32C1Comm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearU16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearS16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearF32C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearF32C4NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBilinearU8C3NeonComm(const ZolvicMat& src);
+int ResizeBilinearU8C3Neon(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBicubicU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+int ResizeBicubicF32C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst);
+
 // Area. The decimations of the portable back end take the shortcuts by 4, 2 and 8, and NEON
 // hands them the horizontal factors above 7. U8 pitches are in bytes, U16 and S16 in elements.
 int ResizeAreaU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst);

@@ -48,7 +48,7 @@ int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t c
 
 // The back ends, which take operands that the dispatcher has checked.
 int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method);
-int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int thread_num);
+int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int* thread_num);
 
 // The NEON back end's one task on the pool: the whole resize.
 struct ResizeTaskRecord {

@@ -75,18 +75,24 @@ class RowCache {
 
 template <int kImpl, int kChannels, typename T, int kTaps>
 int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const Taps<WeightOf<T>, kTaps>& columns,
-                 const Taps<WeightOf<T>, kTaps>& rows) {
+                 const Taps<WeightOf<T>, kTaps>& rows, const HeapFailure& failure) {
   using Kernel = TapRows<kImpl, T, kTaps, kChannels>;
+  if (!columns || !rows) return FailHeap(failure);
   RowCache<WeightOf<T>, kTaps> cache(dst.row_length(), src.height);
-  if (!columns || !rows || !cache) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  if (!cache) return FailHeap(failure);
 
+  // The rows that the last two source rows are needed for go across with vectors only below the
+  // kernel's limit; it is the row's whole length elsewhere.
+  const int near_end = Kernel::ColumnLimit(src.width, dst.width);
+  int limit = dst.width;
   const auto across = [&](int y, WeightOf<T>* sums) {
-    if (src.width >= kTaps) return Kernel::Across(src.row(y), columns, sums);
+    if (src.width >= kTaps) return Kernel::Across(src.row(y), columns, sums, limit);
     T padded[kTaps * kChannels] = {};
     std::copy_n(src.row(y), src.row_length(), padded);
-    Kernel::Across(padded, columns, sums);
+    Kernel::Across(padded, columns, sums, limit);
   };
   for (int y = 0; y < dst.height; ++y) {
+    limit = rows.first[y] < src.height - 2 ? dst.width : near_end;
     Kernel::Down(cache.Window(rows.first[y], across), rows.weights_of(y), dst.row(y),
                  dst.row_length());
   }

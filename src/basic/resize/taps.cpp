@@ -72,20 +72,9 @@ Sample<float, 4> CubicSample(float centre) {
   return {first, {w0, w1, w2, 1 - w0 - w1 - w2}};
 }
 
-template <typename IndexAt>
-Block<int[]> TabulateIndex(int to, IndexAt index_at) {
-  Block<int[]> table = AllocateEntries<int>(to);
-  for (int i = 0; table && i < to; ++i) table[i] = index_at(i);
-  return table;
-}
-
 // From `limit` on, every sample is the last of the source.
 int CornerIndexAt(int i, int from, double step, double limit) {
   return i < limit ? static_cast<int>(i * step) : from - 1;
-}
-
-Block<int[]> CornerIndex(int from, int to, double step, double limit) {
-  return TabulateIndex(to, [=](int i) { return CornerIndexAt(i, from, step, limit); });
 }
 
 // In 1/2048, the second weight rounded from single precision.
@@ -174,30 +163,31 @@ AreaBlends ComputeAreaBlends(int from, int to) {
   const double growth = Ratio(to, from);
   const double step = 1 / growth;
   for (int i = 0; i < to; ++i) {
-    const int first = std::min(static_cast<int>(i * step), from - 1);
-    const auto beyond = static_cast<float>(std::fma(-(first + 1.0), growth, i + 1.0));
-    const bool straddles = beyond > 0 && first < from - 1;
-    blends.first[i] = first;
-    blends.second[i] = std::min(first + 1, from - 1);
-    blends.fraction[i] = straddles ? Position(beyond).fraction : 0;
+    const AreaBlend blend = AreaBlendAt(i, from, growth, step);
+    blends.first[i] = blend.first;
+    blends.second[i] = blend.second;
+    blends.fraction[i] = blend.fraction;
   }
   return blends;
 }
 
-Block<int[]> ResizeNearestIndex(int from, int to) {
-  const double step = Ratio(from, to);
-  return CornerIndex(from, to, step, (from - 1) / step);
+AreaBlend AreaBlendAt(int i, int from, double growth, double step) {
+  const int first = std::min(static_cast<int>(i * step), from - 1);
+  const auto beyond = static_cast<float>(std::fma(-(first + 1.0), growth, i + 1.0));
+  const bool straddles = beyond > 0 && first < from - 1;
+  return {first, std::min(first + 1, from - 1), straddles ? Position(beyond).fraction : 0};
 }
 
-Block<int[]> ResizeNearestRowIndex(int from, int to) {
-  const double growth = Ratio(to, from);
-  return CornerIndex(from, to, 1 / growth, growth * (from - 1));
+void ResizeNearestIndex(int* table, int n, int m, double s) {
+  const double limit = std::min<double>(m, std::ceil((n - 1) / s));
+  for (int x = 0; x < m; ++x) table[x] = CornerIndexAt(x, n, s, limit);
 }
 
-Block<int[]> NearestNromIndex(int from, int to) {
-  return TabulateIndex(to, [=, scale = Ratio(from, to)](int i) {
-    return std::min(RoundEven<int>(static_cast<float>(Centre(i, scale))), from - 1);
-  });
+void NearestNromIndex(int* table, int from, int to, double s) {
+  const double limit = std::min<double>(to, std::ceil((from - 0.5) / s - 0.5));
+  for (int i = 0; i < to; ++i) {
+    table[i] = i < limit ? RoundEven<int>(static_cast<float>(Centre(i, s))) : from - 1;
+  }
 }
 
 }  // namespace zolvic

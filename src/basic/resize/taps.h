@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "basic/mat/core/mat.h"
 #include "basic/utils/memory.h"
 
 namespace zolvic {
@@ -25,9 +26,32 @@ Block<T[]> AllocateEntries(int count, CallSite site = {}) {
   return AllocateArray<T>(size_t{kSpareEntries} + count, site);
 }
 
-inline int FailHeap(int status, CallSite site = {}) {
-  Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocateHeap fail...", site);
+inline constexpr const char kHeapFail[] = "ZolvicAllocateHeap fail";
+inline constexpr const char kHeapFailDots[] = "ZolvicAllocateHeap fail...";
+
+inline int FailHeap(int status, CallSite site = {}, const char* text = kHeapFailDots) {
+  Fail(ZOLVIC_ERR_NULL_PTR, text, site);
   return status;
+}
+
+// What a kernel does when its memory runs out: the report, if any, and the status it returns.
+// The named kernel gives its own site.
+struct HeapFailure {
+  const char* text;  // Null for no report.
+  int status;
+  CallSite site;
+};
+
+inline int FailHeap(const HeapFailure& failure) {
+  if (failure.text) Fail(ZOLVIC_ERR_NULL_PTR, failure.text, failure.site);
+  return failure.status;
+}
+
+// A kernel given channels first reports so under its own name and returns -4.
+inline int RefuseChannelsFirst(const ZolvicMat& src, CallSite site = {}) {
+  if (src.layout() != ZOLVIC_LAYOUT_CH_FIRST) return ZOLVIC_OK;
+  Fail(ZOLVIC_ERR_UNKNOWN, "not support channel_first data format, need TBD", site);
+  return ZOLVIC_ERR_NULL_PTR;
 }
 
 // Sample i is the sum of weight(t)[i] * source[first[i] + t]. Taps beyond an edge are folded onto
@@ -94,8 +118,17 @@ struct AreaBlends {
 
 AreaBlends ComputeAreaBlends(int from, int to);
 
-// Nearest with aligned corners: floor(i * from / to).
-Block<int[]> ResizeNearestIndex(int from, int to);
+// The same for one sample, with growth = to / from and step = 1 / growth.
+struct AreaBlend {
+  int first;
+  int second;
+  float fraction;
+};
+AreaBlend AreaBlendAt(int i, int from, double growth, double step);
+
+// Nearest with aligned corners into table[0 .. m - 1]: floor(x * s) for s = n / m, while that lies
+// before the last of n samples.
+void ResizeNearestIndex(int* table, int n, int m, double s);
 // The chroma tables of a frame, widths in bytes and heights in rows of the chroma plane. Pair k
 // reads offsets 4k .. 4k + 3 (U left, U right, V left, V right) with weights 4k .. 4k + 3; row r
 // reads the byte offsets 2 dw + 2r and 2 dw + 2r + 1 of its two source rows, the lower weighing
@@ -105,10 +138,8 @@ void Yuv420BilinearUVTable(int sw, int sh, int src_pitch, int dw, int dh, double
 
 // The same into `index`, for the frames: floor(i * scale) while that lies before the last sample.
 void Yuv420NearestIndex(int src_size, int dst_size, double scale, int* index);
-// The same through the reciprocal of to / from, which rounds differently now and then.
-Block<int[]> ResizeNearestRowIndex(int from, int to);
-// Nearest with aligned centres.
-Block<int[]> NearestNromIndex(int from, int to);
+// Nearest with aligned centres, rounded to even, into table[0 .. to - 1], with s = from / to.
+void NearestNromIndex(int* table, int from, int to, double s);
 
 // Whether both sides of `large` are exactly `factor` times those of `small`.
 constexpr bool IsMultiple(ZolvicSize large, ZolvicSize small, int64_t factor) {

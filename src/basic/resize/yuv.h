@@ -18,30 +18,31 @@ Yuv420Planes<Byte> SplitYuv420(PlaneView<Byte> frame) {
   return {frame.rows(0, height), {frame.row(height), frame.width / 2, height / 2, 2, frame.pitch}};
 }
 
-// -5 unless all are even and positive.
-int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes);
+// -5 unless all are even and positive. The kernel's reports carry `site`.
+int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes, CallSite site);
 
-using Yuv420Scaler = int(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst);
+using Yuv420Scaler = int(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst, CallSite site);
 
 // Check the geometry, then run `scale`.
-int ScaleYuv420Frame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, Yuv420Scaler* scale);
+int ScaleYuv420Frame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, Yuv420Scaler* scale,
+                     CallSite site);
 int ScaleYuv420Region(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
-                      const ZolvicMat& dst, Yuv420Scaler* scale);
+                      const ZolvicMat& dst, Yuv420Scaler* scale, CallSite site);
 
 template <Yuv420Scaler* kScale>
-int Yuv420Scale(const ZolvicMat& src, const ZolvicMat& dst) {
-  return ScaleYuv420Frame(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), kScale);
+int Yuv420Scale(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  return ScaleYuv420Frame(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), kScale, site);
 }
 
 template <Yuv420Scaler* kScale>
-int Yuv420ScaleRoi(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
-                   const ZolvicMat& dst) {
-  return ScaleYuv420Region(src, origin, size, dst, kScale);
+int Yuv420ScaleRoi(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size, const ZolvicMat& dst,
+                   CallSite site = {}) {
+  return ScaleYuv420Region(src, origin, size, dst, kScale, site);
 }
 
-// By the plane routines of one back end.
+// By the plane routines of one back end, which report for themselves.
 template <FramePlaneScale* kLuma, FramePlaneScale* kChroma>
-int Yuv420Bilinear(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst) {
+int Yuv420Bilinear(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst, CallSite) {
   const auto scale = [](auto from, auto to, FramePlaneScale* plane) {
     return plane(reinterpret_cast<const uint8_t*>(from.data), reinterpret_cast<uint8_t*>(to.data),
                  from.row_length(), from.height, from.pitch, to.row_length(), to.height, to.pitch,
@@ -54,9 +55,11 @@ int Yuv420Bilinear(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst) {
 
 // The three planes one after the other.
 template <FramePlaneScale* kPlane>
-int Yuv444Bilinear(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
+int Yuv444Bilinear(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite site = {}) {
+  const auto src = PlaneOf<const uint8_t>(src_mat);
+  const auto dst = PlaneOf<uint8_t>(dst_mat);
   const int from = src.height / 3, to = dst.height / 3;
-  ZOLVIC_TRY(Require(from > 0 && to > 0));
+  ZOLVIC_TRY(Require(from > 0 && to > 0, "bad mat param", site));
   for (int plane = 0; plane < 3; ++plane) {
     const auto in = src.rows(plane * from, (plane + 1) * from);
     const auto out = dst.rows(plane * to, (plane + 1) * to);
@@ -70,13 +73,14 @@ int Yuv444Bilinear(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
 // A plane routine of one channel or of chroma pairs, on the back end kImpl.
 template <int kImpl, int kChannels>
 int ScaleFramePlane(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw, int dh,
-                    int dst_pitch) {
+                    int dst_pitch, CallSite site) {
+  const HeapFailure failure{kHeapFailDots, ZOLVIC_ERR_UNKNOWN, site};
   const PlaneView<const uint8_t> in{src, sw / kChannels, sh, kChannels, src_pitch};
   const PlaneView<uint8_t> out{dst, dw / kChannels, dh, kChannels, dst_pitch};
   if constexpr (kChannels == 1) {
-    return ResizeBilinear<kImpl>(in, out);
+    return ResizeBilinearReporting<kImpl>(in, out, failure);
   } else {
-    return ResizeBilinearByTaps<kImpl, uint8_t, kChannels>(in, out);
+    return ResizeBilinearByTaps<kImpl, uint8_t, kChannels>(in, out, failure);
   }
 }
 

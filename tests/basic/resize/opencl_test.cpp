@@ -1,8 +1,10 @@
 #include <adreno/adreno_stand_in.h>
 
+#include "basic/resize/opencl/resize_run.h"
 #include "basic/resize/oracle.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -75,18 +77,106 @@ TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
   const auto resize = [](TestMat& from, TestMat& to, int method, int format = ZOLVIC_IMG_NV12) {
     return ZolvicResizeYUVImpl(from.get(), to.get(), method, format, ZOLVIC_IMPL_OPENCL, nullptr);
   };
-  EXPECT_EQ(resize(src, src, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(resize(src, heap, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(odd_rows, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_AREA), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMG_NV21), ZOLVIC_ERR_UNKNOWN);
+  constexpr int kNn = ZOLVIC_RESIZE_NEAREST;
+  const ReportCase cases[] = {
+      {"heap destination",
+       [&] { return resize(src, heap, kNn); },
+       -1,
+       "ZolvicInitClBuffer",
+       "only support ion mem",
+       -1,
+       {{-1, "ResizeYUVNnOpencl", "ZolvicInitClBuf fail"},
+        {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}}},
+      {"odd matrix height",
+       [&] { return resize(odd_rows, dst, kNn); },
+       -1,
+       "ResizeYUVNnOpencl",
+       "img mat's w & h must align 2",
+       -5,
+       {{-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}}},
+      {"area", [&] { return resize(src, dst, ZOLVIC_RESIZE_AREA); }, -1, "ZolvicResizeYUVOpencl",
+       "get func fail"},
+      {"NV21", [&] { return resize(src, dst, kNn, ZOLVIC_IMG_NV21); }, -1, "ZolvicResizeYUVOpencl",
+       "get func fail"},
+  };
+  ExpectReports(cases);
   EXPECT_TRUE(dst.untouched() && heap.untouched());
 
+  // The second run, of the chroma, fails; its runner names the step.
   FaultGuard faults;
   faults.FailClCall(2, "clEnqueueNDRangeKernel");
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(resize(src, dst, ZOLVIC_RESIZE_NEAREST), ZOLVIC_OK);
+  {
+    Reports reports;
+    EXPECT_EQ(resize(src, dst, kNn), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-1, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                             {-1, "ResizeYUV420UVNnClKernelRun", "ZolvicRunClKernel fail"},
+                             {-1, "ResizeYUVNnOpencl", "resize yuv bn fail"},
+                             {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}});
+  }
+  EXPECT_EQ(resize(src, dst, kNn), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(dst.cv(), ResizedFrame(frame, {0, 0, 16, 8}, {8, 4}, Nearest)));
+  // The front does not look for overlap: a frame resized onto itself is copied.
+  EXPECT_EQ(resize(src, src, kNn), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(src.cv(), frame));
+}
+
+// Each gives the caller's size when there is one, and refuses null pointers under its name.
+TEST_F(ResizeOpenclTest, LocalSizeFunctionsTakeTheCallersSize) {
+  const struct {
+    ResizeClLws* lws;
+    const char* name;
+  } cases[] = {{ResizeBnGetLws, "ResizeBnGetLws"},         {ResizeBnUp2GetLws, "ResizeBnUp2GetLws"},
+               {ResizeBnUp4GetLws, "ResizeBnUp4GetLws"},   {ResizeBnDn2GetLws, "ResizeBnDn2GetLws"},
+               {ResizeBnDn4GetLws, "ResizeBnDn4GetLws"},   {ResizeNnGetLws, "ResizeNnGetLws"},
+               {ResizeNormNnGetLws, "ResizeNormNnGetLws"}, {ResizeBnYGetLws, "ResizeBnYGetLws"},
+               {ResizeBnUVGetLws, "ResizeBnUVGetLws"},     {ResizeNnYGetLws, "ResizeNnYGetLws"},
+               {ResizeNnUVGetLws, "ResizeNnUVGetLws"}};
+  const ZolvicClLwsParam fixed{sizeof fixed, 2, 3, 5, 0};
+  const ZolvicClKernel kernel{};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZolvicClWorkSize out{};
+    EXPECT_EQ(c.lws(ZolvicGetClEngine(), &kernel, &out, 0, &fixed), ZOLVIC_OK);
+    EXPECT_THAT(out.size, testing::ElementsAre(3, 5, 0));
+    const Reports reports;
+    EXPECT_EQ(c.lws(nullptr, &kernel, &out, 0, &fixed), ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, c.name, "null ptr"}});
+  }
+}
+
+// A tuning run takes the block's candidate and records its time; without profiling the runner
+// refuses it.
+TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
+  const cv::Mat input = RandomMat({37, 21}, CV_8U);
+  TestMat src(input, 0, Memory::kIon), dst({50, 30}, CV_8U, 0, Memory::kIon);
+  const cv::Mat expected = PortableResize(input, {50, 30}, ZOLVIC_RESIZE_BILINEAR);
+  struct Run {
+    ZolvicMat* src;
+    ZolvicMat* dst;
+  } run{src.get(), dst.get()};
+  ZolvicClTuneParam tune{};
+  tune.size = sizeof tune;
+  tune.runs = 2;
+  tune.warmup_runs = 1;
+  tune.user = &run;
+  tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
+  tune.run = [](ZolvicClTuneParam* param) {
+    const auto* r = static_cast<Run*>(param->user);
+    return ZolvicResizeOpencl(*r->src, *r->dst, ZOLVIC_RESIZE_BILINEAR, 1, param);
+  };
+  ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK);
+  EXPECT_GT(tune.best_local_size.size[0] * tune.best_local_size.size[1], 0U);
+  EXPECT_TRUE(MatsNear(dst.cv(), expected, 1));
+
+  ZolvicGetClEngine()->profiling = 0;
+  TestMat untouched({50, 30}, CV_8U, 0, Memory::kIon);
+  const Reports reports;
+  EXPECT_EQ(ZolvicResizeOpencl(*src.get(), *untouched.get(), ZOLVIC_RESIZE_BILINEAR, 1, &tune),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(untouched.untouched());
+  ExpectReported(reports, {{-6, "ResizeBnClKernelRun", "tune mode must enable profiling"},
+                           {-1, "ResizeBnOpencl", "resize bn fail"},
+                           {-1, "ZolvicResizeOpencl", "ResizeBnOpencl"}});
 }
 
 }  // namespace

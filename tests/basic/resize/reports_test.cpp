@@ -156,7 +156,8 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
        {1, 32768},
        area,
        -1,
-       {{-1, "ResizeAreaU16C1NeonDownscale", "ComputeAreaYTabU16Neon fail..."}}},
+       {{-1, "ResizeAreaU16C1NeonDownscale", "ComputeAreaYTabU16Neon fail..."},
+        {-1, "ZolvicResizeNeon", "ResizeAreaU16C1Neon"}}},
       {"portable U8 channels first",
        CV_8U,
        {6, 4},
@@ -201,6 +202,95 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
     EXPECT_TRUE(dst.untouched());
     ExpectReported(reports, c.reports);
   }
+}
+
+// The entry kernels refuse channels first under their own names, the three-channel bilinear
+// kernels under the names of their layout checks; the dispatchers find no row for such a source.
+TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {
+  using Kernel = int (*)(const ZolvicMat&, const ZolvicMat&);
+  const struct {
+    Kernel kernel;
+    int type;
+    const char* name;
+  } cases[] = {
+      {ResizeNearestU8C1Comm, CV_8U, "ResizeNearestU8C1Comm"},
+      {ResizeNearestU8C3Comm, CV_8UC3, "ResizeNearestU8C3Comm"},
+      {ResizeNearestU16C1Comm, CV_16U, "ResizeNearestU16C1Comm"},
+      {ResizeNearestS16C1Comm, CV_16S, "ResizeNearestS16C1Comm"},
+      {ResizeBilinearU8C1Comm, CV_8U, "ResizeBilinearU8C1Comm"},
+      {ResizeBilinearU8C3None, CV_8UC3, "ResizeBilinearU8C3Comm"},
+      {ResizeBilinearU16C1Comm, CV_16U, "ResizeBilinearU16C1Comm"},
+      {ResizeBilinearS16C1Comm, CV_16S, "ResizeBilinearS16C1Comm"},
+      {ResizeBilinearU32C1Comm, CV_32S, "ResizeBilinearU32C1Comm"},
+      {ResizeBilinearS32C1Comm, CV_32S, "ResizeBilinearS32C1Comm"},
+      {ResizeBilinearF32C1Comm, CV_32F, "ResizeBilinearF32C1Comm"},
+      {ResizeBilinearF32C4Comm, CV_32FC4, "ResizeBilinearF32C4Comm"},
+      {ResizeBicubicU8C1Comm, CV_8U, "ResizeBicubicU8C1Comm"},
+      {ResizeBicubicF32C1Comm, CV_32F, "ResizeBicubicF32C1Comm"},
+      {ResizeBilinearU8C1NeonComm, CV_8U, "ResizeBilinearU8C1NeonComm"},
+      {ResizeBilinearU8C3Neon, CV_8UC3, "ResizeBilinearU8C3NeonComm"},
+      {ResizeBilinearU16C1NeonComm, CV_16U, "ResizeBilinearU16C1NeonComm"},
+      {ResizeBilinearS16C1NeonComm, CV_16S, "ResizeBilinearS16C1NeonComm"},
+      {ResizeBilinearF32C1NeonComm, CV_32F, "ResizeBilinearF32C1NeonComm"},
+      {ResizeBilinearF32C4NeonComm, CV_32FC4, "ResizeBilinearF32C4NeonComm"},
+      {ResizeBicubicU8C1NeonComm, CV_8U, "ResizeBicubicU8C1NeonComm"},
+      {ResizeBicubicF32C1NeonComm, CV_32F, "ResizeBicubicF32C1NeonComm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestMat src(RandomMat({12, 9}, c.type)), dst({7, 5}, c.type);
+    src.get()->flag &= ~3U;
+    const Reports reports;
+    EXPECT_EQ(c.kernel(*src.get(), *dst.get()), ZOLVIC_ERR_NULL_PTR);
+    EXPECT_TRUE(dst.untouched());
+    ExpectReported(reports, {{-1, c.name, "not support channel_first data format, need TBD"}});
+  }
+  TestMat src(RandomMat({12, 9}, CV_8U)), dst({7, 5}, CV_8U);
+  src.get()->flag &= ~3U;
+  for (const auto& [impl, dispatcher] :
+       {std::pair{ZOLVIC_IMPL_NONE, "ZolvicResizeNone"}, {ZOLVIC_IMPL_NEON, "ZolvicResizeNeon"}}) {
+    const Reports reports;
+    EXPECT_EQ(ZolvicResizeImpl(src.get(), dst.get(), ZOLVIC_RESIZE_BILINEAR, impl, nullptr), -1);
+    ExpectReported(reports, {{-1, dispatcher, "get func fail"}});
+  }
+}
+
+// The dispatchers check image matrices and element types, under their own names.
+TEST_F(ResizeReportsTest, DispatchersReportTheirChecks) {
+  TestMat src(RandomMat({12, 9}, CV_8U)), dst({7, 5}, CV_8U), wide({7, 5}, CV_16U);
+  TestMat frame(RandomMat({12, 9}, CV_8U));
+  TestMat numeric({7, 5}, CV_8U);
+  numeric.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+  const ReportCase cases[] = {
+      {"impl 7", [&] { return ZolvicResizeImpl(src.get(), dst.get(), 2, 7, nullptr); }, -5,
+       "ZolvicResizeImpl", "impl type error"},
+      {"method 9", [&] { return ZolvicResizeImpl(src.get(), dst.get(), 9, 1, nullptr); }, -1,
+       "ZolvicResizeNone", "get func fail"},
+      {"U16 destination", [&] { return ZolvicResizeImpl(src.get(), wide.get(), 2, 2, nullptr); },
+       -5, "ZolvicResizeNeon", "bad mat param"},
+      {"numeric destination",
+       [&] { return ZolvicResizeImpl(src.get(), numeric.get(), 2, 0, nullptr); }, -5,
+       "ZolvicResizeNeon", "not img mat"},
+      {"frame by impl 4",
+       [&] { return ZolvicResizeYUVImpl(frame.get(), dst.get(), 2, ZOLVIC_IMG_NV12, 4, nullptr); },
+       -5, "ZolvicResizeYUVImpl", "impl type error"},
+      {"I420 frame",
+       [&] { return ZolvicResizeYUVImpl(frame.get(), dst.get(), 2, ZOLVIC_IMG_I420, 1, nullptr); },
+       -1, "ZolvicResizeYUVNone", "get func fail"},
+      {"frame to U16",
+       [&] { return ZolvicResizeYUVImpl(frame.get(), wide.get(), 2, ZOLVIC_IMG_NV12, 2, nullptr); },
+       -5, "ZolvicResizeYUVNeon", "bad mat param"},
+      {"region by OpenCL",
+       [&] {
+         return ZolvicResizeYUVRoiImpl(frame.get(), dst.get(), 2, ZOLVIC_IMG_NV12, {0, 0}, {4, 4},
+                                       3, nullptr);
+       },
+       -5, "ZolvicResizeYUVRoiImpl", "impl type error"},
+      {"null", [&] { return ZolvicResize(nullptr, dst.get(), 2); }, -4, "ZolvicResizeImpl",
+       "null ptr"},
+  };
+  ExpectReports(cases);
+  EXPECT_TRUE(dst.untouched() && wide.untouched() && numeric.untouched());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "basic/resize/oracle.h"
+#include "basic/resize/reference.h"
 
 namespace zolvic {
 namespace {
@@ -101,22 +102,44 @@ TEST_F(ResizeTest, NearestTakesThePixelUnderTheCorner) {
   }
 }
 
-TEST_F(ResizeTest, BilinearAndBicubicFollowOpenCv) {
+// Exact against the kernels' own rules, on each back end; where a fixed factor takes another road
+// in float, OpenCV bounds the result instead.
+TEST_F(ResizeTest, BilinearAndBicubicAreExact) {
   const struct {
-    int method, interpolation;
-    std::vector<int> types;
+    int method, type;
+    Impls impls;
+    bool fixed_factors_exact;
   } cases[] = {
-      {ZOLVIC_RESIZE_BILINEAR,
-       cv::INTER_LINEAR,
-       {CV_8U, CV_8UC3, CV_16U, CV_16S, CV_32F, CV_32FC4}},
-      {ZOLVIC_RESIZE_BICUBIC, cv::INTER_CUBIC, {CV_8U, CV_32F}},
+      {ZOLVIC_RESIZE_BILINEAR, CV_8U, kCpuImpls, true},
+      {ZOLVIC_RESIZE_BILINEAR, CV_8UC3, kCpuImpls, true},
+      {ZOLVIC_RESIZE_BILINEAR, CV_16U, kCpuImpls, false},
+      {ZOLVIC_RESIZE_BILINEAR, CV_16S, kCpuImpls, false},
+      {ZOLVIC_RESIZE_BILINEAR, CV_32S, {ZOLVIC_IMPL_NONE}, false},
+      {ZOLVIC_RESIZE_BILINEAR, CV_32F, kCpuImpls, false},
+      {ZOLVIC_RESIZE_BILINEAR, CV_32FC4, kCpuImpls, false},
+      {ZOLVIC_RESIZE_BICUBIC, CV_8U, kCpuImpls, true},
+      {ZOLVIC_RESIZE_BICUBIC, CV_32F, kCpuImpls, false},
   };
   for (const auto& c : cases) {
-    for (const int type : c.types) {
-      for (const auto [from, to] : OddScalingsAnd({2, 4, -2, -4})) {
-        const cv::Mat input = RandomMat(from, type);
-        ExpectOnCpu(c.method, input, Resized(input, to, c.interpolation),
-                    input.depth() == CV_32F ? 1e-3 : 1);
+    for (const auto [from, to] :
+         c.fixed_factors_exact ? OddScalingsAnd({2, 4, -2, -4}) : kOddScalings) {
+      // The cubic folding needs four pixels each way.
+      if (c.method == ZOLVIC_RESIZE_BICUBIC && (from.width < 4 || from.height < 4)) continue;
+      const cv::Mat input = RandomMat(from, c.type);
+      for (const int impl : c.impls) {
+        const bool neon = impl == ZOLVIC_IMPL_NEON;
+        ExpectResize({impl}, c.method, input,
+                     c.method == ZOLVIC_RESIZE_BILINEAR ? reference::Bilinear(input, to, impl)
+                                                        : reference::Bicubic(input, to, neon));
+      }
+    }
+    if (CV_MAT_DEPTH(c.type) != CV_32F) continue;
+    const int interpolation =
+        c.method == ZOLVIC_RESIZE_BILINEAR ? cv::INTER_LINEAR : cv::INTER_CUBIC;
+    for (const int factor : {2, 4, -2, -4}) {
+      for (const auto [from, to] : ScalingsBy(factor)) {
+        const cv::Mat input = RandomMat(from, c.type);
+        ExpectResize(kCpuImpls, c.method, input, Resized(input, to, interpolation), 1e-3);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include "basic/resize/resize.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 #include "support/test_mat.h"
 
@@ -29,9 +30,12 @@ TEST_F(ResizeTaskTest, ANeonResizeWithAThreadCountIsOneTaskAndItsRefusalFails) {
               refused ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
     EXPECT_EQ(seam.submissions(), 1);
     EXPECT_TRUE(MatsNear(dst, refused ? cv::Mat(9, 13, CV_8U, cv::Scalar(7)) : alone));
-    EXPECT_EQ(reports.Has(ZOLVIC_ERR_UNKNOWN, "ZolvicResizeNeon", "ZolvicWorkerPoolAddTask failed"),
-              refused == 1)
-        << reports.Describe();
+    if (refused) {
+      ExpectReported(reports, {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                               {-1, "ZolvicResizeNeon", "ZolvicWorkerPoolAddTask failed"}});
+    } else {
+      ExpectReported(reports, {});
+    }
   }
 }
 
@@ -40,14 +44,15 @@ TEST_F(ResizeTaskTest, ANormalisingResizeIsOneTaskAndItsRefusalIsReportedByItsKe
   const cv::Mat uv = RandomMat({4, 3}, CV_8UC2);
   const struct {
     const char* kernel;
+    const char* dispatcher;
     std::function<int(ZolvicMat*)> resize;
   } cases[] = {
-      {"ResizeNormNearestU8C3Comm",
+      {"ResizeNormNearestU8C3Comm", "ZolvicResizeNormNeon",
        [&](ZolvicMat* dst) {
          ZolvicMat in = AsMat(bgr);
          return ZolvicResizeNorm(&in, dst, ZOLVIC_RESIZE_NEAREST, 255);
        }},
-      {"NearestNromNv21To444None",
+      {"NearestNromNv21To444None", "ResizeYuvNormNone",
        [&](ZolvicMat* dst) {
          ZolvicMat luma = AsMat(y), chroma = AsMat(uv);
          return ZolvicResizeYuvNorm(&luma, &chroma, dst, ZOLVIC_CHROMA_NV21, 255);
@@ -66,8 +71,11 @@ TEST_F(ResizeTaskTest, ANormalisingResizeIsOneTaskAndItsRefusalIsReportedByItsKe
     const PoolSeam seam({1});
     EXPECT_EQ(c.resize(&banded), ZOLVIC_ERR_UNKNOWN);
     EXPECT_TRUE(MatsNear(dst, cv::Mat(4, 4, CV_32FC3, cv::Scalar::all(7))));
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, c.kernel, "ZolvicWorkerPoolAddTask fail"))
-        << reports.Describe();
+    const char* row =
+        c.kernel == std::string("ResizeNormNearestU8C3Comm") ? "ResizeNormNearestU8C3" : c.kernel;
+    ExpectReported(reports, {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                             {-4, c.kernel, "ZolvicWorkerPoolAddTask fail"},
+                             {-1, c.dispatcher, row}});
   }
 }
 
@@ -78,10 +86,9 @@ TEST_F(ResizeTaskTest, AFailureOnThePoolIsATaskError) {
   ZolvicMat luma = AsMat(y), chroma = AsMat(uv), out = AsMat(dst);
   Reports reports;
   EXPECT_EQ(ZolvicResizeYuvNorm(&luma, &chroma, &out, ZOLVIC_CHROMA_NV12, 255), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "NearestNromNv12To444None", "task: error\n"))
-      << reports.Describe();
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "ResizeYuvNormNone", "NearestNromNv12To444None"))
-      << reports.Describe();
+  ExpectReported(reports, {{-5, "NearestNromNv12To444NoneFunc", "y width & height must align to 2"},
+                           {-4, "NearestNromNv12To444None", "task: error\n"},
+                           {-1, "ResizeYuvNormNone", "NearestNromNv12To444None"}});
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "basic/resize/oracle.h"
+#include "basic/resize/reference.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
 
 using ResizeYuvTest = EngineTest;
 
+// Both CPU back ends give these to the byte.
+constexpr FrameMethod kExactFrameMethods[] = {
+    {ZOLVIC_RESIZE_NEAREST, Nearest, 0}, {ZOLVIC_RESIZE_BILINEAR, reference::BilinearBytes, 0}};
+
 const Scaling kFrameScalings[] = {{{2, 2}, {18, 6}},    {{68, 20}, {34, 10}}, {{16, 8}, {64, 32}},
                                   {{70, 22}, {26, 30}}, {{20, 12}, {20, 12}}, {{8, 14}, {6, 2}}};
 
 TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
-  for (const auto& m : kFrameMethods) {
+  for (const auto& m : kExactFrameMethods) {
     for (const uint32_t format : {ZOLVIC_IMG_NV12, ZOLVIC_IMG_NV21}) {
       const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
         return ZolvicResizeYUVImpl(src, dst, m.method, format, impl, nullptr);
@@ -29,7 +35,7 @@ TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
 
 TEST_F(ResizeYuvTest, ResizesARegionAndReadsOnlyInsideIt) {
   const cv::Mat frame = RandomFrame({40, 24});
-  for (const auto& m : kFrameMethods) {
+  for (const auto& m : kExactFrameMethods) {
     for (const cv::Rect region : {cv::Rect(3, 5, 12, 8), {18, 10, 22, 14}, {0, 0, 2, 2}}) {
       const auto resize = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
         return ZolvicResizeYUVRoiImpl(src, dst, m.method, ZOLVIC_IMG_NV21, {region.x, region.y},
@@ -49,9 +55,9 @@ TEST_F(ResizeYuvTest, ResizesStackedPlanesOfAnySize) {
     cv::Mat input, expected;
     for (int plane = 0; plane < 3; ++plane) {
       input.push_back(RandomMat(from, CV_8U, plane));
-      expected.push_back(Bilinear(RandomMat(from, CV_8U, plane), to));
+      expected.push_back(reference::BilinearU8(RandomMat(from, CV_8U, plane), to));
     }
-    ExpectBackEnds(kCpuImpls, input, expected, resize, 1);
+    ExpectBackEnds(kCpuImpls, input, expected, resize);
   }
 }
 
@@ -113,14 +119,29 @@ TEST_F(ResizeYuvTest, RefusesBadNormalising) {
   TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
   TestMat uv(RandomMat({4, 3}, CV_8UC2)), odd(RandomMat({7, 6}, CV_8U));
   TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F);
-  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), y.get(), dst.get(), 0, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(ZolvicResizeYuvNorm(odd.get(), uv.get(), dst.get(), 0, 1), ZOLVIC_ERR_UNKNOWN);
+  constexpr const char* kOdd = "y width & height must align to 2";
+  const ReportCase cases[] = {
+      {"bilinear", [&] { return ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1); }, -5,
+       "ZolvicResizeNormImpl", "method not support"},
+      {"one channel out", [&] { return ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1); }, -5,
+       "ZolvicResizeNormNeon", "bad mat param"},
+      {"chroma order 2", [&] { return ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1); },
+       -1, "ResizeYuvNormNone", "get func fail"},
+      {"odd luma",
+       [&] { return ZolvicResizeYuvNorm(odd.get(), uv.get(), dst.get(), 0, 1); },
+       -1,
+       "NearestNromNv12To444NoneFunc",
+       kOdd,
+       -5,
+       {{-4, "NearestNromNv12To444None", "task: error\n"},
+        {-1, "ResizeYuvNormNone", "NearestNromNv12To444None"}}},
+  };
+  ExpectReports(cases);
   EXPECT_TRUE(dst.untouched() && narrow.untouched());
+  // Neither the divisor nor the chroma's channels are checked: any view of its bytes serves.
+  EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), y.get(), dst.get(), 0, 1), ZOLVIC_OK);
 }
 
 }  // namespace

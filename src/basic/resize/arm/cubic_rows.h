@@ -98,7 +98,16 @@ struct CubicRows<ZOLVIC_IMPL_NEON, T> {
       Lanes::StoreDown(out + x, QuarterAcross(rows[1] + 4 * x, rows[2] + 4 * x),
                        QuarterAcross(rows[0] + 4 * x, rows[3] + 4 * x));
     };
-    if (!CoverRow<V::kLanes>(length, step)) Portable::Quarter(rows, out, length);
+    if constexpr (std::is_floating_point_v<T>) {
+      // The vector and the portable forms round differently: the columns after the last whole
+      // vector take the portable one.
+      int x = 0;
+      for (; x + V::kLanes <= length; x += V::kLanes) step(x);
+      for (const T*& row : rows) row += 4 * x;
+      Portable::Quarter(rows, out + x, length - x);
+    } else if (!CoverRow<V::kLanes>(length, step)) {
+      Portable::Quarter(rows, out, length);
+    }
   }
 };
 

@@ -3,9 +3,12 @@
 
 #include "basic/resize/area.h"
 #include "basic/resize/arm/area_rows.h"
+#include "basic/resize/arm/cubic_rows.h"
 #include "basic/resize/arm/enlarge_rows.h"
 #include "basic/resize/arm/mean_rows.h"
 #include "basic/resize/arm/tap_rows.h"
+#include "basic/resize/bicubic.h"
+#include "basic/resize/bilinear.h"
 #include "basic/resize/yuv.h"
 
 namespace zolvic {
@@ -19,9 +22,14 @@ using Downscale = int(const T*, T*, int, int, int, int, int, int);
 // The steps, each named for its reports.
 #define AREA_STEP(name, T, ...) \
   int name(PlaneView<const T> src, PlaneView<T> dst) { return __VA_ARGS__(src, dst); }
-AREA_STEP(ResizeAreaU8C1NeonUpscale, uint8_t, ResizeAreaUpscale<kNeon, uint8_t>)
-AREA_STEP(ResizeAreaU16C1NeonUpscale, uint16_t, ResizeAreaUpscale<kNeon, uint16_t>)
-AREA_STEP(ResizeAreaS16C1NeonUpscale, int16_t, ResizeAreaUpscale<kNeon, int16_t>)
+#define AREA_UPSCALE(name, T, text)                                                \
+  int name(PlaneView<const T> src, PlaneView<T> dst) {                             \
+    return ResizeAreaUpscale<kNeon, T>(src, dst, {text, ZOLVIC_ERR_NULL_PTR, {}}); \
+  }
+AREA_UPSCALE(ResizeAreaU8C1NeonUpscale, uint8_t, kHeapFailDots)
+AREA_UPSCALE(ResizeAreaU16C1NeonUpscale, uint16_t, kHeapFailDots)
+AREA_UPSCALE(ResizeAreaS16C1NeonUpscale, int16_t, kHeapFail)
+#undef AREA_UPSCALE
 AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX4Y4, uint8_t, ShrinkByMeans<kNeon, 4, 4, 1, uint8_t>)
 AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX8Y8, uint8_t, ShrinkByMeans<kNeon, 8, 8, 1, uint8_t>)
 AREA_STEP(ResizeU16C1FastAreaDownscaleNeonX8Y8, uint16_t, ShrinkByMeans<kNeon, 8, 8, 1, uint16_t>)
@@ -82,7 +90,99 @@ int AreaComm(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const AreaSteps
   return steps.downscale(src, dst);
 }
 
+// The named paths and generic kernels of bilinear and bicubic resize: each reports under its own
+// name when its memory runs out, and then returns -1.
+#define RESIZE_PATH(name, T, text, ...)                           \
+  int name(PlaneView<const T> src, PlaneView<T> dst) {            \
+    return __VA_ARGS__(src, dst, {text, ZOLVIC_ERR_UNKNOWN, {}}); \
+  }
+RESIZE_PATH(ResizeBilinearUpscaleX2U8C1Neon, uint8_t, kHeapFail, EnlargeBilinear<kNeon, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4U8C1Neon, uint8_t, kHeapFail, EnlargeBilinear<kNeon, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX2U16C1Neon, uint16_t, kHeapFail, EnlargeBilinear<kNeon, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4U16C1Neon, uint16_t, kHeapFail, EnlargeBilinear<kNeon, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX2S16C1Neon, int16_t, kHeapFail, EnlargeBilinear<kNeon, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4S16C1Neon, int16_t, kHeapFail, EnlargeBilinear<kNeon, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX2F32C1Neon, float, kHeapFail, EnlargeBilinear<kNeon, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4F32C1Neon, float, kHeapFail, EnlargeBilinear<kNeon, 4>)
+RESIZE_PATH(ResizeBilinearU8C1Neon, uint8_t, kHeapFail, ResizeBilinearByTaps<kNeon, uint8_t, 1>)
+RESIZE_PATH(ResizeBilinearU16C1Neon, uint16_t, kHeapFail, ResizeBilinearByTaps<kNeon, uint16_t, 1>)
+RESIZE_PATH(ResizeBilinearS16C1Neon, int16_t, kHeapFail, ResizeBilinearByTaps<kNeon, int16_t, 1>)
+RESIZE_PATH(ResizeBilinearF32C1Neon, float, kHeapFail, ResizeBilinearByTaps<kNeon, float, 1>)
+RESIZE_PATH(ResizeBilinearF32C4Neon, float, kHeapFail, ResizeBilinearByTaps<kNeon, float, 4>)
+RESIZE_PATH(ResizeBicubicDownscaleX2U8C1Neon, uint8_t, kHeapFail, HalveBicubic<kNeon>)
+RESIZE_PATH(ResizeBicubicDownscaleX2F32C1Neon, float, kHeapFail, HalveBicubic<kNeon>)
+RESIZE_PATH(ResizeBicubicU8C1Neon, uint8_t, kHeapFailDots, ResizeBicubicByTaps<kNeon, uint8_t>)
+RESIZE_PATH(ResizeBicubicF32C1Neon, float, kHeapFail, ResizeBicubicByTaps<kNeon, float>)
+#undef RESIZE_PATH
+
+template <typename T, int kChannels = 1>
+int BilinearComm(const ZolvicMat& src, const ZolvicMat& dst, const BilinearPaths<T>& paths,
+                 CallSite site = {}) {
+  ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  return ChooseBilinear<kNeon, T, kChannels>(PlaneOf<const T>(src), PlaneOf<T>(dst), paths);
+}
+
+template <typename T>
+int BicubicComm(const ZolvicMat& src, const ZolvicMat& dst, PlaneKernel<T>* halve,
+                PlaneKernel<T>* generic, CallSite site = {}) {
+  ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  return ChooseBicubic<kNeon>(PlaneOf<const T>(src), PlaneOf<T>(dst), halve, generic);
+}
+
 }  // namespace
+
+int ResizeBilinearU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<uint8_t>(
+      src, dst,
+      {ResizeBilinearU8C1Neon, ResizeBilinearUpscaleX2U8C1Neon, ResizeBilinearUpscaleX4U8C1Neon});
+}
+
+int ResizeBilinearU16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<uint16_t>(src, dst,
+                                {ResizeBilinearU16C1Neon, ResizeBilinearUpscaleX2U16C1Neon,
+                                 ResizeBilinearUpscaleX4U16C1Neon});
+}
+
+int ResizeBilinearS16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<int16_t>(src, dst,
+                               {ResizeBilinearS16C1Neon, ResizeBilinearUpscaleX2S16C1Neon,
+                                ResizeBilinearUpscaleX4S16C1Neon});
+}
+
+int ResizeBilinearF32C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<float>(src, dst,
+                             {ResizeBilinearF32C1Neon, ResizeBilinearUpscaleX2F32C1Neon,
+                              ResizeBilinearUpscaleX4F32C1Neon});
+}
+
+int ResizeBilinearF32C4NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  BilinearPaths<float> paths{ResizeBilinearF32C4Neon};
+  paths.halves = false;
+  return BilinearComm<float, 4>(src, dst, paths);
+}
+
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int ResizeBilinearU8C3NeonComm(const ZolvicMat& src) {
+  return RefuseChannelsFirst(src);
+}
+
+// Its tables and rows are one block, whose failure it does not report.
+int ResizeBilinearU8C3Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
+  ZOLVIC_TRY(ResizeBilinearU8C3NeonComm(src_mat));
+  const auto src = PlaneOf<const uint8_t>(src_mat);
+  const auto dst = PlaneOf<uint8_t>(dst_mat);
+  const Taps<int32_t, 2> columns = ResizeBilinearU8C3Coef(src.width, dst.width, Axis::kColumns);
+  const Taps<int32_t, 2> rows = ResizeBilinearU8C3Coef(src.height, dst.height, Axis::kRows);
+  return ResizeByTaps<kNeon, 3>(src, dst, columns, rows, {nullptr, ZOLVIC_ERR_NULL_PTR, {}});
+}
+
+int ResizeBicubicU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BicubicComm<uint8_t>(src, dst, ResizeBicubicDownscaleX2U8C1Neon, ResizeBicubicU8C1Neon);
+}
+
+int ResizeBicubicF32C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BicubicComm<float>(src, dst, ResizeBicubicDownscaleX2F32C1Neon, ResizeBicubicF32C1Neon);
+}
 
 int ResizeAreaU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
   return AreaComm<uint8_t>(src, dst,
@@ -111,19 +211,55 @@ int ResizeAreaS16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
 int Yuv420BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
                              int dw, int dh, int dst_pitch, double /*scale_x*/,
                              double /*scale_y*/) {
-  return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch);
+  return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 
-int Yuv444BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
-                             int dw, int dh, int dst_pitch, double /*scale_x*/,
-                             double /*scale_y*/) {
-  return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch);
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int Yuv444BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                               int src_pitch, int dw, int dh, int dst_pitch,
+                                               double /*scale_x*/, double /*scale_y*/) {
+  return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 
+// From the portable chroma tables, with the vertical step in vectors of eight bytes.
 int Yuv420BilinearScaleUVNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
-                              int dw, int dh, int dst_pitch, double /*scale_x*/,
-                              double /*scale_y*/) {
-  return ScaleFramePlane<kNeon, 2>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch);
+                              int dw, int dh, int dst_pitch, double scale_x, double scale_y) {
+  const Block<uint16_t[]> weights = AllocateEntries<uint16_t>(2 * dw + dh);
+  const Block<int32_t[]> offsets = AllocateEntries<int32_t>(2 * dw + 2 * dh);
+  const Block<uint32_t[]> sums = AllocateEntries<uint32_t>(2 * dw);
+  if (!weights || !offsets || !sums) return FailHeap(ZOLVIC_ERR_UNKNOWN);
+  Yuv420BilinearUVTable(sw, sh, src_pitch, dw, dh, scale_x, scale_y, weights.get(), offsets.get());
+  constexpr uint32_t kUnit = 1 << kWeightBits;
+  uint32_t* upper = sums.get();
+  uint32_t* lower = upper + dw;
+  for (int r = 0; r < dh; ++r) {
+    const uint8_t* top = src + offsets[2 * dw + 2 * r];
+    const uint8_t* bottom = src + offsets[2 * dw + 2 * r + 1];
+    const uint32_t down = weights[2 * dw + r], up = kUnit - down;
+    // Each byte of a pair has its own two slots of the tables.
+    for (int i = 0; i < dw; ++i) {
+      const int left = 2 * i, right = left + 1;
+      upper[i] = weights[left] * uint32_t{top[offsets[left]]} +
+                 weights[right] * uint32_t{top[offsets[right]]};
+      lower[i] = weights[left] * uint32_t{bottom[offsets[left]]} +
+                 weights[right] * uint32_t{bottom[offsets[right]]};
+    }
+    uint8_t* out = dst + static_cast<ptrdiff_t>(r) * dst_pitch;
+    int i = 0;
+    for (; i + 8 <= dw; i += 8) {
+      const auto half = [&](int at) {
+        const uint32x4_t sum =
+            vmlaq_n_u32(vmulq_n_u32(vld1q_u32(upper + at), up), vld1q_u32(lower + at), down);
+        return vqmovn_u32(vrshrq_n_u32(sum, 2 * kWeightBits));
+      };
+      vst1_u8(out + i, vqmovn_u16(vcombine_u16(half(i), half(i + 4))));
+    }
+    for (; i < dw; ++i) {
+      const uint32_t sum = upper[i] * up + lower[i] * down + (1U << (2 * kWeightBits - 1));
+      out[i] = static_cast<uint8_t>(std::min<uint32_t>(sum >> (2 * kWeightBits), 255));
+    }
+  }
+  return ZOLVIC_OK;
 }
 
 int Yuv420BilinearScaleU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
@@ -137,7 +273,7 @@ int Yuv420BilinearScaleRoiU8Neon(const ZolvicMat& src, ZolvicPoint origin, Zolvi
 }
 
 int Yuv444BilinearScaleU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return kOnMats<Yuv444Bilinear<Yuv444BilinearScaleYNeon>>(src, dst);
+  return Yuv444Bilinear<Yuv444BilinearScaleYNeon>(src, dst);
 }
 
 }  // namespace zolvic

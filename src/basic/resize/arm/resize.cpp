@@ -1,47 +1,25 @@
 #include "basic/resize/resize.h"
 
-#include "basic/resize/area.h"
-#include "basic/resize/arm/area_rows.h"
-#include "basic/resize/arm/cubic_rows.h"
-#include "basic/resize/arm/enlarge_rows.h"
-#include "basic/resize/arm/mean_rows.h"
-#include "basic/resize/arm/tap_rows.h"
-#include "basic/resize/bicubic.h"
-#include "basic/resize/bilinear.h"
 #include "basic/resize/kernels.h"
-#include "basic/resize/none/nearest.h"
 #include "basic/resize/table.h"
-#include "basic/resize/yuv.h"
 #include "basic/utils/bands.h"
 
 namespace zolvic {
 namespace {
-
-constexpr int kNeon = ZOLVIC_IMPL_NEON;
 
 constexpr ResizeRow kRows[] = {
     {{ZOLVIC_MAT_U8, 1, kNearest}, ResizeNearestU8C1Comm, "ResizeNearestU8C1"},
     {{ZOLVIC_MAT_U8, 3, kNearest}, ResizeNearestU8C3Comm, "ResizeNearestU8C3"},
     {{ZOLVIC_MAT_U16, 1, kNearest}, ResizeNearestU16C1Comm, "ResizeNearestU16C1"},
     {{ZOLVIC_MAT_S16, 1, kNearest}, ResizeNearestS16C1Comm, "ResizeNearestS16C1"},
-    {{ZOLVIC_MAT_U8, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNeon, uint8_t>>,
-     "ResizeBilinearU8C1Neon"},
-    {{ZOLVIC_MAT_U8, 3, kBilinear}, kOnMats<ResizeBilinearU8C3<kNeon>>, "ResizeBilinearU8C3Neon"},
-    {{ZOLVIC_MAT_U16, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNeon, uint16_t>>,
-     "ResizeBilinearU16C1Neon"},
-    {{ZOLVIC_MAT_S16, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNeon, int16_t>>,
-     "ResizeBilinearS16C1Neon"},
-    {{ZOLVIC_MAT_F32, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNeon, float>>,
-     "ResizeBilinearF32C1Neon"},
-    {{ZOLVIC_MAT_F32, 4, kBilinear},
-     kOnMats<ResizeBilinearF32C4<kNeon>>,
-     "ResizeBilinearF32C4Neon"},
-    {{ZOLVIC_MAT_U8, 1, kBicubic}, kOnMats<ResizeBicubic<kNeon, uint8_t>>, "ResizeBicubicU8C1Neon"},
-    {{ZOLVIC_MAT_F32, 1, kBicubic}, kOnMats<ResizeBicubic<kNeon, float>>, "ResizeBicubicF32C1Neon"},
+    {{ZOLVIC_MAT_U8, 1, kBilinear}, ResizeBilinearU8C1NeonComm, "ResizeBilinearU8C1Neon"},
+    {{ZOLVIC_MAT_U8, 3, kBilinear}, ResizeBilinearU8C3Neon, "ResizeBilinearU8C3Neon"},
+    {{ZOLVIC_MAT_U16, 1, kBilinear}, ResizeBilinearU16C1NeonComm, "ResizeBilinearU16C1Neon"},
+    {{ZOLVIC_MAT_S16, 1, kBilinear}, ResizeBilinearS16C1NeonComm, "ResizeBilinearS16C1Neon"},
+    {{ZOLVIC_MAT_F32, 1, kBilinear}, ResizeBilinearF32C1NeonComm, "ResizeBilinearF32C1Neon"},
+    {{ZOLVIC_MAT_F32, 4, kBilinear}, ResizeBilinearF32C4NeonComm, "ResizeBilinearF32C4Neon"},
+    {{ZOLVIC_MAT_U8, 1, kBicubic}, ResizeBicubicU8C1NeonComm, "ResizeBicubicU8C1Neon"},
+    {{ZOLVIC_MAT_F32, 1, kBicubic}, ResizeBicubicF32C1NeonComm, "ResizeBicubicF32C1Neon"},
     {{ZOLVIC_MAT_U8, 1, kArea}, ResizeAreaU8C1NeonComm, "ResizeAreaU8C1Neon"},
     {{ZOLVIC_MAT_U16, 1, kArea}, ResizeAreaU16C1NeonComm, "ResizeAreaU16C1Neon"},
     {{ZOLVIC_MAT_S16, 1, kArea}, ResizeAreaS16C1NeonComm, "ResizeAreaS16C1Neon"},
@@ -88,26 +66,31 @@ int ResizeTaskCallBack(ZolvicTask* task) {
   return FinishBand(*task, record, record.kernel(*record.src, *record.dst));
 }
 
-int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int thread_num) {
+// With a positive thread count and a pool, the kernel runs there as one task.
+int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int* thread_num) {
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
   const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
   const LookupFailure missing("get func fail");
-  const auto alone = [&] { return RunKernel(row, missing, src, dst); };
-  if (!row) return alone();
+  const auto alone = [&] { return RunResizeRow(row, dst, missing, src, dst); };
+  if (!row || dst.empty()) return alone();
   const auto record = [&](int, int) {
     return ResizeTaskRecord{ZOLVIC_OK, &src, &dst, row->kernel};
   };
-  return RunBands<ResizeTaskRecord>(kResizeTask, 1, thread_num > 0 ? 1 : 0, ResizeTaskCallBack,
-                                    record, alone);
+  const int tasks = thread_num && *thread_num > 0 ? 1 : 0;
+  return RunBands<ResizeTaskRecord>(kResizeTask, 1, tasks, ResizeTaskCallBack, record, alone);
 }
 
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
-  return RunKernel(FindResizeRow(kFrameRows, src, format, method), "get func fail", src, dst);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  return RunResizeRow(FindResizeRow(kFrameRows, src, format, method), dst, "get func fail", src,
+                      dst);
 }
 
 int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size) {
-  return RunKernel(FindResizeRow(kRegionRows, src, format, method), "get func fail", src, origin,
-                   size, dst);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  return RunResizeRow(FindResizeRow(kRegionRows, src, format, method), dst, "get func fail", src,
+                      origin, size, dst);
 }
 
 }  // namespace zolvic

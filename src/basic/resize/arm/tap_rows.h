@@ -2,6 +2,8 @@
 // and of the sums, so it has no tail; each load covers exactly the taps of one sample.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "basic/resize/arm/lanes.h"
@@ -14,6 +16,7 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
   using Sum = WeightOf<T>;
   using V = Products<Sum>;
   using Table = Taps<Sum, kTaps>;
+  using Portable = TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels>;
 
   template <int kCount>
   static uint64_t LoadBytes(const uint8_t* from) {
@@ -59,7 +62,20 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     }
   }
 
-  static void Across(const T* row, const Table& taps, Sum* sums) {
+  // The first column whose vector step could load past the row, for the 16-bit bilinear kernels,
+  // whose vector and scalar forms round apart: ceil(((ws - 4) + 0.5) / (ws / wd) - 0.5).
+  static int ColumnLimit(int source_width, int destination_width) {
+    if constexpr (kTaps == 2 && kChannels == 1 && sizeof(T) == 2) {
+      const double at =
+          (source_width - 4 + 0.5) / (static_cast<double>(source_width) / destination_width) - 0.5;
+      const double whole = std::trunc(at);
+      return static_cast<int>(whole) + (at - whole > 0 ? 1 : 0);
+    } else {
+      return destination_width;
+    }
+  }
+
+  static void Across(const T* row, const Table& taps, Sum* sums, int limit) {
     const int length = taps.length;
     const int* first = taps.first.get();
     const Sum* weights = taps.weight(0);
@@ -70,13 +86,20 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
         V::Store(sums + x * kChannels,
                  V::MulAdd(right, V::Dup(weights[length + x]), V::Mul(left, V::Dup(weights[x]))));
       }
-    } else {
+    } else if constexpr (std::is_integral_v<Sum>) {
       for (int x = 0; x < length; x += 4) {
-        if constexpr (std::is_integral_v<Sum>) {
-          V::Store(sums + x, FourBytes(row, first + x, weights + x, length));
-        } else {
-          V::Store(sums + x, FourFloats(row, first + x, weights + x, length));
-        }
+        V::Store(sums + x, FourBytes(row, first + x, weights + x, length));
+      }
+    } else {
+      // The vectors take the columns in pairs below the limit; the rest are fused as the
+      // portable kernel fuses them.
+      const int paired = std::clamp(limit, 0, length) & ~1;
+      for (int x = 0; x < paired; x += 4) {
+        V::Store(sums + x, FourFloats(row, first + x, weights + x, length));
+      }
+      for (int x = paired; x < length; ++x) {
+        sums[x] =
+            Portable::Weigh(taps.weights_of(x), [=](int t) -> Sum { return row[first[x] + t]; });
       }
     }
   }
@@ -94,7 +117,7 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
       return total;
     };
     if (CoverRow<Neon<T>::kLanes>(length, [=](int x) { StoreQuads(out, x, quad); })) return;
-    TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels>::Down(rows, weights, out, length);
+    Portable::Down(rows, weights, out, length);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "basic/resize/resize.h"
 
+#include <cmath>
+
 #include "basic/mat/core/operands.h"
 #include "basic/resize/cdsp/params.h"
 #include "basic/resize/table.h"
@@ -8,24 +10,32 @@
 namespace zolvic {
 namespace {
 
-int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* function) {
+// Registers both, sends the sizes and pitches, and releases both; the reports carry `site`.
+int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* function, CallSite site) {
   const CdspResizeParam param{src.width(),  src.height(), dst.width(),
                               dst.height(), src.pitch,    dst.pitch};
-  return RunOnCdsp({&src}, {&dst}, "resize", function, param);
+  return RunOnCdsp({&src}, {&dst}, "resize", function, param, {}, site);
 }
 
-bool Divides(ZolvicSize small, ZolvicSize large) {
-  return large.w % small.w == 0 && large.h % small.h == 0;
+// Within 1e-8 above its integer part.
+bool IsWhole(float v) {
+  const double whole = std::trunc(static_cast<double>(v));
+  return v + 1e-8 > whole && v - 1e-8 < whole;
 }
 
 int ResizeBnU8C1Cdsp(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Send(src, dst, "bilinear_u8c1");
+  return Send(src, dst, "bilinear_u8c1", {});
 }
 
+// Only whole factors, both enlarging or both reducing.
 int ResizeAreaU8C1Cdsp(const ZolvicMat& src, const ZolvicMat& dst) {
-  ZOLVIC_TRY(Require(Divides(src.size(), dst.size()) || Divides(dst.size(), src.size()),
-                     "area resize scale only support integral mutiples!"));
-  return Send(src, dst, "area_u8c1");
+  const float sx = static_cast<float>(dst.width()) / static_cast<float>(src.width());
+  const float sy = static_cast<float>(dst.height()) / static_cast<float>(src.height());
+  if (!(IsWhole(sx) && IsWhole(sy)) && !(IsWhole(1.0F / sx) && IsWhole(1.0F / sy))) {
+    PassOn(ZOLVIC_ERR_UNKNOWN, "area resize scale only support integral mutiples!");
+    return ZOLVIC_ERR_BAD_ARG;
+  }
+  return Send(src, dst, "area_u8c1", {});
 }
 
 constexpr ResizeRow kRows[] = {
@@ -36,6 +46,8 @@ constexpr ResizeRow kRows[] = {
 }  // namespace
 
 int ZolvicResizeCdsp(const ZolvicMat& src, const ZolvicMat& dst, int method) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  ZOLVIC_TRY(Require(src.type() == dst.type()));
   ZOLVIC_TRY(Require(method == kBilinear || method == kArea, "not supported method"));
   return RunKernel(FindResizeRow(kRows, src, src.channels(), method), "get func fail", src, dst);
 }

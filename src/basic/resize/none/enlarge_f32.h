@@ -63,13 +63,14 @@ float DownF32(float upper, float lower, int j) {
 
 // The destination is kFactor times the source in both directions. -1 without memory.
 template <int kFactor>
-int EnlargeBilinearF32(PlaneView<const float> src, PlaneView<float> dst, CallSite site = {}) {
+int EnlargeBilinearF32(PlaneView<const float> src, PlaneView<float> dst,
+                       const HeapFailure& failure) {
   constexpr int kMargin = kFactor / 2;  // Edge rows and columns that repeat the edge.
   constexpr float kEdge = kFactor == 2 ? 0.25F : 0.125F;
   const auto across = kFactor == 2 ? DoubleAcrossF32 : QuadrupleAcrossF32;
   const int wd = dst.width, hd = dst.height;
-  const auto buffer = AllocateArray<float>(2 * size_t{static_cast<size_t>(wd)}, site);
-  if (!buffer) return FailHeap(ZOLVIC_ERR_UNKNOWN, site);
+  const auto buffer = AllocateArray<float>(2 * size_t{static_cast<size_t>(wd)}, failure.site);
+  if (!buffer) return FailHeap(failure);
   float* rows[2] = {buffer.get(), buffer.get() + wd};
   const auto edge_row = [&](const float* h, int y) {
     for (int x = 0; x < wd; ++x) dst.row(y)[x] = h[x] * kEdge;

@@ -2,6 +2,8 @@
 #include "basic/resize/kernels.h"
 
 #include "basic/resize/area.h"
+#include "basic/resize/bicubic.h"
+#include "basic/resize/bilinear.h"
 #include "basic/resize/none/nearest.h"
 #include "basic/resize/none/rows.h"
 #include "basic/resize/yuv.h"
@@ -14,6 +16,8 @@ PlaneView<const T> ConstPlane(const T* data, int width, int height, int pitch_by
   return {data, width, height, 1, pitch_bytes};
 }
 
+constexpr int kNone = ZOLVIC_IMPL_NONE;
+
 template <typename T>
 int AreaComm(const ZolvicMat& src, const ZolvicMat& dst,
              int (*downscale)(const T*, T*, int, int, int, int, int, int), const char* type_text,
@@ -21,7 +25,10 @@ int AreaComm(const ZolvicMat& src, const ZolvicMat& dst,
   ZOLVIC_TRY(CheckAreaOperands(src, dst, kElemTypeOf<T>, type_text, site));
   const auto in = PlaneOf<const T>(src);
   const auto out = PlaneOf<T>(dst);
-  if (AreaGrows(in.size(), out.size())) return ResizeAreaUpscale<ZOLVIC_IMPL_NONE>(in, out);
+  // The interpolation allocates nothing.
+  if (AreaGrows(in.size(), out.size())) {
+    return ResizeAreaUpscale<kNone>(in, out, {nullptr, ZOLVIC_OK, site});
+  }
   const int unit = sizeof(T) == 1 ? 1 : static_cast<int>(sizeof(T));
   return downscale(in.data, out.data, in.width, in.height, in.pitch / unit, out.width, out.height,
                    out.pitch / unit);
@@ -35,22 +42,178 @@ int AreaDownscale(const T* src, T* dst, int sw, int sh, int src_pitch, int dw, i
                          PlaneView<T>{dst, dw, dh, 1, dst_pitch * unit}, site);
 }
 
+// The named paths and generic kernels of bilinear and bicubic resize: each reports under its own
+// name with its own text when its memory runs out, and then returns -1.
+#define RESIZE_PATH(name, T, text, ...)                           \
+  int name(PlaneView<const T> src, PlaneView<T> dst) {            \
+    return __VA_ARGS__(src, dst, {text, ZOLVIC_ERR_UNKNOWN, {}}); \
+  }
+RESIZE_PATH(ResizeBilinearUpscaleX2U8C1C, uint8_t, kHeapFailDots, EnlargeBilinear<kNone, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4U8C1C, uint8_t, kHeapFailDots, EnlargeBilinear<kNone, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX2U16C1C, uint16_t, kHeapFailDots, EnlargeBilinear<kNone, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4U16C1C, uint16_t, kHeapFailDots, EnlargeBilinear<kNone, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX2S16C1C, int16_t, kHeapFail, EnlargeBilinear<kNone, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4S16C1C, int16_t, kHeapFail, EnlargeBilinear<kNone, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX2U32C1C, uint32_t, kHeapFailDots, EnlargeBilinear<kNone, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4U32C1C, uint32_t, kHeapFailDots, EnlargeBilinear<kNone, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX8U32C1C, uint32_t, kHeapFailDots, EnlargeBilinear<kNone, 8>)
+RESIZE_PATH(ResizeBilinearUpscaleX2S32C1C, int32_t, kHeapFailDots, EnlargeBilinear<kNone, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4S32C1C, int32_t, kHeapFailDots, EnlargeBilinear<kNone, 4>)
+RESIZE_PATH(ResizeBilinearUpscaleX8S32C1C, int32_t, kHeapFailDots, EnlargeBilinear<kNone, 8>)
+RESIZE_PATH(ResizeBilinearUpscaleX16S32C1C, int32_t, kHeapFailDots, EnlargeBilinear<kNone, 16>)
+RESIZE_PATH(ResizeBilinearUpscaleX2F32C1C, float, kHeapFail, EnlargeBilinear<kNone, 2>)
+RESIZE_PATH(ResizeBilinearUpscaleX4F32C1C, float, kHeapFail, EnlargeBilinear<kNone, 4>)
+RESIZE_PATH(ResizeBilinearU8C1C, uint8_t, kHeapFail, ResizeBilinearByTaps<kNone, uint8_t, 1>)
+RESIZE_PATH(ResizeBilinearU16C1C, uint16_t, kHeapFailDots, ResizeBilinearByTaps<kNone, uint16_t, 1>)
+RESIZE_PATH(ResizeBilinearS16C1C, int16_t, kHeapFail, ResizeBilinearByTaps<kNone, int16_t, 1>)
+RESIZE_PATH(ResizeBilinearU32C1C, uint32_t, kHeapFailDots, ResizeBilinearByTaps<kNone, uint32_t, 1>)
+RESIZE_PATH(ResizeBilinearS32C1C, int32_t, kHeapFailDots, ResizeBilinearByTaps<kNone, int32_t, 1>)
+RESIZE_PATH(ResizeBilinearF32C1C, float, kHeapFail, ResizeBilinearByTaps<kNone, float, 1>)
+RESIZE_PATH(ResizeBilinearF32C4C, float, kHeapFail, ResizeBilinearByTaps<kNone, float, 4>)
+RESIZE_PATH(ResizeBicubicDownscaleX2U8C1C, uint8_t, kHeapFailDots, HalveBicubic<kNone>)
+RESIZE_PATH(ResizeBicubicDownscaleX2F32C1C, float, kHeapFail, HalveBicubic<kNone>)
+RESIZE_PATH(ResizeBicubicU8C1C, uint8_t, kHeapFailDots, ResizeBicubicByTaps<kNone, uint8_t>)
+RESIZE_PATH(ResizeBicubicF32C1C, float, kHeapFail, ResizeBicubicByTaps<kNone, float>)
+#undef RESIZE_PATH
+
+// The row step of the three-channel kernel, which reports nothing of its own.
+int ImgResizeGenericLinearC3(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst,
+                             const Taps<int32_t, 2>& columns, const Taps<int32_t, 2>& rows) {
+  return ResizeByTaps<kNone, 3>(src, dst, columns, rows, {nullptr, ZOLVIC_ERR_NULL_PTR, {}});
+}
+
+template <typename T, int kChannels = 1>
+int BilinearComm(const ZolvicMat& src, const ZolvicMat& dst, const BilinearPaths<T>& paths,
+                 CallSite site = {}) {
+  ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  return ChooseBilinear<kNone, T, kChannels>(PlaneOf<const T>(src), PlaneOf<T>(dst), paths);
+}
+
+template <typename T>
+int BicubicComm(const ZolvicMat& src, const ZolvicMat& dst, PlaneKernel<T>* halve,
+                PlaneKernel<T>* generic, CallSite site = {}) {
+  ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  return ChooseBicubic<kNone>(PlaneOf<const T>(src), PlaneOf<T>(dst), halve, generic);
+}
+
+// A sample of one axis of a frame's plane: two indices, and the second's weight in 1/2048.
+struct PlaneTap {
+  int first;
+  int second;
+  uint32_t weight;
+};
+
+PlaneTap PlaneTapAt(int i, int n, double scale) {
+  const double f = std::fma(i + 0.5, scale, -0.5);
+  const int q = static_cast<int>(std::floor(f));
+  const auto inside = [n](int index) { return std::clamp(index, 0, n - 1); };
+  if (q < 0) return {0, inside(1), 0};
+  if (q >= n - 1) return {inside(n - 2), n - 1, 1 << kWeightBits};
+  return {q, q + 1, RoundEven<uint32_t>(static_cast<float>((f - q) * (1 << kWeightBits)))};
+}
+
+// The portable luma routine works out each pixel's taps as it goes, and allocates nothing.
+void ScalePlaneByPixels(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
+                        int dh, int dst_pitch, double scale_x, double scale_y) {
+  constexpr uint32_t kUnit = 1 << kWeightBits, kHalf = 1 << (2 * kWeightBits - 1);
+  for (int y = 0; y < dh; ++y) {
+    const PlaneTap row = PlaneTapAt(y, sh, scale_y);
+    const uint8_t* upper = src + static_cast<ptrdiff_t>(row.first) * src_pitch;
+    const uint8_t* lower = src + static_cast<ptrdiff_t>(row.second) * src_pitch;
+    uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch;
+    for (int x = 0; x < dw; ++x) {
+      const PlaneTap column = PlaneTapAt(x, sw, scale_x);
+      const auto across = [&](const uint8_t* line) {
+        return (kUnit - column.weight) * line[column.first] + column.weight * line[column.second];
+      };
+      const uint32_t sum =
+          across(upper) * (kUnit - row.weight) + across(lower) * row.weight + kHalf;
+      out[x] = static_cast<uint8_t>(std::min<uint32_t>(sum >> (2 * kWeightBits), 255));
+    }
+  }
+}
+
 }  // namespace
 
 int ResizeNearestU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return kOnMats<ResizeNearest<uint8_t, 1>>(src, dst);
+  return ResizeNearest<uint8_t, 1>(src, dst, kHeapFailDots);
 }
 
 int ResizeNearestU8C3Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return kOnMats<ResizeNearest<uint8_t, 3>>(src, dst);
+  return ResizeNearest<uint8_t, 3>(src, dst, kHeapFail);
 }
 
 int ResizeNearestU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return kOnMats<ResizeNearest<uint16_t, 1>>(src, dst);
+  return ResizeNearest<uint16_t, 1>(src, dst, kHeapFailDots);
 }
 
 int ResizeNearestS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return kOnMats<ResizeNearest<int16_t, 1>>(src, dst);
+  return ResizeNearest<int16_t, 1>(src, dst, kHeapFail);
+}
+
+int ResizeBilinearU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<uint8_t>(
+      src, dst, {ResizeBilinearU8C1C, ResizeBilinearUpscaleX2U8C1C, ResizeBilinearUpscaleX4U8C1C});
+}
+
+int ResizeBilinearU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<uint16_t>(
+      src, dst,
+      {ResizeBilinearU16C1C, ResizeBilinearUpscaleX2U16C1C, ResizeBilinearUpscaleX4U16C1C});
+}
+
+int ResizeBilinearS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<int16_t>(
+      src, dst,
+      {ResizeBilinearS16C1C, ResizeBilinearUpscaleX2S16C1C, ResizeBilinearUpscaleX4S16C1C});
+}
+
+int ResizeBilinearU32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<uint32_t>(src, dst,
+                                {ResizeBilinearU32C1C, ResizeBilinearUpscaleX2U32C1C,
+                                 ResizeBilinearUpscaleX4U32C1C, ResizeBilinearUpscaleX8U32C1C});
+}
+
+int ResizeBilinearS32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<int32_t>(
+      src, dst,
+      {ResizeBilinearS32C1C, ResizeBilinearUpscaleX2S32C1C, ResizeBilinearUpscaleX4S32C1C,
+       ResizeBilinearUpscaleX8S32C1C, ResizeBilinearUpscaleX16S32C1C});
+}
+
+int ResizeBilinearF32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BilinearComm<float>(
+      src, dst,
+      {ResizeBilinearF32C1C, ResizeBilinearUpscaleX2F32C1C, ResizeBilinearUpscaleX4F32C1C});
+}
+
+int ResizeBilinearF32C4Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  BilinearPaths<float> paths{ResizeBilinearF32C4C};
+  paths.halves = false;
+  return BilinearComm<float, 4>(src, dst, paths);
+}
+
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int ResizeBilinearU8C3Comm(const ZolvicMat& src) {
+  return RefuseChannelsFirst(src);
+}
+
+int ResizeBilinearU8C3None(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
+  ZOLVIC_TRY(ResizeBilinearU8C3Comm(src_mat));
+  const auto src = PlaneOf<const uint8_t>(src_mat);
+  const auto dst = PlaneOf<uint8_t>(dst_mat);
+  const Taps<int32_t, 2> columns = ResizeBilinearU8C3Coef(src.width, dst.width, Axis::kColumns);
+  const Taps<int32_t, 2> rows = ResizeBilinearU8C3Coef(src.height, dst.height, Axis::kRows);
+  if (!columns || !rows) return ZOLVIC_ERR_NULL_PTR;
+  return ImgResizeGenericLinearC3(src, dst, columns, rows);
+}
+
+int ResizeBicubicU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BicubicComm<uint8_t>(src, dst, ResizeBicubicDownscaleX2U8C1C, ResizeBicubicU8C1C);
+}
+
+int ResizeBicubicF32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+  return BicubicComm<float>(src, dst, ResizeBicubicDownscaleX2F32C1C, ResizeBicubicF32C1C);
 }
 
 int ResizeAreaU8C1Downscale(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
@@ -81,13 +244,17 @@ int ResizeAreaS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
 }
 
 int Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
-                         int dh, int dst_pitch, double /*scale_x*/, double /*scale_y*/) {
-  return ScaleFramePlane<ZOLVIC_IMPL_NONE, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch);
+                         int dh, int dst_pitch, double scale_x, double scale_y) {
+  ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
+  return ZOLVIC_OK;
 }
 
-int Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
-                         int dh, int dst_pitch, double /*scale_x*/, double /*scale_y*/) {
-  return ScaleFramePlane<ZOLVIC_IMPL_NONE, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch);
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                           int src_pitch, int dw, int dh, int dst_pitch,
+                                           double scale_x, double scale_y) {
+  ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
+  return ZOLVIC_OK;
 }
 
 int Yuv420BilinearScaleUV(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
@@ -135,7 +302,7 @@ int Yuv420BilinearScaleRoiU8(const ZolvicMat& src, ZolvicPoint origin, ZolvicSiz
 }
 
 int Yuv444BilinearScaleU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return kOnMats<Yuv444Bilinear<Yuv444BilinearScaleY>>(src, dst);
+  return Yuv444Bilinear<Yuv444BilinearScaleY>(src, dst);
 }
 
 }  // namespace zolvic

@@ -1,42 +1,26 @@
 #include "basic/resize/resize.h"
 
-#include "basic/resize/area.h"
-#include "basic/resize/bicubic.h"
-#include "basic/resize/bilinear.h"
 #include "basic/resize/kernels.h"
-#include "basic/resize/none/nearest.h"
-#include "basic/resize/none/rows.h"
 #include "basic/resize/table.h"
-#include "basic/resize/yuv.h"
 
 namespace zolvic {
 namespace {
-
-constexpr int kNone = ZOLVIC_IMPL_NONE;
 
 constexpr ResizeRow kRows[] = {
     {{ZOLVIC_MAT_U8, 1, kNearest}, ResizeNearestU8C1Comm, "ResizeNearestU8C1"},
     {{ZOLVIC_MAT_U8, 3, kNearest}, ResizeNearestU8C3Comm, "ResizeNearestU8C3"},
     {{ZOLVIC_MAT_U16, 1, kNearest}, ResizeNearestU16C1Comm, "ResizeNearestU16C1"},
     {{ZOLVIC_MAT_S16, 1, kNearest}, ResizeNearestS16C1Comm, "ResizeNearestS16C1"},
-    {{ZOLVIC_MAT_U8, 1, kBilinear}, kOnMats<ResizeBilinear<kNone, uint8_t>>, "ResizeBilinearU8C1"},
-    {{ZOLVIC_MAT_U8, 3, kBilinear}, kOnMats<ResizeBilinearU8C3<kNone>>, "ResizeBilinearU8C3"},
-    {{ZOLVIC_MAT_U16, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNone, uint16_t>>,
-     "ResizeBilinearU16C1"},
-    {{ZOLVIC_MAT_S16, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNone, int16_t>>,
-     "ResizeBilinearS16C1"},
-    {{ZOLVIC_MAT_U32, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNone, uint32_t>>,
-     "ResizeBilinearU32C1"},
-    {{ZOLVIC_MAT_S32, 1, kBilinear},
-     kOnMats<ResizeBilinear<kNone, int32_t>>,
-     "ResizeBilinearS32C1"},
-    {{ZOLVIC_MAT_F32, 1, kBilinear}, kOnMats<ResizeBilinear<kNone, float>>, "ResizeBilinearF32C1"},
-    {{ZOLVIC_MAT_F32, 4, kBilinear}, kOnMats<ResizeBilinearF32C4<kNone>>, "ResizeBilinearF32C4"},
-    {{ZOLVIC_MAT_U8, 1, kBicubic}, kOnMats<ResizeBicubic<kNone, uint8_t>>, "ResizeBicubicU8C1"},
-    {{ZOLVIC_MAT_F32, 1, kBicubic}, kOnMats<ResizeBicubic<kNone, float>>, "ResizeBicubicF32C1"},
+    {{ZOLVIC_MAT_U8, 1, kBilinear}, ResizeBilinearU8C1Comm, "ResizeBilinearU8C1"},
+    {{ZOLVIC_MAT_U8, 3, kBilinear}, ResizeBilinearU8C3None, "ResizeBilinearU8C3"},
+    {{ZOLVIC_MAT_U16, 1, kBilinear}, ResizeBilinearU16C1Comm, "ResizeBilinearU16C1"},
+    {{ZOLVIC_MAT_S16, 1, kBilinear}, ResizeBilinearS16C1Comm, "ResizeBilinearS16C1"},
+    {{ZOLVIC_MAT_U32, 1, kBilinear}, ResizeBilinearU32C1Comm, "ResizeBilinearU32C1"},
+    {{ZOLVIC_MAT_S32, 1, kBilinear}, ResizeBilinearS32C1Comm, "ResizeBilinearS32C1"},
+    {{ZOLVIC_MAT_F32, 1, kBilinear}, ResizeBilinearF32C1Comm, "ResizeBilinearF32C1"},
+    {{ZOLVIC_MAT_F32, 4, kBilinear}, ResizeBilinearF32C4Comm, "ResizeBilinearF32C4"},
+    {{ZOLVIC_MAT_U8, 1, kBicubic}, ResizeBicubicU8C1Comm, "ResizeBicubicU8C1"},
+    {{ZOLVIC_MAT_F32, 1, kBicubic}, ResizeBicubicF32C1Comm, "ResizeBicubicF32C1"},
     {{ZOLVIC_MAT_U8, 1, kArea}, ResizeAreaU8C1Comm, "ResizeAreaU8C1"},
     {{ZOLVIC_MAT_U16, 1, kArea}, ResizeAreaU16C1Comm, "ResizeAreaU16C1"},
     {{ZOLVIC_MAT_S16, 1, kArea}, ResizeAreaS16C1Comm, "ResizeAreaS16C1"},
@@ -64,17 +48,22 @@ constexpr ResizeRoiRow kRegionRows[] = {
 }  // namespace
 
 int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method) {
-  return RunKernel(FindResizeRow(kRows, src, src.channels(), method), "get func fail", src, dst);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  return RunResizeRow(FindResizeRow(kRows, src, src.channels(), method), dst, "get func fail", src,
+                      dst);
 }
 
 int ZolvicResizeYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
-  return RunKernel(FindResizeRow(kFrameRows, src, format, method), "get func fail", src, dst);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  return RunResizeRow(FindResizeRow(kFrameRows, src, format, method), dst, "get func fail", src,
+                      dst);
 }
 
 int ZolvicResizeYUVRoiNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size) {
-  return RunKernel(FindResizeRow(kRegionRows, src, format, method), "get func fail", src, origin,
-                   size, dst);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  return RunResizeRow(FindResizeRow(kRegionRows, src, format, method), dst, "get func fail", src,
+                      origin, size, dst);
 }
 
 }  // namespace zolvic

@@ -18,7 +18,10 @@ struct TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels> {
     return sum;
   }
 
-  static void Across(const T* row, const Taps<Sum, kTaps>& taps, Sum* __restrict sums) {
+  static int ColumnLimit(int /*source_width*/, int destination_width) { return destination_width; }
+
+  static void Across(const T* row, const Taps<Sum, kTaps>& taps, Sum* __restrict sums,
+                     int /*limit*/) {
     for (int x = 0; x < taps.length; ++x) {
       const T* first = row + taps.first[x] * kChannels;
       for (int c = 0; c < kChannels; ++c) {
@@ -140,13 +143,15 @@ struct AreaRows<ZOLVIC_IMPL_NONE, T> {
     }
   }
 
+  static T BlendPixel(Rows<T, 2> rows, float fy, int left, int right, float fx) {
+    const float top = MulAdd<float>(rows[0][left], 1 - fx, rows[0][right] * fx);
+    const float bottom = MulAdd<float>(rows[1][right], fx, rows[1][left] * (1 - fx));
+    return FromFloat<T>(MulAdd(bottom, fy, top * (1 - fy)));
+  }
+
   static void Blend(Rows<T, 2> rows, float fy, const AreaBlends& columns, T* out, int length) {
     for (int x = 0; x < length; ++x) {
-      const int left = columns.first[x], right = columns.second[x];
-      const float fx = columns.fraction[x];
-      const float top = MulAdd<float>(rows[0][left], 1 - fx, rows[0][right] * fx);
-      const float bottom = MulAdd<float>(rows[1][right], fx, rows[1][left] * (1 - fx));
-      out[x] = FromFloat<T>(MulAdd(bottom, fy, top * (1 - fy)));
+      out[x] = BlendPixel(rows, fy, columns.first[x], columns.second[x], columns.fraction[x]);
     }
   }
 };

@@ -1,4 +1,4 @@
-// What the OpenCL resizes share on the host: the buffers and the kernels' leading arguments.
+// What the OpenCL resizes share on the host: the buffers, the scales and the run of one kernel.
 #pragma once
 
 #include <algorithm>
@@ -8,18 +8,23 @@
 
 namespace zolvic {
 
-inline constexpr ZolvicSize kOneRowGroups = {kFillGroup, 1};
-inline constexpr ZolvicSize kTwoRowGroups = {kFillGroup, 2};
-
 // A resize of one plane, in the units that its kernel counts in.
 struct ClScaling {
   float scale_x() const { return static_cast<float>(from.w) / to.w; }
   float scale_y() const { return static_cast<float>(from.h) / to.h; }
 
+  // The first column and row that take the last of the source.
+  int max_x() const { return Limit(from.w, to.w, scale_x()); }
+  int max_y() const { return Limit(from.h, to.h, scale_y()); }
+
   // For a kernel that writes `group` columns in each work item, and the rest in one more.
   ZolvicSize grid(int group) const { return {group == 1 ? to.w : to.w / group + 1, to.h}; }
   int leftover(int group) const { return to.w % group; }
   int last_whole(int group) const { return to.w / group - 1; }
+
+  static int Limit(int from, int to, float scale) {
+    return std::min(to, static_cast<int>(std::ceil((from - 1) / scale)));
+  }
 
   ZolvicSize from;
   ZolvicSize to;
@@ -27,57 +32,97 @@ struct ClScaling {
   int dst_pitch;
 };
 
+// Pitches in elements.
 inline ClScaling ScalingOf(const ZolvicMat& src, const ZolvicMat& dst) {
-  return {src.size(), dst.size(), src.pitch / ElemBytes(src.elem_type),
-          dst.pitch / ElemBytes(dst.elem_type)};
+  return {src.size(), dst.size(), src.pitch / ZolvicGetMatElemBytes(&src),
+          dst.pitch / ZolvicGetMatElemBytes(&dst)};
 }
 
 // Writes the matrix's width by its height, or -4 for a null pointer.
 int ResizeClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
                    ZolvicClWorkSize* out);
 
+// The local sizes of the rows, each fixed from the kernel's work-group limit m unless the caller
+// passes one: (m / 2, 2), or (m, 1) for the fourfold enlargement and the 4:2:0 bilinear kernels,
+// or (32, m / 32) for the normalising kernel.
+using ResizeClLws = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                        uint32_t tune, const void* tune_param);
+ResizeClLws ResizeBnGetLws, ResizeBnUp2GetLws, ResizeBnUp4GetLws, ResizeBnDn2GetLws,
+    ResizeBnDn4GetLws, ResizeNnGetLws, ResizeNormNnGetLws, ResizeBnYGetLws, ResizeBnUVGetLws,
+    ResizeNnYGetLws, ResizeNnUVGetLws;
+
+// Where a launch takes its global size: `size`, or the row's global-size function on `mat`.
+struct ClGlobal {
+  ZolvicSize size;
+  const ZolvicMat* mat = nullptr;
+};
+
+// One row function's buffers and the runs of its kernels. Each step reports under the name of the
+// function that takes it: the buffers under the row function's, a launch under its runner's.
 class ResizeRun {
  public:
-  ResizeRun(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param)
-      : tune_(tune), run_(tune, tune_param), in_(run_.ReadWrite(src)), out_(run_.ReadWrite(dst)) {}
-
-  // The kernel's arguments are the two buffers, then `args`.
-  template <typename... Args>
-  int Launch(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local, Args... args) {
-    ZOLVIC_TRY(CheckTuneMode(desc, tune_));
-    return run_.Launch(desc, global, local, in_, out_, args...);
+  ResizeRun(int tune, void* tune_param, CallSite site = {})
+      : tune_(tune), tune_param_(tune_param), run_(tune, tune_param), share_texts_{site} {
+    run_.ReportAs(share_texts_);
   }
 
-  // Puts the scales, pitches and sizes before `args`.
-  template <typename... Args>
-  int LaunchScaled(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
-                   const ClScaling& s, Args... args) {
-    return Launch(desc, global, local, s.scale_x(), s.scale_y(), s.src_pitch, s.dst_pitch, s.from.w,
-                  s.from.h, s.to.w, s.to.h, args...);
+  // Wraps both matrices, and hands those in shared virtual memory to the GPU.
+  int Share(const ZolvicMat& src, const ZolvicMat& dst) {
+    run_.ReportAs(share_texts_);
+    in_ = run_.ReadWrite(src);
+    out_ = run_.ReadWrite(dst);
+    return in_ && out_ ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
   }
 
-  // Adds the first column and row that take the last of the source.
+  // Runs the kernel of `row` on the two buffers and `args`, and waits for it.
   template <typename... Args>
-  int LaunchNearest(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
-                    const ClScaling& s, Args... args) {
-    const auto limit = [](int from, int to, float scale) {
-      return std::min(to, static_cast<int>(std::ceil((from - 1) / scale)));
+  int Launch(const ZolvicClKernelDescKeyed& row, ClGlobal global, CallSite site,
+             const Args&... args) {
+    ZolvicClEngine* engine = ZolvicGetClEngine();
+    if (!engine) return FailNull(site);
+    ZOLVIC_TRY(CheckTuneMode(row.desc, tune_, site));
+    run_texts_ = {site,
+                  "ZolvicInitClKernel fail",
+                  "ZolvicSetClKernelArg fail",
+                  "ZolvicWaitClEvent fail",
+                  "ZolvicUpdateTuneParam fail",
+                  /*report_kernel=*/false,
+                  /*print_times=*/0};
+    run_.ReportAs(run_texts_);
+    const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
+                           ZolvicClWorkSize& group) {
+      if (global.mat) {
+        ZOLVIC_TRY(CheckStep(row.get_gws(engine, &kernel, global.mat, &items),
+                             "SetKernelWorkSize fail", site));
+      } else {
+        items = {2, {static_cast<size_t>(global.size.w), static_cast<size_t>(global.size.h)}};
+      }
+      if (items.size[0] == 0 || items.size[1] == 0) return static_cast<int>(ZOLVIC_OK);
+      return CheckStep(row.get_lws(engine, &kernel, &group, tune_, tune_param_),
+                       "SetKernelWorkSize fail", site);
     };
-    return LaunchScaled(desc, global, local, s, limit(s.from.w, s.to.w, s.scale_x()),
-                        limit(s.from.h, s.to.h, s.scale_y()), args...);
+    ZOLVIC_TRY(run_.LaunchSized(row.desc, sizes, in_, out_, args...));
+    // The memory is shared with the GPU: nothing comes back but the hand-over.
+    ZolvicClMem written{};
+    written.buffer = out_;
+    return ZolvicCopyClBuffer2HostMat(engine, &written, 1);
   }
 
-  // Gives the matrices back to the host. `status` is that of the launches.
-  int Finish(int status, const char* failure, CallSite site = {},
-             const char* map_fail = "ZolvicMapClMat fail") {
-    return CheckStep(status | run_.Finish(map_fail), failure, site);
+  // Gives the matrices back to the host and releases the buffers, reporting under `site`.
+  int Finish(const char* map_fail, CallSite site = {}) {
+    run_texts_ = {site};
+    run_.ReportAs(run_texts_);
+    return run_.Finish(map_fail);
   }
 
  private:
   int tune_;
+  void* tune_param_;
   ClRun run_;
-  cl_mem in_;
-  cl_mem out_;
+  ClRunTexts share_texts_;
+  ClRunTexts run_texts_;
+  cl_mem in_ = nullptr;
+  cl_mem out_ = nullptr;
 };
 
 }  // namespace zolvic

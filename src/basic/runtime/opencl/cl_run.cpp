@@ -91,7 +91,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
 
 int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
                        const ClKernelArgs& args) {
-  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel); });
+  return Attempt([&] { return RunSized(desc, sizers, args); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
@@ -102,7 +102,7 @@ int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicS
     items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
     return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
   };
-  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
@@ -116,15 +116,12 @@ int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
     const int local = row.get_lws(engine_, &kernel, &group, tune_, tune_param_);
     return texts_ ? local : CheckStep(local, "SetKernelLocalWorkSize fail");
   };
-  return Attempt([&] {
-    const int status = RunKernel(row.desc, sizes, args);
-    return texts_ ? status : CheckStep(status, row.desc.kernel);
-  });
+  return Attempt([&] { return NameKernel(RunKernel(row.desc, sizes, args), row.desc.kernel); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                       std::initializer_list<ZolvicClKernelArg> args) {
-  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel); });
 }
 
 int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
@@ -169,7 +166,8 @@ int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, Zolvi
   // A timed kernel logs its times at debug level on every run, whatever becomes of them.
   if (!IsTimed(desc, engine_)) return ZOLVIC_OK;
   float times[3] = {};
-  const int timed = ZolvicGetClEventProfiling(engine_, &kernel, &event, times, /*print=*/1);
+  const int print = texts_ ? texts_->print_times : 1;
+  const int timed = ZolvicGetClEventProfiling(engine_, &kernel, &event, times, print);
   if (!tune_) return ZOLVIC_OK;
   ZOLVIC_TRY(timed);
   auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);

@@ -106,6 +106,8 @@ struct ClRunTexts {
   const char* set_args = "ZolvicSetClKernelArg fail";
   const char* wait = "ZolvicWaitClEvent fail";
   const char* update_tune = "ZolvicUpdateTuneParam kernel fail";
+  bool report_kernel = true;  // A failed launch is reported once more with its kernel's name.
+  int print_times = 1;        // Logs the times of a timed run.
 };
 
 class ClRun {
@@ -188,6 +190,9 @@ class ClRun {
   CallSite Site(CallSite here = {}) const { return texts_ ? texts_->site : here; }
   const char* Text(const char* ClRunTexts::*text, const char* fallback) const {
     return texts_ ? texts_->*text : fallback;
+  }
+  int NameKernel(int status, const char* kernel, CallSite site = {}) const {
+    return texts_ && !texts_->report_kernel ? status : CheckStep(status, kernel, site);
   }
 
   ZolvicClEngine* const engine_ = ZolvicGetClEngine();
