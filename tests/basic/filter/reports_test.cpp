@@ -51,6 +51,14 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        },
        -4,
        {{-4, "Filter2DNeon", "null ptr"}}},
+      {"portable Filter2D without taps",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return Filter2DNone(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
+       },
+       -4,
+       {{-4, "Filter2DNone", "null ptr"}}},
       {"Filter2D into S32",
        CV_8U,
        CV_32S,

@@ -38,6 +38,7 @@ constexpr FilterRow<const float*> kRows[] = {
 
 int Filter2DNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
                  ZolvicBorderType border, ZolvicBorderValue value) {
+  if (!kernel) return FailNull();
   return RunFilter({kFilter2DRules, src, dst, RadiusOf(ksize), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), kernel);
 }
