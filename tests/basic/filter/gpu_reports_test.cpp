@@ -18,6 +18,10 @@ using GpuReportsTest = EngineTest;
 
 constexpr float kValue[4] = {9, 0, 0, 0};
 
+// The runtime's own report of a launch that the stand-in refuses.
+const std::tuple<int, const char*, const char*> kEnqueueFails = {-1, "ZolvicRunClKernel",
+                                                                 "clEnqueueNDRangeKernel fail"};
+
 struct Case {
   const char* what;
   std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
@@ -90,7 +94,9 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        failing("clEnqueueNDRangeKernel", rep9),
        false,
        -1,
-       {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
+       {kEnqueueFails,
+        {-1, "Gaussian9x9KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
         {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
       {"9x9 remainder, alone",
        [&](ZolvicMat* src, ZolvicMat* dst) {
@@ -100,24 +106,32 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        },
        false,
        -1,
-       {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9KernelRemRun fail"},
+       {{-1, "ZolvicInitClKernel", "clCreateKernel fail"},
+        {-1, "Gaussian9x9KernelRun", "ZolvicInitClKernel fail"},
         {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
       {"9x9 kernel, on the pool",
        failing("clEnqueueNDRangeKernel", rep9),
        true,
        -1,
-       {{-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
+       {kEnqueueFails,
+        {-1, "Gaussian9x9KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
+        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
       {"11x11 kernel, alone",
        failing("clEnqueueNDRangeKernel", rep11),
        false,
        -1,
-       {{-1, "Gaussian11x11U8C1ClKernelRun", "Gaussian11x11Kernel8x1Run fail"},
+       {kEnqueueFails,
+        {-1, "Gaussian11x11KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian11x11U8C1ClKernelRun", "Gaussian11x11Kernel8x1Run fail"},
         {-1, "Gaussian11x11OpenclU8C1", "kernel fail"}}},
       {"11x11 buffer, on the pool",
        failing("clCreateBuffer", rep11),
        true,
        -1,
-       {{-4, "Gaussian11x11OpenclU8C1", "task: error\n"}}},
+       {{-1, "InitClBufferWithIonMem", "clCreateBuffer fail"},
+        {-1, "Gaussian11x11U8C1ClKernelRun", "ZolvicInitClBuf fail"},
+        {-4, "Gaussian11x11OpenclU8C1", "task: error\n"}}},
       {"11x11 frame",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian11x11ReflectBorder(src, nullptr, 0, kValue);
@@ -134,17 +148,20 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        -4,
        {{-4, "GaussianRemGetGws9x9", "null ptr"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!c.pool) UtilsUnitWorkerPool();
-    TestMat src(RandomMat({27, 13}, CV_8U), 0, Memory::kIon), dst({27, 13}, CV_8U, 0, Memory::kIon);
-    const Reports reports;
-    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
-    ExpectReported(reports, c.reports);
-    if (!c.pool) {
-      ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
+  // The cases with the pool first, then those without, so that no worker starts during a case.
+  for (const bool pool : {true, false}) {
+    if (!pool) UtilsUnitWorkerPool();
+    for (const Case& c : cases) {
+      if (c.pool != pool) continue;
+      SCOPED_TRACE(c.what);
+      TestMat src(RandomMat({27, 13}, CV_8U), 0, Memory::kIon),
+          dst({27, 13}, CV_8U, 0, Memory::kIon);
+      const Reports reports;
+      EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+      ExpectReported(reports, c.reports);
     }
   }
+  ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
 }
 
 // The runners of the pairs report which kernel failed; the entries add the row's name.
@@ -163,7 +180,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
          return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
        },
        CV_8U,
-       {{-1, "BoxFilter3x3U8C1ClKernelRun", "Boxfilter3x3KernelRemRun fail"},
+       {kEnqueueFails,
+        {-1, "Boxfilter3x3KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "BoxFilter3x3U8C1ClKernelRun", "Boxfilter3x3KernelRemRun fail"},
+        {-1, "BoxFilter3x3OpenclU8C1", "kernels run error"},
         {-1, "ZolvicBoxFilterOpencl", "BoxFilter3x3penclU8C1"}}},
       {"Gaussian main",
        1,
@@ -172,7 +192,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
                                        nullptr);
        },
        CV_8U,
-       {{-1, "Gaussian5x5U8C1ClKernelRun", "Gaussian5x5Kernel8x1Run fail"},
+       {kEnqueueFails,
+        {-1, "Gaussian5x5KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian5x5U8C1ClKernelRun", "Gaussian5x5Kernel8x1Run fail"},
+        {-1, "Gaussian5x5OpenclU8C1", "kernels run error"},
         {-1, "ZolvicGaussianBlurOpencl", "Gaussian5x5 u8c1 opencl impl"}}},
       {"Laplacian remainder",
        2,
@@ -180,7 +203,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
          return ZolvicLaplacianImpl(src, dst, 7, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
        },
        CV_32S,
-       {{-1, "Laplacian7x7U8C1ClKernelRun", "Laplacian7x7KernelRemRun fail"},
+       {kEnqueueFails,
+        {-1, "Laplacian7x7KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Laplacian7x7U8C1ClKernelRun", "Laplacian7x7KernelRemRun fail"},
+        {-1, "Laplacian7x7OpenclU8C1", "kernels run error"},
         {-1, "ZolvicLaplacianOpencl", "Laplacian7x7 opencl impl"}}},
       {"Laplacian main",
        1,
@@ -188,7 +214,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
          return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
        },
        CV_16S,
-       {{-1, "Laplacian3x3U8C1ClKernelRun", "Laplacian3x3Kernel8x4Run fail"},
+       {kEnqueueFails,
+        {-1, "Laplacian3x3KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Laplacian3x3U8C1ClKernelRun", "Laplacian3x3Kernel8x4Run fail"},
+        {-1, "Laplacian1x1OpenclU8C1", "kernels run error"},
         {-1, "ZolvicLaplacianOpencl", "Laplacian1x1 opencl impl"}}},
   };
   for (const auto& c : cases) {
@@ -292,10 +321,7 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
       {-6, "Filter2D_3x3_U8C1KernelRun", "tune mode must enable profiling"},
       {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
       {-1, "ZolvicFilter2DOpencl", "get func fail"}};
-  for (const auto& [code, func, info] : expected) {
-    EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                               << reports.Describe();
-  }
+  ExpectReported(reports, expected);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
 
 int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
                        const ClKernelArgs& args) {
-  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel); });
+  return Attempt([&] { return RunSized(desc, sizers, args); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
