@@ -81,8 +81,9 @@ constexpr FilterRow<> kSignedRows[] = {
 
 int ZolvicLaplacianNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
-                   FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
+  FilterCall call{kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunFilter(call, FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
 }
 
 }  // namespace zolvic

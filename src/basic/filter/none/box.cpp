@@ -8,6 +8,7 @@ namespace {
 
 #define BOX_NONE(name, T, size)                          \
   int name(const ZolvicMat& src, const ZolvicMat& dst) { \
+    if (!src.data) return ZOLVIC_ERR_NULL_PTR;           \
     return kOnMats<BoxPlane<T, size>>(src, dst);         \
   }
 BOX_NONE(BoxFilter3x3NoneU8C1, uint8_t, 3)
@@ -35,7 +36,7 @@ constexpr FilterRow<> kRows[] = {
 
 int ZolvicBoxFilterNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kBoxRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kBoxRules, src, dst, TableRadius(ksize, 3, 11), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)));
 }
 

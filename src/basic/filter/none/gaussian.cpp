@@ -105,6 +105,7 @@ int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float si
 // The kernels of the table, one for each size.
 #define GAUSSIAN_NONE(name, size)                                                           \
   int name(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {      \
+    if (!src.data) return ZOLVIC_ERR_NULL_PTR;                                              \
     return GaussianPlane<size>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), sigma_x, \
                                sigma_y);                                                    \
   }
@@ -131,7 +132,7 @@ constexpr FilterRow<float, float> kRows[] = {
 
 int ZolvicGaussianBlurNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kSmoothingRules, src, dst, TableRadius(ksize, 3, 15), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), sigma_x, sigma_y);
 }
 

@@ -37,7 +37,7 @@ constexpr FilterRow<> kSignedRows[] = {
 
 int ZolvicLaplacianNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value},
                    FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
 }
 

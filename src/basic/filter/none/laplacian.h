@@ -37,6 +37,7 @@ struct Laplacian {
 template <typename Stencil, auto kApply = ApplyStencil<Stencil>>
 int LaplacianKernel(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
   ZOLVIC_TRY(CheckDstType(dst, kElemTypeOf<typename Stencil::Dst>, site));
+  if (!src.data) return ZOLVIC_ERR_NULL_PTR;  // No source: no border type was given.
   return kOnMats<kApply>(src, dst, Stencil());
 }
 

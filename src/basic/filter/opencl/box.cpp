@@ -66,8 +66,9 @@ int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
   ZOLVIC_TRY(CheckFilterOperands(kBoxRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
-  return RunClFilter({kBoxRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize), FindRow(kRows, FilterKeys(src, ksize)),
+  FilterCall call{kBoxRules, src, dst, RadiusOf(ksize), border, value};
+  call.texts.border_fail_code = ZOLVIC_ERR_NO_MEM;
+  return RunClFilter(call, LeastBorderedSize(ksize), FindRow(kRows, FilterKeys(src, ksize)),
                      ClTuning{tune, tune_param});
 }
 

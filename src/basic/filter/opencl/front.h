@@ -27,7 +27,6 @@ int RunClFilter(FilterCall call, ZolvicSize least, const Row* row, Args... args)
     ZOLVIC_TRY(
         Require(call.radius > 0 || !Overlap(call.src, call.dst), "bad mat param", call.site));
   }
-  call.on_device = true;
   return RunFilter(call, row, args...);
 }
 

@@ -66,9 +66,6 @@ GAUSSIAN_ROW(Gaussian5x5OpenclU8C1, 5, Gaussian5x5U8C1ClKernelRun)
 GAUSSIAN_ROW(Gaussian7x7OpenclU8C1, 7, Gaussian7x7U8C1ClKernelRun)
 #undef GAUSSIAN_ROW
 
-// Stands for the bordered copy that a blur without a border type does not have.
-const ZolvicMat kNoSource{};
-
 // A row function as the table's kernels take it: on the matrices that the entry hands over.
 template <auto kRow>
 int OnMats(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border, int tune,
@@ -104,9 +101,10 @@ int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksi
   }
   ZOLVIC_TRY(Require(ksize >= 3 && ksize % 2 == 1,
                      "not support the kernel size or the boeder type is invalid"));
-  return RunClFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize), row, border, tune, tune_param, sigma_x, sigma_y,
-                     value);
+  FilterCall call{kSmoothingRules, src, dst, RadiusOf(ksize), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunClFilter(call, LeastBorderedSize(ksize), row, border, tune, tune_param, sigma_x,
+                     sigma_y, value);
 }
 
 }  // namespace zolvic

@@ -99,8 +99,9 @@ int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
   ZOLVIC_TRY(CheckFilterOperands(kDerivativeRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize % 2 == 1 && ksize <= 7, "not support the kernel size"));
-  return RunClFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize),
+  FilterCall call{kDerivativeRules, src, dst, RadiusOf(ksize), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunClFilter(call, LeastBorderedSize(ksize),
                      FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)),
                      ClTuning{tune, tune_param});
 }
