@@ -18,9 +18,10 @@ int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site) {
   const int r = call.radius;
   if (r == 0 && !Overlap(src, call.dst)) return ZOLVIC_OK;
 
-  // The source's layout and kind of memory.
+  // The source's layout; on the CPU the heap, so that a frame allocates no ION memory.
+  const uint32_t memory = call.on_device ? src.flag & ZOLVIC_MAT_MEM_MASK : +ZOLVIC_MAT_MEM_HEAP;
   *copy = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(), src.elem_type,
-                    src.flag & (3 | ZOLVIC_MAT_MEM_MASK));
+                    (src.flag & 3) | memory);
   if (!*copy) return Fail(ZOLVIC_ERR_NO_MEM, call.texts.create_fail, site);
 
   if (r == 0) {
