@@ -1,5 +1,6 @@
 #include "basic/filter/none/filter2d.h"
 
+#include "basic/filter/arm/filter2d_block.h"
 #include "basic/filter/arm/slide.h"
 #include "basic/filter/back_ends.h"
 
@@ -55,8 +56,49 @@ struct CorrelationNeon : Correlation<T, kSize, kFilter2DRound>, WidenedBytes {
   }
 };
 
+// The 5x5 results in F32: rows in pairs, each step of eight source columns giving two block steps
+// of four results, and the columns after the last step one at a time, as is a lone last row.
+void Correlate5x5F32(PlaneView<const uint8_t> src, PlaneView<float> dst, const float* kernel) {
+  const Correlation<float, 5, kFilter2DFloor> scalar(kernel);
+  const int w = dst.width, h = dst.height, w8 = w & ~7;
+  const int tail = w < 4 ? 0 : std::max(w8, 8) - 4;
+  uint8x8_t last[6], next[6], window[6];
+  const auto load = [&](int y, int x, uint8x8_t* rows) {
+    for (int j = 0; j < 6; ++j) rows[j] = vld1_u8(src.row(y + j) + x);
+  };
+  const auto block = [&](int y, int c, const uint8x8_t* rows) {
+    Filter2D5x5NeonF32Block2x4(dst.row(y) + c, dst.row(y + 1) + c, kernel, rows[0], rows[1],
+                               rows[2], rows[3], rows[4], rows[5]);
+  };
+  for (int y = 0; y + 1 < h; y += 2) {
+    if (tail > 0) {
+      load(y, 0, last);
+      block(y, 0, last);
+      for (int x = 8; x < w8; x += 8) {
+        load(y, x, next);
+        for (int j = 0; j < 6; ++j) {
+          window[j] = vext_u8(last[j], next[j], 4);
+          last[j] = next[j];
+        }
+        block(y, x - 4, window);
+        block(y, x, next);
+      }
+    }
+    for (int x = tail; x < w; ++x) {
+      dst.row(y)[x] = scalar.At(src, x, y);
+      dst.row(y + 1)[x] = scalar.At(src, x, y + 1);
+    }
+  }
+  if (h % 2 == 1) {
+    for (int x = 0; x < w; ++x) dst.row(h - 1)[x] = scalar.At(src, x, h - 1);
+  }
+}
+
 template <int kSize, typename T>
 void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kernel) {
+  if constexpr (kSize == 5 && std::is_same_v<T, float>) {
+    return Correlate5x5F32(src, dst, kernel);
+  }
   const CorrelationNeon<T, kSize> stencil(kernel);
   if constexpr (std::is_integral_v<T>) {
     // A tap of 8 or more does not fit a 16-bit lane.

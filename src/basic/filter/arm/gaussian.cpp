@@ -10,12 +10,13 @@
 namespace zolvic {
 namespace {
 
-template <int kSize>
+// Takes `kGroup` destination rows a pass.
+template <int kSize, int kGroup>
 struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::Gaussian;
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
-  static constexpr int kRows = 4 >> (kRadius - 1);
+  static constexpr int kRows = kGroup;
   static constexpr bool kSeparableTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
@@ -76,7 +77,14 @@ int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_
   if constexpr (kSize <= 5) {
     if (sigma <= 0) return Slide(src, dst, BinomialNeon<kSize>()), ZOLVIC_OK;
   }
-  return Slide(src, dst, GaussianNeon<kSize>(sigma)), ZOLVIC_OK;
+  // Four rows a pass for the sizes 3 and 5 with fixed taps, two for 5 with computed ones, one
+  // for 7.
+  constexpr int kFixedGroup = kSize == 7 ? 1 : 4;
+  constexpr int kComputedGroup = 4 >> (kSize / 2 - 1);
+  if (sigma == 1 || sigma == 2) {
+    return Slide(src, dst, GaussianNeon<kSize, kFixedGroup>(sigma)), ZOLVIC_OK;
+  }
+  return Slide(src, dst, GaussianNeon<kSize, kComputedGroup>(sigma)), ZOLVIC_OK;
 }
 
 // Band i is rows i * h / n to (i + 1) * h / n, each on the pool; the calling thread only waits.
