@@ -164,6 +164,32 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
 }
 
+// The 9x9 frame keeps the middle rows' sums apart: when they cannot be had, the top and bottom
+// rows are written and the middle ones are not.
+TEST_F(GpuReportsTest, The9x9FrameWritesItsTopAndBottomBeforeTheMiddleRowsScratch) {
+  const cv::Mat noise = RandomMat({24, 17}, CV_8U);
+  TestMat src(noise), whole({24, 17}, CV_8U), dst({24, 17}, CV_8U);
+  ASSERT_EQ(Gaussian9x9NeonU8C1DealBorRep(src.get(), whole.get(), 0), ZOLVIC_OK);
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    TestMat out({24, 17}, CV_8U);
+    const cv::Mat before = out.cv().clone();
+    const Reports reports;
+    {
+      FaultGuard faults;
+      faults.FailIonAllocation(nth);
+      EXPECT_EQ(Gaussian9x9NeonU8C1DealBorRep(src.get(), out.get(), 0), ZOLVIC_ERR_UNKNOWN);
+    }
+    ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                             {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                             {-4, "Gaussian9x9NeonU8C1DealBorRep", "ZolvicAllocate fail...\n"}});
+    const cv::Mat ends = nth == 1 ? before : whole.cv();
+    EXPECT_TRUE(MatsNear(out.cv().rowRange(0, 4), ends.rowRange(0, 4)));
+    EXPECT_TRUE(MatsNear(out.cv().rowRange(13, 17), ends.rowRange(13, 17)));
+    EXPECT_TRUE(MatsNear(out.cv().rowRange(4, 13), before.rowRange(4, 13)));
+  }
+}
+
 // The runners of the pairs report which kernel failed; the entries add the row's name.
 TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
