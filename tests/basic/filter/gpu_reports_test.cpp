@@ -261,6 +261,71 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
   }
 }
 
+// The single-kernel runners report each step under its own function, up to the entry.
+TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kIon), f32({24, 12}, CV_32F, 0, Memory::kIon),
+      s16({24, 12}, CV_16S, 0, Memory::kIon), dst({24, 12}, CV_8U, 0, Memory::kIon);
+  const std::vector<float> taps(9, 1.0F / 9);
+  const auto launch_fails = [](auto call) {
+    return [=] {
+      FaultGuard faults;
+      faults.FailClCall(1, "clEnqueueNDRangeKernel");
+      return call();
+    };
+  };
+  const ReportCase cases[] = {
+      {"Sobel from F32 into S16",
+       [&] {
+         return ZolvicSobelFilterOpencl(*f32.get(), *s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
+                                        {}, 0, nullptr);
+       },
+       -1,
+       "SobelFilter3x3OpenclF32C1Gx",
+       "get func fail",
+       -4,
+       {{-1, "ZolvicSobelFilterOpencl", "SobelFilter3x3penclF32C1 opencl impl"}}},
+      {"Sobel launch",
+       launch_fails([&] {
+         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
+                                        {}, 0, nullptr);
+       }),
+       -1,
+       "ZolvicRunClKernel",
+       "clEnqueueNDRangeKernel fail",
+       0,
+       {{-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
+        {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
+        {-1, "SobelFilter1x1OpenclU8C1Gy", "kernels run error"},
+        {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
+      {"Filter2D launch",
+       launch_fails([&] {
+         return ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
+                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       }),
+       -1,
+       "ZolvicRunClKernel",
+       "clEnqueueNDRangeKernel fail",
+       0,
+       {{-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+        {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+      {"Filter2D of three channels",
+       [&] {
+         TestMat three(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon),
+             out({24, 12}, CV_8UC3, 0, Memory::kIon);
+         return ZolvicFilter2DOpencl(*three.get(), *out.get(), 5, taps.data(),
+                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       -1,
+       "Filter2D5x5OpenclU8C1",
+       "get func fail",
+       0,
+       {{-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+  };
+  ExpectReports(cases);
+}
+
 TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const cv::Mat noise = RandomMat({31, 17}, CV_8U);

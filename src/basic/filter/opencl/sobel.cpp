@@ -64,7 +64,8 @@ SobelAxis AxisOfRow(const ZolvicClKernelDescSobel* row) {
 
 // One kernel: 4 columns in an item, but 8 in the y items of size 1.
 int SobelfilterKernelRun(ClRun& run, const ZolvicClKernelDescSobel* row, const ClKernelArgs* args,
-                         const ZolvicMat* src, SobelAxis axis, CallSite site = {}) {
+                         const ZolvicMat* src, SobelAxis axis) {
+  const CallSite site;
   if (!args || !row || !src) return FailNull(site);
   const ClRunTexts texts{site, "ZolvicInitClKernel 8x1 fail", "ZolvicSetClKernelArg 8x1 fail",
                          "ZolvicWaitClEvent 8x1 fail", "ZolvicUpdateTuneParam kernel_8x1 fail"};
@@ -86,7 +87,8 @@ int SobelfilterKernelRun(ClRun& run, const ZolvicClKernelDescSobel* row, const C
 
 int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* src,
                            const ZolvicMat* dst, ZolvicBorderType border, int tune,
-                           void* tune_param, float scale, float border_value, CallSite site = {}) {
+                           void* tune_param, float scale, float border_value) {
+  const CallSite site;
   if (!row || !src || !dst) return FailNull(site);
   const bool u8 = src->type() == ZOLVIC_MAT_U8;
   const int src_step = StepOf(*src), dst_step = StepOf(*dst), width = dst->width(),
