@@ -4,6 +4,7 @@
 
 #include "basic/filter/back_ends.h"
 #include "basic/filter/opencl/gaussian_large.h"
+#include "basic/filter/opencl/work_sizes.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
@@ -188,6 +189,93 @@ TEST_F(GpuReportsTest, The9x9FrameWritesItsTopAndBottomBeforeTheMiddleRowsScratc
     EXPECT_TRUE(MatsNear(out.cv().rowRange(13, 17), ends.rowRange(13, 17)));
     EXPECT_TRUE(MatsNear(out.cv().rowRange(4, 13), before.rowRange(4, 13)));
   }
+}
+
+// The work sizes that the runners compute themselves, and that their Parts keep as functions.
+TEST_F(GpuReportsTest, WorkSizeFunctionsGiveTheRunnersSizes) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  const ZolvicClKernel kernel{};
+  TestMat src({102, 21}, CV_8U, 0, Memory::kIon), dst({100, 19}, CV_8U, 0, Memory::kIon);
+  using Main = decltype(&BoxFilter3x3Cols8Rows4GetGws);
+  using Remainder = decltype(&BoxFilter3x3RemGetGws);
+  using OfDst = decltype(&SobelFilter3x3GetGws);
+  const std::tuple<const char*, std::function<int(ZolvicClWorkSize*)>, size_t, size_t> cases[] = {
+      {"box 3x3",
+       [&](ZolvicClWorkSize* out) {
+         return Main(BoxFilter3x3Cols8Rows4GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 5},
+      {"box 5x5",
+       [&](ZolvicClWorkSize* out) {
+         return Main(BoxFilter5x5Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 10},
+      {"box 7x7",
+       [&](ZolvicClWorkSize* out) {
+         return Main(BoxFilter7x7Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 10},
+      {"box 3x3 remainder",
+       [&](ZolvicClWorkSize* out) {
+         return Remainder(BoxFilter3x3RemGetGws)(engine, &kernel, dst.get(), out, 88);
+       },
+       12, 19},
+      {"box 5x5 remainder",
+       [&](ZolvicClWorkSize* out) {
+         return Remainder(BoxFilter5x5RemGetGws)(engine, &kernel, dst.get(), out, 88);
+       },
+       12, 19},
+      {"box 7x7 remainder",
+       [&](ZolvicClWorkSize* out) {
+         return Remainder(BoxFilter7x7RemGetGws)(engine, &kernel, dst.get(), out, 88);
+       },
+       12, 10},
+      {"Laplacian 3x3",
+       [&](ZolvicClWorkSize* out) {
+         return Main(Laplacian3x3Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 5},
+      {"Laplacian 5x5",
+       [&](ZolvicClWorkSize* out) {
+         return Main(Laplacian5X5Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 10},
+      {"Laplacian 7x7",
+       [&](ZolvicClWorkSize* out) {
+         return Main(Laplacian7x7Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 19},
+      {"Sobel 1x1 x",
+       [&](ZolvicClWorkSize* out) {
+         return OfDst(SobelFilter1x1GetGwsGx)(engine, &kernel, dst.get(), out);
+       },
+       25, 19},
+      {"Sobel 1x1 y",
+       [&](ZolvicClWorkSize* out) {
+         return OfDst(SobelFilter1x1GetGwsGy)(engine, &kernel, dst.get(), out);
+       },
+       13, 19},
+      {"Sobel 3x3",
+       [&](ZolvicClWorkSize* out) {
+         return OfDst(SobelFilter3x3GetGws)(engine, &kernel, dst.get(), out);
+       },
+       26, 19},
+      {"Filter2D",
+       [&](ZolvicClWorkSize* out) { return FilterClGetGws(engine, &kernel, dst.get(), out); }, 100,
+       19},
+  };
+  for (const auto& [what, size, x, y] : cases) {
+    ZolvicClWorkSize out{};
+    EXPECT_EQ(size(&out), ZOLVIC_OK) << what;
+    EXPECT_EQ(out.dim, 2u) << what;
+    EXPECT_EQ(out.size[0], x) << what;
+    EXPECT_EQ(out.size[1], y) << what;
+  }
+  const Reports reports;
+  ZolvicClWorkSize out{};
+  EXPECT_EQ(BoxFilter3x3RemGetGws(engine, &kernel, nullptr, &out, 0), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{-4, "BoxFilter3x3RemGetGws", "null ptr"}});
 }
 
 // The runners of the pairs report which kernel failed; the entries add the row's name.
