@@ -94,6 +94,59 @@ void Correlate5x5F32(PlaneView<const uint8_t> src, PlaneView<float> dst, const f
   }
 }
 
+// The 3x3 results, `kRows` rows a pass. Each step loads eight pixels of every source row; the
+// first gives results 0 to 3, each later one at x the results x - 4 to x + 3 from its pixels and
+// the last four of the step before, and the columns after the last step are scalar. A lone row of
+// S16 results takes one more step of eight when at least eight columns are left.
+template <int kRows, typename T>
+void Correlate3x3Rows(PlaneView<const uint8_t> src, PlaneView<T> dst,
+                      const CorrelationNeon<T, 3>& stencil) {
+  using Columns = typename CorrelationNeon<T, 3>::Columns;
+  const int w = dst.width, w8 = w & ~7;
+  const auto columns_at = [&](int x) {
+    uint16x8_t samples[kRows + 2];
+    for (int j = 0; j < kRows + 2; ++j) samples[j] = WidenedBytes::Load(src.row(j) + x);
+    std::array<Columns, kRows> columns;
+    for (int j = 0; j < kRows; ++j) columns[j] = stencil.Down(samples + j);
+    return columns;
+  };
+  auto last = columns_at(0);
+  for (int j = 0; j < kRows; ++j) {
+    T first[8];
+    stencil.Across(last[j], last[j], first);
+    std::copy_n(first, 4, dst.row(j));
+  }
+  for (int x = 8; x < w8; x += 8) {
+    const auto next = columns_at(x);
+    for (int j = 0; j < kRows; ++j)
+      stencil.template Across<4>(last[j], next[j], dst.row(j) + x - 4);
+    last = next;
+  }
+  int tail = std::max(w8, 8) - 4;
+  if (kRows == 1 && std::is_same_v<T, int16_t> && w >= 12 && w % 8 >= 4) {
+    // The two pixels past the step's eight come from a load that ends inside the row.
+    const auto from = columns_at(tail)[0], ahead = columns_at(tail + 2)[0];
+    Columns past;
+    for (int j = 0; j < 3; ++j) past[j] = vextq_u16(ahead[j], ahead[j], 6);
+    stencil.Across(from, past, dst.row(0) + tail);
+    tail += 8;
+  }
+  for (int j = 0; j < kRows; ++j) {
+    for (int x = tail; x < w; ++x) dst.row(j)[x] = stencil.At(src, x, j);
+  }
+}
+
+template <typename T>
+void Correlate3x3(PlaneView<const uint8_t> src, PlaneView<T> dst,
+                  const CorrelationNeon<T, 3>& stencil) {
+  if (dst.width < 8) return ApplyStencil(src, dst, stencil);
+  int y = 0;
+  for (; y + 3 <= dst.height; y += 3) {
+    Correlate3x3Rows<3>(src.rows(y, y + 5), dst.rows(y, y + 3), stencil);
+  }
+  for (; y < dst.height; ++y) Correlate3x3Rows<1>(src.rows(y, y + 3), dst.rows(y, y + 1), stencil);
+}
+
 template <int kSize, typename T>
 void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kernel) {
   if constexpr (kSize == 5 && std::is_same_v<T, float>) {
@@ -107,7 +160,11 @@ void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kern
       return ApplyStencil(src, dst, stencil);
     }
   }
-  Slide(src, dst, stencil);
+  if constexpr (kSize == 3) {
+    Correlate3x3(src, dst, stencil);
+  } else {
+    Slide(src, dst, stencil);
+  }
 }
 
 template <int kSize>
