@@ -78,6 +78,50 @@ struct MedianStep7x7Bytes {
   }
 };
 
+// The chroma of a frame: pairs of bytes, which the loads split so that each component has lanes
+// of its own. A 3x3 step takes 16 pairs into two vectors, the others 8 pairs into one, the first
+// components in its low half and the second in its high half.
+template <int kSize>
+struct ChromaStep {
+  static constexpr int kRows = kSize == 3 ? 2 : 1;
+  static constexpr int kLanes = kSize == 3 ? 32 : 16;  // Bytes of a step.
+  using Order = VectorOrder<uint8_t>;
+
+  static void Run(const uint8_t* const* rows, int i, int /*stride*/, uint8_t* const* out) {
+    if constexpr (kSize == 3) {
+      const auto sorted = [&](int j, int c) {
+        const uint8_t* left = rows[j] + i;
+        return SortedTriple<Order>(vld2q_u8(left).val[c], vld2q_u8(left + 2).val[c],
+                                   vld2q_u8(left + 4).val[c]);
+      };
+      uint8x16x2_t medians[2];
+      for (int c = 0; c < 2; ++c) {
+        const auto upper = sorted(1, c);
+        const auto lower = sorted(2, c);
+        medians[1].val[c] = Median9(sorted(3, c), upper, lower);
+        medians[0].val[c] = Median9(sorted(0, c), upper, lower);
+      }
+      // The upper row is stored last: at the end of an odd height it stands for both.
+      vst2q_u8(out[1] + i, medians[1]);
+      vst2q_u8(out[0] + i, medians[0]);
+    } else {
+      uint8x16_t wires[kSize * kSize];
+      Unrolled<kSize * kSize>([&](int n) {
+        const uint8x8x2_t pairs = vld2_u8(rows[n / kSize] + i + 2 * (n % kSize));
+        wires[n] = vcombine_u8(pairs.val[0], pairs.val[1]);
+      });
+      if constexpr (kSize == 5) {
+        RunNetwork<Order, kMedian25Network>(wires);
+      } else {
+        RunNetwork<Order, kSort49Network>(wires);
+      }
+      const uint8x16_t median = wires[kSize * kSize / 2];
+      const uint8x8x2_t halves = {{vget_low_u8(median), vget_high_u8(median)}};
+      vst2_u8(out[0] + i, halves);
+    }
+  }
+};
+
 // `blocks` steps of whole vectors from column kSize / 2 on: every window lies inside the row.
 template <typename Step, int kSize, typename T>
 [[gnu::flatten]] void InnerColumns(PlaneView<const T> src, PlaneView<T> dst, int blocks) {
@@ -103,8 +147,9 @@ void MedianPlaneBy(PlaneView<const T> src, PlaneView<T> dst) {
 
 template <typename T, int kSize>
 void MedianPlane(PlaneView<const T> src, PlaneView<T> dst) {
-  if constexpr (kSize == 7 && std::is_same_v<T, uint8_t>) {
-    if (dst.channels == 1) return MedianPlaneBy<MedianStep7x7Bytes, T, kSize>(src, dst);
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (dst.channels == 2) return MedianPlaneBy<ChromaStep<kSize>, T, kSize>(src, dst);
+    if constexpr (kSize == 7) return MedianPlaneBy<MedianStep7x7Bytes, T, kSize>(src, dst);
   }
   MedianPlaneBy<MedianStep<T, kSize>, T, kSize>(src, dst);
 }

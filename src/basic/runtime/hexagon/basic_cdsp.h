@@ -53,12 +53,13 @@ int RunOnCdspRegisteredFirst(MatList in, MatList out, const char* group,
                              const ZolvicCdspNameRow<kKeyCount>* row, const Param& param,
                              CdspFailureTexts texts = {}, CallSite site = {}) {
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
+  const char* const call_fail = texts.call;
   const auto call = [&] {
     if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
     if (BasicCdspHostCall(in, out, group, row->name, &param, sizeof param) == ZOLVIC_OK) {
       return static_cast<int>(ZOLVIC_OK);
     }
-    return PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+    return PassOn(ZOLVIC_ERR_UNKNOWN, call_fail, site);
   };
   texts.call = nullptr;
   return WithCdspMem(in, out, call, texts, site);
