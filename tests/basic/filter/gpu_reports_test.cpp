@@ -398,6 +398,15 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+      {"Gaussian without a border",
+       [&] {
+         return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);
+       },
+       -1,
+       "Gaussian3x3OpenclU8C1",
+       "null ptr",
+       -4,
+       {{-1, "ZolvicGaussianBlurOpencl", "Gaussian3x3 u8c1 opencl impl"}}},
       {"Filter2D of three channels",
        [&] {
          TestMat three(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon),
