@@ -398,6 +398,11 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+      {"Sobel without a border, which would write nothing",
+       [&] {
+         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 1, 0, 3, {}, 1, {}, 0, nullptr);
+       },
+       -5, "ZolvicSobelFilterOpencl", "the boeder type is invalid"},
       {"Gaussian without a border",
        [&] {
          return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);
@@ -421,6 +426,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "ZolvicFilter2DOpencl", "get func fail"}}},
   };
   ExpectReports(cases);
+  EXPECT_TRUE(s16.untouched());
 }
 
 TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
