@@ -38,11 +38,11 @@ int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize
 // the destination, and the kernel that filters the one into the other.
 struct ZolvicGaussianBandTask {
   int status;  // The kernel's, once the band has run.
-  PlaneView<const uint8_t> src;
-  PlaneView<uint8_t> dst;
+  ZolvicMat src;
+  ZolvicMat dst;
   float sigma_x;
   float sigma_y;
-  int (*kernel)(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y);
+  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y);
 };
 
 // The pool task of one band; its argument is a ZolvicGaussianBandTask.

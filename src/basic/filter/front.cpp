@@ -18,17 +18,31 @@ int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site) {
   const int r = call.radius;
   if (r == 0 && !Overlap(src, call.dst)) return ZOLVIC_OK;
 
+  // The source's layout; on the CPU the heap, so that a frame allocates no ION memory.
   const uint32_t memory = call.on_device ? src.flag & ZOLVIC_MAT_MEM_MASK : +ZOLVIC_MAT_MEM_HEAP;
   *copy = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(), src.elem_type,
-                    ZOLVIC_LAYOUT_CH_LAST | memory);
-  if (!*copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...", site);
+                    (src.flag & 3) | memory);
+  if (!*copy) return Fail(ZOLVIC_ERR_NO_MEM, call.texts.create_fail, site);
 
   if (r == 0) {
     CopyPlane(BytesOf(src), BytesOf(**copy));
   } else if (ZolvicMakeBorder(&src, copy->get(), r, r, r, r, call.border, call.value) !=
              ZOLVIC_OK) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...", site);
+    Fail(call.texts.border_fail_code, call.texts.border_fail, site);
+    return ZOLVIC_ERR_UNKNOWN;
   }
+  return ZOLVIC_OK;
+}
+
+int FilterSource(const FilterCall& call, bool has_row, MatPtr* copy, const ZolvicMat** source) {
+  *source = &call.src;
+  if (call.radius > 0 && call.border == ZolvicBorderType{}) {
+    *source = &kNoSource;
+    return ZOLVIC_OK;
+  }
+  if (call.radius == 0 && !has_row) return ZOLVIC_OK;
+  ZOLVIC_TRY(CopyFilterSource(call, copy, call.site));
+  if (*copy) *source = copy->get();
   return ZOLVIC_OK;
 }
 

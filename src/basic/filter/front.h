@@ -22,18 +22,42 @@ inline constexpr FilterRules kBoxRules = {true, "bad mat param", 3};
 inline constexpr FilterRules kDerivativeRules = {true, nullptr, 1};
 inline constexpr FilterRules kFilter2DRules = {false, nullptr, 1};
 
+// How a back end reports the failures of its bordered copy.
+struct FilterCopyTexts {
+  const char* create_fail;
+  const char* border_fail;
+  int border_fail_code;  // Of the report; the back end returns -1.
+};
+inline constexpr FilterCopyTexts kDottedCopyTexts = {"ZolvicCreateMat fail...",
+                                                     "ZolvicMakeBorder fail...", -1};
+inline constexpr FilterCopyTexts kPlainCopyTexts = {"ZolvicCreateMat fail", "ZolvicMakeBorder fail",
+                                                    -1};
+
 struct FilterCall {
   const FilterRules& rules;
   const ZolvicMat& src;
   const ZolvicMat& dst;
-  // With a radius the kernel reads a copy of the source that has this much border on every side.
-  // Without, it reads the source itself, or a plain copy if the destination overlaps it.
+  // With a radius the kernel reads a copy of the source that has this much border on every side,
+  // or without a border type no source at all. Without, it reads the source itself, or a plain
+  // copy if the destination overlaps it.
   int radius = 0;
   ZolvicBorderType border = {};
   ZolvicBorderValue value = {};
-  bool on_device = false;  // The copy goes into the source's kind of memory, not on the heap.
-  CallSite site = {};      // The entry's, for its reports.
+  // The copy goes into the source's kind of memory, not on the heap.
+  bool on_device = false;
+  CallSite site = {};  // The entry's, for its reports.
+  FilterCopyTexts texts = kDottedCopyTexts;
 };
+
+// The radius of a size that a back end borders for: the odd sizes from `least` to `most`. Other
+// sizes have none, and are handed on unbordered.
+constexpr int TableRadius(int ksize, int least, int most) {
+  return ksize >= least && ksize <= most && ksize % 2 == 1 ? RadiusOf(ksize) : 0;
+}
+
+// What a bordered kernel is given in place of a source when there is no border type: a matrix
+// without data, which the kernels refuse before they read anything.
+inline const ZolvicMat kNoSource{};
 
 int CheckFilterOperands(const FilterRules& rules, const ZolvicMat& src, const ZolvicMat& dst,
                         CallSite site = {});
@@ -41,13 +65,17 @@ int CheckFilterOperands(const FilterRules& rules, const ZolvicMat& src, const Zo
 // Leaves `copy` null if the kernel can read the source itself.
 int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site = {});
 
+// The source that the kernel of `row` reads: `copy`, the caller's source or kNoSource.
+int FilterSource(const FilterCall& call, bool has_row, MatPtr* copy, const ZolvicMat** source);
+
 // Runs the kernel of `row`, which may be null, on (source, destination, args...).
 template <typename Row, typename... Args>
 int RunFilter(const FilterCall& call, const Row* row, Args... args) {
   ZOLVIC_TRY(CheckFilterOperands(call.rules, call.src, call.dst, call.site));
   MatPtr copy;
-  if (row) ZOLVIC_TRY(CopyFilterSource(call, &copy, call.site));
-  return RunKernel(row, {"get func fail", call.site}, copy ? *copy : call.src, call.dst, args...);
+  const ZolvicMat* source = nullptr;
+  ZOLVIC_TRY(FilterSource(call, row != nullptr, &copy, &source));
+  return RunKernel(row, {"get func fail", call.site}, *source, call.dst, args...);
 }
 
 // A table by element type, layout and size, whose kernels take `Args` after the two matrices. The

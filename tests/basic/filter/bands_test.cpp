@@ -2,7 +2,7 @@
 #include "basic/filter/back_ends.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 #include "support/test_mat.h"
 
 namespace zolvic {
@@ -17,17 +17,18 @@ struct Blurred {
   Rows rows;  // Of the destination, with the source crop 2r rows taller.
 };
 
-Blurred Blur(const cv::Mat& src, const int* threads, std::set<int> refused = {}) {
+Blurred Blur(const cv::Mat& src, const int* threads, std::set<int> refused = {},
+             float sigma_y = 1.5F) {
   Blurred result{ZOLVIC_OK, cv::Mat(src.size(), CV_8U, cv::Scalar(7)), {}};
   ZolvicMat in = AsMat(src), out = AsMat(result.dst);
   const PoolSeam seam(std::move(refused), [&](const ZolvicTask& task) {
     EXPECT_EQ(task.callback, GaussianBlurTaskCallBack);
     const auto& band = *static_cast<const ZolvicGaussianBandTask*>(task.arg);
-    const auto top = static_cast<int>((band.dst.row(0) - out.data) / out.pitch);
-    EXPECT_EQ(band.src.height, band.dst.height + 4);
-    result.rows.emplace_back(top, top + band.dst.height);
+    const auto top = static_cast<int>((band.dst.data - out.data) / out.pitch);
+    EXPECT_EQ(band.src.height(), band.dst.height() + 4);
+    result.rows.emplace_back(top, top + band.dst.height());
   });
-  result.status = ZolvicGaussianBlurNeon(in, out, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REPLICATE,
+  result.status = ZolvicGaussianBlurNeon(in, out, 5, 1.5F, sigma_y, ZOLVIC_BORDER_REPLICATE,
                                          ZolvicBorderValue{}, threads);
   return result;
 }
@@ -56,9 +57,22 @@ TEST_F(GaussianBandsTest, ARefusedBandIsNotWrittenAndTheOthersAre) {
   EXPECT_NE(banded.status, ZOLVIC_OK);
   EXPECT_EQ(banded.rows.size(), 3u);
   EXPECT_TRUE(MatsNear(banded.dst, expected));
-  EXPECT_TRUE(
-      reports.Has(ZOLVIC_ERR_UNKNOWN, "ZolvicGaussianBlurNeon", "ZolvicWorkerPoolAddTask failed"))
-      << reports.Describe();
+  ExpectReported(reports, {{-4, "ZolvicWorkerPoolAddTask", "task list full"},
+                           {-1, "ZolvicGaussianBlurNeon", "ZolvicWorkerPoolAddTask failed"}});
+}
+
+// The bands' statuses are ORed into the result as they are: the kernels have reported.
+TEST_F(GaussianBandsTest, FailedBandsGiveTheOrOfTheirStatuses) {
+  const cv::Mat src = RandomMat({23, 10}, CV_8U);
+  Reports reports;
+  const int threads = 3;
+  const Blurred banded = Blur(src, &threads, {}, 2.5F);
+  EXPECT_EQ(banded.status, ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(banded.rows.size(), 3u);
+  EXPECT_EQ(cv::countNonZero(banded.dst != 7), 0);
+  const std::tuple<int, const char*, const char*> refusal = {-5, "Gaussian5x5NeonU8C1",
+                                                             "not support sigma"};
+  ExpectReported(reports, {refusal, refusal, refusal});
 }
 
 }  // namespace

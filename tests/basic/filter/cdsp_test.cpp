@@ -1,8 +1,10 @@
 // What the DSP back end refuses. The results are held to the references with the others'.
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include <cstring>
 #include "filter_cases.h"
-#include "support/report_seam.h"
+
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -17,29 +19,70 @@ class FilterCdspTest : public EngineTest {
 };
 
 TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
-  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_8U, 2), wide = Ion(CV_16S, 0);
-  TestMat taller({20, 4}, CV_8U, 0, Memory::kIon);
-  const auto box = [&](TestMat& out, ZolvicBorderType border) {
-    return ZolvicBoxFilterImpl(src.get(), out.get(), 3, border, {}, kDsp, nullptr);
-  };
-  const auto sobel = [&](TestMat& out, int ksize, ZolvicBorderType border, float scale) {
-    return ZolvicSobelFilterImpl(src.get(), out.get(), 1, 0, ksize, border, scale, {}, kDsp,
-                                 nullptr);
-  };
+  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_8U, 2), wide = Ion(CV_16U, 0);
   const stand_in::DspCapture capture;
-  EXPECT_EQ(box(dst, ZOLVIC_BORDER_REFLECT_101), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(box(wide, kReplicate), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(box(taller, kReplicate), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(sobel(wide, 3, ZOLVIC_BORDER_CONSTANT, 1), ZOLVIC_ERR_NULL_PTR);
-  EXPECT_EQ(sobel(wide, 1, kReplicate, 1), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(sobel(wide, 3, kReplicate, 2), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(sobel(dst, 3, kReplicate, 1), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(ZolvicGaussianBlurImpl(src.get(), dst.get(), 3, 1, 2, kReplicate, {}, kDsp, nullptr),
-            ZOLVIC_ERR_BAD_ARG);
-  EXPECT_EQ(ZolvicLaplacianImpl(src.get(), wide.get(), 7, 0, kReplicate, {}, kDsp, nullptr),
-            ZOLVIC_ERR_BAD_ARG);
+  const ReportCase cases[] = {
+      {"box of two types",
+       [&] { return ZolvicBoxFilterImpl(src.get(), wide.get(), 3, kReplicate, {}, kDsp, nullptr); },
+       -5, "ZolvicBoxFilterCdsp", "element type of src and dst is different"},
+      {"numeric Laplacian",
+       [&] {
+         dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+         const int status =
+             ZolvicLaplacianImpl(src.get(), dst.get(), 3, 0, kReplicate, {}, kDsp, nullptr);
+         dst.get()->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
+         return status;
+       },
+       -5, "ZolvicLaplacianCdsp", "not img mat"},
+      {"Gaussian of two sigmas",
+       [&] {
+         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 3, 1, 1.00002F, kReplicate, {}, kDsp,
+                                       nullptr);
+       },
+       -5, "ZolvicGaussianBlurCdsp", "not support sigma"},
+      {"Sobel with a constant border",
+       [&] {
+         return ZolvicSobelFilterImpl(src.get(), dst.get(), 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1, {},
+                                      kDsp, nullptr);
+       },
+       -4, "ZolvicSobelFilterCdsp", "do not support border type"},
+      {"box with reflect-101",
+       [&] {
+         return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REFLECT_101, {}, kDsp,
+                                    nullptr);
+       },
+       -1, "ZolvicBoxFilterCdsp", "get func fail"},
+      {"Gaussian of size 17",
+       [&] {
+         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 17, 0, 0, kReplicate, {}, kDsp,
+                                       nullptr);
+       },
+       -1, "ZolvicGaussianBlurCdsp", "get func fail"},
+  };
+  ExpectReports(cases);
   EXPECT_TRUE(capture.Calls().empty());
   EXPECT_TRUE(dst.untouched());
+}
+
+// Every size, axis and scale goes to the one function, with the sizes and pitches only.
+TEST_F(FilterCdspTest, SobelAlwaysSendsTheOneFunction) {
+  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_16S, 2);
+  for (const auto& [ksize, dx, dy, scale] :
+       std::vector<std::tuple<int, int, int, float>>{{1, 1, 0, 2}, {3, 0, 1, 1}, {5, 0, 1, 0.5F}}) {
+    const stand_in::DspCapture capture;
+    const Reports reports;
+    EXPECT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), dx, dy, ksize, kReplicate, scale, {},
+                                    kDsp, nullptr),
+              ZOLVIC_OK);
+    EXPECT_TRUE(reports.All().empty()) << reports.Describe();
+    const std::vector<stand_in::DspCall> calls = capture.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const stand_in::DspCall& call = calls[0];
+    EXPECT_EQ(call.Name(), "sobel:sobel3x3");
+    const int32_t block[6] = {20, 3, src.get()->pitch, dst.get()->pitch, dx, dy};
+    ASSERT_EQ(call.Params().size(), sizeof block);
+    EXPECT_EQ(std::memcmp(call.Params().data(), block, sizeof block), 0);
+  }
 }
 
 // The buffers are registered before the function is looked for, and released after.
@@ -49,16 +92,17 @@ TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunction) {
     return ZolvicBoxFilterImpl(in.get(), out.get(), 3, ZOLVIC_BORDER_REFLECT_101, {}, kDsp,
                                nullptr);
   };
+  const int registered = stand_in::RegisteredDspBuffers();
   {
     const Reports reports;
     EXPECT_EQ(box(ion, ion), ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(reports.Has(-1, "ZolvicBoxFilterCdsp", "get func fail")) << reports.Describe();
+    ExpectReported(reports, {{-1, "ZolvicBoxFilterCdsp", "get func fail"}});
   }
+  EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
   const Reports reports;
   EXPECT_EQ(box(heap, heap), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_FALSE(reports.Has(-1, "ZolvicBoxFilterCdsp", "get func fail")) << reports.Describe();
-  EXPECT_TRUE(reports.Has(-1, "ZolvicBoxFilterCdsp", "ZolvicMatList2HvxMatList fail"))
-      << reports.Describe();
+  ExpectReported(reports, {{-5, "ZolvicRegCdspMem", "mem is not ion"},
+                           {-1, "ZolvicBoxFilterCdsp", "ZolvicMatList2HvxMatList fail"}});
 }
 
 }  // namespace

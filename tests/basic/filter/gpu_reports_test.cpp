@@ -4,6 +4,7 @@
 
 #include "basic/filter/back_ends.h"
 #include "basic/filter/opencl/gaussian_large.h"
+#include "basic/filter/opencl/work_sizes.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
@@ -17,6 +18,10 @@ namespace {
 using GpuReportsTest = EngineTest;
 
 constexpr float kValue[4] = {9, 0, 0, 0};
+
+// The runtime's own report of a launch that the stand-in refuses.
+const std::tuple<int, const char*, const char*> kEnqueueFails = {-1, "ZolvicRunClKernel",
+                                                                 "clEnqueueNDRangeKernel fail"};
 
 struct Case {
   const char* what;
@@ -90,7 +95,9 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        failing("clEnqueueNDRangeKernel", rep9),
        false,
        -1,
-       {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
+       {kEnqueueFails,
+        {-1, "Gaussian9x9KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
         {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
       {"9x9 remainder, alone",
        [&](ZolvicMat* src, ZolvicMat* dst) {
@@ -100,24 +107,32 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        },
        false,
        -1,
-       {{-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9KernelRemRun fail"},
+       {{-1, "ZolvicInitClKernel", "clCreateKernel fail"},
+        {-1, "Gaussian9x9KernelRun", "ZolvicInitClKernel fail"},
         {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
       {"9x9 kernel, on the pool",
        failing("clEnqueueNDRangeKernel", rep9),
        true,
        -1,
-       {{-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
+       {kEnqueueFails,
+        {-1, "Gaussian9x9KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
+        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
       {"11x11 kernel, alone",
        failing("clEnqueueNDRangeKernel", rep11),
        false,
        -1,
-       {{-1, "Gaussian11x11U8C1ClKernelRun", "Gaussian11x11Kernel8x1Run fail"},
+       {kEnqueueFails,
+        {-1, "Gaussian11x11KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian11x11U8C1ClKernelRun", "Gaussian11x11Kernel8x1Run fail"},
         {-1, "Gaussian11x11OpenclU8C1", "kernel fail"}}},
       {"11x11 buffer, on the pool",
        failing("clCreateBuffer", rep11),
        true,
        -1,
-       {{-4, "Gaussian11x11OpenclU8C1", "task: error\n"}}},
+       {{-1, "InitClBufferWithIonMem", "clCreateBuffer fail"},
+        {-1, "Gaussian11x11U8C1ClKernelRun", "ZolvicInitClBuf fail"},
+        {-4, "Gaussian11x11OpenclU8C1", "task: error\n"}}},
       {"11x11 frame",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian11x11ReflectBorder(src, nullptr, 0, kValue);
@@ -134,17 +149,133 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        -4,
        {{-4, "GaussianRemGetGws9x9", "null ptr"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!c.pool) UtilsUnitWorkerPool();
-    TestMat src(RandomMat({27, 13}, CV_8U), 0, Memory::kIon), dst({27, 13}, CV_8U, 0, Memory::kIon);
-    const Reports reports;
-    EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
-    ExpectReported(reports, c.reports);
-    if (!c.pool) {
-      ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
+  // The cases with the pool first, then those without, so that no worker starts during a case.
+  for (const bool pool : {true, false}) {
+    if (!pool) UtilsUnitWorkerPool();
+    for (const Case& c : cases) {
+      if (c.pool != pool) continue;
+      SCOPED_TRACE(c.what);
+      TestMat src(RandomMat({27, 13}, CV_8U), 0, Memory::kIon),
+          dst({27, 13}, CV_8U, 0, Memory::kIon);
+      const Reports reports;
+      EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
+      ExpectReported(reports, c.reports);
     }
   }
+  ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);
+}
+
+// The 9x9 frame keeps the middle rows' sums apart: when they cannot be had, the top and bottom
+// rows are written and the middle ones are not.
+TEST_F(GpuReportsTest, The9x9FrameWritesItsTopAndBottomBeforeTheMiddleRowsScratch) {
+  const cv::Mat noise = RandomMat({24, 17}, CV_8U);
+  TestMat src(noise), whole({24, 17}, CV_8U), dst({24, 17}, CV_8U);
+  ASSERT_EQ(Gaussian9x9NeonU8C1DealBorRep(src.get(), whole.get(), 0), ZOLVIC_OK);
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    TestMat out({24, 17}, CV_8U);
+    const cv::Mat before = out.cv().clone();
+    const Reports reports;
+    {
+      FaultGuard faults;
+      faults.FailIonAllocation(nth);
+      EXPECT_EQ(Gaussian9x9NeonU8C1DealBorRep(src.get(), out.get(), 0), ZOLVIC_ERR_UNKNOWN);
+    }
+    ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                             {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                             {-4, "Gaussian9x9NeonU8C1DealBorRep", "ZolvicAllocate fail...\n"}});
+    const cv::Mat ends = nth == 1 ? before : whole.cv();
+    EXPECT_TRUE(MatsNear(out.cv().rowRange(0, 4), ends.rowRange(0, 4)));
+    EXPECT_TRUE(MatsNear(out.cv().rowRange(13, 17), ends.rowRange(13, 17)));
+    EXPECT_TRUE(MatsNear(out.cv().rowRange(4, 13), before.rowRange(4, 13)));
+  }
+}
+
+// The work sizes that the runners compute themselves, and that their Parts keep as functions.
+TEST_F(GpuReportsTest, WorkSizeFunctionsGiveTheRunnersSizes) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  const ZolvicClKernel kernel{};
+  TestMat src({102, 21}, CV_8U, 0, Memory::kIon), dst({100, 19}, CV_8U, 0, Memory::kIon);
+  using Main = decltype(&BoxFilter3x3Cols8Rows4GetGws);
+  using Remainder = decltype(&BoxFilter3x3RemGetGws);
+  using OfDst = decltype(&SobelFilter3x3GetGws);
+  const std::tuple<const char*, std::function<int(ZolvicClWorkSize*)>, size_t, size_t> cases[] = {
+      {"box 3x3",
+       [&](ZolvicClWorkSize* out) {
+         return Main(BoxFilter3x3Cols8Rows4GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 5},
+      {"box 5x5",
+       [&](ZolvicClWorkSize* out) {
+         return Main(BoxFilter5x5Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 10},
+      {"box 7x7",
+       [&](ZolvicClWorkSize* out) {
+         return Main(BoxFilter7x7Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 10},
+      {"box 3x3 remainder",
+       [&](ZolvicClWorkSize* out) {
+         return Remainder(BoxFilter3x3RemGetGws)(engine, &kernel, dst.get(), out, 88);
+       },
+       12, 19},
+      {"box 5x5 remainder",
+       [&](ZolvicClWorkSize* out) {
+         return Remainder(BoxFilter5x5RemGetGws)(engine, &kernel, dst.get(), out, 88);
+       },
+       12, 19},
+      {"box 7x7 remainder",
+       [&](ZolvicClWorkSize* out) {
+         return Remainder(BoxFilter7x7RemGetGws)(engine, &kernel, dst.get(), out, 88);
+       },
+       12, 10},
+      {"Laplacian 3x3",
+       [&](ZolvicClWorkSize* out) {
+         return Main(Laplacian3x3Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 5},
+      {"Laplacian 5x5",
+       [&](ZolvicClWorkSize* out) {
+         return Main(Laplacian5X5Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 10},
+      {"Laplacian 7x7",
+       [&](ZolvicClWorkSize* out) {
+         return Main(Laplacian7x7Cols8Rows2GetGws)(engine, &kernel, src.get(), dst.get(), out);
+       },
+       11, 19},
+      {"Sobel 1x1 x",
+       [&](ZolvicClWorkSize* out) {
+         return OfDst(SobelFilter1x1GetGwsGx)(engine, &kernel, dst.get(), out);
+       },
+       25, 19},
+      {"Sobel 1x1 y",
+       [&](ZolvicClWorkSize* out) {
+         return OfDst(SobelFilter1x1GetGwsGy)(engine, &kernel, dst.get(), out);
+       },
+       13, 19},
+      {"Sobel 3x3",
+       [&](ZolvicClWorkSize* out) {
+         return OfDst(SobelFilter3x3GetGws)(engine, &kernel, dst.get(), out);
+       },
+       26, 19},
+      {"Filter2D",
+       [&](ZolvicClWorkSize* out) { return FilterClGetGws(engine, &kernel, dst.get(), out); }, 100,
+       19},
+  };
+  for (const auto& [what, size, x, y] : cases) {
+    ZolvicClWorkSize out{};
+    EXPECT_EQ(size(&out), ZOLVIC_OK) << what;
+    EXPECT_EQ(out.dim, 2u) << what;
+    EXPECT_EQ(out.size[0], x) << what;
+    EXPECT_EQ(out.size[1], y) << what;
+  }
+  const Reports reports;
+  ZolvicClWorkSize out{};
+  EXPECT_EQ(BoxFilter3x3RemGetGws(engine, &kernel, nullptr, &out, 0), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{-4, "BoxFilter3x3RemGetGws", "null ptr"}});
 }
 
 // The runners of the pairs report which kernel failed; the entries add the row's name.
@@ -163,7 +294,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
          return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
        },
        CV_8U,
-       {{-1, "BoxFilter3x3U8C1ClKernelRun", "Boxfilter3x3KernelRemRun fail"},
+       {kEnqueueFails,
+        {-1, "Boxfilter3x3KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "BoxFilter3x3U8C1ClKernelRun", "Boxfilter3x3KernelRemRun fail"},
+        {-1, "BoxFilter3x3OpenclU8C1", "kernels run error"},
         {-1, "ZolvicBoxFilterOpencl", "BoxFilter3x3penclU8C1"}}},
       {"Gaussian main",
        1,
@@ -172,7 +306,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
                                        nullptr);
        },
        CV_8U,
-       {{-1, "Gaussian5x5U8C1ClKernelRun", "Gaussian5x5Kernel8x1Run fail"},
+       {kEnqueueFails,
+        {-1, "Gaussian5x5KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Gaussian5x5U8C1ClKernelRun", "Gaussian5x5Kernel8x1Run fail"},
+        {-1, "Gaussian5x5OpenclU8C1", "kernels run error"},
         {-1, "ZolvicGaussianBlurOpencl", "Gaussian5x5 u8c1 opencl impl"}}},
       {"Laplacian remainder",
        2,
@@ -180,7 +317,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
          return ZolvicLaplacianImpl(src, dst, 7, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
        },
        CV_32S,
-       {{-1, "Laplacian7x7U8C1ClKernelRun", "Laplacian7x7KernelRemRun fail"},
+       {kEnqueueFails,
+        {-1, "Laplacian7x7KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Laplacian7x7U8C1ClKernelRun", "Laplacian7x7KernelRemRun fail"},
+        {-1, "Laplacian7x7OpenclU8C1", "kernels run error"},
         {-1, "ZolvicLaplacianOpencl", "Laplacian7x7 opencl impl"}}},
       {"Laplacian main",
        1,
@@ -188,7 +328,10 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
          return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
        },
        CV_16S,
-       {{-1, "Laplacian3x3U8C1ClKernelRun", "Laplacian3x3Kernel8x4Run fail"},
+       {kEnqueueFails,
+        {-1, "Laplacian3x3KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Laplacian3x3U8C1ClKernelRun", "Laplacian3x3Kernel8x4Run fail"},
+        {-1, "Laplacian1x1OpenclU8C1", "kernels run error"},
         {-1, "ZolvicLaplacianOpencl", "Laplacian1x1 opencl impl"}}},
   };
   for (const auto& c : cases) {
@@ -204,6 +347,86 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
     ExpectReported(reports, c.reports);
     EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_OK);
   }
+}
+
+// The single-kernel runners report each step under its own function, up to the entry.
+TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kIon), f32({24, 12}, CV_32F, 0, Memory::kIon),
+      s16({24, 12}, CV_16S, 0, Memory::kIon), dst({24, 12}, CV_8U, 0, Memory::kIon);
+  const std::vector<float> taps(9, 1.0F / 9);
+  const auto launch_fails = [](auto call) {
+    return [=] {
+      FaultGuard faults;
+      faults.FailClCall(1, "clEnqueueNDRangeKernel");
+      return call();
+    };
+  };
+  const ReportCase cases[] = {
+      {"Sobel from F32 into S16",
+       [&] {
+         return ZolvicSobelFilterOpencl(*f32.get(), *s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
+                                        {}, 0, nullptr);
+       },
+       -1,
+       "SobelFilter3x3OpenclF32C1Gx",
+       "get func fail",
+       -4,
+       {{-1, "ZolvicSobelFilterOpencl", "SobelFilter3x3penclF32C1 opencl impl"}}},
+      {"Sobel launch",
+       launch_fails([&] {
+         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
+                                        {}, 0, nullptr);
+       }),
+       -1,
+       "ZolvicRunClKernel",
+       "clEnqueueNDRangeKernel fail",
+       0,
+       {{-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
+        {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
+        {-1, "SobelFilter1x1OpenclU8C1Gy", "kernels run error"},
+        {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
+      {"Filter2D launch",
+       launch_fails([&] {
+         return ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
+                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       }),
+       -1,
+       "ZolvicRunClKernel",
+       "clEnqueueNDRangeKernel fail",
+       0,
+       {{-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicRunClKernel fail"},
+        {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+        {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+      {"Sobel without a border, which would write nothing",
+       [&] {
+         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 1, 0, 3, {}, 1, {}, 0, nullptr);
+       },
+       -5, "ZolvicSobelFilterOpencl", "the boeder type is invalid"},
+      {"Gaussian without a border",
+       [&] {
+         return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);
+       },
+       -1,
+       "Gaussian3x3OpenclU8C1",
+       "null ptr",
+       -4,
+       {{-1, "ZolvicGaussianBlurOpencl", "Gaussian3x3 u8c1 opencl impl"}}},
+      {"Filter2D of three channels",
+       [&] {
+         TestMat three(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon),
+             out({24, 12}, CV_8UC3, 0, Memory::kIon);
+         return ZolvicFilter2DOpencl(*three.get(), *out.get(), 5, taps.data(),
+                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       -1,
+       "Filter2D5x5OpenclU8C1",
+       "get func fail",
+       0,
+       {{-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+  };
+  ExpectReports(cases);
+  EXPECT_TRUE(s16.untouched());
 }
 
 TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
@@ -292,10 +515,7 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
       {-6, "Filter2D_3x3_U8C1KernelRun", "tune mode must enable profiling"},
       {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
       {-1, "ZolvicFilter2DOpencl", "get func fail"}};
-  for (const auto& [code, func, info] : expected) {
-    EXPECT_TRUE(reports.Has(code, func, info)) << func << ": " << info << "\n"
-                                               << reports.Describe();
-  }
+  ExpectReported(reports, expected);
 }
 
 }  // namespace

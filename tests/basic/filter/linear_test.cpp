@@ -39,8 +39,14 @@ TEST_F(LinearFilterTest, IntegerBoxScalesTheWindowSumByItsMultiplier) {
     for (const FilterCase& c : FilterCases(row.type)) {
       const auto dsp_border =
           row.type == CV_8U ? ZOLVIC_BORDER_REPLICATE : ZOLVIC_BORDER_REFLECT_101;
-      ExpectBox(c.On(row.impls, dsp_border), c, row.ksize,
-                Floored(WindowSums(c, row.ksize), row.scale, row.bias, row.type));
+      const cv::Mat expected = Floored(WindowSums(c, row.ksize), row.scale, row.bias, row.type);
+      ExpectBox(c.On(row.impls, dsp_border), c, row.ksize, expected);
+      if (row.impls.front() == kNeon) {
+        TestMat src(c.src), dst(c.src.size(), row.type);
+        ASSERT_EQ(ZolvicBoxFilter(src.get(), dst.get(), row.ksize, c.border, kBorderValue),
+                  ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(dst.cv(), expected));
+      }
     }
   }
 }
@@ -73,6 +79,10 @@ TEST_F(LinearFilterTest, LaplacianEqualsOpenCv) {
                          return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, c.border,
                                                     kBorderValue, impl, nullptr);
                        });
+        TestMat src(c.src), dst(c.src.size(), expected.type());
+        ASSERT_EQ(ZolvicLaplacian(src.get(), dst.get(), ksize, scale_abs, c.border, kBorderValue),
+                  ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(dst.cv(), expected));
       }
     }
   }

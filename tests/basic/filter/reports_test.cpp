@@ -51,6 +51,14 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        },
        -4,
        {{-4, "Filter2DNeon", "null ptr"}}},
+      {"portable Filter2D without taps",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return Filter2DNone(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
+       },
+       -4,
+       {{-4, "Filter2DNone", "null ptr"}}},
       {"Filter2D into S32",
        CV_8U,
        CV_32S,
@@ -141,6 +149,64 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        },
        -1,
        {{-1, "ZolvicGaussianBlurNeon", "get func fail"}}},
+      {"NEON Sobel of size 1 without a border",
+       CV_8U,
+       CV_16S,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicSobelFilterImpl(src, dst, 1, 0, 1, {}, 1, {}, kNeon, nullptr);
+       },
+       -1,
+       {{-4, "SobelFilter1X1NeonU8C1S16Gx", "nullptr"},
+        {-1, "ZolvicSobelFilterNeon", "SobelFilter1x1_u8s16GX neon impl"}}},
+      {"portable Sobel without a border",
+       CV_8U,
+       CV_32F,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, {}, 1, {}, ZOLVIC_IMPL_NONE, nullptr);
+       },
+       -1,
+       {{-4, "SobelFilter3x3NoneU8C1F32Gy", "null ptr"},
+        {-1, "ZolvicSobelFilterNone", "SobelFilter3x3_u8GY none impl"}}},
+      {"NEON box without a border",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicBoxFilterImpl(src, dst, 5, {}, {}, kNeon, nullptr);
+       },
+       -1,
+       {{-1, "ZolvicBoxFilterNeon", "BoxFilter5x5 neon impl"}}},
+      {"portable F32 Sobel into S16",
+       CV_32F,
+       CV_16S,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicSobelFilterImpl(src, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1, {},
+                                      ZOLVIC_IMPL_NONE, nullptr);
+       },
+       -1,
+       {{-1, "ZolvicSobelFilterNone", "get func fail"}}},
+      {"planar NEON box",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         src->flag &= ~3u;
+         dst->flag &= ~3u;
+         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
+       },
+       -1,
+       {{-1, "MatMakeBorderNone", "get func fail"},
+        {-3, "ZolvicBoxFilterNeon", "ZolvicMakeBorder fail..."}}},
+      {"planar NEON Gaussian",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         src->flag &= ~3u;
+         dst->flag &= ~3u;
+         return ZolvicGaussianBlurImpl(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon,
+                                       nullptr);
+       },
+       -1,
+       {{-1, "MatMakeBorderNone", "get func fail"},
+        {-1, "ZolvicGaussianBlurNeon", "ZolvicMakeBorder fail"}}},
       {"YUV median of an odd width",
        CV_8U,
        CV_8U,

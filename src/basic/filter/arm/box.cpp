@@ -59,8 +59,11 @@ void Mean(SrcPlane<Kernel> src, DstPlane<Kernel> dst) {
   Slide(src, dst, Kernel());
 }
 
-#define BOX_NEON(name, Kernel) \
-  int name(const ZolvicMat& src, const ZolvicMat& dst) { return kOnMats<Mean<Kernel>>(src, dst); }
+#define BOX_NEON(name, Kernel)                           \
+  int name(const ZolvicMat& src, const ZolvicMat& dst) { \
+    if (!src.data) return ZOLVIC_ERR_NULL_PTR;           \
+    return kOnMats<Mean<Kernel>>(src, dst);              \
+  }
 BOX_NEON(BoxFilter3x3NeonU8C1, BoxNeon<3>)
 BOX_NEON(BoxFilter5x5NeonU8C1, BoxNeon<5>)
 BOX_NEON(BoxFilter7x7NeonU8C1, BoxNeon<7>)
@@ -80,8 +83,9 @@ constexpr FilterRow<> kRows[] = {
 
 int ZolvicBoxFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kBoxRules, src, dst, RadiusOf(ksize), border, value},
-                   FindRow(kRows, FilterKeys(src, ksize)));
+  FilterCall call{kBoxRules, src, dst, TableRadius(ksize, 3, 7), border, value};
+  call.texts.border_fail_code = ZOLVIC_ERR_NO_MEM;
+  return RunFilter(call, FindRow(kRows, FilterKeys(src, ksize)));
 }
 
 }  // namespace zolvic

@@ -1,5 +1,6 @@
 #include "basic/filter/none/filter2d.h"
 
+#include "basic/filter/arm/filter2d_block.h"
 #include "basic/filter/arm/slide.h"
 #include "basic/filter/back_ends.h"
 
@@ -55,8 +56,102 @@ struct CorrelationNeon : Correlation<T, kSize, kFilter2DRound>, WidenedBytes {
   }
 };
 
+// The 5x5 results in F32: rows in pairs, each step of eight source columns giving two block steps
+// of four results, and the columns after the last step one at a time, as is a lone last row.
+void Correlate5x5F32(PlaneView<const uint8_t> src, PlaneView<float> dst, const float* kernel) {
+  const Correlation<float, 5, kFilter2DFloor> scalar(kernel);
+  const int w = dst.width, h = dst.height, w8 = w & ~7;
+  const int tail = w < 4 ? 0 : std::max(w8, 8) - 4;
+  uint8x8_t last[6], next[6], window[6];
+  const auto load = [&](int y, int x, uint8x8_t* rows) {
+    for (int j = 0; j < 6; ++j) rows[j] = vld1_u8(src.row(y + j) + x);
+  };
+  const auto block = [&](int y, int c, const uint8x8_t* rows) {
+    Filter2D5x5NeonF32Block2x4(dst.row(y) + c, dst.row(y + 1) + c, kernel, rows[0], rows[1],
+                               rows[2], rows[3], rows[4], rows[5]);
+  };
+  for (int y = 0; y + 1 < h; y += 2) {
+    if (tail > 0) {
+      load(y, 0, last);
+      block(y, 0, last);
+      for (int x = 8; x < w8; x += 8) {
+        load(y, x, next);
+        for (int j = 0; j < 6; ++j) {
+          window[j] = vext_u8(last[j], next[j], 4);
+          last[j] = next[j];
+        }
+        block(y, x - 4, window);
+        block(y, x, next);
+      }
+    }
+    for (int x = tail; x < w; ++x) {
+      dst.row(y)[x] = scalar.At(src, x, y);
+      dst.row(y + 1)[x] = scalar.At(src, x, y + 1);
+    }
+  }
+  if (h % 2 == 1) {
+    for (int x = 0; x < w; ++x) dst.row(h - 1)[x] = scalar.At(src, x, h - 1);
+  }
+}
+
+// The 3x3 results, `kRows` rows a pass. Each step loads eight pixels of every source row; the
+// first gives results 0 to 3, each later one at x the results x - 4 to x + 3 from its pixels and
+// the last four of the step before, and the columns after the last step are scalar. A lone row of
+// S16 results takes one more step of eight when at least eight columns are left.
+template <int kRows, typename T>
+void Correlate3x3Rows(PlaneView<const uint8_t> src, PlaneView<T> dst,
+                      const CorrelationNeon<T, 3>& stencil) {
+  using Columns = typename CorrelationNeon<T, 3>::Columns;
+  const int w = dst.width, w8 = w & ~7;
+  const auto columns_at = [&](int x) {
+    uint16x8_t samples[kRows + 2];
+    for (int j = 0; j < kRows + 2; ++j) samples[j] = WidenedBytes::Load(src.row(j) + x);
+    std::array<Columns, kRows> columns;
+    for (int j = 0; j < kRows; ++j) columns[j] = stencil.Down(samples + j);
+    return columns;
+  };
+  auto last = columns_at(0);
+  for (int j = 0; j < kRows; ++j) {
+    T first[8];
+    stencil.Across(last[j], last[j], first);
+    std::copy_n(first, 4, dst.row(j));
+  }
+  for (int x = 8; x < w8; x += 8) {
+    const auto next = columns_at(x);
+    for (int j = 0; j < kRows; ++j)
+      stencil.template Across<4>(last[j], next[j], dst.row(j) + x - 4);
+    last = next;
+  }
+  int tail = std::max(w8, 8) - 4;
+  if (kRows == 1 && std::is_same_v<T, int16_t> && w >= 12 && w % 8 >= 4) {
+    // The two pixels past the step's eight come from a load that ends inside the row.
+    const auto from = columns_at(tail)[0], ahead = columns_at(tail + 2)[0];
+    Columns past;
+    for (int j = 0; j < 3; ++j) past[j] = vextq_u16(ahead[j], ahead[j], 6);
+    stencil.Across(from, past, dst.row(0) + tail);
+    tail += 8;
+  }
+  for (int j = 0; j < kRows; ++j) {
+    for (int x = tail; x < w; ++x) dst.row(j)[x] = stencil.At(src, x, j);
+  }
+}
+
+template <typename T>
+void Correlate3x3(PlaneView<const uint8_t> src, PlaneView<T> dst,
+                  const CorrelationNeon<T, 3>& stencil) {
+  if (dst.width < 8) return ApplyStencil(src, dst, stencil);
+  int y = 0;
+  for (; y + 3 <= dst.height; y += 3) {
+    Correlate3x3Rows<3>(src.rows(y, y + 5), dst.rows(y, y + 3), stencil);
+  }
+  for (; y < dst.height; ++y) Correlate3x3Rows<1>(src.rows(y, y + 3), dst.rows(y, y + 1), stencil);
+}
+
 template <int kSize, typename T>
 void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kernel) {
+  if constexpr (kSize == 5 && std::is_same_v<T, float>) {
+    return Correlate5x5F32(src, dst, kernel);
+  }
   const CorrelationNeon<T, kSize> stencil(kernel);
   if constexpr (std::is_integral_v<T>) {
     // A tap of 8 or more does not fit a 16-bit lane.
@@ -65,12 +160,17 @@ void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kern
       return ApplyStencil(src, dst, stencil);
     }
   }
-  Slide(src, dst, stencil);
+  if constexpr (kSize == 3) {
+    Correlate3x3(src, dst, stencil);
+  } else {
+    Slide(src, dst, stencil);
+  }
 }
 
 template <int kSize>
 int Filter2D(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel, CallSite site) {
   if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "nullptr", site);
+  if (!src.data) return ZOLVIC_ERR_NULL_PTR;  // No source: no border type was given.
   return OnFilter2DResult(
       dst, [&](auto plane) { Correlate<kSize>(PlaneOf<const uint8_t>(src), plane, kernel); }, site);
 }
@@ -98,7 +198,7 @@ constexpr FilterRow<const float*> kRows[] = {
 int Filter2DNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
                  ZolvicBorderType border, ZolvicBorderValue value) {
   if (!kernel) return FailNull();
-  return RunFilter({kFilter2DRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kFilter2DRules, src, dst, TableRadius(ksize, 3, 7), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), kernel);
 }
 

@@ -1,4 +1,3 @@
-// The sliding driver computes the same values; no path calls this step.
 #include "basic/filter/arm/filter2d_block.h"
 
 #include "basic/filter/stencil.h"

@@ -10,12 +10,13 @@
 namespace zolvic {
 namespace {
 
-template <int kSize>
+// Takes `kGroup` destination rows a pass.
+template <int kSize, int kGroup>
 struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::Gaussian;
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
-  static constexpr int kRows = 4 >> (kRadius - 1);
+  static constexpr int kRows = kGroup;
   static constexpr bool kSeparableTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
@@ -76,7 +77,14 @@ int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_
   if constexpr (kSize <= 5) {
     if (sigma <= 0) return Slide(src, dst, BinomialNeon<kSize>()), ZOLVIC_OK;
   }
-  return Slide(src, dst, GaussianNeon<kSize>(sigma)), ZOLVIC_OK;
+  // Four rows a pass for the sizes 3 and 5 with fixed taps, two for 5 with computed ones, one
+  // for 7.
+  constexpr int kFixedGroup = kSize == 7 ? 1 : 4;
+  constexpr int kComputedGroup = 4 >> (kSize / 2 - 1);
+  if (sigma == 1 || sigma == 2) {
+    return Slide(src, dst, GaussianNeon<kSize, kFixedGroup>(sigma)), ZOLVIC_OK;
+  }
+  return Slide(src, dst, GaussianNeon<kSize, kComputedGroup>(sigma)), ZOLVIC_OK;
 }
 
 // Band i is rows i * h / n to (i + 1) * h / n, each on the pool; the calling thread only waits.
@@ -87,43 +95,58 @@ constexpr BandRule kGaussianBands = {
     {BandCombine::kOr},
 };
 
-// `src` is bordered by the radius on every side.
+// `src` is bordered by the radius on every side, or is no source at all.
 template <int kSize>
-int Blur(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, float sigma_x, float sigma_y,
-         int bands, CallSite site) {
+int Blur(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y, CallSite site) {
   ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
-  const auto src = PlaneOf<const uint8_t>(src_mat);
-  const auto dst = PlaneOf<uint8_t>(dst_mat);
-  const auto band = [&](int start, int end) {
-    return ZolvicGaussianBandTask{
-        ZOLVIC_OK,       src.rows(start, end + kSize - 1), dst.rows(start, end), sigma_x, sigma_y,
-        BlurWhole<kSize>};
-  };
-  const auto whole = [&] { return BlurWhole<kSize>(src, dst, sigma_x, sigma_y); };
-  return RunBands<ZolvicGaussianBandTask>(kGaussianBands, dst.height, bands,
-                                          GaussianBlurTaskCallBack, band, whole);
+  if (!src.data) return ZOLVIC_ERR_NULL_PTR;
+  return BlurWhole<kSize>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), sigma_x, sigma_y);
 }
 
-int Gaussian3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
-                        int bands) {
-  return Blur<3>(src, dst, sigma_x, sigma_y, bands, {});
+int Gaussian3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {
+  return Blur<3>(src, dst, sigma_x, sigma_y, {});
 }
 
-int Gaussian5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
-                        int bands) {
-  return Blur<5>(src, dst, sigma_x, sigma_y, bands, {});
+int Gaussian5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {
+  return Blur<5>(src, dst, sigma_x, sigma_y, {});
 }
 
-int Gaussian7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y,
-                        int bands) {
-  return Blur<7>(src, dst, sigma_x, sigma_y, bands, {});
+int Gaussian7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {
+  return Blur<7>(src, dst, sigma_x, sigma_y, {});
 }
 
-constexpr FilterRow<float, float, int> kRows[] = {
+constexpr FilterRow<float, float> kRows[] = {
     {FilterKeys<uint8_t>(3), Gaussian3x3NeonU8C1, "Gaussian3x3 neon impl"},
     {FilterKeys<uint8_t>(5), Gaussian5x5NeonU8C1, "Gaussian5x5 neon impl"},
     {FilterKeys<uint8_t>(7), Gaussian7x7NeonU8C1, "Gaussian7x7 neon impl"},
 };
+
+// Rows `start` to start + count of a matrix, as a view that shares its data.
+ZolvicMat RowsOf(const ZolvicMat& mat, int start, int count) {
+  ZolvicMat rows = mat;
+  if (rows.data) rows.data += static_cast<int64_t>(start) * mat.pitch;
+  rows.shape.img.h = count;
+  rows.data_bytes = static_cast<uint64_t>(count) * mat.pitch;
+  return rows;
+}
+
+// The kernel of `row` on `bands` bands of rows, each from a crop of `src` 2r rows taller than its
+// band of `dst`. Returns the OR of the bands' statuses: the kernels report their own failures.
+int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& src,
+              const ZolvicMat& dst, float sigma_x, float sigma_y, int bands) {
+  const auto band = [&](int start, int end) {
+    ZolvicGaussianBandTask task{};
+    task.src = RowsOf(src, start, end - start + 2 * radius);
+    task.dst = RowsOf(dst, start, end - start);
+    task.sigma_x = sigma_x;
+    task.sigma_y = sigma_y;
+    task.kernel = row.kernel;
+    return task;
+  };
+  const auto whole = [&] { return row.kernel(src, dst, sigma_x, sigma_y); };
+  return RunBands<ZolvicGaussianBandTask>(kGaussianBands, dst.height(), bands,
+                                          GaussianBlurTaskCallBack, band, whole);
+}
 
 }  // namespace
 
@@ -136,11 +159,21 @@ int GaussianBlurTaskCallBack(ZolvicTask* task) {
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads) {
+  ZOLVIC_TRY(CheckFilterOperands(kSmoothingRules, src, dst));
   // A size without a row borders nothing and reports nothing; without a border it is looked for.
-  const bool listed = ksize == 3 || ksize == 5 || ksize == 7;
-  if (!listed && border != ZolvicBorderType{}) return ZOLVIC_ERR_UNKNOWN;
-  return RunFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
-                   FindRow(kRows, FilterKeys(src, ksize)), sigma_x, sigma_y, BandCount(threads));
+  const int radius = TableRadius(ksize, 3, 7);
+  if (radius == 0 && border != ZolvicBorderType{}) return ZOLVIC_ERR_UNKNOWN;
+  FilterCall call{kSmoothingRules, src, dst, radius, border, value};
+  call.texts = kPlainCopyTexts;
+  const auto* row = FindRow(kRows, FilterKeys(src, ksize));
+  MatPtr copy;
+  const ZolvicMat* source = nullptr;
+  ZOLVIC_TRY(FilterSource(call, row != nullptr, &copy, &source));
+  const int bands = BandCount(threads);
+  if (!row || bands < 1 || !UtilsGetWorkerPool()) {
+    return RunKernel(row, {"get func fail"}, *source, dst, sigma_x, sigma_y);
+  }
+  return BlurBands(*row, radius, *source, dst, sigma_x, sigma_y, bands);
 }
 
 }  // namespace zolvic

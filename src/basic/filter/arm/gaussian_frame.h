@@ -33,15 +33,18 @@ class GaussianFrameRows {
  public:
   static constexpr int kRadius = kSize / 2;
 
-  // `outside` is a row of the border's constant. `sums` has room for a row and its border.
+  // `outside` is a row of the border's constant. `sums` holds the sums of the columns from
+  // `origin` on: room for a row and its border from -kRadius, or for the columns that one call
+  // of Blur reaches.
   GaussianFrameRows(PlaneView<const uint8_t> src, const Taps<kSize>& taps, ZolvicBorderType border,
-                    FrameConstant constant, const uint8_t* outside, uint32_t* sums)
+                    FrameConstant constant, const uint8_t* outside, uint32_t* sums,
+                    int origin = -kRadius)
       : src_(src),
         taps_(taps),
         border_(border),
         constant_(constant),
         outside_(outside),
-        sums_(sums + kRadius) {}
+        sums_(sums - origin) {}
 
   // Writes the columns `begin` to `end` of row y. The sums wrap as 32-bit unsigned integers.
   void Blur(int y, int begin, int end, uint8_t* out) const {
@@ -103,24 +106,43 @@ int GaussianFrame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst,
   const auto [w, h] = dst.size();
   const bool constant = border == ZOLVIC_BORDER_CONSTANT;
   const auto sums = scratch(sizeof(uint32_t) * (w + 2 * r));
-  const auto outside = constant ? scratch(src.pitch) : decltype(scratch(0))();
+  // The 9x9 members keep a constant row of a source pitch, the 11x11 ones of the width.
+  const auto outside = constant ? scratch(kSize == 9 ? src.pitch : w) : decltype(scratch(0))();
   if (!sums || (constant && !outside)) {
     Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
   const FrameConstant fill = FrameConstantOf(gaussian.taps, value);
-  if (constant) std::fill_n(static_cast<uint8_t*>(outside.get()), src.pitch, fill.byte);
+  if (constant) {
+    std::fill_n(static_cast<uint8_t*>(outside.get()), kSize == 9 ? src.pitch : w, fill.byte);
+  }
 
   const GaussianFrameRows<kSize> rows(src, gaussian.taps, border, fill,
                                       static_cast<const uint8_t*>(outside.get()),
                                       static_cast<uint32_t*>(sums.get()));
   for (int y = 0; y < h; ++y) {
-    if (y < r || y >= h - r) {
-      rows.Blur(y, 0, w, dst.row(y));
-    } else {
-      rows.Blur(y, 0, r, dst.row(y));
-      rows.Blur(y, w - r, w, dst.row(y));
+    if (y < r || y >= h - r) rows.Blur(y, 0, w, dst.row(y));
+  }
+  // The 9x9 members sum the middle rows' edge columns into an array of their own, made once the
+  // top and bottom rows are written; the 11x11 members reuse the row of sums.
+  decltype(scratch(0)) middle;
+  if (kSize == 9 && h > 2 * r) {
+    middle = scratch(sizeof(uint32_t) * 3 * r);
+    if (!middle) {
+      Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
+      return ZOLVIC_ERR_UNKNOWN;
     }
+  }
+  auto* const edge = middle ? static_cast<uint32_t*>(middle.get()) : nullptr;
+  const auto middle_rows = [&](int origin) {
+    return edge ? GaussianFrameRows<kSize>(src, gaussian.taps, border, fill,
+                                           static_cast<const uint8_t*>(outside.get()), edge, origin)
+                : rows;
+  };
+  const GaussianFrameRows<kSize> left = middle_rows(-r), right = middle_rows(w - 2 * r);
+  for (int y = r; y < h - r; ++y) {
+    left.Blur(y, 0, r, dst.row(y));
+    right.Blur(y, w - r, w, dst.row(y));
   }
   return ZOLVIC_OK;
 }

@@ -53,14 +53,14 @@ int Derive(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
   int name(const ZolvicMat& src, const ZolvicMat& dst) { \
     return Derive<aperture, scale_abs>(src, dst, {});    \
   }
-LAPLACIAN(Laplacian1x1NeonU8C1ScaleAbs, 1, true)
-LAPLACIAN(Laplacian3x3NeonU8C1ScaleAbs, 3, true)
-LAPLACIAN(Laplacian5x5NeonU8C1ScaleAbs, 5, true)
-LAPLACIAN(Laplacian7x7NeonU8C1ScaleAbs, 7, true)
-LAPLACIAN(Laplacian1x1NeonU8C1, 1, false)
-LAPLACIAN(Laplacian3x3NeonU8C1, 3, false)
-LAPLACIAN(Laplacian5x5NeonU8C1, 5, false)
-LAPLACIAN(Laplacian7x7NeonU8C1, 7, false)
+LAPLACIAN(Laplacian1x1NeonU8C1ScaleAbs, 1, ScaleAbs)
+LAPLACIAN(Laplacian3x3NeonU8C1ScaleAbs, 3, ScaleAbs)
+LAPLACIAN(Laplacian5x5NeonU8C1ScaleAbs, 5, ScaleAbs)
+LAPLACIAN(Laplacian7x7NeonU8C1ScaleAbs, 7, ScaleAbs)
+LAPLACIAN(Laplacian1x1NeonU8C1, 1, Plain)
+LAPLACIAN(Laplacian3x3NeonU8C1, 3, Plain)
+LAPLACIAN(Laplacian5x5NeonU8C1, 5, Plain)
+LAPLACIAN(Laplacian7x7NeonU8C1, 7, Plain)
 #undef LAPLACIAN
 
 constexpr FilterRow<> kScaleAbsRows[] = {
@@ -81,8 +81,9 @@ constexpr FilterRow<> kSignedRows[] = {
 
 int ZolvicLaplacianNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
-                   FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
+  FilterCall call{kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunFilter(call, FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
 }
 
 }  // namespace zolvic

@@ -19,11 +19,19 @@ struct VectorOrder<float> {
   static Value Max(Value a, Value b) { return vmaxnmq_f32(a, b); }
 };
 
-// A step gives one vector of medians for each of kRows output rows. Its windows begin at element i
-// of `rows`, and their columns are `stride` elements apart.
+// Eight byte lanes, in 64-bit vectors.
+struct HalfOrder {
+  using Value = uint8x8_t;
+  static Value Min(Value a, Value b) { return vmin_u8(a, b); }
+  static Value Max(Value a, Value b) { return vmax_u8(a, b); }
+};
+
+// A step gives one vector of kLanes medians for each of kRows output rows. Its windows begin at
+// element i of `rows`, and their columns are `stride` elements apart.
 template <typename T, int kSize>
 struct MedianStep {
   static constexpr int kRows = 1;
+  static constexpr int kLanes = Neon<T>::kLanes;
 
   static void Run(const T* const* rows, int i, int stride, T* const* out) {
     typename Neon<T>::Vector wires[kSize * kSize];
@@ -41,6 +49,7 @@ struct MedianStep {
 template <typename T>
 struct MedianStep<T, 3> {
   static constexpr int kRows = 2;
+  static constexpr int kLanes = Neon<T>::kLanes;
 
   static void Run(const T* const* rows, int i, int stride, T* const* out) {
     const auto sorted = [&](int j) {
@@ -56,28 +65,93 @@ struct MedianStep<T, 3> {
   }
 };
 
-// Vectors cover the columns whose windows lie inside the row; the last one overlaps its neighbour.
-template <typename T, int kSize>
-[[gnu::flatten]] void InnerColumns(PlaneView<const T> src, PlaneView<T> dst, int last) {
-  using Step = MedianStep<T, kSize>;
+// The 7x7 window of a plane of bytes: eight pixels a step.
+struct MedianStep7x7Bytes {
+  static constexpr int kRows = 1;
+  static constexpr int kLanes = 8;
+
+  static void Run(const uint8_t* const* rows, int i, int stride, uint8_t* const* out) {
+    uint8x8_t wires[49];
+    Unrolled<49>([&](int n) { wires[n] = vld1_u8(rows[n / 7] + i + n % 7 * stride); });
+    RunNetwork<HalfOrder, kSort49Network>(wires);
+    vst1_u8(out[0] + i, wires[24]);
+  }
+};
+
+// The chroma of a frame: pairs of bytes, which the loads split so that each component has lanes
+// of its own. A 3x3 step takes 16 pairs into two vectors, the others 8 pairs into one, the first
+// components in its low half and the second in its high half.
+template <int kSize>
+struct ChromaStep {
+  static constexpr int kRows = kSize == 3 ? 2 : 1;
+  static constexpr int kLanes = kSize == 3 ? 32 : 16;  // Bytes of a step.
+  using Order = VectorOrder<uint8_t>;
+
+  static void Run(const uint8_t* const* rows, int i, int /*stride*/, uint8_t* const* out) {
+    if constexpr (kSize == 3) {
+      const auto sorted = [&](int j, int c) {
+        const uint8_t* left = rows[j] + i;
+        return SortedTriple<Order>(vld2q_u8(left).val[c], vld2q_u8(left + 2).val[c],
+                                   vld2q_u8(left + 4).val[c]);
+      };
+      uint8x16x2_t medians[2];
+      for (int c = 0; c < 2; ++c) {
+        const auto upper = sorted(1, c);
+        const auto lower = sorted(2, c);
+        medians[1].val[c] = Median9(sorted(3, c), upper, lower);
+        medians[0].val[c] = Median9(sorted(0, c), upper, lower);
+      }
+      // The upper row is stored last: at the end of an odd height it stands for both.
+      vst2q_u8(out[1] + i, medians[1]);
+      vst2q_u8(out[0] + i, medians[0]);
+    } else {
+      uint8x16_t wires[kSize * kSize];
+      Unrolled<kSize * kSize>([&](int n) {
+        const uint8x8x2_t pairs = vld2_u8(rows[n / kSize] + i + 2 * (n % kSize));
+        wires[n] = vcombine_u8(pairs.val[0], pairs.val[1]);
+      });
+      if constexpr (kSize == 5) {
+        RunNetwork<Order, kMedian25Network>(wires);
+      } else {
+        RunNetwork<Order, kSort49Network>(wires);
+      }
+      const uint8x16_t median = wires[kSize * kSize / 2];
+      const uint8x8x2_t halves = {{vget_low_u8(median), vget_high_u8(median)}};
+      vst2_u8(out[0] + i, halves);
+    }
+  }
+};
+
+// `blocks` steps of whole vectors from column kSize / 2 on: every window lies inside the row.
+template <typename Step, int kSize, typename T>
+[[gnu::flatten]] void InnerColumns(PlaneView<const T> src, PlaneView<T> dst, int blocks) {
   for (int y = 0; y < dst.height; y += Step::kRows) {
     const auto rows = ClampedRows<kSize + Step::kRows - 1>(src, y - kSize / 2);
     T* const out[] = {dst.pixel(kSize / 2, y),
                       dst.pixel(kSize / 2, std::min(y + 1, dst.height - 1))};
-    for (int i = 0; i < last + Neon<T>::kLanes; i += Neon<T>::kLanes) {
-      Step::Run(rows.data(), std::min(i, last), src.channels, out);
-    }
+    for (int b = 0; b < blocks; ++b) Step::Run(rows.data(), b * Step::kLanes, src.channels, out);
   }
+}
+
+// A scalar head of kSize / 2 columns, whole vector steps, and a scalar tail to the end of the row.
+template <typename Step, typename T, int kSize>
+void MedianPlaneBy(PlaneView<const T> src, PlaneView<T> dst) {
+  constexpr int kRadius = kSize / 2;
+  const int pixels = Step::kLanes / dst.channels;  // Of a step.
+  const int blocks = std::max(dst.width - 2 * kRadius, 0) / pixels;
+  if (blocks == 0) return MedianColumns<T, kSize>(src, dst, 0, dst.width);
+  InnerColumns<Step, kSize>(src, dst, blocks);
+  MedianColumns<T, kSize>(src, dst, 0, kRadius);
+  MedianColumns<T, kSize>(src, dst, kRadius + blocks * pixels, dst.width);
 }
 
 template <typename T, int kSize>
 void MedianPlane(PlaneView<const T> src, PlaneView<T> dst) {
-  constexpr int kRadius = kSize / 2;
-  const int last = (dst.width - 2 * kRadius) * dst.channels - Neon<T>::kLanes;
-  if (last < 0) return MedianColumns<T, kSize>(src, dst, 0, dst.width);
-  InnerColumns<T, kSize>(src, dst, last);
-  MedianColumns<T, kSize>(src, dst, 0, kRadius);
-  MedianColumns<T, kSize>(src, dst, dst.width - kRadius, dst.width);
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (dst.channels == 2) return MedianPlaneBy<ChromaStep<kSize>, T, kSize>(src, dst);
+    if constexpr (kSize == 7) return MedianPlaneBy<MedianStep7x7Bytes, T, kSize>(src, dst);
+  }
+  MedianPlaneBy<MedianStep<T, kSize>, T, kSize>(src, dst);
 }
 
 int MedianFilter3x3NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {

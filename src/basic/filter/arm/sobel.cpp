@@ -74,8 +74,16 @@ void Derive(SrcPlane<Kernel> src, DstPlane<Kernel> dst, float scale) {
   Slide(src, dst, Kernel(scale));
 }
 
+// Without a source (no border type was given) the size-1 kernels report, the others do not.
+template <int kAperture>
+int CheckOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  if (src.data && dst.data) return ZOLVIC_OK;
+  return kAperture == 1 ? Fail(ZOLVIC_ERR_NULL_PTR, "nullptr", site) : ZOLVIC_ERR_NULL_PTR;
+}
+
 #define SOBEL(name, Src, Dst, aperture, axis)                                     \
   int name(const ZolvicMat& src, const ZolvicMat& dst, float scale) {             \
+    ZOLVIC_TRY(CheckOperands<aperture>(src, dst));                                \
     return kOnMats<Derive<SobelNeon<Src, Dst, aperture, axis>>>(src, dst, scale); \
   }
 SOBEL(SobelFilter3X3NeonU8C1S16Gx, uint8_t, int16_t, 3, kAxisX)
@@ -123,8 +131,9 @@ constexpr SobelRow kRows[] = {
 
 int ZolvicSobelFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
-                   FindRow(kRows, SobelKeys(src, dst, ksize, dx, dy)), scale);
+  FilterCall call{kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunFilter(call, FindRow(kRows, SobelKeys(src, dst, ksize, dx, dy)), scale);
 }
 
 }  // namespace zolvic

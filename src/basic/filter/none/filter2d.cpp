@@ -12,6 +12,8 @@ void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kern
 
 template <int kSize>
 int Filter2D(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel, CallSite site) {
+  if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "nullptr", site);
+  if (!src.data) return ZOLVIC_ERR_NULL_PTR;  // No source: no border type was given.
   return OnFilter2DResult(
       dst, [&](auto plane) { Correlate<kSize>(PlaneOf<const uint8_t>(src), plane, kernel); }, site);
 }
@@ -38,7 +40,8 @@ constexpr FilterRow<const float*> kRows[] = {
 
 int Filter2DNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
                  ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kFilter2DRules, src, dst, RadiusOf(ksize), border, value},
+  if (!kernel) return FailNull();
+  return RunFilter({kFilter2DRules, src, dst, TableRadius(ksize, 3, 7), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), kernel);
 }
 

@@ -83,6 +83,30 @@ int BlurByRows(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, const Taps<
   return ZOLVIC_OK;
 }
 
+// The sizes 3 and 5 in one pass over the window, weighted by the products of the taps.
+template <int kSide>
+struct GaussianWindow {
+  using Src = uint8_t;
+  using Dst = uint8_t;
+  static constexpr int kSize = kSide;
+
+  explicit GaussianWindow(const Taps<kSize>& taps) {
+    for (int j = 0; j < kSize; ++j) {
+      for (int i = 0; i < kSize; ++i) weights[j][i] = taps[j] * taps[i];
+    }
+  }
+  uint8_t At(PlaneView<const uint8_t> src, int x, int y) const {
+    uint32_t sum = 32768;
+    for (int j = 0; j < kSize; ++j) {
+      const uint8_t* row = src.row(y + j) + x;
+      for (int i = 0; i < kSize; ++i) sum += weights[j][i] * row[i];
+    }
+    return static_cast<uint8_t>(std::min<uint32_t>(sum >> 16, 255));
+  }
+
+  uint32_t weights[kSize][kSize];
+};
+
 template <int kSize>
 int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x,
                   float sigma_y, CallSite site = {}) {
@@ -90,7 +114,7 @@ int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float si
   const Variant variant = ChooseVariant(kSize, sigma_x, sigma_y);
   const Gaussian<kSize> stencil(VariantTaps<kSize>(variant, sigma_x));
   if constexpr (kSize <= 5) {
-    ApplySeparable(src, dst, stencil);
+    ApplyStencil(src, dst, GaussianWindow<kSize>(stencil.taps));
     return ZOLVIC_OK;
   } else {
     const CallSite named(site.line, kVariantNames[kSize / 2 - 1][variant], site.file);
@@ -105,6 +129,7 @@ int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float si
 // The kernels of the table, one for each size.
 #define GAUSSIAN_NONE(name, size)                                                           \
   int name(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {      \
+    if (!src.data) return ZOLVIC_ERR_NULL_PTR;                                              \
     return GaussianPlane<size>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), sigma_x, \
                                sigma_y);                                                    \
   }
@@ -131,7 +156,7 @@ constexpr FilterRow<float, float> kRows[] = {
 
 int ZolvicGaussianBlurNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kSmoothingRules, src, dst, TableRadius(ksize, 3, 15), border, value},
                    FindRow(kRows, FilterKeys(src, ksize)), sigma_x, sigma_y);
 }
 

@@ -9,14 +9,14 @@ namespace {
   int name(const ZolvicMat& src, const ZolvicMat& dst) {              \
     return LaplacianKernel<Laplacian<aperture, scale_abs>>(src, dst); \
   }
-LAPLACIAN(Laplacian1x1NoneU8C1ScaleAbs, 1, true)
-LAPLACIAN(Laplacian3x3NoneU8C1ScaleAbs, 3, true)
-LAPLACIAN(Laplacian5x5NoneU8C1ScaleAbs, 5, true)
-LAPLACIAN(Laplacian7x7NoneU8C1ScaleAbs, 7, true)
-LAPLACIAN(Laplacian1x1NoneU8C1, 1, false)
-LAPLACIAN(Laplacian3x3NoneU8C1, 3, false)
-LAPLACIAN(Laplacian5x5NoneU8C1, 5, false)
-LAPLACIAN(Laplacian7x7NoneU8C1, 7, false)
+LAPLACIAN(Laplacian1x1NoneU8C1ScaleAbs, 1, ScaleAbs)
+LAPLACIAN(Laplacian3x3NoneU8C1ScaleAbs, 3, ScaleAbs)
+LAPLACIAN(Laplacian5x5NoneU8C1ScaleAbs, 5, ScaleAbs)
+LAPLACIAN(Laplacian7x7NoneU8C1ScaleAbs, 7, ScaleAbs)
+LAPLACIAN(Laplacian1x1NoneU8C1, 1, Plain)
+LAPLACIAN(Laplacian3x3NoneU8C1, 3, Plain)
+LAPLACIAN(Laplacian5x5NoneU8C1, 5, Plain)
+LAPLACIAN(Laplacian7x7NoneU8C1, 7, Plain)
 #undef LAPLACIAN
 
 constexpr FilterRow<> kScaleAbsRows[] = {
@@ -37,7 +37,7 @@ constexpr FilterRow<> kSignedRows[] = {
 
 int ZolvicLaplacianNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value},
                    FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
 }
 

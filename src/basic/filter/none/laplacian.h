@@ -13,6 +13,9 @@ inline constexpr auto kSecondDifference<5> = Taps<5>{1, 0, -2, 0, 1};
 template <>
 inline constexpr auto kSecondDifference<7> = Taps<7>{1, 2, -1, -4, -1, 2, 1};
 
+// The kernels of the magnitude, saturated to U8 and not scaled, carry its name at their end.
+enum LaplacianForm : bool { Plain = false, ScaleAbs = true };
+
 constexpr int LaplacianDstType(int aperture, bool scale_abs) {
   if (scale_abs) return ZOLVIC_MAT_U8;
   return aperture == 7 ? ZOLVIC_MAT_S32 : ZOLVIC_MAT_S16;
@@ -37,6 +40,7 @@ struct Laplacian {
 template <typename Stencil, auto kApply = ApplyStencil<Stencil>>
 int LaplacianKernel(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
   ZOLVIC_TRY(CheckDstType(dst, kElemTypeOf<typename Stencil::Dst>, site));
+  if (!src.data) return ZOLVIC_ERR_NULL_PTR;  // No source: no border type was given.
   return kOnMats<kApply>(src, dst, Stencil());
 }
 

@@ -5,8 +5,21 @@
 namespace zolvic {
 namespace {
 
+// From U8 the kernels refuse a missing matrix; from F32 they need an F32 destination, and do not
+// read a missing source.
+template <typename Src>
+int CheckSobelOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  if constexpr (std::is_same_v<Src, uint8_t>) {
+    return src.data && dst.data ? ZOLVIC_OK : FailNull(site);
+  } else {
+    ZOLVIC_TRY(CheckDstType(dst, ZOLVIC_MAT_F32, site));
+    return src.data ? ZOLVIC_OK : ZOLVIC_ERR_NULL_PTR;
+  }
+}
+
 #define SOBEL(name, Src, Dst, aperture, axis)                              \
   int name(const ZolvicMat& src, const ZolvicMat& dst, float scale) {      \
+    ZOLVIC_TRY(CheckSobelOperands<Src>(src, dst));                         \
     return kOnMats<SobelPlane<Src, Dst, aperture, axis>>(src, dst, scale); \
   }
 SOBEL(SobelFilter3x3NoneU8C1S16Gx, uint8_t, int16_t, 3, kAxisX)
@@ -54,7 +67,7 @@ constexpr SobelRow kRows[] = {
 
 int ZolvicSobelFilterNone(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
+  return RunFilter({kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value},
                    FindRow(kRows, SobelKeys(src, dst, ksize, dx, dy)), scale);
 }
 

@@ -2,6 +2,17 @@
 
 #define DST uchar
 
+#if RADIUS == 1
+#define MAIN BoxFilter3x3U8C1Cols8Rows4
+#define REMAINDER BoxFilter3x3U8C1Rem
+#elif RADIUS == 2
+#define MAIN BoxFilter5x5U8C1Cols8Rows2
+#define REMAINDER BoxFilter5x5U8C1Rem
+#else
+#define MAIN BoxFilter7x7U8C1Cols8Rows2
+#define REMAINDER BoxFilter7x7U8C1Rem
+#endif
+
 // MULTIPLIER and SHIFT stand for the division by the window's area.
 uchar8 Across(ushort16 down) {
   ushort columns[16];

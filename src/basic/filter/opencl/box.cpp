@@ -42,9 +42,10 @@ BOX_RUNNER(BoxFilter7x7U8C1ClKernelRun, Boxfilter7x7KernelRun, "Boxfilter7x7Kern
 #undef BOX_RUNNER
 
 #define BOX_ROW(name, size, runner)                                                    \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {              \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param) {   \
+    ZOLVIC_TRY(CheckRowOperands(src, dst));                                            \
     const KernelPair& pair = kPairs[size / 2 - 1];                                     \
-    return runner(&pair.main, &pair.remainder, &src, &dst, tuning.tune, tuning.param); \
+    return RowResult(runner(&pair.main, &pair.remainder, src, dst, tune, tune_param)); \
   }
 BOX_ROW(BoxFilter3x3OpenclU8C1, 3, BoxFilter3x3U8C1ClKernelRun)
 BOX_ROW(BoxFilter5x5OpenclU8C1, 5, BoxFilter5x5U8C1ClKernelRun)
@@ -52,9 +53,9 @@ BOX_ROW(BoxFilter7x7OpenclU8C1, 7, BoxFilter7x7U8C1ClKernelRun)
 #undef BOX_ROW
 
 constexpr FilterRow<ClTuning> kRows[] = {
-    {FilterKeys<uint8_t>(3), BoxFilter3x3OpenclU8C1, "BoxFilter3x3penclU8C1"},
-    {FilterKeys<uint8_t>(5), BoxFilter5x5OpenclU8C1, "BoxFilter5x5penclU8C1"},
-    {FilterKeys<uint8_t>(7), BoxFilter7x7OpenclU8C1, "BoxFilter7x7penclU8C1"},
+    {FilterKeys<uint8_t>(3), RowOnMats<BoxFilter3x3OpenclU8C1>, "BoxFilter3x3penclU8C1"},
+    {FilterKeys<uint8_t>(5), RowOnMats<BoxFilter5x5OpenclU8C1>, "BoxFilter5x5penclU8C1"},
+    {FilterKeys<uint8_t>(7), RowOnMats<BoxFilter7x7OpenclU8C1>, "BoxFilter7x7penclU8C1"},
 };
 
 }  // namespace
@@ -62,10 +63,12 @@ constexpr FilterRow<ClTuning> kRows[] = {
 int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param) {
+  ZOLVIC_TRY(CheckFilterOperands(kBoxRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
-  return RunClFilter({kBoxRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize), FindRow(kRows, FilterKeys(src, ksize)),
+  FilterCall call{kBoxRules, src, dst, RadiusOf(ksize), border, value};
+  call.texts.border_fail_code = ZOLVIC_ERR_NO_MEM;
+  return RunClFilter(call, LeastBorderedSize(ksize), FindRow(kRows, FilterKeys(src, ksize)),
                      ClTuning{tune, tune_param});
 }
 

@@ -5,6 +5,18 @@
 #define BORDER 2  // Replicate.
 #include "edges.cl"
 
+// The kernel and its helper for the columns that follow the blocks, of each size.
+#if RADIUS == 1
+#define MAIN filter2du8c1_3x3_cl
+#define ROW_LEFT_CAL RowLeftCal_3x3
+#elif RADIUS == 2
+#define MAIN filter2du8c1_5x5_cl
+#define ROW_LEFT_CAL RowLeftCal_5x5
+#else
+#define MAIN filter2du8c1_7x7_cl
+#define ROW_LEFT_CAL RowLeftCal_7x7
+#endif
+
 #define CONVERT(type, mode) JOIN(JOIN(convert_, JOIN(type, PIXELS)), mode)
 
 // The taps have 12 fraction bits; the sums are rounded to the nearest integer, halves up.

@@ -6,90 +6,123 @@
 namespace zolvic {
 namespace {
 
-struct Program {
-  ZolvicClKernelDesc desc;
-  int pixels;  // Of a work item.
-  ClLocalSizeFunc* local_size;
-};
+#define FILTER2D(size, radius, pixels, local_size)                                \
+  {                                                                               \
+    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                      \
+        {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl", 1, \
+         "-DRADIUS=" #radius " -DPIXELS=" #pixels},                               \
+        FilterClGetGws, AsRowLocalSize<local_size>                                \
+  }
 
-#define FILTER2D(size, radius, pixels)                                                    \
-  {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl", 1,               \
-   "-DMAIN=filter2du8c1_" size "_cl -DROW_LEFT_CAL=RowLeftCal_" size " -DRADIUS=" #radius \
-   " -DPIXELS=" #pixels},                                                                 \
-      pixels
+// The local-size functions as the rows hold them.
+template <ClLocalSizeFunc* kLocal>
+int AsRowLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                   uint32_t tune, const void* tune_param) {
+  return kLocal(engine, kernel, out, static_cast<int>(tune), const_cast<void*>(tune_param));
+}
+template <ClLocalSizeFunc* kLocal>
+int AsLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                int tune, void* tune_param) {
+  return kLocal(engine, kernel, out, tune, tune_param);
+}
 
-const Program kPrograms[] = {
-    {FILTER2D("3x3", 1, 4), Filter2d_3x3_ClGetLws},
-    {FILTER2D("5x5", 2, 4), Filter2d_5x5_ClGetLws},
-    {FILTER2D("7x7", 3, 2), Filter2d_7x7_ClGetLws},
+const ZolvicClKernelDescKeyed kPrograms[] = {
+    FILTER2D("3x3", 1, 4, Filter2d_3x3_ClGetLws),
+    FILTER2D("5x5", 2, 4, Filter2d_5x5_ClGetLws),
+    FILTER2D("7x7", 3, 2, Filter2d_7x7_ClGetLws),
 };
+#undef FILTER2D
+
+// Of a block work item.
+constexpr int PixelsOf(int ksize) { return ksize == 7 ? 2 : 4; }
 
 // The whole run on the GPU. The taps go in 12 fraction bits.
 template <int kSize>
-int Correlate(const Program* program, const ZolvicMat* src_mat, const ZolvicMat* dst_mat,
-              const float* kernel, int tune, void* tune_param, CallSite site) {
+int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
+              const ZolvicMat* dst_mat, const float* kernel, int tune, void* tune_param,
+              ClLocalSizeFunc* local_size, CallSite site) {
   if (!program || !src_mat || !dst_mat) return FailNull(site);
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
-  ZOLVIC_TRY(CheckDstType(dst, ZOLVIC_MAT_U8, site));
   ZOLVIC_TRY(CheckTuneMode(program->desc, tune, site));
+  ZOLVIC_TRY(CheckDstType(dst, ZOLVIC_MAT_U8, site));
   const MatPtr taps = CreateMat({kSize, kSize}, 1, ZOLVIC_MAT_S32,
                                 ZOLVIC_LAYOUT_CH_LAST | (src.flag & ZOLVIC_MAT_MEM_MASK));
   if (!taps) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail", site);
   std::transform(kernel, kernel + kSize * kSize, PlaneOf<int32_t>(*taps).data, FixedTap);
 
+  const ClRunTexts texts{site, "ZolvicInitClKernel fail", "ZolvicSetClKernelArg fail",
+                         "ZolvicWaitClEvent fail", "ZolvicUpdateTuneParam fail"};
   ClRun run(tune, tune_param);
+  run.ReportAs(texts);
   const cl_mem in = run.ReadWrite(src);
   const cl_mem out = run.ReadWrite(dst);
-  const cl_mem fixed_taps = run.ReadWrite(*taps);
+  const cl_mem conv_ker = run.ReadWrite(*taps);
+  if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   // The blocks of `pixels` columns, and the columns left after them.
   const int src_align = src.pitch, dst_align = dst.pitch, height = src.height();
-  const int pixels = program->pixels, width = dst.width();
+  const int pixels = PixelsOf(kSize), width = dst.width();
   const int dst_row_left = width % pixels, dst_row_res_id = width / pixels - 1;
   const ClKernelArgs args = {
-      ArgOf(in),        ArgOf(out),          ArgOf(fixed_taps),     ArgOf(src_align),
+      ArgOf(in),        ArgOf(out),          ArgOf(conv_ker),       ArgOf(src_align),
       ArgOf(dst_align), ArgOf(dst_row_left), ArgOf(dst_row_res_id), ArgOf(height)};
   const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* sizes) {
-    *sizes = {2, {static_cast<size_t>(width / pixels + 1), static_cast<size_t>(dst.height()), 0}};
+    *sizes = WorkSize(width / pixels + 1, dst.height());
     return ZOLVIC_OK;
   };
-  run.LaunchSized(program->desc,
-                  {global, program->local_size, "SetKernelWorkSize fail", "SetKernelWorkSize fail",
-                   site, "ZolvicUpdateTuneParam fail"},
-                  args);
+  if (run.LaunchSized(program->desc,
+                      {global, local_size, "SetKernelWorkSize fail", "SetKernelWorkSize fail", site,
+                       "ZolvicUpdateTuneParam fail"},
+                      args) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  const auto copy_back = [&] {
+    ZolvicClMem mem{};
+    mem.buffer = out;
+    return ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1);
+  };
+  if (copy_back() != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicClBufferCopy fail", site);
   return run.Finish();
 }
 
-#define FILTER2D_RUNNER(name, size)                                            \
-  int name(const Program* program, const ZolvicMat* src, const ZolvicMat* dst, \
-           const float* kernel, int tune, void* tune_param) {                  \
-    return Correlate<size>(program, src, dst, kernel, tune, tune_param, {});   \
+#define FILTER2D_RUNNER(name, size)                                                         \
+  int name(const ZolvicClKernelDescKeyed* desc, const ZolvicMat* src, const ZolvicMat* dst, \
+           const float* kernel, int tune, void* tune_param) {                               \
+    return Correlate<size>(desc, src, dst, kernel, tune, tune_param,                        \
+                           AsLocalSize < size == 3 ? Filter2d_3x3_ClGetLws                  \
+                           : size == 5             ? Filter2d_5x5_ClGetLws                  \
+                                                   : Filter2d_7x7_ClGetLws >,                           \
+                           {});                                                             \
   }
 FILTER2D_RUNNER(Filter2D_3x3_U8C1KernelRun, 3)
 FILTER2D_RUNNER(Filter2D_5x5_U8C1KernelRun, 5)
 FILTER2D_RUNNER(Filter2D_7x7_U8C1KernelRun, 7)
 #undef FILTER2D_RUNNER
 
-// A failed run is reported with the kernel's name.
-#define FILTER2D_ROW(name, size, runner)                                                       \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel, ClTuning tuning) { \
-    const Program& program = kPrograms[size / 2 - 1];                                          \
-    if (!kernel) return FailNull();                                                            \
-    if (runner(&program, &src, &dst, kernel, tuning.tune, tuning.param) == ZOLVIC_OK) {        \
-      return ZOLVIC_OK;                                                                        \
-    }                                                                                          \
-    return PassOn(ZOLVIC_ERR_UNKNOWN, program.desc.kernel);                                    \
+// The source must have the row's keys; a failed run is reported with the kernel's name.
+#define FILTER2D_ROW(name, size, runner)                                                         \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, int /*ksize*/, const float* kernel,       \
+           int tune, void* tune_param) {                                                         \
+    if (!src || !dst || !kernel) return FailNull();                                              \
+    const ZolvicClKernelDescKeyed& desc = kPrograms[size / 2 - 1];                               \
+    if (static_cast<uint32_t>(src->type()) != desc.elem_type ||                                  \
+        static_cast<uint32_t>(src->channels()) != desc.channels ||                               \
+        static_cast<uint32_t>(src->layout()) != desc.layout || !desc.get_gws || !desc.get_lws) { \
+      return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");                                          \
+    }                                                                                            \
+    if (runner(&desc, src, dst, kernel, tune, tune_param) == ZOLVIC_OK) return ZOLVIC_OK;        \
+    return PassOn(ZOLVIC_ERR_UNKNOWN, desc.desc.kernel);                                         \
   }
 FILTER2D_ROW(Filter2D3x3OpenclU8C1, 3, Filter2D_3x3_U8C1KernelRun)
 FILTER2D_ROW(Filter2D5x5OpenclU8C1, 5, Filter2D_5x5_U8C1KernelRun)
 FILTER2D_ROW(Filter2D7x7OpenclU8C1, 7, Filter2D_7x7_U8C1KernelRun)
 #undef FILTER2D_ROW
 
-constexpr FilterRow<const float*, ClTuning> kRows[] = {
-    {FilterKeys<uint8_t>(3), Filter2D3x3OpenclU8C1, "filter2d 3x3 cl impl"},
-    {FilterKeys<uint8_t>(5), Filter2D5x5OpenclU8C1, "filter2d 5x5 cl impl"},
-    {FilterKeys<uint8_t>(7), Filter2D7x7OpenclU8C1, "filter2d 7x7 cl impl"},
-};
+using Filter2DRow = int(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
+                        int tune, void* tune_param);
+
+// By size, without comparing keys.
+Filter2DRow* const kRows[] = {Filter2D3x3OpenclU8C1, Filter2D5x5OpenclU8C1, Filter2D7x7OpenclU8C1};
 
 }  // namespace
 
@@ -97,18 +130,17 @@ constexpr FilterRow<const float*, ClTuning> kRows[] = {
 int ZolvicFilter2DOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
                          ZolvicBorderType border, ZolvicBorderValue /*value*/, int tune,
                          void* tune_param) {
-  ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE, "don't support border type"));
   if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
+  ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE, "don't support border type"));
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  const auto* row = FindRow(kRows, FilterKeys(src, ksize));
-  struct Named {
-    decltype(row->keys) keys;
-    decltype(row->kernel) kernel;
-    const char* name;
-  };
-  const Named renamed = row ? Named{row->keys, row->kernel, "get func fail"} : Named{};
-  return RunClFilter({kFilter2DRules, src, dst}, {8, 1}, row ? &renamed : nullptr, kernel,
-                     ClTuning{tune, tune_param});
+  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match"));
+  if (ksize != 3 && ksize != 5 && ksize != 7) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  // The kernels need 8 columns, and must not read what they write.
+  ZOLVIC_TRY(Require(src.width() >= 8 && !src.empty() && !Overlap(src, dst), "bad mat param"));
+  if (kRows[ksize / 2 - 1](&src, &dst, ksize, kernel, tune, tune_param) == ZOLVIC_OK) {
+    return ZOLVIC_OK;
+  }
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "get func fail");
 }
 
 }  // namespace zolvic

@@ -21,13 +21,13 @@ inline int StepOf(const ZolvicMat& mat) { return mat.pitch / ElemBytes(mat.elem_
 // overwrites it.
 template <typename Row, typename... Args>
 int RunClFilter(FilterCall call, ZolvicSize least, const Row* row, Args... args) {
+  call.on_device = true;
   if (row) {
     ZOLVIC_TRY(Require(call.src.width() >= least.w && call.src.height() >= least.h, "bad mat param",
                        call.site));
     ZOLVIC_TRY(
         Require(call.radius > 0 || !Overlap(call.src, call.dst), "bad mat param", call.site));
   }
-  call.on_device = true;
   return RunFilter(call, row, args...);
 }
 
@@ -41,18 +41,18 @@ struct KernelPair {
 };
 
 // Only one of the two is timed. `options` begins with a blank.
-#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows, \
-                           remainder_rows, options)                                   \
-  KernelPair {                                                                        \
-    {program, source, main, time_main,                                                \
-     ZOLVIC_PAIR_OPTIONS(main, remainder, radius, rows, remainder_rows) options},     \
-        {program, source, remainder, !(time_main),                                    \
-         ZOLVIC_PAIR_OPTIONS(main, remainder, radius, rows, remainder_rows) options}, \
-        radius, rows, remainder_rows                                                  \
+#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,              \
+                           remainder_rows, options)                                                \
+  KernelPair {                                                                                     \
+    {program, source, main, time_main, ZOLVIC_PAIR_OPTIONS(radius, rows, remainder_rows) options}, \
+        {program, source, remainder, !(time_main),                                                 \
+         ZOLVIC_PAIR_OPTIONS(radius, rows, remainder_rows) options},                               \
+        radius, rows, remainder_rows                                                               \
   }
-#define ZOLVIC_PAIR_OPTIONS(main, remainder, radius, rows, remainder_rows)       \
-  "-DMAIN=" main " -DREMAINDER=" remainder " -DRADIUS=" #radius " -DROWS=" #rows \
-  " -DREMAINDER_ROWS=" #remainder_rows
+#define ZOLVIC_PAIR_OPTIONS(radius, rows, remainder_rows) \
+  "-DRADIUS=" #radius " -DROWS=" #rows " -DREMAINDER_ROWS=" #remainder_rows
+// For a program that does not name its kernels itself.
+#define ZOLVIC_PAIR_NAMES(main, remainder) " -DMAIN=" main " -DREMAINDER=" remainder
 
 // The narrowest image whose bordered copy gives the main kernel a work item.
 constexpr ZolvicSize LeastBorderedSize(int ksize) { return {16 - 2 * RadiusOf(ksize), 1}; }
@@ -62,38 +62,57 @@ constexpr ZolvicSize LeastBorderedSize(int ksize) { return {16 - 2 * RadiusOf(ks
 using OneKernelRun = int(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
                          const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which);
 
-// What a family's one-kernel runs differ in.
+using MainGlobalSizeFunc = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                               const ZolvicMat* src, const ZolvicMat* dst, ZolvicClWorkSize* out);
+using RemainderGlobalSizeFunc = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                                    const ZolvicMat* dst, ZolvicClWorkSize* out, int x_rem_start);
+
+// What a family's one-kernel runs differ in. Without a global-size function the run computes the
+// size itself: (W_src >> 3) - 1 items across and the rows in groups of `rows` for the main kernel,
+// W_dst - x_rem_start across and groups of `remainder_rows` for the remainder.
 struct PairGeometry {
   int rows;  // Of a main work item.
   int remainder_rows;
   ClLocalSizeFunc* main_local;
   ClLocalSizeFunc* remainder_local;
   const char* main_local_fail;  // Names the geometry: "SetKernelLocalWorkSize 8x4 fail".
+  MainGlobalSizeFunc* main_global = nullptr;
+  RemainderGlobalSizeFunc* remainder_global = nullptr;
+  const char* main_global_fail = "SetKernelGlobalWorkSize 8x1 fail";
 };
 
-// The main kernel's items write 8 columns of `rows` rows from the first; the remainder kernel's
-// one column each from x_rem_start.
+inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {
+  return {2,
+          {static_cast<size_t>(std::max<int64_t>(x, 0)),
+           static_cast<size_t>(std::max<int64_t>(y, 0)), 0}};
+}
+
+// One kernel, its steps reported under `site`, the one-kernel run's name. The caller reports as
+// its own again afterwards.
 inline int PairKernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
                          const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which,
                          const PairGeometry& geometry, CallSite site) {
-  const auto sizes = [](int64_t x, int64_t y) {
-    return ZolvicClWorkSize{2,
-                            {static_cast<size_t>(std::max<int64_t>(x, 0)),
-                             static_cast<size_t>(std::max<int64_t>(y, 0)), 0}};
-  };
+  const ClRunTexts texts{site};
+  run.ReportAs(texts);
   if (which == 0) {
-    const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* out) {
-      *out = sizes((src.width() >> 3) - 1, DivideUp(dst.height(), geometry.rows));
+    const auto global = [&](ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                            ZolvicClWorkSize* out) -> int {
+      if (geometry.main_global) return geometry.main_global(engine, kernel, &src, &dst, out);
+      *out = WorkSize((src.width() >> 3) - 1, DivideUp(dst.height(), geometry.rows));
       return ZOLVIC_OK;
     };
-    return run.LaunchSized(desc,
-                           {global, geometry.main_local, "SetKernelGlobalWorkSize 8x1 fail",
-                            geometry.main_local_fail, site},
-                           args);
+    return run.LaunchSized(
+        desc,
+        {global, geometry.main_local, geometry.main_global_fail, geometry.main_local_fail, site},
+        args);
   }
   if (which == 1) {
-    const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* out) {
-      *out = sizes(dst.width() - x_rem_start, DivideUp(dst.height(), geometry.remainder_rows));
+    const auto global = [&](ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                            ZolvicClWorkSize* out) -> int {
+      if (geometry.remainder_global) {
+        return geometry.remainder_global(engine, kernel, &dst, out, x_rem_start);
+      }
+      *out = WorkSize(dst.width() - x_rem_start, DivideUp(dst.height(), geometry.remainder_rows));
       return ZOLVIC_OK;
     };
     return run.LaunchSized(desc,
@@ -116,36 +135,69 @@ ZolvicClKernelArg ArgOf(const T& value) {
   return {sizeof(T), &value};
 }
 
+// The empty copy back of a buffer that the GPU writes in place.
+inline int CopyBack(cl_mem buffer, CallSite site = {}) {
+  ZolvicClMem mem{};
+  mem.buffer = buffer;
+  if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+}
+
 // Runs a pair: the main kernel, then the remainder kernel, on a source that has the
-// destination's height and a border of the pair's radius. `extra` follows the steps.
-template <typename... Extra>
-int RunPair(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
-            const ZolvicMat* src_mat, const ZolvicMat* dst_mat, ClTuning tuning,
-            OneKernelRun* kernel_run, PairTexts texts, CallSite site, const Extra&... extra) {
+// destination's height. `extra` follows the steps; the remainder starts at (W_src - `back`) & ~7.
+inline int RunPair(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
+                   const ZolvicMat* src_mat, const ZolvicMat* dst_mat, ClTuning tuning,
+                   OneKernelRun* kernel_run, PairTexts texts, CallSite site,
+                   const ClKernelArgs& extra = {}, int back = 8) {
   if (!main || !remainder || !src_mat || !dst_mat) return FailNull(site);
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
   const int height = dst.height(), src_width = src.width(), dst_width = dst.width();
   const int src_step = src.pitch, dst_step = StepOf(dst);
-  const int x_rem_start = (src.width() - 8) & ~7;
+  const int x_rem_start = (src.width() - back) & ~7;
   const auto fail = [&](const char* text) {
     return text ? PassOn(ZOLVIC_ERR_UNKNOWN, text, site) : ZOLVIC_ERR_UNKNOWN;
   };
 
+  const ClRunTexts own{site};
   ClRun run(tuning.tune, tuning.param);
+  run.ReportAs(own);
   const cl_mem in = run.Read(src);
   const cl_mem out = run.Write(dst);
-  ClKernelArgs args = {ArgOf(in),       ArgOf(src_step), ArgOf(out),      ArgOf(dst_step),
-                       ArgOf(extra)..., ArgOf(height),   ArgOf(src_width)};
-  if (kernel_run(run, *main, args, src, dst, x_rem_start, 0) != ZOLVIC_OK) {
-    return fail(texts.main);
-  }
+  if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+  ClKernelArgs args = {ArgOf(in), ArgOf(src_step), ArgOf(out), ArgOf(dst_step)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(ArgOf(height));
+  args.push_back(ArgOf(src_width));
+  const auto run_kernel = [&](const ZolvicClKernelDesc& desc, int which) {
+    const int status = kernel_run(run, desc, args, src, dst, x_rem_start, which);
+    run.ReportAs(own);
+    return status;
+  };
+  if (run_kernel(*main, 0) != ZOLVIC_OK) return fail(texts.main);
   args.back() = ArgOf(dst_width);
   args.push_back(ArgOf(x_rem_start));
-  if (kernel_run(run, *remainder, args, src, dst, x_rem_start, 1) != ZOLVIC_OK) {
-    return fail(texts.remainder);
-  }
+  if (run_kernel(*remainder, 1) != ZOLVIC_OK) return fail(texts.remainder);
+  ZOLVIC_TRY(CopyBack(out, site));
   return run.Finish();
+}
+
+// A row function as a table's kernel: on the matrices that the entry hands over.
+template <auto kRow>
+int RowOnMats(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {
+  return kRow(&src, &dst, tuning.tune, tuning.param);
+}
+
+// What every row function of a pair checks before its runner.
+inline int CheckRowOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site = {}) {
+  if (!src || !dst) return FailNull(site);
+  return CheckImageKind({src, dst}, site);
+}
+
+// A failed runner, as a row function reports it.
+inline int RowResult(int runner_status, CallSite site = {}) {
+  return runner_status == ZOLVIC_OK ? ZOLVIC_OK
+                                    : PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
 }
 
 inline int CheckHasBorder(ZolvicBorderType border, CallSite site = {}) {

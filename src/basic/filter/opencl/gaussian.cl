@@ -3,10 +3,46 @@
 #include "common.cl"
 
 #define DST uchar
-#define EXTRA , taps
-#define EXTRA_PARAMETER , float8 taps
 
-// The largest sizes read the image itself, and leave its frame to the CPU.
+// The kernels of each size, and their taps from the outermost to the centre.
+#if RADIUS == 1
+#define MAIN Gaussian3x3SigmaXU8C1Align8
+#define REMAINDER Gaussian3x3SigmaXU8C1Rem
+#define EXTRA_PARAMETER , float conv_filter0, float conv_filter1
+#define TAPS (float8)(conv_filter0, conv_filter1, 0, 0, 0, 0, 0, 0)
+#elif RADIUS == 2
+#define MAIN Gaussian5x5SigmaXU8C1Align8
+#define REMAINDER Gaussian5x5SigmaXU8C1Rem
+#define EXTRA_PARAMETER , float conv_filter0, float conv_filter1, float conv_filter2
+#define TAPS (float8)(conv_filter0, conv_filter1, conv_filter2, 0, 0, 0, 0, 0)
+#elif RADIUS == 3
+#define MAIN Gaussian7x7SigmaXU8C1Align8
+#define REMAINDER Gaussian7x7SigmaXU8C1Rem
+#define EXTRA_PARAMETER \
+  , float conv_filter0, float conv_filter1, float conv_filter2, float conv_filter3
+#define TAPS (float8)(conv_filter0, conv_filter1, conv_filter2, conv_filter3, 0, 0, 0, 0)
+#elif RADIUS == 4
+#define MAIN Gaussian9x9SigmaXU8C1Align8
+#define REMAINDER Gaussian9x9SigmaXU8C1Rem
+#define EXTRA_PARAMETER \
+  , float conv_filter0, float conv_filter1, float conv_filter2, float conv_filter3, \
+      float conv_filter4
+#define TAPS \
+  (float8)(conv_filter0, conv_filter1, conv_filter2, conv_filter3, conv_filter4, 0, 0, 0)
+#else
+#define MAIN Gaussian11x11SigmaXU8C1Align8
+#define REMAINDER Gaussian11x11SigmaXU8C1Rem
+#define EXTRA_PARAMETER \
+  , float conv_filter0, float conv_filter1, float conv_filter2, float conv_filter3, \
+      float conv_filter4, float conv_filter5
+#define TAPS                                                                             \
+  (float8)(conv_filter0, conv_filter1, conv_filter2, conv_filter3, conv_filter4, conv_filter5, \
+           0, 0)
+#endif
+#define EXTRA , TAPS
+
+// The largest sizes read the image itself, and leave its frame to the CPU: they are given the
+// whole image's height and widths.
 #if RADIUS > 3
 #define INSET RADIUS
 #endif

@@ -14,13 +14,14 @@ namespace {
 
 constexpr KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7x7", 3)};
 
-#define GAUSSIAN_KERNEL_RUN(name)                                                               \
-  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,                \
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {            \
-    return PairKernelRun(                                                                       \
-        run, desc, args, src, dst, x_rem_start, which,                                          \
-        {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail"}, \
-        {});                                                                                    \
+#define GAUSSIAN_KERNEL_RUN(name)                                                              \
+  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,               \
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {           \
+    return PairKernelRun(                                                                      \
+        run, desc, args, src, dst, x_rem_start, which,                                         \
+        {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail", \
+         GaussianCols8Rows1GetGws, GaussianRemGetGws},                                         \
+        {});                                                                                   \
   }
 GAUSSIAN_KERNEL_RUN(Gaussian3x3KernelRun)
 GAUSSIAN_KERNEL_RUN(Gaussian5x5KernelRun)
@@ -33,10 +34,12 @@ int GaussianRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remain
                 const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma,
                 OneKernelRun* kernel_run, const char* main_fail, CallSite site) {
   const Gaussian<kSize> gaussian(sigma);
-  cl_float8 taps = {};
-  std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, taps.s);
+  float taps[kSize / 2 + 1];
+  std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, taps);
+  ClKernelArgs conv_filters;
+  for (const float& tap : taps) conv_filters.push_back(ArgOf(tap));
   return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run, {main_fail, nullptr},
-                 site, taps);
+                 site, conv_filters);
 }
 
 #define GAUSSIAN_RUNNER(name, size, kernel_run)                                                   \
@@ -50,23 +53,25 @@ GAUSSIAN_RUNNER(Gaussian5x5U8C1ClKernelRun, 5, Gaussian5x5KernelRun)
 GAUSSIAN_RUNNER(Gaussian7x7U8C1ClKernelRun, 7, Gaussian7x7KernelRun)
 #undef GAUSSIAN_RUNNER
 
-#define GAUSSIAN_ROW(name, size, runner)                                                      \
-  int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/, int tune, \
-           void* tune_param, float sigma_x, float sigma_y, const float* /*border_value*/) {   \
-    ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));                                                \
-    const KernelPair& pair = kPairs[size / 2 - 1];                                            \
-    return runner(&pair.main, &pair.remainder, src, dst, tune, tune_param, sigma_x);          \
+#define GAUSSIAN_ROW(name, size, runner)                                                        \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/, int tune,   \
+           void* tune_param, float sigma_x, float sigma_y, const float* /*border_value*/) {     \
+    ZOLVIC_TRY(CheckRowOperands(src, dst));                                                     \
+    ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));                                                  \
+    const KernelPair& pair = kPairs[size / 2 - 1];                                              \
+    return RowResult(runner(&pair.main, &pair.remainder, src, dst, tune, tune_param, sigma_x)); \
   }
 GAUSSIAN_ROW(Gaussian3x3OpenclU8C1, 3, Gaussian3x3U8C1ClKernelRun)
 GAUSSIAN_ROW(Gaussian5x5OpenclU8C1, 5, Gaussian5x5U8C1ClKernelRun)
 GAUSSIAN_ROW(Gaussian7x7OpenclU8C1, 7, Gaussian7x7U8C1ClKernelRun)
 #undef GAUSSIAN_ROW
 
-// A runner as the table's kernels take it: on the matrices that the front hands over.
-template <auto kRunner>
+// A row function as the table's kernels take it: on the matrices that the entry hands over.
+template <auto kRow>
 int OnMats(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border, int tune,
            void* tune_param, float sigma_x, float sigma_y, ZolvicBorderValue value) {
-  return kRunner(&src, &dst, border, tune, tune_param, sigma_x, sigma_y, value.value);
+  return kRow(&src == &kNoSource ? nullptr : &src, &dst, border, tune, tune_param, sigma_x, sigma_y,
+              value.value);
 }
 
 constexpr FilterRow<ZolvicBorderType, int, void*, float, float, ZolvicBorderValue> kRows[] = {
@@ -79,19 +84,27 @@ constexpr FilterRow<ZolvicBorderType, int, void*, float, float, ZolvicBorderValu
 
 }  // namespace
 
+// The sizes up to 7 read a bordered copy, and without a border type none at all, which their
+// rows refuse; 9 and 11 read the source itself.
 int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
                              float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                              int tune, void* tune_param) {
+  ZOLVIC_TRY(CheckFilterOperands(kSmoothingRules, src, dst));
   const auto* row = FindRow(kRows, FilterKeys(src, ksize));
   if (ksize > 7) {
     return RunClFilter({kSmoothingRules, src, dst}, {ksize == 9 ? 16 : 18, ksize}, row, border,
                        tune, tune_param, sigma_x, sigma_y, value);
   }
-  ZOLVIC_TRY(Require(border == ZolvicBorderType{} || (ksize >= 3 && ksize % 2 == 1),
+  if (border == ZolvicBorderType{}) {
+    return RunKernel(row, {"get func fail"}, kNoSource, dst, border, tune, tune_param, sigma_x,
+                     sigma_y, value);
+  }
+  ZOLVIC_TRY(Require(ksize >= 3 && ksize % 2 == 1,
                      "not support the kernel size or the boeder type is invalid"));
-  return RunClFilter({kSmoothingRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize), row, border, tune, tune_param, sigma_x, sigma_y,
-                     value);
+  FilterCall call{kSmoothingRules, src, dst, RadiusOf(ksize), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunClFilter(call, LeastBorderedSize(ksize), row, border, tune, tune_param, sigma_x,
+                     sigma_y, value);
 }
 
 }  // namespace zolvic

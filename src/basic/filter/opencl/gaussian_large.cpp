@@ -17,72 +17,50 @@ namespace {
 const KernelPair kGaussian9x9 = LARGE_GAUSSIAN("9x9", 4);
 const KernelPair kGaussian11x11 = LARGE_GAUSSIAN("11x11", 5);
 
-// What both kernels of a size take besides their work sizes.
-struct Interior {
-  ClRun& run;
-  cl_mem in;
-  cl_mem out;
-  const ZolvicMat& src;
-  const ZolvicMat& dst;
-  cl_float8 taps;
-};
+// The main kernel's items: 8 columns of one row each, over the interior only.
+template <int kSize>
+int InteriorColumns8(ZolvicClEngine*, const ZolvicClKernel*, const ZolvicMat* src,
+                     const ZolvicMat* dst, ZolvicClWorkSize* out) {
+  *out = WorkSize((src->width() - (kSize - 1)) >> 3, dst->height() - (kSize - 1));
+  return ZOLVIC_OK;
+}
 
 // One kernel: 0 the main, 1 the remainder.
 template <int kSize>
-int KernelRun(const Interior& interior, const ZolvicClKernelDesc& desc, int x_rem_start, int which,
+int KernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
+              const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which,
               CallSite site) {
-  constexpr int r = kSize / 2;
-  const ZolvicMat& src = interior.src;
-  const ZolvicMat& dst = interior.dst;
-  const int height = dst.height() - 2 * r;
-  ClRun& run = interior.run;
-  switch (which) {
-    case 0:
-      return run.Launch(desc, {(src.width() - (kSize - 1)) >> 3, height}, kWideGroup, interior.in,
-                        src.pitch, interior.out, StepOf(dst), interior.taps, height, src.width());
-    case 1:
-      return run.Launch(desc, {dst.width() - x_rem_start, dst.height()}, {8, kFillGroup},
-                        interior.in, src.pitch, interior.out, StepOf(dst), interior.taps, height,
-                        dst.width() - 2 * r, x_rem_start);
-    default:
-      return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail", site);
-  }
+  return PairKernelRun(
+      run, desc, args, src, dst, x_rem_start, which,
+      {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail",
+       InteriorColumns8<kSize>, GaussianRemGetGws},
+      site);
 }
 
-int Gaussian9x9KernelRun(const Interior& interior, const ZolvicClKernelDesc& desc, int x_rem_start,
-                         int which) {
-  return KernelRun<9>(interior, desc, x_rem_start, which, {});
+int Gaussian9x9KernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
+                         const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
+  return KernelRun<9>(run, desc, args, src, dst, x_rem_start, which, {});
 }
 
-int Gaussian11x11KernelRun(const Interior& interior, const ZolvicClKernelDesc& desc,
-                           int x_rem_start, int which) {
-  return KernelRun<11>(interior, desc, x_rem_start, which, {});
+int Gaussian11x11KernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
+                           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
+  return KernelRun<11>(run, desc, args, src, dst, x_rem_start, which, {});
 }
 
-using KernelRunner = int(const Interior&, const ZolvicClKernelDesc&, int, int);
-
-struct InteriorTexts {
-  const char* main;
-  const char* remainder;
-};
-
+// The kernels read the whole image and write its interior; the remainder starts at
+// (w - (k - 1)) & ~7.
 template <int kSize>
 int InteriorRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                 const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma,
-                KernelRunner* kernel, InteriorTexts texts, CallSite site) {
+                OneKernelRun* kernel, PairTexts texts, CallSite site) {
   if (!main || !remainder || !src || !dst) return FailNull(site);
   const Gaussian<kSize> gaussian(sigma);
-  ClRun run(tune, tune_param);
-  Interior interior{run, run.Read(*src), run.Write(*dst), *src, *dst, {}};
-  std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, interior.taps.s);
-  const int x_rem_start = (src->width() - (kSize - 1)) & ~7;
-  if (kernel(interior, *main, x_rem_start, 0) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, texts.main, site);
-  }
-  if (kernel(interior, *remainder, x_rem_start, 1) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, texts.remainder, site);
-  }
-  return CheckStep(run.Finish(), "ZolvicCopyClBuffer2HostMat fail", site);
+  float taps[kSize / 2 + 1];
+  std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, taps);
+  ClKernelArgs conv_filters;
+  for (const float& tap : taps) conv_filters.push_back(ArgOf(tap));
+  return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel, texts, site, conv_filters,
+                 kSize - 1);
 }
 
 int Frame9x9(const ZolvicGaussianBorderTask& record, CallSite site = {}) {
@@ -214,7 +192,7 @@ int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKer
                                const ZolvicMat* src, const ZolvicMat* dst, int tune,
                                void* tune_param, float sigma) {
   return InteriorRun<9>(main, remainder, src, dst, tune, tune_param, sigma, Gaussian9x9KernelRun,
-                        {"Gaussian9x9Kernel8x1Run fail", "Gaussian9x9KernelRemRun fail"}, {});
+                        {"Gaussian9x9Kernel8x1Run fail", nullptr}, {});
 }
 
 int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,

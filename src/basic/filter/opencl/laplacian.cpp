@@ -6,11 +6,13 @@
 namespace zolvic {
 namespace {
 
-#define LAPLACIAN(program, kernel, aperture, main, radius, rows, dst)                 \
-  ZOLVIC_KERNEL_PAIR(program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,        \
-                     kernel #aperture "x" #aperture "U8C1" main,                      \
-                     kernel #aperture "x" #aperture "U8C1Rem", true, radius, rows, 1, \
-                     " -DAPERTURE=" #aperture " -DDST=" dst)
+#define LAPLACIAN(program, kernel, aperture, main, radius, rows, dst)                             \
+  ZOLVIC_KERNEL_PAIR(                                                                             \
+      program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,                                   \
+      kernel #aperture "x" #aperture "U8C1" main, kernel #aperture "x" #aperture "U8C1Rem", true, \
+      radius, rows, 1,                                                                            \
+      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main, kernel #aperture              \
+                        "x" #aperture "U8C1Rem") " -DAPERTURE=" #aperture " -DDST=" dst)
 #define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                       \
   {                                                                                         \
     LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),         \
@@ -24,12 +26,13 @@ constexpr KernelPair kPairs[][2] = {
     SIGNED_AND_ABSOLUTE(7, "Align8", 3, 1, "int"),
 };
 
-#define LAPLACIAN_KERNEL_RUN(name, rows, main_local_fail)                                      \
-  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,               \
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {           \
-    return PairKernelRun(run, desc, args, src, dst, x_rem_start, which,                        \
-                         {rows, 1, LaplacianCols8GetLws, LaplacianRemGetLws, main_local_fail}, \
-                         {});                                                                  \
+#define LAPLACIAN_KERNEL_RUN(name, rows, main_local_fail)                                     \
+  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,              \
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {          \
+    return PairKernelRun(run, desc, args, src, dst, x_rem_start, which,                       \
+                         {rows, 1, LaplacianCols8GetLws, LaplacianRemGetLws, main_local_fail, \
+                          nullptr, LaplacianRemGetGws},                                       \
+                         {});                                                                 \
   }
 LAPLACIAN_KERNEL_RUN(Laplacian3x3KernelRun, 4, "SetKernelLocalWorkSize 8x4 fail")
 LAPLACIAN_KERNEL_RUN(Laplacian5x5KernelRun, 2, "SetKernelLocalWorkSize 8x2 fail")
@@ -54,10 +57,11 @@ LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, Laplacian7x7KernelRun,
 
 // The U8 destination of the magnitudes is checked too, though the kernels' keys do not hold it.
 #define LAPLACIAN_ROW(name, aperture, scale_abs, runner)                                          \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {                         \
-    ZOLVIC_TRY(CheckDstType(dst, LaplacianDstType(aperture, scale_abs)));                         \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param) {              \
+    ZOLVIC_TRY(CheckRowOperands(src, dst));                                                       \
+    ZOLVIC_TRY(CheckDstType(*dst, LaplacianDstType(aperture, scale_abs)));                        \
     const KernelPair& pair = kPairs[aperture / 2][scale_abs];                                     \
-    return runner(&pair.main, &pair.remainder, &src, &dst, scale_abs, tuning.tune, tuning.param); \
+    return RowResult(runner(&pair.main, &pair.remainder, src, dst, scale_abs, tune, tune_param)); \
   }
 LAPLACIAN_ROW(Laplacian1x1OpenclU8C1ScaleAbs, 1, true, Laplacian3x3U8C1ClKernelRun)
 LAPLACIAN_ROW(Laplacian3x3OpenclU8C1ScaleAbs, 3, true, Laplacian3x3U8C1ClKernelRun)
@@ -70,17 +74,21 @@ LAPLACIAN_ROW(Laplacian7x7OpenclU8C1, 7, false, Laplacian7x7U8C1ClKernelRun)
 #undef LAPLACIAN_ROW
 
 constexpr FilterRow<ClTuning> kScaleAbsRows[] = {
-    {FilterKeys<uint8_t>(1), Laplacian1x1OpenclU8C1ScaleAbs, "Laplacian1x1 scale&abs opencl impl"},
-    {FilterKeys<uint8_t>(3), Laplacian3x3OpenclU8C1ScaleAbs, "Laplacian3x3 scale&abs opencl impl"},
-    {FilterKeys<uint8_t>(5), Laplacian5x5OpenclU8C1ScaleAbs, "Laplacian5x5 scale&abs opencl impl"},
-    {FilterKeys<uint8_t>(7), Laplacian7x7OpenclU8C1ScaleAbs, "Laplacian7x7 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(1), RowOnMats<Laplacian1x1OpenclU8C1ScaleAbs>,
+     "Laplacian1x1 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(3), RowOnMats<Laplacian3x3OpenclU8C1ScaleAbs>,
+     "Laplacian3x3 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(5), RowOnMats<Laplacian5x5OpenclU8C1ScaleAbs>,
+     "Laplacian5x5 scale&abs opencl impl"},
+    {FilterKeys<uint8_t>(7), RowOnMats<Laplacian7x7OpenclU8C1ScaleAbs>,
+     "Laplacian7x7 scale&abs opencl impl"},
 };
 
 constexpr FilterRow<ClTuning> kSignedRows[] = {
-    {FilterKeys<uint8_t>(1), Laplacian1x1OpenclU8C1, "Laplacian1x1 opencl impl"},
-    {FilterKeys<uint8_t>(3), Laplacian3x3OpenclU8C1, "Laplacian3x3 opencl impl"},
-    {FilterKeys<uint8_t>(5), Laplacian5x5OpenclU8C1, "Laplacian5x5 opencl impl"},
-    {FilterKeys<uint8_t>(7), Laplacian7x7OpenclU8C1, "Laplacian7x7 opencl impl"},
+    {FilterKeys<uint8_t>(1), RowOnMats<Laplacian1x1OpenclU8C1>, "Laplacian1x1 opencl impl"},
+    {FilterKeys<uint8_t>(3), RowOnMats<Laplacian3x3OpenclU8C1>, "Laplacian3x3 opencl impl"},
+    {FilterKeys<uint8_t>(5), RowOnMats<Laplacian5x5OpenclU8C1>, "Laplacian5x5 opencl impl"},
+    {FilterKeys<uint8_t>(7), RowOnMats<Laplacian7x7OpenclU8C1>, "Laplacian7x7 opencl impl"},
 };
 
 }  // namespace
@@ -88,10 +96,12 @@ constexpr FilterRow<ClTuning> kSignedRows[] = {
 int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param) {
+  ZOLVIC_TRY(CheckFilterOperands(kDerivativeRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize % 2 == 1 && ksize <= 7, "not support the kernel size"));
-  return RunClFilter({kDerivativeRules, src, dst, RadiusOf(ksize), border, value},
-                     LeastBorderedSize(ksize),
+  FilterCall call{kDerivativeRules, src, dst, RadiusOf(ksize), border, value};
+  call.texts = kPlainCopyTexts;
+  return RunClFilter(call, LeastBorderedSize(ksize),
                      FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)),
                      ClTuning{tune, tune_param});
 }

@@ -8,7 +8,7 @@
 #ifndef SPAN
 #define SPAN 16
 #endif
-#ifndef INSET  // Of the results in the destination, from its top and its left.
+#ifndef INSET  // Of the results in the destination, from each of its edges.
 #define INSET 0
 #endif
 #ifndef EXTRA
@@ -27,7 +27,7 @@ kernel void MAIN(global const uchar* restrict matrix_src, int src_step,
 #pragma unroll
   for (int j = 0; j < ROWS; ++j) {
     const int y = top + j;
-    if (y >= height) return;
+    if (y + 2 * INSET >= height) return;
     vstore8(Eight(matrix_src + y * src_step + x, src_step EXTRA), 0,
             matrix_dst + (y + INSET) * dst_step + x + INSET);
   }
@@ -40,8 +40,8 @@ kernel void REMAINDER(global const uchar* restrict matrix_src, int src_step,
                       int width, int x_rem_start) {
   const int x = get_global_id(0) + x_rem_start;
   const int top = get_global_id(1) * REMAINDER_ROWS;
-  if (x >= width) return;
-  for (int y = top; y < min(top + REMAINDER_ROWS, height); ++y) {
+  if (x + 2 * INSET >= width) return;
+  for (int y = top; y < min(top + REMAINDER_ROWS, height - 2 * INSET); ++y) {
     matrix_dst[(y + INSET) * dst_step + x + INSET] =
         One(matrix_src + y * src_step + x, src_step EXTRA);
   }

@@ -25,8 +25,16 @@ JOIN(SUM, PIXELS) Derivative(global const SRC* src, Extent extent, int x, int y)
 
 #define CONVERT(type) JOIN(convert_, JOIN(type, PIXELS))
 
+// Only the constant border takes a value.
+#if BORDER == 1
+#define BOR_VAL_PARAMETER float bor_val,
+#else
+#define BOR_VAL_PARAMETER
+#define bor_val 0
+#endif
+
 kernel void MAIN(global const SRC* src, int src_step, int dst_step, int width, int height,
-                 float scale, float bor_val, global DST* dst) {
+                 float scale, BOR_VAL_PARAMETER global DST* dst) {
   const int x = get_global_id(0) * PIXELS;
   const int y = get_global_id(1);
   if (x >= width || y >= height) return;

@@ -6,16 +6,11 @@
 namespace zolvic {
 namespace {
 
-// By source type, destination type, size, axis and border.
-struct Program {
-  std::array<int, 5> keys;
-  ZolvicClKernelDesc desc;
-};
-
-// Each choice has a tag in the program's name, and a capitalised one in the kernel's.
-#define SOBEL(src, dst, types, Types, type_options, k, axis, Axis, along_x, border, rule, Rule)   \
+// Each choice has a tag in the program's name, and a capitalised one in the kernel's. The keys
+// are the border type, the destination's element type and the size.
+#define SOBEL(types, Types, dst, type_options, k, axis, Axis, along_x, border, rule, Rule)        \
   {                                                                                               \
-    {src, dst, k, along_x ? kAxisX : kAxisY, border}, {                                           \
+    border, dst, k, {                                                                             \
       "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types, kSobelCl,                           \
           "SobelFilter" #k "x" #k Types Axis Rule, 1,                                             \
           "-DMAIN=SobelFilter" #k "x" #k Types Axis Rule " -DAPERTURE=" #k " -DALONG_X=" #along_x \
@@ -25,18 +20,28 @@ struct Program {
 #define EACH_BORDER(...)                                                    \
   SOBEL(__VA_ARGS__, 3, "101", "101"), SOBEL(__VA_ARGS__, 2, "rep", "Rep"), \
       SOBEL(__VA_ARGS__, 1, "con", "Constant")
-#define EACH_AXIS(...) \
-  EACH_BORDER(__VA_ARGS__, "gx", "Gx", 1), EACH_BORDER(__VA_ARGS__, "gy", "Gy", 0)
-#define EACH_SIZE(...) EACH_AXIS(__VA_ARGS__, 1), EACH_AXIS(__VA_ARGS__, 3)
+#define F32_TO_F32(...)                                                                      \
+  EACH_BORDER("f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, "-DSRC=float -DSUM=float -DDST=float", \
+              __VA_ARGS__)
+#define U8_TO_ALL(...)                                                                         \
+  EACH_BORDER("u8c1f32", "U8C1F32", ZOLVIC_MAT_F32, "-DSRC=uchar -DSUM=short -DDST=float",     \
+              __VA_ARGS__),                                                                    \
+      EACH_BORDER("u8c1s16", "U8C1S16", ZOLVIC_MAT_S16, "-DSRC=uchar -DSUM=short -DDST=short", \
+                  __VA_ARGS__)
 
-constexpr Program kPrograms[] = {
-    EACH_SIZE(ZOLVIC_MAT_F32, ZOLVIC_MAT_F32, "f32c1f32", "F32C1F32",
-              "-DSRC=float -DSUM=float -DDST=float"),
-    EACH_SIZE(ZOLVIC_MAT_U8, ZOLVIC_MAT_F32, "u8c1f32", "U8C1F32",
-              "-DSRC=uchar -DSUM=short -DDST=float"),
-    EACH_SIZE(ZOLVIC_MAT_U8, ZOLVIC_MAT_S16, "u8c1s16", "U8C1S16",
-              "-DSRC=uchar -DSUM=short -DDST=short"),
-};
+// One table for each size and source type: the x rows, then the y rows.
+constexpr ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(1, "gx", "Gx", 1),
+                                                    F32_TO_F32(1, "gy", "Gy", 0)};
+constexpr ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(1, "gx", "Gx", 1),
+                                                   U8_TO_ALL(1, "gy", "Gy", 0)};
+constexpr ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(3, "gx", "Gx", 1),
+                                                    F32_TO_F32(3, "gy", "Gy", 0)};
+constexpr ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(3, "gx", "Gx", 1),
+                                                   U8_TO_ALL(3, "gy", "Gy", 0)};
+#undef U8_TO_ALL
+#undef F32_TO_F32
+#undef EACH_BORDER
+#undef SOBEL
 
 struct Request {
   ZolvicBorderType border;
@@ -45,88 +50,139 @@ struct Request {
   ClTuning tuning;
 };
 
-// One kernel: 4 columns in an item, but 8 in the y items of size 1.
-int SobelfilterKernelRun(ClRun& run, const Program* program, const ClKernelArgs& args,
-                         const ZolvicMat* src, SobelAxis axis) {
-  if (!program || !src) return FailNull();
-  const int aperture = program->keys[2];
-  const int64_t w = src->width();
-  const int64_t columns = aperture == 3    ? (w >> 2) + 1
-                          : axis == kAxisX ? (w + 3) >> 2
-                                           : (w + 7) >> 3;
-  const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* out) {
-    *out = {2, {static_cast<size_t>(columns), static_cast<size_t>(src->height()), 0}};
-    return ZOLVIC_OK;
-  };
-  return run.LaunchSized(program->desc,
-                         {global,
-                          aperture == 3 ? SobelFilter3x3GetLws : SobelFilter1x1GetLws,
-                          "SetKernelWorkSize fail",
-                          "SetKernelWorkSize fail",
-                          {}},
-                         args);
+// The y rows are the second half of their table.
+template <size_t kCount>
+bool InTable(const ZolvicClKernelDescSobel* row, const ZolvicClKernelDescSobel (&table)[kCount],
+             size_t from) {
+  return row >= table + from && row < table + kCount;
+}
+SobelAxis AxisOfRow(const ZolvicClKernelDescSobel* row) {
+  const bool y = InTable(row, kSobel1x1F32, 3) || InTable(row, kSobel1x1U8, 6) ||
+                 InTable(row, kSobel3x3F32, 3) || InTable(row, kSobel3x3U8, 6);
+  return y ? kAxisY : kAxisX;
 }
 
-template <typename Src>
-int SobelRun(const Program* program, const ZolvicMat* src, const ZolvicMat* dst, SobelAxis axis,
-             const Request& request, CallSite site) {
-  if (!program || !src || !dst) return FailNull(site);
-  if (!IsBorderType(request.border)) {
-    return Fail(ZOLVIC_ERR_BAD_ARG, "do not support the boundary expansion type", site);
-  }
-  const float outside = BorderConstant<Src>(request.border_value);
+// One kernel: 4 columns in an item, but 8 in the y items of size 1.
+int SobelfilterKernelRun(ClRun& run, const ZolvicClKernelDescSobel* row, const ClKernelArgs* args,
+                         const ZolvicMat* src, SobelAxis axis) {
+  const CallSite site;
+  if (!args || !row || !src) return FailNull(site);
+  const ClRunTexts texts{site, "ZolvicInitClKernel 8x1 fail", "ZolvicSetClKernelArg 8x1 fail",
+                         "ZolvicWaitClEvent 8x1 fail", "ZolvicUpdateTuneParam kernel_8x1 fail"};
+  run.ReportAs(texts);
+  const int64_t w = src->width();
+  const int64_t columns = row->channels == 3 ? (w >> 2) + 1
+                          : axis == kAxisX   ? (w + 3) >> 2
+                                             : (w + 7) >> 3;
+  const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* out) {
+    *out = WorkSize(columns, src->height());
+    return ZOLVIC_OK;
+  };
+  // The launch fails after a local size that cannot be had.
+  return run.LaunchSized(row->desc,
+                         {global, row->channels == 3 ? SobelFilter3x3GetLws : SobelFilter1x1GetLws,
+                          "ZolvicRunClKernel fail", "ZolvicRunClKernel fail", site},
+                         *args);
+}
+
+int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* src,
+                           const ZolvicMat* dst, ZolvicBorderType border, int tune,
+                           void* tune_param, float scale, float border_value) {
+  const CallSite site;
+  if (!row || !src || !dst) return FailNull(site);
+  const bool u8 = src->type() == ZOLVIC_MAT_U8;
   const int src_step = StepOf(*src), dst_step = StepOf(*dst), width = dst->width(),
             height = dst->height();
-  ClRun run(request.tuning.tune, request.tuning.param);
+  const float bor_val =
+      u8 ? BorderConstant<uint8_t>(border_value) : BorderConstant<float>(border_value);
+  const ClRunTexts own{site};
+  ClRun run(tune, tune_param);
+  run.ReportAs(own);
   const cl_mem in = run.Read(*src);
   const cl_mem out = run.Write(*dst);
-  const ClKernelArgs args = {ArgOf(in),     ArgOf(src_step),      ArgOf(dst_step), ArgOf(width),
-                             ArgOf(height), ArgOf(request.scale), ArgOf(outside),  ArgOf(out)};
-  if (SobelfilterKernelRun(run, program, args, src, axis) != ZOLVIC_OK) {
+  if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+  ClKernelArgs args = {ArgOf(in),    ArgOf(src_step), ArgOf(dst_step),
+                       ArgOf(width), ArgOf(height),   ArgOf(scale)};
+  if (border == ZOLVIC_BORDER_CONSTANT) {
+    args.push_back(ArgOf(bor_val));
+  } else if (border != ZOLVIC_BORDER_REPLICATE && border != ZOLVIC_BORDER_REFLECT_101) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "do not support the boundary expansion type", site);
+  }
+  args.push_back(ArgOf(out));
+  const int status = SobelfilterKernelRun(run, row, &args, src, AxisOfRow(row));
+  run.ReportAs(own);
+  if (status != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "Sobelfilter3x3Kernel8x1Run fail", site);
   }
+  ZOLVIC_TRY(CopyBack(out, site));
   return run.Finish();
 }
 
-// Chooses the program by the types, the size, the axis and the border.
-template <typename Src>
-int SobelFilterClKernelRun(const ZolvicMat* src, const ZolvicMat* dst, int aperture, SobelAxis axis,
-                           const Request& request) {
-  const Program* program =
-      src && dst ? FindRow(kPrograms, {src->type(), dst->type(), aperture, axis, request.border})
-                 : nullptr;
-  return SobelRun<Src>(program, src, dst, axis, request, {});
+// The rows of one direction in a table, searched for the border and the destination's type.
+template <size_t kCount>
+int SobelFront(const ZolvicClKernelDescSobel (&table)[kCount], SobelAxis axis, const ZolvicMat* src,
+               const ZolvicMat* dst, ZolvicBorderType border, int tune, void* tune_param,
+               float scale, float border_value, CallSite site) {
+  ZOLVIC_TRY(CheckRowOperands(src, dst, site));
+  const size_t half = kCount / 2, from = axis == kAxisX ? 0 : half;
+  const ZolvicClKernelDescSobel* row = nullptr;
+  for (size_t i = from; i < from + half && !row; ++i) {
+    const ZolvicClKernelDescSobel& candidate = table[i];
+    if (candidate.border_type == static_cast<uint32_t>(border) &&
+        candidate.dst_elem_type == dst->elem_type) {
+      row = &candidate;
+    }
+  }
+  if (!row) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "get func fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  return RowResult(
+      SobelFilterClKernelRun(row, src, dst, border, tune, tune_param, scale, border_value), site);
 }
 
-#define SOBEL_ROW(name, Src, aperture, axis)                                             \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, Request request) {                \
-    if (SobelFilterClKernelRun<Src>(&src, &dst, aperture, axis, request) == ZOLVIC_OK) { \
-      return ZOLVIC_OK;                                                                  \
-    }                                                                                    \
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error");                              \
+#define SOBEL_FRONT(name, table, axis)                                                           \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border, int tune,        \
+           void* tune_param, float scale, float border_value) {                                  \
+    return SobelFront(table, axis, src, dst, border, tune, tune_param, scale, border_value, {}); \
   }
-SOBEL_ROW(SobelFilter3x3OpenclU8C1Gx, uint8_t, 3, kAxisX)
-SOBEL_ROW(SobelFilter1x1OpenclU8C1Gx, uint8_t, 1, kAxisX)
-SOBEL_ROW(SobelFilter3x3OpenclF32C1Gx, float, 3, kAxisX)
-SOBEL_ROW(SobelFilter1x1OpenclF32C1Gx, float, 1, kAxisX)
-SOBEL_ROW(SobelFilter3x3OpenclU8C1Gy, uint8_t, 3, kAxisY)
-SOBEL_ROW(SobelFilter1x1OpenclU8C1Gy, uint8_t, 1, kAxisY)
-SOBEL_ROW(SobelFilter3x3OpenclF32C1Gy, float, 3, kAxisY)
-SOBEL_ROW(SobelFilter1x1OpenclF32C1Gy, float, 1, kAxisY)
-#undef SOBEL_ROW
+SOBEL_FRONT(SobelFilter3x3OpenclU8C1Gx, kSobel3x3U8, kAxisX)
+SOBEL_FRONT(SobelFilter1x1OpenclU8C1Gx, kSobel1x1U8, kAxisX)
+SOBEL_FRONT(SobelFilter3x3OpenclF32C1Gx, kSobel3x3F32, kAxisX)
+SOBEL_FRONT(SobelFilter1x1OpenclF32C1Gx, kSobel1x1F32, kAxisX)
+SOBEL_FRONT(SobelFilter3x3OpenclU8C1Gy, kSobel3x3U8, kAxisY)
+SOBEL_FRONT(SobelFilter1x1OpenclU8C1Gy, kSobel1x1U8, kAxisY)
+SOBEL_FRONT(SobelFilter3x3OpenclF32C1Gy, kSobel3x3F32, kAxisY)
+SOBEL_FRONT(SobelFilter1x1OpenclF32C1Gy, kSobel1x1F32, kAxisY)
+#undef SOBEL_FRONT
+
+// A front as the table's kernels take it.
+template <auto kFront>
+int FrontOnMats(const ZolvicMat& src, const ZolvicMat& dst, Request request) {
+  return kFront(&src, &dst, request.border, request.tuning.tune, request.tuning.param,
+                request.scale, request.border_value);
+}
 
 constexpr FilterRow<Request> kXRows[] = {
-    {FilterKeys<uint8_t>(3), SobelFilter3x3OpenclU8C1Gx, "SobelFilter3x3penclU8C1 opencl impl"},
-    {FilterKeys<uint8_t>(1), SobelFilter1x1OpenclU8C1Gx, "SobelFilter1x1penclU8C1 opencl impl"},
-    {FilterKeys<float>(3), SobelFilter3x3OpenclF32C1Gx, "SobelFilter3x3penclF32C1 opencl impl"},
-    {FilterKeys<float>(1), SobelFilter1x1OpenclF32C1Gx, "SobelFilter1x1penclF32C1 opencl impl"},
+    {FilterKeys<uint8_t>(3), FrontOnMats<SobelFilter3x3OpenclU8C1Gx>,
+     "SobelFilter3x3penclU8C1 opencl impl"},
+    {FilterKeys<uint8_t>(1), FrontOnMats<SobelFilter1x1OpenclU8C1Gx>,
+     "SobelFilter1x1penclU8C1 opencl impl"},
+    {FilterKeys<float>(3), FrontOnMats<SobelFilter3x3OpenclF32C1Gx>,
+     "SobelFilter3x3penclF32C1 opencl impl"},
+    {FilterKeys<float>(1), FrontOnMats<SobelFilter1x1OpenclF32C1Gx>,
+     "SobelFilter1x1penclF32C1 opencl impl"},
 };
 
 constexpr FilterRow<Request> kYRows[] = {
-    {FilterKeys<uint8_t>(3), SobelFilter3x3OpenclU8C1Gy, "SobelFilter3x3penclU8C1 opencl impl"},
-    {FilterKeys<uint8_t>(1), SobelFilter1x1OpenclU8C1Gy, "SobelFilter1x1penclU8C1 opencl impl"},
-    {FilterKeys<float>(3), SobelFilter3x3OpenclF32C1Gy, "SobelFilter3x3penclF32C1 opencl impl"},
-    {FilterKeys<float>(1), SobelFilter1x1OpenclF32C1Gy, "SobelFilter1x1penclF32C1 opencl impl"},
+    {FilterKeys<uint8_t>(3), FrontOnMats<SobelFilter3x3OpenclU8C1Gy>,
+     "SobelFilter3x3penclU8C1 opencl impl"},
+    {FilterKeys<uint8_t>(1), FrontOnMats<SobelFilter1x1OpenclU8C1Gy>,
+     "SobelFilter1x1penclU8C1 opencl impl"},
+    {FilterKeys<float>(3), FrontOnMats<SobelFilter3x3OpenclF32C1Gy>,
+     "SobelFilter3x3penclF32C1 opencl impl"},
+    {FilterKeys<float>(1), FrontOnMats<SobelFilter1x1OpenclF32C1Gy>,
+     "SobelFilter1x1penclF32C1 opencl impl"},
 };
 
 }  // namespace
@@ -135,6 +191,7 @@ constexpr FilterRow<Request> kYRows[] = {
 int ZolvicSobelFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
                             ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
                             void* tune_param) {
+  ZOLVIC_TRY(CheckFilterOperands(kDerivativeRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   const Request request = {border, scale, value.value[0], {tune, tune_param}};
   const SobelAxis axis = SobelAxisOf(dx, dy);

@@ -151,9 +151,11 @@ class ClRun {
     return LaunchWith(desc, sizes, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
-  // The same with the arguments as a list and the work sizes from `sizers`.
+  // The same with the arguments as a list and the work sizes from `sizers`; a failure is reported
+  // by the steps alone, under the site of ReportAs.
   int LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers, const ClKernelArgs& args);
 
+  int status() const { return status_; }  // Of the first failed step, or 0.
   int tune() const { return tune_; }
   void* tune_param() const { return tune_param_; }
 
