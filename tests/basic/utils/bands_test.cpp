@@ -211,7 +211,7 @@ TEST_F(BandsTest, ABandCountThatCannotBeAllocatedIsRefused) {
     const char* text = c.rule.setup.no_records;
     ExpectReported(reports,
                    {{ZOLVIC_ERR_NO_MEM, "UtilsAllocHeapMemBlock", "no mem"},
-                    {ZOLVIC_ERR_NO_MEM, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                    {ZOLVIC_ERR_NO_MEM, "ZolvicAllocInternal", "no mem"},
                     {ZOLVIC_ERR_NULL_PTR, "Splitter", text}},
                    c.what);
     EXPECT_EQ(reports.All().back().reset, c.reset) << c.what;
