@@ -68,15 +68,18 @@ int ZolvicPrintMat(const ZolvicMat* mat, const char* name, uint32_t count) {
 int ZolvicPrintImg(const ZolvicImg* img, const char* name, uint32_t count) {
   if (!img || !name) return FailNull();
   LOG_DEBUG(kBasicTag, "img %s info : \n", name);
-  ZolvicImgFormatInfo format{};
-  ZOLVIC_TRY(FindImgFormat(img->format, format));
   if (IsNumericCode(img->format)) {
+    const ZolvicImgGeometry numeric = NumericGeometry(img->format);
     ZolvicElemTypeInfo type{};
-    MatGetElemTypeInfo(format.elem_type, &type);
-    LOG_DEBUG(kBasicTag, "  format : numeric depth(%d) type(%s) plane(%d)\n", format.channels,
-              type.name, format.planes == ZolvicImgFormatInfo::kPlanar);
+    if (MatGetElemTypeInfo(numeric.elem_type, &type) != ZOLVIC_OK) {
+      return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
+    }
+    LOG_DEBUG(kBasicTag, "  format : numeric depth(%d) type(%s) plane(%d)\n", numeric.channels,
+              type.name, numeric.planes == ZolvicImgGeometry::kPlanar);
+  } else if (const ZolvicImgFormatInfo* row = ImgFormatRow(img->format)) {
+    LOG_DEBUG(kBasicTag, "  format : %s\n", row->name);
   } else {
-    LOG_DEBUG(kBasicTag, "  format : %s\n", format.name);
+    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   }
   const auto bytes = [&](int plane) { return static_cast<int>(img->plane[plane]); };
   LOG_DEBUG(kBasicTag, "  size : %dx%d\n", img->height, img->width);
