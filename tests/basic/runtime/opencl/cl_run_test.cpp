@@ -78,7 +78,7 @@ TEST_F(ClRunTest, TakesCropsOfOneBlock) {
     ZolvicClMem mem{};
     const uint32_t flags = CL_MEM_READ_ONLY;
     ASSERT_EQ(ZolvicInitClBuffer(ZolvicGetClEngine(), &corner, &mem, &flags), ZOLVIC_OK);
-    EXPECT_LE(690 + mem.bytes, whole->mem_info.size);
+    EXPECT_LE(690 + mem.buffer_bytes, whole->mem_info.size);
     ZolvicUnitClBuffer(ZolvicGetClEngine(), &mem);
   }
 }
