@@ -19,31 +19,29 @@
 
 namespace zolvic {
 
-// A kernel's row. The rows give its values in the order of the constructor's arguments; names are
-// kept to 31 characters.
+// A kernel's row. The rows give its values in the order of the constructor's arguments. The names
+// are the rows' own constant texts: the Sobel back end's rows, of this type too, have names of up
+// to 64 characters.
 struct ZolvicClKernelDesc {
   constexpr ZolvicClKernelDesc() = default;
   constexpr ZolvicClKernelDesc(const char* program_name, const char* program_source,
                                const char* kernel_name, uint32_t timed = 1,
                                const char* build_options = nullptr,
                                uint32_t mode = ZOLVIC_CL_BUILD_CACHED)
-      : source(program_source), build_mode(mode), profiling(timed), options(build_options) {
-    CopyName(program_name, program);
-    CopyName(kernel_name, kernel);
-  }
+      : program(program_name),
+        source(program_source),
+        kernel(kernel_name),
+        build_mode(mode),
+        profiling(timed),
+        options(build_options) {}
 
-  char program[32] = {};  // Names the source and the options together.
+  const char* program = nullptr;  // Names the source and the options together.
   const char* source =
       nullptr;  // The build makes `foo_bar.cl` the constant kFooBarCl of "foo_bar.cl.h".
-  char kernel[32] = {};
+  const char* kernel = nullptr;
   uint32_t build_mode = ZOLVIC_CL_BUILD_CACHED;
   uint32_t profiling = 1;         // Whether runs may be timed and tuned.
   const char* options = nullptr;  // Of the rows whose back end writes build options.
-
- private:
-  static constexpr void CopyName(const char* name, char (&to)[32]) {
-    for (size_t i = 0; name && i + 1 < sizeof to && name[i] != '\0'; ++i) to[i] = name[i];
-  }
 };
 
 // A row that brings its own work sizes: `get_gws` from the matrix that a launch names, `get_lws`
