@@ -58,12 +58,13 @@ struct RowBand {
   int start;
   int end;
   int status;
+  CallSite site;  // Of the caller, which reports what a band throws.
 };
 
 int RunRowBand(ZolvicTask* task) {
   auto& record = *static_cast<RowBand*>(task->arg);
   return FinishBand(*task, record,
-                    Guarded([&] { return (*record.band)(record.start, record.end); }));
+                    Guarded([&] { return (*record.band)(record.start, record.end); }, record.site));
 }
 
 // Today's rule of the forms that run tasks by index.
@@ -81,7 +82,7 @@ int RunRowBands(const BandRule& rule, int rows, int count, const Band& band,
                 CallSite site) {
   const FunctionRef<int(int, int)> band_ref = band;
   const auto prepare = [&](void* record, int start, int end) -> void* {
-    return new (record) RowBand{&band_ref, start, end, ZOLVIC_OK};
+    return new (record) RowBand{&band_ref, start, end, ZOLVIC_OK, site};
   };
   const auto status = [](const void* record) {
     return static_cast<const RowBand*>(record)->status;
@@ -97,11 +98,11 @@ int RunIndexed(const BandRule& rule, int count, FunctionRef<int(int)> task,
   const auto each_alone = [&] {
     int status = ZOLVIC_OK;
     for (int i = 0; i < count; ++i) {
-      const int result = Guarded([&] { return task(i); });
+      const int result = Guarded([&] { return task(i); }, site);
       if (status == ZOLVIC_OK) status = result;
     }
     if (meanwhile) {
-      const int result = Guarded(*meanwhile);
+      const int result = Guarded(*meanwhile, site);
       if (status == ZOLVIC_OK) status = result;
     }
     return status;
@@ -156,7 +157,7 @@ BandRows CutBand(const BandRule& rule, int rows, int count, int index) {
 
 int RunBandCall(const BandCall& call) {
   const BandRule& rule = call.rule;
-  if (RunsAlone(call)) return Guarded(call.alone);
+  if (RunsAlone(call)) return Guarded(call.alone, call.site);
   const CallSite site(call.site.line, rule.func ? rule.func : call.site.func, call.site.file);
   const BandSetup& setup = rule.setup;
   const int setup_reset = setup.continues ? 0 : 1;
@@ -196,7 +197,7 @@ int RunBandCall(const BandCall& call) {
     Fail(rule.refused.code, rule.refused.text, site);
     if (rule.refused.stops) break;
   }
-  if (call.meanwhile) outcome.Band(Guarded(*call.meanwhile));
+  if (call.meanwhile) outcome.Band(Guarded(*call.meanwhile, site));
   ZolvicTaskTokenSyncWait(token);
   for (int index = 0; index < call.count; ++index) {
     if (states[index] == kNotSubmitted) continue;
@@ -223,7 +224,7 @@ int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int
     for (int index = 0; index < std::max(count, 1); ++index) {
       const BandRows rows_of = CutBand(rule, rows, std::max(count, 1), index);
       if (rows_of.start >= rows_of.end && !rule.cut.submit_empty) continue;
-      outcome.Band(Guarded([&] { return band(rows_of.start, rows_of.end); }));
+      outcome.Band(Guarded([&] { return band(rows_of.start, rows_of.end); }, site));
     }
     return outcome.Result(site);
   };

@@ -60,7 +60,7 @@ int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zolvic
 
 template <typename Step>
 int ClRun::Attempt(const Step& step) {
-  if (status_ == ZOLVIC_OK && Guarded(step) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
+  if (status_ == ZOLVIC_OK && Guarded(step, Site()) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
   return status_;
 }
 
@@ -91,7 +91,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
 
 int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
                        const ClKernelArgs& args) {
-  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel); });
+  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
@@ -100,26 +100,27 @@ int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicS
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                          ZolvicClWorkSize& group) {
     items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
-    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
+    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail", Site());
   };
-  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
                       std::initializer_list<ZolvicClKernelArg> args) {
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                          ZolvicClWorkSize& group) {
-    ZOLVIC_TRY(
-        CheckStep(row.get_gws(engine_, &kernel, &sized, &items), "SetKernelGlobalWorkSize fail"));
+    ZOLVIC_TRY(CheckStep(row.get_gws(engine_, &kernel, &sized, &items),
+                         "SetKernelGlobalWorkSize fail", Site()));
     return CheckStep(row.get_lws(engine_, &kernel, &group, tune_, tune_param_),
-                     "SetKernelLocalWorkSize fail");
+                     "SetKernelLocalWorkSize fail", Site());
   };
-  return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+  return Attempt(
+      [&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                       std::initializer_list<ZolvicClKernelArg> args) {
-  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
 int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
@@ -176,11 +177,11 @@ int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                            ZolvicClWorkSize& local) const {
   if (tune_param_) {
     return CheckStep(ZolvicGetLwsWithParam(&kernel, &local, tune_, tune_param_),
-                     "ZolvicGetLwsWithParam fail");
+                     "ZolvicGetLwsWithParam fail", Site());
   }
   uint64_t limit = 0;
   ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine_, &kernel, &limit),
-                       "ZolvicClGetKernelWorkGroupSize fail"));
+                       "ZolvicClGetKernelWorkGroupSize fail", Site()));
   local = FitLocalSize(wanted, std::max<uint64_t>(limit, 1));
   return ZOLVIC_OK;
 }

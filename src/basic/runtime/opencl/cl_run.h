@@ -126,8 +126,10 @@ struct ClRunTexts {
 
 class ClRun {
  public:
-  // `tune_param` is null, or replaces the default local sizes as tuning.h describes.
-  explicit ClRun(int tune = 0, void* tune_param = nullptr) : tune_(tune), tune_param_(tune_param) {}
+  // `tune_param` is null, or replaces the default local sizes as tuning.h describes. The run's
+  // reports carry `site`: the back end's function that makes the run.
+  explicit ClRun(int tune = 0, void* tune_param = nullptr, CallSite site = {})
+      : tune_(tune), tune_param_(tune_param), site_(site) {}
   ~ClRun() { Finish(); }
   ClRun(const ClRun&) = delete;
   ClRun& operator=(const ClRun&) = delete;
@@ -200,8 +202,8 @@ class ClRun {
 
   template <typename Step>
   int Attempt(const Step& step);
-  // The caller's site, unless the run reports as its back end asked.
-  CallSite Site(CallSite here = {}) const { return texts_ ? texts_->site : here; }
+  // The maker's site, unless the run reports as its back end asked.
+  CallSite Site() const { return texts_ ? texts_->site : site_; }
   const char* Text(const char* ClRunTexts::*text, const char* fallback) const {
     return texts_ ? texts_->*text : fallback;
   }
@@ -209,6 +211,7 @@ class ClRun {
   ZolvicClEngine* const engine_ = ZolvicGetClEngine();
   const int tune_;
   void* const tune_param_;
+  const CallSite site_;
   int status_ = ZOLVIC_OK;
   std::vector<ClOwner<cl_mem>> buffers_;
   std::vector<BlockSpan> handed_over_;
