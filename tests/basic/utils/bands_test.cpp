@@ -18,10 +18,13 @@ namespace zolvic {
 namespace {
 
 using BandsTest = EngineTest;
+
+// The name that the rules give their reports: the test's own, as the report census knows it.
+constexpr char kSplitter[] = "TestBody";
 using Cuts = std::vector<std::pair<int, int>>;
 
 constexpr BandRule Rule(BandSplit split, int granule = 1, bool submit_empty = false) {
-  return {"Splitter",
+  return {kSplitter,
           {split, granule, /*min_count=*/1, submit_empty},
           {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
           {BandCombine::kOr}};
@@ -124,7 +127,7 @@ TEST_F(BandsTest, StatusesCombineAsTheRuleSays) {
 
   rule.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
   EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
-  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "Splitter", "task: error\n"}});
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, kSplitter, "task: error\n"}});
 }
 
 // The second of four bands is refused: the loop goes on, and the rule says what follows.
@@ -142,16 +145,16 @@ TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
       {ors,
        -1,
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+       {{ZOLVIC_ERR_UNKNOWN, 0, kSplitter, "ZolvicWorkerPoolAddTask failed", 1}}},
       {ors,
        3,
        ZOLVIC_ERR_UNKNOWN | ZOLVIC_ERR_IO,
-       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+       {{ZOLVIC_ERR_UNKNOWN, 0, kSplitter, "ZolvicWorkerPoolAddTask failed", 1}}},
       {first,
        6,
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "ZolvicWorkerPoolAddTask fail", 1},
-        {ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "task: error\n", 1}}},
+       {{ZOLVIC_ERR_NULL_PTR, 0, kSplitter, "ZolvicWorkerPoolAddTask fail", 1},
+        {ZOLVIC_ERR_NULL_PTR, 0, kSplitter, "task: error\n", 1}}},
   };
   for (const auto& c : cases) {
     Seen seen;
@@ -185,7 +188,7 @@ TEST_F(BandsTest, ARefusalThatStopsSubmitsNothingMore) {
   EXPECT_EQ(seam.submissions(), 2);
   EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}}));
   ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
-                           {ZOLVIC_ERR_NULL_PTR, "Splitter", "ZolvicWorkerPoolAddTask"}});
+                           {ZOLVIC_ERR_NULL_PTR, kSplitter, "ZolvicWorkerPoolAddTask"}});
 }
 
 // A band count for which no records can be had is refused at once, with nothing submitted.
@@ -212,7 +215,7 @@ TEST_F(BandsTest, ABandCountThatCannotBeAllocatedIsRefused) {
     ExpectReported(reports,
                    {{ZOLVIC_ERR_NO_MEM, "UtilsAllocHeapMemBlock", "no mem"},
                     {ZOLVIC_ERR_NO_MEM, "ZolvicAllocInternal", "no mem"},
-                    {ZOLVIC_ERR_NULL_PTR, "Splitter", text}},
+                    {ZOLVIC_ERR_NULL_PTR, kSplitter, text}},
                    c.what);
     EXPECT_EQ(reports.All().back().reset, c.reset) << c.what;
   }
