@@ -8,6 +8,7 @@
 #include "basic/utils/status.h"
 #include "basic/utils/worker_pool.h"
 #include "support/engine.h"
+#include "support/faults.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
 
@@ -122,6 +123,17 @@ TEST_F(ReportsTest, MemoryManagerRefusesWithTheTextsOfItsTable) {
        {{-5, "ZolvicAllocInternal", "no mem"}}},
   };
   ExpectCases(cases);
+}
+
+// Before any start, the first allocation starts the manager, which needs the ION device.
+TEST(LazyMemoryTest, AnAllocationWithoutIonReportsTheManagersStart) {
+  FaultGuard faults;
+  faults.RefuseIonDevice();
+  Reports reports;
+  EXPECT_EQ(ZolvicAllocateHeap(16), nullptr);
+  ExpectReported(reports, {{-6, "UtilsInitIonDev", "ion_open fail"},
+                           {-1, "UtilsMemInit", "UtilsInitIonDev fail"},
+                           {-1, "ZolvicAllocInternal", "mem init fail"}});
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include <cstring>
+#include <tuple>
+
+#include "basic/mat/core/debug.h"
 #include "basic/mat/core/img_format_entries.h"
+#include "basic/utils/log.h"
 #include "basic/utils/memory.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
@@ -204,6 +209,44 @@ TEST_F(ImgTest, RefusesWithTheTextsOfItsTable) {
        {{-1, "ZolvicGetImg", "numeric"}}},
   };
   ExpectReports(cases);
+}
+
+// The fields of a format code, the shape string of a matrix and the print of an image.
+TEST_F(ImgTest, QueriesReadTheFormatCodeAndTheHeaders) {
+  const ImgPtr nv12(ZolvicCreateImg({640, 480}, 1, {ZOLVIC_IMG_NV12}, -1, 0));
+  const ImgPtr floats(ZolvicCreateImg({10, 4}, 3, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_F32}, 1, 0));
+  const ImgPtr prgb(ZolvicCreateImg({10, 2}, 1, {ZOLVIC_IMG_PRGB}, -1, 0));
+  EXPECT_EQ(ZolvicGetImgType(nv12.get()), 0);
+  EXPECT_EQ(ZolvicGetImgType(floats.get()), ZOLVIC_MAT_F32);
+  EXPECT_EQ(ZolvicGetImgPlane(floats.get()), 1);
+  EXPECT_EQ(ZolvicGetImgPlane(prgb.get()), 0);
+  EXPECT_EQ(ZolvicGetImgType(nullptr), ZOLVIC_ERR_NULL_PTR);
+  const ZolvicImgShape shape = ZolvicGetImgShape(floats.get());
+  EXPECT_EQ(std::make_tuple(shape.width, shape.height, shape.channels), std::make_tuple(10, 4, 3));
+  EXPECT_EQ(ZolvicGetImgShape(nv12.get()).channels, 0);
+
+  {
+    const stand_in::LogCapture log;
+    ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZolvicPrintImg(nv12.get(), "frame", 2), ZOLVIC_OK);
+    ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0000 0000 \n");
+    EXPECT_THAT(log.Text(), testing::HasSubstr("  format : nv12\n"));
+    EXPECT_THAT(log.Text(), testing::HasSubstr("  size : 480x640\n"));
+  }
+
+  ZolvicMat view;
+  ASSERT_EQ(ZolvicGetMat(floats.get(), &view), &view);
+  EXPECT_EQ(ZolvicGetMatElemBytes(&view), 4);
+  EXPECT_EQ(ZolvicGetMatElemBytes(nullptr), ZOLVIC_ERR_NULL_PTR);
+  char text[16] = "as it was";
+  EXPECT_EQ(ZolvicMatString(&view, text, sizeof text), ZOLVIC_OK);
+  EXPECT_STREQ(text, "3x4x10");
+  view.dims = 2;
+  std::strcpy(text, "as it was");
+  EXPECT_EQ(ZolvicMatString(&view, text, sizeof text), ZOLVIC_OK);
+  EXPECT_STREQ(text, "as it was");
 }
 
 }  // namespace

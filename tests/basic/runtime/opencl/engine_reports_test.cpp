@@ -144,6 +144,11 @@ TEST_F(EngineTest, EngineStepsRefuseWithTheTextsOfTheirTable) {
     engine.gpu_clk = 2;
     engine.context.inited = engine.queue.inited = 0;
   });
+  // Stopping what never started does nothing.
+  const Reports reports;
+  EXPECT_EQ(ZolvicUnitClCmdQue(&engine), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicUnitClContext(&engine), ZOLVIC_OK);
+  ExpectReported(reports, {});
 }
 
 // The failures that only a working device can show.
