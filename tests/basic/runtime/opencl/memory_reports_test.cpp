@@ -111,7 +111,8 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
                 return ZolvicClImgAllocateIon(engine, &flat, &host);
               }),
        -1, "ZolvicClImgAllocateIon", "clGetDeviceImageInfoQCOM fail"},
-      {"no ION for the block", short_of_ion([&] {
+      {"no ION for the block",
+       short_of_ion([&] {
          ZolvicClImgHost host{};
          return ZolvicClImgAllocateIon(engine, &flat, &host);
        }),

@@ -111,7 +111,8 @@ TEST_F(BasicLibTest, AFailedStartRefusesWithTheTextsOfItsTable) {
       Reports reports;
       EXPECT_EQ(ZolvicBasicLibInit(c.param), c.status) << c.what;
       ExpectedReports expected;
-      for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+      for (const Report& r : c.reports)
+        expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
       ExpectReported(reports, expected, c.what);
     }
     stand_in::SetGpu(stand_in::Gpu{});
