@@ -25,6 +25,7 @@ struct State {
   int calls_before_failure = 0;
   int failures_left = 0;
   bool refuse = false;
+  bool without_handle = false;  // An open succeeds and gives the handle 0.
 };
 
 State g_state;
@@ -114,6 +115,11 @@ void RefuseDsp(bool refuse) {
   g_state.refuse = refuse;
 }
 
+void OpenDspWithoutHandle(bool without) {
+  const std::lock_guard lock(g_state.mutex);
+  g_state.without_handle = without;
+}
+
 int OpenDspHandles() {
   const std::lock_guard lock(g_state.mutex);
   return static_cast<int>(g_state.handles.size());
@@ -136,6 +142,10 @@ int remote_handle64_open(const char* uri, remote_handle64* handle) {
   Entry* entry = LoadEntry(uri);
   std::unique_lock lock(g_state.mutex);
   if (!entry || g_state.refuse) return kRemoteFailed;
+  if (g_state.without_handle) {
+    *handle = 0;
+    return 0;
+  }
   *handle = ++g_state.last_handle;
   g_state.handles[*handle] = entry;
   lock.unlock();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr unsigned kSystemHeap = 1U << 25;
 std::atomic<int> g_allocations{0};
 std::atomic<int> g_failing_allocation{0};
 std::atomic<bool> g_refuse_device{false};
+std::mutex g_hold_mutex;
+std::function<void()> g_hold;  // Guarded by the mutex.
 
 }  // namespace
 
@@ -24,7 +27,20 @@ void stand_in::RefuseIonDevice(bool refuse) { g_refuse_device = refuse; }
 
 int stand_in::IonAllocationCount() { return g_allocations; }
 
-int ion_open() { return g_refuse_device ? -ENODEV : open("/dev/null", O_RDONLY | O_CLOEXEC); }
+void stand_in::HoldNextIonOpen(std::function<void()> hold) {
+  const std::lock_guard lock(g_hold_mutex);
+  g_hold = std::move(hold);
+}
+
+int ion_open() {
+  std::function<void()> hold;
+  {
+    const std::lock_guard lock(g_hold_mutex);
+    hold.swap(g_hold);
+  }
+  if (hold) hold();
+  return g_refuse_device ? -ENODEV : open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 int ion_close(int device) { return close(device) == 0 ? 0 : -errno; }
 

@@ -38,6 +38,7 @@ inline constexpr BandRule kSepBandRule = {
     {BandSplit::kEqual, /*granule=*/2, /*min_count=*/1, /*submit_empty=*/true},
     {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true},
     {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR},
+    {"ZolvicInitTaskToken fail", "null ptr"},
 };
 
 // Converts `rows` full-resolution rows in `bands` bands of kBand; `launcher` is the caller's.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "basic/utils/memory.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -57,12 +58,13 @@ struct RowBand {
   int start;
   int end;
   int status;
+  CallSite site;  // Of the caller, which reports what a band throws.
 };
 
 int RunRowBand(ZolvicTask* task) {
   auto& record = *static_cast<RowBand*>(task->arg);
   return FinishBand(*task, record,
-                    Guarded([&] { return (*record.band)(record.start, record.end); }));
+                    Guarded([&] { return (*record.band)(record.start, record.end); }, record.site));
 }
 
 // Today's rule of the forms that run tasks by index.
@@ -73,31 +75,43 @@ constexpr BandRule kTaskRule = {
     {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
 };
 
+// The band records of the forms that take a band function.
+template <typename Band>
+int RunRowBands(const BandRule& rule, int rows, int count, const Band& band,
+                FunctionRef<int()> alone, const FunctionRef<int()>* meanwhile, BandPool pool,
+                CallSite site) {
+  const FunctionRef<int(int, int)> band_ref = band;
+  const auto prepare = [&](void* record, int start, int end) -> void* {
+    return new (record) RowBand{&band_ref, start, end, ZOLVIC_OK, site};
+  };
+  const auto status = [](const void* record) {
+    return static_cast<const RowBand*>(record)->status;
+  };
+  const auto destroy = [](void*) {};
+  return RunBandCall({rule, rows, count, pool, RunRowBand, sizeof(RowBand), prepare, status,
+                      destroy, alone, meanwhile, site});
+}
+
 int RunIndexed(const BandRule& rule, int count, FunctionRef<int(int)> task,
                const FunctionRef<int()>* meanwhile, ZolvicWorkerPool* pool, CallSite site) {
   const auto band = [&](int start, int) { return task(start); };
-  const FunctionRef<int(int, int)> band_ref = band;
   const auto each_alone = [&] {
     int status = ZOLVIC_OK;
     for (int i = 0; i < count; ++i) {
-      const int result = Guarded([&] { return task(i); });
+      const int result = Guarded([&] { return task(i); }, site);
       if (status == ZOLVIC_OK) status = result;
     }
     if (meanwhile) {
-      const int result = Guarded(*meanwhile);
+      const int result = Guarded(*meanwhile, site);
       if (status == ZOLVIC_OK) status = result;
     }
     return status;
   };
-  RowBand records[kBandsAtOnce]{};
-  const auto prepare = [&](int slot, int start, int end) -> void* {
-    records[slot] = {&band_ref, start, end, ZOLVIC_OK};
-    return &records[slot];
-  };
-  const auto status = [&](int slot) { return records[slot].status; };
-  return RunBandCall({rule, count, count, OwnPool(pool), RunRowBand, prepare, status, each_alone,
-                      meanwhile, site});
+  return RunRowBands(rule, count, count, band, each_alone, meanwhile, OwnPool(pool), site);
 }
+
+// What became of each band of a call; kept in the record block behind the records.
+enum BandState : uint8_t { kNotSubmitted, kQueued, kRefused };
 
 }  // namespace
 
@@ -143,43 +157,64 @@ BandRows CutBand(const BandRule& rule, int rows, int count, int index) {
 
 int RunBandCall(const BandCall& call) {
   const BandRule& rule = call.rule;
-  if (RunsAlone(call)) return Guarded(call.alone);
+  if (RunsAlone(call)) return Guarded(call.alone, call.site);
   const CallSite site(call.site.line, rule.func ? rule.func : call.site.func, call.site.file);
+  const BandSetup& setup = rule.setup;
+  const int setup_reset = setup.continues ? 0 : 1;
+
+  TaskTokenPtr own_token;
+  ZolvicTaskToken* token = call.pool.token;
+  if (!token) {
+    own_token.reset(ZolvicInitTaskToken());
+    if (!own_token) {
+      ZolvicSetError(setup.code, site.line, site.func, setup.no_token, setup_reset);
+      return setup.status;
+    }
+    token = own_token.get();
+  }
+  // The records, then a state byte for each band. The count is an int, so the size fits in 64 bits.
+  const uint64_t count = static_cast<uint64_t>(call.count);
+  const Block<uint8_t[]> block(
+      static_cast<uint8_t*>(ZolvicAllocateHeap(count * (call.record_size + 1), site)));
+  if (!block) {
+    ZolvicSetError(setup.code, site.line, site.func, setup.no_records, setup_reset);
+    return setup.status;
+  }
+  uint8_t* const records = block.get();
+  uint8_t* const states = records + count * call.record_size;
+
   Outcome outcome(rule);
-  ZolvicTaskToken token;
-  bool stopped = false;
-  for (int first = 0; first < call.count && !stopped; first += kBandsAtOnce) {
-    const int last = std::min(call.count, first + kBandsAtOnce);
-    bool queued[kBandsAtOnce] = {};
-    for (int index = first; index < last && !stopped; ++index) {
-      const BandRows band = CutBand(rule, call.rows, call.count, index);
-      if (band.start >= band.end && !rule.cut.submit_empty) continue;
-      const ZolvicTask task{call.callback, call.prepare(index - first, band.start, band.end),
-                            &token};
-      queued[index - first] = ZolvicWorkerPoolAddTask(call.pool.pool, &task) == ZOLVIC_OK;
-      if (queued[index - first]) continue;
-      Fail(rule.refused.code, rule.refused.text, site);
+  for (int index = 0; index < call.count; ++index) {
+    const BandRows band = CutBand(rule, call.rows, call.count, index);
+    if (band.start >= band.end && !rule.cut.submit_empty) continue;
+    void* const record = records + index * call.record_size;
+    const ZolvicTask task{call.callback, call.prepare(record, band.start, band.end), token};
+    if (ZolvicWorkerPoolAddTask(call.pool.pool, &task) == ZOLVIC_OK) {
+      states[index] = kQueued;
+      continue;
+    }
+    states[index] = kRefused;
+    Fail(rule.refused.code, rule.refused.text, site);
+    if (rule.refused.stops) break;
+  }
+  if (call.meanwhile) outcome.Band(Guarded(*call.meanwhile, site));
+  ZolvicTaskTokenSyncWait(token);
+  for (int index = 0; index < call.count; ++index) {
+    if (states[index] == kNotSubmitted) continue;
+    void* const record = records + index * call.record_size;
+    if (states[index] == kQueued) {
+      outcome.Band(call.status(record));
+    } else {
       outcome.Refused();
-      stopped = rule.refused.stops;
     }
-    if (first == 0 && call.meanwhile) outcome.Band(Guarded(*call.meanwhile));
-    ZolvicTaskTokenSyncWait(&token);
-    for (int index = first; index < last; ++index) {
-      if (queued[index - first]) outcome.Band(call.status(index - first));
-    }
+    call.destroy(record);
   }
   return outcome.Result(site);
 }
 
 int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int)> band,
              FunctionRef<int()> alone, BandPool pool, CallSite site) {
-  RowBand records[kBandsAtOnce]{};
-  const auto prepare = [&](int slot, int start, int end) -> void* {
-    records[slot] = {&band, start, end, ZOLVIC_OK};
-    return &records[slot];
-  };
-  const auto status = [&](int slot) { return records[slot].status; };
-  return RunBandCall({rule, rows, count, pool, RunRowBand, prepare, status, alone, nullptr, site});
+  return RunRowBands(rule, rows, count, band, alone, nullptr, pool, site);
 }
 
 int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int)> band,
@@ -189,7 +224,7 @@ int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int
     for (int index = 0; index < std::max(count, 1); ++index) {
       const BandRows rows_of = CutBand(rule, rows, std::max(count, 1), index);
       if (rows_of.start >= rows_of.end && !rule.cut.submit_empty) continue;
-      outcome.Band(Guarded([&] { return band(rows_of.start, rows_of.end); }));
+      outcome.Band(Guarded([&] { return band(rows_of.start, rows_of.end); }, site));
     }
     return outcome.Result(site);
   };

@@ -1,13 +1,16 @@
-// Splitting work over a worker pool. Every form waits for all of it and allocates nothing: the band
-// records live on the submitter's stack, at most kBandsAtOnce of them at a time.
+// Splitting work over a worker pool. Every form waits for all of it. A call that goes to the pool
+// takes a task token (unless its pool brings one) and one heap block of the memory manager for all
+// its band records, submits every band, waits once, and frees both.
 //
 // Each caller states its rule, a BandRule: how rows are cut, what a refused submission does and
-// says, how the band statuses combine, and what is reported for a failed band. Without a pool, with
-// fewer bands than the rule asks for, or on a worker of the pool itself, the caller's `alone` runs
-// on the calling thread instead. Otherwise every band runs on the pool while the caller waits.
+// says, how the band statuses combine, what is reported for a failed band, and what a missing
+// token or record block says. Without a pool, with fewer bands than the rule asks for, or on a
+// worker of the pool itself, the caller's `alone` runs on the calling thread instead and nothing
+// is allocated. Otherwise every band runs on the pool while the caller waits.
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "basic/utils/function_ref.h"
 #include "basic/utils/status.h"
@@ -18,17 +21,21 @@ namespace zolvic {
 // The process-wide pool on the big cores, or null.
 ZolvicWorkerPool* BigPool();
 
-// Where the bands go. A pool set without a big pool is open and refuses every band.
+// Where the bands go. A pool set without a big pool is open and refuses every band. A pool may
+// come with a token of its owner's, which the bands then share; else each call makes its own.
 struct BandPool {
   bool open;
   ZolvicWorkerPool* pool;
+  ZolvicTaskToken* token = nullptr;
 };
 
 // The big pool of the process-wide set; closed while there is no set.
 BandPool ProcessPool();
 
 // A pool of the caller's own; closed when null.
-inline BandPool OwnPool(ZolvicWorkerPool* pool) { return {pool != nullptr, pool}; }
+inline BandPool OwnPool(ZolvicWorkerPool* pool, ZolvicTaskToken* token = nullptr) {
+  return {pool != nullptr, pool, token};
+}
 
 enum class BandSplit {
   // Each band ceil(rows / count) rows rounded up to a multiple of the granule, the last shorter;
@@ -76,15 +83,24 @@ struct BandFailure {
   bool continues = false;      // Whether that report continues the bands' own error records.
 };
 
+// No task token, or no block for the band records: the text of each is reported with `code`, and
+// the call returns `status` before any band is submitted. A band count too large to allocate
+// records for ends here too.
+struct BandSetup {
+  const char* no_token = "ZolvicInitTaskToken fail";
+  const char* no_records = "ZolvicAllocateHeap fail";
+  int code = ZOLVIC_ERR_NULL_PTR;
+  bool continues = false;  // Whether both reports continue the allocator's error record.
+  int status = ZOLVIC_ERR_UNKNOWN;
+};
+
 struct BandRule {
   const char* func;  // The name that the splitter's own reports carry; null for the caller's.
   BandCut cut;
   BandRefusal refused;
   BandFailure failed;
+  BandSetup setup = {};
 };
-
-// The most records that one call holds; more bands are run in rounds of this many.
-inline constexpr int kBandsAtOnce = 16;
 
 // One band's rows of a split. `index` is below `count`.
 struct BandRows {
@@ -93,22 +109,29 @@ struct BandRows {
 };
 BandRows CutBand(const BandRule& rule, int rows, int count, int index);
 
-// The untyped core of the forms below. `prepare` fills the record of slot `slot` (below
-// kBandsAtOnce) for rows start to end and returns its address for the task; `status` reads it back
-// after the wait. `meanwhile` runs on the calling thread between submitting and waiting.
+// The untyped core of the forms below. The records are `record_size` bytes each, one after another
+// in the call's block: `prepare` constructs the record of a band at `record` for rows start to end
+// and returns the task's argument; `status` reads a submitted record back after the wait, and
+// `destroy` ends every prepared one. `meanwhile` runs on the calling thread between submitting
+// and waiting.
 struct BandCall {
   const BandRule& rule;
   int rows;
   int count;
   BandPool pool;
   int (*callback)(ZolvicTask* task);
-  FunctionRef<void*(int slot, int start, int end)> prepare;
-  FunctionRef<int(int slot)> status;
+  size_t record_size;
+  FunctionRef<void*(void* record, int start, int end)> prepare;
+  FunctionRef<int(const void* record)> status;
+  FunctionRef<void(void* record)> destroy;
   FunctionRef<int()> alone;
   const FunctionRef<int()>* meanwhile;
   CallSite site;
 };
 int RunBandCall(const BandCall& call);
+
+// The heap block's alignment, which every record type must keep within.
+inline constexpr size_t kBandRecordAlign = 32;
 
 // Ends the task of a band: stores its status in its record, then counts it done, in that order so
 // that the waiting submitter sees the status. Returns 0, as the callbacks do.
@@ -131,13 +154,16 @@ int BandStatusOf(const Record& record) {
 template <typename Record, typename Fill>
 int RunBands(const BandRule& rule, int rows, int count, int (*callback)(ZolvicTask*), Fill fill,
              FunctionRef<int()> alone, BandPool pool = ProcessPool(), CallSite site = {}) {
-  Record records[kBandsAtOnce]{};
-  const auto prepare = [&](int slot, int start, int end) -> void* {
-    records[slot] = fill(start, end);
-    return &records[slot];
+  static_assert(alignof(Record) <= kBandRecordAlign);
+  const auto prepare = [&](void* record, int start, int end) -> void* {
+    return new (record) Record(fill(start, end));
   };
-  const auto status = [&](int slot) { return BandStatusOf(records[slot]); };
-  return RunBandCall({rule, rows, count, pool, callback, prepare, status, alone, nullptr, site});
+  const auto status = [](const void* record) {
+    return BandStatusOf(*static_cast<const Record*>(record));
+  };
+  const auto destroy = [](void* record) { static_cast<Record*>(record)->~Record(); };
+  return RunBandCall({rule, rows, count, pool, callback, sizeof(Record), prepare, status, destroy,
+                      alone, nullptr, site});
 }
 
 // The same with one record for all callers: band(start, end) runs on the pool.

@@ -10,47 +10,64 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "basic/utils/status.h"
 
 namespace zolvic {
 namespace {
 
+// Up to 32 tags; empty, it admits every tag. No lock is taken: the settings are changed while
+// other threads print, and a print reads them as it finds them.
 class TagFilter {
  public:
-  bool Admits(const char* tag) {
+  bool Admits(const char* tag) const {
     if (!tag || count_ == 0) return true;
-    const std::lock_guard lock(mutex_);
-    return count_ == 0 || Find(tag) < count_;
+    return Find(tag) != nullptr;
   }
 
-  void Add(const char* tag, bool alone) {
-    const std::lock_guard lock(mutex_);
-    if (alone) count_ = 0;
-    if (!tag || count_ == kCapacity || Find(tag) < count_) return;
-    std::snprintf(names_[count_], sizeof names_[0], "%s", tag);
-    ++count_;
+  void Add(const char* tag) {
+    if (Find(tag) || count_ == kCapacity) return;
+    for (Entry& entry : entries_) {
+      if (entry.used) continue;
+      std::snprintf(entry.name, sizeof entry.name, "%s", tag);
+      entry.used = 1;
+      ++count_;
+      return;
+    }
   }
 
   void Remove(const char* tag) {
-    const std::lock_guard lock(mutex_);
-    if (const int index = Find(tag); index < count_) std::swap(names_[index], names_[--count_]);
+    if (Entry* entry = Find(tag)) {
+      entry->used = 0;
+      --count_;
+    }
+  }
+
+  void Clear() {
+    for (Entry& entry : entries_) entry.used = 0;
+    count_ = 0;
   }
 
  private:
   static constexpr int kCapacity = 32;
-  static constexpr int kNameLength = 63;
 
-  int Find(const char* tag) const {
-    int index = 0;
-    while (index < count_ && std::strncmp(names_[index], tag, kNameLength) != 0) ++index;
-    return index;
+  struct Entry {
+    std::atomic<uint32_t> used{0};
+    char name[64] = {};
+  };
+
+  const Entry* Find(const char* tag) const {
+    for (const Entry& entry : entries_) {
+      if (entry.used && std::strcmp(entry.name, tag) == 0) return &entry;
+    }
+    return nullptr;
+  }
+  Entry* Find(const char* tag) {
+    return const_cast<Entry*>(static_cast<const TagFilter*>(this)->Find(tag));
   }
 
-  std::mutex mutex_;
-  std::atomic<int> count_{0};  // Written under the mutex.
-  char names_[kCapacity][kNameLength + 1] = {};
+  Entry entries_[kCapacity];
+  std::atomic<int> count_{0};
 };
 
 std::atomic<int> g_level{ZOLVIC_LOG_DEBUG};
@@ -113,13 +130,14 @@ int ZolvicSetLogLevel(int level) {
 }
 
 int ZolvicSetLogTag(const char* tag) {
-  g_filter.Add(tag, /*alone=*/true);
+  g_filter.Clear();
+  if (tag) g_filter.Add(tag);
   return ZOLVIC_OK;
 }
 
 int ZolvicAddLogTag(const char* tag) {
   if (!tag) return FailNull();
-  g_filter.Add(tag, /*alone=*/false);
+  g_filter.Add(tag);
   return ZOLVIC_OK;
 }
 

@@ -163,14 +163,14 @@ void PrintBlock(int index, const ZolvicMemBlock& block) {
 
 void* ZolvicAllocInternal(const ZolvicAllocSite* /*site*/, ZolvicAllocKind kind, int align,
                           uint64_t size) {
+  if (UtilsMemInit() != ZOLVIC_OK) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "mem init fail");
   const int device = UtilsInitIonDev();
-  if (device < 0) return PassOnWithNull(ZOLVIC_ERR_UNKNOWN, "mem init fail");
   ZolvicMemBlock block{};
   block.type = static_cast<uint32_t>(kind);
   if (block.type == ZOLVIC_MEM_INVALID) block.type = ZOLVIC_MEM_ION;
   block.size = size;
   if (const int status = AllocMemBlock(device, kind >> 32, align, block); status != ZOLVIC_OK) {
-    return PassOnWithNull(status, "AllocMemBlock fail");
+    return PassOnWithNull(status, "no mem");
   }
   if (Guarded([&] { return Record(block); }) == ZOLVIC_OK) return block.key;
   FreeMemBlock(block);

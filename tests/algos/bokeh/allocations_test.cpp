@@ -91,7 +91,9 @@ TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
     for (const uint32_t threads : {0U, 4U}) {
       const BokehPtr handle = StartBokeh(c.target, threads);
       ASSERT_TRUE(handle);
-      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }), 0);
+      // On the pool the NEON matcher takes one block for its stripes' records.
+      const int stripes = c.impl == ZOLVIC_IMPL_NEON && threads > 1 ? 1 : 0;
+      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }), stripes);
       EXPECT_EQ(AllocationsOf([&] { return frame.Blur(handle.get(), c.impl); }), c.blur);
     }
   }

@@ -1,22 +1,30 @@
 #include "basic/utils/bands.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "basic/utils/memory.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
 
 using BandsTest = EngineTest;
+
+// The name that the rules give their reports: the test's own, as the report census knows it.
+constexpr char kSplitter[] = "TestBody";
 using Cuts = std::vector<std::pair<int, int>>;
 
 constexpr BandRule Rule(BandSplit split, int granule = 1, bool submit_empty = false) {
-  return {"Splitter",
+  return {kSplitter,
           {split, granule, /*min_count=*/1, submit_empty},
           {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
           {BandCombine::kOr}};
@@ -115,11 +123,11 @@ TEST_F(BandsTest, StatusesCombineAsTheRuleSays) {
   const auto band = [&](int start, int end) { return seen.Note(start, end); };
   BandRule rule = Rule(BandSplit::kProportional);
   EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
-  for (const Report& report : reports.All()) EXPECT_NE(report.func, "Splitter");
+  ExpectReported(reports, {});
 
   rule.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_ERR_NULL_PTR};
   EXPECT_EQ(RunBands(rule, 10, 3, band), ZOLVIC_ERR_IO);
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Splitter", "task: error\n")) << reports.Describe();
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, kSplitter, "task: error\n"}});
 }
 
 // The second of four bands is refused: the loop goes on, and the rule says what follows.
@@ -137,16 +145,16 @@ TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
       {ors,
        -1,
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+       {{ZOLVIC_ERR_UNKNOWN, 0, kSplitter, "ZolvicWorkerPoolAddTask failed", 1}}},
       {ors,
        3,
        ZOLVIC_ERR_UNKNOWN | ZOLVIC_ERR_IO,
-       {{ZOLVIC_ERR_UNKNOWN, 0, "Splitter", "ZolvicWorkerPoolAddTask failed", 1}}},
+       {{ZOLVIC_ERR_UNKNOWN, 0, kSplitter, "ZolvicWorkerPoolAddTask failed", 1}}},
       {first,
        6,
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "ZolvicWorkerPoolAddTask fail", 1},
-        {ZOLVIC_ERR_NULL_PTR, 0, "Splitter", "task: error\n", 1}}},
+       {{ZOLVIC_ERR_NULL_PTR, 0, kSplitter, "ZolvicWorkerPoolAddTask fail", 1},
+        {ZOLVIC_ERR_NULL_PTR, 0, kSplitter, "task: error\n", 1}}},
   };
   for (const auto& c : cases) {
     Seen seen;
@@ -159,15 +167,11 @@ TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
       EXPECT_EQ(seam.submissions(), 4);
     }
     EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}, {6, 9}, {9, 12}}));
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"));
+    ExpectedReports expected = {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"}};
     for (const Report& report : c.reports) {
-      EXPECT_TRUE(reports.Has(report.code, report.func, report.info)) << reports.Describe();
+      expected.emplace_back(report.code, report.func.c_str(), report.info.c_str());
     }
-    const auto all = reports.All();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                            [](const Report& report) { return report.func == "Splitter"; }),
-              static_cast<ptrdiff_t>(c.reports.size()))
-        << reports.Describe();
+    ExpectReported(reports, expected);
   }
 }
 
@@ -183,8 +187,76 @@ TEST_F(BandsTest, ARefusalThatStopsSubmitsNothingMore) {
   EXPECT_EQ(RunBands(rule, 12, 4, band), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(seam.submissions(), 2);
   EXPECT_EQ(seen.cuts, (std::set<std::pair<int, int>>{{0, 3}}));
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Splitter", "ZolvicWorkerPoolAddTask"))
-      << reports.Describe();
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+                           {ZOLVIC_ERR_NULL_PTR, kSplitter, "ZolvicWorkerPoolAddTask"}});
+}
+
+// A band count for which no records can be had is refused at once, with nothing submitted.
+TEST_F(BandsTest, ABandCountThatCannotBeAllocatedIsRefused) {
+  BandRule transposing = Rule(BandSplit::kEqual, 8, /*submit_empty=*/true);
+  transposing.setup = {"null ptr", "null ptr", ZOLVIC_ERR_NULL_PTR, /*continues=*/true};
+  const struct {
+    const char* what;
+    BandRule rule;
+    int reset;
+  } cases[] = {
+      {"own texts", Rule(BandSplit::kProportional), 1},
+      {"plain texts", transposing, 0},
+  };
+  for (const auto& c : cases) {
+    int ran = 0;
+    const auto band = [&](int, int) { return ++ran, ZOLVIC_OK; };
+    const Reports reports;
+    const PoolSeam seam;
+    EXPECT_EQ(RunBands(c.rule, 1000, INT_MAX, band), ZOLVIC_ERR_UNKNOWN) << c.what;
+    EXPECT_EQ(seam.submissions(), 0) << c.what;
+    EXPECT_EQ(ran, 0) << c.what;
+    const char* text = c.rule.setup.no_records;
+    ExpectReported(reports,
+                   {{ZOLVIC_ERR_NO_MEM, "UtilsAllocHeapMemBlock", "no mem"},
+                    {ZOLVIC_ERR_NO_MEM, "ZolvicAllocInternal", "no mem"},
+                    {ZOLVIC_ERR_NULL_PTR, kSplitter, text}},
+                   c.what);
+    EXPECT_EQ(reports.All().back().reset, c.reset) << c.what;
+  }
+}
+
+// Every band is queued before the caller waits once: here the first band only ends when all 40
+// have been submitted, which a caller that waited between submissions would never see.
+TEST_F(BandsTest, EveryBandIsQueuedBeforeTheCallerWaits) {
+  std::mutex mutex;
+  std::condition_variable submitted;
+  int count = 0;
+  const PoolSeam seam({}, [&](const ZolvicTask&) {
+    const std::lock_guard lock(mutex);
+    ++count;
+    submitted.notify_all();
+  });
+  bool all_queued = true;
+  const auto band = [&](int start, int) {
+    if (start != 0) return ZOLVIC_OK;
+    std::unique_lock lock(mutex);
+    all_queued = submitted.wait_for(lock, std::chrono::seconds(5), [&] { return count == 40; });
+    return ZOLVIC_OK;
+  };
+  const uint64_t before = MemoryInUse();
+  EXPECT_EQ(RunBands(Rule(BandSplit::kProportional), 40, 40, band), ZOLVIC_OK);
+  EXPECT_TRUE(all_queued);
+  EXPECT_EQ(MemoryInUse(), before);
+}
+
+// A pool that brings its owner's token lends it to the bands: the call then takes only the block
+// of its records.
+TEST_F(BandsTest, APoolWithATokenLendsItToTheBands) {
+  const TaskTokenPtr token(ZolvicInitTaskToken());
+  ASSERT_TRUE(token);
+  std::set<const ZolvicTaskToken*> tokens;
+  const PoolSeam seam({}, [&](const ZolvicTask& task) { tokens.insert(task.token); });
+  const auto band = [](int, int) { return ZOLVIC_OK; };
+  EXPECT_EQ(RunBands(Rule(BandSplit::kProportional), 8, 4, band, OwnPool(BigPool(), token.get())),
+            ZOLVIC_OK);
+  EXPECT_EQ(tokens, std::set<const ZolvicTaskToken*>{token.get()});
+  EXPECT_EQ(token->count, 0);
 }
 
 }  // namespace

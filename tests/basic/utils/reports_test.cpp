@@ -8,6 +8,8 @@
 #include "basic/utils/status.h"
 #include "basic/utils/worker_pool.h"
 #include "support/engine.h"
+#include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -19,18 +21,21 @@ TEST_F(ReportsTest, SeesTheReportsOfEveryThreadWithTheirCallSites) {
   Reports outer;
   {
     Reports inner;
-    std::thread([] { Fail(ZOLVIC_ERR_IO, "io text"); }).join();
+    const int line = __LINE__;
+    std::thread([&] { Fail(ZOLVIC_ERR_IO, "io text", {line, "TestBody", __FILE__}); }).join();
     PassOn(ZOLVIC_ERR_UNKNOWN, "passed");
+    ExpectReported(inner, {{ZOLVIC_ERR_IO, "TestBody", "io text"},
+                           {ZOLVIC_ERR_UNKNOWN, "TestBody", "passed"}});
     ASSERT_EQ(inner.All().size(), 2U);
+    EXPECT_EQ(inner.All()[0].line, line);
     EXPECT_EQ(inner.All()[0].reset, 1);
     EXPECT_EQ(inner.All()[1].reset, 0);
-    EXPECT_EQ(inner.All()[1].func, "TestBody");
-    EXPECT_TRUE(inner.Has(ZOLVIC_ERR_IO, "operator()", "io text")) << inner.Describe();
   }
   Fail(ZOLVIC_ERR_BAD_ARG, "after");
   EXPECT_EQ(outer.All().size(), 3U) << outer.Describe();
 }
 
+// The first report of a case, and any that follow it.
 struct Case {
   const char* what;
   std::function<int()> call;
@@ -38,7 +43,18 @@ struct Case {
   int code;
   const char* func;
   const char* info;
+  ExpectedReports then = {};
 };
+
+void ExpectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    ExpectedReports expected = {{c.code, c.func, c.info}};
+    expected.insert(expected.end(), c.then.begin(), c.then.end());
+    ExpectReported(reports, expected, c.what);
+  }
+}
 
 TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
   WorkerPoolPtr pool(ZolvicInitWorkerPool(1, 1, 0, 0));
@@ -47,7 +63,7 @@ TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
   const ZolvicTask queued{done, nullptr, &token}, tokenless{done, nullptr, nullptr};
   const auto as_status = [](const void* made) { return made ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; };
 
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"threads out of range", [&] { return as_status(ZolvicInitWorkerPool(32, 1, 0, 0)); }, -1, -5,
        "ZolvicInitWorkerPool", "bad param"},
       {"slots out of range", [&] { return as_status(ZolvicInitWorkerPool(1, 0, 0, 0)); }, -1, -5,
@@ -67,44 +83,57 @@ TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
       {"null name print", [&] { return UtilsPrintWorkerPool(pool.get(), nullptr); }, -1, -4,
        "UtilsPrintWorkerPool", "null ptr"},
   };
-  for (const Case& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
-  }
+  ExpectCases(cases);
 }
 
 TEST_F(ReportsTest, MemoryManagerRefusesWithTheTextsOfItsTable) {
   ZolvicMemInfo info{};
   int value = 0;
   const auto as_status = [](const void* got) { return got ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"null pointer info", [&] { return ZolvicGetMemInfo(nullptr, &info); }, -4, -4,
        "ZolvicGetMemInfo", "null ptr"},
       {"null copy", [&] { return ZolvicRawCopy(nullptr, &value, 4); }, -4, -4, "ZolvicRawCopy",
        "null ptr"},
       {"negative copy", [&] { return ZolvicRawCopy(&value, &value, -1); }, -5, -5, "ZolvicRawCopy",
        "bad param"},
-      {"too large for the heap", [&] { return as_status(ZolvicAllocateHeap(UINT64_MAX)); }, -1, -3,
-       "UtilsAllocHeapMemBlock", "no mem"},
+      {"too large for the heap",
+       [&] { return as_status(ZolvicAllocateHeap(UINT64_MAX)); },
+       -1,
+       -3,
+       "UtilsAllocHeapMemBlock",
+       "no mem",
+       {{-3, "ZolvicAllocInternal", "no mem"}}},
       {"ION refused",
        [&] {
          stand_in::FailIonAllocation(1);
          return as_status(ZolvicAllocate(64));
        },
-       -1, -3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
-      {"ION refused",
-       [&] {
-         stand_in::FailIonAllocation(1);
-         return as_status(ZolvicAllocate(64));
-       },
-       -1, -3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+       -1,
+       -3,
+       "UtilsAllocIonMemBlock",
+       "ion_alloc_fd fail",
+       {{-3, "ZolvicAllocInternal", "no mem"}}},
+      {"a memory type that does not exist",
+       [&] { return as_status(ZolvicAllocInternal(nullptr, AllocKind(4), 0, 64)); },
+       -1,
+       -5,
+       "AllocMemBlock",
+       "bad param",
+       {{-5, "ZolvicAllocInternal", "no mem"}}},
   };
-  for (const Case& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_TRUE(reports.Has(c.code, c.func, c.info)) << c.what << "\n" << reports.Describe();
-  }
+  ExpectCases(cases);
+}
+
+// Before any start, the first allocation starts the manager, which needs the ION device.
+TEST(LazyMemoryTest, AnAllocationWithoutIonReportsTheManagersStart) {
+  FaultGuard faults;
+  faults.RefuseIonDevice();
+  Reports reports;
+  EXPECT_EQ(ZolvicAllocateHeap(16), nullptr);
+  ExpectReported(reports, {{-6, "UtilsInitIonDev", "ion_open fail"},
+                           {-1, "UtilsMemInit", "UtilsInitIonDev fail"},
+                           {-1, "ZolvicAllocInternal", "mem init fail"}});
 }
 
 }  // namespace

@@ -142,5 +142,17 @@ TEST(VersionTest, ReadsTheCompilersTexts) {
               testing::ElementsAre(2026, 3, 4, 9, 8, 53));
 }
 
+// The backtrace is a log line of the release build, and the buffer is left alone.
+TEST(StatusTest, TheBacktraceIsALineAndTheCpuCountIsKnown) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  char buffer[8] = "kept";
+  EXPECT_EQ(ZolvicGetErrorBacktrace(-6, buffer, sizeof buffer), ZOLVIC_OK);
+  EXPECT_STREQ(buffer, "kept");
+  EXPECT_THAT(log.Text(), testing::HasSubstr("error(-6) error_str(bad operation) backtrace : "
+                                             "release build without error backtrace\n"));
+  EXPECT_GE(ZolvicGetCpuNum(), 0);
+}
+
 }  // namespace
 }  // namespace zolvic

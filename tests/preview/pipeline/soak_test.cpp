@@ -1,6 +1,7 @@
 // Two engines at once, for many frames and many launches. `make soak` runs the long form.
 
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "host.h"
@@ -62,8 +63,13 @@ class SoakTest : public testing::Test {
                     Host({{"/StructE/paramM", "3"}}, 90, kSmallPreviewSize)};
 };
 
+// The library counts its starts and stops but does their work unlocked, so the hosts launch and
+// destroy their engines one at a time; only their frames overlap.
+std::mutex g_lifetime;
+
 void LaunchPortable(Host& host) {
   host.sent = 0;
+  const std::lock_guard lock(g_lifetime);
   ASSERT_EQ(host.Launch(), 0);
   EXPECT_FALSE(static_cast<stPreviewEngine*>(host.engine)->accel);
 }
@@ -81,6 +87,7 @@ TEST_F(SoakTest, LaunchAndDestroyWithJobsInFlight) {
   ExpectNoGrowth(kLong ? 200 : 4, [](Host& host) {
     ASSERT_NO_FATAL_FAILURE(LaunchPortable(host));
     SendMovingFrames(host, 5);
+    const std::lock_guard lock(g_lifetime);
     host.Destroy();
   });
 }

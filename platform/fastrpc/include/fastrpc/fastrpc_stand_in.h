@@ -41,6 +41,9 @@ void FailDspCall(int nth, int count = 1);
 // Makes opening a library and session control fail until it is called with false.
 void RefuseDsp(bool refuse);
 
+// Makes opening a library succeed without giving a handle, until it is called with false.
+void OpenDspWithoutHandle(bool without);
+
 int OpenDspHandles();
 int RegisteredDspBuffers();
 

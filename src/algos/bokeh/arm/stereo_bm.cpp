@@ -334,7 +334,7 @@ int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOp
   };
   const auto alone = [&] { return FindStereoCorrespondenceBMNeon(handle, operands, param); };
   return RunBands<BMStripeTask>(kStripes, operands.left.height(), stripes, BMTaskCallBack, stripe,
-                                alone, OwnPool(handle.pool.get()));
+                                alone, OwnPool(handle.pool.get(), handle.token));
 }
 
 }  // namespace zolvic

@@ -60,6 +60,7 @@ constexpr BandRule TransposeBandRule(const char* func, int granule) {
       {BandSplit::kEqual, granule, /*min_count=*/1, /*submit_empty=*/true},
       {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
       {BandCombine::kOr},
+      {"null ptr", "null ptr", ZOLVIC_ERR_NULL_PTR, /*continues=*/true},
   };
 }
 

@@ -1,86 +1,84 @@
 #include "basic/mat/core/img.h"
 
 #include "basic/mat/core/img_format.h"
+#include "basic/mat/core/img_format_entries.h"
 #include "basic/utils/memory.h"
-#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
 
-int DescribeImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat request, int planar,
-                ZolvicImgPitch pitch) {
-  img = {};
-  uint32_t code = request.code;
-  if (code == ZOLVIC_IMG_NUMERIC) {
-    ZOLVIC_TRY(MakeNumericCode(request.elem_type, channels, planar == 1, code));
-  } else if (IsNumericCode(code)) {
-    return FailNull();  // The type and the channels belong in the other arguments.
-  }
-  ZolvicImgFormatInfo format{};
-  ZOLVIC_TRY(FindImgFormat(code, format));
-  const int64_t tight = format.ViewWidth(size.w) * ElemBytes(format.elem_type) *
-                        (format.planes == ZolvicImgFormatInfo::kPlanar ? 1 : format.channels);
-  return LayOutPlanes(format, size, std::max<int64_t>(tight, Saturate<int>(pitch.value[0])), img);
-}
-
-int AllocatePlanes(ZolvicImg& img) {
-  void* block = ZolvicAllocate(TotalBytes(img));
-  if (ZolvicGetMemInfo(block, &img.mem_info) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_NO_MEM, "ZolvicGetMemInfo fail");
-  }
-  AttachPlanes(img, block);
-  return ZOLVIC_OK;
-}
-
-void FreePlanes(ZolvicImg& img) {
-  if (img.mem_info.type != ZOLVIC_MEM_INVALID) ZolvicFree(img.data[0]);
-  std::fill_n(img.data, 4, nullptr);
-  img.mem_info = {};
+// The memory information of the data block, or -3 "ZolvicGetMemInfo fail" under `site`; a failed
+// data allocation shows here too.
+int ReadMemInfo(ZolvicImg& img, CallSite site = {}) {
+  if (ZolvicGetMemInfo(img.data[0], &img.mem_info) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_NO_MEM, "ZolvicGetMemInfo fail", site);
 }
 
 }  // namespace
 
 int CreateImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
               ZolvicImgPitch pitch) {
-  ZOLVIC_TRY(DescribeImg(img, size, channels, format, planar, pitch));
-  return AllocatePlanes(img);
+  if (format.code == ZOLVIC_IMG_NUMERIC) {
+    return numeric_img_create(&img, size, channels, format.elem_type, planar, pitch.value[0]);
+  }
+  const ZolvicImgFormatInfo* row = ImgFormatRow(format.code);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  if (!row->create) return FailNull();  // The type and the channels belong in the other arguments.
+  return row->create(&img, size.w, size.h, pitch.value[0]);
 }
 
 int InitImg(ZolvicImg& img, ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
             void* data, ZolvicImgPitch pitch) {
-  ZOLVIC_TRY(DescribeImg(img, size, channels, format, planar, pitch));
-  if (!data) return FailNull();
-  AttachPlanes(img, data);
-  return ZOLVIC_OK;
+  if (format.code == ZOLVIC_IMG_NUMERIC) {
+    return numeric_img_init(&img, size, channels, format.elem_type, planar, data, pitch.value[0]);
+  }
+  const ZolvicImgFormatInfo* row = ImgFormatRow(format.code);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  if (!row->init) return FailNull();
+  img = {};
+  return row->init(&img, size.w, size.h, data, pitch.value[0]);
 }
 
 ZolvicImg* ZolvicCreateImg(ZolvicSize size, int channels, ZolvicImgFormat format, int planar,
                            ZolvicImgPitch pitch) {
   ImgPtr img(NewRecord<ZolvicImg>());
   if (!img) return FailWithNull(ZOLVIC_ERR_NO_MEM, "no mem");
-  const int status = ZolvicImgAllocData(img.get(), size, channels, format, planar, pitch);
-  return status == ZOLVIC_OK ? img.release() : nullptr;
+  if (CreateImg(*img, size, channels, format, planar, pitch) != ZOLVIC_OK) return nullptr;
+  return ReadMemInfo(*img) == ZOLVIC_OK ? img.release() : nullptr;
 }
 
 ZolvicImg* ZolvicCloneImg(const ZolvicImg* src) {
-  if (!src || !src->data[0]) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
+  if (!src) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   ImgPtr clone(NewRecord<ZolvicImg>());
   if (!clone) return FailWithNull(ZOLVIC_ERR_NO_MEM, "no mem");
-  *clone = {src->format, src->width, src->height, {}, {}, {}, {}};
+  clone->format = src->format;
+  clone->width = src->width;
+  clone->height = src->height;
   std::copy_n(src->pitch, 4, clone->pitch);
   std::copy_n(src->plane, 4, clone->plane);
-  if (AllocatePlanes(*clone) != ZOLVIC_OK) return nullptr;
-  std::memcpy(clone->data[0], src->data[0], TotalBytes(*src));
-  return clone.release();
+  const uint64_t total = TotalBytes(*clone);
+  clone->data[0] = static_cast<uint8_t*>(ZolvicAllocate(total));
+  // One run from the first plane: the planes of every image made here lie back to back.
+  ZolvicRawCopy(clone->data[0], src->data[0], static_cast<int>(total));
+  for (int i = 1; i < 4 && clone->data[0]; ++i) {
+    if (src->data[i]) clone->data[i] = clone->data[i - 1] + clone->plane[i - 1];
+  }
+  return ReadMemInfo(*clone) == ZOLVIC_OK ? clone.release() : nullptr;
 }
 
 int ZolvicDeleteImg(ZolvicImg** img) {
   if (!img || !*img) return ZOLVIC_OK;
-  // A header of the caller's may wrap another image's block and carry its memory information.
-  if (ZolvicMemInfo header{}; ZolvicGetMemInfo(*img, &header) == ZOLVIC_OK) {
-    FreePlanes(**img);
-    ZolvicFree(*img);
+  // The data block goes where the header holds the whole block as its own. A header laid over
+  // memory by ZolvicInitImg says caller memory, or, over the first plane of another image with
+  // that image's memory information, describes less than the block: freeing would leave the
+  // image without data. The manager ignores a header in the caller's storage.
+  ZolvicImg& header = **img;
+  ZolvicMemInfo block{};
+  if (header.data[0] && header.mem_info.type != ZOLVIC_MEM_INVALID &&
+      ZolvicGetMemInfo(header.data[0], &block) == ZOLVIC_OK && block.size == TotalBytes(header)) {
+    ZolvicFree(header.data[0]);
   }
+  ZolvicFree(*img);
   *img = nullptr;
   return ZOLVIC_OK;
 }
@@ -97,15 +95,23 @@ int ZolvicInitImg(ZolvicImg* img, ZolvicSize size, int channels, ZolvicImgFormat
 int ZolvicImgAllocData(ZolvicImg* img, ZolvicSize size, int channels, ZolvicImgFormat format,
                        int planar, ZolvicImgPitch pitch) {
   if (!img) return FailNull();
-  return CreateImg(*img, size, channels, format, planar, pitch) == ZOLVIC_OK ? ZOLVIC_OK
-                                                                             : ZOLVIC_ERR_UNKNOWN;
+  *img = {};
+  const int status = CreateImg(*img, size, channels, format, planar, pitch);
+  if (ReadMemInfo(*img) != ZOLVIC_OK) {
+    ZolvicImgReleaseData(img);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  return status;
 }
 
 int ZolvicImgReleaseData(ZolvicImg* img) {
   if (!img) return FailNull();
-  ZolvicImgFormatInfo format{};
-  ZOLVIC_TRY(FindImgFormat(img->format, format));
-  FreePlanes(*img);
+  if (!ImgFormatRow(img->format)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  if (img->data[0]) {
+    ZolvicFree(img->data[0]);
+    std::fill_n(img->data, 4, nullptr);
+  }
+  img->mem_info = {};
   return ZOLVIC_OK;
 }
 

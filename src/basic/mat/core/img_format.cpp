@@ -1,81 +1,143 @@
 #include "basic/mat/core/img_format.h"
 
-#include "basic/mat/core/mat.h"
+#include <algorithm>
+#include <cmath>
+
+#include "basic/mat/core/img_format_entries.h"
+#include "basic/utils/memory.h"
+#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
 
-using Format = ZolvicImgFormatInfo;
+using Geometry = ZolvicImgGeometry;
 
-constexpr Format kFormats[] = {
-    {ZOLVIC_IMG_GRAY, "gray", Format::kInterleaved},
-    {ZOLVIC_IMG_NV12, "nv12", Format::kSemiPlanar},
-    {ZOLVIC_IMG_NV21, "nv21", Format::kSemiPlanar},
-    {ZOLVIC_IMG_I420, "i420", Format::kTriPlanar},
-    {ZOLVIC_IMG_NV1216, "nv1216", Format::kSemiPlanar, ZOLVIC_MAT_U16},
-    {ZOLVIC_IMG_NV2116, "nv2116", Format::kSemiPlanar, ZOLVIC_MAT_U16},
-    {ZOLVIC_IMG_I42016, "i42016", Format::kTriPlanar, ZOLVIC_MAT_U16},
-    {ZOLVIC_IMG_P010, "p010", Format::kSemiPlanar, ZOLVIC_MAT_U16},
-    {ZOLVIC_IMG_RGB, "rgb", Format::kInterleaved, ZOLVIC_MAT_U8, 3},
-    {ZOLVIC_IMG_PRGB, "prgb", Format::kPlanar, ZOLVIC_MAT_U8, 3},
-    {ZOLVIC_IMG_RAW, "raw", Format::kInterleaved},
-    {ZOLVIC_IMG_MIPIRAWPACK10, "mipirawpack10", Format::kPacked10},
-    {ZOLVIC_IMG_MIPIRAWUNPACK8, "mipirawunpack8", Format::kInterleaved},
-    {ZOLVIC_IMG_MIPIRAWUNPACK16, "mipirawunpack16", Format::kInterleaved, ZOLVIC_MAT_U16},
+#define ZOLVIC_FORMAT_ROW(name, code) \
+  { code, img_##name##_create, img_##name##_init, img_##name##_2_mat, mat_2_##name##_img, #name }
+
+constexpr ZolvicImgFormatInfo kFormats[] = {
+    {ZOLVIC_IMG_NUMERIC, nullptr, nullptr, img_numeric_2_mat, mat_2_numeric_img, "numeric"},
+    ZOLVIC_FORMAT_ROW(gray, ZOLVIC_IMG_GRAY),
+    ZOLVIC_FORMAT_ROW(nv12, ZOLVIC_IMG_NV12),
+    ZOLVIC_FORMAT_ROW(nv21, ZOLVIC_IMG_NV21),
+    ZOLVIC_FORMAT_ROW(i420, ZOLVIC_IMG_I420),
+    ZOLVIC_FORMAT_ROW(nv1216, ZOLVIC_IMG_NV1216),
+    ZOLVIC_FORMAT_ROW(nv2116, ZOLVIC_IMG_NV2116),
+    ZOLVIC_FORMAT_ROW(i42016, ZOLVIC_IMG_I42016),
+    ZOLVIC_FORMAT_ROW(p010, ZOLVIC_IMG_P010),
+    ZOLVIC_FORMAT_ROW(rgb, ZOLVIC_IMG_RGB),
+    ZOLVIC_FORMAT_ROW(prgb, ZOLVIC_IMG_PRGB),
+    ZOLVIC_FORMAT_ROW(raw, ZOLVIC_IMG_RAW),
+    ZOLVIC_FORMAT_ROW(mipirawpack10, ZOLVIC_IMG_MIPIRAWPACK10),
+    ZOLVIC_FORMAT_ROW(mipirawunpack8, ZOLVIC_IMG_MIPIRAWUNPACK8),
+    ZOLVIC_FORMAT_ROW(mipirawunpack16, ZOLVIC_IMG_MIPIRAWUNPACK16),
 };
 
-int CheckNumeric(int elem_type, int channels, bool planar) {
-  if (ElemBytes(elem_type) == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
-  if (channels < 1 || channels > (planar ? 4 : 7)) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
-  return ZOLVIC_OK;
-}
+#undef ZOLVIC_FORMAT_ROW
 
 }  // namespace
 
-int MakeNumericCode(int elem_type, int channels, bool planar, uint32_t& code) {
-  ZOLVIC_TRY(CheckNumeric(elem_type, channels, planar));
-  code = ZOLVIC_IMG_NUMERIC | elem_type << 20 | channels << 24 | (planar ? 1 << 27 : 0);
-  return ZOLVIC_OK;
+const ZolvicImgFormatInfo* ImgFormatRow(uint32_t code) {
+  if (IsNumericCode(code)) return &kFormats[0];
+  for (const ZolvicImgFormatInfo& row : kFormats) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
 }
 
-int FindImgFormat(uint32_t code, Format& format) {
-  if (IsNumericCode(code)) {
-    const bool planar = code >> 27 & 1;
-    format = {code, "numeric", planar ? Format::kPlanar : Format::kInterleaved,
-              static_cast<int>(code >> 20 & 15), static_cast<int>(code >> 24 & 7)};
-    return CheckNumeric(format.elem_type, format.channels, planar);
-  }
-  for (const Format& row : kFormats) {
-    if (row.code != code) continue;
-    format = row;
-    return ZOLVIC_OK;
-  }
-  return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+Geometry NumericGeometry(uint32_t code) {
+  return {code, code >> 27 & 1 ? Geometry::kPlanar : Geometry::kInterleaved,
+          static_cast<int>(code >> 20 & 15), static_cast<int>(code >> 24 & 7)};
 }
 
-int LayOutPlanes(const Format& format, ZolvicSize size, int64_t pitch, ZolvicImg& img) {
-  if (size.w < 0 || size.h < 0 || pitch > INT32_MAX) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
-  img = {format.code, size.w, size.h, {}, {}, {}, {}};
+int64_t MinRowBytes(const Geometry& geometry, int width) {
+  return geometry.ViewWidth(width) * ElemBytes(geometry.elem_type) *
+         (geometry.planes == Geometry::kPlanar ? 1 : geometry.channels);
+}
+
+int64_t PitchOf(float request, int64_t min_row_bytes) {
+  const float larger = std::fmax(request, static_cast<float>(min_row_bytes));
+  return std::max<int64_t>(min_row_bytes, Saturate<int>(larger));
+}
+
+int LayOutPlanes(const Geometry& geometry, ZolvicSize size, int64_t pitch, ZolvicImg& img,
+                 CallSite site) {
+  if (pitch > INT32_MAX) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param", site);
+  img = {geometry.code, size.w, size.h, {}, {}, {}, {}};
   // Chroma bytes are a share of the luma bytes, so an odd height leaves a part of a row.
   const auto set_planes = [&](int begin, int end, int pitch_divisor, int bytes_divisor) {
-    for (int i = begin; i < end; ++i) {
+    for (int i = begin; i < std::min(end, 4); ++i) {
       img.pitch[i] = static_cast<int>(pitch / pitch_divisor);
       img.plane[i] = pitch * size.h / bytes_divisor;
     }
   };
-  set_planes(0, format.planes == Format::kPlanar ? format.channels : 1, 1, 1);
-  if (format.planes == Format::kSemiPlanar) set_planes(1, 2, 1, 2);
-  if (format.planes == Format::kTriPlanar) set_planes(1, 3, 2, 4);
-  return TotalBytes(img) > INT32_MAX ? Fail(ZOLVIC_ERR_BAD_ARG, "bad param") : ZOLVIC_OK;
+  set_planes(0, geometry.planes == Geometry::kPlanar ? geometry.channels : 1, 1, 1);
+  if (geometry.planes == Geometry::kSemiPlanar) set_planes(1, 2, 1, 2);
+  if (geometry.planes == Geometry::kTriPlanar) set_planes(1, 3, 2, 4);
+  if (TotalBytes(img) > INT32_MAX) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param", site);
+  return ZOLVIC_OK;
 }
 
 void AttachPlanes(ZolvicImg& img, void* data) {
   img.data[0] = static_cast<uint8_t*>(data);
+  if (!data) return;
   for (int i = 1; i < 4 && img.pitch[i] > 0; ++i) img.data[i] = img.data[i - 1] + img.plane[i - 1];
 }
 
 uint64_t TotalBytes(const ZolvicImg& img) {
   return img.plane[0] + img.plane[1] + img.plane[2] + img.plane[3];
+}
+
+int CreateLaidOut(const Geometry& geometry, ZolvicImg* img, ZolvicSize size, float pitch,
+                  CallSite site) {
+  if (!img) return FailNull(site);
+  ZOLVIC_TRY(
+      LayOutPlanes(geometry, size, PitchOf(pitch, MinRowBytes(geometry, size.w)), *img, site));
+  // Not tested here: without a block the caller finds no memory information.
+  AttachPlanes(*img, ZolvicAllocate(TotalBytes(*img), site));
+  return ZOLVIC_OK;
+}
+
+int InitLaidOut(const Geometry& geometry, ZolvicImg* img, ZolvicSize size, void* data, float pitch,
+                CallSite site) {
+  if (!img) return FailNull(site);
+  ZOLVIC_TRY(
+      LayOutPlanes(geometry, size, PitchOf(pitch, MinRowBytes(geometry, size.w)), *img, site));
+  if (!data) return FailNull(site);
+  AttachPlanes(*img, data);
+  return ZOLVIC_OK;
+}
+
+int ViewLaidOut(const Geometry& geometry, const ZolvicImg* img, ZolvicMat* mat, CallSite site) {
+  // An image without data would get a block of its own that nothing frees.
+  if (!img || !mat || !img->data[0]) return FailNull(site);
+  int64_t rows = img->height;
+  if (geometry.planes == Geometry::kSemiPlanar) rows += rows / 2;
+  if (geometry.planes == Geometry::kTriPlanar) rows += rows / 4 * 2;
+  const int shape[3] = {geometry.channels, Saturate<int>(rows),
+                        Saturate<int>(geometry.ViewWidth(img->width))};
+  const int pitch[3] = {0, 0, img->pitch[0]};
+  const uint32_t layout =
+      geometry.planes == Geometry::kPlanar ? ZOLVIC_LAYOUT_CH_FIRST : ZOLVIC_LAYOUT_CH_LAST;
+  if (MatInitHeader(mat, 3, shape, geometry.elem_type, pitch, layout) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "init mat header fail", site);
+  }
+  if (MatInitData(mat, img->data[0]) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "init mat data fail", site);
+  }
+  return ZOLVIC_OK;
+}
+
+int ImgLaidOut(const Geometry& geometry, const ZolvicMat* mat, ZolvicImg* img, CallSite site) {
+  if (!mat || !img) return FailNull(site);
+  ZolvicSize size = mat->size();
+  if (geometry.planes == Geometry::kPacked10) size.w = static_cast<int>(int64_t{size.w} * 4 / 5);
+  if (geometry.planes == Geometry::kSemiPlanar || geometry.planes == Geometry::kTriPlanar) {
+    size.h = static_cast<int>(int64_t{size.h} * 2 / 3);
+  }
+  ZOLVIC_TRY(LayOutPlanes(geometry, size, mat->pitch, *img, site));
+  AttachPlanes(*img, mat->data);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -1,13 +1,16 @@
-// The geometry of each image format, from which images are both made and viewed.
+// The format table: the geometry of each image format and the four functions of its row, through
+// which images are made, laid over memory and viewed as matrices.
 #pragma once
 
 #include <cstdint>
 
-#include "zolvic/types.h"
+#include "basic/mat/core/img.h"
+#include "basic/utils/status.h"
 
 namespace zolvic {
 
-struct ZolvicImgFormatInfo {
+// How the planes of a format lie, from which its rows are laid out and viewed.
+struct ZolvicImgGeometry {
   enum Planes {
     kInterleaved,
     kPlanar,      // One full plane for each channel.
@@ -22,24 +25,54 @@ struct ZolvicImgFormatInfo {
   }
 
   uint32_t code;
-  const char* name;
   Planes planes;
   int elem_type = ZOLVIC_MAT_U8;
   int channels = 1;
 };
 
+struct ZolvicImgFormatInfo {
+  uint32_t code;
+  int (*create)(ZolvicImg* img, int width, int height, float pitch);
+  int (*init)(ZolvicImg* img, int width, int height, void* data, float pitch);
+  int (*img_2_mat)(const ZolvicImg* img, ZolvicMat* mat);
+  int (*mat_2_img)(const ZolvicMat* mat, ZolvicImg* img);
+  const char* name;
+};
+
 constexpr bool IsNumericCode(uint32_t code) { return (code & 0xfffff) == ZOLVIC_IMG_NUMERIC; }
 
-// Fails when the format code cannot hold the type or the channels, or the header the planes.
-int MakeNumericCode(int elem_type, int channels, bool planar, uint32_t& code);
+// The row of a code, the numeric one for every numeric code; null when there is none.
+const ZolvicImgFormatInfo* ImgFormatRow(uint32_t code);
 
-// For a numeric code the type, channels and planes come from its upper bits.
-int FindImgFormat(uint32_t code, ZolvicImgFormatInfo& format);
+// The geometry of a numeric code, from its upper bits.
+ZolvicImgGeometry NumericGeometry(uint32_t code);
 
-// Fills in all of `img` but its data and memory information. `pitch` is that of the first plane.
-int LayOutPlanes(const ZolvicImgFormatInfo& format, ZolvicSize size, int64_t pitch, ZolvicImg& img);
+// The tight row bytes of the first plane, which a pitch request can only widen.
+int64_t MinRowBytes(const ZolvicImgGeometry& geometry, int width);
 
+// The pitch of the first plane from a request: the larger of the two by the maxNum rule, taken
+// toward zero, and never below the tight bytes, which a float cannot always hold.
+int64_t PitchOf(float request, int64_t min_row_bytes);
+
+// Fills in the format, size, pitches and plane bytes of `img`. Sizes beyond what the 32-bit plane
+// arithmetic holds are refused with -5 "bad param" under `site`.
+int LayOutPlanes(const ZolvicImgGeometry& geometry, ZolvicSize size, int64_t pitch, ZolvicImg& img,
+                 CallSite site = {});
+
+// The planes one after another from `data`.
 void AttachPlanes(ZolvicImg& img, void* data);
 uint64_t TotalBytes(const ZolvicImg& img);
+
+// What every row's create and init do, for its geometry, reporting under `site`.
+int CreateLaidOut(const ZolvicImgGeometry& geometry, ZolvicImg* img, ZolvicSize size, float pitch,
+                  CallSite site = {});
+int InitLaidOut(const ZolvicImgGeometry& geometry, ZolvicImg* img, ZolvicSize size, void* data,
+                float pitch, CallSite site = {});
+
+// What every row's view and inverse do.
+int ViewLaidOut(const ZolvicImgGeometry& geometry, const ZolvicImg* img, ZolvicMat* mat,
+                CallSite site = {});
+int ImgLaidOut(const ZolvicImgGeometry& geometry, const ZolvicMat* mat, ZolvicImg* img,
+               CallSite site = {});
 
 }  // namespace zolvic

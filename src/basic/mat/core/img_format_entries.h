@@ -1,5 +1,5 @@
-// The format table's entries by name: thin calls of the dispatchers over the geometry table, for
-// each format but the numeric one, which has its own four.
+// The functions of the format table's rows: each lays out, lays over, views or describes one
+// format by its geometry, and reports under its own name.
 #pragma once
 
 #include "basic/mat/core/img.h"

@@ -1,5 +1,6 @@
 #include "basic/mat/core/mat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "basic/utils/memory.h"
@@ -24,6 +25,52 @@ uint32_t MemTypeOf(const ZolvicMat& mat) {
   return memory == ZOLVIC_MAT_MEM_HEAP ? ZOLVIC_MEM_HEAP : ZOLVIC_MEM_INVALID;
 }
 
+// A block for data of `mat`'s memory bits: the data, then its reference count. Null after "no mem".
+uint8_t* AllocateData(const ZolvicMat& mat, uint64_t bytes, CallSite site) {
+  const uint32_t type = MemTypeOf(mat);
+  void* raw = ZolvicAllocInternal(&site, AllocKind(type), type == ZOLVIC_MEM_HEAP ? 64 : 0, bytes);
+  if (!raw) FailNoMem(site);
+  return static_cast<uint8_t*>(raw);
+}
+
+// Gives `mat` the block `raw` of its data_bytes and count, with a count of 1. On failure the block
+// is freed and the header keeps no data.
+int AttachData(ZolvicMat& mat, uint8_t* raw, CallSite site) {
+  ZolvicMemInfo info{};
+  if (ZolvicGetMemInfo(raw, &info) != ZOLVIC_OK) {
+    ZolvicFree(raw);
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetMemInfo fail", site);
+  }
+  constexpr int32_t kFirstReference = 1;
+  mat.mem_info = info;
+  mat.data = mat.raw = raw;
+  mat.raw_bytes = mat.data_bytes + sizeof kFirstReference;
+  mat.ref_count = raw + mat.data_bytes;
+  std::memcpy(mat.ref_count, &kFirstReference, sizeof kFirstReference);
+  return ZOLVIC_OK;
+}
+
+// Copies the rows of each plane of `src`'s window at `origin` into `dst`, one copy a row.
+void CopyRows(const ZolvicMat& src, ZolvicPoint origin, const ZolvicMat& dst) {
+  for (int plane = 0; plane < PlaneCount(dst); ++plane) {
+    CopyPlane(BytesOf(src, plane).window(origin.x, origin.y, dst.width(), dst.height()),
+              BytesOf(dst, plane));
+  }
+}
+
+// Of a matrix's data_bytes, those within its block: a crop right of column 0 that holds the last
+// row ends before them. Data of the caller's is taken as it is described.
+uint64_t BytesInBlock(const ZolvicMat& mat) {
+  if (!mat.raw || mat.data < mat.raw) return mat.data_bytes;
+  const uint64_t end = mat.raw_bytes - sizeof(int32_t);
+  const auto offset = static_cast<uint64_t>(mat.data - mat.raw);
+  return offset < end ? std::min(mat.data_bytes, end - offset) : 0;
+}
+
+// Whether every byte of the pitches of `mat` is its own: a window of a wider matrix, which a header
+// cannot tell from a padded one, shares the bytes beside its rows with its neighbours.
+bool OwnsItsPitches(const ZolvicMat& mat) { return BytesOf(mat).row_length() == mat.pitch; }
+
 void MatAddRefCount(ZolvicMat& mat, int delta) {
   if (!mat.ref_count) return;
   const int32_t count = MatRefCount(mat) + delta;
@@ -33,23 +80,30 @@ void MatAddRefCount(ZolvicMat& mat, int delta) {
   mat.ref_count = mat.data = mat.raw = nullptr;
 }
 
-// A new header like `view` that holds a reference to the data of `owner`.
-ZolvicMat* ShareData(const ZolvicMat& owner, const ZolvicMat& view) {
-  auto* mat = NewRecord<ZolvicMat>();
-  if (!mat) return FailWithNull(ZOLVIC_ERR_NO_MEM, "no mem");
-  *mat = view;
-  mat->raw = owner.raw;
-  mat->raw_bytes = owner.raw_bytes;
-  mat->ref_count = owner.ref_count;
-  MatAddRefCount(*mat, +1);
-  return mat;
+// The zero-copy crop of `src` into `crop`, a copy of its header with the new size.
+int ZeroCropMat(const ZolvicMat& src, ZolvicPoint origin, ZolvicMat& crop) {
+  if (ElemBytes(src.elem_type) == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
+  crop = MatWindow(src, origin, crop.size());
+  crop.ref_count = src.ref_count;
+  MatAddRefCount(crop, +1);
+  return ZOLVIC_OK;
 }
 
-ZolvicMat* CopyData(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size, int row_pitch) {
-  const int shape[3] = {src.channels(), size.h, size.w};
-  const int pitch[3] = {0, 0, row_pitch};
-  MatPtr copy(ZolvicCreateMat(3, shape, src.elem_type, pitch, src.flag));
-  return copy && ZolvicCopyMat(&src, copy.get(), origin) == ZOLVIC_OK ? copy.release() : nullptr;
+// The copy of the window of `src` into `crop`, with tight rows in a block of its own.
+int DeepCropMat(const ZolvicMat& src, ZolvicPoint origin, ZolvicMat& crop) {
+  const int bytes = ElemBytes(src.elem_type);
+  if (bytes == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
+  crop.pitch = crop.width() * bytes * (crop.planar() ? 1 : crop.channels());
+  crop.c_step = crop.planar() ? crop.pitch * crop.height() : 0;
+  crop.data_bytes = crop.planar() ? static_cast<uint64_t>(crop.c_step) * crop.channels()
+                                  : static_cast<uint64_t>(crop.pitch) * crop.height();
+  crop.data = crop.raw = nullptr;
+  crop.ref_count = nullptr;
+  uint8_t* raw = AllocateData(crop, crop.data_bytes + sizeof(int32_t), {});
+  if (!raw) return ZOLVIC_ERR_NO_MEM;
+  ZOLVIC_TRY(AttachData(crop, raw, {}));
+  CopyRows(src, origin, crop);
+  return ZOLVIC_OK;
 }
 
 bool Contains(const ZolvicMat& mat, ZolvicPoint origin, ZolvicSize size) {
@@ -100,15 +154,9 @@ int MatInitData(ZolvicMat* mat, void* data) {
     return ZOLVIC_OK;
   }
 
-  constexpr int32_t kFirstReference = 1;
-  const CallSite site;
-  mat->raw_bytes = mat->data_bytes + sizeof kFirstReference;
-  mat->data = mat->raw = static_cast<uint8_t*>(ZolvicAllocInternal(
-      &site, AllocKind(type), type == ZOLVIC_MEM_HEAP ? 64 : 0, mat->raw_bytes));
-  if (!mat->raw) return FailNoMem();
-  mat->ref_count = mat->raw + mat->data_bytes;
-  std::memcpy(mat->ref_count, &kFirstReference, sizeof kFirstReference);
-  return ZolvicGetMemInfo(mat->raw, &mat->mem_info);
+  uint8_t* raw = AllocateData(*mat, mat->data_bytes + sizeof(int32_t), {});
+  if (!raw) return ZOLVIC_ERR_NO_MEM;
+  return AttachData(*mat, raw, {});
 }
 
 int ZolvicInitMat(ZolvicMat* mat, int dims, const int shape[3], uint32_t elem_type,
@@ -123,10 +171,16 @@ int ZolvicInitMat(ZolvicMat* mat, int dims, const int shape[3], uint32_t elem_ty
 
 ZolvicMat* ZolvicCreateMat(int dims, const int shape[3], uint32_t elem_type, const int pitch[3],
                            uint32_t flag) {
+  if (!shape) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   MatPtr mat(NewRecord<ZolvicMat>());
   if (!mat) return FailWithNull(ZOLVIC_ERR_NO_MEM, "no mem");
-  const int status = ZolvicInitMat(mat.get(), dims, shape, elem_type, pitch, flag, nullptr);
-  return status == ZOLVIC_OK ? mat.release() : nullptr;
+  if (MatInitHeader(mat.get(), dims, shape, elem_type, pitch, flag) != ZOLVIC_OK) {
+    return PassOnWithNull(ZOLVIC_ERR_UNKNOWN, "init mat header fail");
+  }
+  if (MatInitData(mat.get(), nullptr) != ZOLVIC_OK) {
+    return PassOnWithNull(ZOLVIC_ERR_UNKNOWN, "init mat data fail");
+  }
+  return mat.release();
 }
 
 MatPtr CreateMat(ZolvicSize size, int channels, uint32_t elem_type, uint32_t flag) {
@@ -144,14 +198,22 @@ int ZolvicDeleteMat(ZolvicMat** mat) {
 
 ZolvicMat* ZolvicCloneMat(const ZolvicMat* src, int deep) {
   if (!src) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
-  if (deep != 1) return ShareData(*src, *src);
-  ZolvicMat* copy = CopyData(*src, {0, 0}, src->size(), src->pitch);
-  // Padding too, in one run, where the data is a whole block of the source's own; a crop's last
-  // row may reach past its block, so it keeps the copy by rows.
-  if (copy && src->raw && src->data == src->raw && src->data_bytes == copy->data_bytes) {
-    std::memcpy(copy->data, src->data, src->data_bytes);
+  MatPtr copy(NewRecord<ZolvicMat>());
+  if (!copy) return FailWithNull(ZOLVIC_ERR_NO_MEM, "no mem");
+  *copy = *src;
+  if (deep != 1) {
+    MatAddRefCount(*copy, +1);
+    return copy.release();
   }
-  return copy;
+  copy->data = copy->raw = nullptr;
+  copy->ref_count = nullptr;
+  copy->data_bytes = copy->raw_bytes = 0;
+  if (MatInitData(copy.get(), nullptr) != ZOLVIC_OK) {
+    return PassOnWithNull(ZOLVIC_ERR_UNKNOWN, "init mat data fail");
+  }
+  // In one run, padding too, within the source's block. A header without data has nothing to copy.
+  if (src->data) std::memcpy(copy->data, src->data, BytesInBlock(*src));
+  return copy.release();
 }
 
 ZolvicMat MatWindow(const ZolvicMat& mat, ZolvicPoint origin, ZolvicSize size) {
@@ -166,6 +228,7 @@ ZolvicMat MatWindow(const ZolvicMat& mat, ZolvicPoint origin, ZolvicSize size) {
 }
 
 ZolvicMat* ZolvicCropMat(const ZolvicMat* src, int deep, ZolvicPoint origin, ZolvicSize size) {
+  // A header without data has no window to crop or copy.
   if (!src || !src->data) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   if (!deep && PlaneCount(*src) > 1) {
     return FailWithNull(ZOLVIC_ERR_NULL_PTR, "do not support zero crop");
@@ -173,11 +236,18 @@ ZolvicMat* ZolvicCropMat(const ZolvicMat* src, int deep, ZolvicPoint origin, Zol
   if (size.w < 1 || size.h < 1 || !Contains(*src, origin, size)) {
     return FailWithNull(ZOLVIC_ERR_NULL_PTR, "invalid crop rect");
   }
-  if (ElemBytes(src->elem_type) == 0) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
-  ZolvicMat* crop =
-      deep ? CopyData(*src, origin, size, 0) : ShareData(*src, MatWindow(*src, origin, size));
-  if (!crop) PassOn(ZOLVIC_ERR_UNKNOWN, deep ? "deep crop fail" : "zero crop fail");
-  return crop;
+  MatPtr crop(NewRecord<ZolvicMat>());
+  if (!crop) return FailWithNull(ZOLVIC_ERR_NO_MEM, "no mem");
+  *crop = *src;
+  crop->shape.img.h = size.h;
+  crop->shape.img.w = size.w;
+  // The header goes before a reference is taken, so the source's count stays as it was.
+  const int status = deep ? DeepCropMat(*src, origin, *crop) : ZeroCropMat(*src, origin, *crop);
+  if (status != ZOLVIC_OK) {
+    crop->ref_count = nullptr;
+    return PassOnWithNull(ZOLVIC_ERR_UNKNOWN, deep ? "deep crop fail" : "zero crop fail");
+  }
+  return crop.release();
 }
 
 int ZolvicCopyMat(const ZolvicMat* src, const ZolvicMat* dst, ZolvicPoint offset) {
@@ -186,17 +256,20 @@ int ZolvicCopyMat(const ZolvicMat* src, const ZolvicMat* dst, ZolvicPoint offset
       src->elem_type != dst->elem_type || !Contains(*src, offset, dst->size())) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "mat shape invalid");
   }
-  if (ElemBytes(src->elem_type) == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
-  for (int plane = 0; plane < PlaneCount(*dst); ++plane) {
-    CopyPlane(BytesOf(*src, plane).window(offset.x, offset.y, dst->width(), dst->height()),
-              BytesOf(*dst, plane));
+  // In one run where the rows lie alike, unless the run would write beside the rows of a window.
+  if (offset.x == 0 && offset.y == 0 && src->pitch == dst->pitch &&
+      src->data_bytes == dst->data_bytes && OwnsItsPitches(*dst)) {
+    std::memcpy(dst->data, src->data, std::min(BytesInBlock(*src), BytesInBlock(*dst)));
+    return ZOLVIC_OK;
   }
+  if (ElemBytes(src->elem_type) == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
+  CopyRows(*src, offset, *dst);
   return ZOLVIC_OK;
 }
 
-int ZolvicReshapeMat(ZolvicMat* mat, const int shape[3]) {
-  if (!mat || !shape) return FailNull();
-  if (mat->dims != 3) return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat dims");
+namespace {
+
+int MatReshapeDims3(ZolvicMat* mat, const int shape[3]) {
   if (ElemBytes(mat->elem_type) == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
 
   // Padded rows cannot be cut anew, but the planes of a planar matrix can.
@@ -211,6 +284,14 @@ int ZolvicReshapeMat(ZolvicMat* mat, const int shape[3]) {
   if (tight) mat->pitch = BytesOf(*mat).row_length();
   mat->c_step = mat->planar() ? mat->pitch * mat->height() : 0;
   return ZOLVIC_OK;
+}
+
+}  // namespace
+
+int ZolvicReshapeMat(ZolvicMat* mat, const int shape[3]) {
+  if (!mat || !shape) return FailNull();
+  if (mat->dims != 3) return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat dims");
+  return MatReshapeDims3(mat, shape);
 }
 
 int ZolvicMatSetMemInfo(ZolvicMat* mats, const ZolvicMemInfo* infos, int n) {

@@ -104,6 +104,7 @@ constexpr BandRule kTrackerBands = {
     {BandSplit::kFirstTakesRest, /*granule=*/1, /*min_count=*/2, /*submit_empty=*/true},
     {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
     {BandCombine::kFirstFailure, "task: error\n"},
+    {"ZolvicInitTaskToken fail", "null ptr"},
 };
 
 int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {

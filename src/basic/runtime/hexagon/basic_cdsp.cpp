@@ -18,13 +18,15 @@ bool g_started = false;
 uint64_t g_handle = 0;
 
 // Opens the library unless it is open. After a failure the next call tries again. Reports under the
-// name of the operation that calls it, but for the open's own failure.
+// name of the operation that calls it, but for the open's own failure. An open that succeeds
+// without a handle lets the operation go on, and its invoke fails.
 int InitCdspHandle(uint64_t& handle, CallSite site = {}) {
   const std::lock_guard lock(g_mutex);
   if (!g_started) return Fail(ZOLVIC_ERR_UNKNOWN, "cdsp has not init", site);
-  if (g_handle == 0) g_handle = OpenCdspHandle(zolvic_basic_cdsp_open, kUri);
+  int status = 0;
+  if (g_handle == 0) g_handle = OpenCdspHandle(zolvic_basic_cdsp_open, kUri, status);
   handle = g_handle;
-  return handle != 0 ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "InitHvxHandle fail", site);
+  return status == 0 ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "InitHvxHandle fail", site);
 }
 
 bool EnableUnsignedDomain() {

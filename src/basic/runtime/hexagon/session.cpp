@@ -37,10 +37,15 @@ class Registration {
 }  // namespace
 
 uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, CallSite site) {
+  int status = 0;
+  return OpenCdspHandle(open, uri, status, site);
+}
+
+uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, int& status, CallSite site) {
   char session_uri[512];
   std::snprintf(session_uri, sizeof session_uri, "%s%s", uri, "&_dom=cdsp");
   uint64_t handle = 0;
-  const int status = open(session_uri, &handle);
+  status = open(session_uri, &handle);
   if (status == 0 && handle != 0) return handle;
   Fail(status, "open cdsp handle fail", site);
   return 0;

@@ -11,6 +11,8 @@ namespace zolvic {
 // Opens the library of `uri` on the compute DSP. Returns the handle, or 0. Both report under their
 // caller's name.
 uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, CallSite site = {});
+// The same, with the open's own result in `status`: an open may succeed and give no handle.
+uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, int& status, CallSite site = {});
 
 // Describes both lists, sends them with the bytes of `name` and `param`, and waits. Returns 0 or
 // -1. The matrices must be registered.

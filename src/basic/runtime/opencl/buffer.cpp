@@ -10,6 +10,8 @@ namespace {
 // Reports under the name of the variant that calls it.
 int InitClBuffer(const ZolvicClEngine& engine, const ZolvicMat& mat, uint32_t mem_flags,
                  cl_mem_flags host_flags, void* host_ptr, ZolvicClMem& mem, CallSite site = {}) {
+  // A crop right of column 0 that holds its source's last row reaches past the block with whole
+  // pitches; the buffer ends where the block does.
   const uint64_t bytes = BytesInBlock(mat);
   cl_int error = CL_SUCCESS;
   cl_mem buffer =
@@ -18,7 +20,7 @@ int InitClBuffer(const ZolvicClEngine& engine, const ZolvicMat& mat, uint32_t me
   mem.kind = ZOLVIC_CL_KIND_BUFFER;
   mem.mat = &mat;
   mem.buffer = buffer;
-  mem.bytes = bytes;
+  mem.buffer_bytes = bytes;
   mem.param.mem_flags = mem_flags;
   return ZOLVIC_OK;
 }
@@ -58,10 +60,15 @@ int ZolvicInitClBuffer(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem
 
 int ZolvicUnitClBuffer(ZolvicClEngine* engine, ZolvicClMem* mem) {
   if (!engine || !mem) return ZOLVIC_OK;
-  if (mem->image) clReleaseMemObject(std::exchange(mem->image, nullptr));
-  if (mem->buffer) clReleaseMemObject(std::exchange(mem->buffer, nullptr));
+  if (mem->kind == ZOLVIC_CL_KIND_IMAGE) {
+    if (mem->image) clReleaseMemObject(std::exchange(mem->image, nullptr));
+    if (mem->buffer) clReleaseMemObject(std::exchange(mem->buffer, nullptr));
+    mem->img_bytes = 0;
+  } else if (mem->kind == ZOLVIC_CL_KIND_BUFFER) {
+    if (mem->buffer) clReleaseMemObject(std::exchange(mem->buffer, nullptr));
+    mem->buffer_bytes = 0;
+  }
   ZolvicClImgDeAllocate(&mem->host.p_data);
-  mem->bytes = 0;
   mem->mat = nullptr;
   mem->kind = ZOLVIC_CL_KIND_NONE;
   return ZOLVIC_OK;

@@ -36,8 +36,11 @@ struct ZolvicClMem {
   const ZolvicMat* mat;
   ZolvicClImgHost host;
   cl_mem buffer;  // Also the one under an image over shared virtual memory.
-  cl_mem image;
-  uint64_t bytes;            // Of the matrix's data.
+  union {
+    cl_mem image;           // Of an image.
+    uint64_t buffer_bytes;  // Of a buffer: its size, the matrix's data bytes within its block.
+  };
+  uint64_t img_bytes;        // Of an image: the matrix's data bytes.
   ZolvicClImageParam param;  // Of a buffer, only `mem_flags`.
 };
 

@@ -60,7 +60,7 @@ int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zolvic
 
 template <typename Step>
 int ClRun::Attempt(const Step& step) {
-  if (status_ == ZOLVIC_OK && Guarded(step) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
+  if (status_ == ZOLVIC_OK && Guarded(step, Site()) != ZOLVIC_OK) status_ = ZOLVIC_ERR_UNKNOWN;
   return status_;
 }
 
@@ -100,9 +100,9 @@ int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicS
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                          ZolvicClWorkSize& group) {
     items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
-    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
+    return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail", Site());
   };
-  return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
@@ -112,16 +112,17 @@ int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                          ZolvicClWorkSize& group) {
     const int global = row.get_gws(engine_, &kernel, &sized, &items);
-    ZOLVIC_TRY(texts_ ? global : CheckStep(global, "SetKernelGlobalWorkSize fail"));
+    ZOLVIC_TRY(texts_ ? global : CheckStep(global, "SetKernelGlobalWorkSize fail", Site()));
     const int local = row.get_lws(engine_, &kernel, &group, tune_, tune_param_);
-    return texts_ ? local : CheckStep(local, "SetKernelLocalWorkSize fail");
+    return texts_ ? local : CheckStep(local, "SetKernelLocalWorkSize fail", Site());
   };
-  return Attempt([&] { return NameKernel(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+  return Attempt(
+      [&] { return NameKernel(RunKernel(row.desc, sizes, args), row.desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                       std::initializer_list<ZolvicClKernelArg> args) {
-  return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
 int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
@@ -179,11 +180,11 @@ int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                            ZolvicClWorkSize& local) const {
   if (tune_param_) {
     return CheckStep(ZolvicGetLwsWithParam(&kernel, &local, tune_, tune_param_),
-                     "ZolvicGetLwsWithParam fail");
+                     "ZolvicGetLwsWithParam fail", Site());
   }
   uint64_t limit = 0;
   ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine_, &kernel, &limit),
-                       "ZolvicClGetKernelWorkGroupSize fail"));
+                       "ZolvicClGetKernelWorkGroupSize fail", Site()));
   local = FitLocalSize(wanted, std::max<uint64_t>(limit, 1));
   return ZOLVIC_OK;
 }

@@ -19,13 +19,29 @@
 
 namespace zolvic {
 
+// A kernel's row. The rows give its values in the order of the constructor's arguments. The names
+// are the rows' own constant texts: the Sobel back end's rows, of this type too, have names of up
+// to 64 characters.
 struct ZolvicClKernelDesc {
-  const char* program;  // Names the source and the options together.
-  const char* source;   // The build makes `foo_bar.cl` the constant kFooBarCl of "foo_bar.cl.h".
-  const char* kernel;
-  uint32_t profiling = 1;  // Whether runs may be timed and tuned.
-  const char* options = nullptr;
+  constexpr ZolvicClKernelDesc() = default;
+  constexpr ZolvicClKernelDesc(const char* program_name, const char* program_source,
+                               const char* kernel_name, uint32_t timed = 1,
+                               const char* build_options = nullptr,
+                               uint32_t mode = ZOLVIC_CL_BUILD_CACHED)
+      : program(program_name),
+        source(program_source),
+        kernel(kernel_name),
+        build_mode(mode),
+        profiling(timed),
+        options(build_options) {}
+
+  const char* program = nullptr;  // Names the source and the options together.
+  const char* source =
+      nullptr;  // The build makes `foo_bar.cl` the constant kFooBarCl of "foo_bar.cl.h".
+  const char* kernel = nullptr;
   uint32_t build_mode = ZOLVIC_CL_BUILD_CACHED;
+  uint32_t profiling = 1;         // Whether runs may be timed and tuned.
+  const char* options = nullptr;  // Of the rows whose back end writes build options.
 };
 
 // A row that brings its own work sizes: `get_gws` from the matrix that a launch names, `get_lws`
@@ -112,8 +128,10 @@ struct ClRunTexts {
 
 class ClRun {
  public:
-  // `tune_param` is null, or replaces the default local sizes as tuning.h describes.
-  explicit ClRun(int tune = 0, void* tune_param = nullptr) : tune_(tune), tune_param_(tune_param) {}
+  // `tune_param` is null, or replaces the default local sizes as tuning.h describes. The run's
+  // reports carry `site`: the back end's function that makes the run.
+  explicit ClRun(int tune = 0, void* tune_param = nullptr, CallSite site = {})
+      : tune_(tune), tune_param_(tune_param), site_(site) {}
   ~ClRun() { Finish(); }
   ClRun(const ClRun&) = delete;
   ClRun& operator=(const ClRun&) = delete;
@@ -188,8 +206,8 @@ class ClRun {
 
   template <typename Step>
   int Attempt(const Step& step);
-  // The caller's site, unless the run reports as its back end asked.
-  CallSite Site(CallSite here = {}) const { return texts_ ? texts_->site : here; }
+  // The maker's site, unless the run reports as its back end asked.
+  CallSite Site() const { return texts_ ? texts_->site : site_; }
   const char* Text(const char* ClRunTexts::*text, const char* fallback) const {
     return texts_ ? texts_->*text : fallback;
   }
@@ -200,6 +218,7 @@ class ClRun {
   ZolvicClEngine* const engine_ = ZolvicGetClEngine();
   const int tune_;
   void* const tune_param_;
+  const CallSite site_;
   int status_ = ZOLVIC_OK;
   std::vector<ClOwner<cl_mem>> buffers_;
   std::vector<BlockSpan> handed_over_;

@@ -36,18 +36,19 @@ uint64_t QueryNumber(const ZolvicClDevice& device, uint32_t name) {
   return number;
 }
 
+// Reports its own failure as a whole, after the text of what failed.
 int InitClPlatformVendor(ZolvicClPlatform& platform) {
   char name[128] = {};
-  ZOLVIC_TRY(CheckStep(Query(platform, CL_PLATFORM_NAME, name),
-                       "ZolvicGetClPlatformInfo(CL_PLATFORM_NAME) fail"));
-  if (std::strcmp(name, "QUALCOMM Snapdragon(TM)") == 0) {
+  int status = CheckStep(Query(platform, CL_PLATFORM_NAME, name),
+                         "ZolvicGetClPlatformInfo(CL_PLATFORM_NAME) fail");
+  if (status == ZOLVIC_OK && std::strcmp(name, "QUALCOMM Snapdragon(TM)") == 0) {
     platform.vendor = ZOLVIC_CL_VENDOR_QCOM;
-  } else if (std::strcmp(name, "ARM Platform") == 0) {
+  } else if (status == ZOLVIC_OK && std::strcmp(name, "ARM Platform") == 0) {
     platform.vendor = ZOLVIC_CL_VENDOR_ARM;
-  } else {
-    return Fail(ZOLVIC_ERR_BAD_ARG, "invalid gpu vendor");
+  } else if (status == ZOLVIC_OK) {
+    status = Fail(ZOLVIC_ERR_BAD_ARG, "invalid gpu vendor");
   }
-  return ZOLVIC_OK;
+  return status == ZOLVIC_OK ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "InitClPlatformVendor fail");
 }
 
 uint32_t GpuType(const char* version) {
@@ -79,7 +80,6 @@ int InitDeviceString(std::string_view driver, ZolvicClDevice& device, CallSite s
   auto& text = device.device_string;
   std::snprintf(text, sizeof text, "%.*s_%.*s", static_cast<int>(commit->size()), commit->data(),
                 static_cast<int>(change->size()), change->data());
-  std::replace(std::begin(text), std::end(text), '/', '_');
   return ZOLVIC_OK;
 }
 
@@ -120,7 +120,7 @@ int ZolvicInitClPlatform(ZolvicClEngine* engine) {
   if (clGetPlatformIDs(1, &platform.id, &count) != CL_SUCCESS || count == 0) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "clGetPlatformIDs fail");
   }
-  ZOLVIC_TRY(CheckStep(InitClPlatformVendor(platform), "InitClPlatformVendor fail"));
+  ZOLVIC_TRY(InitClPlatformVendor(platform));
   platform.inited = 1;
   return ZOLVIC_OK;
 }

@@ -27,7 +27,7 @@ void FillRecord(const ZolvicMat& mat, const ZolvicClImageParam& param, cl_mem im
   mem.kind = ZOLVIC_CL_KIND_IMAGE;
   mem.mat = &mat;
   mem.image = image;
-  mem.bytes = BytesInBlock(mat);
+  mem.img_bytes = mat.data_bytes;
   mem.param = param;
 }
 

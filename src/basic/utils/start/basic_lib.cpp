@@ -14,7 +14,8 @@
 namespace zolvic {
 namespace {
 
-// Held through a whole start or stop, so that a second start finds the services ready.
+// Guards the count and the callback; the work of a first start or a last stop runs without it,
+// so the library is started and stopped from one thread.
 std::mutex g_mutex;
 int g_start_count = 0;
 void (*g_unit_callback)(void*) = nullptr;
@@ -31,7 +32,7 @@ int StartServices(const ZolvicBasicLibParam& param) {
   SetBasicLibVersion();
   ZolvicSetLogLevel(param.log_level);
   SetCacheDir(param.cache_dir);
-  g_unit_callback = nullptr;
+  ZolvicSetUnitCallback(nullptr, nullptr);
 
   ZOLVIC_TRY(UtilsMemInit());
   InitCpuInfo(/*print=*/1);
@@ -46,7 +47,11 @@ void StopServices() {
   UtilsUnitWorkerPool();
   ZolvicUnitBasicClEngine();
   BasicCdspHostUnit();
-  if (g_unit_callback) g_unit_callback(g_unit_argument);
+  std::unique_lock lock(g_mutex);
+  const auto callback = g_unit_callback;
+  void* const argument = g_unit_argument;
+  lock.unlock();
+  if (callback) callback(argument);
   UtilsMemUnit();
   ZolvicUnitError();
   SetCacheDir(nullptr);
@@ -55,17 +60,23 @@ void StopServices() {
 }  // namespace
 
 int ZolvicBasicLibInit(const ZolvicBasicLibParam* param) {
-  const std::lock_guard lock(g_mutex);
-  if (++g_start_count != 1) return ZOLVIC_OK;
+  {
+    const std::lock_guard lock(g_mutex);
+    if (++g_start_count != 1) return ZOLVIC_OK;
+  }
   ZolvicInitError();
   ZolvicInitLog();
   return param ? StartServices(*param) : FailNull();
 }
 
 int ZolvicBasicLibUnit() {
-  const std::lock_guard lock(g_mutex);
-  if (g_start_count > 0) --g_start_count;
-  if (g_start_count == 0) StopServices();
+  {
+    const std::lock_guard lock(g_mutex);
+    const int count = g_start_count;
+    g_start_count = count > 0 ? count - 1 : 0;
+    if (count > 1) return ZOLVIC_OK;
+  }
+  StopServices();
   return ZOLVIC_OK;
 }
 

@@ -1,5 +1,12 @@
+#include <cstring>
+#include <tuple>
+
+#include "basic/mat/core/debug.h"
 #include "basic/mat/core/img_format_entries.h"
+#include "basic/utils/log.h"
+#include "basic/utils/memory.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -66,9 +73,10 @@ TEST_F(ImgTest, InitWritesTheMemoryInformationOnEveryPath) {
   EXPECT_EQ(img.mem_info.type, ZOLVIC_MEM_INVALID);
   EXPECT_EQ(img.mem_info.size, 72U);
   EXPECT_EQ(img.mem_info.fd, 0);
+  // A code without a row leaves the planes as they were, and the size counts them.
   EXPECT_EQ(ZolvicInitImg(&img, {8, 6}, 1, {ZOLVIC_IMG_P010 + 1}, -1, nullptr, 0),
             ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(img.mem_info.size, 0U);
+  EXPECT_EQ(img.mem_info.size, 72U);
 }
 
 // The entries by name lay out what the public calls lay out, and view both ways.
@@ -78,7 +86,12 @@ TEST_F(ImgTest, NamedEntriesFollowTheGeometryTable) {
   ASSERT_EQ(img_nv12_create(&img, 10, 6, 16), ZOLVIC_OK);
   EXPECT_THAT(img.pitch, ElementsAreArray(expected->pitch));
   EXPECT_THAT(img.plane, ElementsAreArray(expected->plane));
-  EXPECT_EQ(img.mem_info.type, ZOLVIC_MEM_ION);
+  // The entry lays out and allocates; the memory information is the public call's to read.
+  EXPECT_EQ(img.mem_info.type, ZOLVIC_MEM_INVALID);
+  ZolvicMemInfo block{};
+  ASSERT_EQ(ZolvicGetMemInfo(img.data[0], &block), ZOLVIC_OK);
+  EXPECT_EQ(block.type, ZOLVIC_MEM_ION);
+  EXPECT_EQ(block.size, 144U);
   ZolvicMat view;
   ASSERT_EQ(img_nv12_2_mat(&img, &view), ZOLVIC_OK);
   EXPECT_TRUE(HasShape(view, {10, 9}, 1));
@@ -115,6 +128,125 @@ TEST_F(ImgTest, OnlyOwnersFreeData) {
   ASSERT_EQ(ZolvicImgReleaseData(&own), ZOLVIC_OK);
   ZolvicMat view;
   EXPECT_EQ(ZolvicGetMat(&own, &view), nullptr);
+}
+
+// A header of the caller's that was given data of its own gives it back when it is deleted.
+TEST_F(ImgTest, DeletingAnAllocatedHeaderOfTheCallersFreesItsData) {
+  const uint64_t before = MemoryInUse();
+  ZolvicImg own{};
+  ASSERT_EQ(ZolvicImgAllocData(&own, {64, 64}, 1, {ZOLVIC_IMG_GRAY}, -1, 0), ZOLVIC_OK);
+  EXPECT_EQ(MemoryInUse(), before + 4096);
+  ZolvicImg* pointer = &own;
+  EXPECT_EQ(ZolvicDeleteImg(&pointer), ZOLVIC_OK);
+  EXPECT_EQ(pointer, nullptr);
+  EXPECT_EQ(MemoryInUse(), before);
+}
+
+// Failures are reported by the dispatchers and the rows' functions under their own names, and
+// the views name the row whose function failed.
+TEST_F(ImgTest, RefusesWithTheTextsOfItsTable) {
+  const auto made = [](ZolvicImg* img) {
+    ImgPtr owned(img);
+    return owned ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+  };
+  const uint32_t floats = ZOLVIC_IMG_NUMERIC | ZOLVIC_MAT_F32 << 20 | 1 << 24;
+  ZolvicImg header{}, no_data{};
+  no_data.format = ZOLVIC_IMG_NV12;
+  no_data.width = no_data.height = 4;
+  ZolvicMat view{};
+  const ZolvicMat* untyped = nullptr;
+  const MatPtr mat = CreateMat({4, 4}, 1, ZOLVIC_MAT_U8);
+  ZolvicMat ten = *mat;
+  ten.elem_type = 10;
+  untyped = &ten;
+  const ReportCase cases[] = {
+      {"a numeric code with its bits set",
+       [&] {
+         return made(ZolvicCreateImg({4, 4}, 1, {floats}, 0, 0));
+       },
+       -1, "CreateImg", "null ptr", -4},
+      {"a code without a row",
+       [&] {
+         return made(ZolvicCreateImg({4, 4}, 1, {ZOLVIC_IMG_P010 + 1}, -1, 0));
+       },
+       -1, "CreateImg", "get func fail"},
+      {"a numeric element type of 10",
+       [&] {
+         return made(ZolvicCreateImg({4, 4}, 1, {ZOLVIC_IMG_NUMERIC, 10}, 0, 0));
+       },
+       -1, "numeric_img_create", "get elem type fail"},
+      {"a grey header over nothing",
+       [&] {
+         return ZolvicInitImg(&header, {4, 4}, 1, {ZOLVIC_IMG_GRAY}, -1, nullptr, 0);
+       },
+       -4, "img_gray_init", "null ptr"},
+      {"a numeric header with its bits set",
+       [&] {
+         return ZolvicInitImg(&header, {4, 4}, 1, {floats}, 0, &view, 0);
+       },
+       -4, "InitImg", "null ptr"},
+      {"a view of an image without data",
+       [&] { return ZolvicGetMat(&no_data, &view) ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; },
+       -1,
+       "img_nv12_2_mat",
+       "null ptr",
+       -4,
+       {{-1, "ZolvicGetMat", "nv12"}}},
+      {"a view of a code without a row",
+       [&] {
+         no_data.format = ZOLVIC_IMG_P010 + 1;
+         return ZolvicGetMat(&no_data, &view) ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+       },
+       -1, "ZolvicGetMat", "get func fail"},
+      {"an image of a matrix of an element type of 10",
+       [&] {
+         return ZolvicGetImg(untyped, &header, ZOLVIC_IMG_NUMERIC) ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+       },
+       -1,
+       "mat_2_numeric_img",
+       "get elem type fail",
+       0,
+       {{-1, "ZolvicGetImg", "numeric"}}},
+  };
+  ExpectReports(cases);
+}
+
+// The fields of a format code, the shape string of a matrix and the print of an image.
+TEST_F(ImgTest, QueriesReadTheFormatCodeAndTheHeaders) {
+  const ImgPtr nv12(ZolvicCreateImg({640, 480}, 1, {ZOLVIC_IMG_NV12}, -1, 0));
+  const ImgPtr floats(ZolvicCreateImg({10, 4}, 3, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_F32}, 1, 0));
+  const ImgPtr prgb(ZolvicCreateImg({10, 2}, 1, {ZOLVIC_IMG_PRGB}, -1, 0));
+  EXPECT_EQ(ZolvicGetImgType(nv12.get()), 0);
+  EXPECT_EQ(ZolvicGetImgType(floats.get()), ZOLVIC_MAT_F32);
+  EXPECT_EQ(ZolvicGetImgPlane(floats.get()), 1);
+  EXPECT_EQ(ZolvicGetImgPlane(prgb.get()), 0);
+  EXPECT_EQ(ZolvicGetImgType(nullptr), ZOLVIC_ERR_NULL_PTR);
+  const ZolvicImgShape shape = ZolvicGetImgShape(floats.get());
+  EXPECT_EQ(std::make_tuple(shape.width, shape.height, shape.channels), std::make_tuple(10, 4, 3));
+  EXPECT_EQ(ZolvicGetImgShape(nv12.get()).channels, 0);
+
+  {
+    const stand_in::LogCapture log;
+    ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZolvicPrintImg(nv12.get(), "frame", 2), ZOLVIC_OK);
+    ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0000 0000 \n");
+    EXPECT_THAT(log.Text(), testing::HasSubstr("  format : nv12\n"));
+    EXPECT_THAT(log.Text(), testing::HasSubstr("  size : 480x640\n"));
+  }
+
+  ZolvicMat view;
+  ASSERT_EQ(ZolvicGetMat(floats.get(), &view), &view);
+  EXPECT_EQ(ZolvicGetMatElemBytes(&view), 4);
+  EXPECT_EQ(ZolvicGetMatElemBytes(nullptr), ZOLVIC_ERR_NULL_PTR);
+  char text[16] = "as it was";
+  EXPECT_EQ(ZolvicMatString(&view, text, sizeof text), ZOLVIC_OK);
+  EXPECT_STREQ(text, "3x4x10");
+  view.dims = 2;
+  std::strcpy(text, "as it was");
+  EXPECT_EQ(ZolvicMatString(&view, text, sizeof text), ZOLVIC_OK);
+  EXPECT_STREQ(text, "as it was");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include <functional>
+
 #include "basic/mat/core/debug.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -73,7 +76,97 @@ TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
   EXPECT_EQ(crop->pitch, 8);
 }
 
-TEST_F(MatTest, DumpsReadBackAndShortFilesFail) {
+// Each failure is reported where it arises, then by each step that passes it on, and a failed
+// crop leaves its source's count as it was.
+TEST_F(MatTest, RefusesWithTheTextsOfItsTable) {
+  const MatPtr owner = RandomOwned(1, 4, 6, 8, ZOLVIC_LAYOUT_CH_LAST);
+  ZolvicMat untyped = *owner;
+  untyped.elem_type = 10;
+  const int shape[3] = {1, 2, 2};
+  const auto made = [](ZolvicMat* mat) {
+    MatPtr owned(mat);
+    return owned ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+  };
+  const auto short_of_ion = [](std::function<int()> call) {
+    return [call] {
+      FaultGuard faults;
+      faults.FailIonAllocation(1);
+      return call();
+    };
+  };
+  const ExpectedReports no_ion = {{-3, "ZolvicAllocInternal", "no mem"}};
+  const auto then = [](ExpectedReports first, const ExpectedReports& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+  };
+  ZolvicMat header{};
+  const ReportCase cases[] = {
+      {"an element type of 10",
+       [&] { return made(ZolvicCreateMat(3, shape, 10, nullptr, 1)); },
+       -1,
+       "MatInitHeader",
+       "get elem type fail",
+       0,
+       {{-1, "ZolvicCreateMat", "init mat header fail"}}},
+      {"two dims",
+       [&] { return made(ZolvicCreateMat(2, shape, 0, nullptr, 1)); },
+       -1,
+       "MatInitHeader",
+       "bad mat dims",
+       -5,
+       {{-1, "ZolvicCreateMat", "init mat header fail"}}},
+      {"no ION for the data",
+       short_of_ion([&] { return made(ZolvicCreateMat(3, shape, 0, nullptr, 1)); }), -1,
+       "UtilsAllocIonMemBlock", "ion_alloc_fd fail", -3,
+       then(no_ion,
+            {{-3, "MatInitData", "no mem"}, {-1, "ZolvicCreateMat", "init mat data fail"}})},
+      {"a header of an element type of 10",
+       [&] { return ZolvicInitMat(&header, 3, shape, 10, nullptr, 1, nullptr); },
+       -1,
+       "MatInitHeader",
+       "get elem type fail",
+       0,
+       {{-1, "ZolvicInitMat", "init mat header fail"}}},
+      {"a zero crop of an element type of 10",
+       [&] {
+         return made(ZolvicCropMat(&untyped, 0, {0, 0}, {2, 2}));
+       },
+       -1,
+       "ZeroCropMat",
+       "get elem type fail",
+       0,
+       {{-1, "ZolvicCropMat", "zero crop fail"}}},
+      {"a deep crop of an element type of 10",
+       [&] {
+         return made(ZolvicCropMat(&untyped, 1, {0, 0}, {2, 2}));
+       },
+       -1,
+       "DeepCropMat",
+       "get elem type fail",
+       0,
+       {{-1, "ZolvicCropMat", "deep crop fail"}}},
+      {"a deep crop without ION", short_of_ion([&] {
+         ZolvicMat ion = *owner;
+         ion.flag &= ~ZOLVIC_MAT_MEM_MASK;
+         return made(ZolvicCropMat(&ion, 1, {1, 1}, {2, 2}));
+       }),
+       -1, "UtilsAllocIonMemBlock", "ion_alloc_fd fail", -3,
+       then(no_ion, {{-3, "DeepCropMat", "no mem"}, {-1, "ZolvicCropMat", "deep crop fail"}})},
+      {"a padded interleaved reshape",
+       [&] {
+         const int flat[3] = {1, 1, 24};
+         return ZolvicReshapeMat(owner.get(), flat);
+       },
+       -5, "MatReshapeDims3", "reshape size invalid"},
+      {"a reshape of an element type of 10", [&] { return ZolvicReshapeMat(&untyped, shape); }, -1,
+       "MatReshapeDims3", "get elem type fail"},
+  };
+  ExpectReports(cases);
+  EXPECT_EQ(MatRefCount(*owner), 1);
+}
+
+// A short file fills what it holds, and a short write is logged while the dump goes on.
+TEST_F(MatTest, DumpsReadBackAndShortFilesGoOn) {
   const MatPtr mat = RandomOwned(1, 2, 3, 8, ZOLVIC_LAYOUT_CH_LAST);
   cv::Mat(cv::Mat_<uint8_t>({2, 3}, {1, 2, 3, 4, 5, 255})).copyTo(AsCv(*mat));
   const std::string path = cache_dir_.path() + "/dump";
@@ -83,8 +176,30 @@ TEST_F(MatTest, DumpsReadBackAndShortFilesFail) {
   ASSERT_EQ(ZolvicDumpMat(mat.get(), path.c_str(), 1, 0), ZOLVIC_OK);
   const int shape[3] = {1, 2, 3}, larger[3] = {1, 3, 3};
   EXPECT_TRUE(MatsNear(AsCv(*MatPtr(ZolvicReadCreateMat(path.c_str(), shape, 0, 1))), AsCv(*mat)));
-  EXPECT_FALSE(ZolvicReadCreateMat(path.c_str(), larger, 0, 1));
-  EXPECT_EQ(ZolvicDumpMat(mat.get(), "/dev/full", 1, 0), ZOLVIC_ERR_IO);
+  {
+    const Reports reports;
+    const MatPtr longer(ZolvicReadCreateMat(path.c_str(), larger, 0, 1));
+    ASSERT_TRUE(longer);
+    EXPECT_TRUE(MatsNear(AsCv(*longer), cv::Mat_<uint8_t>({3, 3}, {1, 2, 3, 4, 5, 255, 0, 0, 0})));
+    ExpectReported(reports, {});
+  }
+  {
+    // Rows longer than the stream's buffer reach the full device at once.
+    const int wide[3] = {1, 2, 10000};
+    const MatPtr rows(ZolvicCreateMat(3, wide, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST));
+    const stand_in::LogCapture log;
+    const Reports reports;
+    EXPECT_EQ(ZolvicDumpMat(rows.get(), "/dev/full", 1, 0), ZOLVIC_OK);
+    ExpectReported(reports, {});
+    const std::string text = log.Text();
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("] dump fail, need write 10000bytes", at)) != text.npos;
+         ++at) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 2U) << text;
+    EXPECT_THAT(text, testing::HasSubstr("[ZolvicDumpMat "));
+  }
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZolvicPrintMat(mat.get(), "m", 1000), ZOLVIC_OK);

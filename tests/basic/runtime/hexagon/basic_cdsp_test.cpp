@@ -29,7 +29,11 @@ Bytes Words(std::initializer_list<uint32_t> words) {
 
 // A quarter turn of 3 x 2 pixels serves as the operation.
 struct Turn {
-  int Run() { return RunOnCdsp({src.get()}, {dst.get()}, "rotation", "rotation_u8c1", block); }
+  // Reports as the test's own, since it stands for a back end.
+  int Run() {
+    return RunOnCdsp({src.get()}, {dst.get()}, "rotation", "rotation_u8c1", block, {},
+                     {__LINE__, "TestBody", __FILE__});
+  }
 
   TestMat src{cv::Mat_<uint8_t>({2, 3}, {1, 2, 3, 4, 5, 6}), 2, Memory::kIon};
   TestMat dst{cv::Size(2, 3), CV_8U, 5, Memory::kIon};
@@ -205,6 +209,17 @@ TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
        -1,
        {{kAnyCode, 0, "InitCdspHandle", "open cdsp handle fail", 1},
         {-1, 0, "BasicCdspHostCall", "InitHvxHandle fail", 0}}},
+      {"a library that opens without a handle",
+       stopped([&] {
+         BasicCdspHostInit(kSigned);
+         stand_in::OpenDspWithoutHandle(true);
+         const int status = call();
+         stand_in::OpenDspWithoutHandle(false);
+         return status;
+       }),
+       -1,
+       {{0, 0, "InitCdspHandle", "open cdsp handle fail", 1},
+        {-4, 0, "BasicCdspHostCall", "zolvic_basic_cdsp_call fail", 1}}},
       {"no outputs",
        [&] { return BasicCdspHostCall({src}, {}, "g", "f", &turn.block, 28); },
        -1,
@@ -220,7 +235,8 @@ TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
       {"a call that fails",
        failing_call([&] { return turn.Run(); }),
        -1,
-       {{-4, 0, "BasicCdspHostCall", "zolvic_basic_cdsp_call fail", 1}}},
+       {{-4, 0, "BasicCdspHostCall", "zolvic_basic_cdsp_call fail", 1},
+        {-1, 0, "TestBody", "BasicCdspHostCall fail", 0}}},
       {"a clock that fails",
        failing_call([] { return BasicCdspHostSetClk(0, 1); }),
        -1,

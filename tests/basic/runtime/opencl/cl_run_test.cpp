@@ -22,7 +22,8 @@ constexpr ZolvicClKernelDesc kAdd = {"add", kSource, "Add", 1, "-D ADDEND=1"};
 
 int AddOne(const ZolvicMat& src, const ZolvicMat& dst, ZolvicSize local = {8, 8}, int tune = 0,
            void* tune_param = nullptr) {
-  ClRun run(tune, tune_param);
+  // The run stands for a back end's, and reports as the test's own.
+  ClRun run(tune, tune_param, {__LINE__, "TestBody", __FILE__});
   run.Launch(kAdd, dst.size(), local, run.Read(src), run.Write(dst), src.pitch, dst.pitch,
              dst.width(), dst.height());
   return run.Finish();
@@ -78,7 +79,7 @@ TEST_F(ClRunTest, TakesCropsOfOneBlock) {
     ZolvicClMem mem{};
     const uint32_t flags = CL_MEM_READ_ONLY;
     ASSERT_EQ(ZolvicInitClBuffer(ZolvicGetClEngine(), &corner, &mem, &flags), ZOLVIC_OK);
-    EXPECT_LE(690 + mem.bytes, whole->mem_info.size);
+    EXPECT_LE(690 + mem.buffer_bytes, whole->mem_info.size);
     ZolvicUnitClBuffer(ZolvicGetClEngine(), &mem);
   }
 }

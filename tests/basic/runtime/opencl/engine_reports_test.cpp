@@ -38,7 +38,7 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
       {"another vendor",
        [](Gpu& gpu) { gpu.platform = "Portable Computing Language"; },
        {{-5, 0, "InitClPlatformVendor", "invalid gpu vendor", 1},
-        {-1, 0, "ZolvicInitClPlatform", "InitClPlatformVendor fail", 0},
+        {-1, 0, "InitClPlatformVendor", "InitClPlatformVendor fail", 0},
         {-1, 0, kStart, "init platform fail", 0}}},
       {"not an Adreno",
        [](Gpu& gpu) { gpu.version = "OpenCL 2.0 Mali"; },
@@ -48,11 +48,13 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
       {"OpenCL 1.2",
        [](Gpu& gpu) { gpu.version = "OpenCL 1.2 Adreno(TM) 330"; },
        {{-5, 0, "ZolvicInitClDeviceInfo", "invalid gpu device version", 1},
-        {-1, 0, "ZolvicInitClDevice", "ZolvicInitClDeviceInfo fail", 0}}},
+        {-1, 0, "ZolvicInitClDevice", "ZolvicInitClDeviceInfo fail", 0},
+        {-1, 0, kStart, "init device fail", 0}}},
       {"no blank after the change id",
        [](Gpu& gpu) { gpu.driver = "commit #1a2b changeid #I3c"; },
        {{-5, 0, "ZolvicInitClDeviceInfo", "get device str fail", 1},
-        {-1, 0, "ZolvicInitClDevice", "ZolvicInitClDeviceInfo fail", 0}}},
+        {-1, 0, "ZolvicInitClDevice", "ZolvicInitClDeviceInfo fail", 0},
+        {-1, 0, kStart, "init device fail", 0}}},
       {"the first extension missing",
        [](Gpu& gpu) { Drop(gpu, "cl_qcom_ext_host_ptr_iocoherent"); },
        {{-5, 0, "ZolvicCheckClDeviceExtensions", "unsupport cl_qcom_ext_host_ptr_iocoherent", 1},
@@ -60,7 +62,9 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
         {-1, 0, kStart, "init device fail", 0}}},
       {"the last extension missing",
        [](Gpu& gpu) { Drop(gpu, "cl_khr_3d_image_writes"); },
-       {{-5, 0, "ZolvicCheckClDeviceExtensions", "unsupport cl_khr_3d_image_writes", 1}}},
+       {{-5, 0, "ZolvicCheckClDeviceExtensions", "unsupport cl_khr_3d_image_writes", 1},
+        {-1, 0, "ZolvicInitClDevice", "ZolvicCheckClDeviceExtensions fail", 0},
+        {-1, 0, kStart, "init device fail", 0}}},
   };
   for (const auto& c : cases) {
     if (c.needs_driver && !OpenClRuns()) continue;
@@ -71,12 +75,10 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
     const stand_in::LogCapture quiet;
     Reports reports;
     EXPECT_EQ(BasicInitClEngine(&kParam), ZOLVIC_ERR_UNKNOWN) << c.what;
-    for (const Report& r : c.reports) {
-      EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
-    }
-    EXPECT_TRUE(reports.Has(-1, "BasicInitClEngine", "ZolvicInitClEngine fail"))
-        << c.what << "\n"
-        << reports.Describe();
+    ExpectedReports expected;
+    for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    expected.emplace_back(-1, "BasicInitClEngine", "ZolvicInitClEngine fail");
+    ExpectReported(reports, expected, c.what);
   }
 }
 
@@ -90,8 +92,13 @@ TEST_F(EngineTest, EngineStepsRefuseWithTheTextsOfTheirTable) {
        "ZolvicPrintClEngineInfo", "null ptr"},
       {"a null parameter", [] { return BasicInitClEngine(nullptr); }, -4, "BasicInitClEngine",
        "null ptr"},
-      {"no platform yet", [&] { return ZolvicPrintClEngineInfo(&engine); }, -1,
-       "ZolvicPrintClEngineInfo", "ZolvicPrintClPlatformInfo fail"},
+      {"no platform yet",
+       [&] { return ZolvicPrintClEngineInfo(&engine); },
+       -1,
+       "ZolvicPrintClPlatformInfo",
+       "platform not init",
+       -6,
+       {{-1, "ZolvicPrintClEngineInfo", "ZolvicPrintClPlatformInfo fail"}}},
       {"no platform yet", [&] { return ZolvicPrintClPlatformInfo(&engine); }, -6,
        "ZolvicPrintClPlatformInfo", "platform not init"},
       {"no device yet", [&] { return ZolvicPrintClDeviceInfo(&engine); }, -6,
@@ -137,6 +144,11 @@ TEST_F(EngineTest, EngineStepsRefuseWithTheTextsOfTheirTable) {
     engine.gpu_clk = 2;
     engine.context.inited = engine.queue.inited = 0;
   });
+  // Stopping what never started does nothing.
+  const Reports reports;
+  EXPECT_EQ(ZolvicUnitClCmdQue(&engine), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicUnitClContext(&engine), ZOLVIC_OK);
+  ExpectReported(reports, {});
 }
 
 // The failures that only a working device can show.
@@ -145,8 +157,7 @@ TEST_F(EngineTest, EngineStartReportsAFailedCallOrASecondStart) {
   {
     Reports reports;
     EXPECT_EQ(BasicInitClEngine(&kParam), ZOLVIC_ERR_BAD_OP);
-    EXPECT_TRUE(reports.Has(-6, "BasicInitClEngine", "repeated initialization"))
-        << reports.Describe();
+    ExpectReported(reports, {{-6, "BasicInitClEngine", "repeated initialization"}});
   }
   const struct {
     const char* call;
@@ -167,9 +178,11 @@ TEST_F(EngineTest, EngineStartReportsAFailedCallOrASecondStart) {
     faults.FailClCall(1, c.call);
     Reports reports;
     EXPECT_EQ(BasicInitClEngine(&kParam), ZOLVIC_ERR_UNKNOWN) << c.call;
-    EXPECT_TRUE(reports.Has(-1, c.func, c.info)) << c.call << "\n" << reports.Describe();
-    EXPECT_TRUE(reports.Has(-1, "ZolvicInitClEngine", c.step)) << c.call << "\n"
-                                                               << reports.Describe();
+    ExpectReported(reports,
+                   {{-1, c.func, c.info},
+                    {-1, "ZolvicInitClEngine", c.step},
+                    {-1, "BasicInitClEngine", "ZolvicInitClEngine fail"}},
+                   c.call);
   }
 }
 

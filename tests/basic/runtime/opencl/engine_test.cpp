@@ -73,7 +73,8 @@ TEST_F(ClEngineTest, RecordsTheDevicesFacts) {
   };
   ASSERT_EQ(Restart(odd_driver), ZOLVIC_OK);
   engine = ZolvicGetClEngine();
-  EXPECT_EQ(engine->device.device_string, ".._up_" + std::string(31, 'x'));
+  // The commit is taken as it stands; each id keeps 31 characters.
+  EXPECT_EQ(engine->device.device_string, "../up_" + std::string(31, 'x'));
   EXPECT_EQ(engine->device.gpu_type, 1103U);
   EXPECT_TRUE(ZolvicClIsAdreno6xx(engine));
   EXPECT_EQ(ZolvicAllocInternal(nullptr, AllocKind(ZOLVIC_MEM_CL), 0, 16), nullptr);

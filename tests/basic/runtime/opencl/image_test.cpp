@@ -95,5 +95,20 @@ TEST_F(ClImageTest, RefusalsLeaveTheRecordEmpty) {
   EXPECT_EQ(mem_.host.p_data, nullptr);
 }
 
+// An image over ION maps for the host at the driver's pitch, with the matrix's rows in it.
+TEST_F(ClImageTest, AnIonImageMapsWithTheMatrixRows) {
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  const cv::Mat input = RandomMat({12, 4}, CV_8U);
+  TestMat src(input, 0, Memory::kIon);
+  const ZolvicClImageParam param = GrayImage(12, 4);
+  ASSERT_EQ(ZolvicInitClImage2D(engine, src.get(), &mem_, &param), ZOLVIC_OK);
+  size_t pitch = 0;
+  auto* mapped = static_cast<uint8_t*>(ZolvicMapClImage2D(engine, &mem_, &pitch, nullptr));
+  ASSERT_TRUE(mapped);
+  EXPECT_GE(pitch, 12U);
+  EXPECT_TRUE(MatsNear(cv::Mat(4, 12, CV_8U, mapped, pitch), input));
+  EXPECT_EQ(ZolvicUnmapClImage2D(engine, &mem_, mapped, nullptr), ZOLVIC_OK);
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -62,8 +62,15 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
        "only support ion mem"},
       {"a 2D image not created", faulty("clCreateImage", image_2d(ion.get())), -1,
        "InitClImage2DWithIonMem", "clCreateImage fail"},
-      {"a 2D image without ION", short_of_ion(image_2d(ion.get())), -1, "InitClImage2DWithIonMem",
-       "ZolvicClImgAllocate fail"},
+      {"a 2D image without ION",
+       short_of_ion(image_2d(ion.get())),
+       -1,
+       "UtilsAllocIonMemBlock",
+       "ion_alloc_fd fail",
+       -3,
+       {{-3, "ZolvicAllocInternal", "no mem"},
+        {-1, "ZolvicClImgAllocateIon", "ZolvicAllocateIon fail"},
+        {-1, "InitClImage2DWithIonMem", "ZolvicClImgAllocate fail"}}},
       {"a 2D image of an unaligned pitch",
        [&] {
          const uint32_t align = engine->device.image_pitch_align;
@@ -77,8 +84,15 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
        "mat shape error for ZolvicInitClImage3D"},
       {"a 3D image of depth 1", image_3d(planes.get(), &flat), -4, "ZolvicInitClImage3D",
        "param->depth must greater 1"},
-      {"a 3D image without ION", short_of_ion(image_3d(planes.get(), &deep)), -1,
-       "InitClImage3DWithIonMem", "ZolvicClImagAllocate fail"},
+      {"a 3D image without ION",
+       short_of_ion(image_3d(planes.get(), &deep)),
+       -1,
+       "UtilsAllocIonMemBlock",
+       "ion_alloc_fd fail",
+       -3,
+       {{-3, "ZolvicAllocInternal", "no mem"},
+        {-1, "ZolvicClImgAllocateIon", "ZolvicAllocateIon fail"},
+        {-1, "InitClImage3DWithIonMem", "ZolvicClImagAllocate fail"}}},
       {"a 3D image not created", faulty("clCreateImage", image_3d(planes.get(), &deep)), -1,
        "InitClImage3DWithIonMem", "clCreateImage fail"},
       {"a block of the heap",
@@ -97,11 +111,17 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
                 return ZolvicClImgAllocateIon(engine, &flat, &host);
               }),
        -1, "ZolvicClImgAllocateIon", "clGetDeviceImageInfoQCOM fail"},
-      {"no ION for the block", short_of_ion([&] {
+      {"no ION for the block",
+       short_of_ion([&] {
          ZolvicClImgHost host{};
          return ZolvicClImgAllocateIon(engine, &flat, &host);
        }),
-       -1, "ZolvicClImgAllocateIon", "ZolvicAllocateIon fail"},
+       -1,
+       "UtilsAllocIonMemBlock",
+       "ion_alloc_fd fail",
+       -3,
+       {{-3, "ZolvicAllocInternal", "no mem"},
+        {-1, "ZolvicClImgAllocateIon", "ZolvicAllocateIon fail"}}},
       {"a map that is not queued",
        [&] {
          ZOLVIC_TRY(ZolvicInitClImage2D(engine, ion.get(), &mem, &flat));

@@ -9,6 +9,7 @@
 #include "basic/runtime/opencl/program_file.h"
 #include "support/engine.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -210,6 +211,7 @@ TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
        },
        -1,
        {{-1, 0, "BuildClProgramFromSource", "clCreateProgramWithSource fail", 1},
+        {-1, 0, "BuildClProgram", "BuildClProgramFromSource fail", 0},
         {-1, 0, "ZolvicGetClProgram", "BuildClProgram fail", 0}}},
       {"a cached binary refused, then built from source",
        [&](ZolvicClEngine* engine) {
@@ -250,9 +252,11 @@ TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
     for (const auto& c : cases) {
       Reports reports;
       EXPECT_EQ(c.call(engine), c.status) << c.what;
+      ExpectedReports expected;
       for (const Report& r : c.reports) {
-        EXPECT_TRUE(reports.Has(r.code, r.func, r.info)) << c.what << "\n" << reports.Describe();
+        expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
       }
+      ExpectReported(reports, expected, c.what);
     }
   });
 }
