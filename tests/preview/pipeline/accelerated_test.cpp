@@ -106,12 +106,12 @@ TEST(AcceleratedTest, TheDspFailingHoldsTheLastBlurredFrame) {
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_EQ(shown[5], shown[7]);
     EXPECT_GT(host.sent - shown.back(), 3 + 3);
-    EXPECT_FALSE(host.OutputIsSharp());
+    EXPECT_LT(host.WallDetail(), 0.6);
     EXPECT_THAT(host.log.Text(), HasSubstr("ZolvicBokehGatherBlur fail in line"));
   }
   for (int i = 0; i < 6; ++i) send();
   EXPECT_EQ(host.sent - shown.back(), 3);
-  EXPECT_FALSE(host.OutputIsSharp());
+  EXPECT_LT(host.WallDetail(), 0.6);
 }
 
 TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {

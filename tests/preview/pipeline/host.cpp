@@ -20,13 +20,11 @@ constexpr int kDigits = 256 / kDigitStep;
 
 static_assert(kLumaMarks == kDigits);
 
-// Inside the card, clear of its middle, which the tests of detail look at. `inner` is the part
-// that a little blur at the patch's edge does not reach.
-cv::Rect LumaPatch(cv::Size size, bool inner = false) {
-  const cv::Rect patch(size.width / 4 + size.width / 40, size.height / 4 + size.height / 40,
-                       size.width / 10, size.width / 10);
-  const int margin = inner ? patch.width / 4 : 0;
-  return {patch.x + margin, patch.y + margin, patch.width - 2 * margin, patch.height - 2 * margin};
+// A flat stripe down the left edge, whose middle keeps its grey under any blur that the preview
+// makes; the card and the wall, which the tests of detail look at, lie to its right.
+cv::Rect LumaStripe(cv::Size size, bool middle = false) {
+  if (!middle) return {0, 0, size.width / 6, size.height};
+  return {size.width / 12 - size.width / 48, size.height / 4, size.width / 24, size.height / 2};
 }
 
 }  // namespace
@@ -87,24 +85,30 @@ void Host::Show(const CardScene& scene) {
 }
 
 int Host::Send() {
+  MarkNextFrame();
+  EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&engine, frame), 0);
+  return ShownFrame();
+}
+
+void Host::MarkNextFrame() {
   frame.frameValue = ++sent;
   main_uv.pixels.cv().reshape(2) =
       cv::Scalar(sent % kDigits, sent / kDigits % kDigits) * kDigitStep;
   if (mark_luma) {
-    const cv::Rect patch = LumaPatch(main_y.pixels.cv().size());
     const cv::Scalar grey = (sent % kLumaMarks) * kDigitStep;
-    main_y.pixels.cv()(patch) = grey;
-    // Where the other camera sees it, so that the card's depth holds around it.
-    if (launch.orientation == 0) aux_y.pixels.cv()(patch - cv::Point(kCardDisparity, 0)) = grey;
+    main_y.pixels.cv()(LumaStripe(main_y.pixels.cv().size())) = grey;
+    aux_y.pixels.cv()(LumaStripe(aux_y.pixels.cv().size())) = grey;
   }
-  EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&engine, frame), 0);
+}
+
+int Host::ShownFrame() const {
   const cv::Scalar digits = cv::mean(out_uv.pixels.cv().reshape(2)) / kDigitStep;
   return cvRound(digits[0]) + kDigits * cvRound(digits[1]);
 }
 
 int Host::ShownLumaMark() const {
-  const cv::Mat patch = out_y.pixels.cv()(LumaPatch(out_y.pixels.cv().size(), true));
-  return cvRound(cv::mean(patch)[0] / kDigitStep) % kLumaMarks;
+  const cv::Mat middle = out_y.pixels.cv()(LumaStripe(out_y.pixels.cv().size(), true));
+  return cvRound(cv::mean(middle)[0] / kDigitStep) % kLumaMarks;
 }
 
 int Host::SendForLag() {

@@ -35,8 +35,12 @@ class Host {
 
   // Sends the next frame, whose chroma carries its number. Returns the number that comes back.
   int Send();
-  // With mark_luma, a patch on the card, where the focus keeps it sharp, carries the number too,
-  // modulo kLumaMarks. The number that the output's patch carries.
+  // The two halves of Send: the next frame's number into its planes, and the number that the
+  // output's chroma carries.
+  void MarkNextFrame();
+  int ShownFrame() const;
+  // With mark_luma, a stripe of the luma carries the number too, modulo kLumaMarks. The number
+  // that the output's stripe carries.
   int ShownLumaMark() const;
   // The same, but returns how many frames old that one is.
   int SendForLag();
