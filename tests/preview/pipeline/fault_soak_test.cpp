@@ -479,5 +479,38 @@ TEST(FaultSoak, AcceleratedFramesStayWholeUnderFaults) {
   Soak(true);
 }
 
+// Found by the soak: when the chroma blur, or the sums of the portable gather blur, cannot have
+// their memory, the bokeh job reports success all the same, and the frame shown has the new luma
+// with the last chroma, or the last luma with the new chroma. To be enabled with the bokeh stage's
+// mend, which passes those failures on.
+TEST(FaultSoak, DISABLED_ABlurStepThatFailsShowsNoMixedFrame) {
+  const WithoutGpu portable;
+  for (const char* step : {"[QxGaussianBlurAccelerate", "[PreGatherBlur "}) {
+    SCOPED_TRACE(step);
+    Host host;
+    host.mark_luma = true;
+    ASSERT_EQ(host.Launch(), 0);
+    ASSERT_TRUE(host.SendUntilBlurred());
+    // The nth request of a frame is refused, until that of the step.
+    bool struck = false;
+    for (int nth = 1; nth < 1000 && !struck; ++nth) {
+      const stand_in::LogCapture log;
+      host.MarkNextFrame();
+      host.frame.touchX ^= 1;  // So that each blur makes its radii anew.
+      RefusingRequest(nth, [&] {
+        ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame);
+        host.Settle();
+      });
+      struck = log.Text().find(step) != std::string::npos;
+    }
+    ASSERT_TRUE(struck);
+    for (int i = 0; i < 3; ++i) {
+      host.Send();
+      host.Settle();
+      EXPECT_EQ(host.ShownLumaMark(), host.ShownFrame() % kLumaMarks) << "frame " << host.sent;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic
