@@ -5,7 +5,8 @@ SOURCES = $(shell find $(wildcard apps bench fuzz include platform src tests) \
                        -name '*.h' -o -name '*.cpp')
 
 .PHONY: all demo setup sysroot test check check-format check-package check-programs format tidy \
-        bench bench-instructions bench-instructions-arm64 bench-outputs census coverage fuzz soak clean
+        bench bench-instructions bench-instructions-arm64 bench-outputs census coverage fuzz soak \
+        soak-faults clean
 .NOTPARALLEL:
 
 all: build-release
@@ -93,6 +94,11 @@ fuzz: build-fuzz
 
 soak: build-release
 	ZOLVIC_LONG_SOAK=1 build/release/bin/pipeline_test --gtest_filter='Soak*'
+
+# Faults injected at random into 10,000 frames of each configuration; prints a table of each run.
+SOAK_FRAMES ?= 10000
+soak-faults: build-release
+	ZOLVIC_FAULT_SOAK_FRAMES=$(SOAK_FRAMES) build/release/bin/pipeline_test --gtest_filter='FaultSoak*'
 
 clean:
 	rm -rf build

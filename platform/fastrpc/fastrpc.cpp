@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -24,6 +26,9 @@ struct State {
   std::vector<stand_in::DspCall>* capture = nullptr;
   int calls_before_failure = 0;
   int failures_left = 0;
+  int calls_before_stall = 0;
+  int stalls_left = 0;
+  int stall_ms = 0;
   bool refuse = false;
   bool without_handle = false;  // An open succeeds and gives the handle 0.
 };
@@ -69,6 +74,14 @@ bool FailsNow() {
   return true;
 }
 
+// How long this call is to wait before it runs, in milliseconds.
+int StallNow() {
+  if (g_state.stalls_left == 0 || g_state.calls_before_stall-- > 0) return 0;
+  g_state.calls_before_stall = 0;
+  --g_state.stalls_left;
+  return g_state.stall_ms;
+}
+
 int Notify(Entry* entry, remote_handle64 handle, int method) {
   return entry(handle, REMOTE_SCALARS_MAKEX(0, method, 0, 0, 0, 0), nullptr);
 }
@@ -108,6 +121,13 @@ void FailDspCall(int nth, int count) {
   const std::lock_guard lock(g_state.mutex);
   g_state.calls_before_failure = nth - 1;
   g_state.failures_left = nth > 0 ? count : 0;
+}
+
+void StallDspCall(int nth, int count, int milliseconds) {
+  const std::lock_guard lock(g_state.mutex);
+  g_state.calls_before_stall = nth - 1;
+  g_state.stalls_left = nth > 0 ? count : 0;
+  g_state.stall_ms = milliseconds;
 }
 
 void RefuseDsp(bool refuse) {
@@ -157,6 +177,12 @@ int remote_handle64_invoke(remote_handle64 handle, uint32_t scalars, remote_arg*
   const auto found = g_state.handles.find(handle);
   if (found == g_state.handles.end()) return kRemoteBadParameter;
   if (g_state.capture) Record(scalars, args);
+  const int stall_ms = StallNow();
+  if (stall_ms > 0) {
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms));
+    lock.lock();
+  }
   if (FailsNow()) return kRemoteFailed;
   Entry* entry = found->second;
   lock.unlock();

@@ -16,6 +16,11 @@ void FaultGuard::FailDspCall(int nth, int count) {
   stand_in::FailDspCall(nth, count);
 }
 
+void FaultGuard::StallDspCall(int nth, int count, int milliseconds) {
+  armed_ |= kDspStall;
+  stand_in::StallDspCall(nth, count, milliseconds);
+}
+
 void FaultGuard::FailIonAllocation(int nth) {
   armed_ |= kIonAllocation;
   stand_in::FailIonAllocation(nth);
@@ -37,6 +42,7 @@ void FaultGuard::Disarm() {
   if (armed_ & kIonAllocation) stand_in::FailIonAllocation(0);
   if (armed_ & kDspRefusal) stand_in::RefuseDsp(false);
   if (armed_ & kIonDeviceRefusal) stand_in::RefuseIonDevice(false);
+  if (armed_ & kDspStall) stand_in::StallDspCall(0, 0, 0);
   armed_ = 0;
 }
 

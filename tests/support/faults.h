@@ -18,6 +18,7 @@ class FaultGuard {
   // As the stand-ins' functions of the same names.
   void FailClCall(int nth, const std::string& function = "");
   void FailDspCall(int nth, int count = 1);
+  void StallDspCall(int nth, int count, int milliseconds);
   void FailIonAllocation(int nth);
   void RefuseDsp();
   void RefuseIonDevice();
@@ -31,6 +32,7 @@ class FaultGuard {
     kIonAllocation = 4,
     kDspRefusal = 8,
     kIonDeviceRefusal = 16,
+    kDspStall = 32,
   };
 
   unsigned armed_ = 0;

@@ -35,8 +35,10 @@ void HandOver(ImgPtr& plane, ZolvicImg*& job_plane) {
 }
 
 // The finished result into the output. Into the engine's own, its Y plane changes places with the
-// one shown, since every bokeh job writes the whole of its result again.
+// one shown, since every bokeh job that succeeds writes the whole of its result again. A job that
+// failed may have written some planes and not others, so the last frame shown stays, whole.
 void ShowResult(stPreviewEngine& engine, tag_PlaneDesc* outY, const FrameView& out) {
+  if (!engine.bokehJob.resultWhole) return;
   stBokehPreview& bokeh = engine.bokehJob.context;
   if (outY == &engine.outY && Exchange(engine.shownY, bokeh.resultY)) {
     outY->data = engine.shownY->data[0];

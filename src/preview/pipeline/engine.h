@@ -29,6 +29,7 @@ struct stDepthThreadCtx {
 // Guarded by ctrl.mutex. The pipeline owns the context's three result images.
 struct stBokehThreadCtx {
   bool resultValid;
+  bool resultWhole;  // The last job wrote all three result planes; a failed one may stop midway.
   int32_t level;
   ZolvicPoint focus;
   stBokehPreview context;

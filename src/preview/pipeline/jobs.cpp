@@ -99,6 +99,7 @@ void BokehJob(stBokehThreadCtx& job, const char* body) {
   const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
                                         /*run=*/true, bokeh.resultU, bokeh.resultV);
   job.resultValid = true;
+  job.resultWhole = status == ZOLVIC_OK;
   if (status == ZOLVIC_OK) return;
   LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
             status);
@@ -108,6 +109,7 @@ void BokehJob(stBokehThreadCtx& job, const char* body) {
   CopyFirstPlane(*bokeh.inY, *bokeh.resultY);
   CopyFirstPlane(*bokeh.inU, *bokeh.resultU);
   CopyFirstPlane(*bokeh.inV, *bokeh.resultV);
+  job.resultWhole = true;
 }
 
 }  // namespace

@@ -19,6 +19,18 @@ bool FitsIn(const tag_PlaneDesc* output, const tag_PlaneDesc& available) {
   return IsPlane(output) && output->width <= available.width && output->height <= available.height;
 }
 
+uint32_t NextFrameCount(const stPreviewEngine& engine) {
+  return (engine.frameCount == kLastFrameCount ? engine.warmUp : engine.frameCount) + 1;
+}
+
+// Whether the next frame's job reads the auxiliary frame. Only the host's thread moves what this
+// reads of the engine.
+bool NextFrameUsesAux(const stPreviewEngine& engine, const tag_ProcParam& param) {
+  if (NextFrameCount(engine) < engine.warmUp - 2) return false;
+  return UsesAuxFrame(
+      PeekNextJob(engine.periods, engine.prevTrigger, param.trigger, engine.jobCycle));
+}
+
 // The name of the first plane that cannot be used, or null. Reads only the sizes of the engine's
 // output planes, which the main thread does not change.
 const char* FindBadPlane(const tag_ProcParam& param, const stPreviewEngine& engine) {
@@ -26,7 +38,7 @@ const char* FindBadPlane(const tag_ProcParam& param, const stPreviewEngine& engi
   const tag_PlaneDesc& uv = engine.outUV;
   if (!Covers(param.pMainY, y)) return "pMainY";
   if (!Covers(param.pMainUV, uv)) return "pMainUV";
-  if (!Covers(param.pAuxY, y)) return "pAuxY";
+  if (NextFrameUsesAux(engine, param) && !Covers(param.pAuxY, y)) return "pAuxY";
   if (!FitsIn(param.pOutY, y)) return "pOutY";
   if (!FitsIn(param.pOutUV, uv)) return "pOutUV";
   if (param.maskEnable && param.pMask && param.pMask->data && !IsPlane(param.pMask)) return "pMask";
@@ -71,21 +83,20 @@ void ClearHostMask(const tag_ProcParam& param, const char* caller) {
 }
 
 void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param, const char* caller) {
-  engine.frameCount =
-      (engine.frameCount == kLastFrameCount ? engine.warmUp : engine.frameCount) + 1;
+  engine.frameCount = NextFrameCount(engine);
   const uint32_t first_frame = engine.warmUp - 2;
   const FrameView input = FrameOf(*param.pMainY, *param.pMainUV);
   const FrameView output = FrameOf(*param.pOutY, *param.pOutUV);
   if (engine.frameCount < first_frame) return CopyFrame(input, output);
-
-  HandOff main(engine.mainThread);
-  TakeFrame(engine, param);  // First, since the output may overwrite the input.
   if (engine.frameCount == first_frame) {
     CopyFrame(input, FrameOf(*engine.firstFrame));
     CopyFrame(input, output);
-  } else {
-    CopyFrame(FrameOf(engine.outY, engine.outUV), output);
   }
+
+  HandOff main(engine.mainThread);
+  // The newest result goes out before the frame comes in.
+  if (engine.frameCount > first_frame) CopyFrame(FrameOf(engine.outY, engine.outUV), output);
+  TakeFrame(engine, param);
   main.Start();
   ClearHostMask(param, caller);
 }

@@ -36,6 +36,11 @@ PreviewJobFlags PeriodicJob(const TimingPeriods& periods, uint32_t index) {
   return Remainder(index, refine_period) == refine_phase ? PREVIEW_JOB_REFINE : PREVIEW_JOB_NONE;
 }
 
+PreviewJobFlags JobAt(const TimingPeriods& periods, uint32_t index, bool rising) {
+  const bool triggered = rising && index > static_cast<uint32_t>(periods.triggerGuard);
+  return triggered ? PREVIEW_JOB_CALIB : PeriodicJob(periods, index);
+}
+
 }  // namespace
 
 TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC, uint32_t aspect) {
@@ -56,8 +61,7 @@ PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigg
 
   const std::lock_guard lock(g_index_mutex);
   uint32_t& index = PlaceOf(cycle);
-  const bool triggered = rising && index > static_cast<uint32_t>(periods.triggerGuard);
-  const PreviewJobFlags job = triggered ? PREVIEW_JOB_CALIB : PeriodicJob(periods, index);
+  const PreviewJobFlags job = JobAt(periods, index, rising);
   if (job == PREVIEW_JOB_CALIB) index = 0;
   LOG_DEBUG(kProcTag, "[%s] int frm idx = %d, period = [%d %d %d], porcess enabler = %d \n",
             "ZOLVIC_PreviewBokehTimingCtrl", index, periods.calibPeriod, periods.stereoPeriod,
@@ -65,6 +69,13 @@ PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigg
   index = (index + 1) & INT32_MAX;
   g_frame_index = index;
   return job;
+}
+
+PreviewJobFlags PeekNextJob(const TimingPeriods& periods, uint8_t prevTrigger, uint8_t trigger,
+                            const JobCycle& cycle) {
+  const std::lock_guard lock(g_index_mutex);
+  const bool follows = cycle.id == 0 || g_last_cycle == 0 || g_last_cycle == cycle.id;
+  return JobAt(periods, follows ? g_frame_index : cycle.place, prevTrigger == 0 && trigger != 0);
 }
 
 void ZOLVIC_PreviewBokehTimingCtrl(stPreviewEngine* eng, uint8_t* prevTrigger,

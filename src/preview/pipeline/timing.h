@@ -43,6 +43,10 @@ TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC,
 PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigger, uint8_t trigger,
                                 JobCycle* cycle = nullptr);
 
+// The job that ScheduleNextJob would give the engine of `cycle` now, without moving anything.
+PreviewJobFlags PeekNextJob(const TimingPeriods& periods, uint8_t prevTrigger, uint8_t trigger,
+                            const JobCycle& cycle);
+
 // Sets eng->jobFlags for the next frame, from the engine's periods and its place in the cycle.
 void ZOLVIC_PreviewBokehTimingCtrl(stPreviewEngine* eng, uint8_t* prevTrigger,
                                    const uint8_t* trigger);

@@ -4,6 +4,7 @@
 #include <ai_vision/ai_vision_stand_in.h>
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -85,24 +86,32 @@ TEST(AcceleratedTest, APersonMaskFillsTheHolesOfAFigureWithoutTexture) {
   EXPECT_GT(errors[false], errors[true] + 5);
 }
 
-// A failed blur still counts as a result: the last blurred frame stays until the DSP recovers.
+// A failed blur still counts as a result: the last blurred frame stays, its luma and its chroma
+// alike, until the DSP recovers.
 TEST(AcceleratedTest, TheDspFailingHoldsTheLastBlurredFrame) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   Host host;
+  host.mark_luma = true;
   ASSERT_EQ(host.Launch(), 0);
   ASSERT_TRUE(host.SendUntilBlurred());
-  int lag = 0;
+  std::vector<int> shown;
+  const auto send = [&] {
+    shown.push_back(host.Send());
+    EXPECT_EQ(host.ShownLumaMark(), shown.back() % kLumaMarks) << "call " << host.sent;
+  };
   {
     FaultGuard faults;
     faults.FailDspCall(1, INT_MAX / 2);
-    for (int i = 0; i < 6; ++i) lag = host.SendForLag();
-    EXPECT_GT(lag, 3 + 3);
-    EXPECT_FALSE(host.OutputIsSharp());
+    for (int i = 0; i < 8; ++i) send();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown[5], shown[7]);
+    EXPECT_GT(host.sent - shown.back(), 3 + 3);
+    EXPECT_LT(host.WallDetail(), 0.6);
     EXPECT_THAT(host.log.Text(), HasSubstr("ZolvicBokehGatherBlur fail in line"));
   }
-  for (int i = 0; i < 6; ++i) lag = host.SendForLag();
-  EXPECT_EQ(lag, 3);
-  EXPECT_FALSE(host.OutputIsSharp());
+  for (int i = 0; i < 6; ++i) send();
+  EXPECT_EQ(host.sent - shown.back(), 3);
+  EXPECT_LT(host.WallDetail(), 0.6);
 }
 
 TEST(AcceleratedTest, AFailingSegmentationLibraryIsOnlyLogged) {

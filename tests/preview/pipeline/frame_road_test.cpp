@@ -123,8 +123,9 @@ TEST(FrameRoadTest, EachLevelChangesTheFrameLessThanTheOneBefore) {
   }
 }
 
+// The first frame is scheduled, and a calibration frame, which reads the auxiliary plane too.
 TEST(FrameRoadTest, AnUnusablePlaneChangesNothing) {
-  Host host(ParamEdits{{"/StructS/paramS", "1"}});
+  Host host(ParamEdits{{"/StructS/paramS", "0"}});
   ASSERT_EQ(host.Launch(), 0);
   tag_ProcParam& frame = host.frame;
   for (tag_PlaneDesc** slot :
@@ -143,7 +144,27 @@ TEST(FrameRoadTest, AnUnusablePlaneChangesNothing) {
     *slot = good;
   }
   EXPECT_TRUE(host.out_y.pixels.untouched() && host.out_uv.pixels.untouched());
-  for (const int shown : {1, 2, 2}) EXPECT_EQ(host.Send(), shown);
+  for (const int shown : {1, 1, 1}) EXPECT_EQ(host.Send(), shown);
+}
+
+// Calibration and stereo frames read it; the warm-up, refine frames and those without a job do not.
+TEST(FrameRoadTest, OnlyFramesThatReadTheAuxPlaneNeedIt) {
+  Host host(ParamEdits{{"/StructS/paramS", "2"},
+                       {"/StructTC/Struct_4_3", R"({"paramH": 29, "paramWS": 2, "paramD": 4})"}});
+  ASSERT_EQ(host.Launch(), 0);
+  tag_PlaneDesc* const aux = host.frame.pAuxY;
+  std::string refused;
+  for (int call = 1; call <= 10; ++call) {
+    host.frame.pAuxY = nullptr;
+    const int status = ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame);
+    refused += status == 0 ? '.' : 'x';
+    host.frame.pAuxY = aux;
+    if (status != 0) {
+      EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame), 0);
+    }
+  }
+  // Two in the warm-up; then calibration, stereo, none, stereo, refine, stereo, none, stereo.
+  EXPECT_EQ(refused, "..xx.x.x.x");
 }
 
 TEST(FrameRoadTest, TheHostsMaskIsClearedOnlyOnRequest) {

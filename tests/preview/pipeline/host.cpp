@@ -18,6 +18,15 @@ constexpr int kDigits = 256 / kDigitStep;
 // OpenCV starts its own threads when it likes, and ThreadSanitizer cannot follow them.
 [[maybe_unused]] const bool kOpenCvIsSerial = (cv::setNumThreads(0), true);
 
+static_assert(kLumaMarks == kDigits);
+
+// A flat stripe down the left edge, whose middle keeps its grey under any blur that the preview
+// makes; the card and the wall, which the tests of detail look at, lie to its right.
+cv::Rect LumaStripe(cv::Size size, bool middle = false) {
+  if (!middle) return {0, 0, size.width / 6, size.height};
+  return {size.width / 12 - size.width / 48, size.height / 4, size.width / 24, size.height / 2};
+}
+
 }  // namespace
 
 HostPlane::HostPlane(cv::Size size, int padding)
@@ -76,12 +85,30 @@ void Host::Show(const CardScene& scene) {
 }
 
 int Host::Send() {
+  MarkNextFrame();
+  EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&engine, frame), 0);
+  return ShownFrame();
+}
+
+void Host::MarkNextFrame() {
   frame.frameValue = ++sent;
   main_uv.pixels.cv().reshape(2) =
       cv::Scalar(sent % kDigits, sent / kDigits % kDigits) * kDigitStep;
-  EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&engine, frame), 0);
+  if (mark_luma) {
+    const cv::Scalar grey = (sent % kLumaMarks) * kDigitStep;
+    main_y.pixels.cv()(LumaStripe(main_y.pixels.cv().size())) = grey;
+    aux_y.pixels.cv()(LumaStripe(aux_y.pixels.cv().size())) = grey;
+  }
+}
+
+int Host::ShownFrame() const {
   const cv::Scalar digits = cv::mean(out_uv.pixels.cv().reshape(2)) / kDigitStep;
   return cvRound(digits[0]) + kDigits * cvRound(digits[1]);
+}
+
+int Host::ShownLumaMark() const {
+  const cv::Mat middle = out_y.pixels.cv()(LumaStripe(out_y.pixels.cv().size(), true));
+  return cvRound(cv::mean(middle)[0] / kDigitStep) % kLumaMarks;
 }
 
 int Host::SendForLag() {

@@ -35,6 +35,13 @@ class Host {
 
   // Sends the next frame, whose chroma carries its number. Returns the number that comes back.
   int Send();
+  // The two halves of Send: the next frame's number into its planes, and the number that the
+  // output's chroma carries.
+  void MarkNextFrame();
+  int ShownFrame() const;
+  // With mark_luma, a stripe of the luma carries the number too, modulo kLumaMarks. The number
+  // that the output's stripe carries.
+  int ShownLumaMark() const;
   // The same, but returns how many frames old that one is.
   int SendForLag();
   // Waits until the three threads have run all that they were handed.
@@ -56,7 +63,10 @@ class Host {
   tag_ProcParam frame{};
   void* engine = nullptr;
   int sent = 0;
+  bool mark_luma = false;
 };
+
+inline constexpr int kLumaMarks = 32;
 
 // Makes the next frame of any engine a calibration frame, as in a fresh process.
 void RestartJobCycle();

@@ -19,9 +19,24 @@ namespace {
 // Relaxed, so that ThreadSanitizer does not take each allocation for a synchronisation.
 std::atomic<int> g_requests_to_go{0};
 
+std::atomic<int> g_period{0};
+std::atomic<int> g_burst{0};
+std::atomic<int> g_requests_seen{0};
+std::atomic<int> g_refused{0};
+
+bool RefusePeriodically() {
+  const int period = g_period.load(std::memory_order_relaxed);
+  if (period == 0) return false;
+  const int place = g_requests_seen.fetch_add(1, std::memory_order_relaxed) % period;
+  if (place < period - g_burst.load(std::memory_order_relaxed)) return false;
+  g_refused.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
 bool Refuse() {
-  return g_requests_to_go.load(std::memory_order_relaxed) > 0 &&
-         g_requests_to_go.fetch_sub(1, std::memory_order_relaxed) == 1;
+  return (g_requests_to_go.load(std::memory_order_relaxed) > 0 &&
+          g_requests_to_go.fetch_sub(1, std::memory_order_relaxed) == 1) ||
+         RefusePeriodically();
 }
 
 std::atomic<int> g_thread_starts{0};
@@ -42,6 +57,16 @@ bool RefusingRequest(int nth, FunctionRef<void()> body) {
   g_requests_to_go = nth;
   body();
   return g_requests_to_go.exchange(0) <= 0;
+}
+
+int RefusingPeriodically(int period, int burst, FunctionRef<void()> body) {
+  g_requests_seen = 0;
+  g_refused = 0;
+  g_burst = burst;
+  g_period = period;
+  body();
+  g_period = 0;
+  return g_refused.exchange(0);
 }
 
 int RefusingThreadStart(int nth, FunctionRef<void()> body) {

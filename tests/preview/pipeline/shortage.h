@@ -14,6 +14,10 @@ namespace zolvic {
 // driver, which would not survive a refusal, and the sanitizers' allocators are left alone.
 bool RefusingRequest(int nth, FunctionRef<void()> body);
 
+// Runs `body` while, of each `period` requests from now on, the last `burst` are refused: the
+// period-th, and those before it in a burst. Returns how many were refused.
+int RefusingPeriodically(int period, int burst, FunctionRef<void()> body);
+
 // Runs `body` while the nth start of a thread, counted from 1, is refused, and returns how many
 // starts it attempted. Other requests are granted.
 int RefusingThreadStart(int nth, FunctionRef<void()> body);

@@ -38,6 +38,10 @@ class DspCapture {
 // Makes `count` calls fail, from the nth from now on; 1 is the next one and 0 none.
 void FailDspCall(int nth, int count = 1);
 
+// Holds `count` calls for `milliseconds` each before they run, from the nth from now on; 1 is the
+// next one and 0 none. A stalled call then runs as usual, or fails if FailDspCall says so.
+void StallDspCall(int nth, int count, int milliseconds);
+
 // Makes opening a library and session control fail until it is called with false.
 void RefuseDsp(bool refuse);
 
