@@ -99,7 +99,7 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
   ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
-                           {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                           {-3, "ZolvicAllocInternal", "no mem"},
                            {-4, "TomasiNeon", "ZolvicAllocate fail...\n"},
                            {-1, "GoodFeaturesToTrackNeon", "tomasi neon impl"}});
 
@@ -111,7 +111,7 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
             -1);
   EXPECT_EQ(found_, nullptr);
   ExpectReported(sizing, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
-                          {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                          {-3, "ZolvicAllocInternal", "no mem"},
                           {-4, "TomasiNone", "ZolvicAllocate fail..."},
                           {-1, "GoodFeaturesToTrackNone", "tomasi none impl"}});
 }

@@ -182,7 +182,7 @@ TEST_F(GpuReportsTest, The9x9FrameWritesItsTopAndBottomBeforeTheMiddleRowsScratc
       EXPECT_EQ(Gaussian9x9NeonU8C1DealBorRep(src.get(), out.get(), 0), ZOLVIC_ERR_UNKNOWN);
     }
     ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
-                             {-3, "ZolvicAllocInternal", "AllocMemBlock fail"},
+                             {-3, "ZolvicAllocInternal", "no mem"},
                              {-4, "Gaussian9x9NeonU8C1DealBorRep", "ZolvicAllocate fail...\n"}});
     const cv::Mat ends = nth == 1 ? before : whole.cv();
     EXPECT_TRUE(MatsNear(out.cv().rowRange(0, 4), ends.rowRange(0, 4)));

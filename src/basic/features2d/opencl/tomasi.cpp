@@ -60,7 +60,8 @@ int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const Zolvi
                             "ZolvicInitClKernel sobel fail",
                             "ZolvicSetClKernelArg sobel fail",
                             "ZolvicWaitClEvent sobel fail",
-                            "ZolvicUpdateTuneParam fail"};
+                            "ZolvicUpdateTuneParam fail",
+                            /*report_kernel=*/false};
   ClRun run(static_cast<int>(tune), const_cast<void*>(tune_param));
   run.ReportAs(texts);
   cl_mem in = run.Read(*src);
@@ -79,7 +80,8 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
                             "ZolvicInitClKernel box or dilate fail",
                             "ZolvicSetClKernelArg box or dilate fail",
                             "ZolvicWaitClEvent box or dilate fail",
-                            "ZolvicUpdateTuneParam fail"};
+                            "ZolvicUpdateTuneParam fail",
+                            /*report_kernel=*/false};
   ClRun run(static_cast<int>(tune), const_cast<void*>(tune_param));
   run.ReportAs(texts);
   cl_mem in = run.Read(*src);

@@ -55,7 +55,10 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
             const ZolvicMat& dst, int tune, void* param, const ZolvicMat& smaller, CallSite site,
             Extra... extra) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  const ClRunTexts texts = {{__LINE__, run_name}};
+  const ClRunTexts texts = {
+      {__LINE__, run_name},     "ZolvicInitClKernel fail",           "ZolvicSetClKernelArg fail",
+      "ZolvicWaitClEvent fail", "ZolvicUpdateTuneParam kernel fail",
+      /*report_kernel=*/false};
   int status = CheckTuneMode(row.desc, tune, texts.site);
   if (status == ZOLVIC_OK) {
     ClRun run(tune, param);
