@@ -7,11 +7,19 @@
 //                  disparity at the frame's size, as a 16-bit PNG or raw little-endian 16-bit
 //                  samples (.u16), in 1/256 pixel and 0 where unknown, or the depth codes the
 //                  stage takes, at its depth size, as an 8-bit PGM. Where CODES_OUT names a
-//                  file, the codes made of a disparity are written there as a PGM.
+//                  file, the codes made of a disparity are written there as a PGM. Prints the
+//                  depth in focus, the band kept sharp, the scene's tails and the largest radii.
 //   depth_fed depth WIDTH HEIGHT MAIN.nv12 AUX.nv12 TOUCH_X TOUCH_Y PREFIX [PARAMS.json]
 //                  the depth that the whole pipeline hands the blur stage after 16 frames of the
 //                  pair, PREFIX_codes.pgm, and the stereo disparity before refinement,
-//                  PREFIX_stereo.pgm (at the depth job's size, in the same codes).
+//                  PREFIX_stereo.pgm (at the depth job's size, in the same codes), with the
+//                  person mask and the tag codes of the last refine job, PREFIX_mask.pgm and
+//                  PREFIX_tag.pgm.
+//   depth_fed refine WIDTH HEIGHT MAIN.nv12 STEREO.pgm PREFIX
+//                  the refine job's steps on a stereo disparity of one's choosing at the depth
+//                  job's size (such as PREFIX_stereo.pgm of the depth mode), with the shipped
+//                  parameters and no person: PREFIX_solved.pgm after the solver and
+//                  PREFIX_smoothed.pgm after the smoothing, at the blur stage's depth size.
 //
 // A disparity d in pixels of the frame becomes, at the stereo job's size (the frame over D1), the
 // code of block matching, which grows with distance: 255 - (d / D1 - e) * trunc(256 / n), e being
@@ -36,8 +44,12 @@
 #include <vector>
 
 #include "basic/resize/resize.h"
+#include "preview/depth/bilateral_solver.h"
+#include "preview/depth/mask_fill.h"
+#include "preview/depth/smoothing.h"
 #include "preview/pipeline/engine.h"
 #include "sample_calibration.h"
+#include "support/depth_stage.h"
 #include "support/engine.h"
 #include "support/preview_scene.h"
 #include "support/test_mat.h"
@@ -277,6 +289,9 @@ int Blur(char** argv, const std::string& params) {
   const int status = PreviewBokehEffect(&stage, focus, level, out_y.get(), nullptr, true,
                                         out_u.get(), out_v.get());
   if (status != ZOLVIC_OK) throw std::runtime_error("the blur failed: " + std::to_string(status));
+  std::printf("focus %d band %d to %d tails %d to %d radius far %d near %d\n", stage.focusValue,
+              stage.bandLow, stage.bandHigh, stage.tailLow, stage.tailHigh, stage.farRadiusMax,
+              stage.nearRadiusMax);
 
   cv::Mat out(frame.size(), CV_8U);
   AsCv(*out_y).copyTo(out.rowRange(0, size.height));
@@ -334,14 +349,37 @@ int Depth(char** argv, std::string params_path) {
   // The refined depth as the last refine job left it, before the blur stage clips its copy.
   WritePgm(prefix + "_codes.pgm", *engine.depthJob.context.refined);
   WritePgm(prefix + "_stereo.pgm", *engine.depthJob.context.dispD1);
+  WritePgm(prefix + "_mask.pgm", *engine.depthJob.context.mask);
+  WritePgm(prefix + "_tag.pgm", *engine.depthJob.context.stereo.tagParams.tag);
   ZOLVIC_PreviewBokeh_Destroy(&handle);
+  return 0;
+}
+
+int Refine(char** argv) {
+  const cv::Size size(std::stoi(argv[0]), std::stoi(argv[1]));
+  const cv::Mat main = ReadNv12(argv[2], size);
+  const std::string prefix = argv[4];
+  DepthStage stage(size / 2);
+  if (stage.status != ZOLVIC_OK) throw std::runtime_error("the depth stage does not launch");
+  ReadPgm(argv[3], size / 2).copyTo(AsCv(*stage.dispD1));
+  cv::resize(main.rowRange(0, size.height), AsCv(*stage.mainD2), AsCv(*stage.mainD2).size(), 0, 0,
+             cv::INTER_AREA);
+  // The refine job's steps, without a person.
+  ZolvicResize(stage.dispD1, stage.refined, ZOLVIC_RESIZE_NEAREST);
+  PreviewDepthConfidence(&stage);
+  stage.solve.guide = stage.mainD2;
+  BilateralGridSolve(&stage);
+  WritePgm(prefix + "_solved.pgm", *stage.refined);
+  PreviewDepthSmooth(stage.refined, 12, 12, 5);
+  WritePgm(prefix + "_smoothed.pgm", *stage.refined);
   return 0;
 }
 
 constexpr char kUsage[] =
     "usage: depth_fed blur WIDTH HEIGHT MAIN.nv12 DEPTH TOUCH_X TOUCH_Y LEVEL OUT.nv12 "
     "[PARAMS.json]\n"
-    "       depth_fed depth WIDTH HEIGHT MAIN.nv12 AUX.nv12 TOUCH_X TOUCH_Y PREFIX [PARAMS.json]\n";
+    "       depth_fed depth WIDTH HEIGHT MAIN.nv12 AUX.nv12 TOUCH_X TOUCH_Y PREFIX [PARAMS.json]\n"
+    "       depth_fed refine WIDTH HEIGHT MAIN.nv12 STEREO.pgm PREFIX\n";
 
 }  // namespace
 }  // namespace zolvic
@@ -362,6 +400,7 @@ int main(int argc, char** argv) try {
     const zolvic::TempDir dir;
     return zolvic::Depth(argv + 2, dir.Write("params.json", zolvic::ShippedParams()));
   }
+  if (mode == "refine" && argc == 7) return zolvic::Refine(argv + 2);
   std::fputs(zolvic::kUsage, stderr);
   return 2;
 } catch (const std::exception& error) {
