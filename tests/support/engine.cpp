@@ -23,6 +23,11 @@ extern "C" ZOLVIC_API const char* __lsan_default_suppressions() {
   return "leak:libpocl\nleak:libLLVM\nleak:libclang-cpp\n";
 }
 
+// Some tests ask for more memory than any machine has, to see the library refuse it: the
+// allocator must say no rather than end the process.
+extern "C" ZOLVIC_API const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" ZOLVIC_API const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace zolvic {
 namespace {
 
