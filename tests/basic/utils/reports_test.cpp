@@ -60,7 +60,10 @@ TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
   WorkerPoolPtr pool(ZolvicInitWorkerPool(1, 1, 0, 0));
   ZolvicTaskToken token;
   const auto done = [](ZolvicTask* task) { return ZolvicTaskTokenAtomicDec(task->token); };
-  const ZolvicTask queued{done, nullptr, &token}, tokenless{done, nullptr, nullptr};
+  // The tokenless task still runs on the worker: it must make no report of its own there, which
+  // would land among a later case's.
+  const auto nothing = [](ZolvicTask*) { return static_cast<int>(ZOLVIC_OK); };
+  const ZolvicTask queued{done, nullptr, &token}, tokenless{nothing, nullptr, nullptr};
   const auto as_status = [](const void* made) { return made ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; };
 
   const std::vector<Case> cases = {
