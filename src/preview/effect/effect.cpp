@@ -125,7 +125,7 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
     ZOLVIC_TRY(QxPreviewCalFocusMask(*ctx));
   } else if (ctx->depthChanged) {
     EFFECT_TRY(DofSegmentation(ctx, ctx->depth), "DofSegmentation fail at line%d of %s.\n");
-    EFFECT_TRY(CalcRadiusMap(*ctx), "CalcRadiusMap fail at line %d of %s.\n");
+    EFFECT_TRY(CalcRadiusMap(ctx, ctx->depth), "CalcRadiusMap fail at line %d of %s.\n");
   }
   return PreviewBlurDispatch(*ctx, {outY, outU, outV});
 }

@@ -115,6 +115,23 @@ TEST_F(EffectStageTest, TheSideOutOfFocusBlursWhenALargeObjectHidesMostOfTheBack
   }
 }
 
+// A flat scene with a few stray depths beyond its tails: the band covers the clipped tails, and
+// the strays are too few to count as a background folded onto the focus, so nothing blurs.
+TEST_F(EffectStageTest, AFlatSceneWithStrayDepthsStaysSharp) {
+  for (const int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    EffectStage stage(kSize, mode);
+    cv::Mat depth = AsCv(*stage.depth);
+    ASSERT_EQ(depth.total(), 4800U);
+    depth = 128;
+    depth.row(0).colRange(0, 9) = 20;
+    depth.row(59).colRange(0, 9) = 250;
+    ASSERT_EQ(stage.Run(8), ZOLVIC_OK);
+    EXPECT_EQ(std::tuple(stage.tailLow, stage.tailHigh, stage.radiusMax), std::tuple(128, 128, 0));
+    EXPECT_TRUE(MatsNear(AsCv(*stage.y), AsCv(*stage.inY)));
+  }
+}
+
 TEST_F(EffectStageTest, ExtremeDepthsFocusPointsAndGainsStayDefined) {
   const ParamEdits extreme = {{"/StructB1/StructL1", "1e30"},
                               {"/StructB1/StructCR", "4"},
