@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "zolvic/gather_blur.h"
 #include "zolvic/types.h"
 
 struct cJSON;
@@ -134,7 +135,9 @@ struct stBokehPreview {
   stBokehMode3 mode3;
   stBokehMode0 mode0;
   stBokehMode1 mode1;
-  QxDiscTable discTable;         // Mode 2 without `accel`.
+  ZolvicGatherBlurTable gatherTable;  // Mode 2 with `accel`: the library's disc table.
+  ZolvicGatherBlurParam gatherParam;  // The same, of the current job.
+  QxDiscTable discTable;              // Mode 2 without `accel`.
   QxGatherParam gatherCpuParam;  // The same, of the current job.
   stBokehMode2 mode2;
 

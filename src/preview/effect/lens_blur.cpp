@@ -56,10 +56,10 @@ int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
   const LensImages m = ImagesOf(ctx);
   const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
-    const ZolvicGatherBlurParam param = AcceleratedGatherParam(discs, ctx.radiusScale);
+    ctx.gatherParam = AcceleratedGatherParam(discs, ctx.radiusScale);
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &AcceleratedDiscTable(),
-                                     m.radiusG, &param, m.blurG),
+    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &ctx.gatherTable,
+                                     m.radiusG, &ctx.gatherParam, m.blurG),
                "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   } else {
     ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
@@ -179,15 +179,6 @@ void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
 }
 
 }  // namespace
-
-const ZolvicGatherBlurTable& AcceleratedDiscTable() {
-  static const ZolvicGatherBlurTable table = [] {
-    ZolvicGatherBlurTable discs{};
-    FillGatherBlurTable(discs);
-    return discs;
-  }();
-  return table;
-}
 
 ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale) {
   ZolvicGatherBlurParam param{};

@@ -116,6 +116,16 @@ TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
   EXPECT_GT(refusals, 30);
 }
 
+// A disparity count of 0 is no reason to refuse the launch: the bokeh stage logs it and keeps its
+// step, and block matching refuses each stereo job; frames still come back.
+TEST(LaunchTest, NoDisparitiesStillLaunches) {
+  Host host({{"/StructB/StructHS/paramF", "0"}, {"/StructB/StructQS/paramF", "0"}});
+  ASSERT_EQ(host.Launch(), 0) << host.log.Text();
+  EXPECT_THAT(host.log.Text(), HasSubstr("Json params error!"));
+  for (int i = 0; i < 12; ++i) host.Send();
+  host.Destroy();
+}
+
 TEST(LaunchTest, TheShippedFileServesEveryAspectClassAndCalibrationMode) {
   for (const uint32_t aspect : {0, 1, 2}) {
     Host host;
