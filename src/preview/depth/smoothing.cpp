@@ -209,23 +209,26 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
 
 }  // namespace
 
-int FilterDT(ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
+int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
   const float ratio = sigmaS / sigmaR;
+  // A negative ratio is refused too: its steps would shrink the domain coordinates, and a window
+  // could then end before it begins.
   if (ratio != std::trunc(ratio) || ratio < 0) {
     return LOG_FAIL(kRatioNotWhole, kDepthTag, "FilterDT: change into int failed!!\n");
   }
   return FilterDTCore(img, Saturate<int16_t>(iterations), sigmaS, Saturate<int>(ratio));
 }
 
-int PreviewDepthSmooth(ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR, uint32_t ksize) {
+int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR,
+                       uint32_t ksize) {
   WorkImg<> filtered(SizeOf(*disp));
   if (!filtered) {
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   CopyPlane(PlaneOf(*disp), filtered.plane());
-  LOGGED_STEP(kDepthTag, FilterDT, filtered.get(), 1, static_cast<float>(sigmaS),
-              static_cast<float>(sigmaR));
-  LOGGED_STEP(kDepthTag, ZolvicMedianFilter, filtered.get(), disp, static_cast<int>(ksize));
+  // Neither status is examined: a filter that refuses its sigmas leaves the median alone.
+  FilterDT(nullptr, filtered.get(), 1, static_cast<float>(sigmaS), static_cast<float>(sigmaR));
+  ZolvicMedianFilter(filtered.get(), disp, static_cast<int>(ksize));
   return ZOLVIC_OK;
 }
 

@@ -37,7 +37,7 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
        ZOLVIC_ERR_NULL_PTR, true, "PreviewInitWhenLaunch_StereoDepth", "null ptr"},
       {"no stage to fill", [&] { return SpRefineMaskFilling(nullptr, 0, 0); }, ZOLVIC_ERR_NULL_PTR,
        true, "SpRefineMaskFilling", "null ptr"},
-      {"sigmas", [&] { return FilterDT(&img, 1, 12, 5); }, kRatioNotWhole, false, "FilterDT",
+      {"sigmas", [&] { return FilterDT(nullptr, &img, 1, 12, 5); }, kRatioNotWhole, false, "FilterDT",
        "FilterDT: change into int failed!!\n"},
       {"mask without format", [&] { return MaskTag(&formatless, stage.stereo.tagParams); },
        ZOLVIC_ERR_BAD_ARG, false, nullptr, nullptr},

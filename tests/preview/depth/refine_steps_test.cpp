@@ -177,11 +177,13 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
     TestMat image(content);
     ZolvicImg img = image.img();
     const auto spread = static_cast<float>(sigma);
-    EXPECT_EQ(FilterDT(&img, radii.size(), spread, spread / static_cast<float>(ratio)), ZOLVIC_OK);
+    EXPECT_EQ(FilterDT(nullptr, &img, radii.size(), spread, spread / static_cast<float>(ratio)), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(image.cv(), expected)) << content.size();
 
     const stand_in::LogCapture log;
-    EXPECT_EQ(FilterDT(&img, 1, 12, 5), kRatioNotWhole);
+    EXPECT_EQ(FilterDT(nullptr, &img, 1, 12, 5), kRatioNotWhole);
+    // A negative whole ratio would make windows that end before they begin: refused the same way.
+    EXPECT_EQ(FilterDT(nullptr, &img, 1, 12, -12), kRatioNotWhole);
     EXPECT_TRUE(MatsNear(image.cv(), expected));
   }
 
@@ -190,7 +192,7 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
   const cv::Mat content = RandomMat({37, 23}, CV_8U, 1, 256);
   TestMat image(content);
   ZolvicImg img = image.img();
-  EXPECT_EQ(FilterDT(&img, 1, 0.2F, 0.2F), ZOLVIC_OK);
+  EXPECT_EQ(FilterDT(nullptr, &img, 1, 0.2F, 0.2F), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(image.cv(), content));
 }
 
