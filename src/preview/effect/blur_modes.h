@@ -29,10 +29,14 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
 // I(y, x) is the sum of `src` over rows 0 to y and columns 0 to x; `dst` is U32 of its size.
 int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst);
 
+// The pixel counts of the boxes of half size 0 to 40: (2k)^2, and 1 for the empty one.
+inline constexpr int kBoxAreas = 41;
+extern const std::array<int32_t, kBoxAreas> kBoxArea;
+
 // The mean over a box whose half size is the radius over `radiusScale`, which is at most
-// `padRadius`. A fraction mixes in the next smaller box.
-int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
-              int radiusScale, PlaneView<uint8_t> dst);
+// `padRadius`, with `areas` as the boxes' pixel counts. A fraction mixes in the next smaller box.
+int QxBoxBlur(const ZolvicImg* src, const ZolvicImg* radius, int padRadius, const int32_t* areas,
+              int radiusScale, ZolvicImg* dst);
 
 // The same Gaussian of both chroma planes.
 int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,

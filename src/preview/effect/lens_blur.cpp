@@ -244,8 +244,8 @@ int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicIm
   if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
-  EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), ctx->mode1.padRadius,
-                       ctx->radiusScale, PlaneOf(*m.blurG)),
+  EFFECT_TRY(QxBoxBlur(source, m.radiusG, ctx->mode1.padRadius, kBoxArea.data(), ctx->radiusScale,
+                       m.blurG),
              "QxBoxBlur fail in line%d of file%s. \n");
   ZOLVIC_TRY(FuseLuma(*ctx, outY));
   QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx));

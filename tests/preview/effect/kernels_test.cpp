@@ -30,9 +30,11 @@ TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
                 ? (a * box(k) + 10 * b * src(at)) / (a * (k == 0 ? 1 : 4) + 10 * b)
                 : (a * box(k) + 2 * b * box(k - 1)) / (4 * a * k * k + 8 * b * (k - 1) * (k - 1));
     });
-    TestMat in(src);
+    TestMat in(src), radius(radii);
     TestMat out(size, CV_8U);
-    ASSERT_EQ(QxBoxBlur(View(in.cv()), View(radii), 5, 4, View(out.cv())), ZOLVIC_OK);
+    const ZolvicImg in_img = in.img(), radius_img = radius.img();
+    ZolvicImg out_img = out.img();
+    ASSERT_EQ(QxBoxBlur(&in_img, &radius_img, 5, kBoxArea.data(), 4, &out_img), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(out.cv(), expected)) << size;
   }
 }

@@ -97,7 +97,7 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
       {"level", [&] { return stage.Run(25); }, -1, "Bokeh input aperature error\n"},
       {"set level", [&] { return QxPreviewSetBlurLevel(stage, 25); }, -1,
        "input aperture out of range in line"},
-      {"box without source", [&] { return QxBoxBlur({}, {}, 1, 4, {}); }, -2, "[QxBoxBlur "},
+      {"box without source", [&] { return QxBoxBlur(nullptr, nullptr, 1, kBoxArea.data(), 4, nullptr); }, -2, "[QxBoxBlur "},
       {"weights without images",
        [&] { return SegDofToRefineRadius(nullptr, nullptr, 4, 2, nullptr); }, -1,
        "Input NULL pointer in line"},

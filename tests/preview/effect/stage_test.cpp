@@ -43,7 +43,11 @@ TEST_F(EffectStageTest, EachModeKeepsTheFocusedLayerAndBlursTheOtherByLevel) {
     ASSERT_EQ(stage.Run(0, kOnWall), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(OnWall(out), OnWall(in), Slack(stage)));
     EXPECT_LT(Detail(OnCard(out)), Detail(OnCard(in)) / 4);
-    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks);
+    // Three jobs, each with the blur's own temporaries: the bordered source and its sums in
+    // mode 1, and in mode 2 the bordered source, its two sums, the bordered weights and their
+    // products. Modes 0 and 3 make none.
+    const int per_job = stage.blurMode == 1 ? 2 : stage.blurMode == 2 ? 5 : 0;
+    EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 3 * per_job);
   }
 }
 
