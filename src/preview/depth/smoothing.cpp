@@ -226,9 +226,10 @@ int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   CopyPlane(PlaneOf(*disp), filtered.plane());
-  // Neither status is examined: a filter that refuses its sigmas leaves the median alone.
-  FilterDT(nullptr, filtered.get(), 1, static_cast<float>(sigmaS), static_cast<float>(sigmaR));
-  ZolvicMedianFilter(filtered.get(), disp, static_cast<int>(ksize));
+  // Neither status changes the result, which is 0; a failure is only logged.
+  LOGGED_STEP(kDepthTag, FilterDT, nullptr, filtered.get(), 1, static_cast<float>(sigmaS),
+              static_cast<float>(sigmaR));
+  LOGGED_STEP(kDepthTag, ZolvicMedianFilter, filtered.get(), disp, static_cast<int>(ksize));
   return ZOLVIC_OK;
 }
 
