@@ -61,13 +61,15 @@ int PreviewBlurDispatch(stBokehPreview& ctx, const OutputPlanes& out) {
   switch (ctx.blurMode) {
     case kClassBlur:
       ctx.mode3.radiusMaxCopy = ctx.radiusMax;
-      return PreviewBlurMode3(ctx, out);
+      return PreviewBlurMode3(&ctx.mode3, ctx.inY, ctx.mapFull, out.y, ctx.inU, ctx.inV, out.u,
+                              out.v);
     case kGatherBlur:
       return QxGatherBlurYUV(&ctx, out.y, out.u, out.v);
     case kBoxBlur:
       return QxBoxBlurYUV(&ctx, out.y, out.u, out.v);
     default:
-      return PreviewBlurMode0(ctx, out);
+      return PreviewBlurMode0(&ctx.mode0, ctx.level, ctx.mapD2, ctx.mapFull, ctx.guideY, ctx.inY,
+                              out.y, ctx.inU, ctx.inV, out.u, out.v);
   }
 }
 

@@ -59,6 +59,45 @@ TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
   EXPECT_TRUE(MatsNear(out.cv(), expected.rowRange(5, 25), 1));
 }
 
+// The separable Gaussian read literally: taps exp(-0.5 i^2 / sigma^2) in single precision, each
+// times the reciprocal of their sum; the rows of the bordered image filtered across, the outer rows
+// of that repeated as blocks, then filtered down and truncated.
+TEST_F(EffectKernelsTest, SeparableGaussianTakesItsTapsInSinglePrecision) {
+  const int n = 11, h = 5;
+  const float sigma = 11 * 0.35F;
+  float taps[n], sum = 0;
+  for (int i = -h; i <= h; ++i) sum += taps[i + h] = std::exp(-0.5F * (i * i) / (sigma * sigma));
+  for (float& tap : taps) tap *= 1 / sum;
+
+  // Flat rows of every value show the last bit of the taps' sum, which a random image hides.
+  Bytes src(256, 17);
+  for (int y = 0; y < 256; ++y) src.row(y) = y;
+  RandomMat({17, 20}, CV_8U, 9).copyTo(src.rowRange(100, 120));
+  cv::Mat bordered;
+  cv::copyMakeBorder(src, bordered, h, h, h, h, cv::BORDER_REPLICATE);
+  cv::Mat1f across(bordered.rows, src.cols, 0.0F);
+  for (int y = h; y < src.rows + h; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      for (int i = -h; i <= h; ++i) across(y, x) += taps[i + h] * bordered.at<uint8_t>(y, x + h + i);
+    }
+  }
+  for (int k = 0; k < h; ++k) {
+    across.row(h + k).copyTo(across.row(k));
+    across.row(src.rows + k).copyTo(across.row(src.rows + h + k));
+  }
+  Bytes expected(src.size());
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      float value = 0;
+      for (int i = -h; i <= h; ++i) value += taps[i + h] * across(y + h + i, x);
+      expected(y, x) = static_cast<uint8_t>(value);
+    }
+  }
+  TestMat out(src.size(), CV_8U);
+  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), n, sigma), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), expected));
+}
+
 TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
   Bytes radii = Bytes::zeros(8, 40);
   radii.colRange(0, 10) = 12;
