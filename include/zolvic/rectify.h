@@ -145,7 +145,6 @@ struct stRectify {
   RectifyParams rectParams;
 
   ZolvicImg *mainD1, *auxD1, *mainD2, *auxD2;
-  ZolvicImg* warpedD1;   // Changes places with auxD1 at each warp.
   int32_t launchStatus;  // Of the when-launch initialisation, which returns nothing.
 };
 

@@ -197,12 +197,14 @@ TEST_F(FitTest, CombinedStepAlignsAtOneScale) {
   RectifyParams params;
   params.featureNum = 100;
   float h[9];
-  const std::vector<uint8_t> warped =
-      rectifyStep(ViewOf(main), ViewOf(AuxView(main, true)), kIdentity, h, params);
+  const cv::Mat aux = AuxView(main, true);
+  const Block<uint8_t[]> block = rectifyStep(ViewOf(main), ViewOf(aux), kIdentity, h, params);
+  ASSERT_TRUE(block);
+  const cv::Mat warped(aux.size(), CV_8U, block.get());
   const cv::Rect near_object(100, 70, 40, 40);
   cv::Mat scores;
   cv::Point best;
-  cv::matchTemplate(cv::Mat(warped).reshape(1, 180), main(near_object), scores, cv::TM_SQDIFF);
+  cv::matchTemplate(warped, main(near_object), scores, cv::TM_SQDIFF);
   cv::minMaxLoc(scores, nullptr, nullptr, &best);
   EXPECT_EQ(best.y, near_object.y);
 }
