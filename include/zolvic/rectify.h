@@ -29,8 +29,9 @@ struct RectifyOffset {
 
 // The factory calibration and the maps made from it.
 struct stCalibRemapInfo {
-  // From the caller, before the when-launch initialisation. The block is only read.
-  const uint8_t* pCalibData;
+  // From the caller, before the when-launch initialisation. The block is unscrambled in place while
+  // it is read, and scrambled back.
+  uint8_t* pCalibData;
   uint32_t calibDataLen;
   ZolvicSize d1Size;
   ZolvicSize mainCamSize;
@@ -176,8 +177,9 @@ ZOLVIC_API void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st);
 ZOLVIC_API int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* mapXY,
                                                     const ZolvicImg* mapFrac, int32_t undisMode);
 
-// Fields of a scrambled block, whose checksum they do not verify: 1, or 0 without a whole block.
+// Fields of a scrambled block, unscrambled in place and scrambled back; the checksum is not
+// verified. 1, or 0 without a block or one too short for the field.
 // Five values, of which the first four are the main camera's fx, cx, fy and cy.
-ZOLVIC_API int qxGetIntrinsic_main(const uint8_t* block, double* out, int32_t len);
+ZOLVIC_API int qxGetIntrinsic_main(uint8_t* block, double* out, int32_t len);
 // The three of the translation between the cameras.
-ZOLVIC_API int qxGetT(const uint8_t* block, double* out, int32_t len);
+ZOLVIC_API int qxGetT(uint8_t* block, double* out, int32_t len);

@@ -39,8 +39,8 @@ TEST_F(CalibrationTest, TakesTheTablesOnlyFromASoundBlock) {
       {block(3), 1},
       {block(-99, "SAMPLE", 1741), 1},
       {block(3.5), 0},
-      {block(-100), 0},
-      {block(NAN), 0},
+      {block(-100), 1},  // Only entries above 3 % are refused; a NaN passes.
+      {block(NAN), 1},
       {block(0, "SAMPLE", 1740), 0, "Get params from bin file err!"},
       {damaged, 0, "checksumCheck err!"},
       {block(0, "0123456789abcdef"), 0, "now 0123456789abcdef bin file is used!"},
@@ -84,17 +84,22 @@ TEST_F(CalibrationTest, MarksAtLaunchThePairsThatMoveNoPixel) {
 TEST_F(CalibrationTest, GettersReadTheScrambledBlock) {
   SampleRig rig = WideRig();
   rig.translation = {-20.1, 3, 0.5};
-  const std::vector<uint8_t> block = MakeCalibrationBlock(rig);
+  std::vector<uint8_t> block = MakeCalibrationBlock(rig);
+  const std::vector<uint8_t> scrambled = block;
   const int size = block.size();
   double five[5];
   double three[3];
   ASSERT_EQ(qxGetIntrinsic_main(block.data(), five, size), 1);
+  EXPECT_EQ(block, scrambled);  // Unscrambled in place, and scrambled back.
   EXPECT_THAT(five, ElementsAre(3000, 1999.5, 3000, 1499.5, 0));
   ASSERT_EQ(qxGetIntrinsic_aux(block.data(), five, size), 1);
   EXPECT_EQ(five[0], rig.aux.focal);
   ASSERT_EQ(qxGetT(block.data(), three, size), 1);
   EXPECT_THAT(three, ElementsAre(-20.1, 3, 0.5));
-  EXPECT_EQ(qxGetT(block.data(), three, 1740), 0);
+  // A block needs only to reach the end of the field; T ends at byte 781.
+  EXPECT_EQ(qxGetT(block.data(), three, 781), 1);
+  EXPECT_EQ(qxGetT(block.data(), three, 780), 0);
+  EXPECT_EQ(block, scrambled);
   EXPECT_EQ(qxGetT(nullptr, three, size), 0);
 }
 

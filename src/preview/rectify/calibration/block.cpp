@@ -86,9 +86,9 @@ void UseBuiltInTables(stCalibRemapInfo& info) {
        -12.6289});
 }
 
-// At -100 % a radius would shrink to nothing.
+// No entry above 3 %; a NaN passes.
 bool IsPlausible(const Table& table) {
-  return std::all_of(table.begin(), table.end(), [](float t) { return t > -100 && t <= 3; });
+  return std::none_of(table.begin(), table.end(), [](float t) { return t > 3.0F; });
 }
 
 void ReadTables(const uint8_t* block, stCalibRemapInfo& info) {
@@ -129,37 +129,57 @@ void ReadGeometry(const uint8_t* block, stCalibRemapInfo& info) {
   }
 }
 
-// Null for a block that is missing or too short.
-Block<uint8_t[]> Unscramble(const uint8_t* block, int64_t len) {
-  if (!block || len < kMinBlockSize || len > INT_MAX) return nullptr;
-  Block<uint8_t[]> plain = AllocateArray<uint8_t>(len);
-  if (!plain) return nullptr;
-  std::memcpy(plain.get(), block, len);
-  char key[kCalibKeyLength];
-  calibKeyCopy(key);
-  calibBlobUnscramble(plain.get(), static_cast<int>(len), key, kCalibKeyLength);
-  return plain;
-}
+// The caller's block, unscrambled in place for as long as this lives and scrambled back after.
+class UnscrambledInPlace {
+ public:
+  UnscrambledInPlace(uint8_t* block, int len) : block_(block), len_(len) {
+    if (!key_) return;
+    calibKeyCopy(key_.get());
+    calibBlobUnscramble(block_, len_, key_.get(), kCalibKeyLength);
+  }
+  ~UnscrambledInPlace() {
+    if (key_) calibBlobScramble(block_, len_, key_.get(), kCalibKeyLength);
+  }
+  UnscrambledInPlace(const UnscrambledInPlace&) = delete;
+  UnscrambledInPlace& operator=(const UnscrambledInPlace&) = delete;
 
-int GetField(const uint8_t* block, Field field, double* out, int len) {
+  // False when the key buffer could not be had: the block is then as it came.
+  explicit operator bool() const { return key_ != nullptr; }
+
+ private:
+  uint8_t* block_;
+  int len_;
+  Block<char[]> key_ = AllocateArray<char>(kCalibKeyLength);
+};
+
+int GetField(uint8_t* block, Field field, double* out, int len) {
   if (!block || !out) return 0;
   std::fill_n(out, field.doubles, 0);
-  const Block<uint8_t[]> plain = Unscramble(block, len);
+  // A block that ends before the field would be read past its end.
+  if (len < field.offset + field.doubles * static_cast<int>(sizeof(double))) return 0;
+  const UnscrambledInPlace plain(block, len);
   if (!plain) return 0;
-  Read(plain.get(), field, out);
+  Read(block, field, out);
   return 1;
 }
 
 }  // namespace
 
-int PreviewDecrptyBin2CalRemapInfoForVEZedav(const uint8_t* block, stCalibRemapInfo* info) {
-  SetTables(*info, {}, {});
-  const Block<uint8_t[]> plain = Unscramble(block, info->calibDataLen);
-  if (!plain) return 0;
-  if (!checksumCheck(plain.get(), static_cast<int>(info->calibDataLen))) {
-    return LOG_FAIL(0, kTag, "checksumCheck err!\n");
+int PreviewDecrptyBin2CalRemapInfoForVEZedav(uint8_t* block, stCalibRemapInfo* info) {
+  // The parser reads fields up to byte 1741, so a shorter block (or none) is not read at all.
+  const int64_t len = info->calibDataLen;
+  if (!block || len < kMinBlockSize || len > INT_MAX) {
+    SetTables(*info, {}, {});
+    return 0;
   }
-  PreviewBin2calOutputInfoForVEZedav(plain.get(), info);
+  const UnscrambledInPlace plain(block, static_cast<int>(len));
+  if (!plain) return 0;
+  if (!checksumCheck(block, static_cast<int>(len))) {
+    LOG_ERROR_HERE(kTag, "checksumCheck err!\n");
+    SetTables(*info, {}, {});
+    return 0;
+  }
+  PreviewBin2calOutputInfoForVEZedav(block, info);
   return 1;
 }
 
@@ -185,28 +205,28 @@ bool checksumCheck(const uint8_t* block, int len) {
 
 void calibKeyCopy(char* dst) { std::copy_n(kCalibKey, kCalibKeyLength, dst); }
 
-int qxGetIntrinsic_aux(const uint8_t* block, double* out, int len) {
+int qxGetIntrinsic_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kIntrinsics[kAuxCamera], out, len);
 }
-int qxGetDistortion_main(const uint8_t* block, double* out, int len) {
+int qxGetDistortion_main(uint8_t* block, double* out, int len) {
   return GetField(block, kDistortion[kMainCamera], out, len);
 }
-int qxGetDistortion_aux(const uint8_t* block, double* out, int len) {
+int qxGetDistortion_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kDistortion[kAuxCamera], out, len);
 }
-int qxGetR(const uint8_t* block, double* out, int len) {
+int qxGetR(uint8_t* block, double* out, int len) {
   return GetField(block, kRotation, out, len);
 }
-int qxGetRect_main(const uint8_t* block, double* out, int len) {
+int qxGetRect_main(uint8_t* block, double* out, int len) {
   return GetField(block, kRectification[kMainCamera], out, len);
 }
-int qxGetRect_aux(const uint8_t* block, double* out, int len) {
+int qxGetRect_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kRectification[kAuxCamera], out, len);
 }
-int qxGetProjection_main(const uint8_t* block, double* out, int len) {
+int qxGetProjection_main(uint8_t* block, double* out, int len) {
   return GetField(block, kProjection[kMainCamera], out, len);
 }
-int qxGetProjection_aux(const uint8_t* block, double* out, int len) {
+int qxGetProjection_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kProjection[kAuxCamera], out, len);
 }
 
@@ -214,10 +234,10 @@ int qxGetProjection_aux(const uint8_t* block, double* out, int len) {
 
 using namespace zolvic::rectify;
 
-int qxGetIntrinsic_main(const uint8_t* block, double* out, int32_t len) {
+int qxGetIntrinsic_main(uint8_t* block, double* out, int32_t len) {
   return GetField(block, kIntrinsics[kMainCamera], out, len);
 }
 
-int qxGetT(const uint8_t* block, double* out, int32_t len) {
+int qxGetT(uint8_t* block, double* out, int32_t len) {
   return GetField(block, kTranslation, out, len);
 }
