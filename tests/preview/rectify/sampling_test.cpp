@@ -67,6 +67,25 @@ TEST_F(SamplingTest, RemapMatchesOpenCv) {
   }
 }
 
+// The pixel size comes from the element type: a narrow 8-bit image with a wide pitch (5 pixels,
+// 13 bytes apart, which pitch / width would take for 16-bit pixels) still remaps byte by byte.
+TEST_F(SamplingTest, RemapTakesThePixelSizeFromTheElementType) {
+  const cv::Mat content = RandomMat({5, 4}, CV_8U, 3);
+  cv::Mat xy(4, 5, CV_16SC2), fraction(4, 5, CV_16U, cv::Scalar(16 | 16 << 5));
+  xy.forEach<cv::Vec2s>([](cv::Vec2s& at, const int* p) { at = {short(p[1]), short(p[0])}; });
+  const ImgPtr xy_img = ImgOf(xy.reshape(1));
+  const ImgPtr fraction_img = ImgOf(fraction);
+  for (const int method : {kNearest, kBilinear}) {
+    TestMat src(content, 8), dst(content.size(), CV_8U, 8);
+    ZolvicImg in = src.img(), out = dst.img();
+    ASSERT_EQ(remapImage(&in, &out, xy_img.get(), fraction_img.get(), method, kReplicate), 0);
+    cv::Mat expected;
+    cv::remap(content, expected, xy, method ? fraction : cv::Mat(), method, cv::BORDER_REPLICATE);
+    if (method == kNearest) cv::remap(content, expected, xy + cv::Scalar(1, 1), {}, 0, 1);
+    EXPECT_TRUE(MatsNear(dst.cv(), expected)) << method;
+  }
+}
+
 // An identity leaves the image alone; one pixel of the last row off its place, by a whole step or a
 // fraction, and the image is remapped after all.
 TEST_F(SamplingTest, RemapsInPlaceUnlessEveryPixelStaysWhereItIs) {
