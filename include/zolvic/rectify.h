@@ -80,6 +80,7 @@ struct stCalibRemapInfo {
   bool mainMapStill, auxMapStill, mainInvMapStill;
 
   ZolvicImg* remapScratch;
+  int32_t pointShift;  // Never written, so 0.
 };
 
 // Matching and fitting, and the homography in force. The keys are in docs/parameters.md.

@@ -22,22 +22,39 @@ struct Field {
   int doubles;
 };
 
-// The first calibration set; the second lies kSecondSet bytes on. Indexed by Camera.
-constexpr Field kIntrinsics[] = {{237, 5}, {277, 5}};  // fx, cx, fy, cy, one more
-constexpr Field kDistortion[] = {{317, 8}, {381, 8}};
-constexpr Field kProjection[] = {{445, 6}, {493, 6}};  // fx, cx, fy, cy, P[0][3], P[1][3]
-constexpr Field kRectification[] = {{541, 9}, {613, 9}};
-constexpr int kSetValue = 817;
-constexpr int kSetSecond = 821;
-constexpr int kSecondSet = 916;
+// Where the fields of the host's calibration block lie, in bytes from its start.
+struct CalibBinData {
+  // The first calibration set; the second lies kSecondSet bytes on. Indexed by Camera.
+  static constexpr Field kIntrinsics[] = {{237, 5}, {277, 5}};  // fx, cx, fy, cy, one more
+  static constexpr Field kDistortion[] = {{317, 8}, {381, 8}};
+  static constexpr Field kProjection[] = {{445, 6}, {493, 6}};  // fx, cx, fy, cy, P[0][3], P[1][3]
+  static constexpr Field kRectification[] = {{541, 9}, {613, 9}};
+  static constexpr int kSetValue = 817;
+  static constexpr int kSetSecond = 821;
+  static constexpr int kSecondSet = 916;
 
-// What both sets share.
-constexpr int kProjectTag = 40;
-constexpr int kSizes = 225;
-constexpr Field kRotation = {685, 9};
-constexpr Field kTranslation = {757, 3};
-constexpr Field kExtra = {781, 3};
-constexpr int kTables[] = {833, 877};
+  // What both sets share.
+  static constexpr int kProjectTag = 40;
+  static constexpr int kSizes = 225;
+  static constexpr Field kRotation = {685, 9};
+  static constexpr Field kTranslation = {757, 3};
+  static constexpr Field kExtra = {781, 3};
+  static constexpr int kTables[] = {833, 877};
+};
+
+constexpr auto& kIntrinsics = CalibBinData::kIntrinsics;
+constexpr auto& kDistortion = CalibBinData::kDistortion;
+constexpr auto& kProjection = CalibBinData::kProjection;
+constexpr auto& kRectification = CalibBinData::kRectification;
+constexpr int kSetValue = CalibBinData::kSetValue;
+constexpr int kSetSecond = CalibBinData::kSetSecond;
+constexpr int kSecondSet = CalibBinData::kSecondSet;
+constexpr int kProjectTag = CalibBinData::kProjectTag;
+constexpr int kSizes = CalibBinData::kSizes;
+constexpr Field kRotation = CalibBinData::kRotation;
+constexpr Field kTranslation = CalibBinData::kTranslation;
+constexpr Field kExtra = CalibBinData::kExtra;
+constexpr auto& kTables = CalibBinData::kTables;
 
 using Table = std::array<float, kTableSize>;
 
