@@ -133,9 +133,9 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
 }
 
 int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int ratio,
-                      int radius, PlaneView<uint8_t> out) {
+                      int radius, PlaneView<uint8_t> out, CallSite site = {}) {
   TransformedRow row(values.width, ratio, radius);
-  if (!row) return FailNoMem();
+  if (!row) return FailNoMem(site);
   // The places in a window are distinct, and at most twice the radius.
   if (radius <= 50) {
     BoxMeansTransposed<true>(values, guide, row, out);
@@ -154,6 +154,7 @@ int BoxRadius(float sigma, int iteration, int iterations) {
 }
 
 int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
+  const CallSite site;
   const ZolvicSize turned = {img->height, img->width};
   WorkImg<> guide_turned(turned);
   WorkImg<> halfway(turned);
@@ -172,9 +173,9 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
     const int radius = BoxRadius(sigma, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
     ZOLVIC_TRY(
-        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane()));
+        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
     ZOLVIC_TRY(
-        BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img)));
+        BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img), site));
   }
   return ZOLVIC_OK;
 }

@@ -63,8 +63,10 @@ void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
   CopyPlane(PlaneOf(from), PlaneOf(to).window(0, 0, from.width, from.height));
 }
 
-int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused) {
-  const int status = Guarded([&] { return UpdateAlignment(st, matched_aux, trigger, refused); });
+int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused,
+              CallSite site) {
+  const int status =
+      Guarded([&] { return UpdateAlignment(st, matched_aux, trigger, refused); }, site);
   if (status == ZOLVIC_OK) return status;
   return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
 }
@@ -152,7 +154,7 @@ int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, Z
     }
   }
 
-  if (!calib || Calibrate(*st, matched_aux, trigger, recalcHomography) == ZOLVIC_OK) {
+  if (!calib || Calibrate(*st, matched_aux, trigger, recalcHomography, CallSite{}) == ZOLVIC_OK) {
     RectifyImages(*st, stereo);
     CopyOut(*st->mainD1, *mainD1);
     CopyOut(*st->auxD1, *auxD1);

@@ -128,12 +128,13 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
   uint8_t* scratch = info->remapScratch->data[0];
+  const CallSite site;
   if (!info->mainMapStill) {
-    ZOLVIC_TRY(
-        RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac, kBilinear));
+    ZOLVIC_TRY(RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac,
+                            kBilinear, site));
   }
   if (info->auxMapStill) return ZOLVIC_OK;
-  return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear);
+  return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear, site);
 }
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {

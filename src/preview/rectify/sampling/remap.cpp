@@ -161,7 +161,7 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
   ZOLVIC_TRY(Require(interpolation == kNearest || initBilinearRemapTab(interpolation, false)));
   if (border < kConstant || border > kTransparent) {
     PrintUnsupportedBorder();
-    return Fail(ZOLVIC_ERR_BAD_ARG, "bad border type");
+    return Fail(ZOLVIC_ERR_BAD_ARG, "Unknown/unsupported border type");
   }
   ZOLVIC_TRY(Require(in.channels() == 1 && out.channels() == 1 && in.type() == out.type() &&
                      !Overlap(in, out) && MapPairFits(mapXY, mapFrac, out.size())));
@@ -181,8 +181,8 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
 }
 
 int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
-                 const ZolvicImg* mapFrac, Interpolation interpolation) {
-  ZOLVIC_TRY(Require(MapPairFits(mapXY, mapFrac, image.size())));
+                 const ZolvicImg* mapFrac, Interpolation interpolation, CallSite site) {
+  ZOLVIC_TRY(Require(MapPairFits(mapXY, mapFrac, image.size()), "bad mat param", site));
   const Maps maps = ViewMaps(*mapXY, *mapFrac);
   if (IsIdentity(maps)) return ZOLVIC_OK;
   const PlaneView<uint8_t> source = TightPlane(scratch, image.width, image.height);
