@@ -39,6 +39,32 @@ TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
   }
 }
 
+// The chroma blur of modes 1 and 2 on its own: flat planes stay flat whatever the radii and the
+// kernel, since every resize, Gaussian and blend keeps a constant (the fixed-point Gaussian within
+// one). The per-frame set-up does nothing.
+TEST_F(EffectKernelsTest, ChromaBlursKeepFlatPlanes) {
+  for (const int mode : {1, 2}) {
+    EffectStage stage({320, 240}, mode);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    PreviewInitEachPic_BokehEffect(&stage);
+    ASSERT_EQ(stage.Run(0), ZOLVIC_OK);  // Radii and weights of the card and the wall.
+    AsCv(*stage.inU) = 90;
+    AsCv(*stage.inV) = 170;
+    for (const int ksize : {5, 7}) {
+      const int status =
+          mode == 1 ? QxGaussianBlurAccelerateBoxUV(&stage, stage.u.get(), stage.v.get(), ksize)
+                    : QxGaussianBlurAccelerateGatherUV(&stage, stage.u.get(), stage.v.get(), ksize);
+      ASSERT_EQ(status, ZOLVIC_OK);
+      EXPECT_LE(cv::norm(AsCv(*stage.u), cv::Mat(AsCv(*stage.u).size(), CV_8U, 90), cv::NORM_INF),
+                1)
+          << mode << " " << ksize;
+      EXPECT_LE(cv::norm(AsCv(*stage.v), cv::Mat(AsCv(*stage.v).size(), CV_8U, 170), cv::NORM_INF),
+                1)
+          << mode << " " << ksize;
+    }
+  }
+}
+
 TEST_F(EffectKernelsTest, IntegralImageIncludesItsOwnRowAndColumn) {
   const Bytes src = RandomMat({45, 17}, CV_8U, 4);
   cv::Mat expected;
