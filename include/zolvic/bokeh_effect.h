@@ -138,7 +138,7 @@ struct stBokehPreview {
   ZolvicGatherBlurTable gatherTable;  // Mode 2 with `accel`: the library's disc table.
   ZolvicGatherBlurParam gatherParam;  // The same, of the current job.
   QxDiscTable discTable;              // Mode 2 without `accel`.
-  QxGatherParam gatherCpuParam;  // The same, of the current job.
+  QxGatherParam gatherCpuParam;       // The same, of the current job.
   stBokehMode2 mode2;
 
   uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.

@@ -174,8 +174,8 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
     if (radius < 1) break;  // The window would not even hold its own pixel.
     ZOLVIC_TRY(
         BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
-    ZOLVIC_TRY(
-        BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img), site));
+    ZOLVIC_TRY(BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius,
+                                 PlaneOf(*img), site));
   }
   return ZOLVIC_OK;
 }
@@ -210,7 +210,8 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
 
 }  // namespace
 
-int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
+int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float sigmaS,
+             float sigmaR) {
   const float ratio = sigmaS / sigmaR;
   // A negative ratio is refused too: its steps would shrink the domain coordinates, and a window
   // could then end before it begins.

@@ -63,7 +63,8 @@ int QxBoxBlur(const ZolvicImg* src, const ZolvicImg* radius, int padRadius, cons
   }
   if (ZolvicMakeBorder(src, padded.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, {}) !=
       ZOLVIC_OK) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in line%d of file%s. \n");
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicMakeBorder fail in line%d of file%s. \n");
   }
   const ImgPtr integral(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
   if (!integral) {

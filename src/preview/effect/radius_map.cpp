@@ -63,7 +63,8 @@ void SetBand(stBokehPreview& ctx) {
   }
 }
 
-// A background that the clipped tails fold onto the focus must cover at least this share of the map.
+// A background that the clipped tails fold onto the focus must cover at least this share of the
+// map.
 constexpr float kFoldedShare = 0.02F;
 
 // When the band reaches both tails, neither side has a span and both radius limits are 0: nothing

@@ -108,8 +108,8 @@ void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool 
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);
   } else if (enable) {
     // The bitmap writer reads rows of 3 x width bytes straight from the plane, padding or not.
-    Dump(kGallery, name, nullptr, TightPlane<const uint8_t>(rgb->data[0], rgb->width, rgb->height, 3),
-         rgb->width);
+    Dump(kGallery, name, nullptr,
+         TightPlane<const uint8_t>(rgb->data[0], rgb->width, rgb->height, 3), rgb->width);
   }
 }
 

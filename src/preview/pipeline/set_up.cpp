@@ -130,8 +130,8 @@ int InitDepth(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_m
   depth.invMapFrac = rectify.calibInfo.mainInvMapFrac;
   depth.undisMode = static_cast<int>(rectify.calibInfo.undisMode);
   // Without undistortion maps there is no pair to pass through, and the call would only say so.
-  depth.invMapStill = rectify.calibInfo.mainInvMapStill ||
-                      !(rectify.calibInfo.undisMode & RECTIFY_UNDIS_MAP);
+  depth.invMapStill =
+      rectify.calibInfo.mainInvMapStill || !(rectify.calibInfo.undisMode & RECTIFY_UNDIS_MAP);
   ReadOptics(param, depth);
   return PreviewInitWhenLaunch_StereoDepth(&depth, engine.mainImg->width, engine.mainImg->height);
 }

@@ -43,7 +43,8 @@ int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicI
 
   // The working images come before the tests, whose spreads need them.
   const MatPtr detail = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
-  if (!detail) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  if (!detail)
+    return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
   const MatPtr spare = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
   if (!spare) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
   const float main_spread = laplacianVariance(PlaneOf(*main), PlaneOf<uint8_t>(*spare));

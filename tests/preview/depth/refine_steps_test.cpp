@@ -192,7 +192,8 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
     TestMat image(content);
     ZolvicImg img = image.img();
     const auto spread = static_cast<float>(sigma);
-    EXPECT_EQ(FilterDT(nullptr, &img, radii.size(), spread, spread / static_cast<float>(ratio)), ZOLVIC_OK);
+    EXPECT_EQ(FilterDT(nullptr, &img, radii.size(), spread, spread / static_cast<float>(ratio)),
+              ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(image.cv(), expected)) << content.size();
 
     const stand_in::LogCapture log;

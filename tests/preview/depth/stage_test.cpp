@@ -86,9 +86,9 @@ TEST_F(DepthStageTest, APoorSceneAsksForAlignmentAndSkipsTheRefineJob) {
 
 TEST_F(DepthStageTest, ABadKeyFailsTheLaunchUnderItsFullPath) {
   const ParamEdits cases = {{"/StructB/StructHS/paramF", "257"}, {"/StructB/paramC", "-1"},
-                            {"/StructC/paramL0", "9"},         {"/StructC/paramSX", "0"},
-                            {"/StructC/paramL", "\"one\""},    {"/StructI/paramW", "4"},
-                            {"/StructI/paramI", "256"},        {"/StructCA/paramSigma2", ""}};
+                            {"/StructC/paramL0", "9"},           {"/StructC/paramSX", "0"},
+                            {"/StructC/paramL", "\"one\""},      {"/StructI/paramW", "4"},
+                            {"/StructI/paramI", "256"},          {"/StructCA/paramSigma2", ""}};
   for (auto [path, value] : cases) {
     const stand_in::LogCapture log;
     EXPECT_EQ(DepthStage(kSize, {{path, value}}).status, ZOLVIC_ERR_UNKNOWN) << path;

@@ -104,7 +104,8 @@ TEST_F(EffectKernelsTest, SeparableGaussianTakesItsTapsInSinglePrecision) {
   cv::Mat1f across(bordered.rows, src.cols, 0.0F);
   for (int y = h; y < src.rows + h; ++y) {
     for (int x = 0; x < src.cols; ++x) {
-      for (int i = -h; i <= h; ++i) across(y, x) += taps[i + h] * bordered.at<uint8_t>(y, x + h + i);
+      for (int i = -h; i <= h; ++i)
+        across(y, x) += taps[i + h] * bordered.at<uint8_t>(y, x + h + i);
     }
   }
   for (int k = 0; k < h; ++k) {

@@ -1,8 +1,8 @@
 // A host that breaks the rule of one thread at a time must not break the engine.
 
 #include <future>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "host.h"
 #include "preview/pipeline/engine.h"

@@ -79,7 +79,8 @@ TEST(InputDumpTest, AStrideTooShortForARecordDumpsNothing) {
     EXPECT_EQ(dump.paramImg != nullptr, stride / 4 >= 13) << stride;
     const int32_t face[5] = {};
     std::vector<uint8_t> plane(8 * stride, 1);
-    tag_PlaneDesc y = {stride, 8, stride, plane.data(), 0}, uv = {stride, 4, stride, plane.data(), 0};
+    tag_PlaneDesc y = {stride, 8, stride, plane.data(), 0},
+                  uv = {stride, 4, stride, plane.data(), 0};
     for (int i = 0; i < 4; ++i) {
       PreviewDumpFrame(&dump, 1, face, 0, 0, 0, 0, 0, 0, &y, &uv, &y, &uv, false);
     }

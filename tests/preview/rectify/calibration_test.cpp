@@ -140,7 +140,7 @@ cv::Vec2f LiteralInverseSource(const float* t, int w, int h, float scale, Rectif
 
 TEST_F(CalibrationTest, InverseMapNormalisesRadiiAsStated) {
   const float zero[kTableSize] = {};
-  const float built_in[kTableSize] = {0,       0.07486F, 0.25324F, 0.51979F, 0.84987F, 1.20946F,
+  const float built_in[kTableSize] = {0,        0.07486F, 0.25324F, 0.51979F, 0.84987F, 1.20946F,
                                       1.55549F, 1.83489F, 1.98583F, 1.9372F,  1.6079F};
   const struct {
     const float* table;
@@ -162,8 +162,8 @@ TEST_F(CalibrationTest, InverseMapNormalisesRadiiAsStated) {
     int marked = 0, expected_marked = 0;
     for (int y = 0; y < c.size.height; ++y) {
       for (int x = 0; x < c.size.width; ++x) {
-        const cv::Vec2f want = LiteralInverseSource(c.table, c.size.width, c.size.height, c.scale,
-                                                    c.offset, x, y);
+        const cv::Vec2f want =
+            LiteralInverseSource(c.table, c.size.width, c.size.height, c.scale, c.offset, x, y);
         const int16_t* integer = PlaneOf<int16_t>(*xy).row(y) + 2 * x;
         const uint16_t bits = PlaneOf<uint16_t>(*fraction).row(y)[x];
         const cv::Vec2f got(integer[0] + (bits & 31) / 32.0F, integer[1] + (bits >> 5) / 32.0F);

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "preview/rectify/diagnostics.h"
-#include "preview/rectify/fit/rotation.h"
 #include "preview/rectify/fit/refine.h"
+#include "preview/rectify/fit/rotation.h"
 #include "preview/rectify/fit/rotation_model.h"
 #include "preview/rectify/fit/variants.h"
 #include "preview/rectify/library/match.h"
@@ -81,8 +81,8 @@ TEST_F(FitTest, OffsetRanksAllPairsAndNaNCountsAsNear) {
   const PointMatrix aux(5, 3, {0, 0, 1, 0, 0, 1, NAN, NAN, 1, 0, 0, 1, 0, 0, 1});
   const PointMatrix main(5, 3, {4, 10, 1, 1, 40, 1, 0, 0, 1, 3, 20, 1, 2, 1, 1});
   const std::tuple<int, bool, float, float> cases[] = {
-      {0, false, 0.25, 2}, {180, true, 0.25, 4}, {90, false, 0.2, 10}, {90, true, 0, NAN},
-      {0, true, 7, 1},  // A ratio beyond 1 is held to the last rank.
+      {0, false, 0.25, 2}, {180, true, 0.25, 4}, {90, false, 0.2, 10},
+      {90, true, 0, NAN},  {0, true, 7, 1},  // A ratio beyond 1 is held to the last rank.
   };
   for (const auto& [orientation, swap, ratio, shift] : cases) {
     Matrix3 h = Matrix3::Identity(3);

@@ -1,6 +1,6 @@
+#include "preview/rectify/library/steps.h"
 #include "preview/rectify/sampling/remap.h"
 #include "preview/rectify/sampling/resize_bilinear.h"
-#include "preview/rectify/library/steps.h"
 #include "preview/rectify/sampling/warp.h"
 #include "stage.h"
 

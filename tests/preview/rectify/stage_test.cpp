@@ -128,7 +128,8 @@ TEST_F(StageTest, RefusesAFitThatShrinksOrIsNotFinite) {
 }
 
 TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
-  // D2 is the D1 size over the integer quotient of the divisors, which a smaller D2 divisor makes 0.
+  // D2 is the D1 size over the integer quotient of the divisors, which a smaller D2 divisor makes
+  // 0.
   Settings uneven;
   uneven.d2_div = 1;
   const std::pair<Settings, const char*> cases[] = {

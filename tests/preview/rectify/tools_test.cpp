@@ -144,8 +144,9 @@ TEST(RectifyToolsTest, TraceFunctionsPrintTheirChain) {
   qxRectifyTest();
   const std::string printed = testing::internal::GetCapturedStdout();
   // Each with the line it is printed from.
-  EXPECT_THAT(printed, MatchesRegex("\\[ qxRectifyTest \\] @ [0-9]+\n\\[ qxMatchTest \\] @ [0-9]+\n"
-                                    "\\[ qxAlgTest \\] @ [0-9]+\n\\[ qxHomographyTest \\] @ [0-9]+\n"));
+  EXPECT_THAT(printed,
+              MatchesRegex("\\[ qxRectifyTest \\] @ [0-9]+\n\\[ qxMatchTest \\] @ [0-9]+\n"
+                           "\\[ qxAlgTest \\] @ [0-9]+\n\\[ qxHomographyTest \\] @ [0-9]+\n"));
 }
 
 }  // namespace

@@ -231,9 +231,7 @@ int qxGetDistortion_main(uint8_t* block, double* out, int len) {
 int qxGetDistortion_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kDistortion[kAuxCamera], out, len);
 }
-int qxGetR(uint8_t* block, double* out, int len) {
-  return GetField(block, kRotation, out, len);
-}
+int qxGetR(uint8_t* block, double* out, int len) { return GetField(block, kRotation, out, len); }
 int qxGetRect_main(uint8_t* block, double* out, int len) {
   return GetField(block, kRectification[kMainCamera], out, len);
 }

@@ -42,8 +42,8 @@ bool CreateMaps(stCalibRemapInfo& info) {
 // Half of what the crop leaves out of the sensor, in map pixels: both components are divided by
 // the same width-derived scale.
 RectifyOffset CentreOffset(ZolvicSize sensor, ZolvicSize crop, int camera_width, int map_div) {
-  const float scale = static_cast<float>(crop.w) / static_cast<float>(camera_width) *
-                      static_cast<float>(map_div);
+  const float scale =
+      static_cast<float>(crop.w) / static_cast<float>(camera_width) * static_cast<float>(map_div);
   return {static_cast<float>(sensor.w - crop.w) * 0.5F / scale,
           static_cast<float>(sensor.h - crop.h) * 0.5F / scale};
 }

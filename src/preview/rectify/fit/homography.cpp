@@ -107,9 +107,8 @@ void disparityOffsetCorrection(const PointMatrix& main, const PointMatrix& aux, 
   // Ascending; disparities that are not numbers, which have no place in that order, go last.
   float* const begin = disparities.data();
   float* const chosen = begin + (bSwap ? max_index : min_index);
-  std::nth_element(begin, chosen, begin + count, [](float a, float b) {
-    return a < b || (!std::isnan(a) && std::isnan(b));
-  });
+  std::nth_element(begin, chosen, begin + count,
+                   [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
 
   const Matrix3 shift = Matrix3::Identity(3);
   shift(along, 2) = *chosen;

@@ -101,7 +101,7 @@ void findHomography_TeleWide_v2(TeleWideParam& param, const Points& main, const 
 
 void findHomography_TeleWide_v3(TeleWideParam& param, const Points& main, const Points& aux) {
   RunFit(param, main, aux, /*print_angles=*/true, [&](Fit& fit) {
-    const auto single = [](const double (&m)[9]) {
+    const auto single = [](const double(&m)[9]) {
       return matrixLib::matrix3x3FromDoubles(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     };
     const Matrix3 k_main = single(param.KMain);
