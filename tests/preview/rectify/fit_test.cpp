@@ -15,6 +15,7 @@
 namespace zolvic::rectify {
 namespace {
 
+using matrixLib::IMatrix;
 using matrixLib::Matrix;
 using testing::FloatNear;
 using testing::HasSubstr;
@@ -48,6 +49,16 @@ TEST_F(FitTest, MatrixViewsAddressTheirParent) {
   prints_ << inverse(m.rowRange(0, 2));
   EXPECT_EQ(prints_.str(), "[ -0 -1 ][ -2 -3 ][ 0 2 4 ][ 1 3 0.5 ][ -1.5 0.5; 1 0 ]");
   EXPECT_THROW(Matrix<bool>(0, 3), std::bad_alloc);
+
+  // A column iterator over a 3 x 2 matrix stands on x = 0 and 1, and is invalid after two steps;
+  // it steps by (1, 0) whatever it is asked through.
+  auto column = m.colIterator();
+  const IMatrix<float>& as_interface = m;
+  EXPECT_EQ(as_interface.typeName(), "Matrix");
+  EXPECT_EQ(m.col(1).typeName(), "MatrixView");
+  for (int x = 0; x < 2; ++x, ++column) EXPECT_TRUE(column.valid()) << x;
+  EXPECT_FALSE(column.valid());
+  EXPECT_EQ(column.step().x, 1);
 }
 
 TEST_F(FitTest, RotationsAgreeWithOpenCvAndComeBack) {
