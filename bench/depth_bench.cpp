@@ -21,7 +21,7 @@ const BenchRows kRows([] {
   const cv::Mat solved = AsCv(*stage->refined).clone();
   AddRow("depth/smooth", [=] {
     solved.copyTo(AsCv(*stage->refined));
-    return PreviewDepthSmooth(stage->refined, 12, 12, 5);
+    return PreviewDepthSmooth(stage.get(), stage->refined, 12, 12, 5);
   });
 });
 

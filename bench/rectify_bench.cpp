@@ -40,8 +40,9 @@ const BenchRows kRows([] {
   AddRow(
       "rectify/warp",
       [=] {
-        qxWarpImage(h.val, PlaneOf<uint8_t>(src.header), PlaneOf<uint8_t>(dst.header), false);
-        return ZOLVIC_OK;
+        const PlaneView<uint8_t> from = PlaneOf<uint8_t>(src.header);
+        return qxWarpImage(h.val, from.data, from.pitch, from.height, false) ? ZOLVIC_OK
+                                                                             : ZOLVIC_ERR_NO_MEM;
       },
       [=] { cv::warpPerspective(src.cv, dst.cv, h, size); });
 });

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "zolvic/gather_blur.h"
 #include "zolvic/types.h"
 
 struct cJSON;
@@ -134,8 +135,10 @@ struct stBokehPreview {
   stBokehMode3 mode3;
   stBokehMode0 mode0;
   stBokehMode1 mode1;
-  QxDiscTable discTable;         // Mode 2 without `accel`.
-  QxGatherParam gatherCpuParam;  // The same, of the current job.
+  ZolvicGatherBlurTable gatherTable;  // Mode 2 with `accel`: the library's disc table.
+  ZolvicGatherBlurParam gatherParam;  // The same, of the current job.
+  QxDiscTable discTable;              // Mode 2 without `accel`.
+  QxGatherParam gatherCpuParam;       // The same, of the current job.
   stBokehMode2 mode2;
 
   uint8_t depthChanged;  // Job. Without it modes 1 to 3 keep their radii, whatever focus and level.

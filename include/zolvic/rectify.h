@@ -27,57 +27,60 @@ struct RectifyOffset {
   float y;
 };
 
-// The factory calibration and the maps made from it.
+// The factory calibration and the maps made from it. "In" marks what the caller sets before the
+// when-launch initialisation, "file" what the parameter reader fills.
 struct stCalibRemapInfo {
-  // From the caller, before the when-launch initialisation. The block is only read.
-  const uint8_t* pCalibData;
+  uint32_t undisMode;  // File.
+  // In. The block is unscrambled in place while it is read, and scrambled back.
+  uint8_t* pCalibData;
   uint32_t calibDataLen;
-  ZolvicSize d1Size;
-  ZolvicSize mainCamSize;
-  ZolvicSize auxCamSize;
-  ZolvicSize mainMapSize;  // mainCamSize / mapDiv
-  int32_t d1Div;           // From the camera's size to D1.
-  int32_t d2Div;           // A multiple of d1Div.
-  int32_t mapDiv;          // d1Div
-  int32_t calibModeNonZero;
-  // From the caller, for each frame: it picks the calibration set of the polynomial maps.
-  int32_t frameValue;
-
-  // From the parameter file.
-  uint32_t undisMode;
-  char projectNumber[17];
-  uint8_t enhance;
-  int32_t binShift;
-  float paramM;    // Scales the radius at which the main table is read.
-  float paramS;    // The same for the auxiliary table.
-  int32_t paramF;  // Not 0: the tables are the block's, not the built-in ones.
-  // The part of each sensor that the preview shows: main A x B, auxiliary C x D.
-  int32_t imgTypeA, imgTypeB, imgTypeC, imgTypeD;
-  int32_t binRoiWidth, binRoiHeight;
+  ZolvicImg* polyMaps[2][3]
+                     [2];  // The polynomial maps: by calibration set, by map, XY and fraction.
+  // Made at launch, and constant from then on. The inverse pair is for the depth stage.
+  ZolvicImg *mainMapXY, *auxMapXY, *mainInvMapXY;
+  ZolvicImg *mainMapFrac, *auxMapFrac, *mainInvMapFrac;
+  float *mainDistTable, *auxDistTable;      // Percent at 0, 0.1, ... 1 of the corner radius.
+  ZolvicSize d1Size;                        // In.
+  int32_t polyWidth, polyHeight, polyMode;  // Of the polynomial path; the preview leaves them 0.
 
   // From the calibration block. Matrices are F64 images; a name with 2 is of the second set.
-  ZolvicSize mainSize, auxSize;
-  ZolvicSize calibSize;                                  // At which the matrices are defined.
   ZolvicImg *kMain, *kAux, *kMain2, *kAux2;              // Camera matrices.
   ZolvicImg *dMain, *dAux, *dMain2, *dAux2;              // 14 distortion coefficients.
   ZolvicImg *rectMain, *rectMain2, *rectAux, *rectAux2;  // Rectifying rotations.
   ZolvicImg *rStereo, *rSpare;                           // Between the cameras.
   ZolvicImg *pMain, *pMain2, *pAux, *pAux2;              // Projections, 3 x 4.
-  double tStereo[3];
+  char projectNumber[17];                                // File.
   double calibExtra[3];
+  double tStereo[3];
   uint32_t setValue[2];
   uint32_t setSecond[2];
-  float *mainDistTable, *auxDistTable;  // Percent at 0, 0.1, ... 1 of the corner radius.
-
-  // Made at launch, and constant from then on. The inverse pair is for the depth stage.
+  // In, for each frame: it picks the calibration set of the polynomial maps.
+  int32_t frameValue;
+  ZolvicSize mainSize;
+  ZolvicSize mainCamSize;  // In.
+  ZolvicSize auxSize;
+  ZolvicSize auxCamSize;   // In.
+  ZolvicSize calibSize;    // At which the matrices are defined.
+  ZolvicSize mainMapSize;  // In: mainCamSize / mapDiv.
+  int32_t unwritten;       // Nothing writes it; it stays 0.
+  // File: the part of each sensor that the preview shows, main A x B, auxiliary C x D.
+  int32_t imgTypeA, imgTypeB, imgTypeC, imgTypeD;
+  int32_t binRoiWidth, binRoiHeight;
   RectifyOffset mainCentreOffset, auxCentreOffset;
-  ZolvicImg *mainMapXY, *auxMapXY, *mainInvMapXY;
-  ZolvicImg *mainMapFrac, *auxMapFrac, *mainInvMapFrac;
-  ZolvicImg* polyMaps[2][3][2];  // By calibration set, by map, then XY and fraction.
+  int32_t d1Div;             // In: from the camera's size to D1.
+  int32_t d2Div;             // In: to D2; D2 is D1 over the integer quotient of the two.
+  uint8_t enhance;           // File.
+  int32_t calibModeNonZero;  // In.
+  int32_t binShift;          // File.
+  float paramM;              // File: scales the radius at which the main table is read.
+  float paramS;              // File: the same for the auxiliary table.
+  int32_t mapDiv;            // In: d1Div.
+  int32_t paramF;            // File. Not 0: the tables are the block's, not the built-in ones.
+  int32_t pointShift;        // Never written, so 0.
+
   // Set where a pair takes every pixel from its own place (as a zero distortion table makes it),
   // so that a frame need not pass through it.
   bool mainMapStill, auxMapStill, mainInvMapStill;
-
   ZolvicImg* remapScratch;
 };
 
@@ -135,17 +138,15 @@ struct RectifyParams {
 struct stRectify {
   // From the caller: `aspectClass` before the parameter reader, the rest before the initialisation.
   uint8_t accel;
+  uint32_t
+      enRectifyWorkingModeInst;  // From the file: 1 rectifies; 0 and 2 pass the images through.
+  ZolvicImg *mainD1, *auxD1, *mainD2, *auxD2;
   int32_t d1Width, d1Height;
   int32_t aspectClass;  // 0 for 4:3, 1 for 16:9, else the full frame.
   int32_t orientation;  // In degrees; 0 and 180 put the baseline along x.
-  ZolvicBokehHandle* bokehHandle;
   stCalibRemapInfo calibInfo;
-
-  uint32_t enRectifyWorkingModeInst;  // 1 rectifies; 0 and 2 pass the images through.
   RectifyParams rectParams;
-
-  ZolvicImg *mainD1, *auxD1, *mainD2, *auxD2;
-  ZolvicImg* warpedD1;   // Changes places with auxD1 at each warp.
+  ZolvicBokehHandle* bokehHandle;
   int32_t launchStatus;  // Of the when-launch initialisation, which returns nothing.
 };
 
@@ -177,8 +178,9 @@ ZOLVIC_API void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st);
 ZOLVIC_API int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* mapXY,
                                                     const ZolvicImg* mapFrac, int32_t undisMode);
 
-// Fields of a scrambled block, whose checksum they do not verify: 1, or 0 without a whole block.
+// Fields of a scrambled block, unscrambled in place and scrambled back; the checksum is not
+// verified. 1, or 0 without a block or one too short for the field.
 // Five values, of which the first four are the main camera's fx, cx, fy and cy.
-ZOLVIC_API int qxGetIntrinsic_main(const uint8_t* block, double* out, int32_t len);
+ZOLVIC_API int qxGetIntrinsic_main(uint8_t* block, double* out, int32_t len);
 // The three of the translation between the cameras.
-ZOLVIC_API int qxGetT(const uint8_t* block, double* out, int32_t len);
+ZOLVIC_API int qxGetT(uint8_t* block, double* out, int32_t len);

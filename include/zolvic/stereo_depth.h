@@ -78,7 +78,7 @@ struct stPreviewDepth {
   ZolvicImg* invMapXY;  // In: the rectification's two inverse maps and its mode.
   ZolvicImg* invMapFrac;
   int32_t undisMode;
-  bool invMapStill;   // In: the inverse pair takes every pixel from its own place.
+  uint64_t jobValue;  // In, for every job: the frame's value, zero-extended. Not read.
   ZolvicImg* mainD1;  // In, for stereo jobs.
   ZolvicImg* auxD1;   // In, for stereo jobs.
   ZolvicImg* mainD2;  // In, for refine jobs.
@@ -89,6 +89,7 @@ struct stPreviewDepth {
   stDepthStereoBlock stereo;
   ZolvicImg* dispD1;  // The result of a stereo job.
   ZolvicImg* confD1;
+  ZolvicImg* mainD2Ref;  // mainD2 again; never released on its own.
   stDepthSolveParams solve;
   ZolvicImg* refined;  // The result of a refine job.
   ZolvicImg* conf;
@@ -100,6 +101,7 @@ struct stPreviewDepth {
   float paramSigma2;
   float paramSigma3;
   ZolvicBokehHandle* bokehHandle;  // In.
+  bool invMapStill;                // In: the inverse pair takes every pixel from its own place.
   bool badParams;                  // The reader has logged a key that it cannot use.
 };
 

@@ -99,10 +99,12 @@ struct DataTerm {
 
 DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
                PlaneView<const int16_t> confidence) {
+  // The confidences sum exactly; each product is made single precision and summed so, in pixel
+  // order.
   Eigen::VectorX<int64_t> weights = Eigen::VectorX<int64_t>::Zero(grid.vertex_count());
-  Eigen::VectorX<int64_t> products = weights;
+  Vector products = Vector::Zero(grid.vertex_count());
   int64_t* weight_sums = weights.data();
-  int64_t* product_sums = products.data();
+  float* product_sums = products.data();
   const PlaneView<const uint32_t> vertices = grid.vertices();
   for (int y = 0; y < vertices.height; ++y) {
     const uint32_t* vertex = vertices.row(y);
@@ -111,10 +113,10 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
 #pragma GCC unroll 4
     for (int x = 0; x < vertices.width; ++x) {
       weight_sums[vertex[x]] += weight[x];
-      product_sums[vertex[x]] += int64_t{weight[x]} * code[x];
+      product_sums[vertex[x]] += static_cast<float>(weight[x] * code[x]);
     }
   }
-  return {weights.cast<float>(), products.cast<float>()};
+  return {weights.cast<float>(), products};
 }
 
 Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {

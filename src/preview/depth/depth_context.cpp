@@ -40,6 +40,7 @@ bool CreateRefineImages(stPreviewDepth& ctx, ZolvicSize size) {
     }
   }
 
+  ctx.mainD2Ref = ctx.mainD2;
   stMaskTagParams& tagging = ctx.stereo.tagParams;
   tagging.tag = CreateGrayImg(size);
   if (!tagging.tag || !CreateAligned(ctx.mask, size)) return false;
@@ -93,7 +94,7 @@ void PreviewDestoryEachPic_StereoDepth(stPreviewDepth*, bool, bool) {}
 void PreviewDestoryWhenClose_StereoDepth(stPreviewDepth* ctx) {
   if (!ctx) return;
   stDepthStereoBlock& stereo = ctx->stereo;
-  stereo.tagParams.maskRef = ctx->solve.guide = nullptr;
+  stereo.tagParams.maskRef = ctx->solve.guide = ctx->mainD2Ref = nullptr;
   if (ctx->D1 == ctx->D2) ctx->mainD2 = ctx->refined = ctx->conf = nullptr;
 
   for (ZolvicImg** img :

@@ -61,7 +61,7 @@ void RunRefineJob(stPreviewDepth* ctx) {
   FillPlane(PlaneOf(*ctx->stereo.tagParams.tag), kTagBackground);
   PreviewDepthRefinePrep(ctx);
   PreviewDepthSolve(ctx, nullptr);
-  PreviewDepthSmooth(ctx->refined, kSmoothSigma, kSmoothSigma, kSmoothMedian);
+  PreviewDepthSmooth(ctx, ctx->refined, kSmoothSigma, kSmoothSigma, kSmoothMedian);
   if (ctx->blendOn) PreviewDepthTemporalBlend(ctx);
 }
 

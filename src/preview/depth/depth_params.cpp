@@ -21,7 +21,8 @@ void ReadMatching(const ParamSection& keys, int divisor, stDepthStereoBlock& ste
 
   const ParamSection range = keys.Section(divisor == 2 ? "StructHS" : "StructQS");
   stereo.paramE = range.Int("paramE", -kMaxDisparityOffset, kMaxDisparityOffset);
-  stereo.paramF = range.Int("paramF", 1, kMaxDisparities);
+  // 0 launches: block matching then refuses each stereo job, and the bokeh stage keeps its step.
+  stereo.paramF = range.Int("paramF", 0, kMaxDisparities);
 }
 
 void ReadSolver(const ParamSection& keys, stDepthSolveParams& solve) {

@@ -133,9 +133,9 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
 }
 
 int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int ratio,
-                      int radius, PlaneView<uint8_t> out) {
+                      int radius, PlaneView<uint8_t> out, CallSite site = {}) {
   TransformedRow row(values.width, ratio, radius);
-  if (!row) return FailNoMem();
+  if (!row) return FailNoMem(site);
   // The places in a window are distinct, and at most twice the radius.
   if (radius <= 50) {
     BoxMeansTransposed<true>(values, guide, row, out);
@@ -154,6 +154,7 @@ int BoxRadius(float sigma, int iteration, int iterations) {
 }
 
 int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
+  const CallSite site;
   const ZolvicSize turned = {img->height, img->width};
   WorkImg<> guide_turned(turned);
   WorkImg<> halfway(turned);
@@ -172,9 +173,9 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
     const int radius = BoxRadius(sigma, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
     ZOLVIC_TRY(
-        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane()));
-    ZOLVIC_TRY(
-        BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius, PlaneOf(*img)));
+        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
+    ZOLVIC_TRY(BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius,
+                                 PlaneOf(*img), site));
   }
   return ZOLVIC_OK;
 }
@@ -209,21 +210,26 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
 
 }  // namespace
 
-int FilterDT(ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
+int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float sigmaS,
+             float sigmaR) {
   const float ratio = sigmaS / sigmaR;
+  // A negative ratio is refused too: its steps would shrink the domain coordinates, and a window
+  // could then end before it begins.
   if (ratio != std::trunc(ratio) || ratio < 0) {
     return LOG_FAIL(kRatioNotWhole, kDepthTag, "FilterDT: change into int failed!!\n");
   }
   return FilterDTCore(img, Saturate<int16_t>(iterations), sigmaS, Saturate<int>(ratio));
 }
 
-int PreviewDepthSmooth(ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR, uint32_t ksize) {
+int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR,
+                       uint32_t ksize) {
   WorkImg<> filtered(SizeOf(*disp));
   if (!filtered) {
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   CopyPlane(PlaneOf(*disp), filtered.plane());
-  LOGGED_STEP(kDepthTag, FilterDT, filtered.get(), 1, static_cast<float>(sigmaS),
+  // Neither status changes the result, which is 0; a failure is only logged.
+  LOGGED_STEP(kDepthTag, FilterDT, nullptr, filtered.get(), 1, static_cast<float>(sigmaS),
               static_cast<float>(sigmaR));
   LOGGED_STEP(kDepthTag, ZolvicMedianFilter, filtered.get(), disp, static_cast<int>(ksize));
   return ZOLVIC_OK;

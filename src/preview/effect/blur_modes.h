@@ -5,7 +5,13 @@
 
 namespace zolvic {
 
-int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out);
+// Mode 0: the group's Gaussian of the background at G, blended by the focus weights. `level` is not
+// read.
+int PreviewBlurMode0(stBokehMode0* group, int level, ZolvicImg* mapD2, ZolvicImg* mapFull,
+                     ZolvicImg* guideY, ZolvicImg* inY, ZolvicImg* outY, ZolvicImg* inU,
+                     ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV);
+// Its blur at G: 0, or -1 after the failing step's message.
+int QxPreviewBlurWithMask(stBokehMode0* group, ZolvicImg* guideY);
 
 // Mode 1: a box of each pixel's own radius.
 int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV);
@@ -19,7 +25,13 @@ int QxGaussianBlurAccelerateBoxUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicIm
 int QxGaussianBlurAccelerateGatherUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* outV,
                                      int ksize);
 
-int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out);
+// Mode 3: a light and a strong blur over the sharp plane by each pixel's class in mapFull.
+int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, ZolvicImg* outY,
+                     ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV);
+// Both chroma planes blurred, and with a mask blended over the planes as they came; a factor
+// other than 1 blurs them reduced, without the mask. The status of the second blur.
+int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, ZolvicImg* outU,
+                     ZolvicImg* outV, int factor, const ZolvicImg* mask, float sigma);
 
 // Derives the blend weights from the radii, lets them reach a little into the sharp region, and
 // gives that region a radius too. All three images have one size.
@@ -29,10 +41,14 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
 // I(y, x) is the sum of `src` over rows 0 to y and columns 0 to x; `dst` is U32 of its size.
 int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst);
 
+// The pixel counts of the boxes of half size 0 to 40: (2k)^2, and 1 for the empty one.
+inline constexpr int kBoxAreas = 41;
+extern const std::array<int32_t, kBoxAreas> kBoxArea;
+
 // The mean over a box whose half size is the radius over `radiusScale`, which is at most
-// `padRadius`. A fraction mixes in the next smaller box.
-int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
-              int radiusScale, PlaneView<uint8_t> dst);
+// `padRadius`, with `areas` as the boxes' pixel counts. A fraction mixes in the next smaller box.
+int QxBoxBlur(const ZolvicImg* src, const ZolvicImg* radius, int padRadius, const int32_t* areas,
+              int radiusScale, ZolvicImg* dst);
 
 // The same Gaussian of both chroma planes.
 int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,

@@ -1,21 +1,8 @@
+#include "basic/mat/border.h"
 #include "preview/effect/blur_modes.h"
 
 namespace zolvic {
 namespace {
-
-// Entry (x, y) sums what lies above and left of (x - margin, y - margin), with the edges repeated.
-void PaddedIntegral(PlaneView<const uint8_t> src, int margin, PlaneView<uint32_t> sums) {
-  for (int y = 1; y < sums.height; ++y) {
-    const uint8_t* row = src.row(std::clamp(y - 1 - margin, 0, src.height - 1));
-    const uint32_t* above = sums.row(y - 1);
-    uint32_t* out = sums.row(y);
-    uint32_t left = 0;
-    for (int x = 1; x < sums.width; ++x) {
-      left += row[std::clamp(x - 1 - margin, 0, src.width - 1)];
-      out[x] = above[x] + left;
-    }
-  }
-}
 
 // A radius value's result is (outer * box(half) + inner * smaller) / divisor, where `smaller` is
 // the next smaller box, or the pixel itself below a half size of 2. The empty box of half size 0
@@ -27,9 +14,9 @@ struct BoxMix {
   float divisor = 1;
 };
 
-BoxMix MixFor(int radius, int scale) {
+BoxMix MixFor(int radius, int scale, const int32_t* areas) {
   if (radius == 0) return {};
-  const auto area = [](int half) { return std::max(4 * half * half, 1); };
+  const auto area = [areas](int half) { return areas[half]; };
   const int half = radius / scale;
   const uint32_t fraction = radius % scale;
   if (fraction == 0) return {half, 1, 0, static_cast<float>(area(half))};
@@ -53,35 +40,62 @@ int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst) {
   return ZOLVIC_OK;
 }
 
-int QxBoxBlur(PlaneView<const uint8_t> src, PlaneView<const uint8_t> radius, int padRadius,
-              int radiusScale, PlaneView<uint8_t> dst) {
-  if (!src.data || !radius.data || dst.height < 1 || src.width < 1) {
+const std::array<int32_t, kBoxAreas> kBoxArea = [] {
+  std::array<int32_t, kBoxAreas> areas{};
+  areas[0] = 1;
+  for (int k = 1; k < kBoxAreas; ++k) areas[k] = 4 * k * k;
+  return areas;
+}();
+
+int QxBoxBlur(const ZolvicImg* src, const ZolvicImg* radius, int padRadius, const int32_t* areas,
+              int radiusScale, ZolvicImg* dst) {
+  if (!src || !src->data[0] || !radius || !radius->data[0] || !dst || dst->height < 1 ||
+      src->width < 1) {
     return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
   }
-  WorkImg<uint32_t> integral({src.width + 2 * padRadius + 1, src.height + 2 * padRadius + 1});
+  // P pixels of the source repeated on every side, and the inclusive sums of that.
+  const int pad = padRadius + 1;
+  const ZolvicSize size = {src->width + 2 * pad, src->height + 2 * pad};
+  const ImgPtr padded(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}));
+  if (!padded) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
+                      "ZolvicCreatingImg fail in Line%d of file%s. \n");
+  }
+  if (ZolvicMakeBorder(src, padded.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, {}) !=
+      ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicMakeBorder fail in line%d of file%s. \n");
+  }
+  const ImgPtr integral(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
   if (!integral) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s.\n");
   }
-  PaddedIntegral(src, padRadius, integral.plane());
-  const auto sums = integral.plane().window(padRadius, padRadius, src.width, src.height);
+  IntegralImageU8(padded.get(), integral.get());
+  const PlaneView<const uint32_t> sums = PlaneOf<const uint32_t>(*integral);
 
+  // A radius beyond the padding, or beyond the area table, is held to their reach.
+  const int reach = std::min(padRadius, kBoxAreas - 1) * radiusScale;
   std::array<BoxMix, 256> mixes;
-  for (int r = 0; r < 256; ++r)
-    mixes[r] = MixFor(std::min(r, padRadius * radiusScale), radiusScale);
+  for (int r = 0; r < 256; ++r) mixes[r] = MixFor(std::min(r, reach), radiusScale, areas);
 
-  for (int y = 0; y < src.height; ++y) {
-    for (int x = 0; x < src.width; ++x) {
-      // Rows y - half to y + half - 1, and the same columns.
+  const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(*src);
+  const PlaneView<const uint8_t> radii = PlaneOf<const uint8_t>(*radius);
+  const PlaneView<uint8_t> out = PlaneOf(*dst);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      // Rows y - half to y + half - 1 and the same columns, from the inclusive sums: the corner
+      // entries sit one row and one column before the box.
       const auto box = [&](int half) {
-        const uint32_t* top = sums.row(y - half) + x;
-        const uint32_t* bottom = sums.row(y + half) + x;
-        return bottom[half] - bottom[-half] - top[half] + top[-half];
+        const int top = y + pad - half - 1, bottom = y + pad + half - 1;
+        const int left = x + pad - half - 1, right = x + pad + half - 1;
+        return sums.row(bottom)[right] - sums.row(bottom)[left] - sums.row(top)[right] +
+               sums.row(top)[left];
       };
-      const BoxMix& mix = mixes[radius.row(y)[x]];
-      const uint32_t smaller = mix.half < 2 ? src.row(y)[x] : box(mix.half - 1);
+      const BoxMix& mix = mixes[radii.row(y)[x]];
+      const uint32_t smaller = mix.half < 2 ? in.row(y)[x] : box(mix.half - 1);
       const uint32_t sum = mix.outer * box(mix.half) + mix.inner * smaller;
-      dst.row(y)[x] = static_cast<uint8_t>(static_cast<float>(sum) / mix.divisor);
+      out.row(y)[x] = static_cast<uint8_t>(static_cast<float>(sum) / mix.divisor);
     }
   }
   return ZOLVIC_OK;

@@ -29,8 +29,8 @@ int QxGatherBlurAccelerateUV(stBokehPreview* ctx, ZolvicImg* outU, ZolvicImg* ou
   const ZolvicGatherBlurParam param = AcceleratedGatherParam(discs, ctx->radiusScale);
   ZolvicBokehHandle* handle = ctx->bokehHandleRef ? *ctx->bokehHandleRef : nullptr;
   for (const auto& [small, blurred] : {std::pair(m.uSmall, m.uBlur), {m.vSmall, m.vBlur}}) {
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, small, weight16.get(), &AcceleratedDiscTable(),
-                                     m.radiusGc, &param, blurred),
+    EFFECT_TRY(ZolvicBokehGatherBlur(handle, small, weight16.get(), &ctx->gatherTable, m.radiusGc,
+                                     &param, blurred),
                "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   }
   EFFECT_TRY(Rescale(m.uBlur, outU), "ZolvicResize fail in line%d of file%s.\n");

@@ -7,8 +7,7 @@
 
 namespace zolvic {
 
-// The accelerated disc table and the parameters of a blur of `discs` steps.
-const ZolvicGatherBlurTable& AcceleratedDiscTable();
+// The parameters of an accelerated blur of `discs` steps, over the context's `gatherTable`.
 ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale);
 
 // Both chroma planes disc-blurred at the chroma size over D1, with the weights and radii of mode 2

@@ -2,6 +2,7 @@
 
 #include "basic/video_bokeh/video_bokeh.h"
 #include "preview/effect/blur_modes.h"
+#include "preview/effect/toolbox.h"
 
 namespace zolvic {
 namespace {
@@ -18,24 +19,36 @@ ByteTable WeightsFromClass(int first, const uint8_t (&weights)[kCount]) {
   return Tabulate([&](int value) { return weights[std::clamp(value - first, 0, kCount - 1)]; });
 }
 
-int QxBlurUVWithMask(const stBokehPreview& ctx, const OutputPlanes& out) {
-  ZolvicImg* weights = ctx.mode3.classG;
-  ZOLVIC_TRY(Rescale(ctx.mapFull, weights));
-  const int most = ctx.mode3.radiusMaxCopy;
-  const float gain = most != 0 ? 255 / static_cast<float>(most) : 0;
-  MapPlane(PlaneOf(*weights),
-           Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
-           PlaneOf(*weights));
-  ZOLVIC_TRY(QxGaussianBlurUV(ctx.inU, ctx.inV, kLightSize, kLightSigma, out.u, out.v));
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(out.u, ctx.inU, weights, out.u));
-  return ZolvicVideoBokehImgFusion(out.v, ctx.inV, weights, out.v);
-}
-
 void AddScaled(const float* from, float weight, int length, float* sums) {
   for (int x = 0; x < length; ++x) sums[x] += weight * from[x];
 }
 
 }  // namespace
+
+int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, ZolvicImg* outU,
+                     ZolvicImg* outV, int factor, const ZolvicImg* mask, float sigma) {
+  if (factor != 1) return QxBlurUVReduced(inU, inV, factor, ksize, sigma, outU, outV);
+  ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
+  const int status = Gaussian(inV, outV, ksize, sigma);
+  if (mask) {
+    // Weight 255 takes the blurred plane, 0 the plane as it came.
+    ZolvicVideoBokehImgFusion(outU, inU, mask, outU);
+    ZolvicVideoBokehImgFusion(outV, inV, mask, outV);
+  }
+  return status;
+}
+
+// The taps in single precision: exp(-i^2 / (2 sigma^2)), each times the reciprocal of their sum.
+void SeparableTaps(int n, float sigma, float* taps) {
+  const int half = (n - 1) / 2;
+  float sum = 0;
+  for (int i = -half; i <= half; ++i) {
+    taps[i + half] = std::exp(-0.5F * static_cast<float>(i * i) / (sigma * sigma));
+    sum += taps[i + half];
+  }
+  const float scale = 1 / sum;
+  for (int i = 0; i < n; ++i) taps[i] *= scale;
+}
 
 int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int n,
                             float sigma) {
@@ -44,7 +57,7 @@ int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst
   const auto line = AllocateArray<float>(src.width + n);
   WorkImg<float> across(src.size());
   if (!taps || !line || !across) return FailNoMem();
-  ZolvicGetGaussianKernel(n, taps.get(), sigma);
+  SeparableTaps(n, sigma, taps.get());
 
   for (int y = 0; y < src.height; ++y) {
     const uint8_t* row = src.row(y);
@@ -66,21 +79,29 @@ int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst
   return ZOLVIC_OK;
 }
 
-int PreviewBlurMode3(stBokehPreview& ctx, const OutputPlanes& out) {
-  const stBokehMode3& m = ctx.mode3;
-  ZOLVIC_TRY(Rescale(ctx.inY, m.smallY));
+int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, ZolvicImg* outY,
+                     ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
+  const stBokehMode3& m = *group;
+  ZOLVIC_TRY(Rescale(inY, m.smallY));
   ZOLVIC_TRY(QxGaussianBlurSeparable(PlaneOf(*m.smallY), PlaneOf(*m.blurG), m.radius, m.sigma));
   ZOLVIC_TRY(Rescale(m.blurG, m.strongFull));
   ZOLVIC_TRY(Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma));
   ZOLVIC_TRY(Rescale(m.blurG, m.lightFull));
 
-  if (ctx.depthChanged) {
-    MapPlane(PlaneOf(*ctx.mapFull), WeightsFromClass(0, kLightWeights), PlaneOf(*m.weightLight));
-    MapPlane(PlaneOf(*ctx.mapFull), WeightsFromClass(8, kStrongWeights), PlaneOf(*m.weightStrong));
-  }
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.lightFull, ctx.inY, m.weightLight, m.blendLight));
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.strongFull, m.blendLight, m.weightStrong, out.y));
-  return QxBlurUVWithMask(ctx, out);
+  MapPlane(PlaneOf(*mapFull), WeightsFromClass(0, kLightWeights), PlaneOf(*m.weightLight));
+  MapPlane(PlaneOf(*mapFull), WeightsFromClass(8, kStrongWeights), PlaneOf(*m.weightStrong));
+  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.lightFull, inY, m.weightLight, m.blendLight));
+  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.strongFull, m.blendLight, m.weightStrong, outY));
+
+  // The chroma weights: the class scaled so that radiusMaxCopy would be 255.
+  ZolvicImg* weights = m.classG;
+  ZOLVIC_TRY(Rescale(mapFull, weights));
+  const int most = m.radiusMaxCopy;
+  const float gain = most != 0 ? 255 / static_cast<float>(most) : 0;
+  MapPlane(PlaneOf(*weights),
+           Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
+           PlaneOf(*weights));
+  return QxBlurUVWithMask(inU, inV, kLightSize, outU, outV, 1, weights, kLightSigma);
 }
 
 }  // namespace zolvic

@@ -1,5 +1,6 @@
 // The blur stage's life cycle and its step.
 
+#include "algos/bokeh/none/gather_blur.h"
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/focus.h"
 #include "preview/effect/gather_blur.h"
@@ -17,37 +18,37 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
       visit(*img, ZolvicSize{ctx.width / divisor, ctx.height / divisor}, format);
     }
   };
-  each({&ctx.inY}, 1);
+  // The common images, whatever the mode.
+  each({&ctx.inY, &ctx.yWork, &ctx.mapFull}, 1);
   each({&ctx.inU, &ctx.inV}, 2);
+  each({&ctx.depth}, ctx.D2);
   each({&ctx.guideY}, ctx.D1);
-  each({&ctx.depth, &ctx.mapD2}, ctx.D2);
+  each({&ctx.mapD2}, ctx.D2);
 
-  if (ctx.blurMode == kBoxBlur) {
-    stBokehMode1& m = ctx.mode1;
-    each({&ctx.yWork}, 1);
-    each({&m.radiusG, &m.boxG, &m.weightG, &m.ySmall}, ctx.D1);
-    each({&m.weightFull}, 1);
-    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
+  if (ctx.blurMode == kClassBlur) {
+    stBokehMode3& m = ctx.mode3;
+    each({&m.smallY}, ctx.D1);
+    each({&m.classG}, 2);
+    each({&m.weightLight, &m.weightStrong}, 1);
+    each({&m.blurG}, ctx.D1);
+    each({&m.blendLight, &m.lightFull, &m.strongFull}, 1);
   } else if (ctx.blurMode == kGatherBlur) {
     stBokehMode2& m = ctx.mode2;
-    each({&ctx.yWork}, 1);
     each({&m.radiusG, &m.gatherOut}, ctx.D1);
     each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
     each({&m.weightFull}, 1);
     each({&m.weightG, &m.ySmall}, ctx.D1);
     each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
-  } else if (ctx.blurMode == kClassBlur) {
-    stBokehMode3& m = ctx.mode3;
-    each(
-        {&ctx.mapFull, &m.weightLight, &m.weightStrong, &m.blendLight, &m.lightFull, &m.strongFull},
-        1);
-    each({&m.classG}, 2);
-    each({&m.smallY, &m.blurG}, ctx.D1);
+  } else if (ctx.blurMode == kBoxBlur) {
+    stBokehMode1& m = ctx.mode1;
+    each({&m.radiusG, &m.boxG, &m.weightG, &m.ySmall}, ctx.D1);
+    each({&m.weightFull}, 1);
+    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
   } else {
     stBokehMode0& m = ctx.mode0;
-    each({&ctx.mapFull, &m.blurFull}, 1);
+    each({&m.blurFull}, 1);
     visit(m.focusLut, ZolvicSize{256, 1}, ZolvicImgFormat{ZOLVIC_IMG_GRAY});
-    each({&m.weightG, &m.invWeight, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
+    each({&m.invWeight, &m.weightG, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
          ctx.D1);
   }
 }
@@ -60,13 +61,15 @@ int PreviewBlurDispatch(stBokehPreview& ctx, const OutputPlanes& out) {
   switch (ctx.blurMode) {
     case kClassBlur:
       ctx.mode3.radiusMaxCopy = ctx.radiusMax;
-      return PreviewBlurMode3(ctx, out);
+      return PreviewBlurMode3(&ctx.mode3, ctx.inY, ctx.mapFull, out.y, ctx.inU, ctx.inV, out.u,
+                              out.v);
     case kGatherBlur:
       return QxGatherBlurYUV(&ctx, out.y, out.u, out.v);
     case kBoxBlur:
       return QxBoxBlurYUV(&ctx, out.y, out.u, out.v);
     default:
-      return PreviewBlurMode0(ctx, out);
+      return PreviewBlurMode0(&ctx.mode0, ctx.level, ctx.mapD2, ctx.mapFull, ctx.guideY, ctx.inY,
+                              out.y, ctx.inU, ctx.inV, out.u, out.v);
   }
 }
 
@@ -93,7 +96,13 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
     if (complete) img = CreateAlignedImg(size, format);
     complete = complete && img;
   });
-  if (ctx->blurMode == kGatherBlur && !ctx->accel) FillDiscTable(ctx->discTable);
+  if (ctx->blurMode == kGatherBlur) {
+    if (ctx->accel) {
+      FillGatherBlurTable(ctx->gatherTable);
+    } else {
+      FillDiscTable(ctx->discTable);
+    }
+  }
   if (complete) return ZOLVIC_OK;
   PreviewDestoryWhenClose_BokehEffect(ctx);
   return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
@@ -125,7 +134,7 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
     ZOLVIC_TRY(QxPreviewCalFocusMask(*ctx));
   } else if (ctx->depthChanged) {
     EFFECT_TRY(DofSegmentation(ctx, ctx->depth), "DofSegmentation fail at line%d of %s.\n");
-    EFFECT_TRY(CalcRadiusMap(*ctx), "CalcRadiusMap fail at line %d of %s.\n");
+    EFFECT_TRY(CalcRadiusMap(ctx, ctx->depth), "CalcRadiusMap fail at line %d of %s.\n");
   }
   return PreviewBlurDispatch(*ctx, {outY, outU, outV});
 }

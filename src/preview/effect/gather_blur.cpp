@@ -8,31 +8,10 @@
 
 #include "basic/mat/border.h"
 #include "basic/utils/lanes.h"
+#include "preview/effect/toolbox.h"
 
 namespace zolvic {
 namespace {
-
-// A temporary of the blur, with rows of 128 bytes, on the heap: a frame's worth of ION blocks
-// would cost more than the blur, and so would clearing what the blur writes whole.
-class Temporary {
- public:
-  Temporary(ZolvicSize size, int32_t elem_type) {
-    if (size.w <= 0 || size.h <= 0 || size.w > INT_MAX / 4 / 128) return;
-    const int pitch = DivideUp(size.w * ElemBytes(elem_type), 128) * 128;
-    bytes_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pitch) * size.h]);
-    if (bytes_ && ZolvicInitImg(&img_, size, 1, {ZOLVIC_IMG_NUMERIC, elem_type}, 0, bytes_.get(),
-                                pitch) != ZOLVIC_OK) {
-      bytes_.reset();
-    }
-  }
-
-  explicit operator bool() const { return bytes_ != nullptr; }
-  ZolvicImg* get() { return &img_; }
-
- private:
-  std::unique_ptr<uint8_t[]> bytes_;
-  ZolvicImg img_{};
-};
 
 // One call of the step: the pixels of the step, eight neighbours at a time. The sums are those
 // of 32-bit unsigned integers, which any order of addition gives exactly. Their quotient, rounded
@@ -284,31 +263,27 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
       ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
   }
-  if (!weight || !weight->data[0] || SizeOf(*weight) != SizeOf(*src)) return ZOLVIC_ERR_UNKNOWN;
   const ZolvicSize size = SizeOf(*paddedSrc);
-  if (!sumWS || !sumW || !sumWS->data[0] || !sumW->data[0] || SizeOf(*sumWS) != size ||
-      SizeOf(*sumW) != size) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Intergral_col fail in Line%d of file%s");
-  }
-  // The padded weights and their products with the padded source are summed as they are formed,
-  // a row at a time, rather than kept as images.
-  const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(*weight);
-  const PlaneView<const uint8_t> values = PlaneOf<const uint8_t>(*paddedSrc);
-  const PlaneView<uint32_t> products = PlaneOf<uint32_t>(*sumWS), totals = PlaneOf<uint32_t>(*sumW);
-  const std::unique_ptr<uint16_t[]> padded_weights(new (std::nothrow) uint16_t[size.w]);
-  if (!padded_weights) {
+  const ImgPtr padded_weight(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16}));
+  if (!padded_weight) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s");
   }
-  const int left = std::min(pad, size.w), right = std::max(left, size.w - pad);
-  for (int y = 0; y < size.h; ++y) {
-    const uint16_t* w = weights.row(std::clamp(y - pad, 0, weights.height - 1));
-    std::fill(padded_weights.get(), padded_weights.get() + left, w[0]);
-    std::copy(w, w + (right - left), padded_weights.get() + left);
-    std::fill(padded_weights.get() + right, padded_weights.get() + size.w, w[weights.width - 1]);
-    uint32_t product_sum = 0, weight_sum = 0;
-    AddRunningSums(padded_weights.get(), values.row(y), size.w, product_sum, weight_sum,
-                   products.row(y), totals.row(y));
+  if (ZolvicMakeBorder(weight, padded_weight.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE,
+                       {}) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
+  }
+  const ImgPtr product(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
+  if (!product) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
+                      "ZolvicCreatingImg fail in Line%d of file%s");
+  }
+  if (ZolvicImgMulImg(padded_weight.get(), paddedSrc, product.get()) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, " ZolvicImgMulImg fail in Line%d of file%s");
+  }
+  if (IntergralRowU32(product.get(), sumWS) != ZOLVIC_OK ||
+      IntergralRowU16(padded_weight.get(), sumW) != ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Intergral_col fail in Line%d of file%s");
   }
   return ZOLVIC_OK;
 }
@@ -333,9 +308,9 @@ int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable*
   }
   const int reach = std::min(param->radius, kQxDiscSteps - 1);  // Larger radii stay sharp.
   const ZolvicSize padded = {src->width + 2 * reach + 2, src->height + 2 * reach + 2};
-  Temporary padded_src(padded, ZOLVIC_MAT_U8);
-  Temporary sum_ws(padded, ZOLVIC_MAT_U32);
-  Temporary sum_w(padded, ZOLVIC_MAT_U32);
+  const ImgPtr padded_src(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}));
+  const ImgPtr sum_ws(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
+  const ImgPtr sum_w(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
   if (!padded_src || !sum_ws || !sum_w) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s");

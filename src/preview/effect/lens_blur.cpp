@@ -56,10 +56,10 @@ int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
   const LensImages m = ImagesOf(ctx);
   const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
-    const ZolvicGatherBlurParam param = AcceleratedGatherParam(discs, ctx.radiusScale);
+    ctx.gatherParam = AcceleratedGatherParam(discs, ctx.radiusScale);
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &AcceleratedDiscTable(),
-                                     m.radiusG, &param, m.blurG),
+    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &ctx.gatherTable,
+                                     m.radiusG, &ctx.gatherParam, m.blurG),
                "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   } else {
     ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
@@ -180,15 +180,6 @@ void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
 
 }  // namespace
 
-const ZolvicGatherBlurTable& AcceleratedDiscTable() {
-  static const ZolvicGatherBlurTable table = [] {
-    ZolvicGatherBlurTable discs{};
-    FillGatherBlurTable(discs);
-    return discs;
-  }();
-  return table;
-}
-
 ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale) {
   ZolvicGatherBlurParam param{};
   param.radius = discs;
@@ -253,8 +244,8 @@ int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicIm
   if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
-  EFFECT_TRY(QxBoxBlur(PlaneOf(*source), PlaneOf(*m.radiusG), ctx->mode1.padRadius,
-                       ctx->radiusScale, PlaneOf(*m.blurG)),
+  EFFECT_TRY(QxBoxBlur(source, m.radiusG, ctx->mode1.padRadius, kBoxArea.data(), ctx->radiusScale,
+                       m.blurG),
              "QxBoxBlur fail in line%d of file%s. \n");
   ZOLVIC_TRY(FuseLuma(*ctx, outY));
   QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx));

@@ -4,11 +4,11 @@
 #include "preview/effect/blur_modes.h"
 
 namespace zolvic {
-namespace {
 
 // A normalised convolution, so that what is in focus does not bleed into its surroundings.
 // Each failure is -1.
-int QxPreviewBlurWithMask(const stBokehMode0& m, const ZolvicImg* guideY) {
+int QxPreviewBlurWithMask(stBokehMode0* group, ZolvicImg* guideY) {
+  const stBokehMode0& m = *group;
   if (ZolvicVideoBokehMaskBinar(m.weightG, guideY, m.invWeight, m.maskedY) != ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
                       "ZolvicVideoBokehMaskBinar fail in line%d of %s.\n");
@@ -29,26 +29,26 @@ int QxPreviewBlurWithMask(const stBokehMode0& m, const ZolvicImg* guideY) {
   return ZOLVIC_OK;
 }
 
-}  // namespace
-
 int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,
                      ZolvicImg* outU, ZolvicImg* outV) {
   ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
   return Gaussian(inV, outV, ksize, sigma);
 }
 
-int PreviewBlurMode0(stBokehPreview& ctx, const OutputPlanes& out) {
-  const stBokehMode0& m = ctx.mode0;
-  ZOLVIC_TRY(Rescale(ctx.mapD2, m.weightG));
-  ZOLVIC_TRY(QxPreviewBlurWithMask(m, ctx.guideY));
+int PreviewBlurMode0(stBokehMode0* group, int /*level*/, ZolvicImg* mapD2, ZolvicImg* mapFull,
+                     ZolvicImg* guideY, ZolvicImg* inY, ZolvicImg* outY, ZolvicImg* inU,
+                     ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
+  const stBokehMode0& m = *group;
+  ZOLVIC_TRY(Rescale(mapD2, m.weightG));
+  ZOLVIC_TRY(QxPreviewBlurWithMask(group, guideY));
   // The enlarged blur is kept in blurFull and blended as it is made, where one pass covers it.
-  if (CoversFusionOfEnlarged(ctx.inY, m.blurG, ctx.mapFull, m.blurFull, out.y)) {
-    ZOLVIC_TRY(ZolvicVideoBokehFusionOfEnlarged(ctx.inY, m.blurG, ctx.mapFull, m.blurFull, out.y));
+  if (CoversFusionOfEnlarged(inY, m.blurG, mapFull, m.blurFull, outY)) {
+    ZOLVIC_TRY(ZolvicVideoBokehFusionOfEnlarged(inY, m.blurG, mapFull, m.blurFull, outY));
   } else {
     ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
-    ZOLVIC_TRY(ZolvicVideoBokehImgFusion(ctx.inY, m.blurFull, ctx.mapFull, out.y));
+    ZOLVIC_TRY(ZolvicVideoBokehImgFusion(inY, m.blurFull, mapFull, outY));
   }
-  return QxGaussianBlurUV(ctx.inU, ctx.inV, m.ksize, m.sigma, out.u, out.v);
+  return QxGaussianBlurUV(inU, inV, m.ksize, m.sigma, outU, outV);
 }
 
 }  // namespace zolvic

@@ -63,17 +63,29 @@ void SetBand(stBokehPreview& ctx) {
   }
 }
 
+// A background that the clipped tails fold onto the focus must cover at least this share of the
+// map.
+constexpr float kFoldedShare = 0.02F;
+
 // When the band reaches both tails, neither side has a span and both radius limits are 0: nothing
 // would blur, and clipping would fold all beyond the tails onto the focus, as with a large object
-// in focus before a small background. The tails then move out to the values the map holds at its
-// ends.
+// in focus before a small background. When what lies beyond the tails is at least kFoldedShare of
+// the map, the tails then move out to the values the map holds at its ends; a few stray pixels
+// beyond them (a flat scene) leave the tails where they are, and that scene sharp.
 bool ReopenEmptyTails(stBokehPreview& ctx, const Histogram& counts) {
   if (ctx.bandHigh != ctx.tailHigh || ctx.bandLow != ctx.tailLow) return false;
+  uint64_t total = 0, beyond = 0;
+  for (int value = 0; value < 256; ++value) {
+    total += counts[value];
+    if (value < ctx.tailLow || value > ctx.tailHigh) beyond += counts[value];
+  }
+  if (beyond == 0 || static_cast<float>(beyond) < kFoldedShare * static_cast<float>(total)) {
+    return false;
+  }
   int lowest = 0;
   int highest = 255;
   while (lowest < 255 && counts[lowest] == 0) ++lowest;
   while (highest > 0 && counts[highest] == 0) --highest;
-  if (lowest >= ctx.tailLow && highest <= ctx.tailHigh) return false;
   ctx.tailLow = std::min(ctx.tailLow, lowest);
   ctx.tailHigh = std::max(ctx.tailHigh, highest);
   return true;
@@ -159,17 +171,25 @@ void CircleofConfusionMapping(stBokehPreview& ctx, int far_end) {
   }
 }
 
-void DofSegLUT(const stBokehPreview& ctx, float scale, PlaneView<uint8_t> radii) {
+int DofSegLUT(const stBokehPreview& ctx, float scale, const ZolvicImg* depth, ZolvicImg* radii) {
+  if (!depth || !depth->data[0] || !radii || !radii->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
   const ByteTable table = Tabulate(
       [&](int value) { return Saturate<uint8_t>(std::ceil(ctx.radiusLut[value] * scale)); });
-  MapPlane(PlaneOf(*ctx.depth), table, radii);
+  MapPlane(PlaneOf(*depth), table, PlaneOf(*radii));
+  return ZOLVIC_OK;
 }
 
-int CalcRadiusMap(stBokehPreview& ctx) {
-  SetRadiusLimits(ctx);
-  CircleofConfusionMapping(ctx, ctx.tailHigh);
-  DofSegLUT(ctx, 1, PlaneOf(*ctx.mapD2));
-  return ctx.mapFull ? Rescale(ctx.mapD2, ctx.mapFull) : ZOLVIC_OK;
+int CalcRadiusMap(stBokehPreview* ctx, ZolvicImg* depth) {
+  if (!ctx || !depth || !depth->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  SetRadiusLimits(*ctx);
+  CircleofConfusionMapping(*ctx, ctx->tailHigh);
+  // Without mapD2 the mapping is skipped, with its message, and the job goes on.
+  DofSegLUT(*ctx, 1, depth, ctx->mapD2);
+  return ctx->mapD2 && ctx->mapFull ? Rescale(ctx->mapD2, ctx->mapFull) : ZOLVIC_OK;
 }
 
 }  // namespace zolvic

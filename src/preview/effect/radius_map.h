@@ -11,8 +11,8 @@ int EliminateAbnormalDisp(stBokehPreview* ctx, ZolvicImg* depth);
 // The same, then the depth in focus and the sharp band; -1 when the clipping fails.
 int DofSegmentation(stBokehPreview* ctx, ZolvicImg* depth);
 
-// Sets the radius limits and the table, and maps the depth into mapD2 and, in mode 3, mapFull.
-int CalcRadiusMap(stBokehPreview& ctx);
+// Sets the radius limits and the table, and maps `depth` into mapD2 and mapFull; -4 without it.
+int CalcRadiusMap(stBokehPreview* ctx, ZolvicImg* depth);
 
 // No limit exceeds this.
 float RadiusCap(const stBokehPreview& ctx);
@@ -20,7 +20,7 @@ float RadiusCap(const stBokehPreview& ctx);
 // Fills radiusLut: 0 in the band, rising to the limits at tailLow and at `far_end`.
 void CircleofConfusionMapping(stBokehPreview& ctx, int far_end);
 
-// Each pixel's radius, times `scale` and rounded up.
-void DofSegLUT(const stBokehPreview& ctx, float scale, PlaneView<uint8_t> radii);
+// Each pixel's radius, times `scale` and rounded up; -4 without either image.
+int DofSegLUT(const stBokehPreview& ctx, float scale, const ZolvicImg* depth, ZolvicImg* radii);
 
 }  // namespace zolvic

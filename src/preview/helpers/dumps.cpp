@@ -72,9 +72,11 @@ int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) 
   if (!img || !img->data[0] || !path || !label) return 0;
   const File file = OpenFile(path, "a+");
   if (!file) return 0;
+  // The plane is read as packed rows: width x height bytes from its start, whatever the pitch.
   uint32_t counts[256] = {};
-  for (int y = 0; y < img->height; ++y) {
-    for (int x = 0; x < img->width; ++x) ++counts[PlaneOf(*img).row(y)[x]];
+  const auto packed = TightPlane<const uint8_t>(img->data[0], img->width, img->height);
+  for (int y = 0; y < packed.height; ++y) {
+    for (int x = 0; x < packed.width; ++x) ++counts[packed.row(y)[x]];
   }
   std::fprintf(file.get(), "\n%s,", label);
   for (const uint32_t count : counts) std::fprintf(file.get(), "%d,", static_cast<int>(count));
@@ -95,9 +97,7 @@ int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
   }
   const ZolvicCvtCode code =
       yuv->format == ZOLVIC_IMG_NV12 ? ZOLVIC_CVT_NV122BGR_601 : ZOLVIC_CVT_NV212BGR_601;
-  if (ConvertPlanesOf(*yuv, bgr.get(), code) != ZOLVIC_OK) {
-    return STAGE_FAIL(-1, kDumpTag, "ZolvicCvtcolorYUVToRGB fail in line%d of %s.\n");
-  }
+  ConvertPlanesOf(*yuv, bgr.get(), code);
   SaveBmp(path, bgr->data, yuv->width, yuv->height);
   return 0;
 }
@@ -107,7 +107,9 @@ void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool 
   if (!HasPixels(rgb) || rgb->format != ZOLVIC_IMG_RGB || !name) {
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);
   } else if (enable) {
-    Dump(kGallery, name, nullptr, PlaneOf(*rgb, 3), rgb->width);
+    // The bitmap writer reads rows of 3 x width bytes straight from the plane, padding or not.
+    Dump(kGallery, name, nullptr,
+         TightPlane<const uint8_t>(rgb->data[0], rgb->width, rgb->height, 3), rgb->width);
   }
 }
 

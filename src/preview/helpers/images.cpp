@@ -54,13 +54,14 @@ int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
   return 0;
 }
 
+// A failed check is logged and nothing is written, but the result is 0 in every case.
 int ImageRotation(const ZolvicImg* src, ZolvicImg* dst, int angle) {
   if (angle != 90 && angle != 180 && angle != 270) {
-    return STAGE_FAIL(-1, kProcTag, "input angle error at Line %d of %s ! \n");
+    return STAGE_FAIL(0, kProcTag, "input angle error at Line %d of %s ! \n");
   }
   if (!src || !dst || !src->data[0] || !dst->data[0] || src->data[0] == dst->data[0] ||
       SizeOf(*dst) != (angle == 180 ? SizeOf(*src) : ZolvicSize{src->height, src->width})) {
-    return STAGE_FAIL(-1, kProcTag, "input error at Line %d of %s ! \n");
+    return STAGE_FAIL(0, kProcTag, "input error at Line %d of %s ! \n");
   }
   const auto in = PlaneOf<const uint8_t>(*src);
   const auto out = PlaneOf(*dst);

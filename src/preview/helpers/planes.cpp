@@ -1,4 +1,6 @@
 // The helpers on bare planes that every frame passes through, and the chroma pair for images.
+#include <cstring>
+
 #include "basic/mat/core/img.h"
 #include "basic/utils/log.h"
 #include "basic/utils/plane_view.h"
@@ -24,17 +26,18 @@ bool SpanFits(int start, int length, int limit) {
 
 int ImgCrop(const uint8_t* src, uint8_t* dst, int rows, int row_bytes, int src_pitch,
             int dst_pitch) {
+  // A missing plane is only logged: the copy is skipped and the result stays 0.
   if (!src) LOG_ERROR_HERE(kProcTag, "ImgCrop 1.1 at line %d file %s!\n", __LINE__, __FILE__);
   if (!dst) LOG_ERROR_HERE(kProcTag, "ImgCrop 1.2 at line %d file %s!\n", __LINE__, __FILE__);
-  if (!src || !dst) return -1;
-  if (rows < 1 || row_bytes < 1) return 0;
-
-  const PlaneView<const uint8_t> from{src, row_bytes, rows, 1, src_pitch};
-  if (src_pitch == dst_pitch && src_pitch > 0) {
-    std::memmove(dst, src, from.pixel(row_bytes, rows - 1) - src);
-  } else {
-    CopyPlane(from, PlaneView<uint8_t>{dst, row_bytes, rows, 1, dst_pitch});
+  if (!src || !dst || rows < 1) return 0;
+  if (src_pitch == dst_pitch) {
+    // One block of whole rows, the padding of the last row included.
+    if (src_pitch > 0) std::memmove(dst, src, size_t{1} * src_pitch * rows);
+    return 0;
   }
+  if (row_bytes < 1) return 0;
+  CopyPlane(PlaneView<const uint8_t>{src, row_bytes, rows, 1, src_pitch},
+            PlaneView<uint8_t>{dst, row_bytes, rows, 1, dst_pitch});
   return 0;
 }
 

@@ -132,6 +132,7 @@ int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDe
   job.doStereo = engine.jobInFlight == PREVIEW_JOB_STEREO;
   job.doRefine = engine.jobInFlight == PREVIEW_JOB_REFINE;
   job.frameValue = engine.frameValue;
+  depth.jobValue = static_cast<uint32_t>(engine.frameValue);
   hand_off.Start();
   return ZOLVIC_OK;
 }

@@ -27,9 +27,7 @@ int StartBasicLib(bool accel) {
     std::snprintf(param.cl_name, sizeof param.cl_name, "zolvic_bokeh_capture_basic");
     param.cdsp_on = 1;
   }
-  ZOLVIC_TRY(ZolvicBasicLibInit(&param));
-  // Only the first start counts: another engine may have started the library without OpenCL.
-  return !accel || ZolvicGetClEngine() ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "no cl engine");
+  return ZolvicBasicLibInit(&param);
 }
 
 void StopLibraries(ZolvicBokehHandle* bokeh) {

@@ -129,7 +129,9 @@ int InitDepth(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_m
   depth.invMapXY = rectify.calibInfo.mainInvMapXY;
   depth.invMapFrac = rectify.calibInfo.mainInvMapFrac;
   depth.undisMode = static_cast<int>(rectify.calibInfo.undisMode);
-  depth.invMapStill = rectify.calibInfo.mainInvMapStill;
+  // Without undistortion maps there is no pair to pass through, and the call would only say so.
+  depth.invMapStill =
+      rectify.calibInfo.mainInvMapStill || !(rectify.calibInfo.undisMode & RECTIFY_UNDIS_MAP);
   ReadOptics(param, depth);
   return PreviewInitWhenLaunch_StereoDepth(&depth, engine.mainImg->width, engine.mainImg->height);
 }

@@ -24,11 +24,13 @@ int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
   stThreadCtrl& ctrl = *ctrl_in;
   std::unique_lock lock(ctrl.mutex);
   ctrl.running = true;
-  const int status = Guarded([&] {
+  bool started = true;
+  try {
     ctrl.tid = std::thread(body, arg);
-    return ZOLVIC_OK;
-  });
-  if (status != ZOLVIC_OK) {
+  } catch (...) {
+    started = false;
+  }
+  if (!started) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Create Thread Failed for pEngine at Line %d of %s !\n");
   }

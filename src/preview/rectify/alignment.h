@@ -8,9 +8,9 @@
 namespace zolvic::rectify {
 
 // How many times larger D1 is than D2; 0 when that is no whole number.
+// The integer quotient d2Div / d1Div; 0 where it would leave no D2 image (or divide by 0).
 inline int ScaleRatio(const stCalibRemapInfo& info) {
-  const bool whole = info.d1Div > 0 && info.d2Div > 0 && info.d2Div % info.d1Div == 0;
-  return whole ? info.d2Div / info.d1Div : 0;
+  return info.d1Div > 0 && info.d2Div >= info.d1Div ? info.d2Div / info.d1Div : 0;
 }
 
 // Matches the context's main D2 image with `matched_aux`, and fits anew when `trigger` is set or

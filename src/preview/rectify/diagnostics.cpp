@@ -3,23 +3,24 @@
 #include <iostream>
 
 namespace zolvic::rectify {
-namespace {
 
-thread_local std::ostream* g_redirected = nullptr;
-
-}  // namespace
-
-std::ostream& Diagnostics() { return g_redirected ? *g_redirected : std::cout; }
+std::ostream& Diagnostics() { return std::cout; }
 
 std::ostream& DiagnosticsAt(CallSite site) {
   return Diagnostics() << "[ " << site.func << " ] @ " << site.line;
 }
 
-RedirectDiagnostics::RedirectDiagnostics(std::ostream* stream) : previous_(g_redirected) {
-  if (stream) g_redirected = stream;
+RedirectDiagnostics::RedirectDiagnostics(std::ostream* stream) {
+  if (!stream || std::cout.rdbuf() == stream->rdbuf()) return;
+  previous_ = std::cout.rdbuf(stream->rdbuf());
+  std::cout.clear();
 }
 
-RedirectDiagnostics::~RedirectDiagnostics() { g_redirected = previous_; }
+RedirectDiagnostics::~RedirectDiagnostics() {
+  if (!previous_) return;
+  std::cout.rdbuf(previous_);
+  std::cout.clear();
+}
 
 TimeSpent::~TimeSpent() {
   if (name_)

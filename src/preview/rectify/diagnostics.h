@@ -8,14 +8,15 @@
 
 namespace zolvic::rectify {
 
-// Standard output, unless this thread has it redirected.
+// Standard output, which a RedirectDiagnostics may have pointed at another stream's buffer.
 std::ostream& Diagnostics();
 
 // Begins a line with "[ function ] @ line".
 std::ostream& DiagnosticsAt(CallSite site = {});
 
-// While it lives, this thread's prints go to `stream`, if there is one. The host's std::cout is
-// never touched.
+// While it lives, standard output writes into the buffer of `stream`, if there is one and it does
+// not already; after, the previous buffer is back. The buffer is the process's: only one thread at
+// a time may redirect it, and the preview itself never does (its parameters have no stream).
 class RedirectDiagnostics {
  public:
   explicit RedirectDiagnostics(std::ostream* stream);
@@ -24,7 +25,7 @@ class RedirectDiagnostics {
   RedirectDiagnostics& operator=(const RedirectDiagnostics&) = delete;
 
  private:
-  std::ostream* previous_;
+  std::streambuf* previous_ = nullptr;
 };
 
 // Prints the processor time of its scope.

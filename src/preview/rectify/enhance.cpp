@@ -40,19 +40,22 @@ int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicI
   const int main_mean = sampledMean(PlaneOf(*main));
   const int aux_mean = sampledMean(PlaneOf(*aux));
   const int gap = std::abs(main_mean - aux_mean);
-  if (main_mean == 0 || int64_t{params.paramBD} * gap <= aux_mean) return ZOLVIC_OK;
 
+  // The working images come before the tests, whose spreads need them.
   const MatPtr detail = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
-  const MatPtr spare = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
-  if (!detail || !spare) {
+  if (!detail)
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
-  }
+  const MatPtr spare = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
+  if (!spare) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
   const float main_spread = laplacianVariance(PlaneOf(*main), PlaneOf<uint8_t>(*spare));
   const float aux_spread = laplacianVariance(PlaneOf(*aux), PlaneOf<uint8_t>(*spare));
-  if (aux_spread >= params.paramSJ || !(main_spread / aux_spread > params.paramSD))
+  if (!(int64_t{params.paramBD} * gap > aux_mean) || aux_spread >= params.paramSJ ||
+      !(main_spread / aux_spread > params.paramSD)) {
     return ZOLVIC_OK;
+  }
 
   ZOLVIC_TRY(ExtractDetail(aux, *detail, *spare));
+  // A main image of mean 0 makes the strength infinite, as the quotient gives it.
   const double strength = static_cast<double>(gap) / main_mean * 0.9;
   weightedSumU8(PlaneOf(*aux), PlaneOf<uint8_t>(*detail), PlaneOf(*enhanced), 1, strength, 0);
   return ZOLVIC_OK;

@@ -30,8 +30,8 @@ bool CreateImages(stRectify& st, int ratio) {
     img = CreateGrayImg(size);
     return img != nullptr;
   };
-  return create(st.mainD1, d1) && create(st.auxD1, d1) && create(st.warpedD1, d1) &&
-         create(st.mainD2, d2) && create(st.auxD2, d2);
+  return create(st.mainD1, d1) && create(st.auxD1, d1) && create(st.mainD2, d2) &&
+         create(st.auxD2, d2);
 }
 
 void ResetFittingState(RectifyParams& params) {
@@ -63,16 +63,24 @@ void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
   CopyPlane(PlaneOf(from), PlaneOf(to).window(0, 0, from.width, from.height));
 }
 
-int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused) {
-  const int status = Guarded([&] { return UpdateAlignment(st, matched_aux, trigger, refused); });
+int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused,
+              CallSite site) {
+  const int status =
+      Guarded([&] { return UpdateAlignment(st, matched_aux, trigger, refused); }, site);
   if (status == ZOLVIC_OK) return status;
   return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
 }
 
 void RectifyImages(stRectify& st, bool warp) {
   if (QxUndisImageProc(&st.calibInfo, st.mainD1, st.auxD1) != ZOLVIC_OK || !warp) return;
-  rectifyWarp(PlaneOf(*st.auxD1), st.rectParams.H, st.rectParams, PlaneOf(*st.warpedD1));
-  std::swap(st.auxD1, st.warpedD1);
+  ZolvicImg& aux = *st.auxD1;
+  const Block<uint8_t[]> warped =
+      rectifyWarp(aux.data[0], aux.pitch[0], aux.height, st.rectParams.H, st.rectParams);
+  if (!warped) {
+    LOG_ERROR(kTag, "Allocate memory fail in line%d of %s.\n", __LINE__, __FILE__);
+    return;
+  }
+  std::memcpy(aux.data[0], warped.get(), static_cast<size_t>(aux.pitch[0]) * aux.height);
 }
 
 int DumpImages(const stRectify& st, const std::string& prefix) {
@@ -104,8 +112,8 @@ void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
   ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
   const int ratio = ScaleRatio(st->calibInfo);
   if (ratio == 0) {
-    LOG_ERROR_HERE(kTag, "divisor %d is no multiple of %d, images pass unrectified\n",
-                   st->calibInfo.d2Div, st->calibInfo.d1Div);
+    LOG_ERROR_HERE(kTag, "divisor %d is below %d, images pass unrectified\n", st->calibInfo.d2Div,
+                   st->calibInfo.d1Div);
     return;
   }
   if (!CreateImages(*st, ratio)) {
@@ -146,7 +154,7 @@ int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, Z
     }
   }
 
-  if (!calib || Calibrate(*st, matched_aux, trigger, recalcHomography) == ZOLVIC_OK) {
+  if (!calib || Calibrate(*st, matched_aux, trigger, recalcHomography, CallSite{}) == ZOLVIC_OK) {
     RectifyImages(*st, stereo);
     CopyOut(*st->mainD1, *mainD1);
     CopyOut(*st->auxD1, *auxD1);
@@ -159,7 +167,7 @@ void PreviewDestoryEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(s
 
 void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st) {
   if (!st) return;
-  for (auto* img : {&st->mainD1, &st->auxD1, &st->warpedD1, &st->mainD2, &st->auxD2}) {
+  for (auto* img : {&st->mainD1, &st->auxD1, &st->mainD2, &st->auxD2}) {
     ZolvicDeleteImg(img);
   }
   LogUnsupportedMode(st);
@@ -168,10 +176,10 @@ void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st) {
 
 int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* mapXY,
                                          const ZolvicImg* mapFrac, int32_t undisMode) {
-  if (!(undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
   if (!HasData(disparity) || !mapXY || !mapFrac) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Input nullptr in line%d  of %s.\n");
   }
+  if (!(undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
   if (!MapPairFits(mapXY, mapFrac, SizeOf(*disparity))) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Map0 err in line%d  of %s.\n");
   }

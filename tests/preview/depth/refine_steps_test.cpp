@@ -14,6 +14,21 @@ using RefineStepsTest = EngineTest;
 using Doubles = cv::Mat_<double>;
 using Bytes = cv::Mat_<uint8_t>;
 
+// The solver step on its own: without smoothness every pixel takes the confidence-weighted mean of
+// its vertex, so a flat disparity of any confidence comes back as it was. The per-frame set-up does
+// nothing.
+TEST_F(RefineStepsTest, SolveWithoutSmoothnessKeepsAFlatDisparity) {
+  DepthStage stage({64, 48}, {{"/StructC/paramL", "0"}});
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  PreviewInitEachPic_StereoDepth(&stage, stage.mainD1, stage.auxD1, true, true);
+  stage.solve.guide = stage.mainD2;
+  RandomMat(AsCv(*stage.mainD2).size(), CV_8U).copyTo(AsCv(*stage.mainD2));
+  AsCv(*stage.refined) = 77;
+  AsCv(*stage.conf) = 300;
+  EXPECT_EQ(PreviewDepthSolve(&stage, nullptr), ZOLVIC_OK);
+  EXPECT_EQ(cv::countNonZero(AsCv(*stage.refined) != 77), 0);
+}
+
 TEST_F(RefineStepsTest, HolesInsideThePersonTakeItsMeanDisparity) {
   DepthStage stage({120, 100});
   AsCv (*stage.mask)({10, 10, 40, 30}) = 255;
@@ -177,11 +192,14 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
     TestMat image(content);
     ZolvicImg img = image.img();
     const auto spread = static_cast<float>(sigma);
-    EXPECT_EQ(FilterDT(&img, radii.size(), spread, spread / static_cast<float>(ratio)), ZOLVIC_OK);
+    EXPECT_EQ(FilterDT(nullptr, &img, radii.size(), spread, spread / static_cast<float>(ratio)),
+              ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(image.cv(), expected)) << content.size();
 
     const stand_in::LogCapture log;
-    EXPECT_EQ(FilterDT(&img, 1, 12, 5), kRatioNotWhole);
+    EXPECT_EQ(FilterDT(nullptr, &img, 1, 12, 5), kRatioNotWhole);
+    // A negative whole ratio would make windows that end before they begin: refused the same way.
+    EXPECT_EQ(FilterDT(nullptr, &img, 1, 12, -12), kRatioNotWhole);
     EXPECT_TRUE(MatsNear(image.cv(), expected));
   }
 
@@ -190,7 +208,7 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
   const cv::Mat content = RandomMat({37, 23}, CV_8U, 1, 256);
   TestMat image(content);
   ZolvicImg img = image.img();
-  EXPECT_EQ(FilterDT(&img, 1, 0.2F, 0.2F), ZOLVIC_OK);
+  EXPECT_EQ(FilterDT(nullptr, &img, 1, 0.2F, 0.2F), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(image.cv(), content));
 }
 

@@ -85,10 +85,10 @@ TEST_F(DepthStageTest, APoorSceneAsksForAlignmentAndSkipsTheRefineJob) {
 }
 
 TEST_F(DepthStageTest, ABadKeyFailsTheLaunchUnderItsFullPath) {
-  const ParamEdits cases = {{"/StructB/StructHS/paramF", "0"}, {"/StructB/paramC", "-1"},
-                            {"/StructC/paramL0", "9"},         {"/StructC/paramSX", "0"},
-                            {"/StructC/paramL", "\"one\""},    {"/StructI/paramW", "4"},
-                            {"/StructI/paramI", "256"},        {"/StructCA/paramSigma2", ""}};
+  const ParamEdits cases = {{"/StructB/StructHS/paramF", "257"}, {"/StructB/paramC", "-1"},
+                            {"/StructC/paramL0", "9"},           {"/StructC/paramSX", "0"},
+                            {"/StructC/paramL", "\"one\""},      {"/StructI/paramW", "4"},
+                            {"/StructI/paramI", "256"},          {"/StructCA/paramSigma2", ""}};
   for (auto [path, value] : cases) {
     const stand_in::LogCapture log;
     EXPECT_EQ(DepthStage(kSize, {{path, value}}).status, ZOLVIC_ERR_UNKNOWN) << path;
@@ -96,6 +96,11 @@ TEST_F(DepthStageTest, ABadKeyFailsTheLaunchUnderItsFullPath) {
     std::replace(key.begin(), key.end(), '/', '.');
     EXPECT_THAT(log.Text(), HasSubstr(key));
   }
+
+  // No disparities at all launches; the matcher then refuses each stereo job.
+  DepthStage no_disparities(kSize, {{"/StructB/StructHS/paramF", "0"}});
+  EXPECT_EQ(no_disparities.status, ZOLVIC_OK);
+  no_disparities.Run(true, true);
 
   DepthStage without_tagging(kSize, {{"/StructI", ""}});
   EXPECT_EQ(without_tagging.status, ZOLVIC_OK);

@@ -30,10 +30,38 @@ TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
                 ? (a * box(k) + 10 * b * src(at)) / (a * (k == 0 ? 1 : 4) + 10 * b)
                 : (a * box(k) + 2 * b * box(k - 1)) / (4 * a * k * k + 8 * b * (k - 1) * (k - 1));
     });
-    TestMat in(src);
+    TestMat in(src), radius(radii);
     TestMat out(size, CV_8U);
-    ASSERT_EQ(QxBoxBlur(View(in.cv()), View(radii), 5, 4, View(out.cv())), ZOLVIC_OK);
+    const ZolvicImg in_img = in.img(), radius_img = radius.img();
+    ZolvicImg out_img = out.img();
+    ASSERT_EQ(QxBoxBlur(&in_img, &radius_img, 5, kBoxArea.data(), 4, &out_img), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(out.cv(), expected)) << size;
+  }
+}
+
+// The chroma blur of modes 1 and 2 on its own: flat planes stay flat whatever the radii and the
+// kernel, since every resize, Gaussian and blend keeps a constant (the fixed-point Gaussian within
+// one). The per-frame set-up does nothing.
+TEST_F(EffectKernelsTest, ChromaBlursKeepFlatPlanes) {
+  for (const int mode : {1, 2}) {
+    EffectStage stage({320, 240}, mode);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    PreviewInitEachPic_BokehEffect(&stage);
+    ASSERT_EQ(stage.Run(0), ZOLVIC_OK);  // Radii and weights of the card and the wall.
+    AsCv(*stage.inU) = 90;
+    AsCv(*stage.inV) = 170;
+    for (const int ksize : {5, 7}) {
+      const int status =
+          mode == 1 ? QxGaussianBlurAccelerateBoxUV(&stage, stage.u.get(), stage.v.get(), ksize)
+                    : QxGaussianBlurAccelerateGatherUV(&stage, stage.u.get(), stage.v.get(), ksize);
+      ASSERT_EQ(status, ZOLVIC_OK);
+      EXPECT_LE(cv::norm(AsCv(*stage.u), cv::Mat(AsCv(*stage.u).size(), CV_8U, 90), cv::NORM_INF),
+                1)
+          << mode << " " << ksize;
+      EXPECT_LE(cv::norm(AsCv(*stage.v), cv::Mat(AsCv(*stage.v).size(), CV_8U, 170), cv::NORM_INF),
+                1)
+          << mode << " " << ksize;
+    }
   }
 }
 
@@ -55,6 +83,46 @@ TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
   TestMat out(src.size(), CV_8U);
   ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), 11, 3.85F), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(out.cv(), expected.rowRange(5, 25), 1));
+}
+
+// The separable Gaussian read literally: taps exp(-0.5 i^2 / sigma^2) in single precision, each
+// times the reciprocal of their sum; the rows of the bordered image filtered across, the outer rows
+// of that repeated as blocks, then filtered down and truncated.
+TEST_F(EffectKernelsTest, SeparableGaussianTakesItsTapsInSinglePrecision) {
+  const int n = 11, h = 5;
+  const float sigma = 11 * 0.35F;
+  float taps[n], sum = 0;
+  for (int i = -h; i <= h; ++i) sum += taps[i + h] = std::exp(-0.5F * (i * i) / (sigma * sigma));
+  for (float& tap : taps) tap *= 1 / sum;
+
+  // Flat rows of every value show the last bit of the taps' sum, which a random image hides.
+  Bytes src(256, 17);
+  for (int y = 0; y < 256; ++y) src.row(y) = y;
+  RandomMat({17, 20}, CV_8U, 9).copyTo(src.rowRange(100, 120));
+  cv::Mat bordered;
+  cv::copyMakeBorder(src, bordered, h, h, h, h, cv::BORDER_REPLICATE);
+  cv::Mat1f across(bordered.rows, src.cols, 0.0F);
+  for (int y = h; y < src.rows + h; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      for (int i = -h; i <= h; ++i)
+        across(y, x) += taps[i + h] * bordered.at<uint8_t>(y, x + h + i);
+    }
+  }
+  for (int k = 0; k < h; ++k) {
+    across.row(h + k).copyTo(across.row(k));
+    across.row(src.rows + k).copyTo(across.row(src.rows + h + k));
+  }
+  Bytes expected(src.size());
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      float value = 0;
+      for (int i = -h; i <= h; ++i) value += taps[i + h] * across(y + h + i, x);
+      expected(y, x) = static_cast<uint8_t>(value);
+    }
+  }
+  TestMat out(src.size(), CV_8U);
+  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), n, sigma), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), expected));
 }
 
 TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {

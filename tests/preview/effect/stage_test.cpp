@@ -43,7 +43,11 @@ TEST_F(EffectStageTest, EachModeKeepsTheFocusedLayerAndBlursTheOtherByLevel) {
     ASSERT_EQ(stage.Run(0, kOnWall), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(OnWall(out), OnWall(in), Slack(stage)));
     EXPECT_LT(Detail(OnCard(out)), Detail(OnCard(in)) / 4);
-    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks);
+    // Three jobs, each with the blur's own temporaries: the bordered source and its sums in
+    // mode 1, and in mode 2 the bordered source, its two sums, the bordered weights and their
+    // products. Modes 0 and 3 make none.
+    const int per_job = stage.blurMode == 1 ? 2 : stage.blurMode == 2 ? 5 : 0;
+    EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 3 * per_job);
   }
 }
 
@@ -112,6 +116,23 @@ TEST_F(EffectStageTest, TheSideOutOfFocusBlursWhenALargeObjectHidesMostOfTheBack
       EXPECT_GT(Detail(out(sharp)), 0.9 * Detail(in(sharp)));
       EXPECT_LT(Detail(out(blurred)), Detail(in(blurred)) / 2);
     }
+  }
+}
+
+// A flat scene with a few stray depths beyond its tails: the band covers the clipped tails, and
+// the strays are too few to count as a background folded onto the focus, so nothing blurs.
+TEST_F(EffectStageTest, AFlatSceneWithStrayDepthsStaysSharp) {
+  for (const int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    EffectStage stage(kSize, mode);
+    cv::Mat depth = AsCv(*stage.depth);
+    ASSERT_EQ(depth.total(), 4800U);
+    depth = 128;
+    depth.row(0).colRange(0, 9) = 20;
+    depth.row(59).colRange(0, 9) = 250;
+    ASSERT_EQ(stage.Run(8), ZOLVIC_OK);
+    EXPECT_EQ(std::tuple(stage.tailLow, stage.tailHigh, stage.radiusMax), std::tuple(128, 128, 0));
+    EXPECT_TRUE(MatsNear(AsCv(*stage.y), AsCv(*stage.inY)));
   }
 }
 

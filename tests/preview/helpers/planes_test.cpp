@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstring>
 
 #include "support/engine.h"
 #include "support/test_mat.h"
@@ -12,25 +13,44 @@ class PlanesTest : public EngineTest {
   stand_in::LogCapture log_;
 };
 
-TEST_F(PlanesTest, CropStopsAtTheLastPixel) {
+TEST_F(PlanesTest, CropCopiesRowsOrWholeBlocks) {
+  // Unequal pitches: the row bytes of each row, the destination's padding left as it was.
   const cv::Mat content = RandomMat({37, 5}, CV_8U);
-  for (const int dst_padding : {3, 8}) {
-    TestMat src(content, 3), dst(content.size(), CV_8U, dst_padding);
-    EXPECT_EQ(ImgCrop(src->data, dst->data, 5, 37, src->pitch, dst->pitch), 0);
-    EXPECT_TRUE(MatsNear(dst.cv(), content));
-  }
-  EXPECT_EQ(ImgCrop(nullptr, nullptr, 1, 1, 1, 1), -1);
+  TestMat src(content, 3), dst(content.size(), CV_8U, 8);
+  EXPECT_EQ(ImgCrop(src->data, dst->data, 5, 37, src->pitch, dst->pitch), 0);
+  EXPECT_TRUE(MatsNear(dst.cv(), content));
+
+  // Equal pitches: pitch x rows in one block, the padding of every row (the last one too) included.
+  const cv::Mat block = RandomMat({48, 5}, CV_8U);
+  cv::Mat into(5, 48, CV_8U, cv::Scalar(7));
+  EXPECT_EQ(ImgCrop(block.data, into.data, 5, 37, 48, 48), 0);
+  EXPECT_TRUE(MatsNear(into, block));
+  into = 7;
+  EXPECT_EQ(ImgCrop(block.data, into.data, 0, 37, 48, 48), 0);
+  EXPECT_EQ(cv::countNonZero(into != 7), 0);
+
+  // A missing plane is logged, nothing is copied, and the result stays 0.
+  EXPECT_EQ(ImgCrop(nullptr, nullptr, 1, 1, 1, 1), 0);
   EXPECT_THAT(log_.Text(), testing::ContainsRegex("ImgCrop 1.1.*ImgCrop 1.2"));
 }
 
-TEST_F(PlanesTest, ImageCropChecksHeights) {
-  const cv::Mat content = RandomMat({9, 4}, CV_8U);
-  TestMat src(content, 3), lower({9, 3}, CV_8U, 3), higher({9, 5}, CV_8U);
-  ZolvicImg in = src.img(), low = lower.img(), high = higher.img();
-  EXPECT_EQ(ZolvicImgCrop(&in, &low), 0);
-  EXPECT_TRUE(MatsNear(lower.cv(), content.rowRange(0, 3)));
-  EXPECT_EQ(ZolvicImgCrop(&in, &high), -1);
-  EXPECT_TRUE(higher.untouched());
+TEST_F(PlanesTest, ImageCropCopiesTheBlockOrTheRows) {
+  // Engine images hold pitch x height bytes, so an equal pitch copies the whole block.
+  const cv::Mat content = RandomMat({12, 4}, CV_8U);
+  const ImgPtr src(ZolvicCreateImg({9, 4}, 1, {ZOLVIC_IMG_GRAY}, 0, 12));
+  std::memcpy(src->data[0], content.data, content.total());
+  const ImgPtr same(ZolvicCreateImg({9, 4}, 1, {ZOLVIC_IMG_GRAY}, 0, 12));
+  const ImgPtr lower(ZolvicCreateImg({9, 3}, 1, {ZOLVIC_IMG_GRAY}, 0, 0));
+  const ImgPtr higher(ZolvicCreateImg({9, 5}, 1, {ZOLVIC_IMG_GRAY}, 0, 0));
+  EXPECT_EQ(ZolvicImgCrop(src.get(), same.get()), 0);
+  EXPECT_EQ(cv::countNonZero(cv::Mat(4, 12, CV_8U, same->data[0]) != content), 0);
+  EXPECT_EQ(ZolvicImgCrop(src.get(), lower.get()), 0);
+  EXPECT_TRUE(MatsNear(AsCv(*lower), content(cv::Rect(0, 0, 9, 3))));
+
+  // A taller destination would read past the source: refused with the size message.
+  std::memset(higher->data[0], 7, higher->plane[0]);
+  EXPECT_EQ(ZolvicImgCrop(src.get(), higher.get()), -1);
+  EXPECT_EQ(cv::countNonZero(AsCv(*higher) != 7), 0);
 }
 
 TEST_F(PlanesTest, AlignsStrides) {
@@ -105,8 +125,9 @@ TEST_F(PlanesTest, RotatesLikeOpenCv) {
     cv::rotate(src.cv(), expected, cv::ROTATE_90_CLOCKWISE + turns - 1);
     TestMat dst(expected.size(), CV_8U);
     ZolvicImg out = dst.img();
-    EXPECT_EQ(ImageRotation(&in, &out, 45), -1);
-    EXPECT_EQ(ImageRotation(&in, &out, turns == 2 ? 90 : 180), -1);
+    // A failed check is logged and writes nothing, but the result is 0 all the same.
+    EXPECT_EQ(ImageRotation(&in, &out, 45), 0);
+    EXPECT_EQ(ImageRotation(&in, &out, turns == 2 ? 90 : 180), 0);
     EXPECT_TRUE(dst.untouched());
     EXPECT_EQ(ImageRotation(&in, &out, 90 * turns), 0);
     EXPECT_TRUE(MatsNear(dst.cv(), expected));

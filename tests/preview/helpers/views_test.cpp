@@ -34,10 +34,14 @@ TEST_F(ViewsTest, MaskInputIsTheReducedFrameAsFullRangeRgb) {
   ASSERT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
   EXPECT_TRUE(MatsNear(out, expected, 1.01 / 255));
 
+  // Every path gives 0 and reports nothing; an RGB image of another size is not read past.
+  const cv::Mat before = out.clone();
   small.width = color.width = 128;
-  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), -1);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
+  EXPECT_TRUE(MatsNear(out, before));
   color.width = 256;
-  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), -1);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
+  EXPECT_EQ(log_.Text(), "");
 }
 
 TEST_F(ViewsTest, FalseColorRunsFromRedToBlue) {
@@ -134,13 +138,15 @@ TEST_F(ViewsTest, MarkerIsClipped) {
   }
 }
 
-TEST_F(ViewsTest, HistogramAppendsALineAndSkipsPadding) {
-  TestMat mat(cv::Mat1b({2, 2}, {0, 1, 1, 1}));
+TEST_F(ViewsTest, HistogramAppendsALineOfPackedRows) {
+  // Width x height bytes from the start of the plane, read as if the rows had no padding: the
+  // second row's count comes from the first row's padding (the guard pattern 0xa5).
+  TestMat mat(cv::Mat1b({2, 2}, {0, 1, 1, 1}), 3);
   const ZolvicImg img = mat.img();
   const std::string path = cache_dir_.Write("hist.csv", "before");
   EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), "label"), 0);
-  std::string expected = "before\nlabel,1,3,";
-  for (int bin = 2; bin < 256; ++bin) expected += "0,";
+  std::string expected = "before\nlabel,";
+  for (int bin = 0; bin < 256; ++bin) expected += bin == 0xa5 ? "2," : bin < 2 ? "1," : "0,";
   EXPECT_EQ(cache_dir_.Read("hist.csv"), expected);
 }
 

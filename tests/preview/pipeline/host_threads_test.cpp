@@ -2,9 +2,11 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "host.h"
 #include "preview/pipeline/engine.h"
+#include "preview/pipeline/thread_ctrl.h"
 
 namespace zolvic {
 namespace {
@@ -76,6 +78,32 @@ TEST(HostThreadsTest, ACallThatOutlastsTheWaitOfDestroyFreesTheEngine) {
   }
   EXPECT_EQ(proc.get(), ZOLVIC_OK);
   EXPECT_THAT(host.log.Text(), testing::HasSubstr("it frees the engine as it ends"));
+}
+
+// A hand-off waits until the thread has taken the job before it, so that a job handed over at once
+// after another is not written over before it ran: each of many runs, with the inputs it was given.
+TEST(HostThreadsTest, HandOffsInARowEachRun) {
+  struct Worker {
+    stThreadCtrl ctrl;
+    int input = 0;
+    std::vector<int> seen;
+  } worker;
+  const auto body = [](void* arg) -> void* {
+    auto& w = *static_cast<Worker*>(arg);
+    ServeJobs(w.ctrl, [&] { w.seen.push_back(w.input); });
+    return nullptr;
+  };
+  ASSERT_EQ(PreviewInitThread(&worker.ctrl, body, &worker), 0);
+  for (int job = 1; job <= 200; ++job) {
+    HandOff hand_off(worker.ctrl);
+    worker.input = job;
+    hand_off.Start();
+  }
+  { const HandOff last(worker.ctrl); }
+  worker.ctrl.running = false;
+  PreviewDestroyThread(worker.ctrl);
+  ASSERT_EQ(worker.seen.size(), 200U);
+  for (int job = 1; job <= 200; ++job) EXPECT_EQ(worker.seen[job - 1], job);
 }
 
 }  // namespace

@@ -67,6 +67,28 @@ TEST(InputDumpTest, TheOtherModeDumpsCalibrationFramesAndNothingIsDumpedUnasked)
   EXPECT_THAT(DumpsOfSevenFrames("0", 0), testing::IsEmpty());
 }
 
+// A row of the parameter ring holds mainStride / 4 values; one too short for the 13 of a record
+// would be overrun, so such a stride dumps nothing.
+TEST(InputDumpTest, AStrideTooShortForARecordDumpsNothing) {
+  for (const int stride : {48, 52}) {
+    stInputDump dump{};
+    dump.enabled = 1;
+    dump.paramDR = 4;
+    PreviewDumpOpen(&dump, 8, stride, 8, stride);
+    EXPECT_EQ(dump.allOpen != 0, stride / 4 >= 13) << stride;
+    EXPECT_EQ(dump.paramImg != nullptr, stride / 4 >= 13) << stride;
+    const int32_t face[5] = {};
+    std::vector<uint8_t> plane(8 * stride, 1);
+    tag_PlaneDesc y = {stride, 8, stride, plane.data(), 0},
+                  uv = {stride, 4, stride, plane.data(), 0};
+    for (int i = 0; i < 4; ++i) {
+      PreviewDumpFrame(&dump, 1, face, 0, 0, 0, 0, 0, 0, &y, &uv, &y, &uv, false);
+    }
+    PreviewDumpClose(&dump);
+  }
+  TakeDumps();
+}
+
 TEST(InputDumpTest, CloseReleasesTheFilesAndTheRingWhenEnabled) {
   for (const bool enabled : {false, true}) {
     stInputDump dump{};

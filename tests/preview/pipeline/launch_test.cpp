@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "host.h"
+#include "preview/pipeline/engine.h"
 
 namespace zolvic {
 namespace {
@@ -114,6 +115,30 @@ TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
     ++refusals;
   }
   EXPECT_GT(refusals, 30);
+}
+
+// A disparity count of 0 is no reason to refuse the launch: the bokeh stage logs it and keeps its
+// step, and block matching refuses each stereo job; frames still come back.
+TEST(LaunchTest, NoDisparitiesStillLaunches) {
+  Host host({{"/StructB/StructHS/paramF", "0"}, {"/StructB/StructQS/paramF", "0"}});
+  ASSERT_EQ(host.Launch(), 0) << host.log.Text();
+  EXPECT_THAT(host.log.Text(), HasSubstr("Json params error!"));
+  for (int i = 0; i < 12; ++i) host.Send();
+  host.Destroy();
+}
+
+// The accelerated configuration stands when both libraries start for it: a second engine finds the
+// engine library started (without OpenCL, by a first one that fell back) and keeps it.
+TEST(LaunchTest, TheAcceleratedStartIsTheTwoLibraryStartsAlone) {
+  const WithoutGpu no_gpu;
+  Host first, second;
+  ASSERT_EQ(first.Launch(), 0);
+  EXPECT_FALSE(static_cast<stPreviewEngine*>(first.engine)->accel);
+  ASSERT_EQ(second.Launch(), 0);
+  EXPECT_TRUE(static_cast<stPreviewEngine*>(second.engine)->accel);
+  second.Send();
+  second.Destroy();
+  first.Destroy();
 }
 
 TEST(LaunchTest, TheShippedFileServesEveryAspectClassAndCalibrationMode) {

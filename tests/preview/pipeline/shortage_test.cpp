@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "preview/pipeline/engine.h"
+#include "zolvic/helpers.h"
 
 namespace zolvic {
 namespace {
@@ -53,14 +54,35 @@ std::optional<Errors> RefuseInFrame(Host& host, Job job, int nth) {
   return errors;
 }
 
-// Each refusal must be logged, and the frame after the last must be as any other.
+// The requests of the person mask's input, which examines none of its steps and reports nothing.
+int SilentRequests(Host& host) {
+  stAIMaskCtx& mask = static_cast<stPreviewEngine*>(host.engine)->aiMask;
+  if (!mask.input) return 0;
+  int count = 0;
+  while (RefusingRequest(count + 1, [&] {
+    YUV_Resize_CVT2RGB_Normalization(mask.input, mask.work256b.get(), mask.work256a.get(),
+                                     PlaneOf<float>(*mask.tensorIn).data);
+  })) {
+    ++count;
+  }
+  return count;
+}
+
+// Each refusal must be logged, but for those of the person mask's input on refine frames, and the
+// frame after the last must be as any other.
 void RefuseEachInFrame(Host& host, Job job) {
   // The other jobs run without the blur, so that their requests come in one order.
   host.frame.apertureLevel = job == kBlurAlone ? 0 : 24;
   RefuseInFrame(host, job, 0);
   const Errors usual = *RefuseInFrame(host, job, 0);
+  const int may_be_silent = job == kRefine ? SilentRequests(host) : 0;
+  int silent = 0;
   int nth = 1;
   for (; const std::optional<Errors> errors = RefuseInFrame(host, job, nth); ++nth) {
+    if (testing::Value(*errors, testing::IsSubsetOf(usual)) && silent < may_be_silent) {
+      ++silent;
+      continue;
+    }
     EXPECT_THAT(*errors, testing::Not(testing::IsSubsetOf(usual)))
         << "request " << nth << " of job " << job;
   }

@@ -58,7 +58,10 @@ class SoakTest : public testing::Test {
     }
   }
 
+  // Without the DSP too: a second engine's start of the library succeeds whatever the GPU, so
+  // only the bokeh library's start on the DSP can send it to the portable configuration.
   WithoutGpu portable_;
+  WithoutDsp no_dsp_;
   Host hosts_[2] = {Host({}, 0, kSmallPreviewSize),
                     Host({{"/StructE/paramM", "3"}}, 90, kSmallPreviewSize)};
 };

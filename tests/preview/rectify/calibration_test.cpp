@@ -1,6 +1,7 @@
 #include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/distortion_table.h"
 #include "preview/rectify/calibration/undistort.h"
+#include "preview/rectify/sampling/remap.h"
 #include "stage.h"
 
 namespace zolvic::rectify {
@@ -38,8 +39,8 @@ TEST_F(CalibrationTest, TakesTheTablesOnlyFromASoundBlock) {
       {block(3), 1},
       {block(-99, "SAMPLE", 1741), 1},
       {block(3.5), 0},
-      {block(-100), 0},
-      {block(NAN), 0},
+      {block(-100), 1},  // Only entries above 3 % are refused; a NaN passes.
+      {block(NAN), 1},
       {block(0, "SAMPLE", 1740), 0, "Get params from bin file err!"},
       {damaged, 0, "checksumCheck err!"},
       {block(0, "0123456789abcdef"), 0, "now 0123456789abcdef bin file is used!"},
@@ -83,50 +84,98 @@ TEST_F(CalibrationTest, MarksAtLaunchThePairsThatMoveNoPixel) {
 TEST_F(CalibrationTest, GettersReadTheScrambledBlock) {
   SampleRig rig = WideRig();
   rig.translation = {-20.1, 3, 0.5};
-  const std::vector<uint8_t> block = MakeCalibrationBlock(rig);
+  std::vector<uint8_t> block = MakeCalibrationBlock(rig);
+  const std::vector<uint8_t> scrambled = block;
   const int size = block.size();
   double five[5];
   double three[3];
   ASSERT_EQ(qxGetIntrinsic_main(block.data(), five, size), 1);
+  EXPECT_EQ(block, scrambled);  // Unscrambled in place, and scrambled back.
   EXPECT_THAT(five, ElementsAre(3000, 1999.5, 3000, 1499.5, 0));
   ASSERT_EQ(qxGetIntrinsic_aux(block.data(), five, size), 1);
   EXPECT_EQ(five[0], rig.aux.focal);
   ASSERT_EQ(qxGetT(block.data(), three, size), 1);
   EXPECT_THAT(three, ElementsAre(-20.1, 3, 0.5));
-  EXPECT_EQ(qxGetT(block.data(), three, 1740), 0);
+  // A block needs only to reach the end of the field; T ends at byte 781.
+  EXPECT_EQ(qxGetT(block.data(), three, 781), 1);
+  EXPECT_EQ(qxGetT(block.data(), three, 780), 0);
+  EXPECT_EQ(block, scrambled);
   EXPECT_EQ(qxGetT(nullptr, three, size), 0);
 }
 
-TEST_F(CalibrationTest, InverseMapAndPointsUndoTheForwardMap) {
+TEST_F(CalibrationTest, PointsUndoTheForwardMap) {
   Settings wide{R"("paramF":0,)"};
   wide.crop = R"("paramA_4_3":4000, "paramB_4_3":2250)";
   for (const Settings& settings : {Settings{R"("paramF":0,)"}, wide}) {
     const stand_in::LogCapture log;
     const Stage stage(settings);
-    const auto positions = [](const ZolvicImg* xy, const ZolvicImg* fraction) {
-      cv::Mat2f map;
-      cv::convertMaps(AsCv(*xy).reshape(2), AsCv(*fraction), map, cv::noArray(), CV_32FC2);
-      return map;
-    };
-    const cv::Mat2f forward = positions(stage.info.mainMapXY, stage.info.mainMapFrac);
-    const cv::Mat2f inverse = positions(stage.info.mainInvMapXY, stage.info.mainInvMapFrac);
+    cv::Mat2f forward;
+    cv::convertMaps(AsCv(*stage.info.mainMapXY).reshape(2), AsCv(*stage.info.mainMapFrac), forward,
+                    cv::noArray(), CV_32FC2);
     EXPECT_GT(forward(20, 460)[0], 463);  // The built-in lens pushes outward.
-
-    cv::Mat2f returned;
-    cv::remap(forward, returned, inverse, {}, cv::INTER_LINEAR);
-    double worst = 0;
-    for (int y = 2; y < kD1.height - 2; ++y) {
-      for (int x = 2; x < kD1.width - 2; ++x) {
-        worst = std::max(worst, cv::norm(returned(y, x) - cv::Vec2f(x, y)));
-      }
-    }
-    EXPECT_LT(worst, 0.2);
-    RecordProperty("round_trip", std::to_string(worst));
 
     Points points = {{forward(40, 100)[0], forward(40, 100)[1]}, {-900, 0}};
     ASSERT_EQ(addDistortionTablePoint(&stage.info, points, kMainCamera, kD1.width, kD1.height), 0);
     EXPECT_LT(std::hypot(points[0].x - 100, points[0].y - 40), 0.05);
     EXPECT_EQ(points[1].x, -1);
+  }
+}
+
+// The inverse map read literally: radii are normalised by sqrt(((cx + ox) + (cy + oy)) (cy + oy))
+// over the integer centre, which is the corner distance only where cx + ox = cy + oy.
+cv::Vec2f LiteralInverseSource(const float* t, int w, int h, float scale, RectifyOffset offset,
+                               int x, int y) {
+  const float cx = static_cast<float>(w / 2), cy = static_cast<float>(h / 2);
+  if (x == w / 2 && y == h / 2) return {cx, cy};
+  const float r = std::sqrt(((cx + offset.x) + (cy + offset.y)) * (cy + offset.y));
+  const float dx = x - cx, dy = y - cy, dist = std::sqrt(dx * dx + dy * dy);
+  const float dn = dist * (1 / r) * scale, f10 = 10 * dn;
+  if (!(f10 >= 0 && f10 < 11)) return {-1, -1};
+  const int k = f10 <= 1 ? 0 : f10 > 9 ? 9 : static_cast<int>(std::ceil(f10)) - 1;
+  const float u0 = k / 10.0F, u1 = (k + 1) / 10.0F;
+  const float slope = (t[k + 1] - t[k]) / (u1 - u0), intercept = t[k] - u0 * slope;
+  const float g = 1 / ((intercept + slope * dn) * 0.01F + 1);
+  return {cx + dx * g, cy + dy * g};
+}
+
+TEST_F(CalibrationTest, InverseMapNormalisesRadiiAsStated) {
+  const float zero[kTableSize] = {};
+  const float built_in[kTableSize] = {0,        0.07486F, 0.25324F, 0.51979F, 0.84987F, 1.20946F,
+                                      1.55549F, 1.83489F, 1.98583F, 1.9372F,  1.6079F};
+  const struct {
+    const float* table;
+    cv::Size size;
+    float scale;
+    RectifyOffset offset;
+    int marked;  // Pixels without a source.
+  } cases[] = {
+      {zero, {64, 36}, 1, {}, 75},
+      {built_in, {64, 48}, 1, {}, -1},
+      {built_in, {64, 48}, 1.05F, {3.5F, -2}, -1},
+      {zero, {40, 40}, 1.05F, {}, -1},
+  };
+  for (const auto& c : cases) {
+    ZolvicImg *xy = nullptr, *fraction = nullptr;
+    ASSERT_TRUE(CreateMapPair({c.size.width, c.size.height}, xy, fraction));
+    const ImgPtr own_xy(xy), own_fraction(fraction);
+    qxDistorTableInitUndistortRectifyMap_invForVEZedav({c.table, c.scale, c.offset}, xy, fraction);
+    int marked = 0, expected_marked = 0;
+    for (int y = 0; y < c.size.height; ++y) {
+      for (int x = 0; x < c.size.width; ++x) {
+        const cv::Vec2f want =
+            LiteralInverseSource(c.table, c.size.width, c.size.height, c.scale, c.offset, x, y);
+        const int16_t* integer = PlaneOf<int16_t>(*xy).row(y) + 2 * x;
+        const uint16_t bits = PlaneOf<uint16_t>(*fraction).row(y)[x];
+        const cv::Vec2f got(integer[0] + (bits & 31) / 32.0F, integer[1] + (bits >> 5) / 32.0F);
+        ASSERT_LE(cv::norm(got - want), 1.5 / 32) << x << ", " << y;
+        marked += got == cv::Vec2f(-1, -1);
+        expected_marked += want == cv::Vec2f(-1, -1);
+      }
+    }
+    EXPECT_EQ(marked, expected_marked);
+    if (c.marked >= 0) {
+      EXPECT_EQ(marked, c.marked);
+    }
   }
 }
 

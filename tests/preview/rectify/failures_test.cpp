@@ -54,7 +54,7 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
          return remapImage(disparity.get(), blank(CV_8U).get(), map_xy.get(), map_frac.get(),
                            kBilinear, 6);
        },
-       ZOLVIC_ERR_BAD_ARG, true, "remapImage", "bad border type"},
+       ZOLVIC_ERR_BAD_ARG, true, "remapImage", "Unknown/unsupported border type"},
       {"no pairs",
        [&] {
          nan_spread = CalStandardDeviation(0, {}, {});

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "preview/rectify/diagnostics.h"
+#include "preview/rectify/fit/refine.h"
 #include "preview/rectify/fit/rotation.h"
 #include "preview/rectify/fit/rotation_model.h"
 #include "preview/rectify/fit/variants.h"
@@ -14,6 +15,7 @@
 namespace zolvic::rectify {
 namespace {
 
+using matrixLib::IMatrix;
 using matrixLib::Matrix;
 using testing::FloatNear;
 using testing::HasSubstr;
@@ -47,6 +49,16 @@ TEST_F(FitTest, MatrixViewsAddressTheirParent) {
   prints_ << inverse(m.rowRange(0, 2));
   EXPECT_EQ(prints_.str(), "[ -0 -1 ][ -2 -3 ][ 0 2 4 ][ 1 3 0.5 ][ -1.5 0.5; 1 0 ]");
   EXPECT_THROW(Matrix<bool>(0, 3), std::bad_alloc);
+
+  // A column iterator over a 3 x 2 matrix stands on x = 0 and 1, and is invalid after two steps;
+  // it steps by (1, 0) whatever it is asked through.
+  auto column = m.colIterator();
+  const IMatrix<float>& as_interface = m;
+  EXPECT_EQ(as_interface.typeName(), "Matrix");
+  EXPECT_EQ(m.col(1).typeName(), "MatrixView");
+  for (int x = 0; x < 2; ++x, ++column) EXPECT_TRUE(column.valid()) << x;
+  EXPECT_FALSE(column.valid());
+  EXPECT_EQ(column.step().x, 1);
 }
 
 TEST_F(FitTest, RotationsAgreeWithOpenCvAndComeBack) {
@@ -74,22 +86,43 @@ TEST_F(FitTest, LossesHaveTheDerivativesThatTheyState) {
   }
 }
 
-TEST_F(FitTest, OffsetZeroesTheChosenRankAndIgnoresNaN) {
+// Ranks are taken over all N pairs; a disparity that is not a number sorts after the others and
+// counts as within every limit across the baseline.
+TEST_F(FitTest, OffsetRanksAllPairsAndNaNCountsAsNear) {
   const PointMatrix aux(5, 3, {0, 0, 1, 0, 0, 1, NAN, NAN, 1, 0, 0, 1, 0, 0, 1});
   const PointMatrix main(5, 3, {4, 10, 1, 1, 40, 1, 0, 0, 1, 3, 20, 1, 2, 1, 1});
-  const std::tuple<int, bool, float, float> cases[] = {{0, false, 0.25, 2},
-                                                       {180, true, 0.25, 3},
-                                                       {90, true, 0, 40},
-                                                       {0, false, 7, 4},
-                                                       {0, true, -1, 4}};
+  const std::tuple<int, bool, float, float> cases[] = {
+      {0, false, 0.25, 2}, {180, true, 0.25, 4}, {90, false, 0.2, 10},
+      {90, true, 0, NAN},  {0, true, 7, 1},  // A ratio beyond 1 is held to the last rank.
+  };
   for (const auto& [orientation, swap, ratio, shift] : cases) {
     Matrix3 h = Matrix3::Identity(3);
     disparityOffsetCorrection(main, aux, swap, h, false, orientation, ratio);
-    EXPECT_EQ(h(orientation == 90 ? 1 : 0, 2), shift);
+    const float got = h(orientation == 90 ? 1 : 0, 2);
+    EXPECT_TRUE(got == shift || (std::isnan(got) && std::isnan(shift))) << got;
   }
   TeleWideParam param;
   pointAccuracyFractions(param, main, aux);
-  EXPECT_EQ(std::pair(param.PAP1, param.PAP2), std::pair(0.0F, 0.2F));
+  EXPECT_EQ(std::tuple(param.PAP1, param.PAP2, param.PAP3), std::tuple(0.2F, 0.4F, 0.4F));
+}
+
+// A mask that the points cannot determine gives a step of NaNs; its residuals all count as within
+// a pixel, so the share-driven loop takes it (figure 0), where the error-driven one refuses it.
+TEST_F(FitTest, StepOfNaNsPassesTheShareTestOnly) {
+  const Points main = {{1, 2}, {3, 5}, {2, 9}}, aux = {{0, 1}, {0, 4}, {0, 8}};
+  EntryMask only_6(3, 3);
+  only_6[6] = true;
+  for (const bool by_share : {false, true}) {
+    TeleWideParam param;
+    RunFit(param, main, aux, false, [&](Fit& fit) {
+      Refinement state(fit);
+      state.previous = 0.5;
+      (by_share ? refineByPap : refineByMse)(fit, state, only_6, 3, true);
+      EXPECT_EQ(fit.steps, by_share ? 1U : 0U);
+      EXPECT_EQ(std::isnan(fit.H(2, 0)), by_share);
+      return false;
+    });
+  }
 }
 
 TEST_F(FitTest, EveryVariantResistsOutliersAndScalesToD1) {
@@ -120,8 +153,14 @@ TEST_F(FitTest, DegenerateListsLeaveASoundResult) {
   for (const auto variant : {findHomography_TeleWide_v1, findHomography_TeleWide_v2}) {
     TeleWideParam param;
     param.width = param.height = 300;
-    variant(param, aux_, aux_);  // The weight scale starts at 0.
-    EXPECT_THAT(param.H, Pointwise(FloatNear(1e-4), kIdentity));
+    // The weight scale starts at 0, so the steps are NaN: variant 1 falls back to the identity,
+    // variant 2 returns its result unscored, for the caller's test to refuse.
+    variant(param, aux_, aux_);
+    if (variant == findHomography_TeleWide_v1) {
+      EXPECT_THAT(param.H, Pointwise(FloatNear(1e-4), kIdentity));
+    } else {
+      EXPECT_TRUE(std::isnan(param.H[0]) && param.score == -DBL_MAX);
+    }
 
     param.Hin[2] = 7;
     variant(param, main_, {{1, 1}});
@@ -169,12 +208,14 @@ TEST_F(FitTest, CombinedStepAlignsAtOneScale) {
   RectifyParams params;
   params.featureNum = 100;
   float h[9];
-  const std::vector<uint8_t> warped =
-      rectifyStep(ViewOf(main), ViewOf(AuxView(main, true)), kIdentity, h, params);
+  const cv::Mat aux = AuxView(main, true);
+  const Block<uint8_t[]> block = rectifyStep(ViewOf(main), ViewOf(aux), kIdentity, h, params);
+  ASSERT_TRUE(block);
+  const cv::Mat warped(aux.size(), CV_8U, block.get());
   const cv::Rect near_object(100, 70, 40, 40);
   cv::Mat scores;
   cv::Point best;
-  cv::matchTemplate(cv::Mat(warped).reshape(1, 180), main(near_object), scores, cv::TM_SQDIFF);
+  cv::matchTemplate(warped, main(near_object), scores, cv::TM_SQDIFF);
   cv::minMaxLoc(scores, nullptr, nullptr, &best);
   EXPECT_EQ(best.y, near_object.y);
 }

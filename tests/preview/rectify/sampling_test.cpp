@@ -1,3 +1,4 @@
+#include "preview/rectify/library/steps.h"
 #include "preview/rectify/sampling/remap.h"
 #include "preview/rectify/sampling/resize_bilinear.h"
 #include "preview/rectify/sampling/warp.h"
@@ -66,6 +67,25 @@ TEST_F(SamplingTest, RemapMatchesOpenCv) {
   }
 }
 
+// The pixel size comes from the element type: a narrow 8-bit image with a wide pitch (5 pixels,
+// 13 bytes apart, which pitch / width would take for 16-bit pixels) still remaps byte by byte.
+TEST_F(SamplingTest, RemapTakesThePixelSizeFromTheElementType) {
+  const cv::Mat content = RandomMat({5, 4}, CV_8U, 3);
+  cv::Mat xy(4, 5, CV_16SC2), fraction(4, 5, CV_16U, cv::Scalar(16 | 16 << 5));
+  xy.forEach<cv::Vec2s>([](cv::Vec2s& at, const int* p) { at = {short(p[1]), short(p[0])}; });
+  const ImgPtr xy_img = ImgOf(xy.reshape(1));
+  const ImgPtr fraction_img = ImgOf(fraction);
+  for (const int method : {kNearest, kBilinear}) {
+    TestMat src(content, 8), dst(content.size(), CV_8U, 8);
+    ZolvicImg in = src.img(), out = dst.img();
+    ASSERT_EQ(remapImage(&in, &out, xy_img.get(), fraction_img.get(), method, kReplicate), 0);
+    cv::Mat expected;
+    cv::remap(content, expected, xy, method ? fraction : cv::Mat(), method, cv::BORDER_REPLICATE);
+    if (method == kNearest) cv::remap(content, expected, xy + cv::Scalar(1, 1), {}, 0, 1);
+    EXPECT_TRUE(MatsNear(dst.cv(), expected)) << method;
+  }
+}
+
 // An identity leaves the image alone; one pixel of the last row off its place, by a whole step or a
 // fraction, and the image is remapped after all.
 TEST_F(SamplingTest, RemapsInPlaceUnlessEveryPixelStaysWhereItIs) {
@@ -126,21 +146,35 @@ TEST_F(SamplingTest, WarpIsWithinTwoOfOpenCvAndBlackElsewhere) {
   const TestMat src(Texture({300, 90}, 15));
   for (const cv::Matx33f& h : {cv::Matx33f(1.06, 0.02, -9.3, -0.02, 1.05, 2.1, 1e-5, -2e-5, 1),
                                cv::Matx33f(0.3, -0.4, 99.1, 0.2, 0.5, -7.3, 0, 1e-3, 1)}) {
-    const TestMat dst(src.cv().size(), CV_8U);
-    qxWarpImage(h.val, ViewOf(src.cv()), ViewOf(dst.cv()), false);
+    const cv::Mat tight = src.cv().clone();
+    const Block<uint8_t[]> warped = qxWarpImage(h.val, tight.data, tight.cols, tight.rows, false);
+    ASSERT_TRUE(warped);
+    const cv::Mat dst(tight.size(), CV_8U, warped.get());
     cv::Mat expected;
     cv::Mat coverage;
     cv::warpPerspective(src.cv(), expected, h, src.cv().size());
     cv::warpPerspective(cv::Mat(expected.size(), CV_8U, 255), coverage, h, expected.size());
     cv::Mat inside;
     cv::erode(coverage == 255, inside, {});
-    EXPECT_LE(cv::norm(dst.cv(), expected, cv::NORM_INF, inside), 2);
-    EXPECT_EQ(cv::norm(dst.cv(), cv::NORM_INF, coverage < 255), 0);
+    EXPECT_LE(cv::norm(dst, expected, cv::NORM_INF, inside), 2);
+    EXPECT_EQ(cv::norm(dst, cv::NORM_INF, coverage < 255), 0);
   }
 
-  const TestMat dst(src.cv().size(), CV_8U);
-  qxWarpImage(cv::Matx33f::zeros().val, ViewOf(src.cv()), ViewOf(dst.cv()), false);
-  EXPECT_EQ(cv::countNonZero(dst.cv()), 0);
+  const cv::Mat tight = src.cv().clone();
+  const Block<uint8_t[]> black =
+      qxWarpImage(cv::Matx33f::zeros().val, tight.data, tight.cols, tight.rows, false);
+  EXPECT_EQ(cv::countNonZero(cv::Mat(tight.size(), CV_8U, black.get())), 0);
+}
+
+// Rows wider than a 16-bit position still warp as any other: the identity keeps every pixel but
+// those of the last column and row.
+TEST_F(SamplingTest, WarpOfVeryWideRowsKeepsItsPixels) {
+  const cv::Mat src = RandomMat({40000, 3}, CV_8U, 1, 256);
+  const Block<uint8_t[]> warped = qxWarpImage(kIdentity, src.data, src.cols, src.rows, false);
+  ASSERT_TRUE(warped);
+  const cv::Mat out(src.size(), CV_8U, warped.get());
+  EXPECT_TRUE(MatsNear(out(cv::Rect(0, 0, 39999, 2)), src(cv::Rect(0, 0, 39999, 2))));
+  EXPECT_EQ(cv::countNonZero(out.col(39999)) + cv::countNonZero(out.row(2)), 0);
 }
 
 }  // namespace

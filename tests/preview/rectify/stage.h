@@ -117,7 +117,7 @@ class Stage {
   stCalibRemapInfo& info = st.calibInfo;
 
  private:
-  const std::vector<uint8_t> block_;
+  std::vector<uint8_t> block_;  // Unscrambled in place while it is read.
 };
 
 }  // namespace zolvic::rectify

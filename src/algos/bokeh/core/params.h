@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zolvic/gather_blur.h"
 #include "zolvic/types.h"
 
 namespace zolvic {
@@ -34,35 +35,8 @@ struct ZolvicStereoBMParam {
 // Entry [q][k] is how far row k of the disc of radius q reaches from the centre column.
 using DiscExtents = uint8_t[kDiscSteps][kDiscSteps];
 
-struct ZolvicGatherBlurTable {
-  uint8_t ring_enable;  // Takes the inner spans out of every disc.
-  DiscExtents right_half_width;
-  DiscExtents left_half_width;
-  DiscExtents inner_right_half_width;
-  DiscExtents inner_left_half_width;
-  uint8_t extra_bytes[kDiscSteps];
-  uint8_t padding[18];
-  uint32_t disc_count[kDiscSteps];
-  uint32_t extra_counts[kDiscSteps];
-};
-static_assert(offsetof(ZolvicGatherBlurTable, left_half_width) == 1682 &&
-              offsetof(ZolvicGatherBlurTable, disc_count) == 6784 &&
-              sizeof(ZolvicGatherBlurTable) == 7112);
-
-// A pixel's disc has the radius q = ceil(value / scale), and may be mixed with a smaller one.
-struct ZolvicGatherBlurParam {
-  int32_t radius;           // Pixels with a larger q stay as they are,
-  int32_t first_level;      // and so do those with a smaller one than this.
-  int32_t blend_threshold;  // Only larger discs are mixed,
-  int32_t weight_scale;     // and only those of at most this mean weight.
-  int32_t scale;
-  int32_t outer_weight;
-  int32_t inner_weight;
-  int32_t mode;  // 1: mix with q / 2 by the two weights. Else with q - 1, by the fraction as well.
-  uint32_t impl;
-  int32_t reserved[3];
-  int32_t dsp_threads;
-};
+using ::ZolvicGatherBlurParam;
+using ::ZolvicGatherBlurTable;
 
 struct ZolvicDiskBlurParam {
   int32_t radius;  // The largest in the radius map.

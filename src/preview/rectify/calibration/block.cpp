@@ -22,22 +22,39 @@ struct Field {
   int doubles;
 };
 
-// The first calibration set; the second lies kSecondSet bytes on. Indexed by Camera.
-constexpr Field kIntrinsics[] = {{237, 5}, {277, 5}};  // fx, cx, fy, cy, one more
-constexpr Field kDistortion[] = {{317, 8}, {381, 8}};
-constexpr Field kProjection[] = {{445, 6}, {493, 6}};  // fx, cx, fy, cy, P[0][3], P[1][3]
-constexpr Field kRectification[] = {{541, 9}, {613, 9}};
-constexpr int kSetValue = 817;
-constexpr int kSetSecond = 821;
-constexpr int kSecondSet = 916;
+// Where the fields of the host's calibration block lie, in bytes from its start.
+struct CalibBinData {
+  // The first calibration set; the second lies kSecondSet bytes on. Indexed by Camera.
+  static constexpr Field kIntrinsics[] = {{237, 5}, {277, 5}};  // fx, cx, fy, cy, one more
+  static constexpr Field kDistortion[] = {{317, 8}, {381, 8}};
+  static constexpr Field kProjection[] = {{445, 6}, {493, 6}};  // fx, cx, fy, cy, P[0][3], P[1][3]
+  static constexpr Field kRectification[] = {{541, 9}, {613, 9}};
+  static constexpr int kSetValue = 817;
+  static constexpr int kSetSecond = 821;
+  static constexpr int kSecondSet = 916;
 
-// What both sets share.
-constexpr int kProjectTag = 40;
-constexpr int kSizes = 225;
-constexpr Field kRotation = {685, 9};
-constexpr Field kTranslation = {757, 3};
-constexpr Field kExtra = {781, 3};
-constexpr int kTables[] = {833, 877};
+  // What both sets share.
+  static constexpr int kProjectTag = 40;
+  static constexpr int kSizes = 225;
+  static constexpr Field kRotation = {685, 9};
+  static constexpr Field kTranslation = {757, 3};
+  static constexpr Field kExtra = {781, 3};
+  static constexpr int kTables[] = {833, 877};
+};
+
+constexpr auto& kIntrinsics = CalibBinData::kIntrinsics;
+constexpr auto& kDistortion = CalibBinData::kDistortion;
+constexpr auto& kProjection = CalibBinData::kProjection;
+constexpr auto& kRectification = CalibBinData::kRectification;
+constexpr int kSetValue = CalibBinData::kSetValue;
+constexpr int kSetSecond = CalibBinData::kSetSecond;
+constexpr int kSecondSet = CalibBinData::kSecondSet;
+constexpr int kProjectTag = CalibBinData::kProjectTag;
+constexpr int kSizes = CalibBinData::kSizes;
+constexpr Field kRotation = CalibBinData::kRotation;
+constexpr Field kTranslation = CalibBinData::kTranslation;
+constexpr Field kExtra = CalibBinData::kExtra;
+constexpr auto& kTables = CalibBinData::kTables;
 
 using Table = std::array<float, kTableSize>;
 
@@ -86,9 +103,9 @@ void UseBuiltInTables(stCalibRemapInfo& info) {
        -12.6289});
 }
 
-// At -100 % a radius would shrink to nothing.
+// No entry above 3 %; a NaN passes.
 bool IsPlausible(const Table& table) {
-  return std::all_of(table.begin(), table.end(), [](float t) { return t > -100 && t <= 3; });
+  return std::none_of(table.begin(), table.end(), [](float t) { return t > 3.0F; });
 }
 
 void ReadTables(const uint8_t* block, stCalibRemapInfo& info) {
@@ -129,37 +146,57 @@ void ReadGeometry(const uint8_t* block, stCalibRemapInfo& info) {
   }
 }
 
-// Null for a block that is missing or too short.
-Block<uint8_t[]> Unscramble(const uint8_t* block, int64_t len) {
-  if (!block || len < kMinBlockSize || len > INT_MAX) return nullptr;
-  Block<uint8_t[]> plain = AllocateArray<uint8_t>(len);
-  if (!plain) return nullptr;
-  std::memcpy(plain.get(), block, len);
-  char key[kCalibKeyLength];
-  calibKeyCopy(key);
-  calibBlobUnscramble(plain.get(), static_cast<int>(len), key, kCalibKeyLength);
-  return plain;
-}
+// The caller's block, unscrambled in place for as long as this lives and scrambled back after.
+class UnscrambledInPlace {
+ public:
+  UnscrambledInPlace(uint8_t* block, int len) : block_(block), len_(len) {
+    if (!key_) return;
+    calibKeyCopy(key_.get());
+    calibBlobUnscramble(block_, len_, key_.get(), kCalibKeyLength);
+  }
+  ~UnscrambledInPlace() {
+    if (key_) calibBlobScramble(block_, len_, key_.get(), kCalibKeyLength);
+  }
+  UnscrambledInPlace(const UnscrambledInPlace&) = delete;
+  UnscrambledInPlace& operator=(const UnscrambledInPlace&) = delete;
 
-int GetField(const uint8_t* block, Field field, double* out, int len) {
+  // False when the key buffer could not be had: the block is then as it came.
+  explicit operator bool() const { return key_ != nullptr; }
+
+ private:
+  uint8_t* block_;
+  int len_;
+  Block<char[]> key_ = AllocateArray<char>(kCalibKeyLength);
+};
+
+int GetField(uint8_t* block, Field field, double* out, int len) {
   if (!block || !out) return 0;
   std::fill_n(out, field.doubles, 0);
-  const Block<uint8_t[]> plain = Unscramble(block, len);
+  // A block that ends before the field would be read past its end.
+  if (len < field.offset + field.doubles * static_cast<int>(sizeof(double))) return 0;
+  const UnscrambledInPlace plain(block, len);
   if (!plain) return 0;
-  Read(plain.get(), field, out);
+  Read(block, field, out);
   return 1;
 }
 
 }  // namespace
 
-int PreviewDecrptyBin2CalRemapInfoForVEZedav(const uint8_t* block, stCalibRemapInfo* info) {
-  SetTables(*info, {}, {});
-  const Block<uint8_t[]> plain = Unscramble(block, info->calibDataLen);
-  if (!plain) return 0;
-  if (!checksumCheck(plain.get(), static_cast<int>(info->calibDataLen))) {
-    return LOG_FAIL(0, kTag, "checksumCheck err!\n");
+int PreviewDecrptyBin2CalRemapInfoForVEZedav(uint8_t* block, stCalibRemapInfo* info) {
+  // The parser reads fields up to byte 1741, so a shorter block (or none) is not read at all.
+  const int64_t len = info->calibDataLen;
+  if (!block || len < kMinBlockSize || len > INT_MAX) {
+    SetTables(*info, {}, {});
+    return 0;
   }
-  PreviewBin2calOutputInfoForVEZedav(plain.get(), info);
+  const UnscrambledInPlace plain(block, static_cast<int>(len));
+  if (!plain) return 0;
+  if (!checksumCheck(block, static_cast<int>(len))) {
+    LOG_ERROR_HERE(kTag, "checksumCheck err!\n");
+    SetTables(*info, {}, {});
+    return 0;
+  }
+  PreviewBin2calOutputInfoForVEZedav(block, info);
   return 1;
 }
 
@@ -185,28 +222,26 @@ bool checksumCheck(const uint8_t* block, int len) {
 
 void calibKeyCopy(char* dst) { std::copy_n(kCalibKey, kCalibKeyLength, dst); }
 
-int qxGetIntrinsic_aux(const uint8_t* block, double* out, int len) {
+int qxGetIntrinsic_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kIntrinsics[kAuxCamera], out, len);
 }
-int qxGetDistortion_main(const uint8_t* block, double* out, int len) {
+int qxGetDistortion_main(uint8_t* block, double* out, int len) {
   return GetField(block, kDistortion[kMainCamera], out, len);
 }
-int qxGetDistortion_aux(const uint8_t* block, double* out, int len) {
+int qxGetDistortion_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kDistortion[kAuxCamera], out, len);
 }
-int qxGetR(const uint8_t* block, double* out, int len) {
-  return GetField(block, kRotation, out, len);
-}
-int qxGetRect_main(const uint8_t* block, double* out, int len) {
+int qxGetR(uint8_t* block, double* out, int len) { return GetField(block, kRotation, out, len); }
+int qxGetRect_main(uint8_t* block, double* out, int len) {
   return GetField(block, kRectification[kMainCamera], out, len);
 }
-int qxGetRect_aux(const uint8_t* block, double* out, int len) {
+int qxGetRect_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kRectification[kAuxCamera], out, len);
 }
-int qxGetProjection_main(const uint8_t* block, double* out, int len) {
+int qxGetProjection_main(uint8_t* block, double* out, int len) {
   return GetField(block, kProjection[kMainCamera], out, len);
 }
-int qxGetProjection_aux(const uint8_t* block, double* out, int len) {
+int qxGetProjection_aux(uint8_t* block, double* out, int len) {
   return GetField(block, kProjection[kAuxCamera], out, len);
 }
 
@@ -214,10 +249,10 @@ int qxGetProjection_aux(const uint8_t* block, double* out, int len) {
 
 using namespace zolvic::rectify;
 
-int qxGetIntrinsic_main(const uint8_t* block, double* out, int32_t len) {
+int qxGetIntrinsic_main(uint8_t* block, double* out, int32_t len) {
   return GetField(block, kIntrinsics[kMainCamera], out, len);
 }
 
-int qxGetT(const uint8_t* block, double* out, int32_t len) {
+int qxGetT(uint8_t* block, double* out, int32_t len) {
   return GetField(block, kTranslation, out, len);
 }

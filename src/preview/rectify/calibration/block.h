@@ -10,7 +10,7 @@ inline constexpr int kTableSize = 11;
 
 // Unscrambles a copy of the `calibDataLen` bytes, verifies it and parses it. 1, or 0 with both
 // tables zeroed. The matrices and the tables of `info` must exist.
-int PreviewDecrptyBin2CalRemapInfoForVEZedav(const uint8_t* block, stCalibRemapInfo* info);
+int PreviewDecrptyBin2CalRemapInfoForVEZedav(uint8_t* block, stCalibRemapInfo* info);
 void PreviewBin2calOutputInfoForVEZedav(const uint8_t* plainBlock, stCalibRemapInfo* info);
 
 bool checksumCheck(const uint8_t* block, int len);
@@ -21,13 +21,13 @@ inline void calibFieldCopy(uint8_t* blockField, void* value, int n, bool read) {
 }
 
 // Like the two exported getters. Of the first set: 5, 8, 9, 9 and 6 values.
-int qxGetIntrinsic_aux(const uint8_t* block, double* out, int len);
-int qxGetDistortion_main(const uint8_t* block, double* out, int len);
-int qxGetDistortion_aux(const uint8_t* block, double* out, int len);
-int qxGetR(const uint8_t* block, double* out, int len);
-int qxGetRect_main(const uint8_t* block, double* out, int len);
-int qxGetRect_aux(const uint8_t* block, double* out, int len);
-int qxGetProjection_main(const uint8_t* block, double* out, int len);
-int qxGetProjection_aux(const uint8_t* block, double* out, int len);
+int qxGetIntrinsic_aux(uint8_t* block, double* out, int len);
+int qxGetDistortion_main(uint8_t* block, double* out, int len);
+int qxGetDistortion_aux(uint8_t* block, double* out, int len);
+int qxGetR(uint8_t* block, double* out, int len);
+int qxGetRect_main(uint8_t* block, double* out, int len);
+int qxGetRect_aux(uint8_t* block, double* out, int len);
+int qxGetProjection_main(uint8_t* block, double* out, int len);
+int qxGetProjection_aux(uint8_t* block, double* out, int len);
 
 }  // namespace zolvic::rectify

@@ -42,11 +42,12 @@ Point Undistort(const TableSegments& segments, Point centre, Point from_centre, 
   return {centre.x + from_centre.x * shrink, centre.y + from_centre.y * shrink};
 }
 
-// Stores source(from_centre, radius) for each pixel but the middle one, which stays.
+// Stores source(from_centre, radius) for each pixel but the middle one, which stays; radii are
+// normalised by `corner`.
 template <typename Source>
-void FillRadialMap(const RadialLens& lens, Point centre, ZolvicImg& xy, ZolvicImg& fraction,
-                   Source source) {
-  const float per_pixel = 1 / CornerRadius(lens, centre);
+void FillRadialMap(const RadialLens& lens, Point centre, float corner, ZolvicImg& xy,
+                   ZolvicImg& fraction, Source source) {
+  const float per_pixel = 1 / corner;
   FillMapPair(xy, fraction, [&](int x, int y) {
     if (x == fraction.width / 2 && y == fraction.height / 2) return centre;
     const Point d = {x - centre.x, y - centre.y};
@@ -72,9 +73,10 @@ void qxDistorTableinitUndistortRectifyMapForVEZedav(const RadialLens& lens, Zolv
     return;
   }
   const Point centre = {mapFrac->width * 0.5F, mapFrac->height * 0.5F};
-  const Knots knots = UndistortedKnots(lens.table, CornerRadius(lens, centre));
+  const float corner = CornerRadius(lens, centre);
+  const Knots knots = UndistortedKnots(lens.table, corner);
   const TableSegments segments = Connect(knots, lens.table);
-  FillRadialMap(lens, centre, *mapXY, *mapFrac, [&](Point d, float radius) {
+  FillRadialMap(lens, centre, corner, *mapXY, *mapFrac, [&](Point d, float radius) {
     if (!(radius > 0 && radius <= knots.back())) return kNoSource;
     int segment = 0;
     while (knots[segment + 1] < radius) ++segment;
@@ -90,8 +92,12 @@ void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const RadialLens& lens, 
     return;
   }
   const Point centre = {std::floor(mapFrac->width * 0.5F), std::floor(mapFrac->height * 0.5F)};
+  // This normalisation equals the corner distance of the forward map only where cx + ox and
+  // cy + oy are equal; on other sizes the two maps read the table at different radii.
+  const float across = centre.x + lens.offset.x, down = centre.y + lens.offset.y;
+  const float corner = std::sqrt((across + down) * down);
   const TableSegments segments = Connect(kDistortedKnots, lens.table);
-  FillRadialMap(lens, centre, *mapXY, *mapFrac,
+  FillRadialMap(lens, centre, corner, *mapXY, *mapFrac,
                 [&](Point d, float radius) { return Undistort(segments, centre, d, radius); });
 }
 

@@ -39,17 +39,19 @@ bool CreateMaps(stCalibRemapInfo& info) {
          CreateMapPair(size, info.mainInvMapXY, info.mainInvMapFrac);
 }
 
-// Half of what the crop leaves out of the sensor, in map pixels; 0 when either size is unknown.
+// Half of what the crop leaves out of the sensor, in map pixels: both components are divided by
+// the same width-derived scale.
 RectifyOffset CentreOffset(ZolvicSize sensor, ZolvicSize crop, int camera_width, int map_div) {
-  if (std::min({sensor.w, sensor.h, crop.w, crop.h, camera_width, map_div}) < 1) return {};
-  const float scale = static_cast<float>(crop.w) / camera_width * map_div;
-  return {(sensor.w - crop.w) * 0.5F / scale, (sensor.h - crop.h) * 0.5F / scale};
+  const float scale =
+      static_cast<float>(crop.w) / static_cast<float>(camera_width) * static_cast<float>(map_div);
+  return {static_cast<float>(sensor.w - crop.w) * 0.5F / scale,
+          static_cast<float>(sensor.h - crop.h) * 0.5F / scale};
 }
 
 void SetCentreOffsets(stCalibRemapInfo& info) {
-  ZolvicSize main = info.mainSize;  // Both are 0 after a failed read.
+  ZolvicSize main = info.mainSize;
   ZolvicSize aux = info.auxSize;
-  if (IsBinned(info) && main.w > 0) {
+  if (IsBinned(info)) {
     main = {info.binRoiWidth, info.binRoiHeight};
     aux = Unbinned(info, aux);
   }
@@ -57,12 +59,6 @@ void SetCentreOffsets(stCalibRemapInfo& info) {
       CentreOffset(main, {info.imgTypeA, info.imgTypeB}, info.mainCamSize.w, info.mapDiv);
   info.auxCentreOffset =
       CentreOffset(aux, {info.imgTypeC, info.imgTypeD}, info.auxCamSize.w, info.mapDiv);
-}
-
-void MendRadiusScale(float& scale, const char* key) {
-  if (scale > 0) return;
-  LOG_ERROR(kTag, "radius scale %s is %g, taken as 1\n", key, scale);
-  scale = 1;
 }
 
 }  // namespace
@@ -92,8 +88,6 @@ int PreviewRectifyInitWhenLaunchFactoryForVEZedav(stCalibRemapInfo* info) {
 void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode) {
   SetCentreOffsets(*info);
   if (!(undisMode & RECTIFY_UNDIS_MAP)) return;
-  MendRadiusScale(info->paramM, "paramM");
-  MendRadiusScale(info->paramS, "paramS");
   const RadialLens main = LensOf(*info, kMainCamera);
   const RadialLens aux = LensOf(*info, kAuxCamera);
   qxDistorTableinitUndistortRectifyMapForVEZedav(main, info->mainMapXY, info->mainMapFrac);
@@ -134,12 +128,13 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
   uint8_t* scratch = info->remapScratch->data[0];
+  const CallSite site;
   if (!info->mainMapStill) {
-    ZOLVIC_TRY(
-        RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac, kBilinear));
+    ZOLVIC_TRY(RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac,
+                            kBilinear, site));
   }
   if (info->auxMapStill) return ZOLVIC_OK;
-  return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear);
+  return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear, site);
 }
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {

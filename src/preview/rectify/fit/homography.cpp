@@ -60,7 +60,8 @@ double evaluateHomography(int orientation, const Matrix3& H, const PointMatrix& 
 int CountWithin(int orientation, const PointMatrix& a, const PointMatrix& b, float limit) {
   int count = 0;
   for (int i = 0; i < a.rows(); ++i) {
-    count += std::abs(AcrossBaseline(orientation, PointAt(a, i), PointAt(b, i))) < limit;
+    // A residual that is not a number fails the comparison with the limit, so it counts as near.
+    count += !(std::abs(AcrossBaseline(orientation, PointAt(a, i), PointAt(b, i))) >= limit);
   }
   return count;
 }
@@ -96,18 +97,18 @@ void disparityOffsetCorrection(const PointMatrix& main, const PointMatrix& aux, 
                                Matrix3& H, bool bVerbose, int orientation, float dispRankRatio) {
   const int along = BaselineAlongX(orientation) ? 0 : 1;
   const auto disparities = main.col(along) - Mapped(aux, H).col(along);
-  float* const begin = disparities.data();
-  float* const end =
-      std::remove_if(begin, begin + main.rows(), [](float d) { return std::isnan(d); });
-  const int count = static_cast<int>(end - begin);
-  if (count == 0) return;
-
-  const int min_index = std::clamp(Saturate<int>(count * dispRankRatio), 0, count - 1);
+  const int count = main.rows();
+  // A ratio outside [0, 1) would put a rank outside the list; it is held to the list's ends.
+  const int min_index =
+      std::clamp(Saturate<int>(static_cast<float>(count) * dispRankRatio), 0, count - 1);
   const int max_index = count - 1 - min_index;
   if (bVerbose)
     Diagnostics() << "minIdx = " << min_index << "\nmaxIdx = " << max_index << std::endl;
+  // Ascending; disparities that are not numbers, which have no place in that order, go last.
+  float* const begin = disparities.data();
   float* const chosen = begin + (bSwap ? max_index : min_index);
-  std::nth_element(begin, chosen, end);
+  std::nth_element(begin, chosen, begin + count,
+                   [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
 
   const Matrix3 shift = Matrix3::Identity(3);
   shift(along, 2) = *chosen;

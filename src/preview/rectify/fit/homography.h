@@ -49,7 +49,7 @@ double acrossBaselineMse(int orientation, const PointMatrix& a, const PointMatri
 double evaluateHomography(int orientation, const Matrix3& H, const PointMatrix& reference,
                           PointMatrix& points);
 
-// The pairs that lie less than `limit` apart across the baseline, which a NaN does not.
+// The pairs that are not `limit` or more apart across the baseline, which includes every NaN.
 int CountWithin(int orientation, const PointMatrix& a, const PointMatrix& b, float limit);
 void pointAccuracyFractions(TeleWideParam& param, const PointMatrix& a, const PointMatrix& b);
 

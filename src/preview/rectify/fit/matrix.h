@@ -51,35 +51,40 @@ class IMatrix : public HasSize, public IsMatrix {
     const IMatrix* matrix;
   };
 
+  // Every operation is virtual, in one order for a matrix and a view; each element access goes
+  // through at().
+  virtual Matrix<T> clone() const { return *this; }
+  virtual int numel() const { return rows() * cols(); }
   virtual std::string typeName() const = 0;
-  virtual T& at(int i) const = 0;
+  virtual T& at(ZolvicPoint p) const { return at(p.y, p.x); }
   virtual T& at(int r, int c) const = 0;
+  virtual T& at(int i) const = 0;
+  virtual T& operator()(ZolvicPoint p) const { return at(p); }
+  virtual T& operator()(int r, int c) const { return at(r, c); }
+  virtual T& operator[](int i) const { return at(i); }
+  virtual int rows() const { return size().h; }
+  virtual int cols() const { return size().w; }
   virtual MatrixView<T> view(const Range& range) const = 0;
+  virtual MatrixView<T> operator()(const Range& range) const { return view(range); }
+  virtual MatrixView<T> all() const { return view({{0, 0}, size()}); }
+  virtual MatrixView<T> col(int j) const { return colRange(j, 1); }
+  virtual MatrixView<T> row(int i) const { return rowRange(i, 1); }
+  virtual MatrixView<T> colRange(int first, int count) const {
+    return view({{first, 0}, {count, rows()}});
+  }
+  virtual MatrixView<T> rowRange(int first, int count) const {
+    return view({{0, first}, {cols(), count}});
+  }
+  virtual MatrixVectorWiseView<T> colwise() const;
+  virtual MatrixVectorWiseView<T> rowwise() const;
+  virtual MatrixIterator<T> colIterator() const;
+  virtual MatrixIterator<T> rowIterator() const;
 
-  int rows() const { return size().h; }
-  int cols() const { return size().w; }
-  int numel() const { return rows() * cols(); }
+  virtual void fill(const T& value) const {
+    for (int i = 0; i < numel(); ++i) at(i) = value;
+  }
 
-  T& at(ZolvicPoint p) const { return at(p.y, p.x); }
-  T& operator()(ZolvicPoint p) const { return at(p); }
-  T& operator()(int r, int c) const { return at(r, c); }
-  T& operator[](int i) const { return at(i); }
-
-  MatrixView<T> operator()(const Range& range) const { return view(range); }
-  MatrixView<T> all() const { return rowRange(0, rows()); }
-  MatrixView<T> col(int j) const { return colRange(j, 1); }
-  MatrixView<T> row(int i) const { return rowRange(i, 1); }
-  MatrixView<T> colRange(int first, int count) const { return view({{first, 0}, {count, rows()}}); }
-  MatrixView<T> rowRange(int first, int count) const { return view({{0, first}, {cols(), count}}); }
-
-  MatrixVectorWiseView<T> colwise() const { return {all(), {1, 0}}; }
-  MatrixVectorWiseView<T> rowwise() const { return {all(), {0, 1}}; }
-  MatrixIterator<T> colIterator() const { return colwise().begin(); }
-  MatrixIterator<T> rowIterator() const { return rowwise().begin(); }
-
-  Matrix<T> clone() const { return *this; }
-
-  Matrix<T> transpose() const {
+  virtual Matrix<T> transpose() const {
     Matrix<T> result(cols(), rows());
     for (int r = 0; r < rows(); ++r) {
       for (int c = 0; c < cols(); ++c) result(c, r) = at(r, c);
@@ -87,11 +92,7 @@ class IMatrix : public HasSize, public IsMatrix {
     return result;
   }
 
-  void fill(const T& value) const {
-    for (int i = 0; i < numel(); ++i) at(i) = value;
-  }
-
-  Initializer operator<<(T value) const { return Initializer{0, this}, value; }
+  virtual Initializer operator<<(T value) const { return Initializer{0, this}, value; }
 };
 
 // Owns its elements, which start at 0. An empty one cannot be made: that throws std::bad_alloc.
@@ -152,47 +153,86 @@ class MatrixView final : public IMatrix<T> {
     return {*parent_, {{origin.x + range.origin.x, origin.y + range.origin.y}, range.extent}};
   }
 
-  const IMatrix<T>& parent() const { return *parent_; }
+  virtual const IMatrix<T>& parent() const { return *parent_; }
+  const Range& window() const { return window_; }
 
  private:
   const IMatrix<T>* parent_;
   Range window_;
 };
 
-// Stands on one column of a matrix, for the step (1, 0), or on one row, for (0, 1).
+// Stands on a column of a matrix, for the step (1, 0), or on a row, for (0, 1): `current` is that
+// sub-matrix in the source's coordinates, `bounds` the matrix iterated.
 template <typename T>
 class MatrixIterator {
  public:
-  MatrixIterator(MatrixView<T> source, ZolvicPoint step)
-      : source_(std::move(source)), step_(step) {}
+  MatrixIterator(const IMatrix<T>& source, Range current, Range bounds, ZolvicPoint step)
+      : source_(&source), current_(std::move(current)), bounds_(std::move(bounds)), step_(step) {}
+  virtual ~MatrixIterator() = default;
 
-  MatrixView<T> operator*() const { return step_.x ? source_.col(index_) : source_.row(index_); }
-  ZolvicPoint operator++() {
-    ++index_;
+  virtual MatrixView<T> operator*() const { return (*source_)(current_); }
+  virtual ZolvicPoint operator++() {
+    current_.origin.x += step_.x;
+    current_.origin.y += step_.y;
     return step_;
   }
-  bool valid() const { return index_ < (step_.x ? source_.cols() : source_.rows()); }
-  ZolvicPoint step() const { return step_; }
+  virtual bool valid() const {
+    const ZolvicPoint at = current_.origin;
+    return at.x >= 0 && at.y >= 0 && at.x + current_.extent.w <= bounds_.extent.w &&
+           at.y + current_.extent.h <= bounds_.extent.h;
+  }
+  virtual ZolvicPoint step() const { return step_; }
 
  private:
-  MatrixView<T> source_;
+  const IMatrix<T>* source_;
+  Range current_;
+  Range bounds_;
   ZolvicPoint step_;
-  int index_ = 0;
 };
 
 // A matrix as the sequence of its columns or of its rows.
 template <typename T>
 class MatrixVectorWiseView final : public HasSize {
  public:
-  MatrixVectorWiseView(MatrixView<T> source, ZolvicPoint step)
-      : source_(std::move(source)), step_(step) {}
+  MatrixVectorWiseView(const IMatrix<T>& source, Range window, ZolvicPoint step, Range element)
+      : source_(&source), window_(std::move(window)), step_(step), element_(std::move(element)) {}
 
-  ZolvicSize size() const override { return source_.size(); }
-  MatrixIterator<T> begin() const { return {source_, step_}; }
+  ZolvicSize size() const override { return window_.extent; }
+  virtual MatrixIterator<T> begin() const {
+    const Range first = {
+        {window_.origin.x + element_.origin.x, window_.origin.y + element_.origin.y},
+        element_.extent};
+    return {*source_, first, window_, step_};
+  }
 
  private:
-  MatrixView<T> source_;
+  const IMatrix<T>* source_;
+  Range window_;
   ZolvicPoint step_;
+  Range element_;
 };
+
+// The source of both is the parent of all(), and the window its range.
+template <typename T>
+MatrixVectorWiseView<T> IMatrix<T>::colwise() const {
+  const MatrixView<T> whole = all();
+  return {whole.parent(), whole.window(), {1, 0}, {{0, 0}, {1, rows()}}};
+}
+
+template <typename T>
+MatrixVectorWiseView<T> IMatrix<T>::rowwise() const {
+  const MatrixView<T> whole = all();
+  return {whole.parent(), whole.window(), {0, 1}, {{0, 0}, {cols(), 1}}};
+}
+
+template <typename T>
+MatrixIterator<T> IMatrix<T>::colIterator() const {
+  return colwise().begin();
+}
+
+template <typename T>
+MatrixIterator<T> IMatrix<T>::rowIterator() const {
+  return rowwise().begin();
+}
 
 }  // namespace zolvic::matrixLib

@@ -14,8 +14,7 @@ struct Verdict {
 
 void Refine(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool must_improve,
             FunctionRef<Verdict(const PointMatrix&)> judge) {
-  // At a scale of 0 every weight would be 0 or NaN.
-  for (int step = 0; step < limit && state.mu > 0; ++step) {
+  for (int step = 0; step < limit; ++step) {
     const Matrix3 update =
         weightedHomographyStep(fit.param, fit.main, state.mapped, state.mu, mask);
     PointMatrix moved = Mapped(state.mapped, update);

@@ -1,5 +1,6 @@
 #include "preview/rectify/fit/variants.h"
 
+#include "preview/rectify/fit/mixed_precision.h"
 #include "preview/rectify/fit/refine.h"
 #include "preview/rectify/fit/rotation_model.h"
 
@@ -100,9 +101,12 @@ void findHomography_TeleWide_v2(TeleWideParam& param, const Points& main, const 
 
 void findHomography_TeleWide_v3(TeleWideParam& param, const Points& main, const Points& aux) {
   RunFit(param, main, aux, /*print_angles=*/true, [&](Fit& fit) {
-    const Matrix3 k_main = homographyFromArray(param.KMain);
-    Matrix3 k_aux = homographyFromArray(param.KAux);
-    Matrix3 rotation = homographyFromArray(param.RAux);
+    const auto single = [](const double(&m)[9]) {
+      return matrixLib::matrix3x3FromDoubles(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+    };
+    const Matrix3 k_main = single(param.KMain);
+    Matrix3 k_aux = single(param.KAux);
+    Matrix3 rotation = single(param.RAux);
     optimizeRotationModel(param, main, aux, k_main, k_aux, rotation, fit.steps);
     fit.H = k_main * inverse(rotation) * inverse(k_aux);
     fit.Normalize();

@@ -39,12 +39,19 @@ void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& pa
   cv::Mat zoomed;
   resizeBilinearU8(aux(zoom), zoomed, main.size());
 
+  // Both pyramids without derivative levels, the target's with as many levels as the main one
+  // reached.
+  const cv::Size window = {params.paramG, params.paramG};
+  std::vector<cv::Mat> main_pyramid, zoomed_pyramid;
+  const int levels = cv::buildOpticalFlowPyramid(main, main_pyramid, window,
+                                                 std::min(params.paramH, kMaxPyramidLevel), false);
+  cv::buildOpticalFlowPyramid(zoomed, zoomed_pyramid, window, levels, false);
+
   // Asking for the errors also clears the flag of a track that ends outside the image.
   std::vector<uint8_t> found;
   std::vector<float> errors;
-  cv::calcOpticalFlowPyrLK(main, zoomed, main_points, aux_points, found, errors,
-                           {params.paramG, params.paramG},
-                           std::min(params.paramH, kMaxPyramidLevel),
+  cv::calcOpticalFlowPyrLK(main_pyramid, zoomed_pyramid, main_points, aux_points, found, errors,
+                           window, levels,
                            {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01}, 0, 1e-4);
   KeepPairs(found, main_points, aux_points);
 

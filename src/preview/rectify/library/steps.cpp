@@ -77,21 +77,22 @@ double rectifyHomography(RectifyParams& params, ZolvicSize d1, int d2Width, cons
   return fit.score;
 }
 
-void rectifyWarp(GrayView image, const float H[9], const RectifyParams& params,
-                 PlaneView<uint8_t> warped) {
+Block<uint8_t[]> rectifyWarp(const uint8_t* image, int pitch, int height, const float H[9],
+                             const RectifyParams& params) {
   const RedirectDiagnostics redirect(params.logStream);
-  qxWarpImage(H, image, warped, params.bVerbose);
+  return qxWarpImage(H, image, pitch, height, params.bVerbose);
 }
 
-std::vector<uint8_t> rectifyStep(GrayView main, GrayView aux, const float Hin[9], float Hout[9],
-                                 RectifyParams& params) {
+Block<uint8_t[]> rectifyStep(GrayView main, GrayView aux, const float Hin[9], float Hout[9],
+                             RectifyParams& params) {
   Points main_points;
   Points aux_points;
   rectifyMatch(main, aux, params, main_points, aux_points);
   rectifyHomography(params, main.size(), main.width, main_points, aux_points, Hin, Hout);
-  std::vector<uint8_t> warped(static_cast<size_t>(aux.width) * aux.height);
-  rectifyWarp(aux, Hout, params, TightPlane(warped.data(), aux.width, aux.height));
-  return warped;
+  // The warp reads rows of the auxiliary width.
+  std::vector<uint8_t> tight(static_cast<size_t>(aux.width) * aux.height);
+  CopyPlane(aux, TightPlane(tight.data(), aux.width, aux.height));
+  return rectifyWarp(tight.data(), aux.width, aux.height, Hout, params);
 }
 
 }  // namespace zolvic::rectify

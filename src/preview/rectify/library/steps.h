@@ -2,6 +2,7 @@
 // have one. They report no failure, but may throw when memory runs out.
 #pragma once
 
+#include "basic/utils/memory.h"
 #include "preview/rectify/common.h"
 
 namespace zolvic::rectify {
@@ -19,11 +20,12 @@ void rectifyMatch(GrayView main, GrayView aux, const RectifyParams& params, Poin
 double rectifyHomography(RectifyParams& params, ZolvicSize d1, int d2Width, const Points& mainPts,
                          const Points& auxPts, const float Hin[9], float Hout[9]);
 
-void rectifyWarp(GrayView image, const float H[9], const RectifyParams& params,
-                 PlaneView<uint8_t> warped);
+// A new block of pitch x height bytes: `image`, rows `pitch` apart, warped by H; null without one.
+Block<uint8_t[]> rectifyWarp(const uint8_t* image, int pitch, int height, const float H[9],
+                             const RectifyParams& params);
 
 // All three at one scale; the warped auxiliary image has tight rows.
-std::vector<uint8_t> rectifyStep(GrayView main, GrayView aux, const float Hin[9], float Hout[9],
-                                 RectifyParams& params);
+Block<uint8_t[]> rectifyStep(GrayView main, GrayView aux, const float Hin[9], float Hout[9],
+                             RectifyParams& params);
 
 }  // namespace zolvic::rectify

@@ -52,10 +52,10 @@ int rectifyWithFactoryFallback(stRectify* st, ZolvicImg* main, ZolvicImg* aux) {
       rectifyHomography(st->rectParams, size, size.w, main_points, aux_points, kIdentity, fitted);
   // A fit that was not scored has a negative score.
   if (score >= 0 && score < factoryPointError(&st->calibInfo, main_points, aux_points)) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(size.w) * size.h);
-    const PlaneView<uint8_t> warped = TightPlane(pixels.data(), size.w, size.h);
-    rectifyWarp(PlaneOf(*aux), fitted, st->rectParams, warped);
-    CopyPlane(warped, PlaneOf(*aux));
+    const Block<uint8_t[]> warped =
+        rectifyWarp(aux->data[0], aux->pitch[0], aux->height, fitted, st->rectParams);
+    if (!warped) return FailNoMem();
+    std::memcpy(aux->data[0], warped.get(), static_cast<size_t>(aux->pitch[0]) * aux->height);
     return ZOLVIC_OK;
   }
   const int status =

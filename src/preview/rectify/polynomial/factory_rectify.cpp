@@ -104,9 +104,11 @@ int rectifySingleFactory(const stCalibRemapInfo* info, uint8_t* image, Camera ca
   }
   if (!image) return FailNull();
   std::vector<uint8_t> scratch(static_cast<size_t>(size.w) * size.h);
+  const CallSite site;
   const auto remap = [&](int map) {
     const auto& [xy, fraction] = info->polyMaps[NearerSet(*info)][map];
-    return RemapInPlace(TightPlane(image, size.w, size.h), scratch.data(), xy, fraction, kBilinear);
+    return RemapInPlace(TightPlane(image, size.w, size.h), scratch.data(), xy, fraction, kBilinear,
+                        site);
   };
   if (info->undisMode & RECTIFY_POLY_BOTH) return remap(camera);
   if (camera == kMainCamera) return ZOLVIC_OK;

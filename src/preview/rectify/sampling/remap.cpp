@@ -1,6 +1,7 @@
 #include "preview/rectify/sampling/remap.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "basic/mat/border.h"
@@ -22,20 +23,26 @@ Maps ViewMaps(const ZolvicImg& xy, const ZolvicImg& fraction) {
 template <typename Weight>
 using WeightTable = std::array<std::array<Weight, 4>, 1024>;
 
-template <typename Weight>
-constexpr WeightTable<Weight> MakeWeights(float unit) {
-  WeightTable<Weight> table{};
-  for (int i = 0; i < 1024; ++i) {
-    const float a = (i & 31) / 32.0F;
-    const float c = (i >> 5) / 32.0F;
-    const float weights[] = {(1 - c) * (1 - a), (1 - c) * a, c * (1 - a), c * a};
-    for (int tap = 0; tap < 4; ++tap) table[i][tap] = Saturate<Weight>(weights[tap] * unit);
-  }
-  return table;
-}
+// Built once, by initBilinearRemapTab at library load, and only read after; the flag records it.
+WeightTable<float> g_floatWeights;
+WeightTable<int16_t> g_fixedWeights;
+bool g_bilinearBuilt = false;
 
-constexpr WeightTable<float> kFloatWeights = MakeWeights<float>(1);
-constexpr WeightTable<int16_t> kFixedWeights = MakeWeights<int16_t>(32768);
+// Entry (fy, fx) holds the products of the 1-D weights (1 - k/32, k/32) of both fractions; the
+// fixed-point products, multiples of 1/1024, are exact in 15 bits and sum to 32768.
+void BuildBilinearTables() {
+  float along[32][2];
+  for (int k = 0; k < 32; ++k) along[k][0] = 1 - k / 32.0F, along[k][1] = k / 32.0F;
+  for (int i = 0; i < 1024; ++i) {
+    const float* a = along[i & 31];
+    const float* c = along[i >> 5];
+    const float weights[] = {c[0] * a[0], c[0] * a[1], c[1] * a[0], c[1] * a[1]};
+    for (int tap = 0; tap < 4; ++tap) {
+      g_floatWeights[i][tap] = weights[tap];
+      g_fixedWeights[i][tap] = Saturate<int16_t>(std::nearbyint(weights[tap] * 32768));
+    }
+  }
+}
 
 // Half a pixel or more moves on to the next; the division truncates toward zero.
 constexpr int NearestCoord(int whole, int fraction) { return (16 * whole + (fraction & 31)) / 16; }
@@ -111,10 +118,10 @@ T Sample(PlaneView<T> src, int x, int y, int border) {
 template <typename T>
 T Blend(const std::array<T, 4>& q, int fraction) {
   if constexpr (std::is_same_v<T, uint8_t>) {
-    const auto& w = kFixedWeights[fraction];
+    const auto& w = g_fixedWeights[fraction];
     return Saturate<T>((w[0] * q[0] + w[1] * q[1] + w[2] * q[2] + w[3] * q[3] + 16384) >> 15);
   } else {
-    const auto& w = kFloatWeights[fraction];
+    const auto& w = g_floatWeights[fraction];
     const float sum = w[0] * q[0] + w[1] * q[1] + w[2] * q[2] + w[3] * q[3];
     return std::is_integral_v<T> ? RoundEven<T>(sum) : Saturate<T>(sum);
   }
@@ -154,7 +161,7 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
   ZOLVIC_TRY(Require(interpolation == kNearest || initBilinearRemapTab(interpolation, false)));
   if (border < kConstant || border > kTransparent) {
     PrintUnsupportedBorder();
-    return Fail(ZOLVIC_ERR_BAD_ARG, "bad border type");
+    return Fail(ZOLVIC_ERR_BAD_ARG, "Unknown/unsupported border type");
   }
   ZOLVIC_TRY(Require(in.channels() == 1 && out.channels() == 1 && in.type() == out.type() &&
                      !Overlap(in, out) && MapPairFits(mapXY, mapFrac, out.size())));
@@ -174,8 +181,8 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
 }
 
 int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
-                 const ZolvicImg* mapFrac, Interpolation interpolation) {
-  ZOLVIC_TRY(Require(MapPairFits(mapXY, mapFrac, image.size())));
+                 const ZolvicImg* mapFrac, Interpolation interpolation, CallSite site) {
+  ZOLVIC_TRY(Require(MapPairFits(mapXY, mapFrac, image.size()), "bad mat param", site));
   const Maps maps = ViewMaps(*mapXY, *mapFrac);
   if (IsIdentity(maps)) return ZOLVIC_OK;
   const PlaneView<uint8_t> source = TightPlane(scratch, image.width, image.height);
@@ -189,8 +196,16 @@ const void* initBilinearRemapTab(int method, bool fixedPoint) {
     std::fputs("Unknown/unsupported interpolation type", stdout);
     return nullptr;
   }
-  return fixedPoint ? static_cast<const void*>(&kFixedWeights) : &kFloatWeights;
+  if (!g_bilinearBuilt) {
+    BuildBilinearTables();
+    g_bilinearBuilt = true;
+  }
+  return fixedPoint ? static_cast<const void*>(&g_fixedWeights) : &g_floatWeights;
 }
+
+// At library load, before any frame: both tables, so that no thread builds them on first use.
+[[maybe_unused]] const bool g_remapTablesReady =
+    initBilinearRemapTab(kBilinear, false) && initBilinearRemapTab(kBilinear, true);
 
 int borderCoord(int p, int len, int border) {
   if (p >= 0 && p < len) return p;

@@ -22,7 +22,7 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
 // Remaps `image` in place under the constant border. `scratch` holds as many bytes as it has
 // pixels.
 int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
-                 const ZolvicImg* mapFrac, Interpolation interpolation);
+                 const ZolvicImg* mapFrac, Interpolation interpolation, CallSite site = {});
 
 // True when both images fit each other and every pixel is taken whole from its own place, so that
 // a remap through them leaves an image as it is.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "basic/utils/memory.h"
 #include "preview/rectify/diagnostics.h"
 #include "preview/rectify/fit/matrix_ops.h"
 #include "preview/rectify/sampling/taps.h"
@@ -54,24 +55,55 @@ void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restr
   }
 }
 
+// The pixel at (x, y) as the arithmetic reads literally, for images too large for 16-bit taps.
+uint8_t WarpedPixel(const std::array<float, 9>& g, GrayView src, int x, int y) {
+  const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const float q = 1 / std::fma(g[6], fx, std::fma(g[7], fy, g[8]));
+  const float u = std::fma(g[0], fx, std::fma(g[1], fy, g[2])) * q;
+  if (!(u >= 0)) return 0;
+  const float v = std::fma(g[3], fx, std::fma(g[4], fy, g[5])) * q;
+  if (v >= static_cast<float>(src.height - 1) || u >= static_cast<float>(src.width - 1) ||
+      !(v >= 0)) {
+    return 0;
+  }
+  const int iu = static_cast<int>(u), iv = static_cast<int>(v);
+  const uint8_t* upper = src.row(iv) + iu;
+  const uint8_t* lower = src.row(iv + 1) + iu;
+  const int pair_up = upper[0] | upper[1] << 8, pair_down = lower[0] | lower[1] << 8;
+  const float a = u - static_cast<float>(iu), b = v - static_cast<float>(iv);
+  const float top = BlendPair(pair_up, a), bottom = BlendPair(pair_down, a);
+  return static_cast<uint8_t>(static_cast<int>(std::fma(b, bottom, std::fma(-b, top, top))));
+}
+
 }  // namespace
 
-void qxWarpImage(const float H[9], GrayView src, PlaneView<uint8_t> dst, bool bVerbose) {
+Block<uint8_t[]> qxWarpImage(const float H[9], const uint8_t* src, int width, int height,
+                             bool bVerbose) {
   const TimeSpent timer(__func__, bVerbose);
+  Block<uint8_t[]> out = AllocateArray<uint8_t>(static_cast<uint32_t>(width * height));
+  if (!out || width < 1 || height < 1) return out;
   std::array<float, 9> forward;
   std::array<float, 9> inverse;
   std::copy_n(H, 9, forward.begin());
   matrixLib::GaussJordan(forward.data(), inverse.data(), 3);
 
-  const auto last = [](int length) { return static_cast<float>(std::min(length - 1, INT16_MAX)); };
-  const Point end = {last(src.width), last(src.height)};
+  const GrayView source = TightPlane(src, width, height);
+  const PlaneView<uint8_t> dst = TightPlane(out.get(), width, height);
+  if (std::max(width, height) > INT16_MAX) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) dst.row(y)[x] = WarpedPixel(inverse, source, x, y);
+    }
+    return out;
+  }
+  const Point end = {static_cast<float>(width - 1), static_cast<float>(height - 1)};
   Sources sources{};
   ForEachSpan(dst.size(), [&](int x, int y, int count) {
     Taps taps;
     Locate(inverse, end, x, y, count, sources);
-    GatherTaps(src, sources.xy, count, taps);
+    GatherTaps(source, sources.xy, count, taps);
     Blend(taps, sources, count, dst.row(y) + x);
   });
+  return out;
 }
 
 }  // namespace zolvic::rectify
