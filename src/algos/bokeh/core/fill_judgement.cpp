@@ -87,13 +87,11 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
   return ZOLVIC_OK;
 }
 
-int FillJudgementNone(ZolvicBokehHandle& /*handle*/, const FillJudgementOperands& operands,
-                      const uint32_t* /*impl*/) {
+int FillJudgementNone(ZolvicBokehHandle& /*handle*/, const FillJudgementOperands& operands) {
   return ZolvicFillJudgementLoop(operands, 1, nullptr);
 }
 
-int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
-                      const uint32_t* /*impl*/) {
+int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands) {
   return ZolvicFillJudgementLoop(operands, handle.stripes(), handle.pool.get());
 }
 

@@ -55,8 +55,7 @@ int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRe
 }
 
 int HashOrderedCoordNone(ZolvicBokehHandle& /*handle*/, MatRef src, uint32_t block_shift,
-                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells,
-                         const uint32_t* /*impl*/) {
+                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells) {
   ZOLVIC_TRY(CheckHashCoord(src, block_shift, value_shift, keys, cells));
   cell_count += NumberCells(PlaneOf<uint8_t>(src), block_shift, value_shift,
                             PlaneOf<uint32_t>(keys).data, PlaneOf<uint32_t>(cells).data);

@@ -16,7 +16,6 @@ int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRe
                    MatRef cells);
 
 int HashOrderedCoordNone(ZolvicBokehHandle& handle, MatRef src, uint32_t block_shift,
-                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells,
-                         const uint32_t* impl);
+                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells);
 
 }  // namespace zolvic

@@ -11,8 +11,7 @@ void LookUpPlane(PlaneView<const uint8_t> src, const uint8_t* table, PlaneView<u
 int CheckLut(MatRef src, MatRef lut, MatRef dst);
 int LookUp(MatRef src, MatRef lut, MatRef dst);
 
-inline int LUTNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef lut, MatRef dst,
-                   const uint32_t* /*impl*/) {
+inline int LUTNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef lut, MatRef dst) {
   return LookUp(src, lut, dst);
 }
 

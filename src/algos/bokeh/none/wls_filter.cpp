@@ -42,8 +42,7 @@ int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
   return ZOLVIC_OK;
 }
 
-int WlsSpatialFilterNone(ZolvicBokehHandle& /*handle*/, MatRef input, MatRef guide, MatRef output,
-                         uint8_t lambda, float sigma) {
+int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
   const WlsCouplings couplings = MakeWlsCouplings(lambda, sigma);
   return WlsSpatialFilter(input, guide, output, sigma, [&](auto image, auto edges) {
     return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings);

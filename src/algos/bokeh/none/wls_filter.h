@@ -65,7 +65,6 @@ int WlsSpatialFilter(
     MatRef input, MatRef guide, MatRef output, float sigma,
     FunctionRef<int(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide)> solve_columns);
 
-int WlsSpatialFilterNone(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
-                         uint8_t lambda, float sigma);
+int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma);
 
 }  // namespace zolvic

@@ -40,7 +40,6 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
   ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}));
   ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
 
-  const std::lock_guard lock(handle.cdsp->blur_mutex);
   StepTimer timer(handle.prof, __func__);
   const int margins = 2 * (param.radius + 1);
   const ZolvicSize padded = {src.width() + margins, src.height() + margins};

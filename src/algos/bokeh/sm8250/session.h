@@ -1,21 +1,12 @@
 // What the DSP operations of one handle share.
 #pragma once
 
-#include <mutex>
-
 #include "algos/bokeh/sm8250/cdsp.h"
 
 namespace zolvic {
 
 // The scratch matrices serve images up to this size.
 inline constexpr ZolvicSize kLargestPreview = {2000, 1500};
-
-// Each operation has its own scratch matrices in the handle, so that the two may overlap.
-struct BokehCdspSession {
-  AlgoCdspHost* host;
-  std::mutex match_mutex;  // Held while the DSP has the block matcher's scratch.
-  std::mutex blur_mutex;   // Held while the DSP has the gather blur's.
-};
 
 // A temporary of one call: a window of a scratch matrix, or a matrix of its own.
 class CdspTemporary {
@@ -41,7 +32,7 @@ int RunOnBokehCdsp(ZolvicBokehHandle& handle, MatList in, MatList out, const cha
   StepTimer timer(handle.prof, site.func);
   const auto call = [&] {
     timer.Lap("ZolvicRegCdspMem");
-    const int status = AlgoCdspHostCall(handle.cdsp->host, in, out, name, &param, sizeof param);
+    const int status = AlgoCdspHostCall(handle.cdsp, in, out, name, &param, sizeof param);
     timer.Lap("AlgoCdspHostCall");
     return status;
   };

@@ -61,7 +61,6 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
   }
   ZOLVIC_TRY(CheckImageKind({&o.left, &o.right, &o.disparity}, site));
 
-  const std::lock_guard lock(handle.cdsp->match_mutex);
   StepTimer timer(handle.prof, "FindStereoCorrespondenceBMCdsp");
   Temporaries work;
   ZOLVIC_TRY(work.Prepare(handle, o.left.size(), param));
