@@ -60,7 +60,7 @@ int InverseWaveletTrans53Neon(PlaneView<int16_t> plane, PlaneView<uint8_t> luma)
 
 int BokehNoiseProcNeon(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
                        const ZolvicBokehNoiseParam& param) {
-  return BokehNoiseProc(kNeonLoops, first, second, param);
+  return BokehNoiseProc(kNeonLoops, first, second, param, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

@@ -522,27 +522,37 @@ void FillGatherBlurTable(ZolvicGatherBlurTable& table) {
   }
 }
 
-int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
-                    const ZolvicGatherBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
-                          {weight, ZOLVIC_MAT_U16},
-                          {radius, ZOLVIC_MAT_U8},
-                          {dst, ZOLVIC_MAT_U8}},
-                         "type wrong"));
+const char* GatherBlurFault(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table,
+                            MatRef radius, const ZolvicGatherBlurParam& param, MatRef dst) {
+  const TypedPlane planes[] = {{src, ZOLVIC_MAT_U8},
+                               {weight, ZOLVIC_MAT_U16},
+                               {radius, ZOLVIC_MAT_U8},
+                               {dst, ZOLVIC_MAT_U8}};
+  for (const TypedPlane& plane : planes) {
+    if (plane.mat.channels() != 1) return "the channel should be 1!\n";
+    if (plane.mat.size() != src.size()) return "height or width not same!\n";
+    if (plane.mat.type() != plane.elem_type) return "type wrong";
+  }
   const int reach = param.radius;
-  ZOLVIC_TRY(Require(!src.empty() && param.scale >= 1, "bad param"));
   const bool ring_fits = !table.ring_enable || (WithinReach(table.inner_left_half_width, reach) &&
                                                 WithinReach(table.inner_right_half_width, reach));
-  return Require(ring_fits && WithinReach(table.left_half_width, reach) &&
-                     WithinReach(table.right_half_width, reach),
-                 "bad param");
+  const bool fits = !src.empty() && param.scale >= 1 && ring_fits &&
+                    WithinReach(table.left_half_width, reach) &&
+                    WithinReach(table.right_half_width, reach);
+  return fits ? nullptr : "bad param";
+}
+
+int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
+                    const ZolvicGatherBlurParam& param, MatRef dst, CallSite site) {
+  const char* fault = GatherBlurFault(src, weight, table, radius, param, dst);
+  return fault ? Fail(ZOLVIC_ERR_BAD_ARG, fault, site) : ZOLVIC_OK;
 }
 
 int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
                      const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
                      const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
-  ZOLVIC_TRY(
-      CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
+  ZOLVIC_TRY(CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param,
+                             MatOver(dst), CallSite(__LINE__, __func__)));
   PrefixRows rows(src, weight, table, param.radius);
   if (!rows.ok()) return FailNoMem();
   return Blur(rows, src, weight, table, radius, param, dst);
@@ -551,7 +561,8 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
 int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
+  const CallSite site(__LINE__, __func__);
+  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst, site));
   const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(src);
   const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(weight);
   PrefixRows rows(in, weights, table, param.radius,

@@ -43,20 +43,29 @@ uint32_t NumberCells(PlaneView<const uint8_t> src, int block_shift, int value_sh
   return count;
 }
 
-int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
-                   MatRef cells) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}}));
-  ZOLVIC_TRY(Require(block_shift <= 30 && value_shift <= 8, "bad param"));
+const char* HashCoordFault(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
+                           MatRef cells) {
+  if (src.channels() != 1) return "the channel should be 1!\n";
+  if (src.type() != ZOLVIC_MAT_U8) return "type isn't U8";
+  if (block_shift > 30 || value_shift > 8) return "bad param";
   const int64_t pixels = int64_t{src.width()} * src.height();
-  ZOLVIC_TRY(Require(DenseCapacity(cells) >= pixels));
-  return Require(DenseCapacity(keys) >= pixels ||
-                 DenseCapacity(keys) >= NumberCells(PlaneOf<uint8_t>(src), block_shift, value_shift,
-                                                    nullptr, nullptr));
+  if (DenseCapacity(cells) < pixels) return "bad mat param";
+  const bool room = DenseCapacity(keys) >= pixels ||
+                    DenseCapacity(keys) >= NumberCells(PlaneOf<uint8_t>(src), block_shift,
+                                                       value_shift, nullptr, nullptr);
+  return room ? nullptr : "bad mat param";
+}
+
+int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
+                   MatRef cells, CallSite site) {
+  const char* fault = HashCoordFault(src, block_shift, value_shift, keys, cells);
+  return fault ? Fail(ZOLVIC_ERR_BAD_ARG, fault, site) : ZOLVIC_OK;
 }
 
 int HashOrderedCoordNone(ZolvicBokehHandle& /*handle*/, MatRef src, uint32_t block_shift,
                          uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells) {
-  ZOLVIC_TRY(CheckHashCoord(src, block_shift, value_shift, keys, cells));
+  ZOLVIC_TRY(
+      CheckHashCoord(src, block_shift, value_shift, keys, cells, CallSite(__LINE__, __func__)));
   cell_count += NumberCells(PlaneOf<uint8_t>(src), block_shift, value_shift,
                             PlaneOf<uint32_t>(keys).data, PlaneOf<uint32_t>(cells).data);
   return ZOLVIC_OK;

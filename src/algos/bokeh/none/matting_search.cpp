@@ -91,7 +91,7 @@ void GatherAt(const ZolvicSharedMattingCtx& ctx, int index) {
 
 int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
                     ZolvicSharedMattingCtx& ctx) {
-  return ExpandKnownWith<SquaredReach>(image, trimap, ctx);
+  return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
 void SampleNone(const ZolvicSharedMattingCtx& ctx, int index) {

@@ -123,19 +123,19 @@ void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int p
 }
 
 int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
-                   const ZolvicBokehNoiseParam& param) {
-  ZOLVIC_TRY(Require(first.size() == second.size(), "noise size mismatch"));
+                   const ZolvicBokehNoiseParam& param, CallSite site) {
+  ZOLVIC_TRY(Require(first.size() == second.size(), "noise size mismatch", site));
   ZOLVIC_TRY(Require(param.threshold >= 0 && param.threshold <= param.max_threshold,
-                     "noise threshold invalid"));
-  ZOLVIC_TRY(Require(param.portion <= 8, "noise portion invalid"));
-  ZOLVIC_TRY(CheckPlanes({{first, ZOLVIC_MAT_U8}, {second, ZOLVIC_MAT_U8}}));
+                     "noise threshold invalid", site));
+  ZOLVIC_TRY(Require(param.portion <= 8, "noise portion invalid", site));
+  ZOLVIC_TRY(CheckPlanes({{first, ZOLVIC_MAT_U8}, {second, ZOLVIC_MAT_U8}}, "type isn't U8", site));
   const ZolvicSize luma = {first.width(), static_cast<int>(int64_t{2} * first.height() / 3)};
   ZOLVIC_TRY(Require(luma.w > 0 && luma.h > 0 && luma.w % 2 == 0 && luma.h % 2 == 0,
-                     "width of inverse wavelet not even"));
+                     "width of inverse wavelet not even", site));
 
   const MatPtr own_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
   const MatPtr donor_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
-  if (!own_mat || !donor_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
+  if (!own_mat || !donor_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
   const auto own = PlaneOf<int16_t>(*own_mat), donor = PlaneOf<int16_t>(*donor_mat);
   ZOLVIC_TRY(loops.forward(PlaneOf<const uint8_t>(first), own));
   ZOLVIC_TRY(loops.forward(PlaneOf<const uint8_t>(second), donor));
@@ -158,7 +158,7 @@ int InverseWaveletTrans53None(PlaneView<int16_t> plane, PlaneView<uint8_t> luma)
 
 int BokehNoiseProcNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
                        const ZolvicBokehNoiseParam& param) {
-  return BokehNoiseProc(kPortableLoops, first, second, param);
+  return BokehNoiseProc(kPortableLoops, first, second, param, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

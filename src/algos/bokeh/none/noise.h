@@ -43,7 +43,7 @@ int InverseWaveletTrans53None(PlaneView<int16_t> plane, PlaneView<uint8_t> luma)
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion);
 
 int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
-                   const ZolvicBokehNoiseParam& param);
+                   const ZolvicBokehNoiseParam& param, CallSite site);
 
 int BokehNoiseProcNone(ZolvicBokehHandle& handle, MatRef first, MatRef second,
                        const ZolvicBokehNoiseParam& param);

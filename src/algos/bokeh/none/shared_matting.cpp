@@ -39,7 +39,7 @@ int RunNeonSteps(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& 
 int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
                      MatRef matte, MatRef confidence, const MattingSchedule* schedule,
                      CallSite site) {
-  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence));
+  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence, site));
   if (image.empty()) return ZOLVIC_OK;
   const auto [w, h] = image.size();
   const size_t pixels = static_cast<size_t>(w) * h;
@@ -72,16 +72,16 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
 }  // namespace
 
 int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
-                       MatRef matte, MatRef confidence) {
+                       MatRef matte, MatRef confidence, CallSite site) {
   const auto fits = [&](MatRef mat, int channels) {
     return HasShape(mat, {param.width, param.height}, channels) && mat.type() == ZOLVIC_MAT_U8;
   };
   if (!fits(image, 3) || !fits(trimap, 1) || !fits(matte, 1) || !fits(confidence, 1)) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicImage info check fail");
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicImage info check fail", site);
   }
   const bool in_range =
       param.ki >= 0 && param.kc >= 0 && param.kg >= 0 && param.kg <= kMaxDirections;
-  return in_range ? ZOLVIC_OK : Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail");
+  return in_range ? ZOLVIC_OK : Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
 }
 
 int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,

@@ -17,6 +17,6 @@ SharedMattingKernel SharedMattingNeon;
 
 // -4 for operands or parameters that no back end takes.
 int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
-                       MatRef matte, MatRef confidence);
+                       MatRef matte, MatRef confidence, CallSite site);
 
 }  // namespace zolvic

@@ -28,7 +28,9 @@ int WrapPoints(const FillJudgementOperands& operands, ZolvicMat& points, CallSit
 int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points, MatRef grid,
                                    MatRef flags, int count, int radius, const FillBounds& bounds,
                                    int tune, void* tune_param) {
+  const ClRunTexts texts = {CallSite(__LINE__, __func__)};
   ClRun run(tune, tune_param);
+  run.ReportAs(texts);
   const cl_int4 corners = {{bounds.first.x, bounds.first.y, bounds.last.x, bounds.last.y}};
   run.Launch(row, {count, 1}, {1024, 1}, run.Read(points), run.Read(grid), run.Write(flags), count,
              grid.width(), radius, corners);
@@ -45,7 +47,7 @@ int FillJudgementOpencl(const FillJudgementOperands& operands, int tune, void* t
     ZOLVIC_TRY(WrapPoints(operands, points, CallSite(__LINE__, "FillJudgementOpencl")));
     return CheckStep(FillJudgementClKernelRunBuffer(kKernel, points, grid, flags, operands.count,
                                                     operands.radius, bounds, tune, tune_param),
-                     "kernels run error");
+                     "kernels run error", CallSite(__LINE__, "FillJudgementOpencl"));
   };
   return JudgeFill(operands, ZOLVIC_MAT_MEM_DEFAULT, test);
 }

@@ -203,11 +203,12 @@ int ConvertConfiClKernelRun(ClRun& run, const MattingBuffers& b, cl_mem confiden
 
 int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
                         const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  ZOLVIC_TRY(CheckImageKind({&image}));
+  const CallSite site(__LINE__, __func__);
+  ZOLVIC_TRY(CheckImageKind({&image}, site));
   for (const ZolvicMat* mat : {&trimap, &matte, &confidence}) {
-    ZOLVIC_TRY(Require(mat->type() == image.type()));
+    ZOLVIC_TRY(Require(mat->type() == image.type(), "bad mat param", site));
   }
-  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence));
+  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence, site));
   if (image.empty()) return ZOLVIC_OK;
 
   const ZolvicSize size = image.size();

@@ -38,11 +38,15 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
   ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}));
-  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
 
   StepTimer timer(handle.prof, __func__);
-  const int margins = 2 * (param.radius + 1);
-  const ZolvicSize padded = {src.width() + margins, src.height() + margins};
+  // A radius that leaves no padded size in range cannot be made.
+  const int64_t margins = 2 * (int64_t{param.radius} + 1);
+  const int64_t width = src.width() + margins, height = src.height() + margins;
+  if (margins < 0 || width > INT32_MAX || height > INT32_MAX) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
+  }
+  const ZolvicSize padded = {static_cast<int>(width), static_cast<int>(height)};
   CdspTemporary values, weights;
   ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
   ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));

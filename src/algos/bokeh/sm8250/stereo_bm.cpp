@@ -54,7 +54,9 @@ BokehBMCdspParam BlockOf(const StereoBMOperands& o, const ZolvicStereoBMParam& p
 // The two variants differ in their restrictions, parameter words and outputs.
 int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
                     const ZolvicStereoBMParam& param, CallSite site) {
-  if (param.num_disp > kMaxDisparities || (IsPhoto(o) && param.sad_win_size != 9)) {
+  // Without a disparity the block's word 44 would divide by 0.
+  if (param.num_disp > kMaxDisparities || param.num_disp < 1 ||
+      (IsPhoto(o) && param.sad_win_size != 9)) {
     return Fail(ZOLVIC_ERR_NULL_PTR,
                 "the param restrictions: num_disp <= 128 && sad_win_size == 9 && preview pattern",
                 site);
@@ -98,7 +100,6 @@ int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOper
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMCdspU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMCdspS16, "block match for bokeh photo"},
   };
-  ZOLVIC_TRY(CheckStereoBM(operands, param));
   return RunStereoBMRow(kRows, handle, operands, param);
 }
 

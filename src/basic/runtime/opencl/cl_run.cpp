@@ -91,7 +91,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
 
 int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
                        const ClKernelArgs& args) {
-  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel); });
+  return Attempt([&] { return CheckStep(RunSized(desc, sizers, args), desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
@@ -102,7 +102,7 @@ int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicS
     items = {2, {static_cast<size_t>(global.w), static_cast<size_t>(global.h)}};
     return CheckStep(ChooseLocalSize(kernel, local, group), "SetKernelWorkSize fail");
   };
-  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
@@ -114,12 +114,13 @@ int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
     return CheckStep(row.get_lws(engine_, &kernel, &group, tune_, tune_param_),
                      "SetKernelLocalWorkSize fail");
   };
-  return Attempt([&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel); });
+  return Attempt(
+      [&] { return CheckStep(RunKernel(row.desc, sizes, args), row.desc.kernel, Site()); });
 }
 
 int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                       std::initializer_list<ZolvicClKernelArg> args) {
-  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel); });
+  return Attempt([&] { return CheckStep(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
 int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
