@@ -18,7 +18,7 @@ bool Within(const FillBounds& bounds, ZolvicPoint p) {
 bool IsSurrounded(PlaneView<const int32_t> grid, ZolvicPoint p, int radius) {
   for (int y = p.y - radius; y <= p.y + radius; ++y) {
     const int32_t* centre = grid.pixel(p.x, y);
-    if (centre[-radius] == 0 || centre[radius] - centre[-radius] != 2 * radius) return false;
+    if (centre[radius] - centre[-radius] != 2 * radius) return false;
   }
   return true;
 }
@@ -73,8 +73,7 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
   if (!grid || !flags) return PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
   for (int i = 0; i < o.count; ++i) {
     const ZolvicPoint p = PointAt(o, i);
-    if (Within({{0, 0}, {size.w - 1, size.h - 1}}, p))
-      PlaneOf<int32_t>(*grid).row(p.y)[p.x] = i + 1;
+    if (Within({{0, 0}, {size.w - 1, size.h - 1}}, p)) PlaneOf<int32_t>(*grid).row(p.y)[p.x] = i;
   }
 
   const int margin = o.radius + 1;
