@@ -62,7 +62,7 @@ int AlgoGotoStatus(AlgoStatus* status, uint32_t new_state, const char* file, con
           StateName(new_state), wait, wake);
 
     if (wait) status->stopped_running.wait(lock);
-    if (wake) status->stopped_running.notify_all();
+    if (wake) status->stopped_running.notify_one();
     if (!wake) trace("thread(%d) pos(%s %d) : final status(%s)\n", StateName(status->state));
     if (!wait) return result;
   }

@@ -53,7 +53,22 @@ TEST_F(BokehHandleTest, ProfilingRecordsByThreadOnlyWhileOn) {
   std::thread other(record);
   record();
   other.join();
-  EXPECT_EQ(prof.functions["blur"].size(), 2U);
+  record();
+  // One function record, with one thread record for each thread, numbered by their lists.
+  ASSERT_EQ(prof.functions.size(), 1U);
+  EXPECT_EQ(prof.functions[0].id, 0U);
+  EXPECT_EQ(prof.functions[0].name, "blur");
+  ASSERT_EQ(prof.functions[0].threads.size(), 2U);
+  EXPECT_NE(prof.functions[0].threads[0].thread_id, prof.functions[0].threads[1].thread_id);
+  size_t entries = 0;
+  for (const auto& thread : prof.functions[0].threads) {
+    for (size_t i = 0; i < thread.entries.size(); ++i) {
+      EXPECT_EQ(thread.entries[i].id, i);
+      EXPECT_EQ(thread.entries[i].step, "step");
+    }
+    entries += thread.entries.size();
+  }
+  EXPECT_EQ(entries, 3U);
 }
 
 }  // namespace
