@@ -47,13 +47,18 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
     return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
   }
   const ZolvicSize padded = {static_cast<int>(width), static_cast<int>(height)};
-  CdspTemporary values, weights;
-  ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
-  ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));
-  timer.Lap("Init Param and CropMat");
-
-  return RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
-                        "bokeh_gather_blur", BlockOf(table, param), {"AlgoCdspHostCall fail"});
+  int status = ZOLVIC_OK;
+  {
+    CdspTemporary values, weights;
+    ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
+    ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));
+    timer.Lap("Init Param and CropMat");
+    status = RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get(), &dst},
+                            {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
+                            "bokeh_gather_blur", BlockOf(table, param), {"AlgoCdspHostCall fail"});
+  }
+  timer.Lap("ZolvicDeleteMat");
+  return status;
 }
 
 }  // namespace zolvic

@@ -10,7 +10,7 @@ int LUTCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst) {
   ZOLVIC_TRY(Require(src.pitch % kCdspVectorBytes == 0 && dst.pitch % kCdspVectorBytes == 0,
                      "the stride of src or dst should be aligned to 128 bytes"));
   const BokehLutCdspParam block = {src.width(), src.height(), src.pitch, dst.pitch};
-  return RunOnBokehCdsp(handle, {&src, &lut}, {&dst}, "bokeh_lut", block);
+  return RunOnBokehCdsp(handle, {&src, &lut, &dst}, {&src, &lut}, {&dst}, "bokeh_lut", block);
 }
 
 int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_shift,
@@ -19,8 +19,8 @@ int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_s
   const MatPtr count = CreateMat({1, 1}, 1, ZOLVIC_MAT_S32);
   if (!count) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitMat fail");
   const BokehHashCoordCdspParam block = {value_shift, {}, block_shift};
-  ZOLVIC_TRY(RunOnBokehCdsp(handle, {&src}, {&keys, &cells, count.get()}, "bokeh_hashorderedcoord",
-                            block));
+  ZOLVIC_TRY(RunOnBokehCdsp(handle, {&src, &keys, &cells, count.get()}, {&src},
+                            {&keys, &cells, count.get()}, "bokeh_hashorderedcoord", block));
   cell_count = *PlaneOf<const int32_t>(*count).data;
   return ZOLVIC_OK;
 }
@@ -34,11 +34,15 @@ int PreviewBlurWithMaskCdsp(ZolvicBokehHandle& handle, const PreviewBlurOperands
   const BokehPreviewCdspParam block = {
       o.mask.width(), o.mask.height(), o.dst.width(), o.dst.height(),
       o.mask.pitch,   o.dst.pitch,     ksize,         sigma};
+  const ZolvicMat* const inputs[] = {&o.mask,       &o.image,          &o.background_weight,
+                                     &o.background, &o.blurred_weight, &o.blurred_background,
+                                     &o.full_image, &o.composite,      &o.composite_up,
+                                     &o.blend_mask};
   return RunOnBokehCdsp(
       handle,
       {&o.mask, &o.image, &o.background_weight, &o.background, &o.blurred_weight,
-       &o.blurred_background, &o.full_image, &o.composite, &o.composite_up, &o.blend_mask},
-      {&o.dst}, "bokeh_preview", block);
+       &o.blurred_background, &o.full_image, &o.composite, &o.composite_up, &o.blend_mask, &o.dst},
+      {inputs, std::size(inputs)}, {&o.dst}, "bokeh_preview", block);
 }
 
 }  // namespace zolvic

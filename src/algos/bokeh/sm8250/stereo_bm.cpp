@@ -68,17 +68,25 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
   ZOLVIC_TRY(work.Prepare(handle, o.left.size(), param));
   timer.Lap("CreateMat");
 
-  // Each side map goes when it is there, after the disparity, and the cost last.
+  // Each side map goes when it is there, after the disparity, and the cost last; they are
+  // registered after the cost line.
   const ZolvicMat* outputs[5] = {&o.disparity};
-  size_t count = 1;
+  const ZolvicMat* registered[10] = {&o.left, &o.right, work.left.get(), work.right.get(),
+                                     &o.disparity};
+  size_t count = 1, registering = 5;
+  if (o.cost.data) registered[registering++] = &o.cost;
+  registered[registering++] = work.cost_line.get();
   if (IsPhoto(o)) {
     for (const ZolvicMat* side : {&o.aux0, &o.aux1, &o.aux2}) {
-      if (side->data) outputs[count++] = side;
+      if (!side->data) continue;
+      outputs[count++] = side;
+      registered[registering++] = side;
     }
   }
   if (o.cost.data) outputs[count++] = &o.cost;
   return RunOnBokehCdsp(
-      handle, {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
+      handle, {registered, registering},
+      {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
       {outputs, count}, "bokeh_bm", BlockOf(o, param), {}, site);
 }
 
