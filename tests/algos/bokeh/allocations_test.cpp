@@ -29,8 +29,9 @@ namespace {
 
 using BokehAllocationsTest = EngineTest;
 
-// The blur's prefix sums, in one block of its own.
-constexpr int kOwnTemporaries = 1;
+// The blur's five temporaries, a header and a data block each, when the target has no scratch
+// that they fit.
+constexpr int kOwnTemporaries = 10;
 
 template <typename Operation>
 int AllocationsOf(Operation&& operation) {
