@@ -40,7 +40,7 @@ Color Clamped(Color color) {
 }
 
 // The mean of the three neighbours' pairs that explain `p` best; zeros when there are none.
-ZolvicTuple SharedPair(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
+ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
   struct Ranked {
     float distortion = FLT_MAX;
     const ZolvicTuple* pair = nullptr;
@@ -80,7 +80,7 @@ struct Neighbourhood {
   WeightedMean<float> contrast, alpha;
 };
 
-Neighbourhood NeighbourhoodOf(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
+Neighbourhood NeighbourhoodOf(const MattingCall& ctx, ZolvicPoint p) {
   const auto delta = [&](ZolvicPoint q) { return IsKnown(At(ctx.labels, q)) ? 1.0F : 0.0F; };
   const ZolvicFtuple& own = At(ctx.estimates, p);
   Neighbourhood around;
@@ -97,7 +97,7 @@ Neighbourhood NeighbourhoodOf(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) 
 
 }  // namespace
 
-void SettleKnown(const ZolvicSharedMattingCtx& ctx) {
+void SettleKnown(const MattingCall& ctx) {
   for (int y = 0; y < ctx.labels.height; ++y) {
     for (int x = 0; x < ctx.labels.width; ++x) {
       const ZolvicPoint p = {x, y};
@@ -110,7 +110,7 @@ void SettleKnown(const ZolvicSharedMattingCtx& ctx) {
   }
 }
 
-void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
+void RefineSampleNone(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const ZolvicTuple shared = SharedPair(ctx, p);
@@ -121,7 +121,7 @@ void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
   At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
 }
 
-void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index) {
+void LocalSmoothNone(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const Neighbourhood around = NeighbourhoodOf(ctx, p);

@@ -5,7 +5,7 @@
 namespace zolvic::matting {
 namespace {
 
-template <void (*Step)(const ZolvicSharedMattingCtx&, int)>
+template <void (*Step)(const MattingCall&, int)>
 int RunRange(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& record = *static_cast<SharedMattingTask*>(task->arg);
@@ -14,8 +14,8 @@ int RunRange(ZolvicTask* task) {
 }
 
 // Every pixel of the list, in tasks on the pool when there is one.
-template <void (*Step)(const ZolvicSharedMattingCtx&, int)>
-int ForEachUnknown(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx,
+template <void (*Step)(const MattingCall&, int)>
+int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
                    int (*callback)(ZolvicTask*), CallSite site) {
   const auto fill = [&](int first, int end) {
     return SharedMattingTask{first, end, &ctx, ZOLVIC_OK};
@@ -35,18 +35,17 @@ int GathringTaskCallBack(ZolvicTask* task) { return RunRange<GathringNeonAt>(tas
 int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleNone>(task); }
 int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothNone>(task); }
 
-int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                ZolvicSharedMattingCtx& ctx) {
+int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
   return ExpandKnownNone(image, trimap, ctx);
 }
 
-int Sample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx) {
+int Sample(const MattingSchedule& schedule, const MattingCall& ctx) {
   if (!schedule.pool) std::puts("Sample:single thread");
   return ForEachUnknown<SampleNone>(schedule, ctx, SampleTaskCallBack,
                                     CallSite(__LINE__, __func__));
 }
 
-int Gathring(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx) {
+int Gathring(const MattingSchedule& schedule, const MattingCall& ctx) {
   if (Sample(schedule, ctx) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "Sample fail");
     return ZOLVIC_ERR_UNKNOWN;
@@ -55,14 +54,14 @@ int Gathring(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx)
   return ZOLVIC_OK;
 }
 
-int RefineSample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx) {
+int RefineSample(const MattingSchedule& schedule, const MattingCall& ctx) {
   SettleKnown(ctx);
   ForEachUnknown<RefineSampleNone>(schedule, ctx, RefineSampleTaskCallBack,
                                    CallSite(__LINE__, __func__));
   return ZOLVIC_OK;
 }
 
-int LocalSmooth(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx) {
+int LocalSmooth(const MattingSchedule& schedule, const MattingCall& ctx) {
   ForEachUnknown<LocalSmoothNone>(schedule, ctx, LocalSmoothTaskCallBack,
                                   CallSite(__LINE__, __func__));
   return ZOLVIC_OK;

@@ -10,7 +10,7 @@ namespace zolvic::matting {
 struct SharedMattingTask {
   int first;
   int end;
-  const ZolvicSharedMattingCtx* ctx;
+  const MattingCall* ctx;
   int status;  // 0, or -1 for a task that could not be queued.
 };
 
@@ -39,14 +39,13 @@ struct MattingSchedule {
 };
 
 // The NEON target's steps, in this order, each needing the one before it.
-int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                ZolvicSharedMattingCtx& ctx);
+int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
 // The OR of its tasks' statuses.
-int Sample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int Sample(const MattingSchedule& schedule, const MattingCall& ctx);
 // Samples first, and fails with -1 when that fails; otherwise 0, whatever its tasks did.
-int Gathring(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int Gathring(const MattingSchedule& schedule, const MattingCall& ctx);
 // Settles the known pixels first. 0, whatever its tasks did, like the smoothing.
-int RefineSample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
-int LocalSmooth(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int RefineSample(const MattingSchedule& schedule, const MattingCall& ctx);
+int LocalSmooth(const MattingSchedule& schedule, const MattingCall& ctx);
 
 }  // namespace zolvic::matting

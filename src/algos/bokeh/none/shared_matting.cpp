@@ -11,8 +11,8 @@ namespace {
 using namespace matting;
 
 // The portable steps, on the calling thread.
-int RunPortableSteps(const ZolvicSharedMattingCtx& ctx) {
-  const auto each = [&](void (*step)(const ZolvicSharedMattingCtx&, int)) {
+int RunPortableSteps(const MattingCall& ctx) {
+  const auto each = [&](void (*step)(const MattingCall&, int)) {
     for (int i = 0; i < ctx.unknown_count; ++i) step(ctx, i);
   };
   each(SampleNone);
@@ -24,8 +24,7 @@ int RunPortableSteps(const ZolvicSharedMattingCtx& ctx) {
 }
 
 // The NEON target's steps, on its schedule.
-int RunNeonSteps(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx,
-                 CallSite site) {
+int RunNeonSteps(const MattingSchedule& schedule, const MattingCall& ctx, CallSite site) {
   if (Gathring(schedule, ctx) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
     return ZOLVIC_ERR_UNKNOWN;
@@ -36,28 +35,33 @@ int RunNeonSteps(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& 
 }
 
 // With a schedule, the NEON target's steps; without, the portable ones.
-int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
-                     MatRef matte, MatRef confidence, const MattingSchedule* schedule,
-                     CallSite site) {
-  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence, site));
+int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record, MatRef matte,
+                     MatRef confidence, const MattingSchedule* schedule, CallSite site) {
+  // The working copy of the trimap, which the expansion labels and the gathering gives alphas.
+  const MatPtr labels(ZolvicCloneMat(&trimap, 1));
+  if (!labels) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCloneMat error", site);
+  const ZolvicSharedMattingParam param = ParamOf(record);
+  ZOLVIC_TRY(CheckSharedMatting(image, *labels, param, matte, confidence, site));
   if (image.empty()) return ZOLVIC_OK;
   const auto [w, h] = image.size();
   const size_t pixels = static_cast<size_t>(w) * h;
-  const auto labels = AllocateArray<uint8_t>(pixels);
-  const auto index = AllocateArray<int>(pixels);
-  const auto estimates = AllocateArray<ZolvicFtuple>(pixels);
-  const auto unknown = AllocateArray<ZolvicPoint>(pixels);
-  if (!labels || !index || !estimates || !unknown) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
-  }
+  const int shape[] = {1, h, w};
+  const MatPtr index(ZolvicCreateMat(3, shape, ZOLVIC_MAT_S32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
+  const bool listed = index && Guarded([&] {
+                                 record.unknown.resize(pixels);
+                                 record.ftuples.resize(pixels + 1);
+                                 return ZOLVIC_OK;
+                               }) == ZOLVIC_OK;
+  if (!listed) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
 
   // Among pairs of cost 0 the NEON target keeps the last.
-  ZolvicSharedMattingCtx ctx{param, schedule != nullptr, ColorImage(image), PlaneOf<uint8_t>(matte),
-                             PlaneOf<uint8_t>(confidence)};
-  ctx.labels = TightPlane(labels.get(), w, h);
-  ctx.index = TightPlane(index.get(), w, h);
-  ctx.estimates = TightPlane(estimates.get(), w, h);
-  ctx.unknown = unknown.get();
+  MattingCall ctx{param, schedule != nullptr, ColorImage(image), PlaneOf<uint8_t>(matte),
+                  PlaneOf<uint8_t>(confidence)};
+  ctx.labels = PlaneOf<uint8_t>(*labels);
+  ctx.index = PlaneOf<int>(*index);
+  ctx.estimates = TightPlane(record.ftuples.data(), w, h);
+  ctx.unknown = record.unknown.data();
+  ctx.record = &record;
   const auto expand = schedule ? ExpandKnown : ExpandKnownNone;
   if (expand(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
@@ -66,7 +70,11 @@ int RunSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam
   const auto candidates = AllocateArray<Candidates>(std::max(ctx.unknown_count, 1));
   if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail", site);
   ctx.candidates = candidates.get();
-  return schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx);
+  ZOLVIC_TRY(schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx));
+  record.unknown.clear();
+  record.tuples.clear();
+  record.ftuples.clear();
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -85,15 +93,15 @@ int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingPar
 }
 
 int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
-                      const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, param, matte, confidence, nullptr,
+                      ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
+  return RunSharedMatting(image, trimap, ctx, matte, confidence, nullptr,
                           CallSite(__LINE__, __func__));
 }
 
 int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
-                      const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
+                      ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
   const MattingSchedule schedule = {handle.pool.get(), 2 * handle.stripes()};
-  return RunSharedMatting(image, trimap, param, matte, confidence, &schedule,
+  return RunSharedMatting(image, trimap, ctx, matte, confidence, &schedule,
                           CallSite(__LINE__, __func__));
 }
 

@@ -202,7 +202,8 @@ int ConvertConfiClKernelRun(ClRun& run, const MattingBuffers& b, cl_mem confiden
 }  // namespace
 
 int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
-                        const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
+                        ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
+  const ZolvicSharedMattingParam param = ParamOf(ctx);
   const CallSite site(__LINE__, __func__);
   ZOLVIC_TRY(CheckImageKind({&image}, site));
   for (const ZolvicMat* mat : {&trimap, &matte, &confidence}) {

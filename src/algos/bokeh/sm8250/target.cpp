@@ -94,8 +94,11 @@ int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle* handle, ZolvicMat* ima
   const auto kernel = impl == ZOLVIC_IMPL_NONE   ? SharedMattingNone
                       : impl == ZOLVIC_IMPL_NEON ? SharedMattingNeon
                                                  : SharedMattingOpencl;
+  // The first four values and the fifth of the caller's record, empty lists and the table of
+  // ten pairs, for whichever back end runs.
+  ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
   return RunChosenKernel(handle, "SharedMattingOpencl", site, [&] {
-    return kernel(*handle, *image, *trimap, *param, *matte, *confidence);
+    return kernel(*handle, *image, *trimap, ctx, *matte, *confidence);
   });
 }
 
