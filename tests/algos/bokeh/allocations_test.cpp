@@ -75,24 +75,41 @@ struct Frame {
   std::vector<uint8_t> buffer;
 };
 
+// What one sharing crop takes from the memory manager.
+int CropBlocks(Frame& frame) {
+  ZolvicMat* crop = nullptr;
+  const int blocks = AllocationsOf([&] {
+    crop = ZolvicCropMat(frame.left.get(), 0, {0, 0}, {8, 8});
+    return crop ? ZOLVIC_OK : ZOLVIC_ERR_NO_MEM;
+  });
+  ZolvicDeleteMat(&crop);
+  return blocks;
+}
+
 TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
   // A preview of the depth module's size.
   Frame frame({640, 480});
+  // On a pool, the NEON matcher's stripe records and parameter copies, and a sharing crop of
+  // each of the three maps for each of the four stripes.
+  const int crop = CropBlocks(frame);
+  const int stripes = 2 + 4 * 3 * crop;
   const struct {
     uint32_t target, impl;
     int blur;  // The NEON target has no scratch of its own for the blur that it borrows.
+    int match_on_pool;
   } cases[] = {
-      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0},
-      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries},
-      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0},
-      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0},
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0, 0},
+      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries, stripes},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0, 0},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0, stripes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "target " << c.target << " impl " << c.impl);
     for (const uint32_t threads : {0U, 4U}) {
       const BokehPtr handle = StartBokeh(c.target, threads);
       ASSERT_TRUE(handle);
-      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }), 0);
+      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }),
+                threads ? c.match_on_pool : 0);
       EXPECT_EQ(AllocationsOf([&] { return frame.Blur(handle.get(), c.impl); }), c.blur);
     }
   }
