@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "basic/utils/memory.h"
+#include "basic/utils/worker_pool.h"
+
 namespace zolvic::matting {
 namespace {
 
@@ -13,19 +16,41 @@ int RunRange(ZolvicTask* task) {
   return FinishBand(*task, record, ZOLVIC_OK);
 }
 
-// Every pixel of the list, in tasks on the pool when there is one.
+// Every pixel of the list, in tasks on the pool when there is one. The records are the step's,
+// from the memory manager; the first task that cannot be queued ends the queueing with -1 in
+// its record. Returns the OR of the records' statuses.
 template <void (*Step)(const MattingCall&, int)>
 int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
                    int (*callback)(ZolvicTask*), CallSite site) {
-  const auto fill = [&](int first, int end) {
-    return SharedMattingTask{first, end, &ctx, ZOLVIC_OK};
-  };
-  const auto alone = [&] {
-    for (int i = 0; i < ctx.unknown_count; ++i) Step(ctx, i);
+  const int n = schedule.tasks, count = ctx.unknown_count;
+  auto* records = schedule.pool && schedule.token && n >= 1
+                      ? static_cast<SharedMattingTask*>(
+                            ZolvicAllocateHeap(sizeof(SharedMattingTask) * n))
+                      : nullptr;
+  if (!records) {  // Without records the step runs here, so that none is left undone.
+    for (int i = 0; i < count; ++i) Step(ctx, i);
     return ZOLVIC_OK;
-  };
-  return RunBands<SharedMattingTask>(kMattingTasks, ctx.unknown_count, schedule.tasks, callback,
-                                     fill, alone, OwnPool(schedule.pool), site);
+  }
+  const int share = count / n;
+  int first = 0;
+  for (int i = 0; i < n; ++i) {
+    const int end = first + share + (i == 0 ? count - share * n : 0);
+    records[i] = {first, end, &ctx, ZOLVIC_OK};
+    first = end;
+  }
+  for (int i = 0; i < n; ++i) {
+    const ZolvicTask task = {callback, &records[i], schedule.token};
+    if (ZolvicWorkerPoolAddTask(schedule.pool, &task) != ZOLVIC_OK) {
+      PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", site);
+      records[i].status = ZOLVIC_ERR_UNKNOWN;
+      break;
+    }
+  }
+  ZolvicTaskTokenSyncWait(schedule.token);
+  int status = ZOLVIC_OK;
+  for (int i = 0; i < n; ++i) status |= records[i].status;
+  ZolvicFree(records);
+  return status;
 }
 
 }  // namespace

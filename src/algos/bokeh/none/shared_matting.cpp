@@ -100,7 +100,7 @@ int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap
 
 int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
                       ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
-  const MattingSchedule schedule = {handle.pool.get(), 2 * handle.stripes()};
+  const MattingSchedule schedule = {handle.pool.get(), 2 * handle.stripes(), handle.token};
   return RunSharedMatting(image, trimap, ctx, matte, confidence, &schedule,
                           CallSite(__LINE__, __func__));
 }
