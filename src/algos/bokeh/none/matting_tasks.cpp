@@ -23,10 +23,10 @@ template <void (*Step)(const MattingCall&, int)>
 int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
                    int (*callback)(ZolvicTask*), CallSite site) {
   const int n = schedule.tasks, count = ctx.unknown_count;
-  auto* records = schedule.pool && schedule.token && n >= 1
-                      ? static_cast<SharedMattingTask*>(
-                            ZolvicAllocateHeap(sizeof(SharedMattingTask) * n))
-                      : nullptr;
+  auto* records =
+      schedule.pool && schedule.token && n >= 1
+          ? static_cast<SharedMattingTask*>(ZolvicAllocateHeap(sizeof(SharedMattingTask) * n))
+          : nullptr;
   if (!records) {  // Without records the step runs here, so that none is left undone.
     for (int i = 0; i < count; ++i) Step(ctx, i);
     return ZOLVIC_OK;
