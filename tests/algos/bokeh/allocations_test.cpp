@@ -6,7 +6,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -211,6 +211,42 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
     EXPECT_FALSE(dst.untouched());  // The blur ran, over an integral image left empty.
   }
   EXPECT_TRUE(refused);
+}
+
+// Working memory that cannot be had: the portable filter's own text with -4, then -1 from its
+// wrapper; the NEON filter's matrices with theirs.
+TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
+  const cv::Size size(12, 9);
+  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  TestMat output(size, CV_8U);
+  const struct {
+    uint32_t target;
+    const char* func;
+    const char* info;
+    const char* wrapper;
+    const char* failure;
+  } cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, "WlsSpatialFilterNone", "ZolvicAllocate fail...\n",
+       "BokehTargetNoneWlsSpatialFilter", "WlsSpatialFilterNone fail"},
+      {ZOLVIC_BOKEH_TARGET_ARM, "WlsSpatialFilterNeon", "ZolvicCreateMat fail...\n",
+       "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"},
+  };
+  for (const auto& c : cases) {
+    const BokehPtr handle = StartBokeh(c.target, 0);
+    const Reports reports;
+    g_allocations = 0;
+    g_refused = 1;
+    g_counting = true;
+    const int status =
+        ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
+    g_counting = false;
+    g_refused = 0;
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << c.func;
+    ExpectReported(reports, {{ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat", "no mem"},
+                             {ZOLVIC_ERR_NULL_PTR, c.func, c.info},
+                             {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}});
+    EXPECT_TRUE(output.untouched());
+  }
 }
 
 }  // namespace
