@@ -275,8 +275,10 @@ int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
   return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                   const ZolvicStereoBMParam& param) {
+// One copy, for the stripes and for the calling thread.
+[[gnu::noinline]] int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle,
+                                                     const StereoBMOperands& operands,
+                                                     const ZolvicStereoBMParam& param) {
   static constexpr StereoBMRow kRows[] = {
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNeonU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNeonS16, "block match for bokeh photo"},

@@ -119,8 +119,10 @@ int ZolvicBokehUnit(ZolvicBokehHandle** handle) {
   if (!handle || !*handle) return ZOLVIC_OK;
   ZOLVIC_TRY(Require((*handle)->magic == ZOLVIC_BOKEH_MAGIC, "bad param"));
   AlgoGotoStatus((*handle)->status.get(), ALGO_STATUS_INVALID);
-  Release(*handle);
-  *handle = nullptr;
+  AlgoUnitProfiling(&(*handle)->prof);
+  if ((*handle)->target_row->Unit) (*handle)->target_row->Unit(*handle);
+  AlgoDeleteStatus((*handle)->status.release());
+  DeleteRecord(std::exchange(*handle, nullptr));
   return ZOLVIC_OK;
 }
 
@@ -129,8 +131,10 @@ const char* ZolvicBokehGetVer(ZolvicBokehHandle* handle) {
   return FailWithNull(ZOLVIC_ERR_BAD_ARG, "bad param");
 }
 
+// The caller passes a valid handle.
 int ZolvicBokehSetProfiling(ZolvicBokehHandle* handle, uint32_t on) {
-  return handle ? AlgoSetProfiling(&handle->prof, on) : FailNull();
+  AlgoSetProfiling(&handle->prof, on);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

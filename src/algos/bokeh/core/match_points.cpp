@@ -158,9 +158,10 @@ int OptFlowMatchNone(ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
                       CallSite(__LINE__, __func__));
 }
 
-int OptFlowMatchNeon(int threads, ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
-                     ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
-                     uint8_t verbose) {
+// Out of line, as the portable matching's copy is.
+[[gnu::noinline]] int OptFlowMatchNeon(int threads, ZolvicMat* img1, ZolvicMat* img2,
+                                       ZolvicKeyPointArray* kp1, ZolvicKeyPointArray* kp2,
+                                       const ZolvicMatchPointParam& record, uint8_t verbose) {
   return OptFlowMatch(*img1, *img2, {kp1, kp2}, record, verbose, ZOLVIC_IMPL_NEON, threads,
                       CallSite(__LINE__, __func__));
 }
