@@ -46,7 +46,7 @@ ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
     const ZolvicTuple* pair = nullptr;
   } best[3];
   ctx.image.ForEachAround(p, kRefineRadius, [&](ZolvicPoint q) {
-    if (IsKnown(At(ctx.labels, q))) return;
+    if (At(ctx.delta, q)) return;
     const ZolvicTuple& pair = ctx.candidates[At(ctx.index, q)].best;
     if (!pair.found) return;
     const Ranked entry = {MpNone(ctx.image[p], pair.f_val, pair.b_val), &pair};
@@ -81,7 +81,7 @@ struct Neighbourhood {
 };
 
 Neighbourhood NeighbourhoodOf(const MattingCall& ctx, ZolvicPoint p) {
-  const auto delta = [&](ZolvicPoint q) { return IsKnown(At(ctx.labels, q)) ? 1.0F : 0.0F; };
+  const auto delta = [&](ZolvicPoint q) { return static_cast<float>(At(ctx.delta, q)); };
   const ZolvicFtuple& own = At(ctx.estimates, p);
   Neighbourhood around;
   ctx.image.ForEachAround(p, kSmoothRadius, [&](ZolvicPoint q) {
@@ -102,10 +102,10 @@ void SettleKnown(const MattingCall& ctx) {
     for (int x = 0; x < ctx.labels.width; ++x) {
       const ZolvicPoint p = {x, y};
       const uint8_t label = At(ctx.labels, p);
+      At(ctx.delta, p) = IsKnown(label);
       if (!IsKnown(label)) continue;
       At(ctx.estimates, p) = {ctx.image[p], ctx.image[p], label == kForeground ? 1.0F : 0.0F, 1};
       At(ctx.matte, p) = label;
-      At(ctx.confidence, p) = 255;
     }
   }
 }
@@ -119,6 +119,7 @@ void RefineSampleNone(const MattingCall& ctx, int index) {
   const Color b = SquaredDistance(color, shared.b_val) < shared.sigmab ? color : shared.b_val;
   const float confidence = f == b ? kSmallConfidence : Trust(color, shared.f_val, shared.b_val);
   At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
+  At(ctx.trust, p) = confidence;
 }
 
 void LocalSmoothNone(const MattingCall& ctx, int index) {
@@ -135,7 +136,7 @@ void LocalSmoothNone(const MattingCall& ctx, int index) {
   const float alpha = confidence * Alpha(color, f, b) + (1 - confidence) * smooth_alpha;
 
   At(ctx.matte, p) = Saturate<uint8_t>(255 * alpha);
-  if (!IsKnown(At(ctx.labels, p))) At(ctx.confidence, p) = Saturate<uint8_t>(255 * confidence);
+  At(ctx.trust, p) = confidence;
 }
 
 }  // namespace zolvic::matting

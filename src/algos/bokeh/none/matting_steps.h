@@ -78,6 +78,8 @@ struct MattingCall {
   PlaneView<uint8_t> labels{};  // The expanded trimap, and after the gathering its first alphas.
   PlaneView<int> index{};       // Of an unknown pixel in the two lists.
   PlaneView<ZolvicFtuple> estimates{};
+  PlaneView<uint8_t> delta{};  // 1 where the labels are known after the gathering, else 0.
+  PlaneView<float> trust{};    // The confidence of the unknown pixels.
   ZolvicPoint* unknown = nullptr;
   int unknown_count = 0;
   Candidates* candidates = nullptr;

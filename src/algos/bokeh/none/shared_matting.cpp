@@ -4,6 +4,8 @@
 #include "algos/bokeh/none/matting_tasks.h"
 #include "basic/mat/core/operands.h"
 #include "basic/utils/bands.h"
+#include "basic/utils/log.h"
+#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
@@ -47,12 +49,20 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   const size_t pixels = static_cast<size_t>(w) * h;
   const int shape[] = {1, h, w};
   const MatPtr index(ZolvicCreateMat(3, shape, ZOLVIC_MAT_S32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
-  const bool listed = index && Guarded([&] {
-                                 record.unknown.resize(pixels);
-                                 record.ftuples.resize(pixels + 1);
-                                 return ZOLVIC_OK;
-                               }) == ZOLVIC_OK;
+  const MatPtr trust(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
+  const bool listed = index && trust && Guarded([&] {
+                                          record.unknown.resize(pixels);
+                                          record.ftuples.resize(pixels + 1);
+                                          return ZOLVIC_OK;
+                                        }) == ZOLVIC_OK;
   if (!listed) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
+  const MatPtr delta(ZolvicCreateMat(3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST));
+  if (!delta) {
+    if (!schedule) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail for delta_image", site);
+    LOG_ERROR(kBokehTag, "[%s %d] ZolvicCreateMat fail for delta_image...\n", site.func, site.line);
+    PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
 
   // Among pairs of cost 0 the NEON target keeps the last.
   MattingCall ctx{param, schedule != nullptr, ColorImage(image), PlaneOf<uint8_t>(matte),
@@ -60,6 +70,8 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   ctx.labels = PlaneOf<uint8_t>(*labels);
   ctx.index = PlaneOf<int>(*index);
   ctx.estimates = TightPlane(record.ftuples.data(), w, h);
+  ctx.delta = PlaneOf<uint8_t>(*delta);
+  ctx.trust = PlaneOf<float>(*trust);
   ctx.unknown = record.unknown.data();
   ctx.record = &record;
   const auto expand = schedule ? ExpandKnown : ExpandKnownNone;
@@ -71,6 +83,14 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail", site);
   ctx.candidates = candidates.get();
   ZOLVIC_TRY(schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx));
+  // Known pixels are certain; the others as sure as the steps found them.
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t label = ctx.labels.row(y)[x];
+      ctx.confidence.row(y)[x] =
+          IsKnown(label) ? 255 : Saturate<uint8_t>(255 * ctx.trust.row(y)[x]);
+    }
+  }
   record.unknown.clear();
   record.tuples.clear();
   record.ftuples.clear();
