@@ -5,34 +5,21 @@
 #include "basic/runtime/opencl/cl_run.h"
 #include "basic/runtime/opencl/engine.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace zolvic {
 namespace {
 
-// Written into the rows before each run; the two floating-point macros print as "%f" does, and
-// no kernel reads them.
-constexpr char kOptionsFormat[] =
-    "-D ZOLVIC_BOKEH_SM_POW_NP=%d -D ZOLVIC_BOKEH_SM_POW_AP=%d -D ZOLVIC_BOKEH_SM_POW_DPF=%d    "
-    "-D ZOLVIC_BOKEH_SM_POW_DPB=%d -D ZOLVIC_BOKEH_SM_NP_RADIUS=%d -D "
-    "ZOLVIC_BOKEH_SM_SIGMA_RADIUS=%d "
-    "    -D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=%f -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=%d "
-    "-D ZOLVIC_BOKEH_SM_FOREGROUND_TRI_VALUE=%d    -D ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS=%d "
-    "-D ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE=%f -D ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM=%d    "
-    "-D ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE=%d";
-
-char options[1024];
-
-void WriteOptions() {
-  // Every run writes the same text; it is written once, before the first.
-  static const bool kWritten = [] {
-    std::snprintf(options, sizeof options, kOptionsFormat, 3, 2, 1, 4, 1, 2, 1e-7, 0, 255, 3, 1e-8,
-                  100, 255);
-    return true;
-  }();
-  (void)kWritten;
-}
+// The build options: the algorithm's constants by name, as "%d" and "%f" print them (the two
+// floating-point macros, which no kernel reads, as "0.000000"). Every run builds with the same
+// text, so the rows hold it from the start.
+constexpr char kSharedMattingOptions[] =
+    "-D ZOLVIC_BOKEH_SM_POW_NP=3 -D ZOLVIC_BOKEH_SM_POW_AP=2 -D ZOLVIC_BOKEH_SM_POW_DPF=1    "
+    "-D ZOLVIC_BOKEH_SM_POW_DPB=4 -D ZOLVIC_BOKEH_SM_NP_RADIUS=1 -D ZOLVIC_BOKEH_SM_SIGMA_RADIUS=2 "
+    "    -D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=0.000000 -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=0 "
+    "-D ZOLVIC_BOKEH_SM_FOREGROUND_TRI_VALUE=255    -D ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS=3 "
+    "-D ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE=0.000000 -D ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM=100    "
+    "-D ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE=255";
 
 int GlobalOfGiven(const ZolvicMat* mat, ZolvicClWorkSize* out) {
   *out = {2, {static_cast<size_t>(mat->width()), static_cast<size_t>(mat->height())}};
@@ -87,7 +74,7 @@ constexpr ZolvicClKernelDescOpt Row(const char* kernel,
   return {ZOLVIC_MAT_U8,
           ZOLVIC_LAYOUT_CH_LAST,
           1,
-          {"Bokeh_shared_matting", kSharedMattingCl, kernel, /*profiling=*/0, options,
+          {"Bokeh_shared_matting", kSharedMattingCl, kernel, /*profiling=*/0, kSharedMattingOptions,
            ZOLVIC_CL_BUILD_CACHED},
           get_gws,
           get_lws};
@@ -118,7 +105,6 @@ const ZolvicClKernelDescOpt* FindRow(const char* kernel) {
 template <typename... Args>
 int RunRow(ClRun& run, const char* kernel, ZolvicSize items, CallSite site, const Args&... args) {
   const ZolvicClKernelDescOpt* row = FindRow(kernel);
-  WriteOptions();
   if (!row || !row->get_gws || !row->get_lws) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   }
