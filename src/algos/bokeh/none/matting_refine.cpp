@@ -110,7 +110,7 @@ void SettleKnown(const MattingCall& ctx) {
   }
 }
 
-void RefineSampleNone(const MattingCall& ctx, int index) {
+void RefineSampleAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const ZolvicTuple shared = SharedPair(ctx, p);
@@ -122,7 +122,7 @@ void RefineSampleNone(const MattingCall& ctx, int index) {
   At(ctx.trust, p) = confidence;
 }
 
-void LocalSmoothNone(const MattingCall& ctx, int index) {
+void LocalSmoothAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const Neighbourhood around = NeighbourhoodOf(ctx, p);
@@ -137,6 +137,17 @@ void LocalSmoothNone(const MattingCall& ctx, int index) {
 
   At(ctx.matte, p) = Saturate<uint8_t>(255 * alpha);
   At(ctx.trust, p) = confidence;
+}
+
+int RefineSampleNone(const MattingCall& ctx) {
+  SettleKnown(ctx);
+  for (int i = 0; i < ctx.unknown_count; ++i) RefineSampleAt(ctx, i);
+  return ZOLVIC_OK;
+}
+
+int LocalSmoothNone(const MattingCall& ctx) {
+  for (int i = 0; i < ctx.unknown_count; ++i) LocalSmoothAt(ctx, i);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic::matting

@@ -91,7 +91,7 @@ int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, Ma
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
-void SampleNone(const MattingCall& ctx, int index) {
+void SampleAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   for (int direction = 0; direction < ctx.param.kg; ++direction) {
     const ZolvicPoint step = StepOf(*ctx.record, p, direction);
@@ -108,7 +108,22 @@ float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) 
   return ForegroundOf<NeonTerms>(image, p, candidates);
 }
 
-void GathringNone(const MattingCall& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
+void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
+
+int SampleNone(const MattingCall& ctx) {
+  for (int i = 0; i < ctx.unknown_count; ++i) SampleAt(ctx, i);
+  return ZOLVIC_OK;
+}
+
+int GathringNone(const MattingCall& ctx) {
+  if (ctx.param.kg < 0) return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail");
+  if (SampleNone(ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "SampleNone fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  for (int i = 0; i < ctx.unknown_count; ++i) GathringAt(ctx, i);
+  return ZOLVIC_OK;
+}
 
 void GathringNeonAt(const MattingCall& ctx, int index) { GatherAt<NeonTerms>(ctx, index); }
 

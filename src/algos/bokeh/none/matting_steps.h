@@ -98,15 +98,24 @@ float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidat
 // The NEON target's copy.
 float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
 
-void SampleNone(const MattingCall& ctx, int index);
-void GathringNone(const MattingCall& ctx, int index);
+// One pixel of the unknown list, by its index, for the NEON target's tasks.
+void SampleAt(const MattingCall& ctx, int index);
+void GathringAt(const MattingCall& ctx, int index);
 // The same with the NEON target's copies of the terms.
 void GathringNeonAt(const MattingCall& ctx, int index);
 
 // The estimates and the outputs of the known pixels.
 void SettleKnown(const MattingCall& ctx);
 
-void RefineSampleNone(const MattingCall& ctx, int index);
-void LocalSmoothNone(const MattingCall& ctx, int index);
+void RefineSampleAt(const MattingCall& ctx, int index);
+void LocalSmoothAt(const MattingCall& ctx, int index);
+
+// The portable steps, each over the whole unknown list. The gathering samples first, and
+// fails with -1 after "SampleNone fail" when that fails, or with -4 for a negative `kg`; the
+// refinement settles the known pixels first.
+int SampleNone(const MattingCall& ctx);
+int GathringNone(const MattingCall& ctx);
+int RefineSampleNone(const MattingCall& ctx);
+int LocalSmoothNone(const MattingCall& ctx);
 
 }  // namespace zolvic::matting

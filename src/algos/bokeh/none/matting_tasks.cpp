@@ -55,10 +55,10 @@ int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
 
 }  // namespace
 
-int SampleTaskCallBack(ZolvicTask* task) { return RunRange<SampleNone>(task); }
+int SampleTaskCallBack(ZolvicTask* task) { return RunRange<SampleAt>(task); }
 int GathringTaskCallBack(ZolvicTask* task) { return RunRange<GathringNeonAt>(task); }
-int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleNone>(task); }
-int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothNone>(task); }
+int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleAt>(task); }
+int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothAt>(task); }
 
 int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
   return ExpandKnownNone(image, trimap, ctx);
@@ -66,8 +66,7 @@ int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, Mattin
 
 int Sample(const MattingSchedule& schedule, const MattingCall& ctx) {
   if (!schedule.pool) std::puts("Sample:single thread");
-  return ForEachUnknown<SampleNone>(schedule, ctx, SampleTaskCallBack,
-                                    CallSite(__LINE__, __func__));
+  return ForEachUnknown<SampleAt>(schedule, ctx, SampleTaskCallBack, CallSite(__LINE__, __func__));
 }
 
 int Gathring(const MattingSchedule& schedule, const MattingCall& ctx) {
@@ -81,14 +80,14 @@ int Gathring(const MattingSchedule& schedule, const MattingCall& ctx) {
 
 int RefineSample(const MattingSchedule& schedule, const MattingCall& ctx) {
   SettleKnown(ctx);
-  ForEachUnknown<RefineSampleNone>(schedule, ctx, RefineSampleTaskCallBack,
-                                   CallSite(__LINE__, __func__));
+  ForEachUnknown<RefineSampleAt>(schedule, ctx, RefineSampleTaskCallBack,
+                                 CallSite(__LINE__, __func__));
   return ZOLVIC_OK;
 }
 
 int LocalSmooth(const MattingSchedule& schedule, const MattingCall& ctx) {
-  ForEachUnknown<LocalSmoothNone>(schedule, ctx, LocalSmoothTaskCallBack,
-                                  CallSite(__LINE__, __func__));
+  ForEachUnknown<LocalSmoothAt>(schedule, ctx, LocalSmoothTaskCallBack,
+                                CallSite(__LINE__, __func__));
   return ZOLVIC_OK;
 }
 

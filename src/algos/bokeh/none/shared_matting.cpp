@@ -12,16 +12,19 @@ namespace {
 
 using namespace matting;
 
-// The portable steps, on the calling thread.
-int RunPortableSteps(const MattingCall& ctx) {
-  const auto each = [&](void (*step)(const MattingCall&, int)) {
-    for (int i = 0; i < ctx.unknown_count; ++i) step(ctx, i);
-  };
-  each(SampleNone);
-  each(GathringNone);
-  SettleKnown(ctx);
-  each(RefineSampleNone);
-  each(LocalSmoothNone);
+// The portable steps, on the calling thread; a failed step is reported by its text.
+int RunPortableSteps(const MattingCall& ctx, CallSite site) {
+  const struct {
+    int (*step)(const MattingCall& ctx);
+    const char* failure;
+  } steps[] = {{GathringNone, "Gathring fail"},
+               {RefineSampleNone, "RefineSample fail"},
+               {LocalSmoothNone, "LocalSmooth fail"}};
+  for (const auto& s : steps) {
+    if (s.step(ctx) == ZOLVIC_OK) continue;
+    PassOn(ZOLVIC_ERR_NULL_PTR, s.failure, site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   return ZOLVIC_OK;
 }
 
@@ -82,7 +85,7 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   const auto candidates = AllocateArray<Candidates>(std::max(ctx.unknown_count, 1));
   if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail", site);
   ctx.candidates = candidates.get();
-  ZOLVIC_TRY(schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx));
+  ZOLVIC_TRY(schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx, site));
   // Known pixels are certain; the others as sure as the steps found them.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
