@@ -110,7 +110,8 @@ float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) 
 
 void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
 
-int SampleNone(const MattingCall& ctx) {
+// A step of its own, which the gathering runs first.
+[[gnu::noinline]] int SampleNone(const MattingCall& ctx) {
   for (int i = 0; i < ctx.unknown_count; ++i) SampleAt(ctx, i);
   return ZOLVIC_OK;
 }
