@@ -146,7 +146,8 @@ int RunBandCall(const BandCall& call) {
   if (RunsAlone(call)) return Guarded(call.alone);
   const CallSite site(call.site.line, rule.func ? rule.func : call.site.func, call.site.file);
   Outcome outcome(rule);
-  ZolvicTaskToken token;
+  ZolvicTaskToken own_token;
+  ZolvicTaskToken* const token = call.pool.token ? call.pool.token : &own_token;
   bool stopped = false;
   for (int first = 0; first < call.count && !stopped; first += kBandsAtOnce) {
     const int last = std::min(call.count, first + kBandsAtOnce);
@@ -155,7 +156,7 @@ int RunBandCall(const BandCall& call) {
       const BandRows band = CutBand(rule, call.rows, call.count, index);
       if (band.start >= band.end && !rule.cut.submit_empty) continue;
       const ZolvicTask task{call.callback, call.prepare(index - first, band.start, band.end),
-                            &token};
+                            token};
       queued[index - first] = ZolvicWorkerPoolAddTask(call.pool.pool, &task) == ZOLVIC_OK;
       if (queued[index - first]) continue;
       Fail(rule.refused.code, rule.refused.text, site);
@@ -163,7 +164,7 @@ int RunBandCall(const BandCall& call) {
       stopped = rule.refused.stops;
     }
     if (first == 0 && call.meanwhile) outcome.Band(Guarded(*call.meanwhile));
-    ZolvicTaskTokenSyncWait(&token);
+    ZolvicTaskTokenSyncWait(token);
     for (int index = first; index < last; ++index) {
       if (queued[index - first]) outcome.Band(call.status(index - first));
     }

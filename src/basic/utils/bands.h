@@ -22,13 +22,16 @@ ZolvicWorkerPool* BigPool();
 struct BandPool {
   bool open;
   ZolvicWorkerPool* pool;
+  ZolvicTaskToken* token = nullptr;  // The caller's, shared with its other work; else the call's.
 };
 
 // The big pool of the process-wide set; closed while there is no set.
 BandPool ProcessPool();
 
 // A pool of the caller's own; closed when null.
-inline BandPool OwnPool(ZolvicWorkerPool* pool) { return {pool != nullptr, pool}; }
+inline BandPool OwnPool(ZolvicWorkerPool* pool, ZolvicTaskToken* token = nullptr) {
+  return {pool != nullptr, pool, token};
+}
 
 enum class BandSplit {
   // Each band ceil(rows / count) rows rounded up to a multiple of the granule, the last shorter;

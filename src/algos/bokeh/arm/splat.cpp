@@ -85,7 +85,7 @@ int ThreadInitSplatNeon(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_f
     return ZOLVIC_OK;
   };
   return RunBands<ThreadInitSplatTask>(rule, layout.size.h, stripes, ThreadInitSplatCallBack,
-                                       stripe, alone, OwnPool(handle.pool.get()));
+                                       stripe, alone, OwnPool(handle.pool.get(), handle.token));
 }
 
 }  // namespace zolvic

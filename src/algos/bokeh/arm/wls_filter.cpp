@@ -87,7 +87,7 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
         const auto alone = [&] { return SolveBlock(block(0, image.width)); };
         return RunBands<WlsSpatialFilterTask>(kColumnBlocks, image.width, handle.stripes(),
                                               WlsSpatialFilterCallBack, block, alone,
-                                              OwnPool(handle.pool.get()), site);
+                                              OwnPool(handle.pool.get(), handle.token), site);
       },
       site, "ZolvicCreateMat fail...\n");
 }

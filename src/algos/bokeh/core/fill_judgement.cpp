@@ -49,7 +49,8 @@ int FillJudgementCallBack(ZolvicTask* task) {
   return FinishBand(*task, range, Guarded([&] { return TestPoints(range); }));
 }
 
-int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool) {
+int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool,
+                            ZolvicTaskToken* token) {
   return JudgeFill(
       o, ZOLVIC_MAT_MEM_HEAP, [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
         const auto range = [&](int first, int end) {
@@ -58,7 +59,7 @@ int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWor
         };
         const auto alone = [&] { return TestPoints(range(0, o.count)); };
         return RunBands<FillJudgementTask>(kPointRanges, o.count, bands, FillJudgementCallBack,
-                                           range, alone, OwnPool(pool));
+                                           range, alone, OwnPool(pool, token));
       });
 }
 
@@ -87,11 +88,11 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
 }
 
 int FillJudgementNone(ZolvicBokehHandle& /*handle*/, const FillJudgementOperands& operands) {
-  return ZolvicFillJudgementLoop(operands, 1, nullptr);
+  return ZolvicFillJudgementLoop(operands, 1, nullptr, nullptr);
 }
 
 int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands) {
-  return ZolvicFillJudgementLoop(operands, handle.stripes(), handle.pool.get());
+  return ZolvicFillJudgementLoop(operands, handle.stripes(), handle.pool.get(), handle.token);
 }
 
 }  // namespace zolvic

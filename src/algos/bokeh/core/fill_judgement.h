@@ -34,7 +34,7 @@ int FillJudgementCallBack(ZolvicTask* task);
 
 // Judges the points in `bands` ranges on `pool`, or on the calling thread without one.
 int ZolvicFillJudgementLoop(const FillJudgementOperands& operands, int bands,
-                            ZolvicWorkerPool* pool);
+                            ZolvicWorkerPool* pool, ZolvicTaskToken* token);
 
 int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& operands);
 // The same test, on the handle's threads.

@@ -106,7 +106,7 @@ int BlurWithCirIntegralNeonPthread(ZolvicBokehHandle& handle, const DiskBlurInpu
   const auto stripe = [&](int begin, int end) { return BlurWithCirIntegralFunc(in, begin, end); };
   const auto alone = [&] { return BlurWithCirIntegralFunc(in, 0, in.dst.height()); };
   return RunBands(kDiscBands, in.dst.height(), handle.stripes(), stripe, alone,
-                  OwnPool(handle.pool.get()));
+                  OwnPool(handle.pool.get(), handle.token));
 }
 
 // A failed fill of an integral image does not stop the blur; its status joins the result.

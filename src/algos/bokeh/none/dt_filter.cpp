@@ -47,7 +47,8 @@ int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, co
     }
     return ZOLVIC_OK;
   };
-  return RunBands(kDtStripes, image.height, handle.stripes(), stripe, OwnPool(handle.pool.get()));
+  return RunBands(kDtStripes, image.height, handle.stripes(), stripe,
+                  OwnPool(handle.pool.get(), handle.token));
 }
 
 // The window of a pixel at t holds those from t - radius up to, but without, t + radius.
@@ -87,7 +88,7 @@ int RunDtPass(const ZolvicBokehHandle& handle, const DtSteps& steps, const DtLin
   const auto alone = [&] { return steps.stripe(stripe(0, lines.image->height())); };
   ZOLVIC_TRY(RunBands<DTFilterTask>(kDtStripes, lines.image->height(), handle.stripes(),
                                     DTFilterTaskCallBack, stripe, alone,
-                                    OwnPool(handle.pool.get())));
+                                    OwnPool(handle.pool.get(), handle.token)));
   return ZolvicTranspose(lines.image.get(), across.image.get());
 }
 
