@@ -10,9 +10,11 @@ namespace {
 
 void LookUpTable(const Call& call) {
   const auto p = call.Params<BokehLutCdspParam>(2, 1);
-  ExpectOk(LookUp(MatOver(call.in[0].Plane<uint8_t>(p.width, p.height, p.src_pitch)),
-                  call.in[1].Mat(ZOLVIC_MAT_U8),
-                  MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch))));
+  const ZolvicMat lut = call.in[1].Mat(ZOLVIC_MAT_U8);
+  Expect(lut.channels() == 1 && int64_t{lut.width()} * lut.height() >= 256);
+  ExpectOk(LookUp(MatOver(call.in[0].Plane<uint8_t>(p.width, p.height, p.src_pitch)), lut,
+                  MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch)),
+                  CallSite(__LINE__, __func__)));
 }
 
 void HashCoordinates(const Call& call) {
@@ -21,7 +23,7 @@ void HashCoordinates(const Call& call) {
   const ZolvicMat keys = call.out[0].Mat(call.out[0].type());
   const ZolvicMat cells = call.out[1].Mat(call.out[1].type());
   int32_t& count = *call.out[2].Plane<int32_t>().data;
-  ExpectOk(CheckHashCoord(src, p.block_shift, p.value_shift, keys, cells));
+  Expect(!HashCoordFault(src, p.block_shift, p.value_shift, keys, cells));
   count = NumberCells(PlaneOf<uint8_t>(src), p.block_shift, p.value_shift,
                       PlaneOf<uint32_t>(keys).data, PlaneOf<uint32_t>(cells).data);
 }

@@ -65,9 +65,15 @@ void GatherBlur(const Call& call) {
   param.outer_weight = block.outer_weight;
   param.inner_weight = block.inner_weight;
   param.mode = block.mode;
-  ExpectOk(GatherBlurPlanes(call.in[0].Plane<const uint8_t>(), call.in[1].Plane<const uint16_t>(),
-                            block.table.Unpack(), call.in[2].Plane<const uint8_t>(), param,
-                            call.out[0].Plane<uint8_t>()));
+  // What the portable blur refuses, the DSP refuses without a word.
+  const ZolvicGatherBlurTable table = block.table.Unpack();
+  const auto src = call.in[0].Plane<const uint8_t>();
+  const auto weight = call.in[1].Plane<const uint16_t>();
+  const auto radius = call.in[2].Plane<const uint8_t>();
+  const auto dst = call.out[0].Plane<uint8_t>();
+  Expect(
+      !GatherBlurFault(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
+  ExpectOk(GatherBlurPlanes(src, weight, table, radius, param, dst));
 }
 
 const Operations kOperations = {{"bokeh_bm", MatchBlocks}, {"bokeh_gather_blur", GatherBlur}};

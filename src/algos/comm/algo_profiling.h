@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,14 +11,23 @@ namespace zolvic {
 
 struct AlgoProfiling {
   struct Entry {
+    uint32_t id;  // Its index in its thread's list.
     std::string step;
     double ms;
   };
-  using EntriesByThread = std::map<int, std::vector<Entry>>;
+  struct ThreadRecord {
+    uint32_t thread_id;  // The recording thread's kernel id.
+    std::vector<Entry> entries;
+  };
+  struct FunctionRecord {
+    uint32_t id;  // Its index in the list.
+    std::string name;
+    std::vector<ThreadRecord> threads;
+  };
 
   std::atomic<uint32_t> enabled{0};
   char name[256] = "";
-  std::map<std::string, EntriesByThread> functions;  // Guarded by the mutex.
+  std::vector<FunctionRecord> functions;  // Guarded by the mutex.
   std::mutex mutex;
 };
 

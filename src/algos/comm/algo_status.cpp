@@ -15,11 +15,11 @@ const char* StateName(uint32_t state) {
   return kNames[std::min(state, 3U)];
 }
 
-int CheckTransition(uint32_t from, uint32_t to) {
+int CheckTransition(uint32_t from, uint32_t to, CallSite site) {
   const bool allowed =
       to <= (from == ALGO_STATUS_INVALID ? ALGO_STATUS_READY : ALGO_STATUS_RUNNING);
   if (from <= ALGO_STATUS_RUNNING && allowed) return ZOLVIC_OK;
-  Fail(ZOLVIC_ERR_BAD_ARG, "bad status");
+  Fail(ZOLVIC_ERR_BAD_ARG, "bad status", site);
   return from <= ALGO_STATUS_RUNNING ? ZOLVIC_ERR_BAD_OP : ZOLVIC_ERR_BAD_ARG;
 }
 
@@ -52,7 +52,8 @@ int AlgoGotoStatus(AlgoStatus* status, uint32_t new_state, const char* file, con
   for (;;) {
     trace("thread(%d) pos(%s %d) : cur(%s) new(%s)\n", StateName(status->state),
           StateName(new_state));
-    const int result = CheckTransition(status->state, new_state);
+    const int result =
+        CheckTransition(status->state, new_state, CallSite(__LINE__, "AlgoGotoStatus"));
     const bool running = status->state == ALGO_STATUS_RUNNING;
     const bool wait = running && new_state == ALGO_STATUS_INVALID;
     const bool wake = running && new_state == ALGO_STATUS_READY;
@@ -61,7 +62,7 @@ int AlgoGotoStatus(AlgoStatus* status, uint32_t new_state, const char* file, con
           StateName(new_state), wait, wake);
 
     if (wait) status->stopped_running.wait(lock);
-    if (wake) status->stopped_running.notify_all();
+    if (wake) status->stopped_running.notify_one();
     if (!wake) trace("thread(%d) pos(%s %d) : final status(%s)\n", StateName(status->state));
     if (!wait) return result;
   }

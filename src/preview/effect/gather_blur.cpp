@@ -315,7 +315,9 @@ int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable*
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s");
   }
-  PreGatherBlur(src, weight, param, padded_src.get(), sum_ws.get(), sum_w.get());
+  // Checked: blurring from sums that were never made would show the last frame's luma with this
+  // frame's chroma.
+  ZOLVIC_TRY(PreGatherBlur(src, weight, param, padded_src.get(), sum_ws.get(), sum_w.get()));
   CopyFirstPlane(*src, *dst);
   for (int step = 1; step <= reach; ++step) {
     GatherBlurStep(sum_ws.get(), sum_w.get(), padded_src.get(), table, radius, step, param, dst);

@@ -248,7 +248,8 @@ int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicIm
                        m.blurG),
              "QxBoxBlur fail in line%d of file%s. \n");
   ZOLVIC_TRY(FuseLuma(*ctx, outY));
-  QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx));
+  // Passed on: a job that claimed success here would show its new luma with the last chroma.
+  ZOLVIC_TRY(QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx)));
   return ZOLVIC_OK;
 }
 
@@ -263,7 +264,8 @@ int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, Zolvi
   ZOLVIC_TRY(LumaSource(*ctx, source));
   ZOLVIC_TRY(BlurWithDiscs(*ctx, source));
   ZOLVIC_TRY(FuseLuma(*ctx, outY));
-  QxGaussianBlurAccelerateGatherUV(ctx, outU, outV, ChromaKernel(*ctx));
+  // Passed on: a job that claimed success here would show its new luma with the last chroma.
+  ZOLVIC_TRY(QxGaussianBlurAccelerateGatherUV(ctx, outU, outV, ChromaKernel(*ctx)));
   return ZOLVIC_OK;
 }
 

@@ -6,7 +6,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -29,8 +29,9 @@ namespace {
 
 using BokehAllocationsTest = EngineTest;
 
-// The blur's prefix sums, in one block of its own.
-constexpr int kOwnTemporaries = 1;
+// The blur's five temporaries, a header and a data block each, when the target has no scratch
+// that they fit.
+constexpr int kOwnTemporaries = 10;
 
 template <typename Operation>
 int AllocationsOf(Operation&& operation) {
@@ -74,26 +75,41 @@ struct Frame {
   std::vector<uint8_t> buffer;
 };
 
+// What one sharing crop takes from the memory manager.
+int CropBlocks(Frame& frame) {
+  ZolvicMat* crop = nullptr;
+  const int blocks = AllocationsOf([&] {
+    crop = ZolvicCropMat(frame.left.get(), 0, {0, 0}, {8, 8});
+    return crop ? ZOLVIC_OK : ZOLVIC_ERR_NO_MEM;
+  });
+  ZolvicDeleteMat(&crop);
+  return blocks;
+}
+
 TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
   // A preview of the depth module's size.
   Frame frame({640, 480});
+  // On a pool, the NEON matcher's stripe records and parameter copies, and a sharing crop of
+  // each of the three maps for each of the four stripes.
+  const int crop = CropBlocks(frame);
+  const int stripes = 2 + 4 * 3 * crop;
   const struct {
     uint32_t target, impl;
     int blur;  // The NEON target has no scratch of its own for the blur that it borrows.
+    int match_on_pool;
   } cases[] = {
-      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0},
-      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries},
-      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0},
-      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0},
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0, 0},
+      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries, stripes},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0, 0},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0, stripes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "target " << c.target << " impl " << c.impl);
     for (const uint32_t threads : {0U, 4U}) {
       const BokehPtr handle = StartBokeh(c.target, threads);
       ASSERT_TRUE(handle);
-      // On the pool the NEON matcher takes one block for its stripes' records.
-      const int stripes = c.impl == ZOLVIC_IMPL_NEON && threads > 1 ? 1 : 0;
-      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }), stripes);
+      EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), c.impl); }),
+                threads ? c.match_on_pool : 0);
       EXPECT_EQ(AllocationsOf([&] { return frame.Blur(handle.get(), c.impl); }), c.blur);
     }
   }
@@ -195,6 +211,42 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
     EXPECT_FALSE(dst.untouched());  // The blur ran, over an integral image left empty.
   }
   EXPECT_TRUE(refused);
+}
+
+// Working memory that cannot be had: the portable filter's own text with -4, then -1 from its
+// wrapper; the NEON filter's matrices with theirs.
+TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
+  const cv::Size size(12, 9);
+  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  TestMat output(size, CV_8U);
+  const struct {
+    uint32_t target;
+    const char* func;
+    const char* info;
+    const char* wrapper;
+    const char* failure;
+  } cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, "WlsSpatialFilterNone", "ZolvicAllocate fail...\n",
+       "BokehTargetNoneWlsSpatialFilter", "WlsSpatialFilterNone fail"},
+      {ZOLVIC_BOKEH_TARGET_ARM, "WlsSpatialFilterNeon", "ZolvicCreateMat fail...\n",
+       "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"},
+  };
+  for (const auto& c : cases) {
+    const BokehPtr handle = StartBokeh(c.target, 0);
+    const Reports reports;
+    g_allocations = 0;
+    g_refused = 1;
+    g_counting = true;
+    const int status =
+        ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
+    g_counting = false;
+    g_refused = 0;
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << c.func;
+    ExpectReported(reports, {{ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat", "no mem"},
+                             {ZOLVIC_ERR_NULL_PTR, c.func, c.info},
+                             {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}});
+    EXPECT_TRUE(output.untouched());
+  }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ Plane BoxAlongRows(const Plane& image, const Plane& guide, int ratio, int radius
       for (int i = 0; i < image.cols; ++i) {
         if (at[i] >= at[x] - radius && at[i] < at[x] + radius) sum += image(y, i), ++count;
       }
-      out(x, y) = std::lround(1.0 * sum / count);
+      // Up to 100 pixels by the truncated Q15 reciprocal; an empty window is 0.
+      const int reciprocal = count ? 32768 / count : 32768;
+      out(x, y) = count <= 100 ? (reciprocal * sum) >> 15 : (sum + count / 2) / count;
     }
   }
   return out;
@@ -34,16 +36,17 @@ TEST_F(EdgeFiltersTest, DomainTransformEqualsABruteForce) {
                {RandomMat({9, 17}, CV_8U, 0, 4), 6, 2, 2},
                {Plane(1, 1, 7), 2, 4, 2},
                {Plane(20, 90, 100), 3, 60, 20},
-               {RandomMat({5, 5}, CV_8U), 0, 4, 2}};
+               {RandomMat({5, 5}, CV_8U), 0, 4, 2},
+               // A pass of radius 1, then one of radius 0, whose windows are empty.
+               {RandomMat({11, 7}, CV_8U), 2, 0.5F, 0.5F}};
   for (const auto& c : cases) {
     Plane expected = c.src;
     for (int i = c.passes - 1; i >= 0; --i) {
       const int radius =
           std::lround(3 * c.sigma_s * (1 << i) / std::sqrt(std::pow(4, c.passes) - 1));
       const int ratio = c.sigma_s / c.sigma_r;
-      if (radius)
-        expected =
-            BoxAlongRows(BoxAlongRows(expected, c.src, ratio, radius), c.src.t(), ratio, radius);
+      expected =
+          BoxAlongRows(BoxAlongRows(expected, c.src, ratio, radius), c.src.t(), ratio, radius);
     }
     ExpectBackEnds(kCpuImpls, c.src, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
       return ZolvicDTFilter(StartBokehFor(impl).get(), src, dst, c.passes, c.sigma_s, c.sigma_r);

@@ -72,7 +72,7 @@ Expanded Expand(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float k
   cv::Mat1i index(size, -1);
   std::vector<ZolvicPoint> unknown(size.area());
   const ZolvicSharedMattingParam param = {size.width, size.height, ki, 0, kc, 0};
-  matting::ZolvicSharedMattingCtx ctx{param, false, matting::ColorImage(colours), {}, {}};
+  matting::MattingCall ctx{param, false, matting::ColorImage(colours), {}, {}};
   ctx.labels = PlaneOf<uint8_t>(AsMat(out.labels));
   ctx.index = PlaneOf<int>(AsMat(index));
   ctx.unknown = unknown.data();
@@ -129,7 +129,7 @@ TEST_F(ExpandKnownTest, RefusesANegativeRadiusOrThreshold) {
       std::vector<ZolvicPoint> unknown(9);
       const ZolvicSharedMattingParam param = {3, 3, ki, 0, kc, 0};
       const ZolvicMat colours = AsMat(image);
-      matting::ZolvicSharedMattingCtx ctx{param, false, matting::ColorImage(colours), {}, {}};
+      matting::MattingCall ctx{param, false, matting::ColorImage(colours), {}, {}};
       ctx.labels = PlaneOf<uint8_t>(AsMat(labels));
       ctx.unknown = unknown.data();
       const auto expand = second ? matting::ExpandKnownNone2 : matting::ExpandKnownNone;

@@ -53,7 +53,59 @@ TEST_F(BokehHandleTest, ProfilingRecordsByThreadOnlyWhileOn) {
   std::thread other(record);
   record();
   other.join();
-  EXPECT_EQ(prof.functions["blur"].size(), 2U);
+  record();
+  // One function record, with one thread record for each thread, numbered by their lists.
+  ASSERT_EQ(prof.functions.size(), 1U);
+  EXPECT_EQ(prof.functions[0].id, 0U);
+  EXPECT_EQ(prof.functions[0].name, "blur");
+  ASSERT_EQ(prof.functions[0].threads.size(), 2U);
+  EXPECT_NE(prof.functions[0].threads[0].thread_id, prof.functions[0].threads[1].thread_id);
+  size_t entries = 0;
+  for (const auto& thread : prof.functions[0].threads) {
+    for (size_t i = 0; i < thread.entries.size(); ++i) {
+      EXPECT_EQ(thread.entries[i].id, i);
+      EXPECT_EQ(thread.entries[i].step, "step");
+    }
+    entries += thread.entries.size();
+  }
+  EXPECT_EQ(entries, 3U);
+}
+
+// With profiling on, each wrapper records its kernel's time under its own name and label; the
+// SM8250 wrappers do so whatever their back end returns.
+TEST_F(BokehHandleTest, WrappersRecordTheirKernelsWhileProfilingIsOn) {
+  ZolvicScatterTable table;
+  const struct {
+    uint32_t target;
+    const char* wrapper;
+    const char* label;
+  } cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, "BokehTargetNoneGenScatterTable", "GenScatterTableNone"},
+      {ZOLVIC_BOKEH_TARGET_ARM, "BokehTargetArmGenScatterTable", "GenScatterTableNone"},
+  };
+  for (const auto& c : cases) {
+    const BokehPtr bokeh = StartBokeh(c.target, 0);
+    EXPECT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+    EXPECT_TRUE(bokeh->prof.functions.empty());
+    EXPECT_EQ(ZolvicBokehSetProfiling(bokeh.get(), 1), ZOLVIC_OK);
+    EXPECT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+    ASSERT_EQ(bokeh->prof.functions.size(), 1U);
+    EXPECT_EQ(bokeh->prof.functions[0].name, c.wrapper);
+    ASSERT_EQ(bokeh->prof.functions[0].threads.size(), 1U);
+    ASSERT_EQ(bokeh->prof.functions[0].threads[0].entries.size(), 1U);
+    EXPECT_EQ(bokeh->prof.functions[0].threads[0].entries[0].step, c.label);
+    EXPECT_EQ(ZolvicBokehSetProfiling(bokeh.get(), 0), ZOLVIC_OK);
+    EXPECT_TRUE(bokeh->prof.functions.empty());
+  }
+}
+
+TEST_F(BokehHandleTest, ADebugSwitchIsSetUnderTheMutex) {
+  AlgoStatus status;
+  EXPECT_EQ(AlgoStatusSetDebug(&status, 1), ZOLVIC_OK);
+  EXPECT_EQ(status.debug, 1U);
+  EXPECT_EQ(AlgoGotoStatus(&status, ALGO_STATUS_READY), ZOLVIC_OK);  // Logged, and made.
+  EXPECT_EQ(status.state, ALGO_STATUS_READY);
+  EXPECT_EQ(AlgoStatusSetDebug(nullptr, 1), ZOLVIC_ERR_UNKNOWN);
 }
 
 }  // namespace

@@ -60,7 +60,42 @@ TEST_F(MaskOpsTest, MaskedBlurKeepsThePersonOutOfTheBackground) {
       4);
 }
 
-TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
+// The points whose every row of the neighbourhood holds consecutive indices at its two ends, in
+// a map that starts empty (0) and holds each point's index at its place.
+std::vector<cv::Point> KeptByIndices(const std::vector<cv::Point>& points, cv::Size size, int r,
+                                     int x_min, int x_max) {
+  cv::Mat1i map(size, 0);
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i].inside({{}, size})) map(points[i]) = static_cast<int>(i);
+  }
+  std::vector<cv::Point> kept;
+  for (const cv::Point p : points) {
+    if (r < 0 || p.x < std::max(r + 1, x_min) || p.x > std::min(size.width - r - 1, x_max) ||
+        p.y < r + 1 || p.y > size.height - r - 1)
+      continue;
+    bool passes = true;
+    for (int y = p.y - r; y <= p.y + r; ++y) passes &= map(y, p.x + r) - map(y, p.x - r) == 2 * r;
+    if (passes) kept.push_back(p);
+  }
+  return kept;
+}
+
+std::vector<cv::Point> Judge(int impl, const std::vector<cv::Point>& points, cv::Size size,
+                             int radius, int x_min, int x_max) {
+  std::vector<cv::Point> kept(points.size());
+  int count = 0;
+  // The device reads the list in place, from a block of the memory manager.
+  TestMat list(cv::Mat(points).reshape(1, 1), 0, Memory::kIon);
+  const int32_t* given = impl == ZOLVIC_IMPL_OPENCL ? list.cv().ptr<int>() : &points[0].x;
+  EXPECT_EQ(
+      ZolvicFillJudgement(StartBokehFor(impl).get(), given, &kept[0].x, size.height, size.width,
+                          radius, x_min, x_max, static_cast<int>(points.size()), &count, nullptr),
+      0);
+  kept.resize(count);
+  return kept;
+}
+
+TEST_F(MaskOpsTest, FillJudgementKeepsRowsOfConsecutiveIndices) {
   cv::Mat1b set = RandomMat({53, 41}, CV_8U) > 6;
   // The list's first points, at indices that could be mistaken for those of a whole row.
   set.rowRange(0, 2) = 0;
@@ -70,30 +105,38 @@ TEST_F(MaskOpsTest, FillJudgementIsAnErosion) {
   std::vector<cv::Point> points;
   cv::findNonZero(set, points);
   points.insert(points.end(), {{53, 40}, {-1, 7}, {4, 100000}});
+  // Row 2 of (3, 3)'s neighbourhood has no point at its left end, and index 2 at its right, so
+  // it passes as a complete row would.
+  const std::vector<cv::Point> open_left = {{0, 0}, {3, 2}, {4, 2}, {2, 3}, {3, 3},
+                                            {4, 3}, {2, 4}, {3, 4}, {4, 4}};
+  // On a complete raster the rule is an erosion.
+  std::vector<cv::Point> raster, eroded;
+  cv::findNonZero(cv::Mat1b(9, 11, 255), raster);
+  for (const cv::Point p : raster) {
+    if (p.x >= 3 && p.x <= 8 && p.y >= 3 && p.y <= 6) eroded.push_back(p);
+  }
 
-  for (const int radius : {-1, 0, 1, 3, 1 << 30}) {
-    std::vector<cv::Point> expected;
-    for (const cv::Point p : points) {
-      const int r = radius;
-      if (r < 0 || p.x < std::max(r + 1, 3) || p.x > std::min(52 - r, 50) || p.y <= r ||
-          p.y > 40 - r)
-        continue;
-      const cv::Mat square = set(cv::Rect(p.x - r, p.y - r, 2 * r + 1, 2 * r + 1));
-      if (cv::checkRange(square, true, nullptr, 1, 256)) expected.push_back(p);
-    }
-    for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_OPENCL}) {
-      if (impl == ZOLVIC_IMPL_OPENCL && !OpenClRuns()) continue;
-      std::vector<cv::Point> kept(points.size());
-      const int total = points.size();
-      int count = 0;
-      // The device reads the list in place, from a block of the memory manager.
-      TestMat list(cv::Mat(points).reshape(1, 1), 0, Memory::kIon);
-      const int32_t* given = impl == ZOLVIC_IMPL_OPENCL ? list.cv().ptr<int>() : &points[0].x;
-      ASSERT_EQ(ZolvicFillJudgement(StartBokehFor(impl).get(), given, &kept[0].x, 41, 53, radius, 3,
-                                    50, total, &count, nullptr),
-                0);
-      kept.resize(count);
-      EXPECT_EQ(kept, expected) << "impl " << impl << ", radius " << radius;
+  const struct {
+    const std::vector<cv::Point>& points;
+    cv::Size size;
+    int x_min, x_max;
+    std::vector<int> radii;
+    std::vector<cv::Point> expected;  // When empty, the rule's reading on each radius.
+  } cases[] = {
+      {points, {53, 41}, 3, 50, {-1, 0, 1, 3, 1 << 30}, {}},
+      {open_left, {10, 10}, 0, 100, {1}, {{3, 3}}},
+      {raster, {11, 9}, 0, 100, {2}, eroded},
+  };
+  for (const auto& c : cases) {
+    for (const int radius : c.radii) {
+      const std::vector<cv::Point> expected =
+          c.expected.empty() ? KeptByIndices(c.points, c.size, radius, c.x_min, c.x_max)
+                             : c.expected;
+      for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_OPENCL}) {
+        if (impl == ZOLVIC_IMPL_OPENCL && !OpenClRuns()) continue;
+        EXPECT_EQ(Judge(impl, c.points, c.size, radius, c.x_min, c.x_max), expected)
+            << "impl " << impl << ", radius " << radius << ", " << c.points.size() << " points";
+      }
     }
   }
 }

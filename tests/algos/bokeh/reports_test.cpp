@@ -5,7 +5,7 @@
 #include "algos/bokeh/core/target.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/comm/algo_utils.h"
-#include "support/report_seam.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -46,7 +46,8 @@ struct Operands {
 TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
   Operands o;
   const BokehPtr none = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
-  const BokehPtr arm = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
+  // Without workers, whose start on this machine reports on a thread of its own.
+  const BokehPtr arm = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
   ZolvicBokehHandle foreign{};
   int status = 0;
   const ZolvicBokehInitParam unknown_target = {1, 3, 0}, too_many_threads = {32, 1, 0};
@@ -70,7 +71,8 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
       {"pool too large",
        [&] { return ZolvicBokehInit(&too_many_threads, &status) ? 0 : status; },
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_UNKNOWN, "StartBokehPool", "ZolvicInitWorkerPool fail"},
+       {{ZOLVIC_ERR_BAD_ARG, "ZolvicInitWorkerPool", "bad param"},
+        {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmInit", "ZolvicInitWorkerPool fail"},
         {ZOLVIC_ERR_UNKNOWN, "ZolvicBokehInit", "target init_func fail"}}},
       {"no version of nothing",
        [&] { return ZolvicBokehGetVer(nullptr) ? 0 : ZOLVIC_ERR_BAD_ARG; },
@@ -138,9 +140,9 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
     SCOPED_TRACE(c.what);
     const Reports reports;
     EXPECT_EQ(c.call(), c.status);
-    for (const Expected& e : c.reports) {
-      EXPECT_TRUE(reports.Has(e.code, e.func, e.info)) << e.info << "\n" << reports.Describe();
-    }
+    ExpectedReports expected;
+    for (const Expected& e : c.reports) expected.emplace_back(e.code, e.func, e.info);
+    ExpectReported(reports, expected, c.what);
   }
   EXPECT_TRUE(o.codes.untouched() && o.sixteenths.untouched() && o.words.untouched());
 }

@@ -1,3 +1,6 @@
+#include <array>
+#include <cfloat>
+
 #include "bokeh_test.h"
 
 namespace zolvic {
@@ -27,6 +30,342 @@ struct Composite {
   cv::Mat1b alpha{size}, trimap{size};
 };
 
+// Shared matting as its steps read, one pixel at a time, in the precisions they give.
+class MattingReading {
+ public:
+  MattingReading(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, int kg, float kc)
+      : image_(image),
+        labels_(trimap.clone()),
+        ki_(ki),
+        kg_(kg),
+        kc_(kc),
+        h_(trimap.rows),
+        w_(trimap.cols) {}
+
+  // The matte and the confidence.
+  std::pair<cv::Mat1b, cv::Mat1b> Run() {
+    Expand();
+    Gather();
+    Refine();
+    cv::Mat1b matte = matte_.clone();
+    Smooth(matte);
+    cv::Mat1b confidence(h_, w_);
+    for (int r = 0; r < h_; ++r) {
+      for (int c = 0; c < w_; ++c) {
+        confidence(r, c) = Known(labels_(r, c)) ? 255 : static_cast<uint8_t>(255 * trust_(r, c));
+      }
+    }
+    return {matte, confidence};
+  }
+
+ private:
+  using Color = std::array<float, 3>;
+  using Position = cv::Point;  // x the column, y the row.
+  struct Tuple {
+    Color f{}, b{};
+    float sf = 0, sb = 0;
+    int flag = -1;
+  };
+  struct Ftuple {
+    Color f{}, b{};
+    float alpha = 0, confidence = 0;
+  };
+  static constexpr float kEpsilon = 1.1754944e-38F;
+
+  static bool Known(int v) { return v == 0 || v == 255; }
+  Color I(Position p) const {
+    const cv::Vec3b v = image_(p);
+    return {float(v[0]), float(v[1]), float(v[2])};
+  }
+  static float Dot(const Color& a, const Color& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  }
+  static Color Minus(const Color& a, const Color& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  }
+  static float Square(const Color& a) { return Dot(a, a); }
+  static float Alpha(const Color& c, const Color& f, const Color& b) {
+    const Color fb = Minus(f, b);
+    return std::clamp(Dot(Minus(c, b), fb) / (Square(fb) + 1e-7F), 0.0F, 1.0F);
+  }
+  static int SquaredDistance(Position a, Position b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+  }
+  bool Inside(Position p) const { return p.x >= 0 && p.x < w_ && p.y >= 0 && p.y < h_; }
+
+  float Mp(Position p, const Color& f, const Color& b) const {
+    const Color c = I(p);
+    const float a = Alpha(c, f, b);
+    Color d;
+    for (int i = 0; i < 3; ++i) d[i] = c[i] - a * f[i] - (1 - a) * b[i];
+    return std::sqrt(Square(d)) * 0.003921569F;
+  }
+  float Ep(Position from, Position to) const {
+    const int dr = to.y - from.y, dc = to.x - from.x;
+    const float length = std::sqrt(static_cast<float>(dr * dr + dc * dc));
+    const auto er = static_cast<float>(dr / (length + 1e-7)),
+               ec = static_cast<float>(dc / (length + 1e-7));
+    const Position step(static_cast<int>((from.x + ec) + 0.5),
+                        static_cast<int>((from.y + er) + 0.5));
+    const float z = (from.y > step.y && from.x == step.x)   ? std::abs(ec)
+                    : (from.y == step.y && from.x > step.x) ? std::abs(er)
+                                                            : 1.0F;
+    return z * Square(Minus(I(step), I(from)));
+  }
+  float Pfp(Position p, const std::vector<Position>& fs, const std::vector<Position>& bs) const {
+    float f = FLT_MAX, b = FLT_MAX;
+    for (const Position s : fs) f = std::min(f, Ep(p, s));
+    if (!fs.empty()) f += kEpsilon;
+    for (const Position s : bs) b = std::min(b, Ep(p, s));
+    return b / (f + b);
+  }
+  float Gp(Position p, Position fp, Position bp, float dpf, float pfp) const {
+    const Color f = I(fp), b = I(bp);
+    float np = 0;
+    for (int r = std::max(p.y - 1, 0); r <= std::min(p.y + 1, h_ - 1); ++r) {
+      for (int c = std::max(p.x - 1, 0); c <= std::min(p.x + 1, w_ - 1); ++c) {
+        const float m = Mp({c, r}, f, b);
+        np += m * m;
+      }
+    }
+    const float ta = pfp + (1 - 2 * pfp) * Alpha(I(p), f, b);
+    const float db = std::sqrt(static_cast<float>(SquaredDistance(p, bp)));
+    const auto np3 = static_cast<float>(std::pow(double{np}, 3));
+    const auto db4 = static_cast<float>(std::pow(double{db}, 4));
+    return ta * (ta * (np3 * dpf)) * db4;
+  }
+  float Sigma2(Position s) const {
+    float sum = 0;
+    int count = 0;
+    for (int r = std::max(s.y - 2, 0); r <= std::min(s.y + 2, h_ - 1); ++r) {
+      for (int c = std::max(s.x - 2, 0); c <= std::min(s.x + 2, w_ - 1); ++c, ++count) {
+        sum += Square(Minus(I(s), I({c, r})));
+      }
+    }
+    return sum / static_cast<float>(count);
+  }
+
+  void Expand() {
+    const auto spatial = static_cast<float>(ki_ * ki_);
+    const float colour = std::trunc(kc_ * kc_);
+    std::vector<std::pair<Position, int>> found;
+    for (int r = 0; r < h_; ++r) {
+      for (int c = 0; c < w_; ++c) {
+        const Position p(c, r);
+        if (Known(labels_(p))) continue;
+        const auto far = [&](Position q) {
+          return static_cast<float>(SquaredDistance(p, q)) > spatial;
+        };
+        const auto matches = [&](Position q) {
+          return Known(labels_(q)) && !far(q) && Square(Minus(I(p), I(q))) <= colour;
+        };
+        int label = -1;
+        for (int k = 0; k <= ki_ && label < 0; ++k) {
+          const int t = std::max(r - k, 0), b = std::min(r + k, h_ - 1);
+          const int l = std::max(c - k, 0), e = std::min(c + k, w_ - 1);
+          for (int y = t; y <= b && label < 0; ++y) {
+            if (Known(labels_(y, l)) && far({l, y})) continue;
+            if (matches({l, y}))
+              label = labels_(y, l);
+            else if (matches({e, y}))
+              label = labels_(y, e);
+          }
+          for (int x = l; x <= e && label < 0; ++x) {
+            if (Known(labels_(t, x)) && far({x, t})) continue;
+            if (matches({x, t})) label = labels_(t, x);
+            if (matches({x, b})) label = labels_(b, x);
+          }
+        }
+        if (label >= 0)
+          found.push_back({p, label});
+        else
+          unknown_.push_back(p);
+      }
+    }
+    for (const auto& [p, label] : found) labels_(p) = label;
+  }
+
+  void Gather() {
+    static constexpr int kSteps[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
+    static constexpr int kSigns[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    std::vector<std::vector<Position>> fs(unknown_.size()), bs(unknown_.size());
+    for (size_t i = 0; i < unknown_.size(); ++i) {
+      const Position p = unknown_[i];
+      const int* ab = kSteps[(p.y + p.x) % 6];
+      for (int d = 0; d < kg_; ++d) {
+        const int* q = kSigns[d];
+        const int dr = d % 2 == 0 ? ab[0] * q[0] : ab[1] * q[1];
+        const int dc = d % 2 == 0 ? ab[1] * q[1] : ab[0] * q[0];
+        bool f = false, b = false;
+        for (Position at(p.x + dc, p.y + dr); Inside(at) && !(f && b); at += Position(dc, dr)) {
+          if (labels_(at) == 0 && !b)
+            bs[i].push_back(at), b = true;
+          else if (labels_(at) == 255 && !f)
+            fs[i].push_back(at), f = true;
+        }
+      }
+    }
+    tuples_.assign(unknown_.size(), {});
+    index_ = cv::Mat1i(h_, w_, -1);
+    for (size_t i = 0; i < unknown_.size(); ++i) {
+      const Position p = unknown_[i];
+      const float pfp = Pfp(p, fs[i], bs[i]);
+      float best = FLT_MAX;
+      Position bf, bb;
+      bool paired = false;
+      for (const Position f : fs[i]) {
+        const float dpf = std::sqrt(static_cast<float>(SquaredDistance(p, f)));
+        for (const Position b : bs[i]) {
+          const float g = Gp(p, f, b, dpf, pfp);
+          if (g < best) best = g, bf = f, bb = b, paired = true;
+        }
+      }
+      if (paired) {
+        const Color f = I(bf), b = I(bb);
+        tuples_[i] = {f, b, Sigma2(bf), Sigma2(bb), 1};
+        labels_(p) = static_cast<uint8_t>(255 * Alpha(I(p), f, b));
+      }
+      index_(p) = static_cast<int>(i);
+    }
+  }
+
+  void Refine() {
+    ftuples_.assign(size_t(h_) * w_, {});
+    matte_ = cv::Mat1b(h_, w_, uint8_t{0});
+    delta_ = cv::Mat1b(h_, w_, uint8_t{0});
+    trust_ = cv::Mat1f(h_, w_, 0.0F);
+    for (int r = 0; r < h_; ++r) {
+      for (int c = 0; c < w_; ++c) {
+        const int v = labels_(r, c);
+        if (!Known(v)) continue;
+        const Color color = I({c, r});
+        ftuples_[r * w_ + c] = {color, color, v == 255 ? 1.0F : 0.0F, 1};
+        matte_(r, c) = v;
+        delta_(r, c) = 1;
+      }
+    }
+    for (const Position p : unknown_) {
+      float least[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+      int which[3] = {-1, -1, -1};
+      int count = 0;
+      for (int r = std::max(p.y - 3, 0); r <= std::min(p.y + 3, h_ - 1); ++r) {
+        for (int c = std::max(p.x - 3, 0); c <= std::min(p.x + 3, w_ - 1); ++c) {
+          if (delta_(r, c) || tuples_[index_(r, c)].flag != 1) continue;
+          const Tuple& t = tuples_[index_(r, c)];
+          const float m = Mp(p, t.f, t.b);
+          if (m > least[2]) continue;
+          if (m < least[0]) {
+            least[2] = least[1], which[2] = which[1];
+            least[1] = least[0], which[1] = which[0];
+            least[0] = m, which[0] = index_(r, c);
+          } else if (m < least[1]) {
+            least[2] = least[1], which[2] = which[1];
+            least[1] = m, which[1] = index_(r, c);
+          } else if (m < least[2]) {
+            least[2] = m, which[2] = index_(r, c);
+          } else {
+            continue;
+          }
+          ++count;
+        }
+      }
+      const int n = std::min(count, 3);
+      Color f{}, b{};
+      float sf = 0, sb = 0;
+      for (int k = 0; k < n; ++k) {
+        const Tuple& t = tuples_[which[k]];
+        for (int ch = 0; ch < 3; ++ch) f[ch] += t.f[ch], b[ch] += t.b[ch];
+        sf += t.sf;
+        sb += t.sb;
+      }
+      const float divisor = static_cast<float>(n) + kEpsilon;
+      for (int ch = 0; ch < 3; ++ch) f[ch] /= divisor, b[ch] /= divisor;
+      sf /= divisor;
+      sb /= divisor;
+      const Color color = I(p);
+      const Color fp = Square(Minus(color, f)) < sf ? color : f;
+      const Color bp = Square(Minus(color, b)) < sb ? color : b;
+      const float confidence = fp != bp ? std::exp(-10 * Mp(p, f, b)) : 1e-8F;
+      ftuples_[p.y * w_ + p.x] = {fp, bp, Alpha(color, fp, bp), confidence};
+      trust_(p) = confidence;
+    }
+  }
+
+  void Smooth(cv::Mat1b& matte) {
+    const double sigma2 = 100 / (9 * CV_PI), reach = 100 / CV_PI;
+    float g[11][11], disc[11][11];
+    for (int dr = -5; dr <= 5; ++dr) {
+      for (int dc = -5; dc <= 5; ++dc) {
+        const int d2 = dr * dr + dc * dc;
+        const bool in = d2 > 0 && d2 <= reach;
+        g[dr + 5][dc + 5] = in ? static_cast<float>(std::exp(-d2 / sigma2)) : 0.0F;
+        disc[dr + 5][dc + 5] = in ? 1.0F : 0.0F;
+      }
+    }
+    for (const Position p : unknown_) {
+      const Ftuple& own = ftuples_[p.y * w_ + p.x];
+      Color sf{}, sb{};
+      float wf = 0, wb = 0, sfb = 0, wfb = 0, sa = 0, wa = 0;
+      for (int r = std::max(p.y - 5, 0); r <= std::min(p.y + 5, h_ - 1); ++r) {
+        for (int c = std::max(p.x - 5, 0); c <= std::min(p.x + 5, w_ - 1); ++c) {
+          const Ftuple& q = ftuples_[r * w_ + c];
+          const float gq = g[r - p.y + 5][c - p.x + 5], dq = disc[r - p.y + 5][c - p.x + 5];
+          const float wc = gq * q.confidence * std::abs(q.alpha - own.alpha);
+          for (int ch = 0; ch < 3; ++ch) {
+            sf[ch] += wc * q.alpha * q.f[ch];
+            sb[ch] += wc * (1 - q.alpha) * q.b[ch];
+          }
+          wf += wc * q.alpha;
+          wb += wc * (1 - q.alpha);
+          const float wfbq = dq * q.confidence * q.alpha * (1 - q.alpha);
+          sfb += wfbq * std::sqrt(Square(Minus(q.f, q.b)));
+          wfb += wfbq;
+          const float waq = dq * (q.confidence * gq + delta_(r, c));
+          sa += waq * q.alpha;
+          wa += waq;
+        }
+      }
+      const float cp = own.confidence, ap = own.alpha;
+      for (int ch = 0; ch < 3; ++ch) {
+        sf[ch] += cp * ap * own.f[ch];
+        sb[ch] += cp * (1 - ap) * own.b[ch];
+      }
+      wf += cp * ap;
+      wb += cp * (1 - ap);
+      sfb += cp * ap * (1 - ap) * std::sqrt(Square(Minus(own.f, own.b)));
+      wfb += cp * ap * (1 - ap);
+      sa += (cp + delta_(p)) * ap;
+      wa += cp + delta_(p);
+      Color f, b;
+      for (int ch = 0; ch < 3; ++ch) {
+        f[ch] = static_cast<float>(std::clamp(double{sf[ch] / (wf + kEpsilon)}, 0.0, 255.0));
+        b[ch] = static_cast<float>(std::clamp(double{sb[ch] / (wb + kEpsilon)}, 0.0, 255.0));
+      }
+      const double ratio =
+          double{std::sqrt(Square(Minus(f, b)))} * double{wfb + kEpsilon} / double{sfb};
+      const double first = sfb == 0 ? 1.0 : std::min(1.0, ratio);
+      const auto confidence = static_cast<float>(first * std::exp(-10 * Mp(p, f, b)));
+      const float alpha_s = std::clamp(sa / (wa + kEpsilon), 0.0F, 1.0F);
+      const float alpha_f = Alpha(I(p), f, b);
+      const float alpha = confidence * alpha_f + (1 - confidence) * alpha_s;
+      matte(p) = static_cast<uint8_t>(255 * alpha);
+      trust_(p) = confidence;
+    }
+  }
+
+  cv::Mat3b image_;
+  cv::Mat1b labels_;
+  int ki_, kg_;
+  float kc_;
+  int h_, w_;
+  std::vector<Position> unknown_;
+  std::vector<Tuple> tuples_;
+  cv::Mat1i index_;
+  std::vector<Ftuple> ftuples_;
+  cv::Mat1b matte_, delta_;
+  cv::Mat1f trust_;
+};
+
 struct Result {
   cv::Mat matte, confidence;
 };
@@ -49,6 +388,25 @@ Result RunMatting(int impl, const cv::Mat& image, const cv::Mat& trimap, int ki,
   return {matte.cv().clone(), confidence.cv().clone()};
 }
 
+// Every step of the CPU's matting, the refinement and the smoothing included, to the byte.
+TEST_F(SharedMattingTest, EqualsAReadingOfItsSteps) {
+  const struct {
+    int noise, ki, kg;
+    float kc;
+  } cases[] = {{0, 5, 4, 2}, {12, 5, 4, 5}, {30, 3, 2, 9.5F}, {12, 0, 4, 5}, {12, 5, 0, 5}};
+  for (const auto& c : cases) {
+    const Composite scene(c.noise);
+    const auto [matte, confidence] =
+        MattingReading(scene.image, scene.trimap, c.ki, c.kg, c.kc).Run();
+    for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON}) {
+      const Result got = RunMatting(impl, scene.image, scene.trimap, c.ki, c.kg, c.kc);
+      EXPECT_TRUE(MatsNear(got.matte, matte, 0)) << "impl " << impl << " noise " << c.noise;
+      EXPECT_TRUE(MatsNear(got.confidence, confidence, 0))
+          << "impl " << impl << " noise " << c.noise;
+    }
+  }
+}
+
 TEST_F(SharedMattingTest, RecoversTheAlphaOfAComposite) {
   const Composite scene;
   const cv::Mat certain(scene.size, CV_8U, 255);
@@ -56,8 +414,11 @@ TEST_F(SharedMattingTest, RecoversTheAlphaOfAComposite) {
     const ZolvicSharedMattingParam param = {67, 61, 5, 4, 2, impl};
     return ZolvicSharedMatting(StartBokehFor(impl).get(), in[0], in[1], &param, out[0], out[1]);
   };
-  // Nearly pure pixels snap to their side, by less than half of the edge's step of 42 a pixel.
-  ExpectBackEnds(kImpls, {scene.image, scene.trimap}, {scene.alpha, certain}, run, 21);
+  // The GPU's method sums a sample's energy over the whole path to it, so that it is held to the
+  // composite's alpha: nearly pure pixels snap to their side, by less than half of the edge's
+  // step of 42 a pixel.
+  ExpectBackEnds({ZOLVIC_IMPL_OPENCL}, {scene.image, scene.trimap}, {scene.alpha, certain}, run,
+                 21);
   const cv::Mat all_known = scene.alpha > 127;
   ExpectBackEnds(kImpls, {scene.image, all_known}, {all_known, certain}, run);
 }

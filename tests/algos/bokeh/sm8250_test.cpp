@@ -237,22 +237,47 @@ TEST_F(Sm8250Test, TheSelectorKeepsWorkOnTheCpu) {
   }
 }
 
+// The host keeps only the DSP library's own limits, and what the library cannot do it refuses in
+// its call.
 TEST_F(Sm8250Test, RefusesWhatTheDspCannotDoAndSurvivesAFailedCall) {
   const BokehPtr handle = Sm8250();
-  const DspCapture capture;
-  Matching none(CV_8U), too_many(CV_8U), narrow_photo(CV_16S);
-  Matching on_the_heap(CV_8U, {90, 24}, Memory::kGuarded);
-  none.param.num_disp = 0;
-  too_many.param.num_disp = 129;
-  narrow_photo.param.sad_win_size = 7;
-  for (Matching* matching : {&none, &too_many, &narrow_photo, &on_the_heap}) {
-    EXPECT_EQ(matching->Run(handle), ZOLVIC_ERR_BAD_ARG);
-    EXPECT_TRUE(matching->disparity.untouched());
+  {
+    const DspCapture capture;
+    Matching none(CV_8U), too_many(CV_8U), narrow_photo(CV_16S);
+    Matching on_the_heap(CV_8U, {90, 24}, Memory::kGuarded);
+    none.param.num_disp = 0;  // The block's word 44 divides by it.
+    too_many.param.num_disp = 129;
+    narrow_photo.param.sad_win_size = 7;
+    for (Matching* matching : {&none, &too_many, &narrow_photo, &on_the_heap}) {
+      EXPECT_EQ(matching->Run(handle), ZOLVIC_ERR_BAD_ARG);
+      EXPECT_TRUE(matching->disparity.untouched());
+    }
+    EXPECT_THAT(capture.Calls(), testing::IsEmpty());
   }
-  Blur blur;
-  blur.param.radius = 41;
-  EXPECT_EQ(blur.Run(handle), ZOLVIC_ERR_BAD_ARG);
-  EXPECT_THAT(capture.Calls(), testing::IsEmpty());
+  {
+    // A photo without side maps goes with the disparity as its only output.
+    const DspCapture capture;
+    Matching photo(CV_16S);
+    photo.param.aux0 = photo.param.aux1 = photo.param.aux2 = nullptr;
+    EXPECT_EQ(photo.Run(handle), ZOLVIC_ERR_BAD_ARG);
+    ASSERT_EQ(capture.Calls().size(), 1U);
+    EXPECT_EQ(capture.Calls()[0].Name(), "bokeh_bm");
+    EXPECT_EQ((capture.Calls()[0].scalars >> 16) & 0xFF, 5U + 1 + 5);
+  }
+  {
+    // Radius 41 on the largest preview outgrows the scratch: the call makes temporaries of its
+    // own and is sent, and the library, whose discs end at 40, refuses it.
+    const DspCapture capture;
+    Blur blur({2000, 1500});
+    blur.param.radius = 41;
+    EXPECT_EQ(blur.Run(handle), ZOLVIC_ERR_UNKNOWN);
+    ASSERT_EQ(capture.Calls().size(), 1U);
+    const int padded_width = 2000 + 84, padded_height = 1500 + 84;
+    for (const size_t nth : {3, 4}) {
+      EXPECT_THAT(InputGeometry(capture.Calls()[0], nth),
+                  ElementsAre(padded_height, padded_width, (4 * padded_width + 127) & ~127));
+    }
+  }
 
   FaultGuard faults;
   faults.FailDspCall(1, 2);

@@ -108,7 +108,8 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
       param.keep_rejected = c.keep;
       param.uniqueness_ratio = c.ratio;
       const std::vector<cv::Mat> pair = Pair(c.size, c.range);
-      const BokehPtr bokeh = StartBokehFor(impl);
+      // No more threads than rows: a stripe without rows fails (checked below).
+      const BokehPtr bokeh = StartBokehFor(impl, std::min(4, c.size.height));
       const auto match = [&](ZolvicMat* const* in, ZolvicMat* const* out, int) {
         for (int i = 2; i < 6; ++i) AsCv(*out[i]) = 0;
         param.aux0 = out[3], param.aux1 = out[4], param.aux2 = out[5];
@@ -135,8 +136,7 @@ TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
     const PoolSeam seam(std::move(refused), [&](const ZolvicTask& task) {
       EXPECT_EQ(task.callback, BMTaskCallBack);
       const auto& stripe = *static_cast<const BMStripeTask*>(task.arg);
-      stripes.emplace_back(stripe.operands.dy0,
-                           stripe.operands.dy0 + stripe.operands.left.height());
+      stripes.emplace_back(stripe.dy0, stripe.dy0 + (stripe.left ? stripe.left->height() : 0));
     });
     EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(),
                                                a.get(), b.get(), codes.get(), nullptr, &param,
@@ -148,6 +148,10 @@ TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
   cv::Mat expected = match(4, {}, ZOLVIC_OK);
   EXPECT_EQ(stripes, (std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
   EXPECT_TRUE(MatsNear(expected, whole));
+  // More threads than rows: the stripes without rows cannot be cropped and fail, while the
+  // others match every row.
+  EXPECT_TRUE(MatsNear(match(8, {}, ZOLVIC_ERR_UNKNOWN), whole));
+  EXPECT_EQ(stripes.size(), 8u);
 
   Reports reports;
   expected.rowRange(1, 3).setTo(7);

@@ -69,9 +69,6 @@ struct Tally {
   int refused_requests = 0;
   int mixed_frames = 0;  // Whose Y and UV came from different jobs.
   int older_frames = 0;  // Older than the frame shown before.
-  // Of those, the ones shown after a step of the blur failed while its job reported success.
-  int mixed_after_unreported = 0;
-  int older_after_unreported = 0;
   int hangs = 0;
   int failed_launches = 0;
   int refused_calls = 0;  // Of the second thread, or of the first, which found the engine busy.
@@ -203,9 +200,7 @@ class FaultSoak {
     row("  depth jobs that failed", tally_.failed_depths);
     row("  OpenCL calls while frames ran", tally_.frame_cl_calls);
     row("frames whose Y and UV came from different jobs", tally_.mixed_frames);
-    row("  of them after a blur step failed unreported", tally_.mixed_after_unreported);
     row("frames older than the one before", tally_.older_frames);
-    row("  of them after a blur step failed unreported", tally_.older_after_unreported);
     row("hangs (calls over 5 s)", tally_.hangs);
     row("longest call, ms", std::chrono::duration_cast<milliseconds>(tally_.longest_call).count());
     row("leaked blocks", tally_.leaked_blocks);
@@ -246,22 +241,6 @@ class FaultSoak {
     }
     log_.reset();
     log_.emplace();
-    lines_seen_ = 0;
-  }
-
-  // Whether a step of the blur whose failure its job does not report has failed since the last
-  // call: the chroma blur, after which the result has the new luma with the last chroma, or U
-  // and V of different frames; the sums of the gather blur, after which the luma is the last.
-  bool UnreportedBlurFailure() {
-    const std::vector<stand_in::LogLine> lines = log_->Lines();
-    bool failed = false;
-    for (size_t i = lines_seen_; i < lines.size(); ++i) {
-      for (const char* step : {"[QxGaussianBlurAccelerate", "[PreGatherBlur "}) {
-        failed |= lines[i].text.find(step) != std::string::npos;
-      }
-    }
-    lines_seen_ = lines.size();
-    return failed;
   }
 
   // A moving textured square, nearer than the wall, along the top; the stripe of the marks lies
@@ -350,29 +329,17 @@ class FaultSoak {
     const int shown = host_.sent - (host_.sent - host_.ShownFrame() + period) % period;
     const bool mixed = host_.ShownLumaMark() != shown % kLumaMarks;
     const bool older = shown < last_shown_;
-    if (UnreportedBlurFailure()) unreported_.push_back(host_.sent);
-    // The blur of frame f runs while frames f + 1 and f + 2 come in, and its failure is seen by
-    // the check of one of them or of f + 3. Such a failure may leave any luma, so the frame of
-    // either the chroma or the luma counts.
-    const int y_age = (host_.sent - 2 - host_.ShownLumaMark()) % kLumaMarks;
-    const int y_frame = host_.sent - 2 - (y_age + kLumaMarks) % kLumaMarks;
-    const bool after_unreported =
-        std::any_of(unreported_.begin(), unreported_.end(), [&](int seen) {
-          return (seen > y_frame && seen <= y_frame + 3) || (seen > shown && seen <= shown + 3);
-        });
     tally_.mixed_frames += mixed;
     tally_.older_frames += older;
-    tally_.mixed_after_unreported += mixed && after_unreported;
-    tally_.older_after_unreported += older && after_unreported;
     const auto recent = [&] {
       const std::string text = log_->Text();
       return "\nafter the round's log of\n" +
              text.substr(text.size() - std::min<size_t>(text.size(), 3000));
     };
-    EXPECT_FALSE(mixed && !after_unreported)
+    EXPECT_FALSE(mixed)
         << recent() << "frame " << host_.sent << " shows UV of " << shown << " and Y of "
         << host_.ShownLumaMark() << " (mod " << kLumaMarks << ")";
-    EXPECT_FALSE(older && !after_unreported)
+    EXPECT_FALSE(older)
         << recent() << "frame " << host_.sent << " shows " << shown << " after " << last_shown_;
     last_shown_ = std::max(last_shown_, shown);
   }
@@ -432,8 +399,6 @@ class FaultSoak {
   tag_ProcParam other_frame_{};
   Tally tally_;
   int last_shown_ = 0;
-  size_t lines_seen_ = 0;
-  std::vector<int> unreported_;  // The frames at whose checks such a failure was seen.
 };
 
 void Soak(bool accelerated) {
@@ -456,10 +421,8 @@ void Soak(bool accelerated) {
   soak.Report(accelerated ? "accelerated" : "portable");
 
   const Tally& tally = soak.tally();
-  // The bokeh stage does not pass on a failure of its chroma blur or of the gather blur's sums;
-  // until it does, the frames that follow one are counted apart.
-  EXPECT_EQ(tally.mixed_frames, tally.mixed_after_unreported);
-  EXPECT_EQ(tally.older_frames, tally.older_after_unreported);
+  EXPECT_EQ(tally.mixed_frames, 0);
+  EXPECT_EQ(tally.older_frames, 0);
   EXPECT_EQ(tally.hangs, 0);
   EXPECT_EQ(tally.leaked_blocks, 0U);
   // The sanitizers keep what is freed for a while, and give no heap figure.
@@ -479,11 +442,10 @@ TEST(FaultSoak, AcceleratedFramesStayWholeUnderFaults) {
   Soak(true);
 }
 
-// Found by the soak: when the chroma blur, or the sums of the portable gather blur, cannot have
-// their memory, the bokeh job reports success all the same, and the frame shown has the new luma
-// with the last chroma, or the last luma with the new chroma. To be enabled with the bokeh stage's
-// mend, which passes those failures on.
-TEST(FaultSoak, DISABLED_ABlurStepThatFailsShowsNoMixedFrame) {
+// Found by the soak: when the chroma blur, or the sums of the portable gather blur, could not have
+// their memory, the bokeh job reported success all the same, and the frame shown had the new luma
+// with the last chroma, or the last luma with the new chroma.
+TEST(FaultSoak, ABlurStepThatFailsShowsNoMixedFrame) {
   const WithoutGpu portable;
   for (const char* step : {"[QxGaussianBlurAccelerate", "[PreGatherBlur "}) {
     SCOPED_TRACE(step);

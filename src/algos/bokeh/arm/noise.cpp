@@ -40,27 +40,25 @@ void Combine(DetailRows own, DetailRows donor, int count, int threshold, int por
   ForEachStep<8>(count, vector, [=](int i) { CombineDetail(own, donor, i, threshold, portion); });
 }
 
-int ForwardWaveletTrans53Neon(PlaneView<const uint8_t> luma, PlaneView<int16_t> plane);
-int InverseWaveletTrans53Neon(PlaneView<int16_t> plane, PlaneView<uint8_t> luma);
+int ForwardWaveletTrans53Neon(PlaneView<int16_t> plane);
+int InverseWaveletTrans53Neon(PlaneView<int16_t> plane);
 
 constexpr NoiseRowLoops kNeonLoops = {Lift, Combine, ForwardWaveletTrans53Neon,
                                       InverseWaveletTrans53Neon};
 
-int ForwardWaveletTrans53Neon(PlaneView<const uint8_t> luma, PlaneView<int16_t> plane) {
-  ForwardWaveletTrans53(kNeonLoops, luma, plane);
-  return ZOLVIC_OK;
+int ForwardWaveletTrans53Neon(PlaneView<int16_t> plane) {
+  return ForwardWaveletTrans53(kNeonLoops, plane);
 }
 
-int InverseWaveletTrans53Neon(PlaneView<int16_t> plane, PlaneView<uint8_t> luma) {
-  InverseWaveletTrans53(kNeonLoops, plane, luma);
-  return ZOLVIC_OK;
+int InverseWaveletTrans53Neon(PlaneView<int16_t> plane) {
+  return InverseWaveletTrans53(kNeonLoops, plane);
 }
 
 }  // namespace
 
 int BokehNoiseProcNeon(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
                        const ZolvicBokehNoiseParam& param) {
-  return BokehNoiseProc(kNeonLoops, first, second, param);
+  return BokehNoiseProc(kNeonLoops, first, second, param, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

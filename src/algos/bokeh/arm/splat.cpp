@@ -69,7 +69,8 @@ int ThreadInitSplatCallBack(ZolvicTask* task) {
 int ThreadInitSplatNeon(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_field,
                         ZolvicSplatParam& param, uint32_t* pairs) {
   SplatLayout layout{};
-  ZOLVIC_TRY(MakeSplatLayout(base, base_field, param, layout));
+  ZOLVIC_TRY(
+      MakeSplatLayout(base, base_field, param, layout, CallSite(__LINE__, "CalAndHashCoordNeon")));
   const int stripes = std::min<int>(handle.stripes(), std::size(param.counts));
   const BandRule rule = SplatStripes(layout.coord_shift);
   int next = 0;

@@ -261,29 +261,6 @@ struct NeonRules {
   }
 };
 
-StereoBMOperands StripeOf(StereoBMOperands o, int begin, int end) {
-  o.dy0 = begin;
-  o.dy1 = o.left.height() - end;
-  const bool side_maps = o.disparity.type() == ZOLVIC_MAT_S16;
-  const auto crop = [&](ZolvicMat& mat) {
-    if (mat.data) mat = MatWindow(mat, {0, begin}, {mat.width(), end - begin});
-  };
-  for (ZolvicMat* mat : {&o.left, &o.right, &o.disparity}) crop(*mat);
-  for (ZolvicMat* mat : {&o.cost, &o.aux0, &o.aux1, &o.aux2}) {
-    if (side_maps) crop(*mat);
-  }
-  return o;
-}
-
-// n stripes of rows i * H / n to (i + 1) * H / n, each on the pool; the statuses are ORed. A
-// stripe without rows is not run: every row is matched by the others.
-constexpr BandRule kStripes = {
-    "FindStereoCorrespondenceBMWPNeon",
-    {BandSplit::kProportional, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
-    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
-    {BandCombine::kOr},
-};
-
 }  // namespace
 
 int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& /*handle*/,
@@ -298,8 +275,10 @@ int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
   return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                   const ZolvicStereoBMParam& param) {
+// One copy, for the stripes and for the calling thread.
+[[gnu::noinline]] int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle,
+                                                     const StereoBMOperands& operands,
+                                                     const ZolvicStereoBMParam& param) {
   static constexpr StereoBMRow kRows[] = {
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNeonU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNeonS16, "block match for bokeh photo"},
@@ -310,31 +289,81 @@ int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOper
 int BMTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& stripe = *static_cast<BMStripeTask*>(task->arg);
-  return FinishBand(*task, stripe, Guarded([&] {
-    return FindStereoCorrespondenceBMNeon(*stripe.handle, stripe.operands, *stripe.param);
-  }));
+  stripe.status = Guarded([&] {
+    if (!stripe.left || !stripe.right || !stripe.disparity) {
+      return FailNull(CallSite(__LINE__, "FindStereoCorrespondenceBMNeon"));
+    }
+    StereoBMOperands operands =
+        StereoBMOperandsOf(stripe.left, stripe.right, stripe.disparity, stripe.cost, *stripe.param,
+                           stripe.buffer, stripe.dy0, stripe.dy1);
+    // The slice is as large as the whole image needs.
+    operands.buffer_bytes =
+        StereoBMBufferBytes(*stripe.param, stripe.dy0 + stripe.left->height() + stripe.dy1);
+    return FindStereoCorrespondenceBMNeon(*stripe.handle, operands, *stripe.param);
+  });
+  ZolvicTaskTokenAtomicDec(task->token);
+  return ZOLVIC_OK;
 }
 
 int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param) {
-  if (!handle.pool || !handle.token) return FindStereoCorrespondenceBMNeon(handle, operands, param);
-  // Each stripe takes the next slice of the work buffer, as large as a whole image needs. Records
-  // are filled in stripe order on this thread.
-  const int stripes = handle.stripes();
-  const size_t slice = StereoBMBufferBytes(param, operands.left.height());
-  int next_slice = 0;
-  const auto stripe = [&](int start, int end) {
-    StereoBMOperands part = StripeOf(operands, start, end);
-    const int index = next_slice++;
-    part.buffer = index < stripes && operands.buffer
-                      ? static_cast<uint8_t*>(operands.buffer) + index * slice
-                      : nullptr;
-    part.buffer_bytes = slice;
-    return BMStripeTask{ZOLVIC_OK, part, &param, &handle};
+  const CallSite site(__LINE__, __func__);
+  const int n = handle.thread_num;
+  if (n < 1 || !handle.pool || !handle.token) {
+    return FindStereoCorrespondenceBMNeon(handle, operands, param);
+  }
+  auto* records = static_cast<BMStripeTask*>(ZolvicAllocateHeap(sizeof(BMStripeTask) * n));
+  auto* copies =
+      static_cast<ZolvicStereoBMParam*>(ZolvicAllocateHeap(sizeof(ZolvicStereoBMParam) * n));
+  if (!records || !copies) {
+    ZolvicFree(records);
+    ZolvicFree(copies);
+    return FailNull(site);
+  }
+  const int height = operands.left.height(), width = operands.left.width();
+  const size_t slice = StereoBMBufferBytes(param, height);
+  const auto crop = [&](const ZolvicMat& mat, int begin, int end) -> ZolvicMat* {
+    return mat.data ? ZolvicCropMat(&mat, 0, {0, begin}, {width, end - begin}) : nullptr;
   };
-  const auto alone = [&] { return FindStereoCorrespondenceBMNeon(handle, operands, param); };
-  return RunBands<BMStripeTask>(kStripes, operands.left.height(), stripes, BMTaskCallBack, stripe,
-                                alone, OwnPool(handle.pool.get(), handle.token));
+  int queued = ZOLVIC_OK;
+  for (int i = 0; i < n; ++i) {
+    const int begin = std::min(i * height / n, height);
+    const int end = std::min((i + 1) * height / n, height);
+    copies[i] = param;
+    copies[i].aux0 = crop(operands.aux0, begin, end);
+    copies[i].aux1 = crop(operands.aux1, begin, end);
+    copies[i].aux2 = crop(operands.aux2, begin, end);
+    records[i] = {ZOLVIC_OK,
+                  &handle,
+                  crop(operands.left, begin, end),
+                  crop(operands.right, begin, end),
+                  crop(operands.disparity, begin, end),
+                  crop(operands.cost, begin, end),
+                  operands.buffer ? static_cast<uint8_t*>(operands.buffer) + i * slice : nullptr,
+                  begin,
+                  height - end,
+                  &copies[i]};
+    const ZolvicTask task = {BMTaskCallBack, &records[i], handle.token};
+    if (ZolvicWorkerPoolAddTask(handle.pool.get(), &task) != ZOLVIC_OK) {
+      queued = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed", site);
+    }
+  }
+  ZolvicTaskTokenSyncWait(handle.token);
+  int result = queued;
+  for (int i = 0; i < n; ++i) {
+    result |= records[i].status;
+    for (ZolvicMat** mat :
+         {&records[i].left, &records[i].right, &records[i].disparity, &records[i].cost}) {
+      ZolvicDeleteMat(mat);
+    }
+    for (void** mat : {&copies[i].aux0, &copies[i].aux1, &copies[i].aux2}) {
+      auto* owned = static_cast<ZolvicMat*>(*mat);
+      ZolvicDeleteMat(&owned);
+    }
+  }
+  ZolvicFree(copies);
+  ZolvicFree(records);
+  return result;
 }
 
 }  // namespace zolvic

@@ -5,12 +5,16 @@
 namespace zolvic {
 
 // In stripes when the handle has a pool; the operands' row margins then count for nothing.
-// One stripe of rows on the handle's pool: crops of every map, and the margins of its place.
+// One stripe of rows on the handle's pool: sharing crops of the maps (null where there is none,
+// or where a stripe has no rows to crop), its slice of the work buffer, the margins of its place
+// and its copy of the record, whose side maps are crops too.
 struct BMStripeTask {
   int status;  // The stripe's, once it has run.
-  StereoBMOperands operands;
-  const ZolvicStereoBMParam* param;
   ZolvicBokehHandle* handle;
+  ZolvicMat *left, *right, *disparity, *cost;
+  void* buffer;
+  int dy0, dy1;
+  ZolvicStereoBMParam* param;
 };
 
 // The pool task of one stripe; its argument is a BMStripeTask.

@@ -1,3 +1,5 @@
+// The NEON target: the operations that have NEON kernels run them on the handle's pool; the others
+// borrow the portable target's wrappers.
 #include "algos/bokeh/core/target.h"
 
 #include "algos/bokeh/arm/dt_filter.h"
@@ -11,47 +13,150 @@
 #include "algos/bokeh/none/disk_blur.h"
 #include "algos/bokeh/none/scatter_blur.h"
 #include "algos/bokeh/none/shared_matting.h"
+#include "basic/utils/cpu.h"
+
+#include <utility>
 
 namespace zolvic {
-namespace {
 
-// No gather-blur temporaries: the gather blur that this target borrows makes its own.
-int BokehTargetArmInit(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& /*cfg*/) {
-  return handle.thread_num >= 1 ? StartBokehPool(handle) : ZOLVIC_OK;
-}
-
-int BokehTargetArmUnit(ZolvicBokehHandle& handle) {
-  StopBokehPool(handle);
+// A pool of `thread_num` workers with a ring of two tasks each, and its token. No gather-blur
+// temporaries: the gather blur that this target borrows makes its own.
+int BokehTargetArmInit(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg) {
+  if (!handle || !cfg) return FailNull();
+  handle->pool.reset();
+  handle->token = nullptr;
+  if (handle->thread_num >= 1) {
+    handle->pool.reset(
+        ZolvicInitWorkerPool(handle->thread_num, 2 * handle->thread_num, ZOLVIC_AFFINITY_BIG, 0));
+    if (!handle->pool) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+    handle->token = ZolvicInitTaskToken();
+    if (!handle->token) {
+      handle->pool.reset();
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitTaskToken fail");
+    }
+  }
+  for (int entry : {kBMPaddedLeft, kBMPaddedRight, kBMCostLine}) handle->scratch[entry] = nullptr;
   return ZOLVIC_OK;
 }
 
-}  // namespace
+int BokehTargetArmUnit(ZolvicBokehHandle* handle) {
+  if (!handle) return FailNull();
+  if (handle->thread_num >= 1) {
+    handle->pool.reset();
+    ZolvicUnitTaskToken(std::exchange(handle->token, nullptr));
+  }
+  return ZOLVIC_OK;
+}
 
-ZolvicBokehTarget BokehTargetArm() {
-  ZolvicBokehTarget row = BokehTargetNone();
-  row.id = ZOLVIC_BOKEH_TARGET_ARM;
-  row.Init = BokehTargetArmInit;
-  row.Unit = BokehTargetArmUnit;
-  row.GenScatterTable = {GenScatterTableNone, "BokehTargetArmGenScatterTable",
-                         "GenScatterTableNone", "GenScatterTableNone fail"};
-  row.ThreadInitSplat = {ThreadInitSplatNeon, "BokehTargetArmThreadInitSplat",
-                         "ThreadInitSplatNeon", "ThreadInitSplatNeon fail"};
-  row.FillJudgement = {FillJudgementNeon, "BokehTargetArmFillJudgement", "FillJudgementNeon", ""};
-  row.DiskBlur = {DiskBlurNeon, "BokehTargetArmDiskBlur", "DiskBlurNeon", "DiskBlurarm(none) fail"};
-  row.BokehNoise = {BokehNoiseProcNeon, "BokehTargetArmBokehNoise", "BokehNoiseProcNeon",
-                    "BokehNoiseProcNeon fail"};
-  row.ScatterBlur = {ScatterBlurWPNeon, "BokehTargetArmScatterBlur", "ScatterBlurWPNeon",
-                     "ScatterBlurWPNeon fail"};
-  row.DTFilter = {DtFilterWPNeon, "BokehTargetArmDTFilter", "DTFilterNeon", "DTFilterNeon fail"};
-  row.WlsSpatialFilter = {WlsSpatialFilterNeon, "BokehTargetArmWlsSpatialFilter",
-                          "WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail"};
-  row.MatchPoint = {MatchPointsNeon, "BokehTargetArmMatchPoint", "MatchPointsNeon",
-                    "MatchPointsNeon fail"};
-  row.SharedMatting = {SharedMattingNeon, "BokehTargetArmSharedMatting", "SharedMattingNeon",
-                       "SharedMattingarm(neon) fail"};
-  row.BM = {FindStereoCorrespondenceBMWPNeon, "BokehTargetArmBM",
-            "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail"};
-  return row;
+int BokehTargetArmSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, ZolvicMat* trimap,
+                                const ZolvicSharedMattingParam* param, ZolvicMat* matte,
+                                ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !param || !matte || !confidence) return FailNull(site);
+  ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
+  return RunTargetKernel(handle, "SharedMattingNeon", "SharedMattingarm(neon) fail", site, [&] {
+    return SharedMattingNeon(*handle, *image, *trimap, ctx, *matte, *confidence);
+  });
+}
+
+int BokehTargetArmDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask,
+                           ZolvicMat* radius, ZolvicMat* dst, const ZolvicDiskBlurParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !mask || !radius || !dst || !param) return FailNull(site);
+  return RunTargetKernel(handle, "DiskBlurNeon", "DiskBlurarm(none) fail", site,
+                         [&] { return DiskBlurNeon(*handle, *src, *mask, *radius, *dst, *param); });
+}
+
+int BokehTargetArmBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                     ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                     void* buffer, int dy0, int dy1) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
+  return RunTargetKernel(
+      handle, "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail", site,
+      [&] {
+        return FindStereoCorrespondenceBMWPNeon(
+            *handle, StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+            *param);
+      });
+}
+
+int BokehTargetArmBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                             const ZolvicBokehNoiseParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !first || !second || !param) return FailNull(site);
+  return RunTargetKernel(handle, "BokehNoiseProcNeon", "BokehNoiseProcNeon fail", site,
+                         [&] { return BokehNoiseProcNeon(*handle, *first, *second, *param); });
+}
+
+int BokehTargetArmGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !table) return FailNull(site);
+  return RunTargetKernel(handle, "GenScatterTableNone", "GenScatterTableNone fail", site,
+                         [&] { return GenScatterTableNone(*handle, *table); });
+}
+
+int BokehTargetArmScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
+                              ZolvicMat* src, ZolvicMat* weight, ZolvicMat* radius,
+                              ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
+                              ZolvicMat* dst) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !table || !src || !weight || !radius || !kernel_map || !param || !dst) {
+    return FailNull(site);
+  }
+  return RunTargetKernel(handle, "ScatterBlurWPNeon", "ScatterBlurWPNeon fail", site, [&] {
+    return ScatterBlurWPNeon(*handle, *table, *src, *weight, *radius, *kernel_map, *param, *dst);
+  });
+}
+
+int BokehTargetArmDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst,
+                           uint32_t iterations, float sigma_s, float sigma_r) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !dst) return FailNull(site);
+  return RunTargetKernel(handle, "DTFilterNeon", "DTFilterNeon fail", site, [&] {
+    return DtFilterWPNeon(*handle, *src, *dst, iterations, sigma_s, sigma_r);
+  });
+}
+
+int BokehTargetArmMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                             uint32_t height1, const uint8_t* img2, uint32_t width2,
+                             uint32_t height2, const ZolvicMatchPointParam* param,
+                             ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2) {
+  const CallSite site(__LINE__, __func__);
+  if (!img1 || !img2) return FailNull(site);
+  return RunTargetKernel(handle, "MatchPointsNeon", "MatchPointsNeon fail", site, [&] {
+    return MatchPointsNeon(handle, img1, width1, height1, img2, width2, height2, param, points1,
+                           points2);
+  });
+}
+
+int BokehTargetArmThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                                  ZolvicSplatParam* param, uint32_t* pairs) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param || !pairs) return FailNull(site);
+  return RunTargetKernel(handle, "ThreadInitSplatNeon", "ThreadInitSplatNeon fail", site, [&] {
+    return ThreadInitSplatNeon(*handle, base, base_field, *param, pairs);
+  });
+}
+
+// Its failure carries no text of its own.
+int BokehTargetArmFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                                uint32_t height, int width, int radius, int x_min, int x_max,
+                                int count, int32_t* out_count, const uint32_t* /*impl*/) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !points || !out || !out_count) return FailNull(site);
+  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
+  return RunTargetKernel(handle, "FillJudgementNeon", "", site,
+                         [&] { return FillJudgementNeon(*handle, o); });
+}
+
+int BokehTargetArmWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                                   ZolvicMat* output, uint8_t lambda, float sigma) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !input || !guide || !output) return FailNull(site);
+  return RunTargetKernel(handle, "WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail", site, [&] {
+    return WlsSpatialFilterNeon(*handle, *input, *guide, *output, lambda, sigma);
+  });
 }
 
 }  // namespace zolvic

@@ -78,15 +78,18 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
   const WlsCouplings for_lanes = MakeLaneCouplings(lambda, sigma);
   const WlsCouplings for_rest = MakeWlsCouplings(lambda, sigma);
   const CallSite site(__LINE__, __func__);
-  return WlsSpatialFilter(input, guide, output, sigma, [&](auto image, auto edges) {
-    const auto block = [&](int begin, int end) {
-      return WlsSpatialFilterTask{ZOLVIC_OK, image, edges, begin, end, &for_lanes, &for_rest};
-    };
-    const auto alone = [&] { return SolveBlock(block(0, image.width)); };
-    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, image.width, handle.stripes(),
-                                          WlsSpatialFilterCallBack, block, alone,
-                                          OwnPool(handle.pool.get(), handle.token), site);
-  });
+  return WlsSpatialFilter(
+      input, guide, output, sigma,
+      [&](auto image, auto edges) {
+        const auto block = [&](int begin, int end) {
+          return WlsSpatialFilterTask{ZOLVIC_OK, image, edges, begin, end, &for_lanes, &for_rest};
+        };
+        const auto alone = [&] { return SolveBlock(block(0, image.width)); };
+        return RunBands<WlsSpatialFilterTask>(kColumnBlocks, image.width, handle.stripes(),
+                                              WlsSpatialFilterCallBack, block, alone,
+                                              OwnPool(handle.pool.get(), handle.token), site);
+      },
+      site, "ZolvicCreateMat fail...\n");
 }
 
 }  // namespace zolvic

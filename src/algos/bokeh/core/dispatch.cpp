@@ -1,110 +1,133 @@
+// The dispatchers: check, view images as matrices, and call the handle's target around a move of
+// its status to running and back.
 #include "algos/bokeh/core/target.h"
 #include "basic/mat/core/operands.h"
-#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
 
 using Target = ZolvicBokehTarget;
 
-// A handle and the dispatcher that passed it, under whose name a refusal is reported.
-struct Caller {
-  // NOLINTNEXTLINE(google-explicit-constructor)
-  Caller(ZolvicBokehHandle* passed, CallSite from = {}) : handle(passed), site(from) {}
-
-  ZolvicBokehHandle* handle;
-  CallSite site;
-};
-
 // The handle's word and its slot, which come before any view of the operands.
 template <typename Slot>
-int Admit(Caller caller, Slot Target::*which) {
-  ZolvicBokehHandle* handle = caller.handle;
-  const CallSite site = caller.site;
+int Admit(ZolvicBokehHandle* handle, Slot Target::*which, CallSite site) {
   if (!handle) return FailNull(site);
   ZOLVIC_TRY(Require(handle->magic == ZOLVIC_BOKEH_MAGIC, "bad param", site));
-  if (!(handle->target_row->*which).kernel) {
+  if (!(handle->target_row->*which)) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "target process_func fail", site);
   }
   return ZOLVIC_OK;
 }
 
+// Calls the slot while the status says running. A refused move is returned as it is.
 template <typename Slot, typename... Args>
-int Dispatch(Caller caller, Slot Target::*which, Args&&... args) {
-  ZOLVIC_TRY(Admit(caller, which));
-  ZolvicBokehHandle* handle = caller.handle;
-  const CallSite site = caller.site;
-  const Slot& slot = handle->target_row->*which;
-
-  ZOLVIC_TRY(
-      AlgoGotoStatus(handle->status.get(), ALGO_STATUS_RUNNING, site.file, site.func, site.line));
-  StepTimer timer(handle->prof, slot.wrapper);
-  int status = Guarded([&] { return slot.kernel(*handle, args...); });
-  if (status != ZOLVIC_OK && slot.failure) {
-    status = PassOn(ZOLVIC_ERR_UNKNOWN, slot.failure, CallSite(__LINE__, slot.wrapper));
-  } else {
-    timer.Lap(slot.label);
-  }
-  AlgoGotoStatus(handle->status.get(), ALGO_STATUS_READY, site.file, site.func, site.line);
-  return status;
+int CallSlot(ZolvicBokehHandle* handle, Slot Target::*which, CallSite site, Args... args) {
+  AlgoStatus* status = handle->status.get();
+  ZOLVIC_TRY(AlgoGotoStatus(status, ALGO_STATUS_RUNNING, site.file, site.func, site.line));
+  const int result = Guarded([&] { return (handle->target_row->*which)(handle, args...); }, site);
+  AlgoGotoStatus(status, ALGO_STATUS_READY, site.file, site.func, site.line);
+  return result;
 }
 
-ZolvicMat GreyOver(const uint8_t* pixels, uint32_t width, uint32_t height) {
-  return MatOver(TightPlane(pixels, Saturate<int>(width), Saturate<int>(height)));
+template <typename Slot, typename... Args>
+int Dispatch(ZolvicBokehHandle* handle, Slot Target::*which, CallSite site, Args... args) {
+  ZOLVIC_TRY(Admit(handle, which, site));
+  return CallSlot(handle, which, site, args...);
 }
 
 }  // namespace
 
+StereoBMOperands StereoBMOperandsOf(ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,
+                                    ZolvicMat* cost, const ZolvicStereoBMParam& param, void* buffer,
+                                    int dy0, int dy1) {
+  const auto mat = [](const void* given) {
+    return given ? *static_cast<const ZolvicMat*>(given) : ZolvicMat{};
+  };
+  return {mat(left),       mat(right),      mat(disparity), mat(cost), mat(param.aux0),
+          mat(param.aux1), mat(param.aux2), buffer,         dy0,       dy1};
+}
+
+bool PreviewBlurOperandsOf(std::initializer_list<ZolvicMat*> mats, PreviewBlurOperands& operands) {
+  ZolvicMat* const* given = mats.begin();
+  for (ZolvicMat* mat : mats) {
+    if (!mat) return false;
+  }
+  operands = {*given[0], *given[1], *given[2], *given[3], *given[4], *given[5],
+              *given[6], *given[7], *given[8], *given[9], *given[10]};
+  return true;
+}
+
+int CheckDynSpotImages(const ZolvicDynSpotParam& param, CallSite site) {
+  // Without its images the record names no operation; the kernels would read through null.
+  const ZolvicDynSpotImages* images = param.images;
+  if (!images || !images->src || !images->mask || !images->dst) return FailNull(site);
+  return Require(images->src->format == ZOLVIC_IMG_NV12 || images->src->format == ZOLVIC_IMG_NV21,
+                 "DynSpot only support ZOLVIC_IMG_NV21/ZOLVIC_IMG_NV12", site);
+}
+
 int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left, const void* right,
                                      void* disparity, void* cost, const ZolvicStereoBMParam* param,
                                      void* buffer, int dy0, int dy1) {
-  if (!left || !right || !disparity || !param || !buffer) return FailNull();
-  StereoBMOperands o{{}, {}, {}, {}, {}, {}, {}, buffer, dy0, dy1};
-  ZOLVIC_TRY(Admit(handle, &Target::BM));
-  ZOLVIC_TRY(ViewOperands({{left, o.left}, {right, o.right}, {disparity, o.disparity}}));
-  // Without the first side map there are none; a missing other one is the kernel's to refuse.
+  const CallSite site(__LINE__, __func__);
+  if (!left || !right || !disparity || !param || !buffer) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::BM, site));
+  ZolvicMat l, r, d, c, aux[3];
+  ZOLVIC_TRY(ViewOperands({{left, l}, {right, r}, {disparity, d}}, site));
+  // A copy of the record with views of its side maps; without the first there are none.
+  ZolvicStereoBMParam copy = *param;
+  copy.aux0 = copy.aux1 = copy.aux2 = nullptr;
   if (param->aux0) {
-    for (const auto& [given, view] :
-         {std::pair(param->aux0, &o.aux0), {param->aux1, &o.aux1}, {param->aux2, &o.aux2}}) {
-      if (given) ZOLVIC_TRY(ViewOperands({{given, *view}}));
+    void* ZolvicStereoBMParam::*const maps[] = {
+        &ZolvicStereoBMParam::aux0, &ZolvicStereoBMParam::aux1, &ZolvicStereoBMParam::aux2};
+    for (int i = 0; i < 3; ++i) {
+      if (!(param->*maps[i])) continue;
+      ZOLVIC_TRY(ViewOperands({{param->*maps[i], aux[i]}}, site));
+      copy.*maps[i] = &aux[i];
     }
   }
-  if (cost) ZOLVIC_TRY(ViewOperands({{cost, o.cost}}));
-  return Dispatch(handle, &Target::BM, o, *param);
+  if (cost) ZOLVIC_TRY(ViewOperands({{cost, c}}, site));
+  return CallSlot(handle, &Target::BM, site, &l, &r, &d, cost ? &c : nullptr,
+                  static_cast<const ZolvicStereoBMParam*>(&copy), buffer, dy0, dy1);
 }
 
 int ZolvicBokehGatherBlur(ZolvicBokehHandle* handle, const void* src, const void* weight,
                           const ZolvicGatherBlurTable* table, const void* radius,
                           const ZolvicGatherBlurParam* param, void* dst) {
-  if (!src || !weight || !table || !radius || !param || !dst) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!src || !weight || !table || !radius || !param || !dst) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::GatherBlur, site));
   ZolvicMat in, weights, radii, out;
-  ZOLVIC_TRY(Admit(handle, &Target::GatherBlur));
-  ZOLVIC_TRY(ViewOperands({{src, in}, {weight, weights}, {radius, radii}, {dst, out}}));
-  return Dispatch(handle, &Target::GatherBlur, in, weights, *table, radii, *param, out);
+  ZOLVIC_TRY(ViewOperands({{src, in}, {weight, weights}, {radius, radii}, {dst, out}}, site));
+  return CallSlot(handle, &Target::GatherBlur, site, &in, &weights, table, &radii, param, &out);
 }
 
 int ZolvicBokehDiskBlur(ZolvicBokehHandle* handle, const void* src, const void* mask,
                         const void* radius, void* dst, const ZolvicDiskBlurParam* param) {
-  if (!src || !mask || !radius || !dst || !param) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!src || !mask || !radius || !dst || !param) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::DiskBlur, site));
   ZolvicMat in, weights, radii, out;
-  ZOLVIC_TRY(Admit(handle, &Target::DiskBlur));
-  ZOLVIC_TRY(ViewOperands({{src, in}, {mask, weights}, {radius, radii}, {dst, out}}));
-  return Dispatch(handle, &Target::DiskBlur, in, weights, radii, out, *param);
+  ZOLVIC_TRY(ViewOperands({{src, in}, {mask, weights}, {radius, radii}, {dst, out}}, site));
+  return CallSlot(handle, &Target::DiskBlur, site, &in, &weights, &radii, &out, param);
 }
 
 int ZolvicBokehGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
-  return table ? Dispatch(handle, &Target::GenScatterTable, *table) : FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!table) return FailNull(site);
+  return Dispatch(handle, &Target::GenScatterTable, site, table);
 }
 
 int ZolvicBokehScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
                            const void* src, const void* weight, const void* radius,
                            const void* kernel_map, const ZolvicScatterBlurParam* param, void* dst) {
-  if (!table || !src || !weight || !radius || !kernel_map || !param || !dst) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!table || !src || !weight || !radius || !kernel_map || !param || !dst) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::ScatterBlur, site));
   ZolvicMat in, weights, radii, kernels, out;
-  ZOLVIC_TRY(Admit(handle, &Target::ScatterBlur));
   ZOLVIC_TRY(ViewOperands(
-      {{src, in}, {weight, weights}, {radius, radii}, {kernel_map, kernels}, {dst, out}}));
-  return Dispatch(handle, &Target::ScatterBlur, *table, in, weights, radii, kernels, *param, out);
+      {{src, in}, {weight, weights}, {radius, radii}, {kernel_map, kernels}, {dst, out}}, site));
+  return CallSlot(handle, &Target::ScatterBlur, site, table, &in, &weights, &radii, &kernels, param,
+                  &out);
 }
 
 int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const void* image,
@@ -112,127 +135,151 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
                               void* blurred_background, const void* full_image, void* composite,
                               void* composite_up, const void* blend_mask, void* dst, uint32_t ksize,
                               const uint32_t* impl, float sigma) {
-  for (const void* given :
-       {mask, image, static_cast<const void*>(background_weight),
-        static_cast<const void*>(background), static_cast<const void*>(blurred_weight),
-        static_cast<const void*>(blurred_background), full_image,
-        static_cast<const void*>(composite), static_cast<const void*>(composite_up), blend_mask,
-        static_cast<const void*>(dst)}) {
-    if (!given) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  const void* const given[] = {mask,
+                               image,
+                               background_weight,
+                               background,
+                               blurred_weight,
+                               blurred_background,
+                               full_image,
+                               composite,
+                               composite_up,
+                               blend_mask,
+                               dst};
+  for (const void* argument : given) {
+    if (!argument) return FailNull(site);
   }
-  PreviewBlurOperands o;
-  ZOLVIC_TRY(Admit(handle, &Target::PreviewBlurWithMask));
-  ZOLVIC_TRY(ViewOperands({{mask, o.mask},
-                           {image, o.image},
-                           {background_weight, o.background_weight},
-                           {background, o.background},
-                           {blurred_weight, o.blurred_weight},
-                           {blurred_background, o.blurred_background},
-                           {full_image, o.full_image},
-                           {composite, o.composite},
-                           {composite_up, o.composite_up},
-                           {blend_mask, o.blend_mask},
-                           {dst, o.dst}}));
-  return Dispatch(handle, &Target::PreviewBlurWithMask, o, ksize, impl, sigma);
+  ZOLVIC_TRY(Admit(handle, &Target::PreviewBlurWithMask, site));
+  ZolvicMat m[11];
+  ZOLVIC_TRY(ViewOperands({{given[0], m[0]},
+                           {given[1], m[1]},
+                           {given[2], m[2]},
+                           {given[3], m[3]},
+                           {given[4], m[4]},
+                           {given[5], m[5]},
+                           {given[6], m[6]},
+                           {given[7], m[7]},
+                           {given[8], m[8]},
+                           {given[9], m[9]},
+                           {given[10], m[10]}},
+                          site));
+  return CallSlot(handle, &Target::PreviewBlurWithMask, site, &m[0], &m[1], &m[2], &m[3], &m[4],
+                  &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], ksize, impl, sigma);
 }
 
 int ZolvicDTFilter(ZolvicBokehHandle* handle, const void* src, void* dst, uint32_t iterations,
                    float sigma_s, float sigma_r) {
-  if (!src || !dst) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::DTFilter, site));
   ZolvicMat in, out;
-  ZOLVIC_TRY(Admit(handle, &Target::DTFilter));
-  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  return Dispatch(handle, &Target::DTFilter, in, out, iterations, sigma_s, sigma_r);
+  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}, site));
+  return CallSlot(handle, &Target::DTFilter, site, &in, &out, iterations, sigma_s, sigma_r);
 }
 
+// Views its images before it looks at the handle.
 int ZolvicBokehWlsSpatialFilter(ZolvicBokehHandle* handle, const void* input, const void* guide,
                                 void* output, uint8_t lambda, float sigma) {
+  const CallSite site(__LINE__, __func__);
   ZolvicMat in, edges, out;
-  ZOLVIC_TRY(ViewOperands({{input, in}, {guide, edges}, {output, out}}));
-  return Dispatch(handle, &Target::WlsSpatialFilter, in, edges, out, lambda, sigma);
+  ZOLVIC_TRY(ViewOperands({{input, in}, {guide, edges}, {output, out}}, site));
+  return Dispatch(handle, &Target::WlsSpatialFilter, site, &in, &edges, &out, lambda, sigma);
 }
 
 int ZolvicBokehNoise(ZolvicBokehHandle* handle, void* first, const void* second,
                      const ZolvicBokehNoiseParam* param) {
-  if (!first || !second || !param) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!first || !second || !param) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::BokehNoise, site));
   ZolvicMat target, donor;
-  ZOLVIC_TRY(Admit(handle, &Target::BokehNoise));
-  ZOLVIC_TRY(ViewOperands({{first, target}, {second, donor}}));
-  return Dispatch(handle, &Target::BokehNoise, target, donor, *param);
+  ZOLVIC_TRY(ViewOperands({{first, target}, {second, donor}}, site));
+  return CallSlot(handle, &Target::BokehNoise, site, &target, &donor, param);
 }
 
 int ZolvicSharedMatting(ZolvicBokehHandle* handle, const void* image, const void* trimap,
                         const ZolvicSharedMattingParam* param, void* matte, void* confidence) {
-  if (!image || !trimap || !param || !matte || !confidence) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!image || !trimap || !matte || !confidence) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::SharedMatting, site));
   ZolvicMat colours, labels, alpha, trust;
-  ZOLVIC_TRY(Admit(handle, &Target::SharedMatting));
-  ZOLVIC_TRY(
-      ViewOperands({{image, colours}, {trimap, labels}, {matte, alpha}, {confidence, trust}}));
-  return Dispatch(handle, &Target::SharedMatting, colours, labels, *param, alpha, trust);
+  ZOLVIC_TRY(ViewOperands({{image, colours}, {trimap, labels}, {matte, alpha}, {confidence, trust}},
+                          site));
+  return CallSlot(handle, &Target::SharedMatting, site, &colours, &labels, param, &alpha, &trust);
 }
 
+// The caller passes a valid record and valid lists.
 int ZolvicMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
                      uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
                      const ZolvicMatchPointParam* param, MatchedPoints* points1,
                      MatchedPoints* points2) {
-  if (!img1 || !img2 || !param || !points1 || !points2) return FailNull();
-  ZOLVIC_TRY(Require(handle != nullptr, "bad param"));
-  MatchedPoints first, second;
-  ZOLVIC_TRY(Dispatch(handle, &Target::MatchPoint, GreyOver(img1, width1, height1),
-                      GreyOver(img2, width2, height2), *param, first, second));
-  if (first.empty()) return ZOLVIC_ERR_UNKNOWN;
-  return Guarded([&] {
-    points2->reserve(points2->size() + second.size());  // So that both grow, or neither.
-    points1->insert(points1->end(), first.begin(), first.end());
-    points2->insert(points2->end(), second.begin(), second.end());
-    return ZOLVIC_OK;
-  });
+  const CallSite site(__LINE__, __func__);
+  if (!img1 || !img2) return FailNull(site);
+  ZOLVIC_TRY(Require(handle != nullptr, "bad param", site));
+  ZOLVIC_TRY(Admit(handle, &Target::MatchPoint, site));
+  const uint32_t capacity = 2 * static_cast<uint32_t>(param->point_budget);
+  const KeyPointArrayPtr first(ZolvicAllocateKeyPointArray(capacity));
+  const KeyPointArrayPtr second(ZolvicAllocateKeyPointArray(capacity));
+  if (!first || !second) return FailNoMem(site);
+  const int status = CallSlot(handle, &Target::MatchPoint, site, img1, width1, height1, img2,
+                              width2, height2, param, first.get(), second.get());
+  if (first->count == 0 || first->count != second->count) return ZOLVIC_ERR_UNKNOWN;
+  return Guarded(
+      [&] {
+        for (auto [list, points] : {std::pair(points1, first.get()), {points2, second.get()}}) {
+          list->reserve(list->size() + points->count);
+          for (uint32_t i = 0; i < points->count; ++i) {
+            list->push_back({points->points[i].x, points->points[i].y});
+          }
+        }
+        return status;
+      },
+      site);
 }
 
 int ZolvicBokehThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
                                ZolvicSplatParam* param, uint32_t* pairs) {
-  if (!param || !pairs) return FailNull();
-  return Dispatch(handle, &Target::ThreadInitSplat, base, base_field, *param, pairs);
+  const CallSite site(__LINE__, __func__);
+  if (!param || !pairs) return FailNull(site);
+  return Dispatch(handle, &Target::ThreadInitSplat, site, base, base_field, param, pairs);
 }
 
 int ZolvicBokehHashOrderedCoord(ZolvicBokehHandle* handle, const void* const* src,
                                 uint32_t block_shift, const uint32_t* value_shift, void* keys,
                                 uint32_t* cell_count, void* cells, const uint32_t* impl) {
-  if (!src || !*src || !value_shift || !keys || !cell_count || !cells) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!src || !*src || !keys || !cell_count || !cells) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::HashOrderedCoord, site));
   ZolvicMat in, cell_keys, pixel_cells;
-  ZOLVIC_TRY(Admit(handle, &Target::HashOrderedCoord));
-  ZOLVIC_TRY(ViewOperands({{*src, in}, {keys, cell_keys}, {cells, pixel_cells}}));
-  return Dispatch(handle, &Target::HashOrderedCoord, in, block_shift, *value_shift, cell_keys,
-                  *cell_count, pixel_cells, impl);
+  ZOLVIC_TRY(ViewOperands({{*src, in}, {keys, cell_keys}, {cells, pixel_cells}}, site));
+  ZolvicMat* viewed = &in;
+  return CallSlot(handle, &Target::HashOrderedCoord, site, &viewed, block_shift, value_shift,
+                  &cell_keys, cell_count, &pixel_cells, impl);
 }
 
 int ZolvicFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
                         uint32_t height, int width, int radius, int x_min, int x_max, int count,
                         int32_t* out_count, const uint32_t* impl) {
-  if (!points || !out || !out_count) return FailNull();
-  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
-  return Dispatch(handle, &Target::FillJudgement, o, impl);
+  const CallSite site(__LINE__, __func__);
+  if (!points || !out) return FailNull(site);
+  return Dispatch(handle, &Target::FillJudgement, site, points, out, height, width, radius, x_min,
+                  x_max, count, out_count, impl);
 }
 
 int ZolvicLUT(ZolvicBokehHandle* handle, const void* src, const void* lut, void* dst,
               const uint32_t* impl) {
-  if (!src || !lut || !dst) return FailNull();
+  const CallSite site(__LINE__, __func__);
+  if (!src || !lut || !dst) return FailNull(site);
+  ZOLVIC_TRY(Admit(handle, &Target::LUT, site));
   ZolvicMat in, table, out;
-  ZOLVIC_TRY(Admit(handle, &Target::LUT));
-  ZOLVIC_TRY(ViewOperands({{src, in}, {lut, table}, {dst, out}}));
-  return Dispatch(handle, &Target::LUT, in, table, out, impl);
+  ZOLVIC_TRY(ViewOperands({{src, in}, {lut, table}, {dst, out}}, site));
+  return CallSlot(handle, &Target::LUT, site, &in, &table, &out, impl);
 }
 
 int ZolvicDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
-  const ZolvicDynSpotImages* images = param ? param->images : nullptr;
-  if (!images || !images->src || !images->mask || !images->dst) return FailNull();
-  ZOLVIC_TRY(Admit(handle, &Target::DynSpot));
-  // The target's wrapper refuses other formats, before its kernel.
-  ZOLVIC_TRY(
-      Require(images->src->format == ZOLVIC_IMG_NV12 || images->src->format == ZOLVIC_IMG_NV21,
-              "DynSpot only support ZOLVIC_IMG_NV21/ZOLVIC_IMG_NV12",
-              CallSite(__LINE__, handle->target_row->DynSpot.wrapper)));
-  return Dispatch(handle, &Target::DynSpot, *param);
+  const CallSite site(__LINE__, __func__);
+  if (!param) return FailNull(site);
+  return Dispatch(handle, &Target::DynSpot, site, param);
 }
 
 }  // namespace zolvic

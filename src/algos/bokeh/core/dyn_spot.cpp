@@ -7,27 +7,29 @@
 namespace zolvic {
 namespace {
 
-// Samples for each pixel of an arc. More would only keep the call from ever returning.
 constexpr float kMaxGain = 256;
 
-int CheckImages(const ZolvicDynSpotImages& images) {
+int CheckImages(const ZolvicDynSpotImages& images, CallSite site) {
   const ZolvicImg& src = *images.src;
   const ZolvicImg& dst = *images.dst;
   const ZolvicImg& mask = *images.mask;
   const bool yuv = IsSemiPlanar(src);
-  if (!src.data[0] || !dst.data[0] || (yuv && (!src.data[1] || !dst.data[1]))) return FailNull();
-  ZOLVIC_TRY(Require(src.width >= 0 && src.height >= 0));
+  if (!src.data[0] || !dst.data[0] || (yuv && (!src.data[1] || !dst.data[1])))
+    return FailNull(site);
+  ZOLVIC_TRY(Require(src.width >= 0 && src.height >= 0, "bad mat param", site));
   return Require((yuv ? src.width % 2 == 0 && src.height % 2 == 0 : src.format == ZOLVIC_IMG_RGB) &&
-                 dst.format == src.format && SizeOf(src) == SizeOf(mask) &&
-                 SizeOf(dst) == SizeOf(mask) && src.data[0] != dst.data[0]);
+                     dst.format == src.format && SizeOf(src) == SizeOf(mask) &&
+                     SizeOf(dst) == SizeOf(mask) && src.data[0] != dst.data[0],
+                 "bad mat param", site);
 }
 
 }  // namespace
 
-int BeginDynSpot(const ZolvicDynSpotParam& param, DynSpotSweep& sweep) {
+int BeginDynSpot(const ZolvicDynSpotParam& param, DynSpotSweep& sweep, CallSite site) {
   const ZolvicDynSpotImages& images = *param.images;
-  ZOLVIC_TRY(Require(std::isfinite(param.angle) && std::abs(param.gain) <= kMaxGain, "bad param"));
-  ZOLVIC_TRY(CheckImages(images));
+  // A larger gain takes so many samples for each pixel that the call never returns.
+  ZOLVIC_TRY(Require(std::abs(param.gain) <= kMaxGain, "bad param", site));
+  ZOLVIC_TRY(CheckImages(images, site));
 
   const auto or_middle = [](int at, int length) {
     return at >= 0 && at < length ? at : length / 2;

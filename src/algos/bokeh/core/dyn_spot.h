@@ -25,7 +25,7 @@ struct DynSpotSweep {
 
 // Checks the record and its images, and on frame 0 copies the source; the mode is the caller's to
 // check, after that copy. The angle is in radians, by the portable kernel's factor.
-int BeginDynSpot(const ZolvicDynSpotParam& param, DynSpotSweep& sweep);
+int BeginDynSpot(const ZolvicDynSpotParam& param, DynSpotSweep& sweep, CallSite site);
 
 inline bool IsDynSpotMode(const ZolvicDynSpotParam& param) {
   return param.ds_mode == 0 || param.ds_mode == 1;

@@ -18,7 +18,7 @@ bool Within(const FillBounds& bounds, ZolvicPoint p) {
 bool IsSurrounded(PlaneView<const int32_t> grid, ZolvicPoint p, int radius) {
   for (int y = p.y - radius; y <= p.y + radius; ++y) {
     const int32_t* centre = grid.pixel(p.x, y);
-    if (centre[-radius] == 0 || centre[radius] - centre[-radius] != 2 * radius) return false;
+    if (centre[radius] - centre[-radius] != 2 * radius) return false;
   }
   return true;
 }
@@ -49,7 +49,8 @@ int FillJudgementCallBack(ZolvicTask* task) {
   return FinishBand(*task, range, Guarded([&] { return TestPoints(range); }));
 }
 
-int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool) {
+int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool,
+                            ZolvicTaskToken* token) {
   return JudgeFill(
       o, ZOLVIC_MAT_MEM_HEAP, [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
         const auto range = [&](int first, int end) {
@@ -58,7 +59,7 @@ int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWor
         };
         const auto alone = [&] { return TestPoints(range(0, o.count)); };
         return RunBands<FillJudgementTask>(kPointRanges, o.count, bands, FillJudgementCallBack,
-                                           range, alone, OwnPool(pool));
+                                           range, alone, OwnPool(pool, token));
       });
 }
 
@@ -73,8 +74,7 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
   if (!grid || !flags) return PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
   for (int i = 0; i < o.count; ++i) {
     const ZolvicPoint p = PointAt(o, i);
-    if (Within({{0, 0}, {size.w - 1, size.h - 1}}, p))
-      PlaneOf<int32_t>(*grid).row(p.y)[p.x] = i + 1;
+    if (Within({{0, 0}, {size.w - 1, size.h - 1}}, p)) PlaneOf<int32_t>(*grid).row(p.y)[p.x] = i;
   }
 
   const int margin = o.radius + 1;
@@ -87,14 +87,12 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
   return ZOLVIC_OK;
 }
 
-int FillJudgementNone(ZolvicBokehHandle& /*handle*/, const FillJudgementOperands& operands,
-                      const uint32_t* /*impl*/) {
-  return ZolvicFillJudgementLoop(operands, 1, nullptr);
+int FillJudgementNone(ZolvicBokehHandle& /*handle*/, const FillJudgementOperands& operands) {
+  return ZolvicFillJudgementLoop(operands, 1, nullptr, nullptr);
 }
 
-int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
-                      const uint32_t* /*impl*/) {
-  return ZolvicFillJudgementLoop(operands, handle.stripes(), handle.pool.get());
+int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands) {
+  return ZolvicFillJudgementLoop(operands, handle.stripes(), handle.pool.get(), handle.token);
 }
 
 }  // namespace zolvic

@@ -34,13 +34,11 @@ int FillJudgementCallBack(ZolvicTask* task);
 
 // Judges the points in `bands` ranges on `pool`, or on the calling thread without one.
 int ZolvicFillJudgementLoop(const FillJudgementOperands& operands, int bands,
-                            ZolvicWorkerPool* pool);
+                            ZolvicWorkerPool* pool, ZolvicTaskToken* token);
 
-int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
-                      const uint32_t* impl);
+int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& operands);
 // The same test, on the handle's threads.
-int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands,
-                      const uint32_t* impl);
+int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands);
 // The points must begin a block of the memory manager.
 int FillJudgementOpencl(const FillJudgementOperands& operands, int tune = 0,
                         void* tune_param = nullptr);

@@ -8,10 +8,72 @@
 namespace zolvic {
 namespace {
 
+// Process-wide. A target without an implementation of its own for a slot borrows another's;
+// only the SM8250 row's word changes after the build.
+ZolvicBokehTarget bokehTargetTable[] = {
+    {ZOLVIC_BOKEH_TARGET_NONE,
+     BokehTargetNoneInit,
+     BokehTargetNoneUnit,
+     BokehTargetNoneSharedMatting,
+     BokehTargetNoneDiskBlur,
+     BokehTargetNoneBM,
+     BokehTargetNoneBokehNoise,
+     BokehTargetNoneGenScatterTable,
+     BokehTargetNoneScatterBlur,
+     BokehTargetNoneDTFilter,
+     BokehTargetNoneMatchPoint,
+     BokehTargetNoneThreadInitSplat,
+     BokehTargetNoneFillJudgement,
+     BokehTargetNoneLUT,
+     BokehTargetNoneDynSpot,
+     BokehTargetNoneWlsSpatialFilter,
+     BokehTargetNoneHashOrderedCoord,
+     BokehTargetNonePreviewBlurWithMask,
+     BokehTargetNoneGatherBlur,
+     nullptr},
+    {ZOLVIC_BOKEH_TARGET_ARM,
+     BokehTargetArmInit,
+     BokehTargetArmUnit,
+     BokehTargetArmSharedMatting,
+     BokehTargetArmDiskBlur,
+     BokehTargetArmBM,
+     BokehTargetArmBokehNoise,
+     BokehTargetArmGenScatterTable,
+     BokehTargetArmScatterBlur,
+     BokehTargetArmDTFilter,
+     BokehTargetArmMatchPoint,
+     BokehTargetArmThreadInitSplat,
+     BokehTargetArmFillJudgement,
+     BokehTargetNoneLUT,
+     BokehTargetNoneDynSpot,
+     BokehTargetArmWlsSpatialFilter,
+     BokehTargetNoneHashOrderedCoord,
+     BokehTargetNonePreviewBlurWithMask,
+     BokehTargetNoneGatherBlur,
+     nullptr},
+    {ZOLVIC_BOKEH_TARGET_QCOM_SM8250,
+     BokehTargetQcomSM8250Init,
+     BokehTargetQcomSM8250Unit,
+     BokehTargetQcomSM8250SharedMatting,
+     BokehTargetArmDiskBlur,
+     BokehTargetQcomSM8250BM,
+     BokehTargetArmBokehNoise,
+     BokehTargetArmGenScatterTable,
+     BokehTargetArmScatterBlur,
+     BokehTargetArmDTFilter,
+     BokehTargetArmMatchPoint,
+     BokehTargetArmThreadInitSplat,
+     BokehTargetQcomSM8250FillJudgement,
+     BokehTargetQcomSM8250LUT,
+     BokehTargetQcomSM8250DynSpot,
+     BokehTargetArmWlsSpatialFilter,
+     BokehTargetQcomSM8250HashOrderedCoord,
+     BokehTargetQcomSM8250PreviewBlurWithMask,
+     BokehTargetQcomSM8250GatherBlur,
+     nullptr},
+};
+
 const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
-  // Process-wide, made at the first start; the SM8250 target keeps its word in its row.
-  static ZolvicBokehTarget bokehTargetTable[] = {BokehTargetNone(), BokehTargetArm(),
-                                                 BokehTargetQcomSM8250()};
   for (const ZolvicBokehTarget& row : bokehTargetTable) {
     if (row.id == id) return &row;
   }
@@ -27,7 +89,8 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite s
   handle.cfg2 = cfg.cfg2;
   handle.target_row = InitAlgoTarget(cfg.target);
   if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail", site);
-  if (!handle.target_row->Init || handle.target_row->Init(handle, cfg) != ZOLVIC_OK) {
+  if (!handle.target_row->Init || handle.target_row->Init(&handle, &cfg) != ZOLVIC_OK) {
+    handle.target_row = nullptr;  // Its start released what it had made.
     return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail", site);
   }
   handle.status.reset(AlgoCreateStatus());
@@ -37,26 +100,11 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite s
 }
 
 void Release(ZolvicBokehHandle* handle) {
-  if (handle->target_row && handle->target_row->Unit) handle->target_row->Unit(*handle);
+  if (handle->target_row && handle->target_row->Unit) handle->target_row->Unit(handle);
   DeleteRecord(handle);
 }
 
 }  // namespace
-
-int StartBokehPool(ZolvicBokehHandle& handle) {
-  handle.pool.reset(
-      ZolvicInitWorkerPool(handle.thread_num, 2 * handle.thread_num, ZOLVIC_AFFINITY_BIG, 0));
-  if (!handle.pool) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
-  handle.token = ZolvicInitTaskToken();
-  if (handle.token) return ZOLVIC_OK;
-  handle.pool.reset();
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitTaskToken fail");
-}
-
-void StopBokehPool(ZolvicBokehHandle& handle) {
-  handle.pool.reset();
-  ZolvicUnitTaskToken(std::exchange(handle.token, nullptr));
-}
 
 ZolvicBokehHandle* ZolvicBokehInit(const ZolvicBokehInitParam* cfg, int* err) {
   if (!cfg || !err) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
@@ -71,8 +119,10 @@ int ZolvicBokehUnit(ZolvicBokehHandle** handle) {
   if (!handle || !*handle) return ZOLVIC_OK;
   ZOLVIC_TRY(Require((*handle)->magic == ZOLVIC_BOKEH_MAGIC, "bad param"));
   AlgoGotoStatus((*handle)->status.get(), ALGO_STATUS_INVALID);
-  Release(*handle);
-  *handle = nullptr;
+  AlgoUnitProfiling(&(*handle)->prof);
+  if ((*handle)->target_row->Unit) (*handle)->target_row->Unit(*handle);
+  AlgoDeleteStatus((*handle)->status.release());
+  DeleteRecord(std::exchange(*handle, nullptr));
   return ZOLVIC_OK;
 }
 
@@ -81,8 +131,10 @@ const char* ZolvicBokehGetVer(ZolvicBokehHandle* handle) {
   return FailWithNull(ZOLVIC_ERR_BAD_ARG, "bad param");
 }
 
+// The caller passes a valid handle.
 int ZolvicBokehSetProfiling(ZolvicBokehHandle* handle, uint32_t on) {
-  return handle ? AlgoSetProfiling(&handle->prof, on) : FailNull();
+  AlgoSetProfiling(&handle->prof, on);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMinPairsToFit = 5;
 
+// The two arrays of one match, kept pairwise.
 struct Pairs {
   template <typename Flag>
   void Keep(const std::vector<Flag>& flags) {
@@ -26,40 +27,36 @@ struct Pairs {
     first->count = second->count = kept;
   }
 
-  KeyPointArrayPtr first;
-  KeyPointArrayPtr second;
+  ZolvicKeyPointArray* first;
+  ZolvicKeyPointArray* second;
 };
 
-int FindCorners(MatRef image, const ZolvicMatchPointParam& param, Pairs& pairs, CallSite site) {
-  const int limit = static_cast<int>(1.2 * static_cast<uint16_t>(param.point_budget));
-  const auto spacing =
-      static_cast<float>(std::min(image.width(), image.height()) / std::sqrt(limit));
-  ZolvicKeyPointArray* corners = nullptr;
-  const int status =
-      ZolvicGoodFeatureToTrack(&image, &corners, limit, 3, 3, 0, param.quality, std::ceil(spacing));
-  pairs.first.reset(corners);
-  if (status != ZOLVIC_OK) {
+int FindCorners(const ZolvicMat& image, const ZolvicMatchPointParam& param, Pairs& pairs,
+                CallSite site) {
+  const auto limit = static_cast<uint16_t>(static_cast<int>(1.2 * param.point_budget));
+  const auto spacing = static_cast<float>(std::min(image.height(), image.width()) /
+                                          std::sqrt(static_cast<double>(limit)));
+  if (ZolvicGoodFeatureToTrack(&image, &pairs.first, limit, 3, 3, 0, param.quality,
+                               std::ceil(spacing)) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGoodFeatureToTrack failed", site);
   }
-  pairs.second.reset(ZolvicAllocateKeyPointArray(limit));
-  return pairs.first && pairs.second ? ZOLVIC_OK
-                                     : Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate failed", site);
+  return ZOLVIC_OK;
 }
 
 // The portable matcher tracks through the engine's own choice of back end, the NEON one through
 // the NEON back end on `threads` bands.
-int Track(MatRef first, MatRef second, const ZolvicMatchPointParam& param, int impl, int threads,
-          Pairs& pairs, CallSite site) {
-  pairs.second->count = pairs.first->count;
+int Track(const ZolvicMat& first, const ZolvicMat& second, const ZolvicMatchPointParam& param,
+          int impl, int threads, Pairs& pairs, CallSite site) {
   std::vector<uint8_t> found(pairs.first->count, 1);
   std::vector<float> errors(found.size());
+  pairs.second->count = pairs.first->count;
   const ZolvicTermCriteria criteria = {0, 30, 0.01, 1, 0};
   const int status =
       impl == ZOLVIC_IMPL_NEON
-          ? ZolvicOpticalFlowImpl(&first, &second, pairs.first.get(), pairs.second.get(),
-                                  found.data(), errors.data(), param.win_size, param.pyramid_levels,
-                                  criteria, 0, 0.0001F, impl, &threads)
-          : ZolvicOpticalFlow(&first, &second, pairs.first.get(), pairs.second.get(), found.data(),
+          ? ZolvicOpticalFlowImpl(&first, &second, pairs.first, pairs.second, found.data(),
+                                  errors.data(), param.win_size, param.pyramid_levels, criteria, 0,
+                                  0.0001F, impl, &threads)
+          : ZolvicOpticalFlow(&first, &second, pairs.first, pairs.second, found.data(),
                               errors.data(), param.win_size, param.pyramid_levels, criteria, 0,
                               0.0001F);
   if (status != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicOpticalFlow failed", site);
@@ -80,11 +77,13 @@ void Unzoom(ZolvicSize size, float zoom, ZolvicKeyPointArray& points) {
 }
 
 int DropOutliers(const ZolvicMatchPointParam& param, Pairs& pairs, CallSite site) {
-  double values[9];
-  ZolvicMat homography = MatOver(TightPlane(values, 3, 3));
+  const int shape[] = {1, 3, 3};
+  const MatPtr homography(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F64, nullptr, 0));
+  if (!homography) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
   std::vector<int32_t> inliers(pairs.first->count);
-  if (ZolvicFindHomographyMask(pairs.second.get(), pairs.first.get(), &homography, inliers.data(),
-                               2000, param.ransac_threshold, 0.995F, param.x_scale,
+  if (pairs.first->count < kMinPairsToFit) return ZOLVIC_OK;
+  if (ZolvicFindHomographyMask(pairs.second, pairs.first, homography.get(), inliers.data(), 2000,
+                               param.ransac_threshold, 0.995F, param.x_scale,
                                param.y_scale) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicFindHomographyMask failed", site);
   }
@@ -92,73 +91,115 @@ int DropOutliers(const ZolvicMatchPointParam& param, Pairs& pairs, CallSite site
   return ZOLVIC_OK;
 }
 
-int MatchPairs(MatRef first, MatRef second, const ZolvicMatchPointParam& param, int impl,
-               int threads, Pairs& pairs, CallSite site) {
-  ZOLVIC_TRY(FindCorners(first, param, pairs, site));
-  if (pairs.first->count > 0) ZOLVIC_TRY(Track(first, second, param, impl, threads, pairs, site));
-  if (param.zoom > 0) Unzoom(first.size(), param.zoom, *pairs.second);
-  return pairs.first->count >= kMinPairsToFit ? DropOutliers(param, pairs, site) : ZOLVIC_OK;
-}
-
 // Reports its steps' failures under the name of `site`.
-int OptFlowMatch(MatRef first, MatRef second, const ZolvicMatchPointParam& param, int impl,
-                 int threads, MatchedPoints& first_points, MatchedPoints& second_points,
+int OptFlowMatch(const ZolvicMat& first, const ZolvicMat& second, Pairs pairs,
+                 const ZolvicMatchPointParam& record, uint8_t verbose, int impl, int threads,
                  CallSite site) {
   double start = 0;
   ZolvicGetTime(&start);
-  Pairs pairs;
-  ZOLVIC_TRY(MatchPairs(first, second, param, impl, threads, pairs, site));
-  for (uint32_t i = 0; i < pairs.first->count; ++i) {
-    first_points.push_back({pairs.first->points[i].x, pairs.first->points[i].y});
-    second_points.push_back({pairs.second->points[i].x, pairs.second->points[i].y});
-  }
-  if (double end = 0; param.verbose && ZolvicGetTime(&end) == ZOLVIC_OK) {
+  ZOLVIC_TRY(FindCorners(first, record, pairs, site));
+  if (pairs.first->count > 0) ZOLVIC_TRY(Track(first, second, record, impl, threads, pairs, site));
+  if (record.zoom > 0 && pairs.first->count > 0) Unzoom(first.size(), record.zoom, *pairs.second);
+  ZOLVIC_TRY(DropOutliers(record, pairs, site));
+  if (double end = 0; verbose && ZolvicGetTime(&end) == ZOLVIC_OK) {
     LOG_INFO("BokehOptflowEffect", "%s use %.2fms\n", "OptFlowMatch", end - start);
   }
   return ZOLVIC_OK;
 }
 
-int CheckMatchPoints(MatRef first, MatRef second, const ZolvicMatchPointParam& param,
-                     CallSite site) {
-  ZOLVIC_TRY(Require(first.size() == second.size(),
-                     "the img1 and img2 data size should be the same!", site));
-  return Require(param.point_budget >= 1 && static_cast<uint16_t>(param.point_budget) >= 1,
-                 "bad param", site);
+// A tight U8 copy of one image.
+MatPtr CopyImage(const uint8_t* pixels, int width, int height) {
+  const int shape[] = {1, height, width};
+  MatPtr mat(ZolvicCreateMat(3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST));
+  if (mat) ZolvicRawCopy(mat->data, pixels, width * height);
+  return mat;
+}
+
+using Matcher = int (*)(ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
+                        ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
+                        uint8_t verbose, int threads);
+
+// `size` is the size of both copies.
+int MatchPoints(const uint8_t* img1, ZolvicSize size1, const uint8_t* img2, ZolvicSize size2,
+                ZolvicSize size, uint32_t budget, const ZolvicMatchPointParam& param,
+                ZolvicKeyPointArray* out1, ZolvicKeyPointArray* out2, Matcher match, int threads,
+                const char* failure, CallSite site) {
+  ZOLVIC_TRY(Require(size1 == size2, "the img1 and img2 data size should be the same!", site));
+  const MatPtr first = CopyImage(img1, size.w, size.h);
+  const MatPtr second = CopyImage(img2, size.w, size.h);
+  if (!first || !second) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
+  const KeyPointArrayPtr kp1(ZolvicAllocateKeyPointArray(2 * budget));
+  const KeyPointArrayPtr kp2(ZolvicAllocateKeyPointArray(2 * budget));
+  if (!kp1 || !kp2) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate failed", site);
+  if (match(first.get(), second.get(), kp1.get(), kp2.get(), param, param.verbose, threads) !=
+      ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
+  }
+  if (kp1->count != kp2->count) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "match points should be the same.....", site);
+  }
+  for (auto [from, to] : {std::pair(kp1.get(), out1), {kp2.get(), out2}}) {
+    // The caller's arrays hold twice the budget; more corners than that are never sought.
+    if (to->capacity - to->count < from->count) return FailNoMem(site);
+    for (uint32_t i = 0; i < from->count; ++i) {
+      to->points[to->count].x = from->points[i].x;
+      to->points[to->count++].y = from->points[i].y;
+    }
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace
 
-int OptFlowMatchNone(MatRef first, MatRef second, const ZolvicMatchPointParam& param,
-                     MatchedPoints& first_points, MatchedPoints& second_points) {
-  return OptFlowMatch(first, second, param, ZOLVIC_IMPL_NONE, 1, first_points, second_points,
+int OptFlowMatchNone(ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
+                     ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
+                     uint8_t verbose) {
+  return OptFlowMatch(*img1, *img2, {kp1, kp2}, record, verbose, ZOLVIC_IMPL_NONE, 1,
                       CallSite(__LINE__, __func__));
 }
 
-int OptFlowMatchNeon(int threads, MatRef first, MatRef second, const ZolvicMatchPointParam& param,
-                     MatchedPoints& first_points, MatchedPoints& second_points) {
-  return OptFlowMatch(first, second, param, ZOLVIC_IMPL_NEON, threads, first_points, second_points,
+// Out of line, as the portable matching's copy is.
+[[gnu::noinline]] int OptFlowMatchNeon(int threads, ZolvicMat* img1, ZolvicMat* img2,
+                                       ZolvicKeyPointArray* kp1, ZolvicKeyPointArray* kp2,
+                                       const ZolvicMatchPointParam& record, uint8_t verbose) {
+  return OptFlowMatch(*img1, *img2, {kp1, kp2}, record, verbose, ZOLVIC_IMPL_NEON, threads,
                       CallSite(__LINE__, __func__));
 }
 
-int MatchPointsNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
-                    const ZolvicMatchPointParam& param, MatchedPoints& first_points,
-                    MatchedPoints& second_points) {
-  ZOLVIC_TRY(CheckMatchPoints(first, second, param, CallSite(__LINE__, __func__)));
-  if (OptFlowMatchNone(first, second, param, first_points, second_points) == ZOLVIC_OK) {
-    return ZOLVIC_OK;
-  }
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "OptFlowMatchNone failed");
+int MatchPointsNone(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
+                    ZolvicKeyPointArray* out2) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !img1 || !img2) return FailNull(site);
+  const ZolvicSize size1 = {static_cast<int>(width1), static_cast<int>(height1)};
+  const ZolvicSize size2 = {static_cast<int>(width2), static_cast<int>(height2)};
+  const Matcher match = [](ZolvicMat* a, ZolvicMat* b, ZolvicKeyPointArray* kp1,
+                           ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
+                           uint8_t verbose, int /*threads*/) {
+    return OptFlowMatchNone(a, b, kp1, kp2, record, verbose);
+  };
+  return MatchPoints(img1, size1, img2, size2, size1, static_cast<uint32_t>(param->point_budget),
+                     *param, out1, out2, match, 1, "OptFlowMatchNone failed", site);
 }
 
-int MatchPointsNeon(ZolvicBokehHandle& handle, MatRef first, MatRef second,
-                    const ZolvicMatchPointParam& param, MatchedPoints& first_points,
-                    MatchedPoints& second_points) {
-  ZOLVIC_TRY(CheckMatchPoints(first, second, param, CallSite(__LINE__, __func__)));
-  const int threads = param.use_threads ? handle.thread_num : 1;
-  if (OptFlowMatchNeon(threads, first, second, param, first_points, second_points) == ZOLVIC_OK) {
-    return ZOLVIC_OK;
-  }
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "OptFlowMatchNeon failed");
+// Reads the budget as 16 bits, and sizes both copies by the first image.
+int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
+                    ZolvicKeyPointArray* out2) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !img1 || !img2) return FailNull(site);
+  const ZolvicSize size1 = {static_cast<int>(width1), static_cast<int>(height1)};
+  const ZolvicSize size2 = {static_cast<int>(width2), static_cast<int>(height2)};
+  const Matcher match = [](ZolvicMat* a, ZolvicMat* b, ZolvicKeyPointArray* kp1,
+                           ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
+                           uint8_t verbose, int threads) {
+    return OptFlowMatchNeon(threads, a, b, kp1, kp2, record, verbose);
+  };
+  return MatchPoints(img1, size1, img2, size2, size1, static_cast<uint16_t>(param->point_budget),
+                     *param, out1, out2, match, param->use_threads ? handle->thread_num : 1,
+                     "OptFlowMatchNeon failed", site);
 }
 
 }  // namespace zolvic

@@ -6,16 +6,23 @@
 
 namespace zolvic {
 
-using MatchPointsKernel = int(ZolvicBokehHandle& handle, MatRef first, MatRef second,
-                              const ZolvicMatchPointParam& param, MatchedPoints& first_points,
-                              MatchedPoints& second_points);
-MatchPointsKernel MatchPointsNone, MatchPointsNeon;
+// Appends the pairs found to `out1` and `out2`; -1 when the matching fails or the counts differ.
+int MatchPointsNone(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
+                    ZolvicKeyPointArray* out2);
+int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
+                    ZolvicKeyPointArray* out2);
 
-// The matching proper: the portable one tracks by the engine's default optical flow, the NEON one
-// by the NEON flow on `threads` bands of points.
-int OptFlowMatchNone(MatRef first, MatRef second, const ZolvicMatchPointParam& param,
-                     MatchedPoints& first_points, MatchedPoints& second_points);
-int OptFlowMatchNeon(int threads, MatRef first, MatRef second, const ZolvicMatchPointParam& param,
-                     MatchedPoints& first_points, MatchedPoints& second_points);
+// The matching proper, into empty arrays of 2 x `point_budget` points: the portable one tracks by
+// the engine's default optical flow, the NEON one by the NEON flow on `threads` bands of points.
+int OptFlowMatchNone(ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
+                     ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
+                     uint8_t verbose);
+int OptFlowMatchNeon(int threads, ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
+                     ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
+                     uint8_t verbose);
 
 }  // namespace zolvic

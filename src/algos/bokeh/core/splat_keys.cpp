@@ -14,18 +14,19 @@ bool IsPresent(const ZolvicImg* image) { return image && image->format != 0; }
 }  // namespace
 
 int MakeSplatLayout(uint32_t base, uint8_t base_field, const ZolvicSplatParam& param,
-                    SplatLayout& layout) {
+                    SplatLayout& layout, CallSite site) {
   const auto count = std::count_if(std::begin(param.images), std::end(param.images), IsPresent);
-  ZOLVIC_TRY(Require(count >= 3, "Wrong segmentation channels"));
+  ZOLVIC_TRY(Require(count >= 3, "Wrong segmentation channels", site));
   ZOLVIC_TRY(Require(IsField(base_field) && IsShift(param.coord_shift) &&
                          std::all_of(param.field, param.field + 2 + count, IsField) &&
                          std::all_of(param.value_shift, param.value_shift + count, IsShift),
-                     "bad param"));
+                     "bad param", site));
 
   ZolvicMat views[5];
   for (int i = 0; i < count; ++i) {
-    ZOLVIC_TRY(ViewOperands({{param.images[i], views[i]}}));
-    ZOLVIC_TRY(CheckPlanes({{views[0], ZOLVIC_MAT_U8}, {views[i], ZOLVIC_MAT_U8}}));
+    ZOLVIC_TRY(ViewOperands({{param.images[i], views[i]}}, site));
+    ZOLVIC_TRY(
+        CheckPlanes({{views[0], ZOLVIC_MAT_U8}, {views[i], ZOLVIC_MAT_U8}}, "type isn't U8", site));
     layout.guides[i] = {PlaneOf<uint8_t>(views[i]), param.value_shift[i],
                         SplatFieldOffsets[param.field[2 + i]]};
   }

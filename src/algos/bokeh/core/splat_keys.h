@@ -39,7 +39,7 @@ struct SplatLayout {
 
 // Checks the record, and resolves its fields to bit offsets.
 int MakeSplatLayout(uint32_t base, uint8_t base_field, const ZolvicSplatParam& param,
-                    SplatLayout& layout);
+                    SplatLayout& layout, CallSite site);
 
 using SplatRowKernel = void(const SplatLayout& layout, int y, SplatPair* out);
 

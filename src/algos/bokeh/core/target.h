@@ -5,17 +5,18 @@
 #include "algos/bokeh/core/bokeh.h"
 #include "algos/comm/algo_profiling.h"
 #include "algos/comm/algo_status.h"
+#include "algos/comm/cdsp_host.h"
+#include "basic/features2d/key_points.h"
 #include "basic/mat/core/mat.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/memory.h"
+#include "basic/utils/version.h"
 #include "basic/utils/worker_pool.h"
 
 namespace zolvic {
 
 inline constexpr char kBokehTag[] = "zolvic_bokeh";
 inline constexpr uint32_t ZOLVIC_BOKEH_MAGIC = 0x20F25D1C;
-
-struct BokehCdspSession;
 
 using MatRef = const ZolvicMat&;
 
@@ -42,56 +43,176 @@ struct FillJudgementOperands {
 
 using MatchedPoints = std::vector<ZolvicMatchedPoint>;
 
-// The dispatcher times the kernel and records that under `wrapper` and `label`. With a `failure`
-// text, any failure is reported with it and becomes -1; without, the kernel's status is kept.
-template <typename... Args>
-struct BokehSlot {
-  int (*kernel)(ZolvicBokehHandle& handle, Args... args) = nullptr;
-  const char* wrapper = nullptr;
-  const char* label = nullptr;
-  const char* failure = nullptr;
-};
-
+// One row of the target table. Each slot takes the handle and then its dispatcher's arguments in
+// the dispatcher's order, with matrix views in place of the images.
 struct ZolvicBokehTarget {
   uint32_t id = 0;
-  // Either may be null. Unit also runs after a failed Init, and releases what that made.
-  int (*Init)(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg) = nullptr;
-  int (*Unit)(ZolvicBokehHandle& handle) = nullptr;
+  int (*Init)(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg) = nullptr;
+  int (*Unit)(ZolvicBokehHandle* handle) = nullptr;
 
-  BokehSlot<MatRef, MatRef, const ZolvicSharedMattingParam&, MatRef, MatRef> SharedMatting;
-  BokehSlot<MatRef, MatRef, MatRef, MatRef, const ZolvicDiskBlurParam&> DiskBlur;
-  BokehSlot<const StereoBMOperands&, const ZolvicStereoBMParam&> BM;
-  BokehSlot<MatRef, MatRef, const ZolvicBokehNoiseParam&> BokehNoise;
-  BokehSlot<ZolvicScatterTable&> GenScatterTable;
-  BokehSlot<const ZolvicScatterTable&, MatRef, MatRef, MatRef, MatRef,
-            const ZolvicScatterBlurParam&, MatRef>
-      ScatterBlur;
-  BokehSlot<MatRef, MatRef, uint32_t, float, float> DTFilter;
-  BokehSlot<MatRef, MatRef, const ZolvicMatchPointParam&, MatchedPoints&, MatchedPoints&>
-      MatchPoint;
-  BokehSlot<uint32_t, uint8_t, ZolvicSplatParam&, uint32_t*> ThreadInitSplat;
-  BokehSlot<const FillJudgementOperands&, const uint32_t*> FillJudgement;
-  BokehSlot<MatRef, MatRef, MatRef, const uint32_t*> LUT;
-  BokehSlot<const ZolvicDynSpotParam&> DynSpot;
-  BokehSlot<MatRef, MatRef, MatRef, uint8_t, float> WlsSpatialFilter;
-  BokehSlot<MatRef, uint32_t, uint32_t, MatRef, uint32_t&, MatRef, const uint32_t*>
-      HashOrderedCoord;
-  BokehSlot<const PreviewBlurOperands&, uint32_t, const uint32_t*, float> PreviewBlurWithMask;
-  BokehSlot<MatRef, MatRef, const ZolvicGatherBlurTable&, MatRef, const ZolvicGatherBlurParam&,
-            MatRef>
-      GatherBlur;
+  int (*SharedMatting)(ZolvicBokehHandle* handle, ZolvicMat* image, ZolvicMat* trimap,
+                       const ZolvicSharedMattingParam* param, ZolvicMat* matte,
+                       ZolvicMat* confidence) = nullptr;
+  int (*DiskBlur)(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask, ZolvicMat* radius,
+                  ZolvicMat* dst, const ZolvicDiskBlurParam* param) = nullptr;
+  int (*BM)(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,
+            ZolvicMat* cost, const ZolvicStereoBMParam* param, void* buffer, int dy0,
+            int dy1) = nullptr;
+  int (*BokehNoise)(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                    const ZolvicBokehNoiseParam* param) = nullptr;
+  int (*GenScatterTable)(ZolvicBokehHandle* handle, ZolvicScatterTable* table) = nullptr;
+  int (*ScatterBlur)(ZolvicBokehHandle* handle, const ZolvicScatterTable* table, ZolvicMat* src,
+                     ZolvicMat* weight, ZolvicMat* radius, ZolvicMat* kernel_map,
+                     const ZolvicScatterBlurParam* param, ZolvicMat* dst) = nullptr;
+  int (*DTFilter)(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst, uint32_t iterations,
+                  float sigma_s, float sigma_r) = nullptr;
+  int (*MatchPoint)(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* points1,
+                    ZolvicKeyPointArray* points2) = nullptr;
+  int (*ThreadInitSplat)(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                         ZolvicSplatParam* param, uint32_t* pairs) = nullptr;
+  int (*FillJudgement)(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                       uint32_t height, int width, int radius, int x_min, int x_max, int count,
+                       int32_t* out_count, const uint32_t* impl) = nullptr;
+  int (*LUT)(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat* dst,
+             const uint32_t* impl) = nullptr;
+  int (*DynSpot)(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) = nullptr;
+  int (*WlsSpatialFilter)(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                          ZolvicMat* output, uint8_t lambda, float sigma) = nullptr;
+  int (*HashOrderedCoord)(ZolvicBokehHandle* handle, ZolvicMat** src, uint32_t block_shift,
+                          const uint32_t* value_shift, ZolvicMat* keys, uint32_t* cell_count,
+                          ZolvicMat* cells, const uint32_t* impl) = nullptr;
+  int (*PreviewBlurWithMask)(ZolvicBokehHandle* handle, ZolvicMat* mask, ZolvicMat* image,
+                             ZolvicMat* background_weight, ZolvicMat* background,
+                             ZolvicMat* blurred_weight, ZolvicMat* blurred_background,
+                             ZolvicMat* full_image, ZolvicMat* composite, ZolvicMat* composite_up,
+                             ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize,
+                             const uint32_t* impl, float sigma) = nullptr;
+  int (*GatherBlur)(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                    const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                    const ZolvicGatherBlurParam* param, ZolvicMat* dst) = nullptr;
   // The target's own word; only the SM8250 target's Init writes it.
   void* priv = nullptr;
 };
 
-// Each starts from the one before it and replaces what it does better.
-ZolvicBokehTarget BokehTargetNone();
-ZolvicBokehTarget BokehTargetArm();
-ZolvicBokehTarget BokehTargetQcomSM8250();
+// Operands of the operations that take records of them.
+StereoBMOperands StereoBMOperandsOf(ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,
+                                    ZolvicMat* cost, const ZolvicStereoBMParam& param, void* buffer,
+                                    int dy0, int dy1);
 
-// Gives the handle a pool of `thread_num` workers, with a ring of two tasks for each, and a token.
-int StartBokehPool(ZolvicBokehHandle& handle);
-void StopBokehPool(ZolvicBokehHandle& handle);
+// The wrappers of the target table's rows, each named for its target and slot.
+int BokehTargetNoneInit(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg);
+int BokehTargetNoneUnit(ZolvicBokehHandle* handle);
+int BokehTargetNoneSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, ZolvicMat* trimap,
+                                 const ZolvicSharedMattingParam* param, ZolvicMat* matte,
+                                 ZolvicMat* confidence);
+int BokehTargetNoneDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask,
+                            ZolvicMat* radius, ZolvicMat* dst, const ZolvicDiskBlurParam* param);
+int BokehTargetNoneBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                      ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                      void* buffer, int dy0, int dy1);
+int BokehTargetNoneBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                              const ZolvicBokehNoiseParam* param);
+int BokehTargetNoneGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table);
+int BokehTargetNoneScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
+                               ZolvicMat* src, ZolvicMat* weight, ZolvicMat* radius,
+                               ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
+                               ZolvicMat* dst);
+int BokehTargetNoneDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst,
+                            uint32_t iterations, float sigma_s, float sigma_r);
+int BokehTargetNoneMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                              uint32_t height1, const uint8_t* img2, uint32_t width2,
+                              uint32_t height2, const ZolvicMatchPointParam* param,
+                              ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2);
+int BokehTargetNoneThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                                   ZolvicSplatParam* param, uint32_t* pairs);
+int BokehTargetNoneFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                                 uint32_t height, int width, int radius, int x_min, int x_max,
+                                 int count, int32_t* out_count, const uint32_t* impl);
+int BokehTargetNoneLUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat* dst,
+                       const uint32_t* impl);
+int BokehTargetNoneDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param);
+int BokehTargetNoneWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                                    ZolvicMat* output, uint8_t lambda, float sigma);
+int BokehTargetNoneHashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat** src,
+                                    uint32_t block_shift, const uint32_t* value_shift,
+                                    ZolvicMat* keys, uint32_t* cell_count, ZolvicMat* cells,
+                                    const uint32_t* impl);
+int BokehTargetNonePreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMat* mask, ZolvicMat* image,
+                                       ZolvicMat* background_weight, ZolvicMat* background,
+                                       ZolvicMat* blurred_weight, ZolvicMat* blurred_background,
+                                       ZolvicMat* full_image, ZolvicMat* composite,
+                                       ZolvicMat* composite_up, ZolvicMat* blend_mask,
+                                       ZolvicMat* dst, uint32_t ksize, const uint32_t* impl,
+                                       float sigma);
+int BokehTargetNoneGatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                              const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                              const ZolvicGatherBlurParam* param, ZolvicMat* dst);
+int BokehTargetArmInit(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg);
+int BokehTargetArmUnit(ZolvicBokehHandle* handle);
+int BokehTargetArmSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, ZolvicMat* trimap,
+                                const ZolvicSharedMattingParam* param, ZolvicMat* matte,
+                                ZolvicMat* confidence);
+int BokehTargetArmDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask,
+                           ZolvicMat* radius, ZolvicMat* dst, const ZolvicDiskBlurParam* param);
+int BokehTargetArmBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                     ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                     void* buffer, int dy0, int dy1);
+int BokehTargetArmBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                             const ZolvicBokehNoiseParam* param);
+int BokehTargetArmGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table);
+int BokehTargetArmScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
+                              ZolvicMat* src, ZolvicMat* weight, ZolvicMat* radius,
+                              ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
+                              ZolvicMat* dst);
+int BokehTargetArmDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst,
+                           uint32_t iterations, float sigma_s, float sigma_r);
+int BokehTargetArmMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                             uint32_t height1, const uint8_t* img2, uint32_t width2,
+                             uint32_t height2, const ZolvicMatchPointParam* param,
+                             ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2);
+int BokehTargetArmThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                                  ZolvicSplatParam* param, uint32_t* pairs);
+int BokehTargetArmFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                                uint32_t height, int width, int radius, int x_min, int x_max,
+                                int count, int32_t* out_count, const uint32_t* impl);
+int BokehTargetArmWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                                   ZolvicMat* output, uint8_t lambda, float sigma);
+int BokehTargetQcomSM8250Init(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg);
+int BokehTargetQcomSM8250Unit(ZolvicBokehHandle* handle);
+int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image,
+                                       ZolvicMat* trimap, const ZolvicSharedMattingParam* param,
+                                       ZolvicMat* matte, ZolvicMat* confidence);
+int BokehTargetQcomSM8250BM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                            ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                            void* buffer, int dy0, int dy1);
+int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle* handle, const int32_t* points,
+                                       int32_t* out, uint32_t height, int width, int radius,
+                                       int x_min, int x_max, int count, int32_t* out_count,
+                                       const uint32_t* impl);
+int BokehTargetQcomSM8250LUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut,
+                             ZolvicMat* dst, const uint32_t* impl);
+int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param);
+int BokehTargetQcomSM8250HashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat** src,
+                                          uint32_t block_shift, const uint32_t* value_shift,
+                                          ZolvicMat* keys, uint32_t* cell_count, ZolvicMat* cells,
+                                          const uint32_t* impl);
+int BokehTargetQcomSM8250PreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMat* mask,
+                                             ZolvicMat* image, ZolvicMat* background_weight,
+                                             ZolvicMat* background, ZolvicMat* blurred_weight,
+                                             ZolvicMat* blurred_background, ZolvicMat* full_image,
+                                             ZolvicMat* composite, ZolvicMat* composite_up,
+                                             ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize,
+                                             const uint32_t* impl, float sigma);
+int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                                    const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                                    const ZolvicGatherBlurParam* param, ZolvicMat* dst);
+
+// The first image of the record must be NV12 or NV21.
+int CheckDynSpotImages(const ZolvicDynSpotParam& param, CallSite site);
+// False when any of the eleven is null.
+bool PreviewBlurOperandsOf(std::initializer_list<ZolvicMat*> mats, PreviewBlurOperands& operands);
 
 // The scratch entries of the handle.
 enum BokehScratch {
@@ -127,7 +248,39 @@ struct ZolvicBokehHandle {
   zolvic::RecordPtr<zolvic::AlgoStatus> status;
   zolvic::WorkerPoolPtr pool;      // Null when the kernels run on the calling thread.
   zolvic::ZolvicTaskToken* token;  // With the pool.
-  zolvic::BokehCdspSession* cdsp;  // Owned by the SM8250 target; null on the others.
+  zolvic::AlgoCdspHost* cdsp;      // Owned by the SM8250 target; null on the others.
   zolvic::AlgoProfiling prof;
   zolvic::ZolvicMat* scratch[8];  // By BokehScratch; each owned by the target, or null.
 };
+
+namespace zolvic {
+
+// What a portable or NEON wrapper does around its kernel: times it and records the time under
+// the wrapper's name and `label`. A failure is reported with `failure` under the wrapper's name
+// and becomes -1.
+template <typename Kernel>
+int RunTargetKernel(ZolvicBokehHandle* handle, const char* label, const char* failure,
+                    CallSite site, Kernel&& kernel) {
+  double start_ms = 0;
+  ZolvicGetTime(&start_ms);
+  if (Guarded(kernel, site) != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
+  double end_ms = 0;
+  ZolvicGetTime(&end_ms);
+  AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
+  return ZOLVIC_OK;
+}
+
+// The same for the SM8250 wrappers, which record the time whatever the result and pass the
+// status on as it is.
+template <typename Kernel>
+int RunChosenKernel(ZolvicBokehHandle* handle, const char* label, CallSite site, Kernel&& kernel) {
+  double start_ms = 0;
+  ZolvicGetTime(&start_ms);
+  const int status = Guarded(kernel, site);
+  double end_ms = 0;
+  ZolvicGetTime(&end_ms);
+  AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
+  return status;
+}
+
+}  // namespace zolvic

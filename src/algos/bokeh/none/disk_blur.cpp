@@ -12,29 +12,41 @@
 namespace zolvic {
 namespace {
 
-struct DiskShapes {
-  DiskShapes() {
-    for (int r = 0; r < kDiscSteps; ++r) {
-      square_half[r] = RoundEven<uint8_t>(static_cast<float>(r + 1) * 0.70711F) - 1;
-      FillDiscExtents(r, cap_half_widths[r]);
+// At most this many caps lie outside a disc's square, for every radius of the table.
+constexpr int kDiskBlurCaps = 12;
+
+// The half side of the square inscribed in the disc of each radius, and the half widths of the
+// caps at distances of one and more outside it. Constants, filled once for the process.
+uint8_t DiskBlurSquareHalf[kDiscSteps];
+uint8_t DiskBlurCapHalfWidths[kDiscSteps][kDiskBlurCaps];
+
+void FillDiskBlurTables() {
+  for (int r = 0; r < kDiscSteps; ++r) {
+    DiskBlurSquareHalf[r] = RoundEven<uint8_t>(static_cast<float>(r + 1) * 0.70711F) - 1;
+    for (int j = 0; j < kDiskBlurCaps; ++j) {
+      const int reach = DiskBlurSquareHalf[r] + 2 + j;
+      const int square = (r + 1) * (r + 1) - reach * reach;
+      const double e = square < 0 ? 0 : std::sqrt(square) - 1;
+      DiskBlurCapHalfWidths[r][j] = RoundEven<uint8_t>(static_cast<float>(e));
     }
   }
+}
 
-  uint8_t square_half[kDiscSteps];
-  DiscExtents cap_half_widths = {};
-};
+void PrepareDiskBlurTables() {
+  static const bool kFilled = (FillDiskBlurTables(), true);
+  (void)kFilled;
+}
 
-uint32_t DiskBlurSum(PlaneView<const uint32_t> integral, const DiskShapes& shapes, int x, int y,
-                     int radius) {
+uint32_t DiskBlurSum(PlaneView<const uint32_t> integral, int x, int y, int radius) {
   const auto box = [&](int cx, int cy, int half_width, int half_height) {
     const uint32_t* above = integral.row(cy - half_height - 1) + cx;
     const uint32_t* last = integral.row(cy + half_height) + cx;
     return last[half_width] - above[half_width] - last[-half_width - 1] + above[-half_width - 1];
   };
-  const int half = shapes.square_half[radius];
+  const int half = DiskBlurSquareHalf[radius];
   uint32_t sum = box(x, y, half, half);
   for (int d = half + 1; d <= radius; ++d) {
-    const int e = shapes.cap_half_widths[radius][d];
+    const int e = DiskBlurCapHalfWidths[radius][d - half - 1];
     sum += box(x, y - d, e, 0) + box(x, y + d, e, 0) + box(x - d, y, 0, e) + box(x + d, y, 0, e);
   }
   return sum;
@@ -62,11 +74,10 @@ struct DiskBlurInputs {
 
 // The blur of rows `begin` to `end`.
 int BlurWithCirIntegralFunc(const DiskBlurInputs& in, int begin, int end) {
-  static const DiskShapes kShapes;
   const auto radii = PlaneOf<const uint8_t>(in.radius);
   const auto sum = [&](const ZolvicMat& integral, int x, int y) {
-    return static_cast<float>(DiskBlurSum(PlaneOf<const uint32_t>(integral), kShapes,
-                                          x + in.reach + 1, y + in.reach + 1, radii.row(y)[x]));
+    return static_cast<float>(DiskBlurSum(PlaneOf<const uint32_t>(integral), x + in.reach + 1,
+                                          y + in.reach + 1, radii.row(y)[x]));
   };
   for (int y = begin; y < end; ++y) {
     const uint8_t* inside = PlaneOf<const uint8_t>(in.mask).row(y);
@@ -115,6 +126,7 @@ int DiskBlurWith(ZolvicBokehHandle& handle, MatRef src, MatRef mask, MatRef radi
   }
   const int filled = IntegralWithMakeBorder(src, reach, *src_integral) |
                      IntegralWithMakeBorder(mask, reach, *mask_integral);
+  PrepareDiskBlurTables();
   const DiskBlurInputs in = {*src_integral, *mask_integral, radius, mask, reach, dst};
   if (radius.empty()) return filled;
   return filled | (kSplit ? BlurWithCirIntegralNeonPthread(handle, in)

@@ -63,8 +63,10 @@ void SumWindows(const uint8_t* row, const int32_t* at, int width, int radius, in
   }
 }
 
+}  // namespace
+
 // Box-filters rows `first` to `end` of `lines` in place.
-int FilterRows(const DTFilterTask& stripe) {
+int FilterDtStripe(const DTFilterTask& stripe) {
   const auto image = PlaneOf<uint8_t>(*stripe.lines->image);
   const auto sums = AllocateArray<int32_t>(image.width),
              counts = AllocateArray<int32_t>(image.width);
@@ -72,55 +74,81 @@ int FilterRows(const DTFilterTask& stripe) {
   for (int y = stripe.first; y < stripe.end; ++y) {
     SumWindows(image.row(y), PlaneOf<int32_t>(*stripe.lines->coordinates).row(y), image.width,
                stripe.radius, sums.get(), counts.get());
-    stripe.loops->divide(sums.get(), counts.get(), image.width, image.row(y));
+    stripe.steps->loops.divide(sums.get(), counts.get(), image.width, image.row(y));
   }
   return ZOLVIC_OK;
 }
 
 // Filters `lines` in place and leaves the transpose in `across`.
-int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtRowLoops& loops,
-                               const Lines& lines, const Lines& across, int radius) {
+int RunDtPass(const ZolvicBokehHandle& handle, const DtSteps& steps, const DtLines& lines,
+              const DtLines& across, int radius) {
   const auto stripe = [&](int first, int end) {
-    return DTFilterTask{ZOLVIC_OK, &loops, &lines, radius, first, end};
+    return DTFilterTask{ZOLVIC_OK, &steps, &lines, radius, first, end};
   };
-  const auto alone = [&] { return FilterRows(stripe(0, lines.image->height())); };
+  const auto alone = [&] { return steps.stripe(stripe(0, lines.image->height())); };
   ZOLVIC_TRY(RunBands<DTFilterTask>(kDtStripes, lines.image->height(), handle.stripes(),
                                     DTFilterTaskCallBack, stripe, alone,
                                     OwnPool(handle.pool.get(), handle.token)));
   return ZolvicTranspose(lines.image.get(), across.image.get());
 }
 
-constexpr DtRowLoops kPortableLoops = {
-    [](const uint8_t* row, int count, int ratio, int32_t* coordinates) {
-      for (int x = 1; x < count; ++x)
-        coordinates[x] = coordinates[x - 1] + 1 + ratio * std::abs(row[x] - row[x - 1]);
+namespace {
+
+int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtSteps& steps,
+                               const DtLines& lines, const DtLines& across, int radius) {
+  return RunDtPass(handle, steps, lines, across, radius);
+}
+
+constexpr DtSteps kPortableSteps = {
+    {
+        [](const uint8_t* row, int count, int ratio, int32_t* coordinates) {
+          for (int x = 1; x < count; ++x)
+            coordinates[x] = coordinates[x - 1] + 1 + ratio * std::abs(row[x] - row[x - 1]);
+        },
+        [](const int32_t* sums, const int32_t* counts, int count, uint8_t* means) {
+          for (int x = 0; x < count; ++x) means[x] = DtWindowMean(sums[x], counts[x]);
+        },
     },
-    [](const int32_t* sums, const int32_t* counts, int count, uint8_t* means) {
-      for (int x = 0; x < count; ++x) means[x] = (sums[x] + counts[x] / 2) / counts[x];
-    },
+    TransformedDomainBoxFilter,
+    FilterDtStripe,
 };
+
+int DtFilterIntNone(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
+                    uint32_t iterations, float sigma_s, float ratio) {
+  return FilterDomainTransform(handle, steps, src, dst, iterations, sigma_s, ratio,
+                               CallSite(__LINE__, __func__));
+}
 
 }  // namespace
 
 int DTFilterTaskCallBack(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& stripe = *static_cast<DTFilterTask*>(task->arg);
-  return FinishBand(*task, stripe, Guarded([&] { return FilterRows(stripe); }));
+  return FinishBand(*task, stripe, Guarded([&] { return stripe.steps->stripe(stripe); }));
 }
 
-int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, MatRef dst,
-             uint32_t iterations, float sigma_s, float sigma_r) {
+int DtFilter(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
+             uint32_t iterations, float sigma_s, float sigma_r, CallSite site,
+             int (*work)(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
+                         uint32_t iterations, float sigma_s, float ratio)) {
   const float ratio = sigma_s / sigma_r;
-  ZOLVIC_TRY(Require(ratio == std::trunc(ratio), "FilterDT: change into int failed!!\n"));
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}));
+  ZOLVIC_TRY(Require(ratio == std::trunc(ratio), "FilterDT: change into int failed!!\n", site));
+  // One U8 channel, and coordinates that stay within 32 bits.
+  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}, "type isn't U8", site));
   const int side = std::max(src.width(), src.height());
   ZOLVIC_TRY(Require(!src.empty() && side <= kMaxSide && ratio >= 0 &&
                          (1 + 255.0 * ratio) * side <= kMaxCoordinate,
-                     "bad param"));
+                     "bad param", site));
+  return work(handle, steps, src, dst, iterations, sigma_s, ratio);
+}
 
+int FilterDomainTransform(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
+                          uint32_t iterations, float sigma_s, float ratio, CallSite site) {
+  const DtRowLoops& loops = steps.loops;
   const Lines rows(src.size()), columns({src.height(), src.width()});
-  ZOLVIC_TRY(Require(rows.image && rows.coordinates && columns.image && columns.coordinates,
-                     "ZolvicCreateMat fail...\n"));
+  if (!rows.image || !rows.coordinates || !columns.image || !columns.coordinates) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicCreateMat fail...\n", site);
+  }
   CopyPlane(BytesOf(src), BytesOf(*rows.image));
   ZOLVIC_TRY(ZolvicTranspose(rows.image.get(), columns.image.get()));
   ZOLVIC_TRY(TransformDomain(handle, loops, rows, static_cast<int>(ratio)));
@@ -131,9 +159,8 @@ int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, Mat
   for (int pass = passes - 1; pass >= 0; --pass) {
     const int radius = std::min(Saturate<int>(std::fma(last_radius, std::ldexp(1.0F, pass), 0.5F)),
                                 2 * kMaxCoordinate);
-    if (radius < 1) continue;
-    ZOLVIC_TRY(TransformedDomainBoxFilter(handle, loops, rows, columns, radius));
-    ZOLVIC_TRY(TransformedDomainBoxFilter(handle, loops, columns, rows, radius));
+    ZOLVIC_TRY(steps.pass(handle, steps, rows, columns, radius));
+    ZOLVIC_TRY(steps.pass(handle, steps, columns, rows, radius));
   }
   CopyPlane(BytesOf(*rows.image), BytesOf(dst));
   return ZOLVIC_OK;
@@ -141,7 +168,8 @@ int DtFilter(ZolvicBokehHandle& handle, const DtRowLoops& loops, MatRef src, Mat
 
 int DtFilterNone(ZolvicBokehHandle& handle, MatRef src, MatRef dst, uint32_t iterations,
                  float sigma_s, float sigma_r) {
-  return DtFilter(handle, kPortableLoops, src, dst, iterations, sigma_s, sigma_r);
+  return DtFilter(handle, kPortableSteps, src, dst, iterations, sigma_s, sigma_r,
+                  CallSite(__LINE__, __func__), DtFilterIntNone);
 }
 
 }  // namespace zolvic

@@ -83,7 +83,7 @@ void ForEachSample(const ZolvicDynSpotParam& param, const DynSpotSweep& sweep, T
 
 int DynSpotNone(ZolvicBokehHandle& /*handle*/, const ZolvicDynSpotParam& param) {
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, sweep));
+  ZOLVIC_TRY(BeginDynSpot(param, sweep, CallSite(__LINE__, __func__)));
   ZOLVIC_TRY(Require(IsDynSpotMode(param), "error dynspot type"));
   const ZolvicImg& src = *param.images->src;
   const ZolvicImg& dst = *param.images->dst;

@@ -2,9 +2,8 @@
 
 namespace zolvic::matting {
 
-int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                     ZolvicSharedMattingCtx& ctx) {
-  return ExpandKnownWith<RootReach>(image, trimap, ctx);
+int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+  return ExpandKnownWith<RootReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic::matting

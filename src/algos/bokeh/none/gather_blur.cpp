@@ -9,6 +9,8 @@
 
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
+#include "algos/bokeh/none/integral_rows.h"
+#include "basic/mat/border.h"
 #include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
 
@@ -41,8 +43,26 @@ class PrefixRows {
         built_(-reach),
         ring_(storage ? nullptr : AllocateArray<uint32_t>(Bytes(src.width, reach) / 4)),
         values_(storage ? static_cast<uint32_t*>(storage) : ring_.get()),
-        spans_(values_ ? reinterpret_cast<Span*>(values_ + RingLength(src.width, reach))
-                       : nullptr) {
+        spans_(values_ ? reinterpret_cast<Span*>(values_ + RingLength(src.width, reach)) : nullptr),
+        stride_(2 * ptrdiff_t{length_}) {
+    if (!spans_) return;
+    FillSpans(table.left_half_width, table.right_half_width, spans_);
+    FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+  }
+
+  // Over the whole planes of the row prefix sums of weight * value and of weight, of the padded
+  // image, which share their pitch.
+  PrefixRows(const ZolvicMat& value_sums, const ZolvicMat& weight_sums,
+             const ZolvicGatherBlurTable& table, int reach)
+      : reach_(reach),
+        kept_(2 * reach + 1),
+        length_(value_sums.pitch / 4),
+        built_(0),
+        values_(nullptr),
+        value_plane_(PlaneOf<const uint32_t>(value_sums)),
+        weight_plane_(PlaneOf<const uint32_t>(weight_sums)),
+        spans_(reach < kDiscSteps ? span_storage_.data() : nullptr),
+        stride_(length_) {
     if (!spans_) return;
     FillSpans(table.left_half_width, table.right_half_width, spans_);
     FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
@@ -52,16 +72,22 @@ class PrefixRows {
     return sizeof(uint32_t) * RingLength(width, reach) + sizeof(Span) * 2 * SpanCount(reach);
   }
 
-  bool ok() const { return values_ != nullptr; }
+  bool ok() const { return spans_ != nullptr; }
 
   void MoveTo(int y) {
+    if (value_plane_.data) {
+      centre_ = value_plane_.row(y + reach_ + 1) + reach_ + 1;
+      centre_weights_ = weight_plane_.row(y + reach_ + 1) + reach_ + 1;
+      return;
+    }
     for (; built_ <= y + reach_; ++built_) Build(built_);
     centre_ = Slot(y % kept_ + reach_);
+    centre_weights_ = centre_ + length_;
   }
 
   // Of the current row; [x] includes column x.
   const uint32_t* values() const { return centre_; }
-  ptrdiff_t weights() const { return length_; }
+  const uint32_t* weights() const { return centre_weights_; }
 
   // The 2 q + 1 spans of the disc of step q, and those of its ring's hole.
   const Span* spans(int q) const { return spans_ + q * q; }
@@ -79,7 +105,7 @@ class PrefixRows {
   // Where each span of the discs up to the reach ends, the disc of step q from q * q on: the
   // centre row's, then those of the rows k and -k for k from 1 to q.
   void FillSpans(const DiscExtents& left, const DiscExtents& right, Span* spans) const {
-    const ptrdiff_t stride = 2 * ptrdiff_t{length_};
+    const ptrdiff_t stride = stride_;
     for (int q = 0; q <= reach_; ++q) {
       for (int k = 0; k <= q; ++k) {
         for (const ptrdiff_t row : {k * stride, -k * stride}) {
@@ -126,8 +152,12 @@ class PrefixRows {
   int built_;
   Block<uint32_t[]> ring_;
   uint32_t* values_;
+  PlaneView<const uint32_t> value_plane_{}, weight_plane_{};    // Of the planes, else empty.
+  std::array<Span, 2 * kDiscSteps * kDiscSteps> span_storage_;  // Spans of the planes.
   Span* spans_;
+  ptrdiff_t stride_;  // From one row to the next.
   const uint32_t* centre_ = nullptr;
+  const uint32_t* centre_weights_ = nullptr;
 };
 
 // What one value of the radius map asks for.
@@ -319,7 +349,7 @@ class Stretch {
   std::array<Sums, kGroups> SumDisc(int x, const PrefixRows::Span* spans, int q) const {
     using Prefix = Lanes<uint32_t, kWidth>;
     const uint32_t* values = rows_.values() + x;
-    const uint32_t* weights = values + rows_.weights();
+    const uint32_t* weights = rows_.weights() + x;
     const auto span = [](const uint32_t* sums, const PrefixRows::Span& ends) {
       // The span of one row is below 2^31, and so is a lane's signed reading of it.
       return As(
@@ -470,13 +500,14 @@ class Stretch {
   const Recipes& recipes_;
 };
 
+// `dst` holds the copy of `src` already when `src` is null.
 template <typename Sum, bool kRing>
 int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> src,
              PlaneView<const uint8_t> radius, PlaneView<uint8_t> dst) {
   const Stretch<Sum, kRing> stretch(rows, recipes);
   for (int y = 0; y < dst.height; ++y) {
     rows.MoveTo(y);
-    std::memmove(dst.row(y), src.row(y), dst.width);
+    if (src.data) std::memmove(dst.row(y), src.row(y), dst.width);
     stretch.Blur(dst.width, radius.row(y), dst.row(y));
   }
   return ZOLVIC_OK;
@@ -501,15 +532,41 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   return blur(rows, recipes, src, radius, dst);
 }
 
-// The handle's scratch for the prefix sums when the padded image fits it, or else null.
-void* ScratchFor(const ZolvicBokehHandle& handle, int width, int height, int reach) {
+// The five temporaries of a padded image: the padded source and weights, their products and
+// the row prefix sums of those and of the weights.
+struct GatherPlanes {
+  ZolvicMat* padded;
+  ZolvicMat* padded_weight;
+  ZolvicMat* products;
+  ZolvicMat* value_sums;
+  ZolvicMat* weight_sums;
+};
+
+// Views of the handle's scratch where the padded image fits it, else matrices of their own with
+// rows of whole multiples of 128 bytes. The first that cannot be had stops the blur.
+int ObtainPlanes(const ZolvicBokehHandle& handle, ZolvicSize padded, GatherPlanes& planes,
+                 ZolvicMat (&views)[5], MatPtr (&own)[5], CallSite site) {
+  static constexpr BokehScratch kEntries[] = {kGatherPadded, kGatherPaddedWeight, kGatherProducts,
+                                              kGatherValuePrefixes, kGatherWeightPrefixes};
+  static constexpr uint32_t kTypes[] = {ZOLVIC_MAT_U8, ZOLVIC_MAT_U16, ZOLVIC_MAT_U32,
+                                        ZOLVIC_MAT_U32, ZOLVIC_MAT_U32};
+  ZolvicMat** slots[] = {&planes.padded, &planes.padded_weight, &planes.products,
+                         &planes.value_sums, &planes.weight_sums};
   const ZolvicMat* limit = handle.scratch[kGatherPadded];
-  const ZolvicMat* sums = handle.scratch[kGatherValuePrefixes];
-  const int margins = 2 * (reach + 1);
-  const bool fits = limit && sums && width + margins <= limit->width() &&
-                    height + margins <= limit->height() &&
-                    PrefixRows::Bytes(width, reach) <= sums->data_bytes;
-  return fits ? sums->data : nullptr;
+  const bool fits = limit && padded.w <= limit->width() && padded.h <= limit->height();
+  for (int i = 0; i < 5; ++i) {
+    if (fits) {
+      views[i] = MatWindow(*handle.scratch[kEntries[i]], {0, 0}, padded);
+      *slots[i] = &views[i];
+      continue;
+    }
+    const int shape[] = {1, padded.h, padded.w};
+    const int pitch[] = {0, 0, AlignUp(padded.w * static_cast<int>(ElemBytes(kTypes[i])), 128)};
+    own[i].reset(ZolvicCreateMat(3, shape, kTypes[i], pitch, ZOLVIC_LAYOUT_CH_LAST));
+    if (!own[i]) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed", site);
+    *slots[i] = own[i].get();
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace
@@ -522,27 +579,37 @@ void FillGatherBlurTable(ZolvicGatherBlurTable& table) {
   }
 }
 
-int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
-                    const ZolvicGatherBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
-                          {weight, ZOLVIC_MAT_U16},
-                          {radius, ZOLVIC_MAT_U8},
-                          {dst, ZOLVIC_MAT_U8}},
-                         "type wrong"));
+const char* GatherBlurFault(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table,
+                            MatRef radius, const ZolvicGatherBlurParam& param, MatRef dst) {
+  const TypedPlane planes[] = {{src, ZOLVIC_MAT_U8},
+                               {weight, ZOLVIC_MAT_U16},
+                               {radius, ZOLVIC_MAT_U8},
+                               {dst, ZOLVIC_MAT_U8}};
+  for (const TypedPlane& plane : planes) {
+    if (plane.mat.channels() != 1) return "the channel should be 1!\n";
+    if (plane.mat.size() != src.size()) return "height or width not same!\n";
+    if (plane.mat.type() != plane.elem_type) return "type wrong";
+  }
   const int reach = param.radius;
-  ZOLVIC_TRY(Require(!src.empty() && param.scale >= 1, "bad param"));
   const bool ring_fits = !table.ring_enable || (WithinReach(table.inner_left_half_width, reach) &&
                                                 WithinReach(table.inner_right_half_width, reach));
-  return Require(ring_fits && WithinReach(table.left_half_width, reach) &&
-                     WithinReach(table.right_half_width, reach),
-                 "bad param");
+  const bool fits = !src.empty() && param.scale >= 1 && ring_fits &&
+                    WithinReach(table.left_half_width, reach) &&
+                    WithinReach(table.right_half_width, reach);
+  return fits ? nullptr : "bad param";
+}
+
+int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
+                    const ZolvicGatherBlurParam& param, MatRef dst, CallSite site) {
+  const char* fault = GatherBlurFault(src, weight, table, radius, param, dst);
+  return fault ? Fail(ZOLVIC_ERR_BAD_ARG, fault, site) : ZOLVIC_OK;
 }
 
 int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
                      const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
                      const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
-  ZOLVIC_TRY(
-      CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
+  ZOLVIC_TRY(CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param,
+                             MatOver(dst), CallSite(__LINE__, __func__)));
   PrefixRows rows(src, weight, table, param.radius);
   if (!rows.ok()) return FailNoMem();
   return Blur(rows, src, weight, table, radius, param, dst);
@@ -551,14 +618,39 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
 int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
-  const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(src);
-  const PlaneView<const uint16_t> weights = PlaneOf<const uint16_t>(weight);
-  PrefixRows rows(in, weights, table, param.radius,
-                  ScratchFor(handle, in.width, in.height, param.radius));
-  if (!rows.ok()) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
-  return Blur(rows, in, weights, table, PlaneOf<const uint8_t>(radius), param,
-              PlaneOf<uint8_t>(dst));
+  const CallSite site(__LINE__, __func__);
+  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst, site));
+  const int reach = param.radius, border = reach + 1;
+  const ZolvicSize padded = {src.width() + 2 * border, src.height() + 2 * border};
+  GatherPlanes t{};
+  ZolvicMat views[5];
+  MatPtr own[5];
+  ZOLVIC_TRY(ObtainPlanes(handle, padded, t, views, own, site));
+
+  // The whole block, where dst has src's rows; row by row, not past dst's end, where it has not.
+  if (src.pitch == dst.pitch && src.data_bytes <= dst.data_bytes) {
+    std::memmove(dst.data, src.data, src.data_bytes);
+  } else {
+    CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+  }
+  if (ZolvicMakeBorder(&src, t.padded, border, border, border, border, ZOLVIC_BORDER_REPLICATE,
+                       {}) != ZOLVIC_OK ||
+      ZolvicMakeBorder(&weight, t.padded_weight, border, border, border, border,
+                       ZOLVIC_BORDER_REPLICATE, {}) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder failed", site);
+  }
+  if (MatMulMatU8U16U32C(t.padded, t.padded_weight, t.products) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  if (IntergralRowU16U32C(t.padded_weight, t.weight_sums) != ZOLVIC_OK ||
+      IntergralRowU32U32C(t.products, t.value_sums) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "IntergralRow failed", site);
+  }
+
+  PrefixRows rows(*t.value_sums, *t.weight_sums, table, reach);
+  if (!rows.ok()) return FailNoMem(site);
+  return Blur(rows, {}, PlaneOf<const uint16_t>(weight), table, PlaneOf<const uint8_t>(radius),
+              param, PlaneOf<uint8_t>(dst));
 }
 
 }  // namespace zolvic

@@ -8,8 +8,11 @@ namespace zolvic {
 void FillGatherBlurTable(ZolvicGatherBlurTable& table);
 
 // -5 unless the planes have one size and their types, and the table serves the parameters.
+// The text of the first fault of the operands, or null.
+const char* GatherBlurFault(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table,
+                            MatRef radius, const ZolvicGatherBlurParam& param, MatRef dst);
 int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
-                    const ZolvicGatherBlurParam& param, MatRef dst);
+                    const ZolvicGatherBlurParam& param, MatRef dst, CallSite site);
 
 // The blur itself, with its checks, for callers without a handle. `dst` may be `src`.
 int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,

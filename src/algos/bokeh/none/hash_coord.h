@@ -12,11 +12,13 @@ uint32_t NumberCells(PlaneView<const uint8_t> src, int block_shift, int value_sh
                      uint32_t* cells);
 
 // -5 unless the shifts are in range and both arrays have room.
+// The text of the first fault of the operands, or null.
+const char* HashCoordFault(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
+                           MatRef cells);
 int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
-                   MatRef cells);
+                   MatRef cells, CallSite site);
 
 int HashOrderedCoordNone(ZolvicBokehHandle& handle, MatRef src, uint32_t block_shift,
-                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells,
-                         const uint32_t* impl);
+                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells);
 
 }  // namespace zolvic

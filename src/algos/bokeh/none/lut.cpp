@@ -11,16 +11,17 @@ void LookUpPlane(PlaneView<const uint8_t> src, const uint8_t* table, PlaneView<u
   }
 }
 
-int CheckLut(MatRef src, MatRef lut, MatRef dst) {
+int CheckLut(MatRef src, MatRef lut, MatRef dst, CallSite site) {
   ZOLVIC_TRY(Require(src.channels() == 1 && lut.channels() == 1 && dst.channels() == 1,
-                     "the channel not be 1!\n"));
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}));
-  ZOLVIC_TRY(CheckPlanes({{lut, ZOLVIC_MAT_U8}}));
-  return Require(int64_t{lut.width()} * lut.height() >= 256);
+                     "the channel not be 1!\n", site));
+  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}, "type isn't U8", site));
+  ZOLVIC_TRY(CheckPlanes({{lut, ZOLVIC_MAT_U8}}, "type isn't U8", site));
+  // A table of fewer than 256 entries would be read past its end.
+  return Require(int64_t{lut.width()} * lut.height() >= 256, "bad mat param", site);
 }
 
-int LookUp(MatRef src, MatRef lut, MatRef dst) {
-  ZOLVIC_TRY(CheckLut(src, lut, dst));
+int LookUp(MatRef src, MatRef lut, MatRef dst, CallSite site) {
+  ZOLVIC_TRY(CheckLut(src, lut, dst, site));
   uint8_t table[256];
   for (int i = 0; i < 256; ++i)
     table[i] = PlaneOf<uint8_t>(lut).row(i / lut.width())[i % lut.width()];

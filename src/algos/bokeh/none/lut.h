@@ -8,12 +8,11 @@ namespace zolvic {
 void LookUpPlane(PlaneView<const uint8_t> src, const uint8_t* table, PlaneView<uint8_t> dst);
 
 // The table is the first 256 elements of `lut`, row by row.
-int CheckLut(MatRef src, MatRef lut, MatRef dst);
-int LookUp(MatRef src, MatRef lut, MatRef dst);
+int CheckLut(MatRef src, MatRef lut, MatRef dst, CallSite site);
+int LookUp(MatRef src, MatRef lut, MatRef dst, CallSite site);
 
-inline int LUTNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef lut, MatRef dst,
-                   const uint32_t* /*impl*/) {
-  return LookUp(src, lut, dst);
+inline int LUTNone(ZolvicBokehHandle& /*handle*/, MatRef src, MatRef lut, MatRef dst) {
+  return LookUp(src, lut, dst, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

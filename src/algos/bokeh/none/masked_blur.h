@@ -9,7 +9,7 @@ int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigm
 
 inline int PreviewBlurWithMaskNone(ZolvicBokehHandle& /*handle*/,
                                    const PreviewBlurOperands& operands, uint32_t ksize,
-                                   const uint32_t* /*impl*/, float sigma) {
+                                   float sigma) {
   return BlurWithMask(operands, ksize, sigma);
 }
 

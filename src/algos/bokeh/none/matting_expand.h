@@ -50,10 +50,10 @@ std::optional<uint8_t> NearLabel(const ColorImage& image, const ZolvicSharedMatt
 }
 
 template <typename Reach>
-int ExpandKnownWith(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                    ZolvicSharedMattingCtx& ctx) {
+int ExpandKnownWith(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx,
+                    CallSite site) {
   if (ctx.param.ki < 0 || !(ctx.param.kc >= 0)) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail");
+    return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
   }
   CopyPlane(trimap, ctx.labels);
   int count = 0;

@@ -40,13 +40,13 @@ Color Clamped(Color color) {
 }
 
 // The mean of the three neighbours' pairs that explain `p` best; zeros when there are none.
-ZolvicTuple SharedPair(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
+ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
   struct Ranked {
     float distortion = FLT_MAX;
     const ZolvicTuple* pair = nullptr;
   } best[3];
   ctx.image.ForEachAround(p, kRefineRadius, [&](ZolvicPoint q) {
-    if (IsKnown(At(ctx.labels, q))) return;
+    if (At(ctx.delta, q)) return;
     const ZolvicTuple& pair = ctx.candidates[At(ctx.index, q)].best;
     if (!pair.found) return;
     const Ranked entry = {MpNone(ctx.image[p], pair.f_val, pair.b_val), &pair};
@@ -80,8 +80,8 @@ struct Neighbourhood {
   WeightedMean<float> contrast, alpha;
 };
 
-Neighbourhood NeighbourhoodOf(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) {
-  const auto delta = [&](ZolvicPoint q) { return IsKnown(At(ctx.labels, q)) ? 1.0F : 0.0F; };
+Neighbourhood NeighbourhoodOf(const MattingCall& ctx, ZolvicPoint p) {
+  const auto delta = [&](ZolvicPoint q) { return static_cast<float>(At(ctx.delta, q)); };
   const ZolvicFtuple& own = At(ctx.estimates, p);
   Neighbourhood around;
   ctx.image.ForEachAround(p, kSmoothRadius, [&](ZolvicPoint q) {
@@ -97,20 +97,20 @@ Neighbourhood NeighbourhoodOf(const ZolvicSharedMattingCtx& ctx, ZolvicPoint p) 
 
 }  // namespace
 
-void SettleKnown(const ZolvicSharedMattingCtx& ctx) {
+void SettleKnown(const MattingCall& ctx) {
   for (int y = 0; y < ctx.labels.height; ++y) {
     for (int x = 0; x < ctx.labels.width; ++x) {
       const ZolvicPoint p = {x, y};
       const uint8_t label = At(ctx.labels, p);
+      At(ctx.delta, p) = IsKnown(label);
       if (!IsKnown(label)) continue;
       At(ctx.estimates, p) = {ctx.image[p], ctx.image[p], label == kForeground ? 1.0F : 0.0F, 1};
       At(ctx.matte, p) = label;
-      At(ctx.confidence, p) = 255;
     }
   }
 }
 
-void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
+void RefineSampleAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const ZolvicTuple shared = SharedPair(ctx, p);
@@ -119,9 +119,10 @@ void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const Color b = SquaredDistance(color, shared.b_val) < shared.sigmab ? color : shared.b_val;
   const float confidence = f == b ? kSmallConfidence : Trust(color, shared.f_val, shared.b_val);
   At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
+  At(ctx.trust, p) = confidence;
 }
 
-void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index) {
+void LocalSmoothAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   const Color color = ctx.image[p];
   const Neighbourhood around = NeighbourhoodOf(ctx, p);
@@ -135,7 +136,18 @@ void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index) {
   const float alpha = confidence * Alpha(color, f, b) + (1 - confidence) * smooth_alpha;
 
   At(ctx.matte, p) = Saturate<uint8_t>(255 * alpha);
-  if (!IsKnown(At(ctx.labels, p))) At(ctx.confidence, p) = Saturate<uint8_t>(255 * confidence);
+  At(ctx.trust, p) = confidence;
+}
+
+int RefineSampleNone(const MattingCall& ctx) {
+  SettleKnown(ctx);
+  for (int i = 0; i < ctx.unknown_count; ++i) RefineSampleAt(ctx, i);
+  return ZOLVIC_OK;
+}
+
+int LocalSmoothNone(const MattingCall& ctx) {
+  for (int i = 0; i < ctx.unknown_count; ++i) LocalSmoothAt(ctx, i);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic::matting

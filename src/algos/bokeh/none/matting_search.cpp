@@ -9,12 +9,10 @@ namespace zolvic::matting {
 namespace {
 
 // Neighbouring pixels take different rows, so that together they search many directions.
-constexpr int e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
-constexpr int quadrant[kMaxDirections][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-
-ZolvicPoint StepOf(ZolvicPoint p, int direction) {
-  const int* size = e_xystep[(p.x + p.y) % 6];
-  const int first = size[0] * quadrant[direction][0], second = size[1] * quadrant[direction][1];
+ZolvicPoint StepOf(const ZolvicSharedMattingCtx& record, ZolvicPoint p, int direction) {
+  const int32_t* size = record.e_xystep[(p.x + p.y) % 6];
+  const int first = size[0] * record.quadrant[direction][0],
+            second = size[1] * record.quadrant[direction][1];
   return direction % 2 == 0 ? ZolvicPoint{second, first} : ZolvicPoint{first, second};
 }
 
@@ -63,7 +61,7 @@ float ForegroundOf(const ColorImage& image, ZolvicPoint p, const Candidates& can
 }
 
 template <typename Terms>
-void GatherAt(const ZolvicSharedMattingCtx& ctx, int index) {
+void GatherAt(const MattingCall& ctx, int index) {
   const ColorImage& image = ctx.image;
   const ZolvicPoint p = ctx.unknown[index];
   Candidates& candidates = ctx.candidates[index];
@@ -89,16 +87,16 @@ void GatherAt(const ZolvicSharedMattingCtx& ctx, int index) {
 
 }  // namespace
 
-int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                    ZolvicSharedMattingCtx& ctx) {
-  return ExpandKnownWith<SquaredReach>(image, trimap, ctx);
+int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+  return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
-void SampleNone(const ZolvicSharedMattingCtx& ctx, int index) {
+void SampleAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   for (int direction = 0; direction < ctx.param.kg; ++direction) {
-    Walk(ctx.labels, p, StepOf(p, direction), kForeground, ctx.candidates[index].foreground);
-    Walk(ctx.labels, p, StepOf(p, direction), kBackground, ctx.candidates[index].background);
+    const ZolvicPoint step = StepOf(*ctx.record, p, direction);
+    Walk(ctx.labels, p, step, kForeground, ctx.candidates[index].foreground);
+    Walk(ctx.labels, p, step, kBackground, ctx.candidates[index].background);
   }
 }
 
@@ -110,10 +108,24 @@ float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) 
   return ForegroundOf<NeonTerms>(image, p, candidates);
 }
 
-void GathringNone(const ZolvicSharedMattingCtx& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
+void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
 
-void GathringNeonAt(const ZolvicSharedMattingCtx& ctx, int index) {
-  GatherAt<NeonTerms>(ctx, index);
+// A step of its own, which the gathering runs first.
+[[gnu::noinline]] int SampleNone(const MattingCall& ctx) {
+  for (int i = 0; i < ctx.unknown_count; ++i) SampleAt(ctx, i);
+  return ZOLVIC_OK;
 }
+
+int GathringNone(const MattingCall& ctx) {
+  if (ctx.param.kg < 0) return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail");
+  if (SampleNone(ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "SampleNone fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  for (int i = 0; i < ctx.unknown_count; ++i) GathringAt(ctx, i);
+  return ZOLVIC_OK;
+}
+
+void GathringNeonAt(const MattingCall& ctx, int index) { GatherAt<NeonTerms>(ctx, index); }
 
 }  // namespace zolvic::matting

@@ -5,6 +5,8 @@
 #include "algos/bokeh/core/params.h"
 #include "algos/bokeh/none/matting_costs.h"
 
+#include <vector>
+
 namespace zolvic::matting {
 
 inline constexpr uint8_t kBackground = 0;
@@ -45,8 +47,29 @@ struct Candidates {
   ZolvicTuple best;
 };
 
-// Views of one call's operands and working memory.
+}  // namespace zolvic::matting
+
+namespace zolvic {
+
+// The working record of one call, which the target's wrapper makes: the sizes and parameters of
+// the caller's record, the lists that the steps fill, and the sampling tables, whose step sizes
+// and signs are the ten pairs of one table.
 struct ZolvicSharedMattingCtx {
+  int32_t width, height, ki, kg;
+  float kc;
+  std::vector<ZolvicPoint> unknown = {};  // Left unknown by the expansion, in row order.
+  std::vector<matting::ZolvicTuple> tuples = {};
+  std::vector<matting::ZolvicFtuple> ftuples = {};
+  int32_t e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
+  int32_t quadrant[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+};
+
+}  // namespace zolvic
+
+namespace zolvic::matting {
+
+// Views of one call's operands and working memory.
+struct MattingCall {
   ZolvicSharedMattingParam param;
   bool last_free_pair_wins;  // Among pairs of cost 0; otherwise the first.
   ColorImage image;
@@ -55,34 +78,44 @@ struct ZolvicSharedMattingCtx {
   PlaneView<uint8_t> labels{};  // The expanded trimap, and after the gathering its first alphas.
   PlaneView<int> index{};       // Of an unknown pixel in the two lists.
   PlaneView<ZolvicFtuple> estimates{};
+  PlaneView<uint8_t> delta{};  // 1 where the labels are known after the gathering, else 0.
+  PlaneView<float> trust{};    // The confidence of the unknown pixels.
   ZolvicPoint* unknown = nullptr;
   int unknown_count = 0;
   Candidates* candidates = nullptr;
+  const ZolvicSharedMattingCtx* record = nullptr;  // Its tables steer the sampling.
 };
 
 // Gives unknown pixels the label of a near known pixel of like colour, and lists the others in
 // `unknown_count`. Each test reads `trimap`; the labels go to the context's. -4 for a negative
 // radius or colour threshold.
-int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                    ZolvicSharedMattingCtx& ctx);
+int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
 // The same with the distance, not its square, held to the radius. No step calls it.
-int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                     ZolvicSharedMattingCtx& ctx);
+int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
 
 // The probability that `p` is foreground: high when its colour changes less toward that side.
 float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
 // The NEON target's copy.
 float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
 
-void SampleNone(const ZolvicSharedMattingCtx& ctx, int index);
-void GathringNone(const ZolvicSharedMattingCtx& ctx, int index);
+// One pixel of the unknown list, by its index, for the NEON target's tasks.
+void SampleAt(const MattingCall& ctx, int index);
+void GathringAt(const MattingCall& ctx, int index);
 // The same with the NEON target's copies of the terms.
-void GathringNeonAt(const ZolvicSharedMattingCtx& ctx, int index);
+void GathringNeonAt(const MattingCall& ctx, int index);
 
 // The estimates and the outputs of the known pixels.
-void SettleKnown(const ZolvicSharedMattingCtx& ctx);
+void SettleKnown(const MattingCall& ctx);
 
-void RefineSampleNone(const ZolvicSharedMattingCtx& ctx, int index);
-void LocalSmoothNone(const ZolvicSharedMattingCtx& ctx, int index);
+void RefineSampleAt(const MattingCall& ctx, int index);
+void LocalSmoothAt(const MattingCall& ctx, int index);
+
+// The portable steps, each over the whole unknown list. The gathering samples first, and
+// fails with -1 after "SampleNone fail" when that fails, or with -4 for a negative `kg`; the
+// refinement settles the known pixels first.
+int SampleNone(const MattingCall& ctx);
+int GathringNone(const MattingCall& ctx);
+int RefineSampleNone(const MattingCall& ctx);
+int LocalSmoothNone(const MattingCall& ctx);
 
 }  // namespace zolvic::matting

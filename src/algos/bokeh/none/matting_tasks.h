@@ -10,18 +10,8 @@ namespace zolvic::matting {
 struct SharedMattingTask {
   int first;
   int end;
-  const ZolvicSharedMattingCtx* ctx;
+  const MattingCall* ctx;
   int status;  // 0, or -1 for a task that could not be queued.
-};
-
-// Twice the thread count of tasks, each of count / tasks pixels and the first also the rest, empty
-// ones queued too. The first refused task fails with -1 and ends the queueing; the statuses are
-// ORed.
-constexpr BandRule kMattingTasks = {
-    nullptr,
-    {BandSplit::kFirstTakesRest, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/true},
-    {"ZolvicWorkerPoolAddTask", ZOLVIC_ERR_NULL_PTR, /*band_fails=*/true, /*stops=*/true},
-    {BandCombine::kOr},
 };
 
 // Each runs its step over the record's range, then counts the task done. -1 without a record.
@@ -31,22 +21,23 @@ int GathringTaskCallBack(ZolvicTask* task);
 int RefineSampleTaskCallBack(ZolvicTask* task);
 int LocalSmoothTaskCallBack(ZolvicTask* task);
 
-// Where the NEON target's steps run: `tasks` tasks on `pool`, or without a pool on the calling
-// thread.
+// Where the NEON target's steps run: `tasks` tasks on `pool` under `token`, each of count / tasks
+// pixels and the first also the rest, empty ones queued too; without a pool or token on the
+// calling thread.
 struct MattingSchedule {
   ZolvicWorkerPool* pool;
   int tasks;
+  ZolvicTaskToken* token;
 };
 
 // The NEON target's steps, in this order, each needing the one before it.
-int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap,
-                ZolvicSharedMattingCtx& ctx);
+int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
 // The OR of its tasks' statuses.
-int Sample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int Sample(const MattingSchedule& schedule, const MattingCall& ctx);
 // Samples first, and fails with -1 when that fails; otherwise 0, whatever its tasks did.
-int Gathring(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int Gathring(const MattingSchedule& schedule, const MattingCall& ctx);
 // Settles the known pixels first. 0, whatever its tasks did, like the smoothing.
-int RefineSample(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
-int LocalSmooth(const MattingSchedule& schedule, const ZolvicSharedMattingCtx& ctx);
+int RefineSample(const MattingSchedule& schedule, const MattingCall& ctx);
+int LocalSmooth(const MattingSchedule& schedule, const MattingCall& ctx);
 
 }  // namespace zolvic::matting

@@ -1,6 +1,7 @@
 #include "algos/bokeh/none/noise.h"
 
 #include "algos/bokeh/core/plane_checks.h"
+#include "basic/mat/convert.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -68,42 +69,46 @@ constexpr NoiseRowLoops kPortableLoops = {
 
 }  // namespace
 
-void ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<const uint8_t> luma,
-                           PlaneView<int16_t> plane) {
+int ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane) {
+  const auto samples = AllocateArray<int16_t>(plane.width);
+  if (!samples) return FailNoMem();
   const Lifter lifter{loops};
-  const auto forward = [&](const Samples& samples) {
-    lifter.Predict(samples, -1, INT16_MIN);
-    lifter.Update(samples, +1, INT16_MIN);
+  const auto forward = [&](const Samples& line) {
+    lifter.Predict(line, -1, INT16_MIN);
+    lifter.Update(line, +1, INT16_MIN);
   };
   for (int y = 0; y < plane.height; ++y) {
     const Samples row = AlongRow(plane, y);
-    const uint8_t* pixels = luma.row(y);
+    std::copy_n(plane.row(y), plane.width, samples.get());
     for (int i = 0; i < row.count; ++i) {
-      row.even[i] = pixels[2 * i];
-      row.odd[i] = pixels[2 * i + 1];
+      row.even[i] = samples[2 * i];
+      row.odd[i] = samples[2 * i + 1];
     }
     forward(row);
   }
   forward(DownColumns(plane));
+  return ZOLVIC_OK;
 }
 
-void InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane,
-                           PlaneView<uint8_t> luma) {
+int InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane) {
+  const auto samples = AllocateArray<int16_t>(plane.width);
+  if (!samples) return FailNoMem();
   const Lifter lifter{loops};
-  const auto inverse = [&](const Samples& samples, int floor) {
-    lifter.Update(samples, -1, floor);
-    lifter.Predict(samples, +1, floor);
+  const auto inverse = [&](const Samples& line, int floor) {
+    lifter.Update(line, -1, floor);
+    lifter.Predict(line, +1, floor);
   };
   inverse(DownColumns(plane), INT16_MIN);
   for (int y = 0; y < plane.height; ++y) {
     const Samples row = AlongRow(plane, y);
     inverse(row, 0);
-    uint8_t* pixels = luma.row(y);
     for (int i = 0; i < row.count; ++i) {
-      pixels[2 * i] = Saturate<uint8_t>(row.even[i]);
-      pixels[2 * i + 1] = Saturate<uint8_t>(row.odd[i]);
+      samples[2 * i] = row.even[i];
+      samples[2 * i + 1] = row.odd[i];
     }
+    std::copy_n(samples.get(), plane.width, plane.row(y));
   }
+  return ZOLVIC_OK;
 }
 
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion) {
@@ -123,42 +128,52 @@ void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int p
 }
 
 int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
-                   const ZolvicBokehNoiseParam& param) {
-  ZOLVIC_TRY(Require(first.size() == second.size(), "noise size mismatch"));
+                   const ZolvicBokehNoiseParam& param, CallSite site) {
+  ZOLVIC_TRY(Require(first.size() == second.size(), "noise size mismatch", site));
   ZOLVIC_TRY(Require(param.threshold >= 0 && param.threshold <= param.max_threshold,
-                     "noise threshold invalid"));
-  ZOLVIC_TRY(Require(param.portion <= 8, "noise portion invalid"));
-  ZOLVIC_TRY(CheckPlanes({{first, ZOLVIC_MAT_U8}, {second, ZOLVIC_MAT_U8}}));
+                     "noise threshold invalid", site));
+  ZOLVIC_TRY(Require(param.portion <= 8, "noise portion invalid", site));
+  ZOLVIC_TRY(CheckPlanes({{first, ZOLVIC_MAT_U8}, {second, ZOLVIC_MAT_U8}}, "type isn't U8", site));
   const ZolvicSize luma = {first.width(), static_cast<int>(int64_t{2} * first.height() / 3)};
   ZOLVIC_TRY(Require(luma.w > 0 && luma.h > 0 && luma.w % 2 == 0 && luma.h % 2 == 0,
-                     "width of inverse wavelet not even"));
+                     "width of inverse wavelet not even", site));
 
   const MatPtr own_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
   const MatPtr donor_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
-  if (!own_mat || !donor_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
+  if (!own_mat || !donor_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
+  // The luma rows of both images, sharing their data.
+  const MatPtr own_luma(ZolvicCropMat(&first, 0, {0, 0}, luma));
+  const MatPtr donor_luma(ZolvicCropMat(&second, 0, {0, 0}, luma));
+  if (!own_luma || !donor_luma) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCropMat failed", site);
+  if (ZolvicConvertTo(own_luma.get(), own_mat.get(), 1, 0) != ZOLVIC_OK ||
+      ZolvicConvertTo(donor_luma.get(), donor_mat.get(), 1, 0) != ZOLVIC_OK) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicConvertTo failed", site);
+  }
   const auto own = PlaneOf<int16_t>(*own_mat), donor = PlaneOf<int16_t>(*donor_mat);
-  ZOLVIC_TRY(loops.forward(PlaneOf<const uint8_t>(first), own));
-  ZOLVIC_TRY(loops.forward(PlaneOf<const uint8_t>(second), donor));
+  const int transformed = loops.forward(own) | loops.forward(donor);
+  if (transformed != ZOLVIC_OK) return transformed;
   for (int y = 0; y < luma.h; y += 2) {
     loops.combine(DetailAt(own, y), DetailAt(donor, y), luma.w / 2,
                   std::min(param.threshold, kMaxThreshold), static_cast<int>(param.portion));
   }
-  return loops.inverse(own, PlaneOf<uint8_t>(first));
+  ZOLVIC_TRY(loops.inverse(own));
+  if (ZolvicConvertTo(own_mat.get(), own_luma.get(), 1, 0) != ZOLVIC_OK) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicConvertTo failed", site);
+  }
+  return transformed;
 }
 
-int ForwardWaveletTrans53None(PlaneView<const uint8_t> luma, PlaneView<int16_t> plane) {
-  ForwardWaveletTrans53(kPortableLoops, luma, plane);
-  return ZOLVIC_OK;
+int ForwardWaveletTrans53None(PlaneView<int16_t> plane) {
+  return ForwardWaveletTrans53(kPortableLoops, plane);
 }
 
-int InverseWaveletTrans53None(PlaneView<int16_t> plane, PlaneView<uint8_t> luma) {
-  InverseWaveletTrans53(kPortableLoops, plane, luma);
-  return ZOLVIC_OK;
+int InverseWaveletTrans53None(PlaneView<int16_t> plane) {
+  return InverseWaveletTrans53(kPortableLoops, plane);
 }
 
 int BokehNoiseProcNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
                        const ZolvicBokehNoiseParam& param) {
-  return BokehNoiseProc(kPortableLoops, first, second, param);
+  return BokehNoiseProc(kPortableLoops, first, second, param, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

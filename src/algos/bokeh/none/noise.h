@@ -22,28 +22,27 @@ struct DetailRows {
   int16_t* band[3];
 };
 
-// The row loops in which the back ends differ, and their transforms, which load a luma plane's
-// coefficients and store it back.
+// The row loops in which the back ends differ, and their transforms of a plane of samples in
+// place.
 struct NoiseRowLoops {
   void (*lift)(LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x);
   void (*combine)(DetailRows own, DetailRows donor, int count, int threshold, int portion);
-  int (*forward)(PlaneView<const uint8_t> luma, PlaneView<int16_t> plane);
-  int (*inverse)(PlaneView<int16_t> plane, PlaneView<uint8_t> luma);
+  int (*forward)(PlaneView<int16_t> plane);
+  int (*inverse)(PlaneView<int16_t> plane);
 };
 
-// One level of the 5/3 transform by `loops`; the plane's rows are tight, of even length.
-void ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<const uint8_t> luma,
-                           PlaneView<int16_t> plane);
-void InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane,
-                           PlaneView<uint8_t> luma);
-int ForwardWaveletTrans53None(PlaneView<const uint8_t> luma, PlaneView<int16_t> plane);
-int InverseWaveletTrans53None(PlaneView<int16_t> plane, PlaneView<uint8_t> luma);
+// One level of the 5/3 transform by `loops`, in place; the plane's rows are tight, of even length.
+// Between the two, each row holds its even coefficients and then its odd ones.
+int ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane);
+int InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane);
+int ForwardWaveletTrans53None(PlaneView<int16_t> plane);
+int InverseWaveletTrans53None(PlaneView<int16_t> plane);
 
 // One block of `combine`.
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion);
 
 int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
-                   const ZolvicBokehNoiseParam& param);
+                   const ZolvicBokehNoiseParam& param, CallSite site);
 
 int BokehNoiseProcNone(ZolvicBokehHandle& handle, MatRef first, MatRef second,
                        const ZolvicBokehNoiseParam& param);

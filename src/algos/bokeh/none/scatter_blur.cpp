@@ -6,6 +6,9 @@
 #include "algos/bokeh/core/plane_checks.h"
 #include "basic/utils/bands.h"
 
+#include <memory>
+#include <mutex>
+
 namespace zolvic {
 namespace {
 
@@ -13,7 +16,7 @@ constexpr int kKernelsPerSize = 8;
 constexpr int kLittleReach = 3;
 
 // For 3x3, 5x5 and 7x7: the taps at the distances (0,0), (1,0), (1,1), (2,0), (2,1) and so on.
-constexpr float kScatterLittleKernels[kLittleReach][kKernelsPerSize][10] = {
+constexpr float ScatterLittleKernels[kLittleReach][kKernelsPerSize][10] = {
     {{0.7918, 0.052, 0},
      {0.5659, 0.1075, 0.001},
      {0.4157, 0.135, 0.0111},
@@ -82,7 +85,7 @@ struct Scatterer {
     const int half = index / step + 1;
     if (half > param.little_radius) return;
 
-    const float* taps = kScatterLittleKernels[half - 1][index % step];
+    const float* taps = ScatterLittleKernels[half - 1][index % step];
     const float value = static_cast<float>(src.row(y)[x]) * weight;
     for (int i = -half; i <= half; ++i) {
       for (int j = -half; j <= half; ++j) {
@@ -95,24 +98,6 @@ struct Scatterer {
     }
   }
 
-  // Stripes are thicker than a disc, so every other one can run at once without a lock.
-  template <auto kStep>
-  int ForEachPixel(const ZolvicBokehHandle& handle) const {
-    const int height = std::max(DivideUp(src.height, 2 * handle.stripes()), 2 * margin + 2);
-    const int stripes = DivideUp(src.height, height);
-    for (const int parity : {0, 1}) {
-      const auto stripe = [&](int index) {
-        const int begin = (2 * index + parity) * height;
-        for (int y = begin; y < std::min(begin + height, src.height); ++y) {
-          for (int x = 0; x < src.width; ++x) (this->*kStep)(x, y);
-        }
-        return ZOLVIC_OK;
-      };
-      ZOLVIC_TRY(RunTasks((stripes + 1 - parity) / 2, stripe, handle.pool.get()));
-    }
-    return ZOLVIC_OK;
-  }
-
   const ZolvicScatterTable& table;
   const ZolvicScatterBlurParam& param;
   PlaneView<const uint8_t> src, radii, kernel_map;
@@ -120,6 +105,77 @@ struct Scatterer {
   int margin;  // Of the accumulators, which have one more row below.
   PlaneView<float> values, weights;
 };
+
+// One stripe of rows, floor(i h / n) to floor((i + 1) h / n) - 1. A pixel adds to up to `margin`
+// rows above its own and `margin` + 1 below, so the rows within `margin` of a boundary can be
+// reached from both sides of it: each row's additions that reach them are made under that
+// boundary's mutex, taken in boundary order.
+struct ScatterTask {
+  const Scatterer* scatterer;
+  int index, count;
+  std::mutex* boundaries;  // count - 1 of them, the first between stripes 0 and 1.
+};
+
+int StripeBegin(int index, int count, int height) {
+  return static_cast<int>(int64_t{index} * height / count);
+}
+
+template <void (Scatterer::*kStep)(int x, int y) const>
+int ScatterStripe(const ScatterTask& task) {
+  const Scatterer& s = *task.scatterer;
+  const int height = s.src.height, reach = s.margin;
+  const int begin = StripeBegin(task.index, task.count, height);
+  const int end = StripeBegin(task.index + 1, task.count, height);
+  for (int y = begin; y < end; ++y) {
+    int first = task.count, last = -1;  // The boundaries whose shared rows this row reaches.
+    for (int k = 0; k + 1 < task.count; ++k) {
+      const int boundary = StripeBegin(k + 1, task.count, height);
+      if (boundary - reach <= y + reach + 1 && boundary + reach >= y - reach) {
+        first = std::min(first, k);
+        last = k;
+      }
+    }
+    for (int k = first; k <= last; ++k) task.boundaries[k].lock();
+    for (int x = 0; x < s.src.width; ++x) (s.*kStep)(x, y);
+    for (int k = last; k >= first; --k) task.boundaries[k].unlock();
+  }
+  return ZOLVIC_OK;
+}
+
+int ScatterBlurUpCallback(const ScatterTask& task) {
+  return ScatterStripe<&Scatterer::Spread>(task);
+}
+
+int ScatterBlurLittleRadiusCallback(const ScatterTask& task) {
+  return ScatterStripe<&Scatterer::SpreadLittle>(task);
+}
+
+// Runs `callback` on n stripes of the handle's pool, or on the calling thread without one.
+int ForEachStripe(const ZolvicBokehHandle& handle, const Scatterer& s,
+                  int (*callback)(const ScatterTask& task), std::mutex* boundaries) {
+  const int count = std::max(1, std::min(handle.stripes(), s.src.height));
+  return RunTasks(
+      count,
+      [&](int index) {
+        return callback({&s, index, count, boundaries});
+      },
+      handle.pool.get());
+}
+
+// The vertical prefix sums that turn the spans' differences into discs.
+void ScatterBlurDownWPNeon(const ScatterRowLoops& loops, const Scatterer& s) {
+  for (int y = 1 - s.margin; y < s.src.height; ++y) {
+    loops.accumulate(s.values.row(y - 1), s.src.width, s.values.row(y));
+    loops.accumulate(s.weights.row(y - 1), s.src.width, s.weights.row(y));
+  }
+}
+
+void ScatterBlurNormalizeNeon(const ScatterRowLoops& loops, const Scatterer& s, MatRef dst) {
+  for (int y = 0; y < s.src.height; ++y) {
+    loops.normalize(s.values.row(y), s.weights.row(y), s.src.row(y), s.src.width,
+                    PlaneOf<uint8_t>(dst).row(y));
+  }
+}
 
 constexpr ScatterRowLoops kPortableLoops = {
     [](const uint8_t* row, const uint8_t* above, int count, float* difference) {
@@ -192,19 +248,14 @@ int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoo
 
   ZOLVIC_TRY(MakeBorderAndGradY(loops, src, black.get(), *values, margin));
   timer.Lap("MakeBorderAndGradYNeon");
-  ZOLVIC_TRY(s.ForEachPixel<&Scatterer::Spread>(handle));
+  const auto boundaries = std::make_unique<std::mutex[]>(std::max(handle.stripes() - 1, 1));
+  ZOLVIC_TRY(ForEachStripe(handle, s, ScatterBlurUpCallback, boundaries.get()));
   timer.Lap("ScatterBlurUpCallback");
-  for (int y = 1 - margin; y < height; ++y) {
-    loops.accumulate(s.values.row(y - 1), width, s.values.row(y));
-    loops.accumulate(s.weights.row(y - 1), width, s.weights.row(y));
-  }
+  ScatterBlurDownWPNeon(loops, s);
   timer.Lap("ScatterBlurDownWPNeon integral");
-  ZOLVIC_TRY(s.ForEachPixel<&Scatterer::SpreadLittle>(handle));
+  ZOLVIC_TRY(ForEachStripe(handle, s, ScatterBlurLittleRadiusCallback, boundaries.get()));
   timer.Lap("ScatterBlurLittleRadiusCallback");
-  for (int y = 0; y < height; ++y) {
-    loops.normalize(s.values.row(y), s.weights.row(y), s.src.row(y), width,
-                    PlaneOf<uint8_t>(dst).row(y));
-  }
+  ScatterBlurNormalizeNeon(loops, s, dst);
   timer.Lap("ScatterBlurNormalizeNeon");
   return ZOLVIC_OK;
 }

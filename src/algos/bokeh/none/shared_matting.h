@@ -3,12 +3,18 @@
 #pragma once
 
 #include "algos/bokeh/core/target.h"
+#include "algos/bokeh/none/matting_steps.h"
 
 namespace zolvic {
 
+// `ctx` is the wrapper's working record; the driver leaves its lists empty.
 using SharedMattingKernel = int(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
-                                const ZolvicSharedMattingParam& param, MatRef matte,
-                                MatRef confidence);
+                                ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence);
+
+// The parameters of the record, as the caller's record gives them.
+inline ZolvicSharedMattingParam ParamOf(const ZolvicSharedMattingCtx& ctx) {
+  return {ctx.width, ctx.height, ctx.ki, ctx.kg, ctx.kc, 0};
+}
 
 SharedMattingKernel SharedMattingNone;
 
@@ -17,6 +23,6 @@ SharedMattingKernel SharedMattingNeon;
 
 // -4 for operands or parameters that no back end takes.
 int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
-                       MatRef matte, MatRef confidence);
+                       MatRef matte, MatRef confidence, CallSite site);
 
 }  // namespace zolvic

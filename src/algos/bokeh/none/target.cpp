@@ -1,3 +1,4 @@
+// The portable target: every operation on its portable kernel, on the calling thread.
 #include "algos/bokeh/core/target.h"
 
 #include "algos/bokeh/core/dyn_spot.h"
@@ -17,55 +18,187 @@
 #include "algos/bokeh/none/wls_filter.h"
 
 namespace zolvic {
-namespace {
 
 // The gather blur's temporaries, so that a blur of an image that fits them allocates nothing.
-int BokehTargetNoneInit(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& /*cfg*/) {
-  if (BokehAllocateGatherScratch(handle) == ZOLVIC_OK) return ZOLVIC_OK;
+int BokehTargetNoneInit(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg) {
+  if (!handle || !cfg) return FailNull();
+  for (int entry : {kBMPaddedLeft, kBMPaddedRight, kBMCostLine}) handle->scratch[entry] = nullptr;
+  if (BokehAllocateGatherScratch(*handle) == ZOLVIC_OK) return ZOLVIC_OK;
   return PassOn(ZOLVIC_ERR_NULL_PTR, "allocte mat failed");
 }
 
-int BokehTargetNoneUnit(ZolvicBokehHandle& handle) {
-  BokehDeleteScratch(handle);
+int BokehTargetNoneUnit(ZolvicBokehHandle* handle) {
+  if (!handle) return FailNull();
+  BokehDeleteScratch(*handle);
   return ZOLVIC_OK;
 }
 
-}  // namespace
+int BokehTargetNoneSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, ZolvicMat* trimap,
+                                 const ZolvicSharedMattingParam* param, ZolvicMat* matte,
+                                 ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !param || !matte || !confidence) return FailNull(site);
+  ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
+  return RunTargetKernel(handle, "SharedMattingNone", "SharedMattingNone fail", site, [&] {
+    return SharedMattingNone(*handle, *image, *trimap, ctx, *matte, *confidence);
+  });
+}
 
-ZolvicBokehTarget BokehTargetNone() {
-  ZolvicBokehTarget row;
-  row.id = ZOLVIC_BOKEH_TARGET_NONE;
-  row.Init = BokehTargetNoneInit;
-  row.Unit = BokehTargetNoneUnit;
-  row.ThreadInitSplat = {ThreadInitSplatNone, "BokehTargetNoneThreadInitSplat",
-                         "ThreadInitSplatNone", "ThreadInitSplatNone fail"};
-  row.FillJudgement = {FillJudgementNone, "BokehTargetNoneFillJudgement", "FillJudgementNone",
-                       "FillJudgementNone fail"};
-  row.LUT = {LUTNone, "BokehTargetNoneLUT", "LUTNone", "LUTNone fail"};
-  row.DynSpot = {DynSpotNone, "BokehTargetNoneDynSpot", "DynSpotNone", "DynSpotNone fail"};
-  row.HashOrderedCoord = {HashOrderedCoordNone, "BokehTargetNoneHashOrderedCoord",
-                          "HashOrderedCoordNone", "HashOrderedCoordNone fail"};
-  row.PreviewBlurWithMask = {PreviewBlurWithMaskNone, "BokehTargetNonePreviewBlurWithMask",
-                             "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail"};
-  row.DiskBlur = {DiskBlurNone, "BokehTargetNoneDiskBlur", "DiskBlurNone", "DiskBlurNone fail"};
-  row.BokehNoise = {BokehNoiseProcNone, "BokehTargetNoneBokehNoise", "BokehNoiseProcNone",
-                    "BokehNoiseProcNone fail"};
-  row.GenScatterTable = {GenScatterTableNone, "BokehTargetNoneGenScatterTable",
-                         "GenScatterTableNone", "GenScatterTableNone fail"};
-  row.ScatterBlur = {ScatterBlurNone, "BokehTargetNoneScatterBlur", "ScatterBlurNone",
-                     "ScatterBlurNone fail"};
-  row.DTFilter = {DtFilterNone, "BokehTargetNoneDTFilter", "DTFilterNone", "DTFilterNone fail"};
-  row.WlsSpatialFilter = {WlsSpatialFilterNone, "BokehTargetNoneWlsSpatialFilter",
-                          "WlsSpatialFilterNone", "WlsSpatialFilterNone fail"};
-  row.MatchPoint = {MatchPointsNone, "BokehTargetNoneMatchPoint", "MatchPointNone",
-                    "MatchPointsNone fail"};
-  row.SharedMatting = {SharedMattingNone, "BokehTargetNoneSharedMatting", "SharedMattingNone",
-                       "SharedMattingNone fail"};
-  row.BM = {FindStereoCorrespondenceBMNone, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone",
-            "FindStereoCorrespondenceBMNone fail"};
-  row.GatherBlur = {GatherBlurNone, "BokehTargetNoneGatherBlur", "GatherBlurNone",
-                    "GatherBlurNone fail"};
-  return row;
+int BokehTargetNoneDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask,
+                            ZolvicMat* radius, ZolvicMat* dst, const ZolvicDiskBlurParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !mask || !radius || !dst || !param) return FailNull(site);
+  return RunTargetKernel(handle, "DiskBlurNone", "DiskBlurNone fail", site,
+                         [&] { return DiskBlurNone(*handle, *src, *mask, *radius, *dst, *param); });
+}
+
+int BokehTargetNoneBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                      ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                      void* buffer, int dy0, int dy1) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
+  return RunTargetKernel(
+      handle, "FindStereoCorrespondenceBMNone", "FindStereoCorrespondenceBMNone fail", site, [&] {
+        return FindStereoCorrespondenceBMNone(
+            *handle, StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+            *param);
+      });
+}
+
+int BokehTargetNoneBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                              const ZolvicBokehNoiseParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !first || !second || !param) return FailNull(site);
+  return RunTargetKernel(handle, "BokehNoiseProcNone", "BokehNoiseProcNone fail", site,
+                         [&] { return BokehNoiseProcNone(*handle, *first, *second, *param); });
+}
+
+int BokehTargetNoneGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !table) return FailNull(site);
+  return RunTargetKernel(handle, "GenScatterTableNone", "GenScatterTableNone fail", site,
+                         [&] { return GenScatterTableNone(*handle, *table); });
+}
+
+int BokehTargetNoneScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
+                               ZolvicMat* src, ZolvicMat* weight, ZolvicMat* radius,
+                               ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
+                               ZolvicMat* dst) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !table || !src || !weight || !radius || !kernel_map || !param || !dst) {
+    return FailNull(site);
+  }
+  return RunTargetKernel(handle, "ScatterBlurNone", "ScatterBlurNone fail", site, [&] {
+    return ScatterBlurNone(*handle, *table, *src, *weight, *radius, *kernel_map, *param, *dst);
+  });
+}
+
+int BokehTargetNoneDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst,
+                            uint32_t iterations, float sigma_s, float sigma_r) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !dst) return FailNull(site);
+  return RunTargetKernel(handle, "DTFilterNone", "DTFilterNone fail", site, [&] {
+    return DtFilterNone(*handle, *src, *dst, iterations, sigma_s, sigma_r);
+  });
+}
+
+int BokehTargetNoneMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                              uint32_t height1, const uint8_t* img2, uint32_t width2,
+                              uint32_t height2, const ZolvicMatchPointParam* param,
+                              ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2) {
+  const CallSite site(__LINE__, __func__);
+  if (!img1 || !img2) return FailNull(site);
+  return RunTargetKernel(handle, "MatchPointNone", "MatchPointsNone fail", site, [&] {
+    return MatchPointsNone(handle, img1, width1, height1, img2, width2, height2, param, points1,
+                           points2);
+  });
+}
+
+int BokehTargetNoneThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                                   ZolvicSplatParam* param, uint32_t* pairs) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param || !pairs) return FailNull(site);
+  return RunTargetKernel(handle, "ThreadInitSplatNone", "ThreadInitSplatNone fail", site, [&] {
+    return ThreadInitSplatNone(*handle, base, base_field, *param, pairs);
+  });
+}
+
+int BokehTargetNoneFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                                 uint32_t height, int width, int radius, int x_min, int x_max,
+                                 int count, int32_t* out_count, const uint32_t* /*impl*/) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !points || !out || !out_count) return FailNull(site);
+  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
+  return RunTargetKernel(handle, "FillJudgementNone", "FillJudgementNone fail", site,
+                         [&] { return FillJudgementNone(*handle, o); });
+}
+
+int BokehTargetNoneLUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat* dst,
+                       const uint32_t* /*impl*/) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !lut || !dst) return FailNull(site);
+  return RunTargetKernel(handle, "LUTNone", "LUTNone fail", site,
+                         [&] { return LUTNone(*handle, *src, *lut, *dst); });
+}
+
+int BokehTargetNoneDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param) return FailNull(site);
+  ZOLVIC_TRY(CheckDynSpotImages(*param, site));
+  return RunTargetKernel(handle, "DynSpotNone", "DynSpotNone fail", site,
+                         [&] { return DynSpotNone(*handle, *param); });
+}
+
+int BokehTargetNoneWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                                    ZolvicMat* output, uint8_t lambda, float sigma) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !input || !guide || !output) return FailNull(site);
+  return RunTargetKernel(handle, "WlsSpatialFilterNone", "WlsSpatialFilterNone fail", site, [&] {
+    return WlsSpatialFilterNone(*input, *guide, *output, lambda, sigma);
+  });
+}
+
+int BokehTargetNoneHashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat** src,
+                                    uint32_t block_shift, const uint32_t* value_shift,
+                                    ZolvicMat* keys, uint32_t* cell_count, ZolvicMat* cells,
+                                    const uint32_t* /*impl*/) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !*src || !value_shift || !keys || !cell_count || !cells) {
+    return FailNull(site);
+  }
+  return RunTargetKernel(handle, "HashOrderedCoordNone", "HashOrderedCoordNone fail", site, [&] {
+    return HashOrderedCoordNone(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
+                                *cells);
+  });
+}
+
+int BokehTargetNonePreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMat* mask, ZolvicMat* image,
+                                       ZolvicMat* background_weight, ZolvicMat* background,
+                                       ZolvicMat* blurred_weight, ZolvicMat* blurred_background,
+                                       ZolvicMat* full_image, ZolvicMat* composite,
+                                       ZolvicMat* composite_up, ZolvicMat* blend_mask,
+                                       ZolvicMat* dst, uint32_t ksize, const uint32_t* /*impl*/,
+                                       float sigma) {
+  const CallSite site(__LINE__, __func__);
+  PreviewBlurOperands o;
+  if (!handle || !PreviewBlurOperandsOf(
+                     {mask, image, background_weight, background, blurred_weight,
+                      blurred_background, full_image, composite, composite_up, blend_mask, dst},
+                     o)) {
+    return FailNull(site);
+  }
+  return RunTargetKernel(handle, "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail", site,
+                         [&] { return PreviewBlurWithMaskNone(*handle, o, ksize, sigma); });
+}
+
+int BokehTargetNoneGatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                              const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                              const ZolvicGatherBlurParam* param, ZolvicMat* dst) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
+  return RunTargetKernel(handle, "GatherBlurNone", "GatherBlurNone fail", site, [&] {
+    return GatherBlurNone(*handle, *src, *weight, *table, *radius, *param, *dst);
+  });
 }
 
 }  // namespace zolvic

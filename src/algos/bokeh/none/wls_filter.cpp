@@ -19,19 +19,22 @@ WlsCouplings MakeWlsCouplings(uint8_t lambda, float sigma) {
 }
 
 int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
-                     FunctionRef<int(PlaneView<uint8_t>, PlaneView<const uint8_t>)> solve_columns) {
+                     FunctionRef<int(PlaneView<uint8_t>, PlaneView<const uint8_t>)> solve_columns,
+                     CallSite site, const char* no_room) {
   ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
-                         "bad element type \n"));
-  ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n"));
-  ZOLVIC_TRY(Require(sigma > 0, "bad param"));
+                         "bad element type \n", site));
+  ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n", site));
+  ZOLVIC_TRY(Require(sigma > 0, "bad param", site));
 
   const ZolvicSize turned = {input.height(), input.width()};
   const MatPtr rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
   const MatPtr guide_rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
   // Not the output, which may be the guide.
   const MatPtr columns = CreateScratchMat(input.size(), 1, ZOLVIC_MAT_U8);
-  if (!rows || !guide_rows || !columns)
-    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail...\n");
+  if (!rows || !guide_rows || !columns) {
+    Fail(ZOLVIC_ERR_NULL_PTR, no_room, site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
 
   ZOLVIC_TRY(ZolvicTranspose(&input, rows.get()));
   ZOLVIC_TRY(ZolvicTranspose(&guide, guide_rows.get()));
@@ -42,12 +45,14 @@ int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
   return ZOLVIC_OK;
 }
 
-int WlsSpatialFilterNone(ZolvicBokehHandle& /*handle*/, MatRef input, MatRef guide, MatRef output,
-                         uint8_t lambda, float sigma) {
+int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
   const WlsCouplings couplings = MakeWlsCouplings(lambda, sigma);
-  return WlsSpatialFilter(input, guide, output, sigma, [&](auto image, auto edges) {
-    return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings);
-  });
+  return WlsSpatialFilter(
+      input, guide, output, sigma,
+      [&](auto image, auto edges) {
+        return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings);
+      },
+      CallSite(__LINE__, __func__), "ZolvicAllocate fail...\n");
 }
 
 }  // namespace zolvic

@@ -35,7 +35,10 @@ int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> 
                              int end, const WlsCouplings& couplings) {
   using Value = typename Lanes::Value;
   const auto upper = AllocateArray<Value>(image.height), right = AllocateArray<Value>(image.height);
-  if (!upper || !right) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicAllocate fail...\n");
+  if (!upper || !right) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   const int last = image.height - 1;
   for (int x = begin; x < end; x += Lanes::kColumns) {
     const auto sample = [&](int y) { return Lanes::Load(image.row(y) + x); };
@@ -61,11 +64,12 @@ int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> 
 }
 
 // Checks the operands, and runs `solve_columns` on their transposes and then on themselves.
+// Reports under the name of `site`, and working memory that cannot be had with `no_room`.
 int WlsSpatialFilter(
     MatRef input, MatRef guide, MatRef output, float sigma,
-    FunctionRef<int(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide)> solve_columns);
+    FunctionRef<int(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide)> solve_columns,
+    CallSite site, const char* no_room);
 
-int WlsSpatialFilterNone(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
-                         uint8_t lambda, float sigma);
+int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma);
 
 }  // namespace zolvic

@@ -33,7 +33,9 @@ bool HasChromaUnderLuma(const ZolvicImg& img) {
 // The mask may be the source itself.
 int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef mask, MatRef dst,
                              const SpotArgs& args, int tune, void* tune_param) {
+  const ClRunTexts texts = {CallSite(__LINE__, __func__)};
   ClRun run(tune, tune_param);
+  run.ReportAs(texts);
   cl_mem in = run.Read(src);
   run.Launch(row, {args.size.w / 2, args.size.h / 2}, {16, 16}, in,
              &mask == &src ? in : run.Read(mask), run.ReadWrite(dst), args);
@@ -54,9 +56,9 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   ZOLVIC_TRY(Require(HasChromaUnderLuma(*images.src) && HasChromaUnderLuma(*images.dst) &&
                      !Overlap(src, dst)));
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, sweep));
+  ZOLVIC_TRY(BeginDynSpot(param, sweep, CallSite(__LINE__, __func__)));
   if (!IsDynSpotMode(param)) {
-    Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode");
+    Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode", CallSite(__LINE__, __func__));
     return ZOLVIC_OK;  // The frame is the source's copy, or what the last one drew.
   }
   sweep.angle = DynSpotKernelRadians(param.angle);
@@ -74,7 +76,7 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
                          DynSpotSineQ15};
   return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? kSpiral : kSpin, src,
                                             masked ? mask : src, dst, args, tune, tune_param),
-                   "kernels run error");
+                   "kernels run error", CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

@@ -25,13 +25,15 @@ int WrapPoints(const FillJudgementOperands& operands, ZolvicMat& points, CallSit
   return ZOLVIC_OK;
 }
 
-int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points, MatRef grid,
-                                   MatRef flags, int count, int radius, const FillBounds& bounds,
-                                   int tune, void* tune_param) {
+// The kernel takes the count too, for its bounds guard.
+int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points, MatRef map,
+                                   MatRef flags, const FillJudgementOperands& o, int tune,
+                                   void* tune_param) {
+  const ClRunTexts texts = {CallSite(__LINE__, __func__)};
   ClRun run(tune, tune_param);
-  const cl_int4 corners = {{bounds.first.x, bounds.first.y, bounds.last.x, bounds.last.y}};
-  run.Launch(row, {count, 1}, {1024, 1}, run.Read(points), run.Read(grid), run.Write(flags), count,
-             grid.width(), radius, corners);
+  run.ReportAs(texts);
+  run.Launch(row, {o.count, 1}, {1024, 1}, run.Read(points), run.Read(map), run.Write(flags),
+             map.height(), map.width(), o.radius, o.x_min, o.x_max, o.count);
   return run.Finish();
 }
 
@@ -40,12 +42,12 @@ int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points,
 int FillJudgementOpencl(const FillJudgementOperands& operands, int tune, void* tune_param) {
   static constexpr ZolvicClKernelDesc kKernel = {"fill_judgement_buffer", kFillJudgementCl,
                                                  "FillJudgementkernelBuffer"};
-  const auto test = [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
+  const auto test = [&](const FillBounds& /*bounds*/, MatRef map, MatRef flags) {
     ZolvicMat points{};
     ZOLVIC_TRY(WrapPoints(operands, points, CallSite(__LINE__, "FillJudgementOpencl")));
-    return CheckStep(FillJudgementClKernelRunBuffer(kKernel, points, grid, flags, operands.count,
-                                                    operands.radius, bounds, tune, tune_param),
-                     "kernels run error");
+    return CheckStep(
+        FillJudgementClKernelRunBuffer(kKernel, points, map, flags, operands, tune, tune_param),
+        "kernels run error", CallSite(__LINE__, "FillJudgementOpencl"));
   };
   return JudgeFill(operands, ZOLVIC_MAT_MEM_DEFAULT, test);
 }

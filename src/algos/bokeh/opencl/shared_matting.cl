@@ -135,11 +135,12 @@ kernel void gathring_kernel(global const uchar* colors, int4 steps, int2 size, g
 }
 
 kernel void RefineSampleKnownMatteKernel(global const uchar* colors, int4 steps, int2 size,
-                                         global const uchar* labels,
+                                         global const uchar* labels, global uchar* delta,
                                          global ZolvicFtupleCl* estimates, global uchar* matte,
                                          int matte_pitch) {
   TAKE_PIXEL(p);
   const uchar label = labels[AT(p)];
+  delta[AT(p)] = IsKnown(label);
   if (!IsKnown(label)) return;
   const Image image = {colors, steps, size};
   SetEstimate(estimates + AT(p), ColorAt(image, p), ColorAt(image, p), label == FOREGROUND, 1);
@@ -147,7 +148,7 @@ kernel void RefineSampleKnownMatteKernel(global const uchar* colors, int4 steps,
 }
 
 kernel void RefineSampleUnknownMatteKernel(global const uchar* colors, int4 steps, int2 size,
-                                           global const uchar* labels, global const int2* list,
+                                           global const uchar* delta, global const int2* list,
                                            int count, global const ZolvicTupleCl* tuples,
                                            global const int* index,
                                            global ZolvicFtupleCl* estimates) {
@@ -159,7 +160,7 @@ kernel void RefineSampleUnknownMatteKernel(global const uchar* colors, int4 step
   float least[4] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
   int best[4] = {-1, -1, -1, -1};
   FOR_EACH_AROUND(q, p, ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS, size) {
-    if (IsKnown(labels[AT(q)]) || tuples[index[AT(q)]].flag != 1) continue;
+    if (delta[AT(q)] || tuples[index[AT(q)]].flag != 1) continue;
     const int other = index[AT(q)];
     const float distortion = Distortion(color, convert_float4(tuples[other].f_val).xyz,
                                         convert_float4(tuples[other].b_val).xyz);
@@ -192,7 +193,7 @@ kernel void RefineSampleUnknownMatteKernel(global const uchar* colors, int4 step
 float3 Mean(float4 sum) { return clamp(sum.xyz / (sum.w + 1e-20f), 0.0f, 255.0f); }
 
 kernel void LocalSmoothKernel(global const uchar* colors, int4 steps, int2 size,
-                              global const uchar* labels, global const int2* list, int count,
+                              global const uchar* delta, global const int2* list, int count,
                               global const ZolvicFtupleCl* estimates, global uchar* matte,
                               int matte_pitch, global float* trust) {
   TAKE_UNKNOWN(i, p);
@@ -210,7 +211,7 @@ kernel void LocalSmoothKernel(global const uchar* colors, int4 steps, int2 size,
     f_sum += color_weight * alpha * (float4)(f, 1);
     b_sum += color_weight * (1 - alpha) * (float4)(b, 1);
     contrast_sum += other->confidence * alpha * (1 - alpha) * (float4)(distance(f, b), 0, 0, 1);
-    alpha_sum += (weight + IsKnown(labels[AT(q)])) * (float4)(alpha, 0, 0, 1);
+    alpha_sum += (weight + delta[AT(q)]) * (float4)(alpha, 0, 0, 1);
   }
 
   const Image image = {colors, steps, size};

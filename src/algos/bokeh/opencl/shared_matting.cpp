@@ -3,22 +3,124 @@
 #include "algos/bokeh/opencl/shared_matting.cl.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
+#include "basic/runtime/opencl/engine.h"
+
+#include <cstring>
 
 namespace zolvic {
 namespace {
 
-// The two floating-point macros print as "%f" does; no kernel reads them.
-constexpr char kOptions[] =
+// The build options: the algorithm's constants by name, as "%d" and "%f" print them (the two
+// floating-point macros, which no kernel reads, as "0.000000"). Every run builds with the same
+// text, so the rows hold it from the start.
+constexpr char kSharedMattingOptions[] =
     "-D ZOLVIC_BOKEH_SM_POW_NP=3 -D ZOLVIC_BOKEH_SM_POW_AP=2 -D ZOLVIC_BOKEH_SM_POW_DPF=1    "
     "-D ZOLVIC_BOKEH_SM_POW_DPB=4 -D ZOLVIC_BOKEH_SM_NP_RADIUS=1 -D ZOLVIC_BOKEH_SM_SIGMA_RADIUS=2 "
-    "    "
-    "-D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=0.000000 -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=0 "
+    "    -D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=0.000000 -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=0 "
     "-D ZOLVIC_BOKEH_SM_FOREGROUND_TRI_VALUE=255    -D ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS=3 "
     "-D ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE=0.000000 -D ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM=100    "
     "-D ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE=255";
 
-constexpr ZolvicClKernelDesc Kernel(const char* name) {
-  return {"Bokeh_shared_matting", kSharedMattingCl, name, /*profiling=*/0, kOptions};
+int GlobalOfGiven(const ZolvicMat* mat, ZolvicClWorkSize* out) {
+  *out = {2, {static_cast<size_t>(mat->width()), static_cast<size_t>(mat->height())}};
+  return ZOLVIC_OK;
+}
+
+int FixedLocal(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+               uint32_t tune, const void* param, ZolvicSize fixed, CallSite site) {
+  if (param) {
+    return ZolvicGetLwsWithParam(kernel, out, tune, param) == ZOLVIC_OK
+               ? ZOLVIC_OK
+               : PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetLwsWithParam fail", site);
+  }
+  uint64_t limit = 0;
+  if (ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicClGetKernelWorkGroupSize fail", site);
+  }
+  *out = {2, {static_cast<size_t>(fixed.w), static_cast<size_t>(fixed.h)}};
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
+// The global sizes are the two values given, as the width and height of `mat`; the local sizes
+// are the table's.
+#define ZOLVIC_SM_WORK_SIZES(Step, w, h)                                                       \
+  int SharedMatting##Step##GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,        \
+                                  const ZolvicMat* mat, ZolvicClWorkSize* out) {               \
+    if (!engine || !kernel || !mat || !out) return FailNull();                                 \
+    return GlobalOfGiven(mat, out);                                                            \
+  }                                                                                            \
+  int SharedMatting##Step##GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,        \
+                                  ZolvicClWorkSize* out, uint32_t tune, const void* param) {   \
+    if (!engine || !kernel || !out) return FailNull();                                         \
+    return FixedLocal(engine, kernel, out, tune, param, {w, h}, CallSite(__LINE__, __func__)); \
+  }
+
+ZOLVIC_SM_WORK_SIZES(Expandknown, 32, 32)
+ZOLVIC_SM_WORK_SIZES(Sample, 256, 1)
+ZOLVIC_SM_WORK_SIZES(Gathring, 128, 1)
+ZOLVIC_SM_WORK_SIZES(RefineSampleknown, 32, 1)
+ZOLVIC_SM_WORK_SIZES(RefineSampleUnknown, 64, 1)
+ZOLVIC_SM_WORK_SIZES(LocalSmooth, 16, 4)
+ZOLVIC_SM_WORK_SIZES(ConvertConfidence, 32, 32)
+#undef ZOLVIC_SM_WORK_SIZES
+
+namespace {
+
+constexpr ZolvicClKernelDescOpt Row(const char* kernel,
+                                    decltype(ZolvicClKernelDescOpt::get_gws) get_gws,
+                                    decltype(ZolvicClKernelDescOpt::get_lws) get_lws) {
+  return {ZOLVIC_MAT_U8,
+          ZOLVIC_LAYOUT_CH_LAST,
+          1,
+          {"Bokeh_shared_matting", kSharedMattingCl, kernel, /*profiling=*/0, kSharedMattingOptions,
+           ZOLVIC_CL_BUILD_CACHED},
+          get_gws,
+          get_lws};
+}
+
+// In the order in which they run.
+const ZolvicClKernelDescOpt kSharedMattingRows[] = {
+    Row("expandknown_kernel", SharedMattingExpandknownGetGws, SharedMattingExpandknownGetLws),
+    Row("sample_kernel", SharedMattingSampleGetGws, SharedMattingSampleGetLws),
+    Row("gathring_kernel", SharedMattingGathringGetGws, SharedMattingGathringGetLws),
+    Row("RefineSampleKnownMatteKernel", SharedMattingRefineSampleknownGetGws,
+        SharedMattingRefineSampleknownGetLws),
+    Row("RefineSampleUnknownMatteKernel", SharedMattingRefineSampleUnknownGetGws,
+        SharedMattingRefineSampleUnknownGetLws),
+    Row("LocalSmoothKernel", SharedMattingLocalSmoothGetGws, SharedMattingLocalSmoothGetLws),
+    Row("ConvertConfidenceKernel", SharedMattingConvertConfidenceGetGws,
+        SharedMattingConvertConfidenceGetLws),
+};
+
+const ZolvicClKernelDescOpt* FindRow(const char* kernel) {
+  for (const ZolvicClKernelDescOpt& row : kSharedMattingRows) {
+    if (std::strcmp(row.desc.kernel, kernel) == 0) return &row;
+  }
+  return nullptr;
+}
+
+// Runs the row of `kernel` over `items` (width, height) with the row's callbacks.
+template <typename... Args>
+int RunRow(ClRun& run, const char* kernel, ZolvicSize items, CallSite site, const Args&... args) {
+  const ZolvicClKernelDescOpt* row = FindRow(kernel);
+  if (!row || !row->get_gws || !row->get_lws) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  }
+  ZOLVIC_TRY(CheckTuneMode(row->desc, run.tune(), site));
+  ZolvicMat sized{};
+  sized.shape.img = {1, items.h, items.w};
+  const auto sizes = [&](const ZolvicClKernel& made, ZolvicClWorkSize& global,
+                         ZolvicClWorkSize& local) -> int {
+    ZolvicClEngine* engine = ZolvicGetClEngine();
+    if (row->get_gws(engine, &made, &sized, &global) != ZOLVIC_OK ||
+        row->get_lws(engine, &made, &local, run.tune(), run.tune_param()) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail", site);
+    }
+    return ZOLVIC_OK;
+  };
+  return run.LaunchSized(row->desc, sizes, args...);
 }
 
 // The sizes of the kernels' records.
@@ -34,7 +136,7 @@ MatPtr CreateRecords(ZolvicSize size, int record_bytes) {
 
 // The buffers and values that the kernels share; the lists' buffers come after the expansion.
 struct MattingBuffers {
-  cl_mem colors, labels, list;
+  cl_mem colors, labels, list, delta;
   cl_int4 steps;
   cl_int2 extent;
   ZolvicSize size, unknown;
@@ -45,59 +147,70 @@ struct MattingBuffers {
 
 int ExpandknownClKernelRun(ClRun& run, const MattingBuffers& b, cl_mem trimap, int trimap_pitch,
                            int ki, float kc, cl_mem count) {
-  return run.Launch(Kernel("expandknown_kernel"), b.size, {32, 32}, b.colors, b.steps, b.extent,
-                    trimap, trimap_pitch, ki, kc, b.labels, b.list, count);
+  return RunRow(run, "expandknown_kernel", b.size, CallSite(__LINE__, __func__), b.colors, b.steps,
+                b.extent, trimap, trimap_pitch, ki, kc, b.labels, b.list, count);
 }
 
 int SampleClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return run.Launch(Kernel("sample_kernel"), b.unknown, {256, 1}, b.extent, b.labels, b.list,
-                    b.count, b.kg, b.f_samples, b.b_samples);
+  return RunRow(run, "sample_kernel", b.unknown, CallSite(__LINE__, __func__), b.extent, b.labels,
+                b.list, b.count, b.kg, b.f_samples, b.b_samples);
 }
 
 int GathringClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return run.Launch(Kernel("gathring_kernel"), b.unknown, {128, 1}, b.colors, b.steps, b.extent,
-                    b.labels, b.list, b.count, b.kg, b.f_samples, b.b_samples, b.tuples, b.index);
+  return RunRow(run, "gathring_kernel", b.unknown, CallSite(__LINE__, __func__), b.colors, b.steps,
+                b.extent, b.labels, b.list, b.count, b.kg, b.f_samples, b.b_samples, b.tuples,
+                b.index);
 }
 
 int RefineSampleClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return run.Launch(Kernel("RefineSampleKnownMatteKernel"), b.size, {32, 1}, b.colors, b.steps,
-                    b.extent, b.labels, b.estimates, b.alpha, b.matte_pitch);
+  return RunRow(run, "RefineSampleKnownMatteKernel", b.size, CallSite(__LINE__, __func__), b.colors,
+                b.steps, b.extent, b.labels, b.delta, b.estimates, b.alpha, b.matte_pitch);
 }
 
 int RefineSampleUnClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return run.Launch(Kernel("RefineSampleUnknownMatteKernel"), b.unknown, {64, 1}, b.colors, b.steps,
-                    b.extent, b.labels, b.list, b.count, b.tuples, b.index, b.estimates);
+  return RunRow(run, "RefineSampleUnknownMatteKernel", b.unknown, CallSite(__LINE__, __func__),
+                b.colors, b.steps, b.extent, b.delta, b.list, b.count, b.tuples, b.index,
+                b.estimates);
 }
 
 int LocalSmoothClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return run.Launch(Kernel("LocalSmoothKernel"), b.unknown, {16, 4}, b.colors, b.steps, b.extent,
-                    b.labels, b.list, b.count, b.estimates, b.alpha, b.matte_pitch, b.trust);
+  return RunRow(run, "LocalSmoothKernel", b.unknown, CallSite(__LINE__, __func__), b.colors,
+                b.steps, b.extent, b.delta, b.list, b.count, b.estimates, b.alpha, b.matte_pitch,
+                b.trust);
 }
 
 int ConvertConfiClKernelRun(ClRun& run, const MattingBuffers& b, cl_mem confidence,
                             int confidence_pitch) {
-  return run.Launch(Kernel("ConvertConfidenceKernel"), b.size, {32, 32}, b.extent, b.labels,
-                    b.trust, confidence, confidence_pitch);
+  return RunRow(run, "ConvertConfidenceKernel", b.size, CallSite(__LINE__, __func__), b.extent,
+                b.labels, b.trust, confidence, confidence_pitch);
 }
 
 }  // namespace
 
 int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
-                        const ZolvicSharedMattingParam& param, MatRef matte, MatRef confidence) {
-  ZOLVIC_TRY(CheckImageKind({&image}));
+                        ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
+  const ZolvicSharedMattingParam param = ParamOf(ctx);
+  const CallSite site(__LINE__, __func__);
+  ZOLVIC_TRY(CheckImageKind({&image}, site));
   for (const ZolvicMat* mat : {&trimap, &matte, &confidence}) {
-    ZOLVIC_TRY(Require(mat->type() == image.type()));
+    ZOLVIC_TRY(Require(mat->type() == image.type(), "bad mat param", site));
   }
-  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence));
+  ZOLVIC_TRY(CheckSharedMatting(image, trimap, param, matte, confidence, site));
   if (image.empty()) return ZOLVIC_OK;
 
   const ZolvicSize size = image.size();
-  const MatPtr label_mat = CreateRecords(size, 1), list_mat = CreateRecords(size, kPointBytes);
+  // The working trimap, the list of unknown pixels, the delta image and the counter.
+  const MatPtr label_mat(ZolvicCloneMat(&trimap, 1));
+  if (!label_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCloneMat error");
+  const MatPtr list_mat = CreateRecords(size, kPointBytes);
+  if (!list_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+  const MatPtr delta_mat = CreateRecords(size, 1);
+  if (!delta_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail for delta_image");
+  const MatPtr count_mat = CreateMat({1, 1}, 1, ZOLVIC_MAT_S32);
   const MatPtr index_mat = CreateRecords(size, sizeof(int)),
                trust_mat = CreateRecords(size, sizeof(float));
   const MatPtr estimate_mat = CreateRecords(size, kFtupleBytes);
-  const MatPtr count_mat = CreateMat({1, 1}, 1, ZOLVIC_MAT_S32);
-  if (!label_mat || !list_mat || !index_mat || !trust_mat || !estimate_mat || !count_mat) {
+  if (!index_mat || !trust_mat || !estimate_mat || !count_mat) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
   }
   MatPtr f_mat, b_mat, tuple_mat;  // They must outlive the run.
@@ -107,6 +220,7 @@ int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trim
   b.colors = run.Read(image);
   b.labels = run.ReadWrite(*label_mat);
   b.list = run.ReadWrite(*list_mat);
+  b.delta = run.ReadWrite(*delta_mat);
   b.extent = {{size.w, size.h}};
   b.steps = {{image.planar() ? 1 : 3, image.pitch, image.planar() ? image.c_step : 1, 0}};
   b.size = size;

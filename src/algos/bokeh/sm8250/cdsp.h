@@ -30,7 +30,7 @@ int PreviewBlurWithMaskCdsp(ZolvicBokehHandle& handle, const PreviewBlurOperands
                             uint32_t ksize, float sigma);
 
 // Opens the handle's session. The close also undoes a failed open.
-int OpenBokehCdsp(ZolvicBokehHandle& handle);
+int OpenBokehCdsp(ZolvicBokehHandle& handle, CallSite site = {});
 void CloseBokehCdsp(ZolvicBokehHandle& handle);
 
 // The eight scratch matrices, in their order; -4 at the first that cannot be made.

@@ -38,19 +38,27 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
   ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}));
-  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst));
 
-  const std::lock_guard lock(handle.cdsp->blur_mutex);
   StepTimer timer(handle.prof, __func__);
-  const int margins = 2 * (param.radius + 1);
-  const ZolvicSize padded = {src.width() + margins, src.height() + margins};
-  CdspTemporary values, weights;
-  ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
-  ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));
-  timer.Lap("Init Param and CropMat");
-
-  return RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
-                        "bokeh_gather_blur", BlockOf(table, param), {"AlgoCdspHostCall fail"});
+  // A radius that leaves no padded size in range cannot be made.
+  const int64_t margins = 2 * (int64_t{param.radius} + 1);
+  const int64_t width = src.width() + margins, height = src.height() + margins;
+  if (margins < 0 || width > INT32_MAX || height > INT32_MAX) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
+  }
+  const ZolvicSize padded = {static_cast<int>(width), static_cast<int>(height)};
+  int status = ZOLVIC_OK;
+  {
+    CdspTemporary values, weights;
+    ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
+    ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));
+    timer.Lap("Init Param and CropMat");
+    status = RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get(), &dst},
+                            {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
+                            "bokeh_gather_blur", BlockOf(table, param), {"AlgoCdspHostCall fail"});
+  }
+  timer.Lap("ZolvicDeleteMat");
+  return status;
 }
 
 }  // namespace zolvic

@@ -33,12 +33,10 @@ int AllocateMatchScratch(ZolvicBokehHandle& handle) {
 
 }  // namespace
 
-int OpenBokehCdsp(ZolvicBokehHandle& handle) {
-  handle.cdsp = NewRecord<BokehCdspSession>();
-  if (!handle.cdsp) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicAllocateHeap fail");
-  handle.cdsp->host =
+int OpenBokehCdsp(ZolvicBokehHandle& handle, CallSite site) {
+  handle.cdsp =
       AlgoCdspHostInit(kUri, remote_handle64_open, remote_handle64_close, bokehDspStubCall);
-  return handle.cdsp->host ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "init cdsp host fail");
+  return handle.cdsp ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "init cdsp host fail", site);
 }
 
 int AllocateCdspScratch(ZolvicBokehHandle& handle) {
@@ -50,8 +48,7 @@ int AllocateCdspScratch(ZolvicBokehHandle& handle) {
 }
 
 void CloseBokehCdsp(ZolvicBokehHandle& handle) {
-  if (handle.cdsp) AlgoCdspHostUnit(handle.cdsp->host);
-  DeleteRecord(std::exchange(handle.cdsp, nullptr));
+  AlgoCdspHostUnit(std::exchange(handle.cdsp, nullptr));
 }
 
 int CdspTemporary::Crop(const ZolvicMat& scratch, ZolvicSize size) {

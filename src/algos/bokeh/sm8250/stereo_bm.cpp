@@ -54,30 +54,39 @@ BokehBMCdspParam BlockOf(const StereoBMOperands& o, const ZolvicStereoBMParam& p
 // The two variants differ in their restrictions, parameter words and outputs.
 int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
                     const ZolvicStereoBMParam& param, CallSite site) {
-  if (param.num_disp > kMaxDisparities || (IsPhoto(o) && param.sad_win_size != 9)) {
+  // Without a disparity the block's word 44 would divide by 0.
+  if (param.num_disp > kMaxDisparities || param.num_disp < 1 ||
+      (IsPhoto(o) && param.sad_win_size != 9)) {
     return Fail(ZOLVIC_ERR_NULL_PTR,
                 "the param restrictions: num_disp <= 128 && sad_win_size == 9 && preview pattern",
                 site);
   }
   ZOLVIC_TRY(CheckImageKind({&o.left, &o.right, &o.disparity}, site));
 
-  const std::lock_guard lock(handle.cdsp->match_mutex);
   StepTimer timer(handle.prof, "FindStereoCorrespondenceBMCdsp");
   Temporaries work;
   ZOLVIC_TRY(work.Prepare(handle, o.left.size(), param));
   timer.Lap("CreateMat");
 
-  // Each side map goes when it is there, after the disparity, and the cost last.
+  // Each side map goes when it is there, after the disparity, and the cost last; they are
+  // registered after the cost line.
   const ZolvicMat* outputs[5] = {&o.disparity};
-  size_t count = 1;
+  const ZolvicMat* registered[10] = {&o.left, &o.right, work.left.get(), work.right.get(),
+                                     &o.disparity};
+  size_t count = 1, registering = 5;
+  if (o.cost.data) registered[registering++] = &o.cost;
+  registered[registering++] = work.cost_line.get();
   if (IsPhoto(o)) {
     for (const ZolvicMat* side : {&o.aux0, &o.aux1, &o.aux2}) {
-      if (side->data) outputs[count++] = side;
+      if (!side->data) continue;
+      outputs[count++] = side;
+      registered[registering++] = side;
     }
   }
   if (o.cost.data) outputs[count++] = &o.cost;
   return RunOnBokehCdsp(
-      handle, {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
+      handle, {registered, registering},
+      {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
       {outputs, count}, "bokeh_bm", BlockOf(o, param), {}, site);
 }
 
@@ -99,7 +108,6 @@ int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOper
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMCdspU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMCdspS16, "block match for bokeh photo"},
   };
-  ZOLVIC_TRY(CheckStereoBM(operands, param));
   return RunStereoBMRow(kRows, handle, operands, param);
 }
 

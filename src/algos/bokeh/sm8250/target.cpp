@@ -2,6 +2,8 @@
 // such a kernel, and anything else the DSP or the GPU. A kernel's status is passed on as it is.
 #include "algos/bokeh/core/target.h"
 
+#include <utility>
+
 #include "algos/bokeh/arm/stereo_bm.h"
 #include "algos/bokeh/core/dyn_spot.h"
 #include "algos/bokeh/core/fill_judgement.h"
@@ -9,128 +11,198 @@
 #include "algos/bokeh/none/hash_coord.h"
 #include "algos/bokeh/none/lut.h"
 #include "algos/bokeh/none/masked_blur.h"
+#include "algos/bokeh/none/shared_matting.h"
 #include "algos/bokeh/none/stereo_bm.h"
 #include "algos/bokeh/opencl/shared_matting.h"
 #include "algos/bokeh/sm8250/cdsp.h"
 #include "basic/mat/core/operands.h"
+#include "basic/utils/cpu.h"
 
 namespace zolvic {
 namespace {
 
-template <typename Kernel>
-Kernel* Choose(uint32_t impl, Kernel* portable, Kernel* neon, Kernel* accelerated) {
-  if (impl == ZOLVIC_IMPL_NONE) return portable;
-  return impl == ZOLVIC_IMPL_NEON ? neon : accelerated;
-}
+// Where the selector may be absent, its absence means the accelerated back end.
+uint32_t ImplOf(const uint32_t* impl) { return impl ? *impl : uint32_t{ZOLVIC_IMPL_CDSP}; }
 
-// For the operations that have no NEON kernel.
-bool OnCpu(const uint32_t* impl) {
-  return impl && (*impl == ZOLVIC_IMPL_NONE || *impl == ZOLVIC_IMPL_NEON);
-}
+bool OnCpu(uint32_t impl) { return impl == ZOLVIC_IMPL_NONE || impl == ZOLVIC_IMPL_NEON; }
 
 // The row is the process's, and not const only for this word. A second handle's word replaces the
-// first's, and whichever handle goes first frees it.
+// first's (which is freed), and whichever handle goes first frees the one that is left.
 void SwapRowWord(const ZolvicBokehHandle& handle, void* word) {
   void** priv = &const_cast<ZolvicBokehTarget*>(handle.target_row)->priv;
   ZolvicFree(__atomic_exchange_n(priv, word, __ATOMIC_ACQ_REL));
 }
 
-int BokehTargetQcomSM8250Init(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& /*cfg*/) {
+void ReleaseTarget(ZolvicBokehHandle& handle) {
+  CloseBokehCdsp(handle);
+  SwapRowWord(handle, nullptr);
+  if (handle.thread_num >= 2) {
+    handle.pool.reset();
+    ZolvicUnitTaskToken(std::exchange(handle.token, nullptr));
+  }
+  BokehDeleteScratch(handle);
+}
+
+int StartTarget(ZolvicBokehHandle& handle, CallSite site) {
   auto* word = static_cast<uint32_t*>(ZolvicAllocateHeap(sizeof(uint32_t)));
   if (!word) {
-    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail");
+    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  if (OpenBokehCdsp(handle, site) != ZOLVIC_OK) {
+    ZolvicFree(word);
     return ZOLVIC_ERR_UNKNOWN;
   }
   *word = 2;
   SwapRowWord(handle, word);
-  ZOLVIC_TRY(OpenBokehCdsp(handle));
-  if (handle.thread_num >= 2) ZOLVIC_TRY(StartBokehPool(handle));
-  if (AllocateCdspScratch(handle) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_NULL_PTR, "allocte mat failed");
-}
-
-int BokehTargetQcomSM8250Unit(ZolvicBokehHandle& handle) {
-  CloseBokehCdsp(handle);
-  SwapRowWord(handle, nullptr);
-  StopBokehPool(handle);
-  BokehDeleteScratch(handle);
-  return ZOLVIC_OK;
-}
-
-int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle& handle,
-                                       const FillJudgementOperands& operands,
-                                       const uint32_t* impl) {
-  if (impl && *impl == ZOLVIC_IMPL_NONE) return FillJudgementNone(handle, operands, impl);
-  if (impl && *impl == ZOLVIC_IMPL_NEON) return FillJudgementNeon(handle, operands, impl);
-  return FillJudgementOpencl(operands);
-}
-
-int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param) {
-  return OnCpu(&param.impl) ? DynSpotNone(handle, param) : DynSpotOpencl(param);
-}
-
-int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
-                                       const ZolvicSharedMattingParam& param, MatRef matte,
-                                       MatRef confidence) {
-  const auto kernel = Choose(param.impl, SharedMattingNone, SharedMattingNeon, SharedMattingOpencl);
-  return kernel(handle, image, trimap, param, matte, confidence);
-}
-
-int BokehTargetQcomSM8250BM(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                            const ZolvicStereoBMParam& param) {
-  return Choose(param.impl, FindStereoCorrespondenceBMNone, FindStereoCorrespondenceBMWPNeon,
-                FindStereoCorrespondenceBMCdsp)(handle, operands, param);
-}
-
-int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
-                                    const ZolvicGatherBlurTable& table, MatRef radius,
-                                    const ZolvicGatherBlurParam& param, MatRef dst) {
-  const auto kernel = OnCpu(&param.impl) ? GatherBlurNone : GatherBlurCdsp;
-  return kernel(handle, src, weight, table, radius, param, dst);
-}
-
-int BokehTargetQcomSM8250LUT(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst,
-                             const uint32_t* impl) {
-  return OnCpu(impl) ? LUTNone(handle, src, lut, dst, impl) : LUTCdsp(handle, src, lut, dst);
-}
-
-int BokehTargetQcomSM8250HashOrderedCoord(ZolvicBokehHandle& handle, MatRef src,
-                                          uint32_t block_shift, uint32_t value_shift, MatRef keys,
-                                          uint32_t& count, MatRef cells, const uint32_t* impl) {
-  if (OnCpu(impl) || (block_shift != 4 && block_shift != 5)) {
-    return HashOrderedCoordNone(handle, src, block_shift, value_shift, keys, count, cells, impl);
+  handle.pool.reset();
+  handle.token = nullptr;
+  if (handle.thread_num >= 2) {
+    handle.pool.reset(
+        ZolvicInitWorkerPool(handle.thread_num, 2 * handle.thread_num, ZOLVIC_AFFINITY_BIG, 0));
+    if (!handle.pool) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail", site);
+    handle.token = ZolvicInitTaskToken();
+    if (!handle.token) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitTaskToken fail", site);
   }
-  return HashOrderedCoordCdsp(handle, src, block_shift, value_shift, keys, count, cells);
-}
-
-int BokehTargetQcomSM8250PreviewBlurWithMask(ZolvicBokehHandle& handle,
-                                             const PreviewBlurOperands& operands, uint32_t ksize,
-                                             const uint32_t* impl, float sigma) {
-  return OnCpu(impl) ? PreviewBlurWithMaskNone(handle, operands, ksize, impl, sigma)
-                     : PreviewBlurWithMaskCdsp(handle, operands, ksize, sigma);
+  if (AllocateCdspScratch(handle) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_NULL_PTR, "allocte mat failed", site);
 }
 
 }  // namespace
 
-ZolvicBokehTarget BokehTargetQcomSM8250() {
-  ZolvicBokehTarget row = BokehTargetArm();
-  row.id = ZOLVIC_BOKEH_TARGET_QCOM_SM8250;
-  row.Init = BokehTargetQcomSM8250Init;
-  row.Unit = BokehTargetQcomSM8250Unit;
-  row.FillJudgement = {BokehTargetQcomSM8250FillJudgement, "BokehTargetQcomSM8250FillJudgement",
-                       "FillJudgementOpencl"};
-  row.DynSpot = {BokehTargetQcomSM8250DynSpot, "BokehTargetQcomSM8250DynSpot", "DynSpotOpencl"};
-  row.SharedMatting = {BokehTargetQcomSM8250SharedMatting, "BokehTargetQcomSM8250SharedMatting",
-                       "SharedMattingOpencl"};
-  row.BM = {BokehTargetQcomSM8250BM, "BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"};
-  row.GatherBlur = {BokehTargetQcomSM8250GatherBlur, "BokehTargetQcomSM8250GatherBlur",
-                    "BokehTargetQcomSM8250GatherBlur"};
-  row.LUT = {BokehTargetQcomSM8250LUT, "BokehTargetQcomSM8250LUT", "LUTCdsp"};
-  row.HashOrderedCoord = {BokehTargetQcomSM8250HashOrderedCoord,
-                          "BokehTargetQcomSM8250HashOrderedCoord", "HashOrderedCoordCdsp"};
-  row.PreviewBlurWithMask = {BokehTargetQcomSM8250PreviewBlurWithMask,
-                             "BokehTargetQcomSM8250PreviewBlurWithMask", "PreviewBlurWithMaskCdsp"};
-  return row;
+// What it made before a failure it releases again: the library drops a handle whose start
+// failed without calling Unit.
+int BokehTargetQcomSM8250Init(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* cfg) {
+  if (!handle || !cfg) return FailNull();
+  const int status = StartTarget(*handle, CallSite(__LINE__, __func__));
+  if (status != ZOLVIC_OK) ReleaseTarget(*handle);
+  return status;
+}
+
+int BokehTargetQcomSM8250Unit(ZolvicBokehHandle* handle) {
+  if (!handle) return FailNull();
+  ReleaseTarget(*handle);
+  return ZOLVIC_OK;
+}
+
+int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image,
+                                       ZolvicMat* trimap, const ZolvicSharedMattingParam* param,
+                                       ZolvicMat* matte, ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !param || !matte || !confidence) return FailNull(site);
+  const uint32_t impl = static_cast<uint32_t>(param->impl);
+  const auto kernel = impl == ZOLVIC_IMPL_NONE   ? SharedMattingNone
+                      : impl == ZOLVIC_IMPL_NEON ? SharedMattingNeon
+                                                 : SharedMattingOpencl;
+  // The first four values and the fifth of the caller's record, empty lists and the table of
+  // ten pairs, for whichever back end runs.
+  ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
+  return RunChosenKernel(handle, "SharedMattingOpencl", site, [&] {
+    return kernel(*handle, *image, *trimap, ctx, *matte, *confidence);
+  });
+}
+
+int BokehTargetQcomSM8250BM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                            ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                            void* buffer, int dy0, int dy1) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
+  const auto kernel = param->impl == ZOLVIC_IMPL_NONE   ? FindStereoCorrespondenceBMNone
+                      : param->impl == ZOLVIC_IMPL_NEON ? FindStereoCorrespondenceBMWPNeon
+                                                        : FindStereoCorrespondenceBMCdsp;
+  return RunChosenKernel(handle, "FindStereoCorrespondenceBMCdsp", site, [&] {
+    return kernel(*handle,
+                  StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+                  *param);
+  });
+}
+
+int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle* handle, const int32_t* points,
+                                       int32_t* out, uint32_t height, int width, int radius,
+                                       int x_min, int x_max, int count, int32_t* out_count,
+                                       const uint32_t* impl) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !points || !out || !out_count) return FailNull(site);
+  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
+  return RunChosenKernel(handle, "FillJudgementOpencl", site, [&] {
+    switch (ImplOf(impl)) {
+      case ZOLVIC_IMPL_NONE:
+        return FillJudgementNone(*handle, o);
+      case ZOLVIC_IMPL_NEON:
+        return FillJudgementNeon(*handle, o);
+      default:
+        return FillJudgementOpencl(o);
+    }
+  });
+}
+
+int BokehTargetQcomSM8250LUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut,
+                             ZolvicMat* dst, const uint32_t* impl) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !lut || !dst) return FailNull(site);
+  return RunChosenKernel(handle, "LUTCdsp", site, [&] {
+    return OnCpu(ImplOf(impl)) ? LUTNone(*handle, *src, *lut, *dst)
+                               : LUTCdsp(*handle, *src, *lut, *dst);
+  });
+}
+
+int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param) return FailNull(site);
+  ZOLVIC_TRY(CheckDynSpotImages(*param, site));
+  return RunChosenKernel(handle, "DynSpotOpencl", site, [&] {
+    return OnCpu(param->impl) ? DynSpotNone(*handle, *param) : DynSpotOpencl(*param);
+  });
+}
+
+int BokehTargetQcomSM8250HashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat** src,
+                                          uint32_t block_shift, const uint32_t* value_shift,
+                                          ZolvicMat* keys, uint32_t* cell_count, ZolvicMat* cells,
+                                          const uint32_t* impl) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !*src || !value_shift || !keys || !cell_count || !cells) {
+    return FailNull(site);
+  }
+  return RunChosenKernel(handle, "HashOrderedCoordCdsp", site, [&] {
+    if (OnCpu(ImplOf(impl)) || (block_shift != 4 && block_shift != 5)) {
+      return HashOrderedCoordNone(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
+                                  *cells);
+    }
+    return HashOrderedCoordCdsp(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
+                                *cells);
+  });
+}
+
+int BokehTargetQcomSM8250PreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMat* mask,
+                                             ZolvicMat* image, ZolvicMat* background_weight,
+                                             ZolvicMat* background, ZolvicMat* blurred_weight,
+                                             ZolvicMat* blurred_background, ZolvicMat* full_image,
+                                             ZolvicMat* composite, ZolvicMat* composite_up,
+                                             ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize,
+                                             const uint32_t* impl, float sigma) {
+  const CallSite site(__LINE__, __func__);
+  PreviewBlurOperands o;
+  if (!handle || !PreviewBlurOperandsOf(
+                     {mask, image, background_weight, background, blurred_weight,
+                      blurred_background, full_image, composite, composite_up, blend_mask, dst},
+                     o)) {
+    return FailNull(site);
+  }
+  return RunChosenKernel(handle, "PreviewBlurWithMaskCdsp", site, [&] {
+    return OnCpu(ImplOf(impl)) ? PreviewBlurWithMaskNone(*handle, o, ksize, sigma)
+                               : PreviewBlurWithMaskCdsp(*handle, o, ksize, sigma);
+  });
+}
+
+int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                                    const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                                    const ZolvicGatherBlurParam* param, ZolvicMat* dst) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
+  const auto kernel = OnCpu(param->impl) ? GatherBlurNone : GatherBlurCdsp;
+  return RunChosenKernel(handle, "BokehTargetQcomSM8250GatherBlur", site, [&] {
+    return kernel(*handle, *src, *weight, *table, *radius, *param, *dst);
+  });
 }
 
 }  // namespace zolvic
