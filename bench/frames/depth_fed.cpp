@@ -370,7 +370,7 @@ int Refine(char** argv) {
   stage.solve.guide = stage.mainD2;
   BilateralGridSolve(&stage);
   WritePgm(prefix + "_solved.pgm", *stage.refined);
-  PreviewDepthSmooth(stage.refined, 12, 12, 5);
+  PreviewDepthSmooth(&stage, stage.refined, 12, 12, 5);
   WritePgm(prefix + "_smoothed.pgm", *stage.refined);
   return 0;
 }

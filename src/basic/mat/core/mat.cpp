@@ -59,9 +59,13 @@ void CopyRows(const ZolvicMat& src, ZolvicPoint origin, const ZolvicMat& dst) {
 }
 
 // Of a matrix's data_bytes, those within its block: a crop right of column 0 that holds the last
-// row ends before them. Data of the caller's is taken as it is described.
+// row ends before them.
 uint64_t BytesInBlock(const ZolvicMat& mat) {
-  if (!mat.raw || mat.data < mat.raw) return mat.data_bytes;
+  if (!mat.raw || mat.data < mat.raw) {
+    // The caller's last row may end at its pixels, as a window at the foot of a larger image does.
+    const uint64_t tail = static_cast<uint64_t>(mat.pitch) - BytesOf(mat).row_length();
+    return mat.data_bytes > tail ? mat.data_bytes - tail : mat.data_bytes;
+  }
   const uint64_t end = mat.raw_bytes - sizeof(int32_t);
   const auto offset = static_cast<uint64_t>(mat.data - mat.raw);
   return offset < end ? std::min(mat.data_bytes, end - offset) : 0;
