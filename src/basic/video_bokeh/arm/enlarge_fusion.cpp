@@ -25,7 +25,7 @@ struct Planes {
 
 // Each enlarged row is blended as soon as it is made, so that it never has to be read back.
 template <int kFactor, Order kOrder>
-int EnlargeAndFuse(const Planes& p) {
+int EnlargeAndFuse(const Planes& p, CallSite site) {
   using Enlarge = EnlargeRows<ZOLVIC_IMPL_NEON, uint8_t, kFactor>;
   using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, uint8_t, kFactor>;
   constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
@@ -61,7 +61,7 @@ int EnlargeAndFuse(const Planes& p) {
                           : FusePixel(sharp[x], blurred, mask[x]);
         });
   };
-  return EnlargeBilinear<ZOLVIC_IMPL_NEON, kFactor>(p.small, p.dst.size(), finish);
+  return EnlargeBilinear<ZOLVIC_IMPL_NEON, kFactor>(p.small, p.dst.size(), finish, site);
 }
 
 bool IsGrayPlane(const ZolvicMat& mat) {
@@ -110,11 +110,11 @@ bool ViewsOf(const void* const (&operands)[kCount], ZolvicMat (&views)[kCount]) 
 
 template <Order kOrder>
 int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, Out kept,
-        const ZolvicMat& dst) {
+        const ZolvicMat& dst, CallSite site) {
   const Planes planes = {PlaneOf<const uint8_t>(small), PlaneOf<const uint8_t>(sharp),
                          PlaneOf<const uint8_t>(mask), PlaneOf<uint8_t>(dst), kept};
-  return FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes)
-                                   : EnlargeAndFuse<4, kOrder>(planes);
+  return FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes, site)
+                                   : EnlargeAndFuse<4, kOrder>(planes, site);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const vo
   if (CoversEnlargeFusion(small, sharp, mask, dst)) {
     ZolvicMat v[4];
     ViewsOf({small, sharp, mask, dst}, v);
-    return Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3]);
+    return Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3], CallSite(__LINE__, __func__));
   }
   ZOLVIC_TRY(ZolvicResize(small, dst, ZOLVIC_RESIZE_BILINEAR));
   return ZolvicVideoBokehImgFusion(dst, sharp, mask, dst);
@@ -149,7 +149,8 @@ int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const
   if (CoversFusionOfEnlarged(sharp, small, mask, enlarged, dst)) {
     ZolvicMat v[5];
     ViewsOf({sharp, small, mask, enlarged, dst}, v);
-    return Run<Order::kSharpFirst>(v[1], v[0], v[2], PlaneOf<uint8_t>(v[3]), v[4]);
+    return Run<Order::kSharpFirst>(v[1], v[0], v[2], PlaneOf<uint8_t>(v[3]), v[4],
+                                   CallSite(__LINE__, __func__));
   }
   ZOLVIC_TRY(ZolvicResize(small, enlarged, ZOLVIC_RESIZE_BILINEAR));
   return ZolvicVideoBokehImgFusion(sharp, enlarged, mask, dst);

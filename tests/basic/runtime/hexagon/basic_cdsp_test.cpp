@@ -126,10 +126,11 @@ TEST_F(CdspTest, TheLibraryRefusesWhatDoesNotFit) {
       remote_handle64_open,
       "file:///libzolvic_basic_cdsp_skel.so?zolvic_basic_cdsp_skel_handle_invoke&_modver=1.0");
   ASSERT_NE(handle, 0U);
+  // As the host call sends it, whose name the failure carries.
   const auto send = [&] {
     ZolvicCdspCallResult result;
     return SendCdspCall(with_bad_magic, handle, {src}, {dst}, "rotation:rotation_u8c1", &turn.block,
-                        28, result);
+                        28, result, CallSite(__LINE__, "BasicCdspHostCall"));
   };
   EXPECT_EQ(WithCdspMem({src}, {dst}, send), ZOLVIC_ERR_UNKNOWN);
   remote_handle64_close(handle);
