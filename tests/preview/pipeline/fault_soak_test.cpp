@@ -336,11 +336,10 @@ class FaultSoak {
       return "\nafter the round's log of\n" +
              text.substr(text.size() - std::min<size_t>(text.size(), 3000));
     };
-    EXPECT_FALSE(mixed)
-        << recent() << "frame " << host_.sent << " shows UV of " << shown << " and Y of "
-        << host_.ShownLumaMark() << " (mod " << kLumaMarks << ")";
-    EXPECT_FALSE(older)
-        << recent() << "frame " << host_.sent << " shows " << shown << " after " << last_shown_;
+    EXPECT_FALSE(mixed) << recent() << "frame " << host_.sent << " shows UV of " << shown
+                        << " and Y of " << host_.ShownLumaMark() << " (mod " << kLumaMarks << ")";
+    EXPECT_FALSE(older) << recent() << "frame " << host_.sent << " shows " << shown << " after "
+                        << last_shown_;
     last_shown_ = std::max(last_shown_, shown);
   }
 

@@ -117,6 +117,9 @@ int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, O
                                    : EnlargeAndFuse<4, kOrder>(planes, site);
 }
 
+// The resize's kernel, under whose name the pass reports rows that it cannot allocate.
+constexpr char kResizeKernel[] = "ResizeBilinearU8C1Neon";
+
 }  // namespace
 
 bool CoversEnlargeFusion(const void* small, const void* sharp, const void* mask, const void* dst) {
@@ -132,7 +135,8 @@ int ZolvicVideoBokehEnlargeFusion(const void* small, const void* sharp, const vo
   if (CoversEnlargeFusion(small, sharp, mask, dst)) {
     ZolvicMat v[4];
     ViewsOf({small, sharp, mask, dst}, v);
-    return Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3], CallSite(__LINE__, __func__));
+    return Run<Order::kEnlargedFirst>(v[0], v[1], v[2], {}, v[3],
+                                      CallSite(__LINE__, kResizeKernel));
   }
   ZOLVIC_TRY(ZolvicResize(small, dst, ZOLVIC_RESIZE_BILINEAR));
   return ZolvicVideoBokehImgFusion(dst, sharp, mask, dst);
@@ -150,7 +154,7 @@ int ZolvicVideoBokehFusionOfEnlarged(const void* sharp, const void* small, const
     ZolvicMat v[5];
     ViewsOf({sharp, small, mask, enlarged, dst}, v);
     return Run<Order::kSharpFirst>(v[1], v[0], v[2], PlaneOf<uint8_t>(v[3]), v[4],
-                                   CallSite(__LINE__, __func__));
+                                   CallSite(__LINE__, kResizeKernel));
   }
   ZOLVIC_TRY(ZolvicResize(small, enlarged, ZOLVIC_RESIZE_BILINEAR));
   return ZolvicVideoBokehImgFusion(sharp, enlarged, mask, dst);
