@@ -424,10 +424,13 @@ void Soak(bool accelerated) {
   EXPECT_EQ(tally.older_frames, 0);
   EXPECT_EQ(tally.hangs, 0);
   EXPECT_EQ(tally.leaked_blocks, 0U);
-  // The sanitizers keep what is freed for a while, and give no heap figure.
+  // The sanitizers keep what is freed for a while, and give no heap figure. An emulator's
+  // translated code grows in the resident memory of the process it runs.
   if (tally.start.heap_kb > 0) {
     EXPECT_LE(tally.end.heap_kb, tally.start.heap_kb + kHeapSlackKb);
+#ifndef ZOLVIC_TESTS_EMULATED
     EXPECT_LE(tally.end.resident_kb, tally.start.resident_kb + kResidentSlackKb);
+#endif
   }
 }
 

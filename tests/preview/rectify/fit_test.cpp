@@ -59,6 +59,11 @@ TEST_F(FitTest, MatrixViewsAddressTheirParent) {
   for (int x = 0; x < 2; ++x, ++column) EXPECT_TRUE(column.valid()) << x;
   EXPECT_FALSE(column.valid());
   EXPECT_EQ(column.step().x, 1);
+  // Through the interface, a row iterator over the same matrix stands on its three rows.
+  int rows = 0;
+  for (auto row = as_interface.rowIterator(); row.valid(); ++row) ++rows;
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(as_interface.colIterator().step().x, 1);
 }
 
 TEST_F(FitTest, RotationsAgreeWithOpenCvAndComeBack) {
