@@ -1,5 +1,8 @@
 #include "preview/effect/toolbox.h"
 
+#include <algorithm>
+
+#include "basic/cvtcolor/cvtcolor.h"
 #include "basic/morph/morph.h"
 #include "preview/effect/radius_map.h"
 
@@ -85,6 +88,40 @@ int ResizeUV(const ZolvicImg* inU, const ZolvicImg* inV, ZolvicSize size, ImgPtr
   }
   ZOLVIC_TRY(Rescale(inU, u.get()));
   return Rescale(inV, v.get());
+}
+
+int QxBlurRGB(const ZolvicImg* src, ZolvicImg* dst, int ksize, float sigma) {
+  if (!src || !dst) {
+    return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
+  }
+  const ZolvicSize size = SizeOf(*src);
+  const ImgPtr rgb(ZolvicCreateImg(size, 1, {ZOLVIC_IMG_RGB}, -1, 0));
+  ImgPtr planes[2][3];
+  for (auto& set : planes) {
+    for (ImgPtr& plane : set) plane.reset(CreateAlignedImg(size));
+  }
+  const bool made = std::all_of(&planes[0][0], &planes[0][0] + 6,
+                                [](const ImgPtr& plane) { return plane != nullptr; });
+  if (!rgb || !made) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  ZOLVIC_TRY(ZolvicCvtcolor(src, rgb.get(), ZOLVIC_CVT_NV122RGB));
+  const PlaneView<uint8_t> pixels{rgb->data[0], size.w, size.h, 3, rgb->pitch[0]};
+  for (int c = 0; c < 3; ++c) {
+    const PlaneView<uint8_t> plane = PlaneOf<uint8_t>(*planes[0][c]);
+    for (int y = 0; y < size.h; ++y) {
+      for (int x = 0; x < size.w; ++x) plane.row(y)[x] = pixels.pixel(x, y)[c];
+    }
+    if (Gaussian(planes[0][c].get(), planes[1][c].get(), ksize, sigma) != ZOLVIC_OK) {
+      return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                        "ZolvicGaussianBlur fail in line%d of %s.\n");
+    }
+    const PlaneView<const uint8_t> blurred = PlaneOf<const uint8_t>(*planes[1][c]);
+    for (int y = 0; y < size.h; ++y) {
+      for (int x = 0; x < size.w; ++x) pixels.pixel(x, y)[c] = blurred.row(y)[x];
+    }
+  }
+  return ZolvicCvtcolor(rgb.get(), dst, ZOLVIC_CVT_RGB2NV12);
 }
 
 int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int ksize, float sigma,

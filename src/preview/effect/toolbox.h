@@ -26,6 +26,10 @@ void SplitDepthIntoMasks(PlaneView<const uint8_t> depth, const ByteTable& table,
 // Creates `u` and `v` at `size` and scales the two planes into them.
 int ResizeUV(const ZolvicImg* inU, const ZolvicImg* inV, ZolvicSize size, ImgPtr& u, ImgPtr& v);
 
+// Blurs an NV12 frame as colour: converted to three RGB planes, each through the Gaussian of
+// `ksize` and `sigma`, and converted back into `dst`, an NV12 frame of the same size.
+int QxBlurRGB(const ZolvicImg* src, ZolvicImg* dst, int ksize, float sigma);
+
 // A wider blur for less work: the Gaussian runs on planes that are `factor` times smaller.
 int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int ksize, float sigma,
                     ZolvicImg* outU, ZolvicImg* outV);

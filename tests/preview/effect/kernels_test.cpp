@@ -2,6 +2,7 @@
 #include "preview/effect/toolbox.h"
 #include "support/back_ends.h"
 #include "support/effect_stage.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -216,6 +217,45 @@ TEST_F(EffectKernelsTest, ReducedChromaBlurEqualsItsThreeSteps) {
   }
   EXPECT_NE(blur(0), ZOLVIC_OK);
   EXPECT_NE(blur(200), ZOLVIC_OK);
+}
+
+// A frame of two flat halves, grey and coloured: the halves keep their colour away from the
+// edge, and across it every plane passes through values between the two.
+TEST_F(EffectKernelsTest, ColourBlurKeepsFlatsAndSoftensTheEdge) {
+  const int w = 64, h = 48;
+  cv::Mat frame(h * 3 / 2, w, CV_8U);
+  frame.forEach<uint8_t>([&](uint8_t& value, const int* at) {
+    const bool right = at[1] >= w / 2;
+    if (at[0] < h) {
+      value = right ? 200 : 60;
+    } else {
+      value = right ? (at[1] % 2 ? 90 : 150) : 128;  // U then V.
+    }
+  });
+  TestMat src(frame), out(cv::Mat(frame.size(), CV_8U, cv::Scalar(0)));
+  ZolvicImg in = src.img(ZOLVIC_IMG_NV12), blurred = out.img(ZOLVIC_IMG_NV12);
+  const cv::Mat result = out.cv();
+  {
+    Reports reports;
+    ASSERT_EQ(QxBlurRGB(&in, &blurred, 7, 2.0F), ZOLVIC_OK) << reports.Describe();
+  }
+  for (int y = 0; y < h * 3 / 2; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int from_edge = std::abs(x - w / 2 + (x >= w / 2 ? 0 : 1));
+      if (from_edge >= 8) {
+        EXPECT_NEAR(result.at<uint8_t>(y, x), frame.at<uint8_t>(y, x), 2) << x << ", " << y;
+      }
+    }
+  }
+  // The luma rises across the edge over several columns.
+  const uint8_t* row = result.ptr<uint8_t>(h / 2);
+  int between = 0;
+  for (int x = w / 2 - 6; x < w / 2 + 6; ++x) {
+    EXPECT_LE(row[x], row[x + 1] + 1) << x;
+    between += row[x] > 65 && row[x] < 195;
+  }
+  EXPECT_GE(between, 4) << cv::Mat(result.row(h / 2));
+  EXPECT_NE(QxBlurRGB(nullptr, &blurred, 7, 2.0F), ZOLVIC_OK);
 }
 
 }  // namespace
