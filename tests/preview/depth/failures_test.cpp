@@ -6,6 +6,7 @@
 #include "preview/depth/toolbox/refine_spares.h"
 #include "support/depth_stage.h"
 #include "support/engine.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -50,7 +51,7 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
     EXPECT_EQ(c.call(), c.status) << c.what;
     if (!c.func) continue;
     if (c.seam) {
-      EXPECT_TRUE(reports.Has(c.status, c.func, c.text)) << c.what << reports.Describe();
+      ExpectReported(reports, {{c.status, c.func, c.text}}, c.what);
     } else {
       EXPECT_THAT(log.Text(), HasSubstr(std::string("[") + c.func + " ")) << c.what;
       EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;

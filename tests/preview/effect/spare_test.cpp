@@ -9,6 +9,7 @@
 #include "preview/effect/spare_maps.h"
 #include "support/effect_stage.h"
 #include "support/engine.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -114,8 +115,7 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
   // The launch without a record reports through the failure helper.
   const Reports reports;
   EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(nullptr, 8, 8), ZOLVIC_ERR_NULL_PTR);
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"))
-      << reports.Describe();
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"}});
 }
 
 TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {

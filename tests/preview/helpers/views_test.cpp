@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/engine.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
@@ -70,8 +71,7 @@ TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
     const Reports reports;
     Gray2FalseColorRGB(&in, &out);
     EXPECT_THAT(log.Text(), testing::HasSubstr("Image Stride of SRC OR DST is too small!"));
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_BAD_ARG, "Gray2FalseColorRGB", "bad param"))
-        << reports.Describe();
+    ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "Gray2FalseColorRGB", "bad param"}});
     EXPECT_EQ(cv::countNonZero(rgb.cv().reshape(1) != 7), 0);
     *pitch = kept;
   }

@@ -5,6 +5,7 @@
 #include "preview/rectify/alignment.h"
 #include "preview/rectify/sampling/remap.h"
 #include "stage.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic::rectify {
@@ -67,7 +68,7 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
     const Reports reports;
     EXPECT_EQ(c.call(), c.status) << c.what;
     if (c.seam) {
-      EXPECT_TRUE(reports.Has(c.status, c.func, c.text)) << c.what << reports.Describe();
+      ExpectReported(reports, {{c.status, c.func, c.text}}, c.what);
     } else {
       EXPECT_THAT(log.Text(), HasSubstr(std::string("[") + c.func + " ")) << c.what;
       EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
