@@ -35,6 +35,14 @@ inline void ExpectReported(const Reports& reports, const ExpectedReports& expect
   ADD_FAILURE() << what << (what.empty() ? "" : "\n") << wanted << reports.Describe();
 }
 
+// The same for a call on a worker pool, leaving out the reports of its workers pinning themselves
+// to their cores as they start, which come at times of their own.
+inline void ExpectReportedOnPool(const Reports& reports, const ExpectedReports& expected,
+                                 const std::string& what = "") {
+  Reports kept(reports, [](const Report& report) { return report.func != "ZolvicSetCpuAffinity"; });
+  ExpectReported(kept, expected, what);
+}
+
 // One row of a failure table: a call, the status it returns and the reports it makes, the first
 // given by func and info, any that follow it by `then`.
 struct ReportCase {

@@ -47,6 +47,12 @@ Reports::Reports() {
   Active().push_back(this);
 }
 
+Reports::Reports(const Reports& from, bool (*keep)(const Report&)) {
+  for (const Report& report : from.All()) {
+    if (keep(report)) reports_.push_back(report);
+  }
+}
+
 Reports::~Reports() {
   const std::lock_guard<std::mutex> hold(Lock());
   auto& active = Active();

@@ -19,6 +19,8 @@ struct Report {
 class Reports {
  public:
   Reports();
+  // A copy of those of `from` that `keep` keeps, which captures nothing more.
+  Reports(const Reports& from, bool (*keep)(const Report&));
   ~Reports();
   Reports(const Reports&) = delete;
   Reports& operator=(const Reports&) = delete;

@@ -9,6 +9,7 @@
 #include "support/report_cases.h"
 
 namespace {
+
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_allocations{0};
 std::atomic<int> g_refused{0};  // The number of the allocation to refuse while counting, or 0.
@@ -28,6 +29,16 @@ namespace zolvic {
 namespace {
 
 using BokehAllocationsTest = EngineTest;
+
+// The reports of a matrix that could not be made: of its header, or of its data.
+ExpectedReports RefusedMatrix(const Reports& reports) {
+  const std::vector<Report> all = reports.All();
+  if (!all.empty() && all.front().func == "ZolvicCreateMat") {
+    return {{ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat", "no mem"}};
+  }
+  return {{ZOLVIC_ERR_NO_MEM, "MatInitData", "no mem"},
+          {ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat", "init mat data fail"}};
+}
 
 // The blur's five temporaries, a header and a data block each, when the target has no scratch
 // that they fit.
@@ -174,8 +185,12 @@ TEST_F(BokehAllocationsTest, AStartRefusedAnyAllocationLeavesNothing) {
     EXPECT_EQ(MemoryInUse(), before) << nth;
     if (reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehAllocateMat", "ZolvicCreateMat failed")) {
       scratch_refused = true;
-      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneInit", "allocte mat failed"))
-          << reports.Describe();
+      ExpectedReports expected = RefusedMatrix(reports);
+      expected.insert(expected.end(),
+                      {{ZOLVIC_ERR_UNKNOWN, "BokehAllocateMat", "ZolvicCreateMat failed"},
+                       {ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneInit", "allocte mat failed"},
+                       {ZOLVIC_ERR_UNKNOWN, "ZolvicBokehInit", "target init_func fail"}});
+      ExpectReported(reports, expected);
       EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
     }
   }
@@ -206,8 +221,11 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
     refused = reports.Has(ZOLVIC_ERR_NULL_PTR, "IntegralWithMakeBorder", "ZolvicCreateMat failed");
     if (!refused) continue;
     EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneDiskBlur", "DiskBlurNone fail"))
-        << reports.Describe();
+    ExpectedReports expected = RefusedMatrix(reports);
+    expected.insert(expected.end(),
+                    {{ZOLVIC_ERR_NULL_PTR, "IntegralWithMakeBorder", "ZolvicCreateMat failed"},
+                     {ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneDiskBlur", "DiskBlurNone fail"}});
+    ExpectReported(reports, expected);
     EXPECT_FALSE(dst.untouched());  // The blur ran, over an integral image left empty.
   }
   EXPECT_TRUE(refused);

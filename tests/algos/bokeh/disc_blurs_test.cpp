@@ -1,5 +1,6 @@
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/scatter_blur.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -150,7 +151,7 @@ TEST_F(DiscBlursTest, GradientFillsTheInsideOfAnAccumulatorOfItsSizeOnly) {
       lower.rowRange(0, 3).copyTo(above.rowRange(1, 4));
       cv::Mat(lower - above).copyTo(expected(cv::Rect(margin, margin, 6, 4)));
     } else {
-      EXPECT_TRUE(reports.Has(c.status, "MakeBorderAndGradY", c.text)) << reports.Describe();
+      ExpectReported(reports, {{c.status, "MakeBorderAndGradY", c.text}}, c.text);
     }
     EXPECT_TRUE(MatsNear(values.cv(), expected)) << c.text;
   }

@@ -1,6 +1,7 @@
 #include "algos/bokeh/core/dyn_spot.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -121,9 +122,12 @@ TEST_P(DynSpotTest, AnUnknownModeLeavesTheFirstFramesCopy) {
   const Reports reports;
   const bool gpu = GetParam().impl == ZOLVIC_IMPL_OPENCL;
   EXPECT_EQ(Draw(), gpu ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN);
-  EXPECT_TRUE(gpu ? reports.Has(ZOLVIC_ERR_BAD_ARG, "DynSpotOpencl", "unsupport ds_mode")
-                  : reports.Has(ZOLVIC_ERR_BAD_ARG, "DynSpotNone", "error dynspot type"))
-      << reports.Describe();
+  if (gpu) {
+    ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "DynSpotOpencl", "unsupport ds_mode"}});
+  } else {
+    ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "DynSpotNone", "error dynspot type"},
+                             {ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneDynSpot", "DynSpotNone fail"}});
+  }
   EXPECT_TRUE(MatsNear(mats_[2].cv(), mats_[0].cv(), 0));
 }
 

@@ -1,6 +1,7 @@
 #include "algos/bokeh/none/integral_rows.h"
 
 #include "algos/bokeh/bokeh_test.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -63,7 +64,7 @@ TEST_F(IntegralRowsTest, RefusesMismatchesBeforeWriting) {
   for (const auto& c : cases) {
     const Reports reports;
     EXPECT_EQ(c.call(), ZOLVIC_ERR_NULL_PTR);
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.text)) << reports.Describe();
+    ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, c.func, c.text}}, c.text);
   }
   EXPECT_TRUE(u32.untouched() && narrow.untouched() && out3.untouched());
 }

@@ -3,6 +3,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -165,8 +166,8 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
     EXPECT_EQ(ZolvicFillJudgement(bokeh.get(), &elsewhere[0].x, kept.cv().ptr<int>(), 5, 5, 1, 0, 5,
                                   25, &count, nullptr),
               ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "ZolvicGetMemInfo fail..."))
-        << reports.Describe();
+    ExpectReported(reports,
+                   {{ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "ZolvicGetMemInfo fail..."}});
     EXPECT_EQ(count, 4);
     EXPECT_TRUE(MatsNear(kept.cv(), cv::Mat1i({1, 8}, {2, 2, 3, 2, 2, 3, 3, 3})));
   }

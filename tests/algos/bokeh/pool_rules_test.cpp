@@ -11,6 +11,7 @@
 #include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/matting_tasks.h"
 #include "support/pool_seam.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -65,15 +66,15 @@ class Watch {
   PoolSeam seam_;
 };
 
-// With the second of three tasks refused, `call` fails, all three were queued, and the report of
-// the failed submission names `func`.
-void ExpectSecondTaskRefused(const std::function<int()>& call, Callback callback, const char* func,
-                             const char* info) {
+// With the second of three tasks refused, `call` fails, all three were queued, and the reports
+// are `expected`.
+void ExpectSecondTaskRefused(const std::function<int()>& call, Callback callback,
+                             const ExpectedReports& expected) {
   const Reports reports;
   const Watch watch({2});
   EXPECT_NE(call(), ZOLVIC_OK);
   EXPECT_EQ(watch.Of(callback).size(), 3u);
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, func, info)) << reports.Describe();
+  ExpectReportedOnPool(reports, expected);
 }
 
 // A 4 x 4 image whose first `unknown` pixels are unknown and the rest split between the sides.
@@ -126,11 +127,13 @@ TEST_F(PoolRulesTest, MattingFailsOnlyForARefusedSampling) {
     EXPECT_EQ(scene.Run(4), ZOLVIC_ERR_UNKNOWN);
     EXPECT_EQ(watch.Of(matting::SampleTaskCallBack).size(), 2u);
     EXPECT_TRUE(watch.Of(matting::GathringTaskCallBack).empty());
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Sample", "ZolvicWorkerPoolAddTask"))
-        << reports.Describe();
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "Gathring", "Sample fail")) << reports.Describe();
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "SharedMattingNeon", "Gathring fail"))
-        << reports.Describe();
+    ExpectReportedOnPool(
+        reports,
+        {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+         {ZOLVIC_ERR_NULL_PTR, "Sample", "ZolvicWorkerPoolAddTask"},
+         {ZOLVIC_ERR_NULL_PTR, "Gathring", "Sample fail"},
+         {ZOLVIC_ERR_NULL_PTR, "SharedMattingNeon", "Gathring fail"},
+         {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmSharedMatting", "SharedMattingarm(neon) fail"}});
   }
   for (const int refused : {3, 5, 8}) {
     const Watch watch({refused});
@@ -155,8 +158,11 @@ TEST_F(PoolRulesTest, WlsBlocksAreWholeGroupsAndTheLastTakesTheRest) {
               (Cuts{{0, 0}, {0, 0}, {0, 40}, {0, 32}, {32, 64}, {64, 100}}));
   }
   // A refused block fails the first pass, and the second does not run.
-  ExpectSecondTaskRefused([&] { return filter(3); }, WlsSpatialFilterCallBack,
-                          "WlsSpatialFilterNeon", "ZolvicWorkerPoolAddTask failed...");
+  ExpectSecondTaskRefused(
+      [&] { return filter(3); }, WlsSpatialFilterCallBack,
+      {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+       {ZOLVIC_ERR_UNKNOWN, "WlsSpatialFilterNeon", "ZolvicWorkerPoolAddTask failed..."},
+       {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"}});
 }
 
 // rows / n + 1 rows a stripe, the last shorter, for the rows and then the columns.
@@ -186,8 +192,11 @@ TEST_F(PoolRulesTest, SplatStripesAreWholeCellRowsAndTheLastTakesTheRest) {
     ASSERT_EQ(splat(3), ZOLVIC_OK);
     EXPECT_EQ(watch.Of(ThreadInitSplatCallBack), (Cuts{{0, 12}, {12, 24}, {24, 37}}));
   }
-  ExpectSecondTaskRefused([&] { return splat(3); }, ThreadInitSplatCallBack, "ThreadInitSplatNeon",
-                          "ZolvicWorkerPoolAddTask failed");
+  ExpectSecondTaskRefused(
+      [&] { return splat(3); }, ThreadInitSplatCallBack,
+      {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+       {ZOLVIC_ERR_UNKNOWN, "ThreadInitSplatNeon", "ZolvicWorkerPoolAddTask failed"},
+       {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmThreadInitSplat", "ThreadInitSplatNeon fail"}});
 }
 
 // count / n + 1 points a range, the last shorter.
@@ -219,9 +228,12 @@ TEST_F(PoolRulesTest, DiscBandsArePairsOfRowsAndTheLastTakesTheRest) {
       const bool kept = y >= unwritten.start && y < unwritten.end;
       EXPECT_EQ(cv::countNonZero(dst.cv().row(y) == (kept ? 7 : 200)), size.width) << y;
     }
-    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "BlurWithCirIntegralNeonPthread",
-                            "ZolvicWorkerPoolAddTask fail"))
-        << reports.Describe();
+    ExpectReportedOnPool(
+        reports,
+        {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+         {ZOLVIC_ERR_UNKNOWN, "BlurWithCirIntegralNeonPthread", "ZolvicWorkerPoolAddTask fail"},
+         {ZOLVIC_ERR_UNKNOWN, "BlurWithCirIntegralNeonPthread", "task: error\n"},
+         {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmDiskBlur", "DiskBlurarm(none) fail"}});
   }
 }
 

@@ -4,6 +4,7 @@
 #include "algos/bokeh/arm/stereo_bm.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "support/pool_seam.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -157,9 +158,11 @@ TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
   expected.rowRange(1, 3).setTo(7);
   EXPECT_TRUE(MatsNear(match(4, {2}, ZOLVIC_ERR_UNKNOWN), expected));
   EXPECT_EQ(stripes.size(), 4u);
-  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMWPNeon",
-                          "ZolvicWorkerPoolAddTask failed"))
-      << reports.Describe();
+  ExpectReportedOnPool(
+      reports,
+      {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMWPNeon", "ZolvicWorkerPoolAddTask failed"},
+       {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmBM", "FindStereoCorrespondenceBMWPNeon fail"}});
 }
 
 TEST_F(StereoBmTest, NeonEqualsOpenCvInsideTheImage) {
