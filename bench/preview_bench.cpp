@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "frames/frame_feed.h"
 #include "sample_calibration.h"
 #include "support/engine.h"
 #include "support/preview_scene.h"
@@ -15,10 +16,6 @@ namespace zolvic {
 namespace {
 
 constexpr int kCalibrationPeriod = 29;
-
-tag_PlaneDesc Describe(const cv::Mat& plane) {
-  return {plane.cols, plane.rows, plane.cols, plane.data, 0};
-}
 
 void* Launch(cv::Size size, bool accelerated) {
   const TempDir dir;
@@ -57,14 +54,7 @@ void PreviewFrame(benchmark::State& state) {
   const cv::Mat out_y = scene.main.clone(), out_uv = chroma.clone();
   tag_PlaneDesc planes[] = {Describe(scene.main), Describe(chroma), Describe(scene.aux),
                             Describe(out_y), Describe(out_uv)};
-  tag_ProcParam frame{};
-  frame.pMainY = &planes[0];
-  frame.pMainUV = &planes[1];
-  frame.pAuxY = &planes[2];
-  frame.pOutY = &planes[3];
-  frame.pOutUV = &planes[4];
-  frame.touchX = frame.touchY = -1;
-  frame.apertureLevel = 8;
+  tag_ProcParam frame = FrameOf(planes);
 
   std::vector<double> waits;
   const auto send = [&] {

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "basic/resize/resize.h"
+#include "frame_feed.h"
 #include "preview/depth/bilateral_solver.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
@@ -303,17 +304,6 @@ int Blur(char** argv, const std::string& params) {
   return 0;
 }
 
-void WaitForThreads(stPreviewEngine& engine) {
-  for (stThreadCtrl* ctrl : {&engine.mainThread, &engine.depthJob.ctrl, &engine.bokehJob.ctrl}) {
-    std::unique_lock lock(ctrl->mutex);
-    ctrl->cond.wait(lock, [ctrl] { return !ctrl->go || !ctrl->running; });
-  }
-}
-
-tag_PlaneDesc Describe(const cv::Mat& plane) {
-  return {plane.cols, plane.rows, static_cast<int32_t>(plane.step), plane.data, 0};
-}
-
 int Depth(char** argv, std::string params_path) {
   const cv::Size size(std::stoi(argv[0]), std::stoi(argv[1]));
   const cv::Mat main = ReadNv12(argv[2], size), aux = ReadNv12(argv[3], size);
@@ -333,15 +323,9 @@ int Depth(char** argv, std::string params_path) {
       Describe(main.rowRange(0, size.height)), Describe(main.rowRange(size.height, main.rows)),
       Describe(aux.rowRange(0, size.height)), Describe(out_y), Describe(out_uv)};
   for (int i = 0; i < kEngineFrames; ++i) {
-    tag_ProcParam frame{};
-    frame.pMainY = &planes[0];
-    frame.pMainUV = &planes[1];
-    frame.pAuxY = &planes[2];
-    frame.pOutY = &planes[3];
-    frame.pOutUV = &planes[4];
+    tag_ProcParam frame = FrameOf(planes);
     frame.touchX = std::stoi(argv[4]);
     frame.touchY = std::stoi(argv[5]);
-    frame.apertureLevel = 8;
     WaitForThreads(engine);
     if (ZOLVIC_PreviewBokeh_Proc(&handle, frame) != 0) throw std::runtime_error("Proc failed");
   }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_feed.h"
 #include "pictures.h"
 #include "preview/pipeline/engine.h"
 #include "sample_calibration.h"
@@ -59,18 +60,6 @@ struct Case {
   std::function<Scene()> make;
 };
 
-tag_PlaneDesc Describe(const cv::Mat& plane) {
-  return {plane.cols, plane.rows, static_cast<int32_t>(plane.step), plane.data, 0};
-}
-
-// Locks each thread's mutex in the pipeline's order and waits for its job to end; no Proc runs.
-void WaitForThreads(stPreviewEngine& engine) {
-  for (stThreadCtrl* ctrl : {&engine.mainThread, &engine.depthJob.ctrl, &engine.bokehJob.ctrl}) {
-    std::unique_lock lock(ctrl->mutex);
-    ctrl->cond.wait(lock, [ctrl] { return !ctrl->go || !ctrl->running; });
-  }
-}
-
 class Engine {
  public:
   Engine(const Scene& scene, bool accelerated) {
@@ -100,12 +89,7 @@ class Engine {
   void Frame(const Scene& scene, int index, const cv::Mat& out_y, const cv::Mat& out_uv) {
     tag_PlaneDesc planes[] = {Describe(scene.main_y), Describe(scene.main_uv),
                               Describe(scene.aux_y), Describe(out_y), Describe(out_uv)};
-    tag_ProcParam frame{};
-    frame.pMainY = &planes[0];
-    frame.pMainUV = &planes[1];
-    frame.pAuxY = &planes[2];
-    frame.pOutY = &planes[3];
-    frame.pOutUV = &planes[4];
+    tag_ProcParam frame = FrameOf(planes);
     const bool refocused = index >= kRefocusFrame;
     frame.touchX = refocused ? scene.main_y.cols / 2 : -1;
     frame.touchY = refocused ? scene.main_y.rows / 2 : -1;

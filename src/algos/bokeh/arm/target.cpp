@@ -61,102 +61,79 @@ int BokehTargetArmSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, Zol
 
 int BokehTargetArmDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask,
                            ZolvicMat* radius, ZolvicMat* dst, const ZolvicDiskBlurParam* param) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !src || !mask || !radius || !dst || !param) return FailNull(site);
-  return RunTargetKernel(handle, "DiskBlurNeon", "DiskBlurarm(none) fail", site,
-                         [&] { return DiskBlurNeon(*handle, *src, *mask, *radius, *dst, *param); });
+  return WrappedDiskBlur<DiskBlurNeon>(handle, src, mask, radius, dst, param,
+                                       {"DiskBlurNeon", "DiskBlurarm(none) fail"},
+                                       CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
                      ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
                      void* buffer, int dy0, int dy1) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
-  return RunTargetKernel(
-      handle, "FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail", site,
-      [&] {
-        return FindStereoCorrespondenceBMWPNeon(
-            *handle, StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-            *param);
-      });
+  return WrappedBM<FindStereoCorrespondenceBMWPNeon>(
+      handle, left, right, disparity, cost, param, buffer, dy0, dy1,
+      {"FindStereoCorrespondenceBMWPNeon", "FindStereoCorrespondenceBMWPNeon fail"},
+      CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
                              const ZolvicBokehNoiseParam* param) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !first || !second || !param) return FailNull(site);
-  return RunTargetKernel(handle, "BokehNoiseProcNeon", "BokehNoiseProcNeon fail", site,
-                         [&] { return BokehNoiseProcNeon(*handle, *first, *second, *param); });
+  return WrappedBokehNoise<BokehNoiseProcNeon>(handle, first, second, param,
+                                               {"BokehNoiseProcNeon", "BokehNoiseProcNeon fail"},
+                                               CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !table) return FailNull(site);
-  return RunTargetKernel(handle, "GenScatterTableNone", "GenScatterTableNone fail", site,
-                         [&] { return GenScatterTableNone(*handle, *table); });
+  return WrappedGenScatterTable<GenScatterTableNone>(
+      handle, table, {"GenScatterTableNone", "GenScatterTableNone fail"},
+      CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
                               ZolvicMat* src, ZolvicMat* weight, ZolvicMat* radius,
                               ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
                               ZolvicMat* dst) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !table || !src || !weight || !radius || !kernel_map || !param || !dst) {
-    return FailNull(site);
-  }
-  return RunTargetKernel(handle, "ScatterBlurWPNeon", "ScatterBlurWPNeon fail", site, [&] {
-    return ScatterBlurWPNeon(*handle, *table, *src, *weight, *radius, *kernel_map, *param, *dst);
-  });
+  return WrappedScatterBlur<ScatterBlurWPNeon>(
+      handle, table, src, weight, radius, kernel_map, param, dst,
+      {"ScatterBlurWPNeon", "ScatterBlurWPNeon fail"}, CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst,
                            uint32_t iterations, float sigma_s, float sigma_r) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !src || !dst) return FailNull(site);
-  return RunTargetKernel(handle, "DTFilterNeon", "DTFilterNeon fail", site, [&] {
-    return DtFilterWPNeon(*handle, *src, *dst, iterations, sigma_s, sigma_r);
-  });
+  return WrappedDTFilter<DtFilterWPNeon>(handle, src, dst, iterations, sigma_s, sigma_r,
+                                         {"DTFilterNeon", "DTFilterNeon fail"},
+                                         CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
                              uint32_t height1, const uint8_t* img2, uint32_t width2,
                              uint32_t height2, const ZolvicMatchPointParam* param,
                              ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2) {
-  const CallSite site(__LINE__, __func__);
-  if (!img1 || !img2) return FailNull(site);
-  return RunTargetKernel(handle, "MatchPointsNeon", "MatchPointsNeon fail", site, [&] {
-    return MatchPointsNeon(handle, img1, width1, height1, img2, width2, height2, param, points1,
-                           points2);
-  });
+  return WrappedMatchPoint<MatchPointsNeon>(
+      handle, img1, width1, height1, img2, width2, height2, param, points1, points2,
+      {"MatchPointsNeon", "MatchPointsNeon fail"}, CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
                                   ZolvicSplatParam* param, uint32_t* pairs) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !param || !pairs) return FailNull(site);
-  return RunTargetKernel(handle, "ThreadInitSplatNeon", "ThreadInitSplatNeon fail", site, [&] {
-    return ThreadInitSplatNeon(*handle, base, base_field, *param, pairs);
-  });
+  return WrappedThreadInitSplat<ThreadInitSplatNeon>(
+      handle, base, base_field, param, pairs, {"ThreadInitSplatNeon", "ThreadInitSplatNeon fail"},
+      CallSite(__LINE__, __func__));
 }
 
 // Its failure carries no text of its own.
 int BokehTargetArmFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
                                 uint32_t height, int width, int radius, int x_min, int x_max,
                                 int count, int32_t* out_count, const uint32_t* /*impl*/) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !points || !out || !out_count) return FailNull(site);
-  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
-  return RunTargetKernel(handle, "FillJudgementNeon", "", site,
-                         [&] { return FillJudgementNeon(*handle, o); });
+  return WrappedFillJudgement<FillJudgementNeon>(handle, points, out, height, width, radius, x_min,
+                                                 x_max, count, out_count, {"FillJudgementNeon", ""},
+                                                 CallSite(__LINE__, __func__));
 }
 
 int BokehTargetArmWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
                                    ZolvicMat* output, uint8_t lambda, float sigma) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !input || !guide || !output) return FailNull(site);
-  return RunTargetKernel(handle, "WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail", site, [&] {
-    return WlsSpatialFilterNeon(*handle, *input, *guide, *output, lambda, sigma);
-  });
+  return WrappedWlsSpatialFilter<WlsSpatialFilterNeon>(
+      handle, input, guide, output, lambda, sigma,
+      {"WlsSpatialFilterNeon", "WlsSpatialFilterNeon fail"}, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

@@ -166,21 +166,38 @@ int OptFlowMatchNone(ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
                       CallSite(__LINE__, __func__));
 }
 
+namespace {
+
+// What both targets' matching do around their matcher: the checks, then the sizes, the point
+// budget (read as 16 bits by the NEON target) and the threads.
+int MatchPointsWith(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
+                    ZolvicKeyPointArray* out2, const Matcher& match, bool neon, const char* failure,
+                    CallSite site) {
+  if (!handle || !img1 || !img2) return FailNull(site);
+  const ZolvicSize size1 = {static_cast<int>(width1), static_cast<int>(height1)};
+  const ZolvicSize size2 = {static_cast<int>(width2), static_cast<int>(height2)};
+  const uint32_t budget = neon ? static_cast<uint16_t>(param->point_budget)
+                               : static_cast<uint32_t>(param->point_budget);
+  const int threads = neon && param->use_threads ? handle->thread_num : 1;
+  return MatchPoints(img1, size1, img2, size2, size1, budget, *param, out1, out2, match, threads,
+                     failure, site);
+}
+
+}  // namespace
+
 int MatchPointsNone(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
                     uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
                     const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
                     ZolvicKeyPointArray* out2) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !img1 || !img2) return FailNull(site);
-  const ZolvicSize size1 = {static_cast<int>(width1), static_cast<int>(height1)};
-  const ZolvicSize size2 = {static_cast<int>(width2), static_cast<int>(height2)};
   const Matcher match = [](ZolvicMat* a, ZolvicMat* b, ZolvicKeyPointArray* kp1,
                            ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
                            uint8_t verbose, int /*threads*/) {
     return OptFlowMatchNone(a, b, kp1, kp2, record, verbose);
   };
-  return MatchPoints(img1, size1, img2, size2, size1, static_cast<uint32_t>(param->point_budget),
-                     *param, out1, out2, match, 1, "OptFlowMatchNone failed", site);
+  return MatchPointsWith(handle, img1, width1, height1, img2, width2, height2, param, out1, out2,
+                         match, false, "OptFlowMatchNone failed", CallSite(__LINE__, __func__));
 }
 
 // Reads the budget as 16 bits, and sizes both copies by the first image.
@@ -188,18 +205,13 @@ int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t wid
                     uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
                     const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
                     ZolvicKeyPointArray* out2) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !img1 || !img2) return FailNull(site);
-  const ZolvicSize size1 = {static_cast<int>(width1), static_cast<int>(height1)};
-  const ZolvicSize size2 = {static_cast<int>(width2), static_cast<int>(height2)};
   const Matcher match = [](ZolvicMat* a, ZolvicMat* b, ZolvicKeyPointArray* kp1,
                            ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
                            uint8_t verbose, int threads) {
     return OptFlowMatchNeon(threads, a, b, kp1, kp2, record, verbose);
   };
-  return MatchPoints(img1, size1, img2, size2, size1, static_cast<uint16_t>(param->point_budget),
-                     *param, out1, out2, match, param->use_threads ? handle->thread_num : 1,
-                     "OptFlowMatchNeon failed", site);
+  return MatchPointsWith(handle, img1, width1, height1, img2, width2, height2, param, out1, out2,
+                         match, true, "OptFlowMatchNeon failed", CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

@@ -255,32 +255,143 @@ struct ZolvicBokehHandle {
 
 namespace zolvic {
 
+// Runs `kernel` and records its time under the wrapper's name and `label`; its status.
+template <typename Kernel>
+int TimedKernel(ZolvicBokehHandle* handle, const char* label, CallSite site, Kernel&& kernel,
+                bool record_failures) {
+  double start_ms = 0;
+  ZolvicGetTime(&start_ms);
+  const int status = Guarded(kernel, site);
+  double end_ms = 0;
+  ZolvicGetTime(&end_ms);
+  if (status == ZOLVIC_OK || record_failures) {
+    AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
+  }
+  return status;
+}
+
 // What a portable or NEON wrapper does around its kernel: times it and records the time under
 // the wrapper's name and `label`. A failure is reported with `failure` under the wrapper's name
 // and becomes -1.
 template <typename Kernel>
 int RunTargetKernel(ZolvicBokehHandle* handle, const char* label, const char* failure,
                     CallSite site, Kernel&& kernel) {
-  double start_ms = 0;
-  ZolvicGetTime(&start_ms);
-  if (Guarded(kernel, site) != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
-  double end_ms = 0;
-  ZolvicGetTime(&end_ms);
-  AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
-  return ZOLVIC_OK;
+  if (TimedKernel(handle, label, site, kernel, false) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
 }
 
 // The same for the SM8250 wrappers, which record the time whatever the result and pass the
 // status on as it is.
 template <typename Kernel>
 int RunChosenKernel(ZolvicBokehHandle* handle, const char* label, CallSite site, Kernel&& kernel) {
-  double start_ms = 0;
-  ZolvicGetTime(&start_ms);
-  const int status = Guarded(kernel, site);
-  double end_ms = 0;
-  ZolvicGetTime(&end_ms);
-  AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
-  return status;
+  return TimedKernel(handle, label, site, kernel, true);
+}
+
+// The label and failure text of a wrapper's kernel.
+struct KernelTexts {
+  const char* label;
+  const char* failure;
+};
+
+// The bodies that the portable and NEON wrappers share, with the kernel of their target: the
+// checks of the operation's pointers, then the kernel through RunTargetKernel, all under the
+// wrapper's name in `site`.
+template <auto kKernel>
+int WrappedDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask, ZolvicMat* radius,
+                    ZolvicMat* dst, const ZolvicDiskBlurParam* param, KernelTexts texts,
+                    CallSite site) {
+  if (!handle || !src || !mask || !radius || !dst || !param) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(*handle, *src, *mask, *radius, *dst, *param); });
+}
+
+template <auto kKernel>
+int WrappedBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,
+              ZolvicMat* cost, const ZolvicStereoBMParam* param, void* buffer, int dy0, int dy1,
+              KernelTexts texts, CallSite site) {
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
+    return kKernel(*handle,
+                   StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+                   *param);
+  });
+}
+
+template <auto kKernel>
+int WrappedBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                      const ZolvicBokehNoiseParam* param, KernelTexts texts, CallSite site) {
+  if (!handle || !first || !second || !param) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(*handle, *first, *second, *param); });
+}
+
+template <auto kKernel>
+int WrappedGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table, KernelTexts texts,
+                           CallSite site) {
+  if (!handle || !table) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(*handle, *table); });
+}
+
+template <auto kKernel>
+int WrappedScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table, ZolvicMat* src,
+                       ZolvicMat* weight, ZolvicMat* radius, ZolvicMat* kernel_map,
+                       const ZolvicScatterBlurParam* param, ZolvicMat* dst, KernelTexts texts,
+                       CallSite site) {
+  if (!handle || !table || !src || !weight || !radius || !kernel_map || !param || !dst) {
+    return FailNull(site);
+  }
+  return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
+    return kKernel(*handle, *table, *src, *weight, *radius, *kernel_map, *param, *dst);
+  });
+}
+
+template <auto kKernel>
+int WrappedDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst, uint32_t iterations,
+                    float sigma_s, float sigma_r, KernelTexts texts, CallSite site) {
+  if (!handle || !src || !dst) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
+    return kKernel(*handle, *src, *dst, iterations, sigma_s, sigma_r);
+  });
+}
+
+template <auto kKernel>
+int WrappedMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
+                      uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
+                      const ZolvicMatchPointParam* param, ZolvicKeyPointArray* points1,
+                      ZolvicKeyPointArray* points2, KernelTexts texts, CallSite site) {
+  if (!img1 || !img2) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
+    return kKernel(handle, img1, width1, height1, img2, width2, height2, param, points1, points2);
+  });
+}
+
+template <auto kKernel>
+int WrappedThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                           ZolvicSplatParam* param, uint32_t* pairs, KernelTexts texts,
+                           CallSite site) {
+  if (!handle || !param || !pairs) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(*handle, base, base_field, *param, pairs); });
+}
+
+template <auto kKernel>
+int WrappedFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                         uint32_t height, int width, int radius, int x_min, int x_max, int count,
+                         int32_t* out_count, KernelTexts texts, CallSite site) {
+  if (!handle || !points || !out || !out_count) return FailNull(site);
+  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(*handle, o); });
+}
+
+template <auto kKernel>
+int WrappedWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                            ZolvicMat* output, uint8_t lambda, float sigma, KernelTexts texts,
+                            CallSite site) {
+  if (!handle || !input || !guide || !output) return FailNull(site);
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(*handle, *input, *guide, *output, lambda, sigma); });
 }
 
 }  // namespace zolvic

@@ -46,91 +46,71 @@ int BokehTargetNoneSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, Zo
 
 int BokehTargetNoneDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask,
                             ZolvicMat* radius, ZolvicMat* dst, const ZolvicDiskBlurParam* param) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !src || !mask || !radius || !dst || !param) return FailNull(site);
-  return RunTargetKernel(handle, "DiskBlurNone", "DiskBlurNone fail", site,
-                         [&] { return DiskBlurNone(*handle, *src, *mask, *radius, *dst, *param); });
+  return WrappedDiskBlur<DiskBlurNone>(handle, src, mask, radius, dst, param,
+                                       {"DiskBlurNone", "DiskBlurNone fail"},
+                                       CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
                       ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
                       void* buffer, int dy0, int dy1) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
-  return RunTargetKernel(
-      handle, "FindStereoCorrespondenceBMNone", "FindStereoCorrespondenceBMNone fail", site, [&] {
-        return FindStereoCorrespondenceBMNone(
-            *handle, StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-            *param);
-      });
+  return WrappedBM<FindStereoCorrespondenceBMNone>(
+      handle, left, right, disparity, cost, param, buffer, dy0, dy1,
+      {"FindStereoCorrespondenceBMNone", "FindStereoCorrespondenceBMNone fail"},
+      CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
                               const ZolvicBokehNoiseParam* param) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !first || !second || !param) return FailNull(site);
-  return RunTargetKernel(handle, "BokehNoiseProcNone", "BokehNoiseProcNone fail", site,
-                         [&] { return BokehNoiseProcNone(*handle, *first, *second, *param); });
+  return WrappedBokehNoise<BokehNoiseProcNone>(handle, first, second, param,
+                                               {"BokehNoiseProcNone", "BokehNoiseProcNone fail"},
+                                               CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !table) return FailNull(site);
-  return RunTargetKernel(handle, "GenScatterTableNone", "GenScatterTableNone fail", site,
-                         [&] { return GenScatterTableNone(*handle, *table); });
+  return WrappedGenScatterTable<GenScatterTableNone>(
+      handle, table, {"GenScatterTableNone", "GenScatterTableNone fail"},
+      CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* table,
                                ZolvicMat* src, ZolvicMat* weight, ZolvicMat* radius,
                                ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
                                ZolvicMat* dst) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !table || !src || !weight || !radius || !kernel_map || !param || !dst) {
-    return FailNull(site);
-  }
-  return RunTargetKernel(handle, "ScatterBlurNone", "ScatterBlurNone fail", site, [&] {
-    return ScatterBlurNone(*handle, *table, *src, *weight, *radius, *kernel_map, *param, *dst);
-  });
+  return WrappedScatterBlur<ScatterBlurNone>(handle, table, src, weight, radius, kernel_map, param,
+                                             dst, {"ScatterBlurNone", "ScatterBlurNone fail"},
+                                             CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst,
                             uint32_t iterations, float sigma_s, float sigma_r) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !src || !dst) return FailNull(site);
-  return RunTargetKernel(handle, "DTFilterNone", "DTFilterNone fail", site, [&] {
-    return DtFilterNone(*handle, *src, *dst, iterations, sigma_s, sigma_r);
-  });
+  return WrappedDTFilter<DtFilterNone>(handle, src, dst, iterations, sigma_s, sigma_r,
+                                       {"DTFilterNone", "DTFilterNone fail"},
+                                       CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
                               uint32_t height1, const uint8_t* img2, uint32_t width2,
                               uint32_t height2, const ZolvicMatchPointParam* param,
                               ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2) {
-  const CallSite site(__LINE__, __func__);
-  if (!img1 || !img2) return FailNull(site);
-  return RunTargetKernel(handle, "MatchPointNone", "MatchPointsNone fail", site, [&] {
-    return MatchPointsNone(handle, img1, width1, height1, img2, width2, height2, param, points1,
-                           points2);
-  });
+  return WrappedMatchPoint<MatchPointsNone>(
+      handle, img1, width1, height1, img2, width2, height2, param, points1, points2,
+      {"MatchPointNone", "MatchPointsNone fail"}, CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
                                    ZolvicSplatParam* param, uint32_t* pairs) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !param || !pairs) return FailNull(site);
-  return RunTargetKernel(handle, "ThreadInitSplatNone", "ThreadInitSplatNone fail", site, [&] {
-    return ThreadInitSplatNone(*handle, base, base_field, *param, pairs);
-  });
+  return WrappedThreadInitSplat<ThreadInitSplatNone>(
+      handle, base, base_field, param, pairs, {"ThreadInitSplatNone", "ThreadInitSplatNone fail"},
+      CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
                                  uint32_t height, int width, int radius, int x_min, int x_max,
                                  int count, int32_t* out_count, const uint32_t* /*impl*/) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !points || !out || !out_count) return FailNull(site);
-  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
-  return RunTargetKernel(handle, "FillJudgementNone", "FillJudgementNone fail", site,
-                         [&] { return FillJudgementNone(*handle, o); });
+  return WrappedFillJudgement<FillJudgementNone>(
+      handle, points, out, height, width, radius, x_min, x_max, count, out_count,
+      {"FillJudgementNone", "FillJudgementNone fail"}, CallSite(__LINE__, __func__));
 }
 
 int BokehTargetNoneLUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat* dst,

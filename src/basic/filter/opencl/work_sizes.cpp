@@ -12,14 +12,10 @@ ZolvicClWorkSize Sizes(int64_t x, int64_t y) {
 // From the record, else from m: x is fixed or m >> x_shift, and so is y.
 int LocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out, int tune,
               void* tune_param, int x, int x_shift, int y, int y_shift, CallSite site) {
-  if (!engine || !kernel || !out) return FailNull(site);
-  if (tune_param) {
-    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, tune_param),
-                     "ZolvicGetLwsWithParam fail", site);
-  }
   uint64_t m = 0;
-  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &m),
-                       "ZolvicClGetKernelWorkGroupSize fail", site));
+  ZOLVIC_TRY(
+      LocalSizeOrLimit(engine, kernel, out, static_cast<uint32_t>(tune), tune_param, m, site));
+  if (tune_param) return ZOLVIC_OK;
   const auto part = [&](int fixed, int shift) {
     return shift < 0 ? fixed : static_cast<int32_t>(m >> shift);
   };

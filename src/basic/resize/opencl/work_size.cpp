@@ -14,14 +14,9 @@ struct LocalSide {
 // The caller's local size, else (x, y) of the kernel's limit.
 int FixedLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                    uint32_t tune, const void* tune_param, LocalSide x, LocalSide y, CallSite site) {
-  if (!engine || !kernel || !out) return FailNull(site);
-  if (tune_param) {
-    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, tune_param),
-                     "ZolvicGetLwsWithParam fail", site);
-  }
   uint64_t m = 0;
-  ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &m),
-                       "ZolvicClGetKernelWorkGroupSize fail", site));
+  ZOLVIC_TRY(LocalSizeOrLimit(engine, kernel, out, tune, tune_param, m, site));
+  if (tune_param) return ZOLVIC_OK;
   const uint32_t limit = static_cast<uint32_t>(m);
   *out = {2, {x.Of(limit), y.Of(limit), 0}};
   return ZOLVIC_OK;

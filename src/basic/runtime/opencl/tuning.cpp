@@ -53,6 +53,17 @@ int MeanTime(ZolvicClTuneParam& tune, double& mean) {
 
 }  // namespace
 
+int LocalSizeOrLimit(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                     uint32_t tune, const void* tune_param, uint64_t& limit, CallSite site) {
+  if (!engine || !kernel || !out) return FailNull(site);
+  if (tune_param) {
+    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, tune_param),
+                     "ZolvicGetLwsWithParam fail", site);
+  }
+  return CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
+                   "ZolvicClGetKernelWorkGroupSize fail", site);
+}
+
 int ZolvicGetLwsWithParam(const ZolvicClKernel* kernel, ZolvicClWorkSize* out, uint32_t tune,
                           const void* param) {
   if (!kernel || !out || !param) return FailNull();

@@ -34,6 +34,12 @@ static_assert(sizeof(ZolvicClLwsParam) == 20 && sizeof(ZolvicClTuneParam) == 184
 int ZolvicGetLwsWithParam(const ZolvicClKernel* kernel, ZolvicClWorkSize* out, uint32_t tune,
                           const void* param);
 
+// The first step of the back ends' local-size functions: with a record, the local size that it
+// gives, in `out`, and `limit` untouched; without one, the kernel's work-group limit in `limit`,
+// for the caller to shape. Null operands and failures are reported under `site`'s name.
+int LocalSizeOrLimit(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                     uint32_t tune, const void* tune_param, uint64_t& limit, CallSite site);
+
 // Records a run's time and finds the next candidate: sizes double, the last fastest, and only
 // those that divide `global` and fit the kernel count.
 int ZolvicUpdateTuneParam(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
