@@ -18,10 +18,9 @@ int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site) {
   const int r = call.radius;
   if (r == 0 && !Overlap(src, call.dst)) return ZOLVIC_OK;
 
-  // The source's layout; on the CPU the heap, so that a frame allocates no ION memory.
-  const uint32_t memory = call.on_device ? src.flag & ZOLVIC_MAT_MEM_MASK : +ZOLVIC_MAT_MEM_HEAP;
+  // The source's whole flag word: its layout, kind and kind of memory.
   *copy = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(), src.elem_type,
-                    (src.flag & 3) | memory);
+                    src.flag);
   if (!*copy) return Fail(ZOLVIC_ERR_NO_MEM, call.texts.create_fail, site);
 
   if (r == 0) {

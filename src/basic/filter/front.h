@@ -43,8 +43,6 @@ struct FilterCall {
   int radius = 0;
   ZolvicBorderType border = {};
   ZolvicBorderValue value = {};
-  // The copy goes into the source's kind of memory, not on the heap.
-  bool on_device = false;
   CallSite site = {};  // The entry's, for its reports.
   FilterCopyTexts texts = kDottedCopyTexts;
 };

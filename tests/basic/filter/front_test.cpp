@@ -1,4 +1,6 @@
 // What the filters refuse, and that they do so before writing.
+#include <ion/ion_stand_in.h>
+
 #include "filter_cases.h"
 #include "support/faults.h"
 
@@ -118,6 +120,27 @@ const struct {
     {kGaussian, 9, {16, 9}}, {kGaussian, 11, {18, 11}}, {kLaplacian, 1, {14, 1}},
     {kFilter2D, 7, {8, 1}},  {kSobel, 1, {8, 2}},       {kSobel, 3, {8, 3}},
 };
+
+// The bordered copy is made in the source's kind of memory: ION for an ION source, none for one
+// on the heap.
+TEST_F(FilterFrontTest, BordersTheSourceInItsOwnMemory) {
+  const Request r;
+  for (const Filter filter : {kGaussian, kBox, kLaplacian, kSobel, kFilter2D}) {
+    for (const int impl : {ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_NONE}) {
+      SCOPED_TRACE(testing::Message() << filter << " " << impl);
+      TestMat ion(RandomMat(r.src_size, CV_8U)), heap(RandomMat(r.src_size, CV_8U));
+      TestMat dst(r.dst_size, filter == kSobel ? CV_16S : CV_8U);
+      heap.get()->flag |= ZOLVIC_MAT_MEM_HEAP;
+      Request request = r;
+      request.impl = impl;
+      const int before = stand_in::IonAllocationCount();
+      EXPECT_EQ(Call(filter, request, ion.get(), dst.get()), ZOLVIC_OK);
+      EXPECT_EQ(stand_in::IonAllocationCount(), before + 1);
+      EXPECT_EQ(Call(filter, request, heap.get(), dst.get()), ZOLVIC_OK);
+      EXPECT_EQ(stand_in::IonAllocationCount(), before + 1);
+    }
+  }
+}
 
 TEST_F(FilterFrontTest, GpuTakesItsSmallestSizesAndNoLess) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();

@@ -36,7 +36,9 @@ TEST_F(DepthStageTest, RecoversTheLayersAtEachOrientationDespiteUnequalExposure)
     EXPECT_EQ(stage.Run(false, true), ZOLVIC_OK);
     EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.refined)), CodeOf(14), 6));
     EXPECT_TRUE(AllNear(OnWall(AsCv(*stage.refined)), CodeOf(3), 8));
-    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks);
+    // The only ION blocks of the two runs: the bordered copies that the blur of the mask's
+    // gradient border makes in the memory of the mask, one a run.
+    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks + 2);
   }
 }
 

@@ -81,7 +81,7 @@ template <size_t kRowCount>
 int RunYuvMedian(const FilterRow<> (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
                  int ksize, uint32_t format, CallSite site = {}) {
   const bool known = format == ZOLVIC_IMG_NV12 || format == ZOLVIC_IMG_NV21;
-  return RunFilter({kSmoothingRules, src, dst, 0, {}, {}, false, site},
+  return RunFilter({kSmoothingRules, src, dst, 0, {}, {}, site},
                    known ? FindRow(rows, FilterKeys(src, ksize)) : nullptr);
 }
 

@@ -21,7 +21,6 @@ inline int StepOf(const ZolvicMat& mat) { return mat.pitch / ElemBytes(mat.elem_
 // overwrites it.
 template <typename Row, typename... Args>
 int RunClFilter(FilterCall call, ZolvicSize least, const Row* row, Args... args) {
-  call.on_device = true;
   if (row) {
     ZOLVIC_TRY(Require(call.src.width() >= least.w && call.src.height() >= least.h, "bad mat param",
                        call.site));
