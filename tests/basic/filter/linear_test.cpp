@@ -65,6 +65,38 @@ TEST_F(LinearFilterTest, FloatBoxAveragesEachOfThreeChannels) {
   }
 }
 
+// Each channel's window in single precision, its rows summed down each column and then the
+// columns across, times the weight; the NEON vector steps and the pixels after them agree.
+cv::Mat FloatWindowMeans(const FilterCase& c, int ksize, float weight) {
+  return c.Expected(ksize, [&](const cv::Mat& in, cv::Mat& out) {
+    out = cv::Mat::zeros(in.size(), CV_32FC3);
+    for (int y = 0; y + ksize <= in.rows; ++y) {
+      for (int x = 0; x + ksize <= in.cols; ++x) {
+        for (int ch = 0; ch < 3; ++ch) {
+          float sum = 0;
+          for (int dx = 0; dx < ksize; ++dx) {
+            float column = in.at<cv::Vec3f>(y, x + dx)[ch];
+            for (int dy = 1; dy < ksize; ++dy) column += in.at<cv::Vec3f>(y + dy, x + dx)[ch];
+            sum = dx == 0 ? column : sum + column;
+          }
+          out.at<cv::Vec3f>(y + ksize / 2, x + ksize / 2)[ch] = sum * weight;
+        }
+      }
+    }
+  });
+}
+
+TEST_F(LinearFilterTest, FloatBoxOfNeonIsExactAtEveryWidth) {
+  for (const auto& [ksize, weight] : {std::pair{3, 0.1111F}, std::pair{5, 0.04F}}) {
+    for (int width = 1; width <= 13; ++width) {
+      for (const int height : {1, 4, 6}) {
+        const FilterCase c{RandomMat({width, height}, CV_32FC3), ZOLVIC_BORDER_REPLICATE};
+        ExpectBox({kNeon}, c, ksize, FloatWindowMeans(c, ksize, weight));
+      }
+    }
+  }
+}
+
 TEST_F(LinearFilterTest, LaplacianEqualsOpenCv) {
   for (const int ksize : {1, 3, 5, 7}) {
     for (const uint8_t scale_abs : {0, 2}) {
