@@ -1,5 +1,6 @@
 // What the OpenCL filters report and log: the failures of the large Gaussians, and the times of
 // the kernels that are timed.
+#include <adreno/adreno_stand_in.h>
 #include <android/log_stand_in.h>
 
 #include "basic/filter/back_ends.h"
@@ -515,6 +516,27 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
       {-6, "Filter2D_3x3_U8C1KernelRun", "tune mode must enable profiling"},
       {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
       {-1, "ZolvicFilter2DOpencl", "get func fail"}};
+  ExpectReported(reports, expected);
+}
+
+// The kernel is made before the buffers, so a buffer that cannot be made comes after it.
+TEST_F(GpuReportsTest, Filter2DMakesItsKernelBeforeItsBuffers) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kIon), dst({24, 12}, CV_8U, 0, Memory::kIon);
+  const std::vector<float> taps(9, 1.0F / 9);
+  FaultGuard faults;
+  faults.FailClCall(1, "clCreateBuffer");
+  const int kernels = stand_in::ClCallCount("clCreateKernel");
+  const Reports reports;
+  EXPECT_EQ(ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                 {}, 0, nullptr),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(stand_in::ClCallCount("clCreateKernel"), kernels + 1);
+  EXPECT_TRUE(dst.untouched());
+  const ExpectedReports expected = {{-1, "InitClBufferWithIonMem", "clCreateBuffer fail"},
+                                    {-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicInitClBuf fail"},
+                                    {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+                                    {-1, "ZolvicFilter2DOpencl", "get func fail"}};
   ExpectReported(reports, expected);
 }
 

@@ -113,11 +113,30 @@ TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
                              {-1, "ResizeYUVNnOpencl", "resize yuv bn fail"},
                              {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}});
   }
+  // The luma's runner gives the frames back to the host, and the chroma's run takes them again.
+  faults.FailClCall(3, "clEnqueueSVMUnmap");
+  {
+    Reports reports;
+    EXPECT_EQ(resize(src, dst, kNn), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-1, "ZolvicClUnmapSvmMem", "clEnqueueSVMUnmap fail"},
+                             {-1, "ResizeYUVNnOpencl", "ZolvicUnmapClMat fail"},
+                             {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}});
+  }
   EXPECT_EQ(resize(src, dst, kNn), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(dst.cv(), ResizedFrame(frame, {0, 0, 16, 8}, {8, 4}, Nearest)));
   // The front does not look for overlap: a frame resized onto itself is copied.
   EXPECT_EQ(resize(src, src, kNn), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(src.cv(), frame));
+
+  // A frame that does not come back after the luma stays the GPU's; the chroma does not run.
+  TestMat kept(frame, 0, Memory::kSvm), kept_dst({8, 6}, CV_8U, 0, Memory::kSvm);
+  faults.FailClCall(1, "clEnqueueSVMMap");
+  Reports reports;
+  EXPECT_EQ(resize(kept, kept_dst, kNn), ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{-1, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
+                           {-1, "ResizeYUV420YNnClKernelRun", "ZolvicUnmaplMat fail"},
+                           {-1, "ResizeYUVNnOpencl", "resize yuv bn fail"},
+                           {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}});
 }
 
 // Each gives the caller's size when there is one, and refuses null pointers under its name.

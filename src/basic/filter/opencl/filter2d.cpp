@@ -55,6 +55,7 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
                          "ZolvicWaitClEvent fail", "ZolvicUpdateTuneParam fail"};
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
+  run.Prepare(program->desc);
   const cl_mem in = run.ReadWrite(src);
   const cl_mem out = run.ReadWrite(dst);
   const cl_mem conv_ker = run.ReadWrite(*taps);

@@ -1,4 +1,5 @@
-// NV12 frames: a run over the luma, then one over the chroma, on one pair of buffers.
+// NV12 frames: a run over the luma, then one over the chroma, on one pair of buffers; each run
+// gives the frames back to the host, and the chroma's takes them again.
 #include "basic/resize/opencl/bilinear_nv12.cl.h"
 #include "basic/resize/opencl/nearest_nv12.cl.h"
 #include "basic/resize/opencl/resize_run.h"
@@ -51,28 +52,32 @@ ClScaling ChromaOf(const ClScaling& luma, int step) {
 
 // Two luma columns and one chroma pair in each work item.
 int ResizeYUV420YBnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
-  return run.Launch(row, {{s.to.w / 2, s.to.h}}, {}, s.scale_x(), s.scale_y(), s.src_pitch,
-                    s.dst_pitch, s.from.w, s.from.h, s.to.w, s.to.h);
+  ZOLVIC_TRY(run.Launch(row, {{s.to.w / 2, s.to.h}}, {}, s.scale_x(), s.scale_y(), s.src_pitch,
+                        s.dst_pitch, s.from.w, s.from.h, s.to.w, s.to.h));
+  return run.GiveBack("ZolvicUnmaplMat fail");
 }
 
 int ResizeYUV420UVBnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
   const ClScaling c = ChromaOf(s, 1);
-  return run.Launch(row, {{s.to.w / 2, s.to.h / 2}}, {}, c.scale_x(), c.scale_y(), c.src_pitch,
-                    c.dst_pitch, c.from.w, c.from.h, c.to.w, c.to.h, s.from.h,
-                    s.to.h * s.dst_pitch);
+  ZOLVIC_TRY(run.Launch(row, {{s.to.w / 2, s.to.h / 2}}, {}, c.scale_x(), c.scale_y(), c.src_pitch,
+                        c.dst_pitch, c.from.w, c.from.h, c.to.w, c.to.h, s.from.h,
+                        s.to.h * s.dst_pitch));
+  return run.GiveBack("ZolvicUnmaplMat fail");
 }
 
 int ResizeYUV420YNnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
-  return run.Launch(row, {s.grid(4)}, {}, s.scale_x(), s.scale_y(), s.src_pitch, s.dst_pitch,
-                    s.from.w, s.from.h, s.to.w, s.to.h, s.max_x(), s.max_y(), s.leftover(4),
-                    s.last_whole(4));
+  ZOLVIC_TRY(run.Launch(row, {s.grid(4)}, {}, s.scale_x(), s.scale_y(), s.src_pitch, s.dst_pitch,
+                        s.from.w, s.from.h, s.to.w, s.to.h, s.max_x(), s.max_y(), s.leftover(4),
+                        s.last_whole(4)));
+  return run.GiveBack("ZolvicUnmaplMat fail");
 }
 
 int ResizeYUV420UVNnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
   const ClScaling c = ChromaOf(s, 2);
-  return run.Launch(row, {c.to}, {}, c.scale_x(), c.scale_y(), c.src_pitch, c.dst_pitch, c.from.w,
-                    c.from.h, c.to.w, c.to.h, c.max_x(), c.max_y(), s.from.h * s.src_pitch,
-                    s.to.h * s.dst_pitch);
+  ZOLVIC_TRY(run.Launch(row, {c.to}, {}, c.scale_x(), c.scale_y(), c.src_pitch, c.dst_pitch,
+                        c.from.w, c.from.h, c.to.w, c.to.h, c.max_x(), c.max_y(),
+                        s.from.h * s.src_pitch, s.to.h * s.dst_pitch));
+  return run.GiveBack("ZolvicUnmaplMat fail");
 }
 
 using FrameRunner = int(ResizeRun& run, const Row& row, const ClScaling& s);
@@ -100,11 +105,15 @@ int ResizeFrame(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune
   }
   ResizeRun run(tune, tune_param, site);
   ZOLVIC_TRY(run.Share(src, dst));
-  if (luma_run(run, rows[0], luma) != ZOLVIC_OK || chroma_run(run, rows[1], luma) != ZOLVIC_OK ||
-      run.Finish("ZolvicUnmaplMat fail", site) != ZOLVIC_OK) {
+  // Each run gives the frames back to the host when it is done.
+  if (luma_run(run, rows[0], luma) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "resize yuv bn fail", site);
   }
-  return ZOLVIC_OK;
+  ZOLVIC_TRY(run.ShareAgain());
+  if (chroma_run(run, rows[1], luma) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "resize yuv bn fail", site);
+  }
+  return run.Finish("ZolvicUnmaplMat fail", site);
 }
 
 int ResizeYUVNnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param) {

@@ -69,9 +69,26 @@ class ResizeRun {
   // Wraps both matrices, and hands those in shared virtual memory to the GPU.
   int Share(const ZolvicMat& src, const ZolvicMat& dst) {
     run_.ReportAs(share_texts_);
+    src_ = &src;
+    dst_ = &dst;
     in_ = run_.ReadWrite(src);
     out_ = run_.ReadWrite(dst);
     return in_ && out_ ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+  }
+
+  // Hands the matrices of Share to the GPU again after GiveBack, under the row function's name.
+  int ShareAgain() {
+    run_.ReportAs(share_texts_);
+    run_.HandOverAgain(*src_);
+    run_.HandOverAgain(*dst_);
+    return run_.status() == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+  }
+
+  // Gives the matrices back to the host and keeps the buffers, reporting under `site`.
+  int GiveBack(const char* map_fail, CallSite site = {}) {
+    run_texts_ = {site};
+    run_.ReportAs(run_texts_);
+    return run_.GiveBack(map_fail);
   }
 
   // Runs the kernel of `row` on the two buffers and `args`, and waits for it.
@@ -121,6 +138,8 @@ class ResizeRun {
   ClRun run_;
   ClRunTexts share_texts_;
   ClRunTexts run_texts_;
+  const ZolvicMat* src_ = nullptr;
+  const ZolvicMat* dst_ = nullptr;
   cl_mem in_ = nullptr;
   cl_mem out_ = nullptr;
 };

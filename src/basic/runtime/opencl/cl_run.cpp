@@ -125,14 +125,27 @@ int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
   return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
+int ClRun::InitKernel(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel) const {
+  std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
+  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  return CheckStep(ZolvicInitClKernel(engine_, &program, &kernel),
+                   Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail"), Site());
+}
+
+int ClRun::Prepare(const ZolvicClKernelDesc& desc) {
+  return Attempt([&]() -> int {
+    ZOLVIC_TRY(InitKernel(desc, kernel_));
+    prepared_ = &desc;
+    return ZOLVIC_OK;
+  });
+}
+
 int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
                      const char* tune_fail) const {
   Launched launched{engine_};
-  ZolvicClKernel& kernel = launched.kernel;
-  std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
-  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
-  ZOLVIC_TRY(CheckStep(ZolvicInitClKernel(engine_, &program, &kernel),
-                       Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail"), Site()));
+  const bool prepared = prepared_ == &desc;
+  ZolvicClKernel& kernel = prepared ? kernel_ : launched.kernel;
+  if (!prepared) ZOLVIC_TRY(InitKernel(desc, kernel));
   ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args),
                        Text(&ClRunTexts::set_args, "ZolvicSetClKernelArg fail"), Site()));
 
@@ -189,7 +202,7 @@ int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
   return ZOLVIC_OK;
 }
 
-int ClRun::Finish(const char* map_fail) {
+int ClRun::GiveBack(const char* map_fail) {
   for (const BlockSpan& block : handed_over_) {
     if (ZolvicClMapSvmMem(engine_, block.begin, block.size, ZOLVIC_CL_TRACK_ON, nullptr) !=
         ZOLVIC_OK) {
@@ -197,6 +210,15 @@ int ClRun::Finish(const char* map_fail) {
     }
   }
   handed_over_.clear();
+  return status_;
+}
+
+int ClRun::HandOverAgain(const ZolvicMat& mat) {
+  return Attempt([&] { return mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK; });
+}
+
+int ClRun::Finish(const char* map_fail) {
+  GiveBack(map_fail);
   buffers_.clear();
   return status_;
 }

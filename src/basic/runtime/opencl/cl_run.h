@@ -132,7 +132,10 @@ class ClRun {
   // reports carry `site`: the back end's function that makes the run.
   explicit ClRun(int tune = 0, void* tune_param = nullptr, CallSite site = {})
       : tune_(tune), tune_param_(tune_param), site_(site) {}
-  ~ClRun() { Finish(); }
+  ~ClRun() {
+    Finish();
+    ZolvicUnitClKernel(engine_, &kernel_);
+  }
   ClRun(const ClRun&) = delete;
   ClRun& operator=(const ClRun&) = delete;
 
@@ -141,6 +144,10 @@ class ClRun {
   cl_mem Read(const ZolvicMat& mat) { return Share(mat, CL_MEM_READ_ONLY); }
   cl_mem Write(const ZolvicMat& mat) { return Share(mat, CL_MEM_WRITE_ONLY); }
   cl_mem ReadWrite(const ZolvicMat& mat) { return Share(mat, CL_MEM_READ_WRITE); }
+
+  // Makes the kernel of `desc` now, before any buffer, for a back end whose steps go in that
+  // order; a later launch of the same row runs it.
+  int Prepare(const ZolvicClKernelDesc& desc);
 
   // Runs a kernel and waits for it; an empty `global` runs nothing. `local` is cut down to the
   // kernel's limit. The global size may be rounded up, so every kernel must guard its bounds.
@@ -177,6 +184,12 @@ class ClRun {
   int tune() const { return tune_; }
   void* tune_param() const { return tune_param_; }
 
+  // Gives the matrices in shared virtual memory back to the host but keeps their buffers, for
+  // a back end that runs on the host between launches. Returns 0 or -1.
+  int GiveBack(const char* map_fail);
+  // Hands a matrix that GiveBack gave back to the GPU again.
+  int HandOverAgain(const ZolvicMat& mat);
+
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
   int Finish() { return Finish("ZolvicMapClMat fail"); }
   // The same, reporting a matrix that does not come back with `map_fail`.
@@ -194,6 +207,7 @@ class ClRun {
                  std::initializer_list<ZolvicClKernelArg> args);
   int LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
                  std::initializer_list<ZolvicClKernelArg> args);
+  int InitKernel(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel) const;
   int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
                 const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
   int RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
@@ -220,6 +234,8 @@ class ClRun {
   void* const tune_param_;
   const CallSite site_;
   int status_ = ZOLVIC_OK;
+  mutable ZolvicClKernel kernel_{};  // Of Prepare.
+  const ZolvicClKernelDesc* prepared_ = nullptr;
   std::vector<ClOwner<cl_mem>> buffers_;
   std::vector<BlockSpan> handed_over_;
   const ClRunTexts* texts_ = nullptr;
