@@ -1,5 +1,7 @@
 #include "basic/resize/taps.h"
 
+#include "basic/resize/bilinear_c3.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -125,12 +127,43 @@ Taps<float, 2> LinearTaps(int from, int to) {
   });
 }
 
-Taps<int32_t, 2> ResizeBilinearU8C3Coef(int from, int to, Axis axis) {
-  return Tabulate<int32_t, 2>(from, to, [=](float centre) -> Sample<int32_t, 2> {
-    const Position at = axis == Axis::kRows ? Position(centre) : Position(centre).Within(from);
-    const float weight = at.fraction * kUnit;
-    return {at.index, {static_cast<int32_t>(kUnit - weight), static_cast<int32_t>(weight)}};
-  });
+void ResizeBilinearU8C3Coef(uint32_t* col_offsets, uint16_t* col_weights, int32_t* row_taps,
+                            uint16_t* row_weights, int32_t* xmax, int ws, int hs, int wd, int hd) {
+  // 2048 - 2048 a in one fused step, and 2048 a, both truncated.
+  const auto pair = [](float a, uint16_t* weights) {
+    constexpr float kOne = kUnit;
+    weights[0] = static_cast<uint16_t>(std::fma(-kOne, a, kOne));
+    weights[1] = static_cast<uint16_t>(kUnit * a);
+  };
+  const double scale_x = Ratio(ws, wd);
+  for (int x = 0; x < wd; ++x) {
+    const float fx = static_cast<float>(Centre(x, scale_x));
+    int sx = static_cast<int>(std::floor(fx));
+    float a = 0;
+    if (sx < 0) {
+      sx = 0;
+    } else {
+      a = fx - sx;
+    }
+    if (sx + 1 >= ws) {
+      *xmax = std::min(*xmax, x);
+      if (sx >= ws - 1) {
+        a = 0;
+        sx = ws - 1;
+      }
+    }
+    for (int c = 0; c < 3; ++c) {
+      col_offsets[3 * x + c] = static_cast<uint32_t>(3 * sx + c);
+      pair(a, col_weights + 2 * (3 * x + c));
+    }
+  }
+  const double scale_y = Ratio(hs, hd);
+  for (int y = 0; y < hd; ++y) {
+    const float fy = static_cast<float>(Centre(y, scale_y));
+    const int sy = static_cast<int>(std::floor(fy));
+    row_taps[y] = sy;
+    pair(fy - sy, row_weights + 2 * y);
+  }
 }
 
 template <>

@@ -82,11 +82,6 @@ Taps<Weight, 2> LinearTaps(int from, int to);
 template <typename Weight>
 Taps<Weight, 4> CubicTaps(int from, int to);
 
-// The three-channel U8 kernel truncates both weights, so that a pair may sum to 2047. Beyond the
-// outer centres its rows keep that sum, while its columns take the edge at full weight.
-enum class Axis { kColumns, kRows };
-Taps<int32_t, 2> ResizeBilinearU8C3Coef(int from, int to, Axis axis);
-
 // Sample i is the sum of weights_of(i)[t] * source[first[i] + t] for t below count[i]; the other
 // slots of the sample hold 0. A weight is the covered part of a source pixel over the footprint.
 template <typename Weight>

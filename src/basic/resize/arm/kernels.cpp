@@ -9,6 +9,7 @@
 #include "basic/resize/arm/tap_rows.h"
 #include "basic/resize/bicubic.h"
 #include "basic/resize/bilinear.h"
+#include "basic/resize/bilinear_c3.h"
 #include "basic/resize/yuv.h"
 
 namespace zolvic {
@@ -166,14 +167,64 @@ int ResizeBilinearF32C4NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
   return RefuseChannelsFirst(src);
 }
 
-// Its tables and rows are one block, whose failure it does not report.
+// One pixel's three sums in a vector step, from an 8-byte load at its left tap that stays inside
+// the row; the rest as the portable kernel does it.
+struct LinearC3Neon {
+  static void Across(const uint8_t* row, const LinearC3Coef& coef, int32_t* sums, int pixels) {
+    // The last source column whose 8-byte load ends inside a row of `ws` pixels.
+    const uint32_t last_load = coef.source_width >= 3 ? 3 * (coef.source_width - 3) : 0;
+    const int vector_end = std::min(coef.xmax, pixels);
+    int x = 0;
+    for (; x < vector_end; ++x) {
+      const uint32_t o = coef.col_offsets[3 * x];
+      if (coef.source_width < 3 || o > last_load) break;
+      const uint8x8_t bytes = vld1_u8(row + o);
+      const int32x4_t left = vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(vmovl_u8(bytes))));
+      const int32x4_t right =
+          vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(vmovl_u8(vext_u8(bytes, bytes, 3)))));
+      const uint16_t* w = coef.col_weights + 6 * x;
+      const int32x4_t sum = vmlaq_n_s32(vmulq_n_s32(left, w[0]), right, w[1]);
+      vst1_s32(sums + 3 * x, vget_low_s32(sum));
+      vst1q_lane_s32(sums + 3 * x + 2, sum, 2);
+    }
+    for (int j = 3 * x; j < 3 * pixels; ++j) sums[j] = LinearC3Portable::Across(row, coef, j);
+  }
+
+  // Eight bytes a step; the last group of fewer through a zero-padded temporary.
+  static void Down(const int32_t* upper, const int32_t* lower, int b0, int b1, uint8_t* out,
+                   int length) {
+    const auto eight = [=](const int32_t* u, const int32_t* d) {
+      const auto quad = [=](int i) {
+        const int32x4_t sum = vmlaq_n_s32(vmulq_n_s32(vld1q_s32(u + i), b0), vld1q_s32(d + i), b1);
+        return vqmovun_s32(RoundingShiftQuad<2 * kWeightBits>(sum));
+      };
+      return vqmovn_u16(vcombine_u16(quad(0), quad(4)));
+    };
+    int j = 0;
+    for (; j + 8 <= length; j += 8) vst1_u8(out + j, eight(upper + j, lower + j));
+    if (j == length) return;
+    int32_t u[8] = {}, d[8] = {};
+    uint8_t bytes[8];
+    std::copy(upper + j, upper + length, u);
+    std::copy(lower + j, lower + length, d);
+    vst1_u8(bytes, eight(u, d));
+    std::copy_n(bytes, length - j, out + j);
+  }
+};
+
+// Its coefficients and rows are one block, whose failure it does not report.
 int ResizeBilinearU8C3Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   ZOLVIC_TRY(ResizeBilinearU8C3NeonComm(src_mat));
   const auto src = PlaneOf<const uint8_t>(src_mat);
   const auto dst = PlaneOf<uint8_t>(dst_mat);
-  const Taps<int32_t, 2> columns = ResizeBilinearU8C3Coef(src.width, dst.width, Axis::kColumns);
-  const Taps<int32_t, 2> rows = ResizeBilinearU8C3Coef(src.height, dst.height, Axis::kRows);
-  return ResizeByTaps<kNeon, 3>(src, dst, columns, rows, {nullptr, ZOLVIC_ERR_NULL_PTR, {}});
+  const size_t words = LinearC3Coef::Words(dst.width, dst.height);
+  const size_t length = size_t{3} * dst.width;
+  const Block<uint32_t[]> block = AllocateArray<uint32_t>(words + 2 * length);
+  if (!block) return ZOLVIC_ERR_NULL_PTR;
+  const LinearC3Coef coef(block.get(), src.width, src.height, dst.width, dst.height);
+  int32_t* rows = reinterpret_cast<int32_t*>(block.get() + words);
+  ResizeLinearC3Rows<LinearC3Neon>(src, dst, coef, rows, rows + length);
+  return ZOLVIC_OK;
 }
 
 int ResizeBicubicU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {

@@ -4,6 +4,7 @@
 #include "basic/resize/area.h"
 #include "basic/resize/bicubic.h"
 #include "basic/resize/bilinear.h"
+#include "basic/resize/bilinear_c3.h"
 #include "basic/resize/none/nearest.h"
 #include "basic/resize/none/rows.h"
 #include "basic/resize/yuv.h"
@@ -78,8 +79,12 @@ RESIZE_PATH(ResizeBicubicF32C1C, float, kHeapFail, ResizeBicubicByTaps<kNone, fl
 
 // The row step of the three-channel kernel, which reports nothing of its own.
 int ImgResizeGenericLinearC3(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst,
-                             const Taps<int32_t, 2>& columns, const Taps<int32_t, 2>& rows) {
-  return ResizeByTaps<kNone, 3>(src, dst, columns, rows, {nullptr, ZOLVIC_ERR_NULL_PTR, {}});
+                             const LinearC3Coef& coef) {
+  const size_t length = size_t{3} * dst.width;
+  const Block<int32_t[]> rows = AllocateArray<int32_t>(2 * length);
+  if (!rows) return ZOLVIC_ERR_NULL_PTR;
+  ResizeLinearC3Rows<LinearC3Portable>(src, dst, coef, rows.get(), rows.get() + length);
+  return ZOLVIC_OK;
 }
 
 template <typename T, int kChannels = 1>
@@ -202,10 +207,11 @@ int ResizeBilinearU8C3None(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   ZOLVIC_TRY(ResizeBilinearU8C3Comm(src_mat));
   const auto src = PlaneOf<const uint8_t>(src_mat);
   const auto dst = PlaneOf<uint8_t>(dst_mat);
-  const Taps<int32_t, 2> columns = ResizeBilinearU8C3Coef(src.width, dst.width, Axis::kColumns);
-  const Taps<int32_t, 2> rows = ResizeBilinearU8C3Coef(src.height, dst.height, Axis::kRows);
-  if (!columns || !rows) return ZOLVIC_ERR_NULL_PTR;
-  return ImgResizeGenericLinearC3(src, dst, columns, rows);
+  const Block<uint32_t[]> block =
+      AllocateArray<uint32_t>(LinearC3Coef::Words(dst.width, dst.height));
+  if (!block) return ZOLVIC_ERR_NULL_PTR;
+  const LinearC3Coef coef(block.get(), src.width, src.height, dst.width, dst.height);
+  return ImgResizeGenericLinearC3(src, dst, coef);
 }
 
 int ResizeBicubicU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
