@@ -6,6 +6,7 @@
 #include "basic/filter/back_ends.h"
 #include "basic/filter/opencl/gaussian_large.h"
 #include "basic/filter/opencl/work_sizes.h"
+#include "basic/runtime/opencl/tuning.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
@@ -538,6 +539,38 @@ TEST_F(GpuReportsTest, Filter2DMakesItsKernelBeforeItsBuffers) {
                                     {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
                                     {-1, "ZolvicFilter2DOpencl", "get func fail"}};
   ExpectReported(reports, expected);
+}
+
+// The times are read and the tuning updated only once the frames are back with the host.
+TEST_F(GpuReportsTest, Filter2DTunesAfterGivingItsMatricesBack) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kSvm), dst({24, 12}, CV_8U, 0, Memory::kSvm);
+  const std::vector<float> taps(9, 1.0F / 9);
+  ZolvicClTuneParam tune{};
+  tune.size = sizeof tune;
+  tune.tune_local_size = {2, {2, 2, 0}};
+  tune.min_local_size = {2, {1, 1, 0}};
+  tune.last_time = -1;
+  const auto filter = [&](TestMat& from, TestMat& to) {
+    return ZolvicFilter2DOpencl(*from.get(), *to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
+                                1, &tune);
+  };
+  {
+    FaultGuard faults;
+    faults.FailClCall(2, "clEnqueueSVMMap");  // The first gives the taps' block to the host.
+    const Reports reports;
+    EXPECT_EQ(filter(src, dst), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-1, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
+                             {-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicMapClMat fail"},
+                             {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+                             {-1, "ZolvicFilter2DOpencl", "get func fail"}});
+    EXPECT_EQ(tune.last_time, -1);
+    EXPECT_EQ(tune.state, 0U);
+  }
+  TestMat again(RandomMat({24, 12}, CV_8U), 0, Memory::kSvm), out({24, 12}, CV_8U, 0, Memory::kSvm);
+  EXPECT_EQ(filter(again, out), ZOLVIC_OK);
+  EXPECT_GE(tune.last_time, 0);
+  EXPECT_NE(tune.state, 0U);
 }
 
 }  // namespace

@@ -187,6 +187,26 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
   EXPECT_GT(tune.best_local_size.size[0] * tune.best_local_size.size[1], 0U);
   EXPECT_TRUE(MatsNear(dst.cv(), expected, 1));
 
+  // The times count only once the matrices are back with the host.
+  TestMat shared(input, 0, Memory::kSvm), shared_dst({50, 30}, CV_8U, 0, Memory::kSvm);
+  ZolvicClTuneParam fresh{};
+  fresh.size = sizeof fresh;
+  fresh.min_local_size = fresh.tune_local_size = {2, {1, 1}};
+  fresh.last_time = -1;
+  {
+    FaultGuard faults;
+    faults.FailClCall(1, "clEnqueueSVMMap");
+    const Reports reports;
+    EXPECT_EQ(
+        ZolvicResizeOpencl(*shared.get(), *shared_dst.get(), ZOLVIC_RESIZE_BILINEAR, 1, &fresh),
+        ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-1, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
+                             {-1, "ResizeBnClKernelRun", "ZolvicUnmaplMat fail"},
+                             {-1, "ResizeBnOpencl", "resize bn fail"},
+                             {-1, "ZolvicResizeOpencl", "ResizeBnOpencl"}});
+    EXPECT_EQ(fresh.last_time, -1);
+  }
+
   ZolvicGetClEngine()->profiling = 0;
   TestMat untouched({50, 30}, CV_8U, 0, Memory::kIon);
   const Reports reports;

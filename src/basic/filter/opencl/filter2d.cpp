@@ -51,8 +51,15 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
   if (!taps) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail", site);
   std::transform(kernel, kernel + kSize * kSize, PlaneOf<int32_t>(*taps).data, FixedTap);
 
-  const ClRunTexts texts{site, "ZolvicInitClKernel fail", "ZolvicSetClKernelArg fail",
-                         "ZolvicWaitClEvent fail", "ZolvicUpdateTuneParam fail"};
+  // The times are read after the copy-back and the hand-back.
+  const ClRunTexts texts{site,
+                         "ZolvicInitClKernel fail",
+                         "ZolvicSetClKernelArg fail",
+                         "ZolvicWaitClEvent fail",
+                         "ZolvicUpdateTuneParam fail",
+                         /*report_kernel=*/true,
+                         /*print_times=*/1,
+                         /*times_last=*/true};
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   run.Prepare(program->desc);
@@ -83,7 +90,8 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
     return ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1);
   };
   if (copy_back() != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicClBufferCopy fail", site);
-  return run.Finish();
+  ZOLVIC_TRY(run.Finish());
+  return run.TakeTimes();
 }
 
 #define FILTER2D_RUNNER(name, size)                                                         \

@@ -84,11 +84,13 @@ class ResizeRun {
     return run_.status() == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
   }
 
-  // Gives the matrices back to the host and keeps the buffers, reporting under `site`.
+  // Gives the matrices back to the host and keeps the buffers, reporting under `site`; then the
+  // times as Finish reads them.
   int GiveBack(const char* map_fail, CallSite site = {}) {
     run_texts_ = {site};
     run_.ReportAs(run_texts_);
-    return run_.GiveBack(map_fail);
+    ZOLVIC_TRY(run_.GiveBack(map_fail));
+    return run_.TakeTimes();
   }
 
   // Runs the kernel of `row` on the two buffers and `args`, and waits for it.
@@ -104,7 +106,8 @@ class ResizeRun {
                   "ZolvicWaitClEvent fail",
                   "ZolvicUpdateTuneParam fail",
                   /*report_kernel=*/false,
-                  /*print_times=*/0};
+                  /*print_times=*/0,
+                  /*times_last=*/true};
     run_.ReportAs(run_texts_);
     const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                            ZolvicClWorkSize& group) {
@@ -125,11 +128,13 @@ class ResizeRun {
     return ZolvicCopyClBuffer2HostMat(engine, &written, 1);
   }
 
-  // Gives the matrices back to the host and releases the buffers, reporting under `site`.
+  // Gives the matrices back to the host and releases the buffers, reporting under `site`; then
+  // the times of the last launch are read and the tuning updated.
   int Finish(const char* map_fail, CallSite site = {}) {
     run_texts_ = {site};
     run_.ReportAs(run_texts_);
-    return run_.Finish(map_fail);
+    ZOLVIC_TRY(run_.Finish(map_fail));
+    return run_.TakeTimes();
   }
 
  private:

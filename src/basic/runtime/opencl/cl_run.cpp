@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "basic/runtime/opencl/svm.h"
 
@@ -179,8 +180,19 @@ int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, Zolvi
 
   // A timed kernel logs its times at debug level on every run, whatever becomes of them.
   if (!IsTimed(desc, engine_)) return ZOLVIC_OK;
-  float times[3] = {};
   const int print = texts_ ? texts_->print_times : 1;
+  if (texts_ && texts_->times_last) {
+    DropTimes();
+    times_.pending = true;
+    times_.event = std::exchange(event, {});
+    if (&kernel != &kernel_) times_.kernel = std::exchange(kernel, {});
+    times_.items = items;
+    times_.print = print;
+    times_.tune_fail = Text(&ClRunTexts::update_tune, tune_fail);
+    times_.site = Site();
+    return ZOLVIC_OK;
+  }
+  float times[3] = {};
   const int timed = ZolvicGetClEventProfiling(engine_, &kernel, &event, times, print);
   if (!tune_) return ZOLVIC_OK;
   ZOLVIC_TRY(timed);
@@ -200,6 +212,29 @@ int ClRun::ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
                        "ZolvicClGetKernelWorkGroupSize fail", Site()));
   local = FitLocalSize(wanted, std::max<uint64_t>(limit, 1));
   return ZOLVIC_OK;
+}
+
+void ClRun::DropTimes() const {
+  ZolvicReleaseClEvent(engine_, &times_.event);
+  ZolvicUnitClKernel(engine_, &times_.kernel);
+  times_ = {};
+}
+
+int ClRun::TakeTimes() {
+  if (status_ != ZOLVIC_OK || !times_.pending) return status_;
+  const ZolvicClKernel& kernel = times_.kernel.inited ? times_.kernel : kernel_;
+  float times[3] = {};
+  const int timed = ZolvicGetClEventProfiling(engine_, &kernel, &times_.event, times, times_.print);
+  if (tune_) {
+    auto* tuning = static_cast<ZolvicClTuneParam*>(tune_param_);
+    if (timed != ZOLVIC_OK ||
+        CheckStep(ZolvicUpdateTuneParam(engine_, &kernel, &times_.items, tuning, times),
+                  times_.tune_fail, times_.site) != ZOLVIC_OK) {
+      status_ = ZOLVIC_ERR_UNKNOWN;
+    }
+  }
+  DropTimes();
+  return status_;
 }
 
 int ClRun::GiveBack(const char* map_fail) {

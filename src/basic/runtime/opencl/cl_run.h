@@ -124,6 +124,9 @@ struct ClRunTexts {
   const char* update_tune = "ZolvicUpdateTuneParam kernel fail";
   bool report_kernel = true;  // A failed launch is reported once more with its kernel's name.
   int print_times = 1;        // Logs the times of a timed run.
+  // The times of a timed run are read, and the tuning updated, only at TakeTimes: after the
+  // copy-back and the hand-back, for a back end whose steps go in that order.
+  bool times_last = false;
 };
 
 class ClRun {
@@ -134,6 +137,7 @@ class ClRun {
       : tune_(tune), tune_param_(tune_param), site_(site) {}
   ~ClRun() {
     Finish();
+    DropTimes();
     ZolvicUnitClKernel(engine_, &kernel_);
   }
   ClRun(const ClRun&) = delete;
@@ -183,6 +187,10 @@ class ClRun {
   int status() const { return status_; }  // Of the first failed step, or 0.
   int tune() const { return tune_; }
   void* tune_param() const { return tune_param_; }
+
+  // Reads the times of the last launch, if ReportAs asked to wait for this, and updates the
+  // tuning; a failure is reported as the launch would have reported it. Returns 0 or -1.
+  int TakeTimes();
 
   // Gives the matrices in shared virtual memory back to the host but keeps their buffers, for
   // a back end that runs on the host between launches. Returns 0 or -1.
@@ -234,6 +242,19 @@ class ClRun {
   void* const tune_param_;
   const CallSite site_;
   int status_ = ZOLVIC_OK;
+  // What TakeTimes needs of a launch: its kernel, unless Prepare made it, and its event.
+  struct LaunchTimes {
+    bool pending = false;
+    ZolvicClKernel kernel{};
+    ZolvicClEvent event{};
+    ZolvicClWorkSize items{};
+    int print = 0;
+    const char* tune_fail = nullptr;
+    CallSite site;
+  };
+  void DropTimes() const;
+
+  mutable LaunchTimes times_;
   mutable ZolvicClKernel kernel_{};  // Of Prepare.
   const ZolvicClKernelDesc* prepared_ = nullptr;
   std::vector<ClOwner<cl_mem>> buffers_;
