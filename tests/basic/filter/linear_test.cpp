@@ -163,6 +163,32 @@ TEST_F(LinearFilterTest, SobelEqualsOpenCv) {
   }
 }
 
+// Every width from 1 to 26 goes through the vector steps and the outputs after them.
+TEST_F(LinearFilterTest, SobelOfNeonIsRightAtEveryWidth) {
+  const std::tuple<int, int, double> types[] = {
+      {CV_8U, CV_16S, 0}, {CV_8U, CV_32F, 0}, {CV_32F, CV_32F, 1e-4}};
+  for (const auto& [src_type, dst_type, tolerance] : types) {
+    for (int width = 1; width <= 26; ++width) {
+      for (const int height : {1, 5}) {
+        const FilterCase c{RandomMat({width, height}, src_type), ZOLVIC_BORDER_REFLECT_101};
+        for (const int ksize : {1, 3}) {
+          for (const int dx : {1, 0}) {
+            const cv::Mat expected = c.Expected(ksize, [&](const cv::Mat& in, cv::Mat& out) {
+              cv::Sobel(in, out, CV_32F, dx, 1 - dx, ksize);
+              out = Stored(out, 0.7F, dst_type);
+            });
+            const auto sobel = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+              return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, 0.7F, kBorderValue,
+                                           impl, nullptr);
+            };
+            ExpectBackEnds({kNeon}, c.src, expected, sobel, tolerance);
+          }
+        }
+      }
+    }
+  }
+}
+
 // Calls add(sum, tap, pixel) for each tap in turn.
 template <typename Sum, typename Add>
 cv::Mat Correlated(const FilterCase& c, const cv::Mat_<float>& taps, Add add) {

@@ -82,21 +82,52 @@ bool VectorTail(DstPlane<Kernel> dst, const Kernel& kernel, ColumnsAt columns_at
   return true;
 }
 
+// Whether a kernel sets where its vector steps end: it has BodyEnd(width), the first column that
+// they leave to the scalar tail, a multiple of kLanes.
+template <typename Kernel, typename = void>
+struct HasBodyEnd : std::false_type {};
+template <typename Kernel>
+struct HasBodyEnd<Kernel, std::void_t<decltype(Kernel::BodyEnd(0))>> : std::true_type {};
+
 // Returns the first column that it leaves to SeparableColumns, or the width.
 template <int kRows, typename Kernel>
 [[gnu::flatten]] int SlideRows(SrcPlane<Kernel> src, DstPlane<Kernel> dst, Kernel kernel) {
   constexpr int kLanes = Kernel::kLanes;
   constexpr int kLoads = kRows + Kernel::kSize - 1;
+  using Src = typename Kernel::Src;
+  // Pixels that would lie past the row are loaded as zeros from a copy: no step reads them.
   const auto columns_at = [&](int x) {
     decltype(Kernel::Load(nullptr)) samples[kLoads];
-    Unrolled<kLoads>([&](int j) { samples[j] = Kernel::Load(src.row(j) + x * Kernel::kChannels); });
+    if (x + kLanes <= src.width) {
+      Unrolled<kLoads>(
+          [&](int j) { samples[j] = Kernel::Load(src.row(j) + x * Kernel::kChannels); });
+    } else {
+      const int count = (src.width - x) * Kernel::kChannels;
+      Unrolled<kLoads>([&](int j) {
+        Src padded[kLanes * Kernel::kChannels] = {};
+        std::copy_n(src.row(j) + x * Kernel::kChannels, count, padded);
+        samples[j] = Kernel::Load(padded);
+      });
+    }
     std::array<decltype(kernel.Down(samples)), kRows> columns;
     Unrolled<kRows>([&](int j) { columns[j] = kernel.Down(samples + j); });
     return columns;
   };
 
   int x = 0;
-  if (dst.width >= 2 * kLanes) {
+  if constexpr (HasBodyEnd<Kernel>::value) {
+    const int end = Kernel::BodyEnd(dst.width);
+    if (end > 0) {
+      auto left = columns_at(0);
+      for (; x < end; x += kLanes) {
+        const auto right = columns_at(x + kLanes);
+        Unrolled<kRows>([&](int j) {
+          kernel.Across(left[j], right[j], dst.row(j) + x * Kernel::kChannels);
+          left[j] = right[j];
+        });
+      }
+    }
+  } else if (dst.width >= 2 * kLanes) {
     auto left = columns_at(0);
     for (; x + 2 * kLanes <= dst.width; x += kLanes) {
       const auto right = columns_at(x + kLanes);

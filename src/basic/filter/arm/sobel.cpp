@@ -6,12 +6,26 @@
 namespace zolvic {
 namespace {
 
+// Where the vector steps of `lanes` outputs end. The plain first differences of the y axis take
+// the whole steps of the row, from F32 three groups of four at a time; the others the outputs
+// below the last multiple of a step that is smaller than the width, leaving 1 to `lanes`.
+template <int kAperture, SobelAxis kAxis>
+constexpr int SobelBodyEnd(int width, int lanes) {
+  if (kAperture == 1 && kAxis == kAxisY) {
+    const int group = lanes == 4 ? 12 : lanes;
+    return width / group * group;
+  }
+  return width > lanes ? (width - 1) / lanes * lanes : 0;
+}
+
 template <typename Src, typename Dst, int kAperture, SobelAxis kAxis>
 struct SobelNeon : Sobel<Src, Dst, kAperture, kAxis>, WidenedBytes {
   using Stencil = Sobel<Src, Dst, kAperture, kAxis>;
   static constexpr int kRows = kAperture == 3 ? 4 : 1;
 
   explicit SobelNeon(float factor) : Stencil{factor} {}
+
+  static int BodyEnd(int width) { return SobelBodyEnd<kAperture, kAxis>(width, kLanes); }
 
   static uint16x8_t Down(const uint16x8_t* rows) { return SumDown<Stencil::kDown>(rows); }
 
@@ -41,6 +55,8 @@ struct SobelNeon<float, float, kAperture, kAxis> {
   static constexpr int kRows = kAperture == 3 ? 4 : 1;
 
   explicit SobelNeon(float factor) : scale(factor) {}
+
+  static int BodyEnd(int width) { return SobelBodyEnd<kAperture, kAxis>(width, kLanes); }
 
   // Three neighbours along `kAlong`, as floats or as vectors of them.
   template <SobelAxis kAlong, typename Value>
