@@ -237,5 +237,32 @@ TEST_F(LinearFilterTest, Filter2DEqualsTheWindowSumWithTapsOfAnySize) {
   }
 }
 
+// The NEON 3x3 and 5x5 kernels at every width from 1 to 26 and every height to 5: first step,
+// later steps, the columns after them, and the rows left over by the passes.
+TEST_F(LinearFilterTest, Filter2DOfNeonIsExactAtEveryWidthAndHeight) {
+  for (const int ksize : {3, 5}) {
+    const cv::Mat_<float> taps = RandomMat({ksize, ksize}, CV_32F, -0.5, 1.5);
+    for (int width = 1; width <= 26; ++width) {
+      for (int height = 1; height <= 5; ++height) {
+        const FilterCase c{RandomMat({width, height}, CV_8U), ZOLVIC_BORDER_REPLICATE};
+        const auto filter = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+          return ZolvicFilter2DImpl(src, dst, ksize, taps[0], c.border, kBorderValue, impl,
+                                    nullptr);
+        };
+        const auto fused = [](float sum, float tap, float pixel) {
+          return std::fma(tap, pixel, sum);
+        };
+        ExpectBackEnds({kNeon}, c.src, Correlated<float>(c, taps, fused), filter);
+        const cv::Mat sums = Correlated<double>(c, taps, [](double sum, double tap, double pixel) {
+          return sum + std::trunc(tap * 4096) * pixel;
+        });
+        for (const int depth : {CV_8U, CV_16S}) {
+          ExpectBackEnds({kNeon}, c.src, Floored(sums, 1 / 4096.0, 0.5, depth), filter);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -94,18 +94,19 @@ void Correlate5x5F32(PlaneView<const uint8_t> src, PlaneView<float> dst, const f
   }
 }
 
-// The 3x3 results, `kRows` rows a pass. Each step loads eight pixels of every source row; the
-// first gives results 0 to 3, each later one at x the results x - 4 to x + 3 from its pixels and
-// the last four of the step before, and the columns after the last step are scalar. A lone row of
-// S16 results takes one more step of eight when at least eight columns are left.
-template <int kRows, typename T>
-void Correlate3x3Rows(PlaneView<const uint8_t> src, PlaneView<T> dst,
-                      const CorrelationNeon<T, 3>& stencil) {
-  using Columns = typename CorrelationNeon<T, 3>::Columns;
+// The 3x3 and 5x5 results, `kRows` rows a pass. Each step loads eight pixels of every source
+// row; the first gives results 0 to 3, each later one at x the results x - 4 to x + 3 from its
+// pixels and the last four of the step before, and the columns after the last step are scalar. A
+// lone row of 3x3 S16 results takes one more step of eight when at least eight columns are left.
+template <int kSize, int kRows, typename T>
+void CorrelateRows(PlaneView<const uint8_t> src, PlaneView<T> dst,
+                   const CorrelationNeon<T, kSize>& stencil) {
+  using Columns = typename CorrelationNeon<T, kSize>::Columns;
+  constexpr int kLoads = kRows + kSize - 1;
   const int w = dst.width, w8 = w & ~7;
   const auto columns_at = [&](int x) {
-    uint16x8_t samples[kRows + 2];
-    for (int j = 0; j < kRows + 2; ++j) samples[j] = WidenedBytes::Load(src.row(j) + x);
+    uint16x8_t samples[kLoads];
+    for (int j = 0; j < kLoads; ++j) samples[j] = WidenedBytes::Load(src.row(j) + x);
     std::array<Columns, kRows> columns;
     for (int j = 0; j < kRows; ++j) columns[j] = stencil.Down(samples + j);
     return columns;
@@ -123,11 +124,11 @@ void Correlate3x3Rows(PlaneView<const uint8_t> src, PlaneView<T> dst,
     last = next;
   }
   int tail = std::max(w8, 8) - 4;
-  if (kRows == 1 && std::is_same_v<T, int16_t> && w >= 12 && w % 8 >= 4) {
+  if (kSize == 3 && kRows == 1 && std::is_same_v<T, int16_t> && w >= 12 && w % 8 >= 4) {
     // The two pixels past the step's eight come from a load that ends inside the row.
     const auto from = columns_at(tail)[0], ahead = columns_at(tail + 2)[0];
     Columns past;
-    for (int j = 0; j < 3; ++j) past[j] = vextq_u16(ahead[j], ahead[j], 6);
+    for (int j = 0; j < kSize; ++j) past[j] = vextq_u16(ahead[j], ahead[j], 6);
     stencil.Across(from, past, dst.row(0) + tail);
     tail += 8;
   }
@@ -136,15 +137,20 @@ void Correlate3x3Rows(PlaneView<const uint8_t> src, PlaneView<T> dst,
   }
 }
 
-template <typename T>
-void Correlate3x3(PlaneView<const uint8_t> src, PlaneView<T> dst,
-                  const CorrelationNeon<T, 3>& stencil) {
+// Rows in passes of three (3x3) or two (5x5), then one at a time.
+template <int kSize, typename T>
+void CorrelateInPasses(PlaneView<const uint8_t> src, PlaneView<T> dst,
+                       const CorrelationNeon<T, kSize>& stencil) {
+  constexpr int kPass = kSize == 3 ? 3 : 2;
   if (dst.width < 8) return ApplyStencil(src, dst, stencil);
   int y = 0;
-  for (; y + 3 <= dst.height; y += 3) {
-    Correlate3x3Rows<3>(src.rows(y, y + 5), dst.rows(y, y + 3), stencil);
+  for (; y + kPass <= dst.height; y += kPass) {
+    CorrelateRows<kSize, kPass>(src.rows(y, y + kPass + kSize - 1), dst.rows(y, y + kPass),
+                                stencil);
   }
-  for (; y < dst.height; ++y) Correlate3x3Rows<1>(src.rows(y, y + 3), dst.rows(y, y + 1), stencil);
+  for (; y < dst.height; ++y) {
+    CorrelateRows<kSize, 1>(src.rows(y, y + kSize), dst.rows(y, y + 1), stencil);
+  }
 }
 
 template <int kSize, typename T>
@@ -160,8 +166,8 @@ void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kern
       return ApplyStencil(src, dst, stencil);
     }
   }
-  if constexpr (kSize == 3) {
-    Correlate3x3(src, dst, stencil);
+  if constexpr (kSize == 3 || kSize == 5) {
+    CorrelateInPasses(src, dst, stencil);
   } else {
     Slide(src, dst, stencil);
   }
