@@ -7,7 +7,6 @@ int CheckFilterOperands(const FilterRules& rules, const ZolvicMat& src, const Zo
   if (rules.images_only) ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
   if (rules.type_mismatch) ZOLVIC_TRY(Require(src.type() == dst.type(), rules.type_mismatch, site));
   ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match", site));
-  ZOLVIC_TRY(Require(!src.empty(), "bad mat param", site));
   if (rules.kernel_counts_channels) return ZOLVIC_OK;
   const int channels = src.type() == ZOLVIC_MAT_F32 ? rules.float_channels : 1;
   return Require(src.channels() == channels, "not support channel", site);

@@ -57,7 +57,8 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
   } cases[] = {
       {"nothing wrong", all, 0, [](Request&) {}},
       {"taller", all, -5, [](Request& r) { r.dst_size.height += 3; }},
-      {"empty", all, -5, [](Request& r) { r.src_size.width = r.dst_size.width = 0; }},
+      // An empty source cannot be bordered; the medians have nothing to do.
+      {"empty", bordered, -1, [](Request& r) { r.src_size.width = r.dst_size.width = 0; }},
       {"channels",
        {kGaussian, kBox, kLaplacian, kSobel, kFilter2D, kMedianYuv},
        -5,
@@ -103,6 +104,15 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
         EXPECT_EQ(dst.untouched(), c.status != ZOLVIC_OK);
         EXPECT_EQ(Call(filter, request, src.get(), nullptr), ZOLVIC_ERR_NULL_PTR);
       }
+    }
+  }
+  for (const Filter filter : {kMedian, kMedianYuv}) {
+    for (const int impl : kCpuImpls) {
+      Request request;
+      request.impl = impl;
+      request.src_size.width = request.dst_size.width = 0;
+      TestMat src(request.src_size, CV_8U), dst(request.dst_size, CV_8U);
+      EXPECT_EQ(Call(filter, request, src.get(), dst.get()), ZOLVIC_OK);
     }
   }
   TestMat image({8, 8}, CV_8U);
