@@ -85,7 +85,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
     if (done.begin == block.begin) return ZOLVIC_OK;
   }
   handed_over_.push_back(block);
-  const int status = ZolvicClUnmapSvmMem(engine_, block.begin, ZOLVIC_CL_TRACK_ON, nullptr);
+  const int status = ZolvicClUnmapSvmMem(engine_, block.begin, ZOLVIC_CL_TRACK_DEFAULT, nullptr);
   if (status != ZOLVIC_OK) handed_over_.pop_back();
   return CheckStep(status, "ZolvicUnmapClMat fail", Site());
 }
