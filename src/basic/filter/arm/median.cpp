@@ -26,17 +26,49 @@ struct HalfOrder {
   static Value Max(Value a, Value b) { return vmax_u8(a, b); }
 };
 
+// The kSize column views of one window row from element `left` on: two loads, one at `left` and
+// one kSize - 1 elements on, both inside the window, and the views taken from their lanes.
+template <typename T, int kSize>
+std::array<typename Neon<T>::Vector, kSize> RowViews(const T* left) {
+  using V = Neon<T>;
+  constexpr int kSpan = kSize - 1;
+  const auto first = V::Load(left);
+  const auto last = V::Load(left + kSpan);
+  const auto next = V::template Extract<V::kLanes - kSpan>(last, last);  // Lanes past `first`.
+  std::array<typename V::Vector, kSize> views;
+  Unrolled<kSize>([&](auto d) { views[d] = V::template Extract<d>(first, next); });
+  return views;
+}
+
+// The same in 64-bit vectors of bytes; `first` and `last` as above.
+template <int kSize>
+std::array<uint8x8_t, kSize> HalfViews(uint8x8_t first, uint8x8_t last) {
+  constexpr int kSpan = kSize - 1;
+  const uint8x8_t next = vext_u8(last, last, 8 - kSpan);
+  std::array<uint8x8_t, kSize> views;
+  Unrolled<kSize>([&](auto d) {
+    if constexpr (d == 0) {
+      views[d] = first;
+    } else {
+      views[d] = vext_u8(first, next, d);
+    }
+  });
+  return views;
+}
+
 // A step gives one vector of kLanes medians for each of kRows output rows. Its windows begin at
-// element i of `rows`, and their columns are `stride` elements apart.
+// element i of `rows`, whose pixels have one channel.
 template <typename T, int kSize>
 struct MedianStep {
   static constexpr int kRows = 1;
   static constexpr int kLanes = Neon<T>::kLanes;
 
-  static void Run(const T* const* rows, int i, int stride, T* const* out) {
+  static void Run(const T* const* rows, int i, int /*stride*/, T* const* out) {
     typename Neon<T>::Vector wires[kSize * kSize];
-    Unrolled<kSize * kSize>(
-        [&](int n) { wires[n] = Neon<T>::Load(rows[n / kSize] + i + n % kSize * stride); });
+    for (int j = 0; j < kSize; ++j) {
+      const auto views = RowViews<T, kSize>(rows[j] + i);
+      for (int d = 0; d < kSize; ++d) wires[j * kSize + d] = views[d];
+    }
     if constexpr (kSize == 5) {
       RunNetwork<VectorOrder<T>, kMedian25Network>(wires);
     } else {
@@ -51,11 +83,10 @@ struct MedianStep<T, 3> {
   static constexpr int kRows = 2;
   static constexpr int kLanes = Neon<T>::kLanes;
 
-  static void Run(const T* const* rows, int i, int stride, T* const* out) {
+  static void Run(const T* const* rows, int i, int /*stride*/, T* const* out) {
     const auto sorted = [&](int j) {
-      const T* left = rows[j] + i;
-      return SortedTriple<VectorOrder<T>>(Neon<T>::Load(left), Neon<T>::Load(left + stride),
-                                          Neon<T>::Load(left + 2 * stride));
+      const auto views = RowViews<T, 3>(rows[j] + i);
+      return SortedTriple<VectorOrder<T>>(views[0], views[1], views[2]);
     };
     const auto upper = sorted(1);
     const auto lower = sorted(2);
@@ -70,9 +101,13 @@ struct MedianStep7x7Bytes {
   static constexpr int kRows = 1;
   static constexpr int kLanes = 8;
 
-  static void Run(const uint8_t* const* rows, int i, int stride, uint8_t* const* out) {
+  static void Run(const uint8_t* const* rows, int i, int /*stride*/, uint8_t* const* out) {
     uint8x8_t wires[49];
-    Unrolled<49>([&](int n) { wires[n] = vld1_u8(rows[n / 7] + i + n % 7 * stride); });
+    for (int j = 0; j < 7; ++j) {
+      const uint8_t* left = rows[j] + i;
+      const auto views = HalfViews<7>(vld1_u8(left), vld1_u8(left + 6));
+      for (int d = 0; d < 7; ++d) wires[j * 7 + d] = views[d];
+    }
     RunNetwork<HalfOrder, kSort49Network>(wires);
     vst1_u8(out[0] + i, wires[24]);
   }
@@ -89,27 +124,40 @@ struct ChromaStep {
 
   static void Run(const uint8_t* const* rows, int i, int /*stride*/, uint8_t* const* out) {
     if constexpr (kSize == 3) {
-      const auto sorted = [&](int j, int c) {
+      // Sixteen pairs from `left`, and sixteen two pairs on.
+      using Triple = SortedTriple<Order>;
+      const auto sorted = [&](int j) {
         const uint8_t* left = rows[j] + i;
-        return SortedTriple<Order>(vld2q_u8(left).val[c], vld2q_u8(left + 2).val[c],
-                                   vld2q_u8(left + 4).val[c]);
+        const uint8x16x2_t first = vld2q_u8(left), last = vld2q_u8(left + 4);
+        const auto triple = [&](int c) {
+          const uint8x16_t next = vextq_u8(last.val[c], last.val[c], 14);
+          return Triple(first.val[c], vextq_u8(first.val[c], next, 1),
+                        vextq_u8(first.val[c], next, 2));
+        };
+        return std::pair<Triple, Triple>(triple(0), triple(1));
       };
+      const auto upper = sorted(1);
+      const auto lower = sorted(2);
+      const auto top = sorted(0);
+      const auto bottom = sorted(3);
       uint8x16x2_t medians[2];
-      for (int c = 0; c < 2; ++c) {
-        const auto upper = sorted(1, c);
-        const auto lower = sorted(2, c);
-        medians[1].val[c] = Median9(sorted(3, c), upper, lower);
-        medians[0].val[c] = Median9(sorted(0, c), upper, lower);
-      }
+      medians[1].val[0] = Median9(bottom.first, upper.first, lower.first);
+      medians[1].val[1] = Median9(bottom.second, upper.second, lower.second);
+      medians[0].val[0] = Median9(top.first, upper.first, lower.first);
+      medians[0].val[1] = Median9(top.second, upper.second, lower.second);
       // The upper row is stored last: at the end of an odd height it stands for both.
       vst2q_u8(out[1] + i, medians[1]);
       vst2q_u8(out[0] + i, medians[0]);
     } else {
+      // Eight pairs from `left`, and eight kSize - 1 pairs on.
       uint8x16_t wires[kSize * kSize];
-      Unrolled<kSize * kSize>([&](int n) {
-        const uint8x8x2_t pairs = vld2_u8(rows[n / kSize] + i + 2 * (n % kSize));
-        wires[n] = vcombine_u8(pairs.val[0], pairs.val[1]);
-      });
+      for (int j = 0; j < kSize; ++j) {
+        const uint8_t* left = rows[j] + i;
+        const uint8x8x2_t first = vld2_u8(left), last = vld2_u8(left + 2 * (kSize - 1));
+        const auto views0 = HalfViews<kSize>(first.val[0], last.val[0]);
+        const auto views1 = HalfViews<kSize>(first.val[1], last.val[1]);
+        for (int d = 0; d < kSize; ++d) wires[j * kSize + d] = vcombine_u8(views0[d], views1[d]);
+      }
       if constexpr (kSize == 5) {
         RunNetwork<Order, kMedian25Network>(wires);
       } else {
