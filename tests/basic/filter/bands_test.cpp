@@ -1,4 +1,5 @@
 // The row bands of the NEON Gaussian, as their tasks see them.
+#include "basic/utils/bands.h"
 #include "basic/filter/back_ends.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
@@ -73,6 +74,21 @@ TEST_F(GaussianBandsTest, FailedBandsGiveTheOrOfTheirStatuses) {
   const std::tuple<int, const char*, const char*> refusal = {-5, "Gaussian5x5NeonU8C1",
                                                              "not support sigma"};
   ExpectReported(reports, {refusal, refusal, refusal});
+}
+
+// A worker of the pool that asks for bands would wait for itself: it blurs the whole image alone.
+TEST_F(GaussianBandsTest, ACallOnAPoolWorkerRunsThereAlone) {
+  const cv::Mat src = RandomMat({23, 10}, CV_8U);
+  const int threads = 3;
+  const Blurred whole = Blur(src, nullptr);
+  Blurred on_worker;
+  ASSERT_EQ(RunOnWorker([&] {
+              on_worker = Blur(src, &threads);
+              return on_worker.status;
+            }),
+            ZOLVIC_OK);
+  EXPECT_TRUE(on_worker.rows.empty());
+  EXPECT_TRUE(MatsNear(on_worker.dst, whole.dst));
 }
 
 }  // namespace
