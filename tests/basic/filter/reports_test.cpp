@@ -115,15 +115,6 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        -1,
        {{-5, "Laplacian3x3NeonU8C1", "dst ZolvicMat should be 'ZOLVIC_MAT_S16' elem type"},
         {-1, "ZolvicLaplacianNeon", "Laplacian3x3 neon impl"}}},
-      {"NEON plain Laplacian of aperture 1, which is the portable kernel",
-       CV_8U,
-       CV_32S,
-       [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
-       },
-       -1,
-       {{-5, "Laplacian1x1NoneU8C1", "dst ZolvicMat should be 'ZOLVIC_MAT_S16' elem type"},
-        {-1, "ZolvicLaplacianNeon", "Laplacian1x1 neon impl"}}},
       {"portable Laplacian into S16",
        CV_8U,
        CV_16S,

@@ -57,6 +57,7 @@ LAPLACIAN(Laplacian1x1NeonU8C1ScaleAbs, 1, ScaleAbs)
 LAPLACIAN(Laplacian3x3NeonU8C1ScaleAbs, 3, ScaleAbs)
 LAPLACIAN(Laplacian5x5NeonU8C1ScaleAbs, 5, ScaleAbs)
 LAPLACIAN(Laplacian7x7NeonU8C1ScaleAbs, 7, ScaleAbs)
+LAPLACIAN(Laplacian1x1NeonU8C1, 1, Plain)
 LAPLACIAN(Laplacian3x3NeonU8C1, 3, Plain)
 LAPLACIAN(Laplacian5x5NeonU8C1, 5, Plain)
 LAPLACIAN(Laplacian7x7NeonU8C1, 7, Plain)
@@ -70,7 +71,7 @@ constexpr FilterRow<> kScaleAbsRows[] = {
 };
 
 constexpr FilterRow<> kSignedRows[] = {
-    {FilterKeys<uint8_t>(1), Laplacian1x1NoneU8C1, "Laplacian1x1 neon impl"},
+    {FilterKeys<uint8_t>(1), Laplacian1x1NeonU8C1, "Laplacian1x1 neon impl"},
     {FilterKeys<uint8_t>(3), Laplacian3x3NeonU8C1, "Laplacian3x3 neon impl"},
     {FilterKeys<uint8_t>(5), Laplacian5x5NeonU8C1, "Laplacian5x5 neon impl"},
     {FilterKeys<uint8_t>(7), Laplacian7x7NeonU8C1, "Laplacian7x7 neon impl"},

@@ -3,11 +3,6 @@
 #include "basic/filter/back_ends.h"
 
 namespace zolvic {
-
-int Laplacian1x1NoneU8C1(const ZolvicMat& src, const ZolvicMat& dst) {
-  return LaplacianKernel<Laplacian<1, Plain>>(src, dst);
-}
-
 namespace {
 
 #define LAPLACIAN(name, aperture, scale_abs)                          \
@@ -18,6 +13,7 @@ LAPLACIAN(Laplacian1x1NoneU8C1ScaleAbs, 1, ScaleAbs)
 LAPLACIAN(Laplacian3x3NoneU8C1ScaleAbs, 3, ScaleAbs)
 LAPLACIAN(Laplacian5x5NoneU8C1ScaleAbs, 5, ScaleAbs)
 LAPLACIAN(Laplacian7x7NoneU8C1ScaleAbs, 7, ScaleAbs)
+LAPLACIAN(Laplacian1x1NoneU8C1, 1, Plain)
 LAPLACIAN(Laplacian3x3NoneU8C1, 3, Plain)
 LAPLACIAN(Laplacian5x5NoneU8C1, 5, Plain)
 LAPLACIAN(Laplacian7x7NoneU8C1, 7, Plain)

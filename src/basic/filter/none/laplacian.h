@@ -44,7 +44,4 @@ int LaplacianKernel(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = 
   return kOnMats<kApply>(src, dst, Stencil());
 }
 
-// The portable plain aperture-1 kernel, which the NEON back end also runs.
-int Laplacian1x1NoneU8C1(const ZolvicMat& src, const ZolvicMat& dst);
-
 }  // namespace zolvic
