@@ -130,10 +130,11 @@ TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
 // far wider than tall.
 TEST_F(BokehAllocationsTest, AFrameFarWiderThanTallMatchesWithoutAllocating) {
   Frame frame({1500, 5});
-  const std::pair<uint32_t, uint32_t> cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE},
-                                                 {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON},
-                                                 {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE},
-                                                 {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON}};
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE},
+      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON}};
   for (const auto& [target, impl] : cases) {
     const BokehPtr handle = StartBokeh(target, 0);
     ASSERT_TRUE(handle);

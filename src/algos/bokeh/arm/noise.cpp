@@ -36,8 +36,7 @@ void Combine(DetailRows own, DetailRows donor, int count, int threshold, int por
       const int16x8_t sign = vorrq_s16(vshrq_n_s16(given, 15), Dup(1));
       const int16x8_t clipped =
           vbslq_s16(vcleq_s16(vabsq_s16(given), twice), given, vmulq_s16(sign, once));
-      const int16x8_t eighths =
-          vmlaq_s16(vmulq_s16(mine, Dup(portion)), clipped, Dup(8 - portion));
+      const int16x8_t eighths = vmlaq_s16(vmulq_s16(mine, Dup(portion)), clipped, Dup(8 - portion));
       const int16x8_t shifted = vmlsq_s16(vaddq_s16(mine, given), sign, half);
       *a[band] = vbslq_s16(strong, vshrq_n_s16(eighths, 3), vbslq_s16(moderate, shifted, given));
     }

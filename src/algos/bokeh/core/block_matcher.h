@@ -110,7 +110,8 @@ void SlideWindows(const Sum* columns, int window, int count, Sum* __restrict sum
     last = LastSpread(windows, std::make_index_sequence<kLanes>{});
   }
   sum = last[0];
-  for (; x < count; ++x) sums[x] = sum += static_cast<Sum>(columns[x + window - 1] - columns[x - 1]);
+  for (; x < count; ++x)
+    sums[x] = sum += static_cast<Sum>(columns[x + window - 1] - columns[x - 1]);
 }
 
 // The work buffer that a caller provides for images of `height` rows, for each stripe.
@@ -577,8 +578,7 @@ class ColumnMatcher {
 
   uint8_t UniquenessConfidence(int rival, const Pixel& p) const {
     const int excess = SumAt(rival + Rules::kRivalOffset) - p.best;
-    const float share =
-        p.best == 0 ? 1 : static_cast<float>(excess) / static_cast<float>(p.best);
+    const float share = p.best == 0 ? 1 : static_cast<float>(excess) / static_cast<float>(p.best);
     return Saturate<uint8_t>((1 - share) * 255);
   }
 

@@ -85,8 +85,8 @@ void GatherAt(const MattingCall& ctx, int index) {
     }
   }
   if (least == FLT_MAX) return;
-  tuple = {image[best_f], image[best_b], Terms::Spread(image, best_f),
-           Terms::Spread(image, best_b), 1};
+  tuple = {image[best_f], image[best_b], Terms::Spread(image, best_f), Terms::Spread(image, best_b),
+           1};
   At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 
@@ -121,8 +121,11 @@ MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, Zol
                      ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins) {
   const ZolvicSharedMattingParam param = {record.width, record.height, record.ki,
                                           record.kg,    record.kc,     0};
-  MattingCall call{param, last_free_pair_wins, image ? ColorImage(*image) : ColorImage(),
-                   matte ? PlaneOf<uint8_t>(*matte) : PlaneView<uint8_t>{}, {}};
+  MattingCall call{param,
+                   last_free_pair_wins,
+                   image ? ColorImage(*image) : ColorImage(),
+                   matte ? PlaneOf<uint8_t>(*matte) : PlaneView<uint8_t>{},
+                   {}};
   if (trimap) call.labels = PlaneOf<uint8_t>(*trimap);
   if (record.index) call.index = PlaneOf<int>(*record.index);
   if (record.confidence) call.trust = PlaneOf<float>(*record.confidence);

@@ -239,9 +239,7 @@ constexpr ScatterRowLoops kPortableLoops = {
 
 }  // namespace
 
-int ScatterBlurUpCallback(ZolvicTask* task) {
-  return ScatterStripeTask<&Scatterer::Spread>(task);
-}
+int ScatterBlurUpCallback(ZolvicTask* task) { return ScatterStripeTask<&Scatterer::Spread>(task); }
 
 int ScatterBlurLittleRadiusCallback(ZolvicTask* task) {
   return ScatterStripeTask<&Scatterer::SpreadLittle>(task);
@@ -269,8 +267,7 @@ int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* 
 
 int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops& loops,
                 bool striped, const ZolvicScatterTable& table, MatRef src, MatRef weight,
-                MatRef radius, MatRef kernel_map, const ZolvicScatterBlurParam& param,
-                MatRef dst) {
+                MatRef radius, MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
   ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
                           {weight, ZOLVIC_MAT_U16},
                           {radius, ZOLVIC_MAT_U8},

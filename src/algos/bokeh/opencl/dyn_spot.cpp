@@ -31,8 +31,8 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef m
   run.Launch(row, {width / 2, height / 2}, {16, 16}, in, masked ? run.Read(mask) : in,
              run.ReadWrite(dst), param.angle, param.gain, cl_ushort{param.frame_divisor},
              cl_uchar{masked ? param.mask_threshold : uint8_t{0}},
-             cl_uchar{masked ? param.sample_threshold : uint8_t{0}}, param.center_x,
-             param.center_y, static_cast<cl_ushort>(images.frame), height, width, src.pitch);
+             cl_uchar{masked ? param.sample_threshold : uint8_t{0}}, param.center_x, param.center_y,
+             static_cast<cl_ushort>(images.frame), height, width, src.pitch);
   return run.Finish();
 }
 
