@@ -96,7 +96,7 @@ Vector LastSpread(Vector lanes, std::index_sequence<kLane...>) {
 // their changes on the last window before them, which stays in the lanes.
 template <typename Sum>
 void SlideWindows(const Sum* columns, int window, int count, Sum* __restrict sums) {
-  constexpr int kLanes = kVectorBytes / sizeof(Sum);
+  constexpr int kLanes = 16 / sizeof(Sum);  // Wider lanes would cross halves at each step.
   using L = Lanes<Sum, kLanes>;
   Sum sum = 0;
   for (int k = 0; k < window; ++k) sum += columns[k];
