@@ -162,6 +162,21 @@ TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApartAndOtherPitches) {
   EXPECT_TRUE(mats_[2].untouched());
 }
 
+// Without a period every frame draws the first stretch, as a period longer than the frame count
+// does.
+TEST_P(DynSpotGpuTest, NoPeriodDrawsTheFirstStretch) {
+  const cv::Mat start = mats_[2].cv().clone();
+  images_.frame = 7;
+  param_.frame_divisor = 0;
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  const cv::Mat unperiodic = mats_[2].cv().clone();
+  start.copyTo(mats_[2].cv());
+  param_.frame_divisor = 100;
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(mats_[2].cv(), unperiodic));
+  EXPECT_FALSE(MatsNear(unperiodic, start));
+}
+
 // A whole turn more draws the same frame.
 TEST_P(DynSpotGpuTest, AnglesWrapAtAFullTurn) {
   ASSERT_EQ(Draw(), ZOLVIC_OK);
