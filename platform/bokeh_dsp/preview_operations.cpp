@@ -1,5 +1,8 @@
 // The two operations of the live preview. The portable cores need no temporaries, but those that
 // arrive must be as large as a DSP would need them.
+#include <vector>
+
+#include "algos/bokeh/core/block_matcher.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/bokeh/none/stereo_bm.h"
 #include "algos/bokeh/sm8250/cdsp_params.h"
@@ -47,7 +50,11 @@ void MatchBlocks(const Call& call) {
   for (const int i : {0, 1}) {
     ExpectPadded(call.in[i].Mat(ZOLVIC_MAT_U8), o.left, block.sad_win_size & ~1);
   }
-  ExpectOk(MatchBlocksNone(o, ParamOf(block)));
+  // The DSP's own work memory, as the host's buffer would be.
+  const ZolvicStereoBMParam param = ParamOf(block);
+  std::vector<uint8_t> work(StereoBMBufferBytes(param, o.left.height()));
+  o.buffer = work.data();
+  ExpectOk(MatchBlocksNone(o, param));
 }
 
 void GatherBlur(const Call& call) {

@@ -126,6 +126,23 @@ TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
   }
 }
 
+// The work buffer holds a column's sums of any image, so the matchers take nothing more for one
+// far wider than tall.
+TEST_F(BokehAllocationsTest, AFrameFarWiderThanTallMatchesWithoutAllocating) {
+  Frame frame({1500, 5});
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE},
+      {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON}};
+  for (const auto& [target, impl] : cases) {
+    const BokehPtr handle = StartBokeh(target, 0);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(AllocationsOf([&] { return frame.Match(handle.get(), impl); }), 0)
+        << "target " << target << " impl " << impl;
+  }
+}
+
 TEST_F(BokehAllocationsTest, TheSm8250TargetMakesItsEightIonMatricesAtStart) {
   const int before = stand_in::IonAllocationCount();
   const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, 1);

@@ -30,9 +30,11 @@ class DynSpotTest : public EngineTest, public testing::WithParamInterface<BackEn
     cv::Mat1b frame(kSize.height * 3 / 2, kSize.width, 20);
     frame(kCentre.y, kCentre.x + 25) = 240;
     frame.at<cv::Vec2b>(kSize.height + kCentre.y / 2, (kCentre.x + 25) / 2) = {90, 170};
+    // The kernels read all three at the source's pitch.
+    const bool gpu = GetParam().impl == ZOLVIC_IMPL_OPENCL;
     mats_.emplace_back(frame, 6, GetParam().memory);
-    mats_.emplace_back(cv::Mat1b(kSize, 100), 1, GetParam().memory);
-    mats_.emplace_back(frame.size(), CV_8U, 14, GetParam().memory);
+    mats_.emplace_back(cv::Mat1b(kSize, 100), gpu ? 6 : 1, GetParam().memory);
+    mats_.emplace_back(frame.size(), CV_8U, gpu ? 6 : 14, GetParam().memory);
     for (int i = 0; i < 3; ++i) {
       ZolvicGetImg(mats_[i].get(), &imgs_[i], i == 1 ? ZOLVIC_IMG_GRAY : ZOLVIC_IMG_NV12);
     }
@@ -145,12 +147,34 @@ TEST_P(DynSpotGpuTest, DrawsAfterAFailedCall) {
   }
 }
 
-// The kernels find the chroma right under the luma, at its pitch.
-TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApart) {
-  TestMat chroma(cv::Size(kSize.width, kSize.height / 2), CV_8U, 14, GetParam().memory);
+// The kernels find the chroma right under the luma, and the mask and the destination at the
+// source's pitch.
+TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApartAndOtherPitches) {
+  TestMat chroma(cv::Size(kSize.width, kSize.height / 2), CV_8U, 6, GetParam().memory);
   imgs_[2].data[1] = chroma->data;
   EXPECT_EQ(Draw(), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(mats_[2].untouched() && chroma.untouched());
+  ZolvicGetImg(mats_[2].get(), &imgs_[2], ZOLVIC_IMG_NV12);
+
+  TestMat mask(cv::Mat1b(kSize, 100), 1, GetParam().memory);
+  ZolvicGetImg(mask.get(), &imgs_[1], ZOLVIC_IMG_GRAY);
+  EXPECT_EQ(Draw(), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_TRUE(mats_[2].untouched());
+}
+
+// Without a period every frame draws the first stretch, as a period longer than the frame count
+// does.
+TEST_P(DynSpotGpuTest, NoPeriodDrawsTheFirstStretch) {
+  const cv::Mat start = mats_[2].cv().clone();
+  images_.frame = 7;
+  param_.frame_divisor = 0;
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  const cv::Mat unperiodic = mats_[2].cv().clone();
+  start.copyTo(mats_[2].cv());
+  param_.frame_divisor = 100;
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(mats_[2].cv(), unperiodic));
+  EXPECT_FALSE(MatsNear(unperiodic, start));
 }
 
 // A whole turn more draws the same frame.
@@ -160,16 +184,6 @@ TEST_P(DynSpotGpuTest, AnglesWrapAtAFullTurn) {
   param_.angle += 360;
   ASSERT_EQ(Draw(), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(mats_[2].cv(), once));
-}
-
-// The kernels' radians come from the degrees modulo 360 and 3.14159, not pi.
-TEST(DynSpotKernelTest, RadiansOfTheRemainderByTheShortPi) {
-  const std::pair<float, double> cases[] = {
-      {90, 1.5707950}, {450, 1.5707950}, {-40, -0.6981311}, {720, 0}, {359.5F, 6.2744534}};
-  for (const auto& [degree, radians] : cases) {
-    EXPECT_NEAR(DynSpotKernelRadians(degree), radians, 1e-6) << degree;
-  }
-  EXPECT_GT(std::abs(DynSpotKernelRadians(359.5F) - 359.5 * CV_PI / 180), 4e-6);
 }
 
 const auto kOnGpu = testing::Values(BackEnd{ZOLVIC_IMPL_OPENCL, Memory::kIon},

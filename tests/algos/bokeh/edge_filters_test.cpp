@@ -1,4 +1,5 @@
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/noise.h"
 
 namespace zolvic {
 namespace {
@@ -129,6 +130,18 @@ Plane TransferNoise(const Plane& first, const Plane& second, int limit, int port
   Plane result = first.clone();
   cv::Mat(LiftRows(LiftRows(a.t(), false), false, 0).t()).convertTo(result.rowRange(luma), CV_8U);
   return result;
+}
+
+// In place: each 2 x 2 block holds its approximation and its three details where they arose.
+TEST_F(EdgeFiltersTest, ForwardWaveletLeavesItsCoefficientsInterleaved) {
+  const cv::Mat_<int> plane = RandomMat({10, 6}, CV_32S, 0, 256);
+  cv::Mat expected, samples;
+  plane.convertTo(samples, CV_16S);
+  cv::Mat(LiftRows(LiftRows(plane.clone(), true), true)).convertTo(expected, CV_16S);
+  TestMat mat(samples);
+  ASSERT_EQ(ForwardWaveletTrans53None(mat.get()), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(mat.cv(), expected));
+  EXPECT_EQ(ForwardWaveletTrans53None(nullptr), ZOLVIC_ERR_NULL_PTR);
 }
 
 TEST_F(EdgeFiltersTest, NoiseTransferFollowsTheWaveletAndLeavesEqualImagesAlone) {

@@ -35,7 +35,7 @@ TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEne
   const ZolvicPoint p = {4, 3};
   const std::vector<ZolvicPoint> samples = {{0, 0}, {8, 3}, {4, 6}, {1, 5}, {7, 0}, {4, 0}};
   for (int split = 0; split <= 4; ++split) {
-    matting::Candidates candidates{};
+    matting::Samples foreground{}, background{};
     const auto least = [&](matting::Samples& list, int first, int count) {
       float energy = FLT_MAX;
       for (int i = first; i < first + count; ++i) {
@@ -44,11 +44,11 @@ TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEne
       }
       return energy;
     };
-    const float f = least(candidates.foreground, 0, split);
-    const float b = least(candidates.background, split, std::min(4 - split + 2, 4));
+    const float f = least(foreground, 0, split);
+    const float b = least(background, split, std::min(4 - split + 2, 4));
     const float expected = b / ((split ? f + FLT_MIN : FLT_MAX) + b);
-    EXPECT_EQ(matting::PfPNone(view, p, candidates), expected) << split;
-    EXPECT_EQ(matting::PfP(view, p, candidates), expected) << split;
+    EXPECT_EQ(matting::PfPNone(p, foreground, background, view), expected) << split;
+    EXPECT_EQ(matting::PfP(p, foreground, background, view), expected) << split;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "algos/bokeh/core/fill_judgement.h"
 #include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/matting_tasks.h"
+#include "algos/bokeh/none/scatter_blur.h"
 #include "support/pool_seam.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
@@ -235,6 +236,44 @@ TEST_F(PoolRulesTest, DiscBandsArePairsOfRowsAndTheLastTakesTheRest) {
          {ZOLVIC_ERR_UNKNOWN, "BlurWithCirIntegralNeonPthread", "task: error\n"},
          {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmDiskBlur", "DiskBlurarm(none) fail"}});
   }
+}
+
+// A stripe a thread in each phase, waited for on the handle's own token; a refused stripe fails
+// the call.
+TEST_F(PoolRulesTest, ScatterStripesWaitOnTheHandlesToken) {
+  const cv::Size size = {9, 10};
+  TestMat src(RandomMat(size, CV_8U)), weight(cv::Mat(size, CV_16U, cv::Scalar(3))),
+      radius(RandomMat(size, CV_8U, 0, 3)), kernels(cv::Mat(size, CV_8U, cv::Scalar(1))),
+      dst(size, CV_8U);
+  const ZolvicScatterBlurParam param = {2, 1, 1, 99, 1, 0, 1, 1};
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON, 3);
+  ZolvicScatterTable table;
+  ASSERT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+  const auto scatter = [&] {
+    return ZolvicBokehScatterBlur(bokeh.get(), &table, src.get(), weight.get(), radius.get(),
+                                  kernels.get(), &param, dst.get());
+  };
+  std::mutex mutex;
+  std::vector<std::pair<Callback, ZolvicTaskToken*>> tasks;
+  {
+    const PoolSeam seam({}, [&](const ZolvicTask& task) {
+      const std::lock_guard lock(mutex);
+      tasks.emplace_back(task.callback, task.token);
+    });
+    ASSERT_EQ(scatter(), ZOLVIC_OK);
+  }
+  const std::pair<Callback, ZolvicTaskToken*> up = {ScatterBlurUpCallback, bokeh->token},
+                                              little = {ScatterBlurLittleRadiusCallback,
+                                                        bokeh->token};
+  EXPECT_EQ(tasks, (std::vector{up, up, up, little, little, little}));
+
+  const Reports reports;
+  const PoolSeam seam({2});
+  EXPECT_NE(scatter(), ZOLVIC_OK);
+  ExpectReportedOnPool(
+      reports, {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+                {ZOLVIC_ERR_UNKNOWN, "ScatterBlurWPNeon", "ZolvicWorkerPoolAddTask failed"},
+                {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmScatterBlur", "ScatterBlurWPNeon fail"}});
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
 
 TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // Candidates in groups of eight and 16, beyond eight groups and not in groups; ratios whose
-  // products need 64 bits, and none.
+  // products need 64 bits, and none; images so wide for their height that the work buffer holds
+  // a column's sums but not a row's.
   const struct {
     cv::Size size;
     int window, min_disp, num_disp, range, keep, ratio;
@@ -100,7 +101,9 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{18, 2}, 9, 0, 16, 63, 1, 15},   {{7, 1}, 5, 0, 16, 63, 0, 15},
                {{70, 14}, 7, -3, 24, 63, 1, 15}, {{90, 12}, 5, 1, 64, 63, 0, 2},
                {{100, 9}, 5, 0, 72, 63, 1, 15},  {{60, 16}, 9, 0, 32, 63, 1, 900},
-               {{60, 16}, 9, 0, 32, 63, 0, 0},   {{30, 6}, 1, 0, 16, 63, 1, 15}};
+               {{60, 16}, 9, 0, 32, 63, 0, 0},   {{30, 6}, 1, 0, 16, 63, 1, 15},
+               {{400, 2}, 5, 0, 16, 63, 1, 15},  {{300, 3}, 7, -3, 24, 256, 0, 15},
+               {{260, 1}, 3, -20, 16, 63, 1, 0}, {{500, 4}, 19, 2, 8, 63, 1, 900}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "

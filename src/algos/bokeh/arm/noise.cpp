@@ -18,42 +18,47 @@ void Lift(LiftingStep step, const int16_t* a, const int16_t* b, int count, int16
   ForEachStep<8>(count, vector, [=](int i) { x[i] = step.Apply(x[i], a[i], b[i]); });
 }
 
+// Eight blocks a step, as pairs of their two rows' samples.
 void Combine(DetailRows own, DetailRows donor, int count, int threshold, int portion) {
   const int16x8_t half = Dup(threshold >> 1), once = Dup(threshold), twice = Dup(2 * threshold);
   const auto vector = [=](int i) {
-    const auto difference = [&](int band) {
-      return vabsq_s16(vsubq_s16(vld1q_s16(own.band[band] + i), vld1q_s16(donor.band[band] + i)));
-    };
+    int16x8x2_t mine_top = vld2q_s16(own.top + 2 * i), mine_bottom = vld2q_s16(own.bottom + 2 * i);
+    const int16x8x2_t given_top = vld2q_s16(donor.top + 2 * i),
+                      given_bottom = vld2q_s16(donor.bottom + 2 * i);
+    int16x8_t* const a[3] = {&mine_top.val[1], &mine_bottom.val[0], &mine_bottom.val[1]};
+    const int16x8_t b[3] = {given_top.val[1], given_bottom.val[0], given_bottom.val[1]};
+    const auto difference = [&](int band) { return vabsq_s16(vsubq_s16(*a[band], b[band])); };
     const int16x8_t straight = vmaxq_s16(difference(0), difference(1)), diagonal = difference(2);
     const uint16x8_t strong = vorrq_u16(vcgtq_s16(straight, once), vcgtq_s16(diagonal, twice));
     const uint16x8_t moderate = vorrq_u16(vcgtq_s16(straight, half), vcgtq_s16(diagonal, once));
     for (int band = 0; band < 3; ++band) {
-      const int16x8_t a = vld1q_s16(own.band[band] + i), b = vld1q_s16(donor.band[band] + i);
-      const int16x8_t sign = vorrq_s16(vshrq_n_s16(b, 15), Dup(1));
-      const int16x8_t clipped = vbslq_s16(vcleq_s16(vabsq_s16(b), twice), b, vmulq_s16(sign, once));
-      const int16x8_t eighths = vmlaq_s16(vmulq_s16(a, Dup(portion)), clipped, Dup(8 - portion));
-      const int16x8_t shifted = vmlsq_s16(vaddq_s16(a, b), sign, half);
-      vst1q_s16(own.band[band] + i,
-                vbslq_s16(strong, vshrq_n_s16(eighths, 3), vbslq_s16(moderate, shifted, b)));
+      const int16x8_t mine = *a[band], given = b[band];
+      const int16x8_t sign = vorrq_s16(vshrq_n_s16(given, 15), Dup(1));
+      const int16x8_t clipped =
+          vbslq_s16(vcleq_s16(vabsq_s16(given), twice), given, vmulq_s16(sign, once));
+      const int16x8_t eighths = vmlaq_s16(vmulq_s16(mine, Dup(portion)), clipped, Dup(8 - portion));
+      const int16x8_t shifted = vmlsq_s16(vaddq_s16(mine, given), sign, half);
+      *a[band] = vbslq_s16(strong, vshrq_n_s16(eighths, 3), vbslq_s16(moderate, shifted, given));
     }
+    vst2q_s16(own.top + 2 * i, mine_top);
+    vst2q_s16(own.bottom + 2 * i, mine_bottom);
   };
   ForEachStep<8>(count, vector, [=](int i) { CombineDetail(own, donor, i, threshold, portion); });
 }
 
-int ForwardWaveletTrans53Neon(PlaneView<int16_t> plane);
-int InverseWaveletTrans53Neon(PlaneView<int16_t> plane);
+int ForwardWaveletTrans53Neon(ZolvicMat* mat);
+int InverseWaveletTrans53Neon(ZolvicMat* mat);
 
 constexpr NoiseRowLoops kNeonLoops = {Lift, Combine, ForwardWaveletTrans53Neon,
                                       InverseWaveletTrans53Neon};
 
-int ForwardWaveletTrans53Neon(PlaneView<int16_t> plane) {
-  return ForwardWaveletTrans53(kNeonLoops, plane);
+int ForwardWaveletTrans53Neon(ZolvicMat* mat) {
+  return ForwardWaveletTrans53(kNeonLoops, mat, CallSite(__LINE__, __func__));
 }
 
-int InverseWaveletTrans53Neon(PlaneView<int16_t> plane) {
-  return InverseWaveletTrans53(kNeonLoops, plane);
+int InverseWaveletTrans53Neon(ZolvicMat* mat) {
+  return InverseWaveletTrans53(kNeonLoops, mat, CallSite(__LINE__, __func__));
 }
-
 }  // namespace
 
 int BokehNoiseProcNeon(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,

@@ -49,8 +49,8 @@ void Normalize(const float* values, const float* weights, const uint8_t* src, in
 int ScatterBlurWPNeon(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
                       MatRef weight, MatRef radius, MatRef kernel_map,
                       const ZolvicScatterBlurParam& param, MatRef dst) {
-  return ScatterBlur(handle, __func__, {Gradient, Accumulate, Normalize}, table, src, weight,
-                     radius, kernel_map, param, dst);
+  return ScatterBlur(handle, CallSite(__LINE__, __func__), {Gradient, Accumulate, Normalize}, true,
+                     table, src, weight, radius, kernel_map, param, dst);
 }
 
 }  // namespace zolvic

@@ -197,48 +197,9 @@ struct NeonRules {
     });
   }
 
-  // Doubles the length of the windows for each further binary digit of `window`, and adds a column
-  // where that is 1, as the portable rules do. Each step loads ahead of what it stores, and stays
-  // inside the rows, which are as long as `columns`.
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
-    using V = SumLanes<Sum>;
-    if (window == 1) std::copy_n(columns, count, sums);
-    const Sum* halves = columns;
-    for (int digit = 30 - __builtin_clz(window); digit >= 0; --digit, halves = sums) {
-      const int length = window >> digit, needed = count + window - length;
-      const Sum *second_halves = halves + length / 2, *last = columns + length - 1;
-      if (length % 2 == 0) {
-        AddRows(
-            needed, sums,
-            [&](int x) { return V::Add(V::Load(halves + x), V::Load(second_halves + x)); },
-            [&](int x) { return halves[x] + second_halves[x]; });
-      } else {
-        AddRows(
-            needed, sums,
-            [&](int x) {
-              return V::Add(V::Add(V::Load(halves + x), V::Load(second_halves + x)),
-                            V::Load(last + x));
-            },
-            [&](int x) { return halves[x] + second_halves[x] + last[x]; });
-      }
-    }
-  }
-
-  // sums[x] = scalar(x) for x below `count`, four vectors at a time where it can. All of a group's
-  // loads come before its stores.
-  template <typename Sum, typename VectorSum, typename ScalarSum>
-  static void AddRows(int count, Sum* sums, VectorSum vector, ScalarSum scalar) {
-    using V = SumLanes<Sum>;
-    constexpr int kGroup = 4 * V::kLanes;
-    int x = 0;
-    for (; x + kGroup <= count; x += kGroup) {
-      const typename V::Vector group[] = {vector(x), vector(x + V::kLanes),
-                                          vector(x + 2 * V::kLanes), vector(x + 3 * V::kLanes)};
-      for (int i = 0; i < 4; ++i) V::Store(sums + x + i * V::kLanes, group[i]);
-    }
-    for (; x + V::kLanes <= count; x += V::kLanes) V::Store(sums + x, vector(x));
-    for (; x < count; ++x) sums[x] = static_cast<Sum>(scalar(x));
+    SlideWindows(columns, window, count, sums);
   }
 
   template <typename Sum>

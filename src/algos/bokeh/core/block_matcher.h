@@ -19,7 +19,10 @@
 
 #include "algos/bokeh/core/target.h"
 #include "basic/mat/core/kernel_table.h"
+#include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
+
+#include <utility>
 
 namespace zolvic {
 
@@ -63,6 +66,54 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
   return ZOLVIC_ERR_BAD_ARG;
 }
 
+// `lanes` moved up by kShift lanes, with zeros below.
+template <int kShift, typename Vector, size_t... kLane>
+Vector ShiftedUp(Vector lanes, std::index_sequence<kLane...>) {
+  constexpr int kLanes = sizeof...(kLane);
+  return __builtin_shufflevector(Vector{}, lanes,
+                                 (kLane < kShift ? 0 : kLanes + int{kLane} - kShift)...);
+}
+
+// Each lane plus those before it.
+template <int kLanes, typename Vector, int kShift = 1>
+Vector RunningLanes(Vector lanes) {
+  if constexpr (kShift >= kLanes) {
+    return lanes;
+  } else {
+    return RunningLanes<kLanes, Vector, 2 * kShift>(
+        lanes + ShiftedUp<kShift>(lanes, std::make_index_sequence<kLanes>{}));
+  }
+}
+
+// Every lane as the last.
+template <typename Vector, size_t... kLane>
+Vector LastSpread(Vector lanes, std::index_sequence<kLane...>) {
+  return __builtin_shufflevector(lanes, lanes, (0 * kLane + sizeof...(kLane) - 1)...);
+}
+
+// sums[x] = columns[x] + ... + columns[x + window - 1] for x below `count`, each from the one
+// before it: one column in and one out. A vector of windows at a time takes the running sums of
+// their changes on the last window before them, which stays in the lanes.
+template <typename Sum>
+void SlideWindows(const Sum* columns, int window, int count, Sum* __restrict sums) {
+  constexpr int kLanes = 16 / sizeof(Sum);  // Wider lanes would cross halves at each step.
+  using L = Lanes<Sum, kLanes>;
+  Sum sum = 0;
+  for (int k = 0; k < window; ++k) sum += columns[k];
+  if (count > 0) sums[0] = sum;
+  int x = 1;
+  typename L::Type last = typename L::Type{} + sum;
+  for (; x + kLanes <= count; x += kLanes) {
+    const typename L::Type change = L::Load(columns + x + window - 1) - L::Load(columns + x - 1);
+    const typename L::Type windows = RunningLanes<kLanes>(change) + last;
+    L::Store(sums + x, windows);
+    last = LastSpread(windows, std::make_index_sequence<kLanes>{});
+  }
+  sum = last[0];
+  for (; x < count; ++x)
+    sums[x] = sum += static_cast<Sum>(columns[x + window - 1] - columns[x - 1]);
+}
+
 // The work buffer that a caller provides for images of `height` rows, for each stripe.
 size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height);
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& geometry, int min_disp);
@@ -81,18 +132,18 @@ class BlockMatcher {
     if constexpr (kGroups) grouped_ = Rules::Grouped(g_.candidates);
   }
 
-  // In the caller's work buffer, which the row sums fit unless the image is far wider than tall;
-  // only then does the matcher allocate.
-  int Run(void* buffer, size_t bytes) {
+  // The bytes of the caller's work buffer that the row sums take: they fit it unless the image
+  // is far wider than tall.
+  size_t Need() const {
     const int planes = g_.candidates + 1;  // The last is the texture's.
     const size_t sums = static_cast<size_t>(pitch_) * (2 * planes + 3);
-    const size_t need = kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes();
-    Block<uint8_t[]> own;
-    if (!buffer || bytes < need) {
-      own = AllocateArray<uint8_t>(need);
-      if (!own) return FailNoMem();
-      buffer = own.get();
-    }
+    return kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes();
+  }
+
+  // In a buffer of at least Need() bytes.
+  void Run(void* buffer) {
+    const int planes = g_.candidates + 1;
+    const size_t sums = static_cast<size_t>(pitch_) * (2 * planes + 3);
     auto* start = reinterpret_cast<uint8_t*>(
         AlignUp(reinterpret_cast<uintptr_t>(buffer), uintptr_t{kAlignment}));
     Sum* memory = reinterpret_cast<Sum*>(start);
@@ -114,7 +165,6 @@ class BlockMatcher {
       Rank();
       operands_.disparity.type() == ZOLVIC_MAT_U8 ? WriteCodes(y) : WriteSubPixels(y);
     }
-    return ZOLVIC_OK;
   }
 
  private:
@@ -395,18 +445,206 @@ class BlockMatcher {
   Sum* rival_ = nullptr;
 };
 
-// For operands that CheckStereoBM has passed.
+// Block matching column by column, in the layout of the caller's work buffer, which fits any
+// image: for each output column, each row's column sums (one per candidate) take the window's
+// entering column in and its leaving one out, whose differences a ring of window + 1 columns
+// keeps; then each pixel's window sums go down the column by one row in and one out. The same
+// `Rules` and results as BlockMatcher; for images too wide for its row sums.
+template <typename Rules>
+class ColumnMatcher {
+ public:
+  ColumnMatcher(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                const MatchGeometry& geometry)
+      : operands_(operands),
+        param_(param),
+        g_(geometry),
+        height_(operands.left.height()),
+        half_(geometry.half_window),
+        above_(std::clamp(operands.dy0, 0, half_ + 1)),
+        below_(std::clamp(operands.dy1, 0, half_ + 1)),
+        rows_(height_ + above_ + below_),
+        slots_(2 * half_ + 2) {}
+
+  void Run(void* buffer) {
+    const int count = g_.candidates;
+    const auto at = [](void* from, size_t bytes) {
+      return reinterpret_cast<uint8_t*>(
+          AlignUp(reinterpret_cast<uintptr_t>(from) + bytes, uintptr_t{16}));
+    };
+    sums_ = reinterpret_cast<int32_t*>(at(buffer, 4));
+    columns_ = reinterpret_cast<int32_t*>(at(sums_, 4 * (count + 1 + size_t{1} * above_ * count)));
+    textures_ = reinterpret_cast<int32_t*>(
+        at(columns_, 4 * size_t{1} * (height_ + below_) * count + 4 * (half_ + 2)));
+    ring_ = at(textures_, 4 * size_t{1} * (height_ + half_ + 2) + size_t{1} * above_ * count);
+
+    for (int v = 0; v < 256; ++v) {
+      texture_of_[v] = static_cast<uint8_t>(std::abs(int64_t{v} - param_.pre_filter_cap));
+    }
+    std::fill_n(Columns(-above_), static_cast<size_t>(rows_) * count, 0);
+    std::fill_n(textures_ - half_ - 1, height_ + 2 * half_ + 2, 0);
+    const int first = g_.begin;
+    for (int c = first - half_ - 1; c < first + half_; ++c) Enter(c, c - first + half_ + 1, false);
+    for (int x = 0; x < g_.end - first; ++x) {
+      const int column = first + x;
+      Enter(column + half_, x + 2 * half_ + 1, true, column - half_ - 1);
+      MatchColumn(column);
+    }
+  }
+
+ private:
+  int32_t* Columns(int row) const { return columns_ + static_cast<ptrdiff_t>(row) * g_.candidates; }
+  uint8_t* Ring(int slot, int row) const {
+    return ring_ + (static_cast<ptrdiff_t>(slot % slots_) * rows_ + row) * g_.candidates;
+  }
+  const uint8_t* Row(const ZolvicMat& image, int row) const {
+    return PlaneOf<const uint8_t>(image).row(row);
+  }
+
+  // Takes window column `in` into every row's sums, its differences into ring slot `slot`, and
+  // where `leaving`, column `out` out, whose differences lie in the slot after it.
+  void Enter(int in, int slot, bool leaving, int out = 0) {
+    const int count = g_.candidates, last = g_.width - 1;
+    for (int r = -above_; r < height_ + below_; ++r) {
+      const uint8_t *left = Row(operands_.left, r), *right = Row(operands_.right, r);
+      const int value = left[std::clamp(in, 0, last)];
+      int32_t* sums = Columns(r);
+      uint8_t* entering = Ring(slot, r);
+      const uint8_t* left_behind = leaving ? Ring(slot + 1, r) : nullptr;
+      for (int d = 0; d < count; ++d) {
+        const auto difference =
+            static_cast<uint8_t>(std::abs(value - right[Rules::RightColumn(g_, in, d)]));
+        sums[d] += difference - (leaving ? left_behind[d] : 0);
+        entering[d] = difference;
+      }
+      textures_[r] += texture_of_[value];
+      if (leaving) textures_[r] -= texture_of_[left[std::clamp(out, 0, last)]];
+    }
+  }
+
+  int SumAt(int d) const { return sums_[std::clamp(d, 0, g_.candidates - 1)]; }
+
+  // The window sums of each pixel of the column, from the top down, and its maps.
+  void MatchColumn(int column) {
+    const int count = g_.candidates;
+    for (int r = height_ + below_; r <= height_ + half_; ++r) {
+      textures_[r] = textures_[height_ + below_ - 1];
+    }
+    for (int r = -half_ - 1; r < -above_; ++r) textures_[r] = textures_[-above_];
+    const auto clamped = [&](int row) { return std::clamp(row, -above_, height_ + below_ - 1); };
+    std::fill_n(sums_, count, 0);
+    int texture = 0;
+    for (int r = -half_ - 1; r < half_; ++r) {
+      const int32_t* row = Columns(clamped(r));
+      for (int d = 0; d < count; ++d) sums_[d] += row[d];
+      texture += textures_[r];
+    }
+    for (int y = 0; y < height_; ++y) {
+      const int32_t *in = Columns(clamped(y + half_)), *out = Columns(clamped(y - half_ - 1));
+      int best = INT32_MAX, winner = -1;
+      for (int d = 0; d < count; ++d) {
+        sums_[d] += in[d] - out[d];
+        if (sums_[d] < best) best = sums_[d], winner = d;
+      }
+      texture += textures_[y + half_] - textures_[y - half_ - 1];
+      int rival = INT32_MAX;
+      if (param_.uniqueness_ratio >= 1) {
+        for (int d = 0; d < count; ++d) {
+          if (std::abs(d - winner) > 1) rival = std::min(rival, sums_[d]);
+        }
+      }
+      const Pixel pixel = {column, y, best, winner, rival, texture};
+      operands_.disparity.type() == ZOLVIC_MAT_U8 ? WriteCode(pixel) : WriteSubPixel(pixel);
+    }
+  }
+
+  struct Pixel {
+    int x, y, best, winner, rival, texture;
+  };
+
+  int64_t Limit(int64_t best) const {
+    return best + best * Rules::LimitFactor(param_.uniqueness_ratio) / Rules::kLimitScale;
+  }
+
+  bool Ambiguous(const Pixel& p) const {
+    return param_.uniqueness_ratio >= 1 && p.rival != INT32_MAX && p.rival <= Limit(p.best);
+  }
+
+  void WriteCode(const Pixel& p) const {
+    const int step = 256 / g_.candidates, last = g_.candidates - 1;
+    const bool flat = p.texture < param_.texture_threshold;
+    *PlaneOf<uint8_t>(operands_.disparity).pixel(p.x, p.y) =
+        flat || Ambiguous(p) ? 0 : static_cast<uint8_t>(255 - (last - p.winner) * step);
+  }
+
+  uint8_t UniquenessConfidence(int rival, const Pixel& p) const {
+    const int excess = SumAt(rival + Rules::kRivalOffset) - p.best;
+    const float share = p.best == 0 ? 1 : static_cast<float>(excess) / static_cast<float>(p.best);
+    return Saturate<uint8_t>((1 - share) * 255);
+  }
+
+  void WriteSubPixel(const Pixel& p) const {
+    enum : uint8_t { kFlat = 1, kAmbiguous = 2 };
+    int16_t& disparity = *PlaneOf<int16_t>(operands_.disparity).pixel(p.x, p.y);
+    uint8_t& reason = *PlaneOf<uint8_t>(operands_.aux0).pixel(p.x, p.y);
+    uint8_t& by_uniqueness = *PlaneOf<uint8_t>(operands_.aux1).pixel(p.x, p.y);
+    uint8_t& by_texture = *PlaneOf<uint8_t>(operands_.aux2).pixel(p.x, p.y);
+    const auto rejected = [&](uint8_t why) {
+      reason = why;
+      disparity = static_cast<int16_t>((param_.min_disp - 1) * 256 + why);
+      return !param_.keep_rejected;
+    };
+    if (p.texture < param_.texture_threshold && rejected(kFlat)) return;
+    const float per_texture = 1.0F / static_cast<float>(param_.texture_threshold);
+    by_texture = reason == kFlat ? Saturate<uint8_t>(per_texture * p.texture * 255) : 255;
+
+    by_uniqueness = 0;
+    if (Ambiguous(p)) {
+      if (rejected(kAmbiguous)) return;
+      const int64_t limit = Limit(p.best);
+      int d = 0;
+      while (std::abs(d - p.winner) <= 1 || SumAt(d) > limit) ++d;
+      by_uniqueness = UniquenessConfidence(d, p);
+    } else if (param_.uniqueness_ratio >= 1) {
+      by_uniqueness = reason == kAmbiguous ? UniquenessConfidence(g_.candidates, p) : 255;
+    }
+    const int d = p.winner;
+    const int64_t before = SumAt(d > 0 ? d - 1 : 1);
+    const int64_t after = SumAt(d + 1 < g_.candidates ? d + 1 : d - 1);
+    const int64_t span = after + before - 2 * int64_t{p.best} + std::abs(after - before);
+    disparity = static_cast<int16_t>((g_.max_disp - d) * 256 +
+                                     (span ? static_cast<int>((after - before) * 256 / span) : 0));
+    if (operands_.cost.data) *PlaneOf<int32_t>(operands_.cost).pixel(p.x, p.y) = p.best;
+  }
+
+  const StereoBMOperands& operands_;
+  const ZolvicStereoBMParam& param_;
+  const MatchGeometry g_;
+  const int height_, half_, above_, below_, rows_, slots_;
+  uint8_t texture_of_[256] = {};
+  int32_t* sums_ = nullptr;      // Of the window, for each candidate.
+  int32_t* columns_ = nullptr;   // Of each row, for each candidate: row r at columns_ + r D.
+  int32_t* textures_ = nullptr;  // Of each row.
+  uint8_t* ring_ = nullptr;      // Each slot a column's differences, row by row.
+};
+
+// For operands that CheckStereoBM has passed, in the caller's work buffer: the row sums where they
+// fit it, else column by column. Nothing is allocated.
 template <typename Rules>
 int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
   const MatchGeometry geometry(operands.left.width(), param);
   if (geometry.begin < geometry.end) {
-    const bool narrow = param.sad_win_size <= 16;  // 15 * 15 * 255 fits 16 bits.
     const size_t bytes = operands.buffer_bytes ? operands.buffer_bytes
                                                : StereoBMBufferBytes(param, operands.left.height());
-    ZOLVIC_TRY(
-        narrow
-            ? BlockMatcher<Rules, uint16_t>(operands, param, geometry).Run(operands.buffer, bytes)
-            : BlockMatcher<Rules, uint32_t>(operands, param, geometry).Run(operands.buffer, bytes));
+    const auto run = [&](auto matcher) {
+      if (matcher.Need() <= bytes) return matcher.Run(operands.buffer);
+      ColumnMatcher<Rules>(operands, param, geometry).Run(operands.buffer);
+    };
+    // 15 * 15 * 255 fits 16 bits.
+    if (param.sad_win_size <= 16) {
+      run(BlockMatcher<Rules, uint16_t>(operands, param, geometry));
+    } else {
+      run(BlockMatcher<Rules, uint32_t>(operands, param, geometry));
+    }
   }
   FillDisparityBorder(operands.disparity, geometry, param.min_disp);
   return ZOLVIC_OK;

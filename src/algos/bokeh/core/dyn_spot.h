@@ -43,7 +43,5 @@ inline PlaneView<uint8_t> ChromaPairsOf(const ZolvicImg& img) {
 // Also takes interleaved RGB, whose channels each keep their own maximum.
 int DynSpotNone(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param);
 int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune = 0, void* tune_param = nullptr);
-// The OpenCL kernels' stretch: the degrees modulo 360, in radians by the factor 3.14159 / 180.
-float DynSpotKernelRadians(float degree);
 
 }  // namespace zolvic

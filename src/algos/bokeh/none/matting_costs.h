@@ -33,6 +33,7 @@ inline float Distance(ZolvicPoint a, ZolvicPoint b) {
 // Three channels of U8, planar or interleaved.
 class ColorImage {
  public:
+  ColorImage() = default;
   explicit ColorImage(const ZolvicMat& mat)
       : first_(PlaneOf<const uint8_t>(mat)), channel_step_(mat.planar() ? mat.c_step : 1) {}
 
@@ -52,8 +53,8 @@ class ColorImage {
   }
 
  private:
-  PlaneView<const uint8_t> first_;
-  ptrdiff_t channel_step_;
+  PlaneView<const uint8_t> first_{};
+  ptrdiff_t channel_step_ = 1;
 };
 
 // Where `color` falls on the line from the background `b` to the foreground `f`, 0 to 1.

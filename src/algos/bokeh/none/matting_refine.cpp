@@ -47,8 +47,8 @@ ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
   } best[3];
   ctx.image.ForEachAround(p, kRefineRadius, [&](ZolvicPoint q) {
     if (At(ctx.delta, q)) return;
-    const ZolvicTuple& pair = ctx.candidates[At(ctx.index, q)].best;
-    if (!pair.found) return;
+    const ZolvicTuple& pair = ctx.tuples[At(ctx.index, q)];
+    if (pair.flag != 1) return;
     const Ranked entry = {MpNone(ctx.image[p], pair.f_val, pair.b_val), &pair};
     for (int rank = 2; rank >= 0 && entry.distortion < best[rank].distortion; --rank) {
       if (rank < 2) best[rank + 1] = best[rank];
@@ -65,7 +65,7 @@ ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
     sigmaf.Add(1, entry.pair->sigmaf);
     sigmab.Add(1, entry.pair->sigmab);
   }
-  return {f.Mean(), b.Mean(), sigmaf.Mean(), sigmab.Mean(), best[0].pair != nullptr};
+  return {f.Mean(), b.Mean(), sigmaf.Mean(), sigmab.Mean(), best[0].pair ? 1 : -1};
 }
 
 struct Neighbourhood {
@@ -139,14 +139,25 @@ void LocalSmoothAt(const MattingCall& ctx, int index) {
   At(ctx.trust, p) = confidence;
 }
 
-int RefineSampleNone(const MattingCall& ctx) {
-  SettleKnown(ctx);
-  for (int i = 0; i < ctx.unknown_count; ++i) RefineSampleAt(ctx, i);
+int RefineSampleNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                     ZolvicMat* matte, ZolvicMat* delta) {
+  const CallSite site(__LINE__, __func__);
+  if (!image || !trimap || !ctx || !matte || !delta) return FailNull(site);
+  ZOLVIC_TRY(SizeFtuples(*ctx, site));
+  const MattingCall call = StepCall(*ctx, image, trimap, matte, delta);
+  SettleKnown(call);
+  for (int i = 0; i < call.unknown_count; ++i) RefineSampleAt(call, i);
+  ctx->tuples.clear();
   return ZOLVIC_OK;
 }
 
-int LocalSmoothNone(const MattingCall& ctx) {
-  for (int i = 0; i < ctx.unknown_count; ++i) LocalSmoothAt(ctx, i);
+int LocalSmoothNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                    ZolvicMat* delta, ZolvicMat* matte) {
+  const CallSite site(__LINE__, __func__);
+  if (!image || !trimap || !ctx || !delta || !matte) return FailNull(site);
+  const MattingCall call = StepCall(*ctx, image, trimap, matte, delta);
+  for (int i = 0; i < call.unknown_count; ++i) LocalSmoothAt(call, i);
+  ctx->ftuples.clear();
   return ZOLVIC_OK;
 }
 

@@ -28,15 +28,16 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 
 // The terms of one target.
 template <float (*kEnergy)(const ColorImage&, ZolvicPoint, ZolvicPoint),
-          float (*kForeground)(const ColorImage&, ZolvicPoint, const Candidates&),
+          float (*kForeground)(ZolvicPoint, const Samples&, const Samples&, const ColorImage&),
           float (*kCost)(const ColorImage&, ZolvicPoint, ZolvicPoint, ZolvicPoint, float),
           float (*kSpread)(const ColorImage&, ZolvicPoint)>
 struct Terms {
   static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
     return kEnergy(image, p, q);
   }
-  static float Foreground(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
-    return kForeground(image, p, candidates);
+  static float Foreground(ZolvicPoint p, const Samples& foreground, const Samples& background,
+                          const ColorImage& image) {
+    return kForeground(p, foreground, background, image);
   }
   static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
                     float pfp) {
@@ -49,28 +50,32 @@ using NeonTerms = Terms<EP, PfP, Gp, Sigma2>;
 
 // High when the colour of `p` changes less toward the foreground than toward the background.
 template <typename Terms>
-float ForegroundOf(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
+float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& background,
+                   const ColorImage& image) {
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
     for (const ZolvicPoint sample : samples)
       least = std::min(least, Terms::EnergyOf(image, p, sample));
     return least;
   };
-  const float to_background = least_energy(candidates.background);
-  return to_background / (least_energy(candidates.foreground) + FLT_MIN + to_background);
+  const float to_background = least_energy(background);
+  return to_background / (least_energy(foreground) + FLT_MIN + to_background);
 }
 
 template <typename Terms>
 void GatherAt(const MattingCall& ctx, int index) {
   const ColorImage& image = ctx.image;
   const ZolvicPoint p = ctx.unknown[index];
-  Candidates& candidates = ctx.candidates[index];
-  const float pfp = Terms::Foreground(image, p, candidates);
+  const Samples &foreground = ctx.foreground[index], &background = ctx.background[index];
+  const float pfp = Terms::Foreground(p, foreground, background, image);
 
   float least = FLT_MAX;
   ZolvicPoint best_f{}, best_b{};
-  for (const ZolvicPoint f : candidates.foreground) {
-    for (const ZolvicPoint b : candidates.background) {
+  ZolvicTuple& tuple = ctx.tuples[index];
+  tuple = {{}, {}, 0, 0, -1};
+  At(ctx.index, p) = index;
+  for (const ZolvicPoint f : foreground) {
+    for (const ZolvicPoint b : background) {
       const float cost = Terms::Cost(image, p, f, b, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
@@ -80,8 +85,8 @@ void GatherAt(const MattingCall& ctx, int index) {
     }
   }
   if (least == FLT_MAX) return;
-  candidates.best = {image[best_f], image[best_b], Terms::Spread(image, best_f),
-                     Terms::Spread(image, best_b), true};
+  tuple = {image[best_f], image[best_b], Terms::Spread(image, best_f), Terms::Spread(image, best_b),
+           1};
   At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 
@@ -95,34 +100,102 @@ void SampleAt(const MattingCall& ctx, int index) {
   const ZolvicPoint p = ctx.unknown[index];
   for (int direction = 0; direction < ctx.param.kg; ++direction) {
     const ZolvicPoint step = StepOf(*ctx.record, p, direction);
-    Walk(ctx.labels, p, step, kForeground, ctx.candidates[index].foreground);
-    Walk(ctx.labels, p, step, kBackground, ctx.candidates[index].background);
+    Walk(ctx.labels, p, step, kForeground, ctx.foreground[index]);
+    Walk(ctx.labels, p, step, kBackground, ctx.background[index]);
   }
 }
 
-float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
-  return ForegroundOf<NoneTerms>(image, p, candidates);
+float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
+              const ColorImage& image) {
+  return ForegroundOf<NoneTerms>(p, foreground, background, image);
 }
 
-float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates) {
-  return ForegroundOf<NeonTerms>(image, p, candidates);
+float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
+          const ColorImage& image) {
+  return ForegroundOf<NeonTerms>(p, foreground, background, image);
 }
 
 void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
 
-// A step of its own, which the gathering runs first.
-[[gnu::noinline]] int SampleNone(const MattingCall& ctx) {
-  for (int i = 0; i < ctx.unknown_count; ++i) SampleAt(ctx, i);
+MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, ZolvicMat* trimap,
+                     ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins) {
+  const ZolvicSharedMattingParam param = {record.width, record.height, record.ki,
+                                          record.kg,    record.kc,     0};
+  MattingCall call{param,
+                   last_free_pair_wins,
+                   image ? ColorImage(*image) : ColorImage(),
+                   matte ? PlaneOf<uint8_t>(*matte) : PlaneView<uint8_t>{},
+                   {}};
+  if (trimap) call.labels = PlaneOf<uint8_t>(*trimap);
+  if (record.index) call.index = PlaneOf<int>(*record.index);
+  if (record.confidence) call.trust = PlaneOf<float>(*record.confidence);
+  if (delta) call.delta = PlaneOf<uint8_t>(*delta);
+  if (!record.ftuples.empty()) {
+    call.estimates = TightPlane(record.ftuples.data(), record.width, record.height);
+  }
+  call.unknown = record.unknown.data();
+  call.unknown_count = static_cast<int>(record.unknown.size());
+  call.tuples = record.tuples.data();
+  call.record = &record;
+  return call;
+}
+
+int SizeSampleLists(SampleList& foreground, SampleList& background,
+                    const ZolvicSharedMattingCtx& ctx, CallSite site) {
+  return Guarded(
+      [&] {
+        foreground.assign(ctx.unknown.size(), Samples{});
+        background.assign(ctx.unknown.size(), Samples{});
+        return ZOLVIC_OK;
+      },
+      site);
+}
+
+int SizeTuples(ZolvicSharedMattingCtx& ctx, CallSite site) {
+  return Guarded(
+      [&] {
+        ctx.tuples.resize(ctx.unknown.size());
+        return ZOLVIC_OK;
+      },
+      site);
+}
+
+int SizeFtuples(ZolvicSharedMattingCtx& ctx, CallSite site) {
+  return Guarded(
+      [&] {
+        ctx.ftuples.resize(static_cast<size_t>(ctx.width) * ctx.height + 1);
+        return ZOLVIC_OK;
+      },
+      site);
+}
+
+int SampleNone(SampleList* foreground, SampleList* background, ZolvicMat* trimap,
+               ZolvicSharedMattingCtx* ctx) {
+  const CallSite site(__LINE__, __func__);
+  if (!foreground || !background || !trimap || !ctx) return FailNull(site);
+  ZOLVIC_TRY(SizeSampleLists(*foreground, *background, *ctx, site));
+  MattingCall call = StepCall(*ctx, nullptr, trimap, nullptr, nullptr);
+  call.foreground = foreground->data();
+  call.background = background->data();
+  for (int i = 0; i < call.unknown_count; ++i) SampleAt(call, i);
   return ZOLVIC_OK;
 }
 
-int GathringNone(const MattingCall& ctx) {
-  if (ctx.param.kg < 0) return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail");
-  if (SampleNone(ctx) != ZOLVIC_OK) {
-    PassOn(ZOLVIC_ERR_NULL_PTR, "SampleNone fail");
+int GathringNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                 ZolvicMat* matte) {
+  const CallSite site(__LINE__, __func__);
+  if (!image || !trimap || !ctx || !matte) return FailNull(site);
+  if (ctx->kg < 0) return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
+  ZOLVIC_TRY(SizeTuples(*ctx, site));
+  SampleList foreground, background;
+  if (SampleNone(&foreground, &background, trimap, ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "SampleNone fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  for (int i = 0; i < ctx.unknown_count; ++i) GathringAt(ctx, i);
+  MattingCall call = StepCall(*ctx, image, trimap, nullptr, nullptr);
+  call.foreground = foreground.data();
+  call.background = background.data();
+  for (int i = 0; i < call.unknown_count; ++i) GathringAt(call, i);
   return ZOLVIC_OK;
 }
 

@@ -1,5 +1,6 @@
-// The steps of shared matting. Those that take an index handle one pixel of the unknown list, and
-// may run for all of them at once; each needs the step before it to be complete.
+// The steps of shared matting, on the driver's matrices and its working record. Those that take an
+// index handle one pixel of the unknown list, and may run for all of them at once; each needs the
+// step before it to be complete.
 #pragma once
 
 #include "algos/bokeh/core/params.h"
@@ -29,22 +30,20 @@ struct Samples {
   int count;
 };
 
+// A pixel's samples of one side for each pixel of the unknown list, in its order.
+using SampleList = std::vector<Samples>;
+
 // The best pair of samples, and the colour variance around each.
 struct ZolvicTuple {
   Color f_val, b_val;
   float sigmaf, sigmab;
-  bool found;
+  int32_t flag;  // 1 with a pair, -1 without one; all else is then 0.
 };
 
 // A pixel's refined estimate.
 struct ZolvicFtuple {
   Color f_val, b_val;
   float alphar, confidence;
-};
-
-struct Candidates {
-  Samples foreground, background;
-  ZolvicTuple best;
 };
 
 }  // namespace zolvic::matting
@@ -58,6 +57,8 @@ struct ZolvicSharedMattingCtx {
   int32_t width, height, ki, kg;
   float kc;
   std::vector<ZolvicPoint> unknown = {};  // Left unknown by the expansion, in row order.
+  ZolvicMat* confidence = nullptr;        // F32 of (1, height, width), the driver's.
+  ZolvicMat* index = nullptr;             // S32 of the same shape: an unknown pixel's in the list.
   std::vector<matting::ZolvicTuple> tuples = {};
   std::vector<matting::ZolvicFtuple> ftuples = {};
   int32_t e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
@@ -82,9 +83,16 @@ struct MattingCall {
   PlaneView<float> trust{};    // The confidence of the unknown pixels.
   ZolvicPoint* unknown = nullptr;
   int unknown_count = 0;
-  Candidates* candidates = nullptr;
+  Samples* foreground = nullptr;  // By the index of a pixel of the unknown list, as below.
+  Samples* background = nullptr;
+  ZolvicTuple* tuples = nullptr;
   const ZolvicSharedMattingCtx* record = nullptr;  // Its tables steer the sampling.
 };
+
+// The views of a step's operands and of the record's maps and lists as they are sized now; the
+// operands not given stay empty.
+MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, ZolvicMat* trimap,
+                     ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins = false);
 
 // Gives unknown pixels the label of a near known pixel of like colour, and lists the others in
 // `unknown_count`. Each test reads `trimap`; the labels go to the context's. -4 for a negative
@@ -94,9 +102,11 @@ int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, Ma
 int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
 
 // The probability that `p` is foreground: high when its colour changes less toward that side.
-float PfPNone(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
+float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
+              const ColorImage& image);
 // The NEON target's copy.
-float PfP(const ColorImage& image, ZolvicPoint p, const Candidates& candidates);
+float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
+          const ColorImage& image);
 
 // One pixel of the unknown list, by its index, for the NEON target's tasks.
 void SampleAt(const MattingCall& ctx, int index);
@@ -110,12 +120,25 @@ void SettleKnown(const MattingCall& ctx);
 void RefineSampleAt(const MattingCall& ctx, int index);
 void LocalSmoothAt(const MattingCall& ctx, int index);
 
-// The portable steps, each over the whole unknown list. The gathering samples first, and
-// fails with -1 after "SampleNone fail" when that fails, or with -4 for a negative `kg`; the
-// refinement settles the known pixels first.
-int SampleNone(const MattingCall& ctx);
-int GathringNone(const MattingCall& ctx);
-int RefineSampleNone(const MattingCall& ctx);
-int LocalSmoothNone(const MattingCall& ctx);
+// The portable steps, each over the whole unknown list; -4 for a null argument. The sampling
+// sizes both lists to the unknown list. The gathering samples into lists of its own first, and
+// fails with -1 after "SampleNone fail" when that fails, or with -4 for a negative `kg`; it
+// checks the matte for null only. The refinement settles the known pixels first and empties the
+// tuple list, the smoothing the ftuple list; the smoothing checks the trimap copy for null only.
+int SampleNone(SampleList* foreground, SampleList* background, ZolvicMat* trimap,
+               ZolvicSharedMattingCtx* ctx);
+int GathringNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                 ZolvicMat* matte);
+int RefineSampleNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                     ZolvicMat* matte, ZolvicMat* delta);
+int LocalSmoothNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                    ZolvicMat* delta, ZolvicMat* matte);
+
+// What the steps do before their loops, on the calling thread: -4 after "no mem" when a list
+// cannot grow.
+int SizeSampleLists(SampleList& foreground, SampleList& background,
+                    const ZolvicSharedMattingCtx& ctx, CallSite site);
+int SizeTuples(ZolvicSharedMattingCtx& ctx, CallSite site);
+int SizeFtuples(ZolvicSharedMattingCtx& ctx, CallSite site);
 
 }  // namespace zolvic::matting

@@ -60,34 +60,64 @@ int GathringTaskCallBack(ZolvicTask* task) { return RunRange<GathringNeonAt>(tas
 int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleAt>(task); }
 int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothAt>(task); }
 
+MattingSchedule::MattingSchedule(const ZolvicBokehHandle& handle)
+    : pool(handle.pool.get()), tasks(2 * handle.stripes()), token(handle.token) {}
+
 int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
   return ExpandKnownNone(image, trimap, ctx);
 }
 
-int Sample(const MattingSchedule& schedule, const MattingCall& ctx) {
+int Sample(ZolvicBokehHandle* handle, SampleList* foreground, SampleList* background,
+           ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !foreground || !background || !trimap || !ctx) return FailNull(site);
+  const MattingSchedule schedule(*handle);
+  ZOLVIC_TRY(SizeTuples(*ctx, site));
+  ZOLVIC_TRY(SizeSampleLists(*foreground, *background, *ctx, site));
   if (!schedule.pool) std::puts("Sample:single thread");
-  return ForEachUnknown<SampleAt>(schedule, ctx, SampleTaskCallBack, CallSite(__LINE__, __func__));
+  MattingCall call = StepCall(*ctx, nullptr, trimap, nullptr, nullptr);
+  call.foreground = foreground->data();
+  call.background = background->data();
+  return ForEachUnknown<SampleAt>(schedule, call, SampleTaskCallBack, site);
 }
 
-int Gathring(const MattingSchedule& schedule, const MattingCall& ctx) {
-  if (Sample(schedule, ctx) != ZOLVIC_OK) {
-    PassOn(ZOLVIC_ERR_NULL_PTR, "Sample fail");
+int Gathring(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* trimap,
+             ZolvicSharedMattingCtx* ctx, ZolvicMat* matte) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !matte) return FailNull(site);
+  if (ctx->kg < 0) return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
+  SampleList foreground, background;
+  if (Sample(handle, &foreground, &background, trimap, ctx) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "Sample fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  ForEachUnknown<GathringNeonAt>(schedule, ctx, GathringTaskCallBack, CallSite(__LINE__, __func__));
+  ZOLVIC_TRY(SizeTuples(*ctx, site));
+  MattingCall call = StepCall(*ctx, image, trimap, nullptr, nullptr, true);
+  call.foreground = foreground.data();
+  call.background = background.data();
+  ForEachUnknown<GathringNeonAt>(MattingSchedule(*handle), call, GathringTaskCallBack, site);
   return ZOLVIC_OK;
 }
 
-int RefineSample(const MattingSchedule& schedule, const MattingCall& ctx) {
-  SettleKnown(ctx);
-  ForEachUnknown<RefineSampleAt>(schedule, ctx, RefineSampleTaskCallBack,
-                                 CallSite(__LINE__, __func__));
+int RefineSample(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* trimap,
+                 ZolvicSharedMattingCtx* ctx, ZolvicMat* matte, ZolvicMat* delta) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !matte || !delta) return FailNull(site);
+  ZOLVIC_TRY(SizeFtuples(*ctx, site));
+  const MattingCall call = StepCall(*ctx, image, trimap, matte, delta, true);
+  SettleKnown(call);
+  ForEachUnknown<RefineSampleAt>(MattingSchedule(*handle), call, RefineSampleTaskCallBack, site);
+  ctx->tuples.clear();
   return ZOLVIC_OK;
 }
 
-int LocalSmooth(const MattingSchedule& schedule, const MattingCall& ctx) {
-  ForEachUnknown<LocalSmoothAt>(schedule, ctx, LocalSmoothTaskCallBack,
-                                CallSite(__LINE__, __func__));
+int LocalSmooth(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* trimap,
+                ZolvicSharedMattingCtx* ctx, ZolvicMat* delta, ZolvicMat* matte) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !delta || !matte) return FailNull(site);
+  const MattingCall call = StepCall(*ctx, image, trimap, matte, delta, true);
+  ForEachUnknown<LocalSmoothAt>(MattingSchedule(*handle), call, LocalSmoothTaskCallBack, site);
+  ctx->ftuples.clear();
   return ZOLVIC_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "algos/bokeh/none/noise.h"
 
+#include <array>
+
 #include "algos/bokeh/core/plane_checks.h"
 #include "basic/mat/convert.h"
 #include "basic/utils/saturate.h"
@@ -43,17 +45,12 @@ struct Lifter {
   const NoiseRowLoops& loops;
 };
 
-Samples AlongRow(PlaneView<int16_t> plane, int y) {
-  return {plane.row(y), plane.row(y) + plane.width / 2, plane.width / 2, 1, 1};
-}
+// A row of `width` samples, its even ones first.
+Samples Split(int16_t* row, int width) { return {row, row + width / 2, width / 2, 1, 1}; }
 
-// The plane's rows are tight.
 Samples DownColumns(PlaneView<int16_t> plane) {
-  return {plane.row(0), plane.row(1), plane.height / 2, plane.width, 2 * plane.width};
-}
-
-DetailRows DetailAt(PlaneView<int16_t> plane, int y) {
-  return {{AlongRow(plane, y).odd, AlongRow(plane, y + 1).even, AlongRow(plane, y + 1).odd}};
+  const auto stride = static_cast<int>(plane.row(1) - plane.row(0));
+  return {plane.row(0), plane.row(1), plane.height / 2, plane.width, 2 * stride};
 }
 
 constexpr NoiseRowLoops kPortableLoops = {
@@ -69,61 +66,77 @@ constexpr NoiseRowLoops kPortableLoops = {
 
 }  // namespace
 
-int ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane) {
+int ForwardWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site) {
+  if (!mat) return FailNull(site);
+  const auto plane = PlaneOf<int16_t>(*mat);
   const auto samples = AllocateArray<int16_t>(plane.width);
-  if (!samples) return FailNoMem();
+  if (!samples) return FailNoMem(site);
   const Lifter lifter{loops};
   const auto forward = [&](const Samples& line) {
     lifter.Predict(line, -1, INT16_MIN);
     lifter.Update(line, +1, INT16_MIN);
   };
+  const Samples split = Split(samples.get(), plane.width);
   for (int y = 0; y < plane.height; ++y) {
-    const Samples row = AlongRow(plane, y);
-    std::copy_n(plane.row(y), plane.width, samples.get());
-    for (int i = 0; i < row.count; ++i) {
-      row.even[i] = samples[2 * i];
-      row.odd[i] = samples[2 * i + 1];
+    int16_t* row = plane.row(y);
+    for (int i = 0; i < split.count; ++i) {
+      split.even[i] = row[2 * i];
+      split.odd[i] = row[2 * i + 1];
     }
-    forward(row);
+    forward(split);
+    for (int i = 0; i < split.count; ++i) {
+      row[2 * i] = split.even[i];
+      row[2 * i + 1] = split.odd[i];
+    }
   }
   forward(DownColumns(plane));
   return ZOLVIC_OK;
 }
 
-int InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane) {
+int InverseWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site) {
+  if (!mat) return FailNull(site);
+  const auto plane = PlaneOf<int16_t>(*mat);
   const auto samples = AllocateArray<int16_t>(plane.width);
-  if (!samples) return FailNoMem();
+  if (!samples) return FailNoMem(site);
   const Lifter lifter{loops};
   const auto inverse = [&](const Samples& line, int floor) {
     lifter.Update(line, -1, floor);
     lifter.Predict(line, +1, floor);
   };
   inverse(DownColumns(plane), INT16_MIN);
+  const Samples split = Split(samples.get(), plane.width);
   for (int y = 0; y < plane.height; ++y) {
-    const Samples row = AlongRow(plane, y);
-    inverse(row, 0);
-    for (int i = 0; i < row.count; ++i) {
-      samples[2 * i] = row.even[i];
-      samples[2 * i + 1] = row.odd[i];
+    int16_t* row = plane.row(y);
+    for (int i = 0; i < split.count; ++i) {
+      split.even[i] = row[2 * i];
+      split.odd[i] = row[2 * i + 1];
     }
-    std::copy_n(samples.get(), plane.width, plane.row(y));
+    inverse(split, 0);
+    for (int i = 0; i < split.count; ++i) {
+      row[2 * i] = split.even[i];
+      row[2 * i + 1] = split.odd[i];
+    }
   }
   return ZOLVIC_OK;
 }
 
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion) {
-  const auto difference = [&](int band) {
-    return std::abs(own.band[band][i] - donor.band[band][i]);
+  // The horizontal, vertical and diagonal coefficients of block i.
+  const auto bands = [i](DetailRows rows) {
+    return std::array<int16_t*, 3>{rows.top + 2 * i + 1, rows.bottom + 2 * i,
+                                   rows.bottom + 2 * i + 1};
   };
+  const auto a = bands(own), b = bands(donor);
+  const auto difference = [&](int band) { return std::abs(*a[band] - *b[band]); };
   const int straight = std::max(difference(0), difference(1)), diagonal = difference(2);
   const bool strong = straight > threshold || diagonal > 2 * threshold;
   const bool moderate = straight > threshold >> 1 || diagonal > threshold;
   for (int band = 0; band < 3; ++band) {
-    const int a = own.band[band][i], b = donor.band[band][i], sign = b < 0 ? -1 : 1;
-    const int clipped = std::abs(b) <= 2 * threshold ? b : sign * threshold;
-    own.band[band][i] = strong     ? (portion * a + (8 - portion) * clipped) >> 3
-                        : moderate ? a + b - sign * (threshold >> 1)
-                                   : b;
+    const int mine = *a[band], given = *b[band], sign = given < 0 ? -1 : 1;
+    const int clipped = std::abs(given) <= 2 * threshold ? given : sign * threshold;
+    *a[band] = static_cast<int16_t>(strong     ? (portion * mine + (8 - portion) * clipped) >> 3
+                                    : moderate ? mine + given - sign * (threshold >> 1)
+                                               : given);
   }
 }
 
@@ -149,26 +162,26 @@ int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
       ZolvicConvertTo(donor_luma.get(), donor_mat.get(), 1, 0) != ZOLVIC_OK) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicConvertTo failed", site);
   }
-  const auto own = PlaneOf<int16_t>(*own_mat), donor = PlaneOf<int16_t>(*donor_mat);
-  const int transformed = loops.forward(own) | loops.forward(donor);
+  const int transformed = loops.forward(own_mat.get()) | loops.forward(donor_mat.get());
   if (transformed != ZOLVIC_OK) return transformed;
+  const auto own = PlaneOf<int16_t>(*own_mat), donor = PlaneOf<int16_t>(*donor_mat);
   for (int y = 0; y < luma.h; y += 2) {
-    loops.combine(DetailAt(own, y), DetailAt(donor, y), luma.w / 2,
+    loops.combine({own.row(y), own.row(y + 1)}, {donor.row(y), donor.row(y + 1)}, luma.w / 2,
                   std::min(param.threshold, kMaxThreshold), static_cast<int>(param.portion));
   }
-  ZOLVIC_TRY(loops.inverse(own));
+  ZOLVIC_TRY(loops.inverse(own_mat.get()));
   if (ZolvicConvertTo(own_mat.get(), own_luma.get(), 1, 0) != ZOLVIC_OK) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicConvertTo failed", site);
   }
   return transformed;
 }
 
-int ForwardWaveletTrans53None(PlaneView<int16_t> plane) {
-  return ForwardWaveletTrans53(kPortableLoops, plane);
+int ForwardWaveletTrans53None(ZolvicMat* mat) {
+  return ForwardWaveletTrans53(kPortableLoops, mat, CallSite(__LINE__, __func__));
 }
 
-int InverseWaveletTrans53None(PlaneView<int16_t> plane) {
-  return InverseWaveletTrans53(kPortableLoops, plane);
+int InverseWaveletTrans53None(ZolvicMat* mat) {
+  return InverseWaveletTrans53(kPortableLoops, mat, CallSite(__LINE__, __func__));
 }
 
 int BokehNoiseProcNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,

@@ -1,5 +1,8 @@
-// Noise transfer through one level of the integer 5/3 wavelet. A row of coefficients holds its
-// even samples and then its odd ones, so that every step is a loop over neighbouring elements.
+// Noise transfer through one level of the integer 5/3 wavelet. The coefficients are kept in place
+// and interleaved: of each 2 x 2 block, the top left holds the approximation, the top right the
+// horizontal detail, the bottom left the vertical and the bottom right the diagonal one. A row is
+// lifted as its even samples and then its odd ones, in a row of its own, so that every step is a
+// loop over neighbouring elements.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +20,10 @@ struct LiftingStep {
   int sign, bias, shift, floor;
 };
 
-// The horizontal, vertical and diagonal coefficients of a row of blocks.
+// The two rows of a row of blocks: block i holds its horizontal detail at top[2i + 1], its
+// vertical one at bottom[2i] and its diagonal one at bottom[2i + 1].
 struct DetailRows {
-  int16_t* band[3];
+  int16_t *top, *bottom;
 };
 
 // The row loops in which the back ends differ, and their transforms of a plane of samples in
@@ -27,16 +31,16 @@ struct DetailRows {
 struct NoiseRowLoops {
   void (*lift)(LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x);
   void (*combine)(DetailRows own, DetailRows donor, int count, int threshold, int portion);
-  int (*forward)(PlaneView<int16_t> plane);
-  int (*inverse)(PlaneView<int16_t> plane);
+  int (*forward)(ZolvicMat* mat);
+  int (*inverse)(ZolvicMat* mat);
 };
 
-// One level of the 5/3 transform by `loops`, in place; the plane's rows are tight, of even length.
-// Between the two, each row holds its even coefficients and then its odd ones.
-int ForwardWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane);
-int InverseWaveletTrans53(const NoiseRowLoops& loops, PlaneView<int16_t> plane);
-int ForwardWaveletTrans53None(PlaneView<int16_t> plane);
-int InverseWaveletTrans53None(PlaneView<int16_t> plane);
+// One level of the 5/3 transform by `loops`, in place, of an S16 matrix with one channel, of even
+// width and height. -4 for a null matrix.
+int ForwardWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site);
+int InverseWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site);
+int ForwardWaveletTrans53None(ZolvicMat* mat);
+int InverseWaveletTrans53None(ZolvicMat* mat);
 
 // One block of `combine`.
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion);

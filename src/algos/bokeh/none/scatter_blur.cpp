@@ -4,7 +4,8 @@
 
 #include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
-#include "basic/utils/bands.h"
+#include "basic/mat/fill.h"
+#include "basic/utils/worker_pool.h"
 
 #include <memory>
 #include <mutex>
@@ -111,6 +112,7 @@ struct Scatterer {
 // reached from both sides of it: each row's additions that reach them are made under that
 // boundary's mutex, taken in boundary order.
 struct ScatterTask {
+  int status;
   const Scatterer* scatterer;
   int index, count;
   std::mutex* boundaries;  // count - 1 of them, the first between stripes 0 and 1.
@@ -121,7 +123,7 @@ int StripeBegin(int index, int count, int height) {
 }
 
 template <void (Scatterer::*kStep)(int x, int y) const>
-int ScatterStripe(const ScatterTask& task) {
+void ScatterStripe(const ScatterTask& task) {
   const Scatterer& s = *task.scatterer;
   const int height = s.src.height, reach = s.margin;
   const int begin = StripeBegin(task.index, task.count, height);
@@ -139,28 +141,74 @@ int ScatterStripe(const ScatterTask& task) {
     for (int x = 0; x < s.src.width; ++x) (s.*kStep)(x, y);
     for (int k = last; k >= first; --k) task.boundaries[k].unlock();
   }
+}
+
+template <void (Scatterer::*kStep)(int x, int y) const>
+int ScatterStripeTask(ZolvicTask* task) {
+  if (!task) return FailNull();
+  auto& stripe = *static_cast<ScatterTask*>(task->arg);
+  stripe.status = Guarded([&] {
+    ScatterStripe<kStep>(stripe);
+    return ZOLVIC_OK;
+  });
+  ZolvicTaskTokenAtomicDec(task->token);
   return ZOLVIC_OK;
 }
 
-int ScatterBlurUpCallback(const ScatterTask& task) {
-  return ScatterStripe<&Scatterer::Spread>(task);
+// All rows on the calling thread.
+template <void (Scatterer::*kStep)(int x, int y) const>
+void ScatterAllRows(const Scatterer& s) {
+  ScatterStripe<kStep>({ZOLVIC_OK, &s, 0, 1, nullptr});
 }
 
-int ScatterBlurLittleRadiusCallback(const ScatterTask& task) {
-  return ScatterStripe<&Scatterer::SpreadLittle>(task);
-}
+// The n task records of the NEON target's stripes and the n - 1 mutexes of their boundaries, for
+// both phases.
+class ScatterStripes {
+ public:
+  ScatterStripes(const Scatterer& s, int count)
+      : count_(count),
+        records_(static_cast<ScatterTask*>(ZolvicAllocateHeap(sizeof(ScatterTask) * count))),
+        boundaries_(static_cast<std::mutex*>(
+            ZolvicAllocateHeap(sizeof(std::mutex) * std::max(count - 1, 1)))) {
+    if (!made()) return;
+    for (int k = 0; k + 1 < count; ++k) new (&boundaries_[k]) std::mutex;
+    for (int i = 0; i < count; ++i) records_[i] = {ZOLVIC_OK, &s, i, count, boundaries_};
+  }
 
-// Runs `callback` on n stripes of the handle's pool, or on the calling thread without one.
-int ForEachStripe(const ZolvicBokehHandle& handle, const Scatterer& s,
-                  int (*callback)(const ScatterTask& task), std::mutex* boundaries) {
-  const int count = std::max(1, std::min(handle.stripes(), s.src.height));
-  return RunTasks(
-      count,
-      [&](int index) {
-        return callback({&s, index, count, boundaries});
-      },
-      handle.pool.get());
-}
+  ~ScatterStripes() {
+    if (made()) {
+      for (int k = 0; k + 1 < count_; ++k) boundaries_[k].~mutex();
+    }
+    ZolvicFree(boundaries_);
+    ZolvicFree(records_);
+  }
+
+  ScatterStripes(const ScatterStripes&) = delete;
+  ScatterStripes& operator=(const ScatterStripes&) = delete;
+
+  bool made() const { return records_ && boundaries_; }
+
+  // Queues a task a stripe on the handle's pool and waits for them on its token; the OR of the
+  // statuses, with -1 for a task that could not be queued.
+  int Run(ZolvicBokehHandle& handle, int (*callback)(ZolvicTask* task), CallSite site) {
+    int status = ZOLVIC_OK;
+    for (int i = 0; i < count_; ++i) {
+      records_[i].status = ZOLVIC_OK;
+      const ZolvicTask task = {callback, &records_[i], handle.token};
+      if (ZolvicWorkerPoolAddTask(handle.pool.get(), &task) != ZOLVIC_OK) {
+        status = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed", site);
+      }
+    }
+    ZolvicTaskTokenSyncWait(handle.token);
+    for (int i = 0; i < count_; ++i) status |= records_[i].status;
+    return status;
+  }
+
+ private:
+  const int count_;
+  ScatterTask* const records_;
+  std::mutex* const boundaries_;
+};
 
 // The vertical prefix sums that turn the spans' differences into discs.
 void ScatterBlurDownWPNeon(const ScatterRowLoops& loops, const Scatterer& s) {
@@ -191,6 +239,12 @@ constexpr ScatterRowLoops kPortableLoops = {
 
 }  // namespace
 
+int ScatterBlurUpCallback(ZolvicTask* task) { return ScatterStripeTask<&Scatterer::Spread>(task); }
+
+int ScatterBlurLittleRadiusCallback(ZolvicTask* task) {
+  return ScatterStripeTask<&Scatterer::SpreadLittle>(task);
+}
+
 uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
   return weight > kLeastScatterWeight ? RoundEven<uint8_t>(value / weight) : src;
 }
@@ -198,10 +252,11 @@ uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
 // The first row less `black`.
 int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* black,
                        MatRef values, int margin) {
-  ZOLVIC_TRY(
-      Require(src.type() == ZOLVIC_MAT_U8 && values.type() == ZOLVIC_MAT_F32, "wrong elem_type"));
+  const CallSite site(__LINE__, __func__);
+  ZOLVIC_TRY(Require(src.type() == ZOLVIC_MAT_U8 && values.type() == ZOLVIC_MAT_F32,
+                     "wrong elem_type", site));
   const ZolvicSize padded = {src.width() + 2 * margin, src.height() + 2 * margin + 1};
-  ZOLVIC_TRY(Require(margin >= 0 && values.size() == padded, "wrong size"));
+  ZOLVIC_TRY(Require(margin >= 0 && values.size() == padded, "wrong size", site));
   const auto image = PlaneOf<const uint8_t>(src);
   const auto inner = PlaneOf<float>(values).window(margin, margin, src.width(), src.height());
   for (int y = 0; y < image.height; ++y) {
@@ -210,28 +265,30 @@ int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* 
   return ZOLVIC_OK;
 }
 
-int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
-                const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
-                MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
+int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops& loops,
+                bool striped, const ZolvicScatterTable& table, MatRef src, MatRef weight,
+                MatRef radius, MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
   ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
                           {weight, ZOLVIC_MAT_U16},
                           {radius, ZOLVIC_MAT_U8},
                           {kernel_map, ZOLVIC_MAT_U8},
                           {dst, ZOLVIC_MAT_U8}},
-                         "type wrong"));
+                         "type wrong", site));
   const int reach = LargestOf(PlaneOf<const uint8_t>(radius));
   ZOLVIC_TRY(Require(!src.empty() && reach <= param.radius &&
                          WithinReach(table.half_height, reach) && param.kernel_step >= 1 &&
                          param.kernel_step <= kKernelsPerSize && param.core_divisor >= 0,
-                     "bad param"));
+                     "bad param", site));
 
-  StepTimer timer(handle.prof, name);
+  StepTimer timer(handle.prof, site.func);
   const int width = src.width(), height = src.height(), margin = std::max(reach, kLittleReach);
   const ZolvicSize padded = {width + 2 * margin, height + 2 * margin + 1};
   const MatPtr values = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
   const MatPtr weights = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
   const auto black = AllocateArray<uint8_t>(width);
-  if (!values || !weights || !black) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
+  if (!values || !weights || !black) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
+  }
   const auto inner = [&](const MatPtr& mat) {
     return PlaneOf<float>(*mat).window(margin, margin, width, height);
   };
@@ -246,18 +303,41 @@ int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoo
                        inner(weights)};
   timer.Lap("ZolvicCreateMat");
 
-  ZOLVIC_TRY(MakeBorderAndGradY(loops, src, black.get(), *values, margin));
+  int status = MakeBorderAndGradY(loops, src, black.get(), *values, margin);
+  if (status != ZOLVIC_OK) return status;
   timer.Lap("MakeBorderAndGradYNeon");
-  const auto boundaries = std::make_unique<std::mutex[]>(std::max(handle.stripes() - 1, 1));
-  ZOLVIC_TRY(ForEachStripe(handle, s, ScatterBlurUpCallback, boundaries.get()));
+  const float zero = 0;
+  status |= ZolvicFillMat(weights.get(), &zero);
+  timer.Lap("ZolvicFillMat");
+  // The NEON target's stripes run on the handle's pool; without one it takes the portable path.
+  const int n = handle.thread_num;
+  if (striped && (n < 1 || !handle.pool || !handle.token)) {
+    return status | ScatterBlurNone(handle, table, src, weight, radius, kernel_map, param, dst);
+  }
+  if (!striped) {
+    ScatterAllRows<&Scatterer::Spread>(s);
+    timer.Lap("ScatterBlurUpCallback");
+    ScatterBlurDownWPNeon(loops, s);
+    timer.Lap("ScatterBlurDownWPNeon integral");
+    ScatterAllRows<&Scatterer::SpreadLittle>(s);
+    timer.Lap("ScatterBlurLittleRadiusCallback");
+    ScatterBlurNormalizeNeon(loops, s, dst);
+    timer.Lap("ScatterBlurNormalizeNeon");
+    return ZOLVIC_OK;
+  }
+
+  // Without the records or the mutexes nothing is spread, and dst ends as src.
+  ScatterStripes stripes(s, n);
+  if (!stripes.made()) status |= FailNull(site);
+  if (stripes.made()) status |= stripes.Run(handle, ScatterBlurUpCallback, site);
   timer.Lap("ScatterBlurUpCallback");
   ScatterBlurDownWPNeon(loops, s);
   timer.Lap("ScatterBlurDownWPNeon integral");
-  ZOLVIC_TRY(ForEachStripe(handle, s, ScatterBlurLittleRadiusCallback, boundaries.get()));
+  if (stripes.made()) status |= stripes.Run(handle, ScatterBlurLittleRadiusCallback, site);
   timer.Lap("ScatterBlurLittleRadiusCallback");
   ScatterBlurNormalizeNeon(loops, s, dst);
   timer.Lap("ScatterBlurNormalizeNeon");
-  return ZOLVIC_OK;
+  return status;
 }
 
 int GenScatterTableNone(ZolvicBokehHandle& /*handle*/, ZolvicScatterTable& table) {
@@ -271,8 +351,8 @@ int GenScatterTableNone(ZolvicBokehHandle& /*handle*/, ZolvicScatterTable& table
 int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
                     MatRef weight, MatRef radius, MatRef kernel_map,
                     const ZolvicScatterBlurParam& param, MatRef dst) {
-  return ScatterBlur(handle, __func__, kPortableLoops, table, src, weight, radius, kernel_map,
-                     param, dst);
+  return ScatterBlur(handle, CallSite(__LINE__, __func__), kPortableLoops, false, table, src,
+                     weight, radius, kernel_map, param, dst);
 }
 
 }  // namespace zolvic

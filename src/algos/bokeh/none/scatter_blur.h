@@ -25,9 +25,15 @@ uint8_t NormalizeScattered(float value, float weight, uint8_t src);
 int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* black,
                        MatRef values, int margin);
 
-int ScatterBlur(ZolvicBokehHandle& handle, const char* name, const ScatterRowLoops& loops,
-                const ZolvicScatterTable& table, MatRef src, MatRef weight, MatRef radius,
-                MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst);
+// Reports under `site`, the operation's. `striped`, the NEON target's, spreads in stripes on the
+// handle's pool, and without one runs ScatterBlurNone after its first two steps.
+int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops& loops,
+                bool striped, const ZolvicScatterTable& table, MatRef src, MatRef weight,
+                MatRef radius, MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst);
+
+// The tasks of the NEON target's stripes.
+int ScatterBlurUpCallback(ZolvicTask* task);
+int ScatterBlurLittleRadiusCallback(ZolvicTask* task);
 
 int GenScatterTableNone(ZolvicBokehHandle& handle, ZolvicScatterTable& table);
 int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,

@@ -12,36 +12,46 @@ namespace {
 
 using namespace matting;
 
-// The portable steps, on the calling thread; a failed step is reported by its text.
-int RunPortableSteps(const MattingCall& ctx, CallSite site) {
-  const struct {
-    int (*step)(const MattingCall& ctx);
-    const char* failure;
-  } steps[] = {{GathringNone, "Gathring fail"},
-               {RefineSampleNone, "RefineSample fail"},
-               {LocalSmoothNone, "LocalSmooth fail"}};
-  for (const auto& s : steps) {
-    if (s.step(ctx) == ZOLVIC_OK) continue;
-    PassOn(ZOLVIC_ERR_NULL_PTR, s.failure, site);
-    return ZOLVIC_ERR_UNKNOWN;
-  }
-  return ZOLVIC_OK;
-}
+// The matrices of one call, which the steps share.
+struct MattingMats {
+  const ZolvicMat* image;
+  ZolvicMat* labels;  // The trimap's copy.
+  ZolvicMat* matte;
+  ZolvicMat* delta;
+};
 
-// The NEON target's steps, on its schedule.
-int RunNeonSteps(const MattingSchedule& schedule, const MattingCall& ctx, CallSite site) {
-  if (Gathring(schedule, ctx) != ZOLVIC_OK) {
+// The portable steps, on the calling thread; a failed step is reported by its text.
+int RunPortableSteps(ZolvicSharedMattingCtx& record, const MattingMats& m, CallSite site) {
+  if (GathringNone(m.image, m.labels, &record, m.matte) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  RefineSample(schedule, ctx);
-  LocalSmooth(schedule, ctx);
+  if (RefineSampleNone(m.image, m.labels, &record, m.matte, m.delta) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "RefineSample fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  if (LocalSmoothNone(m.image, m.labels, &record, m.delta, m.matte) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "LocalSmooth fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   return ZOLVIC_OK;
 }
 
-// With a schedule, the NEON target's steps; without, the portable ones.
+// The NEON target's steps, on the handle's pool.
+int RunNeonSteps(ZolvicBokehHandle& handle, ZolvicSharedMattingCtx& record, const MattingMats& m,
+                 CallSite site) {
+  if (Gathring(&handle, m.image, m.labels, &record, m.matte) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  RefineSample(&handle, m.image, m.labels, &record, m.matte, m.delta);
+  LocalSmooth(&handle, m.image, m.labels, &record, m.delta, m.matte);
+  return ZOLVIC_OK;
+}
+
+// With a handle, the NEON target's steps; without, the portable ones.
 int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record, MatRef matte,
-                     MatRef confidence, const MattingSchedule* schedule, CallSite site) {
+                     MatRef confidence, ZolvicBokehHandle* neon, CallSite site) {
   // The working copy of the trimap, which the expansion labels and the gathering gives alphas.
   const MatPtr labels(ZolvicCloneMat(&trimap, 1));
   if (!labels) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCloneMat error", site);
@@ -55,43 +65,41 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   const MatPtr trust(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
   const bool listed = index && trust && Guarded([&] {
                                           record.unknown.resize(pixels);
-                                          record.ftuples.resize(pixels + 1);
                                           return ZOLVIC_OK;
                                         }) == ZOLVIC_OK;
   if (!listed) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
   const MatPtr delta(ZolvicCreateMat(3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST));
   if (!delta) {
-    if (!schedule) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail for delta_image", site);
+    if (!neon) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail for delta_image", site);
     LOG_ERROR(kBokehTag, "[%s %d] ZolvicCreateMat fail for delta_image...\n", site.func, site.line);
     PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
+  record.index = index.get();
+  record.confidence = trust.get();
+  // The record's maps are the call's alone.
+  struct Forget {
+    ~Forget() { record.index = record.confidence = nullptr; }
+    ZolvicSharedMattingCtx& record;
+  } forget{record};
 
-  // Among pairs of cost 0 the NEON target keeps the last.
-  MattingCall ctx{param, schedule != nullptr, ColorImage(image), PlaneOf<uint8_t>(matte),
-                  PlaneOf<uint8_t>(confidence)};
-  ctx.labels = PlaneOf<uint8_t>(*labels);
-  ctx.index = PlaneOf<int>(*index);
-  ctx.estimates = TightPlane(record.ftuples.data(), w, h);
-  ctx.delta = PlaneOf<uint8_t>(*delta);
-  ctx.trust = PlaneOf<float>(*trust);
-  ctx.unknown = record.unknown.data();
-  ctx.record = &record;
-  const auto expand = schedule ? ExpandKnown : ExpandKnownNone;
+  MattingCall ctx = StepCall(record, &image, labels.get(), const_cast<ZolvicMat*>(&matte), nullptr);
+  const auto expand = neon ? ExpandKnown : ExpandKnownNone;
   if (expand(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  const auto candidates = AllocateArray<Candidates>(std::max(ctx.unknown_count, 1));
-  if (!candidates) return Fail(ZOLVIC_ERR_UNKNOWN, "Gathring fail", site);
-  ctx.candidates = candidates.get();
-  ZOLVIC_TRY(schedule ? RunNeonSteps(*schedule, ctx, site) : RunPortableSteps(ctx, site));
+  record.unknown.resize(ctx.unknown_count);
+  const MattingMats mats = {&image, labels.get(), const_cast<ZolvicMat*>(&matte), delta.get()};
+  ZOLVIC_TRY(neon ? RunNeonSteps(*neon, record, mats, site) : RunPortableSteps(record, mats, site));
   // Known pixels are certain; the others as sure as the steps found them.
+  const auto copy = PlaneOf<uint8_t>(*labels);
+  const auto sure = PlaneOf<float>(*trust);
+  const auto out = PlaneOf<uint8_t>(confidence);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const uint8_t label = ctx.labels.row(y)[x];
-      ctx.confidence.row(y)[x] =
-          IsKnown(label) ? 255 : Saturate<uint8_t>(255 * ctx.trust.row(y)[x]);
+      const uint8_t label = copy.row(y)[x];
+      out.row(y)[x] = IsKnown(label) ? 255 : Saturate<uint8_t>(255 * sure.row(y)[x]);
     }
   }
   record.unknown.clear();
@@ -123,8 +131,7 @@ int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap
 
 int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
                       ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
-  const MattingSchedule schedule = {handle.pool.get(), 2 * handle.stripes(), handle.token};
-  return RunSharedMatting(image, trimap, ctx, matte, confidence, &schedule,
+  return RunSharedMatting(image, trimap, ctx, matte, confidence, &handle,
                           CallSite(__LINE__, __func__));
 }
 

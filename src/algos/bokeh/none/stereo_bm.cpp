@@ -36,79 +36,36 @@ struct PortableRules {
     }
   }
 
-  // Doubles the length of the windows for each further binary digit of `window` down to
-  // `last_digit`, and adds a column where that is 1. `sums` is as long as `columns`, and each step
-  // reads only ahead of its writes. Returns the row that holds the windows made last.
-  template <typename Sum>
-  static const Sum* DoubleWindows(const Sum* columns, int window, int count, Sum* sums,
-                                  int last_digit = 0) {
-    const Sum* halves = columns;
-    for (int digit = 30 - __builtin_clz(window); digit >= last_digit; --digit, halves = sums) {
-      const int length = window >> digit, needed = count + window - length;
-      const Sum *second_halves = halves + length / 2, *last = columns + length - 1;
-      if (length % 2 == 0) {
-        for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x];
-      } else {
-        for (int x = 0; x < needed; ++x) sums[x] = halves[x] + second_halves[x] + last[x];
-      }
-    }
-    return halves;
-  }
-
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
-    if (window == 1) std::copy_n(columns, count, sums);
-    DoubleWindows(columns, window, count, sums);
+    SlideWindows(columns, window, count, sums);
   }
 
   // For each column, over candidates 0 to `candidates` - 1 of `columns`: the least window sum, its
   // candidate (the first of equals) and, where `rivals`, the least sum of a candidate not beside
-  // that one, else the largest value. The windows of each candidate are doubled up to their
-  // halves in its row of `windows`, and the last step is taken here, the window sums kept in
-  // those rows only where `keep`.
+  // that one, else the largest value. The window sums of each candidate go into its row of
+  // `windows`.
   template <typename Sum>
   static void RankAll(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
-                      int window, int count, bool rivals, bool keep, Sum* __restrict best,
+                      int window, int count, bool rivals, bool /*keep*/, Sum* __restrict best,
                       Sum* __restrict winner, Sum* __restrict rival) {
     for (int d = 0; d < candidates; ++d) {
-      DoubleWindows(columns.row(d), window, count, windows.row(d), 1);
+      SlideWindows(columns.row(d), window, count, windows.row(d));
     }
-    // Below 4 no step has been taken.
-    const PlaneView<Sum>& halves = window >= 4 ? windows : columns;
-    const int second = window / 2, last = window - 1;
-    const auto rank = [&](auto terms, auto kept) {
-      RankWindows<decltype(terms)::value, decltype(kept)::value>(
-          halves, columns, windows, candidates, second, last, count, rivals, best, winner, rival);
-    };
-    const auto rank_terms = [&](auto terms) {
-      keep ? rank(terms, std::true_type{}) : rank(terms, std::false_type{});
-    };
-    // The window is odd.
-    window == 1 ? rank_terms(std::integral_constant<int, 1>{})
-                : rank_terms(std::integral_constant<int, 3>{});
+    RankWindows(windows, candidates, count, rivals, best, winner, rival);
   }
 
-  // RankAll's pass over the candidates, in one go: a window sum is row d of `halves` at x,
-  // and for three terms plus at x + second and the column at x + last. The rival
-  // is kept as the candidates come: a new leader takes the least of those before its left
-  // neighbour, which is where the least stood two candidates earlier.
-  template <int kTerms, bool kKeep, typename Sum>
-  static void RankWindows(const PlaneView<Sum>& halves, const PlaneView<Sum>& columns,
-                          const PlaneView<Sum>& windows, int candidates, int second, int last,
-                          int count, bool rivals, Sum* __restrict best, Sum* __restrict winner,
-                          Sum* __restrict rival) {
+  // RankAll's pass over the candidates, in one go. The rival is kept as the candidates come: a
+  // new leader takes the least of those before its left neighbour, which is where the least stood
+  // two candidates earlier.
+  template <typename Sum>
+  static void RankWindows(const PlaneView<Sum>& windows, int candidates, int count, bool rivals,
+                          Sum* __restrict best, Sum* __restrict winner, Sum* __restrict rival) {
     using L = Lanes<Sum, kVectorBytes / sizeof(Sum)>;
     using V = typename L::Type;
     constexpr int kLanes = kVectorBytes / sizeof(Sum), kTile = 4;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
-    const auto sum_at = [&](int d, int x) {
-      V sum = L::Load(halves.row(d) + x);
-      if constexpr (kTerms == 3) {
-        sum += L::Load(halves.row(d) + x + second) + L::Load(columns.row(d) + x + last);
-      }
-      if constexpr (kKeep) L::Store(windows.row(d) + x, sum);
-      return sum;
-    };
+    const auto sum_at = [&](int d, int x) { return L::Load(windows.row(d) + x); };
     for (int x = 0; x < count; x += kTile * kLanes) {
       // The least sum over the candidates so far and over those but the last, the first candidate
       // of the least, and the least of the candidates not beside that one.

@@ -1,19 +1,42 @@
-// As the host's record of the same name.
+// A quarter wave in 32 segments, in Q15.
+constant short kSine[33] = {0,     1607,  3211,  4807,  6392,  7961,  9511,  11038, 12539,
+                            14009, 15446, 16845, 18204, 19519, 20787, 22004, 23169, 24278,
+                            25329, 26318, 27244, 28105, 28897, 29621, 30272, 30851, 31356,
+                            31785, 32137, 32412, 32609, 32727, 32767};
+
+// What every work item derives from the kernel's arguments. All three images have one pitch.
 typedef struct {
-  int width, height;
-  int src_pitch, mask_pitch, dst_pitch;
-  int centre_x, centre_y;
-  int stretch;
-  int mask_threshold, sample_threshold;  // Both 0 without a mask.
-  float angle, gain;
-  short sine[34];
+  int width, height, pitch;
+  float2 centre;
+  float angle;  // Of one stretch, in radians.
+  int stretch;  // How many went before.
+  float step_factor;
+  uchar mask_thd_dst, mask_thd_src;
 } SpotArgs;
 
+SpotArgs MakeSpotArgs(float degree, float step_factor, ushort proc_period, uchar mask_thd_dst,
+                      uchar mask_thd_src, int cx, int cy, ushort loop_cnt, int height, int width,
+                      int pitch) {
+  SpotArgs a;
+  a.width = width;
+  a.height = height;
+  a.pitch = pitch;
+  const bool inside = cx >= 0 && cx < width && cy >= 0 && cy < height;
+  a.centre = inside ? (float2)(cx, cy) : (float2)(width / 2, height / 2);
+  a.angle = fmod(degree, 360.0f) * 3.14159f / 180;
+  // No period draws the first stretch on every frame.
+  a.stretch = proc_period ? loop_cnt / proc_period : 0;
+  a.step_factor = step_factor;
+  a.mask_thd_dst = mask_thd_dst;
+  a.mask_thd_src = mask_thd_src;
+  return a;
+}
+
 // 32768 units make a turn.
-float FixedSine(const SpotArgs* a, uint units) {
+float FixedSine(uint units) {
   const uint phase = units & 0x2000 ? ~units : units;
-  const int low = a->sine[phase >> 8 & 31];
-  const int high = a->sine[(phase >> 8 & 31) + 1];
+  const int low = kSine[phase >> 8 & 31];
+  const int high = kSine[(phase >> 8 & 31) + 1];
   const int value = low + ((high - low) * (int)(phase & 255) >> 8);
   return (units & 0x4000 ? -value : value) * (1.0f / 32767);
 }
@@ -30,10 +53,10 @@ float PolarAngle(float2 d) {
 // Raises `*luma` to the brightest sample on the arc of the pixel `at`, and notes where that lies.
 void Brighten(const SpotArgs* a, bool spiral, global const uchar* src, global const uchar* mask,
               int2 at, global uchar* luma, int2* found) {
-  const float2 centre = (float2)(a->centre_x, a->centre_y);
+  const float2 centre = a->centre;
   const float2 d = convert_float2(at) - centre;
   float radius = length(d);
-  const float arc = fabs(radius * a->angle) * a->gain;
+  const float arc = fabs(radius * a->angle) * a->step_factor;
   const int samples = convert_int_sat(arc + 1);
   const float start = PolarAngle(d) - a->angle * a->stretch;
   if (spiral) radius -= arc * a->stretch;
@@ -42,11 +65,11 @@ void Brighten(const SpotArgs* a, bool spiral, global const uchar* src, global co
   for (int i = 1; i <= samples; ++i) {
     if (spiral) radius -= 1;
     const uint units = convert_int_sat((start - a->angle / samples * i) * 5215.193580f);
-    const float2 direction = (float2)(FixedSine(a, units + 0x2000), FixedSine(a, units));
+    const float2 direction = (float2)(FixedSine(units + 0x2000), FixedSine(units));
     const int2 p = convert_int2_sat(round(centre + radius * direction));
     if (p.x < 0 || p.y < 0 || p.x >= a->width - 1 || p.y >= a->height - 1) continue;
-    const uchar sample = src[p.y * a->src_pitch + p.x];
-    if (sample > best && mask[p.y * a->mask_pitch + p.x] >= a->sample_threshold) {
+    const uchar sample = src[p.y * a->pitch + p.x];
+    if (sample > best && mask[p.y * a->pitch + p.x] >= a->mask_thd_src) {
       best = sample;
       *found = p;
     }
@@ -62,20 +85,30 @@ void DrawBlock(const SpotArgs* a, bool spiral, global const uchar* src, global c
   int2 found = -1;
   for (int i = 0; i < 4; ++i) {
     const int2 at = corner + (int2)(i & 1, i >> 1);
-    if (mask[at.y * a->mask_pitch + at.x] < a->mask_threshold) continue;
-    Brighten(a, spiral, src, mask, at, dst + at.y * a->dst_pitch + at.x, &found);
+    if (mask[at.y * a->pitch + at.x] < a->mask_thd_dst) continue;
+    Brighten(a, spiral, src, mask, at, dst + at.y * a->pitch + at.x, &found);
   }
   if (found.x < 0) return;
-  vstore2(vload2(found.x / 2, src + (a->height + found.y / 2) * a->src_pitch), corner.x / 2,
-          dst + (a->height + corner.y / 2) * a->dst_pitch);
+  vstore2(vload2(found.x / 2, src + (a->height + found.y / 2) * a->pitch), corner.x / 2,
+          dst + (a->height + corner.y / 2) * a->pitch);
 }
 
 kernel void DynSpotSpinkernelBuffer(global const uchar* src, global const uchar* mask,
-                                    global uchar* dst, SpotArgs args) {
+                                    global uchar* dst, float degree, float step_factor,
+                                    ushort proc_period, uchar mask_thd_dst, uchar mask_thd_src,
+                                    int cx, int cy, ushort loop_cnt, int height, int width,
+                                    int pitch) {
+  const SpotArgs args = MakeSpotArgs(degree, step_factor, proc_period, mask_thd_dst, mask_thd_src,
+                                     cx, cy, loop_cnt, height, width, pitch);
   DrawBlock(&args, false, src, mask, dst);
 }
 
 kernel void DynSpotSpiralkernelBuffer(global const uchar* src, global const uchar* mask,
-                                      global uchar* dst, SpotArgs args) {
+                                      global uchar* dst, float degree, float step_factor,
+                                      ushort proc_period, uchar mask_thd_dst, uchar mask_thd_src,
+                                      int cx, int cy, ushort loop_cnt, int height, int width,
+                                      int pitch) {
+  const SpotArgs args = MakeSpotArgs(degree, step_factor, proc_period, mask_thd_dst, mask_thd_src,
+                                     cx, cy, loop_cnt, height, width, pitch);
   DrawBlock(&args, true, src, mask, dst);
 }
