@@ -9,8 +9,9 @@ namespace {
 #define FILTER2D(size, radius, pixels, local_size)                                \
   {                                                                               \
     ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                      \
-        {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl", 1, \
-         "-DRADIUS=" #radius " -DPIXELS=" #pixels},                               \
+        {"filter2d_" size "_cl_u8c1",                                             \
+         ClVariant("#define RADIUS " #radius "\n#define PIXELS " #pixels "\n", kFilter2dCl), \
+         "filter2du8c1_" size "_cl"},                                             \
         FilterClGetGws, AsRowLocalSize<local_size>                                \
   }
 
