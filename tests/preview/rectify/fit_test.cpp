@@ -156,22 +156,36 @@ TEST_F(FitTest, EveryVariantResistsOutliersAndScalesToD1) {
 // The record holds its members in the order that the fitting code's other users lay out, and the
 // shear pair of variant 2 is the caller's own, so that it outlives the fit.
 TEST_F(FitTest, TheFitRecordKeepsItsOrderAndTheCallersShear) {
-  const std::vector<size_t> offsets = {
-      offsetof(TeleWideParam, orientation),     offsetof(TeleWideParam, shearReuseState),
-      offsetof(TeleWideParam, shearStateB),     offsetof(TeleWideParam, shearStateC),
-      offsetof(TeleWideParam, shearReuseMode),  offsetof(TeleWideParam, storedShear),
-      offsetof(TeleWideParam, affineFirstStage), offsetof(TeleWideParam, Hin),
-      offsetof(TeleWideParam, H),               offsetof(TeleWideParam, maxIter),
-      offsetof(TeleWideParam, errThd),          offsetof(TeleWideParam, muThd),
-      offsetof(TeleWideParam, dispRankRatio),   offsetof(TeleWideParam, bSwap),
-      offsetof(TeleWideParam, width),           offsetof(TeleWideParam, height),
-      offsetof(TeleWideParam, bVerbose),        offsetof(TeleWideParam, algType),
-      offsetof(TeleWideParam, score),           offsetof(TeleWideParam, PAP1),
-      offsetof(TeleWideParam, PAP2),            offsetof(TeleWideParam, PAP3),
-      offsetof(TeleWideParam, paramMI),         offsetof(TeleWideParam, paramDT),
-      offsetof(TeleWideParam, paramDE),         offsetof(TeleWideParam, paramBE),
-      offsetof(TeleWideParam, paramCE),         offsetof(TeleWideParam, KMain),
-      offsetof(TeleWideParam, KAux),            offsetof(TeleWideParam, RAux)};
+  const std::vector<size_t> offsets = {offsetof(TeleWideParam, orientation),
+                                       offsetof(TeleWideParam, shearReuseState),
+                                       offsetof(TeleWideParam, shearStateB),
+                                       offsetof(TeleWideParam, shearStateC),
+                                       offsetof(TeleWideParam, shearReuseMode),
+                                       offsetof(TeleWideParam, storedShear),
+                                       offsetof(TeleWideParam, affineFirstStage),
+                                       offsetof(TeleWideParam, Hin),
+                                       offsetof(TeleWideParam, H),
+                                       offsetof(TeleWideParam, maxIter),
+                                       offsetof(TeleWideParam, errThd),
+                                       offsetof(TeleWideParam, muThd),
+                                       offsetof(TeleWideParam, dispRankRatio),
+                                       offsetof(TeleWideParam, bSwap),
+                                       offsetof(TeleWideParam, width),
+                                       offsetof(TeleWideParam, height),
+                                       offsetof(TeleWideParam, bVerbose),
+                                       offsetof(TeleWideParam, algType),
+                                       offsetof(TeleWideParam, score),
+                                       offsetof(TeleWideParam, PAP1),
+                                       offsetof(TeleWideParam, PAP2),
+                                       offsetof(TeleWideParam, PAP3),
+                                       offsetof(TeleWideParam, paramMI),
+                                       offsetof(TeleWideParam, paramDT),
+                                       offsetof(TeleWideParam, paramDE),
+                                       offsetof(TeleWideParam, paramBE),
+                                       offsetof(TeleWideParam, paramCE),
+                                       offsetof(TeleWideParam, KMain),
+                                       offsetof(TeleWideParam, KAux),
+                                       offsetof(TeleWideParam, RAux)};
   EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()) &&
               std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end());
 

@@ -15,7 +15,8 @@ namespace {
 // kernel reads, print as "0.000000".
 constexpr char kSharedMattingOptionFormat[] =
     "-D ZOLVIC_BOKEH_SM_POW_NP=%d -D ZOLVIC_BOKEH_SM_POW_AP=%d -D ZOLVIC_BOKEH_SM_POW_DPF=%d    "
-    "-D ZOLVIC_BOKEH_SM_POW_DPB=%d -D ZOLVIC_BOKEH_SM_NP_RADIUS=%d -D ZOLVIC_BOKEH_SM_SIGMA_RADIUS=%d "
+    "-D ZOLVIC_BOKEH_SM_POW_DPB=%d -D ZOLVIC_BOKEH_SM_NP_RADIUS=%d -D "
+    "ZOLVIC_BOKEH_SM_SIGMA_RADIUS=%d "
     "    -D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=%f -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=%d "
     "-D ZOLVIC_BOKEH_SM_FOREGROUND_TRI_VALUE=%d    -D ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS=%d "
     "-D ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE=%f -D ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM=%d    "
@@ -69,10 +70,10 @@ ZOLVIC_SM_WORK_SIZES(ConvertConfidence, 32, 32)
 namespace {
 
 // Its options are empty until a run writes them.
-#define ROW(kernel, get_gws, get_lws)                                                          \
-  {                                                                                            \
-    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1, "Bokeh_shared_matting", kSharedMattingCl, "",     \
-        kernel, ZOLVIC_CL_BUILD_CACHED, /*profiling=*/0, get_gws, get_lws                      \
+#define ROW(kernel, get_gws, get_lws)                                                              \
+  {                                                                                                \
+    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1, "Bokeh_shared_matting", kSharedMattingCl, "", kernel, \
+        ZOLVIC_CL_BUILD_CACHED, /*profiling=*/0, get_gws, get_lws                                  \
   }
 
 // In the order in which they run. Each run writes the options into its row, the same text every

@@ -11,8 +11,9 @@ namespace {
       program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,                                   \
       kernel #aperture "x" #aperture "U8C1" main, kernel #aperture "x" #aperture "U8C1Rem", true, \
       radius, rows, 1,                                                                            \
-      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main, kernel #aperture              \
-                        "x" #aperture "U8C1Rem") "#define APERTURE " #aperture "\n#define DST " dst "\n")
+      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main,                               \
+                        kernel #aperture "x" #aperture "U8C1Rem") "#define APERTURE " #aperture   \
+                                                                  "\n#define DST " dst "\n")
 #define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                       \
   {                                                                                         \
     LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),         \

@@ -99,8 +99,7 @@ int ClRun::HandOver(const ZolvicMat& mat) {
   return CheckStep(status, "ZolvicUnmapClMat fail", Site());
 }
 
-int ClRun::LaunchSized(const ClKernelRow& desc, const ClSizers& sizers,
-                       const ClKernelArgs& args) {
+int ClRun::LaunchSized(const ClKernelRow& desc, const ClSizers& sizers, const ClKernelArgs& args) {
   return Attempt([&] { return RunSized(desc, sizers, args); });
 }
 

@@ -195,8 +195,7 @@ class ClRun {
   // kernel's limit. The global size may be rounded up, so every kernel must guard its bounds.
   // Each argument has exactly the type of its parameter: cl_mem, int, float, cl_float4 and so on.
   template <typename... Args>
-  int Launch(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local,
-             const Args&... args) {
+  int Launch(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local, const Args&... args) {
     static_assert((std::is_trivially_copyable_v<Args> && ...));
     return LaunchWith(desc, global, local, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
@@ -245,8 +244,7 @@ class ClRun {
                  std::initializer_list<ZolvicClKernelArg> args);
   int RunKernel(const ClKernelRow& desc, ChooseSizes sizes, const ClKernelArgs& args,
                 const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
-  int RunSized(const ClKernelRow& desc, const ClSizers& sizers,
-               const ClKernelArgs& args) const;
+  int RunSized(const ClKernelRow& desc, const ClSizers& sizers, const ClKernelArgs& args) const;
   int Enqueue(const ClKernelRow& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
               const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
               const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
