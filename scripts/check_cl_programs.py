@@ -7,10 +7,13 @@ a target below AVX-512. No device is needed.
 
 The list of builds is read from the code, so that it cannot drift: each source file that includes
 an embedded program is preprocessed, and every brace list that names a program's constant is read
-as a kernel descriptor {program, source, kernel, profiling, options, ...}. The options that every
-program gets after its own are the constant kClBuildOptions of the runtime. A descriptor whose
-options are not string literals or a named string constant is an error, as is a program that no
-descriptor builds and a program name that stands for two builds (names key the runtime's cache).
+as a kernel descriptor {..., program, source, kernel, ...}. The source is the constant itself, or
+`ClVariant(defines, constant)`, whose defines go in front of the program's text. A descriptor
+whose source field is followed by an empty options buffer takes the options that the unit writes
+into its rows with snprintf (a format constant and literal values). The options that every program
+gets after its own are the constant kClBuildOptions of the runtime. A field that cannot be read is
+an error, as is a program that no descriptor builds and a program name that stands for two builds
+(names key the runtime's cache).
 
     scripts/check_cl_programs.py [--march haswell,skylake-avx512] [--jobs N] [--list]
 """
@@ -82,6 +85,7 @@ class Unit:
                 kind = "string" if match.lastgroup == "raw" else match.lastgroup
                 self.tokens.append((kind, match.group(), match.start()))
         self.strings = self.string_constants()
+        self.written_options = self.option_writes()
 
     def where(self, index):
         line = bisect.bisect_right(self.starts, self.tokens[index][2]) - 1
@@ -101,6 +105,36 @@ class Unit:
             value = self.literal(j + 1, ";")
             if value is not None:
                 found[text] = value
+        return found
+
+    def option_writes(self):
+        """The text of the unit's `snprintf(... options, size, format, values...)`, or None."""
+        found = None
+        for i, (kind, text, _) in enumerate(self.tokens):
+            if kind != "name" or text != "snprintf" or self.tokens[i + 1][1] != "(":
+                continue
+            args, arg, depth = [], [], 0
+            for j in range(i + 2, len(self.tokens)):
+                token = self.tokens[j][1]
+                if depth == 0 and token in ",)":
+                    args.append(arg)
+                    arg = []
+                    if token == ")":
+                        break
+                    continue
+                depth += (token in OPENING) - (token in CLOSING)
+                arg.append(self.tokens[j])
+            if len(args) < 3 or not args[0] or args[0][-1][1] != "options":
+                continue
+            form = self.field_text([self.tokens.index(t) for t in args[2]], "option format", i)
+            values = []
+            for value in args[3:]:
+                written = "".join(t[1] for t in value)
+                values.append(int(written) if re.fullmatch(r"-?\d+", written) else float(written))
+            text = form % tuple(values)
+            if found is not None and found != text:
+                raise Failure(f"{self.where(i)}: the unit writes two sets of options")
+            found = text
         return found
 
     def literal(self, start, end):
@@ -199,24 +233,47 @@ def read_builds(programs, compiler):
         for index, (kind, text, _) in enumerate(unit.tokens):
             if kind != "name" or text not in programs:
                 continue
-            fields = unit.brace_fields(index)
-            if len(fields) < 3 or fields[1] != [index]:
+            # ClVariant("defines", kFooCl) stands in the field as one source.
+            anchor, defines = index, ""
+            tokens = unit.tokens
+            if tokens[index + 1][1] == ")":
+                start = index - 1
+                while start > 0 and tokens[start][1] != "(":
+                    start -= 1
+                if start < 1 or tokens[start - 1][1] != "ClVariant":
+                    raise Failure(f"{unit.where(index)}: {text} is not the source of a descriptor")
+                anchor = start - 1
+                defines = unit.field_text(list(range(start + 1, index - 1)), "defines", index)
+            fields = unit.brace_fields(anchor)
+            at = next((f for f, field in enumerate(fields) if anchor in field), None)
+            if at is None or at < 1 or at + 1 >= len(fields) or fields[at][0] != anchor:
                 raise Failure(f"{unit.where(index)}: {text} is not the source of a descriptor")
-            name = unit.field_text(fields[0], "program name", index)
-            options = unit.field_text(fields[4] if len(fields) > 4 else [], "options", index)
-            build = (programs[text], f"{options} {common}".strip())
+            name = unit.field_text(fields[at - 1], "program name", index)
+            options = ""
+            after = fields[at + 1]
+            if len(after) == 1 and unit.tokens[after[0]][1] == '""':
+                if unit.written_options is None:
+                    raise Failure(f"{unit.where(index)}: an options buffer that nothing writes")
+                options = unit.written_options
+            build = (programs[text], defines, f"{options} {common}".strip())
             builds.setdefault(build, unit.where(index))
             names.setdefault(name, {}).setdefault(build, unit.where(index))
     return builds, names
 
 
-def compile_command(build, march, built_ins):
-    path, options = build
+def compile_command(build, march, built_ins, variants):
+    path, defines, options = build
     command = ["clang", "-x", "cl", "-cl-std=CL1.2", "-Xclang", "-finclude-default-header"]
     command += ["-target", "x86_64-pc-linux-gnu", f"-march={march}", "-Werror=psabi"]
     if "qcom_" in expanded(path):
         command += ["-include", str(built_ins)]
-    return command + shlex.split(options) + ["-c", "-o", "/dev/null", str(path)]
+    source = str(path)
+    if defines:
+        # The variant's text: its defines, then the program, whose own includes stay beside it.
+        variant = Path(variants) / f"variant{len(list(Path(variants).iterdir()))}.cl"
+        variant.write_text(f'{defines}#include "{(ROOT / path).resolve()}"\n')
+        source = str(variant)
+    return command + shlex.split(options) + ["-c", "-o", "/dev/null", source]
 
 
 def main():
@@ -241,24 +298,26 @@ def main():
         sys.exit(f"check_cl_programs: {failure}")
 
     if arguments.list:
-        for (path, options), where in sorted(builds.items()):
-            print(f"{path} {options}  ({where})")
+        for (path, defines, options), where in sorted(builds.items()):
+            shown = defines.replace("\n", "; ")
+            print(f"{path} [{shown}] {options}  ({where})")
         return
 
     problems = []
-    for path in sorted(set(programs.values()) - {path for path, _ in builds}):
+    for path in sorted(set(programs.values()) - {path for path, _, _ in builds}):
         problems.append(f"{path}: no kernel descriptor builds it")
     for name, its_builds in sorted(names.items()):
         if len(its_builds) > 1:
             places = ", ".join(sorted(its_builds.values()))
             problems.append(f'program "{name}" names {len(its_builds)} builds: {places}')
 
-    with tempfile.NamedTemporaryFile("w", suffix=".cl") as built_ins:
+    with tempfile.NamedTemporaryFile("w", suffix=".cl") as built_ins, \
+            tempfile.TemporaryDirectory() as variants:
         text = (ROOT / TEN_BIT_BUILT_INS).read_text()
         built_ins.write(re.search(r'kTenBitBuiltIns\[\] = R"cl\((.*?)\)cl"', text, re.S).group(1))
         built_ins.flush()
         commands = [
-            compile_command(build, march, built_ins.name)
+            compile_command(build, march, built_ins.name, variants)
             for march in arguments.march.split(",")
             for build in sorted(builds)
         ]

@@ -37,13 +37,16 @@ int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize
 // One band of the NEON Gaussian: a crop of the bordered source, 2r rows taller than its band of
 // the destination, and the kernel that filters the one into the other.
 struct ZolvicGaussianBandTask {
-  int status;  // The kernel's, once the band has run.
-  ZolvicMat src;
-  ZolvicMat dst;
+  int status;      // The kernel's, once the band has run.
+  ZolvicMat* src;  // Crops that share the data; the submitter deletes them after the wait.
+  ZolvicMat* dst;
   float sigma_x;
   float sigma_y;
   int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y);
 };
+
+// Deletes the band's crops.
+void ReleaseBand(ZolvicGaussianBandTask& band);
 
 // The pool task of one band; its argument is a ZolvicGaussianBandTask.
 int GaussianBlurTaskCallBack(ZolvicTask* task);

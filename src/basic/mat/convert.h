@@ -20,13 +20,16 @@ int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float
 
 // One band of the NEON back end: crops of the band's rows, which share the matrices' data.
 struct ZolvicConvertBandTask {
-  ZolvicMat src;
-  ZolvicMat dst;
+  ZolvicMat* src;  // Crops of the band's rows that share the data; the submitter deletes them.
+  ZolvicMat* dst;
   float alpha;
   float beta;
   int status;  // The kernel's, once the band has run.
   int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
 };
+
+// Deletes the band's crops.
+void ReleaseBand(ZolvicConvertBandTask& band);
 
 // The pool task of one band; its argument is a ZolvicConvertBandTask.
 int ConvertToNeonTaskCallBack(ZolvicTask* task);

@@ -148,6 +148,11 @@ int BandStatusOf(const Record& record) {
   return record.status;
 }
 
+// What a band record holds beyond the call, such as crops, which go after the wait on the
+// submitting thread; a record that holds any has its own overload.
+template <typename Record>
+void ReleaseBand(Record& /*record*/) {}
+
 // Runs `count` bands of `rows` by the rule: `fill` makes the record of a band, which `callback`
 // (a ZolvicTask callback that ends with FinishBand) gets as the task's argument. BandStatusOf reads
 // a record's status.
@@ -161,7 +166,10 @@ int RunBands(const BandRule& rule, int rows, int count, int (*callback)(ZolvicTa
   const auto status = [](const void* record) {
     return BandStatusOf(*static_cast<const Record*>(record));
   };
-  const auto destroy = [](void* record) { static_cast<Record*>(record)->~Record(); };
+  const auto destroy = [](void* record) {
+    ReleaseBand(*static_cast<Record*>(record));
+    static_cast<Record*>(record)->~Record();
+  };
   return RunBandCall({rule, rows, count, pool, callback, sizeof(Record), prepare, status, destroy,
                       alone, nullptr, site});
 }

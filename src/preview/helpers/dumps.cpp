@@ -86,7 +86,7 @@ int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) 
 int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
   // In the order of the steps: the picture, the two planes, then their format.
   if (!path || !yuv) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
-  const MatPtr bgr = CreateScratchMat(SizeOf(*yuv), 3, ZOLVIC_MAT_U8);
+  const ImgPtr bgr(ZolvicCreateImg(SizeOf(*yuv), 1, {ZOLVIC_IMG_RGB}, -1, 0));
   if (!bgr) return STAGE_FAIL(-1, kDumpTag, "ZolvicCreateImg fail in line%d of %s.\n");
   if (!HasPixels(yuv)) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
   if (!yuv->data[1]) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg UV failed in line%d of %s.\n");
@@ -98,7 +98,7 @@ int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
   const ZolvicCvtCode code =
       yuv->format == ZOLVIC_IMG_NV12 ? ZOLVIC_CVT_NV122BGR_601 : ZOLVIC_CVT_NV212BGR_601;
   ConvertPlanesOf(*yuv, bgr.get(), code);
-  SaveBmp(path, bgr->data, yuv->width, yuv->height);
+  SaveBmp(path, bgr->data[0], yuv->width, yuv->height);
   return 0;
 }
 

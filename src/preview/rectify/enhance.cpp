@@ -23,15 +23,6 @@ void ForEachLaplacian(GrayView image, Visit visit) {
   }
 }
 
-// Leaves the detail layer in `detail`.
-int ExtractDetail(const ZolvicImg* image, ZolvicMat& detail, ZolvicMat& spare) {
-  ZOLVIC_TRY(ZolvicGaussianBlur(image, &detail, 3, 2, 2, ZOLVIC_BORDER_REPLICATE, {}));
-  Laplacian(PlaneOf<uint8_t>(detail), PlaneOf<uint8_t>(spare));
-  ZOLVIC_TRY(ZolvicMedianFilter(&spare, &detail, 3));
-  clipHistEqualize(PlaneOf<uint8_t>(detail), PlaneOf<uint8_t>(detail));
-  return ZOLVIC_OK;
-}
-
 }  // namespace
 
 int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicImg* aux,
@@ -39,25 +30,51 @@ int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicI
   const RectifyParams& params = st->rectParams;
   const int main_mean = sampledMean(PlaneOf(*main));
   const int aux_mean = sampledMean(PlaneOf(*aux));
-  const int gap = std::abs(main_mean - aux_mean);
 
-  // The working images come before the tests, whose spreads need them.
-  const MatPtr detail = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
-  if (!detail)
+  // Six working images of the main image's size, made before the tests, whose spreads need the
+  // first two: the two spreads' scratch, the blurred Laplacian, one kept spare, its median and its
+  // equalised form. They go with the call.
+  const ZolvicSize size = SizeOf(*main);
+  ImgPtr first(CreateNumericImg(size, ZOLVIC_MAT_U8));
+  if (!first) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  ImgPtr second(CreateNumericImg(size, ZOLVIC_MAT_U8));
+  if (!second) {
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
-  const MatPtr spare = CreateScratchMat(SizeOf(*main), 1, ZOLVIC_MAT_U8);
-  if (!spare) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
-  const float main_spread = laplacianVariance(PlaneOf(*main), PlaneOf<uint8_t>(*spare));
-  const float aux_spread = laplacianVariance(PlaneOf(*aux), PlaneOf<uint8_t>(*spare));
+  }
+  ImgPtr third(CreateNumericImg(size, ZOLVIC_MAT_U8));
+  if (!third) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  ImgPtr fourth(CreateNumericImg(size, ZOLVIC_MAT_U8));
+  if (!fourth) {
+    return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  ImgPtr fifth(CreateNumericImg(size, ZOLVIC_MAT_U8));
+  if (!fifth) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  ImgPtr sixth(CreateNumericImg(size, ZOLVIC_MAT_U8));
+  if (!sixth) return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+
+  const float main_spread = laplacianVariance(PlaneOf(*main), PlaneOf(*first));
+  const float aux_spread = laplacianVariance(PlaneOf(*aux), PlaneOf(*second));
+  const int gap = std::abs(main_mean - aux_mean);
   if (!(int64_t{params.paramBD} * gap > aux_mean) || aux_spread >= params.paramSJ ||
       !(main_spread / aux_spread > params.paramSD)) {
     return ZOLVIC_OK;
   }
 
-  ZOLVIC_TRY(ExtractDetail(aux, *detail, *spare));
+  // The filters' own failures leave their destinations as they were, and the call goes on.
+  ZolvicGaussianBlur(aux, third.get(), 3, 2, 2, ZOLVIC_BORDER_REPLICATE, {});
+  Laplacian(PlaneOf(*third), PlaneOf(*third));
+  ZolvicMedianFilter(third.get(), fifth.get(), 3);
+  clipHistEqualize(PlaneOf(*fifth), PlaneOf(*sixth));
   // A main image of mean 0 makes the strength infinite, as the quotient gives it.
   const double strength = static_cast<double>(gap) / main_mean * 0.9;
-  weightedSumU8(PlaneOf(*aux), PlaneOf<uint8_t>(*detail), PlaneOf(*enhanced), 1, strength, 0);
+  const GrayView from = PlaneOf(*aux);
+  const GrayView detail = PlaneOf(*sixth);
+  const PlaneView<uint8_t> to = PlaneOf(*enhanced);
+  for (int y = 0; y < from.height; ++y) {
+    for (int x = 0; x < from.width; ++x) {
+      to.row(y)[x] = Saturate<uint8_t>(std::fma(strength, detail.row(y)[x], from.row(y)[x]));
+    }
+  }
   return ZOLVIC_OK;
 }
 

@@ -25,9 +25,11 @@ Blurred Blur(const cv::Mat& src, const int* threads, std::set<int> refused = {},
   const PoolSeam seam(std::move(refused), [&](const ZolvicTask& task) {
     EXPECT_EQ(task.callback, GaussianBlurTaskCallBack);
     const auto& band = *static_cast<const ZolvicGaussianBandTask*>(task.arg);
-    const auto top = static_cast<int>((band.dst.data - out.data) / out.pitch);
-    EXPECT_EQ(band.src.height(), band.dst.height() + 4);
-    result.rows.emplace_back(top, top + band.dst.height());
+    // The crops exist when the band is submitted.
+    ASSERT_TRUE(band.src && band.dst);
+    const auto top = static_cast<int>((band.dst->data - out.data) / out.pitch);
+    EXPECT_EQ(band.src->height(), band.dst->height() + 4);
+    result.rows.emplace_back(top, top + band.dst->height());
   });
   result.status = ZolvicGaussianBlurNeon(in, out, 5, 1.5F, sigma_y, ZOLVIC_BORDER_REPLICATE,
                                          ZolvicBorderValue{}, threads);

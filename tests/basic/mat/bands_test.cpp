@@ -22,9 +22,11 @@ Rows ConvertBands(const cv::Mat& src, cv::Mat& dst, int bands, std::set<int> ref
   const PoolSeam seam(std::move(refused), [&](const ZolvicTask& task) {
     EXPECT_EQ(task.callback, ConvertToNeonTaskCallBack);
     const auto& band = *static_cast<const ZolvicConvertBandTask*>(task.arg);
-    const auto top = static_cast<int>((band.src.data - in.data) / in.pitch);
-    EXPECT_EQ(band.dst.data, out.data + static_cast<ptrdiff_t>(top) * out.pitch);
-    rows.emplace_back(top, top + band.src.height());
+    // The crops exist when the band is submitted.
+    ASSERT_TRUE(band.src && band.dst);
+    const auto top = static_cast<int>((band.src->data - in.data) / in.pitch);
+    EXPECT_EQ(band.dst->data, out.data + static_cast<ptrdiff_t>(top) * out.pitch);
+    rows.emplace_back(top, top + band.src->height());
   });
   EXPECT_EQ(ZolvicConvertToImpl(&in, &out, 2, 1, ZOLVIC_IMPL_NEON, &bands), status);
   return rows;

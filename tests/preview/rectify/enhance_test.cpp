@@ -37,5 +37,22 @@ TEST(EnhanceTest, LaplacianInPlaceEqualsOutOfPlace) {
   }
 }
 
+TEST(EnhanceTest, WeightedSumTruncatesAndClamps) {
+  const cv::Mat a = Texture({37, 5}, 1, 3);
+  const cv::Mat b = Texture({37, 5}, 1, 4);
+  for (const auto& [alpha, beta, gamma] :
+       {std::tuple(1.0, 0.45, 0.0), std::tuple(-0.5, 2.0, 3.7), std::tuple(0.25, -1.0, 300.0)}) {
+    cv::Mat sum(a.size(), CV_8U, cv::Scalar(9));
+    weightedSumU8(ViewOf(a), ViewOf(b), ViewOf(sum), alpha, beta, gamma);
+    for (int y = 0; y < a.rows; ++y) {
+      for (int x = 0; x < a.cols; ++x) {
+        const double value =
+            std::trunc(alpha * a.at<uint8_t>(y, x) + gamma + beta * b.at<uint8_t>(y, x));
+        ASSERT_EQ(sum.at<uint8_t>(y, x), std::clamp(value, 0.0, 255.0)) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic::rectify

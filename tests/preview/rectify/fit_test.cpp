@@ -153,10 +153,62 @@ TEST_F(FitTest, EveryVariantResistsOutliersAndScalesToD1) {
   }
 }
 
+// The record holds its members in the order that the fitting code's other users lay out, and the
+// shear pair of variant 2 is the caller's own, so that it outlives the fit.
+TEST_F(FitTest, TheFitRecordKeepsItsOrderAndTheCallersShear) {
+  const std::vector<size_t> offsets = {offsetof(TeleWideParam, orientation),
+                                       offsetof(TeleWideParam, shearReuseState),
+                                       offsetof(TeleWideParam, shearStateB),
+                                       offsetof(TeleWideParam, shearStateC),
+                                       offsetof(TeleWideParam, shearReuseMode),
+                                       offsetof(TeleWideParam, storedShear),
+                                       offsetof(TeleWideParam, affineFirstStage),
+                                       offsetof(TeleWideParam, Hin),
+                                       offsetof(TeleWideParam, H),
+                                       offsetof(TeleWideParam, maxIter),
+                                       offsetof(TeleWideParam, errThd),
+                                       offsetof(TeleWideParam, muThd),
+                                       offsetof(TeleWideParam, dispRankRatio),
+                                       offsetof(TeleWideParam, bSwap),
+                                       offsetof(TeleWideParam, width),
+                                       offsetof(TeleWideParam, height),
+                                       offsetof(TeleWideParam, bVerbose),
+                                       offsetof(TeleWideParam, algType),
+                                       offsetof(TeleWideParam, score),
+                                       offsetof(TeleWideParam, PAP1),
+                                       offsetof(TeleWideParam, PAP2),
+                                       offsetof(TeleWideParam, PAP3),
+                                       offsetof(TeleWideParam, paramMI),
+                                       offsetof(TeleWideParam, paramDT),
+                                       offsetof(TeleWideParam, paramDE),
+                                       offsetof(TeleWideParam, paramBE),
+                                       offsetof(TeleWideParam, paramCE),
+                                       offsetof(TeleWideParam, KMain),
+                                       offsetof(TeleWideParam, KAux),
+                                       offsetof(TeleWideParam, RAux)};
+  EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()) &&
+              std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end());
+
+  MakePairs({1.06, 0, -9, 0, 1.06, -4, 0, 0, 1});
+  RectifyParams params;
+  params.algType = 2;
+  params.orientation = 90;
+  params.KMain[0] = 5;  // Read by variant 3 alone.
+  TeleWideParam fit = TeleWideParamOf(params, kIdentity, 640, 480);
+  EXPECT_EQ(std::tuple(fit.storedShear, fit.orientation, fit.width, fit.height, fit.KMain[0]),
+            std::tuple(params.storedShear, 90, 640, 480, 1.0));
+  params.orientation = 0;
+  cv::Matx33f h;
+  rectifyHomography(params, {640, 480}, 320, main_, aux_, kIdentity, h.val);
+  EXPECT_NE(std::pair(params.storedShear[0], params.storedShear[1]), std::pair(0.0F, 0.0F));
+}
+
 TEST_F(FitTest, DegenerateListsLeaveASoundResult) {
   MakePairs(cv::Matx33f::eye());
   for (const auto variant : {findHomography_TeleWide_v1, findHomography_TeleWide_v2}) {
+    float shear[2] = {};
     TeleWideParam param;
+    param.storedShear = shear;
     param.width = param.height = 300;
     // The weight scale starts at 0, so the steps are NaN: variant 1 falls back to the identity,
     // variant 2 returns its result unscored, for the caller's test to refuse.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "preview/rectify/enhance.h"
+#include "support/faults.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -250,6 +251,26 @@ TEST_F(StageTest, EnhancesOnlyADimAndFlatAuxiliaryImage) {
   const cv::Mat added = (enhanced(main, flat) - flat)(inner);
   EXPECT_GT(cv::mean(added, detail(inner) > 1)[0], cv::mean(added, detail(inner) == 0)[0] + 20);
   EXPECT_LE(cv::norm(added, cv::NORM_INF), 255 * 0.9 * (1 - cv::mean(flat)[0] / cv::mean(main)[0]));
+}
+
+// Each of the six working images is made before the tests; without one the clone stays as it
+// was and the call gives -3. The Laplacian's own image is the seventh: without it the detail
+// stays unfiltered, and the call goes on.
+TEST_F(StageTest, EnhancementWithoutAWorkingImageLeavesTheClone) {
+  const stRectify st{};
+  const cv::Mat main = Texture({96, 64}, 2);
+  const cv::Mat flat = main / 16 + 50;
+  for (int nth = 1; nth <= 7; ++nth) {
+    const TestMat main_mat(main);
+    const TestMat aux_mat(flat);
+    const TestMat clone(flat);
+    ZolvicImg imgs[] = {main_mat.img(), aux_mat.img(), clone.img()};
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    EXPECT_EQ(QxImageEnhanceProc(&st, imgs, imgs + 1, imgs + 2), nth <= 6 ? -3 : 0) << nth;
+    faults.Disarm();
+    EXPECT_EQ(cv::norm(clone.cv(), flat, cv::NORM_INF) == 0, nth <= 6) << nth;
+  }
 }
 
 }  // namespace

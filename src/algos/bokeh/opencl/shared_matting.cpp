@@ -5,21 +5,22 @@
 #include "basic/runtime/opencl/cl_run.h"
 #include "basic/runtime/opencl/engine.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace zolvic {
 namespace {
 
-// The build options: the algorithm's constants by name, as "%d" and "%f" print them (the two
-// floating-point macros, which no kernel reads, as "0.000000"). Every run builds with the same
-// text, so the rows hold it from the start.
-constexpr char kSharedMattingOptions[] =
-    "-D ZOLVIC_BOKEH_SM_POW_NP=3 -D ZOLVIC_BOKEH_SM_POW_AP=2 -D ZOLVIC_BOKEH_SM_POW_DPF=1    "
-    "-D ZOLVIC_BOKEH_SM_POW_DPB=4 -D ZOLVIC_BOKEH_SM_NP_RADIUS=1 -D ZOLVIC_BOKEH_SM_SIGMA_RADIUS=2 "
-    "    -D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=0.000000 -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=0 "
-    "-D ZOLVIC_BOKEH_SM_FOREGROUND_TRI_VALUE=255    -D ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS=3 "
-    "-D ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE=0.000000 -D ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM=100    "
-    "-D ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE=255";
+// The build options: the algorithm's constants by name. The two floating-point macros, which no
+// kernel reads, print as "0.000000".
+constexpr char kSharedMattingOptionFormat[] =
+    "-D ZOLVIC_BOKEH_SM_POW_NP=%d -D ZOLVIC_BOKEH_SM_POW_AP=%d -D ZOLVIC_BOKEH_SM_POW_DPF=%d    "
+    "-D ZOLVIC_BOKEH_SM_POW_DPB=%d -D ZOLVIC_BOKEH_SM_NP_RADIUS=%d -D "
+    "ZOLVIC_BOKEH_SM_SIGMA_RADIUS=%d "
+    "    -D ZOLVIC_BOKEH_SM_GMIN_MINIMUM=%f -D ZOLVIC_BOKEH_SM_BACKGROUND_TRI_VALUE=%d "
+    "-D ZOLVIC_BOKEH_SM_FOREGROUND_TRI_VALUE=%d    -D ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS=%d "
+    "-D ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE=%f -D ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM=%d    "
+    "-D ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE=%d";
 
 int GlobalOfGiven(const ZolvicMat* mat, ZolvicClWorkSize* out) {
   *out = {2, {static_cast<size_t>(mat->width()), static_cast<size_t>(mat->height())}};
@@ -68,35 +69,33 @@ ZOLVIC_SM_WORK_SIZES(ConvertConfidence, 32, 32)
 
 namespace {
 
-constexpr ZolvicClKernelDescOpt Row(const char* kernel,
-                                    decltype(ZolvicClKernelDescOpt::get_gws) get_gws,
-                                    decltype(ZolvicClKernelDescOpt::get_lws) get_lws) {
-  return {ZOLVIC_MAT_U8,
-          ZOLVIC_LAYOUT_CH_LAST,
-          1,
-          {"Bokeh_shared_matting", kSharedMattingCl, kernel, /*profiling=*/0, kSharedMattingOptions,
-           ZOLVIC_CL_BUILD_CACHED},
-          get_gws,
-          get_lws};
-}
+// Its options are empty until a run writes them.
+#define ROW(kernel, get_gws, get_lws)                                                              \
+  {                                                                                                \
+    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1, "Bokeh_shared_matting", kSharedMattingCl, "", kernel, \
+        ZOLVIC_CL_BUILD_CACHED, /*profiling=*/0, get_gws, get_lws                                  \
+  }
 
-// In the order in which they run.
-const ZolvicClKernelDescOpt kSharedMattingRows[] = {
-    Row("expandknown_kernel", SharedMattingExpandknownGetGws, SharedMattingExpandknownGetLws),
-    Row("sample_kernel", SharedMattingSampleGetGws, SharedMattingSampleGetLws),
-    Row("gathring_kernel", SharedMattingGathringGetGws, SharedMattingGathringGetLws),
-    Row("RefineSampleKnownMatteKernel", SharedMattingRefineSampleknownGetGws,
+// In the order in which they run. Each run writes the options into its row, the same text every
+// time.
+ZolvicClKernelDescOpt kSharedMattingRows[] = {
+    ROW("expandknown_kernel", SharedMattingExpandknownGetGws, SharedMattingExpandknownGetLws),
+    ROW("sample_kernel", SharedMattingSampleGetGws, SharedMattingSampleGetLws),
+    ROW("gathring_kernel", SharedMattingGathringGetGws, SharedMattingGathringGetLws),
+    ROW("RefineSampleKnownMatteKernel", SharedMattingRefineSampleknownGetGws,
         SharedMattingRefineSampleknownGetLws),
-    Row("RefineSampleUnknownMatteKernel", SharedMattingRefineSampleUnknownGetGws,
+    ROW("RefineSampleUnknownMatteKernel", SharedMattingRefineSampleUnknownGetGws,
         SharedMattingRefineSampleUnknownGetLws),
-    Row("LocalSmoothKernel", SharedMattingLocalSmoothGetGws, SharedMattingLocalSmoothGetLws),
-    Row("ConvertConfidenceKernel", SharedMattingConvertConfidenceGetGws,
+    ROW("LocalSmoothKernel", SharedMattingLocalSmoothGetGws, SharedMattingLocalSmoothGetLws),
+    ROW("ConvertConfidenceKernel", SharedMattingConvertConfidenceGetGws,
         SharedMattingConvertConfidenceGetLws),
 };
 
-const ZolvicClKernelDescOpt* FindRow(const char* kernel) {
-  for (const ZolvicClKernelDescOpt& row : kSharedMattingRows) {
-    if (std::strcmp(row.desc.kernel, kernel) == 0) return &row;
+#undef ROW
+
+ZolvicClKernelDescOpt* FindRow(const char* kernel) {
+  for (ZolvicClKernelDescOpt& row : kSharedMattingRows) {
+    if (std::strcmp(row.kernel, kernel) == 0) return &row;
   }
   return nullptr;
 }
@@ -104,11 +103,12 @@ const ZolvicClKernelDescOpt* FindRow(const char* kernel) {
 // Runs the row of `kernel` over `items` (width, height) with the row's callbacks.
 template <typename... Args>
 int RunRow(ClRun& run, const char* kernel, ZolvicSize items, CallSite site, const Args&... args) {
-  const ZolvicClKernelDescOpt* row = FindRow(kernel);
-  if (!row || !row->get_gws || !row->get_lws) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  }
-  ZOLVIC_TRY(CheckTuneMode(row->desc, run.tune(), site));
+  ZolvicClKernelDescOpt* row = FindRow(kernel);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  std::snprintf(row->options, sizeof row->options, kSharedMattingOptionFormat, 3, 2, 1, 4, 1, 2,
+                1e-7, 0, 255, 3, 1e-8, 100, 255);
+  if (!row->get_gws || !row->get_lws) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  ZOLVIC_TRY(CheckTuneMode(*row, run.tune(), site));
   ZolvicMat sized{};
   sized.shape.img = {1, items.h, items.w};
   const auto sizes = [&](const ZolvicClKernel& made, ZolvicClWorkSize& global,
@@ -120,7 +120,7 @@ int RunRow(ClRun& run, const char* kernel, ZolvicSize items, CallSite site, cons
     }
     return ZOLVIC_OK;
   };
-  return run.LaunchSized(row->desc, sizes, args...);
+  return run.LaunchSized(*row, sizes, args...);
 }
 
 // The sizes of the kernels' records.

@@ -83,7 +83,7 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rg
   if (!engine) return FailNull();
   RunObjects run{engine};
   std::snprintf(run.kernel.name, sizeof run.kernel.name, "%s", desc.kernel);
-  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  const ZolvicClProgramDesc program{desc.program, desc.source, nullptr, desc.build_mode};
   if (ZolvicInitClKernel(engine, &program, &run.kernel) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitClKernel fail");
   }

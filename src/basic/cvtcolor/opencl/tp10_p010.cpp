@@ -139,7 +139,7 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
   ZolvicClEngine* const engine = images.engine;
   ZOLVIC_TRY(CheckStep(InitClImage2DTp10(src, size, images), "ZolvicInitClImage2D fail"));
   ZOLVIC_TRY(CheckTuneMode(desc, tune));
-  const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
+  const ZolvicClProgramDesc program{desc.program, desc.source, nullptr, desc.build_mode};
   std::snprintf(images.kernel.name, sizeof images.kernel.name, "%s", desc.kernel);
   ZolvicClKernel& kernel = images.kernel;
   if (ZolvicInitClKernel(engine, &program, &kernel) != ZOLVIC_OK) {

@@ -121,23 +121,14 @@ constexpr FilterRow<float, float> kRows[] = {
     {FilterKeys<uint8_t>(7), Gaussian7x7NeonU8C1, "Gaussian7x7 neon impl"},
 };
 
-// Rows `start` to start + count of a matrix, as a view that shares its data.
-ZolvicMat RowsOf(const ZolvicMat& mat, int start, int count) {
-  ZolvicMat rows = mat;
-  if (rows.data) rows.data += static_cast<int64_t>(start) * mat.pitch;
-  rows.shape.img.h = count;
-  rows.data_bytes = static_cast<uint64_t>(count) * mat.pitch;
-  return rows;
-}
-
 // The kernel of `row` on `bands` bands of rows, each from a crop of `src` 2r rows taller than its
 // band of `dst`. Returns the OR of the bands' statuses: the kernels report their own failures.
 int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& src,
               const ZolvicMat& dst, float sigma_x, float sigma_y, int bands) {
   const auto band = [&](int start, int end) {
     ZolvicGaussianBandTask task{};
-    task.src = RowsOf(src, start, end - start + 2 * radius);
-    task.dst = RowsOf(dst, start, end - start);
+    task.src = ZolvicCropMat(&src, 0, {0, start}, {src.width(), end - start + 2 * radius});
+    task.dst = ZolvicCropMat(&dst, 0, {0, start}, {dst.width(), end - start});
     task.sigma_x = sigma_x;
     task.sigma_y = sigma_y;
     task.kernel = row.kernel;
@@ -150,10 +141,17 @@ int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& s
 
 }  // namespace
 
+void ReleaseBand(ZolvicGaussianBandTask& band) {
+  ZolvicDeleteMat(&band.src);
+  ZolvicDeleteMat(&band.dst);
+}
+
 int GaussianBlurTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& band = *static_cast<ZolvicGaussianBandTask*>(task->arg);
-  return FinishBand(*task, band, band.kernel(band.src, band.dst, band.sigma_x, band.sigma_y));
+  // Without either crop the band is not run; its crop has reported why.
+  if (!band.src || !band.dst) return FinishBand(*task, band, ZOLVIC_ERR_NULL_PTR);
+  return FinishBand(*task, band, band.kernel(*band.src, *band.dst, band.sigma_x, band.sigma_y));
 }
 
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,

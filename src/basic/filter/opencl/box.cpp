@@ -9,9 +9,9 @@ namespace {
   ZOLVIC_KERNEL_PAIR("box_filter_" size "_cl_u8c1", kBoxCl,                                     \
                      "BoxFilter" size "U8C1Cols8Rows" #rows, "BoxFilter" size "U8C1Rem", false, \
                      radius, rows, remainder_rows,                                              \
-                     " -DMULTIPLIER=" #multiplier " -DSHIFT=" #shift)
+                     "#define MULTIPLIER " #multiplier "\n#define SHIFT " #shift "\n")
 
-constexpr KernelPair kPairs[] = {
+const KernelPair kPairs[] = {
     BOX("3x3", 1, 4, 1, 57, 9),
     BOX("5x5", 2, 2, 1, 41, 10),
     BOX("7x7", 3, 2, 2, 21, 10),

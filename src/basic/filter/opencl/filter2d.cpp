@@ -6,12 +6,13 @@
 namespace zolvic {
 namespace {
 
-#define FILTER2D(size, radius, pixels, local_size)                                \
-  {                                                                               \
-    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                      \
-        {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl", 1, \
-         "-DRADIUS=" #radius " -DPIXELS=" #pixels},                               \
-        FilterClGetGws, AsRowLocalSize<local_size>                                \
+#define FILTER2D(size, radius, pixels, local_size)                                           \
+  {                                                                                          \
+    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                                 \
+        {"filter2d_" size "_cl_u8c1",                                                        \
+         ClVariant("#define RADIUS " #radius "\n#define PIXELS " #pixels "\n", kFilter2dCl), \
+         "filter2du8c1_" size "_cl"},                                                        \
+        FilterClGetGws, AsRowLocalSize<local_size>                                           \
   }
 
 // The local-size functions as the rows hold them.

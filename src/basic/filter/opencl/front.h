@@ -39,19 +39,22 @@ struct KernelPair {
   int remainder_rows;
 };
 
-// Only one of the two is timed. `options` begins with a blank.
-#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,              \
-                           remainder_rows, options)                                                \
-  KernelPair {                                                                                     \
-    {program, source, main, time_main, ZOLVIC_PAIR_OPTIONS(radius, rows, remainder_rows) options}, \
-        {program, source, remainder, !(time_main),                                                 \
-         ZOLVIC_PAIR_OPTIONS(radius, rows, remainder_rows) options},                               \
-        radius, rows, remainder_rows                                                               \
+// Only one of the two is timed. The program builds with the pair's geometry and `defines`, each a
+// line "#define NAME value\n", in front of its text.
+#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,             \
+                           remainder_rows, defines)                                               \
+  KernelPair {                                                                                    \
+    {program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source), main, \
+     ZOLVIC_CL_BUILD_CACHED, time_main},                                                          \
+        {program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source),   \
+         remainder, ZOLVIC_CL_BUILD_CACHED, !(time_main)},                                        \
+        radius, rows, remainder_rows                                                              \
   }
-#define ZOLVIC_PAIR_OPTIONS(radius, rows, remainder_rows) \
-  "-DRADIUS=" #radius " -DROWS=" #rows " -DREMAINDER_ROWS=" #remainder_rows
+#define ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) \
+  "#define RADIUS " #radius "\n#define ROWS " #rows "\n#define REMAINDER_ROWS " #remainder_rows "\n"
 // For a program that does not name its kernels itself.
-#define ZOLVIC_PAIR_NAMES(main, remainder) " -DMAIN=" main " -DREMAINDER=" remainder
+#define ZOLVIC_PAIR_NAMES(main, remainder) \
+  "#define MAIN " main "\n#define REMAINDER " remainder "\n"
 
 // The narrowest image whose bordered copy gives the main kernel a work item.
 constexpr ZolvicSize LeastBorderedSize(int ksize) { return {16 - 2 * RadiusOf(ksize), 1}; }

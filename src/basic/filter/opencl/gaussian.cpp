@@ -12,7 +12,7 @@ namespace {
                      "Gaussian" size "SigmaXU8C1Align8", "Gaussian" size "SigmaXU8C1Rem", true, \
                      radius, 1, 1, "")
 
-constexpr KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7x7", 3)};
+const KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7x7", 3)};
 
 #define GAUSSIAN_KERNEL_RUN(name)                                                              \
   int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,               \

@@ -11,15 +11,16 @@ namespace {
       program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,                                   \
       kernel #aperture "x" #aperture "U8C1" main, kernel #aperture "x" #aperture "U8C1Rem", true, \
       radius, rows, 1,                                                                            \
-      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main, kernel #aperture              \
-                        "x" #aperture "U8C1Rem") " -DAPERTURE=" #aperture " -DDST=" dst)
+      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main,                               \
+                        kernel #aperture "x" #aperture "U8C1Rem") "#define APERTURE " #aperture   \
+                                                                  "\n#define DST " dst "\n")
 #define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                       \
   {                                                                                         \
     LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),         \
         LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, "uchar") \
   }
 
-constexpr KernelPair kPairs[][2] = {
+const KernelPair kPairs[][2] = {
     SIGNED_AND_ABSOLUTE(1, "Cols8Rows4", 1, 4, "short"),
     SIGNED_AND_ABSOLUTE(3, "Cols8Rows4", 1, 4, "short"),
     SIGNED_AND_ABSOLUTE(5, "Cols8Rows2", 2, 2, "short"),

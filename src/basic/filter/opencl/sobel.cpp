@@ -8,36 +8,35 @@ namespace {
 
 // Each choice has a tag in the program's name, and a capitalised one in the kernel's. The keys
 // are the border type, the destination's element type and the size.
-#define SOBEL(types, Types, dst, type_options, k, axis, Axis, along_x, border, rule, Rule)        \
-  {                                                                                               \
-    border, dst, k, {                                                                             \
-      "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types, kSobelCl,                           \
-          "SobelFilter" #k "x" #k Types Axis Rule, 1,                                             \
-          "-DMAIN=SobelFilter" #k "x" #k Types Axis Rule " -DAPERTURE=" #k " -DALONG_X=" #along_x \
-          " -DBORDER=" #border " " type_options                                                   \
-    }                                                                                             \
+#define SOBEL(types, Types, dst, type_defines, k, axis, Axis, along_x, border, rule, Rule)      \
+  {                                                                                             \
+    border, dst, k, "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types,                     \
+        ClVariant("#define MAIN SobelFilter" #k "x" #k Types Axis Rule "\n#define APERTURE " #k \
+                  "\n#define ALONG_X " #along_x "\n#define BORDER " #border "\n" type_defines,  \
+                  kSobelCl),                                                                    \
+        "SobelFilter" #k "x" #k Types Axis Rule, ZOLVIC_CL_BUILD_CACHED, 1                      \
   }
 #define EACH_BORDER(...)                                                    \
   SOBEL(__VA_ARGS__, 3, "101", "101"), SOBEL(__VA_ARGS__, 2, "rep", "Rep"), \
       SOBEL(__VA_ARGS__, 1, "con", "Constant")
-#define F32_TO_F32(...)                                                                      \
-  EACH_BORDER("f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, "-DSRC=float -DSUM=float -DDST=float", \
-              __VA_ARGS__)
-#define U8_TO_ALL(...)                                                                         \
-  EACH_BORDER("u8c1f32", "U8C1F32", ZOLVIC_MAT_F32, "-DSRC=uchar -DSUM=short -DDST=float",     \
-              __VA_ARGS__),                                                                    \
-      EACH_BORDER("u8c1s16", "U8C1S16", ZOLVIC_MAT_S16, "-DSRC=uchar -DSUM=short -DDST=short", \
-                  __VA_ARGS__)
+#define F32_TO_F32(...)                               \
+  EACH_BORDER("f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, \
+              "#define SRC float\n#define SUM float\n#define DST float\n", __VA_ARGS__)
+#define U8_TO_ALL(...)                                                                   \
+  EACH_BORDER("u8c1f32", "U8C1F32", ZOLVIC_MAT_F32,                                      \
+              "#define SRC uchar\n#define SUM short\n#define DST float\n", __VA_ARGS__), \
+      EACH_BORDER("u8c1s16", "U8C1S16", ZOLVIC_MAT_S16,                                  \
+                  "#define SRC uchar\n#define SUM short\n#define DST short\n", __VA_ARGS__)
 
 // One table for each size and source type: the x rows, then the y rows.
-constexpr ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(1, "gx", "Gx", 1),
-                                                    F32_TO_F32(1, "gy", "Gy", 0)};
-constexpr ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(1, "gx", "Gx", 1),
-                                                   U8_TO_ALL(1, "gy", "Gy", 0)};
-constexpr ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(3, "gx", "Gx", 1),
-                                                    F32_TO_F32(3, "gy", "Gy", 0)};
-constexpr ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(3, "gx", "Gx", 1),
-                                                   U8_TO_ALL(3, "gy", "Gy", 0)};
+const ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(1, "gx", "Gx", 1),
+                                                F32_TO_F32(1, "gy", "Gy", 0)};
+const ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(1, "gx", "Gx", 1),
+                                               U8_TO_ALL(1, "gy", "Gy", 0)};
+const ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(3, "gx", "Gx", 1),
+                                                F32_TO_F32(3, "gy", "Gy", 0)};
+const ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(3, "gx", "Gx", 1),
+                                               U8_TO_ALL(3, "gy", "Gy", 0)};
 #undef U8_TO_ALL
 #undef F32_TO_F32
 #undef EACH_BORDER
@@ -79,7 +78,7 @@ int SobelfilterKernelRun(ClRun& run, const ZolvicClKernelDescSobel* row, const C
     return ZOLVIC_OK;
   };
   // The launch fails after a local size that cannot be had.
-  return run.LaunchSized(row->desc,
+  return run.LaunchSized(*row,
                          {global, row->channels == 3 ? SobelFilter3x3GetLws : SobelFilter1x1GetLws,
                           "ZolvicRunClKernel fail", "ZolvicRunClKernel fail", site},
                          *args);

@@ -283,10 +283,17 @@ constexpr BandRule kConvertBands = {
 ZOLVIC_NEON_CONVERSIONS(KERNEL)
 #undef KERNEL
 
+void ReleaseBand(ZolvicConvertBandTask& band) {
+  ZolvicDeleteMat(&band.src);
+  ZolvicDeleteMat(&band.dst);
+}
+
 int ConvertToNeonTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& band = *static_cast<ZolvicConvertBandTask*>(task->arg);
-  return FinishBand(*task, band, band.kernel(band.src, band.dst, band.alpha, band.beta));
+  // A band whose crop could not be made is not converted.
+  if (!band.src || !band.dst) return FinishBand(*task, band, FailNull());
+  return FinishBand(*task, band, band.kernel(*band.src, *band.dst, band.alpha, band.beta));
 }
 
 int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
@@ -307,8 +314,8 @@ int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float
   }
   const auto band = [&](int start, int end) {
     const ZolvicSize size = {src.width(), end - start};
-    return ZolvicConvertBandTask{MatWindow(src, {0, start}, size),
-                                 MatWindow(dst, {0, start}, size),
+    return ZolvicConvertBandTask{ZolvicCropMat(&src, 0, {0, start}, size),
+                                 ZolvicCropMat(&dst, 0, {0, start}, size),
                                  alpha,
                                  beta,
                                  ZOLVIC_OK,

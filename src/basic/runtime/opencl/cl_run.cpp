@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "basic/runtime/opencl/svm.h"
@@ -21,7 +22,7 @@ struct Launched {
   ZolvicClEvent event{};
 };
 
-bool IsTimed(const ZolvicClKernelDesc& desc, const ZolvicClEngine* engine) {
+bool IsTimed(const ClKernelRow& desc, const ZolvicClEngine* engine) {
   return desc.profiling && engine && engine->profiling;
 }
 
@@ -39,7 +40,16 @@ ZolvicClWorkSize FitLocalSize(ZolvicSize wanted, size_t limit) {
 
 }  // namespace
 
-int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site) {
+const char* ClVariant(const char* defines, const char* program) {
+  const size_t head = std::strlen(defines), body = std::strlen(program);
+  // Kept for the process: the rows point into it.
+  char* const text = new char[head + body + 1];
+  std::memcpy(text, defines, head);
+  std::memcpy(text + head, program, body + 1);
+  return text;
+}
+
+int CheckTuneMode(const ClKernelRow& desc, int tune, CallSite site) {
   if (!tune || IsTimed(desc, ZolvicGetClEngine())) return ZOLVIC_OK;
   return Fail(ZOLVIC_ERR_BAD_OP, "tune mode must enable profiling", site);
 }
@@ -90,12 +100,11 @@ int ClRun::HandOver(const ZolvicMat& mat) {
   return CheckStep(status, "ZolvicUnmapClMat fail", Site());
 }
 
-int ClRun::LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
-                       const ClKernelArgs& args) {
+int ClRun::LaunchSized(const ClKernelRow& desc, const ClSizers& sizers, const ClKernelArgs& args) {
   return Attempt([&] { return RunSized(desc, sizers, args); });
 }
 
-int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+int ClRun::LaunchWith(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local,
                       std::initializer_list<ZolvicClKernelArg> args) {
   if (global.w < 1 || global.h < 1) return status_;
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
@@ -121,30 +130,30 @@ int ClRun::LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
       [&] { return NameKernel(RunKernel(row.desc, sizes, args), row.desc.kernel, Site()); });
 }
 
-int ClRun::LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+int ClRun::LaunchWith(const ClKernelRow& desc, ChooseSizes sizes,
                       std::initializer_list<ZolvicClKernelArg> args) {
   return Attempt([&] { return NameKernel(RunKernel(desc, sizes, args), desc.kernel, Site()); });
 }
 
-int ClRun::InitKernel(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel) const {
+int ClRun::InitKernel(const ClKernelRow& desc, ZolvicClKernel& kernel) const {
   std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
   const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
   return CheckStep(ZolvicInitClKernel(engine_, &program, &kernel),
                    Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail"), Site());
 }
 
-int ClRun::Prepare(const ZolvicClKernelDesc& desc) {
+int ClRun::Prepare(const ClKernelRow& desc) {
   return Attempt([&]() -> int {
     ZOLVIC_TRY(InitKernel(desc, kernel_));
-    prepared_ = &desc;
+    prepared_ = desc.kernel;
     return ZOLVIC_OK;
   });
 }
 
-int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
+int ClRun::RunKernel(const ClKernelRow& desc, ChooseSizes sizes, const ClKernelArgs& args,
                      const char* tune_fail) const {
   Launched launched{engine_};
-  const bool prepared = prepared_ == &desc;
+  const bool prepared = prepared_ == desc.kernel;
   ZolvicClKernel& kernel = prepared ? kernel_ : launched.kernel;
   if (!prepared) ZOLVIC_TRY(InitKernel(desc, kernel));
   ZOLVIC_TRY(CheckStep(ZolvicSetClKernelArg(engine_, &kernel, &args),
@@ -156,7 +165,7 @@ int ClRun::RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const Cl
   return Enqueue(desc, kernel, launched.event, args, items, group, tune_fail);
 }
 
-int ClRun::RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
+int ClRun::RunSized(const ClKernelRow& desc, const ClSizers& sizers,
                     const ClKernelArgs& args) const {
   const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                          ZolvicClWorkSize& group) -> int {
@@ -168,7 +177,7 @@ int ClRun::RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
   return RunKernel(desc, sizes, args, sizers.tune_fail);
 }
 
-int ClRun::Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+int ClRun::Enqueue(const ClKernelRow& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
                    const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
                    const char* tune_fail) const {
   ZOLVIC_TRY(CheckStep(ZolvicRunClKernel(engine_, &kernel, &args, &items, &group, nullptr, &event),

@@ -19,30 +19,39 @@
 
 namespace zolvic {
 
-// A kernel's row. The rows give its values in the order of the constructor's arguments. The names
-// are the rows' own constant texts: the Sobel back end's rows, of this type too, have names of up
-// to 64 characters.
+// Copies a name into a row's array at compile time. A name must be shorter than its array, so
+// that it keeps its terminator: a longer one does not compile.
+template <size_t kRoom, size_t kLength>
+constexpr void CopyRowName(char (&to)[kRoom], const char (&name)[kLength]) {
+  static_assert(kLength <= kRoom, "the name does not fit its row");
+  for (size_t i = 0; i < kLength; ++i) to[i] = name[i];
+}
+
+// A kernel's row: the program that holds it, under the name that keys the program table, and the
+// kernel's own name. The constructor takes the fields in their order.
 struct ZolvicClKernelDesc {
   constexpr ZolvicClKernelDesc() = default;
-  constexpr ZolvicClKernelDesc(const char* program_name, const char* program_source,
-                               const char* kernel_name, uint32_t timed = 1,
-                               const char* build_options = nullptr,
-                               uint32_t mode = ZOLVIC_CL_BUILD_CACHED)
-      : program(program_name),
-        source(program_source),
-        kernel(kernel_name),
-        build_mode(mode),
-        profiling(timed),
-        options(build_options) {}
+  template <size_t kProgram, size_t kKernel>
+  constexpr ZolvicClKernelDesc(const char (&program_name)[kProgram], const char* program_source,
+                               const char (&kernel_name)[kKernel],
+                               uint32_t mode = ZOLVIC_CL_BUILD_CACHED, uint32_t timed = 1)
+      : source(program_source), build_mode(mode), profiling(timed) {
+    CopyRowName(program, program_name);
+    CopyRowName(kernel, kernel_name);
+  }
 
-  const char* program = nullptr;  // Names the source and the options together.
-  const char* source =
-      nullptr;  // The build makes `foo_bar.cl` the constant kFooBarCl of "foo_bar.cl.h".
-  const char* kernel = nullptr;
+  char program[32] = {};
+  // The build makes `foo_bar.cl` the constant kFooBarCl of "foo_bar.cl.h"; ClVariant puts the
+  // defines of one variant before it.
+  const char* source = nullptr;
+  char kernel[32] = {};
   uint32_t build_mode = ZOLVIC_CL_BUILD_CACHED;
-  uint32_t profiling = 1;         // Whether runs may be timed and tuned.
-  const char* options = nullptr;  // Of the rows whose back end writes build options.
+  uint32_t profiling = 1;  // Whether runs may be timed and tuned.
 };
+
+// The text of `defines` followed by the program's, made once and kept for the process: how one
+// program builds as several variants, each under its own name, without build options.
+const char* ClVariant(const char* defines, const char* program);
 
 // A row that brings its own work sizes: `get_gws` from the matrix that a launch names, `get_lws`
 // from the kernel and the run's tuning arguments.
@@ -62,8 +71,8 @@ int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zolvic
 
 // The other row forms, for back ends that look their rows up by keys in front of the basic fields:
 // an id and a word of the back end's own, or element type, layout and channels (the Sobel rows
-// have a border and a destination element type in place of the first two). The runtime reads
-// none of the keys.
+// have a border and a destination element type in place of the first two, and longer names).
+// The runtime reads none of the keys.
 struct ZolvicClKernelDescId {
   uint32_t id;
   uint32_t second;
@@ -82,18 +91,58 @@ struct ZolvicClKernelDescKeyed {
 struct ZolvicClKernelDescSobel {
   uint32_t border_type;
   uint32_t dst_elem_type;
-  uint32_t channels;
-  ZolvicClKernelDesc desc;
+  uint32_t channels;  // The aperture, 1 or 3.
+  char program[64];
+  const char* source;
+  char kernel[64];
+  uint32_t build_mode;
+  uint32_t profiling;
 };
 
-// Its `desc.options` are the build options that the back end writes before each run.
+// Its `options` are the build options that the back end writes before each run, so its rows are
+// not constant.
 struct ZolvicClKernelDescOpt {
   uint32_t elem_type;
   uint32_t layout;
   uint32_t channels;
-  ZolvicClKernelDesc desc;
+  char program[32];
+  const char* source;
+  char options[1024];
+  char kernel[32];
+  uint32_t build_mode;
+  uint32_t profiling;
   decltype(ZolvicClKernelDescFn::get_gws) get_gws;
   decltype(ZolvicClKernelDescFn::get_lws) get_lws;
+};
+
+// What a run reads of any row form.
+struct ClKernelRow {
+  ClKernelRow(const ZolvicClKernelDesc& row)  // NOLINT: every row form converts.
+      : program(row.program),
+        source(row.source),
+        kernel(row.kernel),
+        build_mode(row.build_mode),
+        profiling(row.profiling) {}
+  ClKernelRow(const ZolvicClKernelDescSobel& row)  // NOLINT
+      : program(row.program),
+        source(row.source),
+        kernel(row.kernel),
+        build_mode(row.build_mode),
+        profiling(row.profiling) {}
+  ClKernelRow(const ZolvicClKernelDescOpt& row)  // NOLINT
+      : program(row.program),
+        source(row.source),
+        options(row.options),
+        kernel(row.kernel),
+        build_mode(row.build_mode),
+        profiling(row.profiling) {}
+
+  const char* program;
+  const char* source;
+  const char* options = nullptr;
+  const char* kernel;
+  uint32_t build_mode;
+  uint32_t profiling;
 };
 
 // In one dimension of a default local size: as many items as the other leaves of a work-group.
@@ -112,7 +161,7 @@ struct ClSizers {
 };
 
 // -6 for tuning that the kernel or the engine cannot time. Without this check it is skipped.
-int CheckTuneMode(const ZolvicClKernelDesc& desc, int tune, CallSite site = {});
+int CheckTuneMode(const ClKernelRow& desc, int tune, CallSite site = {});
 
 // What a back end's own steps are called in its reports, where its Part names them; the run
 // then reports each failure under `site`'s name.
@@ -151,14 +200,13 @@ class ClRun {
 
   // Makes the kernel of `desc` now, before any buffer, for a back end whose steps go in that
   // order; a later launch of the same row runs it.
-  int Prepare(const ZolvicClKernelDesc& desc);
+  int Prepare(const ClKernelRow& desc);
 
   // Runs a kernel and waits for it; an empty `global` runs nothing. `local` is cut down to the
   // kernel's limit. The global size may be rounded up, so every kernel must guard its bounds.
   // Each argument has exactly the type of its parameter: cl_mem, int, float, cl_float4 and so on.
   template <typename... Args>
-  int Launch(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
-             const Args&... args) {
+  int Launch(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local, const Args&... args) {
     static_assert((std::is_trivially_copyable_v<Args> && ...));
     return LaunchWith(desc, global, local, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
@@ -175,14 +223,14 @@ class ClRun {
   using ChooseSizes = FunctionRef<int(const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
                                       ZolvicClWorkSize& local)>;
   template <typename... Args>
-  int LaunchSized(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const Args&... args) {
+  int LaunchSized(const ClKernelRow& desc, ChooseSizes sizes, const Args&... args) {
     static_assert((std::is_trivially_copyable_v<Args> && ...));
     return LaunchWith(desc, sizes, {ZolvicClKernelArg{sizeof(Args), &args}...});
   }
 
   // The same with the arguments as a list and the work sizes from `sizers`; a failure is reported
   // by the steps alone, under the site of ReportAs.
-  int LaunchSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers, const ClKernelArgs& args);
+  int LaunchSized(const ClKernelRow& desc, const ClSizers& sizers, const ClKernelArgs& args);
 
   int status() const { return status_; }  // Of the first failed step, or 0.
   int tune() const { return tune_; }
@@ -209,18 +257,17 @@ class ClRun {
  private:
   cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
   int HandOver(const ZolvicMat& mat);
-  int LaunchWith(const ZolvicClKernelDesc& desc, ZolvicSize global, ZolvicSize local,
+  int LaunchWith(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local,
                  std::initializer_list<ZolvicClKernelArg> args);
   int LaunchWith(const ZolvicClKernelDescFn& row, const ZolvicMat& sized,
                  std::initializer_list<ZolvicClKernelArg> args);
-  int LaunchWith(const ZolvicClKernelDesc& desc, ChooseSizes sizes,
+  int LaunchWith(const ClKernelRow& desc, ChooseSizes sizes,
                  std::initializer_list<ZolvicClKernelArg> args);
-  int InitKernel(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel) const;
-  int RunKernel(const ZolvicClKernelDesc& desc, ChooseSizes sizes, const ClKernelArgs& args,
+  int InitKernel(const ClKernelRow& desc, ZolvicClKernel& kernel) const;
+  int RunKernel(const ClKernelRow& desc, ChooseSizes sizes, const ClKernelArgs& args,
                 const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
-  int RunSized(const ZolvicClKernelDesc& desc, const ClSizers& sizers,
-               const ClKernelArgs& args) const;
-  int Enqueue(const ZolvicClKernelDesc& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
+  int RunSized(const ClKernelRow& desc, const ClSizers& sizers, const ClKernelArgs& args) const;
+  int Enqueue(const ClKernelRow& desc, ZolvicClKernel& kernel, ZolvicClEvent& event,
               const ClKernelArgs& args, ZolvicClWorkSize items, ZolvicClWorkSize group,
               const char* tune_fail = "ZolvicUpdateTuneParam kernel fail") const;
   int ChooseLocalSize(const ZolvicClKernel& kernel, ZolvicSize wanted,
@@ -256,7 +303,7 @@ class ClRun {
 
   mutable LaunchTimes times_;
   mutable ZolvicClKernel kernel_{};  // Of Prepare.
-  const ZolvicClKernelDesc* prepared_ = nullptr;
+  const char* prepared_ = nullptr;  // The kernel name of the row that Prepare made.
   std::vector<ClOwner<cl_mem>> buffers_;
   std::vector<BlockSpan> handed_over_;
   const ClRunTexts* texts_ = nullptr;

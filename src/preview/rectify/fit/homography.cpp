@@ -29,6 +29,30 @@ void PrintResult(const Fit& fit, bool print_angles, CallSite variant) {
 
 }  // namespace
 
+TeleWideParam TeleWideParamOf(RectifyParams& params, const float Hin[9], int width, int height) {
+  TeleWideParam fit;
+  fit.orientation = params.orientation;
+  fit.shearReuseState = params.shearReuseState;
+  fit.shearStateB = params.shearStateB;
+  fit.shearStateC = params.shearStateC;
+  fit.shearReuseMode = params.shearReuseMode;
+  fit.storedShear = params.storedShear;
+  fit.affineFirstStage = params.affineFirstStage;
+  std::copy_n(Hin, 9, fit.Hin);
+  fit.dispRankRatio = params.dispRankRatio;
+  fit.bSwap = params.bSwap;
+  fit.width = width;
+  fit.height = height;
+  fit.bVerbose = params.bVerbose;
+  fit.algType = params.algType;
+  fit.paramMI = params.paramMI;
+  fit.paramDT = params.paramDT;
+  fit.paramDE = params.paramDE;
+  fit.paramBE = params.paramBE;
+  fit.paramCE = params.paramCE;
+  return fit;
+}
+
 void applyHomographyToPoints(PointMatrix& points, const Matrix3& H) {
   float* const end = points.data() + points.numel();
   for (float* row = points.data(); row != end; row += 3) {

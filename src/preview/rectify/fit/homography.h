@@ -12,23 +12,54 @@ namespace zolvic::rectify {
 using Matrix3 = matrixLib::Matrix<float>;
 using PointMatrix = matrixLib::Matrix<float>;  // One row (x, y, 1) for each point.
 
-// One fit's settings and results. Its H is the result, at the scale of the points.
-struct TeleWideParam : RectifyParams {
+// One fit's settings and results, which the homography step builds for each fit. Its H is the
+// result, at the scale of the points.
+struct TeleWideParam {
+  int32_t orientation = 0;  // In degrees; 0 and 180 put the baseline along x.
+
+  // What variant 2 keeps between fits. Its shear pair lives in the caller's RectifyParams.
+  int32_t shearReuseState = 0;
+  int32_t shearStateB = 0;
+  int32_t shearStateC = 0;
+  int32_t shearReuseMode = 0;
+  float* storedShear = nullptr;
+  uint8_t affineFirstStage = 1;
+
   float Hin[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  int32_t width = 0;  // Of the image whose shape the shear keeps.
-  int32_t height = 0;
+  float H[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
   // Variant 0 stops at this many steps, below this error, or below this weight scale.
   int32_t maxIter = 300;
   double errThd = 0.5;
   double muThd = 0.01;
 
+  float dispRankRatio = 0.1F;  // The share of disparities left on the other side of zero.
+  uint8_t bSwap = 1;           // The largest disparities go to zero, not the smallest.
+  int32_t width = 0;           // Of the image whose shape the shear keeps.
+  int32_t height = 0;
+  uint8_t bVerbose = 1;
+  int32_t algType = 1;
+
   // The mean squared error across the baseline, and the shares of pairs within 1, 2 and 3 pixels.
   double score = -DBL_MAX;
   float PAP1 = -FLT_MAX;
   float PAP2 = -FLT_MAX;
   float PAP3 = -FLT_MAX;
+
+  // Variant 3's iteration limit and tolerances, and its starting model.
+  int32_t paramMI = 50;
+  double paramDT = 1e-8;
+  double paramDE = 1e-10;
+  double paramBE = 1e-8;
+  double paramCE = 1e-5;
+  double KMain[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double KAux[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double RAux[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
+
+// The record for one fit from the caller's parameters, whose shear pair it works on in place. The
+// camera model stays the identity: the caller copies it in for variant 3.
+TeleWideParam TeleWideParamOf(RectifyParams& params, const float Hin[9], int width, int height);
 
 template <typename T>
 Matrix3 homographyFromArray(const T* values) {

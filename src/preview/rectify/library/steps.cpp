@@ -63,12 +63,13 @@ void rectifyMatch(GrayView main, GrayView aux, const RectifyParams& params, Poin
 double rectifyHomography(RectifyParams& params, ZolvicSize d1, int d2Width, const Points& mainPts,
                          const Points& auxPts, const float Hin[9], float Hout[9]) {
   const RedirectDiagnostics redirect(params.logStream);
-  TeleWideParam fit{params};
-  std::copy_n(Hin, 9, fit.Hin);
-  fit.width = d1.w;
-  fit.height = d1.h;
+  TeleWideParam fit = TeleWideParamOf(params, Hin, d1.w, d1.h);
+  if (params.algType == 3) {
+    std::copy_n(params.KMain, 9, fit.KMain);
+    std::copy_n(params.KAux, 9, fit.KAux);
+    std::copy_n(params.RAux, 9, fit.RAux);
+  }
   VariantOf(params.algType)(fit, mainPts, auxPts);
-  std::copy_n(fit.storedShear, 2, params.storedShear);
 
   const float scale = static_cast<float>(d1.w) / d2Width;
   std::copy_n(fit.H, 9, Hout);

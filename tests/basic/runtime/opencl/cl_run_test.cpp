@@ -18,7 +18,7 @@ kernel void Add(global const uchar* src, global uchar* dst, int src_pitch, int d
   const int x = get_global_id(0), y = get_global_id(1);
   if (x < width && y < height) dst[y * dst_pitch + x] = src[y * src_pitch + x] + ADDEND;
 })";
-constexpr ZolvicClKernelDesc kAdd = {"add", kSource, "Add", 1, "-D ADDEND=1"};
+const ZolvicClKernelDesc kAdd = {"add", ClVariant("#define ADDEND 1\n", kSource), "Add"};
 
 int AddOne(const ZolvicMat& src, const ZolvicMat& dst, ZolvicSize local = {8, 8}, int tune = 0,
            void* tune_param = nullptr) {
@@ -36,6 +36,33 @@ void LimitWorkGroups(size_t items) {
 }
 
 using ClRunTest = GpuEngineTest;
+
+// The rows hold their names in arrays, in the order that the back ends' tables fill; a name that
+// does not fit does not compile. A variant's text is its defines and then the program's.
+TEST(ClRowsTest, HoldNamesInArraysInTheirOrder) {
+  using Desc = ZolvicClKernelDesc;
+  using Sobel = ZolvicClKernelDescSobel;
+  using Opt = ZolvicClKernelDescOpt;
+  EXPECT_EQ(std::tuple(sizeof(Desc::program), sizeof(Desc::kernel), sizeof(Sobel::program),
+                       sizeof(Sobel::kernel), sizeof(Opt::program), sizeof(Opt::options),
+                       sizeof(Opt::kernel)),
+            std::tuple(32U, 32U, 64U, 64U, 32U, 1024U, 32U));
+  EXPECT_LT(offsetof(Desc, program), offsetof(Desc, source));
+  EXPECT_LT(offsetof(Desc, source), offsetof(Desc, kernel));
+  EXPECT_LT(offsetof(Desc, kernel), offsetof(Desc, build_mode));
+  EXPECT_LT(offsetof(Desc, build_mode), offsetof(Desc, profiling));
+  EXPECT_LT(offsetof(Sobel, channels), offsetof(Sobel, program));
+  EXPECT_LT(offsetof(Sobel, source), offsetof(Sobel, kernel));
+  EXPECT_LT(offsetof(Opt, source), offsetof(Opt, options));
+  EXPECT_LT(offsetof(Opt, options), offsetof(Opt, kernel));
+  EXPECT_LT(offsetof(Opt, profiling), offsetof(Opt, get_gws));
+
+  constexpr Desc kLongest = {"a_name_of_thirty_one_characters", "", "Kernel"};
+  EXPECT_STREQ(kLongest.program, "a_name_of_thirty_one_characters");
+  EXPECT_EQ(std::tuple(kLongest.build_mode, kLongest.profiling),
+            std::tuple(uint32_t{ZOLVIC_CL_BUILD_CACHED}, 1U));
+  EXPECT_STREQ(kAdd.source, (std::string("#define ADDEND 1\n") + kSource).c_str());
+}
 
 TEST_F(ClRunTest, FitsLocalSizesAndRoundsGlobalOnes) {
   const MatPtr src = CreateMat({1000, 30}, 1, ZOLVIC_MAT_U8);

@@ -40,8 +40,8 @@ TEST_F(ClImageTest, AKernelSeesThePaddedMatrix) {
     ASSERT_EQ(ZolvicInitClImage2D(engine, src.get(), &mem_, &param), ZOLVIC_OK);
     ClRun run;
     run.Read(*src.get());  // Hands SVM over.
-    run.Launch({"fetch", kSource, "Fetch"}, {20, 5}, {8, 8}, mem_.image, sampler.sampler,
-               run.Write(*dst.get()), 20, 5);
+    run.Launch(ZolvicClKernelDesc{"fetch", kSource, "Fetch"}, {20, 5}, {8, 8}, mem_.image,
+               sampler.sampler, run.Write(*dst.get()), 20, 5);
     EXPECT_EQ(run.Finish(), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(dst.cv(), input));
     ZolvicUnitClBuffer(engine, &mem_);
