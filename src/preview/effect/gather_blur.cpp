@@ -260,7 +260,8 @@ class StepPass {
         __builtin_convertvector(InStep<kCount>(row.radii + x), Mask<kCount>);
     if (!AnyLane(in_step)) return;
     Sums<kCount> sums = SumOne<kCount>(row, x, false);
-    const U32<kCount> radii = mixes_ && by_fraction_ ? Widened<kCount>(row.radii + x) : U32<kCount>{};
+    const U32<kCount> radii =
+        mixes_ && by_fraction_ ? Widened<kCount>(row.radii + x) : U32<kCount>{};
     Finish<kCount, 1>(row, x, &in_step, &radii, &sums);
   }
 
@@ -334,8 +335,8 @@ class StepPass {
     const auto n = reinterpret_cast<uint32x4_t>(num), d = reinterpret_cast<uint32x4_t>(den);
     const float64x2_t low = vdivq_f64(vcvtq_f64_u64(vmovl_u32(vget_low_u32(n))),
                                       vcvtq_f64_u64(vmovl_u32(vget_low_u32(d))));
-    const float64x2_t high = vdivq_f64(vcvtq_f64_u64(vmovl_high_u32(n)),
-                                       vcvtq_f64_u64(vmovl_high_u32(d)));
+    const float64x2_t high =
+        vdivq_f64(vcvtq_f64_u64(vmovl_high_u32(n)), vcvtq_f64_u64(vmovl_high_u32(d)));
     return LowBytes<4>(vcombine_u32(vmovn_u64(vcvtq_u64_f64(low)), vmovn_u64(vcvtq_u64_f64(high))));
   }
 #endif

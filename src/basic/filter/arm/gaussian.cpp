@@ -17,8 +17,13 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
   static constexpr int kRows = kGroup;
-  // Rows end with vector steps, and only rows too narrow for them in scalar code.
+  // On arm64 rows end with vector steps, and only rows too narrow for them in scalar code. Where
+  // NEON is translated the scalar columns are left as they were.
+#if defined(__aarch64__)
   static constexpr bool kVectorTail = true;
+#else
+  static constexpr bool kVectorTail = false;
+#endif
   static constexpr bool kSeparableTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
