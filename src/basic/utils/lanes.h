@@ -146,6 +146,8 @@ bool AnyLane(Vector lanes) {
       const auto whole = reinterpret_cast<__m256i>(words);
       return !_mm256_testz_si256(whole, whole);
     }
+#elif defined(__aarch64__)
+    if constexpr (kWords == 2) return vmaxvq_u32(reinterpret_cast<uint32x4_t>(words)) != 0;
 #endif
     uint64_t any = 0;
     for (int i = 0; i < kWords; ++i) any |= words[i];
