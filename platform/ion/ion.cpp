@@ -1,23 +1,143 @@
 // An ION buffer is a memory file: it can be mapped, and shared by its descriptor.
+//
+// Like the phone's system heap, the stand-in keeps the pages of freed buffers in a pool and hands
+// them out again, zeroed, instead of taking new pages from the kernel for every buffer. A buffer is
+// free once its holder has closed it and unmapped it: the open file that the holder gets carries a
+// lock, and the kernel drops that lock with the last of those references.
 #include <fcntl.h>
 #include <ion/ion.h>
 #include <ion/ion_stand_in.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr unsigned kSystemHeap = 1U << 25;
+// Pages of freed buffers beyond this go back to the kernel.
+constexpr size_t kPoolBytes = size_t{64} << 20;
 
 std::atomic<int> g_allocations{0};
 std::atomic<int> g_failing_allocation{0};
 std::atomic<bool> g_refuse_device{false};
 std::mutex g_hold_mutex;
 std::function<void()> g_hold;  // Guarded by the mutex.
+
+struct Buffer {
+  int own;  // The pool's own open file of the memory, which keeps its pages.
+  size_t length;
+  bool lent;
+};
+
+std::mutex g_pool_mutex;
+std::vector<Buffer> g_buffers;  // Guarded by the pool's mutex, oldest first.
+
+// A lock over the whole file, held by the holder's open file.
+struct flock WholeFile() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
+bool Released(const Buffer& buffer) {
+  struct flock lock = WholeFile();
+  return fcntl(buffer.own, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+}
+
+// Marks the buffers whose holders have let go, and gives the oldest pages beyond the pool's
+// share back to the kernel.
+void Collect() {
+  size_t pooled = 0;
+  for (auto buffer = g_buffers.rbegin(); buffer != g_buffers.rend(); ++buffer) {
+    if (buffer->lent) buffer->lent = !Released(*buffer);
+    if (buffer->lent) continue;
+    pooled += buffer->length;
+    if (pooled > kPoolBytes) {
+      close(buffer->own);
+      buffer->own = -1;
+    }
+  }
+  g_buffers.erase(std::remove_if(g_buffers.begin(), g_buffers.end(),
+                                 [](const Buffer& buffer) { return buffer.own < 0; }),
+                  g_buffers.end());
+}
+
+// A free buffer of the length if there is one, else the largest free one; null when none is free.
+Buffer* Pooled(size_t length) {
+  Buffer* best = nullptr;
+  for (Buffer& buffer : g_buffers) {
+    if (buffer.lent) continue;
+    if (buffer.length == length) return &buffer;
+    if (!best || buffer.length > best->length) best = &buffer;
+  }
+  return best;
+}
+
+// Writes zeros over the pages that the file holds in its first `length` bytes.
+bool Zero(int file, off_t length) {
+  static const std::array<char, 65536> kZeros{};
+  std::array<iovec, 64> spans{};
+  for (off_t at = 0; at < length;) {
+    const off_t data = lseek(file, at, SEEK_DATA);
+    if (data < 0 || data >= length) break;
+    const off_t hole = std::min(lseek(file, data, SEEK_HOLE), length);
+    for (at = data; at < hole;) {
+      size_t count = 0;
+      for (off_t end = at; count < spans.size() && end < hole; ++count) {
+        const auto bytes = std::min(static_cast<size_t>(hole - end), kZeros.size());
+        spans[count] = {const_cast<char*>(kZeros.data()), bytes};
+        end += static_cast<off_t>(bytes);
+      }
+      const ssize_t written = pwritev(file, spans.data(), static_cast<int>(count), at);
+      if (written <= 0) return false;
+      at += written;
+    }
+  }
+  return true;
+}
+
+int Reopen(int file) {
+  return open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// A new open file of a free buffer of the pool, `length` bytes of zeros; negative when none is
+// free or the pages cannot be reused.
+int Reuse(size_t length) {
+  Buffer* buffer = Pooled(length);
+  if (!buffer) return -1;
+  const int file = Reopen(buffer->own);
+  if (file < 0) return -1;
+  if (ftruncate(file, static_cast<off_t>(length)) != 0 || !Zero(file, static_cast<off_t>(length))) {
+    close(file);
+    return -1;
+  }
+  buffer->length = length;
+  buffer->lent = true;
+  return file;
+}
+
+// A new buffer, with the pool's own open file of it; negative errno on failure.
+int Create(size_t length) {
+  const int file = memfd_create("ion", MFD_CLOEXEC);
+  if (file < 0) return -errno;
+  const int own = Reopen(file);
+  if (own < 0 || ftruncate(file, static_cast<off_t>(length)) != 0) {
+    if (own >= 0) close(own);
+    close(file);
+    return -ENOMEM;
+  }
+  g_buffers.push_back({own, length, true});
+  return file;
+}
 
 }  // namespace
 
@@ -26,6 +146,11 @@ void stand_in::FailIonAllocation(int nth) { g_failing_allocation = nth ? g_alloc
 void stand_in::RefuseIonDevice(bool refuse) { g_refuse_device = refuse; }
 
 int stand_in::IonAllocationCount() { return g_allocations; }
+
+int stand_in::IonPoolDescriptors() {
+  const std::lock_guard lock(g_pool_mutex);
+  return static_cast<int>(g_buffers.size());
+}
 
 void stand_in::HoldNextIonOpen(std::function<void()> hold) {
   const std::lock_guard lock(g_hold_mutex);
@@ -51,11 +176,16 @@ int ion_alloc_fd(int device, size_t length, size_t /*align*/, unsigned heap_mask
   if (!(heap_mask & kSystemHeap)) return -ENODEV;
   if (++g_allocations == g_failing_allocation) return -ENOMEM;
 
-  const int file = memfd_create("ion", MFD_CLOEXEC);
-  if (file < 0) return -errno;
-  if (ftruncate(file, static_cast<off_t>(length)) != 0) {
+  const std::lock_guard lock(g_pool_mutex);
+  Collect();
+  int file = Reuse(length);
+  if (file < 0) file = Create(length);
+  if (file < 0) return file;
+  struct flock held = WholeFile();
+  if (fcntl(file, F_OFD_SETLK, &held) != 0) {
+    const int error = -errno;
     close(file);
-    return -ENOMEM;
+    return error;
   }
   *buffer = file;
   return 0;

@@ -4,6 +4,8 @@
 #include <type_traits>
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace zolvic {
@@ -40,11 +42,52 @@ Lanes<uint32_t, 8>::Type LoadWidened(const T* from) {
   const __m256i wide = std::is_same_v<T, uint8_t> ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(at))
                                                   : _mm256_cvtepu16_epi32(_mm_loadu_si128(at));
   return reinterpret_cast<Lanes<uint32_t, 8>::Type>(wide);
+#elif defined(__aarch64__)
+  // Two vectors of four: the compiler's conversion of eight bytes takes them a lane at a time.
+  uint16x8_t halves;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    halves = vmovl_u8(vld1_u8(from));
+  } else {
+    halves = vld1q_u16(from);
+  }
+  using Quarter = Lanes<uint32_t, 4>::Type;
+  const auto low = reinterpret_cast<Quarter>(vmovl_u16(vget_low_u16(halves)));
+  const auto high = reinterpret_cast<Quarter>(vmovl_high_u16(halves));
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 #else
   using Halves = Lanes<uint16_t, 8>::Type;
   return __builtin_convertvector(__builtin_convertvector(Lanes<T, 8>::Load(from), Halves),
                                  Lanes<uint32_t, 8>::Type);
 #endif
+}
+
+// Four bytes or 16-bit values from `from`, a 32-bit lane each.
+template <typename T>
+Lanes<uint32_t, 4>::Type LoadWidened4(const T* from) {
+  static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>);
+#if defined(__aarch64__)
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    uint32_t word;
+    __builtin_memcpy(&word, from, sizeof(word));
+    const uint8x8_t bytes = vreinterpret_u8_u32(vdup_n_u32(word));
+    return reinterpret_cast<Lanes<uint32_t, 4>::Type>(vmovl_u16(vget_low_u16(vmovl_u8(bytes))));
+  } else {
+    return reinterpret_cast<Lanes<uint32_t, 4>::Type>(vmovl_u16(vld1_u16(from)));
+  }
+#else
+  return __builtin_convertvector(Lanes<T, 4>::Load(from), Lanes<uint32_t, 4>::Type);
+#endif
+}
+
+// kCount values from `from`, a 32-bit lane each, for the lane counts of one vector.
+template <int kCount, typename T>
+typename Lanes<uint32_t, kCount>::Type LoadWidenedLanes(const T* from) {
+  static_assert(kCount == 4 || kCount == 8);
+  if constexpr (kCount == 8) {
+    return LoadWidened(from);
+  } else {
+    return LoadWidened4(from);
+  }
 }
 
 // Each lane plus those before it: three shifts and additions rather than seven.
@@ -53,6 +96,12 @@ inline Lanes<uint32_t, 8>::Type RunningSums(Lanes<uint32_t, 8>::Type lanes) {
   lanes += __builtin_shufflevector(zero, lanes, 0, 8, 9, 10, 11, 12, 13, 14);
   lanes += __builtin_shufflevector(zero, lanes, 0, 1, 8, 9, 10, 11, 12, 13);
   return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
+inline Lanes<uint32_t, 4>::Type RunningSums(Lanes<uint32_t, 4>::Type lanes) {
+  const Lanes<uint32_t, 4>::Type zero{};
+  lanes += __builtin_shufflevector(zero, lanes, 0, 4, 5, 6);
+  return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 4, 5);
 }
 
 // Carries on two running sums, of weight * value and of weight, over `count` columns, writing the
@@ -97,6 +146,8 @@ bool AnyLane(Vector lanes) {
       const auto whole = reinterpret_cast<__m256i>(words);
       return !_mm256_testz_si256(whole, whole);
     }
+#elif defined(__aarch64__)
+    if constexpr (kWords == 2) return vmaxvq_u32(reinterpret_cast<uint32x4_t>(words)) != 0;
 #endif
     uint64_t any = 0;
     for (int i = 0; i < kWords; ++i) any |= words[i];

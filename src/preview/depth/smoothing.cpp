@@ -49,31 +49,34 @@ class TransformedRow {
   // The first pixel, and the end past the last, lie a step above the radius from the others.
   void LayOut(const uint8_t* values, const uint8_t* guide, int width) {
     if (width < 1) return;
-    using Words = Lanes<uint32_t, 8>;
+    // As many pixels a pass as one vector holds.
+    constexpr int kLanes = kVectorBytes / sizeof(uint32_t);
+    using Words = Lanes<uint32_t, kLanes>;
     uint32_t place = radius_;
     window_starts_[0] = 0;
     uint32_t sum = sums_[0] = 0;
     Own(0, place, Run::Type{});
     Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
     int x = 1;
-    for (; x + 8 <= width; x += 8) {
-      const Words::Type here = LoadWidened(guide + x), before = LoadWidened(guide - 1 + x);
+    for (; x + kLanes <= width; x += kLanes) {
+      const Words::Type here = LoadWidenedLanes<kLanes>(guide + x),
+                        before = LoadWidenedLanes<kLanes>(guide - 1 + x);
       const Words::Type difference = here > before ? here - before : before - here;
       const Words::Type steps =
           1 + (difference >= capped_ ? Words::Type{} + radius_ : ratio_ * difference);
       const Words::Type places = RunningSums(steps) + place;
       Words::Store(&window_starts_[x], places - radius_);
-      const Words::Type sums = RunningSums(LoadWidened(values - 1 + x)) + sum;
+      const Words::Type sums = RunningSums(LoadWidenedLanes<kLanes>(values - 1 + x)) + sum;
       Words::Store(&sums_[x], sums);
-      sum = sums[7];
+      sum = sums[kLanes - 1];
       if (AnyLane(steps > kRun)) [[unlikely]] {
-        for (int k = 0; k < 8; ++k, run += 1) {
+        for (int k = 0; k < kLanes; ++k, run += 1) {
           Own(place + 1, places[k], run);
           place = places[k];
         }
       } else {
         // One store covers each pixel's places.
-        for (int k = 0; k < 8; ++k, run += 1) {
+        for (int k = 0; k < kLanes; ++k, run += 1) {
           Run::Store(&pixels_before_[place + 1], run);
           place = places[k];
         }

@@ -6,6 +6,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 #include "basic/mat/border.h"
 #include "basic/utils/lanes.h"
 #include "preview/effect/toolbox.h"
@@ -44,6 +48,11 @@ class StepPass {
     weight_b_ = static_cast<uint32_t>(param.weightB);
     FillEnds(table.hw[step], step, outer_);
     if (smaller_ >= 1) FillEnds(table.hw[smaller_], smaller_, inner_);
+    same_pitch_ = num_.pitch == den_.pitch;
+    if (same_pitch_) {
+      FillTaps(outer_, step, num_.pitch, outer_taps_);
+      if (smaller_ >= 1) FillTaps(inner_, smaller_, num_.pitch, inner_taps_);
+    }
   }
 
   bool empty() const { return empty_; }
@@ -54,8 +63,14 @@ class StepPass {
     int x = 0;
     // Most of a picture is of other steps: a vector of radii is passed over at once.
     for (; x + kVectorBytes <= width; x += kVectorBytes) {
-      if (!AnyLane(InStep<kVectorBytes>(radii + x))) continue;
-      for (int at = x; at < x + kVectorBytes; at += kPixels) Blur<kPixels>(row, at);
+      const auto in_step = InStep<kVectorBytes>(radii + x);
+      if (!AnyLane(in_step)) continue;
+      const auto values = Bytes<kVectorBytes>::Load(radii + x);
+      for (int group = 0; group < kVectorBytes / kPixels; group += 2) {
+        const Mask<kPixels> masks[2] = {Spread(in_step, group), Spread(in_step, group + 1)};
+        const U32<kPixels> wide[2] = {Widen(values, group), Widen(values, group + 1)};
+        BlurPair(row, x + group * kPixels, masks, wide);
+      }
     }
     for (; x + kPixels <= width; x += kPixels) Blur<kPixels>(row, x);
     for (; x < width; ++x) Blur<1>(row, x);
@@ -92,6 +107,20 @@ class StepPass {
     for (int j = 0; j <= rows; ++j) {
       ends.right[j] = static_cast<ptrdiff_t>(half[j]) * kBytes;
       ends.left[j] = (-static_cast<ptrdiff_t>(half[j]) - 1) * kBytes;
+    }
+  }
+  // The same ends as offsets from the centre row, of rows j below and j above, for images whose
+  // rows are equally far apart: one offset a load.
+  struct Taps {
+    ptrdiff_t right_below;
+    ptrdiff_t left_below;
+    ptrdiff_t right_above;
+    ptrdiff_t left_above;
+  };
+  static void FillTaps(const Ends& ends, int rows, ptrdiff_t pitch, Taps* taps) {
+    for (int j = 0; j <= rows; ++j) {
+      taps[j] = {ends.right[j] + j * pitch, ends.left[j] + j * pitch, ends.right[j] - j * pitch,
+                 ends.left[j] - j * pitch};
     }
   }
   template <int kCount>
@@ -139,33 +168,148 @@ class StepPass {
     return sums;
   }
 
+  // The 32-bit lanes of group `group` of kPixels among a vector of bytes: of a mask, each all
+  // ones or zero; of values, each widened.
+  static Mask<kPixels> Spread(typename Lanes<int8_t, kVectorBytes>::Type mask, int group) {
+#if defined(__aarch64__)
+    const auto bytes = reinterpret_cast<int8x16_t>(mask);
+    const int16x8_t halves = group < 2 ? vmovl_s8(vget_low_s8(bytes)) : vmovl_high_s8(bytes);
+    return reinterpret_cast<Mask<kPixels>>(group % 2 ? vmovl_high_s16(halves)
+                                                     : vmovl_s16(vget_low_s16(halves)));
+#else
+    typename Lanes<int8_t, kPixels>::Type part;
+    __builtin_memcpy(&part, reinterpret_cast<const int8_t*>(&mask) + group * kPixels, kPixels);
+    return __builtin_convertvector(part, Mask<kPixels>);
+#endif
+  }
+  static U32<kPixels> Widen(typename Bytes<kVectorBytes>::Type values, int group) {
+#if defined(__aarch64__)
+    const auto bytes = reinterpret_cast<uint8x16_t>(values);
+    const uint16x8_t halves = group < 2 ? vmovl_u8(vget_low_u8(bytes)) : vmovl_high_u8(bytes);
+    return reinterpret_cast<U32<kPixels>>(group % 2 ? vmovl_high_u16(halves)
+                                                    : vmovl_u16(vget_low_u16(halves)));
+#else
+    return Widened<kPixels>(reinterpret_cast<const uint8_t*>(&values) + group * kPixels);
+#endif
+  }
+
+  // The discs of `rows` rows at `taps` of kGroups groups of kCount pixels from column x.
+  template <int kCount, int kGroups>
+  void SumDiscs(const Row& row, int x, const Taps* taps, int rows, Sums<kCount>* sums) const {
+    using Prefix = Lanes<uint32_t, kCount>;
+    const char* num[kGroups];
+    const char* den[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+      num[g] = reinterpret_cast<const char*>(row.num + x + g * kCount);
+      den[g] = reinterpret_cast<const char*>(row.den + x + g * kCount);
+    }
+    const auto at = [](const char* base, ptrdiff_t bytes) {
+      return Prefix::Load(reinterpret_cast<const uint32_t*>(base + bytes));
+    };
+    const Taps centre = taps[0];
+    for (int g = 0; g < kGroups; ++g) {
+      sums[g] = {at(num[g], centre.right_below) - at(num[g], centre.left_below),
+                 at(den[g], centre.right_below) - at(den[g], centre.left_below)};
+    }
+    for (int j = 1; j <= rows; ++j) {
+      const Taps tap = taps[j];
+      for (int g = 0; g < kGroups; ++g) {
+        sums[g].num += (at(num[g], tap.right_below) - at(num[g], tap.left_below)) +
+                       (at(num[g], tap.right_above) - at(num[g], tap.left_above));
+        sums[g].den += (at(den[g], tap.right_below) - at(den[g], tap.left_below)) +
+                       (at(den[g], tap.right_above) - at(den[g], tap.left_above));
+      }
+    }
+  }
+
+  // The disc of the outer (or inner) rows of kCount pixels from column x.
+  template <int kCount>
+  Sums<kCount> SumOne(const Row& row, int x, bool inner) const {
+    Sums<kCount> sums;
+    if (same_pitch_) {
+      SumDiscs<kCount, 1>(row, x, inner ? inner_taps_ : outer_taps_, inner ? smaller_ : step_,
+                          &sums);
+    } else {
+      sums = SumDisc<kCount>(row, inner ? inner_ : outer_, inner ? smaller_ : step_, x);
+    }
+    return sums;
+  }
+
+  // Two groups of kPixels pixels from column x, whose discs are summed together when both have
+  // pixels of the step.
+  void BlurPair(const Row& row, int x, const Mask<kPixels>* in_step,
+                const U32<kPixels>* radii) const {
+    const bool any[2] = {AnyLane(in_step[0]), AnyLane(in_step[1])};
+    if (!same_pitch_ || !any[0] || !any[1]) {
+      for (int g = 0; g < 2; ++g) {
+        if (any[g]) {
+          Sums<kPixels> sums = SumOne<kPixels>(row, x + g * kPixels, false);
+          Finish<kPixels, 1>(row, x + g * kPixels, &in_step[g], &radii[g], &sums);
+        }
+      }
+      return;
+    }
+    Sums<kPixels> sums[2];
+    SumDiscs<kPixels, 2>(row, x, outer_taps_, step_, sums);
+    Finish<kPixels, 2>(row, x, in_step, radii, sums);
+  }
+
   template <int kCount>
   void Blur(const Row& row, int x) const {
     const Mask<kCount> in_step =
         __builtin_convertvector(InStep<kCount>(row.radii + x), Mask<kCount>);
     if (!AnyLane(in_step)) return;
-    Sums<kCount> sums = SumDisc<kCount>(row, outer_, step_, x);
+    Sums<kCount> sums = SumOne<kCount>(row, x, false);
+    const U32<kCount> radii =
+        mixes_ && by_fraction_ ? Widened<kCount>(row.radii + x) : U32<kCount>{};
+    Finish<kCount, 1>(row, x, &in_step, &radii, &sums);
+  }
+
+  // The pixels in the step among kGroups groups of kCount from column x, from the sums of their
+  // outer discs and their radii.
+  template <int kCount, int kGroups>
+  void Finish(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
+              Sums<kCount>* sums) const {
     if (mixes_) {
-      Mask<kCount> blends = reinterpret_cast<Mask<kCount>>(sums.den <= mix_limit_) & in_step;
-      U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
-      if (by_fraction_) {
-        const auto r = Widened<kCount>(row.radii + x);
-        const U32<kCount> rem = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
-        blends &= rem != 0;
-        a *= rem;
-        b *= scale_ - rem;
+      Mask<kCount> blends[kGroups];
+      U32<kCount> a[kGroups], b[kGroups];
+      bool any[kGroups];
+      for (int g = 0; g < kGroups; ++g) {
+        blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
+        a[g] = U32<kCount>{} + weight_a_;
+        b[g] = U32<kCount>{} + weight_b_;
+        if (by_fraction_) {
+          const U32<kCount> r = radii[g];
+          const U32<kCount> rem = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
+          blends[g] &= rem != 0;
+          a[g] *= rem;
+          b[g] *= scale_ - rem;
+        }
+        any[g] = AnyLane(blends[g]);
       }
-      if (AnyLane(blends)) {
-        const Sums<kCount> inner =
-            smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x), U32<kCount>{} + 1}
-                         : SumDisc<kCount>(row, inner_, smaller_, x);
-        sums.num = Select(blends, a * sums.num + b * inner.num, sums.num);
-        sums.den = Select(blends, a * sums.den + b * inner.den, sums.den);
+      Sums<kCount> inner[kGroups];
+      if (kGroups == 2 && any[0] && any[1] && smaller_ >= 1 && same_pitch_) {
+        SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
+      } else {
+        for (int g = 0; g < kGroups; ++g) {
+          if (!any[g]) continue;
+          inner[g] = smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x + g * kCount),
+                                                 U32<kCount>{} + 1}
+                                  : SumOne<kCount>(row, x + g * kCount, true);
+        }
+      }
+      for (int g = 0; g < kGroups; ++g) {
+        if (!any[g]) continue;
+        sums[g].num = Select(blends[g], a[g] * sums[g].num + b[g] * inner[g].num, sums[g].num);
+        sums[g].den = Select(blends[g], a[g] * sums[g].den + b[g] * inner[g].den, sums[g].den);
       }
     }
-    const auto written = LowBytes<kCount>(in_step & (sums.den != 0));
-    Bytes<kCount>::Store(row.pixels + x, Select(written, Quotients<kCount>(sums.num, sums.den),
-                                                Bytes<kCount>::Load(row.pixels + x)));
+    for (int g = 0; g < kGroups; ++g) {
+      uint8_t* pixels = row.pixels + x + g * kCount;
+      const auto written = LowBytes<kCount>(in_step[g] & (sums[g].den != 0));
+      Bytes<kCount>::Store(pixels, Select(written, Quotients<kCount>(sums[g].num, sums[g].den),
+                                          Bytes<kCount>::Load(pixels)));
+    }
   }
 
   // num / den, as bytes, where den > 0.
@@ -174,11 +318,28 @@ class StepPass {
     den -= reinterpret_cast<U32<kCount>>(den == 0);  // Lanes of no weight are not written.
     const U32<kCount> both = num | den;
     if (!AnyLane(both >> 24)) return Quotients<float, kCount>(num, den);
+#if defined(__aarch64__)
+    if constexpr (kCount == 4) {
+      if (!AnyLane(both >> 31)) return DoubleQuotients(num, den);
+    }
+#endif
     if (!AnyLane(both >> 31)) return Quotients<double, kCount>(num, den);
     uint8_t quotients[kCount];  // Past a signed lane, which weights of up to 255 never reach.
     for (int i = 0; i < kCount; ++i) quotients[i] = static_cast<uint8_t>(num[i] / den[i]);
     return Bytes<kCount>::Load(quotients);
   }
+
+#if defined(__aarch64__)
+  // In double precision, two lanes a vector.
+  static typename Bytes<4>::Type DoubleQuotients(U32<4> num, U32<4> den) {
+    const auto n = reinterpret_cast<uint32x4_t>(num), d = reinterpret_cast<uint32x4_t>(den);
+    const float64x2_t low = vdivq_f64(vcvtq_f64_u64(vmovl_u32(vget_low_u32(n))),
+                                      vcvtq_f64_u64(vmovl_u32(vget_low_u32(d))));
+    const float64x2_t high =
+        vdivq_f64(vcvtq_f64_u64(vmovl_high_u32(n)), vcvtq_f64_u64(vmovl_high_u32(d)));
+    return LowBytes<4>(vcombine_u32(vmovn_u64(vcvtq_u64_f64(low)), vmovn_u64(vcvtq_u64_f64(high))));
+  }
+#endif
 
   // In a floating-point type that holds both exactly.
   template <typename Real, int kCount>
@@ -229,6 +390,9 @@ class StepPass {
   uint32_t weight_b_ = 0;
   Ends outer_ = {};
   Ends inner_ = {};
+  bool same_pitch_ = false;
+  Taps outer_taps_[kQxDiscSteps] = {};
+  Taps inner_taps_[kQxDiscSteps] = {};
 };
 
 }  // namespace

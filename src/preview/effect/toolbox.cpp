@@ -4,10 +4,33 @@
 
 #include "basic/cvtcolor/cvtcolor.h"
 #include "basic/morph/morph.h"
+#include "basic/utils/lanes.h"
 #include "preview/effect/radius_map.h"
 
 namespace zolvic {
 namespace {
+
+// The sums of each value and those before it in a row, as many a pass as one vector holds.
+template <typename From>
+void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) {
+  constexpr int kLanes = kVectorBytes / sizeof(uint32_t);
+  using Words = Lanes<uint32_t, kLanes>;
+  typename Words::Type carried{};  // The sum so far, in every lane.
+  int x = 0;
+  for (; x + kLanes <= width; x += kLanes) {
+    typename Words::Type sums;
+    if constexpr (sizeof(From) == 2) {
+      sums = LoadWidenedLanes<kLanes>(from + x);
+    } else {
+      sums = Words::Load(from + x);
+    }
+    sums = RunningSums(sums) + carried;
+    carried = typename Words::Type{} + sums[kLanes - 1];
+    Words::Store(to + x, sums);
+  }
+  uint32_t sum = x > 0 ? to[x - 1] : 0;
+  for (; x < width; ++x) to[x] = sum += from[x];
+}
 
 template <typename From>
 int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
@@ -16,10 +39,7 @@ int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
   }
   const PlaneView<const From> from = PlaneOf<From>(*src);
   const PlaneView<uint32_t> to = PlaneOf<uint32_t>(*dst);
-  for (int y = 0; y < from.height; ++y) {
-    uint32_t sum = 0;
-    for (int x = 0; x < from.width; ++x) to.row(y)[x] = sum += from.row(y)[x];
-  }
+  for (int y = 0; y < from.height; ++y) PrefixRow(from.row(y), from.width, to.row(y));
   return ZOLVIC_OK;
 }
 

@@ -1,6 +1,13 @@
 #include <android/log.h>
+#include <ion/ion.h>
+#include <ion/ion_stand_in.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "basic/utils/cpu.h"
 #include "basic/utils/file.h"
@@ -59,6 +66,58 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
+}
+
+ino_t FileOf(int descriptor) {
+  struct stat file {};
+  EXPECT_EQ(fstat(descriptor, &file), 0);
+  return file.st_ino;
+}
+
+// The allocator hands a freed buffer's pages out again, as zeros, and only once no descriptor
+// or mapping of its holder is left.
+TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
+  constexpr size_t kBytes = 5 * 4096 + 100;
+  const int device = ion_open();
+  ASSERT_GE(device, 0);
+  int held = -1;
+  ASSERT_EQ(ion_alloc_fd(device, kBytes, 4096, 1U << 25, 1, &held), 0);
+  const ino_t first = FileOf(held);
+  auto* mapped = static_cast<unsigned char*>(
+      mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, held, 0));
+  ASSERT_NE(mapped, MAP_FAILED);
+  std::memset(mapped, 0xA5, kBytes);
+  close(held);
+
+  int other = -1;
+  ASSERT_EQ(ion_alloc_fd(device, kBytes, 4096, 1U << 25, 1, &other), 0);
+  EXPECT_NE(FileOf(other), first);
+  EXPECT_EQ(mapped[kBytes - 1], 0xA5);
+  munmap(mapped, kBytes);
+
+  // Let go, its pages serve the next request of its size, zeroed; larger and smaller requests
+  // get zeros too.
+  for (const size_t bytes : {kBytes, 3 * kBytes, size_t{1000}}) {
+    int next = -1;
+    ASSERT_EQ(ion_alloc_fd(device, bytes, 4096, 1U << 25, 1, &next), 0);
+    if (bytes == kBytes) {
+      EXPECT_EQ(FileOf(next), first);
+    }
+    struct stat file {};
+    ASSERT_EQ(fstat(next, &file), 0);
+    EXPECT_EQ(static_cast<size_t>(file.st_size), bytes);
+    std::vector<unsigned char> read(bytes, 1);
+    ASSERT_EQ(pread(next, read.data(), bytes, 0), static_cast<ssize_t>(bytes));
+    EXPECT_EQ(std::count(read.begin(), read.end(), 0), static_cast<ptrdiff_t>(bytes)) << bytes;
+    if (void* again = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, next, 0);
+        again != MAP_FAILED) {
+      std::memset(again, 0x5A, bytes);
+      munmap(again, bytes);
+    }
+    close(next);
+  }
+  close(other);
+  ion_close(device);
 }
 
 TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {

@@ -100,7 +100,13 @@ TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
     }
   }
   ASSERT_EQ(IntergralRowU16(&wi, &si), ZOLVIC_OK);
-  EXPECT_EQ(sums.cv().at<int32_t>(4, 36), cv::sum(weights.row(4))[0]);
+  for (int y = 0; y < 5; ++y) {
+    int64_t running = 0;
+    for (int x = 0; x < 37; ++x) {
+      running += weights(y, x);
+      ASSERT_EQ(sums.cv().at<int32_t>(y, x), running) << x << " " << y;
+    }
+  }
   EXPECT_EQ(IntergralRowU16(&wi, nullptr), -1);
   EXPECT_EQ(SpotProcess(nullptr, &wi), -2);
 }

@@ -82,8 +82,9 @@ Holdings Holdings::Now() {
   int64_t resident_pages = 0;
   std::ifstream("/proc/self/statm") >> mapped_pages >> resident_pages;
   const struct mallinfo2 heap = mallinfo2();
-  return {CountEntries("/proc/self/fd"), CountEntries("/proc/self/task"),
-          static_cast<int64_t>(heap.uordblks + heap.hblkhd) / 1024,
+  // The ION allocator's own descriptors stand for the kernel's hold on its buffers.
+  return {CountEntries("/proc/self/fd") - stand_in::IonPoolDescriptors(),
+          CountEntries("/proc/self/task"), static_cast<int64_t>(heap.uordblks + heap.hblkhd) / 1024,
           resident_pages * getpagesize() / 1024};
 }
 

@@ -17,4 +17,8 @@ void HoldNextIonOpen(std::function<void()> hold);
 // Allocations asked for since the process began.
 int IonAllocationCount();
 
+// Descriptors that the allocator holds for buffers lent or kept for reuse; on the phone they are
+// the kernel's, not the process's.
+int IonPoolDescriptors();
+
 }  // namespace stand_in

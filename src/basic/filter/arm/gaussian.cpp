@@ -17,6 +17,13 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
   static constexpr int kRows = kGroup;
+  // On arm64 rows end with vector steps, and only rows too narrow for them in scalar code. Where
+  // NEON is translated the scalar columns are left as they were.
+#if defined(__aarch64__)
+  static constexpr bool kVectorTail = true;
+#else
+  static constexpr bool kVectorTail = false;
+#endif
   static constexpr bool kSeparableTail = true;
 
   uint32x4x2_t Down(const uint16x8_t* rows) const {
@@ -33,16 +40,25 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
     return {{vmovl_u16(vget_low_u16(sums)), vmovl_high_u16(sums)}};
   }
 
+  // The results whose windows begin at lane kFrom of `left`.
+  template <int kFrom = 0>
   void Across(uint32x4x2_t left, uint32x4x2_t right, uint8_t* out) const {
     const uint32x4_t columns[] = {left.val[0], left.val[1], right.val[0], right.val[1]};
-    const uint16x8_t results = vuzp2q_u16(FourResults(columns), FourResults(columns + 1));
+    const uint16x8_t results =
+        vuzp2q_u16(FourResults<kFrom>(columns), FourResults<kFrom + 4>(columns));
     vst1_u8(out, vqmovun_s16(vreinterpretq_s16_u16(results)));
   }
 
   // They are the odd lanes: the high halves of the rounded sums.
+  template <int kFrom>
   uint16x8_t FourResults(const uint32x4_t* columns) const {
     const auto from = [&](auto i) {
-      return Neon<uint32_t>::Extract<i % 4>(columns[i / 4], columns[i / 4 + 1]);
+      constexpr int kLane = kFrom + decltype(i)::value;
+      if constexpr (kLane % 4 == 0) {
+        return columns[kLane / 4];
+      } else {
+        return Neon<uint32_t>::Extract<kLane % 4>(columns[kLane / 4], columns[kLane / 4 + 1]);
+      }
     };
     uint32x4_t sum = vmulq_n_u32(from(Constant<kRadius>()), taps[kRadius]);
     Unrolled<kRadius>([&](auto i) {
