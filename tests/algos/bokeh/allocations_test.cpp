@@ -6,6 +6,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "algos/bokeh/none/noise.h"
 #include "support/report_cases.h"
 
 namespace {
@@ -172,6 +173,26 @@ TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
     EXPECT_EQ(AllocationsOf([&] { return b.Blur(none.get(), ZOLVIC_IMPL_NONE); }), kOwnTemporaries);
     EXPECT_TRUE(MatsNear(a.dst.cv(), b.dst.cv(), 0));
   }
+}
+
+// The noise transfer takes its two coefficient planes and its two crops and lifts every line in
+// place, without a line of its own.
+TEST_F(BokehAllocationsTest, NoiseTransferTakesItsPlanesAndCropsAlone) {
+  Frame frame({64, 48});
+  const int crop = CropBlocks(frame);
+  const ZolvicBokehNoiseParam param = {90, 3, 100};
+  for (const uint32_t target : {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_BOKEH_TARGET_ARM}) {
+    const BokehPtr handle = StartBokeh(target, 0);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(AllocationsOf([&] {
+                return ZolvicBokehNoise(handle.get(), frame.src.get(), frame.left.get(), &param);
+              }),
+              2 * 2 + 2 * crop)
+        << "target " << target;
+  }
+  TestMat plane(RandomMat({64, 32}, CV_16S, 0, 256));
+  EXPECT_EQ(AllocationsOf([&] { return ForwardWaveletTrans53None(plane.get()); }), 0);
+  EXPECT_EQ(AllocationsOf([&] { return InverseWaveletTrans53None(plane.get()); }), 0);
 }
 
 // A start that cannot have all its memory leaves none behind; a scratch matrix that cannot be made
