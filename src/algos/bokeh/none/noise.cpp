@@ -23,7 +23,8 @@ struct Lifter {
   void Predict(const Samples& s, int sign, int floor) const {
     const LiftingStep step = {sign, 0, 1, floor};
     for (ptrdiff_t i = 0; i + 1 < s.count; ++i) {
-      loops.lift(step, s.even + i * s.step, s.even + (i + 1) * s.step, s.length, s.odd + i * s.step);
+      loops.lift(step, s.even + i * s.step, s.even + (i + 1) * s.step, s.length,
+                 s.odd + i * s.step);
     }
     const ptrdiff_t last = static_cast<ptrdiff_t>(s.count - 1) * s.step;
     loops.lift(step, s.even + last, s.even + last, s.length, s.odd + last);
