@@ -6,6 +6,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "algos/bokeh/none/noise.h"
 #include "support/report_cases.h"
 
 namespace {
@@ -172,6 +173,69 @@ TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
     EXPECT_EQ(AllocationsOf([&] { return b.Blur(none.get(), ZOLVIC_IMPL_NONE); }), kOwnTemporaries);
     EXPECT_TRUE(MatsNear(a.dst.cv(), b.dst.cv(), 0));
   }
+}
+
+// The noise transfer takes its two coefficient planes and its two crops and lifts every line in
+// place, without a line of its own.
+TEST_F(BokehAllocationsTest, NoiseTransferTakesItsPlanesAndCropsAlone) {
+  Frame frame({64, 48});
+  const int crop = CropBlocks(frame);
+  const ZolvicBokehNoiseParam param = {90, 3, 100};
+  for (const uint32_t target : {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_BOKEH_TARGET_ARM}) {
+    const BokehPtr handle = StartBokeh(target, 0);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(AllocationsOf([&] {
+                return ZolvicBokehNoise(handle.get(), frame.src.get(), frame.left.get(), &param);
+              }),
+              2 * 2 + 2 * crop)
+        << "target " << target;
+  }
+  TestMat plane(RandomMat({64, 32}, CV_16S, 0, 256));
+  EXPECT_EQ(AllocationsOf([&] { return ForwardWaveletTrans53None(plane.get()); }), 0);
+  EXPECT_EQ(AllocationsOf([&] { return InverseWaveletTrans53None(plane.get()); }), 0);
+}
+
+// The NEON target's stripes run on sharing crops of their own rows, made for each phase and
+// deleted after it; without one of them nothing is spread and dst ends as src.
+TEST_F(BokehAllocationsTest, ScatterStripesRunOnCropsOfTheirRows) {
+  const cv::Size size = {16, 12};
+  TestMat src(RandomMat(size, CV_8U)), weight(RandomMat(size, CV_16U, 1, 200)),
+      radius(RandomMat(size, CV_8U, 0, 5)), kernels(RandomMat(size, CV_8U, 0, 4)), dst(size, CV_8U);
+  const ZolvicScatterBlurParam param = {4, 1, 2, 99, 1, 0, 1, 1};
+  const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 3);
+  ASSERT_TRUE(bokeh);
+  ZolvicScatterTable table;
+  ASSERT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+  const auto scatter = [&] {
+    return ZolvicBokehScatterBlur(bokeh.get(), &table, src.get(), weight.get(), radius.get(),
+                                  kernels.get(), &param, dst.get());
+  };
+  ZolvicMat* probe = nullptr;
+  const int crop = AllocationsOf([&] {
+    probe = ZolvicCropMat(src.get(), 0, {0, 0}, {4, 4});
+    return probe ? ZOLVIC_OK : ZOLVIC_ERR_NO_MEM;
+  });
+  ZolvicDeleteMat(&probe);
+  // Two accumulators of two blocks, a black row, the records and the mutexes; then five crops a
+  // stripe for the discs and six, with the kernel map, for the little kernels.
+  constexpr int kBefore = 2 * 2 + 1 + 2;
+  EXPECT_EQ(AllocationsOf(scatter), kBefore + 3 * (5 + 6) * crop);
+
+  const Reports reports;
+  const uint64_t before = MemoryInUse();
+  g_allocations = 0;
+  g_refused = kBefore + 3 * crop + 1;  // The second stripe's first.
+  g_counting = true;
+  const int status = scatter();
+  g_counting = false;
+  g_refused = 0;
+  EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(MemoryInUse(), before);
+  ExpectReportedOnPool(
+      reports, {{ZOLVIC_ERR_NO_MEM, "ZolvicCropMat", "no mem"},
+                {ZOLVIC_ERR_NULL_PTR, "ScatterBlurWPNeon", "null ptr"},
+                {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmScatterBlur", "ScatterBlurWPNeon fail"}});
+  EXPECT_TRUE(MatsNear(dst.cv(), src.cv(), 0));
 }
 
 // A start that cannot have all its memory leaves none behind; a scratch matrix that cannot be made

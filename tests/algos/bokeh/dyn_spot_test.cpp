@@ -99,10 +99,25 @@ TEST_P(DynSpotTest, MaskAdmitsPixelsAndSamples) {
   EXPECT_NEAR(Drawn().degrees.end, 28, 2);
   param_.sample_threshold = 101;
   EXPECT_EQ(Drawn().pixels, 0);
+}
+
+// The portable kernel takes a mask without data for no mask; the GPU has no view of it and
+// refuses it after the first frame's copy.
+TEST_P(DynSpotTest, AMaskWithoutData) {
   imgs_[1].data[0] = nullptr;
-  param_.frame_divisor = 0;
-  images_.frame = 5;
-  EXPECT_NEAR(Drawn().degrees.end, 60, 3);
+  if (GetParam().impl != ZOLVIC_IMPL_OPENCL) {
+    mats_[0].cv().copyTo(mats_[2].cv());
+    param_.frame_divisor = 0;
+    images_.frame = 5;
+    EXPECT_NEAR(Drawn().degrees.end, 60, 3);
+    return;
+  }
+  const Reports reports;
+  EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "img_gray_2_mat", "null ptr"},
+                           {ZOLVIC_ERR_UNKNOWN, "ZolvicGetMat", "gray"},
+                           {ZOLVIC_ERR_NO_MEM, "DynSpotOpencl", "ZolvicGetMat error"}});
+  EXPECT_TRUE(MatsNear(mats_[2].cv(), mats_[0].cv(), 0));
 }
 
 TEST_P(DynSpotTest, RefusesBeforeWriting) {

@@ -18,6 +18,22 @@ void Lift(LiftingStep step, const int16_t* a, const int16_t* b, int count, int16
   ForEachStep<8>(count, vector, [=](int i) { x[i] = step.Apply(x[i], a[i], b[i]); });
 }
 
+// Eight of every other sample a step: the targets and their right neighbours from one pair of
+// lanes, their left neighbours from the pair one sample before.
+void LiftAlternate(LiftingStep step, int count, int16_t* x) {
+  const auto vector = [=](int i) {
+    int16x8x2_t pairs = vld2q_s16(x + 2 * i);
+    const int16x8_t before = vld2q_s16(x + 2 * i - 1).val[0];
+    const int16x8_t sum = vaddq_s16(vaddq_s16(before, pairs.val[1]), Dup(step.bias));
+    const int16x8_t lifted =
+        vmlaq_s16(pairs.val[0], vshlq_s16(sum, Dup(-step.shift)), Dup(step.sign));
+    pairs.val[0] = vmaxq_s16(lifted, Dup(step.floor));
+    vst2q_s16(x + 2 * i, pairs);
+  };
+  ForEachStep<8>(count, vector,
+                 [=](int i) { x[2 * i] = step.Apply(x[2 * i], x[2 * i - 1], x[2 * i + 1]); });
+}
+
 // Eight blocks a step, as pairs of their two rows' samples.
 void Combine(DetailRows own, DetailRows donor, int count, int threshold, int portion) {
   const int16x8_t half = Dup(threshold >> 1), once = Dup(threshold), twice = Dup(2 * threshold);
@@ -49,7 +65,7 @@ void Combine(DetailRows own, DetailRows donor, int count, int threshold, int por
 int ForwardWaveletTrans53Neon(ZolvicMat* mat);
 int InverseWaveletTrans53Neon(ZolvicMat* mat);
 
-constexpr NoiseRowLoops kNeonLoops = {Lift, Combine, ForwardWaveletTrans53Neon,
+constexpr NoiseRowLoops kNeonLoops = {Lift, LiftAlternate, Combine, ForwardWaveletTrans53Neon,
                                       InverseWaveletTrans53Neon};
 
 int ForwardWaveletTrans53Neon(ZolvicMat* mat) {

@@ -12,7 +12,7 @@ namespace {
 // No two coefficients differ by half of this, and twice it fits 16 bits.
 constexpr int kMaxThreshold = 8192;
 
-// `count` even and as many odd samples, each `length` elements long and `step` after the last.
+// `count` even rows and as many odd ones, each `length` elements long and `step` after the last.
 struct Samples {
   int16_t *even, *odd;
   int count, length, step;
@@ -22,31 +22,37 @@ struct Lifter {
   // Each odd sample by the mean of the even ones beside it; the last has only one.
   void Predict(const Samples& s, int sign, int floor) const {
     const LiftingStep step = {sign, 0, 1, floor};
-    Run(s, step, s.even, s.even + s.step, s.odd);
+    for (ptrdiff_t i = 0; i + 1 < s.count; ++i) {
+      loops.lift(step, s.even + i * s.step, s.even + (i + 1) * s.step, s.length,
+                 s.odd + i * s.step);
+    }
     const ptrdiff_t last = static_cast<ptrdiff_t>(s.count - 1) * s.step;
     loops.lift(step, s.even + last, s.even + last, s.length, s.odd + last);
   }
 
   // Each even sample by a quarter of the odd ones beside it; the first has only one.
   void Update(const Samples& s, int sign, int floor) const {
-    Run(s, {sign, 2, 2, floor}, s.odd, s.odd + s.step, s.even + s.step);
+    for (ptrdiff_t i = 1; i < s.count; ++i) {
+      loops.lift({sign, 2, 2, floor}, s.odd + (i - 1) * s.step, s.odd + i * s.step, s.length,
+                 s.even + i * s.step);
+    }
     loops.lift({sign, 0, 3, floor}, s.odd, s.odd, s.length, s.even);
   }
 
-  // Over all samples but one.
-  void Run(const Samples& s, LiftingStep step, const int16_t* a, const int16_t* b,
-           int16_t* x) const {
-    if (s.step == 1) return loops.lift(step, a, b, s.count - 1, x);
-    for (ptrdiff_t i = 0; i < s.count - 1; ++i) {
-      loops.lift(step, a + i * s.step, b + i * s.step, s.length, x + i * s.step);
-    }
+  // The same steps along a row of `width` samples, interleaved as they are.
+  void PredictRow(int16_t* row, int width, int sign, int floor) const {
+    const LiftingStep step = {sign, 0, 1, floor};
+    loops.lift_alternate(step, width / 2 - 1, row + 1);
+    row[width - 1] = step.Apply(row[width - 1], row[width - 2], row[width - 2]);
+  }
+
+  void UpdateRow(int16_t* row, int width, int sign, int floor) const {
+    loops.lift_alternate({sign, 2, 2, floor}, width / 2 - 1, row + 2);
+    row[0] = LiftingStep{sign, 0, 3, floor}.Apply(row[0], row[1], row[1]);
   }
 
   const NoiseRowLoops& loops;
 };
-
-// A row of `width` samples, its even ones first.
-Samples Split(int16_t* row, int width) { return {row, row + width / 2, width / 2, 1, 1}; }
 
 Samples DownColumns(PlaneView<int16_t> plane) {
   const auto stride = static_cast<int>(plane.row(1) - plane.row(0));
@@ -56,6 +62,9 @@ Samples DownColumns(PlaneView<int16_t> plane) {
 constexpr NoiseRowLoops kPortableLoops = {
     [](LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x) {
       for (int i = 0; i < count; ++i) x[i] = step.Apply(x[i], a[i], b[i]);
+    },
+    [](LiftingStep step, int count, int16_t* x) {
+      for (int i = 0; i < 2 * count; i += 2) x[i] = step.Apply(x[i], x[i - 1], x[i + 1]);
     },
     [](DetailRows own, DetailRows donor, int count, int threshold, int portion) {
       for (int i = 0; i < count; ++i) CombineDetail(own, donor, i, threshold, portion);
@@ -69,53 +78,28 @@ constexpr NoiseRowLoops kPortableLoops = {
 int ForwardWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site) {
   if (!mat) return FailNull(site);
   const auto plane = PlaneOf<int16_t>(*mat);
-  const auto samples = AllocateArray<int16_t>(plane.width);
-  if (!samples) return FailNoMem(site);
   const Lifter lifter{loops};
-  const auto forward = [&](const Samples& line) {
-    lifter.Predict(line, -1, INT16_MIN);
-    lifter.Update(line, +1, INT16_MIN);
-  };
-  const Samples split = Split(samples.get(), plane.width);
   for (int y = 0; y < plane.height; ++y) {
-    int16_t* row = plane.row(y);
-    for (int i = 0; i < split.count; ++i) {
-      split.even[i] = row[2 * i];
-      split.odd[i] = row[2 * i + 1];
-    }
-    forward(split);
-    for (int i = 0; i < split.count; ++i) {
-      row[2 * i] = split.even[i];
-      row[2 * i + 1] = split.odd[i];
-    }
+    lifter.PredictRow(plane.row(y), plane.width, -1, INT16_MIN);
+    lifter.UpdateRow(plane.row(y), plane.width, +1, INT16_MIN);
   }
-  forward(DownColumns(plane));
+  const Samples columns = DownColumns(plane);
+  lifter.Predict(columns, -1, INT16_MIN);
+  lifter.Update(columns, +1, INT16_MIN);
   return ZOLVIC_OK;
 }
 
+// The rows' results are raised to 0, which no intermediate of a valid image is below.
 int InverseWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site) {
   if (!mat) return FailNull(site);
   const auto plane = PlaneOf<int16_t>(*mat);
-  const auto samples = AllocateArray<int16_t>(plane.width);
-  if (!samples) return FailNoMem(site);
   const Lifter lifter{loops};
-  const auto inverse = [&](const Samples& line, int floor) {
-    lifter.Update(line, -1, floor);
-    lifter.Predict(line, +1, floor);
-  };
-  inverse(DownColumns(plane), INT16_MIN);
-  const Samples split = Split(samples.get(), plane.width);
+  const Samples columns = DownColumns(plane);
+  lifter.Update(columns, -1, INT16_MIN);
+  lifter.Predict(columns, +1, INT16_MIN);
   for (int y = 0; y < plane.height; ++y) {
-    int16_t* row = plane.row(y);
-    for (int i = 0; i < split.count; ++i) {
-      split.even[i] = row[2 * i];
-      split.odd[i] = row[2 * i + 1];
-    }
-    inverse(split, 0);
-    for (int i = 0; i < split.count; ++i) {
-      row[2 * i] = split.even[i];
-      row[2 * i + 1] = split.odd[i];
-    }
+    lifter.UpdateRow(plane.row(y), plane.width, -1, 0);
+    lifter.PredictRow(plane.row(y), plane.width, +1, 0);
   }
   return ZOLVIC_OK;
 }

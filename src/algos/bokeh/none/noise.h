@@ -1,8 +1,8 @@
 // Noise transfer through one level of the integer 5/3 wavelet. The coefficients are kept in place
 // and interleaved: of each 2 x 2 block, the top left holds the approximation, the top right the
-// horizontal detail, the bottom left the vertical and the bottom right the diagonal one. A row is
-// lifted as its even samples and then its odd ones, in a row of its own, so that every step is a
-// loop over neighbouring elements.
+// horizontal detail, the bottom left the vertical and the bottom right the diagonal one. Both
+// passes lift the samples where they lie: a row's samples of one parity at a time, a column's as
+// whole rows.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,8 @@ struct DetailRows {
 // place.
 struct NoiseRowLoops {
   void (*lift)(LiftingStep step, const int16_t* a, const int16_t* b, int count, int16_t* x);
+  // Every other sample of a row, by its neighbours: x[2i] from x[2i - 1] and x[2i + 1].
+  void (*lift_alternate)(LiftingStep step, int count, int16_t* x);
   void (*combine)(DetailRows own, DetailRows donor, int count, int threshold, int portion);
   int (*forward)(ZolvicMat* mat);
   int (*inverse)(ZolvicMat* mat);

@@ -107,15 +107,18 @@ struct Scatterer {
   PlaneView<float> values, weights;
 };
 
-// One stripe of rows, floor(i h / n) to floor((i + 1) h / n) - 1. A pixel adds to up to `margin`
-// rows above its own and `margin` + 1 below, so the rows within `margin` of a boundary can be
-// reached from both sides of it: each row's additions that reach them are made under that
+// One stripe of rows, floor(i h / n) to floor((i + 1) h / n) - 1, through views of its own rows
+// of the images and of the accumulators from the first row that it adds to. A pixel adds to up to
+// `margin` rows above its own and `margin` + 1 below, so the rows within `margin` of a boundary can
+// be reached from both sides of it: each row's additions that reach them are made under that
 // boundary's mutex, taken in boundary order.
 struct ScatterTask {
   int status;
-  const Scatterer* scatterer;
+  Scatterer stripe;   // Its rows from 0.
+  int begin, height;  // Of the stripe's first row and of the whole image.
   int index, count;
   std::mutex* boundaries;  // count - 1 of them, the first between stripes 0 and 1.
+  MatPtr crops[6];         // src, weight, radius, kernel map, values and weights, while it runs.
 };
 
 int StripeBegin(int index, int count, int height) {
@@ -124,15 +127,14 @@ int StripeBegin(int index, int count, int height) {
 
 template <void (Scatterer::*kStep)(int x, int y) const>
 void ScatterStripe(const ScatterTask& task) {
-  const Scatterer& s = *task.scatterer;
-  const int height = s.src.height, reach = s.margin;
-  const int begin = StripeBegin(task.index, task.count, height);
-  const int end = StripeBegin(task.index + 1, task.count, height);
-  for (int y = begin; y < end; ++y) {
+  const Scatterer& s = task.stripe;
+  const int reach = s.margin;
+  for (int y = 0; y < s.src.height; ++y) {
+    const int row = task.begin + y;
     int first = task.count, last = -1;  // The boundaries whose shared rows this row reaches.
     for (int k = 0; k + 1 < task.count; ++k) {
-      const int boundary = StripeBegin(k + 1, task.count, height);
-      if (boundary - reach <= y + reach + 1 && boundary + reach >= y - reach) {
+      const int boundary = StripeBegin(k + 1, task.count, task.height);
+      if (boundary - reach <= row + reach + 1 && boundary + reach >= row - reach) {
         first = std::min(first, k);
         last = k;
       }
@@ -158,8 +160,13 @@ int ScatterStripeTask(ZolvicTask* task) {
 // All rows on the calling thread.
 template <void (Scatterer::*kStep)(int x, int y) const>
 void ScatterAllRows(const Scatterer& s) {
-  ScatterStripe<kStep>({ZOLVIC_OK, &s, 0, 1, nullptr});
+  ScatterStripe<kStep>({ZOLVIC_OK, s, 0, s.src.height, 0, 1, nullptr, {}});
 }
+
+// What both phases of the NEON target's stripes crop.
+struct ScatterPlanes {
+  const ZolvicMat *src, *weight, *radius, *kernel_map, *values, *weights;
+};
 
 // The n task records of the NEON target's stripes and the n - 1 mutexes of their boundaries, for
 // both phases.
@@ -172,12 +179,15 @@ class ScatterStripes {
             ZolvicAllocateHeap(sizeof(std::mutex) * std::max(count - 1, 1)))) {
     if (!made()) return;
     for (int k = 0; k + 1 < count; ++k) new (&boundaries_[k]) std::mutex;
-    for (int i = 0; i < count; ++i) records_[i] = {ZOLVIC_OK, &s, i, count, boundaries_};
+    for (int i = 0; i < count; ++i) {
+      new (&records_[i]) ScatterTask{ZOLVIC_OK, s, 0, s.src.height, i, count, boundaries_, {}};
+    }
   }
 
   ~ScatterStripes() {
     if (made()) {
       for (int k = 0; k + 1 < count_; ++k) boundaries_[k].~mutex();
+      for (int i = 0; i < count_; ++i) records_[i].~ScatterTask();
     }
     ZolvicFree(boundaries_);
     ZolvicFree(records_);
@@ -188,23 +198,66 @@ class ScatterStripes {
 
   bool made() const { return records_ && boundaries_; }
 
-  // Queues a task a stripe on the handle's pool and waits for them on its token; the OR of the
-  // statuses, with -1 for a task that could not be queued.
-  int Run(ZolvicBokehHandle& handle, int (*callback)(ZolvicTask* task), CallSite site) {
+  // Gives each stripe sharing crops of `planes` (the kernel map where it is given), queues a task
+  // a stripe on the handle's pool and waits for them on its token, then deletes the crops; the OR
+  // of the statuses, with -1 for a task that could not be queued. Without every crop no task runs
+  // and `cropped` is false.
+  int Run(ZolvicBokehHandle& handle, int (*callback)(ZolvicTask* task), const ScatterPlanes& planes,
+          CallSite site, bool& cropped) {
+    cropped = true;
+    for (int i = 0; cropped && i < count_; ++i) cropped = Crop(records_[i], planes);
     int status = ZOLVIC_OK;
-    for (int i = 0; i < count_; ++i) {
+    if (!cropped) status = FailNull(site);
+    for (int i = 0; cropped && i < count_; ++i) {
       records_[i].status = ZOLVIC_OK;
       const ZolvicTask task = {callback, &records_[i], handle.token};
       if (ZolvicWorkerPoolAddTask(handle.pool.get(), &task) != ZOLVIC_OK) {
         status = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed", site);
       }
     }
-    ZolvicTaskTokenSyncWait(handle.token);
-    for (int i = 0; i < count_; ++i) status |= records_[i].status;
+    if (cropped) ZolvicTaskTokenSyncWait(handle.token);
+    for (int i = 0; i < count_; ++i) {
+      if (cropped) status |= records_[i].status;
+      for (MatPtr& crop : records_[i].crops) crop.reset();
+    }
     return status;
   }
 
  private:
+  // The stripe's rows of the images, and of the accumulators from the first row that it reaches;
+  // a stripe without rows has none.
+  static bool Crop(ScatterTask& task, const ScatterPlanes& planes) {
+    Scatterer& s = task.stripe;
+    const int height = task.height, margin = s.margin, width = s.src.width;
+    const int begin = StripeBegin(task.index, task.count, height);
+    const int rows = StripeBegin(task.index + 1, task.count, height) - begin;
+    task.begin = begin;
+    s.src.height = rows;
+    if (rows == 0) return true;
+    const auto crop = [&](int k, const ZolvicMat* mat, ZolvicSize size) {
+      task.crops[k].reset(ZolvicCropMat(mat, 0, {0, begin}, size));
+      return task.crops[k] != nullptr;
+    };
+    const ZolvicSize image = {width, rows};
+    const ZolvicSize accumulated = {planes.values->width(), rows + 2 * margin + 1};
+    if (!crop(0, planes.src, image) || !crop(1, planes.weight, image) ||
+        !crop(2, planes.radius, image) ||
+        (planes.kernel_map && !crop(3, planes.kernel_map, image)) ||
+        !crop(4, planes.values, accumulated) || !crop(5, planes.weights, accumulated)) {
+      return false;
+    }
+    const auto inner = [&](const MatPtr& mat) {
+      return PlaneOf<float>(*mat).window(margin, margin, width, rows);
+    };
+    s.src = PlaneOf<const uint8_t>(*task.crops[0]);
+    s.weight_map = PlaneOf<const uint16_t>(*task.crops[1]);
+    s.radii = PlaneOf<const uint8_t>(*task.crops[2]);
+    if (planes.kernel_map) s.kernel_map = PlaneOf<const uint8_t>(*task.crops[3]);
+    s.values = inner(task.crops[4]);
+    s.weights = inner(task.crops[5]);
+    return true;
+  }
+
   const int count_;
   ScatterTask* const records_;
   std::mutex* const boundaries_;
@@ -326,14 +379,18 @@ int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops&
     return ZOLVIC_OK;
   }
 
-  // Without the records or the mutexes nothing is spread, and dst ends as src.
+  // Without the records, the mutexes or the first phase's crops nothing is spread, and dst ends
+  // as src.
   ScatterStripes stripes(s, n);
-  if (!stripes.made()) status |= FailNull(site);
-  if (stripes.made()) status |= stripes.Run(handle, ScatterBlurUpCallback, site);
+  bool spread = stripes.made();
+  if (!spread) status |= FailNull(site);
+  ScatterPlanes planes = {&src, &weight, &radius, nullptr, values.get(), weights.get()};
+  if (spread) status |= stripes.Run(handle, ScatterBlurUpCallback, planes, site, spread);
   timer.Lap("ScatterBlurUpCallback");
   ScatterBlurDownWPNeon(loops, s);
   timer.Lap("ScatterBlurDownWPNeon integral");
-  if (stripes.made()) status |= stripes.Run(handle, ScatterBlurLittleRadiusCallback, site);
+  planes.kernel_map = &kernel_map;
+  if (spread) status |= stripes.Run(handle, ScatterBlurLittleRadiusCallback, planes, site, spread);
   timer.Lap("ScatterBlurLittleRadiusCallback");
   ScatterBlurNormalizeNeon(loops, s, dst);
   timer.Lap("ScatterBlurNormalizeNeon");

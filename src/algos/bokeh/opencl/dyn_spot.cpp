@@ -17,22 +17,17 @@ bool HasChromaUnderLuma(const ZolvicImg& img, int pitch) {
          img.data[1] == PlaneOf(img).row(img.height);
 }
 
-// The mask may be the source itself.
 int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef mask, MatRef dst,
                              const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   const ClRunTexts texts = {CallSite(__LINE__, __func__)};
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   const ZolvicDynSpotImages& images = *param.images;
-  // Without a mask the source stands in for it, under thresholds that admit everything.
-  const bool masked = &mask != &src;
   const int height = images.src->height, width = src.width();
-  cl_mem in = run.Read(src);
-  run.Launch(row, {width / 2, height / 2}, {16, 16}, in, masked ? run.Read(mask) : in,
+  run.Launch(row, {width / 2, height / 2}, {16, 16}, run.Read(src), run.Read(mask),
              run.ReadWrite(dst), param.angle, param.gain, cl_ushort{param.frame_divisor},
-             cl_uchar{masked ? param.mask_threshold : uint8_t{0}},
-             cl_uchar{masked ? param.sample_threshold : uint8_t{0}}, param.center_x, param.center_y,
-             static_cast<cl_ushort>(images.frame), height, width, src.pitch);
+             cl_uchar{param.mask_threshold}, cl_uchar{param.sample_threshold}, param.center_x,
+             param.center_y, static_cast<cl_ushort>(images.frame), height, width, src.pitch);
   return run.Finish();
 }
 
@@ -40,12 +35,13 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef m
 
 int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
   const ZolvicDynSpotImages& images = *param.images;
-  const bool masked = images.mask->data[0] != nullptr;
-  ZolvicMat src, mask, dst;
-  ZOLVIC_TRY(ViewOperands(
-      {{images.src, src}, {masked ? images.mask : images.src, mask}, {images.dst, dst}}));
+  ZolvicMat src, dst;
+  ZOLVIC_TRY(ViewOperands({{images.src, src}, {images.dst, dst}}));
+  if (!images.mask) return FailNull();
+  // The mask's view comes after the first frame's copy; its pitch is checked before it.
+  const bool mask_pitch = !images.mask->data[0] || images.mask->pitch[0] == src.pitch;
   ZOLVIC_TRY(Require(HasChromaUnderLuma(*images.src, src.pitch) &&
-                     HasChromaUnderLuma(*images.dst, src.pitch) && mask.pitch == src.pitch &&
+                     HasChromaUnderLuma(*images.dst, src.pitch) && mask_pitch &&
                      !Overlap(src, dst)));
   DynSpotSweep sweep{};
   ZOLVIC_TRY(BeginDynSpot(param, sweep, CallSite(__LINE__, __func__)));
@@ -53,8 +49,15 @@ int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
     Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode", CallSite(__LINE__, __func__));
     return ZOLVIC_OK;  // The frame is the source's copy, or what the last one drew.
   }
-  return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? kSpiral : kSpin, src,
-                                            masked ? mask : src, dst, param, tune, tune_param),
+  // An image without data, a missing mask among them, has no view.
+  ZolvicMat mask_view;
+  const ZolvicMat* mask = ZolvicGetMat(images.mask, &mask_view);
+  if (!mask) {
+    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicGetMat error", CallSite(__LINE__, __func__));
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? kSpiral : kSpin, src, *mask, dst, param,
+                                            tune, tune_param),
                    "kernels run error", CallSite(__LINE__, __func__));
 }
 
