@@ -53,6 +53,67 @@ ZolvicStereoBMParam MatcherParam(const stDepthStereoBlock& stereo, bool accel) {
   return param;
 }
 
+// The matcher leaves the columns left of its largest disparity unmatched, and the solver then
+// gives them the depth of whatever lies beside them. Yet the other image shows most of them, and
+// its own left edge is matched with the whole range: the strip takes the disparities of a match
+// of the other image against this one, each at the column its match points to; where two meet,
+// the nearer hides the farther. What the other camera does not see stays unmatched.
+void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param, uint8_t* buffer,
+                    size_t buffer_bytes) {
+  const int width = stereo.bmWorkA->width;
+  const int height = stereo.bmWorkA->height;
+  const int strip = std::max(param.min_disp + param.num_disp - 1, 0);
+  if (strip == 0) return;
+  // The other image's disparities run the opposite way.
+  const int largest = param.min_disp + param.num_disp - 1;
+  param.min_disp = -largest;
+  const int first = std::max(param.num_disp - 1 + param.min_disp, 0);
+  const int half_window = (param.sad_win_size - 1) / 2;
+  // Wide enough that neither image is clamped within the windows that reach the strip, which at
+  // the view's first columns the matcher does by the width less the range.
+  const int view_width =
+      std::min(width, param.num_disp + first + half_window + std::max(largest, 0) + 1);
+  if (view_width < param.num_disp + first) return;
+  ZolvicImg left = *stereo.bmWorkB;
+  ZolvicImg right = *stereo.bmWorkA;
+  left.width = right.width = view_width;
+  // The narrow match needs far less of the work buffer than the whole one: its codes take the
+  // buffer's far end, so that the strip costs no allocation of its own.
+  const size_t work = (WorkBufferBytes(stereo, view_width, height) + 63) & ~size_t{63};
+  const size_t code_bytes = static_cast<size_t>(view_width) * height;
+  if (work + code_bytes > buffer_bytes) return;
+  std::fill_n(buffer + work, code_bytes, uint8_t{0});
+  ZolvicImg codes{};
+  if (ZolvicInitImg(&codes, {view_width, height}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0,
+                    buffer + work, 0) != ZOLVIC_OK) {
+    return;
+  }
+  // The strip is small, and the processor's matcher takes any view.
+  param.impl = ZOLVIC_IMPL_NEON;
+  const int status = ZolvicFindStereoCorrespondenceBM(stereo.handle, &left, &right, &codes, nullptr,
+                                                      &param, buffer, 0, 0);
+  if (status != ZOLVIC_OK) {
+    STAGE_FAIL(status, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");
+    return;
+  }
+  const int step = 256 / param.num_disp;
+  const PlaneView<uint8_t> disparity = PlaneOf(*stereo.dispRot);
+  const PlaneView<const uint8_t> matched = PlaneOf<const uint8_t>(codes);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* other = matched.row(y);
+    uint8_t* row = disparity.row(y);
+    for (int x = first; x < view_width; ++x) {
+      if (other[x] == 0) continue;
+      // Steps from the other image's least disparity are steps from this one's largest.
+      const int steps = (255 - other[x]) / step;
+      const int column = x + largest - steps;
+      const auto code = static_cast<uint8_t>(255 - (param.num_disp - 1 - steps) * step);
+      if (column < 0 || column >= strip) continue;
+      if (row[column] == 0 || code < row[column]) row[column] = code;
+    }
+  }
+}
+
 int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
                         const ZolvicImg* right, bool accel) {
   if (!RangeFitsWidth(stereo, left->width)) {
@@ -61,14 +122,15 @@ int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
   }
 
   // Not the memory manager's: that would clear megabytes of which little is used.
-  const std::unique_ptr<uint8_t[]> buffer(
-      new (std::nothrow) uint8_t[WorkBufferBytes(stereo, left->width, left->height)]);
+  const size_t buffer_bytes = WorkBufferBytes(stereo, left->width, left->height);
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
   int status = ZOLVIC_ERR_NO_MEM;
   if (buffer) {
     BMPrefilterPair(left, right, stereo, buffer.get());
     const ZolvicStereoBMParam param = MatcherParam(stereo, accel);
     status = ZolvicFindStereoCorrespondenceBM(stereo.handle, stereo.bmWorkA, stereo.bmWorkB,
                                               stereo.dispRot, nullptr, &param, buffer.get(), 0, 0);
+    if (status == ZOLVIC_OK) MatchLeftStrip(stereo, param, buffer.get(), buffer_bytes);
   }
   if (status == ZOLVIC_OK) return status;
   return STAGE_FAIL(status, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");

@@ -42,6 +42,32 @@ TEST_F(DepthStageTest, RecoversTheLayersAtEachOrientationDespiteUnequalExposure)
   }
 }
 
+TEST_F(DepthStageTest, TheLeftStripTakesTheMatchesOfTheOtherImage) {
+  // A near card runs down the whole height just right of the 27 columns that the whole range
+  // cannot match, and hides the 11 columns of the wall left of it from the other camera; the
+  // strip itself shows the wall.
+  const cv::Rect card(38, 0, 90, kSize.height);
+  const cv::Mat wall = Texture(kSize + cv::Size(3, 0), 1);
+  cv::Mat main = wall({{0, 0}, kSize}).clone();
+  cv::Mat aux = wall({{3, 0}, kSize}).clone();
+  const cv::Mat face = Texture(card.size(), 2);
+  face.copyTo(main(card));
+  face.copyTo(aux(card - cv::Point(14, 0)));
+  DepthStage stage(kSize, kRange);
+  stage.Load(main, aux);
+
+  stage.Run(true, false);
+  // The other camera sees the wall from column 3 on, and leaves its own first 4 columns
+  // unmatched; the windows of the last few columns reach what the card hides.
+  const cv::Mat strip = AsCv(*stage.dispD1).colRange(7, 22);
+  const cv::Mat matched = strip != 0;
+  EXPECT_GT(cv::countNonZero(matched), 0.95 * matched.total());
+  EXPECT_EQ(cv::countNonZero(matched & (strip != CodeOf(3))), 0);
+
+  stage.Run(false, true);
+  EXPECT_TRUE(AllNear(AsCv(*stage.refined)(cv::Rect(0, 10, 10, 130)), CodeOf(3), 30));
+}
+
 TEST_F(DepthStageTest, TheBaselineChoosesTheLeftImage) {
   const CardScene scene(kSize, 3, 14);
   DepthStage stage(kSize, kRange);
