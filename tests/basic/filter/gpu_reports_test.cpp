@@ -561,7 +561,6 @@ TEST_F(GpuReportsTest, Filter2DTunesAfterGivingItsMatricesBack) {
     const Reports reports;
     EXPECT_EQ(filter(src, dst), ZOLVIC_ERR_UNKNOWN);
     ExpectReported(reports, {{-1, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
-                             {-1, "Filter2D_3x3_U8C1KernelRun", ""},
                              {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
                              {-1, "ZolvicFilter2DOpencl", "get func fail"}});
     EXPECT_EQ(tune.last_time, -1);

@@ -91,8 +91,8 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
     return ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1);
   };
   if (copy_back() != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicClBufferCopy fail", site);
-  // A matrix that does not come back is reported with no text of the runner's own.
-  ZOLVIC_TRY(run.Finish(""));
+  // A matrix that does not come back fails the run with no text of the runner's own.
+  ZOLVIC_TRY(run.Finish(nullptr));
   return run.TakeTimes();
 }
 

@@ -250,7 +250,7 @@ int ClRun::GiveBack(const char* map_fail) {
   for (const BlockSpan& block : handed_over_) {
     if (ZolvicClMapSvmMem(engine_, block.begin, block.size, ZOLVIC_CL_TRACK_ON, nullptr) !=
         ZOLVIC_OK) {
-      status_ = PassOn(ZOLVIC_ERR_UNKNOWN, map_fail, Site());
+      status_ = map_fail ? PassOn(ZOLVIC_ERR_UNKNOWN, map_fail, Site()) : ZOLVIC_ERR_UNKNOWN;
     }
   }
   handed_over_.clear();

@@ -248,7 +248,8 @@ class ClRun {
 
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
   int Finish() { return Finish("ZolvicMapClMat fail"); }
-  // The same, reporting a matrix that does not come back with `map_fail`.
+  // The same, reporting a matrix that does not come back with `map_fail`, or not at all when it
+  // is null.
   int Finish(const char* map_fail);
 
   // Reports the later steps with these texts, which must outlive the run.
@@ -303,7 +304,7 @@ class ClRun {
 
   mutable LaunchTimes times_;
   mutable ZolvicClKernel kernel_{};  // Of Prepare.
-  const char* prepared_ = nullptr;  // The kernel name of the row that Prepare made.
+  const char* prepared_ = nullptr;   // The kernel name of the row that Prepare made.
   std::vector<ClOwner<cl_mem>> buffers_;
   std::vector<BlockSpan> handed_over_;
   const ClRunTexts* texts_ = nullptr;
