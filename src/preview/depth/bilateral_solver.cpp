@@ -12,6 +12,86 @@
 namespace zolvic {
 namespace {
 
+// A x for a compressed matrix, each row's products summed from 0 in the order of its entries, as
+// Eigen's own product sums them; it would first clear y and then add each row's sum to it.
+void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
+  const int rows = static_cast<int>(matrix.outerSize());
+  const int* starts = matrix.outerIndexPtr();
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  int entry = starts[0];
+  for (int row = 0; row < rows; ++row) {
+    float sum = 0;
+    for (const int end = starts[row + 1]; entry < end; ++entry) {
+      sum += values[entry] * x[columns[entry]];
+    }
+    y[row] = 0.0F + sum;
+  }
+}
+
+class System;
+
+}  // namespace
+}  // namespace zolvic
+
+namespace Eigen::internal {
+
+template <>
+struct traits<zolvic::System> : traits<zolvic::Matrix> {};
+
+}  // namespace Eigen::internal
+
+namespace zolvic {
+namespace {
+
+// The system as the conjugate gradient sees it, whose products with vectors are Multiply's.
+class System : public Eigen::EigenBase<System> {
+ public:
+  using Scalar = float;
+  using RealScalar = float;
+  using StorageIndex = int;
+  enum {
+    ColsAtCompileTime = Eigen::Dynamic,
+    MaxColsAtCompileTime = Eigen::Dynamic,
+    IsRowMajor = false,
+  };
+
+  explicit System(const Matrix& matrix) : matrix_(&matrix) {}
+
+  Eigen::Index rows() const { return matrix_->rows(); }
+  Eigen::Index cols() const { return matrix_->cols(); }
+  const Matrix& matrix() const { return *matrix_; }
+
+  template <typename Rhs>
+  Eigen::Product<System, Rhs, Eigen::AliasFreeProduct> operator*(
+      const Eigen::MatrixBase<Rhs>& x) const {
+    return {*this, x.derived()};
+  }
+
+ private:
+  const Matrix* matrix_;
+};
+
+}  // namespace
+}  // namespace zolvic
+
+namespace Eigen::internal {
+
+// The solver only assigns its products.
+template <typename Rhs>
+struct generic_product_impl<zolvic::System, Rhs, SparseShape, DenseShape, GemvProduct>
+    : generic_product_impl_base<zolvic::System, Rhs, generic_product_impl<zolvic::System, Rhs>> {
+  template <typename Dest>
+  static void evalTo(Dest& dst, const zolvic::System& lhs, const Rhs& rhs) {
+    zolvic::Multiply(lhs.matrix(), rhs.data(), dst.data());
+  }
+};
+
+}  // namespace Eigen::internal
+
+namespace zolvic {
+namespace {
+
 using Vector = Eigen::VectorXf;
 
 // In the blur, 12 x + B x, against 1 for each neighbour.
@@ -120,9 +200,10 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
 }
 
 Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
-  Eigen::ConjugateGradient<Matrix, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
+  Eigen::ConjugateGradient<System, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
   solver.preconditioner().Take(std::move(reciprocals));
-  solver.compute(system);
+  const System product(system);
+  solver.compute(product);
   solver.setMaxIterations(effort.iterations).setTolerance(effort.tolerance);
   const Vector guess = data.weighted_disparities.cwiseQuotient(data.weights);
   return solver.solveWithGuess(data.weighted_disparities, guess);
