@@ -19,12 +19,17 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const int* starts = matrix.outerIndexPtr();
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
-  int entry = starts[0];
+  const int* column = columns + starts[0];
+  const float* value = values + starts[0];
   for (int row = 0; row < rows; ++row) {
+    const int* const end = columns + starts[row + 1];
     float sum = 0;
-    for (const int end = starts[row + 1]; entry < end; ++entry) {
-      sum += values[entry] * x[columns[entry]];
+    // Two entries a pass, each added on its own.
+    for (; end - column >= 2; column += 2, value += 2) {
+      sum += value[0] * x[column[0]];
+      sum += value[1] * x[column[1]];
     }
+    if (column != end) sum += *value++ * x[*column++];
     y[row] = 0.0F + sum;
   }
 }
