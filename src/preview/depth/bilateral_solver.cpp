@@ -108,16 +108,14 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   const int count = grid.vertex_count();
   const float* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
-  Vector blurred = Vector::Zero(count);
+  Vector blurred(count);
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    blurred.noalias() += blur * scales;
-    // One pass takes the roots and clears the sums for the next round. Eigen's own root is an
-    // estimate on some processors.
+    Multiply(blur, scales.data(), blurred.data());
+    // Eigen's own root is an estimate on some processors.
     float* scale = scales.data();
-    float* sum = blurred.data();
+    const float* sum = blurred.data();
     for (int vertex = 0; vertex < count; ++vertex) {
       scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
-      sum[vertex] = 0;
     }
   }
   return scales;
