@@ -12,6 +12,91 @@
 namespace zolvic {
 namespace {
 
+// A x for a compressed matrix, each row's products summed from 0 in the order of its entries, as
+// Eigen's own product sums them; it would first clear y and then add each row's sum to it.
+void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
+  const int rows = static_cast<int>(matrix.outerSize());
+  const int* starts = matrix.outerIndexPtr();
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  const int* column = columns + starts[0];
+  const float* value = values + starts[0];
+  for (int row = 0; row < rows; ++row) {
+    const int* const end = columns + starts[row + 1];
+    float sum = 0;
+    // Two entries a pass, each added on its own.
+    for (; end - column >= 2; column += 2, value += 2) {
+      sum += value[0] * x[column[0]];
+      sum += value[1] * x[column[1]];
+    }
+    if (column != end) sum += *value++ * x[*column++];
+    y[row] = 0.0F + sum;
+  }
+}
+
+class System;
+
+}  // namespace
+}  // namespace zolvic
+
+namespace Eigen::internal {
+
+template <>
+struct traits<zolvic::System> : traits<zolvic::Matrix> {};
+
+}  // namespace Eigen::internal
+
+namespace zolvic {
+namespace {
+
+// The system as the conjugate gradient sees it, whose products with vectors are Multiply's.
+class System : public Eigen::EigenBase<System> {
+ public:
+  using Scalar = float;
+  using RealScalar = float;
+  using StorageIndex = int;
+  enum {
+    ColsAtCompileTime = Eigen::Dynamic,
+    MaxColsAtCompileTime = Eigen::Dynamic,
+    IsRowMajor = false,
+  };
+
+  explicit System(const Matrix& matrix) : matrix_(&matrix) {}
+
+  Eigen::Index rows() const { return matrix_->rows(); }
+  Eigen::Index cols() const { return matrix_->cols(); }
+  const Matrix& matrix() const { return *matrix_; }
+
+  template <typename Rhs>
+  Eigen::Product<System, Rhs, Eigen::AliasFreeProduct> operator*(
+      const Eigen::MatrixBase<Rhs>& x) const {
+    return {*this, x.derived()};
+  }
+
+ private:
+  const Matrix* matrix_;
+};
+
+}  // namespace
+}  // namespace zolvic
+
+namespace Eigen::internal {
+
+// The solver only assigns its products.
+template <typename Rhs>
+struct generic_product_impl<zolvic::System, Rhs, SparseShape, DenseShape, GemvProduct>
+    : generic_product_impl_base<zolvic::System, Rhs, generic_product_impl<zolvic::System, Rhs>> {
+  template <typename Dest>
+  static void evalTo(Dest& dst, const zolvic::System& lhs, const Rhs& rhs) {
+    zolvic::Multiply(lhs.matrix(), rhs.data(), dst.data());
+  }
+};
+
+}  // namespace Eigen::internal
+
+namespace zolvic {
+namespace {
+
 using Vector = Eigen::VectorXf;
 
 // In the blur, 12 x + B x, against 1 for each neighbour.
@@ -23,16 +108,14 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   const int count = grid.vertex_count();
   const float* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
-  Vector blurred = Vector::Zero(count);
+  Vector blurred(count);
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    blurred.noalias() += blur * scales;
-    // One pass takes the roots and clears the sums for the next round. Eigen's own root is an
-    // estimate on some processors.
+    Multiply(blur, scales.data(), blurred.data());
+    // Eigen's own root is an estimate on some processors.
     float* scale = scales.data();
-    float* sum = blurred.data();
+    const float* sum = blurred.data();
     for (int vertex = 0; vertex < count; ++vertex) {
       scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
-      sum[vertex] = 0;
     }
   }
   return scales;
@@ -120,9 +203,10 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
 }
 
 Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
-  Eigen::ConjugateGradient<Matrix, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
+  Eigen::ConjugateGradient<System, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
   solver.preconditioner().Take(std::move(reciprocals));
-  solver.compute(system);
+  const System product(system);
+  solver.compute(product);
   solver.setMaxIterations(effort.iterations).setTolerance(effort.tolerance);
   const Vector guess = data.weighted_disparities.cwiseQuotient(data.weights);
   return solver.solveWithGuess(data.weighted_disparities, guess);

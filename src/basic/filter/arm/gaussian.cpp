@@ -10,6 +10,21 @@
 namespace zolvic {
 namespace {
 
+// The low four lanes widened, and the sum of two such. Where NEON is translated, the half vectors
+// between cost a register move that valgrind cannot run, so the lanes are interleaved with zeros
+// there.
+#if defined(__aarch64__)
+uint32x4_t WidenLow(uint16x8_t lanes) { return vmovl_u16(vget_low_u16(lanes)); }
+uint32x4_t AddWidenedLow(uint16x8_t a, uint16x8_t b) {
+  return vaddl_u16(vget_low_u16(a), vget_low_u16(b));
+}
+#else
+uint32x4_t WidenLow(uint16x8_t lanes) {
+  return vreinterpretq_u32_u16(vzip1q_u16(lanes, vdupq_n_u16(0)));
+}
+uint32x4_t AddWidenedLow(uint16x8_t a, uint16x8_t b) { return vaddq_u32(WidenLow(a), WidenLow(b)); }
+#endif
+
 // Takes `kGroup` destination rows a pass.
 template <int kSize, int kGroup>
 struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
@@ -33,11 +48,10 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
       sides = vmlaq_n_u16(sides, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]);
     });
     if (!fits_16_bits) {
-      return {
-          {vaddl_u16(vget_low_u16(centre), vget_low_u16(sides)), vaddl_high_u16(centre, sides)}};
+      return {{AddWidenedLow(centre, sides), vaddl_high_u16(centre, sides)}};
     }
     const uint16x8_t sums = vaddq_u16(centre, sides);
-    return {{vmovl_u16(vget_low_u16(sums)), vmovl_high_u16(sums)}};
+    return {{WidenLow(sums), vmovl_high_u16(sums)}};
   }
 
   // The results whose windows begin at lane kFrom of `left`.

@@ -32,10 +32,34 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
     V::Store(to + V::kLanes, V::ZipHigh(a, b));
   }
 
+  // On arm64 bytes are multiplied into words as they are, and a weight of 1 is a widening add.
+#if defined(__aarch64__)
+  static constexpr bool kBytePhases = std::is_same_v<T, uint8_t>;
+#else
+  static constexpr bool kBytePhases = false;
+#endif
+
+  // The sum at phase i of each gap from x on.
+  static auto Phases(const T* row, int x) {
+    if constexpr (kBytePhases) {
+      const uint8x8_t left = vld1_u8(row + x), right = vld1_u8(row + x + 1);
+      return [=](int i) {
+        if (kFactor == 2) {
+          return i == 0 ? vaddw_u8(vmull_u8(left, vdup_n_u8(3)), right)
+                        : vaddw_u8(vmull_u8(right, vdup_n_u8(3)), left);
+        }
+        const int part = 2 * i + 1;
+        return vmlal_u8(vmull_u8(left, vdup_n_u8(kWhole - part)), right, vdup_n_u8(part));
+      };
+    } else {
+      const Sums left = Load(row + x), right = Load(row + x + 1);
+      return [=](int i) { return MixLanes(left, right, 2 * i + 1); };
+    }
+  }
+
   static void Across(const T* row, Sum* sums, int gaps) {
     const auto step = [=](int x) {
-      const Sums left = Load(row + x), right = Load(row + x + 1);
-      const auto phase = [=](int i) { return MixLanes(left, right, 2 * i + 1); };
+      const auto phase = Phases(row, x);
       Sum* to = sums + kFactor * x;
       if constexpr (kFactor == 2) {
         StoreZipped(to, phase(0), phase(1));

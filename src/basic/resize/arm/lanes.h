@@ -76,8 +76,13 @@ struct Widening<uint8_t> {
   static Wide AddPairs(uint8x16_t v) { return vpaddlq_u8(v); }
   template <int kBits>
   static uint8x16_t RoundingShift(Wide low, Wide high) {
+#if defined(__aarch64__)
+    // Narrowed as they are shifted, on arm64.
+    return vrshrn_high_n_u16(vrshrn_n_u16(low, kBits), high, kBits);
+#else
     return vuzp1q_u8(vreinterpretq_u8_u16(vrshrq_n_u16(low, kBits)),
                      vreinterpretq_u8_u16(vrshrq_n_u16(high, kBits)));
+#endif
   }
 };
 

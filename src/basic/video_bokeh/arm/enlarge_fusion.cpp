@@ -39,6 +39,19 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
     ForEachStep<16>(
         p.dst.width,
         [&](int x) {
+#if defined(__aarch64__)
+          // On arm64 the blurred pixels narrow to bytes as they are rounded, and the blend
+          // multiplies bytes into words.
+          const auto sums_from = [&](int at) {
+            return Enlarge::MixLanes(vld1q_u16(rows[0] + at), vld1q_u16(rows[1] + at), part);
+          };
+          const uint8x16_t blurred =
+              vrshrn_high_n_u16(vrshrn_n_u16(sums_from(x), kBits), sums_from(x + 8), kBits);
+          const uint8x16_t image = vld1q_u8(sharp + x), weight = vld1q_u8(mask + x);
+          if (keep) vst1q_u8(kept + x, blurred);
+          vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, weight)
+                                   : FuseVector(image, blurred, weight));
+#else
           // The blurred pixels stay wide, unlike those of Enlarge::Pixels.
           const auto blurred_from = [&](int at) {
             return vrshrq_n_u16(
@@ -52,6 +65,7 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
           }
           vst1q_u8(out + x,
                    kFirst ? FuseWide(blurred, image, weight) : FuseWide(image, blurred, weight));
+#endif
         },
         [&](int x) {
           uint8_t blurred;
