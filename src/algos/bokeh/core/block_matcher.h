@@ -66,12 +66,12 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
   return ZOLVIC_ERR_BAD_ARG;
 }
 
-// `lanes` moved up by kShift lanes, with zeros below.
+// `lanes` moved up by kShift lanes, with zeros below: one window of the two vectors side by side,
+// which the processor takes in one step.
 template <int kShift, typename Vector, size_t... kLane>
 Vector ShiftedUp(Vector lanes, std::index_sequence<kLane...>) {
   constexpr int kLanes = sizeof...(kLane);
-  return __builtin_shufflevector(Vector{}, lanes,
-                                 (kLane < kShift ? 0 : kLanes + int{kLane} - kShift)...);
+  return __builtin_shufflevector(Vector{}, lanes, (kLanes + int{kLane} - kShift)...);
 }
 
 // Each lane plus those before it.
