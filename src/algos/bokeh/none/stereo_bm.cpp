@@ -114,14 +114,17 @@ struct PortableRules {
       if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
     };
     // The least sum over the candidates so far and over those but the last, the first candidate
-    // of the least, and the least of the candidates not beside that one.
-    V least[kTile], earlier[kTile], leader[kTile], other[kTile];
-    slide(0, least);
+    // of the least, and the least of the candidates not beside that one. The least and the one
+    // before it take turns in two rows, so that no step copies one into the other.
+    V lows[2][kTile], leader[kTile], other[kTile];
+    slide(0, lows[0]);
     for (int t = 0; t < kTile; ++t) {
-      earlier[t] = other[t] = ~V{};
+      lows[1][t] = other[t] = ~V{};
       leader[t] = V{};
     }
-    for (int d = 1; d < candidates; ++d) {
+    // Candidate d, whose least so far is in `least` and the one before in `earlier`, which takes
+    // the new least.
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile]) {
       V sums[kTile];
       slide(d, sums);
       for (int t = 0; t < kTile; ++t) {
@@ -130,12 +133,18 @@ struct PortableRules {
         const V kept = other[t] < (sum | beside) ? other[t] : (sum | beside);
         other[t] = (kept & ~better) | (earlier[t] & better);
         leader[t] = (leader[t] & ~better) | (Sum(d) & better);
-        earlier[t] = least[t];
-        least[t] = lower;
+        earlier[t] = lower;
       }
+    };
+    int d = 1;
+    for (; d + 1 < candidates; d += 2) {
+      step(d, lows[0], lows[1]);
+      step(d + 1, lows[1], lows[0]);
     }
+    const int last = d < candidates ? 1 : 0;
+    if (last) step(d, lows[0], lows[1]);
     for (int t = 0; t < kTile; ++t) {
-      L::Store(best + x + t * kLanes, least[t]);
+      L::Store(best + x + t * kLanes, lows[last][t]);
       L::Store(winner + x + t * kLanes, leader[t]);
       if (rivals) L::Store(rival + x + t * kLanes, other[t]);
     }
