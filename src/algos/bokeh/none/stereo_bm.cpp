@@ -61,7 +61,9 @@ struct PortableRules {
     keep ? rank(std::true_type{}) : rank(std::false_type{});
   }
 
-  static constexpr int kTile = 4;  // Vectors of columns a pass over the candidates.
+  // Vectors of columns a pass over the candidates: 64 bytes of sums, which leaves registers for the
+  // sliding of the windows on either processor.
+  static constexpr int kTile = 64 / kVectorBytes;
 
   // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which slides
   // each candidate's windows along the row as it comes, from the last window of the tile before
