@@ -7,6 +7,7 @@
 //                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
+//   SlidePair                    in rules with plain edges, Slide for candidates d and d + 1 at once
 //   kPlainEdges                  RightColumn clamps into the image alone wherever some window
 //                                columns are plain, so that the edge columns slide as plain ones
 //                                over rows whose ends repeat
@@ -272,7 +273,13 @@ class BlockMatcher {
     const int first = g.begin - g.half_window, count = g.end + g.half_window - first;
     const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
     const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
-    for (int d = 0; d < g.candidates; ++d) {
+    int d = 0;
+    for (; d + 1 < g.candidates; d += 2) {
+      const int r = first - g.max_disp + d;
+      Rules::SlidePair(left_in + first, right_in + r, left_out + first, right_out + r, count,
+                       columns_.row(d), columns_.row(d + 1));
+    }
+    if (d < g.candidates) {
       const int r = first - g.max_disp + d;
       Rules::Slide(left_in + first, right_in + r, left_out + first, right_out + r, count,
                    columns_.row(d));

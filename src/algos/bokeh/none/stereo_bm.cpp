@@ -36,6 +36,19 @@ struct PortableRules {
     }
   }
 
+  // Slide for two candidates side by side, whose right columns are one apart, by one pass over the
+  // left rows.
+  template <typename Sum>
+  static void SlidePair(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                        const uint8_t* right_out, int count, Sum* __restrict sums,
+                        Sum* __restrict next) {
+    for (int i = 0; i < count; ++i) {
+      const uint8_t in = left_in[i], out = left_out[i];
+      sums[i] += Distance(in, right_in[i]) - Distance(out, right_out[i]);
+      next[i] += Distance(in, right_in[i + 1]) - Distance(out, right_out[i + 1]);
+    }
+  }
+
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
     SlideWindows(columns, window, count, sums);
