@@ -7,7 +7,7 @@
 //                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
-//   SlidePair                    in rules with plain edges, Slide for candidates d and d + 1 at once
+//   SlideFour                    in rules with plain edges, Slide for candidates d to d + 3 at once
 //   kPlainEdges                  RightColumn clamps into the image alone wherever some window
 //                                columns are plain, so that the edge columns slide as plain ones
 //                                over rows whose ends repeat
@@ -274,12 +274,13 @@ class BlockMatcher {
     const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
     const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
     int d = 0;
-    for (; d + 1 < g.candidates; d += 2) {
+    for (; d + 3 < g.candidates; d += 4) {
       const int r = first - g.max_disp + d;
-      Rules::SlidePair(left_in + first, right_in + r, left_out + first, right_out + r, count,
-                       columns_.row(d), columns_.row(d + 1));
+      Rules::SlideFour(left_in + first, right_in + r, left_out + first, right_out + r, count,
+                       columns_.row(d), columns_.row(d + 1), columns_.row(d + 2),
+                       columns_.row(d + 3));
     }
-    if (d < g.candidates) {
+    for (; d < g.candidates; ++d) {
       const int r = first - g.max_disp + d;
       Rules::Slide(left_in + first, right_in + r, left_out + first, right_out + r, count,
                    columns_.row(d));

@@ -36,16 +36,18 @@ struct PortableRules {
     }
   }
 
-  // Slide for two candidates side by side, whose right columns are one apart, by one pass over the
-  // left rows.
+  // Slide for four candidates side by side, whose right columns are one apart, by one pass over
+  // the left rows.
   template <typename Sum>
-  static void SlidePair(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
-                        const uint8_t* right_out, int count, Sum* __restrict sums,
-                        Sum* __restrict next) {
+  static void SlideFour(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                        const uint8_t* right_out, int count, Sum* __restrict first,
+                        Sum* __restrict second, Sum* __restrict third, Sum* __restrict fourth) {
     for (int i = 0; i < count; ++i) {
       const uint8_t in = left_in[i], out = left_out[i];
-      sums[i] += Distance(in, right_in[i]) - Distance(out, right_out[i]);
-      next[i] += Distance(in, right_in[i + 1]) - Distance(out, right_out[i + 1]);
+      first[i] += Distance(in, right_in[i]) - Distance(out, right_out[i]);
+      second[i] += Distance(in, right_in[i + 1]) - Distance(out, right_out[i + 1]);
+      third[i] += Distance(in, right_in[i + 2]) - Distance(out, right_out[i + 2]);
+      fourth[i] += Distance(in, right_in[i + 3]) - Distance(out, right_out[i + 3]);
     }
   }
 
