@@ -80,10 +80,10 @@ struct PortableRules {
   // sliding of the windows on either processor.
   static constexpr int kTile = 64 / kVectorBytes;
 
-  // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which slides
-  // each candidate's windows along the row as it comes, from the last window of the tile before
-  // (stored in the row of `windows`, where the tile before it left it). The rival is kept as the
-  // candidates come: a new leader takes the least of those before its left neighbour, which is
+  // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which
+  // slides each candidate's windows along the row as it comes, from the last window of the tile
+  // before (stored in the row of `windows`, where the tile before it left it). The rival is kept as
+  // the candidates come: a new leader takes the least of those before its left neighbour, which is
   // where the least stood two candidates earlier.
   template <bool kKeep, bool kFirst, typename Sum>
   static void RankTile(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
@@ -99,7 +99,7 @@ struct PortableRules {
     using Piece = typename P::Type;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     // The window sums of candidate d over the tile.
-    const auto slide = [&](int d, V (&sums)[kTile]) {
+    const auto slide = [&](int d, V(&sums)[kTile]) {
       const Sum* c = columns.row(d);
       Sum* w = windows.row(d);
       Sum before = 0;  // The window before the tile's first.
