@@ -7,6 +7,7 @@
 //                                makes a match ambiguous
 //   kRivalOffset                 which sum, from the rival's, sets the uniqueness confidence
 //   Slide, SumWindows, KeepBest, KeepRival   the row loops, for 16-bit and 32-bit sums
+//   SlideFour                    in rules with plain edges, Slide for candidates d to d + 3 at once
 //   kPlainEdges                  RightColumn clamps into the image alone wherever some window
 //                                columns are plain, so that the edge columns slide as plain ones
 //                                over rows whose ends repeat
@@ -66,12 +67,12 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
   return ZOLVIC_ERR_BAD_ARG;
 }
 
-// `lanes` moved up by kShift lanes, with zeros below.
+// `lanes` moved up by kShift lanes, with zeros below: one window of the two vectors side by side,
+// which the processor takes in one step.
 template <int kShift, typename Vector, size_t... kLane>
 Vector ShiftedUp(Vector lanes, std::index_sequence<kLane...>) {
   constexpr int kLanes = sizeof...(kLane);
-  return __builtin_shufflevector(Vector{}, lanes,
-                                 (kLane < kShift ? 0 : kLanes + int{kLane} - kShift)...);
+  return __builtin_shufflevector(Vector{}, lanes, (kLanes + int{kLane} - kShift)...);
 }
 
 // Each lane plus those before it.
@@ -272,7 +273,14 @@ class BlockMatcher {
     const int first = g.begin - g.half_window, count = g.end + g.half_window - first;
     const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
     const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
-    for (int d = 0; d < g.candidates; ++d) {
+    int d = 0;
+    for (; d + 3 < g.candidates; d += 4) {
+      const int r = first - g.max_disp + d;
+      Rules::SlideFour(left_in + first, right_in + r, left_out + first, right_out + r, count,
+                       columns_.row(d), columns_.row(d + 1), columns_.row(d + 2),
+                       columns_.row(d + 3));
+    }
+    for (; d < g.candidates; ++d) {
       const int r = first - g.max_disp + d;
       Rules::Slide(left_in + first, right_in + r, left_out + first, right_out + r, count,
                    columns_.row(d));

@@ -36,6 +36,21 @@ struct PortableRules {
     }
   }
 
+  // Slide for four candidates side by side, whose right columns are one apart, by one pass over
+  // the left rows.
+  template <typename Sum>
+  static void SlideFour(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                        const uint8_t* right_out, int count, Sum* __restrict first,
+                        Sum* __restrict second, Sum* __restrict third, Sum* __restrict fourth) {
+    for (int i = 0; i < count; ++i) {
+      const uint8_t in = left_in[i], out = left_out[i];
+      first[i] += Distance(in, right_in[i]) - Distance(out, right_out[i]);
+      second[i] += Distance(in, right_in[i + 1]) - Distance(out, right_out[i + 1]);
+      third[i] += Distance(in, right_in[i + 2]) - Distance(out, right_out[i + 2]);
+      fourth[i] += Distance(in, right_in[i + 3]) - Distance(out, right_out[i + 3]);
+    }
+  }
+
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
     SlideWindows(columns, window, count, sums);
@@ -44,54 +59,118 @@ struct PortableRules {
   // For each column, over candidates 0 to `candidates` - 1 of `columns`: the least window sum, its
   // candidate (the first of equals) and, where `rivals`, the least sum of a candidate not beside
   // that one, else the largest value. The window sums of each candidate go into its row of
-  // `windows`.
+  // `windows` where `keep` asks for them.
   template <typename Sum>
   static void RankAll(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
-                      int window, int count, bool rivals, bool /*keep*/, Sum* __restrict best,
+                      int window, int count, bool rivals, bool keep, Sum* __restrict best,
                       Sum* __restrict winner, Sum* __restrict rival) {
-    for (int d = 0; d < candidates; ++d) {
-      SlideWindows(columns.row(d), window, count, windows.row(d));
-    }
-    RankWindows(windows, candidates, count, rivals, best, winner, rival);
+    constexpr int kStep = kTile * kVectorBytes / static_cast<int>(sizeof(Sum));
+    const auto rank = [&](auto kept) {
+      RankTile<decltype(kept)::value, true>(columns, windows, candidates, window, 0, rivals, best,
+                                            winner, rival);
+      for (int x = kStep; x < count; x += kStep) {
+        RankTile<decltype(kept)::value, false>(columns, windows, candidates, window, x, rivals,
+                                               best, winner, rival);
+      }
+    };
+    keep ? rank(std::true_type{}) : rank(std::false_type{});
   }
 
-  // RankAll's pass over the candidates, in one go. The rival is kept as the candidates come: a
-  // new leader takes the least of those before its left neighbour, which is where the least stood
-  // two candidates earlier.
-  template <typename Sum>
-  static void RankWindows(const PlaneView<Sum>& windows, int candidates, int count, bool rivals,
-                          Sum* __restrict best, Sum* __restrict winner, Sum* __restrict rival) {
-    using L = Lanes<Sum, kVectorBytes / sizeof(Sum)>;
+  // Vectors of columns a pass over the candidates: 64 bytes of sums, which leaves registers for the
+  // sliding of the windows on either processor.
+  static constexpr int kTile = 64 / kVectorBytes;
+
+  // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which
+  // slides each candidate's windows along the row as it comes, from the last window of the tile
+  // before (stored in the row of `windows`, where the tile before it left it). The rival is kept as
+  // the candidates come: a new leader takes the least of those before its left neighbour, which is
+  // where the least stood two candidates earlier.
+  template <bool kKeep, bool kFirst, typename Sum>
+  static void RankTile(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
+                       int window, int x, bool rivals, Sum* __restrict best, Sum* __restrict winner,
+                       Sum* __restrict rival) {
+    // The windows slide in pieces of 16 bytes, whose lanes move within one half of wider vectors.
+    constexpr int kLanes = kVectorBytes / static_cast<int>(sizeof(Sum));
+    constexpr int kPieceLanes = 16 / static_cast<int>(sizeof(Sum));
+    constexpr int kPieces = kLanes / kPieceLanes;
+    using L = Lanes<Sum, kLanes>;
     using V = typename L::Type;
-    constexpr int kLanes = kVectorBytes / sizeof(Sum), kTile = 4;
+    using P = Lanes<Sum, kPieceLanes>;
+    using Piece = typename P::Type;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
-    const auto sum_at = [&](int d, int x) { return L::Load(windows.row(d) + x); };
-    for (int x = 0; x < count; x += kTile * kLanes) {
-      // The least sum over the candidates so far and over those but the last, the first candidate
-      // of the least, and the least of the candidates not beside that one.
-      V least[kTile], earlier[kTile], leader[kTile], other[kTile];
-      for (int t = 0; t < kTile; ++t) {
-        least[t] = sum_at(0, x + t * kLanes);
-        earlier[t] = other[t] = ~V{};
-        leader[t] = V{};
+    // The window sums of candidate d over the tile.
+    const auto slide = [&](int d, V(&sums)[kTile]) {
+      const Sum* c = columns.row(d);
+      Sum* w = windows.row(d);
+      Sum before = 0;  // The window before the tile's first.
+      if constexpr (kFirst) {
+        // That of a column of zeros before the row.
+        for (int k = 0; k + 1 < window; ++k) before += c[k];
+      } else {
+        before = w[x - 1];
       }
-      for (int d = 1; d < candidates; ++d) {
-        for (int t = 0; t < kTile; ++t) {
-          const V sum = sum_at(d, x + t * kLanes), lower = sum < least[t] ? sum : least[t];
-          const V better = ~mask(lower == least[t]), beside = mask(leader[t] == Sum(d - 1));
-          const V kept = other[t] < (sum | beside) ? other[t] : (sum | beside);
-          other[t] = (kept & ~better) | (earlier[t] & better);
-          leader[t] = (leader[t] & ~better) | (Sum(d) & better);
-          earlier[t] = least[t];
-          least[t] = lower;
+      Piece last = Piece{} + before;
+      for (int t = 0; t < kTile; ++t) {
+        Piece pieces[kPieces];
+        for (int p = 0; p < kPieces; ++p) {
+          const int at = x + t * kLanes + p * kPieceLanes;
+          const Piece out = kFirst && t == 0 && p == 0
+                                ? ShiftedUp<1>(P::Load(c), std::make_index_sequence<kPieceLanes>{})
+                                : P::Load(c + at - 1);
+          pieces[p] = RunningLanes<kPieceLanes>(P::Load(c + at + window - 1) - out) + last;
+          last = LastSpread(pieces[p], std::make_index_sequence<kPieceLanes>{});
+          if constexpr (kKeep) P::Store(w + at, pieces[p]);
+        }
+        if constexpr (kPieces == 1) {
+          sums[t] = pieces[0];
+        } else {
+          static_assert(kPieces == 2);
+          sums[t] = Joined(pieces[0], pieces[1], std::make_index_sequence<kLanes>{});
         }
       }
-      for (int t = 0; t < kTile; ++t) {
-        L::Store(best + x + t * kLanes, least[t]);
-        L::Store(winner + x + t * kLanes, leader[t]);
-        if (rivals) L::Store(rival + x + t * kLanes, other[t]);
-      }
+      if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
+    };
+    // The least sum over the candidates so far and over those but the last, the first candidate
+    // of the least, and the least of the candidates not beside that one. The least and the one
+    // before it take turns in two rows, so that no step copies one into the other.
+    V lows[2][kTile], leader[kTile], other[kTile];
+    slide(0, lows[0]);
+    for (int t = 0; t < kTile; ++t) {
+      lows[1][t] = other[t] = ~V{};
+      leader[t] = V{};
     }
+    // Candidate d, whose least so far is in `least` and the one before in `earlier`, which takes
+    // the new least.
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile]) {
+      V sums[kTile];
+      slide(d, sums);
+      for (int t = 0; t < kTile; ++t) {
+        const V sum = sums[t], lower = sum < least[t] ? sum : least[t];
+        const V better = ~mask(lower == least[t]), beside = mask(leader[t] == Sum(d - 1));
+        const V kept = other[t] < (sum | beside) ? other[t] : (sum | beside);
+        other[t] = (kept & ~better) | (earlier[t] & better);
+        leader[t] = (leader[t] & ~better) | (Sum(d) & better);
+        earlier[t] = lower;
+      }
+    };
+    int d = 1;
+    for (; d + 1 < candidates; d += 2) {
+      step(d, lows[0], lows[1]);
+      step(d + 1, lows[1], lows[0]);
+    }
+    const int last = d < candidates ? 1 : 0;
+    if (last) step(d, lows[0], lows[1]);
+    for (int t = 0; t < kTile; ++t) {
+      L::Store(best + x + t * kLanes, lows[last][t]);
+      L::Store(winner + x + t * kLanes, leader[t]);
+      if (rivals) L::Store(rival + x + t * kLanes, other[t]);
+    }
+  }
+
+  // Two pieces side by side.
+  template <typename Piece, size_t... kLane>
+  static auto Joined(Piece low, Piece high, std::index_sequence<kLane...>) {
+    return __builtin_shufflevector(low, high, kLane...);
   }
 };
 
