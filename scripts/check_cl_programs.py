@@ -113,23 +113,15 @@ class Unit:
         for i, (kind, text, _) in enumerate(self.tokens):
             if kind != "name" or text != "snprintf" or self.tokens[i + 1][1] != "(":
                 continue
-            args, arg, depth = [], [], 0
-            for j in range(i + 2, len(self.tokens)):
-                token = self.tokens[j][1]
-                if depth == 0 and token in ",)":
-                    args.append(arg)
-                    arg = []
-                    if token == ")":
-                        break
-                    continue
-                depth += (token in OPENING) - (token in CLOSING)
-                arg.append(self.tokens[j])
-            if len(args) < 3 or not args[0] or args[0][-1][1] != "options":
+            args = self.items(i + 2, ")")
+            if args is None or len(args) < 3 or not args[0]:
                 continue
-            form = self.field_text([self.tokens.index(t) for t in args[2]], "option format", i)
+            if self.tokens[args[0][-1]][1] != "options":
+                continue
+            form = self.field_text(args[2], "option format", i)
             values = []
             for value in args[3:]:
-                written = "".join(t[1] for t in value)
+                written = "".join(self.tokens[j][1] for j in value)
                 values.append(int(written) if re.fullmatch(r"-?\d+", written) else float(written))
             text = form % tuple(values)
             if found is not None and found != text:
@@ -162,18 +154,26 @@ class Unit:
             i -= 1
         if i < 0 or self.tokens[i][1] != "{":
             raise Failure(f"{self.where(index)}: {self.tokens[index][1]} is not in a brace list")
-        fields, field, depth = [], [], 0
-        for j in range(i + 1, len(self.tokens)):
+        fields = self.items(i + 1, "}")
+        if fields is None:
+            raise Failure(f"{self.where(index)}: unbalanced braces")
+        return fields
+
+    def items(self, start, close):
+        """The top-level, comma-separated items from token `start` up to the `close` that ends
+        them, as lists of token indices; None when nothing closes them."""
+        items, item, depth = [], [], 0
+        for j in range(start, len(self.tokens)):
             text = self.tokens[j][1]
-            if depth == 0 and text in ",}":
-                fields.append(field)
-                field = []
-                if text == "}":
-                    return fields
+            if depth == 0 and text in ("," + close):
+                items.append(item)
+                item = []
+                if text == close:
+                    return items
                 continue
             depth += (text in OPENING) - (text in CLOSING)
-            field.append(j)
-        raise Failure(f"{self.where(index)}: unbalanced braces")
+            item.append(j)
+        return None
 
     def field_text(self, field, what, index):
         """A field that holds a string: literals, a named constant, or nothing at all."""

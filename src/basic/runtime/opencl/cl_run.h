@@ -117,25 +117,19 @@ struct ZolvicClKernelDescOpt {
 
 // What a run reads of any row form.
 struct ClKernelRow {
-  ClKernelRow(const ZolvicClKernelDesc& row)  // NOLINT: every row form converts.
+  // The basic, Sobel and options rows; only the last has options.
+  template <typename Row,
+            typename = std::enable_if_t<std::is_same_v<Row, ZolvicClKernelDesc> ||
+                                        std::is_same_v<Row, ZolvicClKernelDescSobel> ||
+                                        std::is_same_v<Row, ZolvicClKernelDescOpt>>>
+  ClKernelRow(const Row& row)  // NOLINT: every row form converts.
       : program(row.program),
         source(row.source),
         kernel(row.kernel),
         build_mode(row.build_mode),
-        profiling(row.profiling) {}
-  ClKernelRow(const ZolvicClKernelDescSobel& row)  // NOLINT
-      : program(row.program),
-        source(row.source),
-        kernel(row.kernel),
-        build_mode(row.build_mode),
-        profiling(row.profiling) {}
-  ClKernelRow(const ZolvicClKernelDescOpt& row)  // NOLINT
-      : program(row.program),
-        source(row.source),
-        options(row.options),
-        kernel(row.kernel),
-        build_mode(row.build_mode),
-        profiling(row.profiling) {}
+        profiling(row.profiling) {
+    if constexpr (std::is_same_v<Row, ZolvicClKernelDescOpt>) options = row.options;
+  }
 
   const char* program;
   const char* source;
