@@ -71,21 +71,25 @@ void Collect() {
                   g_buffers.end());
 }
 
-// A free buffer of the length if there is one, else the largest free one; null when none is free.
+// The free buffer that fits best: one of the length, else the smallest longer one, whose tail is
+// cut off; null when no free buffer is long enough. Handing a long buffer to a short request, or
+// growing a short one, would free or take pages for nothing.
 Buffer* Pooled(size_t length) {
   Buffer* best = nullptr;
   for (Buffer& buffer : g_buffers) {
-    if (buffer.lent) continue;
+    if (buffer.lent || buffer.length < length) continue;
     if (buffer.length == length) return &buffer;
-    if (!best || buffer.length > best->length) best = &buffer;
+    if (!best || buffer.length < best->length) best = &buffer;
   }
   return best;
 }
 
-// Writes zeros over the pages that the file holds in its first `length` bytes.
+// Writes zeros over the pages that the file holds in its first `length` bytes. Every span points
+// at the same page of zeros, which stays in the processor's nearest cache.
 bool Zero(int file, off_t length) {
-  static const std::array<char, 65536> kZeros{};
-  std::array<iovec, 64> spans{};
+  alignas(4096) static const std::array<char, 4096> kZeros{};
+  std::array<iovec, 256> spans{};
+  spans.fill({const_cast<char*>(kZeros.data()), kZeros.size()});
   for (off_t at = 0; at < length;) {
     const off_t data = lseek(file, at, SEEK_DATA);
     if (data < 0 || data >= length) break;
@@ -93,9 +97,8 @@ bool Zero(int file, off_t length) {
     for (at = data; at < hole;) {
       size_t count = 0;
       for (off_t end = at; count < spans.size() && end < hole; ++count) {
-        const auto bytes = std::min(static_cast<size_t>(hole - end), kZeros.size());
-        spans[count] = {const_cast<char*>(kZeros.data()), bytes};
-        end += static_cast<off_t>(bytes);
+        spans[count].iov_len = std::min(static_cast<size_t>(hole - end), kZeros.size());
+        end += static_cast<off_t>(spans[count].iov_len);
       }
       const ssize_t written = pwritev(file, spans.data(), static_cast<int>(count), at);
       if (written <= 0) return false;
@@ -116,7 +119,9 @@ int Reuse(size_t length) {
   if (!buffer) return -1;
   const int file = Reopen(buffer->own);
   if (file < 0) return -1;
-  if (ftruncate(file, static_cast<off_t>(length)) != 0 || !Zero(file, static_cast<off_t>(length))) {
+  const bool cut = buffer->length != length;
+  if ((cut && ftruncate(file, static_cast<off_t>(length)) != 0) ||
+      !Zero(file, static_cast<off_t>(length))) {
     close(file);
     return -1;
   }

@@ -94,14 +94,16 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
   EXPECT_NE(FileOf(other), first);
   EXPECT_EQ(mapped[kBytes - 1], 0xA5);
   munmap(mapped, kBytes);
+  close(other);
 
-  // Let go, its pages serve the next request of its size, zeroed; larger and smaller requests
-  // get zeros too.
-  for (const size_t bytes : {kBytes, 3 * kBytes, size_t{1000}}) {
+  // Let go, its pages serve the next request of its size, zeroed, and of one a byte shorter: of
+  // the free buffers it fits that one best, neither the other of its length nor a longer one. A
+  // longer request takes pages of its own. All of them read as zeros.
+  for (const size_t bytes : {3 * kBytes, kBytes, kBytes - 1, size_t{1000}}) {
     int next = -1;
     ASSERT_EQ(ion_alloc_fd(device, bytes, 4096, 1U << 25, 1, &next), 0);
-    if (bytes == kBytes) {
-      EXPECT_EQ(FileOf(next), first);
+    if (bytes == kBytes || bytes == kBytes - 1) {
+      EXPECT_EQ(FileOf(next), first) << bytes;
     }
     struct stat file {};
     ASSERT_EQ(fstat(next, &file), 0);
@@ -116,7 +118,6 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
     }
     close(next);
   }
-  close(other);
   ion_close(device);
 }
 
