@@ -1,4 +1,5 @@
 #include <android/log.h>
+#include <fcntl.h>
 #include <ion/ion.h>
 #include <ion/ion_stand_in.h>
 #include <sys/mman.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "basic/utils/cpu.h"
@@ -87,6 +89,8 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
       mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, held, 0));
   ASSERT_NE(mapped, MAP_FAILED);
   std::memset(mapped, 0xA5, kBytes);
+  // Another open file of it that closes, and the holder's descriptor, do not free it.
+  close(open(("/proc/self/fd/" + std::to_string(held)).c_str(), O_RDWR));
   close(held);
 
   int other = -1;
