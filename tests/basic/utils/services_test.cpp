@@ -3,6 +3,7 @@
 #include <ion/ion.h>
 #include <ion/ion_stand_in.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,50 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
     close(next);
   }
   ion_close(device);
+}
+
+long FaultsOfThisThread() {
+  struct rusage usage {};
+  EXPECT_EQ(getrusage(RUSAGE_THREAD, &usage), 0);
+  return usage.ru_minflt;
+}
+
+// A new ION block has the pages that its buffer holds already mapped, so that its first writes
+// do not fault for each page, and it takes no others: an untouched one takes no memory.
+TEST(MemoryTest, IonBlocksMapTheHeldPagesAndTakeNoOthers) {
+  const auto page = static_cast<size_t>(getpagesize());
+  const size_t bytes = 1000 * page - 7;
+  const size_t written = 300 * page + 1;  // Into 301 pages.
+  const auto fd_of = [](const void* block) {
+    ZolvicMemInfo info{};
+    EXPECT_EQ(ZolvicGetMemInfo(block, &info), ZOLVIC_OK);
+    return info.fd;
+  };
+  const auto blocks_of = [&](const void* block) {
+    struct stat file {};
+    EXPECT_EQ(fstat(fd_of(block), &file), 0);
+    return file.st_blocks;
+  };
+  auto* first = static_cast<unsigned char*>(ZolvicAllocateIon(bytes));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(blocks_of(first), 0);
+  std::memset(first, 0xA5, written);
+  const auto held = blocks_of(first);
+  EXPECT_GE(held * 512, static_cast<blkcnt_t>(written));
+  ZolvicFree(first);
+
+  auto* second = static_cast<unsigned char*>(ZolvicAllocateIon(bytes));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(blocks_of(second), held);
+  std::vector<unsigned char> read(bytes, 1);
+  ASSERT_EQ(pread(fd_of(second), read.data(), bytes, 0), static_cast<ssize_t>(bytes));
+  EXPECT_EQ(std::count(read.begin(), read.end(), 0), static_cast<ptrdiff_t>(bytes));
+  const long faults = FaultsOfThisThread();
+  std::memset(second, 0x5A, written);
+  EXPECT_LT(FaultsOfThisThread() - faults, static_cast<long>(written / page / 4));
+  EXPECT_EQ(blocks_of(second), held);
+  ZolvicFree(second);
+  UtilsMemUnit();
 }
 
 TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
