@@ -11,6 +11,7 @@
 #include <ion/ion_stand_in.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -120,16 +121,21 @@ Buffer* Pooled(size_t length) {
   return best;
 }
 
-// Writes zeros over the pages that the file holds in its first `length` bytes. Every span points
-// at the same page of zeros, which stays in the processor's nearest cache.
+// Writes zeros over the pages that the file holds in its first `length` bytes, which is all of
+// it. Every span points at the same page of zeros, which stays in the processor's nearest cache.
+// The holes are looked for only when the file lacks pages, as that takes a walk over them.
 bool Zero(int file, off_t length) {
   alignas(4096) static const std::array<char, 4096> kZeros{};
+  static const off_t kPage = getpagesize();
+  struct stat status {};
+  if (fstat(file, &status) != 0) return false;
+  const bool whole = status.st_blocks * 512 >= (length + kPage - 1) / kPage * kPage;
   std::array<iovec, 256> spans{};
   spans.fill({const_cast<char*>(kZeros.data()), kZeros.size()});
-  for (off_t at = 0; at < length;) {
-    const off_t data = lseek(file, at, SEEK_DATA);
+  for (off_t at = 0; at < length && status.st_blocks > 0;) {
+    const off_t data = whole ? at : lseek(file, at, SEEK_DATA);
     if (data < 0 || data >= length) break;
-    const off_t hole = std::min(lseek(file, data, SEEK_HOLE), length);
+    const off_t hole = whole ? length : std::min(lseek(file, data, SEEK_HOLE), length);
     for (at = data; at < hole;) {
       size_t count = 0;
       for (off_t end = at; count < spans.size() && end < hole; ++count) {
