@@ -3,7 +3,6 @@
 #include <ion/ion.h>
 #include <ion/ion_stand_in.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,10 +125,18 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
   ion_close(device);
 }
 
-long FaultsOfThisThread() {
-  struct rusage usage {};
-  EXPECT_EQ(getrusage(RUSAGE_THREAD, &usage), 0);
-  return usage.ru_minflt;
+// Which of the pages from `begin` the process has mapped, as the kernel's page map gives them.
+std::vector<bool> MappedPages(const void* begin, size_t pages) {
+  const auto page = static_cast<uintptr_t>(getpagesize());
+  std::vector<uint64_t> entries(pages);
+  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(pread(map, entries.data(), pages * sizeof(uint64_t),
+                  static_cast<off_t>(reinterpret_cast<uintptr_t>(begin) / page * sizeof(uint64_t))),
+            static_cast<ssize_t>(pages * sizeof(uint64_t)));
+  close(map);
+  std::vector<bool> mapped(pages);
+  for (size_t at = 0; at < pages; ++at) mapped[at] = entries[at] >> 63;
+  return mapped;
 }
 
 // A new ION block has the pages that its buffer holds already mapped, so that its first writes
@@ -162,9 +169,12 @@ TEST(MemoryTest, IonBlocksMapTheHeldPagesAndTakeNoOthers) {
   std::vector<unsigned char> read(bytes, 1);
   ASSERT_EQ(pread(fd_of(second), read.data(), bytes, 0), static_cast<ssize_t>(bytes));
   EXPECT_EQ(std::count(read.begin(), read.end(), 0), static_cast<ptrdiff_t>(bytes));
-  const long faults = FaultsOfThisThread();
+  const std::vector<bool> mapped = MappedPages(second, 1000);
+  const size_t held_pages = (written + page - 1) / page;
+  EXPECT_EQ(std::count(mapped.begin(), mapped.begin() + held_pages, true),
+            static_cast<ptrdiff_t>(held_pages));
+  EXPECT_EQ(std::count(mapped.begin() + held_pages, mapped.end(), true), 0);
   std::memset(second, 0x5A, written);
-  EXPECT_LT(FaultsOfThisThread() - faults, static_cast<long>(written / page / 4));
   EXPECT_EQ(blocks_of(second), held);
   ZolvicFree(second);
   UtilsMemUnit();
