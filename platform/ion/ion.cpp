@@ -79,8 +79,10 @@ void ReadClosings() {
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      // When the kernel's queue overflowed, closings were lost: every lent buffer is asked.
+      const bool lost = event->mask & IN_Q_OVERFLOW;
       for (Buffer& buffer : g_buffers) {
-        if (buffer.watch == event->wd) buffer.asked = buffer.lent;
+        if (lost || buffer.watch == event->wd) buffer.asked = buffer.lent;
       }
     }
     if (static_cast<size_t>(length) + sizeof(inotify_event) + NAME_MAX + 1 <= events.size()) break;
