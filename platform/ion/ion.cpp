@@ -3,11 +3,15 @@
 // Like the phone's system heap, the stand-in keeps the pages of freed buffers in a pool and hands
 // them out again, zeroed, instead of taking new pages from the kernel for every buffer. A buffer is
 // free once its holder has closed it and unmapped it: the open file that the holder gets carries a
-// lock, and the kernel drops that lock with the last of those references.
+// lock, and the kernel drops that lock with the last of those references. The kernel also tells of
+// that last reference through a watch on the buffer, so that only the buffers it names have their
+// lock asked for, not every lent one on every allocation.
 #include <fcntl.h>
 #include <ion/ion.h>
 #include <ion/ion_stand_in.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,13 +37,17 @@ std::mutex g_hold_mutex;
 std::function<void()> g_hold;  // Guarded by the mutex.
 
 struct Buffer {
-  int own;  // The pool's own open file of the memory, which keeps its pages.
+  int own;    // The pool's own open file of the memory, which keeps its pages.
+  int watch;  // Of the last closing of an open file that writes to it; negative when none.
   size_t length;
   bool lent;
+  bool asked;  // Lent, and its lock is asked for at each collection.
 };
 
 std::mutex g_pool_mutex;
-std::vector<Buffer> g_buffers;  // Guarded by the pool's mutex, oldest first.
+// Guarded by the pool's mutex.
+std::vector<Buffer> g_buffers;  // Oldest first.
+int g_closings = -2;  // The watches' descriptor; -1 when there is none, -2 before the first try.
 
 // A lock over the whole file, held by the holder's open file.
 struct flock WholeFile() {
@@ -53,12 +62,42 @@ bool Released(const Buffer& buffer) {
   return fcntl(buffer.own, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
 }
 
+std::string PathOf(int file) { return "/proc/self/fd/" + std::to_string(file); }
+
+int Closings() {
+  if (g_closings == -2) g_closings = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return g_closings;
+}
+
+// Marks the buffers whose last closing the kernel has told of for their lock to be asked. The
+// kernel may tell before it drops the lock, and of an open file other than the holder's: such a
+// buffer's lock is asked until it is dropped.
+void ReadClosings() {
+  if (g_closings < 0) return;
+  alignas(inotify_event) std::array<char, 4096> events;
+  for (ssize_t length; (length = read(g_closings, events.data(), events.size())) > 0;) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      // When the kernel's queue overflowed, closings were lost: every lent buffer is asked.
+      const bool lost = event->mask & IN_Q_OVERFLOW;
+      for (Buffer& buffer : g_buffers) {
+        if (lost || buffer.watch == event->wd) buffer.asked = buffer.lent;
+      }
+    }
+    if (static_cast<size_t>(length) + sizeof(inotify_event) + NAME_MAX + 1 <= events.size()) break;
+  }
+}
+
 // Marks the buffers whose holders have let go, and gives the oldest pages beyond the pool's
 // share back to the kernel.
 void Collect() {
+  ReadClosings();
   size_t pooled = 0;
   for (auto buffer = g_buffers.rbegin(); buffer != g_buffers.rend(); ++buffer) {
-    if (buffer->lent) buffer->lent = !Released(*buffer);
+    if (buffer->lent && (buffer->asked || buffer->watch < 0) && Released(*buffer)) {
+      buffer->lent = buffer->asked = false;
+    }
     if (buffer->lent) continue;
     pooled += buffer->length;
     if (pooled > kPoolBytes) {
@@ -71,31 +110,39 @@ void Collect() {
                   g_buffers.end());
 }
 
-// A free buffer of the length if there is one, else the largest free one; null when none is free.
+// The free buffer that fits best: one of the length, else the smallest longer one, whose tail is
+// cut off; null when no free buffer is long enough. Handing a long buffer to a short request, or
+// growing a short one, would free or take pages for nothing.
 Buffer* Pooled(size_t length) {
   Buffer* best = nullptr;
   for (Buffer& buffer : g_buffers) {
-    if (buffer.lent) continue;
+    if (buffer.lent || buffer.length < length) continue;
     if (buffer.length == length) return &buffer;
-    if (!best || buffer.length > best->length) best = &buffer;
+    if (!best || buffer.length < best->length) best = &buffer;
   }
   return best;
 }
 
-// Writes zeros over the pages that the file holds in its first `length` bytes.
+// Writes zeros over the pages that the file holds in its first `length` bytes, which is all of
+// it. Every span points at the same page of zeros, which stays in the processor's nearest cache.
+// The holes are looked for only when the file lacks pages, as that takes a walk over them.
 bool Zero(int file, off_t length) {
-  static const std::array<char, 65536> kZeros{};
-  std::array<iovec, 64> spans{};
-  for (off_t at = 0; at < length;) {
-    const off_t data = lseek(file, at, SEEK_DATA);
+  alignas(4096) static const std::array<char, 4096> kZeros{};
+  static const off_t kPage = getpagesize();
+  struct stat status {};
+  if (fstat(file, &status) != 0) return false;
+  const bool whole = status.st_blocks * 512 >= (length + kPage - 1) / kPage * kPage;
+  std::array<iovec, 256> spans{};
+  spans.fill({const_cast<char*>(kZeros.data()), kZeros.size()});
+  for (off_t at = 0; at < length && status.st_blocks > 0;) {
+    const off_t data = whole ? at : lseek(file, at, SEEK_DATA);
     if (data < 0 || data >= length) break;
-    const off_t hole = std::min(lseek(file, data, SEEK_HOLE), length);
+    const off_t hole = whole ? length : std::min(lseek(file, data, SEEK_HOLE), length);
     for (at = data; at < hole;) {
       size_t count = 0;
       for (off_t end = at; count < spans.size() && end < hole; ++count) {
-        const auto bytes = std::min(static_cast<size_t>(hole - end), kZeros.size());
-        spans[count] = {const_cast<char*>(kZeros.data()), bytes};
-        end += static_cast<off_t>(bytes);
+        spans[count].iov_len = std::min(static_cast<size_t>(hole - end), kZeros.size());
+        end += static_cast<off_t>(spans[count].iov_len);
       }
       const ssize_t written = pwritev(file, spans.data(), static_cast<int>(count), at);
       if (written <= 0) return false;
@@ -105,9 +152,7 @@ bool Zero(int file, off_t length) {
   return true;
 }
 
-int Reopen(int file) {
-  return open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDWR | O_CLOEXEC);
-}
+int Reopen(int file) { return open(PathOf(file).c_str(), O_RDWR | O_CLOEXEC); }
 
 // A new open file of a free buffer of the pool, `length` bytes of zeros; negative when none is
 // free or the pages cannot be reused.
@@ -116,7 +161,9 @@ int Reuse(size_t length) {
   if (!buffer) return -1;
   const int file = Reopen(buffer->own);
   if (file < 0) return -1;
-  if (ftruncate(file, static_cast<off_t>(length)) != 0 || !Zero(file, static_cast<off_t>(length))) {
+  const bool cut = buffer->length != length;
+  if ((cut && ftruncate(file, static_cast<off_t>(length)) != 0) ||
+      !Zero(file, static_cast<off_t>(length))) {
     close(file);
     return -1;
   }
@@ -125,17 +172,20 @@ int Reuse(size_t length) {
   return file;
 }
 
-// A new buffer, with the pool's own open file of it; negative errno on failure.
+// A new buffer, watched when the kernel can, and the holder's open file of it; negative errno on
+// failure. The holder's file is opened anew, as the kernel tells nothing of a memory file itself.
 int Create(size_t length) {
-  const int file = memfd_create("ion", MFD_CLOEXEC);
-  if (file < 0) return -errno;
-  const int own = Reopen(file);
-  if (own < 0 || ftruncate(file, static_cast<off_t>(length)) != 0) {
-    if (own >= 0) close(own);
-    close(file);
+  const int own = memfd_create("ion", MFD_CLOEXEC);
+  if (own < 0) return -errno;
+  const int file = ftruncate(own, static_cast<off_t>(length)) == 0 ? Reopen(own) : -1;
+  if (file < 0) {
+    close(own);
     return -ENOMEM;
   }
-  g_buffers.push_back({own, length, true});
+  const int closings = Closings();
+  const int watch =
+      closings < 0 ? -1 : inotify_add_watch(closings, PathOf(own).c_str(), IN_CLOSE_WRITE);
+  g_buffers.push_back({own, watch, length, true, false});
   return file;
 }
 
@@ -149,7 +199,7 @@ int stand_in::IonAllocationCount() { return g_allocations; }
 
 int stand_in::IonPoolDescriptors() {
   const std::lock_guard lock(g_pool_mutex);
-  return static_cast<int>(g_buffers.size());
+  return static_cast<int>(g_buffers.size()) + (g_closings >= 0 ? 1 : 0);
 }
 
 void stand_in::HoldNextIonOpen(std::function<void()> hold) {

@@ -1,4 +1,5 @@
 #include <android/log.h>
+#include <fcntl.h>
 #include <ion/ion.h>
 #include <ion/ion_stand_in.h>
 #include <sys/mman.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "basic/utils/cpu.h"
@@ -87,6 +89,8 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
       mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, held, 0));
   ASSERT_NE(mapped, MAP_FAILED);
   std::memset(mapped, 0xA5, kBytes);
+  // Another open file of it that closes, and the holder's descriptor, do not free it.
+  close(open(("/proc/self/fd/" + std::to_string(held)).c_str(), O_RDWR));
   close(held);
 
   int other = -1;
@@ -94,14 +98,16 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
   EXPECT_NE(FileOf(other), first);
   EXPECT_EQ(mapped[kBytes - 1], 0xA5);
   munmap(mapped, kBytes);
+  close(other);
 
-  // Let go, its pages serve the next request of its size, zeroed; larger and smaller requests
-  // get zeros too.
-  for (const size_t bytes : {kBytes, 3 * kBytes, size_t{1000}}) {
+  // Let go, its pages serve the next request of its size, zeroed, and of one a byte shorter: of
+  // the free buffers it fits that one best, neither the other of its length nor a longer one. A
+  // longer request takes pages of its own. All of them read as zeros.
+  for (const size_t bytes : {3 * kBytes, kBytes, kBytes - 1, size_t{1000}}) {
     int next = -1;
     ASSERT_EQ(ion_alloc_fd(device, bytes, 4096, 1U << 25, 1, &next), 0);
-    if (bytes == kBytes) {
-      EXPECT_EQ(FileOf(next), first);
+    if (bytes == kBytes || bytes == kBytes - 1) {
+      EXPECT_EQ(FileOf(next), first) << bytes;
     }
     struct stat file {};
     ASSERT_EQ(fstat(next, &file), 0);
@@ -116,8 +122,62 @@ TEST(MemoryTest, IonPagesComeBackZeroedOnlyWhenLetGo) {
     }
     close(next);
   }
-  close(other);
   ion_close(device);
+}
+
+// Which of the pages from `begin` the process has mapped, as the kernel's page map gives them.
+std::vector<bool> MappedPages(const void* begin, size_t pages) {
+  const auto page = static_cast<uintptr_t>(getpagesize());
+  std::vector<uint64_t> entries(pages);
+  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(pread(map, entries.data(), pages * sizeof(uint64_t),
+                  static_cast<off_t>(reinterpret_cast<uintptr_t>(begin) / page * sizeof(uint64_t))),
+            static_cast<ssize_t>(pages * sizeof(uint64_t)));
+  close(map);
+  std::vector<bool> mapped(pages);
+  for (size_t at = 0; at < pages; ++at) mapped[at] = entries[at] >> 63;
+  return mapped;
+}
+
+// A new ION block has the pages that its buffer holds already mapped, so that its first writes
+// do not fault for each page, and it takes no others: an untouched one takes no memory.
+TEST(MemoryTest, IonBlocksMapTheHeldPagesAndTakeNoOthers) {
+  const auto page = static_cast<size_t>(getpagesize());
+  const size_t bytes = 1000 * page - 7;
+  const size_t written = 300 * page + 1;  // Into 301 pages.
+  const auto fd_of = [](const void* block) {
+    ZolvicMemInfo info{};
+    EXPECT_EQ(ZolvicGetMemInfo(block, &info), ZOLVIC_OK);
+    return info.fd;
+  };
+  const auto blocks_of = [&](const void* block) {
+    struct stat file {};
+    EXPECT_EQ(fstat(fd_of(block), &file), 0);
+    return file.st_blocks;
+  };
+  auto* first = static_cast<unsigned char*>(ZolvicAllocateIon(bytes));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(blocks_of(first), 0);
+  std::memset(first, 0xA5, written);
+  const auto held = blocks_of(first);
+  EXPECT_GE(held * 512, static_cast<blkcnt_t>(written));
+  ZolvicFree(first);
+
+  auto* second = static_cast<unsigned char*>(ZolvicAllocateIon(bytes));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(blocks_of(second), held);
+  std::vector<unsigned char> read(bytes, 1);
+  ASSERT_EQ(pread(fd_of(second), read.data(), bytes, 0), static_cast<ssize_t>(bytes));
+  EXPECT_EQ(std::count(read.begin(), read.end(), 0), static_cast<ptrdiff_t>(bytes));
+  const std::vector<bool> mapped = MappedPages(second, 1000);
+  const size_t held_pages = (written + page - 1) / page;
+  EXPECT_EQ(std::count(mapped.begin(), mapped.begin() + held_pages, true),
+            static_cast<ptrdiff_t>(held_pages));
+  EXPECT_EQ(std::count(mapped.begin() + held_pages, mapped.end(), true), 0);
+  std::memset(second, 0x5A, written);
+  EXPECT_EQ(blocks_of(second), held);
+  ZolvicFree(second);
+  UtilsMemUnit();
 }
 
 TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
