@@ -73,26 +73,22 @@ int UtilsAllocHeapMemBlock(size_t align, ZolvicMemBlock& block) {
 }
 
 // A first write to a page of a shared mapping faults for that page alone, while a first read maps
-// the pages around it that the file holds already: those of its aligned window of 64 KiB, on
-// Linux, or, when that window starts before the mapping, a window's worth from the mapping's
-// start. So one page of each window that holds any is read before the caller writes, each outside
-// what the read before it mapped. Pages that the buffer does not hold yet are left to the caller's
-// first touch, so that untouched ones take no memory.
+// the pages around it that the file holds already (64 KiB of them, on Linux). So each page that the
+// buffer holds is read before the caller writes: most reads find their page mapped by the fault of
+// one before. Pages that the buffer does not hold yet are left to the caller's first touch, so that
+// untouched ones take no memory.
 void MapHeldPages(void* address, size_t size) {
   static const auto kPage = static_cast<size_t>(getpagesize());
-  const size_t window = std::max<size_t>(1, 65536 / kPage);
   auto* bytes = static_cast<unsigned char*>(address);
-  const size_t skew = reinterpret_cast<uintptr_t>(bytes) / kPage % window;
   const size_t pages = (size + kPage - 1) / kPage;
   std::array<unsigned char, 4096> held;
-  size_t next = 0;  // The first page that is left to read.
   for (size_t first = 0; first < pages; first += held.size()) {
     const size_t count = std::min(held.size(), pages - first);
     if (mincore(bytes + first * kPage, count * kPage, held.data()) != 0) return;
     for (size_t page = first; page < first + count; ++page) {
-      if (page < next || !(held[page - first] & 1)) continue;
-      static_cast<void>(*static_cast<volatile unsigned char*>(bytes + page * kPage));
-      next = page + window - (skew + page < window ? 0 : (skew + page) % window);
+      if (held[page - first] & 1) {
+        static_cast<void>(*static_cast<volatile unsigned char*>(bytes + page * kPage));
+      }
     }
   }
 }
