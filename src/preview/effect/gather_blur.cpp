@@ -134,9 +134,13 @@ class StepPass {
     if constexpr (kCount == 8) {
       return LoadWidened(bytes);
     } else if constexpr (kCount == 4) {
+#if defined(__aarch64__)
+      return LoadWidened4(bytes);  // The compiler's conversion inserts the bytes a lane at a time.
+#else
       using Halves = typename Lanes<uint16_t, 4>::Type;
       return __builtin_convertvector(__builtin_convertvector(Bytes<4>::Load(bytes), Halves),
                                      U32<kCount>);
+#endif
     } else {
       return __builtin_convertvector(Bytes<kCount>::Load(bytes), U32<kCount>);
     }
