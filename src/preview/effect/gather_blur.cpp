@@ -215,15 +215,25 @@ class StepPass {
       sums[g] = {at(num[g], centre.right_below) - at(num[g], centre.left_below),
                  at(den[g], centre.right_below) - at(den[g], centre.left_below)};
     }
-    for (int j = 1; j <= rows; ++j) {
-      const Taps tap = taps[j];
+    const auto add_rows = [&](const Taps& tap) {
       for (int g = 0; g < kGroups; ++g) {
         sums[g].num += (at(num[g], tap.right_below) - at(num[g], tap.left_below)) +
                        (at(num[g], tap.right_above) - at(num[g], tap.left_above));
         sums[g].den += (at(den[g], tap.right_below) - at(den[g], tap.left_below)) +
                        (at(den[g], tap.right_above) - at(den[g], tap.left_above));
       }
+    };
+    int j = 1;
+#if defined(__aarch64__)
+    // Two pairs of rows a pass, which the processor's 32 vector registers hold: the loop's own
+    // steps halve, and the sums of both go to the totals at once.
+    for (; j < rows; j += 2) {
+      const Taps first = taps[j], second = taps[j + 1];
+      add_rows(first);
+      add_rows(second);
     }
+#endif
+    for (; j <= rows; ++j) add_rows(taps[j]);
   }
 
   // The disc of the outer (or inner) rows of kCount pixels from column x.
@@ -274,45 +284,55 @@ class StepPass {
   template <int kCount, int kGroups>
   void Finish(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
               Sums<kCount>* sums) const {
-    if (mixes_) {
-      Mask<kCount> blends[kGroups];
-      U32<kCount> a[kGroups], b[kGroups];
-      bool any[kGroups];
-      for (int g = 0; g < kGroups; ++g) {
-        blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
-        a[g] = U32<kCount>{} + weight_a_;
-        b[g] = U32<kCount>{} + weight_b_;
-        if (by_fraction_) {
-          const U32<kCount> r = radii[g];
-          const U32<kCount> rem = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
-          blends[g] &= rem != 0;
-          a[g] *= rem;
-          b[g] *= scale_ - rem;
-        }
-        any[g] = AnyLane(blends[g]);
-      }
-      Sums<kCount> inner[kGroups];
-      if (kGroups == 2 && any[0] && any[1] && smaller_ >= 1 && same_pitch_) {
-        SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
-      } else {
-        for (int g = 0; g < kGroups; ++g) {
-          if (!any[g]) continue;
-          inner[g] = smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x + g * kCount),
-                                                 U32<kCount>{} + 1}
-                                  : SumOne<kCount>(row, x + g * kCount, true);
-        }
-      }
-      for (int g = 0; g < kGroups; ++g) {
-        if (!any[g]) continue;
-        sums[g].num = Select(blends[g], a[g] * sums[g].num + b[g] * inner[g].num, sums[g].num);
-        sums[g].den = Select(blends[g], a[g] * sums[g].den + b[g] * inner[g].den, sums[g].den);
-      }
-    }
+    if (mixes_) Mix<kCount, kGroups>(row, x, in_step, radii, sums);
     for (int g = 0; g < kGroups; ++g) {
       uint8_t* pixels = row.pixels + x + g * kCount;
       const auto written = LowBytes<kCount>(in_step[g] & (sums[g].den != 0));
       Bytes<kCount>::Store(pixels, Select(written, Quotients<kCount>(sums[g].num, sums[g].den),
                                           Bytes<kCount>::Load(pixels)));
+    }
+  }
+
+  // Mixes the discs of the pixels that take a smaller disc's share with that disc. Which pixels
+  // do is found first: the factors and the smaller discs are made only for groups that have one.
+  template <int kCount, int kGroups>
+  void Mix(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
+           Sums<kCount>* sums) const {
+    Mask<kCount> blends[kGroups];
+    U32<kCount> rem[kGroups];
+    bool any[kGroups];
+    bool some = false;
+    for (int g = 0; g < kGroups; ++g) {
+      blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
+      if (by_fraction_) {
+        const U32<kCount> r = radii[g];
+        rem[g] = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
+        blends[g] &= rem[g] != 0;
+      }
+      any[g] = AnyLane(blends[g]);
+      some |= any[g];
+    }
+    if (!some) return;
+    Sums<kCount> inner[kGroups];
+    if (kGroups == 2 && any[0] && any[1] && smaller_ >= 1 && same_pitch_) {
+      SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
+    } else {
+      for (int g = 0; g < kGroups; ++g) {
+        if (!any[g]) continue;
+        inner[g] = smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x + g * kCount),
+                                               U32<kCount>{} + 1}
+                                : SumOne<kCount>(row, x + g * kCount, true);
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      if (!any[g]) continue;
+      U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
+      if (by_fraction_) {
+        a *= rem[g];
+        b *= scale_ - rem[g];
+      }
+      sums[g].num = Select(blends[g], a * sums[g].num + b * inner[g].num, sums[g].num);
+      sums[g].den = Select(blends[g], a * sums[g].den + b * inner[g].den, sums[g].den);
     }
   }
 
