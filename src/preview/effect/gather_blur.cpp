@@ -285,6 +285,11 @@ class StepPass {
   void Finish(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
               Sums<kCount>* sums) const {
     if (mixes_) Mix<kCount, kGroups>(row, x, in_step, radii, sums);
+#if defined(__aarch64__)
+    if constexpr (kCount == 4 && kGroups == 2) {
+      if (StoreEight(row, x, in_step, sums)) return;
+    }
+#endif
     for (int g = 0; g < kGroups; ++g) {
       uint8_t* pixels = row.pixels + x + g * kCount;
       const auto written = LowBytes<kCount>(in_step[g] & (sums[g].den != 0));
@@ -335,6 +340,35 @@ class StepPass {
       sums[g].den = Select(blends[g], a * sums[g].den + b * inner[g].den, sums[g].den);
     }
   }
+
+#if defined(__aarch64__)
+  // The quotients of two groups of four in single precision, narrowed and stored as one vector of
+  // eight bytes, when every sum is below 2^24; false, and nothing stored, when one is not.
+  static bool StoreEight(const Row& row, int x, const Mask<4>* in_step, const Sums<4>* sums) {
+    uint32x4_t num[2], den[2], written[2];
+    for (int g = 0; g < 2; ++g) {
+      num[g] = reinterpret_cast<uint32x4_t>(sums[g].num);
+      const uint32x4_t weight = reinterpret_cast<uint32x4_t>(sums[g].den);
+      const uint32x4_t none = vceqzq_u32(weight);
+      den[g] = vsubq_u32(weight, none);  // Lanes of no weight are not written.
+      written[g] = vbicq_u32(reinterpret_cast<uint32x4_t>(in_step[g]), none);
+    }
+    const uint32x4_t all = vorrq_u32(vorrq_u32(num[0], den[0]), vorrq_u32(num[1], den[1]));
+    if (vmaxvq_u32(vshrq_n_u32(all, 24)) != 0) return false;
+    uint32x4_t quotients[2];
+    for (int g = 0; g < 2; ++g) {
+      quotients[g] = vreinterpretq_u32_s32(
+          vcvtq_s32_f32(vdivq_f32(vcvtq_f32_s32(vreinterpretq_s32_u32(num[g])),
+                                  vcvtq_f32_s32(vreinterpretq_s32_u32(den[g])))));
+    }
+    const auto low_bytes = [](const uint32x4_t* lanes) {
+      return vmovn_u16(vmovn_high_u32(vmovn_u32(lanes[0]), lanes[1]));
+    };
+    uint8_t* pixels = row.pixels + x;
+    vst1_u8(pixels, vbsl_u8(low_bytes(written), low_bytes(quotients), vld1_u8(pixels)));
+    return true;
+  }
+#endif
 
   // num / den, as bytes, where den > 0.
   template <int kCount>
