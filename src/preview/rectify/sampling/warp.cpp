@@ -36,9 +36,9 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
                     rows_w = vdupq_n_f32(row_w);
   const float32x4_t end_x = vdupq_n_f32(end.x), end_y = vdupq_n_f32(end.y);
   const float32x4_t outside = vdupq_n_f32(kOutside), zero = vdupq_n_f32(0), one = vdupq_n_f32(1);
-  const int32x4_t lanes = {0, 1, 2, 3};
-  for (; done + 4 <= count; done += 4) {
-    const float32x4_t column = vcvtq_f32_s32(vaddq_s32(vdupq_n_s32(x + done), lanes));
+  int32x4_t columns = {x, x + 1, x + 2, x + 3};
+  for (; done + 4 <= count; done += 4, columns = vaddq_s32(columns, vdupq_n_s32(4))) {
+    const float32x4_t column = vcvtq_f32_s32(columns);
     const float32x4_t q = vdivq_f32(one, vfmaq_f32(rows_w, inverse_w, column));
     const float32x4_t u = vmulq_f32(vfmaq_f32(rows_u, inverse_x, column), q);
     const float32x4_t v = vmulq_f32(vfmaq_f32(rows_v, inverse_y, column), q);
