@@ -69,7 +69,8 @@ Lanes<uint32_t, 4>::Type LoadWidened4(const T* from) {
   if constexpr (std::is_same_v<T, uint8_t>) {
     uint32_t word;
     __builtin_memcpy(&word, from, sizeof(word));
-    const uint8x8_t bytes = vreinterpret_u8_u32(vdup_n_u32(word));
+    // The word in the low lanes alone: one load, where a copy to every lane takes a second step.
+    const uint8x8_t bytes = vreinterpret_u8_u32(vcreate_u32(word));
     return reinterpret_cast<Lanes<uint32_t, 4>::Type>(vmovl_u16(vget_low_u16(vmovl_u8(bytes))));
   } else {
     return reinterpret_cast<Lanes<uint32_t, 4>::Type>(vmovl_u16(vld1_u16(from)));
@@ -99,9 +100,17 @@ inline Lanes<uint32_t, 8>::Type RunningSums(Lanes<uint32_t, 8>::Type lanes) {
 }
 
 inline Lanes<uint32_t, 4>::Type RunningSums(Lanes<uint32_t, 4>::Type lanes) {
+#if defined(__aarch64__)
+  // One `ext` a shift, where the compiler's shuffle of two vectors becomes a table look-up.
+  const uint32x4_t zero = vdupq_n_u32(0);
+  uint32x4_t sums = reinterpret_cast<uint32x4_t>(lanes);
+  sums = vaddq_u32(sums, vextq_u32(zero, sums, 3));
+  return reinterpret_cast<Lanes<uint32_t, 4>::Type>(vaddq_u32(sums, vextq_u32(zero, sums, 2)));
+#else
   const Lanes<uint32_t, 4>::Type zero{};
   lanes += __builtin_shufflevector(zero, lanes, 0, 4, 5, 6);
   return lanes + __builtin_shufflevector(zero, lanes, 0, 1, 4, 5);
+#endif
 }
 
 // Carries on two running sums, of weight * value and of weight, over `count` columns, writing the

@@ -12,25 +12,55 @@
 namespace zolvic {
 namespace {
 
-// A x for a compressed matrix, each row's products summed from 0 in the order of its entries, as
-// Eigen's own product sums them; it would first clear y and then add each row's sum to it.
+// The products of a row of `kEntries` entries with x, summed in the row's order. Eigen sums them
+// from 0, which only makes a zero sum positive, and so does the 0 that its sum is added to.
+template <int kEntries>
+float RowProduct(const int* column, const float* value, const float* x) {
+  float sum = value[0] * x[column[0]];
+#pragma GCC unroll 8
+  for (int i = 1; i < kEntries; ++i) sum += value[i] * x[column[i]];
+  return sum;
+}
+
+// The products of a row of `entries` entries, by count: the grid's rows hold at most seven, most
+// of them all seven.
+float RowProduct(int entries, const int* column, const float* value, const float* x) {
+  if (entries == 7) return RowProduct<7>(column, value, x);
+  switch (entries) {
+    case 0:
+      return 0;
+    case 1:
+      return RowProduct<1>(column, value, x);
+    case 2:
+      return RowProduct<2>(column, value, x);
+    case 3:
+      return RowProduct<3>(column, value, x);
+    case 4:
+      return RowProduct<4>(column, value, x);
+    case 5:
+      return RowProduct<5>(column, value, x);
+    case 6:
+      return RowProduct<6>(column, value, x);
+    default:
+      break;
+  }
+  float sum = RowProduct<7>(column, value, x);
+  for (int i = 7; i < entries; ++i) sum += value[i] * x[column[i]];
+  return sum;
+}
+
+// A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
+// own product sums them; it would first clear y and then add each row's sum to it.
 void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
-  const int* columns = matrix.innerIndexPtr();
-  const float* values = matrix.valuePtr();
-  const int* column = columns + starts[0];
-  const float* value = values + starts[0];
+  const int* column = matrix.innerIndexPtr() + starts[0];
+  const float* value = matrix.valuePtr() + starts[0];
   for (int row = 0; row < rows; ++row) {
-    const int* const end = columns + starts[row + 1];
-    float sum = 0;
-    // Two entries a pass, each added on its own.
-    for (; end - column >= 2; column += 2, value += 2) {
-      sum += value[0] * x[column[0]];
-      sum += value[1] * x[column[1]];
-    }
-    if (column != end) sum += *value++ * x[*column++];
-    y[row] = 0.0F + sum;
+    const int entries = starts[row + 1] - starts[row];
+    y[row] = 0.0F + RowProduct(entries, column, value, x);
+    column += entries;
+    value += entries;
   }
 }
 

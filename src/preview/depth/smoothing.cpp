@@ -58,6 +58,9 @@ class TransformedRow {
     Own(0, place, Run::Type{});
     Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
     int x = 1;
+#if defined(__aarch64__)
+    LayOutVectors(values, guide, width, x, place, sum, run);
+#endif
     for (; x + kLanes <= width; x += kLanes) {
       const Words::Type here = LoadWidenedLanes<kLanes>(guide + x),
                         before = LoadWidenedLanes<kLanes>(guide - 1 + x);
@@ -109,6 +112,70 @@ class TransformedRow {
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
   using Run = Lanes<uint32_t, kRun>;
+
+#if defined(__aarch64__)
+  // The vector steps of LayOut in the processor's own operations, four pixels a pass: differences
+  // taken of bytes, and the pixel's number, the same in every lane, kept in one register and
+  // stored twice. Leaves the last pixels, fewer than four, to LayOut.
+  void LayOutVectors(const uint8_t* values, const uint8_t* guide, int width, int& x,
+                     uint32_t& place, uint32_t& sum, Run::Type& run) {
+    const uint32x4_t zero = vdupq_n_u32(0);
+    const uint32x4_t radius = vdupq_n_u32(radius_);
+    const uint32x4_t capped = vdupq_n_u32(capped_);
+    const uint32x4_t most = vdupq_n_u32(kRun);
+    const auto running = [&zero](uint32x4_t lanes) {
+      lanes = vaddq_u32(lanes, vextq_u32(zero, lanes, 3));
+      return vaddq_u32(lanes, vextq_u32(zero, lanes, 2));
+    };
+    const auto bytes = [](const uint8_t* at) {
+      uint32_t word;
+      __builtin_memcpy(&word, at, sizeof(word));
+      return vreinterpret_u8_u32(vcreate_u32(word));
+    };
+    const auto widen = [](uint8x8_t lanes) { return vmovl_u16(vget_low_u16(vmovl_u8(lanes))); };
+    // In locals, which the stores below cannot reach.
+    uint32_t* const owners = pixels_before_.get() + 1;
+    uint32_t* const window_starts = window_starts_.get();
+    uint32_t* const sums_before = sums_.get();
+    const uint32_t ratio = ratio_;
+    uint32x4_t number = vdupq_n_u32(run[0]);
+    uint32x4_t so_far = vdupq_n_u32(sum);
+    for (; x + 4 <= width; x += 4) {
+      const uint32x4_t difference = widen(vabd_u8(bytes(guide + x), bytes(guide - 1 + x)));
+      const uint32x4_t steps = vaddq_u32(
+          vbslq_u32(vcgeq_u32(difference, capped), radius, vmulq_n_u32(difference, ratio)),
+          vdupq_n_u32(1));
+      const uint32x4_t places = vaddq_u32(running(steps), vdupq_n_u32(place));
+      vst1q_u32(window_starts + x, vsubq_u32(places, radius));
+      const uint32x4_t sums = vaddq_u32(running(widen(bytes(values - 1 + x))), so_far);
+      vst1q_u32(sums_before + x, sums);
+      so_far = vdupq_laneq_u32(sums, 3);
+      if (vmaxvq_u32(vcgtq_u32(steps, most)) != 0) [[unlikely]] {
+        uint32_t ends[4];
+        vst1q_u32(ends, places);
+        for (int k = 0; k < 4; ++k) {
+          Own(place + 1, ends[k], Run::Type{} + vgetq_lane_u32(number, 0));
+          number = vaddq_u32(number, vdupq_n_u32(1));
+          place = ends[k];
+        }
+        continue;
+      }
+      // One store of eight entries covers each pixel's places.
+      const auto own = [&](uint32_t first) {
+        vst1q_u32(owners + first, number);
+        vst1q_u32(owners + first + 4, number);
+        number = vaddq_u32(number, vdupq_n_u32(1));
+      };
+      own(place);
+      own(vgetq_lane_u32(places, 0));
+      own(vgetq_lane_u32(places, 1));
+      own(vgetq_lane_u32(places, 2));
+      place = vgetq_lane_u32(places, 3);
+    }
+    sum = vgetq_lane_u32(so_far, 0);
+    run = Run::Type{} + vgetq_lane_u32(number, 0);
+  }
+#endif
 
   // Gives the places from `first` up to `last` to the pixel whose number `run` holds.
   void Own(uint32_t first, uint32_t last, Run::Type run) {

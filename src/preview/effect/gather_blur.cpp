@@ -134,9 +134,13 @@ class StepPass {
     if constexpr (kCount == 8) {
       return LoadWidened(bytes);
     } else if constexpr (kCount == 4) {
+#if defined(__aarch64__)
+      return LoadWidened4(bytes);  // The compiler's conversion inserts the bytes a lane at a time.
+#else
       using Halves = typename Lanes<uint16_t, 4>::Type;
       return __builtin_convertvector(__builtin_convertvector(Bytes<4>::Load(bytes), Halves),
                                      U32<kCount>);
+#endif
     } else {
       return __builtin_convertvector(Bytes<kCount>::Load(bytes), U32<kCount>);
     }
@@ -211,15 +215,25 @@ class StepPass {
       sums[g] = {at(num[g], centre.right_below) - at(num[g], centre.left_below),
                  at(den[g], centre.right_below) - at(den[g], centre.left_below)};
     }
-    for (int j = 1; j <= rows; ++j) {
-      const Taps tap = taps[j];
+    const auto add_rows = [&](const Taps& tap) {
       for (int g = 0; g < kGroups; ++g) {
         sums[g].num += (at(num[g], tap.right_below) - at(num[g], tap.left_below)) +
                        (at(num[g], tap.right_above) - at(num[g], tap.left_above));
         sums[g].den += (at(den[g], tap.right_below) - at(den[g], tap.left_below)) +
                        (at(den[g], tap.right_above) - at(den[g], tap.left_above));
       }
+    };
+    int j = 1;
+#if defined(__aarch64__)
+    // Two pairs of rows a pass, which the processor's 32 vector registers hold: the loop's own
+    // steps halve, and the sums of both go to the totals at once.
+    for (; j < rows; j += 2) {
+      const Taps first = taps[j], second = taps[j + 1];
+      add_rows(first);
+      add_rows(second);
     }
+#endif
+    for (; j <= rows; ++j) add_rows(taps[j]);
   }
 
   // The disc of the outer (or inner) rows of kCount pixels from column x.
@@ -270,40 +284,12 @@ class StepPass {
   template <int kCount, int kGroups>
   void Finish(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
               Sums<kCount>* sums) const {
-    if (mixes_) {
-      Mask<kCount> blends[kGroups];
-      U32<kCount> a[kGroups], b[kGroups];
-      bool any[kGroups];
-      for (int g = 0; g < kGroups; ++g) {
-        blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
-        a[g] = U32<kCount>{} + weight_a_;
-        b[g] = U32<kCount>{} + weight_b_;
-        if (by_fraction_) {
-          const U32<kCount> r = radii[g];
-          const U32<kCount> rem = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
-          blends[g] &= rem != 0;
-          a[g] *= rem;
-          b[g] *= scale_ - rem;
-        }
-        any[g] = AnyLane(blends[g]);
-      }
-      Sums<kCount> inner[kGroups];
-      if (kGroups == 2 && any[0] && any[1] && smaller_ >= 1 && same_pitch_) {
-        SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
-      } else {
-        for (int g = 0; g < kGroups; ++g) {
-          if (!any[g]) continue;
-          inner[g] = smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x + g * kCount),
-                                                 U32<kCount>{} + 1}
-                                  : SumOne<kCount>(row, x + g * kCount, true);
-        }
-      }
-      for (int g = 0; g < kGroups; ++g) {
-        if (!any[g]) continue;
-        sums[g].num = Select(blends[g], a[g] * sums[g].num + b[g] * inner[g].num, sums[g].num);
-        sums[g].den = Select(blends[g], a[g] * sums[g].den + b[g] * inner[g].den, sums[g].den);
-      }
+    if (mixes_) Mix<kCount, kGroups>(row, x, in_step, radii, sums);
+#if defined(__aarch64__)
+    if constexpr (kCount == 4 && kGroups == 2) {
+      if (StoreEight(row, x, in_step, sums)) return;
     }
+#endif
     for (int g = 0; g < kGroups; ++g) {
       uint8_t* pixels = row.pixels + x + g * kCount;
       const auto written = LowBytes<kCount>(in_step[g] & (sums[g].den != 0));
@@ -311,6 +297,78 @@ class StepPass {
                                           Bytes<kCount>::Load(pixels)));
     }
   }
+
+  // Mixes the discs of the pixels that take a smaller disc's share with that disc. Which pixels
+  // do is found first: the factors and the smaller discs are made only for groups that have one.
+  template <int kCount, int kGroups>
+  void Mix(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
+           Sums<kCount>* sums) const {
+    Mask<kCount> blends[kGroups];
+    U32<kCount> rem[kGroups];
+    bool any[kGroups];
+    bool some = false;
+    for (int g = 0; g < kGroups; ++g) {
+      blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
+      if (by_fraction_) {
+        const U32<kCount> r = radii[g];
+        rem[g] = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
+        blends[g] &= rem[g] != 0;
+      }
+      any[g] = AnyLane(blends[g]);
+      some |= any[g];
+    }
+    if (!some) return;
+    Sums<kCount> inner[kGroups];
+    if (kGroups == 2 && any[0] && any[1] && smaller_ >= 1 && same_pitch_) {
+      SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
+    } else {
+      for (int g = 0; g < kGroups; ++g) {
+        if (!any[g]) continue;
+        inner[g] = smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x + g * kCount),
+                                               U32<kCount>{} + 1}
+                                : SumOne<kCount>(row, x + g * kCount, true);
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      if (!any[g]) continue;
+      U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
+      if (by_fraction_) {
+        a *= rem[g];
+        b *= scale_ - rem[g];
+      }
+      sums[g].num = Select(blends[g], a * sums[g].num + b * inner[g].num, sums[g].num);
+      sums[g].den = Select(blends[g], a * sums[g].den + b * inner[g].den, sums[g].den);
+    }
+  }
+
+#if defined(__aarch64__)
+  // The quotients of two groups of four in single precision, narrowed and stored as one vector of
+  // eight bytes, when every sum is below 2^24; false, and nothing stored, when one is not.
+  static bool StoreEight(const Row& row, int x, const Mask<4>* in_step, const Sums<4>* sums) {
+    uint32x4_t num[2], den[2], written[2];
+    for (int g = 0; g < 2; ++g) {
+      num[g] = reinterpret_cast<uint32x4_t>(sums[g].num);
+      const uint32x4_t weight = reinterpret_cast<uint32x4_t>(sums[g].den);
+      const uint32x4_t none = vceqzq_u32(weight);
+      den[g] = vsubq_u32(weight, none);  // Lanes of no weight are not written.
+      written[g] = vbicq_u32(reinterpret_cast<uint32x4_t>(in_step[g]), none);
+    }
+    const uint32x4_t all = vorrq_u32(vorrq_u32(num[0], den[0]), vorrq_u32(num[1], den[1]));
+    if (vmaxvq_u32(vshrq_n_u32(all, 24)) != 0) return false;
+    uint32x4_t quotients[2];
+    for (int g = 0; g < 2; ++g) {
+      quotients[g] = vreinterpretq_u32_s32(
+          vcvtq_s32_f32(vdivq_f32(vcvtq_f32_s32(vreinterpretq_s32_u32(num[g])),
+                                  vcvtq_f32_s32(vreinterpretq_s32_u32(den[g])))));
+    }
+    const auto low_bytes = [](const uint32x4_t* lanes) {
+      return vmovn_u16(vmovn_high_u32(vmovn_u32(lanes[0]), lanes[1]));
+    };
+    uint8_t* pixels = row.pixels + x;
+    vst1_u8(pixels, vbsl_u8(low_bytes(written), low_bytes(quotients), vld1_u8(pixels)));
+    return true;
+  }
+#endif
 
   // num / den, as bytes, where den > 0.
   template <int kCount>

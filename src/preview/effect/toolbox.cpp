@@ -17,6 +17,25 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
   using Words = Lanes<uint32_t, kLanes>;
   typename Words::Type carried{};  // The sum so far, in every lane.
   int x = 0;
+#if defined(__aarch64__)
+  // Two vectors a pass, which share the loop's count and their loads and stores.
+  for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
+    typename Words::Type low, high;
+    if constexpr (sizeof(From) == 2) {
+      const uint16x8_t values = vld1q_u16(from + x);
+      low = reinterpret_cast<typename Words::Type>(vmovl_u16(vget_low_u16(values)));
+      high = reinterpret_cast<typename Words::Type>(vmovl_high_u16(values));
+    } else {
+      low = Words::Load(from + x);
+      high = Words::Load(from + x + kLanes);
+    }
+    low = RunningSums(low) + carried;
+    high = RunningSums(high) + low[kLanes - 1];
+    carried = typename Words::Type{} + high[kLanes - 1];
+    Words::Store(to + x, low);
+    Words::Store(to + x + kLanes, high);
+  }
+#endif
   for (; x + kLanes <= width; x += kLanes) {
     typename Words::Type sums;
     if constexpr (sizeof(From) == 2) {

@@ -143,23 +143,27 @@ TEST_F(SamplingTest, ResizeIsWithinOneOfOpenCv) {
 }
 
 TEST_F(SamplingTest, WarpIsWithinTwoOfOpenCvAndBlackElsewhere) {
-  const TestMat src(Texture({300, 90}, 15));
-  for (const cv::Matx33f& h : {cv::Matx33f(1.06, 0.02, -9.3, -0.02, 1.05, 2.1, 1e-5, -2e-5, 1),
-                               cv::Matx33f(0.3, -0.4, 99.1, 0.2, 0.5, -7.3, 0, 1e-3, 1)}) {
-    const cv::Mat tight = src.cv().clone();
-    const Block<uint8_t[]> warped = qxWarpImage(h.val, tight.data, tight.cols, tight.rows, false);
-    ASSERT_TRUE(warped);
-    const cv::Mat dst(tight.size(), CV_8U, warped.get());
-    cv::Mat expected;
-    cv::Mat coverage;
-    cv::warpPerspective(src.cv(), expected, h, src.cv().size());
-    cv::warpPerspective(cv::Mat(expected.size(), CV_8U, 255), coverage, h, expected.size());
-    cv::Mat inside;
-    cv::erode(coverage == 255, inside, {});
-    EXPECT_LE(cv::norm(dst, expected, cv::NORM_INF, inside), 2);
-    EXPECT_EQ(cv::norm(dst, cv::NORM_INF, coverage < 255), 0);
+  // The second width leaves pieces of rows shorter than a vector.
+  for (const cv::Size size : {cv::Size(300, 90), cv::Size(263, 41)}) {
+    const TestMat src(Texture(size, 15));
+    for (const cv::Matx33f& h : {cv::Matx33f(1.06, 0.02, -9.3, -0.02, 1.05, 2.1, 1e-5, -2e-5, 1),
+                                 cv::Matx33f(0.3, -0.4, 99.1, 0.2, 0.5, -7.3, 0, 1e-3, 1)}) {
+      const cv::Mat tight = src.cv().clone();
+      const Block<uint8_t[]> warped = qxWarpImage(h.val, tight.data, tight.cols, tight.rows, false);
+      ASSERT_TRUE(warped);
+      const cv::Mat dst(tight.size(), CV_8U, warped.get());
+      cv::Mat expected;
+      cv::Mat coverage;
+      cv::warpPerspective(src.cv(), expected, h, src.cv().size());
+      cv::warpPerspective(cv::Mat(expected.size(), CV_8U, 255), coverage, h, expected.size());
+      cv::Mat inside;
+      cv::erode(coverage == 255, inside, {});
+      EXPECT_LE(cv::norm(dst, expected, cv::NORM_INF, inside), 2) << size;
+      EXPECT_EQ(cv::norm(dst, cv::NORM_INF, coverage < 255), 0) << size;
+    }
   }
 
+  const TestMat src(Texture({300, 90}, 15));
   const cv::Mat tight = src.cv().clone();
   const Block<uint8_t[]> black =
       qxWarpImage(cv::Matx33f::zeros().val, tight.data, tight.cols, tight.rows, false);

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 #include "basic/utils/memory.h"
 #include "preview/rectify/diagnostics.h"
 #include "preview/rectify/fit/matrix_ops.h"
@@ -22,7 +26,35 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
   const float row_u = std::fma(g[1], static_cast<float>(y), g[2]);
   const float row_v = std::fma(g[4], static_cast<float>(y), g[5]);
   const float row_w = std::fma(g[7], static_cast<float>(y), g[8]);
-  for (int i = 0; i < count; ++i) {
+  int done = 0;
+#if defined(__aarch64__)
+  // Four columns a pass, their fractions and taps split off as they are found: the same
+  // operations, without the arrays' second pass.
+  const float32x4_t inverse_x = vdupq_n_f32(g[0]), inverse_y = vdupq_n_f32(g[3]),
+                    inverse_w = vdupq_n_f32(g[6]);
+  const float32x4_t rows_u = vdupq_n_f32(row_u), rows_v = vdupq_n_f32(row_v),
+                    rows_w = vdupq_n_f32(row_w);
+  const float32x4_t end_x = vdupq_n_f32(end.x), end_y = vdupq_n_f32(end.y);
+  const float32x4_t outside = vdupq_n_f32(kOutside), zero = vdupq_n_f32(0), one = vdupq_n_f32(1);
+  int32x4_t columns = {x, x + 1, x + 2, x + 3};
+  for (; done + 4 <= count; done += 4, columns = vaddq_s32(columns, vdupq_n_s32(4))) {
+    const float32x4_t column = vcvtq_f32_s32(columns);
+    const float32x4_t q = vdivq_f32(one, vfmaq_f32(rows_w, inverse_w, column));
+    const float32x4_t u = vmulq_f32(vfmaq_f32(rows_u, inverse_x, column), q);
+    const float32x4_t v = vmulq_f32(vfmaq_f32(rows_v, inverse_y, column), q);
+    const uint32x4_t inside = vandq_u32(vandq_u32(vcgeq_f32(u, zero), vcgeq_f32(v, zero)),
+                                        vandq_u32(vcltq_f32(u, end_x), vcltq_f32(v, end_y)));
+    const float32x4_t a = vbslq_f32(inside, u, outside), b = vbslq_f32(inside, v, outside);
+    const int32x4_t whole_u = vcvtq_s32_f32(a), whole_v = vcvtq_s32_f32(b);
+    vst1q_f32(sources.a + done, vsubq_f32(a, vcvtq_f32_s32(whole_u)));
+    vst1q_f32(sources.b + done, vsubq_f32(b, vcvtq_f32_s32(whole_v)));
+    const uint32x4_t pairs =
+        vorrq_u32(vshlq_n_u32(vreinterpretq_u32_s32(whole_v), 16),
+                  vandq_u32(vreinterpretq_u32_s32(whole_u), vdupq_n_u32(0xffff)));
+    vst1q_s16(sources.xy + 2 * done, vreinterpretq_s16_u32(pairs));
+  }
+#endif
+  for (int i = done; i < count; ++i) {
     const auto column = static_cast<float>(x + i);
     const float q = 1 / std::fma(g[6], column, row_w);
     const float u = std::fma(g[0], column, row_u) * q;
@@ -32,7 +64,7 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
     sources.b[i] = inside ? v : kOutside;
   }
   // A loop of its own, or the selection above becomes a branch and neither is vectorised.
-  for (int i = 0; i < count; ++i) {
+  for (int i = done; i < count; ++i) {
     const int whole_u = static_cast<int>(sources.a[i]);
     const int whole_v = static_cast<int>(sources.b[i]);
     sources.a[i] -= static_cast<float>(whole_u);
