@@ -65,15 +65,42 @@ struct PortableRules {
                       int window, int count, bool rivals, bool keep, Sum* __restrict best,
                       Sum* __restrict winner, Sum* __restrict rival) {
     constexpr int kStep = kTile * kVectorBytes / static_cast<int>(sizeof(Sum));
-    const auto rank = [&](auto kept) {
-      RankTile<decltype(kept)::value, true>(columns, windows, candidates, window, 0, rivals, best,
-                                            winner, rival);
+    const auto rank = [&](auto kept, auto summed) {
+      constexpr bool kKeep = decltype(kept)::value;
+      constexpr int kSummed = decltype(summed)::value;
+      RankTile<kKeep, true, kSummed>(columns, windows, candidates, window, 0, rivals, best, winner,
+                                     rival);
       for (int x = kStep; x < count; x += kStep) {
-        RankTile<decltype(kept)::value, false>(columns, windows, candidates, window, x, rivals,
-                                               best, winner, rival);
+        RankTile<kKeep, false, kSummed>(columns, windows, candidates, window, x, rivals, best,
+                                        winner, rival);
       }
     };
-    keep ? rank(std::true_type{}) : rank(std::false_type{});
+    const auto by_window = [&](auto kept) {
+      // Small windows are summed whole, in fewer instructions than they slide along the row: on
+      // x86 a vector of each column added from memory in one instruction, on arm64 from sums of
+      // pairs of columns. Sums of 32 bits are for larger windows.
+      if constexpr (sizeof(Sum) == 2) {
+        using std::integral_constant;
+        switch (window) {
+          case 3:
+            return rank(kept, integral_constant<int, 3>{});
+          case 5:
+            return rank(kept, integral_constant<int, 5>{});
+          case 7:
+            return rank(kept, integral_constant<int, 7>{});
+          case 9:
+            return rank(kept, integral_constant<int, 9>{});
+          case 11:
+            // The pairs of a vector and the next reach 10 columns on.
+            if constexpr (kVectorBytes == 32) return rank(kept, integral_constant<int, 11>{});
+            break;
+          default:
+            break;
+        }
+      }
+      rank(kept, std::integral_constant<int, 0>{});
+    };
+    keep ? by_window(std::true_type{}) : by_window(std::false_type{});
   }
 
   // Vectors of columns a pass over the candidates: 64 bytes of sums, which leaves registers for the
@@ -82,10 +109,11 @@ struct PortableRules {
 
   // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which
   // slides each candidate's windows along the row as it comes, from the last window of the tile
-  // before (stored in the row of `windows`, where the tile before it left it). The rival is kept as
+  // before (stored in the row of `windows`, where the tile before it left it), or where `kSummed`
+  // is the window, sums its columns. The rival is kept as
   // the candidates come: a new leader takes the least of those before its left neighbour, which is
   // where the least stood two candidates earlier.
-  template <bool kKeep, bool kFirst, typename Sum>
+  template <bool kKeep, bool kFirst, int kSummed, typename Sum>
   static void RankTile(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
                        int window, int x, bool rivals, Sum* __restrict best, Sum* __restrict winner,
                        Sum* __restrict rival) {
@@ -99,9 +127,36 @@ struct PortableRules {
     using Piece = typename P::Type;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     // The window sums of candidate d over the tile.
-    const auto slide = [&](int d, V(&sums)[kTile]) {
+    const auto slide = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
       const Sum* c = columns.row(d);
       Sum* w = windows.row(d);
+      if constexpr (kSummed > 0 && kVectorBytes == 32) {
+        for (int t = 0; t < kTile; ++t) {
+          const Sum* from = c + x + t * kLanes;
+          V sum = L::Load(from);
+          for (int k = 1; k < kSummed; ++k) sum += L::Load(from + k);
+          sums[t] = sum;
+          if constexpr (kKeep) L::Store(w + x + t * kLanes, sum);
+        }
+        return;
+      } else if constexpr (kSummed > 0) {
+        // From the sums of neighbouring pairs of columns, each vector's lanes joined to those of
+        // the next.
+        constexpr auto kAll = std::make_index_sequence<kLanes>{};
+        V columns_at[kTile + 1], pairs[kTile + 1];
+        for (int t = 0; t <= kTile; ++t) columns_at[t] = L::Load(c + x + t * kLanes);
+        for (int t = 0; t <= kTile; ++t) {
+          const V next = t < kTile ? columns_at[t + 1] : columns_at[t];
+          pairs[t] = columns_at[t] + Following<1>(columns_at[t], next, kAll);
+        }
+        for (int t = 0; t < kTile; ++t) {
+          V sum = Following<kSummed - 1>(columns_at[t], columns_at[t + 1], kAll);
+          sum += PairsFrom(pairs[t], pairs[t + 1], std::make_index_sequence<kSummed / 2>{}, kAll);
+          sums[t] = sum;
+          if constexpr (kKeep) L::Store(w + x + t * kLanes, sum);
+        }
+        return;
+      }
       Sum before = 0;  // The window before the tile's first.
       if constexpr (kFirst) {
         // That of a column of zeros before the row.
@@ -131,25 +186,31 @@ struct PortableRules {
       if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
     };
     // The least sum over the candidates so far and over those but the last, the first candidate
-    // of the least, and the least of the candidates not beside that one. The least and the one
-    // before it take turns in two rows, so that no step copies one into the other.
-    V lows[2][kTile], leader[kTile], other[kTile];
+    // of the least, the least of the candidates not beside that one, and the lanes whose least
+    // has not moved at the last candidate (elsewhere that candidate leads, and the next one is
+    // beside it). The least and the one before it take turns in two rows, so that no step copies
+    // one into the other.
+    V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile];
     slide(0, lows[0]);
     for (int t = 0; t < kTile; ++t) {
       lows[1][t] = other[t] = ~V{};
-      leader[t] = V{};
+      leader[t] = stayed[t] = V{};
     }
     // Candidate d, whose least so far is in `least` and the one before in `earlier`, which takes
     // the new least.
-    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile]) {
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
+        __attribute__((always_inline)) {
       V sums[kTile];
       slide(d, sums);
+      const V index = V{} + Sum(d), none = ~V{};
       for (int t = 0; t < kTile; ++t) {
         const V sum = sums[t], lower = sum < least[t] ? sum : least[t];
-        const V better = ~mask(lower == least[t]), beside = mask(leader[t] == Sum(d - 1));
-        const V kept = other[t] < (sum | beside) ? other[t] : (sum | beside);
-        other[t] = (kept & ~better) | (earlier[t] & better);
-        leader[t] = (leader[t] & ~better) | (Sum(d) & better);
+        const V stays = mask(lower == least[t]);
+        const V apart = Select(stayed[t], sum, none);
+        const V kept = other[t] < apart ? other[t] : apart;
+        other[t] = Select(stays, kept, earlier[t]);
+        leader[t] = Select(stays, leader[t], index);
+        stayed[t] = stays;
         earlier[t] = lower;
       }
     };
@@ -165,6 +226,45 @@ struct PortableRules {
       L::Store(winner + x + t * kLanes, leader[t]);
       if (rivals) L::Store(rival + x + t * kLanes, other[t]);
     }
+  }
+
+  // The lanes of `a` where `mask` is all ones, else those of `b`: one instruction on either
+  // processor, where the compiler's form of the choice takes three on x86.
+  template <typename V>
+  static V Select(V mask, V a, V b) {
+#if defined(__AVX2__)
+    if constexpr (sizeof(V) == 32) {
+      return reinterpret_cast<V>(_mm256_blendv_epi8(reinterpret_cast<__m256i>(b),
+                                                    reinterpret_cast<__m256i>(a),
+                                                    reinterpret_cast<__m256i>(mask)));
+    }
+#elif defined(__aarch64__)
+    if constexpr (sizeof(V) == 16) {
+      return reinterpret_cast<V>(vbslq_u8(reinterpret_cast<uint8x16_t>(mask),
+                                          reinterpret_cast<uint8x16_t>(a),
+                                          reinterpret_cast<uint8x16_t>(b)));
+    }
+#endif
+    return (a & mask) | (b & ~mask);
+  }
+
+  // Lanes kShift on of `low` and then `high`, side by side: one instruction.
+  template <int kShift, typename V, size_t... kLane>
+  static V Following(V low, V high, std::index_sequence<kLane...>) {
+    if constexpr (kShift == 0) {
+      return low;
+    } else if constexpr (kShift == sizeof...(kLane)) {
+      return high;
+    } else {
+      return __builtin_shufflevector(low, high, (kShift + int{kLane})...);
+    }
+  }
+
+  // The sum of the vectors of Following<0>, <2> and on, one for each pair.
+  template <typename V, size_t... kPair, size_t... kLane>
+  static V PairsFrom(V low, V high, std::index_sequence<kPair...>,
+                     std::index_sequence<kLane...> all) {
+    return (Following<2 * int{kPair}>(low, high, all) + ...);
   }
 
   // Two pieces side by side.
