@@ -138,7 +138,8 @@ class BlockMatcher {
   size_t Need() const {
     const int planes = g_.candidates + 1;  // The last is the texture's.
     const size_t sums = static_cast<size_t>(pitch_) * (2 * planes + 3);
-    return kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes();
+    return kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes() +
+           (Rules::kPlainEdges ? kSlideBlock : 0);
   }
 
   // In a buffer of at least Need() bytes.
@@ -173,6 +174,9 @@ class BlockMatcher {
   // The rules may keep the candidates of a column together, for 16-bit sums.
   static constexpr bool kGroups = Rules::kGroupsCandidates && std::is_same_v<Sum, uint16_t>;
   static constexpr size_t kAlignment = 64;
+  // Columns that the padded rows slide at a time, in whole blocks: those past the last column
+  // reach into the padding of the rows of sums, which no window reads, and of the padded rows.
+  static constexpr int kSlideBlock = 16;
 
   struct Rows {
     const uint8_t* left;
@@ -270,7 +274,8 @@ class BlockMatcher {
   // Slide, where every window column is plain over the padded rows.
   void SlidePadded(const Rows in, const Rows out) {
     const MatchGeometry g = g_;
-    const int first = g.begin - g.half_window, count = g.end + g.half_window - first;
+    const int first = g.begin - g.half_window;
+    const int count = AlignUp(g.end + g.half_window - first, kSlideBlock);
     const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
     const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
     int d = 0;

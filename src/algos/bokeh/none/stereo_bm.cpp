@@ -31,6 +31,7 @@ struct PortableRules {
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
                     const uint8_t* right_out, int count, Sum* __restrict sums) {
+    count &= ~15;  // A multiple of 16, said so that the compiler leaves out a scalar tail.
     for (int i = 0; i < count; ++i) {
       sums[i] += Distance(left_in[i], right_in[i]) - Distance(left_out[i], right_out[i]);
     }
@@ -42,6 +43,7 @@ struct PortableRules {
   static void SlideFour(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
                         const uint8_t* right_out, int count, Sum* __restrict first,
                         Sum* __restrict second, Sum* __restrict third, Sum* __restrict fourth) {
+    count &= ~15;
     for (int i = 0; i < count; ++i) {
       const uint8_t in = left_in[i], out = left_out[i];
       first[i] += Distance(in, right_in[i]) - Distance(out, right_out[i]);
