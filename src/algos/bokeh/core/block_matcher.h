@@ -13,6 +13,8 @@
 //                                over rows whose ends repeat
 //   kRanksAllCandidates, RankAll in rules that say so, the work of SumWindows, KeepBest and
 //                                KeepRival for all candidates at once, in their place
+//   kStretches, MatchInStretches   in rules that say so, a matcher of their own for the maps
+//                                that it takes, in place of BlockMatcher, where it fits the buffer
 //   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
 //                                the loops of back ends that, where Grouped says so, keep the
 //                                16-bit sums of all candidates of a column side by side instead
@@ -652,6 +654,12 @@ int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& par
       if (matcher.Need() <= bytes) return matcher.Run(operands.buffer);
       ColumnMatcher<Rules>(operands, param, geometry).Run(operands.buffer);
     };
+    if constexpr (Rules::kStretches) {
+      if (Rules::MatchInStretches(operands, param, geometry, bytes)) {
+        FillDisparityBorder(operands.disparity, geometry, param.min_disp);
+        return ZOLVIC_OK;
+      }
+    }
     // 15 * 15 * 255 fits 16 bits.
     if (param.sad_win_size <= 16) {
       run(BlockMatcher<Rules, uint16_t>(operands, param, geometry));
