@@ -314,12 +314,15 @@ class StretchedMatcher {
         to_(std::max(first_, first_ - geometry.max_disp + geometry.candidates - 1) +
             kLanes * stretch_ + 2 * half_) {}
 
-  // Whether this matcher takes the maps: codes, 16-bit sums, every window column plain, a flat
-  // value of a byte and a factor whose products fit 32 bits.
+  // Whether this matcher takes the maps: codes of stretches of 16 columns or more, 16-bit sums,
+  // every window column plain, a flat value of a byte and a factor whose products fit 32 bits.
   static bool Fits(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
                    const MatchGeometry& g) {
     const int ratio = param.uniqueness_ratio;
-    return operands.disparity.type() == ZOLVIC_MAT_U8 && param.sad_win_size <= 16 &&
+    // Shorter stretches cost more in their windows' overlap and their laying out than the
+    // sliding saves (measured on both processors).
+    const bool long_enough = g.end - g.begin >= 16 * kLanes;
+    return long_enough && operands.disparity.type() == ZOLVIC_MAT_U8 && param.sad_win_size <= 16 &&
            g.plain_begin < g.plain_end && param.pre_filter_cap >= 0 &&
            param.pre_filter_cap <= 255 && (ratio < 1 || PortableRules::LimitFactor(ratio) <= 65535);
   }
@@ -545,13 +548,12 @@ class StretchedMatcher {
   }
 
   // The codes of the stretches back into the row, 16 columns of each stretch a pass, by the
-  // shuffles of Interleave undone; the columns after the last whole pass a byte at a time, and
-  // those of the last stretch from the first pass that would pass the row's end.
+  // shuffles of Interleave undone, while the pass ends inside the row; the rest a byte at a time.
   void Write(int y) const {
     uint8_t* const row = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
-    const int stretch = stretch_, count = count_, last = (kLanes - 1) * stretch;
-    int t0 = 0, last_done = 0;
-    for (; t0 + 16 <= stretch; t0 += 16) {
+    const int stretch = stretch_, count = count_;
+    int done[kLanes] = {};  // The columns of each stretch written.
+    for (int t0 = 0; t0 + 16 <= stretch; t0 += 16) {
       Block lanes[kLanes];
       for (int j = 0; j < kLanes; ++j) {
         lanes[j] = Lanes<uint8_t, 16>::Load(codes_ + (t0 * kLanes + 16 * j));
@@ -567,18 +569,15 @@ class StretchedMatcher {
         }
         for (int j = 0; j < kLanes; ++j) lanes[j] = sorted[j];
       }
-      for (int i = 0; i + 1 < kLanes; ++i) {
+      for (int i = 0; i < kLanes; ++i) {
+        if (i * stretch + t0 + 16 > count) break;
         Lanes<uint8_t, 16>::Store(row + i * stretch + t0, lanes[i]);
-      }
-      if (last + t0 + 16 <= count) {
-        Lanes<uint8_t, 16>::Store(row + last + t0, lanes[kLanes - 1]);
-        last_done = t0 + 16;
+        done[i] = t0 + 16;
       }
     }
     for (int i = 0; i < kLanes; ++i) {
       const int begin = i * stretch, end = std::min(begin + stretch, count);
-      const int done = i + 1 < kLanes ? t0 : last_done;
-      for (int o = begin + done; o < end; ++o) row[o] = codes_[(o - begin) * kLanes + i];
+      for (int o = begin + done[i]; o < end; ++o) row[o] = codes_[(o - begin) * kLanes + i];
     }
   }
 
