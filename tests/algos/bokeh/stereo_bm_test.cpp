@@ -220,6 +220,18 @@ TEST_F(StereoBmTest, ABandWithMarginsEqualsTheWholeImagesRowsAndBadInputIsRefuse
   ASSERT_EQ(match(band, Param(7, 0, 8)), ZOLVIC_OK);
   EXPECT_TRUE(
       MatsNear(band.cv(), BruteForce(pair[0], pair[1], Param(7, 0, 8), false)[0].rowRange(2, 20)));
+
+  // Wide enough for the portable matcher's stretches, with margins beyond those it reads.
+  const std::vector<cv::Mat> wide = Pair({300, 200});
+  const ZolvicMat wide_left = AsMat(wide[0].rowRange(20, 180));
+  const ZolvicMat wide_right = AsMat(wide[1].rowRange(20, 180));
+  const ZolvicStereoBMParam param = Param(7, -2, 16);
+  TestMat wide_band({300, 160}, CV_8U);
+  ASSERT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), &wide_left, &wide_right, wide_band.get(),
+                                             nullptr, &param, BMWorkBuffer(param, 160), 20, 20),
+            ZOLVIC_OK);
+  EXPECT_TRUE(
+      MatsNear(wide_band.cv(), BruteForce(wide[0], wide[1], param, false)[0].rowRange(20, 180)));
 }
 
 }  // namespace
