@@ -91,19 +91,22 @@ std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
 TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // Candidates in groups of eight and 16, beyond eight groups and not in groups; ratios whose
   // products need 64 bits, and none; images so wide for their height that the work buffer holds
-  // a column's sums but not a row's.
+  // a column's sums but not a row's, and images tall enough for the portable matcher's stretches.
   const struct {
     cv::Size size;
     int window, min_disp, num_disp, range, keep, ratio;
-  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},  {{71, 18}, 7, -5, 13, 63, 1, 15},
-               {{50, 9}, 3, -20, 16, 63, 1, 15}, {{45, 12}, 9, 2, 8, 63, 0, 15},
-               {{48, 8}, 19, 0, 5, 256, 1, 15},  {{40, 6}, 15, 0, 4, 256, 0, 15},
-               {{18, 2}, 9, 0, 16, 63, 1, 15},   {{7, 1}, 5, 0, 16, 63, 0, 15},
-               {{70, 14}, 7, -3, 24, 63, 1, 15}, {{90, 12}, 5, 1, 64, 63, 0, 2},
-               {{100, 9}, 5, 0, 72, 63, 1, 15},  {{60, 16}, 9, 0, 32, 63, 1, 900},
-               {{60, 16}, 9, 0, 32, 63, 0, 0},   {{30, 6}, 1, 0, 16, 63, 1, 15},
-               {{400, 2}, 5, 0, 16, 63, 1, 15},  {{300, 3}, 7, -3, 24, 256, 0, 15},
-               {{260, 1}, 3, -20, 16, 63, 1, 0}, {{500, 4}, 19, 2, 8, 63, 1, 900}};
+  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},    {{71, 18}, 7, -5, 13, 63, 1, 15},
+               {{50, 9}, 3, -20, 16, 63, 1, 15},   {{45, 12}, 9, 2, 8, 63, 0, 15},
+               {{48, 8}, 19, 0, 5, 256, 1, 15},    {{40, 6}, 15, 0, 4, 256, 0, 15},
+               {{18, 2}, 9, 0, 16, 63, 1, 15},     {{7, 1}, 5, 0, 16, 63, 0, 15},
+               {{70, 14}, 7, -3, 24, 63, 1, 15},   {{90, 12}, 5, 1, 64, 63, 0, 2},
+               {{100, 9}, 5, 0, 72, 63, 1, 15},    {{60, 16}, 9, 0, 32, 63, 1, 900},
+               {{60, 16}, 9, 0, 32, 63, 0, 0},     {{30, 6}, 1, 0, 16, 63, 1, 15},
+               {{400, 2}, 5, 0, 16, 63, 1, 15},    {{300, 3}, 7, -3, 24, 256, 0, 15},
+               {{260, 1}, 3, -20, 16, 63, 1, 0},   {{500, 4}, 19, 2, 8, 63, 1, 900},
+               {{80, 15}, 11, -4, 21, 63, 1, 15},  {{70, 12}, 7, -3, 24, 63, 0, 2000},
+               {{300, 120}, 7, -6, 33, 63, 0, 28}, {{280, 160}, 5, 0, 16, 63, 1, 900},
+               {{290, 160}, 9, 3, 20, 63, 1, 0},   {{300, 200}, 7, 0, 16, 63, 1, 15}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "
@@ -217,6 +220,18 @@ TEST_F(StereoBmTest, ABandWithMarginsEqualsTheWholeImagesRowsAndBadInputIsRefuse
   ASSERT_EQ(match(band, Param(7, 0, 8)), ZOLVIC_OK);
   EXPECT_TRUE(
       MatsNear(band.cv(), BruteForce(pair[0], pair[1], Param(7, 0, 8), false)[0].rowRange(2, 20)));
+
+  // Wide enough for the portable matcher's stretches, with margins beyond those it reads.
+  const std::vector<cv::Mat> wide = Pair({300, 200});
+  const ZolvicMat wide_left = AsMat(wide[0].rowRange(20, 180));
+  const ZolvicMat wide_right = AsMat(wide[1].rowRange(20, 180));
+  const ZolvicStereoBMParam param = Param(7, -2, 16);
+  TestMat wide_band({300, 160}, CV_8U);
+  ASSERT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), &wide_left, &wide_right, wide_band.get(),
+                                             nullptr, &param, BMWorkBuffer(param, 160), 20, 20),
+            ZOLVIC_OK);
+  EXPECT_TRUE(
+      MatsNear(wide_band.cv(), BruteForce(wide[0], wide[1], param, false)[0].rowRange(20, 180)));
 }
 
 }  // namespace

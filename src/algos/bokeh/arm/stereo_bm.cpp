@@ -63,6 +63,7 @@ struct NeonRules {
   // window moves along the row by one column in and one out.
   static constexpr bool kGroupsCandidates = true;
   static constexpr bool kPlainEdges = false;
+  static constexpr bool kStretches = false;
   static constexpr bool kRanksAllCandidates = false;
   static bool Grouped(int candidates) {
     return candidates % 8 == 0 && candidates <= 8 * kMaxGroups;

@@ -13,6 +13,8 @@
 //                                over rows whose ends repeat
 //   kRanksAllCandidates, RankAll in rules that say so, the work of SumWindows, KeepBest and
 //                                KeepRival for all candidates at once, in their place
+//   kStretches, MatchInStretches   in rules that say so, a matcher of their own for the maps
+//                                that it takes, in place of BlockMatcher, where it fits the buffer
 //   kGroupsCandidates, Grouped(candidates), SlideGroups, RankGroups
 //                                the loops of back ends that, where Grouped says so, keep the
 //                                16-bit sums of all candidates of a column side by side instead
@@ -138,7 +140,8 @@ class BlockMatcher {
   size_t Need() const {
     const int planes = g_.candidates + 1;  // The last is the texture's.
     const size_t sums = static_cast<size_t>(pitch_) * (2 * planes + 3);
-    return kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes();
+    return kAlignment + sums * sizeof(Sum) + g_.width + 4 * PaddedBytes() +
+           (Rules::kPlainEdges ? kSlideBlock : 0);
   }
 
   // In a buffer of at least Need() bytes.
@@ -173,6 +176,9 @@ class BlockMatcher {
   // The rules may keep the candidates of a column together, for 16-bit sums.
   static constexpr bool kGroups = Rules::kGroupsCandidates && std::is_same_v<Sum, uint16_t>;
   static constexpr size_t kAlignment = 64;
+  // Columns that the padded rows slide at a time, in whole blocks: those past the last column
+  // reach into the padding of the rows of sums, which no window reads, and of the padded rows.
+  static constexpr int kSlideBlock = 16;
 
   struct Rows {
     const uint8_t* left;
@@ -270,7 +276,8 @@ class BlockMatcher {
   // Slide, where every window column is plain over the padded rows.
   void SlidePadded(const Rows in, const Rows out) {
     const MatchGeometry g = g_;
-    const int first = g.begin - g.half_window, count = g.end + g.half_window - first;
+    const int first = g.begin - g.half_window;
+    const int count = AlignUp(g.end + g.half_window - first, kSlideBlock);
     const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
     const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
     int d = 0;
@@ -647,6 +654,12 @@ int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& par
       if (matcher.Need() <= bytes) return matcher.Run(operands.buffer);
       ColumnMatcher<Rules>(operands, param, geometry).Run(operands.buffer);
     };
+    if constexpr (Rules::kStretches) {
+      if (Rules::MatchInStretches(operands, param, geometry, bytes)) {
+        FillDisparityBorder(operands.disparity, geometry, param.min_disp);
+        return ZOLVIC_OK;
+      }
+    }
     // 15 * 15 * 255 fits 16 bits.
     if (param.sad_win_size <= 16) {
       run(BlockMatcher<Rules, uint16_t>(operands, param, geometry));

@@ -18,6 +18,11 @@ struct PortableRules {
   static constexpr bool kGroupsCandidates = false;
   static constexpr bool kPlainEdges = true;
   static constexpr bool kRanksAllCandidates = true;
+  static constexpr bool kStretches = true;
+
+  // Runs the matcher of stretches where it fits the maps and the buffer of `bytes`.
+  static bool MatchInStretches(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                               const MatchGeometry& geometry, size_t bytes);
 
   static int RightColumn(const MatchGeometry& g, int c, int d) {
     const int last = c < g.begin + g.half_window ? g.width - g.candidates : g.width - 1;
@@ -31,6 +36,7 @@ struct PortableRules {
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
                     const uint8_t* right_out, int count, Sum* __restrict sums) {
+    count &= ~15;  // A multiple of 16, said so that the compiler leaves out a scalar tail.
     for (int i = 0; i < count; ++i) {
       sums[i] += Distance(left_in[i], right_in[i]) - Distance(left_out[i], right_out[i]);
     }
@@ -38,16 +44,19 @@ struct PortableRules {
 
   // Slide for four candidates side by side, whose right columns are one apart, by one pass over
   // the left rows.
-  template <typename Sum>
+  // Candidates' right rows kApart bytes apart.
+  template <int kApart = 1, typename Sum>
   static void SlideFour(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
                         const uint8_t* right_out, int count, Sum* __restrict first,
                         Sum* __restrict second, Sum* __restrict third, Sum* __restrict fourth) {
+    count &= ~15;
     for (int i = 0; i < count; ++i) {
       const uint8_t in = left_in[i], out = left_out[i];
       first[i] += Distance(in, right_in[i]) - Distance(out, right_out[i]);
-      second[i] += Distance(in, right_in[i + 1]) - Distance(out, right_out[i + 1]);
-      third[i] += Distance(in, right_in[i + 2]) - Distance(out, right_out[i + 2]);
-      fourth[i] += Distance(in, right_in[i + 3]) - Distance(out, right_out[i + 3]);
+      second[i] += Distance(in, right_in[i + kApart]) - Distance(out, right_out[i + kApart]);
+      third[i] += Distance(in, right_in[i + 2 * kApart]) - Distance(out, right_out[i + 2 * kApart]);
+      fourth[i] +=
+          Distance(in, right_in[i + 3 * kApart]) - Distance(out, right_out[i + 3 * kApart]);
     }
   }
 
@@ -65,15 +74,42 @@ struct PortableRules {
                       int window, int count, bool rivals, bool keep, Sum* __restrict best,
                       Sum* __restrict winner, Sum* __restrict rival) {
     constexpr int kStep = kTile * kVectorBytes / static_cast<int>(sizeof(Sum));
-    const auto rank = [&](auto kept) {
-      RankTile<decltype(kept)::value, true>(columns, windows, candidates, window, 0, rivals, best,
-                                            winner, rival);
+    const auto rank = [&](auto kept, auto summed) {
+      constexpr bool kKeep = decltype(kept)::value;
+      constexpr int kSummed = decltype(summed)::value;
+      RankTile<kKeep, true, kSummed>(columns, windows, candidates, window, 0, rivals, best, winner,
+                                     rival);
       for (int x = kStep; x < count; x += kStep) {
-        RankTile<decltype(kept)::value, false>(columns, windows, candidates, window, x, rivals,
-                                               best, winner, rival);
+        RankTile<kKeep, false, kSummed>(columns, windows, candidates, window, x, rivals, best,
+                                        winner, rival);
       }
     };
-    keep ? rank(std::true_type{}) : rank(std::false_type{});
+    const auto by_window = [&](auto kept) {
+      // Small windows are summed whole, in fewer instructions than they slide along the row: on
+      // x86 a vector of each column added from memory in one instruction, on arm64 from sums of
+      // pairs of columns. Sums of 32 bits are for larger windows.
+      if constexpr (sizeof(Sum) == 2) {
+        using std::integral_constant;
+        switch (window) {
+          case 3:
+            return rank(kept, integral_constant<int, 3>{});
+          case 5:
+            return rank(kept, integral_constant<int, 5>{});
+          case 7:
+            return rank(kept, integral_constant<int, 7>{});
+          case 9:
+            return rank(kept, integral_constant<int, 9>{});
+          case 11:
+            // The pairs of a vector and the next reach 10 columns on.
+            if constexpr (kVectorBytes == 32) return rank(kept, integral_constant<int, 11>{});
+            break;
+          default:
+            break;
+        }
+      }
+      rank(kept, std::integral_constant<int, 0>{});
+    };
+    keep ? by_window(std::true_type{}) : by_window(std::false_type{});
   }
 
   // Vectors of columns a pass over the candidates: 64 bytes of sums, which leaves registers for the
@@ -82,10 +118,11 @@ struct PortableRules {
 
   // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which
   // slides each candidate's windows along the row as it comes, from the last window of the tile
-  // before (stored in the row of `windows`, where the tile before it left it). The rival is kept as
+  // before (stored in the row of `windows`, where the tile before it left it), or where `kSummed`
+  // is the window, sums its columns. The rival is kept as
   // the candidates come: a new leader takes the least of those before its left neighbour, which is
   // where the least stood two candidates earlier.
-  template <bool kKeep, bool kFirst, typename Sum>
+  template <bool kKeep, bool kFirst, int kSummed, typename Sum>
   static void RankTile(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
                        int window, int x, bool rivals, Sum* __restrict best, Sum* __restrict winner,
                        Sum* __restrict rival) {
@@ -99,9 +136,36 @@ struct PortableRules {
     using Piece = typename P::Type;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     // The window sums of candidate d over the tile.
-    const auto slide = [&](int d, V(&sums)[kTile]) {
+    const auto slide = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
       const Sum* c = columns.row(d);
       Sum* w = windows.row(d);
+      if constexpr (kSummed > 0 && kVectorBytes == 32) {
+        for (int t = 0; t < kTile; ++t) {
+          const Sum* from = c + x + t * kLanes;
+          V sum = L::Load(from);
+          for (int k = 1; k < kSummed; ++k) sum += L::Load(from + k);
+          sums[t] = sum;
+          if constexpr (kKeep) L::Store(w + x + t * kLanes, sum);
+        }
+        return;
+      } else if constexpr (kSummed > 0) {
+        // From the sums of neighbouring pairs of columns, each vector's lanes joined to those of
+        // the next.
+        constexpr auto kAll = std::make_index_sequence<kLanes>{};
+        V columns_at[kTile + 1], pairs[kTile + 1];
+        for (int t = 0; t <= kTile; ++t) columns_at[t] = L::Load(c + x + t * kLanes);
+        for (int t = 0; t <= kTile; ++t) {
+          const V next = t < kTile ? columns_at[t + 1] : columns_at[t];
+          pairs[t] = columns_at[t] + Following<1>(columns_at[t], next, kAll);
+        }
+        for (int t = 0; t < kTile; ++t) {
+          V sum = Following<kSummed - 1>(columns_at[t], columns_at[t + 1], kAll);
+          sum += PairsFrom(pairs[t], pairs[t + 1], std::make_index_sequence<kSummed / 2>{}, kAll);
+          sums[t] = sum;
+          if constexpr (kKeep) L::Store(w + x + t * kLanes, sum);
+        }
+        return;
+      }
       Sum before = 0;  // The window before the tile's first.
       if constexpr (kFirst) {
         // That of a column of zeros before the row.
@@ -131,25 +195,31 @@ struct PortableRules {
       if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
     };
     // The least sum over the candidates so far and over those but the last, the first candidate
-    // of the least, and the least of the candidates not beside that one. The least and the one
-    // before it take turns in two rows, so that no step copies one into the other.
-    V lows[2][kTile], leader[kTile], other[kTile];
+    // of the least, the least of the candidates not beside that one, and the lanes whose least
+    // has not moved at the last candidate (elsewhere that candidate leads, and the next one is
+    // beside it). The least and the one before it take turns in two rows, so that no step copies
+    // one into the other.
+    V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile];
     slide(0, lows[0]);
     for (int t = 0; t < kTile; ++t) {
       lows[1][t] = other[t] = ~V{};
-      leader[t] = V{};
+      leader[t] = stayed[t] = V{};
     }
     // Candidate d, whose least so far is in `least` and the one before in `earlier`, which takes
     // the new least.
-    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile]) {
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
+        __attribute__((always_inline)) {
       V sums[kTile];
       slide(d, sums);
+      const V index = V{} + Sum(d), none = ~V{};
       for (int t = 0; t < kTile; ++t) {
         const V sum = sums[t], lower = sum < least[t] ? sum : least[t];
-        const V better = ~mask(lower == least[t]), beside = mask(leader[t] == Sum(d - 1));
-        const V kept = other[t] < (sum | beside) ? other[t] : (sum | beside);
-        other[t] = (kept & ~better) | (earlier[t] & better);
-        leader[t] = (leader[t] & ~better) | (Sum(d) & better);
+        const V stays = mask(lower == least[t]);
+        const V apart = Select(stayed[t], sum, none);
+        const V kept = other[t] < apart ? other[t] : apart;
+        other[t] = Select(stays, kept, earlier[t]);
+        leader[t] = Select(stays, leader[t], index);
+        stayed[t] = stays;
         earlier[t] = lower;
       }
     };
@@ -167,12 +237,370 @@ struct PortableRules {
     }
   }
 
+  // The lanes of `a` where `mask` is all ones, else those of `b`: one instruction on either
+  // processor, where the compiler's form of the choice takes three on x86.
+  template <typename V>
+  static V Select(V mask, V a, V b) {
+#if defined(__AVX2__)
+    if constexpr (sizeof(V) == 32) {
+      return reinterpret_cast<V>(_mm256_blendv_epi8(reinterpret_cast<__m256i>(b),
+                                                    reinterpret_cast<__m256i>(a),
+                                                    reinterpret_cast<__m256i>(mask)));
+    }
+#elif defined(__aarch64__)
+    if constexpr (sizeof(V) == 16) {
+      return reinterpret_cast<V>(vbslq_u8(reinterpret_cast<uint8x16_t>(mask),
+                                          reinterpret_cast<uint8x16_t>(a),
+                                          reinterpret_cast<uint8x16_t>(b)));
+    }
+#endif
+    return (a & mask) | (b & ~mask);
+  }
+
+  // Lanes kShift on of `low` and then `high`, side by side: one instruction.
+  template <int kShift, typename V, size_t... kLane>
+  static V Following(V low, V high, std::index_sequence<kLane...>) {
+    if constexpr (kShift == 0) {
+      return low;
+    } else if constexpr (kShift == sizeof...(kLane)) {
+      return high;
+    } else {
+      return __builtin_shufflevector(low, high, (kShift + int{kLane})...);
+    }
+  }
+
+  // The sum of the vectors of Following<0>, <2> and on, one for each pair.
+  template <typename V, size_t... kPair, size_t... kLane>
+  static V PairsFrom(V low, V high, std::index_sequence<kPair...>,
+                     std::index_sequence<kLane...> all) {
+    return (Following<2 * int{kPair}>(low, high, all) + ...);
+  }
+
   // Two pieces side by side.
   template <typename Piece, size_t... kLane>
   static auto Joined(Piece low, Piece high, std::index_sequence<kLane...>) {
     return __builtin_shufflevector(low, high, kLane...);
   }
 };
+
+// Block matching into byte codes with each vector's lanes stretches of the row far apart: lane i
+// holds the output columns i T to i T + T - 1, vector t the column t of each stretch. A window then
+// slides from one vector to the next by one addition and one subtraction, and the rows of bytes
+// are laid out the same way once as they enter. The same maps as BlockMatcher's, for 16-bit sums,
+// where every window column is plain over the rows whose ends repeat.
+class StretchedMatcher {
+ public:
+  static constexpr int kLanes = kVectorBytes / 2;
+  static constexpr int kTile = 64 / kVectorBytes;  // Vectors a pass over the candidates.
+  using L = Lanes<uint16_t, kLanes>;
+  using V = L::Type;
+  using B = Lanes<uint8_t, kLanes>;
+  using Bytes = B::Type;
+
+  StretchedMatcher(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                   const MatchGeometry& geometry)
+      : operands_(operands),
+        param_(param),
+        g_(geometry),
+        half_(geometry.half_window),
+        count_(geometry.end - geometry.begin),
+        // Of whole tiles, so that each laid-out row is a whole number of blocks of 16 bytes.
+        stretch_(AlignUp((count_ + kLanes - 1) / kLanes, kTile)),
+        span_(stretch_ + 2 * half_),
+        right_span_(span_ + geometry.candidates - 1),
+        slots_(2 * half_ + 2),
+        first_(geometry.begin - half_),
+        from_(std::min(first_, first_ - geometry.max_disp)),
+        to_(std::max(first_, first_ - geometry.max_disp + geometry.candidates - 1) +
+            kLanes * stretch_ + 2 * half_) {}
+
+  // Whether this matcher takes the maps: codes of stretches of 16 columns or more, 16-bit sums,
+  // every window column plain, a flat value of a byte and a factor whose products fit 32 bits.
+  static bool Fits(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+                   const MatchGeometry& g) {
+    const int ratio = param.uniqueness_ratio;
+    // Shorter stretches cost more in their windows' overlap and their laying out than the
+    // sliding saves (measured on both processors).
+    const bool long_enough = g.end - g.begin >= 16 * kLanes;
+    return long_enough && operands.disparity.type() == ZOLVIC_MAT_U8 && param.sad_win_size <= 16 &&
+           g.plain_begin < g.plain_end && param.pre_filter_cap >= 0 &&
+           param.pre_filter_cap <= 255 && (ratio < 1 || PortableRules::LimitFactor(ratio) <= 65535);
+  }
+
+  size_t Need() const {
+    return 64 + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
+           16 + Slot() * (slots_ + 1) + 64 * 6;
+  }
+
+  void Run(void* buffer) {
+    uint8_t* at =
+        reinterpret_cast<uint8_t*>(AlignUp(reinterpret_cast<uintptr_t>(buffer), uintptr_t{64}));
+    const auto take = [&](size_t bytes) {
+      uint8_t* const taken = at;
+      at = reinterpret_cast<uint8_t*>(
+          AlignUp(reinterpret_cast<uintptr_t>(at + bytes), uintptr_t{64}));
+      return taken;
+    };
+    columns_ = reinterpret_cast<uint16_t*>(take(Columns() * 2));
+    carry_ = reinterpret_cast<uint16_t*>(take(size_t{2} * (g_.candidates + 1) * kLanes));
+    codes_ = take(Codes());
+    padded_ = take(to_ - from_ + 16) - from_;
+    ring_ = take(Slot() * slots_);
+    flat_ = take(Slot());
+    std::fill_n(columns_, Columns(), uint16_t{0});
+    // The first rows take out a row of the flat value on both sides, which has neither
+    // differences nor texture.
+    std::fill_n(flat_, Slot(), static_cast<uint8_t>(param_.pre_filter_cap));
+    for (int y = -half_ - 1; y < half_; ++y) Slide(Enter(y), flat_);
+    for (int y = 0; y < operands_.left.height(); ++y) {
+      Slide(Enter(y + half_), Slot(y - half_ - 1));
+      Rank();
+      Write(y);
+    }
+  }
+
+ private:
+  size_t Columns() const { return static_cast<size_t>(g_.candidates + 1) * span_ * kLanes; }
+  size_t Codes() const { return static_cast<size_t>(stretch_) * kLanes; }
+  // Each laid-out row in whole blocks of 16 columns.
+  size_t LeftBytes() const { return static_cast<size_t>(AlignUp(span_, 16)) * kLanes; }
+  size_t Slot() const {
+    return LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
+  }
+  uint8_t* Slot(int y) const {
+    return ring_ + static_cast<size_t>((y + slots_) % slots_ + slots_) % slots_ * Slot();
+  }
+  uint16_t* ColumnsOf(int d) const { return columns_ + static_cast<size_t>(d) * span_ * kLanes; }
+
+  // Lays out row y of both images in its slot: the left from the first window column, the right
+  // from that less the largest disparity.
+  uint8_t* Enter(int y) {
+    const int margin = half_ + 1, height = operands_.left.height(), width = g_.width;
+    const int row = std::clamp(y, -std::clamp(operands_.dy0, 0, margin),
+                               height - 1 + std::clamp(operands_.dy1, 0, margin));
+    uint8_t* const slot = Slot(y);
+    const auto lay_out = [&](const ZolvicMat& image, int start, int columns, uint8_t* to) {
+      const uint8_t* const pixels = PlaneOf<const uint8_t>(image).row(row);
+      const int inside_from = std::clamp(from_, 0, width), inside_to = std::clamp(to_, 0, width);
+      for (int c = from_; c < std::min(to_, 0); ++c) padded_[c] = pixels[0];
+      std::copy(pixels + inside_from, pixels + std::max(inside_from, inside_to),
+                padded_ + inside_from);
+      for (int c = std::max(from_, width); c < to_; ++c) padded_[c] = pixels[width - 1];
+      for (int t = 0; t < columns; t += 16) {
+        Block stretches[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+          stretches[i] = Lanes<uint8_t, 16>::Load(padded_ + start + i * stretch_ + t);
+        }
+        Interleave(stretches, to + t * kLanes);
+      }
+    };
+    lay_out(operands_.left, first_, span_, slot);
+    lay_out(operands_.right, first_ - g_.max_disp, right_span_, slot + LeftBytes());
+    return slot;
+  }
+
+  using Block = Lanes<uint8_t, 16>::Type;
+
+  // The 16 bytes of each of the kLanes stretches into `to`, a byte of each stretch in turn: the
+  // perfect shuffle, as many times as the stretches have bits.
+  static void Interleave(Block (&stretches)[kLanes], uint8_t* to) {
+    for (int round = 1; round < kLanes; round *= 2) {
+      Block shuffled[kLanes];
+      for (int j = 0; j < kLanes / 2; ++j) {
+        const Block a = stretches[j], b = stretches[j + kLanes / 2];
+        shuffled[2 * j] =
+            __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        shuffled[2 * j + 1] = __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                      13, 29, 14, 30, 15, 31);
+      }
+      for (int j = 0; j < kLanes; ++j) stretches[j] = shuffled[j];
+    }
+    for (int j = 0; j < kLanes; ++j) Lanes<uint8_t, 16>::Store(to + 16 * j, stretches[j]);
+  }
+
+  // Adds the differences of the row in `in` to the column sums and takes those of the row in
+  // `out` away: each candidate's right row is the next one's, a vector on.
+  void Slide(const uint8_t* in, const uint8_t* out) {
+    const int span = span_ * kLanes, candidates = g_.candidates;
+    const uint8_t *left_in = in, *right_in = in + LeftBytes();
+    const uint8_t *left_out = out, *right_out = out + LeftBytes();
+    int d = 0;
+    for (; d + 3 < candidates; d += 4) {
+      const int r = d * kLanes;
+      PortableRules::SlideFour<kLanes>(left_in, right_in + r, left_out, right_out + r, span,
+                                       ColumnsOf(d), ColumnsOf(d + 1), ColumnsOf(d + 2),
+                                       ColumnsOf(d + 3));
+    }
+    for (; d < candidates; ++d) {
+      const int r = d * kLanes;
+      PortableRules::Slide(left_in, right_in + r, left_out, right_out + r, span, ColumnsOf(d));
+    }
+    const auto flat = static_cast<uint8_t>(param_.pre_filter_cap);
+    uint16_t* const texture = ColumnsOf(candidates);
+    for (int c = 0; c < span; ++c) {
+      texture[c] += Distance(left_in[c], flat) - Distance(left_out[c], flat);
+    }
+  }
+
+  // The windows of the tile's vectors from t0, of candidate d (or the texture's), from the last
+  // window of the tile before, or in the first tile from the column sums before the first window.
+  template <bool kFirst>
+  __attribute__((always_inline)) void Windows(int d, int t0, V (&windows)[kTile]) const {
+    const uint16_t* const c = ColumnsOf(d) + t0 * kLanes;
+    uint16_t* const carry = carry_ + static_cast<size_t>(d) * kLanes;
+    const int ahead = 2 * half_ * kLanes;
+    V last = V{};
+    if constexpr (kFirst) {
+      for (int k = 0; k < ahead; k += kLanes) last += L::Load(c + k);
+    } else {
+      last = L::Load(carry);
+    }
+    for (int j = 0; j < kTile; ++j) {
+      last += L::Load(c + ahead + j * kLanes);
+      if (!kFirst || j > 0) last -= L::Load(c + (j - 1) * kLanes);
+      windows[j] = last;
+    }
+    L::Store(carry, last);
+  }
+
+  // The high halves of the 32-bit products of the lanes.
+  static V HighProducts(V a, V b) {
+#if defined(__AVX2__)
+    return reinterpret_cast<V>(
+        _mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+#elif defined(__aarch64__)
+    const uint16x8_t x = reinterpret_cast<uint16x8_t>(a), y = reinterpret_cast<uint16x8_t>(b);
+    const uint32x4_t low = vmull_u16(vget_low_u16(x), vget_low_u16(y)), high = vmull_high_u16(x, y);
+    return reinterpret_cast<V>(vuzp2q_u16(vreinterpretq_u16_u32(low), vreinterpretq_u16_u32(high)));
+#else
+    using Wide = Lanes<uint32_t, kLanes>::Type;
+    return __builtin_convertvector(
+        (__builtin_convertvector(a, Wide) * __builtin_convertvector(b, Wide)) >> 16, V);
+#endif
+  }
+
+  void Rank() {
+    Tile<true>(0);
+    for (int t0 = kTile; t0 < stretch_; t0 += kTile) Tile<false>(t0);
+  }
+
+  // The codes of the tile's vectors from t0, in one pass over the candidates as RankTile makes it.
+  template <bool kFirst>
+  void Tile(int t0) {
+    const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
+    const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
+    V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
+    Windows<kFirst>(0, t0, lows[0]);
+    for (int j = 0; j < kTile; ++j) {
+      lows[1][j] = other[j] = ~V{};
+      leader[j] = stayed[j] = V{};
+    }
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
+        __attribute__((always_inline)) {
+      V sums[kTile];
+      Windows<kFirst>(d, t0, sums);
+      const V index = V{} + static_cast<uint16_t>(d), none = ~V{};
+      for (int j = 0; j < kTile; ++j) {
+        const V sum = sums[j], lower = sum < least[j] ? sum : least[j];
+        const V stays = mask(lower == least[j]);
+        const V apart = PortableRules::Select(stayed[j], sum, none);
+        const V kept = other[j] < apart ? other[j] : apart;
+        other[j] = PortableRules::Select(stays, kept, earlier[j]);
+        leader[j] = PortableRules::Select(stays, leader[j], index);
+        stayed[j] = stays;
+        earlier[j] = lower;
+      }
+    };
+    int d = 1;
+    for (; d + 1 < candidates; d += 2) {
+      step(d, lows[0], lows[1]);
+      step(d + 1, lows[1], lows[0]);
+    }
+    const int last = d < candidates ? 1 : 0;
+    if (last) step(d, lows[0], lows[1]);
+    Windows<kFirst>(candidates, t0, texture);
+
+    const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
+    const V last_candidate = V{} + static_cast<uint16_t>(candidates - 1);
+    const V step_of_code = V{} + static_cast<uint16_t>(256 / candidates);
+    const uint32_t factor = ratio >= 1 ? PortableRules::LimitFactor(ratio) : 0;
+    using Wide = Lanes<uint32_t, kLanes>::Type;
+    for (int j = 0; j < kTile; ++j) {
+      const V least = lows[last][j], rival = other[j];
+      V rejected = mask(texture[j] < threshold);
+      // rival <= least + least * factor / 4096, rounded down, as the rival is never below the
+      // least.
+      if (ratio >= 1 && factor < 4096) {
+        // The quotient is the high half of the product with 16 times the factor.
+        const V allowed = HighProducts(least, V{} + static_cast<uint16_t>(16 * factor));
+        rejected |= mask(rival != ~V{}) & mask(rival - least <= allowed);
+      } else if (ratio >= 1) {
+        // Both products fit 32 bits.
+        const Wide excess = __builtin_convertvector(rival - least, Wide) * 4096;
+        const Wide allowed = __builtin_convertvector(least, Wide) * factor;
+        const auto within =
+            __builtin_convertvector(excess <= allowed, Lanes<int16_t, kLanes>::Type);
+        rejected |= mask(rival != ~V{}) & mask(within);
+      }
+      const V code = (255 - (last_candidate - leader[j]) * step_of_code) & ~rejected;
+      B::Store(codes_ + (t0 + j) * kLanes, __builtin_convertvector(code, Bytes));
+    }
+  }
+
+  // The codes of the stretches back into the row, 16 columns of each stretch a pass, by the
+  // shuffles of Interleave undone, while the pass ends inside the row; the rest a byte at a time.
+  void Write(int y) const {
+    uint8_t* const row = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
+    const int stretch = stretch_, count = count_;
+    int done[kLanes] = {};  // The columns of each stretch written.
+    for (int t0 = 0; t0 + 16 <= stretch; t0 += 16) {
+      Block lanes[kLanes];
+      for (int j = 0; j < kLanes; ++j) {
+        lanes[j] = Lanes<uint8_t, 16>::Load(codes_ + (t0 * kLanes + 16 * j));
+      }
+      for (int round = 1; round < kLanes; round *= 2) {
+        Block sorted[kLanes];
+        for (int j = 0; j < kLanes / 2; ++j) {
+          const Block a = lanes[2 * j], b = lanes[2 * j + 1];
+          sorted[j] = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                              26, 28, 30);
+          sorted[j + kLanes / 2] = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19,
+                                                           21, 23, 25, 27, 29, 31);
+        }
+        for (int j = 0; j < kLanes; ++j) lanes[j] = sorted[j];
+      }
+      for (int i = 0; i < kLanes; ++i) {
+        if (i * stretch + t0 + 16 > count) break;
+        Lanes<uint8_t, 16>::Store(row + i * stretch + t0, lanes[i]);
+        done[i] = t0 + 16;
+      }
+    }
+    for (int i = 0; i < kLanes; ++i) {
+      const int begin = i * stretch, end = std::min(begin + stretch, count);
+      for (int o = begin + done[i]; o < end; ++o) row[o] = codes_[(o - begin) * kLanes + i];
+    }
+  }
+
+  const StereoBMOperands& operands_;
+  const ZolvicStereoBMParam& param_;
+  const MatchGeometry g_;
+  const int half_, count_, stretch_, span_, right_span_, slots_, first_, from_, to_;
+  uint16_t* columns_ = nullptr;  // Of each candidate and the texture, span_ vectors each.
+  uint16_t* carry_ = nullptr;    // The last window of the tile before, of each.
+  uint8_t* codes_ = nullptr;     // Of each vector of the stretches.
+  uint8_t* padded_ = nullptr;    // A row with its ends repeated, indexed by the image's columns.
+  uint8_t* ring_ = nullptr;      // The rows of the windows and the one before, laid out.
+  uint8_t* flat_ = nullptr;
+};
+bool PortableRules::MatchInStretches(const StereoBMOperands& operands,
+                                     const ZolvicStereoBMParam& param,
+                                     const MatchGeometry& geometry, size_t bytes) {
+  if (!StretchedMatcher::Fits(operands, param, geometry)) return false;
+  StretchedMatcher matcher(operands, param, geometry);
+  if (matcher.Need() > bytes) return false;
+  matcher.Run(operands.buffer);
+  return true;
+}
 
 }  // namespace
 
