@@ -101,9 +101,8 @@ struct GaussianWide : Gaussian<kSize> {
   static constexpr int kLanes = 16;
   static constexpr int kChannels = 1;
   static constexpr bool kSeparableTail = true;
-  // The steps go on while whole ones remain, the last reading past the row from a padded copy, so
-  // that fewer than 16 columns are left to scalar code.
-  static int BodyEnd(int width) { return width / kLanes * kLanes; }
+  // Rows end with vector steps, as on arm64.
+  static constexpr bool kVectorTail = true;
 
   // Columns of 32-bit sums: 0 to 7, then 8 to 15.
   struct Columns {
@@ -143,10 +142,19 @@ struct GaussianWide : Gaussian<kSize> {
     if constexpr (kShift > 4) return _mm256_alignr_epi8(b, middle, 4 * (kShift - 4));
   }
 
-  // The eight results whose windows begin at column 0 of a; (S + 32768) >> 16 in each lane.
-  __m256i Eight(__m256i a, __m256i b) const {
-    const __m256i middle = _mm256_permute2x128_si256(a, b, 0x21);
-    const auto from = [&](auto i) { return Window<decltype(i)::value>(a, b, middle); };
+  // The eight results whose windows begin at column kFrom of the columns; (S + 32768) >> 16 in
+  // each lane.
+  template <int kFrom>
+  __m256i Eight(const __m256i* columns) const {
+    const auto from = [&](auto i) {
+      constexpr int kAt = kFrom + decltype(i)::value, kVector = kAt / 8, kShift = kAt % 8;
+      if constexpr (kShift == 0) {
+        return columns[kVector];
+      } else {
+        const __m256i a = columns[kVector], b = columns[kVector + 1];
+        return Window<kShift>(a, b, _mm256_permute2x128_si256(a, b, 0x21));
+      }
+    };
     __m256i sum = _mm256_mullo_epi32(from(Constant<kRadius>()), _mm256_set1_epi32(taps[kRadius]));
     Unrolled<kRadius>([&](auto i) {
       const __m256i pair = _mm256_add_epi32(from(i), from(Constant<kSize - 1 - i>()));
@@ -155,10 +163,13 @@ struct GaussianWide : Gaussian<kSize> {
     return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
   }
 
+  // The results whose windows begin at column kFrom of `left`.
+  template <int kFrom = 0>
   void Across(Columns left, Columns right, uint8_t* out) const {
+    const __m256i columns[] = {left.low, left.high, right.low, right.high};
     // Results at most 512, so the saturating narrowings give min(255, result).
     const __m256i words = _mm256_permute4x64_epi64(
-        _mm256_packus_epi32(Eight(left.low, left.high), Eight(left.high, right.low)), 0xD8);
+        _mm256_packus_epi32(Eight<kFrom>(columns), Eight<kFrom + 8>(columns)), 0xD8);
     const __m128i bytes =
         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
