@@ -162,6 +162,13 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
     };
     if constexpr (std::is_floating_point_v<T>) {
       return total(x);
+#if defined(__aarch64__)
+    } else if constexpr (std::is_same_v<T, uint8_t>) {
+      // Two vectors of each row in one load, on arm64.
+      const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
+      return Widening<T>::template RoundingShift<2 * Log2(kWhole)>(
+          MixLanes(a.val[0], b.val[0], part), MixLanes(a.val[1], b.val[1], part));
+#endif
     } else {
       return Widening<T>::template RoundingShift<2 * Log2(kWhole)>(total(x), total(x + V::kLanes));
     }

@@ -49,11 +49,12 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
         [&](int x) {
           // On arm64 the blurred pixels narrow to bytes as they are rounded, and the blend
           // multiplies bytes into words.
-          const auto sums_from = [&](int at) {
-            return Enlarge::MixLanes(vld1q_u16(rows[0] + at), vld1q_u16(rows[1] + at), part);
+          const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
+          const auto sums = [&](int half) {
+            return Enlarge::MixLanes(a.val[half], b.val[half], part);
           };
           const uint8x16_t blurred =
-              vrshrn_high_n_u16(vrshrn_n_u16(sums_from(x), kBits), sums_from(x + 8), kBits);
+              vrshrn_high_n_u16(vrshrn_n_u16(sums(0), kBits), sums(1), kBits);
           const uint8x16_t image = vld1q_u8(sharp + x), weight = vld1q_u8(mask + x);
           if (keep) vst1q_u8(kept + x, blurred);
           vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, weight)
