@@ -47,6 +47,16 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
   }
 
   static VectorOf<T> Means(Rows<T, kSide> rows, int x) {
+#if defined(__aarch64__)
+    if constexpr (std::is_same_v<T, uint8_t> && kStep == 2 && kSide == 2 && kChannels == 1) {
+      // Two vectors of each row in one load, the second row's pairs added as they are summed.
+      const uint8x16x2_t top = vld1q_u8_x2(rows[0] + 2 * x), low = vld1q_u8_x2(rows[1] + 2 * x);
+      const auto sums = [&](int half) {
+        return vpadalq_u8(vpaddlq_u8(top.val[half]), low.val[half]);
+      };
+      return vrshrn_high_n_u16(vrshrn_n_u16(sums(0), 2), sums(1), 2);
+    }
+#endif
     if constexpr (std::is_integral_v<T>) {
       return Widening<T>::template RoundingShift<2 * Log2(kSide)>(
           RunSums<kSide>(rows, kSide * x), RunSums<kSide>(rows, kSide * (x + kPixels / 2)));
