@@ -7,6 +7,10 @@
 #include "basic/filter/front.h"
 #include "basic/utils/bands.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic {
 namespace {
 
@@ -85,6 +89,102 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 
+#if defined(__AVX2__)
+// GaussianNeon's arithmetic where NEON is translated: 32-byte registers on x86, 16 pixels a step
+// where SIMDe's NEON takes 8, the same sums in the same lanes' widths.
+template <int kSize, int kGroup>
+struct GaussianWide : Gaussian<kSize> {
+  using Gaussian<kSize>::Gaussian;
+  using Gaussian<kSize>::taps;
+  static constexpr int kRadius = kSize / 2;
+  static constexpr int kRows = kGroup;
+  static constexpr int kLanes = 16;
+  static constexpr int kChannels = 1;
+  static constexpr bool kSeparableTail = true;
+  // Rows end with vector steps, as on arm64.
+  static constexpr bool kVectorTail = true;
+
+  // Columns of 32-bit sums: 0 to 7, then 8 to 15.
+  struct Columns {
+    __m256i low, high;
+  };
+
+  static __m256i Load(const uint8_t* from) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+
+  static Columns Widened(__m256i words) {
+    return {_mm256_cvtepu16_epi32(_mm256_castsi256_si128(words)),
+            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(words, 1))};
+  }
+
+  Columns Down(const __m256i* rows) const {
+    const __m256i centre = _mm256_mullo_epi16(rows[kRadius], _mm256_set1_epi16(taps[kRadius]));
+    __m256i sides = _mm256_setzero_si256();
+    Unrolled<kRadius>([&](int j) {
+      const __m256i pair = _mm256_add_epi16(rows[j], rows[kSize - 1 - j]);
+      sides = _mm256_add_epi16(sides, _mm256_mullo_epi16(pair, _mm256_set1_epi16(taps[j])));
+    });
+    if (!fits_16_bits) {
+      const Columns a = Widened(centre), b = Widened(sides);
+      return {_mm256_add_epi32(a.low, b.low), _mm256_add_epi32(a.high, b.high)};
+    }
+    return Widened(_mm256_add_epi16(centre, sides));
+  }
+
+  // Columns kShift to kShift + 7 of a followed by b.
+  template <int kShift>
+  static __m256i Window(__m256i a, __m256i b, __m256i middle) {
+    if constexpr (kShift == 0) return a;
+    if constexpr (kShift == 4) return middle;
+    if constexpr (kShift == 8) return b;
+    if constexpr (kShift < 4) return _mm256_alignr_epi8(middle, a, 4 * kShift);
+    if constexpr (kShift > 4) return _mm256_alignr_epi8(b, middle, 4 * (kShift - 4));
+  }
+
+  // The eight results whose windows begin at column kFrom of the columns; (S + 32768) >> 16 in
+  // each lane.
+  template <int kFrom>
+  __m256i Eight(const __m256i* columns) const {
+    const auto from = [&](auto i) {
+      constexpr int kAt = kFrom + decltype(i)::value, kVector = kAt / 8, kShift = kAt % 8;
+      if constexpr (kShift == 0) {
+        return columns[kVector];
+      } else {
+        const __m256i a = columns[kVector], b = columns[kVector + 1];
+        return Window<kShift>(a, b, _mm256_permute2x128_si256(a, b, 0x21));
+      }
+    };
+    __m256i sum = _mm256_mullo_epi32(from(Constant<kRadius>()), _mm256_set1_epi32(taps[kRadius]));
+    Unrolled<kRadius>([&](auto i) {
+      const __m256i pair = _mm256_add_epi32(from(i), from(Constant<kSize - 1 - i>()));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(pair, _mm256_set1_epi32(taps[i])));
+    });
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+  }
+
+  // The results whose windows begin at column kFrom of `left`.
+  template <int kFrom = 0>
+  void Across(Columns left, Columns right, uint8_t* out) const {
+    const __m256i columns[] = {left.low, left.high, right.low, right.high};
+    // Results at most 512, so the saturating narrowings give min(255, result).
+    const __m256i words = _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(Eight<kFrom>(columns), Eight<kFrom + 8>(columns)), 0xD8);
+    const __m128i bytes =
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  }
+
+  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
+};
+
+template <int kSize, int kGroup>
+using GaussianVector = GaussianWide<kSize, kGroup>;
+#else
+template <int kSize, int kGroup>
+using GaussianVector = GaussianNeon<kSize, kGroup>;
+#endif
+
 // The default taps of the sizes 3 and 5 are binomial, and so small that 16 bits hold every sum.
 template <int kSize>
 struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
@@ -112,9 +212,9 @@ int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_
   constexpr int kFixedGroup = kSize == 7 ? 1 : 4;
   constexpr int kComputedGroup = 4 >> (kSize / 2 - 1);
   if (sigma == 1 || sigma == 2) {
-    return Slide(src, dst, GaussianNeon<kSize, kFixedGroup>(sigma)), ZOLVIC_OK;
+    return Slide(src, dst, GaussianVector<kSize, kFixedGroup>(sigma)), ZOLVIC_OK;
   }
-  return Slide(src, dst, GaussianNeon<kSize, kComputedGroup>(sigma)), ZOLVIC_OK;
+  return Slide(src, dst, GaussianVector<kSize, kComputedGroup>(sigma)), ZOLVIC_OK;
 }
 
 // Band i is rows i * h / n to (i + 1) * h / n, each on the pool; the calling thread only waits.

@@ -4,7 +4,82 @@
 #include "basic/resize/arm/lanes.h"
 #include "basic/resize/none/rows.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic {
+
+#if defined(__AVX2__)
+// On x86 the byte enlargements take 32-byte registers, twice SIMDe's NEON width, with the same
+// arithmetic in 16-bit lanes.
+template <int kFactor>
+struct WideByteEnlarge {
+  static constexpr int kWhole = 2 * kFactor;
+  static constexpr int kBits = 2 * Log2(kWhole);
+
+  static __m256i Words(const uint16_t* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  }
+  static __m256i Widen(const uint8_t* from) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  static void Store(void* to, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(to), v); }
+
+  // 16 sums of the two rows from x on, the second weighing `part` of kWhole.
+  static __m256i Mix(Rows<uint16_t, 2> rows, int part, int x) {
+    return _mm256_add_epi16(
+        _mm256_mullo_epi16(Words(rows[1] + x), _mm256_set1_epi16(part)),
+        _mm256_mullo_epi16(Words(rows[0] + x), _mm256_set1_epi16(kWhole - part)));
+  }
+
+  // 16 pixels from x on, rounded, in 16-bit lanes.
+  static __m256i Pixels(Rows<uint16_t, 2> rows, int part, int x) {
+    const __m256i half = _mm256_set1_epi16(1 << (kBits - 1));
+    return _mm256_srli_epi16(_mm256_add_epi16(Mix(rows, part, x), half), kBits);
+  }
+
+  // 32 bytes of 16-bit lanes at or below 255, in order.
+  static __m256i Narrow(__m256i low, __m256i high) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+  }
+
+  static void Down(Rows<uint16_t, 2> rows, int part, uint8_t* out, int x) {
+    Store(out + x, Narrow(Pixels(rows, part, x), Pixels(rows, part, x + 16)));
+  }
+
+  // The sums of 16 gaps from x on, kFactor phases each.
+  static void Across(const uint8_t* row, uint16_t* sums, int x) {
+    const __m256i left = Widen(row + x), right = Widen(row + x + 1);
+    const auto phase = [&](int i) {
+      const int part = 2 * i + 1;
+      return _mm256_add_epi16(_mm256_mullo_epi16(right, _mm256_set1_epi16(part)),
+                              _mm256_mullo_epi16(left, _mm256_set1_epi16(kWhole - part)));
+    };
+    uint16_t* to = sums + kFactor * x;
+    if constexpr (kFactor == 2) {
+      const __m256i a = phase(0), b = phase(1);
+      const __m256i low = _mm256_unpacklo_epi16(a, b), high = _mm256_unpackhi_epi16(a, b);
+      Store(to, _mm256_permute2x128_si256(low, high, 0x20));
+      Store(to + 16, _mm256_permute2x128_si256(low, high, 0x31));
+    } else {
+      static_assert(kFactor == 4);
+      const __m256i a = phase(0), b = phase(1), c = phase(2), d = phase(3);
+      const __m256i ac_low = _mm256_unpacklo_epi16(a, c), bd_low = _mm256_unpacklo_epi16(b, d);
+      const __m256i ac_high = _mm256_unpackhi_epi16(a, c), bd_high = _mm256_unpackhi_epi16(b, d);
+      // Two pixels' phases in each half of each.
+      const __m256i p0 = _mm256_unpacklo_epi16(ac_low, bd_low);
+      const __m256i p1 = _mm256_unpackhi_epi16(ac_low, bd_low);
+      const __m256i p2 = _mm256_unpacklo_epi16(ac_high, bd_high);
+      const __m256i p3 = _mm256_unpackhi_epi16(ac_high, bd_high);
+      Store(to, _mm256_permute2x128_si256(p0, p1, 0x20));
+      Store(to + 16, _mm256_permute2x128_si256(p2, p3, 0x20));
+      Store(to + 32, _mm256_permute2x128_si256(p0, p1, 0x31));
+      Store(to + 48, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+  }
+};
+#endif
 
 template <typename T, int kFactor>
 struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
@@ -58,6 +133,13 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
   }
 
   static void Across(const T* row, Sum* sums, int gaps) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<T, uint8_t>) {
+      if (CoverRow<16>(gaps, [=](int x) { WideByteEnlarge<kFactor>::Across(row, sums, x); })) {
+        return;
+      }
+    }
+#endif
     const auto step = [=](int x) {
       const auto phase = Phases(row, x);
       Sum* to = sums + kFactor * x;
@@ -80,12 +162,25 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
     };
     if constexpr (std::is_floating_point_v<T>) {
       return total(x);
+#if defined(__aarch64__)
+    } else if constexpr (std::is_same_v<T, uint8_t>) {
+      // Two vectors of each row in one load, on arm64.
+      const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
+      return Widening<T>::template RoundingShift<2 * Log2(kWhole)>(
+          MixLanes(a.val[0], b.val[0], part), MixLanes(a.val[1], b.val[1], part));
+#endif
     } else {
       return Widening<T>::template RoundingShift<2 * Log2(kWhole)>(total(x), total(x + V::kLanes));
     }
   }
 
   static void Down(Rows<Sum, 2> rows, int part, T* out, int length) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<T, uint8_t>) {
+      const auto wide = [=](int x) { WideByteEnlarge<kFactor>::Down(rows, part, out, x); };
+      if (CoverRow<32>(length, wide)) return;
+    }
+#endif
     const auto step = [=](int x) { Neon<T>::Store(out + x, Pixels(rows, part, x)); };
     if (!CoverRow<Neon<T>::kLanes>(length, step)) Portable::Down(rows, part, out, length);
   }

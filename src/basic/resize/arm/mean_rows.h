@@ -4,6 +4,10 @@
 #include "basic/resize/arm/lanes.h"
 #include "basic/resize/none/rows.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic {
 
 template <typename T, int kStep, int kSide, int kChannels>
@@ -43,6 +47,16 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
   }
 
   static VectorOf<T> Means(Rows<T, kSide> rows, int x) {
+#if defined(__aarch64__)
+    if constexpr (std::is_same_v<T, uint8_t> && kStep == 2 && kSide == 2 && kChannels == 1) {
+      // Two vectors of each row in one load, the second row's pairs added as they are summed.
+      const uint8x16x2_t top = vld1q_u8_x2(rows[0] + 2 * x), low = vld1q_u8_x2(rows[1] + 2 * x);
+      const auto sums = [&](int half) {
+        return vpadalq_u8(vpaddlq_u8(top.val[half]), low.val[half]);
+      };
+      return vrshrn_high_n_u16(vrshrn_n_u16(sums(0), 2), sums(1), 2);
+    }
+#endif
     if constexpr (std::is_integral_v<T>) {
       return Widening<T>::template RoundingShift<2 * Log2(kSide)>(
           RunSums<kSide>(rows, kSide * x), RunSums<kSide>(rows, kSide * (x + kPixels / 2)));
@@ -62,7 +76,61 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
     return vmulq_n_f32(vaddq_f32(vaddq_f32(vaddq_f32(a, b), c), d), 0.25F);
   }
 
+#if defined(__AVX2__)
+  // On x86 the means of 2 by 2 and 4 by 4 bytes take 32-byte registers: 32 means a step, pairs
+  // summed into 16-bit lanes, the same arithmetic.
+  static __m256i PairSums(Rows<T, kSide> rows, int from) {
+    const auto load = [&](int row) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[row] + from));
+    };
+    const __m256i ones = _mm256_set1_epi8(1);
+    return _mm256_add_epi16(_mm256_maddubs_epi16(load(0), ones),
+                            _mm256_maddubs_epi16(load(1), ones));
+  }
+
+  // The sums of 4 by 4 bytes from column 4 x on of the rows, in 16-bit lanes: those of the first
+  // 32 columns in the low half of each 128-bit lane, of the next 32 in its high half.
+  static __m256i QuadSums(Rows<T, kSide> rows, int x) {
+    const auto pair_sums = [&](int from) {
+      const __m256i ones = _mm256_set1_epi8(1);
+      __m256i sums = _mm256_setzero_si256();
+      for (const T* row : rows) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + from));
+        sums = _mm256_add_epi16(sums, _mm256_maddubs_epi16(bytes, ones));
+      }
+      return sums;
+    };
+    return _mm256_hadd_epi16(pair_sums(4 * x), pair_sums(4 * x + 32));
+  }
+
+  static void WideMeans(Rows<T, kSide> rows, T* out, int x) {
+    if constexpr (kStep == 4) {
+      const __m256i half = _mm256_set1_epi16(8);
+      const auto means = [&](int at) {
+        return _mm256_srli_epi16(_mm256_add_epi16(QuadSums(rows, at), half), 4);
+      };
+      // Bytes in groups of four: 0, 8, 16, 24 in the low 128-bit lane, 4, 12, 20, 28 in the high.
+      const __m256i groups = _mm256_packus_epi16(means(x), means(x + 16));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + x),
+          _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+      return;
+    }
+    const __m256i half = _mm256_set1_epi16(2);
+    const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(PairSums(rows, 2 * x), half), 2);
+    const __m256i high = _mm256_srli_epi16(_mm256_add_epi16(PairSums(rows, 2 * x + 32), half), 2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+  }
+#endif
+
   static void Run(Rows<T, kSide> rows, T* out, int width) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<T, uint8_t> && kStep == kSide && (kSide == 2 || kSide == 4) &&
+                  kChannels == 1) {
+      if (CoverRow<32>(width, [=](int x) { WideMeans(rows, out, x); })) return;
+    }
+#endif
     if (CoverRow<kPixels>(width, [=](int x) { V::Store(out + x * kChannels, Means(rows, x)); })) {
       return;
     }

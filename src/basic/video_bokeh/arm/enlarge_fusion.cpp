@@ -26,32 +26,69 @@ struct Planes {
 // Each enlarged row is blended as soon as it is made, so that it never has to be read back.
 template <int kFactor, Order kOrder>
 int EnlargeAndFuse(const Planes& p, CallSite site) {
-  using Enlarge = EnlargeRows<ZOLVIC_IMPL_NEON, uint8_t, kFactor>;
+  using Enlarge [[maybe_unused]] = EnlargeRows<ZOLVIC_IMPL_NEON, uint8_t, kFactor>;
   using Portable = EnlargeRows<ZOLVIC_IMPL_NONE, uint8_t, kFactor>;
   constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
   const bool keep = p.kept.data != nullptr;
-  constexpr int kBits = 2 * Log2(2 * kFactor);
+  [[maybe_unused]] constexpr int kBits = 2 * Log2(2 * kFactor);
   const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
     const uint8_t* sharp = p.sharp.row(y);
     const uint8_t* mask = p.mask.row(y);
     uint8_t* out = p.dst.row(y);
     uint8_t* kept = keep ? p.kept.row(y) : nullptr;
+    const auto scalar = [&](int x) {
+      uint8_t blurred;
+      Portable::Down({rows[0] + x, rows[1] + x}, part, &blurred, 1);
+      if (keep) kept[x] = blurred;
+      out[x] =
+          kFirst ? FusePixel(blurred, sharp[x], mask[x]) : FusePixel(sharp[x], blurred, mask[x]);
+    };
+#if defined(__aarch64__)
     ForEachStep<16>(
         p.dst.width,
         [&](int x) {
-#if defined(__aarch64__)
           // On arm64 the blurred pixels narrow to bytes as they are rounded, and the blend
           // multiplies bytes into words.
-          const auto sums_from = [&](int at) {
-            return Enlarge::MixLanes(vld1q_u16(rows[0] + at), vld1q_u16(rows[1] + at), part);
+          const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
+          const auto sums = [&](int half) {
+            return Enlarge::MixLanes(a.val[half], b.val[half], part);
           };
           const uint8x16_t blurred =
-              vrshrn_high_n_u16(vrshrn_n_u16(sums_from(x), kBits), sums_from(x + 8), kBits);
+              vrshrn_high_n_u16(vrshrn_n_u16(sums(0), kBits), sums(1), kBits);
           const uint8x16_t image = vld1q_u8(sharp + x), weight = vld1q_u8(mask + x);
           if (keep) vst1q_u8(kept + x, blurred);
           vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, weight)
                                    : FuseVector(image, blurred, weight));
+        },
+        scalar);
+#elif defined(__AVX2__)
+    // On x86, 32 pixels a step in 16-bit lanes, the blurred ones staying wide.
+    using Wide = WideByteEnlarge<kFactor>;
+    ForEachStep<32>(
+        p.dst.width,
+        [&](int x) {
+          const __m256i blurred[] = {Wide::Pixels(rows, part, x), Wide::Pixels(rows, part, x + 16)};
+          if (keep) Wide::Store(kept + x, Wide::Narrow(blurred[0], blurred[1]));
+          const auto fused = [&](int half) {
+            const __m256i image = Wide::Widen(sharp + x + 16 * half);
+            const __m256i weight = Wide::Widen(mask + x + 16 * half);
+            const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), weight);
+            const __m256i a = kFirst ? blurred[half] : image, b = kFirst ? image : blurred[half];
+            const __m256i sum =
+                _mm256_add_epi16(_mm256_mullo_epi16(a, weight), _mm256_mullo_epi16(b, rest));
+            // DivideBy255.
+            return _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)),
+                                 _mm256_set1_epi16(128)),
+                8);
+          };
+          Wide::Store(out + x, Wide::Narrow(fused(0), fused(1)));
+        },
+        scalar);
 #else
+    ForEachStep<16>(
+        p.dst.width,
+        [&](int x) {
           // The blurred pixels stay wide, unlike those of Enlarge::Pixels.
           const auto blurred_from = [&](int at) {
             return vrshrq_n_u16(
@@ -65,15 +102,9 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
           }
           vst1q_u8(out + x,
                    kFirst ? FuseWide(blurred, image, weight) : FuseWide(image, blurred, weight));
-#endif
         },
-        [&](int x) {
-          uint8_t blurred;
-          Portable::Down({rows[0] + x, rows[1] + x}, part, &blurred, 1);
-          if (keep) kept[x] = blurred;
-          out[x] = kFirst ? FusePixel(blurred, sharp[x], mask[x])
-                          : FusePixel(sharp[x], blurred, mask[x]);
-        });
+        scalar);
+#endif
   };
   return EnlargeBilinear<ZOLVIC_IMPL_NEON, kFactor>(p.small, p.dst.size(), finish, site);
 }
