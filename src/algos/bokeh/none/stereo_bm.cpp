@@ -134,7 +134,6 @@ struct PortableRules {
     using V = typename L::Type;
     using P = Lanes<Sum, kPieceLanes>;
     using Piece = typename P::Type;
-    const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     // The window sums of candidate d over the tile.
     const auto slide = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
       const Sum* c = columns.row(d);
@@ -211,16 +210,9 @@ struct PortableRules {
         __attribute__((always_inline)) {
       V sums[kTile];
       slide(d, sums);
-      const V index = V{} + Sum(d), none = ~V{};
+      const V index = V{} + Sum(d);
       for (int t = 0; t < kTile; ++t) {
-        const V sum = sums[t], lower = sum < least[t] ? sum : least[t];
-        const V stays = mask(lower == least[t]);
-        const V apart = Select(stayed[t], sum, none);
-        const V kept = other[t] < apart ? other[t] : apart;
-        other[t] = Select(stays, kept, earlier[t]);
-        leader[t] = Select(stays, leader[t], index);
-        stayed[t] = stays;
-        earlier[t] = lower;
+        RankStep(sums[t], index, least[t], earlier[t], leader[t], other[t], stayed[t]);
       }
     };
     int d = 1;
@@ -255,6 +247,23 @@ struct PortableRules {
     }
 #endif
     return (a & mask) | (b & ~mask);
+  }
+
+  // One candidate's step of the ranking over a vector of columns, of windows `sum` and number
+  // `index`: `least` is the least so far and `earlier` the one before it, which takes the new
+  // least; `leader` the first candidate of the least, `other` the least of the candidates not
+  // beside it, `stayed` the lanes whose least did not move.
+  template <typename V>
+  [[gnu::always_inline]] static void RankStep(V sum, V index, V least, V& earlier, V& leader,
+                                              V& other, V& stayed) {
+    const V lower = sum < least ? sum : least;
+    const V stays = reinterpret_cast<V>(lower == least);
+    const V apart = Select(stayed, sum, ~V{});
+    const V kept = other < apart ? other : apart;
+    other = Select(stays, kept, earlier);
+    leader = Select(stays, leader, index);
+    stayed = stays;
+    earlier = lower;
   }
 
   // Lanes kShift on of `low` and then `high`, side by side: one instruction.
@@ -499,16 +508,10 @@ class StretchedMatcher {
         __attribute__((always_inline)) {
       V sums[kTile];
       Windows<kFirst>(d, t0, sums);
-      const V index = V{} + static_cast<uint16_t>(d), none = ~V{};
+      const V index = V{} + static_cast<uint16_t>(d);
       for (int j = 0; j < kTile; ++j) {
-        const V sum = sums[j], lower = sum < least[j] ? sum : least[j];
-        const V stays = mask(lower == least[j]);
-        const V apart = PortableRules::Select(stayed[j], sum, none);
-        const V kept = other[j] < apart ? other[j] : apart;
-        other[j] = PortableRules::Select(stays, kept, earlier[j]);
-        leader[j] = PortableRules::Select(stays, leader[j], index);
-        stayed[j] = stays;
-        earlier[j] = lower;
+        PortableRules::RankStep(sums[j], index, least[j], earlier[j], leader[j], other[j],
+                                stayed[j]);
       }
     };
     int d = 1;
