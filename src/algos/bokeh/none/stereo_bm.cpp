@@ -1,5 +1,8 @@
 #include "algos/bokeh/none/stereo_bm.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "algos/bokeh/core/block_matcher.h"
 #include "basic/mat/core/kernel_table.h"
 #include "basic/utils/lanes.h"
@@ -193,35 +196,8 @@ struct PortableRules {
       }
       if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
     };
-    // The least sum over the candidates so far and over those but the last, the first candidate
-    // of the least, the least of the candidates not beside that one, and the lanes whose least
-    // has not moved at the last candidate (elsewhere that candidate leads, and the next one is
-    // beside it). The least and the one before it take turns in two rows, so that no step copies
-    // one into the other.
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile];
-    slide(0, lows[0]);
-    for (int t = 0; t < kTile; ++t) {
-      lows[1][t] = other[t] = ~V{};
-      leader[t] = stayed[t] = V{};
-    }
-    // Candidate d, whose least so far is in `least` and the one before in `earlier`, which takes
-    // the new least.
-    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
-        __attribute__((always_inline)) {
-      V sums[kTile];
-      slide(d, sums);
-      const V index = V{} + Sum(d);
-      for (int t = 0; t < kTile; ++t) {
-        RankStep(sums[t], index, least[t], earlier[t], leader[t], other[t], stayed[t]);
-      }
-    };
-    int d = 1;
-    for (; d + 1 < candidates; d += 2) {
-      step(d, lows[0], lows[1]);
-      step(d + 1, lows[1], lows[0]);
-    }
-    const int last = d < candidates ? 1 : 0;
-    if (last) step(d, lows[0], lows[1]);
+    const int last = RankCandidates(candidates, slide, lows, leader, other, stayed);
     for (int t = 0; t < kTile; ++t) {
       L::Store(best + x + t * kLanes, lows[last][t]);
       L::Store(winner + x + t * kLanes, leader[t]);
@@ -247,6 +223,43 @@ struct PortableRules {
     }
 #endif
     return (a & mask) | (b & ~mask);
+  }
+
+  // Ranks the candidates over kTile vectors of columns, whose window sums `windows`(d, sums)
+  // gives: the least sum over the candidates so far and over those but the last, the first
+  // candidate of the least, the least of the candidates not beside that one, and the lanes whose
+  // least has not moved at the last candidate (elsewhere that candidate leads, and the next one is
+  // beside it). The least and the one before it take turns in the two rows of `lows`, so that no
+  // step copies one into the other; returns the row that holds the least.
+  template <typename V, int kTile, typename Windows>
+  [[gnu::always_inline]] static int RankCandidates(int candidates, const Windows& windows,
+                                                   V (&lows)[2][kTile], V (&leader)[kTile],
+                                                   V (&other)[kTile], V (&stayed)[kTile]) {
+    using Lane = std::remove_reference_t<decltype(std::declval<V>()[0])>;
+    windows(0, lows[0]);
+    for (int t = 0; t < kTile; ++t) {
+      lows[1][t] = other[t] = ~V{};
+      leader[t] = stayed[t] = V{};
+    }
+    // Candidate d, whose least so far is in `least` and the one before in `earlier`, which takes
+    // the new least.
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
+        __attribute__((always_inline)) {
+      V sums[kTile];
+      windows(d, sums);
+      const V index = V{} + static_cast<Lane>(d);
+      for (int t = 0; t < kTile; ++t) {
+        RankStep(sums[t], index, least[t], earlier[t], leader[t], other[t], stayed[t]);
+      }
+    };
+    int d = 1;
+    for (; d + 1 < candidates; d += 2) {
+      step(d, lows[0], lows[1]);
+      step(d + 1, lows[1], lows[0]);
+    }
+    const int last = d < candidates ? 1 : 0;
+    if (last) step(d, lows[0], lows[1]);
+    return last;
   }
 
   // One candidate's step of the ranking over a vector of columns, of windows `sum` and number
@@ -499,28 +512,11 @@ class StretchedMatcher {
     const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
-    Windows<kFirst>(0, t0, lows[0]);
-    for (int j = 0; j < kTile; ++j) {
-      lows[1][j] = other[j] = ~V{};
-      leader[j] = stayed[j] = V{};
-    }
-    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
-        __attribute__((always_inline)) {
-      V sums[kTile];
+    const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
       Windows<kFirst>(d, t0, sums);
-      const V index = V{} + static_cast<uint16_t>(d);
-      for (int j = 0; j < kTile; ++j) {
-        PortableRules::RankStep(sums[j], index, least[j], earlier[j], leader[j], other[j],
-                                stayed[j]);
-      }
     };
-    int d = 1;
-    for (; d + 1 < candidates; d += 2) {
-      step(d, lows[0], lows[1]);
-      step(d + 1, lows[1], lows[0]);
-    }
-    const int last = d < candidates ? 1 : 0;
-    if (last) step(d, lows[0], lows[1]);
+    const int last =
+        PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed);
     Windows<kFirst>(candidates, t0, texture);
 
     const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
