@@ -2,6 +2,9 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 #include <array>
 #include <utility>
 #include <vector>
@@ -56,7 +59,60 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const int* starts = matrix.outerIndexPtr();
   const int* column = matrix.innerIndexPtr() + starts[0];
   const float* value = matrix.valuePtr() + starts[0];
-  for (int row = 0; row < rows; ++row) {
+  int row = 0;
+#if defined(__AVX2__)
+  // Eight rows of up to seven entries at once, a row a lane: each lane sums its row's products in
+  // the row's order, as the scalar rows below do. A shorter row's lane adds products of 0 past its
+  // entries, which changes no sum but a zero's sign, and the 0 that each sum is added to makes
+  // every zero positive.
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256 zero = _mm256_setzero_ps();
+  for (; row + 8 <= rows; row += 8) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
+    const __m256i entries = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
+    __m256 sum;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, seven)) == -1) {
+      const auto product = [&](int entry) {
+        const __m256i at = _mm256_add_epi32(first, _mm256_set1_epi32(entry));
+        const __m256i other = _mm256_i32gather_epi32(columns, at, 4);
+        return _mm256_mul_ps(_mm256_i32gather_ps(values, at, 4), _mm256_i32gather_ps(x, other, 4));
+      };
+      sum = product(0);
+#pragma GCC unroll 8
+      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, seven)) == 0) {
+      const auto product = [&](int entry) {
+        const __m256i at = _mm256_add_epi32(first, _mm256_set1_epi32(entry));
+        const __m256i within = _mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry));
+        const __m256i other =
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns, at, within, 4);
+        const __m256 mask = _mm256_castsi256_ps(within);
+        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values, at, mask, 4),
+                             _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
+      };
+      sum = product(0);
+#pragma GCC unroll 8
+      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    } else {
+      for (int end = row + 8; row < end; ++row) {
+        const int count = starts[row + 1] - starts[row];
+        y[row] = 0.0F + RowProduct(count, column, value, x);
+        column += count;
+        value += count;
+      }
+      row -= 8;
+      continue;
+    }
+    _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
+    const int taken = starts[row + 8] - starts[row];
+    column += taken;
+    value += taken;
+  }
+#endif
+  for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
     y[row] = 0.0F + RowProduct(entries, column, value, x);
     column += entries;
