@@ -76,21 +76,20 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     __m256 sum;
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, seven)) == -1) {
       const auto product = [&](int entry) {
-        const __m256i at = _mm256_add_epi32(first, _mm256_set1_epi32(entry));
-        const __m256i other = _mm256_i32gather_epi32(columns, at, 4);
-        return _mm256_mul_ps(_mm256_i32gather_ps(values, at, 4), _mm256_i32gather_ps(x, other, 4));
+        const __m256i other = _mm256_i32gather_epi32(columns + entry, first, 4);
+        return _mm256_mul_ps(_mm256_i32gather_ps(values + entry, first, 4),
+                             _mm256_i32gather_ps(x, other, 4));
       };
       sum = product(0);
 #pragma GCC unroll 8
       for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
     } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, seven)) == 0) {
       const auto product = [&](int entry) {
-        const __m256i at = _mm256_add_epi32(first, _mm256_set1_epi32(entry));
         const __m256i within = _mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry));
         const __m256i other =
-            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns, at, within, 4);
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns + entry, first, within, 4);
         const __m256 mask = _mm256_castsi256_ps(within);
-        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values, at, mask, 4),
+        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values + entry, first, mask, 4),
                              _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
       };
       sum = product(0);
