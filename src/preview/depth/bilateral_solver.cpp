@@ -250,6 +250,26 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     };
     // Each row holds its diagonal, with the columns before it first.
     int entry = starts[vertex];
+#if defined(__AVX2__)
+    // Most rows hold seven entries, the diagonal in the middle: their links are scaled in one
+    // register, each lane as a link alone, and the diagonal lane is written over after.
+    if (starts[vertex + 1] - entry == 7 && columns[entry + 3] == vertex) {
+      const float diagonal =
+          weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry + 3] * own));
+      const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
+      const __m256i other = _mm256_maskload_epi32(columns + entry, seven);
+      const __m256 mask = _mm256_castsi256_ps(seven);
+      const __m256 link = _mm256_maskload_ps(values + entry, seven);
+      const __m256 scaled = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), scale, other, mask, 4);
+      _mm256_maskstore_ps(
+          values + entry, seven,
+          _mm256_mul_ps(_mm256_set1_ps(against),
+                        _mm256_mul_ps(_mm256_set1_ps(own), _mm256_mul_ps(link, scaled))));
+      values[entry + 3] = diagonal;
+      reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
+      continue;
+    }
+#endif
     for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
     const float diagonal =
         weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
