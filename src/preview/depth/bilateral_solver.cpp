@@ -298,8 +298,26 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
     const uint32_t* vertex = vertices.row(y);
     const uint8_t* code = disparity.row(y);
     const int16_t* weight = confidence.row(y);
+    int x = 0;
+#if defined(__AVX2__)
+    // The products of eight pixels made in one register, each exact in 32 bits and made single
+    // precision as one pixel's alone; then summed one by one, in pixel order.
+    for (; x + 8 <= vertices.width; x += 8) {
+      alignas(32) float product[8];
+      const __m256i codes =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code + x)));
+      const __m256i confidences =
+          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+      _mm256_store_ps(product, _mm256_cvtepi32_ps(_mm256_mullo_epi32(confidences, codes)));
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) {
+        weight_sums[vertex[x + i]] += weight[x + i];
+        product_sums[vertex[x + i]] += product[i];
+      }
+    }
+#endif
 #pragma GCC unroll 4
-    for (int x = 0; x < vertices.width; ++x) {
+    for (; x < vertices.width; ++x) {
       weight_sums[vertex[x]] += weight[x];
       product_sums[vertex[x]] += static_cast<float>(weight[x] * code[x]);
     }
