@@ -1,6 +1,9 @@
 #include "preview/depth/bilateral_grid.h"
 
 #include <algorithm>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "basic/utils/lanes.h"
 
@@ -53,8 +56,17 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
       keys.push_back(GridKey(cell % across, cell / across, slot - (cell << range_bits)));
     }
   }
+  size_t i = 0;
+#if defined(__AVX2__)
+  // Eight pixels' vertices looked up at once.
+  for (; i + 8 <= pixels; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(&pixel_vertex[i]);
+    _mm256_storeu_si256(at, _mm256_i32gather_epi32(reinterpret_cast<const int*>(slots.data()),
+                                                   _mm256_loadu_si256(at), 4));
+  }
+#endif
 #pragma GCC unroll 4
-  for (size_t i = 0; i < pixels; ++i) pixel_vertex[i] = slots[pixel_vertex[i]];
+  for (; i < pixels; ++i) pixel_vertex[i] = slots[pixel_vertex[i]];
 }
 
 }  // namespace zolvic

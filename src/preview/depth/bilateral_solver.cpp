@@ -2,6 +2,9 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 #include <array>
 #include <utility>
 #include <vector>
@@ -56,7 +59,59 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const int* starts = matrix.outerIndexPtr();
   const int* column = matrix.innerIndexPtr() + starts[0];
   const float* value = matrix.valuePtr() + starts[0];
-  for (int row = 0; row < rows; ++row) {
+  int row = 0;
+#if defined(__AVX2__)
+  // Eight rows of up to seven entries at once, a row a lane: each lane sums its row's products in
+  // the row's order, as the scalar rows below do. A shorter row's lane adds products of 0 past its
+  // entries, which changes no sum but a zero's sign, and the 0 that each sum is added to makes
+  // every zero positive.
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256 zero = _mm256_setzero_ps();
+  for (; row + 8 <= rows; row += 8) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
+    const __m256i entries = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
+    __m256 sum;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, seven)) == -1) {
+      const auto product = [&](int entry) {
+        const __m256i other = _mm256_i32gather_epi32(columns + entry, first, 4);
+        return _mm256_mul_ps(_mm256_i32gather_ps(values + entry, first, 4),
+                             _mm256_i32gather_ps(x, other, 4));
+      };
+      sum = product(0);
+#pragma GCC unroll 8
+      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, seven)) == 0) {
+      const auto product = [&](int entry) {
+        const __m256i within = _mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry));
+        const __m256i other =
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns + entry, first, within, 4);
+        const __m256 mask = _mm256_castsi256_ps(within);
+        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values + entry, first, mask, 4),
+                             _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
+      };
+      sum = product(0);
+#pragma GCC unroll 8
+      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    } else {
+      for (int end = row + 8; row < end; ++row) {
+        const int count = starts[row + 1] - starts[row];
+        y[row] = 0.0F + RowProduct(count, column, value, x);
+        column += count;
+        value += count;
+      }
+      row -= 8;
+      continue;
+    }
+    _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
+    const int taken = starts[row + 8] - starts[row];
+    column += taken;
+    value += taken;
+  }
+#endif
+  for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
     y[row] = 0.0F + RowProduct(entries, column, value, x);
     column += entries;
@@ -195,6 +250,26 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     };
     // Each row holds its diagonal, with the columns before it first.
     int entry = starts[vertex];
+#if defined(__AVX2__)
+    // Most rows hold seven entries, the diagonal in the middle: their links are scaled in one
+    // register, each lane as a link alone, and the diagonal lane is written over after.
+    if (starts[vertex + 1] - entry == 7 && columns[entry + 3] == vertex) {
+      const float diagonal =
+          weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry + 3] * own));
+      const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
+      const __m256i other = _mm256_maskload_epi32(columns + entry, seven);
+      const __m256 mask = _mm256_castsi256_ps(seven);
+      const __m256 link = _mm256_maskload_ps(values + entry, seven);
+      const __m256 scaled = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), scale, other, mask, 4);
+      _mm256_maskstore_ps(
+          values + entry, seven,
+          _mm256_mul_ps(_mm256_set1_ps(against),
+                        _mm256_mul_ps(_mm256_set1_ps(own), _mm256_mul_ps(link, scaled))));
+      values[entry + 3] = diagonal;
+      reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
+      continue;
+    }
+#endif
     for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
     const float diagonal =
         weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
@@ -223,8 +298,26 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
     const uint32_t* vertex = vertices.row(y);
     const uint8_t* code = disparity.row(y);
     const int16_t* weight = confidence.row(y);
+    int x = 0;
+#if defined(__AVX2__)
+    // The products of eight pixels made in one register, each exact in 32 bits and made single
+    // precision as one pixel's alone; then summed one by one, in pixel order.
+    for (; x + 8 <= vertices.width; x += 8) {
+      alignas(32) float product[8];
+      const __m256i codes =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code + x)));
+      const __m256i confidences =
+          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+      _mm256_store_ps(product, _mm256_cvtepi32_ps(_mm256_mullo_epi32(confidences, codes)));
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) {
+        weight_sums[vertex[x + i]] += weight[x + i];
+        product_sums[vertex[x + i]] += product[i];
+      }
+    }
+#endif
 #pragma GCC unroll 4
-    for (int x = 0; x < vertices.width; ++x) {
+    for (; x < vertices.width; ++x) {
       weight_sums[vertex[x]] += weight[x];
       product_sums[vertex[x]] += static_cast<float>(weight[x] * code[x]);
     }
