@@ -180,6 +180,12 @@ class StepPass {
     const int16x8_t halves = group < 2 ? vmovl_s8(vget_low_s8(bytes)) : vmovl_high_s8(bytes);
     return reinterpret_cast<Mask<kPixels>>(group % 2 ? vmovl_high_s16(halves)
                                                      : vmovl_s16(vget_low_s16(halves)));
+#elif defined(__AVX2__)
+    // From the register: copied through memory, the bytes are widened one at a time.
+    const auto bytes = reinterpret_cast<__m256i>(mask);
+    __m128i half = group < 2 ? _mm256_castsi256_si128(bytes) : _mm256_extracti128_si256(bytes, 1);
+    if (group % 2) half = _mm_unpackhi_epi64(half, half);
+    return reinterpret_cast<Mask<kPixels>>(_mm256_cvtepi8_epi32(half));
 #else
     typename Lanes<int8_t, kPixels>::Type part;
     __builtin_memcpy(&part, reinterpret_cast<const int8_t*>(&mask) + group * kPixels, kPixels);
