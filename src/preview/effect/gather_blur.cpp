@@ -316,9 +316,11 @@ class StepPass {
     for (int g = 0; g < kGroups; ++g) {
       blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
       if (by_fraction_) {
+        // A radius of the step is past below_, so its fraction is 0 just at whole_; the other
+        // lanes' fractions are not used.
         const U32<kCount> r = radii[g];
-        rem[g] = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
-        blends[g] &= rem[g] != 0;
+        rem[g] = r - below_;
+        blends[g] &= ~reinterpret_cast<Mask<kCount>>(r == whole_);
       }
       any[g] = AnyLane(blends[g]);
       some |= any[g];
