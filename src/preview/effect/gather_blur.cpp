@@ -180,6 +180,12 @@ class StepPass {
     const int16x8_t halves = group < 2 ? vmovl_s8(vget_low_s8(bytes)) : vmovl_high_s8(bytes);
     return reinterpret_cast<Mask<kPixels>>(group % 2 ? vmovl_high_s16(halves)
                                                      : vmovl_s16(vget_low_s16(halves)));
+#elif defined(__AVX2__)
+    // From the register: copied through memory, the bytes are widened one at a time.
+    const auto bytes = reinterpret_cast<__m256i>(mask);
+    __m128i half = group < 2 ? _mm256_castsi256_si128(bytes) : _mm256_extracti128_si256(bytes, 1);
+    if (group % 2) half = _mm_unpackhi_epi64(half, half);
+    return reinterpret_cast<Mask<kPixels>>(_mm256_cvtepi8_epi32(half));
 #else
     typename Lanes<int8_t, kPixels>::Type part;
     __builtin_memcpy(&part, reinterpret_cast<const int8_t*>(&mask) + group * kPixels, kPixels);
@@ -310,9 +316,11 @@ class StepPass {
     for (int g = 0; g < kGroups; ++g) {
       blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
       if (by_fraction_) {
+        // A radius of the step is past below_, so its fraction is 0 just at whole_; the other
+        // lanes' fractions are not used.
         const U32<kCount> r = radii[g];
-        rem[g] = (r - below_) & reinterpret_cast<U32<kCount>>(r != whole_);
-        blends[g] &= rem[g] != 0;
+        rem[g] = r - below_;
+        blends[g] &= ~reinterpret_cast<Mask<kCount>>(r == whole_);
       }
       any[g] = AnyLane(blends[g]);
       some |= any[g];

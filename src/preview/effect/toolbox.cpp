@@ -17,14 +17,19 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
   using Words = Lanes<uint32_t, kLanes>;
   typename Words::Type carried{};  // The sum so far, in every lane.
   int x = 0;
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__AVX2__)
   // Two vectors a pass, which share the loop's count and their loads and stores.
   for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
     typename Words::Type low, high;
     if constexpr (sizeof(From) == 2) {
+#if defined(__aarch64__)
       const uint16x8_t values = vld1q_u16(from + x);
       low = reinterpret_cast<typename Words::Type>(vmovl_u16(vget_low_u16(values)));
       high = reinterpret_cast<typename Words::Type>(vmovl_high_u16(values));
+#else
+      low = LoadWidenedLanes<kLanes>(from + x);
+      high = LoadWidenedLanes<kLanes>(from + x + kLanes);
+#endif
     } else {
       low = Words::Load(from + x);
       high = Words::Load(from + x + kLanes);
