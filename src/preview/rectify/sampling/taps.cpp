@@ -2,6 +2,10 @@
 
 #include "basic/utils/neon.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic::rectify {
 namespace {
 
@@ -23,6 +27,32 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   const int top = std::min(xy[1], xy[2 * kGroup - 1]);
   if (left < 0 || top < 0 || top > src.height - 3) return false;
 
+#if defined(__AVX2__)
+  // The same steps in the processor's own operations, where the translated ones take several
+  // instructions each. A byte shuffle reads the table as the look-up does: every index is below 16.
+  const __m128i split = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m128i first =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xy)), split);
+  const __m128i second =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xy + kGroup)), split);
+  const __m128i dx = _mm_subs_epi16(_mm_unpacklo_epi64(first, second), _mm_set1_epi16(left));
+  const __m128i dy = _mm_subs_epi16(_mm_unpackhi_epi64(first, second), _mm_set1_epi16(top));
+  const __m128i beyond = _mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(kWindowWidth - 2)),
+                                      _mm_subs_epu16(dy, _mm_set1_epi16(1)));
+  if (_mm_testz_si128(beyond, beyond) == 0) return false;
+
+  const __m128i pairs =
+      _mm_add_epi16(_mm_or_si128(dx, _mm_slli_epi16(dx, 8)), _mm_set1_epi16(0x100));
+  const auto pick = [&](int row) {
+    return _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)), pairs);
+  };
+  const __m128i at_top = _mm_cmpeq_epi16(dy, _mm_setzero_si128());
+  const __m128i middle = pick(1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(upper), _mm_blendv_epi8(middle, pick(0), at_top));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lower), _mm_blendv_epi8(pick(2), middle, at_top));
+  return true;
+#else
   const int16x8_t first = vld1q_s16(xy);
   const int16x8_t second = vld1q_s16(xy + kGroup);
   const uint16x8_t dx =
@@ -43,6 +73,7 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   vst1q_u16(upper, vbslq_u16(at_top, pick(0), middle));
   vst1q_u16(lower, vbslq_u16(at_top, middle, pick(2)));
   return true;
+#endif
 }
 
 }  // namespace
