@@ -6,6 +6,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
 #include "basic/utils/lanes.h"
@@ -109,6 +113,37 @@ class TransformedRow {
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
 
+#if defined(__AVX2__)
+  // MeanAround<true> for eight pixels at once, the table entries gathered into their lanes: the
+  // same arithmetic in each. Hands `put` the first pixel's number and their eight means, the first
+  // in the low byte, and returns the pixels done, a multiple of eight.
+  template <typename Put>
+  int SmallMeans(int width, Put put) const {
+    const auto* const before = reinterpret_cast<const int*>(pixels_before_.get());
+    const auto* const ends = reinterpret_cast<const int*>(window_ends_);
+    const auto* const sums = reinterpret_cast<const int*>(sums_.get());
+    const auto* const reciprocals = reinterpret_cast<const int*>(kReciprocalsQ15.data());
+    const __m256i low_bytes =
+        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      const __m256i starts =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window_starts_.get() + x));
+      const __m256i begin = _mm256_i32gather_epi32(before, starts, 4);
+      const __m256i end = _mm256_i32gather_epi32(ends, starts, 4);
+      const __m256i sum = _mm256_sub_epi32(_mm256_i32gather_epi32(sums, end, 4),
+                                           _mm256_i32gather_epi32(sums, begin, 4));
+      const __m256i share = _mm256_i32gather_epi32(reciprocals, _mm256_sub_epi32(end, begin), 4);
+      const __m256i means =
+          _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_mullo_epi32(share, sum), 15), low_bytes);
+      put(x, static_cast<uint32_t>(_mm256_cvtsi256_si32(means)) |
+                 uint64_t{static_cast<uint32_t>(_mm256_extract_epi32(means, 4))} << 32);
+    }
+    return x;
+  }
+#endif
+
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
   using Run = Lanes<uint32_t, kRun>;
@@ -198,7 +233,15 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
                         TransformedRow& row, PlaneView<uint8_t> out) {
   for (int y = 0; y < values.height; ++y) {
     row.LayOut(values.row(y), guide.row(y), values.width);
-    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
+    int x = 0;
+#if defined(__AVX2__)
+    if constexpr (kSmall) {
+      x = row.SmallMeans(values.width, [&](int first, uint64_t means) {
+        for (int k = 0; k < 8; ++k) out.row(first + k)[y] = static_cast<uint8_t>(means >> (8 * k));
+      });
+    }
+#endif
+    for (; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
   }
 }
 
