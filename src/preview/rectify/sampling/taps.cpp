@@ -76,21 +76,83 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
 #endif
 }
 
+#if defined(__AVX2__)
+// Two groups of GatherGroup at once, each in a half of the processor's 32-byte registers, whose
+// byte shuffles keep to their halves. False when either group reads outside its window.
+bool GatherGroups(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16_t* lower) {
+  const int left = std::min<int>(xy[0], src.width - kWindowWidth);
+  const int top = std::min(xy[1], xy[2 * kGroup - 1]);
+  const int16_t* const next = xy + 2 * kGroup;
+  const int next_left = std::min<int>(next[0], src.width - kWindowWidth);
+  const int next_top = std::min(next[1], next[2 * kGroup - 1]);
+  if ((left | top | next_left | next_top) < 0 || std::max(top, next_top) > src.height - 3) {
+    return false;
+  }
+
+  const auto halves = [](__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  };
+  // Each half's x in its low 8 bytes and y in its high ones, then each group's x and y together.
+  const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1,
+                                         4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i first = _mm256_permute4x64_epi64(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xy)), split),
+      0b11011000);
+  const __m256i second = _mm256_permute4x64_epi64(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)), split),
+      0b11011000);
+  const __m256i dx = _mm256_subs_epi16(_mm256_permute2x128_si256(first, second, 0x20),
+                                       halves(_mm_set1_epi16(left), _mm_set1_epi16(next_left)));
+  const __m256i dy = _mm256_subs_epi16(_mm256_permute2x128_si256(first, second, 0x31),
+                                       halves(_mm_set1_epi16(top), _mm_set1_epi16(next_top)));
+  const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(dx, _mm256_set1_epi16(kWindowWidth - 2)),
+                                         _mm256_subs_epu16(dy, _mm256_set1_epi16(1)));
+  if (_mm256_testz_si256(beyond, beyond) == 0) return false;
+
+  const __m256i pairs =
+      _mm256_add_epi16(_mm256_or_si256(dx, _mm256_slli_epi16(dx, 8)), _mm256_set1_epi16(0x100));
+  const auto pick = [&](int row) {
+    return _mm256_shuffle_epi8(
+        halves(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(next_top + row) + next_left))),
+        pairs);
+  };
+  const __m256i at_top = _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
+  const __m256i middle = pick(1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper),
+                      _mm256_blendv_epi8(middle, pick(0), at_top));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower),
+                      _mm256_blendv_epi8(pick(2), middle, at_top));
+  return true;
+}
+#endif
+
 }  // namespace
 
 void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
   const GrayView plane = src;  // A local, which the vector stores cannot alias.
-  for (int begin = 0; begin < count; begin += kGroup) {
+  const auto group = [&](int begin) {
     const int end = std::min(begin + kGroup, count);
     if (end - begin == kGroup &&
         GatherGroup(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
-      continue;
+      return;
     }
     for (int i = begin; i < end; ++i) {
       taps.upper[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1]);
       taps.lower[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1] + 1);
     }
+  };
+  int begin = 0;
+#if defined(__AVX2__)
+  for (; begin + 2 * kGroup <= count; begin += 2 * kGroup) {
+    if (!GatherGroups(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
+      group(begin);  // Either may still read within its own window.
+      group(begin + kGroup);
+    }
   }
+#endif
+  for (; begin < count; begin += kGroup) group(begin);
 }
 
 }  // namespace zolvic::rectify
