@@ -132,6 +132,7 @@ bool GatherGroups(const GrayView& src, const int16_t* xy, uint16_t* upper, uint1
 
 void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
   const GrayView plane = src;  // A local, which the vector stores cannot alias.
+#if defined(__AVX2__)
   const auto group = [&](int begin) {
     const int end = std::min(begin + kGroup, count);
     if (end - begin == kGroup &&
@@ -144,15 +145,26 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
     }
   };
   int begin = 0;
-#if defined(__AVX2__)
   for (; begin + 2 * kGroup <= count; begin += 2 * kGroup) {
     if (!GatherGroups(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
       group(begin);  // Either may still read within its own window.
       group(begin + kGroup);
     }
   }
-#endif
   for (; begin < count; begin += kGroup) group(begin);
+#else
+  for (int begin = 0; begin < count; begin += kGroup) {
+    const int end = std::min(begin + kGroup, count);
+    if (end - begin == kGroup &&
+        GatherGroup(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
+      continue;
+    }
+    for (int i = begin; i < end; ++i) {
+      taps.upper[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1]);
+      taps.lower[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1] + 1);
+    }
+  }
+#endif
 }
 
 }  // namespace zolvic::rectify
