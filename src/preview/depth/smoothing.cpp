@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -115,8 +116,8 @@ class TransformedRow {
 
 #if defined(__AVX2__)
   // MeanAround<true> for eight pixels at once, the table entries gathered into their lanes: the
-  // same arithmetic in each. Hands `put` the first pixel's number and their eight means, the first
-  // in the low byte, and returns the pixels done, a multiple of eight.
+  // same arithmetic in each. Hands `put` the first pixel's number and their eight means in the low
+  // bytes of a register, the first lowest, and returns the pixels done, a multiple of eight.
   template <typename Put>
   int SmallMeans(int width, Put put) const {
     const auto* const before = reinterpret_cast<const int*>(pixels_before_.get());
@@ -137,8 +138,7 @@ class TransformedRow {
       const __m256i share = _mm256_i32gather_epi32(reciprocals, _mm256_sub_epi32(end, begin), 4);
       const __m256i means =
           _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_mullo_epi32(share, sum), 15), low_bytes);
-      put(x, static_cast<uint32_t>(_mm256_cvtsi256_si32(means)) |
-                 uint64_t{static_cast<uint32_t>(_mm256_extract_epi32(means, 4))} << 32);
+      put(x, _mm_unpacklo_epi32(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1)));
     }
     return x;
   }
@@ -236,8 +236,12 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
     int x = 0;
 #if defined(__AVX2__)
     if constexpr (kSmall) {
-      x = row.SmallMeans(values.width, [&](int first, uint64_t means) {
-        for (int k = 0; k < 8; ++k) out.row(first + k)[y] = static_cast<uint8_t>(means >> (8 * k));
+      x = row.SmallMeans(values.width, [&](int first, __m128i means) {
+        // Each byte stored straight from its lane.
+        [&]<int... k>(std::integer_sequence<int, k...>) {
+          ((out.row(first + k)[y] = static_cast<uint8_t>(_mm_extract_epi8(means, k))), ...);
+        }
+        (std::make_integer_sequence<int, 8>{});
       });
     }
 #endif
