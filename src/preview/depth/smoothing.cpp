@@ -63,7 +63,7 @@ class TransformedRow {
     Own(0, place, Run::Type{});
     Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
     int x = 1;
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__AVX2__)
     LayOutVectors(values, guide, width, x, place, sum, run);
 #endif
     for (; x + kLanes <= width; x += kLanes) {
@@ -209,6 +209,66 @@ class TransformedRow {
     }
     sum = vgetq_lane_u32(so_far, 0);
     run = Run::Type{} + vgetq_lane_u32(number, 0);
+  }
+#elif defined(__AVX2__)
+  // The same eight pixels a pass in 32-byte registers, each pixel's place read back from memory
+  // rather than taken out of its lane. Leaves the last pixels, fewer than eight, to LayOut.
+  void LayOutVectors(const uint8_t* values, const uint8_t* guide, int width, int& x,
+                     uint32_t& place, uint32_t& sum, Run::Type& run) {
+    const __m256i radius = _mm256_set1_epi32(static_cast<int>(radius_));
+    const __m256i capped = _mm256_set1_epi32(static_cast<int>(capped_));
+    const __m256i ratio = _mm256_set1_epi32(static_cast<int>(ratio_));
+    const __m256i most = _mm256_set1_epi32(kRun);
+    const __m256i one = _mm256_set1_epi32(1);
+    const auto bytes = [](const uint8_t* at) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    };
+    const auto running = [](__m256i lanes) {
+      return reinterpret_cast<__m256i>(RunningSums(reinterpret_cast<Run::Type>(lanes)));
+    };
+    uint32_t* const owners = pixels_before_.get() + 1;
+    uint32_t* const window_starts = window_starts_.get();
+    uint32_t* const sums_before = sums_.get();
+    __m256i number = _mm256_set1_epi32(static_cast<int>(run[0]));
+    __m256i so_far = _mm256_set1_epi32(static_cast<int>(sum));
+    alignas(32) uint32_t ends[8];
+    for (; x + 8 <= width; x += 8) {
+      const __m128i here = bytes(guide + x), before = bytes(guide - 1 + x);
+      const __m256i difference = _mm256_cvtepu8_epi32(
+          _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
+      const __m256i below = _mm256_xor_si256(
+          _mm256_cmpeq_epi32(_mm256_min_epu32(difference, capped), capped), _mm256_set1_epi32(-1));
+      const __m256i steps = _mm256_add_epi32(
+          _mm256_blendv_epi8(radius, _mm256_mullo_epi32(difference, ratio), below), one);
+      const __m256i places =
+          _mm256_add_epi32(running(steps), _mm256_set1_epi32(static_cast<int>(place)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(window_starts + x),
+                          _mm256_sub_epi32(places, radius));
+      const __m256i sums =
+          _mm256_add_epi32(running(_mm256_cvtepu8_epi32(bytes(values - 1 + x))), so_far);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_before + x), sums);
+      so_far = _mm256_permutevar8x32_epi32(sums, _mm256_set1_epi32(7));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(ends), places);
+      const __m256i over = _mm256_xor_si256(_mm256_max_epu32(steps, most), most);
+      if (_mm256_testz_si256(over, over) == 0) [[unlikely]] {
+        for (const uint32_t end : ends) {
+          Own(place + 1, end, Run::Type{} + static_cast<uint32_t>(_mm256_cvtsi256_si32(number)));
+          number = _mm256_add_epi32(number, one);
+          place = end;
+        }
+        continue;
+      }
+      // One store of eight entries covers each pixel's places.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place), number);
+      for (int k = 0; k < 7; ++k) {
+        number = _mm256_add_epi32(number, one);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + ends[k]), number);
+      }
+      number = _mm256_add_epi32(number, one);
+      place = ends[7];
+    }
+    sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(so_far));
+    run = Run::Type{} + static_cast<uint32_t>(_mm256_cvtsi256_si32(number));
   }
 #endif
 
