@@ -5,6 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "basic/filter/filter.h"
 #include "basic/mat/transpose.h"
@@ -58,7 +63,7 @@ class TransformedRow {
     Own(0, place, Run::Type{});
     Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
     int x = 1;
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__AVX2__)
     LayOutVectors(values, guide, width, x, place, sum, run);
 #endif
     for (; x + kLanes <= width; x += kLanes) {
@@ -108,6 +113,36 @@ class TransformedRow {
     const uint32_t count = end - begin;
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
+
+#if defined(__AVX2__)
+  // MeanAround<true> for eight pixels at once, the table entries gathered into their lanes: the
+  // same arithmetic in each. Hands `put` the first pixel's number and their eight means in the low
+  // bytes of a register, the first lowest, and returns the pixels done, a multiple of eight.
+  template <typename Put>
+  int SmallMeans(int width, Put put) const {
+    const auto* const before = reinterpret_cast<const int*>(pixels_before_.get());
+    const auto* const ends = reinterpret_cast<const int*>(window_ends_);
+    const auto* const sums = reinterpret_cast<const int*>(sums_.get());
+    const auto* const reciprocals = reinterpret_cast<const int*>(kReciprocalsQ15.data());
+    const __m256i low_bytes =
+        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      const __m256i starts =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window_starts_.get() + x));
+      const __m256i begin = _mm256_i32gather_epi32(before, starts, 4);
+      const __m256i end = _mm256_i32gather_epi32(ends, starts, 4);
+      const __m256i sum = _mm256_sub_epi32(_mm256_i32gather_epi32(sums, end, 4),
+                                           _mm256_i32gather_epi32(sums, begin, 4));
+      const __m256i share = _mm256_i32gather_epi32(reciprocals, _mm256_sub_epi32(end, begin), 4);
+      const __m256i means =
+          _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_mullo_epi32(share, sum), 15), low_bytes);
+      put(x, _mm_unpacklo_epi32(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1)));
+    }
+    return x;
+  }
+#endif
 
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
@@ -175,6 +210,66 @@ class TransformedRow {
     sum = vgetq_lane_u32(so_far, 0);
     run = Run::Type{} + vgetq_lane_u32(number, 0);
   }
+#elif defined(__AVX2__)
+  // The same eight pixels a pass in 32-byte registers, each pixel's place read back from memory
+  // rather than taken out of its lane. Leaves the last pixels, fewer than eight, to LayOut.
+  void LayOutVectors(const uint8_t* values, const uint8_t* guide, int width, int& x,
+                     uint32_t& place, uint32_t& sum, Run::Type& run) {
+    const __m256i radius = _mm256_set1_epi32(static_cast<int>(radius_));
+    const __m256i capped = _mm256_set1_epi32(static_cast<int>(capped_));
+    const __m256i ratio = _mm256_set1_epi32(static_cast<int>(ratio_));
+    const __m256i most = _mm256_set1_epi32(kRun);
+    const __m256i one = _mm256_set1_epi32(1);
+    const auto bytes = [](const uint8_t* at) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    };
+    const auto running = [](__m256i lanes) {
+      return reinterpret_cast<__m256i>(RunningSums(reinterpret_cast<Run::Type>(lanes)));
+    };
+    uint32_t* const owners = pixels_before_.get() + 1;
+    uint32_t* const window_starts = window_starts_.get();
+    uint32_t* const sums_before = sums_.get();
+    __m256i number = _mm256_set1_epi32(static_cast<int>(run[0]));
+    __m256i so_far = _mm256_set1_epi32(static_cast<int>(sum));
+    alignas(32) uint32_t ends[8];
+    for (; x + 8 <= width; x += 8) {
+      const __m128i here = bytes(guide + x), before = bytes(guide - 1 + x);
+      const __m256i difference = _mm256_cvtepu8_epi32(
+          _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
+      const __m256i below = _mm256_xor_si256(
+          _mm256_cmpeq_epi32(_mm256_min_epu32(difference, capped), capped), _mm256_set1_epi32(-1));
+      const __m256i steps = _mm256_add_epi32(
+          _mm256_blendv_epi8(radius, _mm256_mullo_epi32(difference, ratio), below), one);
+      const __m256i places =
+          _mm256_add_epi32(running(steps), _mm256_set1_epi32(static_cast<int>(place)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(window_starts + x),
+                          _mm256_sub_epi32(places, radius));
+      const __m256i sums =
+          _mm256_add_epi32(running(_mm256_cvtepu8_epi32(bytes(values - 1 + x))), so_far);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_before + x), sums);
+      so_far = _mm256_permutevar8x32_epi32(sums, _mm256_set1_epi32(7));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(ends), places);
+      const __m256i over = _mm256_xor_si256(_mm256_max_epu32(steps, most), most);
+      if (_mm256_testz_si256(over, over) == 0) [[unlikely]] {
+        for (const uint32_t end : ends) {
+          Own(place + 1, end, Run::Type{} + static_cast<uint32_t>(_mm256_cvtsi256_si32(number)));
+          number = _mm256_add_epi32(number, one);
+          place = end;
+        }
+        continue;
+      }
+      // One store of eight entries covers each pixel's places.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place), number);
+      for (int k = 0; k < 7; ++k) {
+        number = _mm256_add_epi32(number, one);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + ends[k]), number);
+      }
+      number = _mm256_add_epi32(number, one);
+      place = ends[7];
+    }
+    sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(so_far));
+    run = Run::Type{} + static_cast<uint32_t>(_mm256_cvtsi256_si32(number));
+  }
 #endif
 
   // Gives the places from `first` up to `last` to the pixel whose number `run` holds.
@@ -198,7 +293,19 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
                         TransformedRow& row, PlaneView<uint8_t> out) {
   for (int y = 0; y < values.height; ++y) {
     row.LayOut(values.row(y), guide.row(y), values.width);
-    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
+    int x = 0;
+#if defined(__AVX2__)
+    if constexpr (kSmall) {
+      x = row.SmallMeans(values.width, [&](int first, __m128i means) {
+        // Each byte stored straight from its lane.
+        [&]<int... k>(std::integer_sequence<int, k...>) {
+          ((out.row(first + k)[y] = static_cast<uint8_t>(_mm_extract_epi8(means, k))), ...);
+        }
+        (std::make_integer_sequence<int, 8>{});
+      });
+    }
+#endif
+    for (; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
   }
 }
 

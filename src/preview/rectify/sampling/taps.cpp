@@ -2,6 +2,10 @@
 
 #include "basic/utils/neon.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic::rectify {
 namespace {
 
@@ -23,6 +27,32 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   const int top = std::min(xy[1], xy[2 * kGroup - 1]);
   if (left < 0 || top < 0 || top > src.height - 3) return false;
 
+#if defined(__AVX2__)
+  // The same steps in the processor's own operations, where the translated ones take several
+  // instructions each. A byte shuffle reads the table as the look-up does: every index is below 16.
+  const __m128i split = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m128i first =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xy)), split);
+  const __m128i second =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xy + kGroup)), split);
+  const __m128i dx = _mm_subs_epi16(_mm_unpacklo_epi64(first, second), _mm_set1_epi16(left));
+  const __m128i dy = _mm_subs_epi16(_mm_unpackhi_epi64(first, second), _mm_set1_epi16(top));
+  const __m128i beyond = _mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(kWindowWidth - 2)),
+                                      _mm_subs_epu16(dy, _mm_set1_epi16(1)));
+  if (_mm_testz_si128(beyond, beyond) == 0) return false;
+
+  const __m128i pairs =
+      _mm_add_epi16(_mm_or_si128(dx, _mm_slli_epi16(dx, 8)), _mm_set1_epi16(0x100));
+  const auto pick = [&](int row) {
+    return _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)), pairs);
+  };
+  const __m128i at_top = _mm_cmpeq_epi16(dy, _mm_setzero_si128());
+  const __m128i middle = pick(1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(upper), _mm_blendv_epi8(middle, pick(0), at_top));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lower), _mm_blendv_epi8(pick(2), middle, at_top));
+  return true;
+#else
   const int16x8_t first = vld1q_s16(xy);
   const int16x8_t second = vld1q_s16(xy + kGroup);
   const uint16x8_t dx =
@@ -43,12 +73,86 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   vst1q_u16(upper, vbslq_u16(at_top, pick(0), middle));
   vst1q_u16(lower, vbslq_u16(at_top, middle, pick(2)));
   return true;
+#endif
 }
+
+#if defined(__AVX2__)
+// Two groups of GatherGroup at once, each in a half of the processor's 32-byte registers, whose
+// byte shuffles keep to their halves. False when either group reads outside its window.
+bool GatherGroups(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16_t* lower) {
+  const int left = std::min<int>(xy[0], src.width - kWindowWidth);
+  const int top = std::min(xy[1], xy[2 * kGroup - 1]);
+  const int16_t* const next = xy + 2 * kGroup;
+  const int next_left = std::min<int>(next[0], src.width - kWindowWidth);
+  const int next_top = std::min(next[1], next[2 * kGroup - 1]);
+  if ((left | top | next_left | next_top) < 0 || std::max(top, next_top) > src.height - 3) {
+    return false;
+  }
+
+  const auto halves = [](__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  };
+  // Each half's x in its low 8 bytes and y in its high ones, then each group's x and y together.
+  const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1,
+                                         4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i first = _mm256_permute4x64_epi64(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xy)), split),
+      0b11011000);
+  const __m256i second = _mm256_permute4x64_epi64(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)), split),
+      0b11011000);
+  const __m256i dx = _mm256_subs_epi16(_mm256_permute2x128_si256(first, second, 0x20),
+                                       halves(_mm_set1_epi16(left), _mm_set1_epi16(next_left)));
+  const __m256i dy = _mm256_subs_epi16(_mm256_permute2x128_si256(first, second, 0x31),
+                                       halves(_mm_set1_epi16(top), _mm_set1_epi16(next_top)));
+  const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(dx, _mm256_set1_epi16(kWindowWidth - 2)),
+                                         _mm256_subs_epu16(dy, _mm256_set1_epi16(1)));
+  if (_mm256_testz_si256(beyond, beyond) == 0) return false;
+
+  const __m256i pairs =
+      _mm256_add_epi16(_mm256_or_si256(dx, _mm256_slli_epi16(dx, 8)), _mm256_set1_epi16(0x100));
+  const auto pick = [&](int row) {
+    return _mm256_shuffle_epi8(
+        halves(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(next_top + row) + next_left))),
+        pairs);
+  };
+  const __m256i at_top = _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
+  const __m256i middle = pick(1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper),
+                      _mm256_blendv_epi8(middle, pick(0), at_top));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower),
+                      _mm256_blendv_epi8(pick(2), middle, at_top));
+  return true;
+}
+#endif
 
 }  // namespace
 
 void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
   const GrayView plane = src;  // A local, which the vector stores cannot alias.
+#if defined(__AVX2__)
+  const auto group = [&](int begin) {
+    const int end = std::min(begin + kGroup, count);
+    if (end - begin == kGroup &&
+        GatherGroup(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
+      return;
+    }
+    for (int i = begin; i < end; ++i) {
+      taps.upper[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1]);
+      taps.lower[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1] + 1);
+    }
+  };
+  int begin = 0;
+  for (; begin + 2 * kGroup <= count; begin += 2 * kGroup) {
+    if (!GatherGroups(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
+      group(begin);  // Either may still read within its own window.
+      group(begin + kGroup);
+    }
+  }
+  for (; begin < count; begin += kGroup) group(begin);
+#else
   for (int begin = 0; begin < count; begin += kGroup) {
     const int end = std::min(begin + kGroup, count);
     if (end - begin == kGroup &&
@@ -60,6 +164,7 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
       taps.lower[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1] + 1);
     }
   }
+#endif
 }
 
 }  // namespace zolvic::rectify

@@ -4,6 +4,8 @@
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
+#elif defined(__AVX2__)
+#include <immintrin.h>
 #endif
 
 #include "basic/utils/memory.h"
@@ -52,6 +54,33 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
         vorrq_u32(vshlq_n_u32(vreinterpretq_u32_s32(whole_v), 16),
                   vandq_u32(vreinterpretq_u32_s32(whole_u), vdupq_n_u32(0xffff)));
     vst1q_s16(sources.xy + 2 * done, vreinterpretq_s16_u32(pairs));
+  }
+#elif defined(__AVX2__)
+  // The same, eight columns a pass.
+  const __m256 inverse_x = _mm256_set1_ps(g[0]), inverse_y = _mm256_set1_ps(g[3]),
+               inverse_w = _mm256_set1_ps(g[6]);
+  const __m256 rows_u = _mm256_set1_ps(row_u), rows_v = _mm256_set1_ps(row_v),
+               rows_w = _mm256_set1_ps(row_w);
+  const __m256 end_x = _mm256_set1_ps(end.x), end_y = _mm256_set1_ps(end.y);
+  const __m256 outside = _mm256_set1_ps(kOutside), zero = _mm256_setzero_ps(),
+               one = _mm256_set1_ps(1);
+  const __m256i low = _mm256_set1_epi32(0xffff);
+  __m256i columns = _mm256_setr_epi32(x, x + 1, x + 2, x + 3, x + 4, x + 5, x + 6, x + 7);
+  for (; done + 8 <= count; done += 8, columns = _mm256_add_epi32(columns, _mm256_set1_epi32(8))) {
+    const __m256 column = _mm256_cvtepi32_ps(columns);
+    const __m256 q = _mm256_div_ps(one, _mm256_fmadd_ps(inverse_w, column, rows_w));
+    const __m256 u = _mm256_mul_ps(_mm256_fmadd_ps(inverse_x, column, rows_u), q);
+    const __m256 v = _mm256_mul_ps(_mm256_fmadd_ps(inverse_y, column, rows_v), q);
+    const __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, zero, _CMP_GE_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(u, end_x, _CMP_LT_OQ), _mm256_cmp_ps(v, end_y, _CMP_LT_OQ)));
+    const __m256 a = _mm256_blendv_ps(outside, u, inside), b = _mm256_blendv_ps(outside, v, inside);
+    const __m256i whole_u = _mm256_cvttps_epi32(a), whole_v = _mm256_cvttps_epi32(b);
+    _mm256_store_ps(sources.a + done, _mm256_sub_ps(a, _mm256_cvtepi32_ps(whole_u)));
+    _mm256_store_ps(sources.b + done, _mm256_sub_ps(b, _mm256_cvtepi32_ps(whole_v)));
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_slli_epi32(whole_v, 16), _mm256_and_si256(whole_u, low));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sources.xy + 2 * done), pairs);
   }
 #endif
   for (int i = done; i < count; ++i) {
