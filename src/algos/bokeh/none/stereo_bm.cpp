@@ -521,7 +521,8 @@ class StretchedMatcher {
 
     const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
     const V last_candidate = V{} + static_cast<uint16_t>(candidates - 1);
-    const V step_of_code = V{} + static_cast<uint16_t>(256 / candidates);
+    const auto code_step = static_cast<uint16_t>(256 / candidates);
+    const V step_of_code = V{} + code_step;
     const uint32_t factor = ratio >= 1 ? PortableRules::LimitFactor(ratio) : 0;
     using Wide = Lanes<uint32_t, kLanes>::Type;
     for (int j = 0; j < kTile; ++j) {
