@@ -287,6 +287,15 @@ class TransformedRow {
   const uint32_t* window_ends_ = nullptr;  // The same, two radii on.
 };
 
+#if defined(__AVX2__)
+// Each byte of `means` stored straight from its lane, into column y of rows `first` on.
+template <int... kLane>
+void StoreLanes(__m128i means, PlaneView<uint8_t> out, int first, int y,
+                std::integer_sequence<int, kLane...>) {
+  ((out.row(first + kLane)[y] = static_cast<uint8_t>(_mm_extract_epi8(means, kLane))), ...);
+}
+#endif
+
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
 template <bool kSmall>
 void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
@@ -297,11 +306,7 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
 #if defined(__AVX2__)
     if constexpr (kSmall) {
       x = row.SmallMeans(values.width, [&](int first, __m128i means) {
-        // Each byte stored straight from its lane.
-        [&]<int... k>(std::integer_sequence<int, k...>) {
-          ((out.row(first + k)[y] = static_cast<uint8_t>(_mm_extract_epi8(means, k))), ...);
-        }
-        (std::make_integer_sequence<int, 8>{});
+        StoreLanes(means, out, first, y, std::make_integer_sequence<int, 8>{});
       });
     }
 #endif

@@ -19,14 +19,16 @@ namespace {
 // there.
 #if defined(__aarch64__)
 uint32x4_t WidenLow(uint16x8_t lanes) { return vmovl_u16(vget_low_u16(lanes)); }
-uint32x4_t AddWidenedLow(uint16x8_t a, uint16x8_t b) {
+[[maybe_unused]] uint32x4_t AddWidenedLow(uint16x8_t a, uint16x8_t b) {
   return vaddl_u16(vget_low_u16(a), vget_low_u16(b));
 }
 #else
 uint32x4_t WidenLow(uint16x8_t lanes) {
   return vreinterpretq_u32_u16(vzip1q_u16(lanes, vdupq_n_u16(0)));
 }
-uint32x4_t AddWidenedLow(uint16x8_t a, uint16x8_t b) { return vaddq_u32(WidenLow(a), WidenLow(b)); }
+[[maybe_unused]] uint32x4_t AddWidenedLow(uint16x8_t a, uint16x8_t b) {
+  return vaddq_u32(WidenLow(a), WidenLow(b));
+}
 #endif
 
 // Takes `kGroup` destination rows a pass.
