@@ -310,7 +310,7 @@ class StepPass {
   void Mix(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
            Sums<kCount>* sums) const {
     Mask<kCount> blends[kGroups];
-    U32<kCount> rem[kGroups];
+    U32<kCount> rem[kGroups]{};
     bool any[kGroups];
     bool some = false;
     for (int g = 0; g < kGroups; ++g) {
