@@ -19,9 +19,20 @@ namespace {
 // from 0, which only makes a zero sum positive, and so does the 0 that its sum is added to.
 template <int kEntries>
 float RowProduct(const int* column, const float* value, const float* x) {
+  if constexpr (kEntries == 0) return 0;
   float sum = value[0] * x[column[0]];
 #pragma GCC unroll 8
   for (int i = 1; i < kEntries; ++i) sum += value[i] * x[column[i]];
+  return sum;
+}
+
+// RowProduct of the count in kCounts that `entries` is.
+template <int... kCounts>
+float RowProductOfCount(int entries, const int* column, const float* value, const float* x,
+                        std::integer_sequence<int, kCounts...>) {
+  float sum = 0;
+  static_cast<void>(
+      ((entries == kCounts && (sum = RowProduct<kCounts>(column, value, x), true)) || ...));
   return sum;
 }
 
@@ -29,23 +40,8 @@ float RowProduct(const int* column, const float* value, const float* x) {
 // of them all seven.
 float RowProduct(int entries, const int* column, const float* value, const float* x) {
   if (entries == 7) return RowProduct<7>(column, value, x);
-  switch (entries) {
-    case 0:
-      return 0;
-    case 1:
-      return RowProduct<1>(column, value, x);
-    case 2:
-      return RowProduct<2>(column, value, x);
-    case 3:
-      return RowProduct<3>(column, value, x);
-    case 4:
-      return RowProduct<4>(column, value, x);
-    case 5:
-      return RowProduct<5>(column, value, x);
-    case 6:
-      return RowProduct<6>(column, value, x);
-    default:
-      break;
+  if (entries < 7) {
+    return RowProductOfCount(entries, column, value, x, std::make_integer_sequence<int, 7>{});
   }
   float sum = RowProduct<7>(column, value, x);
   for (int i = 7; i < entries; ++i) sum += value[i] * x[column[i]];

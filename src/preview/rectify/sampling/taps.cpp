@@ -1,5 +1,7 @@
 #include "preview/rectify/sampling/taps.h"
 
+#include <algorithm>
+
 #include "basic/utils/neon.h"
 
 #if defined(__AVX2__)
@@ -20,6 +22,7 @@ uint16_t PairAt(const GrayView& src, int x, int y) {
   return left | right << 8;
 }
 
+#if !defined(__AVX2__)
 // A map is smooth, so eight neighbours nearly always read within one window of 16 x 3 pixels, from
 // which table look-ups pick their taps. False when they do not.
 bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16_t* lower) {
@@ -27,32 +30,6 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   const int top = std::min(xy[1], xy[2 * kGroup - 1]);
   if (left < 0 || top < 0 || top > src.height - 3) return false;
 
-#if defined(__AVX2__)
-  // The same steps in the processor's own operations, where the translated ones take several
-  // instructions each. A byte shuffle reads the table as the look-up does: every index is below 16.
-  const __m128i split = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-  const __m128i first =
-      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xy)), split);
-  const __m128i second =
-      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xy + kGroup)), split);
-  const __m128i dx = _mm_subs_epi16(_mm_unpacklo_epi64(first, second), _mm_set1_epi16(left));
-  const __m128i dy = _mm_subs_epi16(_mm_unpackhi_epi64(first, second), _mm_set1_epi16(top));
-  const __m128i beyond = _mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(kWindowWidth - 2)),
-                                      _mm_subs_epu16(dy, _mm_set1_epi16(1)));
-  if (_mm_testz_si128(beyond, beyond) == 0) return false;
-
-  const __m128i pairs =
-      _mm_add_epi16(_mm_or_si128(dx, _mm_slli_epi16(dx, 8)), _mm_set1_epi16(0x100));
-  const auto pick = [&](int row) {
-    return _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)), pairs);
-  };
-  const __m128i at_top = _mm_cmpeq_epi16(dy, _mm_setzero_si128());
-  const __m128i middle = pick(1);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(upper), _mm_blendv_epi8(middle, pick(0), at_top));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lower), _mm_blendv_epi8(pick(2), middle, at_top));
-  return true;
-#else
   const int16x8_t first = vld1q_s16(xy);
   const int16x8_t second = vld1q_s16(xy + kGroup);
   const uint16x8_t dx =
@@ -73,16 +50,18 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   vst1q_u16(upper, vbslq_u16(at_top, pick(0), middle));
   vst1q_u16(lower, vbslq_u16(at_top, middle, pick(2)));
   return true;
-#endif
 }
+#endif
 
 #if defined(__AVX2__)
-// Two groups of GatherGroup at once, each in a half of the processor's 32-byte registers, whose
-// byte shuffles keep to their halves. False when either group reads outside its window.
-bool GatherGroups(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16_t* lower) {
+// A map is smooth, so eight neighbours nearly always read within one window of 16 x 3 pixels, from
+// which byte shuffles pick their taps: the groups of positions at `xy` and `next` at once, each in
+// a half of the processor's 32-byte registers, whose shuffles keep to their halves. The taps of
+// both go to 16 entries from `upper` and `lower`. False when either group reads outside its window.
+bool GatherGroups(const GrayView& src, const int16_t* xy, const int16_t* next, uint16_t* upper,
+                  uint16_t* lower) {
   const int left = std::min<int>(xy[0], src.width - kWindowWidth);
   const int top = std::min(xy[1], xy[2 * kGroup - 1]);
-  const int16_t* const next = xy + 2 * kGroup;
   const int next_left = std::min<int>(next[0], src.width - kWindowWidth);
   const int next_top = std::min(next[1], next[2 * kGroup - 1]);
   if ((left | top | next_left | next_top) < 0 || std::max(top, next_top) > src.height - 3) {
@@ -126,13 +105,21 @@ bool GatherGroups(const GrayView& src, const int16_t* xy, uint16_t* upper, uint1
                       _mm256_blendv_epi8(pick(2), middle, at_top));
   return true;
 }
+
+// One group: both halves of GatherGroups take it.
+bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16_t* lower) {
+  alignas(32) uint16_t both[2][2 * kGroup];
+  if (!GatherGroups(src, xy, xy, both[0], both[1])) return false;
+  std::copy_n(both[0], kGroup, upper);
+  std::copy_n(both[1], kGroup, lower);
+  return true;
+}
 #endif
 
 }  // namespace
 
 void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
   const GrayView plane = src;  // A local, which the vector stores cannot alias.
-#if defined(__AVX2__)
   const auto group = [&](int begin) {
     const int end = std::min(begin + kGroup, count);
     if (end - begin == kGroup &&
@@ -145,26 +132,16 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
     }
   };
   int begin = 0;
+#if defined(__AVX2__)
   for (; begin + 2 * kGroup <= count; begin += 2 * kGroup) {
-    if (!GatherGroups(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
+    const int16_t* const first = xy + 2 * begin;
+    if (!GatherGroups(plane, first, first + 2 * kGroup, taps.upper + begin, taps.lower + begin)) {
       group(begin);  // Either may still read within its own window.
       group(begin + kGroup);
     }
   }
-  for (; begin < count; begin += kGroup) group(begin);
-#else
-  for (int begin = 0; begin < count; begin += kGroup) {
-    const int end = std::min(begin + kGroup, count);
-    if (end - begin == kGroup &&
-        GatherGroup(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
-      continue;
-    }
-    for (int i = begin; i < end; ++i) {
-      taps.upper[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1]);
-      taps.lower[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1] + 1);
-    }
-  }
 #endif
+  for (; begin < count; begin += kGroup) group(begin);
 }
 
 }  // namespace zolvic::rectify

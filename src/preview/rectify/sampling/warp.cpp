@@ -1,6 +1,7 @@
 #include "preview/rectify/sampling/warp.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
@@ -22,6 +23,29 @@ struct Sources {
   alignas(32) float b[Taps::kCapacity];  // and of y.
 };
 
+#if defined(__aarch64__) || defined(__AVX2__)
+// Columns a pass of Locate: a vector of the processor's.
+#if defined(__aarch64__)
+constexpr int kLocateLanes = 4;
+#else
+constexpr int kLocateLanes = 8;
+#endif
+using Floats = float __attribute__((vector_size(4 * kLocateLanes)));
+using Ints = int32_t __attribute__((vector_size(4 * kLocateLanes)));
+
+// a * b + c rounded once, lane by lane, as std::fma does it.
+Floats Fma(Floats a, Floats b, Floats c) {
+#if defined(__aarch64__)
+  return reinterpret_cast<Floats>(vfmaq_f32(reinterpret_cast<float32x4_t>(c),
+                                            reinterpret_cast<float32x4_t>(a),
+                                            reinterpret_cast<float32x4_t>(b)));
+#else
+  return reinterpret_cast<Floats>(_mm256_fmadd_ps(
+      reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(c)));
+#endif
+}
+#endif
+
 // `g` is the inverse homography, and `end` the first source position that is too far.
 void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, Sources& sources) {
   constexpr float kOutside = -2;  // Where all four taps read as 0.
@@ -29,58 +53,30 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
   const float row_v = std::fma(g[4], static_cast<float>(y), g[5]);
   const float row_w = std::fma(g[7], static_cast<float>(y), g[8]);
   int done = 0;
-#if defined(__aarch64__)
-  // Four columns a pass, their fractions and taps split off as they are found: the same
+#if defined(__aarch64__) || defined(__AVX2__)
+  // A vector of columns a pass, their fractions and taps split off as they are found: the same
   // operations, without the arrays' second pass.
-  const float32x4_t inverse_x = vdupq_n_f32(g[0]), inverse_y = vdupq_n_f32(g[3]),
-                    inverse_w = vdupq_n_f32(g[6]);
-  const float32x4_t rows_u = vdupq_n_f32(row_u), rows_v = vdupq_n_f32(row_v),
-                    rows_w = vdupq_n_f32(row_w);
-  const float32x4_t end_x = vdupq_n_f32(end.x), end_y = vdupq_n_f32(end.y);
-  const float32x4_t outside = vdupq_n_f32(kOutside), zero = vdupq_n_f32(0), one = vdupq_n_f32(1);
-  int32x4_t columns = {x, x + 1, x + 2, x + 3};
-  for (; done + 4 <= count; done += 4, columns = vaddq_s32(columns, vdupq_n_s32(4))) {
-    const float32x4_t column = vcvtq_f32_s32(columns);
-    const float32x4_t q = vdivq_f32(one, vfmaq_f32(rows_w, inverse_w, column));
-    const float32x4_t u = vmulq_f32(vfmaq_f32(rows_u, inverse_x, column), q);
-    const float32x4_t v = vmulq_f32(vfmaq_f32(rows_v, inverse_y, column), q);
-    const uint32x4_t inside = vandq_u32(vandq_u32(vcgeq_f32(u, zero), vcgeq_f32(v, zero)),
-                                        vandq_u32(vcltq_f32(u, end_x), vcltq_f32(v, end_y)));
-    const float32x4_t a = vbslq_f32(inside, u, outside), b = vbslq_f32(inside, v, outside);
-    const int32x4_t whole_u = vcvtq_s32_f32(a), whole_v = vcvtq_s32_f32(b);
-    vst1q_f32(sources.a + done, vsubq_f32(a, vcvtq_f32_s32(whole_u)));
-    vst1q_f32(sources.b + done, vsubq_f32(b, vcvtq_f32_s32(whole_v)));
-    const uint32x4_t pairs =
-        vorrq_u32(vshlq_n_u32(vreinterpretq_u32_s32(whole_v), 16),
-                  vandq_u32(vreinterpretq_u32_s32(whole_u), vdupq_n_u32(0xffff)));
-    vst1q_s16(sources.xy + 2 * done, vreinterpretq_s16_u32(pairs));
-  }
-#elif defined(__AVX2__)
-  // The same, eight columns a pass.
-  const __m256 inverse_x = _mm256_set1_ps(g[0]), inverse_y = _mm256_set1_ps(g[3]),
-               inverse_w = _mm256_set1_ps(g[6]);
-  const __m256 rows_u = _mm256_set1_ps(row_u), rows_v = _mm256_set1_ps(row_v),
-               rows_w = _mm256_set1_ps(row_w);
-  const __m256 end_x = _mm256_set1_ps(end.x), end_y = _mm256_set1_ps(end.y);
-  const __m256 outside = _mm256_set1_ps(kOutside), zero = _mm256_setzero_ps(),
-               one = _mm256_set1_ps(1);
-  const __m256i low = _mm256_set1_epi32(0xffff);
-  __m256i columns = _mm256_setr_epi32(x, x + 1, x + 2, x + 3, x + 4, x + 5, x + 6, x + 7);
-  for (; done + 8 <= count; done += 8, columns = _mm256_add_epi32(columns, _mm256_set1_epi32(8))) {
-    const __m256 column = _mm256_cvtepi32_ps(columns);
-    const __m256 q = _mm256_div_ps(one, _mm256_fmadd_ps(inverse_w, column, rows_w));
-    const __m256 u = _mm256_mul_ps(_mm256_fmadd_ps(inverse_x, column, rows_u), q);
-    const __m256 v = _mm256_mul_ps(_mm256_fmadd_ps(inverse_y, column, rows_v), q);
-    const __m256 inside = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, zero, _CMP_GE_OQ)),
-        _mm256_and_ps(_mm256_cmp_ps(u, end_x, _CMP_LT_OQ), _mm256_cmp_ps(v, end_y, _CMP_LT_OQ)));
-    const __m256 a = _mm256_blendv_ps(outside, u, inside), b = _mm256_blendv_ps(outside, v, inside);
-    const __m256i whole_u = _mm256_cvttps_epi32(a), whole_v = _mm256_cvttps_epi32(b);
-    _mm256_store_ps(sources.a + done, _mm256_sub_ps(a, _mm256_cvtepi32_ps(whole_u)));
-    _mm256_store_ps(sources.b + done, _mm256_sub_ps(b, _mm256_cvtepi32_ps(whole_v)));
-    const __m256i pairs =
-        _mm256_or_si256(_mm256_slli_epi32(whole_v, 16), _mm256_and_si256(whole_u, low));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sources.xy + 2 * done), pairs);
+  const Floats inverse_x = Floats{} + g[0], inverse_y = Floats{} + g[3],
+               inverse_w = Floats{} + g[6];
+  const Floats rows_u = Floats{} + row_u, rows_v = Floats{} + row_v, rows_w = Floats{} + row_w;
+  const Floats outside = Floats{} + kOutside;
+  Ints columns{};
+  for (int i = 0; i < kLocateLanes; ++i) columns[i] = x + i;
+  for (; done + kLocateLanes <= count; done += kLocateLanes, columns += kLocateLanes) {
+    const Floats column = __builtin_convertvector(columns, Floats);
+    const Floats q = 1 / Fma(inverse_w, column, rows_w);
+    const Floats u = Fma(inverse_x, column, rows_u) * q;
+    const Floats v = Fma(inverse_y, column, rows_v) * q;
+    const Ints inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
+    const Floats a = inside ? u : outside, b = inside ? v : outside;
+    const Ints whole_u = __builtin_convertvector(a, Ints),
+               whole_v = __builtin_convertvector(b, Ints);
+    const Floats fraction_a = a - __builtin_convertvector(whole_u, Floats);
+    const Floats fraction_b = b - __builtin_convertvector(whole_v, Floats);
+    const Ints pairs = (whole_v << 16) | (whole_u & 0xffff);
+    std::memcpy(sources.a + done, &fraction_a, sizeof fraction_a);
+    std::memcpy(sources.b + done, &fraction_b, sizeof fraction_b);
+    std::memcpy(sources.xy + 2 * done, &pairs, sizeof pairs);
   }
 #endif
   for (int i = done; i < count; ++i) {
