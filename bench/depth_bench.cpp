@@ -1,6 +1,9 @@
 #include <memory>
 
+#include "basic/resize/resize.h"
 #include "bench.h"
+#include "preview/depth/bilateral_solver.h"
+#include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "support/depth_stage.h"
 
@@ -15,6 +18,18 @@ const BenchRows kRows([] {
 
   AddRow("depth/stereo_job", [=] { return stage->Run(true, false); });
   AddRow("depth/refine_job", [=] { return stage->Run(false, true); });
+
+  // The refine job's solver, on the stereo disparity enlarged and its confidence, as the job
+  // gives them to it.
+  ZolvicResize(stage->dispD1, stage->refined, ZOLVIC_RESIZE_NEAREST);
+  PreviewDepthConfidence(stage.get());
+  stage->solve.guide = stage->mainD2;
+  const cv::Mat unsolved = AsCv(*stage->refined).clone();
+  AddRow("depth/solve", [=] {
+    unsolved.copyTo(AsCv(*stage->refined));
+    BilateralGridSolve(stage.get());
+    return 0;
+  });
 
   // The refine job's smoothing, on the disparity that the job has solved.
   stage->Run(false, true);

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,65 +49,123 @@ float RowProduct(int entries, const int* column, const float* value, const float
   return sum;
 }
 
+// A grid matrix's rows hold at most this many entries: the vertex and two neighbours in each
+// dimension that the blur follows.
+constexpr int kMostEntries = 7;
+
+// The entries of a compressed matrix's rows, eight rows at a time, for the vector product: for each
+// whole block of eight rows, entry k of each of them side by side, where a row shorter than
+// kMostEntries repeats its own column with a value of 0. The rows past the last whole block are
+// not laid out. Every row must hold at most kMostEntries entries.
+class LaidOutRows {
+ public:
+  static constexpr int kBlockRows = 8;
+  static constexpr int kBlockEntries = kBlockRows * kMostEntries;
+
+  explicit LaidOutRows(const Matrix& matrix)
+      : blocks_(static_cast<int>(matrix.outerSize()) / kBlockRows),
+        columns_(new int[static_cast<size_t>(blocks_) * kBlockEntries]),
+        values_(new float[static_cast<size_t>(blocks_) * kBlockEntries]) {
+    const int* starts = matrix.outerIndexPtr();
+    const int* columns = matrix.innerIndexPtr();
+    for (int block = 0; block < blocks_; ++block) {
+      int* column = &columns_[static_cast<size_t>(block) * kBlockEntries];
+      for (int lane = 0; lane < kBlockRows; ++lane) {
+        const int row = block * kBlockRows + lane;
+        const int entries = starts[row + 1] - starts[row];
+        for (int entry = 0; entry < kMostEntries; ++entry) {
+          column[entry * kBlockRows + lane] = entry < entries ? columns[starts[row] + entry] : row;
+        }
+      }
+    }
+    TakeValues(matrix);
+  }
+
+  // Lays out the matrix's values again, where its entries are those that the rows were made from.
+  void TakeValues(const Matrix& matrix) {
+    const int* starts = matrix.outerIndexPtr();
+    const float* values = matrix.valuePtr();
+    for (int block = 0; block < blocks_; ++block) {
+      float* value = &values_[static_cast<size_t>(block) * kBlockEntries];
+      for (int lane = 0; lane < kBlockRows; ++lane) {
+        const int row = block * kBlockRows + lane;
+        const int entries = starts[row + 1] - starts[row];
+        for (int entry = 0; entry < kMostEntries; ++entry) {
+          value[entry * kBlockRows + lane] = entry < entries ? values[starts[row] + entry] : 0;
+        }
+      }
+    }
+  }
+
+  int blocks() const { return blocks_; }
+  const int* columns(int block) const {
+    return &columns_[static_cast<size_t>(block) * kBlockEntries];
+  }
+  const float* values(int block) const {
+    return &values_[static_cast<size_t>(block) * kBlockEntries];
+  }
+
+ private:
+  int blocks_;
+  std::unique_ptr<int[]> columns_;
+  std::unique_ptr<float[]> values_;
+};
+
+// The rows' vector layout, where the processor has one.
+#if defined(__AVX2__)
+using VectorRows = LaidOutRows;
+#else
+struct VectorRows {
+  explicit VectorRows(const Matrix& /*matrix*/) {}
+  void TakeValues(const Matrix& /*matrix*/) {}
+};
+#endif
+
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
-// own product sums them; it would first clear y and then add each row's sum to it.
-void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
+// own product sums them; it would first clear y and then add each row's sum to it. `laid_out` holds
+// the same matrix's rows.
+void Multiply(const Matrix& matrix, [[maybe_unused]] const VectorRows& laid_out, const float* x,
+              float* __restrict y) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
-  const int* column = matrix.innerIndexPtr() + starts[0];
-  const float* value = matrix.valuePtr() + starts[0];
   int row = 0;
 #if defined(__AVX2__)
-  // Eight rows of up to seven entries at once, a row a lane: each lane sums its row's products in
-  // the row's order, as the scalar rows below do. A shorter row's lane adds products of 0 past its
-  // entries, which changes no sum but a zero's sign, and the 0 that each sum is added to makes
-  // every zero positive.
-  const int* columns = matrix.innerIndexPtr();
-  const float* values = matrix.valuePtr();
-  const __m256i seven = _mm256_set1_epi32(7);
+  // Eight rows at once, a row a lane: each lane sums its row's products in the row's order, as the
+  // scalar rows below do. A shorter row's lane adds products of +0 past its entries, which changes
+  // no sum but a zero's sign, and the 0 that each sum is added to makes every zero positive. Its
+  // padding's products are cleared, rather than taken as 0 times x, which an infinite x would make
+  // not a number.
   const __m256 zero = _mm256_setzero_ps();
-  for (; row + 8 <= rows; row += 8) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
-    const __m256i entries = _mm256_sub_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
-    __m256 sum;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, seven)) == -1) {
-      const auto product = [&](int entry) {
-        const __m256i other = _mm256_i32gather_epi32(columns + entry, first, 4);
-        return _mm256_mul_ps(_mm256_i32gather_ps(values + entry, first, 4),
-                             _mm256_i32gather_ps(x, other, 4));
-      };
-      sum = product(0);
+  const __m256i most = _mm256_set1_epi32(kMostEntries);
+  for (int block = 0; block < laid_out.blocks(); ++block, row += LaidOutRows::kBlockRows) {
+    const int* column = laid_out.columns(block);
+    const float* value = laid_out.values(block);
+    const auto product = [&](int entry) {
+      const __m256i other =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + entry * 8));
+      return _mm256_mul_ps(_mm256_loadu_ps(value + entry * 8), _mm256_i32gather_ps(x, other, 4));
+    };
+    const __m256i entries =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row)));
+    __m256 sum = product(0);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, most)) == -1) {
 #pragma GCC unroll 8
-      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
-    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, seven)) == 0) {
-      const auto product = [&](int entry) {
-        const __m256i within = _mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry));
-        const __m256i other =
-            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns + entry, first, within, 4);
-        const __m256 mask = _mm256_castsi256_ps(within);
-        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values + entry, first, mask, 4),
-                             _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
-      };
-      sum = product(0);
-#pragma GCC unroll 8
-      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+      for (int entry = 1; entry < kMostEntries; ++entry) sum = _mm256_add_ps(sum, product(entry));
     } else {
-      for (int end = row + 8; row < end; ++row) {
-        const int count = starts[row + 1] - starts[row];
-        y[row] = 0.0F + RowProduct(count, column, value, x);
-        column += count;
-        value += count;
+      // Every row holds its diagonal, so that its first entry is never padding.
+#pragma GCC unroll 8
+      for (int entry = 1; entry < kMostEntries; ++entry) {
+        const __m256 within =
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry)));
+        sum = _mm256_add_ps(sum, _mm256_and_ps(within, product(entry)));
       }
-      row -= 8;
-      continue;
     }
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
-    const int taken = starts[row + 8] - starts[row];
-    column += taken;
-    value += taken;
   }
 #endif
+  const int* column = matrix.innerIndexPtr() + starts[row];
+  const float* value = matrix.valuePtr() + starts[row];
   for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
     y[row] = 0.0F + RowProduct(entries, column, value, x);
@@ -142,11 +201,13 @@ class System : public Eigen::EigenBase<System> {
     IsRowMajor = false,
   };
 
-  explicit System(const Matrix& matrix) : matrix_(&matrix) {}
+  System(const Matrix& matrix, const VectorRows& laid_out)
+      : matrix_(&matrix), laid_out_(&laid_out) {}
 
   Eigen::Index rows() const { return matrix_->rows(); }
   Eigen::Index cols() const { return matrix_->cols(); }
   const Matrix& matrix() const { return *matrix_; }
+  const VectorRows& laid_out() const { return *laid_out_; }
 
   template <typename Rhs>
   Eigen::Product<System, Rhs, Eigen::AliasFreeProduct> operator*(
@@ -156,6 +217,7 @@ class System : public Eigen::EigenBase<System> {
 
  private:
   const Matrix* matrix_;
+  const VectorRows* laid_out_;
 };
 
 }  // namespace
@@ -169,7 +231,7 @@ struct generic_product_impl<zolvic::System, Rhs, SparseShape, DenseShape, GemvPr
     : generic_product_impl_base<zolvic::System, Rhs, generic_product_impl<zolvic::System, Rhs>> {
   template <typename Dest>
   static void evalTo(Dest& dst, const zolvic::System& lhs, const Rhs& rhs) {
-    zolvic::Multiply(lhs.matrix(), rhs.data(), dst.data());
+    zolvic::Multiply(lhs.matrix(), lhs.laid_out(), rhs.data(), dst.data());
   }
 };
 
@@ -185,13 +247,14 @@ constexpr float kOwnWeight = kBlurSelf + kGridSelf;
 constexpr int kBistochasticRounds = 10;
 
 // The scales n with which each row of diag(n) * blur * diag(n) sums to its vertex's pixel count.
-Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
+Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur,
+                          const VectorRows& laid_out) {
   const int count = grid.vertex_count();
   const float* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
   Vector blurred(count);
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    Multiply(blur, scales.data(), blurred.data());
+    Multiply(blur, laid_out, scales.data(), blurred.data());
     // Eigen's own root is an estimate on some processors.
     float* scale = scales.data();
     const float* sum = blurred.data();
@@ -224,10 +287,11 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 };
 
 // Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
-// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
+// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0. `laid_out` holds the
+// blur's rows, and then the system's.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
-                  Matrix& matrix) {
-  const Vector scales = BistochasticScales(grid, matrix);
+                  Matrix& matrix, VectorRows& laid_out) {
+  const Vector scales = BistochasticScales(grid, matrix, laid_out);
   // The blur is compressed, as GridBlurMatrix makes it.
   const int* starts = matrix.outerIndexPtr();
   const int* columns = matrix.innerIndexPtr();
@@ -273,6 +337,7 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
     for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
   }
+  laid_out.TakeValues(matrix);
   return reciprocals;
 }
 
@@ -321,10 +386,11 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
   return {weights.cast<float>(), products};
 }
 
-Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
+Vector Solve(const Matrix& system, const VectorRows& laid_out, Vector reciprocals,
+             const DataTerm& data, SolveEffort effort) {
   Eigen::ConjugateGradient<System, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
   solver.preconditioner().Take(std::move(reciprocals));
-  const System product(system);
+  const System product(system, laid_out);
   solver.compute(product);
   solver.setMaxIterations(effort.iterations).setTolerance(effort.tolerance);
   const Vector guess = data.weighted_disparities.cwiseQuotient(data.weights);
@@ -353,7 +419,7 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   // go in ascending order of the key, which is the order of the vertices: down, across and grey
   // before the vertex, then grey, across and down after it.
   constexpr int64_t kFar[] = {step(3), step(2)};
-  constexpr int kMostEntries = 1 + 2 * (1 + std::size(kFar));
+  static_assert(kMostEntries == 1 + 2 * (1 + std::size(kFar)));
   const int count = grid.vertex_count();
   // The keys, and past them two that no step reaches.
   std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
@@ -406,9 +472,12 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
     Matrix system = GridBlurMatrix(grid, kOwnWeight);
-    Vector reciprocals = MakeSystem(grid, data.weights,
-                                    kConfidenceValid * static_cast<float>(params.lambda), system);
-    Slice(grid, Solve(system, std::move(reciprocals), data, effort), PlaneOf(*ctx->refined));
+    // Laid out once for the solve's products, the blur's and then the system's.
+    VectorRows laid_out(system);
+    Vector reciprocals = MakeSystem(
+        grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system, laid_out);
+    Slice(grid, Solve(system, laid_out, std::move(reciprocals), data, effort),
+          PlaneOf(*ctx->refined));
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) LOG_ERROR_HERE(kDepthTag, "%s\n", ZolvicGetErrorString(status));
