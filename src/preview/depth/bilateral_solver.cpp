@@ -5,8 +5,10 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,49 +51,52 @@ float RowProduct(int entries, const int* column, const float* value, const float
   return sum;
 }
 
-// A grid matrix's rows hold at most this many entries: the vertex and two neighbours in each
-// dimension that the blur follows.
+// A grid matrix's rows hold at most this many entries: the vertex and a neighbour on each side in
+// each dimension that the blur follows.
 constexpr int kMostEntries = 7;
 
-// The entries of a compressed matrix's rows, eight rows at a time, for the vector product: for each
-// whole block of eight rows, entry k of each of them side by side, where a row shorter than
-// kMostEntries repeats its own column with a value of 0. The rows past the last whole block are
-// not laid out. Every row must hold at most kMostEntries entries.
+// A row's entries take places in this order, each neighbour's its own: down, across and grey
+// before the vertex, the vertex, then grey, across and down after it. The grey neighbours lie at
+// most two vertices away (only the other mask bit comes between).
+constexpr int kOwnPlace = 3;
+constexpr int kGreyBefore = kOwnPlace - 1;
+constexpr int kGreyAfter = kOwnPlace + 1;
+
+// The entries of a grid matrix's rows, eight rows at a time, for the vector product: for each whole
+// block of eight rows and each neighbour's place, the eight rows' entries of it side by side. A row
+// without that neighbour has the column -1 and the value 0 there. The rows past the last whole
+// block are not laid out.
 class LaidOutRows {
  public:
   static constexpr int kBlockRows = 8;
   static constexpr int kBlockEntries = kBlockRows * kMostEntries;
 
-  explicit LaidOutRows(const Matrix& matrix)
-      : blocks_(static_cast<int>(matrix.outerSize()) / kBlockRows),
+  // With no columns yet: Link gives them.
+  explicit LaidOutRows(int rows)
+      : blocks_(rows / kBlockRows),
         columns_(new int[static_cast<size_t>(blocks_) * kBlockEntries]),
         values_(new float[static_cast<size_t>(blocks_) * kBlockEntries]) {
-    const int* starts = matrix.outerIndexPtr();
-    const int* columns = matrix.innerIndexPtr();
-    for (int block = 0; block < blocks_; ++block) {
-      int* column = &columns_[static_cast<size_t>(block) * kBlockEntries];
-      for (int lane = 0; lane < kBlockRows; ++lane) {
-        const int row = block * kBlockRows + lane;
-        const int entries = starts[row + 1] - starts[row];
-        for (int entry = 0; entry < kMostEntries; ++entry) {
-          column[entry * kBlockRows + lane] = entry < entries ? columns[starts[row] + entry] : row;
-        }
-      }
-    }
-    TakeValues(matrix);
+    std::fill_n(columns_.get(), static_cast<size_t>(blocks_) * kBlockEntries, -1);
   }
 
-  // Lays out the matrix's values again, where its entries are those that the rows were made from.
+  // The column of a row's entry at a neighbour's place.
+  void Link(int row, int place, int column) {
+    if (row < blocks_ * kBlockRows) {
+      columns_[static_cast<size_t>(row / kBlockRows) * kBlockEntries + place * kBlockRows +
+               row % kBlockRows] = column;
+    }
+  }
+
+  // Lays out the matrix's values, whose entries are those linked.
   void TakeValues(const Matrix& matrix) {
-    const int* starts = matrix.outerIndexPtr();
-    const float* values = matrix.valuePtr();
+    const float* values = matrix.valuePtr() + matrix.outerIndexPtr()[0];
     for (int block = 0; block < blocks_; ++block) {
+      const int* column = columns(block);
       float* value = &values_[static_cast<size_t>(block) * kBlockEntries];
       for (int lane = 0; lane < kBlockRows; ++lane) {
-        const int row = block * kBlockRows + lane;
-        const int entries = starts[row + 1] - starts[row];
-        for (int entry = 0; entry < kMostEntries; ++entry) {
-          value[entry * kBlockRows + lane] = entry < entries ? values[starts[row] + entry] : 0;
+#pragma GCC unroll 8
+        for (int place = lane; place < kBlockEntries; place += kBlockRows) {
+          value[place] = column[place] >= 0 ? *values++ : 0;
         }
       }
     }
@@ -116,7 +121,8 @@ class LaidOutRows {
 using VectorRows = LaidOutRows;
 #else
 struct VectorRows {
-  explicit VectorRows(const Matrix& /*matrix*/) {}
+  explicit VectorRows(int /*rows*/) {}
+  void Link(int /*row*/, int /*place*/, int /*column*/) {}
   void TakeValues(const Matrix& /*matrix*/) {}
 };
 #endif
@@ -131,37 +137,60 @@ void Multiply(const Matrix& matrix, [[maybe_unused]] const VectorRows& laid_out,
   int row = 0;
 #if defined(__AVX2__)
   // Eight rows at once, a row a lane: each lane sums its row's products in the row's order, as the
-  // scalar rows below do. A shorter row's lane adds products of +0 past its entries, which changes
-  // no sum but a zero's sign, and the 0 that each sum is added to makes every zero positive. Its
-  // padding's products are cleared, rather than taken as 0 times x, which an infinite x would make
-  // not a number.
+  // scalar rows below do, with a product of +0 in the place of each neighbour that its row lacks.
+  // These change no sum but a zero's sign, and the 0 that each sum is added to makes every zero
+  // positive. They are cleared rather than taken as 0 times x, which an infinite x would make not a
+  // number.
   const __m256 zero = _mm256_setzero_ps();
-  const __m256i most = _mm256_set1_epi32(kMostEntries);
-  for (int block = 0; block < laid_out.blocks(); ++block, row += LaidOutRows::kBlockRows) {
+  const __m256i none = _mm256_set1_epi32(-1);
+  const __m256i lane_rows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const auto block_sum = [&](int block, auto near_loads) {
     const int* column = laid_out.columns(block);
     const float* value = laid_out.values(block);
-    const auto product = [&](int entry) {
-      const __m256i other =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + entry * 8));
-      return _mm256_mul_ps(_mm256_loadu_ps(value + entry * 8), _mm256_i32gather_ps(x, other, 4));
+    const auto columns = [&](int place) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + place * 8));
     };
-    const __m256i entries =
-        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)),
-                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row)));
-    __m256 sum = product(0);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, most)) == -1) {
-#pragma GCC unroll 8
-      for (int entry = 1; entry < kMostEntries; ++entry) sum = _mm256_add_ps(sum, product(entry));
-    } else {
-      // Every row holds its diagonal, so that its first entry is never padding.
-#pragma GCC unroll 8
-      for (int entry = 1; entry < kMostEntries; ++entry) {
-        const __m256 within =
-            _mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry)));
-        sum = _mm256_add_ps(sum, _mm256_and_ps(within, product(entry)));
+    const auto values = [&](int place) { return _mm256_loadu_ps(value + place * 8); };
+    const auto far = [&](int place) {
+      const __m256i other = columns(place);
+      const __m256 linked = _mm256_castsi256_ps(_mm256_cmpgt_epi32(other, none));
+      return _mm256_mul_ps(values(place), _mm256_mask_i32gather_ps(zero, x, other, linked, 4));
+    };
+    // A grey neighbour's x, from the rows' own x loaded one and two vertices further on, by lane.
+    const auto grey = [&](int place, int step) {
+      if constexpr (decltype(near_loads)::value) {
+        const __m256i other = columns(place);
+        const __m256 linked = _mm256_castsi256_ps(_mm256_cmpgt_epi32(other, none));
+        const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+            other, _mm256_add_epi32(lane_rows, _mm256_set1_epi32(row + 2 * step))));
+        const __m256 near = _mm256_blendv_ps(_mm256_loadu_ps(x + row + step),
+                                             _mm256_loadu_ps(x + row + 2 * step), two);
+        return _mm256_and_ps(linked, _mm256_mul_ps(values(place), near));
+      } else {
+        return far(place);
       }
-    }
+    };
+    __m256 sum = far(0);
+    sum = _mm256_add_ps(sum, far(1));
+    sum = _mm256_add_ps(sum, grey(kGreyBefore, -1));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(values(kOwnPlace), _mm256_loadu_ps(x + row)));
+    sum = _mm256_add_ps(sum, grey(kGreyAfter, 1));
+    sum = _mm256_add_ps(sum, far(5));
+    sum = _mm256_add_ps(sum, far(6));
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
+  };
+  static_assert(kMostEntries == 7 && kOwnPlace == 3);
+  // The grey neighbours' x are loaded from two before the block to two after it.
+  const int near_blocks = std::min(laid_out.blocks(), (rows - 2) / LaidOutRows::kBlockRows);
+  int block = 0;
+  for (; block < std::min(1, near_blocks); ++block, row += LaidOutRows::kBlockRows) {
+    block_sum(block, std::false_type{});
+  }
+  for (; block < near_blocks; ++block, row += LaidOutRows::kBlockRows) {
+    block_sum(block, std::true_type{});
+  }
+  for (; block < laid_out.blocks(); ++block, row += LaidOutRows::kBlockRows) {
+    block_sum(block, std::false_type{});
   }
 #endif
   const int* column = matrix.innerIndexPtr() + starts[row];
@@ -410,9 +439,9 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
   }
 }
 
-}  // namespace
-
-Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
+// GridBlurMatrix, whose rows' columns are also linked in `laid_out` where it is given.
+template <typename Rows>
+Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
   constexpr int64_t kGrey = step(1);
   // Down and across, the far neighbours: found by a merge over the sorted keys. Each row's entries
@@ -431,38 +460,52 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
-  const auto add = [columns, values, &entry](int other, float weight) {
+  int vertex = 0;
+  // At the neighbour's place in a row.
+  const auto add = [columns, values, &entry, &vertex, laid_out](int other, float weight,
+                                                                int place) {
     columns[entry] = other;
     values[entry] = weight;
     ++entry;
+    if (laid_out != nullptr) laid_out->Link(vertex, place, other);
   };
   // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
   // so that the compiler holds them in registers.
   std::array<int, std::size(kFar)> before = {};
   std::array<int, std::size(kFar)> after = {};
-  const auto link = [&keys, &add](int other, int64_t wanted) {
+  const auto link = [&keys, &add](int other, int64_t wanted, int place) {
     while (keys[other] < wanted) ++other;
-    if (keys[other] == wanted) add(other, 1);
+    if (keys[other] == wanted) add(other, 1, place);
     return other;
   };
   // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
-  const auto link_grey = [&keys, &add](int other, int64_t wanted) {
-    if (other >= 0 && keys[other] == wanted) add(other, 1);
+  const auto link_grey = [&keys, &add](int other, int64_t wanted, int place) {
+    if (other >= 0 && keys[other] == wanted) add(other, 1, place);
   };
-  for (int vertex = 0; vertex < count; ++vertex) {
+  for (; vertex < count; ++vertex) {
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
-    for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
-    link_grey(vertex - 2, key - kGrey);
-    link_grey(vertex - 1, key - kGrey);
-    add(vertex, own_weight);
-    link_grey(vertex + 1, key + kGrey);
-    link_grey(vertex + 2, key + kGrey);
-    for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
+    for (size_t i = 0; i < before.size(); ++i) {
+      before[i] = link(before[i], key - kFar[i], static_cast<int>(i));
+    }
+    link_grey(vertex - 2, key - kGrey, kGreyBefore);
+    link_grey(vertex - 1, key - kGrey, kGreyBefore);
+    add(vertex, own_weight, kOwnPlace);
+    link_grey(vertex + 1, key + kGrey, kGreyAfter);
+    link_grey(vertex + 2, key + kGrey, kGreyAfter);
+    for (size_t i = after.size(); i-- > 0;) {
+      after[i] = link(after[i], key + kFar[i], kMostEntries - 1 - static_cast<int>(i));
+    }
   }
   starts[count] = entry;
   blur.resizeNonZeros(entry);  // Keeps the block.
   return blur;
+}
+
+}  // namespace
+
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
+  return BlurMatrix(grid, own_weight, static_cast<VectorRows*>(nullptr));
 }
 
 void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
@@ -471,9 +514,10 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
-    Matrix system = GridBlurMatrix(grid, kOwnWeight);
     // Laid out once for the solve's products, the blur's and then the system's.
-    VectorRows laid_out(system);
+    VectorRows laid_out(grid.vertex_count());
+    Matrix system = BlurMatrix(grid, kOwnWeight, &laid_out);
+    laid_out.TakeValues(system);
     Vector reciprocals = MakeSystem(
         grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system, laid_out);
     Slice(grid, Solve(system, laid_out, std::move(reciprocals), data, effort),
