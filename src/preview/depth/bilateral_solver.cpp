@@ -71,34 +71,22 @@ class LaidOutRows {
   static constexpr int kBlockRows = 8;
   static constexpr int kBlockEntries = kBlockRows * kMostEntries;
 
-  // With no columns yet: Link gives them.
+  // With no entries yet: Link gives them.
   explicit LaidOutRows(int rows)
       : blocks_(rows / kBlockRows),
         columns_(new int[static_cast<size_t>(blocks_) * kBlockEntries]),
         values_(new float[static_cast<size_t>(blocks_) * kBlockEntries]) {
     std::fill_n(columns_.get(), static_cast<size_t>(blocks_) * kBlockEntries, -1);
+    std::fill_n(values_.get(), static_cast<size_t>(blocks_) * kBlockEntries, 0.0F);
   }
 
-  // The column of a row's entry at a neighbour's place.
-  void Link(int row, int place, int column) {
+  // A row's entry at a neighbour's place.
+  void Link(int row, int place, int column, float value) {
     if (row < blocks_ * kBlockRows) {
-      columns_[static_cast<size_t>(row / kBlockRows) * kBlockEntries + place * kBlockRows +
-               row % kBlockRows] = column;
-    }
-  }
-
-  // Lays out the matrix's values, whose entries are those linked.
-  void TakeValues(const Matrix& matrix) {
-    const float* values = matrix.valuePtr() + matrix.outerIndexPtr()[0];
-    for (int block = 0; block < blocks_; ++block) {
-      const int* column = columns(block);
-      float* value = &values_[static_cast<size_t>(block) * kBlockEntries];
-      for (int lane = 0; lane < kBlockRows; ++lane) {
-#pragma GCC unroll 8
-        for (int place = lane; place < kBlockEntries; place += kBlockRows) {
-          value[place] = column[place] >= 0 ? *values++ : 0;
-        }
-      }
+      const size_t at = static_cast<size_t>(row / kBlockRows) * kBlockEntries + place * kBlockRows +
+                        row % kBlockRows;
+      columns_[at] = column;
+      values_[at] = value;
     }
   }
 
@@ -109,6 +97,7 @@ class LaidOutRows {
   const float* values(int block) const {
     return &values_[static_cast<size_t>(block) * kBlockEntries];
   }
+  float* values(int block) { return &values_[static_cast<size_t>(block) * kBlockEntries]; }
 
  private:
   int blocks_;
@@ -122,8 +111,7 @@ using VectorRows = LaidOutRows;
 #else
 struct VectorRows {
   explicit VectorRows(int /*rows*/) {}
-  void Link(int /*row*/, int /*place*/, int /*column*/) {}
-  void TakeValues(const Matrix& /*matrix*/) {}
+  void Link(int /*row*/, int /*place*/, int /*column*/, float /*value*/) {}
 };
 #endif
 
@@ -317,7 +305,7 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 
 // Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
 // Returns the reciprocal of each diagonal coefficient, or 1 where it is 0. `laid_out` holds the
-// blur's rows, and then the system's.
+// blur's rows, and then the system's; the matrix's own entries of those rows stay the blur's.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
                   Matrix& matrix, VectorRows& laid_out) {
   const Vector scales = BistochasticScales(grid, matrix, laid_out);
@@ -332,7 +320,42 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   const float* pixels = grid.pixel_counts.data();
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
   Vector reciprocals(count);
-  for (int vertex = 0; vertex < count; ++vertex) {
+  int vertex = 0;
+#if defined(__AVX2__)
+  // Eight rows at once, each lane's entries as the rows below make them; a place that a row lacks
+  // stays 0.
+  for (int block = 0; block < laid_out.blocks(); ++block, vertex += LaidOutRows::kBlockRows) {
+    const int* column = laid_out.columns(block);
+    float* value = laid_out.values(block);
+    const __m256 own = _mm256_loadu_ps(scale + vertex);
+    for (int place = 0; place < kMostEntries; ++place) {
+      float* at = value + place * LaidOutRows::kBlockRows;
+      const __m256 link = _mm256_loadu_ps(at);
+      if (place == kOwnPlace) {
+        const __m256 diagonal = _mm256_add_ps(
+            _mm256_loadu_ps(weight + vertex),
+            _mm256_mul_ps(_mm256_set1_ps(smoothness),
+                          _mm256_sub_ps(_mm256_loadu_ps(pixels + vertex),
+                                        _mm256_mul_ps(own, _mm256_mul_ps(link, own)))));
+        _mm256_storeu_ps(at, diagonal);
+        _mm256_storeu_ps(
+            reciprocals.data() + vertex,
+            _mm256_blendv_ps(_mm256_div_ps(_mm256_set1_ps(1), diagonal), _mm256_set1_ps(1),
+                             _mm256_cmp_ps(diagonal, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+        continue;
+      }
+      const __m256i other =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + place * 8));
+      const __m256 linked = _mm256_castsi256_ps(_mm256_cmpgt_epi32(other, _mm256_set1_epi32(-1)));
+      const __m256 scaled = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), scale, other, linked, 4);
+      _mm256_storeu_ps(
+          at,
+          _mm256_and_ps(linked, _mm256_mul_ps(_mm256_set1_ps(against),
+                                              _mm256_mul_ps(own, _mm256_mul_ps(link, scaled)))));
+    }
+  }
+#endif
+  for (; vertex < count; ++vertex) {
     const float own = scale[vertex];
     const auto off_diagonal = [&](int entry) {
       values[entry] = against * (own * (values[entry] * scale[columns[entry]]));
@@ -366,7 +389,6 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
     for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
   }
-  laid_out.TakeValues(matrix);
   return reciprocals;
 }
 
@@ -467,7 +489,7 @@ Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
     columns[entry] = other;
     values[entry] = weight;
     ++entry;
-    if (laid_out != nullptr) laid_out->Link(vertex, place, other);
+    if (laid_out != nullptr) laid_out->Link(vertex, place, other, weight);
   };
   // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
   // so that the compiler holds them in registers.
@@ -517,7 +539,6 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
     // Laid out once for the solve's products, the blur's and then the system's.
     VectorRows laid_out(grid.vertex_count());
     Matrix system = BlurMatrix(grid, kOwnWeight, &laid_out);
-    laid_out.TakeValues(system);
     Vector reciprocals = MakeSystem(
         grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system, laid_out);
     Slice(grid, Solve(system, laid_out, std::move(reciprocals), data, effort),
