@@ -473,9 +473,11 @@ Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   constexpr int64_t kFar[] = {step(3), step(2)};
   static_assert(kMostEntries == 1 + 2 * (1 + std::size(kFar)));
   const int count = grid.vertex_count();
-  // The keys, and past them two that no step reaches.
-  std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
-  keys.insert(keys.end(), 2, INT64_MAX);
+  // The keys, and past them one that no step reaches.
+  const uint32_t* vertex_keys = grid.keys.data();
+  const auto keys = [vertex_keys, count](int other) {
+    return other < count ? int64_t{vertex_keys[other]} : INT64_MAX;
+  };
 
   const int laid_rows = laid_out != nullptr ? laid_out->rows() : 0;
   Matrix blur(count, count);
@@ -501,17 +503,17 @@ Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   std::array<int, std::size(kFar)> before = {};
   std::array<int, std::size(kFar)> after = {};
   const auto link = [&keys, &add](int other, int64_t wanted, int place) {
-    while (keys[other] < wanted) ++other;
-    if (keys[other] == wanted) add(other, 1, place);
+    while (keys(other) < wanted) ++other;
+    if (keys(other) == wanted) add(other, 1, place);
     return other;
   };
   // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
   const auto link_grey = [&keys, &add](int other, int64_t wanted, int place) {
-    if (other >= 0 && keys[other] == wanted) add(other, 1, place);
+    if (other >= 0 && keys(other) == wanted) add(other, 1, place);
   };
   for (; vertex < count; ++vertex) {
     starts[vertex] = entry;
-    const int64_t key = keys[vertex];
+    const int64_t key = keys(vertex);
     for (size_t i = 0; i < before.size(); ++i) {
       before[i] = link(before[i], key - kFar[i], static_cast<int>(i));
     }
