@@ -473,11 +473,10 @@ Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   constexpr int64_t kFar[] = {step(3), step(2)};
   static_assert(kMostEntries == 1 + 2 * (1 + std::size(kFar)));
   const int count = grid.vertex_count();
-  // The keys, and past them one that no step reaches.
-  const uint32_t* vertex_keys = grid.keys.data();
-  const auto keys = [vertex_keys, count](int other) {
-    return other < count ? int64_t{vertex_keys[other]} : INT64_MAX;
-  };
+  // The keys, and past them two that no step reaches, of a grid of fewer than 2^17 - 1 cells down.
+  std::vector<uint32_t> vertex_keys(grid.keys.size() + 2, UINT32_MAX);
+  std::copy(grid.keys.begin(), grid.keys.end(), vertex_keys.begin());
+  const auto keys = [&vertex_keys](int other) { return int64_t{vertex_keys[other]}; };
 
   const int laid_rows = laid_out != nullptr ? laid_out->rows() : 0;
   Matrix blur(count, count);
