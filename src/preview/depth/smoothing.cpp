@@ -114,36 +114,6 @@ class TransformedRow {
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
 
-#if defined(__AVX2__)
-  // MeanAround<true> for eight pixels at once, the table entries gathered into their lanes: the
-  // same arithmetic in each. Hands `put` the first pixel's number and their eight means in the low
-  // bytes of a register, the first lowest, and returns the pixels done, a multiple of eight.
-  template <typename Put>
-  int SmallMeans(int width, Put put) const {
-    const auto* const before = reinterpret_cast<const int*>(pixels_before_.get());
-    const auto* const ends = reinterpret_cast<const int*>(window_ends_);
-    const auto* const sums = reinterpret_cast<const int*>(sums_.get());
-    const auto* const reciprocals = reinterpret_cast<const int*>(kReciprocalsQ15.data());
-    const __m256i low_bytes =
-        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
-                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-      const __m256i starts =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window_starts_.get() + x));
-      const __m256i begin = _mm256_i32gather_epi32(before, starts, 4);
-      const __m256i end = _mm256_i32gather_epi32(ends, starts, 4);
-      const __m256i sum = _mm256_sub_epi32(_mm256_i32gather_epi32(sums, end, 4),
-                                           _mm256_i32gather_epi32(sums, begin, 4));
-      const __m256i share = _mm256_i32gather_epi32(reciprocals, _mm256_sub_epi32(end, begin), 4);
-      const __m256i means =
-          _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_mullo_epi32(share, sum), 15), low_bytes);
-      put(x, _mm_unpacklo_epi32(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1)));
-    }
-    return x;
-  }
-#endif
-
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
   using Run = Lanes<uint32_t, kRun>;
@@ -251,8 +221,11 @@ class TransformedRow {
       _mm256_store_si256(reinterpret_cast<__m256i*>(ends), places);
       const __m256i over = _mm256_xor_si256(_mm256_max_epu32(steps, most), most);
       if (_mm256_testz_si256(over, over) == 0) [[unlikely]] {
+        // Own's stores for each pixel, through the local pointer, which the stores cannot change.
         for (const uint32_t end : ends) {
-          Own(place + 1, end, Run::Type{} + static_cast<uint32_t>(_mm256_cvtsi256_si32(number)));
+          for (uint32_t i = place; i < end; i += kRun) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + i), number);
+          }
           number = _mm256_add_epi32(number, one);
           place = end;
         }
@@ -287,30 +260,15 @@ class TransformedRow {
   const uint32_t* window_ends_ = nullptr;  // The same, two radii on.
 };
 
-#if defined(__AVX2__)
-// Each byte of `means` stored straight from its lane, into column y of rows `first` on.
-template <int... kLane>
-void StoreLanes(__m128i means, PlaneView<uint8_t> out, int first, int y,
-                std::integer_sequence<int, kLane...>) {
-  ((out.row(first + kLane)[y] = static_cast<uint8_t>(_mm_extract_epi8(means, kLane))), ...);
-}
-#endif
-
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
 template <bool kSmall>
 void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
                         TransformedRow& row, PlaneView<uint8_t> out) {
   for (int y = 0; y < values.height; ++y) {
     row.LayOut(values.row(y), guide.row(y), values.width);
-    int x = 0;
-#if defined(__AVX2__)
-    if constexpr (kSmall) {
-      x = row.SmallMeans(values.width, [&](int first, __m128i means) {
-        StoreLanes(means, out, first, y, std::make_integer_sequence<int, 8>{});
-      });
-    }
-#endif
-    for (; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
+    // One pixel at a time: on x86 gathering the table entries of eight into their lanes took
+    // longer than these loads, though in fewer instructions.
+    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
   }
 }
 

@@ -211,9 +211,11 @@ struct PortableRules {
   static V Select(V mask, V a, V b) {
 #if defined(__AVX2__)
     if constexpr (sizeof(V) == 32) {
-      return reinterpret_cast<V>(_mm256_blendv_epi8(reinterpret_cast<__m256i>(b),
-                                                    reinterpret_cast<__m256i>(a),
-                                                    reinterpret_cast<__m256i>(mask)));
+      // Written out, as the compiler's form of the intrinsic first tests each byte's sign with a
+      // comparison of its own, where the masks here are whole lanes already.
+      V chosen;
+      asm("vpblendvb %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "xm"(a), "x"(mask));
+      return chosen;
     }
 #elif defined(__aarch64__)
     if constexpr (sizeof(V) == 16) {
