@@ -52,6 +52,16 @@ void AddGatherBlur() {
     return ZolvicBokehGatherBlur(bokeh.get(), src.get(), weight.get(), &table, radius.get(), &param,
                                  dst.get());
   });
+  // The preview's blur as the accelerator's server runs it: the discs of a preview's, at its size.
+  cv::Mat radii(kHalfSize, CV_8U), weights(kHalfSize, CV_16U);
+  PortraitRadii(radii, weights, 28);
+  const BenchMat portrait_radius(radii), portrait_weight(weights);
+  AddRow("gather_blur/portrait", [=] {
+    return GatherBlurPlanes(PlaneOf<const uint8_t>(src.header),
+                            PlaneOf<const uint16_t>(portrait_weight.header), table,
+                            PlaneOf<const uint8_t>(portrait_radius.header),
+                            {7, 1, 0, 255, 4, 1, 2, 2, 4, {}, 0}, PlaneOf<uint8_t>(dst.header));
+  });
 }
 
 const BenchRows kRows([] {

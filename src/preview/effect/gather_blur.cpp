@@ -295,6 +295,10 @@ class StepPass {
     if constexpr (kCount == 4 && kGroups == 2) {
       if (StoreEight(row, x, in_step, sums)) return;
     }
+#elif defined(__AVX2__)
+    if constexpr (kCount == 8 && kGroups == 2) {
+      if (StoreSixteen(row, x, in_step, sums)) return;
+    }
 #endif
     for (int g = 0; g < kGroups; ++g) {
       uint8_t* pixels = row.pixels + x + g * kCount;
@@ -306,6 +310,7 @@ class StepPass {
 
   // Mixes the discs of the pixels that take a smaller disc's share with that disc. Which pixels
   // do is found first: the factors and the smaller discs are made only for groups that have one.
+  // The loops over the groups are unrolled, so that their flags and sums stay in registers.
   template <int kCount, int kGroups>
   void Mix(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
            Sums<kCount>* sums) const {
@@ -313,6 +318,7 @@ class StepPass {
     U32<kCount> rem[kGroups]{};
     bool any[kGroups];
     bool some = false;
+#pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
       blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
       if (by_fraction_) {
@@ -326,26 +332,33 @@ class StepPass {
       some |= any[g];
     }
     if (!some) return;
-    Sums<kCount> inner[kGroups];
-    if (kGroups == 2 && any[0] && any[1] && smaller_ >= 1 && same_pitch_) {
-      SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
-    } else {
-      for (int g = 0; g < kGroups; ++g) {
-        if (!any[g]) continue;
-        inner[g] = smaller_ < 1 ? Sums<kCount>{Widened<kCount>(row.padded + x + g * kCount),
-                                               U32<kCount>{} + 1}
-                                : SumOne<kCount>(row, x + g * kCount, true);
-      }
-    }
-    for (int g = 0; g < kGroups; ++g) {
-      if (!any[g]) continue;
+    const auto mix = [&](int g, const Sums<kCount>& inner) {
       U32<kCount> a = U32<kCount>{} + weight_a_, b = U32<kCount>{} + weight_b_;
       if (by_fraction_) {
         a *= rem[g];
         b *= scale_ - rem[g];
       }
-      sums[g].num = Select(blends[g], a * sums[g].num + b * inner[g].num, sums[g].num);
-      sums[g].den = Select(blends[g], a * sums[g].den + b * inner[g].den, sums[g].den);
+      sums[g].num = Select(blends[g], a * sums[g].num + b * inner.num, sums[g].num);
+      sums[g].den = Select(blends[g], a * sums[g].den + b * inner.den, sums[g].den);
+    };
+    if (smaller_ < 1) {
+      // The smaller disc is the pixel alone, of weight 1: cheap enough for every group.
+#pragma GCC unroll 2
+      for (int g = 0; g < kGroups; ++g) {
+        mix(g, {Widened<kCount>(row.padded + x + g * kCount), U32<kCount>{} + 1});
+      }
+      return;
+    }
+    if (kGroups == 2 && any[0] && any[1] && same_pitch_) {
+      Sums<kCount> inner[kGroups];
+      SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
+#pragma GCC unroll 2
+      for (int g = 0; g < kGroups; ++g) mix(g, inner[g]);
+      return;
+    }
+#pragma GCC unroll 2
+    for (int g = 0; g < kGroups; ++g) {
+      if (any[g]) mix(g, SumOne<kCount>(row, x + g * kCount, true));
     }
   }
 
@@ -374,6 +387,44 @@ class StepPass {
     };
     uint8_t* pixels = row.pixels + x;
     vst1_u8(pixels, vbsl_u8(low_bytes(written), low_bytes(quotients), vld1_u8(pixels)));
+    return true;
+  }
+#endif
+
+#if defined(__AVX2__)
+  // The same for two groups of eight: the quotients narrowed by the processor's packs, which keep
+  // values of 0 to 255 as they are, and stored as one vector of 16 bytes.
+  static bool StoreSixteen(const Row& row, int x, const Mask<8>* in_step, const Sums<8>* sums) {
+    __m256i num[2], den[2], written[2];
+    for (int g = 0; g < 2; ++g) {
+      num[g] = reinterpret_cast<__m256i>(sums[g].num);
+      const __m256i weight = reinterpret_cast<__m256i>(sums[g].den);
+      const __m256i none = _mm256_cmpeq_epi32(weight, _mm256_setzero_si256());
+      den[g] = _mm256_sub_epi32(weight, none);  // Lanes of no weight are not written.
+      written[g] = _mm256_andnot_si256(none, reinterpret_cast<__m256i>(in_step[g]));
+    }
+    const __m256i all =
+        _mm256_or_si256(_mm256_or_si256(num[0], den[0]), _mm256_or_si256(num[1], den[1]));
+    if (!_mm256_testz_si256(all, _mm256_set1_epi32(static_cast<int>(0xFF000000U)))) return false;
+    __m256i quotients[2];
+    for (int g = 0; g < 2; ++g) {
+      quotients[g] = _mm256_cvttps_epi32(
+          _mm256_div_ps(_mm256_cvtepi32_ps(num[g]), _mm256_cvtepi32_ps(den[g])));
+    }
+    // Each half of a register packs four lanes of each group; the halves' low eight bytes, in
+    // order, are the 16 pixels.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const auto bytes = [&order](const __m256i* lanes, bool is_signed) {
+      const __m256i words = is_signed ? _mm256_packs_epi32(lanes[0], lanes[1])
+                                      : _mm256_packus_epi32(lanes[0], lanes[1]);
+      const __m256i packed =
+          is_signed ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
+      return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(packed, order));
+    };
+    uint8_t* pixels = row.pixels + x;
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+                     _mm_blendv_epi8(kept, bytes(quotients, false), bytes(written, true)));
     return true;
   }
 #endif
