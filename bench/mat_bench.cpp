@@ -16,6 +16,10 @@ const BenchRows kRows([] {
   AddRow(
       "convert/u8_s16", [=] { return ZolvicConvertTo(gray.get(), shorts.get(), 1.5F, 3); },
       [=] { gray.cv.convertTo(shorts.cv, CV_16S, 1.5, 3); });
+  const BenchMat scaled(kFrameSize, CV_8U);
+  AddRow(
+      "convert/u8_u8", [=] { return ZolvicConvertTo(gray.get(), scaled.get(), 1.5F, 3); },
+      [=] { gray.cv.convertTo(scaled.cv, CV_8U, 1.5, 3); });
   AddRow(
       "rotation/90", [=] { return ZolvicRotation(gray.get(), turned.get(), 90); },
       [=] { cv::rotate(gray.cv, turned.cv, cv::ROTATE_90_CLOCKWISE); });

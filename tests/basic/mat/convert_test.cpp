@@ -65,6 +65,13 @@ TEST_F(ConvertTest, VectorStepsAndTailDifferOnNanAndLargeIntegers) {
   ASSERT_EQ(ZolvicConvertTo(bytes.get(), signed_bytes.get(), NAN, 0), ZOLVIC_OK);
   EXPECT_EQ(signed_bytes.cv().at<int8_t>(0, 15), 0);
   EXPECT_EQ(signed_bytes.cv().at<int8_t>(0, 16), -128);
+  // Bytes to bytes likewise, and scaled beyond what 32 bits hold, saturated either way.
+  TestMat unsigned_bytes({20, 1}, CV_8U);
+  for (const auto& [alpha, first] : {std::pair{NAN, 0}, {1e10F, 255}, {-1e10F, 0}}) {
+    ASSERT_EQ(ZolvicConvertTo(bytes.get(), unsigned_bytes.get(), alpha, 0), ZOLVIC_OK);
+    EXPECT_EQ(unsigned_bytes.cv().at<uint8_t>(0, 0), first) << alpha;
+    EXPECT_EQ(unsigned_bytes.cv().at<uint8_t>(0, 15), first) << alpha;
+  }
 
   TestMat large(cv::Mat(1, 9, CV_32S, 16777217)), copy({9, 1}, CV_32S);
   ASSERT_EQ(ZolvicConvertTo(large.get(), copy.get(), 1, 0), ZOLVIC_OK);

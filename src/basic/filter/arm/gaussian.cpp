@@ -180,6 +180,88 @@ struct GaussianWide : Gaussian<kSize> {
   bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 
+// GaussianWide for taps whose column sums fit 16 bits: each column is kept as one 16-bit lane,
+// less 32768 so that it reads as signed, and the sums across take the taps two at a time in
+// multiply-adds of adjacent columns. Each 32-bit sum is S - 32768 * (sum of taps), exact.
+template <int kSize, int kGroup>
+struct GaussianPairs : Gaussian<kSize> {
+  using Gaussian<kSize>::Gaussian;
+  using Gaussian<kSize>::taps;
+  static constexpr int kRadius = kSize / 2;
+  static constexpr int kRows = kGroup;
+  static constexpr int kLanes = 16;
+  static constexpr int kChannels = 1;
+  static constexpr bool kSeparableTail = true;
+  static constexpr bool kVectorTail = true;
+  static constexpr int kPairs = (kSize + 1) / 2;
+
+  static __m256i Load(const uint8_t* from) { return GaussianWide<kSize, kGroup>::Load(from); }
+
+  __m256i Down(const __m256i* rows) const {
+    __m256i sum = _mm256_mullo_epi16(rows[kRadius], _mm256_set1_epi16(taps[kRadius]));
+    Unrolled<kRadius>([&](int j) {
+      const __m256i pair = _mm256_add_epi16(rows[j], rows[kSize - 1 - j]);
+      sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(pair, _mm256_set1_epi16(taps[j])));
+    });
+    return _mm256_xor_si256(sum, _mm256_set1_epi16(-32768));
+  }
+
+  // Columns kShift to kShift + 15 of a followed by b, `middle` being columns 8 to 23.
+  template <int kShift>
+  static __m256i Window(__m256i a, __m256i b, __m256i middle) {
+    if constexpr (kShift == 0) return a;
+    if constexpr (kShift == 8) return middle;
+    if constexpr (kShift == 16) return b;
+    if constexpr (kShift < 8) return _mm256_alignr_epi8(middle, a, 2 * kShift);
+    if constexpr (kShift > 8 && kShift < 16) return _mm256_alignr_epi8(b, middle, 2 * (kShift - 8));
+  }
+
+  // The results whose windows begin at column kFrom of `left`.
+  template <int kFrom = 0>
+  void Across(__m256i left, __m256i right, uint8_t* out) const {
+    const __m256i middle = _mm256_permute2x128_si256(left, right, 0x21);
+    const auto window = [&](auto i) {
+      constexpr int kAt = decltype(i)::value;
+      if constexpr (kAt < kSize) {
+        return Window<kFrom + kAt>(left, right, middle);
+      } else {
+        return _mm256_setzero_si256();
+      }
+    };
+    // Lanes 0 to 3 and 8 to 11 of the results, then 4 to 7 and 12 to 15.
+    __m256i low = _mm256_set1_epi32(rounding), high = low;
+    Unrolled<kPairs>([&](auto p) {
+      const __m256i first = window(Constant<2 * decltype(p)::value>());
+      const __m256i second = window(Constant<2 * decltype(p)::value + 1>());
+      const __m256i weights = _mm256_set1_epi32(pair_taps[p]);
+      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), weights));
+      high =
+          _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), weights));
+    });
+    // Results at most 512, so the saturating narrowings give min(255, result).
+    const __m256i words =
+        _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
+    const __m128i bytes =
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  }
+
+  // Whether every column's sum fits 16 bits, which this arithmetic needs.
+  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
+  // The taps two at a time, the second in the high half; the last alone.
+  std::array<int32_t, kPairs> pair_taps = [this] {
+    std::array<int32_t, kPairs> pairs{};
+    for (int p = 0; p < kPairs; ++p) {
+      const int second = 2 * p + 1 < kSize ? taps[2 * p + 1] : 0;
+      pairs[p] = static_cast<int32_t>(static_cast<uint32_t>(second) << 16 |
+                                      static_cast<uint16_t>(taps[2 * p]));
+    }
+    return pairs;
+  }();
+  // The 32768 of the rounding, and 32768 for each tap's worth of the offset of the columns.
+  int32_t rounding = 32768 * (std::accumulate(taps.begin(), taps.end(), 0) + 1);
+};
+
 template <int kSize, int kGroup>
 using GaussianVector = GaussianWide<kSize, kGroup>;
 #else
@@ -203,6 +285,18 @@ struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
   }
 };
 
+template <int kSize, int kGroup>
+int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma) {
+#if defined(__AVX2__)
+  // Taps whose column sums fit 16 bits take the sums across in 16-bit multiply-adds. A column
+  // then takes one register, so the size 7 has room for two rows a pass: the same sums, from
+  // four loads a row where one row a pass takes seven.
+  const GaussianPairs<kSize, kSize == 7 ? 2 : kGroup> pairs(sigma);
+  if (pairs.fits_16_bits) return Slide(src, dst, pairs), ZOLVIC_OK;
+#endif
+  return Slide(src, dst, GaussianVector<kSize, kGroup>(sigma)), ZOLVIC_OK;
+}
+
 template <int kSize>
 int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_x, float sigma_y) {
   const float sigma = SnapSigma(sigma_x, sigma_y);
@@ -213,10 +307,8 @@ int BlurWhole(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma_
   // for 7.
   constexpr int kFixedGroup = kSize == 7 ? 1 : 4;
   constexpr int kComputedGroup = 4 >> (kSize / 2 - 1);
-  if (sigma == 1 || sigma == 2) {
-    return Slide(src, dst, GaussianVector<kSize, kFixedGroup>(sigma)), ZOLVIC_OK;
-  }
-  return Slide(src, dst, GaussianVector<kSize, kComputedGroup>(sigma)), ZOLVIC_OK;
+  if (sigma == 1 || sigma == 2) return BlurVector<kSize, kFixedGroup>(src, dst, sigma);
+  return BlurVector<kSize, kComputedGroup>(src, dst, sigma);
 }
 
 // Band i is rows i * h / n to (i + 1) * h / n, each on the pool; the calling thread only waits.

@@ -7,6 +7,10 @@
 #include "basic/utils/bands.h"
 #include "basic/utils/neon.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic {
 namespace {
 
@@ -214,6 +218,26 @@ struct Identity {
   }
 };
 
+#if defined(__AVX2__)
+// Where NEON is translated, Scale's step from bytes to bytes in 32-byte registers: the same fused
+// multiply-add, rounded to nearest even and saturated, NaN giving 0. x86's conversion gives the
+// least integer for NaN and for what 32 bits cannot hold, so a value is first held to at most 255
+// (NaN passes): what is left of those, NaN and values below the least integer, narrows to 0.
+void ScaleBytes(const uint8_t* from, uint8_t* to, const Scale<uint8_t, uint8_t>& scale) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const auto scaled = [&](__m128i eight) {
+    const __m256 value = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight)),
+                                         _mm256_set1_ps(scale.alpha), _mm256_set1_ps(scale.beta));
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(255), value));
+  };
+  const __m256i words = _mm256_permute4x64_epi64(
+      _mm256_packus_epi32(scaled(bytes), scaled(_mm_srli_si128(bytes, 8))), 0xD8);
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(to),
+      _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+}
+#endif
+
 template <typename From, typename Operation>
 Lanes<From> Apply(const Operation& operation, Lanes<From> lanes) {
   for (int32x4_t& v : lanes.v) v = operation.Vector(v);
@@ -240,6 +264,12 @@ void ConvertRows(PlaneView<const From> src, PlaneView<To> dst, Operation operati
         for (Lanes<From>& plane : planes) plane = Apply(operation, plane);
         Store3(to + i, planes);
       } else {
+#if defined(__AVX2__)
+        if constexpr (std::is_same_v<Operation, Scale<uint8_t, uint8_t>>) {
+          ScaleBytes(from + i, to + i, operation);
+          continue;
+        }
+#endif
         Store(to + i, Apply(operation, Load(from + i)));
       }
     }
