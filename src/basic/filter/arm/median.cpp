@@ -170,14 +170,17 @@ struct ChromaStep {
   }
 };
 
-// `blocks` steps of whole vectors from column kSize / 2 on: every window lies inside the row.
+// `blocks` steps of whole vectors from column kSize / 2 on, and one more from element `extra` on
+// unless it is negative: every window lies inside the row.
 template <typename Step, int kSize, typename T>
-[[gnu::flatten]] void InnerColumns(PlaneView<const T> src, PlaneView<T> dst, int blocks) {
+[[gnu::flatten]] void InnerColumns(PlaneView<const T> src, PlaneView<T> dst, int blocks,
+                                   int extra) {
   for (int y = 0; y < dst.height; y += Step::kRows) {
     const auto rows = ClampedRows<kSize + Step::kRows - 1>(src, y - kSize / 2);
     T* const out[] = {dst.pixel(kSize / 2, y),
                       dst.pixel(kSize / 2, std::min(y + 1, dst.height - 1))};
     for (int b = 0; b < blocks; ++b) Step::Run(rows.data(), b * Step::kLanes, src.channels, out);
+    if (extra >= 0) Step::Run(rows.data(), extra, src.channels, out);
   }
 }
 
@@ -188,9 +191,16 @@ void MedianPlaneBy(PlaneView<const T> src, PlaneView<T> dst) {
   const int pixels = Step::kLanes / dst.channels;  // Of a step.
   const int blocks = std::max(dst.width - 2 * kRadius, 0) / pixels;
   if (blocks == 0) return MedianColumns<T, kSize>(src, dst, 0, dst.width);
-  InnerColumns<Step, kSize>(src, dst, blocks);
+  // For bytes a last step, overlapping the one before, ends where the windows leave the row: its
+  // medians are those of the scalar code, and only the last kRadius columns are left to it.
+  int end = kRadius + blocks * pixels, extra = -1;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    const int last = dst.width - 2 * kRadius - pixels;
+    if (last > (blocks - 1) * pixels) extra = last * dst.channels, end = dst.width - kRadius;
+  }
+  InnerColumns<Step, kSize>(src, dst, blocks, extra);
   MedianColumns<T, kSize>(src, dst, 0, kRadius);
-  MedianColumns<T, kSize>(src, dst, kRadius + blocks * pixels, dst.width);
+  MedianColumns<T, kSize>(src, dst, end, dst.width);
 }
 
 template <typename T, int kSize>
