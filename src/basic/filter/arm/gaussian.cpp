@@ -94,8 +94,10 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
 #if defined(__AVX2__)
 // GaussianNeon's arithmetic where NEON is translated: 32-byte registers on x86, 16 pixels a step
 // where SIMDe's NEON takes 8, the same sums in the same lanes' widths.
+// What the x86 walks of the Gaussians' rows share: 16 pixels a step, their columns summed down in
+// 16-bit lanes.
 template <int kSize, int kGroup>
-struct GaussianWide : Gaussian<kSize> {
+struct GaussianX86 : Gaussian<kSize> {
   using Gaussian<kSize>::Gaussian;
   using Gaussian<kSize>::taps;
   static constexpr int kRadius = kSize / 2;
@@ -106,14 +108,25 @@ struct GaussianWide : Gaussian<kSize> {
   // Rows end with vector steps, as on arm64.
   static constexpr bool kVectorTail = true;
 
+  static __m256i Load(const uint8_t* from) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+
+  // Whether a whole column's sum fits 16 bits. The centre's share and the sides' always do.
+  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
+};
+
+template <int kSize, int kGroup>
+struct GaussianWide : GaussianX86<kSize, kGroup> {
+  using GaussianX86<kSize, kGroup>::GaussianX86;
+  using GaussianX86<kSize, kGroup>::taps;
+  using GaussianX86<kSize, kGroup>::fits_16_bits;
+  static constexpr int kRadius = kSize / 2;
+
   // Columns of 32-bit sums: 0 to 7, then 8 to 15.
   struct Columns {
     __m256i low, high;
   };
-
-  static __m256i Load(const uint8_t* from) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  }
 
   static Columns Widened(__m256i words) {
     return {_mm256_cvtepu16_epi32(_mm256_castsi256_si128(words)),
@@ -176,26 +189,17 @@ struct GaussianWide : Gaussian<kSize> {
         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
   }
-
-  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 
 // GaussianWide for taps whose column sums fit 16 bits: each column is kept as one 16-bit lane,
 // less 32768 so that it reads as signed, and the sums across take the taps two at a time in
 // multiply-adds of adjacent columns. Each 32-bit sum is S - 32768 * (sum of taps), exact.
 template <int kSize, int kGroup>
-struct GaussianPairs : Gaussian<kSize> {
-  using Gaussian<kSize>::Gaussian;
-  using Gaussian<kSize>::taps;
+struct GaussianPairs : GaussianX86<kSize, kGroup> {
+  using GaussianX86<kSize, kGroup>::GaussianX86;
+  using GaussianX86<kSize, kGroup>::taps;
   static constexpr int kRadius = kSize / 2;
-  static constexpr int kRows = kGroup;
-  static constexpr int kLanes = 16;
-  static constexpr int kChannels = 1;
-  static constexpr bool kSeparableTail = true;
-  static constexpr bool kVectorTail = true;
   static constexpr int kPairs = (kSize + 1) / 2;
-
-  static __m256i Load(const uint8_t* from) { return GaussianWide<kSize, kGroup>::Load(from); }
 
   __m256i Down(const __m256i* rows) const {
     __m256i sum = _mm256_mullo_epi16(rows[kRadius], _mm256_set1_epi16(taps[kRadius]));
@@ -246,8 +250,6 @@ struct GaussianPairs : Gaussian<kSize> {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
   }
 
-  // Whether every column's sum fits 16 bits, which this arithmetic needs.
-  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
   // The taps two at a time, the second in the high half; the last alone.
   std::array<int32_t, kPairs> pair_taps = [this] {
     std::array<int32_t, kPairs> pairs{};
