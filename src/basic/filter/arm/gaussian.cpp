@@ -94,6 +94,20 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
 #if defined(__AVX2__)
 // GaussianNeon's arithmetic where NEON is translated: 32-byte registers on x86, 16 pixels a step
 // where SIMDe's NEON takes 8, the same sums in the same lanes' widths.
+// The columns from kShift on of a followed by b, in lanes of kBytes bytes; `middle` holds the
+// upper half of a and the lower half of b.
+template <int kBytes, int kShift>
+__m256i Window(__m256i a, __m256i b, __m256i middle) {
+  constexpr int kHalf = 16 / kBytes;
+  if constexpr (kShift == 0) return a;
+  if constexpr (kShift == kHalf) return middle;
+  if constexpr (kShift == 2 * kHalf) return b;
+  if constexpr (kShift < kHalf) return _mm256_alignr_epi8(middle, a, kBytes * kShift);
+  if constexpr (kShift > kHalf && kShift < 2 * kHalf) {
+    return _mm256_alignr_epi8(b, middle, kBytes * (kShift - kHalf));
+  }
+}
+
 // What the x86 walks of the Gaussians' rows share: 16 pixels a step, their columns summed down in
 // 16-bit lanes.
 template <int kSize, int kGroup>
@@ -147,16 +161,6 @@ struct GaussianWide : GaussianX86<kSize, kGroup> {
     return Widened(_mm256_add_epi16(centre, sides));
   }
 
-  // Columns kShift to kShift + 7 of a followed by b.
-  template <int kShift>
-  static __m256i Window(__m256i a, __m256i b, __m256i middle) {
-    if constexpr (kShift == 0) return a;
-    if constexpr (kShift == 4) return middle;
-    if constexpr (kShift == 8) return b;
-    if constexpr (kShift < 4) return _mm256_alignr_epi8(middle, a, 4 * kShift);
-    if constexpr (kShift > 4) return _mm256_alignr_epi8(b, middle, 4 * (kShift - 4));
-  }
-
   // The eight results whose windows begin at column kFrom of the columns; (S + 32768) >> 16 in
   // each lane.
   template <int kFrom>
@@ -167,7 +171,7 @@ struct GaussianWide : GaussianX86<kSize, kGroup> {
         return columns[kVector];
       } else {
         const __m256i a = columns[kVector], b = columns[kVector + 1];
-        return Window<kShift>(a, b, _mm256_permute2x128_si256(a, b, 0x21));
+        return Window<4, kShift>(a, b, _mm256_permute2x128_si256(a, b, 0x21));
       }
     };
     __m256i sum = _mm256_mullo_epi32(from(Constant<kRadius>()), _mm256_set1_epi32(taps[kRadius]));
@@ -210,16 +214,6 @@ struct GaussianPairs : GaussianX86<kSize, kGroup> {
     return _mm256_xor_si256(sum, _mm256_set1_epi16(-32768));
   }
 
-  // Columns kShift to kShift + 15 of a followed by b, `middle` being columns 8 to 23.
-  template <int kShift>
-  static __m256i Window(__m256i a, __m256i b, __m256i middle) {
-    if constexpr (kShift == 0) return a;
-    if constexpr (kShift == 8) return middle;
-    if constexpr (kShift == 16) return b;
-    if constexpr (kShift < 8) return _mm256_alignr_epi8(middle, a, 2 * kShift);
-    if constexpr (kShift > 8 && kShift < 16) return _mm256_alignr_epi8(b, middle, 2 * (kShift - 8));
-  }
-
   // The results whose windows begin at column kFrom of `left`.
   template <int kFrom = 0>
   void Across(__m256i left, __m256i right, uint8_t* out) const {
@@ -227,7 +221,7 @@ struct GaussianPairs : GaussianX86<kSize, kGroup> {
     const auto window = [&](auto i) {
       constexpr int kAt = decltype(i)::value;
       if constexpr (kAt < kSize) {
-        return Window<kFrom + kAt>(left, right, middle);
+        return Window<2, kFrom + kAt>(left, right, middle);
       } else {
         return _mm256_setzero_si256();
       }
