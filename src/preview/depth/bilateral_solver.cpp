@@ -305,7 +305,7 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 
 // Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
 // Returns the reciprocal of each diagonal coefficient, or 1 where it is 0. `laid_out` holds the
-// blur's rows, and then the system's, which the matrix holds as well.
+// blur's rows, and then the system's; the matrix's own entries of those rows stay the blur's.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
                   Matrix& matrix, VectorRows& laid_out) {
   const Vector scales = BistochasticScales(grid, matrix, laid_out);
@@ -352,17 +352,6 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
           at,
           _mm256_and_ps(linked, _mm256_mul_ps(_mm256_set1_ps(against),
                                               _mm256_mul_ps(own, _mm256_mul_ps(link, scaled)))));
-    }
-  }
-  // The matrix holds the whole system too: a row's entries are the places that it has, in order.
-  for (int block = 0; block < laid_out.blocks(); ++block) {
-    const int* column = laid_out.columns(block);
-    const float* value = laid_out.values(block);
-    for (int lane = 0; lane < LaidOutRows::kBlockRows; ++lane) {
-      int entry = starts[block * LaidOutRows::kBlockRows + lane];
-      for (int place = lane; place < LaidOutRows::kBlockEntries; place += LaidOutRows::kBlockRows) {
-        if (column[place] >= 0) values[entry++] = value[place];
-      }
     }
   }
 #endif
