@@ -80,17 +80,16 @@ class LaidOutRows {
     std::fill_n(values_.get(), static_cast<size_t>(blocks_) * kBlockEntries, 0.0F);
   }
 
-  // A row's entry at a neighbour's place.
+  // A laid-out row's entry at a neighbour's place.
   void Link(int row, int place, int column, float value) {
-    if (row < blocks_ * kBlockRows) {
-      const size_t at = static_cast<size_t>(row / kBlockRows) * kBlockEntries + place * kBlockRows +
-                        row % kBlockRows;
-      columns_[at] = column;
-      values_[at] = value;
-    }
+    const size_t at = static_cast<size_t>(row / kBlockRows) * kBlockEntries + place * kBlockRows +
+                      row % kBlockRows;
+    columns_[at] = column;
+    values_[at] = value;
   }
 
   int blocks() const { return blocks_; }
+  int rows() const { return blocks_ * kBlockRows; }
   const int* columns(int block) const {
     return &columns_[static_cast<size_t>(block) * kBlockEntries];
   }
@@ -112,12 +111,13 @@ using VectorRows = LaidOutRows;
 struct VectorRows {
   explicit VectorRows(int /*rows*/) {}
   void Link(int /*row*/, int /*place*/, int /*column*/, float /*value*/) {}
+  int rows() const { return 0; }
 };
 #endif
 
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
-// own product sums them; it would first clear y and then add each row's sum to it. `laid_out` holds
-// the same matrix's rows.
+// own product sums them; it would first clear y and then add each row's sum to it. The rows that
+// `laid_out` holds are its own, and empty in the matrix.
 void Multiply(const Matrix& matrix, [[maybe_unused]] const VectorRows& laid_out, const float* x,
               float* __restrict y) {
   const int rows = static_cast<int>(matrix.outerSize());
@@ -305,7 +305,7 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 
 // Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
 // Returns the reciprocal of each diagonal coefficient, or 1 where it is 0. `laid_out` holds the
-// blur's rows, and then the system's; the matrix's own entries of those rows stay the blur's.
+// blur's rows, and then the system's; the matrix the rows past them.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
                   Matrix& matrix, VectorRows& laid_out) {
   const Vector scales = BistochasticScales(grid, matrix, laid_out);
@@ -461,7 +461,8 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
   }
 }
 
-// GridBlurMatrix, whose rows' columns are also linked in `laid_out` where it is given.
+// GridBlurMatrix, whose rows that `laid_out` holds, where it is given, go there alone and stay
+// empty in the matrix.
 template <typename Rows>
 Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
@@ -477,20 +478,24 @@ Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   std::copy(grid.keys.begin(), grid.keys.end(), vertex_keys.begin());
   const auto keys = [&vertex_keys](int other) { return int64_t{vertex_keys[other]}; };
 
+  const int laid_rows = laid_out != nullptr ? laid_out->rows() : 0;
   Matrix blur(count, count);
-  blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
+  blur.resizeNonZeros(Eigen::Index{kMostEntries} * (count - laid_rows));
   int* starts = blur.outerIndexPtr();
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
   int vertex = 0;
   // At the neighbour's place in a row.
-  const auto add = [columns, values, &entry, &vertex, laid_out](int other, float weight,
-                                                                int place) {
+  const auto add = [columns, values, &entry, &vertex, laid_out, laid_rows](int other, float weight,
+                                                                           int place) {
+    if (vertex < laid_rows) {
+      laid_out->Link(vertex, place, other, weight);
+      return;
+    }
     columns[entry] = other;
     values[entry] = weight;
     ++entry;
-    if (laid_out != nullptr) laid_out->Link(vertex, place, other, weight);
   };
   // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
   // so that the compiler holds them in registers.
