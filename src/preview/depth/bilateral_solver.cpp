@@ -5,10 +5,7 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
-#include <algorithm>
 #include <array>
-#include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,138 +48,65 @@ float RowProduct(int entries, const int* column, const float* value, const float
   return sum;
 }
 
-// A grid matrix's rows hold at most this many entries: the vertex and a neighbour on each side in
-// each dimension that the blur follows.
-constexpr int kMostEntries = 7;
-
-// A row's entries take places in this order, each neighbour's its own: down, across and grey
-// before the vertex, the vertex, then grey, across and down after it. The grey neighbours lie at
-// most two vertices away (only the other mask bit comes between).
-constexpr int kOwnPlace = 3;
-constexpr int kGreyBefore = kOwnPlace - 1;
-constexpr int kGreyAfter = kOwnPlace + 1;
-
-// The entries of a grid matrix's rows, eight rows at a time, for the vector product: for each whole
-// block of eight rows and each neighbour's place, the eight rows' entries of it side by side. A row
-// without that neighbour has the column -1 and the value 0 there. The rows past the last whole
-// block are not laid out.
-class LaidOutRows {
- public:
-  static constexpr int kBlockRows = 8;
-  static constexpr int kBlockEntries = kBlockRows * kMostEntries;
-
-  // With no entries yet: Link gives them.
-  explicit LaidOutRows(int rows)
-      : blocks_(rows / kBlockRows),
-        columns_(new int[static_cast<size_t>(blocks_) * kBlockEntries]),
-        values_(new float[static_cast<size_t>(blocks_) * kBlockEntries]) {
-    std::fill_n(columns_.get(), static_cast<size_t>(blocks_) * kBlockEntries, -1);
-    std::fill_n(values_.get(), static_cast<size_t>(blocks_) * kBlockEntries, 0.0F);
-  }
-
-  // A laid-out row's entry at a neighbour's place.
-  void Link(int row, int place, int column, float value) {
-    const size_t at = static_cast<size_t>(row / kBlockRows) * kBlockEntries + place * kBlockRows +
-                      row % kBlockRows;
-    columns_[at] = column;
-    values_[at] = value;
-  }
-
-  int blocks() const { return blocks_; }
-  int rows() const { return blocks_ * kBlockRows; }
-  const int* columns(int block) const {
-    return &columns_[static_cast<size_t>(block) * kBlockEntries];
-  }
-  const float* values(int block) const {
-    return &values_[static_cast<size_t>(block) * kBlockEntries];
-  }
-  float* values(int block) { return &values_[static_cast<size_t>(block) * kBlockEntries]; }
-
- private:
-  int blocks_;
-  std::unique_ptr<int[]> columns_;
-  std::unique_ptr<float[]> values_;
-};
-
-// The rows' vector layout, where the processor has one.
-#if defined(__AVX2__)
-using VectorRows = LaidOutRows;
-#else
-struct VectorRows {
-  explicit VectorRows(int /*rows*/) {}
-  void Link(int /*row*/, int /*place*/, int /*column*/, float /*value*/) {}
-  int rows() const { return 0; }
-};
-#endif
-
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
-// own product sums them; it would first clear y and then add each row's sum to it. The rows that
-// `laid_out` holds are its own, and empty in the matrix.
-void Multiply(const Matrix& matrix, [[maybe_unused]] const VectorRows& laid_out, const float* x,
-              float* __restrict y) {
+// own product sums them; it would first clear y and then add each row's sum to it.
+void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
+  const int* column = matrix.innerIndexPtr() + starts[0];
+  const float* value = matrix.valuePtr() + starts[0];
   int row = 0;
 #if defined(__AVX2__)
-  // Eight rows at once, a row a lane: each lane sums its row's products in the row's order, as the
-  // scalar rows below do, with a product of +0 in the place of each neighbour that its row lacks.
-  // These change no sum but a zero's sign, and the 0 that each sum is added to makes every zero
-  // positive. They are cleared rather than taken as 0 times x, which an infinite x would make not a
-  // number.
+  // Eight rows of up to seven entries at once, a row a lane: each lane sums its row's products in
+  // the row's order, as the scalar rows below do. A shorter row's lane adds products of 0 past its
+  // entries, which changes no sum but a zero's sign, and the 0 that each sum is added to makes
+  // every zero positive.
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  const __m256i seven = _mm256_set1_epi32(7);
   const __m256 zero = _mm256_setzero_ps();
-  const __m256i none = _mm256_set1_epi32(-1);
-  const __m256i lane_rows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const auto block_sum = [&](int block, auto near_loads) {
-    const int* column = laid_out.columns(block);
-    const float* value = laid_out.values(block);
-    const auto columns = [&](int place) {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + place * 8));
-    };
-    const auto values = [&](int place) { return _mm256_loadu_ps(value + place * 8); };
-    const auto far = [&](int place) {
-      const __m256i other = columns(place);
-      const __m256 linked = _mm256_castsi256_ps(_mm256_cmpgt_epi32(other, none));
-      return _mm256_mul_ps(values(place), _mm256_mask_i32gather_ps(zero, x, other, linked, 4));
-    };
-    // A grey neighbour's x, from the rows' own x loaded one and two vertices further on, by lane.
-    const auto grey = [&](int place, int step) {
-      if constexpr (decltype(near_loads)::value) {
-        const __m256i other = columns(place);
-        const __m256 linked = _mm256_castsi256_ps(_mm256_cmpgt_epi32(other, none));
-        const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
-            other, _mm256_add_epi32(lane_rows, _mm256_set1_epi32(row + 2 * step))));
-        const __m256 near = _mm256_blendv_ps(_mm256_loadu_ps(x + row + step),
-                                             _mm256_loadu_ps(x + row + 2 * step), two);
-        return _mm256_and_ps(linked, _mm256_mul_ps(values(place), near));
-      } else {
-        return far(place);
+  for (; row + 8 <= rows; row += 8) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
+    const __m256i entries = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
+    __m256 sum;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, seven)) == -1) {
+      const auto product = [&](int entry) {
+        const __m256i other = _mm256_i32gather_epi32(columns + entry, first, 4);
+        return _mm256_mul_ps(_mm256_i32gather_ps(values + entry, first, 4),
+                             _mm256_i32gather_ps(x, other, 4));
+      };
+      sum = product(0);
+#pragma GCC unroll 8
+      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, seven)) == 0) {
+      const auto product = [&](int entry) {
+        const __m256i within = _mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry));
+        const __m256i other =
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns + entry, first, within, 4);
+        const __m256 mask = _mm256_castsi256_ps(within);
+        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values + entry, first, mask, 4),
+                             _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
+      };
+      sum = product(0);
+#pragma GCC unroll 8
+      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    } else {
+      for (int end = row + 8; row < end; ++row) {
+        const int count = starts[row + 1] - starts[row];
+        y[row] = 0.0F + RowProduct(count, column, value, x);
+        column += count;
+        value += count;
       }
-    };
-    __m256 sum = far(0);
-    sum = _mm256_add_ps(sum, far(1));
-    sum = _mm256_add_ps(sum, grey(kGreyBefore, -1));
-    sum = _mm256_add_ps(sum, _mm256_mul_ps(values(kOwnPlace), _mm256_loadu_ps(x + row)));
-    sum = _mm256_add_ps(sum, grey(kGreyAfter, 1));
-    sum = _mm256_add_ps(sum, far(5));
-    sum = _mm256_add_ps(sum, far(6));
+      row -= 8;
+      continue;
+    }
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
-  };
-  static_assert(kMostEntries == 7 && kOwnPlace == 3);
-  // The grey neighbours' x are loaded from two before the block to two after it.
-  const int near_blocks = std::min(laid_out.blocks(), (rows - 2) / LaidOutRows::kBlockRows);
-  int block = 0;
-  for (; block < std::min(1, near_blocks); ++block, row += LaidOutRows::kBlockRows) {
-    block_sum(block, std::false_type{});
-  }
-  for (; block < near_blocks; ++block, row += LaidOutRows::kBlockRows) {
-    block_sum(block, std::true_type{});
-  }
-  for (; block < laid_out.blocks(); ++block, row += LaidOutRows::kBlockRows) {
-    block_sum(block, std::false_type{});
+    const int taken = starts[row + 8] - starts[row];
+    column += taken;
+    value += taken;
   }
 #endif
-  const int* column = matrix.innerIndexPtr() + starts[row];
-  const float* value = matrix.valuePtr() + starts[row];
   for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
     y[row] = 0.0F + RowProduct(entries, column, value, x);
@@ -218,13 +142,11 @@ class System : public Eigen::EigenBase<System> {
     IsRowMajor = false,
   };
 
-  System(const Matrix& matrix, const VectorRows& laid_out)
-      : matrix_(&matrix), laid_out_(&laid_out) {}
+  explicit System(const Matrix& matrix) : matrix_(&matrix) {}
 
   Eigen::Index rows() const { return matrix_->rows(); }
   Eigen::Index cols() const { return matrix_->cols(); }
   const Matrix& matrix() const { return *matrix_; }
-  const VectorRows& laid_out() const { return *laid_out_; }
 
   template <typename Rhs>
   Eigen::Product<System, Rhs, Eigen::AliasFreeProduct> operator*(
@@ -234,7 +156,6 @@ class System : public Eigen::EigenBase<System> {
 
  private:
   const Matrix* matrix_;
-  const VectorRows* laid_out_;
 };
 
 }  // namespace
@@ -248,7 +169,7 @@ struct generic_product_impl<zolvic::System, Rhs, SparseShape, DenseShape, GemvPr
     : generic_product_impl_base<zolvic::System, Rhs, generic_product_impl<zolvic::System, Rhs>> {
   template <typename Dest>
   static void evalTo(Dest& dst, const zolvic::System& lhs, const Rhs& rhs) {
-    zolvic::Multiply(lhs.matrix(), lhs.laid_out(), rhs.data(), dst.data());
+    zolvic::Multiply(lhs.matrix(), rhs.data(), dst.data());
   }
 };
 
@@ -264,14 +185,13 @@ constexpr float kOwnWeight = kBlurSelf + kGridSelf;
 constexpr int kBistochasticRounds = 10;
 
 // The scales n with which each row of diag(n) * blur * diag(n) sums to its vertex's pixel count.
-Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur,
-                          const VectorRows& laid_out) {
+Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   const int count = grid.vertex_count();
   const float* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
   Vector blurred(count);
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    Multiply(blur, laid_out, scales.data(), blurred.data());
+    Multiply(blur, scales.data(), blurred.data());
     // Eigen's own root is an estimate on some processors.
     float* scale = scales.data();
     const float* sum = blurred.data();
@@ -304,11 +224,10 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 };
 
 // Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
-// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0. `laid_out` holds the
-// blur's rows, and then the system's; the matrix the rows past them.
+// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
-                  Matrix& matrix, VectorRows& laid_out) {
-  const Vector scales = BistochasticScales(grid, matrix, laid_out);
+                  Matrix& matrix) {
+  const Vector scales = BistochasticScales(grid, matrix);
   // The blur is compressed, as GridBlurMatrix makes it.
   const int* starts = matrix.outerIndexPtr();
   const int* columns = matrix.innerIndexPtr();
@@ -320,42 +239,7 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   const float* pixels = grid.pixel_counts.data();
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
   Vector reciprocals(count);
-  int vertex = 0;
-#if defined(__AVX2__)
-  // Eight rows at once, each lane's entries as the rows below make them; a place that a row lacks
-  // stays 0.
-  for (int block = 0; block < laid_out.blocks(); ++block, vertex += LaidOutRows::kBlockRows) {
-    const int* column = laid_out.columns(block);
-    float* value = laid_out.values(block);
-    const __m256 own = _mm256_loadu_ps(scale + vertex);
-    for (int place = 0; place < kMostEntries; ++place) {
-      float* at = value + place * LaidOutRows::kBlockRows;
-      const __m256 link = _mm256_loadu_ps(at);
-      if (place == kOwnPlace) {
-        const __m256 diagonal = _mm256_add_ps(
-            _mm256_loadu_ps(weight + vertex),
-            _mm256_mul_ps(_mm256_set1_ps(smoothness),
-                          _mm256_sub_ps(_mm256_loadu_ps(pixels + vertex),
-                                        _mm256_mul_ps(own, _mm256_mul_ps(link, own)))));
-        _mm256_storeu_ps(at, diagonal);
-        _mm256_storeu_ps(
-            reciprocals.data() + vertex,
-            _mm256_blendv_ps(_mm256_div_ps(_mm256_set1_ps(1), diagonal), _mm256_set1_ps(1),
-                             _mm256_cmp_ps(diagonal, _mm256_setzero_ps(), _CMP_EQ_OQ)));
-        continue;
-      }
-      const __m256i other =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + place * 8));
-      const __m256 linked = _mm256_castsi256_ps(_mm256_cmpgt_epi32(other, _mm256_set1_epi32(-1)));
-      const __m256 scaled = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), scale, other, linked, 4);
-      _mm256_storeu_ps(
-          at,
-          _mm256_and_ps(linked, _mm256_mul_ps(_mm256_set1_ps(against),
-                                              _mm256_mul_ps(own, _mm256_mul_ps(link, scaled)))));
-    }
-  }
-#endif
-  for (; vertex < count; ++vertex) {
+  for (int vertex = 0; vertex < count; ++vertex) {
     const float own = scale[vertex];
     const auto off_diagonal = [&](int entry) {
       values[entry] = against * (own * (values[entry] * scale[columns[entry]]));
@@ -437,11 +321,10 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
   return {weights.cast<float>(), products};
 }
 
-Vector Solve(const Matrix& system, const VectorRows& laid_out, Vector reciprocals,
-             const DataTerm& data, SolveEffort effort) {
+Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
   Eigen::ConjugateGradient<System, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
   solver.preconditioner().Take(std::move(reciprocals));
-  const System product(system, laid_out);
+  const System product(system);
   solver.compute(product);
   solver.setMaxIterations(effort.iterations).setTolerance(effort.tolerance);
   const Vector guess = data.weighted_disparities.cwiseQuotient(data.weights);
@@ -461,38 +344,28 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
   }
 }
 
-// GridBlurMatrix, whose rows that `laid_out` holds, where it is given, go there alone and stay
-// empty in the matrix.
-template <typename Rows>
-Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
+}  // namespace
+
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
   constexpr int64_t kGrey = step(1);
   // Down and across, the far neighbours: found by a merge over the sorted keys. Each row's entries
   // go in ascending order of the key, which is the order of the vertices: down, across and grey
   // before the vertex, then grey, across and down after it.
   constexpr int64_t kFar[] = {step(3), step(2)};
-  static_assert(kMostEntries == 1 + 2 * (1 + std::size(kFar)));
+  constexpr int kMostEntries = 1 + 2 * (1 + std::size(kFar));
   const int count = grid.vertex_count();
-  // The keys, and past them two that no step reaches, of a grid of fewer than 2^17 - 1 cells down.
-  std::vector<uint32_t> vertex_keys(grid.keys.size() + 2, UINT32_MAX);
-  std::copy(grid.keys.begin(), grid.keys.end(), vertex_keys.begin());
-  const auto keys = [&vertex_keys](int other) { return int64_t{vertex_keys[other]}; };
+  // The keys, and past them two that no step reaches.
+  std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
+  keys.insert(keys.end(), 2, INT64_MAX);
 
-  const int laid_rows = laid_out != nullptr ? laid_out->rows() : 0;
   Matrix blur(count, count);
-  blur.resizeNonZeros(Eigen::Index{kMostEntries} * (count - laid_rows));
+  blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
   int* starts = blur.outerIndexPtr();
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
-  int vertex = 0;
-  // At the neighbour's place in a row.
-  const auto add = [columns, values, &entry, &vertex, laid_out, laid_rows](int other, float weight,
-                                                                           int place) {
-    if (vertex < laid_rows) {
-      laid_out->Link(vertex, place, other, weight);
-      return;
-    }
+  const auto add = [columns, values, &entry](int other, float weight) {
     columns[entry] = other;
     values[entry] = weight;
     ++entry;
@@ -501,39 +374,29 @@ Matrix BlurMatrix(const BilateralGrid& grid, float own_weight, Rows* laid_out) {
   // so that the compiler holds them in registers.
   std::array<int, std::size(kFar)> before = {};
   std::array<int, std::size(kFar)> after = {};
-  const auto link = [&keys, &add](int other, int64_t wanted, int place) {
-    while (keys(other) < wanted) ++other;
-    if (keys(other) == wanted) add(other, 1, place);
+  const auto link = [&keys, &add](int other, int64_t wanted) {
+    while (keys[other] < wanted) ++other;
+    if (keys[other] == wanted) add(other, 1);
     return other;
   };
   // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
-  const auto link_grey = [&keys, &add](int other, int64_t wanted, int place) {
-    if (other >= 0 && keys(other) == wanted) add(other, 1, place);
+  const auto link_grey = [&keys, &add](int other, int64_t wanted) {
+    if (other >= 0 && keys[other] == wanted) add(other, 1);
   };
-  for (; vertex < count; ++vertex) {
+  for (int vertex = 0; vertex < count; ++vertex) {
     starts[vertex] = entry;
-    const int64_t key = keys(vertex);
-    for (size_t i = 0; i < before.size(); ++i) {
-      before[i] = link(before[i], key - kFar[i], static_cast<int>(i));
-    }
-    link_grey(vertex - 2, key - kGrey, kGreyBefore);
-    link_grey(vertex - 1, key - kGrey, kGreyBefore);
-    add(vertex, own_weight, kOwnPlace);
-    link_grey(vertex + 1, key + kGrey, kGreyAfter);
-    link_grey(vertex + 2, key + kGrey, kGreyAfter);
-    for (size_t i = after.size(); i-- > 0;) {
-      after[i] = link(after[i], key + kFar[i], kMostEntries - 1 - static_cast<int>(i));
-    }
+    const int64_t key = keys[vertex];
+    for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
+    link_grey(vertex - 2, key - kGrey);
+    link_grey(vertex - 1, key - kGrey);
+    add(vertex, own_weight);
+    link_grey(vertex + 1, key + kGrey);
+    link_grey(vertex + 2, key + kGrey);
+    for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
   }
   starts[count] = entry;
   blur.resizeNonZeros(entry);  // Keeps the block.
   return blur;
-}
-
-}  // namespace
-
-Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
-  return BlurMatrix(grid, own_weight, static_cast<VectorRows*>(nullptr));
 }
 
 void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
@@ -542,13 +405,10 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
-    // Laid out once for the solve's products, the blur's and then the system's.
-    VectorRows laid_out(grid.vertex_count());
-    Matrix system = BlurMatrix(grid, kOwnWeight, &laid_out);
-    Vector reciprocals = MakeSystem(
-        grid, data.weights, kConfidenceValid * static_cast<float>(params.lambda), system, laid_out);
-    Slice(grid, Solve(system, laid_out, std::move(reciprocals), data, effort),
-          PlaneOf(*ctx->refined));
+    Matrix system = GridBlurMatrix(grid, kOwnWeight);
+    Vector reciprocals = MakeSystem(grid, data.weights,
+                                    kConfidenceValid * static_cast<float>(params.lambda), system);
+    Slice(grid, Solve(system, std::move(reciprocals), data, effort), PlaneOf(*ctx->refined));
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) LOG_ERROR_HERE(kDepthTag, "%s\n", ZolvicGetErrorString(status));
