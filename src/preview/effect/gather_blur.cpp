@@ -291,13 +291,10 @@ class StepPass {
   void Finish(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
               Sums<kCount>* sums) const {
     if (mixes_) Mix<kCount, kGroups>(row, x, in_step, radii, sums);
-#if defined(__aarch64__)
-    if constexpr (kCount == 4 && kGroups == 2) {
-      if (StoreEight(row, x, in_step, sums)) return;
-    }
-#elif defined(__AVX2__)
-    if constexpr (kCount == 8 && kGroups == 2) {
-      if (StoreSixteen(row, x, in_step, sums)) return;
+#if defined(__aarch64__) || defined(__AVX2__)
+    // Groups of a vector's lanes, 4 on arm64 and 8 on x86.
+    if constexpr (kGroups == 2 && kCount * 4 == kVectorBytes) {
+      if (StorePair<kCount>(row, x, in_step, sums)) return;
     }
 #endif
     for (int g = 0; g < kGroups; ++g) {
@@ -362,70 +359,52 @@ class StepPass {
     }
   }
 
-#if defined(__aarch64__)
-  // The quotients of two groups of four in single precision, narrowed and stored as one vector of
-  // eight bytes, when every sum is below 2^24; false, and nothing stored, when one is not.
-  static bool StoreEight(const Row& row, int x, const Mask<4>* in_step, const Sums<4>* sums) {
-    uint32x4_t num[2], den[2], written[2];
+  // The quotients of two groups in single precision, narrowed and stored as one vector of 2 *
+  // kCount bytes, when every sum is below 2^24; false, and nothing stored, when one is not.
+  template <int kCount>
+  static bool StorePair(const Row& row, int x, const Mask<kCount>* in_step,
+                        const Sums<kCount>* sums) {
+    Mask<kCount> quotients[2], written[2];
+    U32<kCount> den[2], all{};
     for (int g = 0; g < 2; ++g) {
-      num[g] = reinterpret_cast<uint32x4_t>(sums[g].num);
-      const uint32x4_t weight = reinterpret_cast<uint32x4_t>(sums[g].den);
-      const uint32x4_t none = vceqzq_u32(weight);
-      den[g] = vsubq_u32(weight, none);  // Lanes of no weight are not written.
-      written[g] = vbicq_u32(reinterpret_cast<uint32x4_t>(in_step[g]), none);
+      const auto none = reinterpret_cast<Mask<kCount>>(sums[g].den == 0);
+      den[g] = sums[g].den - reinterpret_cast<U32<kCount>>(none);  // No weight: not written.
+      written[g] = in_step[g] & ~none;
+      all |= sums[g].num | den[g];
     }
-    const uint32x4_t all = vorrq_u32(vorrq_u32(num[0], den[0]), vorrq_u32(num[1], den[1]));
-    if (vmaxvq_u32(vshrq_n_u32(all, 24)) != 0) return false;
-    uint32x4_t quotients[2];
-    for (int g = 0; g < 2; ++g) {
-      quotients[g] = vreinterpretq_u32_s32(
-          vcvtq_s32_f32(vdivq_f32(vcvtq_f32_s32(vreinterpretq_s32_u32(num[g])),
-                                  vcvtq_f32_s32(vreinterpretq_s32_u32(den[g])))));
-    }
-    const auto low_bytes = [](const uint32x4_t* lanes) {
-      return vmovn_u16(vmovn_high_u32(vmovn_u32(lanes[0]), lanes[1]));
-    };
-    uint8_t* pixels = row.pixels + x;
-    vst1_u8(pixels, vbsl_u8(low_bytes(written), low_bytes(quotients), vld1_u8(pixels)));
+    if (AnyLane(all >> 24)) return false;
+    for (int g = 0; g < 2; ++g) quotients[g] = Divided<float, kCount>(sums[g].num, den[g]);
+    StoreLowBytes(row.pixels + x, quotients, written);
     return true;
   }
-#endif
 
-#if defined(__AVX2__)
-  // The same for two groups of eight: the quotients narrowed by the processor's packs, which keep
-  // values of 0 to 255 as they are, and stored as one vector of 16 bytes.
-  static bool StoreSixteen(const Row& row, int x, const Mask<8>* in_step, const Sums<8>* sums) {
-    __m256i num[2], den[2], written[2];
-    for (int g = 0; g < 2; ++g) {
-      num[g] = reinterpret_cast<__m256i>(sums[g].num);
-      const __m256i weight = reinterpret_cast<__m256i>(sums[g].den);
-      const __m256i none = _mm256_cmpeq_epi32(weight, _mm256_setzero_si256());
-      den[g] = _mm256_sub_epi32(weight, none);  // Lanes of no weight are not written.
-      written[g] = _mm256_andnot_si256(none, reinterpret_cast<__m256i>(in_step[g]));
-    }
-    const __m256i all =
-        _mm256_or_si256(_mm256_or_si256(num[0], den[0]), _mm256_or_si256(num[1], den[1]));
-    if (!_mm256_testz_si256(all, _mm256_set1_epi32(static_cast<int>(0xFF000000U)))) return false;
-    __m256i quotients[2];
-    for (int g = 0; g < 2; ++g) {
-      quotients[g] = _mm256_cvttps_epi32(
-          _mm256_div_ps(_mm256_cvtepi32_ps(num[g]), _mm256_cvtepi32_ps(den[g])));
-    }
-    // Each half of a register packs four lanes of each group; the halves' low eight bytes, in
-    // order, are the 16 pixels.
+#if defined(__aarch64__)
+  // The low bytes of two groups of four lanes, stored as eight bytes where `written` is set.
+  static void StoreLowBytes(uint8_t* pixels, const Mask<4>* lanes, const Mask<4>* written) {
+    const auto low_bytes = [](const Mask<4>* two) {
+      return vmovn_u16(vmovn_high_u32(vmovn_u32(reinterpret_cast<uint32x4_t>(two[0])),
+                                      reinterpret_cast<uint32x4_t>(two[1])));
+    };
+    vst1_u8(pixels, vbsl_u8(low_bytes(written), low_bytes(lanes), vld1_u8(pixels)));
+  }
+#elif defined(__AVX2__)
+  // Of two groups of eight, as 16 bytes: narrowed by the processor's packs, which keep values of
+  // 0 to 255 as they are. Each half of a register packs four lanes of each group; the halves' low
+  // eight bytes, in order, are the 16 pixels.
+  static void StoreLowBytes(uint8_t* pixels, const Mask<8>* lanes, const Mask<8>* written) {
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
-    const auto bytes = [&order](const __m256i* lanes, bool is_signed) {
-      const __m256i words = is_signed ? _mm256_packs_epi32(lanes[0], lanes[1])
-                                      : _mm256_packus_epi32(lanes[0], lanes[1]);
+    const auto bytes = [&order](const Mask<8>* two, bool is_signed) {
+      const auto first = reinterpret_cast<__m256i>(two[0]);
+      const auto second = reinterpret_cast<__m256i>(two[1]);
+      const __m256i words =
+          is_signed ? _mm256_packs_epi32(first, second) : _mm256_packus_epi32(first, second);
       const __m256i packed =
           is_signed ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
       return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(packed, order));
     };
-    uint8_t* pixels = row.pixels + x;
     const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
-                     _mm_blendv_epi8(kept, bytes(quotients, false), bytes(written, true)));
-    return true;
+                     _mm_blendv_epi8(kept, bytes(lanes, false), bytes(written, true)));
   }
 #endif
 
@@ -458,13 +437,18 @@ class StepPass {
   }
 #endif
 
-  // In a floating-point type that holds both exactly.
+  // In a floating-point type that holds both exactly, truncated.
   template <typename Real, int kCount>
-  static typename Bytes<kCount>::Type Quotients(U32<kCount> num, U32<kCount> den) {
+  static Mask<kCount> Divided(U32<kCount> num, U32<kCount> den) {
     using Reals = typename Lanes<Real, kCount>::Type;
     const Reals quotient = __builtin_convertvector(reinterpret_cast<Mask<kCount>>(num), Reals) /
                            __builtin_convertvector(reinterpret_cast<Mask<kCount>>(den), Reals);
-    return LowBytes<kCount>(__builtin_convertvector(quotient, Mask<kCount>));
+    return __builtin_convertvector(quotient, Mask<kCount>);
+  }
+
+  template <typename Real, int kCount>
+  static typename Bytes<kCount>::Type Quotients(U32<kCount> num, U32<kCount> den) {
+    return LowBytes<kCount>(Divided<Real, kCount>(num, den));
   }
 
   // The low byte of each 32-bit lane.
