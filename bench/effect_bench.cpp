@@ -1,8 +1,10 @@
 #include <array>
 #include <memory>
 
+#include "basic/mat/border.h"
 #include "bench.h"
 #include "preview/effect/gather_blur.h"
+#include "preview/effect/toolbox.h"
 #include "support/effect_stage.h"
 
 namespace zolvic {
@@ -27,6 +29,39 @@ const BenchRows kRows([] {
     const QxGatherParam param = {7, 1, 4, 1, 2, 0, 255, 1};
     return GatherBlur((*images)[0].get(), (*images)[1].get(), table.get(), (*images)[2].get(),
                       &param, (*images)[3].get());
+  });
+  // Its preparation with the images it is given made and freed, as a call of the blur makes them,
+  // and its passes over the padded images of seven steps, beside a plain copy of as many bytes.
+  const ZolvicSize padded = {small.w + 16, small.h + 16};
+  AddRow("effect/gather_blur/prepare", [=] {
+    const QxGatherParam param = {7, 1, 4, 1, 2, 0, 255, 1};
+    const ImgPtr src(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}));
+    const ImgPtr sum_ws(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
+    const ImgPtr sum_w(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
+    return PreGatherBlur((*images)[0].get(), (*images)[1].get(), &param, src.get(), sum_ws.get(),
+                         sum_w.get());
+  });
+  const auto passes = std::make_shared<std::array<ImgPtr, 4>>(std::array<ImgPtr, 4>{
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8})),
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16})),
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32})),
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}))});
+  RandomMat(AsCv(*(*passes)[0]).size(), CV_8U).copyTo(AsCv(*(*passes)[0]));
+  RandomMat(AsCv(*(*passes)[1]).size(), CV_16U, 0, 256).copyTo(AsCv(*(*passes)[1]));
+  AddRow("effect/gather_blur/product", [=] {
+    return ZolvicImgMulImg((*passes)[1].get(), (*passes)[0].get(), (*passes)[2].get());
+  });
+  AddRow("effect/gather_blur/sums_u32",
+         [=] { return IntergralRowU32((*passes)[2].get(), (*passes)[3].get()); });
+  AddRow("effect/gather_blur/sums_u16",
+         [=] { return IntergralRowU16((*passes)[1].get(), (*passes)[3].get()); });
+  AddRow("effect/gather_blur/copy_u32", [=] {
+    CopyPlane(PlaneOf<const uint32_t>(*(*passes)[2]), PlaneOf<uint32_t>(*(*passes)[3]));
+    return ZOLVIC_OK;
+  });
+  AddRow("effect/gather_blur/border_u16", [=] {
+    return ZolvicMakeBorder((*images)[1].get(), (*passes)[1].get(), 8, 8, 8, 8,
+                            ZOLVIC_BORDER_REPLICATE, {});
   });
 });
 

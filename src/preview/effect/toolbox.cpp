@@ -10,6 +10,40 @@
 namespace zolvic {
 namespace {
 
+#if defined(__AVX2__)
+// Each of eight lanes plus those before it: shifted within each half of the register, where a
+// shift across the halves takes the processor two operations, then the low half's sum added to
+// the high half.
+inline __m256i RunningSums8(__m256i lanes) {
+  lanes = _mm256_add_epi32(lanes, _mm256_slli_si256(lanes, 4));
+  lanes = _mm256_add_epi32(lanes, _mm256_slli_si256(lanes, 8));
+  const __m256i half_sums = _mm256_shuffle_epi32(lanes, 0xff);
+  return _mm256_add_epi32(lanes, _mm256_permute2x128_si256(half_sums, half_sums, 0x08));
+}
+
+// On x86 the sum carried from one vector to the next is the one addition that each pass waits
+// for: a vector's own total, spread to every lane, is made beside it. The sums wrap, so any
+// order of the additions gives the same.
+template <typename From>
+void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) {
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i carried = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    __m256i values;
+    if constexpr (sizeof(From) == 2) {
+      values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    } else {
+      values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    }
+    const __m256i sums = RunningSums8(values);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_add_epi32(sums, carried));
+    carried = _mm256_add_epi32(carried, _mm256_permutevar8x32_epi32(sums, last));
+  }
+  uint32_t sum = x > 0 ? to[x - 1] : 0;
+  for (; x < width; ++x) to[x] = sum += from[x];
+}
+#else
 // The sums of each value and those before it in a row, as many a pass as one vector holds.
 template <typename From>
 void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) {
@@ -17,19 +51,14 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
   using Words = Lanes<uint32_t, kLanes>;
   typename Words::Type carried{};  // The sum so far, in every lane.
   int x = 0;
-#if defined(__aarch64__) || defined(__AVX2__)
+#if defined(__aarch64__)
   // Two vectors a pass, which share the loop's count and their loads and stores.
   for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
     typename Words::Type low, high;
     if constexpr (sizeof(From) == 2) {
-#if defined(__aarch64__)
       const uint16x8_t values = vld1q_u16(from + x);
       low = reinterpret_cast<typename Words::Type>(vmovl_u16(vget_low_u16(values)));
       high = reinterpret_cast<typename Words::Type>(vmovl_high_u16(values));
-#else
-      low = LoadWidenedLanes<kLanes>(from + x);
-      high = LoadWidenedLanes<kLanes>(from + x + kLanes);
-#endif
     } else {
       low = Words::Load(from + x);
       high = Words::Load(from + x + kLanes);
@@ -55,6 +84,7 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
   uint32_t sum = x > 0 ? to[x - 1] : 0;
   for (; x < width; ++x) to[x] = sum += from[x];
 }
+#endif
 
 template <typename From>
 int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
