@@ -1,3 +1,4 @@
+#include <benchmark/benchmark.h>
 #include <array>
 #include <memory>
 
@@ -57,6 +58,16 @@ const BenchRows kRows([] {
          [=] { return IntergralRowU16((*passes)[1].get(), (*passes)[3].get()); });
   AddRow("effect/gather_blur/copy_u32", [=] {
     CopyPlane(PlaneOf<const uint32_t>(*(*passes)[2]), PlaneOf<uint32_t>(*(*passes)[3]));
+    return ZOLVIC_OK;
+  });
+  // The histogram of a depth map at its size, whose patches hold runs of one value.
+  const auto depth = std::make_shared<cv::Mat>();
+  cv::resize(RandomMat({24, 18}, CV_8U), *depth, {kFrameSize.width / 4, kFrameSize.height / 4}, 0,
+             0, cv::INTER_NEAREST);
+  AddRow("effect/depth_histogram", [=] {
+    const Histogram counts =
+        CountValues({depth->data, depth->cols, depth->rows, 1, static_cast<int>(depth->step)});
+    benchmark::DoNotOptimize(counts);
     return ZOLVIC_OK;
   });
   AddRow("effect/gather_blur/border_u16", [=] {

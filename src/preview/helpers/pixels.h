@@ -56,7 +56,28 @@ void ForEachPixel(Visit visit, PlaneView<First> first, PlaneView<Others>... othe
 
 inline Histogram CountValues(PlaneView<const uint8_t> plane) {
   Histogram counts{};
-  ForEachPixel([&](uint8_t value) { ++counts[value]; }, plane);
+  // In a run of one value each count waits for the one before it to be stored. Over more than a
+  // few rows, four tables take the pixels in turn and are added up at the end.
+  constexpr int64_t kSplitFrom = 4096;
+  if (int64_t{plane.width} * plane.height < kSplitFrom) {
+    ForEachPixel([&](uint8_t value) { ++counts[value]; }, plane);
+    return counts;
+  }
+  std::array<Histogram, 3> others{};
+  for (int y = 0; y < plane.height; ++y) {
+    const uint8_t* values = plane.row(y);
+    int x = 0;
+    for (; x + 4 <= plane.width; x += 4) {
+      ++counts[values[x]];
+      ++others[0][values[x + 1]];
+      ++others[1][values[x + 2]];
+      ++others[2][values[x + 3]];
+    }
+    for (; x < plane.width; ++x) ++counts[values[x]];
+  }
+  for (int value = 0; value < 256; ++value) {
+    counts[value] += others[0][value] + others[1][value] + others[2][value];
+  }
   return counts;
 }
 
