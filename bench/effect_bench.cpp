@@ -4,6 +4,7 @@
 
 #include "basic/mat/border.h"
 #include "bench.h"
+#include "preview/effect/blur_modes.h"
 #include "preview/effect/gather_blur.h"
 #include "preview/effect/toolbox.h"
 #include "support/effect_stage.h"
@@ -59,6 +60,19 @@ const BenchRows kRows([] {
   AddRow("effect/gather_blur/copy_u32", [=] {
     CopyPlane(PlaneOf<const uint32_t>(*(*passes)[2]), PlaneOf<uint32_t>(*(*passes)[3]));
     return ZOLVIC_OK;
+  });
+  // The radius map's refinement at the blur's size, from the same radii each call.
+  const auto refine = std::make_shared<std::array<ImgPtr, 4>>(
+      std::array<ImgPtr, 4>{ImgPtr(CreateGrayImg(small)), ImgPtr(CreateGrayImg(small)),
+                            ImgPtr(CreateGrayImg(small)), ImgPtr(CreateGrayImg(small))});
+  {
+    cv::Mat radii = AsCv(*(*refine)[0]), unused(radii.size(), CV_16U);
+    PortraitRadii(radii, unused, 28);
+    radii.setTo(0, unused == 0);  // The subject is sharp.
+  }
+  AddRow("effect/refine_radius", [=] {
+    CopyPlane(PlaneOf<const uint8_t>(*(*refine)[0]), PlaneOf<uint8_t>(*(*refine)[1]));
+    return SegDofToRefineRadius((*refine)[1].get(), (*refine)[2].get(), 4, 2, (*refine)[3].get());
   });
   // The histogram of a depth map at its size, whose patches hold runs of one value.
   const auto depth = std::make_shared<cv::Mat>();
