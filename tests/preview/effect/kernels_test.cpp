@@ -179,6 +179,26 @@ TEST_F(EffectKernelsTest, MappedPlanesTakeTheTablesEntries) {
   EXPECT_TRUE(MatsNear(in_place, expected));
 }
 
+// A depth map's runs and a window's rows of other pitch, in the four tables' steps and the rows'
+// last pixels, and a plane below the size at which the tables split.
+TEST_F(EffectKernelsTest, CountedValuesAreOpenCvsHistogram) {
+  Bytes runs;
+  cv::resize(RandomMat({9, 7}, CV_8U, 5), runs, {183, 71}, 0, 0, cv::INTER_NEAREST);
+  const Bytes noise = RandomMat({183, 71}, CV_8U, 6);
+  for (const Bytes& plane :
+       {runs, Bytes(noise(cv::Rect(2, 1, 178, 69))), Bytes(runs(cv::Rect(0, 0, 61, 9)))}) {
+    cv::Mat expected;
+    const int channels[] = {0}, bins[] = {256};
+    const float range[] = {0, 256};
+    const float* ranges[] = {range};
+    cv::calcHist(&plane, 1, channels, cv::Mat(), expected, 1, bins, ranges);
+    const Histogram counts = CountValues(View(plane));
+    for (int value = 0; value < 256; ++value) {
+      ASSERT_EQ(counts[value], static_cast<uint32_t>(expected.at<float>(value))) << value;
+    }
+  }
+}
+
 TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   EffectStage stage({640, 480}, 1);
   stage.Run(8);
