@@ -57,21 +57,25 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const float* value = matrix.valuePtr() + starts[0];
   int row = 0;
 #if defined(__AVX2__)
-  // Eight rows of up to seven entries at once. Each row's columns and values are loaded and its x
-  // gathered in one register, an entry a lane, and the eight rows' products turned so that a
-  // register holds one entry of each row, a row a lane: adding them in entry order sums each row's
-  // products in the row's order, as the scalar rows below do. A shorter row's lanes past its
-  // entries are masked to products of 0, which change no sum but a zero's sign, and the 0 that
-  // each sum is added to makes every zero positive. Nothing past a row is read.
+  // Eight rows of up to seven entries at once. Each row's values are loaded in one register, an
+  // entry a lane, and its x read one by one beside them: the loads take less time than a gather.
+  // The eight rows' products are then turned so that a register holds one entry of each row, a row
+  // a lane: adding them in entry order sums each row's products in the row's order, as the scalar
+  // rows below do. A shorter row's lanes past its entries are masked to products of 0, which
+  // change no sum but a zero's sign, and the 0 that each sum is added to makes every zero positive.
+  // The x of those lanes is read at the columns of the rows that follow, so the last rows, whose
+  // seven places would reach past the matrix's entries, go by the scalar rows.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 zero = _mm256_setzero_ps();
+  const int last = starts[rows] - 7;  // The last start whose seven places are entries.
   for (; row + 8 <= rows; row += 8) {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
     const __m256i entries = _mm256_sub_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
-    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(7))) != 0) {
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(7))) != 0 ||
+        starts[row + 7] > last) {
       for (int end = row + 8; row < end; ++row) {
         const int count = starts[row + 1] - starts[row];
         y[row] = 0.0F + RowProduct(count, column, value, x);
@@ -83,12 +87,13 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     }
     const auto products = [&](int lane) {
       const int start = starts[row + lane];
-      const __m256i within =
-          _mm256_cmpgt_epi32(_mm256_set1_epi32(starts[row + lane + 1] - start), lanes);
-      const __m256i other = _mm256_maskload_epi32(columns + start, within);
-      const __m256 mask = _mm256_castsi256_ps(within);
-      return _mm256_mul_ps(_mm256_maskload_ps(values + start, within),
-                           _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
+      const __m256 within = _mm256_castsi256_ps(
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(starts[row + lane + 1] - start), lanes));
+      const int* other = columns + start;
+      const __m256 read = _mm256_setr_ps(x[other[0]], x[other[1]], x[other[2]], x[other[3]],
+                                        x[other[4]], x[other[5]], x[other[6]], 0);
+      return _mm256_mul_ps(_mm256_maskload_ps(values + start, _mm256_castps_si256(within)),
+                           _mm256_and_ps(within, read));
     };
     // The transposition of the 8 x 8 products, in three rounds of shuffles.
     const __m256 p0 = products(0);
