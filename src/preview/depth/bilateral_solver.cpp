@@ -91,7 +91,7 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
           _mm256_cmpgt_epi32(_mm256_set1_epi32(starts[row + lane + 1] - start), lanes));
       const int* other = columns + start;
       const __m256 read = _mm256_setr_ps(x[other[0]], x[other[1]], x[other[2]], x[other[3]],
-                                        x[other[4]], x[other[5]], x[other[6]], 0);
+                                         x[other[4]], x[other[5]], x[other[6]], 0);
       return _mm256_mul_ps(_mm256_maskload_ps(values + start, _mm256_castps_si256(within)),
                            _mm256_and_ps(within, read));
     };
