@@ -414,12 +414,14 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   for (int vertex = 0; vertex < count; ++vertex) {
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
+#pragma GCC unroll 2
     for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
     link_grey(vertex - 2, key - kGrey);
     link_grey(vertex - 1, key - kGrey);
     add(vertex, own_weight);
     link_grey(vertex + 1, key + kGrey);
     link_grey(vertex + 2, key + kGrey);
+#pragma GCC unroll 2
     for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
   }
   starts[count] = entry;
