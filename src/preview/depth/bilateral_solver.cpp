@@ -57,41 +57,25 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const float* value = matrix.valuePtr() + starts[0];
   int row = 0;
 #if defined(__AVX2__)
-  // Eight rows of up to seven entries at once, a row a lane: each lane sums its row's products in
-  // the row's order, as the scalar rows below do. A shorter row's lane adds products of 0 past its
-  // entries, which changes no sum but a zero's sign, and the 0 that each sum is added to makes
-  // every zero positive.
+  // Eight rows of up to seven entries at once. Each row's values are loaded in one register, an
+  // entry a lane, and its x read one by one beside them: the loads take less time than a gather.
+  // The eight rows' products are then turned so that a register holds one entry of each row, a row
+  // a lane: adding them in entry order sums each row's products in the row's order, as the scalar
+  // rows below do. A shorter row's lanes past its entries are masked to products of 0, which
+  // change no sum but a zero's sign, and the 0 that each sum is added to makes every zero positive.
+  // The x of those lanes is read at the columns of the rows that follow, so the last rows, whose
+  // seven places would reach past the matrix's entries, go by the scalar rows.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
-  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 zero = _mm256_setzero_ps();
+  const int last = starts[rows] - 7;  // The last start whose seven places are entries.
   for (; row + 8 <= rows; row += 8) {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
     const __m256i entries = _mm256_sub_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
-    __m256 sum;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, seven)) == -1) {
-      const auto product = [&](int entry) {
-        const __m256i other = _mm256_i32gather_epi32(columns + entry, first, 4);
-        return _mm256_mul_ps(_mm256_i32gather_ps(values + entry, first, 4),
-                             _mm256_i32gather_ps(x, other, 4));
-      };
-      sum = product(0);
-#pragma GCC unroll 8
-      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
-    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, seven)) == 0) {
-      const auto product = [&](int entry) {
-        const __m256i within = _mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry));
-        const __m256i other =
-            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), columns + entry, first, within, 4);
-        const __m256 mask = _mm256_castsi256_ps(within);
-        return _mm256_mul_ps(_mm256_mask_i32gather_ps(zero, values + entry, first, mask, 4),
-                             _mm256_mask_i32gather_ps(zero, x, other, mask, 4));
-      };
-      sum = product(0);
-#pragma GCC unroll 8
-      for (int entry = 1; entry < 7; ++entry) sum = _mm256_add_ps(sum, product(entry));
-    } else {
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(7))) != 0 ||
+        starts[row + 7] > last) {
       for (int end = row + 8; row < end; ++row) {
         const int count = starts[row + 1] - starts[row];
         y[row] = 0.0F + RowProduct(count, column, value, x);
@@ -101,6 +85,50 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
       row -= 8;
       continue;
     }
+    const auto products = [&](int lane) {
+      const int start = starts[row + lane];
+      const __m256 within = _mm256_castsi256_ps(
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(starts[row + lane + 1] - start), lanes));
+      const int* other = columns + start;
+      const __m256 read = _mm256_setr_ps(x[other[0]], x[other[1]], x[other[2]], x[other[3]],
+                                         x[other[4]], x[other[5]], x[other[6]], 0);
+      return _mm256_mul_ps(_mm256_maskload_ps(values + start, _mm256_castps_si256(within)),
+                           _mm256_and_ps(within, read));
+    };
+    // The transposition of the 8 x 8 products, in three rounds of shuffles.
+    const __m256 p0 = products(0);
+    const __m256 p1 = products(1);
+    const __m256 p2 = products(2);
+    const __m256 p3 = products(3);
+    const __m256 p4 = products(4);
+    const __m256 p5 = products(5);
+    const __m256 p6 = products(6);
+    const __m256 p7 = products(7);
+    const __m256 a0 = _mm256_unpacklo_ps(p0, p1);
+    const __m256 a1 = _mm256_unpackhi_ps(p0, p1);
+    const __m256 a2 = _mm256_unpacklo_ps(p2, p3);
+    const __m256 a3 = _mm256_unpackhi_ps(p2, p3);
+    const __m256 a4 = _mm256_unpacklo_ps(p4, p5);
+    const __m256 a5 = _mm256_unpackhi_ps(p4, p5);
+    const __m256 a6 = _mm256_unpacklo_ps(p6, p7);
+    const __m256 a7 = _mm256_unpackhi_ps(p6, p7);
+    const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
+    // Entry e of each row: the rows 0 to 3 from the low halves, 4 to 7 from the high ones; the
+    // eighth entry is 0 in every row and left out.
+    __m256 sum = _mm256_permute2f128_ps(b0, b4, 0x20);
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x31));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x31));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x31));
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
     const int taken = starts[row + 8] - starts[row];
     column += taken;
@@ -386,12 +414,14 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   for (int vertex = 0; vertex < count; ++vertex) {
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
+#pragma GCC unroll 2
     for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
     link_grey(vertex - 2, key - kGrey);
     link_grey(vertex - 1, key - kGrey);
     add(vertex, own_weight);
     link_grey(vertex + 1, key + kGrey);
     link_grey(vertex + 2, key + kGrey);
+#pragma GCC unroll 2
     for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
   }
   starts[count] = entry;
