@@ -5,6 +5,7 @@
 #include "preview/depth/bilateral_solver.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
+#include "preview/depth/stereo_bm.h"
 #include "support/depth_stage.h"
 
 namespace zolvic {
@@ -17,6 +18,11 @@ const BenchRows kRows([] {
   stage->Run(true, false);
 
   AddRow("depth/stereo_job", [=] { return stage->Run(true, false); });
+  // The matcher's prefilter of one image, as the stereo job runs it.
+  AddRow("depth/prefilter_x_sobel", [=] {
+    BMPrefilterXSobel(stage->mainD1, stage->stereo.bmWorkA, stage->stereo.paramB);
+    return 0;
+  });
   AddRow("depth/refine_job", [=] { return stage->Run(false, true); });
 
   // The refine job's solver, on the stereo disparity enlarged and its confidence, as the job

@@ -1,3 +1,8 @@
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "basic/resize/resize.h"
@@ -30,6 +35,28 @@ void AddFrameResize() {
       });
 }
 
+// A frame's luma reaches the means from memory, not from a cache: each call takes the next of
+// frames that together outgrow the caches. Beside them, the same bytes copied.
+void AddUncachedMeans() {
+  constexpr int kFrames = 32;
+  auto sources = std::make_shared<std::vector<BenchMat>>();
+  for (int i = 0; i < kFrames; ++i) sources->emplace_back(kFrameSize, CV_8U);
+  auto next = std::make_shared<int>(0);
+  const auto source = [=] { return &(*sources)[*next = (*next + 1) % kFrames]; };
+  for (const int factor : {2, 4}) {
+    const BenchMat small(kFrameSize / factor, CV_8U);
+    AddRow(
+        "resize/area_down" + std::to_string(factor) + "_uncached",
+        [=] { return ZolvicResize(source()->get(), small.get(), ZOLVIC_RESIZE_AREA); },
+        [=] { cv::resize(source()->cv, small.cv, small.cv.size(), 0, 0, cv::INTER_AREA); });
+  }
+  const BenchMat copy(kFrameSize, CV_8U);
+  AddRow("resize/plain_copy_uncached", [=] {
+    std::memcpy(copy.cv.data, source()->cv.data, copy.cv.total());
+    return 0;
+  });
+}
+
 const BenchRows kRows([] {
   const cv::Size full = kFrameSize, half = full / 2, quarter = full / 4, uneven(640, 480);
   AddResize("area_down2", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, half);
@@ -48,6 +75,7 @@ const BenchRows kRows([] {
   AddResize("nearest_down2", ZOLVIC_RESIZE_NEAREST, cv::INTER_NEAREST, full, half);
   AddResize("nearest_up2", ZOLVIC_RESIZE_NEAREST, cv::INTER_NEAREST, half, full);
   AddFrameResize();
+  AddUncachedMeans();
 });
 
 }  // namespace

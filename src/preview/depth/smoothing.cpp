@@ -202,6 +202,8 @@ class TransformedRow {
     __m256i number = _mm256_set1_epi32(static_cast<int>(run[0]));
     __m256i so_far = _mm256_set1_epi32(static_cast<int>(sum));
     alignas(32) uint32_t ends[8];
+    // No step is longer than the radius and its pixel.
+    const uint32_t longest_stores = (radius_ + kRun) / kRun;
     for (; x + 8 <= width; x += 8) {
       const __m128i here = bytes(guide + x), before = bytes(guide - 1 + x);
       const __m256i difference = _mm256_cvtepu8_epi32(
@@ -221,6 +223,19 @@ class TransformedRow {
       _mm256_store_si256(reinterpret_cast<__m256i*>(ends), places);
       const __m256i over = _mm256_xor_si256(_mm256_max_epu32(steps, most), most);
       if (_mm256_testz_si256(over, over) == 0) [[unlikely]] {
+        if (longest_stores <= 4) {
+          // The stores that the longest step needs, for each pixel: the same count every time,
+          // which the processor predicts. Each pixel's excess is overwritten by the pixels after
+          // it, and none reaches past what a pixel of the longest step stores.
+          for (const uint32_t end : ends) {
+            for (uint32_t i = 0; i < longest_stores; ++i) {
+              _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place + i * kRun), number);
+            }
+            number = _mm256_add_epi32(number, one);
+            place = end;
+          }
+          continue;
+        }
         // Own's stores for each pixel, through the local pointer, which the stores cannot change.
         for (const uint32_t end : ends) {
           for (uint32_t i = place; i < end; i += kRun) {

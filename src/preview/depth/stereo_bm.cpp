@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "algos/bokeh/core/bokeh.h"
 #include "basic/mat/core/operands.h"
 
@@ -144,6 +148,42 @@ int PreviewStereoBMRun(const stDepthStereoBlock& stereo, const ZolvicImg* left,
   return ZOLVIC_OK;
 }
 
+#if defined(__AVX2__)
+namespace {
+
+// The responses of columns x to x + 31 on x86: each row's differences across, weighed 1, 2 and 1
+// down, in byte pairs that one multiply-add takes. The same sums, clipped and offset alike.
+int XSobelVectors(const uint8_t* above, const uint8_t* middle, const uint8_t* below, uint8_t* row,
+                  int width, int16_t cap) {
+  const __m256i ones = _mm256_set1_epi16(static_cast<int16_t>(0xFF01));  // 1 and -1.
+  const __m256i twos = _mm256_set1_epi16(static_cast<int16_t>(0xFE02));  // 2 and -2.
+  const __m256i high = _mm256_set1_epi16(cap), low = _mm256_set1_epi16(static_cast<int16_t>(-cap));
+  const __m256i bytes = _mm256_set1_epi16(0xFF);
+  int x = 1;
+  for (; x + 33 <= width; x += 32) {
+    __m256i lower = _mm256_setzero_si256(), upper = lower;
+    for (const auto& [line, weights] : {std::pair(above, ones), {middle, twos}, {below, ones}}) {
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x + 1));
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x - 1));
+      lower =
+          _mm256_add_epi16(lower, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(right, left), weights));
+      upper =
+          _mm256_add_epi16(upper, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(right, left), weights));
+    }
+    const auto clip = [&](__m256i response) {
+      return _mm256_and_si256(
+          _mm256_add_epi16(_mm256_min_epi16(_mm256_max_epi16(response, low), high), high), bytes);
+    };
+    // The unpacking's halves, packed again, come back in the columns' order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                        _mm256_packus_epi16(clip(lower), clip(upper)));
+  }
+  return x;
+}
+
+}  // namespace
+#endif
+
 void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
   const PlaneView<const uint8_t> in = PlaneOf(*src);
   const PlaneView<uint8_t> out = PlaneOf(*dst).window(0, 0, in.width, in.height);
@@ -156,7 +196,11 @@ void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
     const uint8_t* below = in.row(y + 1 < in.height ? y + 1 : y - 1);
     const auto column = [=](int x) { return above[x] + 2 * middle[x] + below[x]; };
     uint8_t* row = out.row(y);
-    for (int x = 1; x < in.width - 1; ++x) {
+    int x = 1;
+#if defined(__AVX2__)
+    x = XSobelVectors(above, middle, below, row, in.width, int16_t{flat});
+#endif
+    for (; x < in.width - 1; ++x) {
       row[x] = ClipResponse(static_cast<int16_t>(column(x + 1) - column(x - 1)), int16_t{flat});
     }
     row[0] = row[in.width - 1] = flat;

@@ -1,5 +1,9 @@
 #include "basic/filter/none/median.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/filter/back_ends.h"
 #include "basic/utils/neon.h"
 
@@ -95,6 +99,32 @@ struct MedianStep<T, 3> {
     Neon<T>::Store(out[0] + i, Median9(sorted(0), upper, lower));
   }
 };
+
+#if defined(__AVX2__)
+// The 5x5 window of a plane of bytes on x86, where NEON is translated: the same network on 32
+// pixels a step, each window row's five views loaded where they begin.
+struct MedianStep5x5Wide {
+  static constexpr int kRows = 1;
+  static constexpr int kLanes = 32;
+
+  struct Order {
+    using Value = __m256i;
+    static Value Min(Value a, Value b) { return _mm256_min_epu8(a, b); }
+    static Value Max(Value a, Value b) { return _mm256_max_epu8(a, b); }
+  };
+
+  static void Run(const uint8_t* const* rows, int i, int /*stride*/, uint8_t* const* out) {
+    __m256i wires[25];
+    for (int j = 0; j < 5; ++j) {
+      for (int d = 0; d < 5; ++d) {
+        wires[j * 5 + d] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[j] + i + d));
+      }
+    }
+    RunNetwork<Order, kMedian25Network>(wires);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[0] + i), wires[12]);
+  }
+};
+#endif
 
 // The 7x7 window of a plane of bytes: eight pixels a step.
 struct MedianStep7x7Bytes {
@@ -208,6 +238,9 @@ void MedianPlane(PlaneView<const T> src, PlaneView<T> dst) {
   if constexpr (std::is_same_v<T, uint8_t>) {
     if (dst.channels == 2) return MedianPlaneBy<ChromaStep<kSize>, T, kSize>(src, dst);
     if constexpr (kSize == 7) return MedianPlaneBy<MedianStep7x7Bytes, T, kSize>(src, dst);
+#if defined(__AVX2__)
+    if constexpr (kSize == 5) return MedianPlaneBy<MedianStep5x5Wide, T, kSize>(src, dst);
+#endif
   }
   MedianPlaneBy<MedianStep<T, kSize>, T, kSize>(src, dst);
 }

@@ -128,7 +128,21 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<T, uint8_t> && kStep == kSide && (kSide == 2 || kSide == 4) &&
                   kChannels == 1) {
-      if (CoverRow<32>(width, [=](int x) { WideMeans(rows, out, x); })) return;
+      if constexpr (kStep == 2) {
+        // The next destination row's source rows are asked for as these are read: the
+        // processor's own prefetch stops at each 4 KiB page, and a frame's luma comes to the
+        // halving from memory (a third off a halving of 1440x1080 bytes that no cache held). The
+        // means by 4 follow the halving over the same rows, and find them in the caches.
+        const std::ptrdiff_t ahead = 2 * (rows[1] - rows[0]);
+        if (CoverRow<32>(width, [=](int x) {
+              for (const T* row : rows) _mm_prefetch(row + 2 * x + ahead, _MM_HINT_T0);
+              WideMeans(rows, out, x);
+            })) {
+          return;
+        }
+      } else if (CoverRow<32>(width, [=](int x) { WideMeans(rows, out, x); })) {
+        return;
+      }
     }
 #endif
     if (CoverRow<kPixels>(width, [=](int x) { V::Store(out + x * kChannels, Means(rows, x)); })) {

@@ -58,8 +58,10 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
 // which byte shuffles pick their taps: the groups of positions at `xy` and `next` at once, each in
 // a half of the processor's 32-byte registers, whose shuffles keep to their halves. The taps of
 // both go to 16 entries from `upper` and `lower`. False when either group reads outside its window.
-bool GatherGroups(const GrayView& src, const int16_t* xy, const int16_t* next, uint16_t* upper,
-                  uint16_t* lower) {
+// Taken in whole by its callers: called, it made the warp a tenth slower.
+[[gnu::always_inline]] inline bool GatherGroups(const GrayView& src, const int16_t* xy,
+                                                const int16_t* next, uint16_t* upper,
+                                                uint16_t* lower) {
   const int left = std::min<int>(xy[0], src.width - kWindowWidth);
   const int top = std::min(xy[1], xy[2 * kGroup - 1]);
   const int next_left = std::min<int>(next[0], src.width - kWindowWidth);
