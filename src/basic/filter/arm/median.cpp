@@ -214,6 +214,39 @@ template <typename Step, int kSize, typename T>
   }
 }
 
+#if defined(__AVX2__)
+constexpr int kEdgeLanes = MedianStep5x5Wide::kLanes / 2;
+
+// The first two columns of a plane of bytes and those from `end` on (at most kEdgeLanes), whose
+// windows reach past the row, by one step of the vector network: each row's windows laid out with
+// the row's end pixels repeated, the left edge's in the low lanes and the right edge's in the high
+// ones. The median of a window does not hang on the order of its pixels.
+void EdgeColumns5x5(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int end) {
+  constexpr int kRadius = 2;
+  constexpr int kLanes = MedianStep5x5Wide::kLanes;
+  alignas(32) uint8_t laid[5][kLanes + 2 * kRadius] = {};
+  alignas(32) uint8_t medians[kLanes];
+  const uint8_t* const laid_rows[] = {laid[0], laid[1], laid[2], laid[3], laid[4]};
+  uint8_t* const out[] = {medians};
+  const int last = src.width - 1;
+  for (int y = 0; y < dst.height; ++y) {
+    const auto rows = ClampedRows<5>(src, y - kRadius);
+    for (int j = 0; j < 5; ++j) {
+      for (int k = 0; k < kRadius + 2 * kRadius; ++k) {
+        laid[j][k] = rows[j][std::min(std::max(k - kRadius, 0), last)];
+      }
+      for (int k = 0; k < dst.width - end + 2 * kRadius; ++k) {
+        laid[j][kEdgeLanes + k] = rows[j][std::min(std::max(end + k - kRadius, 0), last)];
+      }
+    }
+    MedianStep5x5Wide::Run(laid_rows, 0, 1, out);
+    uint8_t* const row = dst.row(y);
+    for (int x = 0; x < kRadius; ++x) row[x] = medians[x];
+    for (int x = end; x < dst.width; ++x) row[x] = medians[kEdgeLanes + x - end];
+  }
+}
+#endif
+
 // A scalar head of kSize / 2 columns, whole vector steps, and a scalar tail to the end of the row.
 template <typename Step, typename T, int kSize>
 void MedianPlaneBy(PlaneView<const T> src, PlaneView<T> dst) {
@@ -229,6 +262,11 @@ void MedianPlaneBy(PlaneView<const T> src, PlaneView<T> dst) {
     if (last > (blocks - 1) * pixels) extra = last * dst.channels, end = dst.width - kRadius;
   }
   InnerColumns<Step, kSize>(src, dst, blocks, extra);
+#if defined(__AVX2__)
+  if constexpr (std::is_same_v<Step, MedianStep5x5Wide>) {
+    if (dst.width - end <= kEdgeLanes) return EdgeColumns5x5(src, dst, end);
+  }
+#endif
   MedianColumns<T, kSize>(src, dst, 0, kRadius);
   MedianColumns<T, kSize>(src, dst, end, dst.width);
 }
