@@ -1,6 +1,10 @@
 #include <tuple>
 #include <utility>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/morph/none/kernel.h"
 #include "basic/morph/passes.h"
 #include "basic/utils/neon.h"
@@ -75,6 +79,78 @@ class BoxSweep {
   Blocks<kRows> carried_;
 };
 
+#if defined(__AVX2__)
+// BoxSweep on x86, where NEON is translated: the same sweep in 32-byte registers, 32 columns a
+// block. A shift along two blocks is one lane swap shared by every shift and a byte alignment in
+// each half.
+template <ZolvicMorphOp kOp, int kWidth, int kHeight, int kRows>
+class WideBoxSweep {
+ public:
+  static constexpr int kWide = 32;
+  using Wide = std::array<__m256i, kRows>;
+  static_assert(kWidth <= kWide / 2, "a shift stays within the half that follows");
+
+  explicit WideBoxSweep(PlaneView<const uint8_t> src) : src_(src), carried_(Columns(0)) {}
+
+  // For x = 0, 32, 64 and so on, while another whole block follows.
+  Wide Next(int x) {
+    const Wide left = std::exchange(carried_, Columns(x + kWide));
+    return Across(left, carried_);
+  }
+
+  // For any block. It reads no further than its last window: the block after it is taken from
+  // the columns that end there, turned so that its first kWidth - 1 columns come first.
+  Wide At(int x) const {
+    Wide right = Columns(x + kWidth - 1);
+    for (__m256i& row : right) {
+      const __m128i high = _mm256_extracti128_si256(row, 1);
+      row = _mm256_castsi128_si256(_mm_alignr_epi8(high, high, (kWide / 2 + 1 - kWidth) % 16));
+    }
+    return Across(Columns(x), right);
+  }
+
+  static __m256i Extremum(__m256i a, __m256i b) {
+    return kOp == ZOLVIC_MORPH_DILATE ? _mm256_max_epu8(a, b) : _mm256_min_epu8(a, b);
+  }
+
+ private:
+  Wide Columns(int x) const {
+    const auto load = [&](int y) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_.row(y) + x));
+    };
+    Wide result;
+    result[kRows - 1] = load(kRows - 1);
+    for (int y = kRows; y < kHeight; ++y) result[kRows - 1] = Extremum(result[kRows - 1], load(y));
+    for (int y = kRows - 2; y >= 0; --y) result[y] = Extremum(result[y + 1], load(y));
+    __m256i below = _mm256_set1_epi8(static_cast<char>(Neutral(kOp)));
+    for (int y = 1; y < kRows; ++y) {
+      below = Extremum(below, load(kHeight - 1 + y));
+      result[y] = Extremum(result[y], below);
+    }
+    return result;
+  }
+
+  template <int kShift>
+  static __m256i Shifts(__m256i left, __m256i middle) {
+    if constexpr (kShift == 0) {
+      return left;
+    } else {
+      return Extremum(Shifts<kShift - 1>(left, middle), _mm256_alignr_epi8(middle, left, kShift));
+    }
+  }
+
+  static Wide Across(Wide left, const Wide& right) {
+    for (int y = 0; y < kRows; ++y) {
+      left[y] = Shifts<kWidth - 1>(left[y], _mm256_permute2x128_si256(left[y], right[y], 0x21));
+    }
+    return left;
+  }
+
+  PlaneView<const uint8_t> src_;
+  Wide carried_;
+};
+#endif
+
 template <ZolvicMorphOp kOp, int kSize, ZolvicMorphShape kShape>
 class NeonMorph {
  public:
@@ -82,6 +158,15 @@ class NeonMorph {
     if (dst.width < kBlock) return PortableMorph<kOp, kSize, kShape>::Run(bordered, dst, anchor);
     constexpr auto kEachBox = std::make_index_sequence<kBoxes.size()>();
     int y = 0;
+#if defined(__AVX2__)
+    if (dst.width >= 2 * kBlock) {
+      if constexpr (kShape == ZOLVIC_RECT && kSize >= 5) {
+        for (; y + 4 <= dst.height; y += 4) WideRows<4>(bordered, dst, anchor, y, kEachBox);
+      }
+      for (; y < dst.height; ++y) WideRows<1>(bordered, dst, anchor, y, kEachBox);
+      return;
+    }
+#endif
     if constexpr (kShape == ZOLVIC_RECT && kSize >= 5) {
       for (; y + 4 <= dst.height; y += 4) Rows<4>(bordered, dst, anchor, y, kEachBox);
     }
@@ -112,6 +197,33 @@ class NeonMorph {
       store(start, std::get<kBox>(sweeps).At(start)...);
     }
   }
+
+#if defined(__AVX2__)
+  // Rows on x86, 32 columns a block, for rows of 32 columns or more.
+  template <int kRows, size_t... kBox>
+  [[gnu::flatten]] static void WideRows(PlaneView<const uint8_t> bordered, PlaneView<uint8_t> dst,
+                                        ZolvicPoint anchor, int y, std::index_sequence<kBox...>) {
+    constexpr int kWide = 2 * kBlock;
+    const auto windows = bordered.rows(y, y + kRows + kSize - 1);
+    std::tuple sweeps{WideBoxSweep<kOp, kBoxes[kBox].w, kBoxes[kBox].h, kRows>(
+        SweptBy<kSize, kShape>(kBoxes[kBox], anchor, windows))...};
+    using First = std::tuple_element_t<0, decltype(sweeps)>;
+    const auto store = [&](int x, std::array<__m256i, kRows> first, auto... others) {
+      for (int i = 0; i < kRows; ++i) {
+        ((first[i] = First::Extremum(first[i], others[i])), ...);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst.row(y + i) + x), first[i]);
+      }
+    };
+
+    int x = 0;
+    for (; x + 2 * kWide <= dst.width; x += kWide) store(x, std::get<kBox>(sweeps).Next(x)...);
+    // The last block overlaps the one before it.
+    for (; x < dst.width; x += kWide) {
+      const int start = std::min(x, dst.width - kWide);
+      store(start, std::get<kBox>(sweeps).At(start)...);
+    }
+  }
+#endif
 };
 
 constexpr MorphKernel* Dilate3x3RectNeonU8C1 =
