@@ -505,8 +505,8 @@ class StretchedMatcher {
 
 #if defined(__AVX2__)
   // Each byte of the rows `in` and `out` beside the other, in `pairs_`: a 16-bit lane of the
-  // entering byte and the leaving one, whose differences from a pair of the right row's one
-  // instruction subtracts.
+  // entering byte and the leaving one, so that the distances of a left pair from a right pair are
+  // one vector, and one multiply-add takes the leaving distance from the entering one.
   void Pair(const uint8_t* in, const uint8_t* out) {
     const size_t bytes = LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
     for (size_t at = 0; at < bytes; at += 32) {
@@ -534,7 +534,8 @@ class StretchedMatcher {
     const auto load = [](const uint8_t* from) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     };
-    // The entering distance less the leaving one, in each lane.
+    // The entering distance less the leaving one, in each lane: the bytes of each lane times 1 and
+    // -1, added.
     const auto change = [](__m256i a, __m256i b) {
       const __m256i distances = _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
       return reinterpret_cast<V>(_mm256_maddubs_epi16(distances, _mm256_set1_epi16(-255)));
