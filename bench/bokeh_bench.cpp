@@ -13,13 +13,14 @@ namespace {
 
 const cv::Size kHalfSize = kFrameSize / 2;
 
-void AddBlockMatching(const char* name, uint32_t target, int window = 9, int candidates = 32) {
+void AddBlockMatching(const char* name, uint32_t target, int window = 9, int candidates = 32,
+                      int min_disp = 0) {
   const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, 0);
   const cv::Mat wide = RandomMat(kHalfSize + cv::Size(9, 0), CV_8U, 0, 63);
   const BenchMat left(wide.colRange(0, kHalfSize.width)), right(wide.colRange(9, wide.cols));
   const BenchMat codes(kHalfSize, CV_8U), sixteenths(kHalfSize, CV_16S);
-  const ZolvicStereoBMParam param = {1, 9, 31, window, 0,  candidates, 10, 15, 0,
-                                     0, 0, 0,  {},     {}, {},         0,  0};
+  const ZolvicStereoBMParam param = {1, 9, 31, window, min_disp, candidates, 10, 15, 0,
+                                     0, 0, 0,  {},     {},       {},         0,  0};
   const auto opencv = cv::StereoBM::create(candidates, window);
   // The caller's, made once; the handle has no pool, so one stripe.
   const auto buffer =
@@ -70,6 +71,8 @@ const BenchRows kRows([] {
   // The preview's window and candidates.
   AddBlockMatching("block_matching/portable/11_16", ZOLVIC_BOKEH_TARGET_NONE, 11, 16);
   AddBlockMatching("block_matching/neon/11_16", ZOLVIC_BOKEH_TARGET_ARM, 11, 16);
+  // The depth stage's window, candidates and least disparity.
+  AddBlockMatching("block_matching/portable/7_33", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -6);
   AddGatherBlur();
 });
 

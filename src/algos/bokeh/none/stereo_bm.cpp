@@ -320,6 +320,11 @@ class StretchedMatcher {
   using V = L::Type;
   using B = Lanes<uint8_t, kLanes>;
   using Bytes = B::Type;
+#if defined(__AVX2__)
+  static constexpr bool kPairs = true;
+#else
+  static constexpr bool kPairs = false;
+#endif
 
   StretchedMatcher(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
                    const MatchGeometry& geometry)
@@ -353,7 +358,7 @@ class StretchedMatcher {
 
   size_t Need() const {
     return 64 + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
-           16 + Slot() * (slots_ + 1) + 64 * 6;
+           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0);
   }
 
   void Run(void* buffer) {
@@ -371,13 +376,21 @@ class StretchedMatcher {
     padded_ = take(to_ - from_ + 16) - from_;
     ring_ = take(Slot() * slots_);
     flat_ = take(Slot());
+    if (kPairs) pairs_ = take(2 * Slot());
     std::fill_n(columns_, Columns(), uint16_t{0});
     // The first rows take out a row of the flat value on both sides, which has neither
     // differences nor texture.
     std::fill_n(flat_, Slot(), static_cast<uint8_t>(param_.pre_filter_cap));
     for (int y = -half_ - 1; y < half_; ++y) Slide(Enter(y), flat_);
     for (int y = 0; y < operands_.left.height(); ++y) {
+#if defined(__AVX2__)
+      // The columns that the first windows read; the ranking slides the others as it reaches them.
+      const uint8_t *in = Enter(y + half_), *out = Slot(y - half_ - 1);
+      Slide(in, out, 2 * half_);
+      Pair(in, out);
+#else
       Slide(Enter(y + half_), Slot(y - half_ - 1));
+#endif
       Rank();
       Write(y);
     }
@@ -444,8 +457,11 @@ class StretchedMatcher {
 
   // Adds the differences of the row in `in` to the column sums and takes those of the row in
   // `out` away: each candidate's right row is the next one's, a vector on.
-  void Slide(const uint8_t* in, const uint8_t* out) {
-    const int span = span_ * kLanes, candidates = g_.candidates;
+  void Slide(const uint8_t* in, const uint8_t* out) { Slide(in, out, span_); }
+
+  // Slide, for the first `columns` vectors of the rows.
+  void Slide(const uint8_t* in, const uint8_t* out, int columns) {
+    const int span = columns * kLanes, candidates = g_.candidates;
     const uint8_t *left_in = in, *right_in = in + LeftBytes();
     const uint8_t *left_out = out, *right_out = out + LeftBytes();
     int d = 0;
@@ -487,6 +503,70 @@ class StretchedMatcher {
     L::Store(carry, last);
   }
 
+#if defined(__AVX2__)
+  // Each byte of the rows `in` and `out` beside the other, in `pairs_`: a 16-bit lane of the
+  // entering byte and the leaving one, so that the distances of a left pair from a right pair are
+  // one vector, and one multiply-add takes the leaving distance from the entering one.
+  void Pair(const uint8_t* in, const uint8_t* out) {
+    const size_t bytes = LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
+    for (size_t at = 0; at < bytes; at += 32) {
+      const __m256i entering = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + at));
+      const __m256i leaving = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + at));
+      const __m256i low = _mm256_unpacklo_epi8(entering, leaving);
+      const __m256i high = _mm256_unpackhi_epi8(entering, leaving);
+      auto* to = reinterpret_cast<__m256i*>(pairs_ + 2 * at);
+      _mm256_store_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
+      _mm256_store_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+  }
+
+  // Windows, where the ranking slides the column sums as it reaches them: the tile's entering
+  // columns of candidate d (or of the texture, where kTexture) take the entering row in and the
+  // leaving one out, from their pairs, and the windows add them from registers. So the column
+  // sums go through the caches once a row, where a pass of Slide over all of them (more than the
+  // first level holds) came before.
+  template <bool kFirst, bool kTexture = false>
+  __attribute__((always_inline)) void SlidWindows(int d, int t0, V (&windows)[kTile]) const {
+    uint16_t* const c = ColumnsOf(d) + t0 * kLanes;
+    uint16_t* const carry = carry_ + static_cast<size_t>(d) * kLanes;
+    const int ahead = 2 * half_ * kLanes;
+    const uint8_t* const left = pairs_ + 2 * (t0 * kLanes + ahead);
+    const auto load = [](const uint8_t* from) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    };
+    // The entering distance less the leaving one, in each lane: the bytes of each lane times 1 and
+    // -1, added.
+    const auto change = [](__m256i a, __m256i b) {
+      const __m256i distances = _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
+      return reinterpret_cast<V>(_mm256_maddubs_epi16(distances, _mm256_set1_epi16(-255)));
+    };
+    V entered[kTile];
+    for (int j = 0; j < kTile; ++j) {
+      const __m256i pairs = load(left + 2 * kLanes * j);
+      V changes;
+      if constexpr (kTexture) {
+        changes = change(pairs, _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap)));
+      } else {
+        changes = change(pairs, load(left + 2 * (LeftBytes() + (d + j) * kLanes)));
+      }
+      entered[j] = L::Load(c + ahead + j * kLanes) + changes;
+    }
+    V last = V{};
+    if constexpr (kFirst) {
+      for (int k = 0; k < ahead; k += kLanes) last += L::Load(c + k);
+    } else {
+      last = L::Load(carry);
+    }
+    for (int j = 0; j < kTile; ++j) {
+      L::Store(c + ahead + j * kLanes, entered[j]);
+      last += entered[j];
+      if (!kFirst || j > 0) last -= L::Load(c + (j - 1) * kLanes);
+      windows[j] = last;
+    }
+    L::Store(carry, last);
+  }
+#endif
+
   // The high halves of the 32-bit products of the lanes.
   static V HighProducts(V a, V b) {
 #if defined(__AVX2__)
@@ -515,11 +595,19 @@ class StretchedMatcher {
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
     const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
+#if defined(__AVX2__)
+      SlidWindows<kFirst>(d, t0, sums);
+#else
       Windows<kFirst>(d, t0, sums);
+#endif
     };
     const int last =
         PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed);
+#if defined(__AVX2__)
+    SlidWindows<kFirst, true>(candidates, t0, texture);
+#else
     Windows<kFirst>(candidates, t0, texture);
+#endif
 
     const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
     const V last_candidate = V{} + static_cast<uint16_t>(candidates - 1);
@@ -593,6 +681,7 @@ class StretchedMatcher {
   uint8_t* padded_ = nullptr;    // A row with its ends repeated, indexed by the image's columns.
   uint8_t* ring_ = nullptr;      // The rows of the windows and the one before, laid out.
   uint8_t* flat_ = nullptr;
+  uint8_t* pairs_ = nullptr;  // On x86, the bytes of the entering and leaving rows side by side.
 };
 bool PortableRules::MatchInStretches(const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param,
