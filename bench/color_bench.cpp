@@ -1,3 +1,7 @@
+#include <array>
+#include <memory>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "basic/cvtcolor/cvtcolor.h"
@@ -27,6 +31,19 @@ const BenchRows kCompositingRows([] {
         cv::resize(half.cv, out.cv, kFrameSize, 0, 0, cv::INTER_LINEAR);
         cv::blendLinear(out.cv, b.cv, weight, rest, out.cv);
       });
+  // In the frame the sharp plane, the weights and the output come from memory, not from a cache:
+  // each call takes the next of sets of them that together outgrow the caches.
+  constexpr int kSets = 16;
+  auto sets = std::make_shared<std::vector<std::array<BenchMat, 3>>>();
+  for (int i = 0; i < kSets; ++i) {
+    sets->push_back(
+        {BenchMat(kFrameSize, CV_8U), BenchMat(kFrameSize, CV_8U), BenchMat(kFrameSize, CV_8U)});
+  }
+  auto next = std::make_shared<int>(0);
+  AddRow("video_bokeh/enlarge_and_blend_uncached", [=] {
+    const auto& set = (*sets)[*next = (*next + 1) % kSets];
+    return ZolvicVideoBokehEnlargeFusion(half.get(), set[0].get(), set[1].get(), set[2].get());
+  });
   AddRow("video_bokeh/divide_and_blend", [=] {
     return ZolvicVideoBokehDivideAndImgFusion(a.get(), b.get(), a.get(), mask.get(), out.get());
   });

@@ -3,6 +3,7 @@
 #include "basic/resize/resize.h"
 #include "bench.h"
 #include "preview/depth/bilateral_solver.h"
+#include "preview/depth/brightness.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "preview/depth/stereo_bm.h"
@@ -24,6 +25,14 @@ const BenchRows kRows([] {
     return 0;
   });
   AddRow("depth/refine_job", [=] { return stage->Run(false, true); });
+  // The brightness match of the stereo job's two images, whose means agree: the means alone.
+  const BenchMat main_d1(kFrameSize / 2, CV_8U), aux_d1(kFrameSize / 2, CV_8U);
+  AddRow("depth/match_brightness", [=] {
+    ZolvicImg main{}, aux{};
+    ZolvicGetImg(main_d1.get(), &main, ZOLVIC_IMG_NUMERIC);
+    ZolvicGetImg(aux_d1.get(), &aux, ZOLVIC_IMG_NUMERIC);
+    return MatchAuxBrightness(&main, &aux);
+  });
 
   // The refine job's solver, on the stereo disparity enlarged and its confidence, as the job
   // gives them to it.

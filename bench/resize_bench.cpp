@@ -50,6 +50,12 @@ void AddUncachedMeans() {
         [=] { return ZolvicResize(source()->get(), small.get(), ZOLVIC_RESIZE_AREA); },
         [=] { cv::resize(source()->cv, small.cv, small.cv.size(), 0, 0, cv::INTER_AREA); });
   }
+  // The enlargements write a frame's plane that is not in a cache either.
+  const BenchMat half(kFrameSize / 2, CV_8U);
+  AddRow(
+      "resize/bilinear_up2_uncached",
+      [=] { return ZolvicResize(half.get(), source()->get(), ZOLVIC_RESIZE_BILINEAR); },
+      [=] { cv::resize(half.cv, source()->cv, kFrameSize, 0, 0, cv::INTER_LINEAR); });
   const BenchMat copy(kFrameSize, CV_8U);
   AddRow("resize/plain_copy_uncached", [=] {
     std::memcpy(copy.cv.data, source()->cv.data, copy.cv.total());

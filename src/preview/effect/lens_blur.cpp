@@ -1,5 +1,9 @@
 // Modes 1 and 2: a box or a disc of each pixel's own radius.
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "algos/bokeh/core/bokeh.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "basic/mat/convert.h"
@@ -130,7 +134,8 @@ int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV
 }
 
 // The weight of each radius: its entry of `weight_of`, which holds the root up to `radiusScale` and
-// gain * r saturated beyond it. Sixteen a step, with the root from one look-up of 64 entries.
+// gain * r saturated beyond it. Sixteen a step (32 on x86), with the root from one look-up of 64
+// entries.
 void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int radiusScale,
                 int gain, PlaneView<uint8_t> weight) {
   if (radiusScale < 0 || radiusScale >= 64 || gain < 0 || gain > 255) {
@@ -140,18 +145,52 @@ void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int
   for (int i = 0; i < 4; ++i) roots.val[i] = vld1q_u8(weight_of.data() + 16 * i);
   const uint8x16_t last_root = vdupq_n_u8(static_cast<uint8_t>(radiusScale));
   const uint8x8_t factor = vdup_n_u8(static_cast<uint8_t>(gain));
+#if defined(__AVX2__)
+  // On x86, 32 a step: each 16 entries of the roots in both halves of a register, picked by the
+  // low four bits of the radius and chosen between by its bits 4 and 5.
+  __m256i quarters[4];
+  for (int i = 0; i < 4; ++i) {
+    quarters[i] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight_of.data() + 16 * i)));
+  }
+  const __m256i last_roots = _mm256_set1_epi8(static_cast<char>(radiusScale));
+  const __m256i gains = _mm256_set1_epi16(static_cast<int16_t>(gain));
+  const __m256i most = _mm256_set1_epi16(255);
+  const auto wide_step = [&](const uint8_t* in, uint8_t* out) {
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    // The products of pixels 0 to 7 and 16 to 23, then of 8 to 15 and 24 to 31, saturated.
+    const auto linear_half = [&](__m256i words) {
+      return _mm256_min_epu16(_mm256_mullo_epi16(words, gains), most);
+    };
+    const __m256i linear =
+        _mm256_packus_epi16(linear_half(_mm256_unpacklo_epi8(r, _mm256_setzero_si256())),
+                            linear_half(_mm256_unpackhi_epi8(r, _mm256_setzero_si256())));
+    const __m256i bit_4 = _mm256_slli_epi16(r, 3), bit_5 = _mm256_slli_epi16(r, 2);
+    const auto pick = [&](int i) { return _mm256_shuffle_epi8(quarters[i], r); };
+    const __m256i root = _mm256_blendv_epi8(_mm256_blendv_epi8(pick(0), pick(1), bit_4),
+                                            _mm256_blendv_epi8(pick(2), pick(3), bit_4), bit_5);
+    const __m256i rooted = _mm256_cmpeq_epi8(_mm256_min_epu8(r, last_roots), r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(linear, root, rooted));
+  };
+#endif
   for (int y = 0; y < radius.height; ++y) {
     const uint8_t* in = radius.row(y);
     uint8_t* out = weight.row(y);
-    ForEachStep<16>(
-        radius.width,
-        [&](int x) {
-          const uint8x16_t r = vld1q_u8(in + x);
-          const uint8x16_t linear = vcombine_u8(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)),
-                                                vqmovn_u16(vmull_u8(vget_high_u8(r), factor)));
-          vst1q_u8(out + x, vbslq_u8(vcleq_u8(r, last_root), vqtbl4q_u8(roots, r), linear));
-        },
-        [&](int x) { out[x] = weight_of[in[x]]; });
+    const auto step = [&](int x) {
+      const uint8x16_t r = vld1q_u8(in + x);
+      const uint8x16_t linear = vcombine_u8(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)),
+                                            vqmovn_u16(vmull_u8(vget_high_u8(r), factor)));
+      vst1q_u8(out + x, vbslq_u8(vcleq_u8(r, last_root), vqtbl4q_u8(roots, r), linear));
+    };
+    const auto scalar = [&](int x) { out[x] = weight_of[in[x]]; };
+#if defined(__AVX2__)
+    int x = 0;
+    for (; x + 32 <= radius.width; x += 32) wide_step(in + x, out + x);
+    for (; x + 16 <= radius.width; x += 16) step(x);
+    for (; x < radius.width; ++x) scalar(x);
+#else
+    ForEachStep<16>(radius.width, step, scalar);
+#endif
   }
 }
 

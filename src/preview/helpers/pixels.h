@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/mat/core/img.h"
 #include "basic/utils/memory.h"
 #include "basic/utils/neon.h"
@@ -84,18 +88,35 @@ inline Histogram CountValues(PlaneView<const uint8_t> plane) {
 // About 640 samples a row, and as far apart between rows.
 inline int SampleStep(int width) { return std::max(width / 640, 1); }
 
+// The sum of `count` bytes from `row` on, every `step`-th one.
+inline int SampledRowSum(const uint8_t* row, int count, int step) {
+  int sum = 0;
+  ptrdiff_t i = 0;
+#if defined(__AVX2__)
+  // Every byte of a row, 32 a step, summed by sums of absolute differences from 0 in 64-bit lanes.
+  if (step == 1) {
+    __m256i sums = _mm256_setzero_si256();
+    for (; i + 32 <= count; i += 32) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+      sums = _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+    }
+    const __m128i halves =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    sum = static_cast<int>(
+        _mm_cvtsi128_si64(_mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves))));
+  }
+#endif
+  for (; i < count; ++i) sum += row[i * step];
+  return sum;
+}
+
 // A little low: the divisor is one more than the count.
 inline int sampledMean(PlaneView<const uint8_t> plane) {
   if (plane.width < 1 || plane.height < 1) return 0;
   const int step = SampleStep(plane.width);
   const int columns = DivideUp(plane.width, step);
   int64_t sum = 0;
-  for (int y = 0; y < plane.height; y += step) {
-    const uint8_t* row = plane.row(y);
-    int row_sum = 0;
-    for (ptrdiff_t i = 0; i < columns; ++i) row_sum += row[i * step];
-    sum += row_sum;
-  }
+  for (int y = 0; y < plane.height; y += step) sum += SampledRowSum(plane.row(y), columns, step);
   return static_cast<int>(sum / (int64_t{columns} * DivideUp(plane.height, step) + 1));
 }
 

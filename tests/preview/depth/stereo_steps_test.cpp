@@ -1,6 +1,9 @@
+#include <random>
+
 #include "preview/depth/brightness.h"
 #include "preview/depth/disparity_checks.h"
 #include "preview/depth/stereo_bm.h"
+#include "preview/helpers/pixels.h"
 #include "support/back_ends.h"
 #include "support/depth_stage.h"
 
@@ -35,6 +38,27 @@ TEST_F(StereoStepsTest, BrightnessIsMatchedOnlyWhenItIsATwentiethOff) {
       EXPECT_TRUE(MatsNear(aux.cv(), exposed)) << gain;
     } else {
       EXPECT_NEAR(cv::mean(aux.cv())[0], cv::mean(content)[0], 4) << gain;
+    }
+  }
+}
+
+// Every s-th column of every s-th row, s = width / 640 above 640, over one more than their count.
+TEST_F(StereoStepsTest, TheSampledMeanReadsEverySampleOfEachRowOnly) {
+  std::mt19937 random(7);
+  for (const int width : {1, 31, 32, 33, 95, 640, 641, 1300, 1919, 1920}) {
+    for (const int height : {1, 3, 7}) {
+      // Bytes past the width hold 255, which no sample may read.
+      cv::Mat1b padded(height, width + 13, uint8_t{255});
+      cv::Mat1b plane = padded.colRange(0, width);
+      plane.forEach([&](uint8_t& value, const int*) { value = random() % 256; });
+      const int step = width > 640 ? width / 640 : 1;
+      int64_t sum = 0, count = 0;
+      for (int y = 0; y < height; y += step) {
+        for (int x = 0; x < width; x += step, ++count) sum += plane(y, x);
+      }
+      const PlaneView<const uint8_t> view = {plane.data, width, height, 1,
+                                             static_cast<int>(plane.step[0])};
+      EXPECT_EQ(sampledMean(view), sum / (count + 1)) << width << "x" << height;
     }
   }
 }

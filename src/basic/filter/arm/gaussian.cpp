@@ -198,6 +198,10 @@ struct GaussianWide : GaussianX86<kSize, kGroup> {
 // GaussianWide for taps whose column sums fit 16 bits: each column is kept as one 16-bit lane,
 // less 32768 so that it reads as signed, and the sums across take the taps two at a time in
 // multiply-adds of adjacent columns. Each 32-bit sum is S - 32768 * (sum of taps), exact.
+//
+// A multiply-add of a window that begins at column k sums columns 2i + k and 2i + k + 1 in its
+// lane i, so the windows at even shifts give the even results in their 32-bit lanes and those at
+// odd shifts the odd ones, in order, with no unpacking of the columns.
 template <int kSize, int kGroup>
 struct GaussianPairs : GaussianX86<kSize, kGroup> {
   using GaussianX86<kSize, kGroup>::GaussianX86;
@@ -218,27 +222,28 @@ struct GaussianPairs : GaussianX86<kSize, kGroup> {
   template <int kFrom = 0>
   void Across(__m256i left, __m256i right, uint8_t* out) const {
     const __m256i middle = _mm256_permute2x128_si256(left, right, 0x21);
+    // Columns past `right` are wanted only by the last lane of the last odd window, whose tap
+    // there is 0: any value serves.
+    const __m256i beyond = _mm256_permute2x128_si256(right, right, 0x81);
     const auto window = [&](auto i) {
-      constexpr int kAt = decltype(i)::value;
-      if constexpr (kAt < kSize) {
-        return Window<2, kFrom + kAt>(left, right, middle);
+      constexpr int kAt = kFrom + decltype(i)::value;
+      if constexpr (kAt <= 16) {
+        return Window<2, kAt>(left, right, middle);
       } else {
-        return _mm256_setzero_si256();
+        return Window<2, kAt - 16>(right, beyond, beyond);
       }
     };
-    // Lanes 0 to 3 and 8 to 11 of the results, then 4 to 7 and 12 to 15.
-    __m256i low = _mm256_set1_epi32(rounding), high = low;
+    // The even results, then the odd ones.
+    __m256i even = _mm256_set1_epi32(rounding), odd = even;
     Unrolled<kPairs>([&](auto p) {
-      const __m256i first = window(Constant<2 * decltype(p)::value>());
-      const __m256i second = window(Constant<2 * decltype(p)::value + 1>());
+      constexpr int kFirst = 2 * decltype(p)::value;
       const __m256i weights = _mm256_set1_epi32(pair_taps[p]);
-      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), weights));
-      high =
-          _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), weights));
+      even = _mm256_add_epi32(even, _mm256_madd_epi16(window(Constant<kFirst>()), weights));
+      odd = _mm256_add_epi32(odd, _mm256_madd_epi16(window(Constant<kFirst + 1>()), weights));
     });
-    // Results at most 512, so the saturating narrowings give min(255, result).
-    const __m256i words =
-        _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
+    // Each result's high 16 bits in its own 16-bit lane. Results at most 512, so the saturating
+    // narrowing gives min(255, result).
+    const __m256i words = _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
     const __m128i bytes =
         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);

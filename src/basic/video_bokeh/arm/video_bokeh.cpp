@@ -1,5 +1,9 @@
 #include "basic/video_bokeh/video_bokeh.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/mat/core/kernel_table.h"
 #include "basic/utils/neon.h"
 #include "basic/video_bokeh/arm/blend.h"
@@ -38,14 +42,49 @@ void ForEachPixel(ZolvicSize size, VectorStep vector, ScalarStep scalar) {
 
 uint8x16_t Load(In plane, int x, int y) { return vld1q_u8(plane.row(y) + x); }
 
+#if defined(__AVX2__)
+// FuseWide of 32 pixels from x on, in 32-byte registers on x86: the same sums in 16-bit lanes.
+void FuseWide32(In a, In b, In mask, Out dst, int x, int y) {
+  const auto fused = [&](int from) {
+    const auto wide = [&](In plane) {
+      return _mm256_cvtepu8_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.row(y) + from)));
+    };
+    const __m256i weight = wide(mask);
+    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), weight);
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_mullo_epi16(wide(a), weight), _mm256_mullo_epi16(wide(b), rest));
+    // NarrowBy255's high bytes.
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)), _mm256_set1_epi16(128)),
+        8);
+  };
+  const __m256i low = fused(x), high = fused(x + 16);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst.row(y) + x),
+                      _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+}
+#endif
+
 void Fuse(In a, In b, In mask, Out dst) {
-  ForEachPixel(
-      dst.size(),
-      [=](int x, int y) {
-        const auto wide = [=](In plane) { return LoadWide(plane.row(y) + x); };
-        vst1q_u8(dst.row(y) + x, FuseWide(wide(a), wide(b), wide(mask)));
-      },
-      [=](int x, int y) { dst.row(y)[x] = FusePixel(a.row(y)[x], b.row(y)[x], mask.row(y)[x]); });
+  const auto vector = [=](int x, int y) {
+    const auto wide = [=](In plane) { return LoadWide(plane.row(y) + x); };
+    vst1q_u8(dst.row(y) + x, FuseWide(wide(a), wide(b), wide(mask)));
+  };
+  const auto scalar = [=](int x, int y) {
+    dst.row(y)[x] = FusePixel(a.row(y)[x], b.row(y)[x], mask.row(y)[x]);
+  };
+#if defined(__AVX2__)
+  // On x86, 32 pixels a step where the translated NEON takes 16, then its steps and the scalar
+  // pixels for the rest of the row.
+  for (int y = 0; y < dst.height; ++y) {
+    int x = 0;
+    for (; x + 2 * kStep <= dst.width; x += 2 * kStep) FuseWide32(a, b, mask, dst, x, y);
+    for (; x + kStep <= dst.width; x += kStep) vector(x, y);
+    for (; x < dst.width; ++x) scalar(x, y);
+  }
+#else
+  ForEachPixel(dst.size(), vector, scalar);
+#endif
 }
 
 void InvertMask(In mask, In src, Out inv, Out out) {
