@@ -43,6 +43,21 @@ const BenchRows kRows([] {
     return PreGatherBlur((*images)[0].get(), (*images)[1].get(), &param, src.get(), sum_ws.get(),
                          sum_w.get());
   });
+  // The seven steps alone, on the padded source and sums made once.
+  const auto sums = std::make_shared<std::array<ImgPtr, 3>>(std::array<ImgPtr, 3>{
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8})),
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32})),
+      ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}))});
+  const QxGatherParam steps_param = {7, 1, 4, 1, 2, 0, 255, 1};
+  PreGatherBlur((*images)[0].get(), (*images)[1].get(), &steps_param, (*sums)[0].get(),
+                (*sums)[1].get(), (*sums)[2].get());
+  AddRow("effect/gather_blur/steps", [=] {
+    for (int step = 1; step <= steps_param.radius; ++step) {
+      GatherBlurStep((*sums)[1].get(), (*sums)[2].get(), (*sums)[0].get(), table.get(),
+                     (*images)[2].get(), step, &steps_param, (*images)[3].get());
+    }
+    return ZOLVIC_OK;
+  });
   const auto passes = std::make_shared<std::array<ImgPtr, 4>>(std::array<ImgPtr, 4>{
       ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8})),
       ImgPtr(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16})),
