@@ -482,6 +482,20 @@ class StretchedMatcher {
     }
   }
 
+  // The window before the tile's first: in the first tile summed from the column sums `ahead` of
+  // it, else the one that the tile before left in `carry`.
+  template <bool kFirst>
+  __attribute__((always_inline)) static V WindowBefore(const uint16_t* c, const uint16_t* carry,
+                                                       int ahead) {
+    V last = V{};
+    if constexpr (kFirst) {
+      for (int k = 0; k < ahead; k += kLanes) last += L::Load(c + k);
+    } else {
+      last = L::Load(carry);
+    }
+    return last;
+  }
+
   // The windows of the tile's vectors from t0, of candidate d (or the texture's), from the last
   // window of the tile before, or in the first tile from the column sums before the first window.
   template <bool kFirst>
@@ -489,12 +503,7 @@ class StretchedMatcher {
     const uint16_t* const c = ColumnsOf(d) + t0 * kLanes;
     uint16_t* const carry = carry_ + static_cast<size_t>(d) * kLanes;
     const int ahead = 2 * half_ * kLanes;
-    V last = V{};
-    if constexpr (kFirst) {
-      for (int k = 0; k < ahead; k += kLanes) last += L::Load(c + k);
-    } else {
-      last = L::Load(carry);
-    }
+    V last = WindowBefore<kFirst>(c, carry, ahead);
     for (int j = 0; j < kTile; ++j) {
       last += L::Load(c + ahead + j * kLanes);
       if (!kFirst || j > 0) last -= L::Load(c + (j - 1) * kLanes);
@@ -551,12 +560,7 @@ class StretchedMatcher {
       }
       entered[j] = L::Load(c + ahead + j * kLanes) + changes;
     }
-    V last = V{};
-    if constexpr (kFirst) {
-      for (int k = 0; k < ahead; k += kLanes) last += L::Load(c + k);
-    } else {
-      last = L::Load(carry);
-    }
+    V last = WindowBefore<kFirst>(c, carry, ahead);
     for (int j = 0; j < kTile; ++j) {
       L::Store(c + ahead + j * kLanes, entered[j]);
       last += entered[j];
