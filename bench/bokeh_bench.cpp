@@ -1,6 +1,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
 #include <vector>
 
 #include "algos/bokeh/bokeh_test.h"
@@ -14,24 +15,28 @@ namespace {
 const cv::Size kHalfSize = kFrameSize / 2;
 
 void AddBlockMatching(const char* name, uint32_t target, int window = 9, int candidates = 32,
-                      int min_disp = 0) {
+                      int min_disp = 0, int width = kHalfSize.width) {
   const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, 0);
-  const cv::Mat wide = RandomMat(kHalfSize + cv::Size(9, 0), CV_8U, 0, 63);
-  const BenchMat left(wide.colRange(0, kHalfSize.width)), right(wide.colRange(9, wide.cols));
-  const BenchMat codes(kHalfSize, CV_8U), sixteenths(kHalfSize, CV_16S);
+  const cv::Size size(width, kHalfSize.height);
+  const cv::Mat wide = RandomMat(size + cv::Size(9, 0), CV_8U, 0, 63);
+  const BenchMat left(wide.colRange(0, size.width)), right(wide.colRange(9, wide.cols));
+  const BenchMat codes(size, CV_8U), sixteenths(size, CV_16S);
   const ZolvicStereoBMParam param = {1, 9, 31, window, min_disp, candidates, 10, 15, 0,
                                      0, 0, 0,  {},     {},       {},         0,  0};
   const auto opencv = cv::StereoBM::create(candidates, window);
   // The caller's, made once; the handle has no pool, so one stripe.
   const auto buffer =
-      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, kHalfSize.height));
+      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, size.height));
+  // OpenCV's matcher is timed at the whole width alone.
+  std::function<void()> theirs;
+  if (width == kHalfSize.width) theirs = [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); };
   AddRow(
       name,
       [=] {
         return ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
                                                 nullptr, &param, buffer->data(), 0, 0);
       },
-      [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); });
+      theirs);
 }
 
 void AddGatherBlur() {
@@ -73,6 +78,9 @@ const BenchRows kRows([] {
   AddBlockMatching("block_matching/neon/11_16", ZOLVIC_BOKEH_TARGET_ARM, 11, 16);
   // The depth stage's window, candidates and least disparity.
   AddBlockMatching("block_matching/portable/7_33", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -6);
+  // The depth stage's strip at the left edge, which the processor matches in the accelerated
+  // frame: the other image's view, 69 columns wide, against this one.
+  AddBlockMatching("block_matching/neon/strip", ZOLVIC_BOKEH_TARGET_ARM, 7, 33, -26, 69);
   AddGatherBlur();
 });
 

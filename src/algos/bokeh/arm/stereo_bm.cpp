@@ -1,6 +1,11 @@
 #include "algos/bokeh/arm/stereo_bm.h"
 
 #include <atomic>
+#include <type_traits>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "algos/bokeh/core/block_matcher.h"
 #include "basic/utils/bands.h"
@@ -187,6 +192,11 @@ struct NeonRules {
   template <typename Sum>
   static void Slide(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
                     const uint8_t* right_out, int count, Sum* sums) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+      if (count >= 16) return SlideSixteens(left_in, right_in, left_out, right_out, count, sums);
+    }
+#endif
     const auto vector = [&](int i) {
       const uint8x16_t in = vabdq_u8(vld1q_u8(left_in + i), vld1q_u8(right_in + i));
       const uint8x16_t out = vabdq_u8(vld1q_u8(left_out + i), vld1q_u8(right_out + i));
@@ -197,6 +207,68 @@ struct NeonRules {
       sums[i] += std::abs(left_in[i] - right_in[i]) - std::abs(left_out[i] - right_out[i]);
     });
   }
+
+#if defined(__AVX2__)
+  // On x86, 16 columns a step in one 256-bit vector of their changes.
+  static __m128i Bytes(const uint8_t* row) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  }
+  static __m256i Changes(__m128i left_in, __m128i right_in, __m128i left_out, __m128i right_out) {
+    const auto distance = [](__m128i a, __m128i b) {
+      return _mm256_cvtepu8_epi16(_mm_sub_epi8(_mm_max_epu8(a, b), _mm_min_epu8(a, b)));
+    };
+    return _mm256_sub_epi16(distance(left_in, right_in), distance(left_out, right_out));
+  }
+
+  // The lanes from `first` on, of 16.
+  static __m256i LanesFrom(int first) {
+    static constexpr int16_t kLane[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    return _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLane)),
+                              _mm256_set1_epi16(static_cast<int16_t>(first - 1)));
+  }
+
+  // Slide of at least 16 columns, 16 a step, and the columns past the last whole step in one more
+  // step that ends at the last column, with the lanes of those already slid left out: no column a
+  // step by itself.
+  static void SlideSixteens(const uint8_t* left_in, const uint8_t* right_in,
+                            const uint8_t* left_out, const uint8_t* right_out, int count,
+                            uint16_t* sums) {
+    const auto add = [&](int i, __m256i mask) {
+      auto* to = reinterpret_cast<__m256i*>(sums + i);
+      const __m256i change = Changes(Bytes(left_in + i), Bytes(right_in + i), Bytes(left_out + i),
+                                     Bytes(right_out + i));
+      _mm256_storeu_si256(to,
+                          _mm256_add_epi16(_mm256_loadu_si256(to), _mm256_and_si256(change, mask)));
+    };
+    int i = 0;
+    for (; i + 16 <= count; i += 16) add(i, _mm256_set1_epi16(-1));
+    if (i < count) add(count - 16, LanesFrom(i - (count - 16)));
+  }
+
+  // Where the rules slide the edge columns across the candidates, for 16 or more of them.
+  static constexpr bool kEdgesAcross = true;
+  static bool EdgesAcross(const MatchGeometry& g) { return g.candidates >= 16; }
+
+  // Window column c of left column l, for every candidate at once: its right pixels lie side by
+  // side, and each change goes into the sums of its candidate's row, `pitch` apart.
+  template <typename Sum>
+  static void SlideEdge(const MatchGeometry& g, int c, int l, const uint8_t* left_in,
+                        const uint8_t* right_in, const uint8_t* left_out, const uint8_t* right_out,
+                        Sum* sums, ptrdiff_t pitch) {
+    const int r = RightColumn(g, c, 0), count = g.candidates;
+    const __m128i in = _mm_set1_epi8(static_cast<char>(left_in[l]));
+    const __m128i out = _mm_set1_epi8(static_cast<char>(left_out[l]));
+    alignas(32) int16_t change[16];
+    const auto add = [&](int d, int from) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(change),
+                         Changes(in, Bytes(right_in + r + d), out, Bytes(right_out + r + d)));
+      for (int k = from; k < 16; ++k) sums[(d + k) * pitch] += static_cast<Sum>(change[k]);
+    };
+    int d = 0;
+    for (; d + 16 <= count; d += 16) add(d, 0);
+    if (d < count) add(count - 16, d - (count - 16));
+  }
+#endif
 
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {

@@ -25,6 +25,7 @@
 #include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace zolvic {
@@ -68,6 +69,14 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
   PassOn(ZOLVIC_ERR_UNKNOWN, "impl return error", site);
   return ZOLVIC_ERR_BAD_ARG;
 }
+
+// Whether `Rules` slide the edge columns of the rows of sums across the candidates, where their
+// EdgesAcross(geometry) says so, each column by SlideEdge in place of the column loops below.
+template <typename Rules, typename = void>
+inline constexpr bool kEdgesAcross = false;
+template <typename Rules>
+inline constexpr bool kEdgesAcross<Rules, std::void_t<decltype(Rules::kEdgesAcross)>> =
+    Rules::kEdgesAcross;
 
 // `lanes` moved up by kShift lanes, with zeros below: one window of the two vectors side by side,
 // which the processor takes in one step.
@@ -237,13 +246,25 @@ class BlockMatcher {
         by_rows = false;
       }
     }
+    bool edges = by_rows;
+    if constexpr (kEdgesAcross<Rules>) {
+      if (edges && Rules::EdgesAcross(g)) {
+        for_each_edge([&](int c, int l) {
+          Rules::SlideEdge(g, c, l, in.left, in.right, out.left, out.right,
+                           columns_.row(0) + (c - first), ptrdiff_t{pitch_});
+        });
+        edges = false;
+      }
+    }
     for (int d = 0; by_rows && d < g.candidates; ++d) {
       Sum* sums = columns_.row(d);
-      for_each_edge([&](int c, int l) {
-        const int r = Rules::RightColumn(g, c, d);
-        sums[c - first] +=
-            std::abs(in.left[l] - in.right[r]) - std::abs(out.left[l] - out.right[r]);
-      });
+      if (edges) {
+        for_each_edge([&](int c, int l) {
+          const int r = Rules::RightColumn(g, c, d);
+          sums[c - first] +=
+              std::abs(in.left[l] - in.right[r]) - std::abs(out.left[l] - out.right[r]);
+        });
+      }
       if (plain_count == 0) continue;
       const int r = plain - g.max_disp + d;
       Rules::Slide(in.left + plain, in.right + r, out.left + plain, out.right + r, plain_count,
