@@ -50,7 +50,9 @@ TEST_F(StereoStepsTest, TheSampledMeanReadsEverySampleOfEachRowOnly) {
       // Bytes past the width hold 255, which no sample may read.
       cv::Mat1b padded(height, width + 13, uint8_t{255});
       cv::Mat1b plane = padded.colRange(0, width);
-      plane.forEach([&](uint8_t& value, const int*) { value = random() % 256; });
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) plane(y, x) = static_cast<uint8_t>(random() % 256);
+      }
       const int step = width > 640 ? width / 640 : 1;
       int64_t sum = 0, count = 0;
       for (int y = 0; y < height; y += step) {
