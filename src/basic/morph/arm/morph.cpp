@@ -1,3 +1,4 @@
+#include <array>
 #include <tuple>
 #include <utility>
 
@@ -21,6 +22,23 @@ using Blocks = std::array<uint8x16_t, kRows>;
 template <ZolvicMorphOp kOp>
 uint8x16_t ExtremumOf(uint8x16_t a, uint8x16_t b) {
   return kOp == ZOLVIC_MORPH_DILATE ? vmaxq_u8(a, b) : vminq_u8(a, b);
+}
+
+// The column extrema of kRows neighbouring windows of kHeight rows, the rows that all of them
+// cover folded once: entry y is the extremum of rows y to y + kHeight - 1. `load(y)` gives row y's
+// block, `extremum` takes two blocks' extrema and `neutral` is a block of the operation's neutral.
+template <int kHeight, int kRows, typename Block, typename Load, typename Extremum>
+std::array<Block, kRows> FoldedColumns(const Load& load, const Extremum& extremum, Block neutral) {
+  std::array<Block, kRows> result;
+  result[kRows - 1] = load(kRows - 1);
+  for (int y = kRows; y < kHeight; ++y) result[kRows - 1] = extremum(result[kRows - 1], load(y));
+  for (int y = kRows - 2; y >= 0; --y) result[y] = extremum(result[y + 1], load(y));
+  Block below = neutral;
+  for (int y = 1; y < kRows; ++y) {
+    below = extremum(below, load(kHeight - 1 + y));
+    result[y] = extremum(result[y], below);
+  }
+  return result;
 }
 
 // The extrema of one box along kRows output rows. The column extrema of a block are carried over
@@ -47,18 +65,7 @@ class BoxSweep {
   // The source rows that all kRows windows cover are folded once.
   Blocks<kRows> Columns(int x) const {
     const auto load = [&](int y) { return vld1q_u8(src_.row(y) + x); };
-    Blocks<kRows> result;
-    result[kRows - 1] = load(kRows - 1);
-    for (int y = kRows; y < kHeight; ++y) {
-      result[kRows - 1] = ExtremumOf<kOp>(result[kRows - 1], load(y));
-    }
-    for (int y = kRows - 2; y >= 0; --y) result[y] = ExtremumOf<kOp>(result[y + 1], load(y));
-    uint8x16_t below = vdupq_n_u8(Neutral(kOp));
-    for (int y = 1; y < kRows; ++y) {
-      below = ExtremumOf<kOp>(below, load(kHeight - 1 + y));
-      result[y] = ExtremumOf<kOp>(result[y], below);
-    }
-    return result;
+    return FoldedColumns<kHeight, kRows>(load, ExtremumOf<kOp>, vdupq_n_u8(Neutral(kOp)));
   }
 
   template <int kShift>
@@ -118,16 +125,8 @@ class WideBoxSweep {
     const auto load = [&](int y) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_.row(y) + x));
     };
-    Wide result;
-    result[kRows - 1] = load(kRows - 1);
-    for (int y = kRows; y < kHeight; ++y) result[kRows - 1] = Extremum(result[kRows - 1], load(y));
-    for (int y = kRows - 2; y >= 0; --y) result[y] = Extremum(result[y + 1], load(y));
-    __m256i below = _mm256_set1_epi8(static_cast<char>(Neutral(kOp)));
-    for (int y = 1; y < kRows; ++y) {
-      below = Extremum(below, load(kHeight - 1 + y));
-      result[y] = Extremum(result[y], below);
-    }
-    return result;
+    return FoldedColumns<kHeight, kRows>(load, Extremum,
+                                         _mm256_set1_epi8(static_cast<char>(Neutral(kOp))));
   }
 
   template <int kShift>
