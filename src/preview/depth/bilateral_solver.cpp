@@ -2,9 +2,12 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
-#if defined(__AVX2__)
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__AVX2__)
 #include <immintrin.h>
 #endif
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -26,10 +29,18 @@ float RowProduct(const int* column, const float* value, const float* x) {
   return sum;
 }
 
+// On arm64 the rows' products are taken in whole by Multiply's loop over blocks and rows, whose
+// rows would otherwise each cost a call.
+#if defined(__aarch64__)
+#define ROW_INLINE [[gnu::always_inline]] inline
+#else
+#define ROW_INLINE
+#endif
+
 // RowProduct of the count in kCounts that `entries` is.
 template <int... kCounts>
-float RowProductOfCount(int entries, const int* column, const float* value, const float* x,
-                        std::integer_sequence<int, kCounts...>) {
+ROW_INLINE float RowProductOfCount(int entries, const int* column, const float* value,
+                                   const float* x, std::integer_sequence<int, kCounts...>) {
   float sum = 0;
   static_cast<void>(
       ((entries == kCounts && (sum = RowProduct<kCounts>(column, value, x), true)) || ...));
@@ -38,7 +49,7 @@ float RowProductOfCount(int entries, const int* column, const float* value, cons
 
 // The products of a row of `entries` entries, by count: the grid's rows hold at most seven, most
 // of them all seven.
-float RowProduct(int entries, const int* column, const float* value, const float* x) {
+ROW_INLINE float RowProduct(int entries, const int* column, const float* value, const float* x) {
   if (entries == 7) return RowProduct<7>(column, value, x);
   if (entries < 7) {
     return RowProductOfCount(entries, column, value, x, std::make_integer_sequence<int, 7>{});
@@ -48,6 +59,67 @@ float RowProduct(int entries, const int* column, const float* value, const float
   return sum;
 }
 
+#if defined(__aarch64__)
+// On arm64 the grid's matrices hold most of their rows in blocks of four rows of seven entries,
+// each block's entries laid out by entry and then by row, so that a vector holds one entry of each
+// row, a row a lane: then the rows' products are summed four at a time, each row's in its order.
+// Multiply, MakeSystem and the lay-out find the blocks alike, walking the rows from the first.
+constexpr int kBlockRows = 4;
+constexpr int kBlockEntries = 7;  // The most a grid's row holds.
+
+// Whether the four rows from `row` on, which the matrix holds, make a block: as no row of a grid
+// holds more than seven entries, they do when they hold 28 together.
+bool StartsBlock(const int* starts, int row) {
+  return starts[row + kBlockRows] - starts[row] == kBlockRows * kBlockEntries;
+}
+
+// The places of `at`'s four columns, a column a lane.
+float32x4_t Gather(const float* places, const int* at) {
+  const float32x2_t low = vset_lane_f32(places[at[1]], vdup_n_f32(places[at[0]]), 1);
+  const float32x2_t high = vset_lane_f32(places[at[3]], vdup_n_f32(places[at[2]]), 1);
+  return vcombine_f32(low, high);
+}
+
+// Lays out the blocks of a compressed matrix whose rows are in the order of their entries.
+void LayOutBlocks(Matrix& matrix) {
+  const int rows = static_cast<int>(matrix.outerSize());
+  const int* starts = matrix.outerIndexPtr();
+  int* columns = matrix.innerIndexPtr();
+  float* values = matrix.valuePtr();
+  for (int row = 0; row + kBlockRows <= rows;) {
+    if (!StartsBlock(starts, row)) {
+      ++row;
+      continue;
+    }
+    int* column = columns + starts[row];
+    float* value = values + starts[row];
+    std::array<int, kBlockRows * kBlockEntries> by_row;
+    std::array<float, kBlockRows * kBlockEntries> values_by_row;
+    std::copy_n(column, by_row.size(), by_row.begin());
+    std::copy_n(value, values_by_row.size(), values_by_row.begin());
+#pragma GCC unroll 28
+    for (int i = 0; i < kBlockRows * kBlockEntries; ++i) {
+      const int lane = i / kBlockEntries, entry = i % kBlockEntries;
+      column[entry * kBlockRows + lane] = by_row[i];
+      value[entry * kBlockRows + lane] = values_by_row[i];
+    }
+    row += kBlockRows;
+  }
+}
+
+// RowProduct with the counts tried from the most common down.
+ROW_INLINE float CommonRowProduct(int entries, const int* column, const float* value,
+                                  const float* x) {
+  if (entries == 7) return RowProduct<7>(column, value, x);
+  if (entries == 6) return RowProduct<6>(column, value, x);
+  if (entries == 5) return RowProduct<5>(column, value, x);
+  if (entries == 4) return RowProduct<4>(column, value, x);
+  return RowProduct(entries, column, value, x);
+}
+#endif
+
+#undef ROW_INLINE
+
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
 // own product sums them; it would first clear y and then add each row's sum to it.
 void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
@@ -56,7 +128,40 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   const int* column = matrix.innerIndexPtr() + starts[0];
   const float* value = matrix.valuePtr() + starts[0];
   int row = 0;
-#if defined(__AVX2__)
+#if defined(__aarch64__)
+  {
+    // Walked by pointers and wide offsets, which spare each row its index's conversions.
+    const int* const columns = matrix.innerIndexPtr();
+    const float* const values = matrix.valuePtr();
+    const int* start = starts;
+    // Past the last row that a block can start at.
+    const int* const blocks_end = starts + std::max(rows - kBlockRows + 1, 0);
+    float* out = y;
+    ptrdiff_t first = start[0];
+    for (; start < blocks_end; first = *start) {
+      if (start[kBlockRows] - first == kBlockRows * kBlockEntries) {
+        const int* at = columns + first;
+        const float* links = values + first;
+        float32x4_t sum = vmulq_f32(vld1q_f32(links), Gather(x, at));
+#pragma GCC unroll 6
+        for (int entry = 1; entry < kBlockEntries; ++entry) {
+          sum = vaddq_f32(sum, vmulq_f32(vld1q_f32(links + entry * kBlockRows),
+                                         Gather(x, at + entry * kBlockRows)));
+        }
+        vst1q_f32(out, vaddq_f32(vdupq_n_f32(0), sum));
+        out += kBlockRows;
+        start += kBlockRows;
+        continue;
+      }
+      *out++ = 0.0F + CommonRowProduct(static_cast<int>(start[1] - first), columns + first,
+                                       values + first, x);
+      ++start;
+    }
+    row = static_cast<int>(start - starts);
+    column = columns + first;
+    value = values + first;
+  }
+#elif defined(__AVX2__)
   // Eight rows of up to seven entries at once. Each row's values are loaded in one register, an
   // entry a lane, and its x read one by one beside them: the loads take less time than a gather.
   // The eight rows' products are then turned so that a register holds one entry of each row, a row
@@ -255,6 +360,9 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 // Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
                   Matrix& matrix) {
+#if defined(__aarch64__)
+  LayOutBlocks(matrix);
+#endif
   const Vector scales = BistochasticScales(grid, matrix);
   // The blur is compressed, as GridBlurMatrix makes it.
   const int* starts = matrix.outerIndexPtr();
@@ -268,6 +376,36 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
   Vector reciprocals(count);
   for (int vertex = 0; vertex < count; ++vertex) {
+#if defined(__aarch64__)
+    // A block's four rows a lane each, every entry turned both ways and the diagonal's kept.
+    if (vertex + kBlockRows <= count && StartsBlock(starts, vertex)) {
+      const int first = starts[vertex];
+      const float32x4_t own = vld1q_f32(scale + vertex);
+      const int32x4_t lanes = vaddq_s32(vdupq_n_s32(vertex), int32x4_t{0, 1, 2, 3});
+      const float32x4_t own_weight = vld1q_f32(weight + vertex);
+      const float32x4_t own_pixels = vld1q_f32(pixels + vertex);
+      float32x4_t diagonal = vdupq_n_f32(0);
+#pragma GCC unroll 7
+      for (int entry = 0; entry < kBlockEntries; ++entry) {
+        const int* at = columns + first + entry * kBlockRows;
+        float* value = values + first + entry * kBlockRows;
+        const float32x4_t link = vld1q_f32(value);
+        const float32x4_t off =
+            vmulq_f32(vdupq_n_f32(against), vmulq_f32(own, vmulq_f32(link, Gather(scale, at))));
+        const float32x4_t on = vaddq_f32(
+            own_weight, vmulq_f32(vdupq_n_f32(smoothness),
+                                  vsubq_f32(own_pixels, vmulq_f32(own, vmulq_f32(link, own)))));
+        const uint32x4_t is_diagonal = vceqq_s32(vld1q_s32(at), lanes);
+        diagonal = vbslq_f32(is_diagonal, on, diagonal);
+        vst1q_f32(value, vbslq_f32(is_diagonal, on, off));
+      }
+      const float32x4_t reciprocal =
+          vbslq_f32(vceqzq_f32(diagonal), vdupq_n_f32(1), vdivq_f32(vdupq_n_f32(1), diagonal));
+      vst1q_f32(reciprocals.data() + vertex, reciprocal);
+      vertex += kBlockRows - 1;
+      continue;
+    }
+#endif
     const float own = scale[vertex];
     const auto off_diagonal = [&](int entry) {
       values[entry] = against * (own * (values[entry] * scale[columns[entry]]));
