@@ -46,9 +46,39 @@ Floats Fma(Floats a, Floats b, Floats c) {
 }
 #endif
 
+constexpr float kOutside = -2;  // Where all four taps read as 0.
+
+#if defined(__aarch64__) || defined(__AVX2__)
+// What Locate finds for a vector of columns of a row.
+struct Located {
+  Floats a;  // The fractions of x,
+  Floats b;  // and of y,
+  Ints u;    // and their whole parts.
+  Ints v;
+};
+
+// Locate's constants for a row, each in every lane.
+struct LocateRow {
+  Floats inverse_x, inverse_y, inverse_w;
+  Floats rows_u, rows_v, rows_w;
+};
+
+[[gnu::always_inline]] inline Located LocateLanes(const LocateRow& row, Point end, Ints columns) {
+  const Floats outside = Floats{} + kOutside;
+  const Floats column = __builtin_convertvector(columns, Floats);
+  const Floats q = 1 / Fma(row.inverse_w, column, row.rows_w);
+  const Floats u = Fma(row.inverse_x, column, row.rows_u) * q;
+  const Floats v = Fma(row.inverse_y, column, row.rows_v) * q;
+  const Ints inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
+  const Floats a = inside ? u : outside, b = inside ? v : outside;
+  const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
+  return {a - __builtin_convertvector(whole_u, Floats),
+          b - __builtin_convertvector(whole_v, Floats), whole_u, whole_v};
+}
+#endif
+
 // `g` is the inverse homography, and `end` the first source position that is too far.
 void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, Sources& sources) {
-  constexpr float kOutside = -2;  // Where all four taps read as 0.
   const float row_u = std::fma(g[1], static_cast<float>(y), g[2]);
   const float row_v = std::fma(g[4], static_cast<float>(y), g[5]);
   const float row_w = std::fma(g[7], static_cast<float>(y), g[8]);
@@ -56,26 +86,15 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
 #if defined(__aarch64__) || defined(__AVX2__)
   // A vector of columns a pass, their fractions and taps split off as they are found: the same
   // operations, without the arrays' second pass.
-  const Floats inverse_x = Floats{} + g[0], inverse_y = Floats{} + g[3],
-               inverse_w = Floats{} + g[6];
-  const Floats rows_u = Floats{} + row_u, rows_v = Floats{} + row_v, rows_w = Floats{} + row_w;
-  const Floats outside = Floats{} + kOutside;
+  const LocateRow row = {Floats{} + g[0],  Floats{} + g[3],  Floats{} + g[6],
+                         Floats{} + row_u, Floats{} + row_v, Floats{} + row_w};
   Ints columns{};
   for (int i = 0; i < kLocateLanes; ++i) columns[i] = x + i;
   for (; done + kLocateLanes <= count; done += kLocateLanes, columns += kLocateLanes) {
-    const Floats column = __builtin_convertvector(columns, Floats);
-    const Floats q = 1 / Fma(inverse_w, column, rows_w);
-    const Floats u = Fma(inverse_x, column, rows_u) * q;
-    const Floats v = Fma(inverse_y, column, rows_v) * q;
-    const Ints inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
-    const Floats a = inside ? u : outside, b = inside ? v : outside;
-    const Ints whole_u = __builtin_convertvector(a, Ints),
-               whole_v = __builtin_convertvector(b, Ints);
-    const Floats fraction_a = a - __builtin_convertvector(whole_u, Floats);
-    const Floats fraction_b = b - __builtin_convertvector(whole_v, Floats);
-    const Ints pairs = (whole_v << 16) | (whole_u & 0xffff);
-    std::memcpy(sources.a + done, &fraction_a, sizeof fraction_a);
-    std::memcpy(sources.b + done, &fraction_b, sizeof fraction_b);
+    const Located found = LocateLanes(row, end, columns);
+    const Ints pairs = (found.v << 16) | (found.u & 0xffff);
+    std::memcpy(sources.a + done, &found.a, sizeof found.a);
+    std::memcpy(sources.b + done, &found.b, sizeof found.b);
     std::memcpy(sources.xy + 2 * done, &pairs, sizeof pairs);
   }
 #endif
@@ -103,6 +122,7 @@ float BlendPair(int pair, float a) {
   return std::fma(1 - a, static_cast<float>(pair & 255), a * static_cast<float>(pair >> 8));
 }
 
+#if !defined(__aarch64__)
 void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restrict out) {
   for (int i = 0; i < count; ++i) {
     const float top = BlendPair(taps.upper[i], sources.a[i]);
@@ -111,6 +131,88 @@ void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restr
     out[i] = static_cast<uint8_t>(static_cast<int>(std::fma(b, bottom, std::fma(-b, top, top))));
   }
 }
+#endif
+
+#if defined(__aarch64__)
+// Blend for eight pixels from their taps, a pixel a lane: the same operations, each tap turned to
+// a float by a table look-up that puts its byte alone in a lane. `a` and `b` hold the fractions of
+// the first four pixels and of the last four.
+void BlendGroup(uint16x8_t upper, uint16x8_t lower, const float32x4_t (&a)[2],
+                const float32x4_t (&b)[2], uint8_t* out) {
+  // Of each half of the taps, the left and the right pixels.
+  constexpr uint8_t kOut = 0xff;
+  constexpr uint8x16_t kLeft[2] = {
+      {0, kOut, kOut, kOut, 2, kOut, kOut, kOut, 4, kOut, kOut, kOut, 6, kOut, kOut, kOut},
+      {8, kOut, kOut, kOut, 10, kOut, kOut, kOut, 12, kOut, kOut, kOut, 14, kOut, kOut, kOut}};
+  constexpr uint8x16_t kRight[2] = {
+      {1, kOut, kOut, kOut, 3, kOut, kOut, kOut, 5, kOut, kOut, kOut, 7, kOut, kOut, kOut},
+      {9, kOut, kOut, kOut, 11, kOut, kOut, kOut, 13, kOut, kOut, kOut, 15, kOut, kOut, kOut}};
+  const auto tap = [](uint16x8_t taps, uint8x16_t lanes) {
+    return vcvtq_f32_u32(vreinterpretq_u32_u8(vqtbl1q_u8(vreinterpretq_u8_u16(taps), lanes)));
+  };
+  uint32x4_t values[2];
+  for (int half = 0; half < 2; ++half) {
+    const float32x4_t rest = vsubq_f32(vdupq_n_f32(1), a[half]);
+    const float32x4_t top =
+        vfmaq_f32(vmulq_f32(a[half], tap(upper, kRight[half])), rest, tap(upper, kLeft[half]));
+    const float32x4_t bottom =
+        vfmaq_f32(vmulq_f32(a[half], tap(lower, kRight[half])), rest, tap(lower, kLeft[half]));
+    values[half] = vreinterpretq_u32_s32(
+        vcvtq_s32_f32(vfmaq_f32(vfmsq_f32(top, b[half], top), b[half], bottom)));
+  }
+  vst1_u8(out, vmovn_u16(vcombine_u16(vmovn_u32(values[0]), vmovn_u32(values[1]))));
+}
+
+// Locate, GatherTaps and Blend for a piece of a row in one pass, eight pixels at a time, with what
+// they hand on kept in registers; the last pixels, fewer than eight, go through `sources`.
+void WarpSpan(const std::array<float, 9>& g, Point end, const GrayView& src, int x, int y,
+              int count, Sources& sources, uint8_t* __restrict out) {
+  const float row_u = std::fma(g[1], static_cast<float>(y), g[2]);
+  const float row_v = std::fma(g[4], static_cast<float>(y), g[5]);
+  const float row_w = std::fma(g[7], static_cast<float>(y), g[8]);
+  const LocateRow row = {Floats{} + g[0],  Floats{} + g[3],  Floats{} + g[6],
+                         Floats{} + row_u, Floats{} + row_v, Floats{} + row_w};
+  const auto floats = [](Floats lanes) { return reinterpret_cast<float32x4_t>(lanes); };
+  const auto words = [](Ints lanes) { return vmovn_s32(reinterpret_cast<int32x4_t>(lanes)); };
+  Ints columns = {x, x + 1, x + 2, x + 3};
+  int done = 0;
+  for (; done + kGroup <= count; done += kGroup, columns += kGroup) {
+    const Located first = LocateLanes(row, end, columns);
+    const Located second = LocateLanes(row, end, columns + kLocateLanes);
+    // The positions' whole parts as the taps' 16 bits hold them.
+    const int16x8_t xs = vcombine_s16(words(first.u), words(second.u));
+    const int16x8_t ys = vcombine_s16(words(first.v), words(second.v));
+    uint16x8_t upper;
+    uint16x8_t lower;
+    if (!PickLanes(src, xs, ys, upper, lower)) [[unlikely]] {
+      int16_t along[kGroup];
+      int16_t down[kGroup];
+      uint16_t above[kGroup];
+      uint16_t below[kGroup];
+      vst1q_s16(along, xs);
+      vst1q_s16(down, ys);
+      for (int k = 0; k < kGroup; ++k) {
+        above[k] = PairAt(src, along[k], down[k]);
+        below[k] = PairAt(src, along[k], down[k] + 1);
+      }
+      upper = vld1q_u16(above);
+      lower = vld1q_u16(below);
+    }
+    BlendGroup(upper, lower, {floats(first.a), floats(second.a)},
+               {floats(first.b), floats(second.b)}, out + done);
+  }
+  if (done == count) return;
+  Locate(g, end, x + done, y, count - done, sources);
+  for (int i = 0; i < count - done; ++i) {
+    const int16_t* xy = sources.xy + 2 * i;
+    const float top = BlendPair(PairAt(src, xy[0], xy[1]), sources.a[i]);
+    const float bottom = BlendPair(PairAt(src, xy[0], xy[1] + 1), sources.a[i]);
+    const float b = sources.b[i];
+    out[done + i] =
+        static_cast<uint8_t>(static_cast<int>(std::fma(b, bottom, std::fma(-b, top, top))));
+  }
+}
+#endif
 
 // The pixel at (x, y) as the arithmetic reads literally, for images too large for 16-bit taps.
 uint8_t WarpedPixel(const std::array<float, 9>& g, GrayView src, int x, int y) {
@@ -155,10 +257,14 @@ Block<uint8_t[]> qxWarpImage(const float H[9], const uint8_t* src, int width, in
   const Point end = {static_cast<float>(width - 1), static_cast<float>(height - 1)};
   Sources sources{};
   ForEachSpan(dst.size(), [&](int x, int y, int count) {
+#if defined(__aarch64__)
+    WarpSpan(inverse, end, source, x, y, count, sources, dst.row(y) + x);
+#else
     Taps taps;
     Locate(inverse, end, x, y, count, sources);
     GatherTaps(source, sources.xy, count, taps);
     Blend(taps, sources, count, dst.row(y) + x);
+#endif
   });
   return out;
 }
