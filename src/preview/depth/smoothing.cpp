@@ -117,17 +117,20 @@ class TransformedRow {
  private:
   static constexpr int kRun = 8;  // Entries written at once; the next pixel overwrites the excess.
   using Run = Lanes<uint32_t, kRun>;
+#if defined(__aarch64__)
+  static constexpr uint32_t kShortRun = 4;  // The same in one vector of the processor's.
+#endif
 
 #if defined(__aarch64__)
-  // The vector steps of LayOut in the processor's own operations, four pixels a pass: differences
-  // taken of bytes, and the pixel's number, the same in every lane, kept in one register and
-  // stored twice. Leaves the last pixels, fewer than four, to LayOut.
+  // The vector steps of LayOut in the processor's own operations, eight pixels a pass and then
+  // four: differences taken of bytes, and the pixel's number, the same in every lane, kept in one
+  // register and stored once, where no step of four pixels is longer than four. Leaves the last
+  // pixels, fewer than four, to LayOut.
   void LayOutVectors(const uint8_t* values, const uint8_t* guide, int width, int& x,
                      uint32_t& place, uint32_t& sum, Run::Type& run) {
     const uint32x4_t zero = vdupq_n_u32(0);
     const uint32x4_t radius = vdupq_n_u32(radius_);
     const uint32x4_t capped = vdupq_n_u32(capped_);
-    const uint32x4_t most = vdupq_n_u32(kRun);
     const auto running = [&zero](uint32x4_t lanes) {
       lanes = vaddq_u32(lanes, vextq_u32(zero, lanes, 3));
       return vaddq_u32(lanes, vextq_u32(zero, lanes, 2));
@@ -145,30 +148,29 @@ class TransformedRow {
     const uint32_t ratio = ratio_;
     uint32x4_t number = vdupq_n_u32(run[0]);
     uint32x4_t so_far = vdupq_n_u32(sum);
-    for (; x + 4 <= width; x += 4) {
-      const uint32x4_t difference = widen(vabd_u8(bytes(guide + x), bytes(guide - 1 + x)));
+    // Four pixels from their guide's differences and their values before them.
+    const auto pass = [&](int at, uint32x4_t difference, uint32x4_t before) {
       const uint32x4_t steps = vaddq_u32(
           vbslq_u32(vcgeq_u32(difference, capped), radius, vmulq_n_u32(difference, ratio)),
           vdupq_n_u32(1));
       const uint32x4_t places = vaddq_u32(running(steps), vdupq_n_u32(place));
-      vst1q_u32(window_starts + x, vsubq_u32(places, radius));
-      const uint32x4_t sums = vaddq_u32(running(widen(bytes(values - 1 + x))), so_far);
-      vst1q_u32(sums_before + x, sums);
+      vst1q_u32(window_starts + at, vsubq_u32(places, radius));
+      const uint32x4_t sums = vaddq_u32(running(before), so_far);
+      vst1q_u32(sums_before + at, sums);
       so_far = vdupq_laneq_u32(sums, 3);
-      if (vmaxvq_u32(vcgtq_u32(steps, most)) != 0) [[unlikely]] {
+      // Most steps are short, and one store of four entries covers each of their pixels' places.
+      if (vmaxvq_u32(steps) > kShortRun) [[unlikely]] {
         uint32_t ends[4];
         vst1q_u32(ends, places);
-        for (int k = 0; k < 4; ++k) {
-          Own(place + 1, ends[k], Run::Type{} + vgetq_lane_u32(number, 0));
+        for (const uint32_t end : ends) {
+          for (uint32_t i = place; i < end; i += kShortRun) vst1q_u32(owners + i, number);
           number = vaddq_u32(number, vdupq_n_u32(1));
-          place = ends[k];
+          place = end;
         }
-        continue;
+        return;
       }
-      // One store of eight entries covers each pixel's places.
       const auto own = [&](uint32_t first) {
         vst1q_u32(owners + first, number);
-        vst1q_u32(owners + first + 4, number);
         number = vaddq_u32(number, vdupq_n_u32(1));
       };
       own(place);
@@ -176,6 +178,16 @@ class TransformedRow {
       own(vgetq_lane_u32(places, 1));
       own(vgetq_lane_u32(places, 2));
       place = vgetq_lane_u32(places, 3);
+    };
+    // Eight pixels' bytes loaded and widened together.
+    for (; x + 8 <= width; x += 8) {
+      const uint16x8_t difference = vmovl_u8(vabd_u8(vld1_u8(guide + x), vld1_u8(guide - 1 + x)));
+      const uint16x8_t before = vmovl_u8(vld1_u8(values - 1 + x));
+      pass(x, vmovl_u16(vget_low_u16(difference)), vmovl_u16(vget_low_u16(before)));
+      pass(x + 4, vmovl_high_u16(difference), vmovl_high_u16(before));
+    }
+    for (; x + 4 <= width; x += 4) {
+      pass(x, widen(vabd_u8(bytes(guide + x), bytes(guide - 1 + x))), widen(bytes(values - 1 + x)));
     }
     sum = vgetq_lane_u32(so_far, 0);
     run = Run::Type{} + vgetq_lane_u32(number, 0);
