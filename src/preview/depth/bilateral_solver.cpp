@@ -477,6 +477,28 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
         product_sums[vertex[x + i]] += product[i];
       }
     }
+#elif defined(__aarch64__)
+    // The products of eight pixels made in two registers, each exact in 32 bits and made single
+    // precision as one pixel's alone; then summed one by one, in pixel order.
+    for (; x + 8 <= vertices.width; x += 8) {
+      const int16x8_t confidences = vld1q_s16(weight + x);
+      const int16x8_t codes = vreinterpretq_s16_u16(vmovl_u8(vld1_u8(code + x)));
+      const float32x4_t low =
+          vcvtq_f32_s32(vmull_s16(vget_low_s16(confidences), vget_low_s16(codes)));
+      const float32x4_t high = vcvtq_f32_s32(vmull_high_s16(confidences, codes));
+      const auto add = [&](int i, float product) {
+        weight_sums[vertex[x + i]] += weight[x + i];
+        product_sums[vertex[x + i]] += product;
+      };
+      add(0, vgetq_lane_f32(low, 0));
+      add(1, vgetq_lane_f32(low, 1));
+      add(2, vgetq_lane_f32(low, 2));
+      add(3, vgetq_lane_f32(low, 3));
+      add(4, vgetq_lane_f32(high, 0));
+      add(5, vgetq_lane_f32(high, 1));
+      add(6, vgetq_lane_f32(high, 2));
+      add(7, vgetq_lane_f32(high, 3));
+    }
 #endif
 #pragma GCC unroll 4
     for (; x < vertices.width; ++x) {
