@@ -347,7 +347,9 @@ int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma
   const GaussianPairs<kSize, kSize == 7 ? 2 : kGroup> pairs(sigma);
   if (pairs.fits_16_bits) return Slide(src, dst, pairs), ZOLVIC_OK;
 #elif defined(__aarch64__)
-  const GaussianNarrow<kSize, kGroup> narrow(sigma);
+  // A column takes one register, so every size has room for four rows a pass: the same sums,
+  // from ten loads for the four rows of the size 7 where one row a pass takes seven each.
+  const GaussianNarrow<kSize, 4> narrow(sigma);
   if (narrow.fits_16_bits) return Slide(src, dst, narrow), ZOLVIC_OK;
 #endif
   return Slide(src, dst, GaussianVector<kSize, kGroup>(sigma)), ZOLVIC_OK;
