@@ -59,6 +59,17 @@ int EnlargeBilinear(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure&
   }
   return EnlargeBilinear<kImpl, kFactor>(
       src, dst.size(), failure, [&](Rows<WiderOf<T>, 2> rows, int part, int y) {
+#if defined(__aarch64__)
+        if constexpr (kImpl == ZOLVIC_IMPL_NEON && kFactor == 2 && std::is_same_v<T, uint8_t>) {
+          // On arm64 a row of part 1 and the row after it, which has the same rows of sums and
+          // part 3, are made together.
+          if (part == 3) return;
+          if (part == 1 && y + 1 < dst.height) {
+            return EnlargeRows<kImpl, T, kFactor>::DownPair(rows, dst.row(y), dst.row(y + 1),
+                                                            dst.width);
+          }
+        }
+#endif
         EnlargeRows<kImpl, T, kFactor>::Down(rows, part, dst.row(y), dst.width);
       });
 }

@@ -114,6 +114,35 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
   static constexpr bool kBytePhases = false;
 #endif
 
+#if defined(__aarch64__)
+  // For the factor 2 on bytes, on arm64: the two rows that one pair of rows of sums makes, 16
+  // pixels from x on, the second row of sums weighing 1 in the first and 3 in the other. Each
+  // takes one multiply-add a vector, b + 3 a and a + 3 b, from one load of each row of sums.
+  static uint8x16x2_t PairOfRows(Rows<Sum, 2> rows, int x) {
+    static_assert(kFactor == 2 && kBytePhases);
+    constexpr int kBits = 2 * Log2(kWhole);
+    const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
+    const auto narrow = [](uint16x8_t low, uint16x8_t high) {
+      return vrshrn_high_n_u16(vrshrn_n_u16(low, kBits), high, kBits);
+    };
+    return {{narrow(vmlaq_n_u16(b.val[0], a.val[0], 3), vmlaq_n_u16(b.val[1], a.val[1], 3)),
+             narrow(vmlaq_n_u16(a.val[0], b.val[0], 3), vmlaq_n_u16(a.val[1], b.val[1], 3))}};
+  }
+
+  // Down of the parts 1 and 3 of the factor 2, into `first` and `second`.
+  static void DownPair(Rows<Sum, 2> rows, T* first, T* second, int length) {
+    const auto step = [=](int x) {
+      const uint8x16x2_t pixels = PairOfRows(rows, x);
+      vst1q_u8(first + x, pixels.val[0]);
+      vst1q_u8(second + x, pixels.val[1]);
+    };
+    if (!CoverRow<16>(length, step)) {
+      Portable::Down(rows, 1, first, length);
+      Portable::Down(rows, kWhole - 1, second, length);
+    }
+  }
+#endif
+
   // The sum at phase i of each gap from x on.
   static auto Phases(const T* row, int x) {
     if constexpr (kBytePhases) {
