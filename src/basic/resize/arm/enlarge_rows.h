@@ -115,31 +115,36 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
 #endif
 
 #if defined(__aarch64__)
-  // For the factor 2 on bytes, on arm64: the two rows that one pair of rows of sums makes, 16
-  // pixels from x on, the second row of sums weighing 1 in the first and 3 in the other. Each
-  // takes one multiply-add a vector, b + 3 a and a + 3 b, from one load of each row of sums.
-  static uint8x16x2_t PairOfRows(Rows<Sum, 2> rows, int x) {
-    static_assert(kFactor == 2 && kBytePhases);
+  // For bytes, on arm64: the kFactor rows that one pair of rows of sums makes, of the parts 1, 3,
+  // ..., kWhole - 1, 16 pixels from x on, from one load of each row of sums. store(i, pixels)
+  // takes the row of part 2 i + 1. By 2 each row takes one multiply-add a vector: b + 3 a and
+  // a + 3 b.
+  template <typename Store>
+  static void GroupOfRows(Rows<Sum, 2> rows, int x, Store store) {
+    static_assert(kBytePhases);
     constexpr int kBits = 2 * Log2(kWhole);
     const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
     const auto narrow = [](uint16x8_t low, uint16x8_t high) {
       return vrshrn_high_n_u16(vrshrn_n_u16(low, kBits), high, kBits);
     };
-    return {{narrow(vmlaq_n_u16(b.val[0], a.val[0], 3), vmlaq_n_u16(b.val[1], a.val[1], 3)),
-             narrow(vmlaq_n_u16(a.val[0], b.val[0], 3), vmlaq_n_u16(a.val[1], b.val[1], 3))}};
+    if constexpr (kFactor == 2) {
+      store(0, narrow(vmlaq_n_u16(b.val[0], a.val[0], 3), vmlaq_n_u16(b.val[1], a.val[1], 3)));
+      store(1, narrow(vmlaq_n_u16(a.val[0], b.val[0], 3), vmlaq_n_u16(a.val[1], b.val[1], 3)));
+    } else {
+      for (int i = 0; i < kFactor; ++i) {
+        store(i, narrow(MixLanes(a.val[0], b.val[0], 2 * i + 1),
+                        MixLanes(a.val[1], b.val[1], 2 * i + 1)));
+      }
+    }
   }
 
-  // Down of the parts 1 and 3 of the factor 2, into `first` and `second`.
-  static void DownPair(Rows<Sum, 2> rows, T* first, T* second, int length) {
-    const auto step = [=](int x) {
-      const uint8x16x2_t pixels = PairOfRows(rows, x);
-      vst1q_u8(first + x, pixels.val[0]);
-      vst1q_u8(second + x, pixels.val[1]);
+  // Down of the rows of parts 1, 3, ..., kWhole - 1, into out[0], out[1], ...
+  static void DownGroup(Rows<Sum, 2> rows, T* const (&out)[kFactor], int length) {
+    const auto step = [&](int x) {
+      GroupOfRows(rows, x, [&](int i, uint8x16_t pixels) { vst1q_u8(out[i] + x, pixels); });
     };
-    if (!CoverRow<16>(length, step)) {
-      Portable::Down(rows, 1, first, length);
-      Portable::Down(rows, kWhole - 1, second, length);
-    }
+    if (CoverRow<16>(length, step)) return;
+    for (int i = 0; i < kFactor; ++i) Portable::Down(rows, 2 * i + 1, out[i], length);
   }
 #endif
 

@@ -36,6 +36,9 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
   constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
   const bool keep = p.kept.data != nullptr;
   [[maybe_unused]] constexpr int kBits = 2 * Log2(2 * kFactor);
+#if defined(__aarch64__)
+  int made = -1;  // The last row made ahead of its turn.
+#endif
   const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
     const uint8_t* sharp = p.sharp.row(y);
     const uint8_t* mask = p.mask.row(y);
@@ -57,31 +60,30 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
       if (keep) vst1q_u8(p.kept.row(row) + x, blurred);
       return kFirst ? FuseVector(blurred, image, weight) : FuseVector(image, blurred, weight);
     };
-    if constexpr (kFactor == 2) {
-      // A row of part 1 and the row after it, which has the same rows of sums and part 3, are
-      // made together.
-      if (p.pairs && part == 3) return;
-      if (p.pairs && part == 1 && y + 1 < p.dst.height) {
-        uint8_t* next = p.dst.row(y + 1);
-        ForEachStep<16>(
-            p.dst.width,
-            [&](int x) {
-              const uint8x16x2_t blurred = Enlarge::PairOfRows(rows, x);
-              const uint8x16_t first = fused(blurred.val[0], y, x);
-              const uint8x16_t second = fused(blurred.val[1], y + 1, x);
-              vst1q_u8(out + x, first);
-              vst1q_u8(next + x, second);
-            },
-            [&](int x) {
-              scalar(x);
-              const uint8_t image = p.sharp.row(y + 1)[x], weight = p.mask.row(y + 1)[x];
-              uint8_t blurred;
-              Portable::Down({rows[0] + x, rows[1] + x}, 3, &blurred, 1);
-              if (keep) p.kept.row(y + 1)[x] = blurred;
-              next[x] = kFirst ? FusePixel(blurred, image, weight) : FusePixel(image, blurred, weight);
+    // A row of part 1 and the kFactor - 1 rows after it, which have the same rows of sums and
+    // the parts after it, are made together.
+    if (y <= made) return;
+    if (p.pairs && part == 1 && y + kFactor <= p.dst.height) {
+      made = y + kFactor - 1;
+      ForEachStep<16>(
+          p.dst.width,
+          [&](int x) {
+            Enlarge::GroupOfRows(rows, x, [&](int i, uint8x16_t blurred) {
+              vst1q_u8(p.dst.row(y + i) + x, fused(blurred, y + i, x));
             });
-        return;
-      }
+          },
+          [&](int x) {
+            for (int i = 0; i < kFactor; ++i) {
+              const int row = y + i;
+              const uint8_t image = p.sharp.row(row)[x], weight = p.mask.row(row)[x];
+              uint8_t blurred;
+              Portable::Down({rows[0] + x, rows[1] + x}, 2 * i + 1, &blurred, 1);
+              if (keep) p.kept.row(row)[x] = blurred;
+              p.dst.row(row)[x] =
+                  kFirst ? FusePixel(blurred, image, weight) : FusePixel(image, blurred, weight);
+            }
+          });
+      return;
     }
     ForEachStep<16>(
         p.dst.width,
