@@ -166,6 +166,37 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
     }
   }
 
+#if defined(__aarch64__)
+  // Across for bytes on arm64: the phases are stored interleaved, in one instruction. A function
+  // of its own, as within a larger one the compiler may pass the phases through memory to put
+  // them in adjacent registers.
+  [[gnu::noinline]] static void AcrossBytes(const T* row, Sum* sums, int gaps) {
+    if constexpr (kFactor == 2) {
+      // 16 gaps a step, from one load of each side.
+      const auto step = [=](int x) {
+        const uint8x16_t left = vld1q_u8(row + x), right = vld1q_u8(row + x + 1);
+        const uint8x16_t three = vdupq_n_u8(3);
+        vst2q_u16(sums + 2 * x,
+                  {{vaddw_u8(vmull_u8(vget_low_u8(left), vget_low_u8(three)), vget_low_u8(right)),
+                    vaddw_u8(vmull_u8(vget_low_u8(right), vget_low_u8(three)), vget_low_u8(left))}});
+        vst2q_u16(sums + 2 * x + 16, {{vaddw_high_u8(vmull_high_u8(left, three), right),
+                                       vaddw_high_u8(vmull_high_u8(right, three), left)}});
+      };
+      if (CoverRow<16>(gaps, step)) return;
+    }
+    const auto step = [=](int x) {
+      const auto phase = Phases(row, x);
+      Sum* to = sums + kFactor * x;
+      if constexpr (kFactor == 2) {
+        vst2q_u16(to, {{phase(0), phase(1)}});
+      } else {
+        vst4q_u16(to, {{phase(0), phase(1), phase(2), phase(3)}});
+      }
+    };
+    if (!CoverRow<V::kLanes>(gaps, step)) Portable::Across(row, sums, gaps);
+  }
+#endif
+
   static void Across(const T* row, Sum* sums, int gaps) {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<T, uint8_t>) {
@@ -173,6 +204,9 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
         return;
       }
     }
+#endif
+#if defined(__aarch64__)
+    if constexpr (kBytePhases) return AcrossBytes(row, sums, gaps);
 #endif
     const auto step = [=](int x) {
       const auto phase = Phases(row, x);
