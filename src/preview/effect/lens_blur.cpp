@@ -186,8 +186,8 @@ void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int
     const auto step = [&](int x) {
       const uint8x16_t r = vld1q_u8(in + x);
 #if defined(__aarch64__)
-      const uint8x16_t linear = vqmovn_high_u16(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)),
-                                                vmull_high_u8(r, factors));
+      const uint8x16_t linear =
+          vqmovn_high_u16(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)), vmull_high_u8(r, factors));
 #else
       const uint8x16_t linear = vcombine_u8(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)),
                                             vqmovn_u16(vmull_u8(vget_high_u8(r), factor)));

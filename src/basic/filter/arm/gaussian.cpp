@@ -106,9 +106,8 @@ struct GaussianNarrow : Gaussian<kSize>, WidenedBytes {
 
   uint16x8_t Down(const uint16x8_t* rows) const {
     uint16x8_t sum = vmulq_n_u16(rows[kRadius], taps[kRadius]);
-    Unrolled<kRadius>([&](int j) {
-      sum = vmlaq_n_u16(sum, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]);
-    });
+    Unrolled<kRadius>(
+        [&](int j) { sum = vmlaq_n_u16(sum, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]); });
     return sum;
   }
 

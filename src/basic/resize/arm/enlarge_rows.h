@@ -176,11 +176,13 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
       const auto step = [=](int x) {
         const uint8x16_t left = vld1q_u8(row + x), right = vld1q_u8(row + x + 1);
         const uint8x16_t three = vdupq_n_u8(3);
-        vst2q_u16(sums + 2 * x,
-                  {{vaddw_u8(vmull_u8(vget_low_u8(left), vget_low_u8(three)), vget_low_u8(right)),
-                    vaddw_u8(vmull_u8(vget_low_u8(right), vget_low_u8(three)), vget_low_u8(left))}});
-        vst2q_u16(sums + 2 * x + 16, {{vaddw_high_u8(vmull_high_u8(left, three), right),
-                                       vaddw_high_u8(vmull_high_u8(right, three), left)}});
+        uint16x8x2_t low, high;
+        low.val[0] = vaddw_u8(vmull_u8(vget_low_u8(left), vget_low_u8(three)), vget_low_u8(right));
+        low.val[1] = vaddw_u8(vmull_u8(vget_low_u8(right), vget_low_u8(three)), vget_low_u8(left));
+        high.val[0] = vaddw_high_u8(vmull_high_u8(left, three), right);
+        high.val[1] = vaddw_high_u8(vmull_high_u8(right, three), left);
+        vst2q_u16(sums + 2 * x, low);
+        vst2q_u16(sums + 2 * x + 16, high);
       };
       if (CoverRow<16>(gaps, step)) return;
     }
@@ -188,9 +190,13 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
       const auto phase = Phases(row, x);
       Sum* to = sums + kFactor * x;
       if constexpr (kFactor == 2) {
-        vst2q_u16(to, {{phase(0), phase(1)}});
+        uint16x8x2_t phases;
+        for (int i = 0; i < 2; ++i) phases.val[i] = phase(i);
+        vst2q_u16(to, phases);
       } else {
-        vst4q_u16(to, {{phase(0), phase(1), phase(2), phase(3)}});
+        uint16x8x4_t phases;
+        for (int i = 0; i < 4; ++i) phases.val[i] = phase(i);
+        vst4q_u16(to, phases);
       }
     };
     if (!CoverRow<V::kLanes>(gaps, step)) Portable::Across(row, sums, gaps);
