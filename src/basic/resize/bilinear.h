@@ -57,8 +57,24 @@ int EnlargeBilinear(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure&
       return EnlargeBilinearF32<kFactor>(src, dst, failure);
     }
   }
+#if defined(__aarch64__)
+  int made = -1;  // The last row made ahead of its turn.
+#endif
   return EnlargeBilinear<kImpl, kFactor>(
       src, dst.size(), failure, [&](Rows<WiderOf<T>, 2> rows, int part, int y) {
+#if defined(__aarch64__)
+        if constexpr (kImpl == ZOLVIC_IMPL_NEON && std::is_same_v<T, uint8_t>) {
+          // On arm64 a row of part 1 and the kFactor - 1 rows after it, which have the same rows
+          // of sums and the parts after it, are made together.
+          if (y <= made) return;
+          if (part == 1 && y + kFactor <= dst.height) {
+            T* out[kFactor];
+            for (int i = 0; i < kFactor; ++i) out[i] = dst.row(y + i);
+            made = y + kFactor - 1;
+            return EnlargeRows<kImpl, T, kFactor>::DownGroup(rows, out, dst.width);
+          }
+        }
+#endif
         EnlargeRows<kImpl, T, kFactor>::Down(rows, part, dst.row(y), dst.width);
       });
 }

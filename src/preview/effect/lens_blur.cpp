@@ -141,8 +141,15 @@ void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int
   if (radiusScale < 0 || radiusScale >= 64 || gain < 0 || gain > 255) {
     return MapPlane(radius, weight_of, weight);
   }
+#if defined(__aarch64__)
+  // On arm64 the roots in one load, so that they stay in their registers, and the high half's
+  // products from the whole register.
+  const uint8x16x4_t roots = vld1q_u8_x4(weight_of.data());
+  const uint8x16_t factors = vdupq_n_u8(static_cast<uint8_t>(gain));
+#else
   uint8x16x4_t roots;
   for (int i = 0; i < 4; ++i) roots.val[i] = vld1q_u8(weight_of.data() + 16 * i);
+#endif
   const uint8x16_t last_root = vdupq_n_u8(static_cast<uint8_t>(radiusScale));
   const uint8x8_t factor = vdup_n_u8(static_cast<uint8_t>(gain));
 #if defined(__AVX2__)
@@ -178,8 +185,13 @@ void WeighRadii(PlaneView<const uint8_t> radius, const ByteTable& weight_of, int
     uint8_t* out = weight.row(y);
     const auto step = [&](int x) {
       const uint8x16_t r = vld1q_u8(in + x);
+#if defined(__aarch64__)
+      const uint8x16_t linear =
+          vqmovn_high_u16(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)), vmull_high_u8(r, factors));
+#else
       const uint8x16_t linear = vcombine_u8(vqmovn_u16(vmull_u8(vget_low_u8(r), factor)),
                                             vqmovn_u16(vmull_u8(vget_high_u8(r), factor)));
+#endif
       vst1q_u8(out + x, vbslq_u8(vcleq_u8(r, last_root), vqtbl4q_u8(roots, r), linear));
     };
     const auto scalar = [&](int x) { out[x] = weight_of[in[x]]; };

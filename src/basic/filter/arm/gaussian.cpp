@@ -91,6 +91,57 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
   bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 
+#if defined(__aarch64__)
+// GaussianNeon for taps whose column sums fit 16 bits, on arm64: each column stays one 16-bit
+// lane, and the sums across widen as they multiply, from the windows of eight columns at each
+// shift, in 32-bit lanes.
+template <int kSize, int kGroup>
+struct GaussianNarrow : Gaussian<kSize>, WidenedBytes {
+  using Gaussian<kSize>::Gaussian;
+  using Gaussian<kSize>::taps;
+  static constexpr int kRadius = kSize / 2;
+  static constexpr int kRows = kGroup;
+  static constexpr bool kVectorTail = true;
+  static constexpr bool kSeparableTail = true;
+
+  uint16x8_t Down(const uint16x8_t* rows) const {
+    uint16x8_t sum = vmulq_n_u16(rows[kRadius], taps[kRadius]);
+    Unrolled<kRadius>(
+        [&](int j) { sum = vmlaq_n_u16(sum, vaddq_u16(rows[j], rows[kSize - 1 - j]), taps[j]); });
+    return sum;
+  }
+
+  // The results whose windows begin at lane kFrom of `left`.
+  template <int kFrom = 0>
+  void Across(uint16x8_t left, uint16x8_t right, uint8_t* out) const {
+    const auto window = [&](auto i) {
+      constexpr int kAt = kFrom + decltype(i)::value;
+      if constexpr (kAt == 0) {
+        return left;
+      } else if constexpr (kAt == 8) {
+        return right;
+      } else {
+        return vextq_u16(left, right, kAt);
+      }
+    };
+    const uint16x8_t centre = window(Constant<kRadius>());
+    uint32x4_t low = vmull_n_u16(vget_low_u16(centre), taps[kRadius]);
+    uint32x4_t high = vmull_high_n_u16(centre, taps[kRadius]);
+    Unrolled<kRadius>([&](auto i) {
+      const uint16x8_t a = window(i), b = window(Constant<kSize - 1 - decltype(i)::value>());
+      low = vmlaq_n_u32(low, vaddl_u16(vget_low_u16(a), vget_low_u16(b)), taps[i]);
+      high = vmlaq_n_u32(high, vaddl_high_u16(a, b), taps[i]);
+    });
+    // (S + 32768) >> 16, then at most 255.
+    const uint32x4_t zero = vdupq_n_u32(0);
+    vst1_u8(out, vqmovn_u16(vraddhn_high_u32(vraddhn_u32(low, zero), high, zero)));
+  }
+
+  // Whether a whole column's sum does.
+  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
+};
+#endif
+
 #if defined(__AVX2__)
 // GaussianNeon's arithmetic where NEON is translated: 32-byte registers on x86, 16 pixels a step
 // where SIMDe's NEON takes 8, the same sums in the same lanes' widths.
@@ -294,6 +345,11 @@ int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma
   // four loads a row where one row a pass takes seven.
   const GaussianPairs<kSize, kSize == 7 ? 2 : kGroup> pairs(sigma);
   if (pairs.fits_16_bits) return Slide(src, dst, pairs), ZOLVIC_OK;
+#elif defined(__aarch64__)
+  // A column takes one register, so every size has room for four rows a pass: the same sums,
+  // from ten loads for the four rows of the size 7 where one row a pass takes seven each.
+  const GaussianNarrow<kSize, 4> narrow(sigma);
+  if (narrow.fits_16_bits) return Slide(src, dst, narrow), ZOLVIC_OK;
 #endif
   return Slide(src, dst, GaussianVector<kSize, kGroup>(sigma)), ZOLVIC_OK;
 }

@@ -114,6 +114,40 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
   static constexpr bool kBytePhases = false;
 #endif
 
+#if defined(__aarch64__)
+  // For bytes, on arm64: the kFactor rows that one pair of rows of sums makes, of the parts 1, 3,
+  // ..., kWhole - 1, 16 pixels from x on, from one load of each row of sums. store(i, pixels)
+  // takes the row of part 2 i + 1. By 2 each row takes one multiply-add a vector: b + 3 a and
+  // a + 3 b.
+  template <typename Store>
+  static void GroupOfRows(Rows<Sum, 2> rows, int x, Store store) {
+    static_assert(kBytePhases);
+    constexpr int kBits = 2 * Log2(kWhole);
+    const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
+    const auto narrow = [](uint16x8_t low, uint16x8_t high) {
+      return vrshrn_high_n_u16(vrshrn_n_u16(low, kBits), high, kBits);
+    };
+    if constexpr (kFactor == 2) {
+      store(0, narrow(vmlaq_n_u16(b.val[0], a.val[0], 3), vmlaq_n_u16(b.val[1], a.val[1], 3)));
+      store(1, narrow(vmlaq_n_u16(a.val[0], b.val[0], 3), vmlaq_n_u16(a.val[1], b.val[1], 3)));
+    } else {
+      for (int i = 0; i < kFactor; ++i) {
+        store(i, narrow(MixLanes(a.val[0], b.val[0], 2 * i + 1),
+                        MixLanes(a.val[1], b.val[1], 2 * i + 1)));
+      }
+    }
+  }
+
+  // Down of the rows of parts 1, 3, ..., kWhole - 1, into out[0], out[1], ...
+  static void DownGroup(Rows<Sum, 2> rows, T* const (&out)[kFactor], int length) {
+    const auto step = [&](int x) {
+      GroupOfRows(rows, x, [&](int i, uint8x16_t pixels) { vst1q_u8(out[i] + x, pixels); });
+    };
+    if (CoverRow<16>(length, step)) return;
+    for (int i = 0; i < kFactor; ++i) Portable::Down(rows, 2 * i + 1, out[i], length);
+  }
+#endif
+
   // The sum at phase i of each gap from x on.
   static auto Phases(const T* row, int x) {
     if constexpr (kBytePhases) {
@@ -132,6 +166,43 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
     }
   }
 
+#if defined(__aarch64__)
+  // Across for bytes on arm64: the phases are stored interleaved, in one instruction. A function
+  // of its own, as within a larger one the compiler may pass the phases through memory to put
+  // them in adjacent registers.
+  [[gnu::noinline]] static void AcrossBytes(const T* row, Sum* sums, int gaps) {
+    if constexpr (kFactor == 2) {
+      // 16 gaps a step, from one load of each side.
+      const auto step = [=](int x) {
+        const uint8x16_t left = vld1q_u8(row + x), right = vld1q_u8(row + x + 1);
+        const uint8x16_t three = vdupq_n_u8(3);
+        uint16x8x2_t low, high;
+        low.val[0] = vaddw_u8(vmull_u8(vget_low_u8(left), vget_low_u8(three)), vget_low_u8(right));
+        low.val[1] = vaddw_u8(vmull_u8(vget_low_u8(right), vget_low_u8(three)), vget_low_u8(left));
+        high.val[0] = vaddw_high_u8(vmull_high_u8(left, three), right);
+        high.val[1] = vaddw_high_u8(vmull_high_u8(right, three), left);
+        vst2q_u16(sums + 2 * x, low);
+        vst2q_u16(sums + 2 * x + 16, high);
+      };
+      if (CoverRow<16>(gaps, step)) return;
+    }
+    const auto step = [=](int x) {
+      const auto phase = Phases(row, x);
+      Sum* to = sums + kFactor * x;
+      if constexpr (kFactor == 2) {
+        uint16x8x2_t phases;
+        for (int i = 0; i < 2; ++i) phases.val[i] = phase(i);
+        vst2q_u16(to, phases);
+      } else {
+        uint16x8x4_t phases;
+        for (int i = 0; i < 4; ++i) phases.val[i] = phase(i);
+        vst4q_u16(to, phases);
+      }
+    };
+    if (!CoverRow<V::kLanes>(gaps, step)) Portable::Across(row, sums, gaps);
+  }
+#endif
+
   static void Across(const T* row, Sum* sums, int gaps) {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<T, uint8_t>) {
@@ -139,6 +210,9 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
         return;
       }
     }
+#endif
+#if defined(__aarch64__)
+    if constexpr (kBytePhases) return AcrossBytes(row, sums, gaps);
 #endif
     const auto step = [=](int x) {
       const auto phase = Phases(row, x);

@@ -144,6 +144,19 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
         return;
       }
     }
+#elif defined(__aarch64__)
+    if constexpr (std::is_same_v<T, uint8_t> && kStep == 2 && kSide == 2 && kChannels == 1) {
+      // On arm64, 32 means a step from four vectors of each row in one load.
+      const auto step = [=](int x) {
+        const uint8x16x4_t top = vld1q_u8_x4(rows[0] + 2 * x), low = vld1q_u8_x4(rows[1] + 2 * x);
+        const auto means = [&](int from) {
+          const auto sums = [&](int i) { return vpadalq_u8(vpaddlq_u8(top.val[i]), low.val[i]); };
+          return vrshrn_high_n_u16(vrshrn_n_u16(sums(from), 2), sums(from + 1), 2);
+        };
+        vst1q_u8_x2(out + x, {{means(0), means(2)}});
+      };
+      if (CoverRow<32>(width, step)) return;
+    }
 #endif
     if (CoverRow<kPixels>(width, [=](int x) { V::Store(out + x * kChannels, Means(rows, x)); })) {
       return;

@@ -7,10 +7,16 @@ namespace zolvic {
 
 // DivideBy255 of 16 sums.
 inline uint8x16_t NarrowBy255(uint16x8_t low, uint16x8_t high) {
+#if defined(__aarch64__)
+  // On arm64 the 128 is added as the sums narrow.
+  return vrshrn_high_n_u16(vrshrn_n_u16(vsraq_n_u16(low, low, 8), 8), vsraq_n_u16(high, high, 8),
+                           8);
+#else
   const auto in_high_byte = [](uint16x8_t sum) {
     return vreinterpretq_u8_u16(vaddq_u16(vsraq_n_u16(sum, sum, 8), vdupq_n_u16(128)));
   };
   return vuzp2q_u8(in_high_byte(low), in_high_byte(high));
+#endif
 }
 
 // FusePixel of 16 pixels.

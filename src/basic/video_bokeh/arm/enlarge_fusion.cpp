@@ -21,6 +21,11 @@ struct Planes {
   In small, sharp, mask;
   Out dst;
   Out kept;  // Empty unless the enlarged rows are stored too.
+#if defined(__aarch64__)
+  // Whether two rows may be blended at once: the output overlaps neither the sharp plane nor
+  // the mask.
+  bool pairs = false;
+#endif
 };
 
 // Each enlarged row is blended as soon as it is made, so that it never has to be read back.
@@ -31,6 +36,9 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
   constexpr bool kFirst = kOrder == Order::kEnlargedFirst;
   const bool keep = p.kept.data != nullptr;
   [[maybe_unused]] constexpr int kBits = 2 * Log2(2 * kFactor);
+#if defined(__aarch64__)
+  int made = -1;  // The last row made ahead of its turn.
+#endif
   const auto finish = [&](Rows<uint16_t, 2> rows, int part, int y) {
     const uint8_t* sharp = p.sharp.row(y);
     const uint8_t* mask = p.mask.row(y);
@@ -44,21 +52,48 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
           kFirst ? FusePixel(blurred, sharp[x], mask[x]) : FusePixel(sharp[x], blurred, mask[x]);
     };
 #if defined(__aarch64__)
+    // On arm64 the blurred pixels narrow to bytes as they are rounded, and the blend multiplies
+    // bytes into words.
+    const auto fused = [&](uint8x16_t blurred, int row, int x) {
+      const uint8x16_t image = vld1q_u8(p.sharp.row(row) + x);
+      const uint8x16_t weight = vld1q_u8(p.mask.row(row) + x);
+      if (keep) vst1q_u8(p.kept.row(row) + x, blurred);
+      return kFirst ? FuseVector(blurred, image, weight) : FuseVector(image, blurred, weight);
+    };
+    // A row of part 1 and the kFactor - 1 rows after it, which have the same rows of sums and
+    // the parts after it, are made together.
+    if (y <= made) return;
+    if (p.pairs && part == 1 && y + kFactor <= p.dst.height) {
+      made = y + kFactor - 1;
+      ForEachStep<16>(
+          p.dst.width,
+          [&](int x) {
+            Enlarge::GroupOfRows(rows, x, [&](int i, uint8x16_t blurred) {
+              vst1q_u8(p.dst.row(y + i) + x, fused(blurred, y + i, x));
+            });
+          },
+          [&](int x) {
+            for (int i = 0; i < kFactor; ++i) {
+              const int row = y + i;
+              const uint8_t image = p.sharp.row(row)[x], weight = p.mask.row(row)[x];
+              uint8_t blurred;
+              Portable::Down({rows[0] + x, rows[1] + x}, 2 * i + 1, &blurred, 1);
+              if (keep) p.kept.row(row)[x] = blurred;
+              p.dst.row(row)[x] =
+                  kFirst ? FusePixel(blurred, image, weight) : FusePixel(image, blurred, weight);
+            }
+          });
+      return;
+    }
     ForEachStep<16>(
         p.dst.width,
         [&](int x) {
-          // On arm64 the blurred pixels narrow to bytes as they are rounded, and the blend
-          // multiplies bytes into words.
           const uint16x8x2_t a = vld1q_u16_x2(rows[0] + x), b = vld1q_u16_x2(rows[1] + x);
           const auto sums = [&](int half) {
             return Enlarge::MixLanes(a.val[half], b.val[half], part);
           };
-          const uint8x16_t blurred =
-              vrshrn_high_n_u16(vrshrn_n_u16(sums(0), kBits), sums(1), kBits);
-          const uint8x16_t image = vld1q_u8(sharp + x), weight = vld1q_u8(mask + x);
-          if (keep) vst1q_u8(kept + x, blurred);
-          vst1q_u8(out + x, kFirst ? FuseVector(blurred, image, weight)
-                                   : FuseVector(image, blurred, weight));
+          vst1q_u8(out + x,
+                   fused(vrshrn_high_n_u16(vrshrn_n_u16(sums(0), kBits), sums(1), kBits), y, x));
         },
         scalar);
 #elif defined(__AVX2__)
@@ -156,8 +191,11 @@ bool ViewsOf(const void* const (&operands)[kCount], ZolvicMat (&views)[kCount]) 
 template <Order kOrder>
 int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, Out kept,
         const ZolvicMat& dst, CallSite site) {
-  const Planes planes = {PlaneOf<const uint8_t>(small), PlaneOf<const uint8_t>(sharp),
-                         PlaneOf<const uint8_t>(mask), PlaneOf<uint8_t>(dst), kept};
+  Planes planes = {PlaneOf<const uint8_t>(small), PlaneOf<const uint8_t>(sharp),
+                   PlaneOf<const uint8_t>(mask), PlaneOf<uint8_t>(dst), kept};
+#if defined(__aarch64__)
+  planes.pairs = Apart(dst, {&sharp, &mask});
+#endif
   return FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes, site)
                                    : EnlargeAndFuse<4, kOrder>(planes, site);
 }

@@ -67,8 +67,13 @@ void FuseWide32(In a, In b, In mask, Out dst, int x, int y) {
 
 void Fuse(In a, In b, In mask, Out dst) {
   const auto vector = [=](int x, int y) {
+#if defined(__aarch64__)
+    // On arm64 the bytes are multiplied into words as they are.
+    vst1q_u8(dst.row(y) + x, FuseVector(Load(a, x, y), Load(b, x, y), Load(mask, x, y)));
+#else
     const auto wide = [=](In plane) { return LoadWide(plane.row(y) + x); };
     vst1q_u8(dst.row(y) + x, FuseWide(wide(a), wide(b), wide(mask)));
+#endif
   };
   const auto scalar = [=](int x, int y) {
     dst.row(y)[x] = FusePixel(a.row(y)[x], b.row(y)[x], mask.row(y)[x]);
