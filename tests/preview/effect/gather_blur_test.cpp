@@ -166,11 +166,17 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
   QxDiscTable table;
   FillDiscTable(table);
   for (const Case& c : cases) {
-    for (const cv::Size size : {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13)}) {
+    const int scale = c.param.radiusScale;
+    const int step = std::min(c.param.radius, 255 / scale);
+    for (const cv::Size size :
+         {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13), cv::Size(67, 21)}) {
       const Bytes src = RandomMat(size, CV_8U, 0, 255, 11);
       const cv::Mat_<uint16_t> weights = RandomMat(size, CV_16U, 0, c.largest_weight, 12);
       const int largest_radius = std::min(255, (c.param.radius + 1) * c.param.radiusScale);
-      const Bytes radii = RandomMat(size, CV_8U, 0, largest_radius, 13);
+      // The widest lies in the largest step, as most of a picture does, with some whole radii.
+      const Bytes radii = size.width > 45
+                              ? RandomMat(size, CV_8U, (step - 1) * scale + 1, step * scale + 1, 13)
+                              : RandomMat(size, CV_8U, 0, largest_radius, 13);
       TestMat in(src), w(weights), r(radii), out(size, CV_8U);
       ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
       ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &c.param, imgs + 3), ZOLVIC_OK);
