@@ -52,6 +52,30 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
   typename Words::Type carried{};  // The sum so far, in every lane.
   int x = 0;
 #if defined(__aarch64__)
+  // Four vectors a pass, loaded in one instruction. The sum so far passes from a vector to the
+  // next as one multiply-add of the last lane.
+  uint32x4_t ones = vdupq_n_u32(1);
+  asm("" : "+w"(ones));  // Kept a vector: the compiler would make each product by 1 two steps.
+  uint32x4_t last{};     // The vector before, whose last lane is the sum so far.
+  for (; x + 4 * kLanes <= width; x += 4 * kLanes) {
+    uint32x4x4_t sums;
+    if constexpr (sizeof(From) == 2) {
+      const uint16x8x2_t values = vld1q_u16_x2(from + x);
+      sums = {{vmovl_u16(vget_low_u16(values.val[0])), vmovl_high_u16(values.val[0]),
+               vmovl_u16(vget_low_u16(values.val[1])), vmovl_high_u16(values.val[1])}};
+    } else {
+      sums = vld1q_u32_x4(from + x);
+    }
+    for (uint32x4_t& lanes : sums.val) {
+      lanes =
+          reinterpret_cast<uint32x4_t>(RunningSums(reinterpret_cast<typename Words::Type>(lanes)));
+      lanes = vmlaq_laneq_u32(lanes, ones, last, 3);
+      last = lanes;
+    }
+    // In pairs: one store of four needs four registers in a row, which take moves.
+    for (int k = 0; k < 4; ++k) vst1q_u32(to + x + k * kLanes, sums.val[k]);
+  }
+  carried = reinterpret_cast<typename Words::Type>(vdupq_laneq_u32(last, 3));
   // Two vectors a pass, which share the loop's count and their loads and stores.
   for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
     typename Words::Type low, high;
