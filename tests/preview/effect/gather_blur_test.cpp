@@ -85,16 +85,17 @@ TEST_F(GatherBlurTest, DiscTableHoldsRoundDiscs) {
 }
 
 TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
-  const cv::Mat_<uint16_t> weights = RandomMat({37, 5}, CV_16U, 0, 1000, 3);
-  const Bytes values = RandomMat({37, 5}, CV_8U, 4);
-  TestMat w(weights), v(values), product({37, 5}, CV_32S), sums({37, 5}, CV_32S);
+  constexpr int kWidth = 61;  // Passes of 16, 8 and 4 columns and one alone.
+  const cv::Mat_<uint16_t> weights = RandomMat({kWidth, 5}, CV_16U, 0, 1000, 3);
+  const Bytes values = RandomMat({kWidth, 5}, CV_8U, 4);
+  TestMat w(weights), v(values), product({kWidth, 5}, CV_32S), sums({kWidth, 5}, CV_32S);
   ZolvicImg wi = w.img(ZOLVIC_IMG_NUMERIC), vi = v.img(ZOLVIC_IMG_NUMERIC);
   ZolvicImg pi = product.img(ZOLVIC_IMG_NUMERIC), si = sums.img(ZOLVIC_IMG_NUMERIC);
   ASSERT_EQ(ZolvicImgMulImg(&wi, &vi, &pi), ZOLVIC_OK);
   ASSERT_EQ(IntergralRowU32(&pi, &si), ZOLVIC_OK);
   for (int y = 0; y < 5; ++y) {
     int64_t running = 0;
-    for (int x = 0; x < 37; ++x) {
+    for (int x = 0; x < kWidth; ++x) {
       running += int64_t{weights(y, x)} * values(y, x);
       ASSERT_EQ(sums.cv().at<int32_t>(y, x), running) << x << " " << y;
     }
@@ -102,7 +103,7 @@ TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
   ASSERT_EQ(IntergralRowU16(&wi, &si), ZOLVIC_OK);
   for (int y = 0; y < 5; ++y) {
     int64_t running = 0;
-    for (int x = 0; x < 37; ++x) {
+    for (int x = 0; x < kWidth; ++x) {
       running += weights(y, x);
       ASSERT_EQ(sums.cv().at<int32_t>(y, x), running) << x << " " << y;
     }
