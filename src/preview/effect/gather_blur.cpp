@@ -66,6 +66,12 @@ class StepPass {
       const auto in_step = InStep<kVectorBytes>(radii + x);
       if (!AnyLane(in_step)) continue;
       const auto values = Bytes<kVectorBytes>::Load(radii + x);
+#if defined(__aarch64__)
+      if (same_pitch_ && EveryGroup(in_step)) {
+        BlurQuad(row, x);
+        continue;
+      }
+#endif
       for (int group = 0; group < kVectorBytes / kPixels; group += 2) {
         const Mask<kPixels> masks[2] = {Spread(in_step, group), Spread(in_step, group + 1)};
         const U32<kPixels> wide[2] = {Widen(values, group), Widen(values, group + 1)};
@@ -242,6 +248,137 @@ class StepPass {
     for (; j <= rows; ++j) add_rows(taps[j]);
   }
 
+#if defined(__aarch64__)
+  using Flags16 = typename Lanes<int8_t, 16>::Type;
+  using Bytes16 = typename Bytes<16>::Type;
+
+  // Whether each group of four among a vector of 16 flags has one set.
+  static bool EveryGroup(Flags16 mask) {
+    return vminvq_u32(reinterpret_cast<uint32x4_t>(mask)) != 0;
+  }
+
+  // The four groups of a vector from column x, each with pixels of the step. A function of its
+  // own, whose sums stay in registers: inlined among the pass's other values, some are spilled.
+  // The radii are read again after the sums for the same reason.
+  [[gnu::noinline]] void BlurQuad(const Row& row, int x) const {
+    Sums<4> sums[4];
+    SumQuad(row, x, outer_taps_, step_, sums);
+    const Bytes16 values = Bytes<16>::Load(row.radii + x);
+    const Flags16 in_step = InStep<16>(row.radii + x);
+    if (mixes_) {
+      // Most vectors of a picture have no pixel that may mix, and take only this test.
+      Flags16 may_mix = in_step;
+      if (by_fraction_ && whole_ <= 255) may_mix &= values != static_cast<uint8_t>(whole_);
+      if (AnyLane(may_mix)) MixQuad(row, x, in_step, values, sums);
+    }
+    if (!StoreQuad(row, x, in_step, sums)) StoreEach(row, x, in_step, sums);
+  }
+
+  // The discs of `rows` rows at `taps` of the four groups of a vector from column x. Each end of
+  // a row is one load of 16 sums, where two groups take two loads of eight.
+  [[gnu::always_inline]] void SumQuad(const Row& row, int x, const Taps* taps, int rows,
+                                      Sums<4>* sums) const {
+    const char* num = reinterpret_cast<const char*>(row.num + x);
+    const char* den = reinterpret_cast<const char*>(row.den + x);
+    const auto at = [](const char* base, ptrdiff_t bytes) {
+      return vld1q_u32_x4(reinterpret_cast<const uint32_t*>(base + bytes));
+    };
+    const auto span = [](const uint32x4x4_t& right, const uint32x4x4_t& left, int g) {
+      return vsubq_u32(right.val[g], left.val[g]);
+    };
+    // Kept apart from `sums`, through which they would go to memory at every row.
+    uint32x4_t n[4], d[4];
+    {
+      const Taps centre = taps[0];
+      const uint32x4x4_t nr = at(num, centre.right_below), nl = at(num, centre.left_below);
+      const uint32x4x4_t dr = at(den, centre.right_below), dl = at(den, centre.left_below);
+#pragma GCC unroll 4
+      for (int g = 0; g < 4; ++g) {
+        n[g] = span(nr, nl, g);
+        d[g] = span(dr, dl, g);
+      }
+    }
+    for (int j = 1; j <= rows; ++j) {
+      const Taps tap = taps[j];
+      const uint32x4x4_t nrb = at(num, tap.right_below), nlb = at(num, tap.left_below);
+      const uint32x4x4_t nra = at(num, tap.right_above), nla = at(num, tap.left_above);
+#pragma GCC unroll 4
+      for (int g = 0; g < 4; ++g) {
+        n[g] = vaddq_u32(n[g], vaddq_u32(span(nrb, nlb, g), span(nra, nla, g)));
+      }
+      const uint32x4x4_t drb = at(den, tap.right_below), dlb = at(den, tap.left_below);
+      const uint32x4x4_t dra = at(den, tap.right_above), dla = at(den, tap.left_above);
+#pragma GCC unroll 4
+      for (int g = 0; g < 4; ++g) {
+        d[g] = vaddq_u32(d[g], vaddq_u32(span(drb, dlb, g), span(dra, dla, g)));
+      }
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      sums[g] = {reinterpret_cast<U32<4>>(n[g]), reinterpret_cast<U32<4>>(d[g])};
+    }
+  }
+
+  // Each group's own flags and widened radii, for the less usual paths.
+  static void SpreadQuad(Flags16 in_step, Bytes16 values, Mask<4>* masks, U32<4>* radii) {
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      masks[g] = Spread(in_step, g);
+      if (radii) radii[g] = Widen(values, g);
+    }
+  }
+
+  // Mix for the four groups, apart from BlurQuad, whose registers its values would crowd.
+  [[gnu::noinline]] void MixQuad(const Row& row, int x, Flags16 in_step, Bytes16 values,
+                                 Sums<4>* sums) const {
+    Mask<4> masks[4];
+    U32<4> radii[4];
+    SpreadQuad(in_step, values, masks, radii);
+    Mix<4, 4>(row, x, masks, radii, sums);
+  }
+
+  // The low bytes of the 32-bit lanes of four vectors, in order.
+  static uint8x16_t LowBytes16(const Mask<4>* four) {
+    const auto halves = [](Mask<4> a, Mask<4> b) {
+      return vuzp1q_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b));
+    };
+    return vuzp1q_u8(reinterpret_cast<uint8x16_t>(halves(four[0], four[1])),
+                     reinterpret_cast<uint8x16_t>(halves(four[2], four[3])));
+  }
+
+  // The quotients of the four groups of a vector, as StorePair's.
+  static bool StoreQuad(const Row& row, int x, Flags16 in_step, const Sums<4>* sums) {
+    Mask<4> quotients[4], none[4];
+    U32<4> den[4], all{};
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      none[g] = reinterpret_cast<Mask<4>>(sums[g].den == 0);
+      den[g] = sums[g].den - reinterpret_cast<U32<4>>(none[g]);  // No weight: not written.
+      all |= sums[g].num | den[g];
+    }
+    if (AnyLane(all >> 24)) return false;
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) quotients[g] = Divided<float, 4>(sums[g].num, den[g]);
+    const uint8x16_t written = vbicq_u8(reinterpret_cast<uint8x16_t>(in_step), LowBytes16(none));
+    uint8_t* pixels = row.pixels + x;
+    vst1q_u8(pixels, vbslq_u8(written, LowBytes16(quotients), vld1q_u8(pixels)));
+    return true;
+  }
+
+  // Each group's quotients, stored alone, where a sum is past single precision.
+  [[gnu::noinline]] static void StoreEach(const Row& row, int x, Flags16 in_step,
+                                          const Sums<4>* sums) {
+    Mask<4> masks[4];
+    SpreadQuad(in_step, Bytes16{}, masks, nullptr);
+    for (int g = 0; g < 4; ++g) {
+      uint8_t* pixels = row.pixels + x + g * 4;
+      const auto written = LowBytes<4>(masks[g] & (sums[g].den != 0));
+      Bytes<4>::Store(
+          pixels, Select(written, Quotients<4>(sums[g].num, sums[g].den), Bytes<4>::Load(pixels)));
+    }
+  }
+#endif
+
   // The disc of the outer (or inner) rows of kCount pixels from column x.
   template <int kCount>
   Sums<kCount> SumOne(const Row& row, int x, bool inner) const {
@@ -315,7 +452,7 @@ class StepPass {
     U32<kCount> rem[kGroups]{};
     bool any[kGroups];
     bool some = false;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
       blends[g] = reinterpret_cast<Mask<kCount>>(sums[g].den <= mix_limit_) & in_step[g];
       if (by_fraction_) {
@@ -340,7 +477,7 @@ class StepPass {
     };
     if (smaller_ < 1) {
       // The smaller disc is the pixel alone, of weight 1: cheap enough for every group.
-#pragma GCC unroll 2
+#pragma GCC unroll 4
       for (int g = 0; g < kGroups; ++g) {
         mix(g, {Widened<kCount>(row.padded + x + g * kCount), U32<kCount>{} + 1});
       }
@@ -349,11 +486,37 @@ class StepPass {
     if (kGroups == 2 && any[0] && any[1] && same_pitch_) {
       Sums<kCount> inner[kGroups];
       SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
-#pragma GCC unroll 2
+#pragma GCC unroll 4
       for (int g = 0; g < kGroups; ++g) mix(g, inner[g]);
       return;
     }
-#pragma GCC unroll 2
+#if defined(__aarch64__)
+    if constexpr (kGroups == 4) {
+      // Four groups come only from sums of one pitch.
+      if (any[0] && any[1] && any[2] && any[3]) {
+        Sums<kCount> inner[kGroups];
+        SumQuad(row, x, inner_taps_, smaller_, inner);
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroups; ++g) mix(g, inner[g]);
+        return;
+      }
+      const auto pair = [&](int first) {
+        if (any[first] && any[first + 1]) {
+          Sums<kCount> inner[2];
+          SumDiscs<kCount, 2>(row, x + first * kCount, inner_taps_, smaller_, inner);
+          mix(first, inner[0]);
+          mix(first + 1, inner[1]);
+          return;
+        }
+        if (any[first]) mix(first, SumOne<kCount>(row, x + first * kCount, true));
+        if (any[first + 1]) mix(first + 1, SumOne<kCount>(row, x + (first + 1) * kCount, true));
+      };
+      pair(0);
+      pair(2);
+      return;
+    }
+#endif
+#pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
       if (any[g]) mix(g, SumOne<kCount>(row, x + g * kCount, true));
     }

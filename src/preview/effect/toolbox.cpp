@@ -52,6 +52,36 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
   typename Words::Type carried{};  // The sum so far, in every lane.
   int x = 0;
 #if defined(__aarch64__)
+  // 16 values a pass, loaded four apart into four vectors, so that lane g of vector k holds value
+  // 4 g + k: three additions sum each group of four across the vectors, the groups' totals are
+  // summed across the lanes, and the sum before each group is added to it. The sum so far passes
+  // on as one multiply-add of the last lane.
+  uint32x4_t ones = vdupq_n_u32(1);
+  asm("" : "+w"(ones));  // Kept a vector: the compiler would make each product by 1 two steps.
+  const uint32x4_t zero = vdupq_n_u32(0);
+  uint32x4_t last{};  // The last vector stored, whose last lane is the sum so far.
+  for (; x + 4 * kLanes <= width; x += 4 * kLanes) {
+    uint32x4x4_t sums;
+    if constexpr (sizeof(From) == 2) {
+      const uint16x4x4_t values = vld4_u16(from + x);
+      sums.val[0] = vmovl_u16(values.val[0]);
+      sums.val[1] = vaddl_u16(values.val[0], values.val[1]);
+      sums.val[2] = vaddw_u16(sums.val[1], values.val[2]);
+      sums.val[3] = vaddw_u16(sums.val[2], values.val[3]);
+    } else {
+      sums = vld4q_u32(from + x);
+      sums.val[1] = vaddq_u32(sums.val[1], sums.val[0]);
+      sums.val[2] = vaddq_u32(sums.val[2], sums.val[1]);
+      sums.val[3] = vaddq_u32(sums.val[3], sums.val[2]);
+    }
+    const auto totals = reinterpret_cast<uint32x4_t>(
+        RunningSums(reinterpret_cast<typename Words::Type>(sums.val[3])));
+    const uint32x4_t before = vmlaq_laneq_u32(vextq_u32(zero, totals, 3), ones, last, 3);
+    for (uint32x4_t& lanes : sums.val) lanes = vaddq_u32(lanes, before);
+    vst4q_u32(to + x, sums);
+    last = sums.val[3];
+  }
+  carried = reinterpret_cast<typename Words::Type>(vdupq_laneq_u32(last, 3));
   // Two vectors a pass, which share the loop's count and their loads and stores.
   for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
     typename Words::Type low, high;

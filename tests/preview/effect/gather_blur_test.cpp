@@ -85,16 +85,17 @@ TEST_F(GatherBlurTest, DiscTableHoldsRoundDiscs) {
 }
 
 TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
-  const cv::Mat_<uint16_t> weights = RandomMat({37, 5}, CV_16U, 0, 1000, 3);
-  const Bytes values = RandomMat({37, 5}, CV_8U, 4);
-  TestMat w(weights), v(values), product({37, 5}, CV_32S), sums({37, 5}, CV_32S);
+  constexpr int kWidth = 61;  // Passes of 16, 8 and 4 columns and one alone.
+  const cv::Mat_<uint16_t> weights = RandomMat({kWidth, 5}, CV_16U, 0, 1000, 3);
+  const Bytes values = RandomMat({kWidth, 5}, CV_8U, 4);
+  TestMat w(weights), v(values), product({kWidth, 5}, CV_32S), sums({kWidth, 5}, CV_32S);
   ZolvicImg wi = w.img(ZOLVIC_IMG_NUMERIC), vi = v.img(ZOLVIC_IMG_NUMERIC);
   ZolvicImg pi = product.img(ZOLVIC_IMG_NUMERIC), si = sums.img(ZOLVIC_IMG_NUMERIC);
   ASSERT_EQ(ZolvicImgMulImg(&wi, &vi, &pi), ZOLVIC_OK);
   ASSERT_EQ(IntergralRowU32(&pi, &si), ZOLVIC_OK);
   for (int y = 0; y < 5; ++y) {
     int64_t running = 0;
-    for (int x = 0; x < 37; ++x) {
+    for (int x = 0; x < kWidth; ++x) {
       running += int64_t{weights(y, x)} * values(y, x);
       ASSERT_EQ(sums.cv().at<int32_t>(y, x), running) << x << " " << y;
     }
@@ -102,7 +103,7 @@ TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
   ASSERT_EQ(IntergralRowU16(&wi, &si), ZOLVIC_OK);
   for (int y = 0; y < 5; ++y) {
     int64_t running = 0;
-    for (int x = 0; x < 37; ++x) {
+    for (int x = 0; x < kWidth; ++x) {
       running += weights(y, x);
       ASSERT_EQ(sums.cv().at<int32_t>(y, x), running) << x << " " << y;
     }
@@ -166,11 +167,17 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
   QxDiscTable table;
   FillDiscTable(table);
   for (const Case& c : cases) {
-    for (const cv::Size size : {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13)}) {
+    const int scale = c.param.radiusScale;
+    const int step = std::min(c.param.radius, 255 / scale);
+    for (const cv::Size size :
+         {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13), cv::Size(67, 21)}) {
       const Bytes src = RandomMat(size, CV_8U, 0, 255, 11);
       const cv::Mat_<uint16_t> weights = RandomMat(size, CV_16U, 0, c.largest_weight, 12);
       const int largest_radius = std::min(255, (c.param.radius + 1) * c.param.radiusScale);
-      const Bytes radii = RandomMat(size, CV_8U, 0, largest_radius, 13);
+      // The widest lies in the largest step, as most of a picture does, with some whole radii.
+      const Bytes radii = size.width > 45
+                              ? RandomMat(size, CV_8U, (step - 1) * scale + 1, step * scale + 1, 13)
+                              : RandomMat(size, CV_8U, 0, largest_radius, 13);
       TestMat in(src), w(weights), r(radii), out(size, CV_8U);
       ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
       ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &c.param, imgs + 3), ZOLVIC_OK);
