@@ -467,9 +467,14 @@ class StretchedMatcher {
     int d = 0;
     for (; d + 3 < candidates; d += 4) {
       const int r = d * kLanes;
+#if defined(__aarch64__)
+      SlideFourInRegisters(left_in, right_in + r, left_out, right_out + r, span, ColumnsOf(d),
+                           ColumnsOf(d + 1), ColumnsOf(d + 2), ColumnsOf(d + 3));
+#else
       PortableRules::SlideFour<kLanes>(left_in, right_in + r, left_out, right_out + r, span,
                                        ColumnsOf(d), ColumnsOf(d + 1), ColumnsOf(d + 2),
                                        ColumnsOf(d + 3));
+#endif
     }
     for (; d < candidates; ++d) {
       const int r = d * kLanes;
@@ -481,6 +486,159 @@ class StretchedMatcher {
       texture[c] += Distance(left_in[c], flat) - Distance(left_out[c], flat);
     }
   }
+
+#if defined(__aarch64__)
+  // PortableRules::SlideFour for the laid-out rows, whose candidates' right rows are a vector
+  // apart, 16 columns a pass: the compiler's loop copies the right rows' vectors from one pass to
+  // the next and addresses each row of sums by an index of its own, 54 instructions a pass where
+  // this takes 40. The differences are added and taken away as they widen, which leaves the same
+  // sums modulo 2^16.
+  static void SlideFourInRegisters(const uint8_t* left_in, const uint8_t* right_in,
+                                   const uint8_t* left_out, const uint8_t* right_out, int count,
+                                   uint16_t* first, uint16_t* second, uint16_t* third,
+                                   uint16_t* fourth) {
+    static_assert(kLanes == 8);
+    unsigned passes = static_cast<unsigned>(count) / 16;
+    if (passes == 0) return;
+    const uint8_t *right_in_on = right_in + kLanes, *right_out_on = right_out + kLanes;
+#define ZOLVIC_SLIDE_CANDIDATE(R, Q, A, B, S0, S1, SUMS)   \
+  "uabd v" A ".16b, v0.16b, v" R ".16b\n\t"                \
+  "uabd v" B ".16b, v1.16b, v" Q ".16b\n\t"                \
+  "ldp q" S0 ", q" S1 ", [%[" SUMS "]]\n\t"                \
+  "uaddw v" S0 ".8h, v" S0 ".8h, v" A ".8b\n\t"            \
+  "uaddw2 v" S1 ".8h, v" S1 ".8h, v" A ".16b\n\t"          \
+  "usubw v" S0 ".8h, v" S0 ".8h, v" B ".8b\n\t"            \
+  "usubw2 v" S1 ".8h, v" S1 ".8h, v" B ".16b\n\t"          \
+  "stp q" S0 ", q" S1 ", [%[" SUMS "]], #32\n\t"
+    asm volatile(
+        "1:\n\t"
+        "ldr q0, [%[left_in]], #16\n\t"
+        "ldr q1, [%[left_out]], #16\n\t"
+        "ldp q2, q4, [%[right_in]], #16\n\t"
+        "ldp q3, q5, [%[right_in_on]], #16\n\t"
+        "ldp q6, q8, [%[right_out]], #16\n\t"
+        "ldp q7, q9, [%[right_out_on]], #16\n\t"
+        ZOLVIC_SLIDE_CANDIDATE("2", "6", "10", "11", "12", "13", "first")
+        ZOLVIC_SLIDE_CANDIDATE("3", "7", "14", "15", "16", "17", "second")
+        ZOLVIC_SLIDE_CANDIDATE("4", "8", "18", "19", "20", "21", "third")
+        ZOLVIC_SLIDE_CANDIDATE("5", "9", "22", "23", "24", "25", "fourth")
+        "subs %w[passes], %w[passes], #1\n\t"
+        "b.ne 1b\n\t"
+        : [left_in] "+r"(left_in), [left_out] "+r"(left_out), [right_in] "+r"(right_in),
+          [right_in_on] "+r"(right_in_on), [right_out] "+r"(right_out),
+          [right_out_on] "+r"(right_out_on), [first] "+r"(first), [second] "+r"(second),
+          [third] "+r"(third), [fourth] "+r"(fourth), [passes] "+r"(passes)
+        :
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10",
+          "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
+          "v23", "v24", "v25");
+#undef ZOLVIC_SLIDE_CANDIDATE
+  }
+
+  // RankCandidates over a tile after the first, with each value of the ranking in a register of
+  // its own for the whole pass: the compiler's allocation of the same steps spills two vectors and
+  // copies ten a pair of candidates. The same steps in the same order; returns the row of `lows`
+  // that holds the least.
+  int RankInRegisters(int t0, V (&lows)[2][kTile], V (&leader)[kTile], V (&other)[kTile]) const {
+    static_assert(kLanes == 8 && kTile == 4);
+    const uint16_t* const c = ColumnsOf(0) + t0 * kLanes;
+    const uint16_t* in = c + 2 * half_ * kLanes;  // The entering column sums of the windows.
+    const uint16_t* out = c - kLanes;             // The leaving ones.
+    uint16_t* carry = carry_;
+    const size_t stride = static_cast<size_t>(span_) * kLanes * sizeof(uint16_t);
+    unsigned pairs = static_cast<unsigned>(g_.candidates - 1) / 2;
+    const unsigned single = static_cast<unsigned>(g_.candidates - 1) & 1;
+    // A candidate's window sums, from the one that the tile before left, into v20, the column sums
+    // of its next row ahead.
+#define ZOLVIC_RANK_LOAD               \
+  "ldr q20, [%[carry]]\n\t"            \
+  "ldp q23, q24, [%[in]]\n\t"          \
+  "ldp q25, q26, [%[in], #32]\n\t"     \
+  "ldp q27, q28, [%[out]]\n\t"         \
+  "ldp q29, q30, [%[out], #32]\n\t"    \
+  "add %[in], %[in], %[stride]\n\t"    \
+  "add %[out], %[out], %[stride]\n\t"
+    // RankStep for one vector of the tile: least L, earlier E, leader LD, other O, stayed S, the
+    // entering and leaving column sums IN and OUT, the candidate's number in v21.
+#define ZOLVIC_RANK_STEP(L, E, LD, O, S, IN, OUT)   \
+  "add v20.8h, v20.8h, v" IN ".8h\n\t"             \
+  "sub v20.8h, v20.8h, v" OUT ".8h\n\t"            \
+  "orn v" OUT ".16b, v20.16b, v" S ".16b\n\t"      \
+  "cmhs v" S ".8h, v20.8h, v" L ".8h\n\t"          \
+  "umin v" O ".8h, v" O ".8h, v" OUT ".8h\n\t"     \
+  "bif v" O ".16b, v" E ".16b, v" S ".16b\n\t"     \
+  "bif v" LD ".16b, v21.16b, v" S ".16b\n\t"       \
+  "umin v" E ".8h, v20.8h, v" L ".8h\n\t"
+#define ZOLVIC_RANK_CANDIDATE(L0, L1, L2, L3, E0, E1, E2, E3)  \
+  ZOLVIC_RANK_LOAD                                             \
+  "add v21.8h, v21.8h, v22.8h\n\t"                             \
+  ZOLVIC_RANK_STEP(L0, E0, "8", "12", "16", "23", "27")        \
+  ZOLVIC_RANK_STEP(L1, E1, "9", "13", "17", "24", "28")        \
+  ZOLVIC_RANK_STEP(L2, E2, "10", "14", "18", "25", "29")       \
+  ZOLVIC_RANK_STEP(L3, E3, "11", "15", "19", "26", "30")       \
+  "str q20, [%[carry]], #16\n\t"
+    asm volatile(
+        // Candidate 0's windows are the first least; the one before it, the rival, the leader
+        // and the lanes that stayed start as RankCandidates starts them.
+        ZOLVIC_RANK_LOAD
+        "add v0.8h, v20.8h, v23.8h\n\t"
+        "sub v0.8h, v0.8h, v27.8h\n\t"
+        "add v1.8h, v0.8h, v24.8h\n\t"
+        "sub v1.8h, v1.8h, v28.8h\n\t"
+        "add v2.8h, v1.8h, v25.8h\n\t"
+        "sub v2.8h, v2.8h, v29.8h\n\t"
+        "add v3.8h, v2.8h, v26.8h\n\t"
+        "sub v3.8h, v3.8h, v30.8h\n\t"
+        "str q3, [%[carry]], #16\n\t"
+        "movi v4.2d, #0xffffffffffffffff\n\t"
+        "movi v5.2d, #0xffffffffffffffff\n\t"
+        "movi v6.2d, #0xffffffffffffffff\n\t"
+        "movi v7.2d, #0xffffffffffffffff\n\t"
+        "movi v12.2d, #0xffffffffffffffff\n\t"
+        "movi v13.2d, #0xffffffffffffffff\n\t"
+        "movi v14.2d, #0xffffffffffffffff\n\t"
+        "movi v15.2d, #0xffffffffffffffff\n\t"
+        "movi v8.2d, #0\n\t"
+        "movi v9.2d, #0\n\t"
+        "movi v10.2d, #0\n\t"
+        "movi v11.2d, #0\n\t"
+        "movi v16.2d, #0\n\t"
+        "movi v17.2d, #0\n\t"
+        "movi v18.2d, #0\n\t"
+        "movi v19.2d, #0\n\t"
+        "movi v21.2d, #0\n\t"
+        "movi v22.8h, #1\n\t"
+        "cbz %w[pairs], 2f\n"
+        "1:\n\t"
+        // The least and the one before it take turns in v0 to v3 and v4 to v7.
+        ZOLVIC_RANK_CANDIDATE("0", "1", "2", "3", "4", "5", "6", "7")
+        ZOLVIC_RANK_CANDIDATE("4", "5", "6", "7", "0", "1", "2", "3")
+        "subs %w[pairs], %w[pairs], #1\n\t"
+        "b.ne 1b\n"
+        "2:\n\t"
+        "cbz %w[single], 3f\n\t"
+        ZOLVIC_RANK_CANDIDATE("0", "1", "2", "3", "4", "5", "6", "7")
+        "3:\n\t"
+        "stp q0, q1, [%[lows]]\n\t"
+        "stp q2, q3, [%[lows], #32]\n\t"
+        "stp q4, q5, [%[lows], #64]\n\t"
+        "stp q6, q7, [%[lows], #96]\n\t"
+        "stp q8, q9, [%[leader]]\n\t"
+        "stp q10, q11, [%[leader], #32]\n\t"
+        "stp q12, q13, [%[other]]\n\t"
+        "stp q14, q15, [%[other], #32]\n\t"
+        : [in] "+r"(in), [out] "+r"(out), [carry] "+r"(carry), [pairs] "+r"(pairs)
+        : [stride] "r"(stride), [single] "r"(single), [lows] "r"(&lows[0][0]),
+          [leader] "r"(&leader[0]), [other] "r"(&other[0])
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10",
+          "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
+          "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30");
+#undef ZOLVIC_RANK_CANDIDATE
+#undef ZOLVIC_RANK_STEP
+#undef ZOLVIC_RANK_LOAD
+    return static_cast<int>(single);
+  }
+#endif
 
   // The window before the tile's first: in the first tile summed from the column sums `ahead` of
   // it, else the one that the tile before left in `carry`.
@@ -605,8 +763,14 @@ class StretchedMatcher {
       Windows<kFirst>(d, t0, sums);
 #endif
     };
+#if defined(__aarch64__)
+    const int last =
+        kFirst ? PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed)
+               : RankInRegisters(t0, lows, leader, other);
+#else
     const int last =
         PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed);
+#endif
 #if defined(__AVX2__)
     SlidWindows<kFirst, true>(candidates, t0, texture);
 #else
