@@ -325,6 +325,12 @@ class StretchedMatcher {
 #else
   static constexpr bool kPairs = false;
 #endif
+#if defined(__aarch64__)
+  // Zeros before the column sums, which the first tile's windows take out of its first window.
+  static constexpr size_t kBeforeColumns = 64;
+#else
+  static constexpr size_t kBeforeColumns = 0;
+#endif
 
   StretchedMatcher(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
                    const MatchGeometry& geometry)
@@ -357,7 +363,7 @@ class StretchedMatcher {
   }
 
   size_t Need() const {
-    return 64 + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
+    return 64 + kBeforeColumns + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
            16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0);
   }
 
@@ -370,6 +376,7 @@ class StretchedMatcher {
           AlignUp(reinterpret_cast<uintptr_t>(at + bytes), uintptr_t{64}));
       return taken;
     };
+    if (kBeforeColumns > 0) std::fill_n(take(kBeforeColumns), kBeforeColumns, uint8_t{0});
     columns_ = reinterpret_cast<uint16_t*>(take(Columns() * 2));
     carry_ = reinterpret_cast<uint16_t*>(take(size_t{2} * (g_.candidates + 1) * kLanes));
     codes_ = take(Codes());
@@ -491,8 +498,8 @@ class StretchedMatcher {
   // PortableRules::SlideFour for the laid-out rows, whose candidates' right rows are a vector
   // apart, 16 columns a pass: the compiler's loop copies the right rows' vectors from one pass to
   // the next and addresses each row of sums by an index of its own, 54 instructions a pass where
-  // this takes 40. The differences are added and taken away as they widen, which leaves the same
-  // sums modulo 2^16.
+  // this takes 36. The entering distances are added as they are taken, the leaving ones taken
+  // away as they widen, which leaves the same sums modulo 2^16.
   static void SlideFourInRegisters(const uint8_t* left_in, const uint8_t* right_in,
                                    const uint8_t* left_out, const uint8_t* right_out, int count,
                                    uint16_t* first, uint16_t* second, uint16_t* third,
@@ -501,12 +508,11 @@ class StretchedMatcher {
     unsigned passes = static_cast<unsigned>(count) / 16;
     if (passes == 0) return;
     const uint8_t *right_in_on = right_in + kLanes, *right_out_on = right_out + kLanes;
-#define ZOLVIC_SLIDE_CANDIDATE(R, Q, A, B, S0, S1, SUMS)   \
-  "uabd v" A ".16b, v0.16b, v" R ".16b\n\t"                \
-  "uabd v" B ".16b, v1.16b, v" Q ".16b\n\t"                \
+#define ZOLVIC_SLIDE_CANDIDATE(R, Q, B, S0, S1, SUMS)       \
   "ldp q" S0 ", q" S1 ", [%[" SUMS "]]\n\t"                \
-  "uaddw v" S0 ".8h, v" S0 ".8h, v" A ".8b\n\t"            \
-  "uaddw2 v" S1 ".8h, v" S1 ".8h, v" A ".16b\n\t"          \
+  "uabd v" B ".16b, v1.16b, v" Q ".16b\n\t"                \
+  "uabal v" S0 ".8h, v0.8b, v" R ".8b\n\t"                 \
+  "uabal2 v" S1 ".8h, v0.16b, v" R ".16b\n\t"              \
   "usubw v" S0 ".8h, v" S0 ".8h, v" B ".8b\n\t"            \
   "usubw2 v" S1 ".8h, v" S1 ".8h, v" B ".16b\n\t"          \
   "stp q" S0 ", q" S1 ", [%[" SUMS "]], #32\n\t"
@@ -518,10 +524,10 @@ class StretchedMatcher {
         "ldp q3, q5, [%[right_in_on]], #16\n\t"
         "ldp q6, q8, [%[right_out]], #16\n\t"
         "ldp q7, q9, [%[right_out_on]], #16\n\t"
-        ZOLVIC_SLIDE_CANDIDATE("2", "6", "10", "11", "12", "13", "first")
-        ZOLVIC_SLIDE_CANDIDATE("3", "7", "14", "15", "16", "17", "second")
-        ZOLVIC_SLIDE_CANDIDATE("4", "8", "18", "19", "20", "21", "third")
-        ZOLVIC_SLIDE_CANDIDATE("5", "9", "22", "23", "24", "25", "fourth")
+        ZOLVIC_SLIDE_CANDIDATE("2", "6", "10", "11", "12", "first")
+        ZOLVIC_SLIDE_CANDIDATE("3", "7", "14", "15", "16", "second")
+        ZOLVIC_SLIDE_CANDIDATE("4", "8", "18", "19", "20", "third")
+        ZOLVIC_SLIDE_CANDIDATE("5", "9", "22", "23", "24", "fourth")
         "subs %w[passes], %w[passes], #1\n\t"
         "b.ne 1b\n\t"
         : [left_in] "+r"(left_in), [left_out] "+r"(left_out), [right_in] "+r"(right_in),
@@ -535,7 +541,19 @@ class StretchedMatcher {
 #undef ZOLVIC_SLIDE_CANDIDATE
   }
 
-  // RankCandidates over a tile after the first, with each value of the ranking in a register of
+  // The window before the first tile's first, of each candidate, into its carry, with the column
+  // sums before the candidate's own added, which RankInRegisters takes out again.
+  void FirstCarries() const {
+    const int ahead = 2 * half_ * kLanes;
+    for (int d = 0; d < g_.candidates; ++d) {
+      const uint16_t* const c = ColumnsOf(d);
+      V last = L::Load(c - kLanes);
+      for (int k = 0; k < ahead; k += kLanes) last += L::Load(c + k);
+      L::Store(carry_ + static_cast<size_t>(d) * kLanes, last);
+    }
+  }
+
+  // RankCandidates over a tile, with each value of the ranking in a register of
   // its own for the whole pass: the compiler's allocation of the same steps spills two vectors and
   // copies ten a pair of candidates. The same steps in the same order; returns the row of `lows`
   // that holds the least.
@@ -756,6 +774,11 @@ class StretchedMatcher {
     const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
+#if defined(__aarch64__)
+    if constexpr (kFirst) FirstCarries();
+    const int last = RankInRegisters(t0, lows, leader, other);
+    static_cast<void>(stayed);
+#else
     const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
 #if defined(__AVX2__)
       SlidWindows<kFirst>(d, t0, sums);
@@ -763,11 +786,6 @@ class StretchedMatcher {
       Windows<kFirst>(d, t0, sums);
 #endif
     };
-#if defined(__aarch64__)
-    const int last =
-        kFirst ? PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed)
-               : RankInRegisters(t0, lows, leader, other);
-#else
     const int last =
         PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed);
 #endif
