@@ -80,12 +80,43 @@ struct PortableRules {
     const auto rank = [&](auto kept, auto summed) {
       constexpr bool kKeep = decltype(kept)::value;
       constexpr int kSummed = decltype(summed)::value;
+#if defined(__aarch64__)
+      // The last tile only as wide as the vectors that the row has left: the depth stage's left
+      // strip, of 37 columns, ranks 40 of them in place of 64.
+      constexpr int kLanes = kVectorBytes / static_cast<int>(sizeof(Sum));
+      const auto narrow = [&](auto first, auto vectors, int x) {
+        RankTile<kKeep, decltype(first)::value, kSummed, Sum, decltype(vectors)::value>(
+            columns, windows, candidates, window, x, rivals, best, winner, rival);
+      };
+      const auto last = [&](auto first, int x) {
+        using std::integral_constant;
+        if (count - x <= kLanes) {
+          narrow(first, integral_constant<int, 1>{}, x);
+        } else if (count - x <= 2 * kLanes) {
+          narrow(first, integral_constant<int, 2>{}, x);
+        } else if (count - x <= 3 * kLanes) {
+          narrow(first, integral_constant<int, 3>{}, x);
+        } else {
+          narrow(first, integral_constant<int, kTile>{}, x);
+        }
+      };
+      if (count <= kStep) return last(std::true_type{}, 0);
+      RankTile<kKeep, true, kSummed>(columns, windows, candidates, window, 0, rivals, best, winner,
+                                     rival);
+      int x = kStep;
+      for (; x + kStep < count; x += kStep) {
+        RankTile<kKeep, false, kSummed>(columns, windows, candidates, window, x, rivals, best,
+                                        winner, rival);
+      }
+      last(std::false_type{}, x);
+#else
       RankTile<kKeep, true, kSummed>(columns, windows, candidates, window, 0, rivals, best, winner,
                                      rival);
       for (int x = kStep; x < count; x += kStep) {
         RankTile<kKeep, false, kSummed>(columns, windows, candidates, window, x, rivals, best,
                                         winner, rival);
       }
+#endif
     };
     const auto by_window = [&](auto kept) {
       // Small windows are summed whole, in fewer instructions than they slide along the row: on
@@ -119,13 +150,13 @@ struct PortableRules {
   // sliding of the windows on either processor.
   static constexpr int kTile = 64 / kVectorBytes;
 
-  // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which
+  // RankAll for kVectors vectors of columns from `x`, in one pass over the candidates, which
   // slides each candidate's windows along the row as it comes, from the last window of the tile
   // before (stored in the row of `windows`, where the tile before it left it), or where `kSummed`
   // is the window, sums its columns. The rival is kept as
   // the candidates come: a new leader takes the least of those before its left neighbour, which is
   // where the least stood two candidates earlier.
-  template <bool kKeep, bool kFirst, int kSummed, typename Sum>
+  template <bool kKeep, bool kFirst, int kSummed, typename Sum, int kVectors = kTile>
   static void RankTile(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
                        int window, int x, bool rivals, Sum* __restrict best, Sum* __restrict winner,
                        Sum* __restrict rival) {
@@ -138,11 +169,11 @@ struct PortableRules {
     using P = Lanes<Sum, kPieceLanes>;
     using Piece = typename P::Type;
     // The window sums of candidate d over the tile.
-    const auto slide = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
+    const auto slide = [&](int d, V(&sums)[kVectors]) __attribute__((always_inline)) {
       const Sum* c = columns.row(d);
       Sum* w = windows.row(d);
       if constexpr (kSummed > 0 && kVectorBytes == 32) {
-        for (int t = 0; t < kTile; ++t) {
+        for (int t = 0; t < kVectors; ++t) {
           const Sum* from = c + x + t * kLanes;
           V sum = L::Load(from);
           for (int k = 1; k < kSummed; ++k) sum += L::Load(from + k);
@@ -154,13 +185,13 @@ struct PortableRules {
         // From the sums of neighbouring pairs of columns, each vector's lanes joined to those of
         // the next.
         constexpr auto kAll = std::make_index_sequence<kLanes>{};
-        V columns_at[kTile + 1], pairs[kTile + 1];
-        for (int t = 0; t <= kTile; ++t) columns_at[t] = L::Load(c + x + t * kLanes);
-        for (int t = 0; t <= kTile; ++t) {
-          const V next = t < kTile ? columns_at[t + 1] : columns_at[t];
+        V columns_at[kVectors + 1], pairs[kVectors + 1];
+        for (int t = 0; t <= kVectors; ++t) columns_at[t] = L::Load(c + x + t * kLanes);
+        for (int t = 0; t <= kVectors; ++t) {
+          const V next = t < kVectors ? columns_at[t + 1] : columns_at[t];
           pairs[t] = columns_at[t] + Following<1>(columns_at[t], next, kAll);
         }
-        for (int t = 0; t < kTile; ++t) {
+        for (int t = 0; t < kVectors; ++t) {
           V sum = Following<kSummed - 1>(columns_at[t], columns_at[t + 1], kAll);
           sum += PairsFrom(pairs[t], pairs[t + 1], std::make_index_sequence<kSummed / 2>{}, kAll);
           sums[t] = sum;
@@ -176,7 +207,7 @@ struct PortableRules {
         before = w[x - 1];
       }
       Piece last = Piece{} + before;
-      for (int t = 0; t < kTile; ++t) {
+      for (int t = 0; t < kVectors; ++t) {
         Piece pieces[kPieces];
         for (int p = 0; p < kPieces; ++p) {
           const int at = x + t * kLanes + p * kPieceLanes;
@@ -194,11 +225,11 @@ struct PortableRules {
           sums[t] = Joined(pieces[0], pieces[1], std::make_index_sequence<kLanes>{});
         }
       }
-      if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
+      if constexpr (!kKeep) w[x + kVectors * kLanes - 1] = last[0];
     };
-    V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile];
+    V lows[2][kVectors], leader[kVectors], other[kVectors], stayed[kVectors];
     const int last = RankCandidates(candidates, slide, lows, leader, other, stayed);
-    for (int t = 0; t < kTile; ++t) {
+    for (int t = 0; t < kVectors; ++t) {
       L::Store(best + x + t * kLanes, lows[last][t]);
       L::Store(winner + x + t * kLanes, leader[t]);
       if (rivals) L::Store(rival + x + t * kLanes, other[t]);
