@@ -358,15 +358,15 @@ class BlockMatcher {
       const int window = 2 * g_.half_window + 1, texture = g_.candidates;
       Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
       // Only the sub-pixel step reads the sums of each candidate.
+      // On arm64 only the columns that get a disparity, which the ranking takes in narrower
+      // vectors at the row's end.
+      Rules::RankAll(columns_, windows_, g_.candidates, window,
 #if defined(__aarch64__)
-      // Only the columns that get a disparity, which the ranking takes in narrower vectors at the
-      // row's end.
-      const int ranked = count_;
+                     count_,
 #else
-      const int ranked = padded_;
+                     padded_,
 #endif
-      Rules::RankAll(columns_, windows_, g_.candidates, window, ranked, rivals,
-                     operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
+                     rivals, operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
     } else {
       for (int d = 0; d <= g_.candidates; ++d) {
         Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));

@@ -394,8 +394,8 @@ class StretchedMatcher {
   }
 
   size_t Need() const {
-    return 64 + kBeforeColumns + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
-           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0);
+    return 64 + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
+           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0) + kBeforeColumns;
   }
 
   void Run(void* buffer) {
