@@ -514,6 +514,14 @@ class StretchedMatcher {
                                        ColumnsOf(d + 3));
 #endif
     }
+#if defined(__aarch64__)
+    if (d + 1 == candidates && span % 16 == 0) {
+      const int r = d * kLanes;
+      return SlideOneAndTexture(left_in, right_in + r, left_out, right_out + r, span,
+                                static_cast<uint8_t>(param_.pre_filter_cap), ColumnsOf(d),
+                                ColumnsOf(candidates));
+    }
+#endif
     for (; d < candidates; ++d) {
       const int r = d * kLanes;
       PortableRules::Slide(left_in, right_in + r, left_out, right_out + r, span, ColumnsOf(d));
@@ -570,6 +578,44 @@ class StretchedMatcher {
           "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
           "v23", "v24", "v25");
 #undef ZOLVIC_SLIDE_CANDIDATE
+  }
+
+  // PortableRules::Slide for one candidate and the texture's slide from the same left rows, 16
+  // columns a pass, for `count` a multiple of 16: 20 instructions a pass where the compiler's two
+  // loops take 30.
+  static void SlideOneAndTexture(const uint8_t* left_in, const uint8_t* right_in,
+                                 const uint8_t* left_out, const uint8_t* right_out, int count,
+                                 uint8_t flat, uint16_t* sums, uint16_t* texture) {
+    unsigned passes = static_cast<unsigned>(count) / 16;
+    if (passes == 0) return;
+    asm volatile(
+        "dup v31.16b, %w[flat]\n"
+        "1:\n\t"
+        "ldr q0, [%[left_in]], #16\n\t"
+        "ldr q1, [%[left_out]], #16\n\t"
+        "ldr q2, [%[right_in]], #16\n\t"
+        "ldr q3, [%[right_out]], #16\n\t"
+        "ldp q4, q5, [%[sums]]\n\t"
+        "ldp q6, q7, [%[texture]]\n\t"
+        "uabd v16.16b, v1.16b, v3.16b\n\t"
+        "uabd v17.16b, v1.16b, v31.16b\n\t"
+        "uabal v4.8h, v0.8b, v2.8b\n\t"
+        "uabal2 v5.8h, v0.16b, v2.16b\n\t"
+        "uabal v6.8h, v0.8b, v31.8b\n\t"
+        "uabal2 v7.8h, v0.16b, v31.16b\n\t"
+        "usubw v4.8h, v4.8h, v16.8b\n\t"
+        "usubw2 v5.8h, v5.8h, v16.16b\n\t"
+        "usubw v6.8h, v6.8h, v17.8b\n\t"
+        "usubw2 v7.8h, v7.8h, v17.16b\n\t"
+        "stp q4, q5, [%[sums]], #32\n\t"
+        "stp q6, q7, [%[texture]], #32\n\t"
+        "subs %w[passes], %w[passes], #1\n\t"
+        "b.ne 1b\n\t"
+        : [left_in] "+r"(left_in), [left_out] "+r"(left_out), [right_in] "+r"(right_in),
+          [right_out] "+r"(right_out), [sums] "+r"(sums), [texture] "+r"(texture),
+          [passes] "+r"(passes)
+        : [flat] "r"(static_cast<unsigned>(flat))
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v31");
   }
 
   // The window before the first tile's first, of each candidate, into its carry, with the column
