@@ -201,8 +201,8 @@ int XSobelVectors(const uint8_t* above, const uint8_t* middle, const uint8_t* be
     const uint8x16_t middle_left = vld1q_u8(middle + x - 1),
                      middle_right = vld1q_u8(middle + x + 1);
     const uint8x16_t below_left = vld1q_u8(below + x - 1), below_right = vld1q_u8(below + x + 1);
-    const uint16x8_t left_low = vmlal_u8(
-        vaddl_u8(vget_low_u8(above_left), vget_low_u8(below_left)), vget_low_u8(middle_left), two);
+    const uint16x8_t left_low = vmlal_u8(vaddl_u8(vget_low_u8(above_left), vget_low_u8(below_left)),
+                                         vget_low_u8(middle_left), two);
     const uint16x8_t right_low =
         vmlal_u8(vaddl_u8(vget_low_u8(above_right), vget_low_u8(below_right)),
                  vget_low_u8(middle_right), two);

@@ -547,6 +547,7 @@ class StretchedMatcher {
     unsigned passes = static_cast<unsigned>(count) / 16;
     if (passes == 0) return;
     const uint8_t *right_in_on = right_in + kLanes, *right_out_on = right_out + kLanes;
+    // clang-format off
 #define ZOLVIC_SLIDE_CANDIDATE(R, Q, B, S0, S1, SUMS)       \
   "ldp q" S0 ", q" S1 ", [%[" SUMS "]]\n\t"                \
   "uabd v" B ".16b, v1.16b, v" Q ".16b\n\t"                \
@@ -578,6 +579,7 @@ class StretchedMatcher {
           "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
           "v23", "v24", "v25");
 #undef ZOLVIC_SLIDE_CANDIDATE
+    // clang-format on
   }
 
   // PortableRules::Slide for one candidate and the texture's slide from the same left rows, 16
@@ -646,6 +648,7 @@ class StretchedMatcher {
     const unsigned single = static_cast<unsigned>(g_.candidates - 1) & 1;
     // A candidate's window sums, from the one that the tile before left, into v20, the column sums
     // of its next row ahead.
+    // clang-format off
 #define ZOLVIC_RANK_LOAD               \
   "ldr q20, [%[carry]]\n\t"            \
   "ldp q23, q24, [%[in]]\n\t"          \
@@ -732,6 +735,7 @@ class StretchedMatcher {
 #undef ZOLVIC_RANK_CANDIDATE
 #undef ZOLVIC_RANK_STEP
 #undef ZOLVIC_RANK_LOAD
+    // clang-format on
     return static_cast<int>(single);
   }
 #endif
