@@ -5,6 +5,8 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "algos/bokeh/core/bokeh.h"
@@ -182,6 +184,49 @@ int XSobelVectors(const uint8_t* above, const uint8_t* middle, const uint8_t* be
 }
 
 }  // namespace
+#elif defined(__aarch64__)
+namespace {
+
+// The responses of columns 1 to width - 2 on arm64, 16 a step: the columns' sums down, weighed 1,
+// 2 and 1, on either side, widened as they are added, and their difference clipped. The offset is
+// added to the bytes, where it wraps as the sum's conversion to a byte does.
+int XSobelVectors(const uint8_t* above, const uint8_t* middle, const uint8_t* below, uint8_t* row,
+                  int width, int16_t cap) {
+  const int16x8_t high = vdupq_n_s16(cap), low = vdupq_n_s16(static_cast<int16_t>(-cap));
+  const uint8x16_t offset = vdupq_n_u8(static_cast<uint8_t>(cap));
+  const uint8x8_t two = vdup_n_u8(2);
+  const uint8x16_t twos = vdupq_n_u8(2);
+  const auto step = [&](int x) {
+    const uint8x16_t above_left = vld1q_u8(above + x - 1), above_right = vld1q_u8(above + x + 1);
+    const uint8x16_t middle_left = vld1q_u8(middle + x - 1),
+                     middle_right = vld1q_u8(middle + x + 1);
+    const uint8x16_t below_left = vld1q_u8(below + x - 1), below_right = vld1q_u8(below + x + 1);
+    const uint16x8_t left_low = vmlal_u8(vaddl_u8(vget_low_u8(above_left), vget_low_u8(below_left)),
+                                         vget_low_u8(middle_left), two);
+    const uint16x8_t right_low =
+        vmlal_u8(vaddl_u8(vget_low_u8(above_right), vget_low_u8(below_right)),
+                 vget_low_u8(middle_right), two);
+    const uint16x8_t left_high =
+        vmlal_high_u8(vaddl_high_u8(above_left, below_left), middle_left, twos);
+    const uint16x8_t right_high =
+        vmlal_high_u8(vaddl_high_u8(above_right, below_right), middle_right, twos);
+    const auto clip = [&](uint16x8_t right, uint16x8_t left) {
+      const int16x8_t response = vreinterpretq_s16_u16(vsubq_u16(right, left));
+      return vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(response, low), high));
+    };
+    // The low byte of each response, in the columns' order.
+    const uint8x16_t bytes = vuzp1q_u8(clip(right_low, left_low), clip(right_high, left_high));
+    vst1q_u8(row + x, vaddq_u8(bytes, offset));
+  };
+  if (width < 18) return 1;
+  int x = 1;
+  for (; x + 17 <= width; x += 16) step(x);
+  // The row's last columns in one more step, over some that the one before wrote.
+  if (x < width - 1) step(width - 17);
+  return width - 1;
+}
+
+}  // namespace
 #endif
 
 void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
@@ -197,7 +242,7 @@ void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
     const auto column = [=](int x) { return above[x] + 2 * middle[x] + below[x]; };
     uint8_t* row = out.row(y);
     int x = 1;
-#if defined(__AVX2__)
+#if defined(__AVX2__) || defined(__aarch64__)
     x = XSobelVectors(above, middle, below, row, in.width, int16_t{flat});
 #endif
     for (; x < in.width - 1; ++x) {

@@ -92,7 +92,8 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // Candidates in groups of eight and 16, beyond eight groups and not in groups; ratios whose
   // products need 64 bits, and none; images so wide for their height that the work buffer holds
   // a column's sums but not a row's, and images tall enough for the portable matcher's stretches;
-  // a view hardly wider than the range, whose edge columns clamp, with 16-bit and 32-bit sums.
+  // a view hardly wider than the range, whose edge columns clamp, with 16-bit and 32-bit sums;
+  // stretches whose best match is the last of an even number of candidates.
   const struct {
     cv::Size size;
     int window, min_disp, num_disp, range, keep, ratio;
@@ -108,7 +109,8 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{80, 15}, 11, -4, 21, 63, 1, 15},  {{70, 12}, 7, -3, 24, 63, 0, 2000},
                {{300, 120}, 7, -6, 33, 63, 0, 28}, {{280, 160}, 5, 0, 16, 63, 1, 900},
                {{290, 160}, 9, 3, 20, 63, 1, 0},   {{300, 200}, 7, 0, 16, 63, 1, 15},
-               {{69, 12}, 7, -26, 33, 63, 1, 28},  {{60, 10}, 17, -3, 21, 63, 1, 15}};
+               {{69, 12}, 7, -26, 33, 63, 1, 28},  {{60, 10}, 17, -3, 21, 63, 1, 15},
+               {{300, 160}, 7, 3, 16, 63, 1, 15}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "

@@ -358,8 +358,15 @@ class BlockMatcher {
       const int window = 2 * g_.half_window + 1, texture = g_.candidates;
       Rules::SumWindows(columns_.row(texture), window, padded_, windows_.row(texture));
       // Only the sub-pixel step reads the sums of each candidate.
-      Rules::RankAll(columns_, windows_, g_.candidates, window, padded_, rivals,
-                     operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
+      // On arm64 only the columns that get a disparity, which the ranking takes in narrower
+      // vectors at the row's end.
+      Rules::RankAll(columns_, windows_, g_.candidates, window,
+#if defined(__aarch64__)
+                     count_,
+#else
+                     padded_,
+#endif
+                     rivals, operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
     } else {
       for (int d = 0; d <= g_.candidates; ++d) {
         Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));

@@ -80,12 +80,43 @@ struct PortableRules {
     const auto rank = [&](auto kept, auto summed) {
       constexpr bool kKeep = decltype(kept)::value;
       constexpr int kSummed = decltype(summed)::value;
+#if defined(__aarch64__)
+      // The last tile only as wide as the vectors that the row has left: the depth stage's left
+      // strip, of 37 columns, ranks 40 of them in place of 64.
+      constexpr int kLanes = kVectorBytes / static_cast<int>(sizeof(Sum));
+      const auto narrow = [&](auto first, auto vectors, int x) {
+        RankTile<kKeep, decltype(first)::value, kSummed, Sum, decltype(vectors)::value>(
+            columns, windows, candidates, window, x, rivals, best, winner, rival);
+      };
+      const auto last = [&](auto first, int x) {
+        using std::integral_constant;
+        if (count - x <= kLanes) {
+          narrow(first, integral_constant<int, 1>{}, x);
+        } else if (count - x <= 2 * kLanes) {
+          narrow(first, integral_constant<int, 2>{}, x);
+        } else if (count - x <= 3 * kLanes) {
+          narrow(first, integral_constant<int, 3>{}, x);
+        } else {
+          narrow(first, integral_constant<int, kTile>{}, x);
+        }
+      };
+      if (count <= kStep) return last(std::true_type{}, 0);
+      RankTile<kKeep, true, kSummed>(columns, windows, candidates, window, 0, rivals, best, winner,
+                                     rival);
+      int x = kStep;
+      for (; x + kStep < count; x += kStep) {
+        RankTile<kKeep, false, kSummed>(columns, windows, candidates, window, x, rivals, best,
+                                        winner, rival);
+      }
+      last(std::false_type{}, x);
+#else
       RankTile<kKeep, true, kSummed>(columns, windows, candidates, window, 0, rivals, best, winner,
                                      rival);
       for (int x = kStep; x < count; x += kStep) {
         RankTile<kKeep, false, kSummed>(columns, windows, candidates, window, x, rivals, best,
                                         winner, rival);
       }
+#endif
     };
     const auto by_window = [&](auto kept) {
       // Small windows are summed whole, in fewer instructions than they slide along the row: on
@@ -119,13 +150,13 @@ struct PortableRules {
   // sliding of the windows on either processor.
   static constexpr int kTile = 64 / kVectorBytes;
 
-  // RankAll for the kTile vectors of columns from `x`, in one pass over the candidates, which
+  // RankAll for kVectors vectors of columns from `x`, in one pass over the candidates, which
   // slides each candidate's windows along the row as it comes, from the last window of the tile
   // before (stored in the row of `windows`, where the tile before it left it), or where `kSummed`
   // is the window, sums its columns. The rival is kept as
   // the candidates come: a new leader takes the least of those before its left neighbour, which is
   // where the least stood two candidates earlier.
-  template <bool kKeep, bool kFirst, int kSummed, typename Sum>
+  template <bool kKeep, bool kFirst, int kSummed, typename Sum, int kVectors = kTile>
   static void RankTile(const PlaneView<Sum>& columns, const PlaneView<Sum>& windows, int candidates,
                        int window, int x, bool rivals, Sum* __restrict best, Sum* __restrict winner,
                        Sum* __restrict rival) {
@@ -138,11 +169,11 @@ struct PortableRules {
     using P = Lanes<Sum, kPieceLanes>;
     using Piece = typename P::Type;
     // The window sums of candidate d over the tile.
-    const auto slide = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
+    const auto slide = [&](int d, V(&sums)[kVectors]) __attribute__((always_inline)) {
       const Sum* c = columns.row(d);
       Sum* w = windows.row(d);
       if constexpr (kSummed > 0 && kVectorBytes == 32) {
-        for (int t = 0; t < kTile; ++t) {
+        for (int t = 0; t < kVectors; ++t) {
           const Sum* from = c + x + t * kLanes;
           V sum = L::Load(from);
           for (int k = 1; k < kSummed; ++k) sum += L::Load(from + k);
@@ -154,13 +185,13 @@ struct PortableRules {
         // From the sums of neighbouring pairs of columns, each vector's lanes joined to those of
         // the next.
         constexpr auto kAll = std::make_index_sequence<kLanes>{};
-        V columns_at[kTile + 1], pairs[kTile + 1];
-        for (int t = 0; t <= kTile; ++t) columns_at[t] = L::Load(c + x + t * kLanes);
-        for (int t = 0; t <= kTile; ++t) {
-          const V next = t < kTile ? columns_at[t + 1] : columns_at[t];
+        V columns_at[kVectors + 1], pairs[kVectors + 1];
+        for (int t = 0; t <= kVectors; ++t) columns_at[t] = L::Load(c + x + t * kLanes);
+        for (int t = 0; t <= kVectors; ++t) {
+          const V next = t < kVectors ? columns_at[t + 1] : columns_at[t];
           pairs[t] = columns_at[t] + Following<1>(columns_at[t], next, kAll);
         }
-        for (int t = 0; t < kTile; ++t) {
+        for (int t = 0; t < kVectors; ++t) {
           V sum = Following<kSummed - 1>(columns_at[t], columns_at[t + 1], kAll);
           sum += PairsFrom(pairs[t], pairs[t + 1], std::make_index_sequence<kSummed / 2>{}, kAll);
           sums[t] = sum;
@@ -176,7 +207,7 @@ struct PortableRules {
         before = w[x - 1];
       }
       Piece last = Piece{} + before;
-      for (int t = 0; t < kTile; ++t) {
+      for (int t = 0; t < kVectors; ++t) {
         Piece pieces[kPieces];
         for (int p = 0; p < kPieces; ++p) {
           const int at = x + t * kLanes + p * kPieceLanes;
@@ -194,11 +225,11 @@ struct PortableRules {
           sums[t] = Joined(pieces[0], pieces[1], std::make_index_sequence<kLanes>{});
         }
       }
-      if constexpr (!kKeep) w[x + kTile * kLanes - 1] = last[0];
+      if constexpr (!kKeep) w[x + kVectors * kLanes - 1] = last[0];
     };
-    V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile];
+    V lows[2][kVectors], leader[kVectors], other[kVectors], stayed[kVectors];
     const int last = RankCandidates(candidates, slide, lows, leader, other, stayed);
-    for (int t = 0; t < kTile; ++t) {
+    for (int t = 0; t < kVectors; ++t) {
       L::Store(best + x + t * kLanes, lows[last][t]);
       L::Store(winner + x + t * kLanes, leader[t]);
       if (rivals) L::Store(rival + x + t * kLanes, other[t]);
@@ -325,6 +356,12 @@ class StretchedMatcher {
 #else
   static constexpr bool kPairs = false;
 #endif
+#if defined(__aarch64__)
+  // Zeros before the column sums, which the first tile's windows take out of its first window.
+  static constexpr size_t kBeforeColumns = 64;
+#else
+  static constexpr size_t kBeforeColumns = 0;
+#endif
 
   StretchedMatcher(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
                    const MatchGeometry& geometry)
@@ -358,7 +395,7 @@ class StretchedMatcher {
 
   size_t Need() const {
     return 64 + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
-           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0);
+           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0) + kBeforeColumns;
   }
 
   void Run(void* buffer) {
@@ -370,6 +407,7 @@ class StretchedMatcher {
           AlignUp(reinterpret_cast<uintptr_t>(at + bytes), uintptr_t{64}));
       return taken;
     };
+    if (kBeforeColumns > 0) std::fill_n(take(kBeforeColumns), kBeforeColumns, uint8_t{0});
     columns_ = reinterpret_cast<uint16_t*>(take(Columns() * 2));
     carry_ = reinterpret_cast<uint16_t*>(take(size_t{2} * (g_.candidates + 1) * kLanes));
     codes_ = take(Codes());
@@ -467,10 +505,23 @@ class StretchedMatcher {
     int d = 0;
     for (; d + 3 < candidates; d += 4) {
       const int r = d * kLanes;
+#if defined(__aarch64__)
+      SlideFourInRegisters(left_in, right_in + r, left_out, right_out + r, span, ColumnsOf(d),
+                           ColumnsOf(d + 1), ColumnsOf(d + 2), ColumnsOf(d + 3));
+#else
       PortableRules::SlideFour<kLanes>(left_in, right_in + r, left_out, right_out + r, span,
                                        ColumnsOf(d), ColumnsOf(d + 1), ColumnsOf(d + 2),
                                        ColumnsOf(d + 3));
+#endif
     }
+#if defined(__aarch64__)
+    if (d + 1 == candidates && span % 16 == 0) {
+      const int r = d * kLanes;
+      return SlideOneAndTexture(left_in, right_in + r, left_out, right_out + r, span,
+                                static_cast<uint8_t>(param_.pre_filter_cap), ColumnsOf(d),
+                                ColumnsOf(candidates));
+    }
+#endif
     for (; d < candidates; ++d) {
       const int r = d * kLanes;
       PortableRules::Slide(left_in, right_in + r, left_out, right_out + r, span, ColumnsOf(d));
@@ -481,6 +532,213 @@ class StretchedMatcher {
       texture[c] += Distance(left_in[c], flat) - Distance(left_out[c], flat);
     }
   }
+
+#if defined(__aarch64__)
+  // PortableRules::SlideFour for the laid-out rows, whose candidates' right rows are a vector
+  // apart, 16 columns a pass: the compiler's loop copies the right rows' vectors from one pass to
+  // the next and addresses each row of sums by an index of its own, 54 instructions a pass where
+  // this takes 36. The entering distances are added as they are taken, the leaving ones taken
+  // away as they widen, which leaves the same sums modulo 2^16.
+  static void SlideFourInRegisters(const uint8_t* left_in, const uint8_t* right_in,
+                                   const uint8_t* left_out, const uint8_t* right_out, int count,
+                                   uint16_t* first, uint16_t* second, uint16_t* third,
+                                   uint16_t* fourth) {
+    static_assert(kLanes == 8);
+    unsigned passes = static_cast<unsigned>(count) / 16;
+    if (passes == 0) return;
+    const uint8_t *right_in_on = right_in + kLanes, *right_out_on = right_out + kLanes;
+    // clang-format off
+#define ZOLVIC_SLIDE_CANDIDATE(R, Q, B, S0, S1, SUMS)       \
+  "ldp q" S0 ", q" S1 ", [%[" SUMS "]]\n\t"                \
+  "uabd v" B ".16b, v1.16b, v" Q ".16b\n\t"                \
+  "uabal v" S0 ".8h, v0.8b, v" R ".8b\n\t"                 \
+  "uabal2 v" S1 ".8h, v0.16b, v" R ".16b\n\t"              \
+  "usubw v" S0 ".8h, v" S0 ".8h, v" B ".8b\n\t"            \
+  "usubw2 v" S1 ".8h, v" S1 ".8h, v" B ".16b\n\t"          \
+  "stp q" S0 ", q" S1 ", [%[" SUMS "]], #32\n\t"
+    asm volatile(
+        "1:\n\t"
+        "ldr q0, [%[left_in]], #16\n\t"
+        "ldr q1, [%[left_out]], #16\n\t"
+        "ldp q2, q4, [%[right_in]], #16\n\t"
+        "ldp q3, q5, [%[right_in_on]], #16\n\t"
+        "ldp q6, q8, [%[right_out]], #16\n\t"
+        "ldp q7, q9, [%[right_out_on]], #16\n\t"
+        ZOLVIC_SLIDE_CANDIDATE("2", "6", "10", "11", "12", "first")
+        ZOLVIC_SLIDE_CANDIDATE("3", "7", "14", "15", "16", "second")
+        ZOLVIC_SLIDE_CANDIDATE("4", "8", "18", "19", "20", "third")
+        ZOLVIC_SLIDE_CANDIDATE("5", "9", "22", "23", "24", "fourth")
+        "subs %w[passes], %w[passes], #1\n\t"
+        "b.ne 1b\n\t"
+        : [left_in] "+r"(left_in), [left_out] "+r"(left_out), [right_in] "+r"(right_in),
+          [right_in_on] "+r"(right_in_on), [right_out] "+r"(right_out),
+          [right_out_on] "+r"(right_out_on), [first] "+r"(first), [second] "+r"(second),
+          [third] "+r"(third), [fourth] "+r"(fourth), [passes] "+r"(passes)
+        :
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10",
+          "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
+          "v23", "v24", "v25");
+#undef ZOLVIC_SLIDE_CANDIDATE
+    // clang-format on
+  }
+
+  // PortableRules::Slide for one candidate and the texture's slide from the same left rows, 16
+  // columns a pass, for `count` a multiple of 16: 20 instructions a pass where the compiler's two
+  // loops take 30.
+  static void SlideOneAndTexture(const uint8_t* left_in, const uint8_t* right_in,
+                                 const uint8_t* left_out, const uint8_t* right_out, int count,
+                                 uint8_t flat, uint16_t* sums, uint16_t* texture) {
+    unsigned passes = static_cast<unsigned>(count) / 16;
+    if (passes == 0) return;
+    asm volatile(
+        "dup v31.16b, %w[flat]\n"
+        "1:\n\t"
+        "ldr q0, [%[left_in]], #16\n\t"
+        "ldr q1, [%[left_out]], #16\n\t"
+        "ldr q2, [%[right_in]], #16\n\t"
+        "ldr q3, [%[right_out]], #16\n\t"
+        "ldp q4, q5, [%[sums]]\n\t"
+        "ldp q6, q7, [%[texture]]\n\t"
+        "uabd v16.16b, v1.16b, v3.16b\n\t"
+        "uabd v17.16b, v1.16b, v31.16b\n\t"
+        "uabal v4.8h, v0.8b, v2.8b\n\t"
+        "uabal2 v5.8h, v0.16b, v2.16b\n\t"
+        "uabal v6.8h, v0.8b, v31.8b\n\t"
+        "uabal2 v7.8h, v0.16b, v31.16b\n\t"
+        "usubw v4.8h, v4.8h, v16.8b\n\t"
+        "usubw2 v5.8h, v5.8h, v16.16b\n\t"
+        "usubw v6.8h, v6.8h, v17.8b\n\t"
+        "usubw2 v7.8h, v7.8h, v17.16b\n\t"
+        "stp q4, q5, [%[sums]], #32\n\t"
+        "stp q6, q7, [%[texture]], #32\n\t"
+        "subs %w[passes], %w[passes], #1\n\t"
+        "b.ne 1b\n\t"
+        : [left_in] "+r"(left_in), [left_out] "+r"(left_out), [right_in] "+r"(right_in),
+          [right_out] "+r"(right_out), [sums] "+r"(sums), [texture] "+r"(texture),
+          [passes] "+r"(passes)
+        : [flat] "r"(static_cast<unsigned>(flat))
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v31");
+  }
+
+  // The window before the first tile's first, of each candidate, into its carry, with the column
+  // sums before the candidate's own added, which RankInRegisters takes out again.
+  void FirstCarries() const {
+    const int ahead = 2 * half_ * kLanes;
+    for (int d = 0; d < g_.candidates; ++d) {
+      const uint16_t* const c = ColumnsOf(d);
+      V last = L::Load(c - kLanes);
+      // Two vectors a step: the window's columns before its last are an even number.
+      for (int k = 0; k < ahead; k += 2 * kLanes) last += L::Load(c + k) + L::Load(c + k + kLanes);
+      L::Store(carry_ + static_cast<size_t>(d) * kLanes, last);
+    }
+  }
+
+  // RankCandidates over a tile, with each value of the ranking in a register of
+  // its own for the whole pass: the compiler's allocation of the same steps spills two vectors and
+  // copies ten a pair of candidates. The same steps in the same order; returns the row of `lows`
+  // that holds the least.
+  int RankInRegisters(int t0, V (&lows)[2][kTile], V (&leader)[kTile], V (&other)[kTile]) const {
+    static_assert(kLanes == 8 && kTile == 4);
+    const uint16_t* const c = ColumnsOf(0) + t0 * kLanes;
+    const uint16_t* in = c + 2 * half_ * kLanes;  // The entering column sums of the windows.
+    const uint16_t* out = c - kLanes;             // The leaving ones.
+    uint16_t* carry = carry_;
+    const size_t stride = static_cast<size_t>(span_) * kLanes * sizeof(uint16_t);
+    unsigned pairs = static_cast<unsigned>(g_.candidates - 1) / 2;
+    const unsigned single = static_cast<unsigned>(g_.candidates - 1) & 1;
+    // A candidate's window sums, from the one that the tile before left, into v20, the column sums
+    // of its next row ahead.
+    // clang-format off
+#define ZOLVIC_RANK_LOAD               \
+  "ldr q20, [%[carry]]\n\t"            \
+  "ldp q23, q24, [%[in]]\n\t"          \
+  "ldp q25, q26, [%[in], #32]\n\t"     \
+  "ldp q27, q28, [%[out]]\n\t"         \
+  "ldp q29, q30, [%[out], #32]\n\t"    \
+  "add %[in], %[in], %[stride]\n\t"    \
+  "add %[out], %[out], %[stride]\n\t"
+    // RankStep for one vector of the tile: least L, earlier E, leader LD, other O, stayed S, the
+    // entering and leaving column sums IN and OUT, the candidate's number in v21.
+#define ZOLVIC_RANK_STEP(L, E, LD, O, S, IN, OUT)   \
+  "add v20.8h, v20.8h, v" IN ".8h\n\t"             \
+  "sub v20.8h, v20.8h, v" OUT ".8h\n\t"            \
+  "orn v" OUT ".16b, v20.16b, v" S ".16b\n\t"      \
+  "cmhs v" S ".8h, v20.8h, v" L ".8h\n\t"          \
+  "umin v" O ".8h, v" O ".8h, v" OUT ".8h\n\t"     \
+  "bif v" O ".16b, v" E ".16b, v" S ".16b\n\t"     \
+  "bif v" LD ".16b, v21.16b, v" S ".16b\n\t"       \
+  "umin v" E ".8h, v20.8h, v" L ".8h\n\t"
+#define ZOLVIC_RANK_CANDIDATE(L0, L1, L2, L3, E0, E1, E2, E3)  \
+  ZOLVIC_RANK_LOAD                                             \
+  "add v21.8h, v21.8h, v22.8h\n\t"                             \
+  ZOLVIC_RANK_STEP(L0, E0, "8", "12", "16", "23", "27")        \
+  ZOLVIC_RANK_STEP(L1, E1, "9", "13", "17", "24", "28")        \
+  ZOLVIC_RANK_STEP(L2, E2, "10", "14", "18", "25", "29")       \
+  ZOLVIC_RANK_STEP(L3, E3, "11", "15", "19", "26", "30")       \
+  "str q20, [%[carry]], #16\n\t"
+    asm volatile(
+        // Candidate 0's windows are the first least; the one before it, the rival, the leader
+        // and the lanes that stayed start as RankCandidates starts them.
+        ZOLVIC_RANK_LOAD
+        "add v0.8h, v20.8h, v23.8h\n\t"
+        "sub v0.8h, v0.8h, v27.8h\n\t"
+        "add v1.8h, v0.8h, v24.8h\n\t"
+        "sub v1.8h, v1.8h, v28.8h\n\t"
+        "add v2.8h, v1.8h, v25.8h\n\t"
+        "sub v2.8h, v2.8h, v29.8h\n\t"
+        "add v3.8h, v2.8h, v26.8h\n\t"
+        "sub v3.8h, v3.8h, v30.8h\n\t"
+        "str q3, [%[carry]], #16\n\t"
+        "movi v4.2d, #0xffffffffffffffff\n\t"
+        "movi v5.2d, #0xffffffffffffffff\n\t"
+        "movi v6.2d, #0xffffffffffffffff\n\t"
+        "movi v7.2d, #0xffffffffffffffff\n\t"
+        "movi v12.2d, #0xffffffffffffffff\n\t"
+        "movi v13.2d, #0xffffffffffffffff\n\t"
+        "movi v14.2d, #0xffffffffffffffff\n\t"
+        "movi v15.2d, #0xffffffffffffffff\n\t"
+        "movi v8.2d, #0\n\t"
+        "movi v9.2d, #0\n\t"
+        "movi v10.2d, #0\n\t"
+        "movi v11.2d, #0\n\t"
+        "movi v16.2d, #0\n\t"
+        "movi v17.2d, #0\n\t"
+        "movi v18.2d, #0\n\t"
+        "movi v19.2d, #0\n\t"
+        "movi v21.2d, #0\n\t"
+        "movi v22.8h, #1\n\t"
+        "cbz %w[pairs], 2f\n"
+        "1:\n\t"
+        // The least and the one before it take turns in v0 to v3 and v4 to v7.
+        ZOLVIC_RANK_CANDIDATE("0", "1", "2", "3", "4", "5", "6", "7")
+        ZOLVIC_RANK_CANDIDATE("4", "5", "6", "7", "0", "1", "2", "3")
+        "subs %w[pairs], %w[pairs], #1\n\t"
+        "b.ne 1b\n"
+        "2:\n\t"
+        "cbz %w[single], 3f\n\t"
+        ZOLVIC_RANK_CANDIDATE("0", "1", "2", "3", "4", "5", "6", "7")
+        "3:\n\t"
+        "stp q0, q1, [%[lows]]\n\t"
+        "stp q2, q3, [%[lows], #32]\n\t"
+        "stp q4, q5, [%[lows], #64]\n\t"
+        "stp q6, q7, [%[lows], #96]\n\t"
+        "stp q8, q9, [%[leader]]\n\t"
+        "stp q10, q11, [%[leader], #32]\n\t"
+        "stp q12, q13, [%[other]]\n\t"
+        "stp q14, q15, [%[other], #32]\n\t"
+        : [in] "+r"(in), [out] "+r"(out), [carry] "+r"(carry), [pairs] "+r"(pairs)
+        : [stride] "r"(stride), [single] "r"(single), [lows] "r"(&lows[0][0]),
+          [leader] "r"(&leader[0]), [other] "r"(&other[0])
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10",
+          "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
+          "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30");
+#undef ZOLVIC_RANK_CANDIDATE
+#undef ZOLVIC_RANK_STEP
+#undef ZOLVIC_RANK_LOAD
+    // clang-format on
+    return static_cast<int>(single);
+  }
+#endif
 
   // The window before the tile's first: in the first tile summed from the column sums `ahead` of
   // it, else the one that the tile before left in `carry`.
@@ -598,6 +856,11 @@ class StretchedMatcher {
     const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
+#if defined(__aarch64__)
+    if constexpr (kFirst) FirstCarries();
+    const int last = RankInRegisters(t0, lows, leader, other);
+    static_cast<void>(stayed);
+#else
     const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
 #if defined(__AVX2__)
       SlidWindows<kFirst>(d, t0, sums);
@@ -607,17 +870,26 @@ class StretchedMatcher {
     };
     const int last =
         PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed);
+#endif
 #if defined(__AVX2__)
     SlidWindows<kFirst, true>(candidates, t0, texture);
 #else
     Windows<kFirst>(candidates, t0, texture);
 #endif
 
+#if defined(__aarch64__)
+    // Made once a match: across the ranking's pass in registers the compiler keeps none of them.
+    const V threshold = V{} + coding_.threshold;
+    const V last_candidate = V{} + coding_.last_candidate;
+    const V step_of_code = V{} + coding_.step;
+    const uint32_t factor = coding_.factor;
+#else
     const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
     const V last_candidate = V{} + static_cast<uint16_t>(candidates - 1);
     const auto code_step = static_cast<uint16_t>(256 / candidates);
     const V step_of_code = V{} + code_step;
     const uint32_t factor = ratio >= 1 ? PortableRules::LimitFactor(ratio) : 0;
+#endif
     using Wide = Lanes<uint32_t, kLanes>::Type;
     for (int j = 0; j < kTile; ++j) {
       const V least = lows[last][j], rival = other[j];
@@ -686,6 +958,19 @@ class StretchedMatcher {
   uint8_t* ring_ = nullptr;      // The rows of the windows and the one before, laid out.
   uint8_t* flat_ = nullptr;
   uint8_t* pairs_ = nullptr;  // On x86, the bytes of the entering and leaving rows side by side.
+#if defined(__aarch64__)
+  // What the codes of every tile take from the parameters.
+  struct Coding {
+    uint16_t threshold, last_candidate, step;
+    uint32_t factor;
+  };
+  const Coding coding_ = {
+      static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535)),
+      static_cast<uint16_t>(g_.candidates - 1), static_cast<uint16_t>(256 / g_.candidates),
+      param_.uniqueness_ratio >= 1
+          ? static_cast<uint32_t>(PortableRules::LimitFactor(param_.uniqueness_ratio))
+          : 0};
+#endif
 };
 bool PortableRules::MatchInStretches(const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param,
