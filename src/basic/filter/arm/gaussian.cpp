@@ -96,13 +96,10 @@ struct GaussianNeon : Gaussian<kSize>, WidenedBytes {
 // lane, and the sums across widen as they multiply, from the windows of eight columns at each
 // shift, in 32-bit lanes.
 template <int kSize, int kGroup>
-struct GaussianNarrow : Gaussian<kSize>, WidenedBytes {
-  using Gaussian<kSize>::Gaussian;
-  using Gaussian<kSize>::taps;
-  static constexpr int kRadius = kSize / 2;
-  static constexpr int kRows = kGroup;
-  static constexpr bool kVectorTail = true;
-  static constexpr bool kSeparableTail = true;
+struct GaussianNarrow : GaussianNeon<kSize, kGroup> {
+  using GaussianNeon<kSize, kGroup>::GaussianNeon;
+  using GaussianNeon<kSize, kGroup>::taps;
+  using GaussianNeon<kSize, kGroup>::kRadius;
 
   uint16x8_t Down(const uint16x8_t* rows) const {
     uint16x8_t sum = vmulq_n_u16(rows[kRadius], taps[kRadius]);
@@ -136,9 +133,6 @@ struct GaussianNarrow : Gaussian<kSize>, WidenedBytes {
     const uint32x4_t zero = vdupq_n_u32(0);
     vst1_u8(out, vqmovn_u16(vraddhn_high_u32(vraddhn_u32(low, zero), high, zero)));
   }
-
-  // Whether a whole column's sum does.
-  bool fits_16_bits = std::accumulate(taps.begin(), taps.end(), 0) <= 257;
 };
 #endif
 
