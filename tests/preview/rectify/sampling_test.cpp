@@ -170,6 +170,26 @@ TEST_F(SamplingTest, WarpIsWithinTwoOfOpenCvAndBlackElsewhere) {
   EXPECT_EQ(cv::countNonZero(cv::Mat(tight.size(), CV_8U, black.get())), 0);
 }
 
+// The identity keeps every pixel but those of the last column and row, which lie outside, and so
+// does its negative, whose positions in the first column come out as -0.
+TEST_F(SamplingTest, WarpOfTheIdentityKeepsItsPixelsAtTheEdges) {
+  const float negative[] = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+  // The second width leaves pieces of rows shorter than a vector.
+  for (const cv::Size size : {cv::Size(300, 90), cv::Size(263, 41)}) {
+    const cv::Mat src = RandomMat(size, CV_8U, 1, 256);
+    for (const float* h : {kIdentity, negative}) {
+      const Block<uint8_t[]> warped = qxWarpImage(h, src.data, src.cols, src.rows, false);
+      ASSERT_TRUE(warped);
+      const cv::Mat out(src.size(), CV_8U, warped.get());
+      const cv::Rect kept(0, 0, size.width - 1, size.height - 1);
+      EXPECT_TRUE(MatsNear(out(kept), src(kept))) << size << (h == negative);
+      EXPECT_EQ(
+          cv::countNonZero(out.col(size.width - 1)) + cv::countNonZero(out.row(size.height - 1)), 0)
+          << size << (h == negative);
+    }
+  }
+}
+
 // Rows wider than a 16-bit position still warp as any other: the identity keeps every pixel but
 // those of the last column and row.
 TEST_F(SamplingTest, WarpOfVeryWideRowsKeepsItsPixels) {

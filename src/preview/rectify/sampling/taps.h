@@ -35,11 +35,18 @@ inline constexpr int kGroup = 8;
 inline constexpr int kWindowWidth = 16;
 
 #if !defined(__AVX2__)
+// The constants of PickLanes, which a caller's loop may make once.
+struct PickConstants {
+  uint16x8_t last_dx = vdupq_n_u16(kWindowWidth - 2);  // The last x within the window,
+  uint16x8_t last_dy = vdupq_n_u16(1);                 // and the last y.
+  uint16x8_t right = vdupq_n_u16(0x100);               // Adds 1 to each pair's second byte.
+};
+
 // A map is smooth, so eight neighbours nearly always read within one window of 16 x 3 pixels, from
 // which table look-ups pick their taps, a position a lane, into `upper` and `lower`: the positions
 // (xs, ys) of the top left taps. False when they do not read within it.
 inline bool PickLanes(const GrayView& src, int16x8_t xs, int16x8_t ys, uint16x8_t& upper,
-                      uint16x8_t& lower) {
+                      uint16x8_t& lower, const PickConstants& constants = {}) {
   const int left = std::min<int>(vgetq_lane_s16(xs, 0), src.width - kWindowWidth);
   const int top = std::min(vgetq_lane_s16(ys, 0), vgetq_lane_s16(ys, kGroup - 1));
   if (left < 0 || top < 0 || top > src.height - 3) return false;
@@ -47,11 +54,11 @@ inline bool PickLanes(const GrayView& src, int16x8_t xs, int16x8_t ys, uint16x8_
   const uint16x8_t dx = vreinterpretq_u16_s16(vqsubq_s16(xs, vdupq_n_s16(left)));
   const uint16x8_t dy = vreinterpretq_u16_s16(vqsubq_s16(ys, vdupq_n_s16(top)));
   const uint16x8_t beyond =
-      vorrq_u16(vqsubq_u16(dx, vdupq_n_u16(kWindowWidth - 2)), vqsubq_u16(dy, vdupq_n_u16(1)));
+      vorrq_u16(vqsubq_u16(dx, constants.last_dx), vqsubq_u16(dy, constants.last_dy));
   if (vmaxvq_u16(beyond) != 0) return false;
 
   const uint8x16_t pairs =
-      vreinterpretq_u8_u16(vaddq_u16(vorrq_u16(dx, vshlq_n_u16(dx, 8)), vdupq_n_u16(0x100)));
+      vreinterpretq_u8_u16(vaddq_u16(vorrq_u16(dx, vshlq_n_u16(dx, 8)), constants.right));
   const auto pick = [&](int row) {
     return vreinterpretq_u16_u8(vqtbl1q_u8(vld1q_u8(src.row(top + row) + left), pairs));
   };

@@ -63,17 +63,31 @@ struct LocateRow {
   Floats rows_u, rows_v, rows_w;
 };
 
-[[gnu::always_inline]] inline Located LocateLanes(const LocateRow& row, Point end, Ints columns) {
+// The columns as floats, which hold them exactly.
+[[gnu::always_inline]] inline Located LocateAt(const LocateRow& row, Point end, Floats column) {
   const Floats outside = Floats{} + kOutside;
-  const Floats column = __builtin_convertvector(columns, Floats);
   const Floats q = 1 / Fma(row.inverse_w, column, row.rows_w);
   const Floats u = Fma(row.inverse_x, column, row.rows_u) * q;
   const Floats v = Fma(row.inverse_y, column, row.rows_v) * q;
+#if defined(__aarch64__)
+  // 0 <= u < end.x as one unsigned comparison of bits: those of the floats from +0 on order as
+  // the floats do, and those of negative numbers and NaNs lie beyond end.x's. Adding +0 turns a
+  // -0 into +0.
+  using Bits = uint32_t __attribute__((vector_size(16)));
+  const auto bits = [](Floats lanes) { return reinterpret_cast<Bits>(lanes + 0.0f); };
+  const Ints inside = (bits(u) < reinterpret_cast<Bits>(Floats{} + end.x)) &
+                      (bits(v) < reinterpret_cast<Bits>(Floats{} + end.y));
+#else
   const Ints inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
+#endif
   const Floats a = inside ? u : outside, b = inside ? v : outside;
   const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
   return {a - __builtin_convertvector(whole_u, Floats),
           b - __builtin_convertvector(whole_v, Floats), whole_u, whole_v};
+}
+
+[[gnu::always_inline]] inline Located LocateLanes(const LocateRow& row, Point end, Ints columns) {
+  return LocateAt(row, end, __builtin_convertvector(columns, Floats));
 }
 #endif
 
@@ -174,17 +188,23 @@ void WarpSpan(const std::array<float, 9>& g, Point end, const GrayView& src, int
                          Floats{} + row_u, Floats{} + row_v, Floats{} + row_w};
   const auto floats = [](Floats lanes) { return reinterpret_cast<float32x4_t>(lanes); };
   const auto words = [](Ints lanes) { return vmovn_s32(reinterpret_cast<int32x4_t>(lanes)); };
-  Ints columns = {x, x + 1, x + 2, x + 3};
+  // Made once: hidden from the compiler, which would otherwise make them again in every pass.
+  PickConstants constants;
+  asm("" : "+w"(constants.last_dx), "+w"(constants.last_dy), "+w"(constants.right));
+  // Columns below 2^24 are whole floats, so that stepping them as floats is exact and spares
+  // the conversions.
+  const auto left = static_cast<float>(x);
+  Floats columns = {left, left + 1, left + 2, left + 3};
   int done = 0;
   for (; done + kGroup <= count; done += kGroup, columns += kGroup) {
-    const Located first = LocateLanes(row, end, columns);
-    const Located second = LocateLanes(row, end, columns + kLocateLanes);
+    const Located first = LocateAt(row, end, columns);
+    const Located second = LocateAt(row, end, columns + kLocateLanes);
     // The positions' whole parts as the taps' 16 bits hold them.
     const int16x8_t xs = vcombine_s16(words(first.u), words(second.u));
     const int16x8_t ys = vcombine_s16(words(first.v), words(second.v));
     uint16x8_t upper;
     uint16x8_t lower;
-    if (!PickLanes(src, xs, ys, upper, lower)) [[unlikely]] {
+    if (!PickLanes(src, xs, ys, upper, lower, constants)) [[unlikely]] {
       int16_t along[kGroup];
       int16_t down[kGroup];
       uint16_t above[kGroup];
