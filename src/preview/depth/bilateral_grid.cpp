@@ -99,6 +99,17 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
     _mm256_storeu_si256(at, _mm256_i32gather_epi32(reinterpret_cast<const int*>(slots.data()),
                                                    _mm256_loadu_si256(at), 4));
   }
+#elif defined(__aarch64__)
+  // Four pixels' slots read, then their vertices, then stored, in loads and stores of two.
+  for (; i + 4 <= pixels; i += 4) {
+    uint32_t* at = &pixel_vertex[i];
+    const uint32_t a = at[0], b = at[1], c = at[2], d = at[3];
+    const uint32_t va = slots[a], vb = slots[b], vc = slots[c], vd = slots[d];
+    at[0] = va;
+    at[1] = vb;
+    at[2] = vc;
+    at[3] = vd;
+  }
 #endif
 #pragma GCC unroll 4
   for (; i < pixels; ++i) pixel_vertex[i] = slots[pixel_vertex[i]];
