@@ -1,7 +1,9 @@
 #include "preview/depth/bilateral_grid.h"
 
 #include <algorithm>
-#if defined(__AVX2__)
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -35,7 +37,40 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
     const uint8_t* person = mask.row(y);
     const uint32_t first_cell = (y >> (shift_y & 31)) * across;
     uint32_t* row = pixel_slot.row(y);
-    for (int x = 0; x < guide.width; ++x) {
+    int x = 0;
+#if defined(__aarch64__)
+    // Sixteen pixels a pass, the range bytes made in 16 bits, where the compiler would widen every
+    // part of them to 32 bits first; a cell's slot, (first_cell + cell) << range_bits, as one
+    // multiply-add of the shifted row start.
+    const int16x8_t grey_shift = vdupq_n_s16(static_cast<int16_t>(-bin_shift));
+    const int32x4_t cell_shift = vdupq_n_s32(-(shift_x & 31));
+    const uint32x4_t cell_scale = vdupq_n_u32(1U << range_bits);
+    const uint32x4_t row_start = vdupq_n_u32(first_cell << range_bits);
+    const uint8x16_t threshold = vdupq_n_u8(kPersonThreshold);
+    for (; x + 16 <= guide.width; x += 16) {
+      const uint8x16_t person_bits = vcgeq_u8(vld1q_u8(person + x), threshold);
+      const uint8x16_t greys = vld1q_u8(grey + x);
+      const uint16x8_t low_bins = vshlq_u16(vmovl_u8(vget_low_u8(greys)), grey_shift);
+      const uint16x8_t high_bins = vshlq_u16(vmovl_high_u8(greys), grey_shift);
+      // Less the mask's -1: the bin doubled, plus 1 where the pixel is a person's.
+      const uint16x8_t low =
+          vreinterpretq_u16_s16(vsubw_s8(vreinterpretq_s16_u16(vshlq_n_u16(low_bins, 1)),
+                                         vreinterpret_s8_u8(vget_low_u8(person_bits))));
+      const uint16x8_t high = vreinterpretq_u16_s16(vsubw_high_s8(
+          vreinterpretq_s16_u16(vshlq_n_u16(high_bins, 1)), vreinterpretq_s8_u8(person_bits)));
+      const int32x4_t at = vaddq_s32(vdupq_n_s32(x), int32x4_t{0, 1, 2, 3});
+      const auto slot = [&](int from) {
+        const uint32x4_t cell =
+            vshlq_u32(vreinterpretq_u32_s32(vaddq_s32(at, vdupq_n_s32(from))), cell_shift);
+        return vmlaq_u32(row_start, cell, cell_scale);
+      };
+      vst1q_u32(row + x, vaddw_u16(slot(0), vget_low_u16(low)));
+      vst1q_u32(row + x + 4, vaddw_high_u16(slot(4), low));
+      vst1q_u32(row + x + 8, vaddw_u16(slot(8), vget_low_u16(high)));
+      vst1q_u32(row + x + 12, vaddw_high_u16(slot(12), high));
+    }
+#endif
+    for (; x < guide.width; ++x) {
       const uint32_t range = (grey[x] >> bin_shift << 1) | (person[x] >= kPersonThreshold);
       row[x] = ((first_cell + (x >> (shift_x & 31))) << range_bits) + range;
     }
@@ -63,6 +98,17 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
     __m256i* at = reinterpret_cast<__m256i*>(&pixel_vertex[i]);
     _mm256_storeu_si256(at, _mm256_i32gather_epi32(reinterpret_cast<const int*>(slots.data()),
                                                    _mm256_loadu_si256(at), 4));
+  }
+#elif defined(__aarch64__)
+  // Four pixels' slots read, then their vertices, then stored, in loads and stores of two.
+  for (; i + 4 <= pixels; i += 4) {
+    uint32_t* at = &pixel_vertex[i];
+    const uint32_t a = at[0], b = at[1], c = at[2], d = at[3];
+    const uint32_t va = slots[a], vb = slots[b], vc = slots[c], vd = slots[d];
+    at[0] = va;
+    at[1] = vb;
+    at[2] = vc;
+    at[3] = vd;
   }
 #endif
 #pragma GCC unroll 4

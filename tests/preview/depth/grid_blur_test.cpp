@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "preview/depth/toolbox/refine_spares.h"
 #include "support/test_mat.h"
 
@@ -42,6 +45,30 @@ TEST(GridBlurTest, BlursAreTwelveTimesPlusTheNeighbours) {
   for (int i = 0; i < n; ++i) d.insert(i, (i * 7) % n) = static_cast<float>(i % 5) - 2;
   const Eigen::MatrixXf expected_d = 12 * Eigen::MatrixXf(d) + literal * Eigen::MatrixXf(d);
   EXPECT_LT((Eigen::MatrixXf(BlurSparseMatrix(blur, d)) - expected_d).cwiseAbs().maxCoeff(), 1e-4);
+}
+
+// Rows of two whole passes of sixteen pixels and a rest, a mask about its threshold, at the
+// narrowest and widest bins and the cell shifts of 0, 2 and 31.
+TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
+  const cv::Mat guide = RandomMat({37, 5}, CV_8U, 5);
+  const cv::Mat mask = RandomMat({37, 5}, CV_8U, 170, 192, 6);
+  for (const auto [shift_x, shift_y, bin_shift] :
+       {std::array{0, 1, 1}, std::array{2, 0, 8}, std::array{31, 2, 4}}) {
+    const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), shift_x,
+                             shift_y, bin_shift);
+    std::vector<float> counts(grid.vertex_count());
+    for (int y = 0; y < guide.rows; ++y) {
+      for (int x = 0; x < guide.cols; ++x) {
+        const uint32_t range =
+            (guide.at<uint8_t>(y, x) >> bin_shift << 1) | (mask.at<uint8_t>(y, x) >= 181 ? 1 : 0);
+        const uint32_t vertex = grid.vertices().row(y)[x];
+        ASSERT_LT(vertex, counts.size());
+        EXPECT_EQ(grid.keys[vertex], GridKey(x >> shift_x, y >> shift_y, range)) << x << ", " << y;
+        ++counts[vertex];
+      }
+    }
+    EXPECT_EQ(counts, grid.pixel_counts);
+  }
 }
 
 TEST(GridBlurTest, FormatTestWantsAFormatCode) {
