@@ -1,3 +1,6 @@
+#include <cmath>
+
+#include "preview/rectify/fit/matrix_ops.h"
 #include "preview/rectify/library/steps.h"
 #include "preview/rectify/sampling/remap.h"
 #include "preview/rectify/sampling/resize_bilinear.h"
@@ -168,6 +171,59 @@ TEST_F(SamplingTest, WarpIsWithinTwoOfOpenCvAndBlackElsewhere) {
   const Block<uint8_t[]> black =
       qxWarpImage(cv::Matx33f::zeros().val, tight.data, tight.cols, tight.rows, false);
   EXPECT_EQ(cv::countNonZero(cv::Mat(tight.size(), CV_8U, black.get())), 0);
+}
+
+// The warp's arithmetic read literally, a pixel at a time.
+cv::Mat LiteralWarp(const cv::Mat& src, const cv::Matx33f& h) {
+  cv::Matx33f forward = h;
+  float g[9];
+  matrixLib::GaussJordan(forward.val, g, 3);
+  cv::Mat out = cv::Mat::zeros(src.size(), CV_8U);
+  for (int y = 0; y < src.rows; ++y) {
+    const auto fy = static_cast<float>(y);
+    const float row_u = std::fma(g[1], fy, g[2]);
+    const float row_v = std::fma(g[4], fy, g[5]);
+    const float row_w = std::fma(g[7], fy, g[8]);
+    for (int x = 0; x < src.cols; ++x) {
+      const auto fx = static_cast<float>(x);
+      const float q = 1 / std::fma(g[6], fx, row_w);
+      const float u = std::fma(g[0], fx, row_u) * q;
+      if (!(u >= 0)) continue;
+      const float v = std::fma(g[3], fx, row_v) * q;
+      if (v >= static_cast<float>(src.rows - 1) || u >= static_cast<float>(src.cols - 1) ||
+          !(v >= 0)) {
+        continue;
+      }
+      const int iu = static_cast<int>(u), iv = static_cast<int>(v);
+      const auto at = [&](int dy, int dx) {
+        return static_cast<float>(src.at<uint8_t>(iv + dy, iu + dx));
+      };
+      const float a = u - std::trunc(u), b = v - std::trunc(v);
+      const float top = std::fma(1 - a, at(0, 0), a * at(0, 1));
+      const float bottom = std::fma(1 - a, at(1, 0), a * at(1, 1));
+      const float value = std::fma(b, bottom, std::fma(std::trunc(v) - v, top, top));
+      out.at<uint8_t>(y, x) = static_cast<uint8_t>(static_cast<int>(value));
+    }
+  }
+  return out;
+}
+
+// Exact against that reading: near the identity, where groups of pixels share a window; at a
+// third of the size, where they do not; and turned, reaching past every edge. The widths leave
+// pieces of rows shorter than a vector, and of one pixel.
+TEST_F(SamplingTest, WarpIsItsArithmeticExactly) {
+  for (const cv::Size size : {cv::Size(300, 90), cv::Size(263, 41), cv::Size(257, 19)}) {
+    const cv::Mat src = RandomMat(size, CV_8U, 0, 256);
+    for (const cv::Matx33f& h : {cv::Matx33f(1.06, 0.02, -9.3, -0.02, 1.05, 2.1, 1e-5, -2e-5, 1),
+                                 cv::Matx33f(0.3, 0.01, 4.2, -0.01, 0.35, 2.3, 0, 0, 1),
+                                 cv::Matx33f(0.3, -0.4, 99.1, 0.2, 0.5, -7.3, 0, 1e-3, 1)}) {
+      const cv::Mat tight = src.clone();
+      const Block<uint8_t[]> warped = qxWarpImage(h.val, tight.data, tight.cols, tight.rows, false);
+      ASSERT_TRUE(warped);
+      const cv::Mat dst(tight.size(), CV_8U, warped.get());
+      EXPECT_EQ(cv::norm(dst, LiteralWarp(src, h), cv::NORM_INF), 0) << size << h;
+    }
+  }
 }
 
 // The identity keeps every pixel but those of the last column and row, which lie outside, and so
