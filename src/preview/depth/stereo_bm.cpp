@@ -153,32 +153,44 @@ int PreviewStereoBMRun(const stDepthStereoBlock& stereo, const ZolvicImg* left,
 #if defined(__AVX2__)
 namespace {
 
-// The responses of columns x to x + 31 on x86: each row's differences across, weighed 1, 2 and 1
-// down, in byte pairs that one multiply-add takes. The same sums, clipped and offset alike.
-int XSobelVectors(const uint8_t* above, const uint8_t* middle, const uint8_t* below, uint8_t* row,
-                  int width, int16_t cap) {
+// The responses of columns x to x + 31 of both rows of a pair on x86, from the pair's four source
+// rows: each row's differences across, in byte pairs that one multiply-add takes, once for both
+// rows, whose sums down, weighed 1, 2 and 1, share the middle rows' sum. The same sums, clipped
+// and offset alike.
+int XSobelPairVectors(const uint8_t* const (&lines)[4], uint8_t* upper_row, uint8_t* lower_row,
+                      int width, int16_t cap) {
   const __m256i ones = _mm256_set1_epi16(static_cast<int16_t>(0xFF01));  // 1 and -1.
-  const __m256i twos = _mm256_set1_epi16(static_cast<int16_t>(0xFE02));  // 2 and -2.
   const __m256i high = _mm256_set1_epi16(cap), low = _mm256_set1_epi16(static_cast<int16_t>(-cap));
   const __m256i bytes = _mm256_set1_epi16(0xFF);
+  const auto clip = [&](__m256i response) {
+    return _mm256_and_si256(
+        _mm256_add_epi16(_mm256_min_epi16(_mm256_max_epi16(response, low), high), high), bytes);
+  };
   int x = 1;
   for (; x + 33 <= width; x += 32) {
-    __m256i lower = _mm256_setzero_si256(), upper = lower;
-    for (const auto& [line, weights] : {std::pair(above, ones), {middle, twos}, {below, ones}}) {
-      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x + 1));
-      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x - 1));
-      lower =
-          _mm256_add_epi16(lower, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(right, left), weights));
-      upper =
-          _mm256_add_epi16(upper, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(right, left), weights));
+    __m256i lower[4], upper[4];  // Each row's differences, in the unpacking's halves.
+    for (int k = 0; k < 4; ++k) {
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[k] + x + 1));
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[k] + x - 1));
+      lower[k] = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(right, left), ones);
+      upper[k] = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(right, left), ones);
     }
-    const auto clip = [&](__m256i response) {
-      return _mm256_and_si256(
-          _mm256_add_epi16(_mm256_min_epi16(_mm256_max_epi16(response, low), high), high), bytes);
-    };
+    // d0 + 2 d1 + d2 and d1 + 2 d2 + d3, as (d0 + d1) + (d1 + d2) and (d1 + d2) + (d2 + d3).
+    const __m256i middle_lower = _mm256_add_epi16(lower[1], lower[2]);
+    const __m256i middle_upper = _mm256_add_epi16(upper[1], upper[2]);
+    const __m256i first_lower =
+        _mm256_add_epi16(_mm256_add_epi16(lower[0], lower[1]), middle_lower);
+    const __m256i first_upper =
+        _mm256_add_epi16(_mm256_add_epi16(upper[0], upper[1]), middle_upper);
+    const __m256i second_lower =
+        _mm256_add_epi16(middle_lower, _mm256_add_epi16(lower[2], lower[3]));
+    const __m256i second_upper =
+        _mm256_add_epi16(middle_upper, _mm256_add_epi16(upper[2], upper[3]));
     // The unpacking's halves, packed again, come back in the columns' order.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
-                        _mm256_packus_epi16(clip(lower), clip(upper)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper_row + x),
+                        _mm256_packus_epi16(clip(first_lower), clip(first_upper)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower_row + x),
+                        _mm256_packus_epi16(clip(second_lower), clip(second_upper)));
   }
   return x;
 }
@@ -235,6 +247,23 @@ void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
   const auto flat = static_cast<uint8_t>(cap);
   const int paired_rows = in.height & ~1;
 
+#if defined(__AVX2__)
+  for (int y = 0; y < paired_rows; y += 2) {
+    const uint8_t* const lines[4] = {in.row(y > 0 ? y - 1 : 1), in.row(y), in.row(y + 1),
+                                     in.row(y + 2 < in.height ? y + 2 : y)};
+    uint8_t* const rows[2] = {out.row(y), out.row(y + 1)};
+    const int vectors_end = XSobelPairVectors(lines, rows[0], rows[1], in.width, int16_t{flat});
+    for (int r = 0; r < 2; ++r) {
+      const uint8_t *above = lines[r], *middle = lines[r + 1], *below = lines[r + 2];
+      const auto column = [=](int x) { return above[x] + 2 * middle[x] + below[x]; };
+      uint8_t* row = rows[r];
+      for (int x = vectors_end; x < in.width - 1; ++x) {
+        row[x] = ClipResponse(static_cast<int16_t>(column(x + 1) - column(x - 1)), int16_t{flat});
+      }
+      row[0] = row[in.width - 1] = flat;
+    }
+  }
+#else
   for (int y = 0; y < paired_rows; ++y) {
     const uint8_t* above = in.row(y > 0 ? y - 1 : 1);
     const uint8_t* middle = in.row(y);
@@ -242,7 +271,7 @@ void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
     const auto column = [=](int x) { return above[x] + 2 * middle[x] + below[x]; };
     uint8_t* row = out.row(y);
     int x = 1;
-#if defined(__AVX2__) || defined(__aarch64__)
+#if defined(__aarch64__)
     x = XSobelVectors(above, middle, below, row, in.width, int16_t{flat});
 #endif
     for (; x < in.width - 1; ++x) {
@@ -250,6 +279,7 @@ void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
     }
     row[0] = row[in.width - 1] = flat;
   }
+#endif
   FillPlane(out.rows(paired_rows, in.height), flat);
 }
 
