@@ -194,9 +194,18 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
       const int start = starts[row + lane];
       const __m256 within = _mm256_castsi256_ps(
           _mm256_cmpgt_epi32(_mm256_set1_epi32(starts[row + lane + 1] - start), lanes));
+      // The columns read two a load, as the loads are what the rows wait for.
       const int* other = columns + start;
-      const __m256 read = _mm256_setr_ps(x[other[0]], x[other[1]], x[other[2]], x[other[3]],
-                                         x[other[4]], x[other[5]], x[other[6]], 0);
+      const auto pair = [other](int at) {
+        uint64_t both;
+        __builtin_memcpy(&both, other + at, sizeof(both));
+        return both;
+      };
+      const uint64_t one = pair(0), two = pair(2), three = pair(4);
+      const auto low = [&x](uint64_t both) { return x[static_cast<uint32_t>(both)]; };
+      const auto high = [&x](uint64_t both) { return x[both >> 32]; };
+      const __m256 read = _mm256_setr_ps(low(one), high(one), low(two), high(two),
+                                         low(three), high(three), x[other[6]], 0);
       return _mm256_mul_ps(_mm256_maskload_ps(values + start, _mm256_castps_si256(within)),
                            _mm256_and_ps(within, read));
     };
