@@ -118,6 +118,76 @@ ROW_INLINE float CommonRowProduct(int entries, const int* column, const float* v
 }
 #endif
 
+#if defined(__AVX2__)
+// On x86 the grid's matrices hold their rows in chunks of eight from the first, each chunk's
+// entries laid out by entry and then by row, every row given seven places: a register then holds
+// one entry of each of eight rows, a row a lane, and the rows' products are summed eight at a
+// time, each row's in its order. A row's places past its entries hold 0 and its own column; the
+// rows after the last whole chunk follow it in the order of their entries. The matrix keeps its
+// row starts, which give each row's count. The grid's blur matrix is made with room for seven
+// entries a row, so that the chunks fit in its block.
+constexpr int kChunkRows = 8;
+constexpr int kChunkPlaces = 7;  // The most a grid's row holds.
+constexpr int kChunkSize = kChunkRows * kChunkPlaces;
+
+// The places of `at`'s eight columns, a column a lane, the columns read two a load.
+__m256 Gather(const float* places, const int* at) {
+  const auto pair = [at](int first) {
+    uint64_t both;
+    __builtin_memcpy(&both, at + first, sizeof(both));
+    return both;
+  };
+  const uint64_t one = pair(0), two = pair(2), three = pair(4), four = pair(6);
+  const auto low = [places](uint64_t both) { return places[static_cast<uint32_t>(both)]; };
+  const auto high = [places](uint64_t both) { return places[both >> 32]; };
+  return _mm256_setr_ps(low(one), high(one), low(two), high(two), low(three), high(three),
+                        low(four), high(four));
+}
+
+// Each lane's row count of the chunk from `row` on.
+__m256i ChunkCounts(const int* starts, int row) {
+  return _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row)));
+}
+
+// Lays out a compressed matrix whose rows are in the order of their entries and hold at most
+// seven each, in chunks, from the last chunk down, as each chunk moves up.
+void LayOutChunks(Matrix& matrix) {
+  const int rows = static_cast<int>(matrix.outerSize());
+  const int chunks = rows / kChunkRows;
+  const int* starts = matrix.outerIndexPtr();
+  const int rest = starts[rows] - starts[chunks * kChunkRows];
+  // The block already has the room, and keeps its place.
+  matrix.reserve(std::max<Eigen::Index>(
+      Eigen::Index{kChunkSize} * chunks + rest - matrix.nonZeros(), 0));
+  int* columns = matrix.innerIndexPtr();
+  float* values = matrix.valuePtr();
+  std::copy_backward(columns + starts[chunks * kChunkRows], columns + starts[rows],
+                     columns + kChunkSize * chunks + rest);
+  std::copy_backward(values + starts[chunks * kChunkRows], values + starts[rows],
+                     values + kChunkSize * chunks + rest);
+  for (int chunk = chunks - 1; chunk >= 0; --chunk) {
+    const int first = chunk * kChunkRows;
+    const int from = starts[first];
+    std::array<int, kChunkSize> by_row;
+    std::array<float, kChunkSize> values_by_row;
+    std::copy(columns + from, columns + starts[first + kChunkRows], by_row.begin());
+    std::copy(values + from, values + starts[first + kChunkRows], values_by_row.begin());
+    int* column = columns + chunk * kChunkSize;
+    float* value = values + chunk * kChunkSize;
+    for (int lane = 0; lane < kChunkRows; ++lane) {
+      const int start = starts[first + lane] - from;
+      const int entries = starts[first + lane + 1] - from - start;
+      for (int entry = 0; entry < kChunkPlaces; ++entry) {
+        const bool held = entry < entries;
+        column[entry * kChunkRows + lane] = held ? by_row[start + entry] : first + lane;
+        value[entry * kChunkRows + lane] = held ? values_by_row[start + entry] : 0;
+      }
+    }
+  }
+}
+#endif
+
 #undef ROW_INLINE
 
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
@@ -162,92 +232,30 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     value = values + first;
   }
 #elif defined(__AVX2__)
-  // Eight rows of up to seven entries at once. Each row's values are loaded in one register, an
-  // entry a lane, and its x read one by one beside them: the loads take less time than a gather.
-  // The eight rows' products are then turned so that a register holds one entry of each row, a row
-  // a lane: adding them in entry order sums each row's products in the row's order, as the scalar
-  // rows below do. A shorter row's lanes past its entries are masked to products of 0, which
-  // change no sum but a zero's sign, and the 0 that each sum is added to makes every zero positive.
-  // The x of those lanes is read at the columns of the rows that follow, so the last rows, whose
-  // seven places would reach past the matrix's entries, go by the scalar rows.
+  // A chunk's rows eight at a time: each row's places past its entries have their x masked to 0,
+  // and so their products, which change no sum but a zero's sign; the 0 that each sum is added to
+  // makes every zero positive. The x of those places is read at the row's own column.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 zero = _mm256_setzero_ps();
-  const int last = starts[rows] - 7;  // The last start whose seven places are entries.
-  for (; row + 8 <= rows; row += 8) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row));
-    const __m256i entries = _mm256_sub_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)), first);
-    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(7))) != 0 ||
-        starts[row + 7] > last) {
-      for (int end = row + 8; row < end; ++row) {
-        const int count = starts[row + 1] - starts[row];
-        y[row] = 0.0F + RowProduct(count, column, value, x);
-        column += count;
-        value += count;
-      }
-      row -= 8;
-      continue;
-    }
-    const auto products = [&](int lane) {
-      const int start = starts[row + lane];
-      const __m256 within = _mm256_castsi256_ps(
-          _mm256_cmpgt_epi32(_mm256_set1_epi32(starts[row + lane + 1] - start), lanes));
-      // The columns read two a load, as the loads are what the rows wait for.
-      const int* other = columns + start;
-      const auto pair = [other](int at) {
-        uint64_t both;
-        __builtin_memcpy(&both, other + at, sizeof(both));
-        return both;
-      };
-      const uint64_t one = pair(0), two = pair(2), three = pair(4);
-      const auto low = [&x](uint64_t both) { return x[static_cast<uint32_t>(both)]; };
-      const auto high = [&x](uint64_t both) { return x[both >> 32]; };
-      const __m256 read = _mm256_setr_ps(low(one), high(one), low(two), high(two),
-                                         low(three), high(three), x[other[6]], 0);
-      return _mm256_mul_ps(_mm256_maskload_ps(values + start, _mm256_castps_si256(within)),
-                           _mm256_and_ps(within, read));
+  const int chunks = rows / kChunkRows;
+  for (int chunk = 0; chunk < chunks; ++chunk, row += kChunkRows) {
+    const __m256i entries = ChunkCounts(starts, row);
+    const int* at = columns + chunk * kChunkSize;
+    const float* links = values + chunk * kChunkSize;
+    const auto product = [&](int entry) {
+      const __m256 held =
+          _mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry)));
+      return _mm256_mul_ps(_mm256_loadu_ps(links + entry * kChunkRows),
+                           _mm256_and_ps(held, Gather(x, at + entry * kChunkRows)));
     };
-    // The transposition of the 8 x 8 products, in three rounds of shuffles.
-    const __m256 p0 = products(0);
-    const __m256 p1 = products(1);
-    const __m256 p2 = products(2);
-    const __m256 p3 = products(3);
-    const __m256 p4 = products(4);
-    const __m256 p5 = products(5);
-    const __m256 p6 = products(6);
-    const __m256 p7 = products(7);
-    const __m256 a0 = _mm256_unpacklo_ps(p0, p1);
-    const __m256 a1 = _mm256_unpackhi_ps(p0, p1);
-    const __m256 a2 = _mm256_unpacklo_ps(p2, p3);
-    const __m256 a3 = _mm256_unpackhi_ps(p2, p3);
-    const __m256 a4 = _mm256_unpacklo_ps(p4, p5);
-    const __m256 a5 = _mm256_unpackhi_ps(p4, p5);
-    const __m256 a6 = _mm256_unpacklo_ps(p6, p7);
-    const __m256 a7 = _mm256_unpackhi_ps(p6, p7);
-    const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
-    // Entry e of each row: the rows 0 to 3 from the low halves, 4 to 7 from the high ones; the
-    // eighth entry is 0 in every row and left out.
-    __m256 sum = _mm256_permute2f128_ps(b0, b4, 0x20);
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x31));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x31));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x31));
+    __m256 sum = product(0);
+#pragma GCC unroll 6
+    for (int entry = 1; entry < kChunkPlaces; ++entry) sum = _mm256_add_ps(sum, product(entry));
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
-    const int taken = starts[row + 8] - starts[row];
-    column += taken;
-    value += taken;
   }
+  column = columns + chunks * kChunkSize;
+  value = values + chunks * kChunkSize;
 #endif
   for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
@@ -371,6 +379,8 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
                   Matrix& matrix) {
 #if defined(__aarch64__)
   LayOutBlocks(matrix);
+#elif defined(__AVX2__)
+  LayOutChunks(matrix);
 #endif
   const Vector scales = BistochasticScales(grid, matrix);
   // The blur is compressed, as GridBlurMatrix makes it.
@@ -384,7 +394,49 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   const float* pixels = grid.pixel_counts.data();
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
   Vector reciprocals(count);
-  for (int vertex = 0; vertex < count; ++vertex) {
+  int vertex = 0;
+#if defined(__AVX2__)
+  // A chunk's eight rows a lane each, every place turned both ways and the diagonal's kept; the
+  // places past a row's entries keep their 0.
+  for (const int chunks = count / kChunkRows; vertex < chunks * kChunkRows; vertex += kChunkRows) {
+    const int first = vertex / kChunkRows * kChunkSize;
+    const __m256i entries = ChunkCounts(starts, vertex);
+    const __m256 own = _mm256_loadu_ps(scale + vertex);
+    const __m256i lanes =
+        _mm256_add_epi32(_mm256_set1_epi32(vertex), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 own_weight = _mm256_loadu_ps(weight + vertex);
+    const __m256 own_pixels = _mm256_loadu_ps(pixels + vertex);
+    __m256 diagonal = _mm256_setzero_ps();
+#pragma GCC unroll 7
+    for (int entry = 0; entry < kChunkPlaces; ++entry) {
+      const int* at = columns + first + entry * kChunkRows;
+      float* value = values + first + entry * kChunkRows;
+      const __m256 held =
+          _mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry)));
+      const __m256 link = _mm256_loadu_ps(value);
+      const __m256 off = _mm256_mul_ps(_mm256_set1_ps(against),
+                                       _mm256_mul_ps(own, _mm256_mul_ps(link, Gather(scale, at))));
+      const __m256 on = _mm256_add_ps(
+          own_weight,
+          _mm256_mul_ps(_mm256_set1_ps(smoothness),
+                        _mm256_sub_ps(own_pixels, _mm256_mul_ps(own, _mm256_mul_ps(link, own)))));
+      const __m256 is_diagonal = _mm256_and_ps(
+          held, _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), lanes)));
+      diagonal = _mm256_blendv_ps(diagonal, on, is_diagonal);
+      _mm256_storeu_ps(value, _mm256_and_ps(held, _mm256_blendv_ps(off, on, is_diagonal)));
+    }
+    const __m256 reciprocal =
+        _mm256_blendv_ps(_mm256_div_ps(_mm256_set1_ps(1), diagonal), _mm256_set1_ps(1),
+                         _mm256_cmp_ps(diagonal, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    _mm256_storeu_ps(reciprocals.data() + vertex, reciprocal);
+  }
+  // The rows after the chunks, in the order of their entries from the chunks' end.
+  const int moved = vertex / kChunkRows * kChunkSize - starts[vertex];
+  columns += moved;
+  values += moved;
+#endif
+  for (; vertex < count; ++vertex) {
 #if defined(__aarch64__)
     // A block's four rows a lane each, every entry turned both ways and the diagonal's kept.
     if (vertex + kBlockRows <= count && StartsBlock(starts, vertex)) {
@@ -421,26 +473,6 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     };
     // Each row holds its diagonal, with the columns before it first.
     int entry = starts[vertex];
-#if defined(__AVX2__)
-    // Most rows hold seven entries, the diagonal in the middle: their links are scaled in one
-    // register, each lane as a link alone, and the diagonal lane is written over after.
-    if (starts[vertex + 1] - entry == 7 && columns[entry + 3] == vertex) {
-      const float diagonal =
-          weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry + 3] * own));
-      const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
-      const __m256i other = _mm256_maskload_epi32(columns + entry, seven);
-      const __m256 mask = _mm256_castsi256_ps(seven);
-      const __m256 link = _mm256_maskload_ps(values + entry, seven);
-      const __m256 scaled = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), scale, other, mask, 4);
-      _mm256_maskstore_ps(
-          values + entry, seven,
-          _mm256_mul_ps(_mm256_set1_ps(against),
-                        _mm256_mul_ps(_mm256_set1_ps(own), _mm256_mul_ps(link, scaled))));
-      values[entry + 3] = diagonal;
-      reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
-      continue;
-    }
-#endif
     for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
     const float diagonal =
         weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
