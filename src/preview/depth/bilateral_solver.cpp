@@ -131,7 +131,7 @@ constexpr int kChunkPlaces = 7;  // The most a grid's row holds.
 constexpr int kChunkSize = kChunkRows * kChunkPlaces;
 
 // The places of `at`'s eight columns, a column a lane, the columns read two a load.
-__m256 Gather(const float* places, const int* at) {
+[[gnu::always_inline]] inline __m256 Gather(const float* places, const int* at) {
   const auto pair = [at](int first) {
     uint64_t both;
     __builtin_memcpy(&both, at + first, sizeof(both));
