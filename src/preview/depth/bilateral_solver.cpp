@@ -122,7 +122,7 @@ ROW_INLINE float CommonRowProduct(int entries, const int* column, const float* v
 // On x86 the grid's matrices hold their rows in chunks of eight from the first, each chunk's
 // entries laid out by entry and then by row, every row given seven places: a register then holds
 // one entry of each of eight rows, a row a lane, and the rows' products are summed eight at a
-// time, each row's in its order. A row's places past its entries hold 0 and its own column; the
+// time, each row's in its order. A row's places past its entries hold 0 and the column 0; the
 // rows after the last whole chunk follow it in the order of their entries. The matrix keeps its
 // row starts, which give each row's count. The grid's blur matrix is made with room for seven
 // entries a row, so that the chunks fit in its block.
@@ -150,6 +150,35 @@ __m256i ChunkCounts(const int* starts, int row) {
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row)));
 }
 
+// Stores the first seven lanes of eight rows by lane, each lane's a register of eight rows.
+[[gnu::always_inline]] inline void TurnRows(const std::array<__m256, kChunkRows>& rows,
+                                            float* out) {
+  const __m256 a0 = _mm256_unpacklo_ps(rows[0], rows[1]);
+  const __m256 a1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+  const __m256 a2 = _mm256_unpacklo_ps(rows[2], rows[3]);
+  const __m256 a3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+  const __m256 a4 = _mm256_unpacklo_ps(rows[4], rows[5]);
+  const __m256 a5 = _mm256_unpackhi_ps(rows[4], rows[5]);
+  const __m256 a6 = _mm256_unpacklo_ps(rows[6], rows[7]);
+  const __m256 a7 = _mm256_unpackhi_ps(rows[6], rows[7]);
+  const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
+  // Lane e of each row: the rows 0 to 3 from the low halves, 4 to 7 from the high ones.
+  _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
+  _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(b1, b5, 0x20));
+  _mm256_storeu_ps(out + 16, _mm256_permute2f128_ps(b2, b6, 0x20));
+  _mm256_storeu_ps(out + 24, _mm256_permute2f128_ps(b3, b7, 0x20));
+  _mm256_storeu_ps(out + 32, _mm256_permute2f128_ps(b0, b4, 0x31));
+  _mm256_storeu_ps(out + 40, _mm256_permute2f128_ps(b1, b5, 0x31));
+  _mm256_storeu_ps(out + 48, _mm256_permute2f128_ps(b2, b6, 0x31));
+}
+
 // Lays out a compressed matrix whose rows are in the order of their entries and hold at most
 // seven each, in chunks, from the last chunk down, as each chunk moves up.
 void LayOutChunks(Matrix& matrix) {
@@ -166,24 +195,19 @@ void LayOutChunks(Matrix& matrix) {
                      columns + kChunkSize * chunks + rest);
   std::copy_backward(values + starts[chunks * kChunkRows], values + starts[rows],
                      values + kChunkSize * chunks + rest);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int chunk = chunks - 1; chunk >= 0; --chunk) {
-    const int first = chunk * kChunkRows;
-    const int from = starts[first];
-    std::array<int, kChunkSize> by_row;
-    std::array<float, kChunkSize> values_by_row;
-    std::copy(columns + from, columns + starts[first + kChunkRows], by_row.begin());
-    std::copy(values + from, values + starts[first + kChunkRows], values_by_row.begin());
-    int* column = columns + chunk * kChunkSize;
-    float* value = values + chunk * kChunkSize;
+    // Every row read before any place is written, as the chunk's places may hold its rows.
+    std::array<__m256, kChunkRows> column_rows, value_rows;
     for (int lane = 0; lane < kChunkRows; ++lane) {
-      const int start = starts[first + lane] - from;
-      const int entries = starts[first + lane + 1] - from - start;
-      for (int entry = 0; entry < kChunkPlaces; ++entry) {
-        const bool held = entry < entries;
-        column[entry * kChunkRows + lane] = held ? by_row[start + entry] : first + lane;
-        value[entry * kChunkRows + lane] = held ? values_by_row[start + entry] : 0;
-      }
+      const int start = starts[chunk * kChunkRows + lane];
+      const __m256i held = _mm256_cmpgt_epi32(
+          _mm256_set1_epi32(starts[chunk * kChunkRows + lane + 1] - start), lanes);
+      column_rows[lane] = _mm256_castsi256_ps(_mm256_maskload_epi32(columns + start, held));
+      value_rows[lane] = _mm256_maskload_ps(values + start, held);
     }
+    TurnRows(column_rows, reinterpret_cast<float*>(columns + chunk * kChunkSize));
+    TurnRows(value_rows, values + chunk * kChunkSize);
   }
 }
 #endif
@@ -234,7 +258,7 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
 #elif defined(__AVX2__)
   // A chunk's rows eight at a time: each row's places past its entries have their x masked to 0,
   // and so their products, which change no sum but a zero's sign; the 0 that each sum is added to
-  // makes every zero positive. The x of those places is read at the row's own column.
+  // makes every zero positive.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
   const __m256 zero = _mm256_setzero_ps();
