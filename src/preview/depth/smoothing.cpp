@@ -201,6 +201,7 @@ class TransformedRow {
     const __m256i capped = _mm256_set1_epi32(static_cast<int>(capped_));
     const __m256i ratio = _mm256_set1_epi32(static_cast<int>(ratio_));
     const __m256i most = _mm256_set1_epi32(kRun);
+    const __m256i short_run = _mm256_set1_epi32(kRun / 2);
     const __m256i one = _mm256_set1_epi32(1);
     const auto bytes = [](const uint8_t* at) {
       return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
@@ -256,6 +257,19 @@ class TransformedRow {
           number = _mm256_add_epi32(number, one);
           place = end;
         }
+        continue;
+      }
+      const __m256i over_short = _mm256_xor_si256(_mm256_max_epu32(steps, short_run), short_run);
+      if (_mm256_testz_si256(over_short, over_short) != 0) {
+        // Where no step is longer than four, one store of four entries covers each pixel's places.
+        __m128i low = _mm256_castsi256_si128(number);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + place), low);
+        for (int k = 0; k < 7; ++k) {
+          low = _mm_add_epi32(low, _mm256_castsi256_si128(one));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + ends[k]), low);
+        }
+        number = _mm256_add_epi32(number, most);
+        place = ends[7];
         continue;
       }
       // One store of eight entries covers each pixel's places.
