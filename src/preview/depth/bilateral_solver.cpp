@@ -187,8 +187,8 @@ void LayOutChunks(Matrix& matrix) {
   const int* starts = matrix.outerIndexPtr();
   const int rest = starts[rows] - starts[chunks * kChunkRows];
   // The block already has the room, and keeps its place.
-  matrix.reserve(std::max<Eigen::Index>(
-      Eigen::Index{kChunkSize} * chunks + rest - matrix.nonZeros(), 0));
+  matrix.reserve(
+      std::max<Eigen::Index>(Eigen::Index{kChunkSize} * chunks + rest - matrix.nonZeros(), 0));
   int* columns = matrix.innerIndexPtr();
   float* values = matrix.valuePtr();
   std::copy_backward(columns + starts[chunks * kChunkRows], columns + starts[rows],
