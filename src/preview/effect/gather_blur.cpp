@@ -14,38 +14,13 @@
 #include <arm_neon.h>
 #endif
 
+#include "algos/bokeh/core/disc.h"
 #include "basic/mat/border.h"
 #include "basic/utils/lanes.h"
 #include "preview/effect/toolbox.h"
 
 namespace zolvic {
 namespace {
-
-#if defined(__AVX2__)
-// The m with m^2 - m < n <= m^2 + m: the square root of n rounded to the nearest integer.
-constexpr int RoundedRoot(int n) {
-  int m = 0;
-  while (n > m * m + m) ++m;
-  return m;
-}
-
-// The steps whose discs the x86 pass sums with their rows' ends known when compiled, and those
-// ends: the half widths of FillDiscTable.
-constexpr int kFixedSteps = 8;
-struct FixedDiscs {
-  int half[kFixedSteps + 1][kFixedSteps + 1];
-};
-constexpr FixedDiscs MakeFixedDiscs() {
-  FixedDiscs discs{};
-  for (int r = 0; r <= kFixedSteps; ++r) {
-    for (int i = 0; i <= r; ++i) {
-      discs.half[r][i] = std::clamp(RoundedRoot((r + 1) * (r + 1) - (i + 1) * (i + 1)) - 1, 0, 255);
-    }
-  }
-  return discs;
-}
-constexpr FixedDiscs kFixedDiscs = MakeFixedDiscs();
-#endif
 
 // One call of the step: the pixels of the step, eight neighbours at a time. The sums are those
 // of 32-bit unsigned integers, which any order of addition gives exactly. Their quotient, rounded
@@ -501,8 +476,8 @@ class StepPass {
     U32<8> n[kGroups], d[kGroups];
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
-      n[g] = span(centre, kFixedDiscs.half[kStep][0], g);
-      d[g] = span(centre + to_den, kFixedDiscs.half[kStep][0], g);
+      n[g] = span(centre, kFixedDiscExtents.of[kStep][0], g);
+      d[g] = span(centre + to_den, kFixedDiscExtents.of[kStep][0], g);
     }
     const char* below = centre;
     const char* above = centre;
@@ -516,7 +491,7 @@ class StepPass {
       } else {
         asm("" : "+r"(below), "+r"(above) : "x"(n[0]), "x"(d[0]));
       }
-      const int half = kFixedDiscs.half[kStep][j];
+      const int half = kFixedDiscExtents.of[kStep][j];
 #pragma GCC unroll 2
       for (int g = 0; g < kGroups; ++g) {
         n[g] += span(below, half, g) + span(above, half, g);
@@ -554,15 +529,9 @@ class StepPass {
 
   using WholeFn = void (StepPass::*)(const Row&, int) const;
   // BlurWhole and BlurSingle for this step: with its discs' rows fixed where the table holds
-  // FillDiscTable's discs up to the step and the sums share their pitch.
+  // the fixed discs up to the step, as FillDiscTable's do, and the sums share their pitch.
   std::pair<WholeFn, WholeFn> WholeFor(const QxDiscTable& table, int step) const {
-    bool fixed = same_pitch_ && step <= kFixedSteps;
-    for (int r = 0; fixed && r <= step; ++r) {
-      for (int i = 0; i <= r; ++i) {
-        fixed &= table.hw[r][i] == static_cast<uint32_t>(kFixedDiscs.half[r][i]);
-      }
-    }
-    const int index = fixed ? step : 0;
+    const int index = same_pitch_ && HoldsFixedDiscs(table.hw, step) ? step : 0;
     static constexpr WholeFn kWhole[] = {
         &StepPass::BlurWhole<0>, &StepPass::BlurWhole<1>, &StepPass::BlurWhole<2>,
         &StepPass::BlurWhole<3>, &StepPass::BlurWhole<4>, &StepPass::BlurWhole<5>,
@@ -571,7 +540,8 @@ class StepPass {
         &StepPass::BlurSingle<0>, &StepPass::BlurSingle<1>, &StepPass::BlurSingle<2>,
         &StepPass::BlurSingle<3>, &StepPass::BlurSingle<4>, &StepPass::BlurSingle<5>,
         &StepPass::BlurSingle<6>, &StepPass::BlurSingle<7>, &StepPass::BlurSingle<8>};
-    static_assert(std::size(kWhole) == kFixedSteps + 1 && std::size(kSingle) == kFixedSteps + 1);
+    static_assert(std::size(kWhole) == kFixedDiscSteps + 1 &&
+                  std::size(kSingle) == kFixedDiscSteps + 1);
     return {kWhole[index], kSingle[index]};
   }
 #endif
