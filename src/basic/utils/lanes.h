@@ -149,8 +149,7 @@ inline void AddRunningSums(const uint16_t* weight, const uint8_t* value, int cou
                         _mm256_add_epi32(own_products, product_sums));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + x),
                         _mm256_add_epi32(own_weights, weight_sums));
-    product_sums =
-        _mm256_add_epi32(product_sums, _mm256_permutevar8x32_epi32(own_products, last));
+    product_sums = _mm256_add_epi32(product_sums, _mm256_permutevar8x32_epi32(own_products, last));
     weight_sums = _mm256_add_epi32(weight_sums, _mm256_permutevar8x32_epi32(own_weights, last));
   }
   product_sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(product_sums));

@@ -465,8 +465,8 @@ class StepPass {
     using Prefix = Lanes<uint32_t, 8>;
     constexpr auto kBytes = static_cast<ptrdiff_t>(sizeof(uint32_t));
     const char* centre = reinterpret_cast<const char*>(row.num + x);
-    const ptrdiff_t to_den = reinterpret_cast<const char*>(row.den) -
-                             reinterpret_cast<const char*>(row.num);
+    const ptrdiff_t to_den =
+        reinterpret_cast<const char*>(row.den) - reinterpret_cast<const char*>(row.num);
     const ptrdiff_t pitch = num_.pitch;
     const auto span = [](const char* at, int half, int g) {
       const char* group = at + g * 8 * kBytes;

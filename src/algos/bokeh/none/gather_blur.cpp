@@ -407,16 +407,26 @@ class Stretch {
       if (rows_.fixed()) {
         static_assert(kFixedDiscSteps == 8);
         switch (q) {
-          case 0: return SumFixed<0, kGroups>(x);
-          case 1: return SumFixed<1, kGroups>(x);
-          case 2: return SumFixed<2, kGroups>(x);
-          case 3: return SumFixed<3, kGroups>(x);
-          case 4: return SumFixed<4, kGroups>(x);
-          case 5: return SumFixed<5, kGroups>(x);
-          case 6: return SumFixed<6, kGroups>(x);
-          case 7: return SumFixed<7, kGroups>(x);
-          case 8: return SumFixed<8, kGroups>(x);
-          default: break;
+          case 0:
+            return SumFixed<0, kGroups>(x);
+          case 1:
+            return SumFixed<1, kGroups>(x);
+          case 2:
+            return SumFixed<2, kGroups>(x);
+          case 3:
+            return SumFixed<3, kGroups>(x);
+          case 4:
+            return SumFixed<4, kGroups>(x);
+          case 5:
+            return SumFixed<5, kGroups>(x);
+          case 6:
+            return SumFixed<6, kGroups>(x);
+          case 7:
+            return SumFixed<7, kGroups>(x);
+          case 8:
+            return SumFixed<8, kGroups>(x);
+          default:
+            break;
         }
       }
     }
@@ -436,8 +446,8 @@ class Stretch {
     const ptrdiff_t stride = rows_.stride();
     const auto span = [](const uint32_t* at, int extent, int g) {
       const uint32_t* group = at + g * kWidth;
-      return As(reinterpret_cast<Ints>(Prefix::Load(group + extent) -
-                                       Prefix::Load(group - extent - 1)));
+      return As(
+          reinterpret_cast<Ints>(Prefix::Load(group + extent) - Prefix::Load(group - extent - 1)));
     };
     Vector values[kGroups], weights[kGroups];
     for (int g = 0; g < kGroups; ++g) {
