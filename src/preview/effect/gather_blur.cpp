@@ -465,8 +465,13 @@ class StepPass {
     using Prefix = Lanes<uint32_t, 8>;
     constexpr auto kBytes = static_cast<ptrdiff_t>(sizeof(uint32_t));
     const char* centre = reinterpret_cast<const char*>(row.num + x);
-    const ptrdiff_t to_den =
-        reinterpret_cast<const char*>(row.den) - reinterpret_cast<const char*>(row.num);
+    // The sums of weights lie as far from those of products at every pixel: in numbers, as the
+    // two images are apart.
+    const uintptr_t to_den =
+        reinterpret_cast<uintptr_t>(row.den) - reinterpret_cast<uintptr_t>(row.num);
+    const auto den = [to_den](const char* at) {
+      return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + to_den);
+    };
     const ptrdiff_t pitch = num_.pitch;
     const auto span = [](const char* at, int half, int g) {
       const char* group = at + g * 8 * kBytes;
@@ -477,7 +482,7 @@ class StepPass {
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
       n[g] = span(centre, kFixedDiscExtents.of[kStep][0], g);
-      d[g] = span(centre + to_den, kFixedDiscExtents.of[kStep][0], g);
+      d[g] = span(den(centre), kFixedDiscExtents.of[kStep][0], g);
     }
     const char* below = centre;
     const char* above = centre;
@@ -495,7 +500,7 @@ class StepPass {
 #pragma GCC unroll 2
       for (int g = 0; g < kGroups; ++g) {
         n[g] += span(below, half, g) + span(above, half, g);
-        d[g] += span(below + to_den, half, g) + span(above + to_den, half, g);
+        d[g] += span(den(below), half, g) + span(den(above), half, g);
       }
     }
 #pragma GCC unroll 2

@@ -442,7 +442,13 @@ class Stretch {
   [[gnu::noinline]] std::array<Sums, kGroups> SumFixed(int x) const {
     using Prefix = Lanes<uint32_t, kWidth>;
     const uint32_t* centre = rows_.values() + x;
-    const ptrdiff_t to_weights = rows_.weights() - rows_.values();
+    // The sums of weights lie as far from those of products at every pixel: in numbers, as they
+    // may be two planes apart.
+    const uintptr_t to_weights =
+        reinterpret_cast<uintptr_t>(rows_.weights()) - reinterpret_cast<uintptr_t>(rows_.values());
+    const auto weights_at = [to_weights](const uint32_t* at) {
+      return reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(at) + to_weights);
+    };
     const ptrdiff_t stride = rows_.stride();
     const auto span = [](const uint32_t* at, int extent, int g) {
       const uint32_t* group = at + g * kWidth;
@@ -452,7 +458,7 @@ class Stretch {
     Vector values[kGroups], weights[kGroups];
     for (int g = 0; g < kGroups; ++g) {
       values[g] = span(centre, kFixedDiscExtents.of[kQ][0], g);
-      weights[g] = span(centre + to_weights, kFixedDiscExtents.of[kQ][0], g);
+      weights[g] = span(weights_at(centre), kFixedDiscExtents.of[kQ][0], g);
     }
     const uint32_t* below = centre;
     const uint32_t* above = centre;
@@ -472,7 +478,7 @@ class Stretch {
       const int extent = kFixedDiscExtents.of[kQ][k];
       for (int g = 0; g < kGroups; ++g) {
         values[g] += span(below, extent, g) + span(above, extent, g);
-        weights[g] += span(below + to_weights, extent, g) + span(above + to_weights, extent, g);
+        weights[g] += span(weights_at(below), extent, g) + span(weights_at(above), extent, g);
       }
     }
     std::array<Sums, kGroups> sums;
