@@ -90,7 +90,7 @@ class StepPass {
         if (same_pitch_) {
           if (pair == 0) {
             (this->*whole_fn_)(row, x + group * kPixels);
-          } else {
+          } else {  // The one of the two with pixels of the step.
             (this->*single_fn_)(row, x + (group + (pair == 1)) * kPixels);
           }
           continue;
