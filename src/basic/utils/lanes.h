@@ -113,11 +113,48 @@ inline Lanes<uint32_t, 4>::Type RunningSums(Lanes<uint32_t, 4>::Type lanes) {
 #endif
 }
 
+#if defined(__AVX2__)
+// Each of eight lanes plus those before it: shifted within each half of the register, where a
+// shift across the halves takes the processor two operations, then the low half's sum added to
+// the high half.
+inline __m256i RunningSums8(__m256i lanes) {
+  lanes = _mm256_add_epi32(lanes, _mm256_slli_si256(lanes, 4));
+  lanes = _mm256_add_epi32(lanes, _mm256_slli_si256(lanes, 8));
+  const __m256i half_sums = _mm256_shuffle_epi32(lanes, 0xff);
+  return _mm256_add_epi32(lanes, _mm256_permute2x128_si256(half_sums, half_sums, 0x08));
+}
+#endif
+
 // Carries on two running sums, of weight * value and of weight, over `count` columns, writing the
 // sums so far, eight columns at a time.
 inline void AddRunningSums(const uint16_t* weight, const uint8_t* value, int count,
                            uint32_t& product_sum, uint32_t& weight_sum, uint32_t* products,
                            uint32_t* weights) {
+#if defined(__AVX2__)
+  // On x86 the sums carried from one pass to the next wait for one addition each: a pass's own
+  // totals, spread to every lane, are made beside them. The sums wrap, so any order of the
+  // additions gives the same.
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i product_sums = _mm256_set1_epi32(static_cast<int>(product_sum));
+  __m256i weight_sums = _mm256_set1_epi32(static_cast<int>(weight_sum));
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256i w =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+    const __m256i v =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value + x)));
+    const __m256i own_products = RunningSums8(_mm256_mullo_epi32(v, w));
+    const __m256i own_weights = RunningSums8(w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(products + x),
+                        _mm256_add_epi32(own_products, product_sums));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + x),
+                        _mm256_add_epi32(own_weights, weight_sums));
+    product_sums = _mm256_add_epi32(product_sums, _mm256_permutevar8x32_epi32(own_products, last));
+    weight_sums = _mm256_add_epi32(weight_sums, _mm256_permutevar8x32_epi32(own_weights, last));
+  }
+  product_sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(product_sums));
+  weight_sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(weight_sums));
+#else
   using Words = Lanes<uint32_t, 8>;
   // Each lane of these holds the sum so far once it has been spread from the last lane.
   Words::Type product_sums = Words::Type{} + product_sum, weight_sums = Words::Type{} + weight_sum;
@@ -134,6 +171,7 @@ inline void AddRunningSums(const uint16_t* weight, const uint8_t* value, int cou
   }
   product_sum = product_sums[7];
   weight_sum = weight_sums[7];
+#endif
   for (; x < count; ++x) {
     products[x] = product_sum += uint32_t{weight[x]} * value[x];
     weights[x] = weight_sum += weight[x];

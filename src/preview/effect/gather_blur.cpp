@@ -1,15 +1,20 @@
 #include "preview/effect/gather_blur.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #endif
 
+#include "algos/bokeh/core/disc.h"
 #include "basic/mat/border.h"
 #include "basic/utils/lanes.h"
 #include "preview/effect/toolbox.h"
@@ -53,6 +58,9 @@ class StepPass {
       FillTaps(outer_, step, num_.pitch, outer_taps_);
       if (smaller_ >= 1) FillTaps(inner_, smaller_, num_.pitch, inner_taps_);
     }
+#if defined(__AVX2__)
+    std::tie(whole_fn_, single_fn_) = WholeFor(table, step);
+#endif
   }
 
   bool empty() const { return empty_; }
@@ -71,8 +79,23 @@ class StepPass {
         BlurQuad(row, x);
         continue;
       }
+#elif defined(__AVX2__)
+      // Bit g set where group g has no pixel of the step.
+      const int empty = EmptyGroups(in_step);
 #endif
       for (int group = 0; group < kVectorBytes / kPixels; group += 2) {
+#if defined(__AVX2__)
+        const int pair = empty >> group & 3;
+        if (pair == 3) continue;
+        if (same_pitch_) {
+          if (pair == 0) {
+            (this->*whole_fn_)(row, x + group * kPixels);
+          } else {  // The one of the two with pixels of the step.
+            (this->*single_fn_)(row, x + (group + (pair == 1)) * kPixels);
+          }
+          continue;
+        }
+#endif
         const Mask<kPixels> masks[2] = {Spread(in_step, group), Spread(in_step, group + 1)};
         const U32<kPixels> wide[2] = {Widen(values, group), Widen(values, group + 1)};
         BlurPair(row, x + group * kPixels, masks, wide);
@@ -377,6 +400,155 @@ class StepPass {
           pixels, Select(written, Quotients<4>(sums[g].num, sums[g].den), Bytes<4>::Load(pixels)));
     }
   }
+#elif defined(__AVX2__)
+  using Flags16 = typename Lanes<int8_t, 16>::Type;
+  using Bytes16 = typename Bytes<16>::Type;
+
+  // Of the four groups of eight among a vector of 32 flags, a bit set for each with none set.
+  static int EmptyGroups(typename Lanes<int8_t, kVectorBytes>::Type mask) {
+    const auto words = reinterpret_cast<__m256i>(mask);
+    const __m256i none = _mm256_cmpeq_epi64(words, _mm256_setzero_si256());
+    return _mm256_movemask_pd(_mm256_castsi256_pd(none));
+  }
+
+  // The 32-bit lanes of group `group` of eight among 16 flags or bytes, widened by sign or not.
+  static Mask<8> SpreadHalf(Flags16 mask, int group) {
+    auto bytes = reinterpret_cast<__m128i>(mask);
+    if (group) bytes = _mm_unpackhi_epi64(bytes, bytes);
+    return reinterpret_cast<Mask<8>>(_mm256_cvtepi8_epi32(bytes));
+  }
+  static U32<8> WidenHalf(Bytes16 values, int group) {
+    auto bytes = reinterpret_cast<__m128i>(values);
+    if (group) bytes = _mm_unpackhi_epi64(bytes, bytes);
+    return reinterpret_cast<U32<8>>(_mm256_cvtepu8_epi32(bytes));
+  }
+
+  // The two groups of eight from column x, each with pixels of the step. A function of its own,
+  // whose sums stay in registers; the radii are read again after the sums for the same reason.
+  // kFixed: the step, where its discs' rows are known when compiled, else 0.
+  template <int kFixed>
+  [[gnu::noinline]] void BlurWhole(const Row& row, int x) const {
+    Sums<8> sums[2];
+    if constexpr (kFixed > 0) {
+      SumFixed<kFixed>(row, x, sums);
+    } else {
+      SumDiscs<8, 2>(row, x, outer_taps_, step_, sums);
+    }
+    const Bytes16 values = Bytes<16>::Load(row.radii + x);
+    const Flags16 in_step = InStep<16>(row.radii + x);
+    if (mixes_) {
+      // Most pairs of a picture have no pixel that may mix, and take only this test.
+      Flags16 may_mix = in_step;
+      if (by_fraction_ && whole_ <= 255) may_mix &= values != static_cast<uint8_t>(whole_);
+      if (AnyLane(may_mix)) MixWhole<kFixed>(row, x, in_step, values, sums);
+    }
+    const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
+    Store<8, 2>(row, x, masks, sums);
+  }
+
+  // Mix for the two groups, apart from BlurWhole, whose registers its values would crowd.
+  template <int kFixed>
+  [[gnu::noinline]] void MixWhole(const Row& row, int x, Flags16 in_step, Bytes16 values,
+                                  Sums<8>* sums) const {
+    const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
+    const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+    if constexpr (kFixed > 1) {
+      if (smaller_ == kFixed - 1) return Mix<8, 2, kFixed - 1>(row, x, masks, radii, sums);
+    }
+    Mix<8, 2>(row, x, masks, radii, sums);
+  }
+
+  // The discs of kStep steps of kGroups groups of eight from column x. Each row's ends are
+  // offsets that the loads carry, where the taps take a load of their own for each.
+  template <int kStep, int kGroups = 2>
+  [[gnu::always_inline]] void SumFixed(const Row& row, int x, Sums<8>* sums) const {
+    using Prefix = Lanes<uint32_t, 8>;
+    constexpr auto kBytes = static_cast<ptrdiff_t>(sizeof(uint32_t));
+    const char* centre = reinterpret_cast<const char*>(row.num + x);
+    // The sums of weights lie as far from those of products at every pixel: in numbers, as the
+    // two images are apart.
+    const uintptr_t to_den =
+        reinterpret_cast<uintptr_t>(row.den) - reinterpret_cast<uintptr_t>(row.num);
+    const auto den = [to_den](const char* at) {
+      return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + to_den);
+    };
+    const ptrdiff_t pitch = num_.pitch;
+    const auto span = [](const char* at, int half, int g) {
+      const char* group = at + g * 8 * kBytes;
+      return Prefix::Load(reinterpret_cast<const uint32_t*>(group + half * kBytes)) -
+             Prefix::Load(reinterpret_cast<const uint32_t*>(group - (half + 1) * kBytes));
+    };
+    U32<8> n[kGroups], d[kGroups];
+#pragma GCC unroll 2
+    for (int g = 0; g < kGroups; ++g) {
+      n[g] = span(centre, kFixedDiscExtents.of[kStep][0], g);
+      d[g] = span(den(centre), kFixedDiscExtents.of[kStep][0], g);
+    }
+    const char* below = centre;
+    const char* above = centre;
+#pragma GCC unroll 16
+    for (int j = 1; j <= kStep; ++j) {
+      below += pitch;
+      above -= pitch;
+      // Each row's addresses once the row before is summed: made all at once, they are spilled.
+      if constexpr (kGroups == 2) {
+        asm("" : "+r"(below), "+r"(above) : "x"(n[0]), "x"(n[1]), "x"(d[0]), "x"(d[1]));
+      } else {
+        asm("" : "+r"(below), "+r"(above) : "x"(n[0]), "x"(d[0]));
+      }
+      const int half = kFixedDiscExtents.of[kStep][j];
+#pragma GCC unroll 2
+      for (int g = 0; g < kGroups; ++g) {
+        n[g] += span(below, half, g) + span(above, half, g);
+        d[g] += span(den(below), half, g) + span(den(above), half, g);
+      }
+    }
+#pragma GCC unroll 2
+    for (int g = 0; g < kGroups; ++g) sums[g] = {n[g], d[g]};
+  }
+
+  // One group of eight from column x with pixels of the step, as BlurWhole takes two.
+  template <int kFixed>
+  [[gnu::noinline]] void BlurSingle(const Row& row, int x) const {
+    Sums<8> sums;
+    if constexpr (kFixed > 0) {
+      SumFixed<kFixed, 1>(row, x, &sums);
+    } else {
+      SumDiscs<8, 1>(row, x, outer_taps_, step_, &sums);
+    }
+    const Mask<8> in_step = __builtin_convertvector(InStep<8>(row.radii + x), Mask<8>);
+    if (mixes_) {
+      const U32<8> radii = by_fraction_ ? Widened<8>(row.radii + x) : U32<8>{};
+      if constexpr (kFixed > 1) {
+        if (smaller_ == kFixed - 1) {
+          Mix<8, 1, kFixed - 1>(row, x, &in_step, &radii, &sums);
+        } else {
+          Mix<8, 1>(row, x, &in_step, &radii, &sums);
+        }
+      } else {
+        Mix<8, 1>(row, x, &in_step, &radii, &sums);
+      }
+    }
+    Store<8, 1>(row, x, &in_step, &sums);
+  }
+
+  using WholeFn = void (StepPass::*)(const Row&, int) const;
+  // BlurWhole and BlurSingle for this step: with its discs' rows fixed where the table holds
+  // the fixed discs up to the step, as FillDiscTable's do, and the sums share their pitch.
+  std::pair<WholeFn, WholeFn> WholeFor(const QxDiscTable& table, int step) const {
+    const int index = same_pitch_ && HoldsFixedDiscs(table.hw, step) ? step : 0;
+    static constexpr WholeFn kWhole[] = {
+        &StepPass::BlurWhole<0>, &StepPass::BlurWhole<1>, &StepPass::BlurWhole<2>,
+        &StepPass::BlurWhole<3>, &StepPass::BlurWhole<4>, &StepPass::BlurWhole<5>,
+        &StepPass::BlurWhole<6>, &StepPass::BlurWhole<7>, &StepPass::BlurWhole<8>};
+    static constexpr WholeFn kSingle[] = {
+        &StepPass::BlurSingle<0>, &StepPass::BlurSingle<1>, &StepPass::BlurSingle<2>,
+        &StepPass::BlurSingle<3>, &StepPass::BlurSingle<4>, &StepPass::BlurSingle<5>,
+        &StepPass::BlurSingle<6>, &StepPass::BlurSingle<7>, &StepPass::BlurSingle<8>};
+    static_assert(std::size(kWhole) == kFixedDiscSteps + 1 &&
+                  std::size(kSingle) == kFixedDiscSteps + 1);
+    return {kWhole[index], kSingle[index]};
+  }
 #endif
 
   // The disc of the outer (or inner) rows of kCount pixels from column x.
@@ -428,6 +600,12 @@ class StepPass {
   void Finish(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
               Sums<kCount>* sums) const {
     if (mixes_) Mix<kCount, kGroups>(row, x, in_step, radii, sums);
+    Store<kCount, kGroups>(row, x, in_step, sums);
+  }
+
+  // The quotients of the pixels in the step among kGroups groups of kCount from column x.
+  template <int kCount, int kGroups>
+  static void Store(const Row& row, int x, const Mask<kCount>* in_step, const Sums<kCount>* sums) {
 #if defined(__aarch64__) || defined(__AVX2__)
     // Groups of a vector's lanes, 4 on arm64 and 8 on x86.
     if constexpr (kGroups == 2 && kCount * 4 == kVectorBytes) {
@@ -445,7 +623,8 @@ class StepPass {
   // Mixes the discs of the pixels that take a smaller disc's share with that disc. Which pixels
   // do is found first: the factors and the smaller discs are made only for groups that have one.
   // The loops over the groups are unrolled, so that their flags and sums stay in registers.
-  template <int kCount, int kGroups>
+  // kInner: the smaller disc's step where its rows are known when compiled, else 0.
+  template <int kCount, int kGroups, int kInner = 0>
   void Mix(const Row& row, int x, const Mask<kCount>* in_step, const U32<kCount>* radii,
            Sums<kCount>* sums) const {
     Mask<kCount> blends[kGroups];
@@ -485,7 +664,15 @@ class StepPass {
     }
     if (kGroups == 2 && any[0] && any[1] && same_pitch_) {
       Sums<kCount> inner[kGroups];
+#if defined(__AVX2__)
+      if constexpr (kInner > 0) {
+        SumFixed<kInner>(row, x, inner);
+      } else {
+        SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
+      }
+#else
       SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
+#endif
 #pragma GCC unroll 4
       for (int g = 0; g < kGroups; ++g) mix(g, inner[g]);
       return;
@@ -518,7 +705,16 @@ class StepPass {
 #endif
 #pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
-      if (any[g]) mix(g, SumOne<kCount>(row, x + g * kCount, true));
+      if (!any[g]) continue;
+#if defined(__AVX2__)
+      if constexpr (kInner > 0) {
+        Sums<kCount> inner;
+        SumFixed<kInner, 1>(row, x + g * kCount, &inner);
+        mix(g, inner);
+        continue;
+      }
+#endif
+      mix(g, SumOne<kCount>(row, x + g * kCount, true));
     }
   }
 
@@ -657,6 +853,10 @@ class StepPass {
   bool same_pitch_ = false;
   Taps outer_taps_[kQxDiscSteps] = {};
   Taps inner_taps_[kQxDiscSteps] = {};
+#if defined(__AVX2__)
+  WholeFn whole_fn_ = nullptr;
+  WholeFn single_fn_ = nullptr;
+#endif
 };
 
 }  // namespace

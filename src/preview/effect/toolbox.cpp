@@ -11,16 +11,6 @@ namespace zolvic {
 namespace {
 
 #if defined(__AVX2__)
-// Each of eight lanes plus those before it: shifted within each half of the register, where a
-// shift across the halves takes the processor two operations, then the low half's sum added to
-// the high half.
-inline __m256i RunningSums8(__m256i lanes) {
-  lanes = _mm256_add_epi32(lanes, _mm256_slli_si256(lanes, 4));
-  lanes = _mm256_add_epi32(lanes, _mm256_slli_si256(lanes, 8));
-  const __m256i half_sums = _mm256_shuffle_epi32(lanes, 0xff);
-  return _mm256_add_epi32(lanes, _mm256_permute2x128_si256(half_sums, half_sums, 0x08));
-}
-
 // On x86 the sum carried from one vector to the next is the one addition that each pass waits
 // for: a vector's own total, spread to every lane, is made beside it. The sums wrap, so any
 // order of the additions gives the same.

@@ -163,6 +163,7 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
       {{5, 1, 1, 2, 5, 0, 255, 0}, 255},      // A step for each radius value.
       {{8, 1, 3, 7, 5, 0, 65535, 1}, 65535},  // Sums past 2^31, mixed.
       {{3, 1, 60, 1, 2, 0, 255, 1}, 255},     // Few steps of many radius values.
+      {{10, 1, 2, 1, 2, 0, 255, 1}, 255},     // Steps past 8, whose discs' rows are looked up.
   };
   QxDiscTable table;
   FillDiscTable(table);

@@ -48,6 +48,9 @@ class PrefixRows {
     if (!spans_) return;
     FillSpans(table.left_half_width, table.right_half_width, spans_);
     FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+#if defined(__AVX2__)
+    fixed_ = HoldsFixed(table, reach);
+#endif
   }
 
   // Over the whole planes of the row prefix sums of weight * value and of weight, of the padded
@@ -66,6 +69,9 @@ class PrefixRows {
     if (!spans_) return;
     FillSpans(table.left_half_width, table.right_half_width, spans_);
     FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+#if defined(__AVX2__)
+    fixed_ = HoldsFixed(table, reach);
+#endif
   }
 
   static size_t Bytes(int width, int reach) {
@@ -93,6 +99,13 @@ class PrefixRows {
   const Span* spans(int q) const { return spans_ + q * q; }
   const Span* ring_spans(int q) const { return ring_spans() + q * q; }
 
+#if defined(__AVX2__)
+  // Whether the discs, not their holes, are those of kFixedDiscExtents on both sides, so that
+  // their spans lie at offsets known when compiled from rows one stride apart.
+  bool fixed() const { return fixed_; }
+  ptrdiff_t stride() const { return stride_; }
+#endif
+
  private:
   static int LengthFor(int width, int reach) { return width + 2 * reach + 1 + kLanes; }
   static size_t RingLength(int width, int reach) {
@@ -101,6 +114,13 @@ class PrefixRows {
   static int SpanCount(int reach) { return (reach + 1) * (reach + 1); }
 
   Span* ring_spans() const { return spans_ + SpanCount(reach_); }
+
+#if defined(__AVX2__)
+  static bool HoldsFixed(const ZolvicGatherBlurTable& table, int reach) {
+    return HoldsFixedDiscs(table.left_half_width, reach) &&
+           HoldsFixedDiscs(table.right_half_width, reach);
+  }
+#endif
 
   // Where each span of the discs up to the reach ends, the disc of step q from q * q on: the
   // centre row's, then those of the rows k and -k for k from 1 to q.
@@ -158,6 +178,9 @@ class PrefixRows {
   ptrdiff_t stride_;  // From one row to the next.
   const uint32_t* centre_ = nullptr;
   const uint32_t* centre_weights_ = nullptr;
+#if defined(__AVX2__)
+  bool fixed_ = false;
+#endif
 };
 
 // What one value of the radius map asks for.
@@ -376,6 +399,94 @@ class Stretch {
     return SumDisc<1>(x, spans, q)[0];
   }
 
+  // The sums over the disc of step q, not a ring's hole, as SumDisc's.
+  template <int kGroups>
+  std::array<Sums, kGroups> SumOuter(int x, int q) const {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<Sum, int32_t>) {
+      if (rows_.fixed()) {
+        static_assert(kFixedDiscSteps == 8);
+        switch (q) {
+          case 0:
+            return SumFixed<0, kGroups>(x);
+          case 1:
+            return SumFixed<1, kGroups>(x);
+          case 2:
+            return SumFixed<2, kGroups>(x);
+          case 3:
+            return SumFixed<3, kGroups>(x);
+          case 4:
+            return SumFixed<4, kGroups>(x);
+          case 5:
+            return SumFixed<5, kGroups>(x);
+          case 6:
+            return SumFixed<6, kGroups>(x);
+          case 7:
+            return SumFixed<7, kGroups>(x);
+          case 8:
+            return SumFixed<8, kGroups>(x);
+          default:
+            break;
+        }
+      }
+    }
+#endif
+    return SumDisc<kGroups>(x, rows_.spans(q), q);
+  }
+
+#if defined(__AVX2__)
+  // On x86, for discs of kFixedDiscExtents: each span's ends are offsets that the loads carry,
+  // where the spans take two loads of their own for each. A function of its own, so that the
+  // pass's few sizes of disc are not copied into each of its paths.
+  template <int kQ, int kGroups>
+  [[gnu::noinline]] std::array<Sums, kGroups> SumFixed(int x) const {
+    using Prefix = Lanes<uint32_t, kWidth>;
+    const uint32_t* centre = rows_.values() + x;
+    // The sums of weights lie as far from those of products at every pixel: in numbers, as they
+    // may be two planes apart.
+    const uintptr_t to_weights =
+        reinterpret_cast<uintptr_t>(rows_.weights()) - reinterpret_cast<uintptr_t>(rows_.values());
+    const auto weights_at = [to_weights](const uint32_t* at) {
+      return reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(at) + to_weights);
+    };
+    const ptrdiff_t stride = rows_.stride();
+    const auto span = [](const uint32_t* at, int extent, int g) {
+      const uint32_t* group = at + g * kWidth;
+      return As(
+          reinterpret_cast<Ints>(Prefix::Load(group + extent) - Prefix::Load(group - extent - 1)));
+    };
+    Vector values[kGroups], weights[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+      values[g] = span(centre, kFixedDiscExtents.of[kQ][0], g);
+      weights[g] = span(weights_at(centre), kFixedDiscExtents.of[kQ][0], g);
+    }
+    const uint32_t* below = centre;
+    const uint32_t* above = centre;
+#pragma GCC unroll 16
+    for (int k = 1; k <= kQ; ++k) {
+      below += stride;
+      above -= stride;
+      // Each row's addresses once the row before is summed: made all at once, they are spilled.
+      if constexpr (kGroups == 4) {
+        asm(""
+            : "+r"(below), "+r"(above)
+            : "x"(values[0]), "x"(values[1]), "x"(values[2]), "x"(values[3]), "x"(weights[0]),
+              "x"(weights[1]), "x"(weights[2]), "x"(weights[3]));
+      } else {
+        asm("" : "+r"(below), "+r"(above) : "x"(values[0]), "x"(weights[0]));
+      }
+      const int extent = kFixedDiscExtents.of[kQ][k];
+      for (int g = 0; g < kGroups; ++g) {
+        values[g] += span(below, extent, g) + span(above, extent, g);
+        weights[g] += span(weights_at(below), extent, g) + span(weights_at(above), extent, g);
+      }
+    }
+    std::array<Sums, kGroups> sums;
+    for (int g = 0; g < kGroups; ++g) sums[g] = {values[g], weights[g]};
+    return sums;
+  }
+#endif
+
   // Takes `disc` into the lanes of `to` that ask for it.
   static void Take(Ints wanted, const Sums& disc, Sums& to) {
     const auto where = __builtin_convertvector(wanted, Mask);
@@ -401,6 +512,7 @@ class Stretch {
     Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
     for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
       const int q = __builtin_ctzll(left);
+      // Looked up: a call a disc costs more than the loads of its spans saved.
       const Sums disc = SumDisc(x, rows_.spans(q), q);
       const Ints here = lanes.outer == q;
       Take(here, disc, outer);
@@ -429,10 +541,10 @@ class Stretch {
       bare[g] = LoadPixels(pixels + g * kWidth);
       inner[g] = {As(bare[g]), Vector{} + 1};
     }
-    const std::array<Sums, kGroups> outer = SumDisc<kGroups>(x, rows_.spans(q), q);
+    const std::array<Sums, kGroups> outer = SumOuter<kGroups>(x, q);
     Mask mixes{};  // Where none mixes, the smaller disc is not needed.
     for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
-    if (smaller > 0 && AnyLane(mixes)) inner = SumDisc<kGroups>(x, rows_.spans(smaller), smaller);
+    if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
     for (int g = 0; g < kGroups; ++g) {
       Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth);
