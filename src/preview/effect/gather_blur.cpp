@@ -462,47 +462,12 @@ class StepPass {
   // offsets that the loads carry, where the taps take a load of their own for each.
   template <int kStep, int kGroups = 2>
   [[gnu::always_inline]] void SumFixed(const Row& row, int x, Sums<8>* sums) const {
-    using Prefix = Lanes<uint32_t, 8>;
-    constexpr auto kBytes = static_cast<ptrdiff_t>(sizeof(uint32_t));
-    const char* centre = reinterpret_cast<const char*>(row.num + x);
     // The sums of weights lie as far from those of products at every pixel: in numbers, as the
     // two images are apart.
     const uintptr_t to_den =
         reinterpret_cast<uintptr_t>(row.den) - reinterpret_cast<uintptr_t>(row.num);
-    const auto den = [to_den](const char* at) {
-      return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + to_den);
-    };
-    const ptrdiff_t pitch = num_.pitch;
-    const auto span = [](const char* at, int half, int g) {
-      const char* group = at + g * 8 * kBytes;
-      return Prefix::Load(reinterpret_cast<const uint32_t*>(group + half * kBytes)) -
-             Prefix::Load(reinterpret_cast<const uint32_t*>(group - (half + 1) * kBytes));
-    };
     U32<8> n[kGroups], d[kGroups];
-#pragma GCC unroll 2
-    for (int g = 0; g < kGroups; ++g) {
-      n[g] = span(centre, kFixedDiscExtents.of[kStep][0], g);
-      d[g] = span(den(centre), kFixedDiscExtents.of[kStep][0], g);
-    }
-    const char* below = centre;
-    const char* above = centre;
-#pragma GCC unroll 16
-    for (int j = 1; j <= kStep; ++j) {
-      below += pitch;
-      above -= pitch;
-      // Each row's addresses once the row before is summed: made all at once, they are spilled.
-      if constexpr (kGroups == 2) {
-        asm("" : "+r"(below), "+r"(above) : "x"(n[0]), "x"(n[1]), "x"(d[0]), "x"(d[1]));
-      } else {
-        asm("" : "+r"(below), "+r"(above) : "x"(n[0]), "x"(d[0]));
-      }
-      const int half = kFixedDiscExtents.of[kStep][j];
-#pragma GCC unroll 2
-      for (int g = 0; g < kGroups; ++g) {
-        n[g] += span(below, half, g) + span(above, half, g);
-        d[g] += span(den(below), half, g) + span(den(above), half, g);
-      }
-    }
+    SumFixedDisc<kStep, kGroups>(row.num + x, num_.pitch, to_den, n, d);
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) sums[g] = {n[g], d[g]};
   }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "algos/bokeh/core/params.h"
+#include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -49,6 +52,49 @@ bool HoldsFixedDiscs(const Extent (&extents)[kDiscSteps][kDiscSteps], int reach)
   }
   return true;
 }
+
+#if defined(__AVX2__)
+// The sums over the disc of kStep steps of kFixedDiscExtents, for kGroups groups of eight columns
+// from `centre`, in two images of row prefix sums: `first` from the image of `centre`, `second`
+// from the one `apart` bytes from it, each image's rows `pitch` bytes apart. Each row's ends are
+// offsets that the loads carry.
+template <int kStep, int kGroups>
+[[gnu::always_inline]] inline void SumFixedDisc(const uint32_t* centre, ptrdiff_t pitch,
+                                                uintptr_t apart, Lanes<uint32_t, 8>::Type* first,
+                                                Lanes<uint32_t, 8>::Type* second) {
+  using Prefix = Lanes<uint32_t, 8>;
+  const auto other = [apart](const char* at) {
+    return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + apart);
+  };
+  const auto span = [](const char* at, int extent, int g) {
+    const auto* group = reinterpret_cast<const uint32_t*>(at) + g * 8;
+    return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+  };
+  const char* below = reinterpret_cast<const char*>(centre);
+  const char* above = below;
+#pragma GCC unroll 4
+  for (int g = 0; g < kGroups; ++g) {
+    first[g] = span(below, kFixedDiscExtents.of[kStep][0], g);
+    second[g] = span(other(below), kFixedDiscExtents.of[kStep][0], g);
+  }
+#pragma GCC unroll 16
+  for (int k = 1; k <= kStep; ++k) {
+    below += pitch;
+    above -= pitch;
+    // Each row's addresses once the row before is summed: made all at once, they are spilled.
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      asm("" : "+r"(below), "+r"(above) : "x"(first[g]), "x"(second[g]));
+    }
+    const int extent = kFixedDiscExtents.of[kStep][k];
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      first[g] += span(below, extent, g) + span(above, extent, g);
+      second[g] += span(other(below), extent, g) + span(other(above), extent, g);
+    }
+  }
+}
+#endif
 
 // Returns the disc's number of pixels.
 inline int FillDiscExtents(int radius, uint8_t* extents) {

@@ -440,49 +440,18 @@ class Stretch {
   // pass's few sizes of disc are not copied into each of its paths.
   template <int kQ, int kGroups>
   [[gnu::noinline]] std::array<Sums, kGroups> SumFixed(int x) const {
-    using Prefix = Lanes<uint32_t, kWidth>;
-    const uint32_t* centre = rows_.values() + x;
     // The sums of weights lie as far from those of products at every pixel: in numbers, as they
     // may be two planes apart.
     const uintptr_t to_weights =
         reinterpret_cast<uintptr_t>(rows_.weights()) - reinterpret_cast<uintptr_t>(rows_.values());
-    const auto weights_at = [to_weights](const uint32_t* at) {
-      return reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(at) + to_weights);
-    };
-    const ptrdiff_t stride = rows_.stride();
-    const auto span = [](const uint32_t* at, int extent, int g) {
-      const uint32_t* group = at + g * kWidth;
-      return As(
-          reinterpret_cast<Ints>(Prefix::Load(group + extent) - Prefix::Load(group - extent - 1)));
-    };
-    Vector values[kGroups], weights[kGroups];
-    for (int g = 0; g < kGroups; ++g) {
-      values[g] = span(centre, kFixedDiscExtents.of[kQ][0], g);
-      weights[g] = span(weights_at(centre), kFixedDiscExtents.of[kQ][0], g);
-    }
-    const uint32_t* below = centre;
-    const uint32_t* above = centre;
-#pragma GCC unroll 16
-    for (int k = 1; k <= kQ; ++k) {
-      below += stride;
-      above -= stride;
-      // Each row's addresses once the row before is summed: made all at once, they are spilled.
-      if constexpr (kGroups == 4) {
-        asm(""
-            : "+r"(below), "+r"(above)
-            : "x"(values[0]), "x"(values[1]), "x"(values[2]), "x"(values[3]), "x"(weights[0]),
-              "x"(weights[1]), "x"(weights[2]), "x"(weights[3]));
-      } else {
-        asm("" : "+r"(below), "+r"(above) : "x"(values[0]), "x"(weights[0]));
-      }
-      const int extent = kFixedDiscExtents.of[kQ][k];
-      for (int g = 0; g < kGroups; ++g) {
-        values[g] += span(below, extent, g) + span(above, extent, g);
-        weights[g] += span(weights_at(below), extent, g) + span(weights_at(above), extent, g);
-      }
-    }
+    Lanes<uint32_t, 8>::Type values[kGroups], weights[kGroups];
+    SumFixedDisc<kQ, kGroups>(rows_.values() + x,
+                              rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)),
+                              to_weights, values, weights);
     std::array<Sums, kGroups> sums;
-    for (int g = 0; g < kGroups; ++g) sums[g] = {values[g], weights[g]};
+    for (int g = 0; g < kGroups; ++g) {
+      sums[g] = {As(reinterpret_cast<Ints>(values[g])), As(reinterpret_cast<Ints>(weights[g]))};
+    }
     return sums;
   }
 #endif
