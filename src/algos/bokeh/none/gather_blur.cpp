@@ -446,8 +446,8 @@ class Stretch {
         reinterpret_cast<uintptr_t>(rows_.weights()) - reinterpret_cast<uintptr_t>(rows_.values());
     Lanes<uint32_t, 8>::Type values[kGroups], weights[kGroups];
     SumFixedDisc<kQ, kGroups>(rows_.values() + x,
-                              rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)),
-                              to_weights, values, weights);
+                              rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)), to_weights,
+                              values, weights);
     std::array<Sums, kGroups> sums;
     for (int g = 0; g < kGroups; ++g) {
       sums[g] = {As(reinterpret_cast<Ints>(values[g])), As(reinterpret_cast<Ints>(weights[g]))};
