@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -501,18 +500,16 @@ class StepPass {
   // BlurWhole and BlurSingle for this step: with its discs' rows fixed where the table holds
   // the fixed discs up to the step, as FillDiscTable's do, and the sums share their pitch.
   std::pair<WholeFn, WholeFn> WholeFor(const QxDiscTable& table, int step) const {
-    const int index = same_pitch_ && HoldsFixedDiscs(table.hw, step) ? step : 0;
-    static constexpr WholeFn kWhole[] = {
-        &StepPass::BlurWhole<0>, &StepPass::BlurWhole<1>, &StepPass::BlurWhole<2>,
-        &StepPass::BlurWhole<3>, &StepPass::BlurWhole<4>, &StepPass::BlurWhole<5>,
-        &StepPass::BlurWhole<6>, &StepPass::BlurWhole<7>, &StepPass::BlurWhole<8>};
-    static constexpr WholeFn kSingle[] = {
-        &StepPass::BlurSingle<0>, &StepPass::BlurSingle<1>, &StepPass::BlurSingle<2>,
-        &StepPass::BlurSingle<3>, &StepPass::BlurSingle<4>, &StepPass::BlurSingle<5>,
-        &StepPass::BlurSingle<6>, &StepPass::BlurSingle<7>, &StepPass::BlurSingle<8>};
-    static_assert(std::size(kWhole) == kFixedDiscSteps + 1 &&
-                  std::size(kSingle) == kFixedDiscSteps + 1);
-    return {kWhole[index], kSingle[index]};
+    using Fns = std::pair<WholeFn, WholeFn>;
+    const auto looked_up = [] { return Fns{&StepPass::BlurWhole<0>, &StepPass::BlurSingle<0>}; };
+    if (!same_pitch_ || !HoldsFixedDiscs(table.hw, step)) return looked_up();
+    return WithFixedDisc(
+        step,
+        [](auto fixed) {
+          constexpr int kStep = decltype(fixed)::value;
+          return Fns{&StepPass::BlurWhole<kStep>, &StepPass::BlurSingle<kStep>};
+        },
+        looked_up);
   }
 #endif
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "algos/bokeh/core/params.h"
 #include "basic/utils/lanes.h"
@@ -40,6 +41,18 @@ constexpr FixedDiscExtents MakeFixedDiscExtents() {
   return extents;
 }
 inline constexpr FixedDiscExtents kFixedDiscExtents = MakeFixedDiscExtents();
+
+// What `take` gives for the step as a std::integral_constant, where it is one of the fixed discs'
+// steps kFrom to kFixedDiscSteps, else what `otherwise` gives.
+template <int kFrom = 0, typename Take, typename Otherwise>
+[[gnu::always_inline]] inline auto WithFixedDisc(int step, Take&& take, Otherwise&& otherwise) {
+  if constexpr (kFrom > kFixedDiscSteps) {
+    return otherwise();
+  } else {
+    if (step == kFrom) return take(std::integral_constant<int, kFrom>{});
+    return WithFixedDisc<kFrom + 1>(step, take, otherwise);
+  }
+}
 
 // Whether `extents` holds those discs up to `reach`, which is at most kFixedDiscSteps.
 template <typename Extent>

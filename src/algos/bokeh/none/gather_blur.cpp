@@ -401,33 +401,13 @@ class Stretch {
 
   // The sums over the disc of step q, not a ring's hole, as SumDisc's.
   template <int kGroups>
-  std::array<Sums, kGroups> SumOuter(int x, int q) const {
+  [[gnu::always_inline]] std::array<Sums, kGroups> SumOuter(int x, int q) const {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<Sum, int32_t>) {
       if (rows_.fixed()) {
-        static_assert(kFixedDiscSteps == 8);
-        switch (q) {
-          case 0:
-            return SumFixed<0, kGroups>(x);
-          case 1:
-            return SumFixed<1, kGroups>(x);
-          case 2:
-            return SumFixed<2, kGroups>(x);
-          case 3:
-            return SumFixed<3, kGroups>(x);
-          case 4:
-            return SumFixed<4, kGroups>(x);
-          case 5:
-            return SumFixed<5, kGroups>(x);
-          case 6:
-            return SumFixed<6, kGroups>(x);
-          case 7:
-            return SumFixed<7, kGroups>(x);
-          case 8:
-            return SumFixed<8, kGroups>(x);
-          default:
-            break;
-        }
+        return WithFixedDisc(
+            q, [&](auto step) { return SumFixed<decltype(step)::value, kGroups>(x); },
+            [&] { return SumDisc<kGroups>(x, rows_.spans(q), q); });
       }
     }
 #endif
