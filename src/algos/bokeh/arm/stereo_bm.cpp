@@ -229,20 +229,61 @@ struct NeonRules {
 
   // Slide of at least 16 columns, 16 a step, and the columns past the last whole step in one more
   // step that ends at the last column, with the lanes of those already slid left out: no column a
-  // step by itself.
+  // step by itself. That step and the whole one before it load their sums before either stores,
+  // as a load that overlaps a store just made waits for it; the last step's store goes first,
+  // and the whole step's then writes the lanes they share.
   static void SlideSixteens(const uint8_t* left_in, const uint8_t* right_in,
                             const uint8_t* left_out, const uint8_t* right_out, int count,
                             uint16_t* sums) {
-    const auto add = [&](int i, __m256i mask) {
-      auto* to = reinterpret_cast<__m256i*>(sums + i);
+    const auto slid = [&](int i, __m256i mask) {
       const __m256i change = Changes(Bytes(left_in + i), Bytes(right_in + i), Bytes(left_out + i),
                                      Bytes(right_out + i));
-      _mm256_storeu_si256(to,
-                          _mm256_add_epi16(_mm256_loadu_si256(to), _mm256_and_si256(change, mask)));
+      return _mm256_add_epi16(Load16(sums + i), _mm256_and_si256(change, mask));
     };
+    const __m256i all = _mm256_set1_epi16(-1);
+    const int last = count - 16;
     int i = 0;
-    for (; i + 16 <= count; i += 16) add(i, _mm256_set1_epi16(-1));
-    if (i < count) add(count - 16, LanesFrom(i - (count - 16)));
+    if (count % 16 == 0) {
+      for (; i <= last; i += 16) Store16(sums + i, slid(i, all));
+      return;
+    }
+    for (; i + 16 <= last; i += 16) Store16(sums + i, slid(i, all));
+    const __m256i whole = slid(i, all), rest = slid(last, LanesFrom(i + 16 - last));
+    Store16(sums + last, rest);
+    Store16(sums + i, whole);
+  }
+
+  // KeepBest and KeepRival on x86, 16 sums a step, for a count of whole steps.
+  static __m256i Load16(const uint16_t* sums) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
+  }
+  static void Store16(uint16_t* sums, __m256i lanes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), lanes);
+  }
+  // All ones in the lanes where a is at least b.
+  static __m256i AtLeast(__m256i a, __m256i b) {
+    return _mm256_cmpeq_epi16(_mm256_max_epu16(a, b), a);
+  }
+  static void KeepBestSixteens(const uint16_t* sums, uint16_t d, int count, uint16_t* best,
+                               uint16_t* winner) {
+    const __m256i candidate = _mm256_set1_epi16(static_cast<int16_t>(d));
+    for (int i = 0; i < count; i += 16) {
+      const __m256i sum = Load16(sums + i), least = Load16(best + i);
+      Store16(winner + i, _mm256_blendv_epi8(candidate, Load16(winner + i), AtLeast(sum, least)));
+      Store16(best + i, _mm256_min_epu16(sum, least));
+    }
+  }
+  static void KeepRivalSixteens(const uint16_t* sums, uint16_t d, const uint16_t* winner, int count,
+                                uint16_t* rival) {
+    const __m256i before = _mm256_set1_epi16(static_cast<int16_t>(d - 1));
+    const __m256i three = _mm256_set1_epi16(3);
+    for (int i = 0; i < count; i += 16) {
+      // Not beside: winner - (d - 1) is at least 3, in 16 bits.
+      const __m256i far = AtLeast(_mm256_sub_epi16(Load16(winner + i), before), three);
+      const __m256i beside = _mm256_andnot_si256(far, _mm256_set1_epi16(-1));
+      Store16(rival + i,
+              _mm256_min_epu16(Load16(rival + i), _mm256_max_epu16(Load16(sums + i), beside)));
+    }
   }
 
   // Where the rules slide the edge columns across the candidates, for 16 or more of them.
@@ -277,6 +318,10 @@ struct NeonRules {
 
   template <typename Sum>
   static void KeepBest(const Sum* sums, Sum d, int count, Sum* best, Sum* winner) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<Sum, uint16_t>)
+      return KeepBestSixteens(sums, d, count, best, winner);
+#endif
     using V = SumLanes<Sum>;
     for (int i = 0; i < count; i += V::kLanes) {
       const auto sum = V::Load(sums + i), least = V::Load(best + i);
@@ -287,6 +332,10 @@ struct NeonRules {
 
   template <typename Sum>
   static void KeepRival(const Sum* sums, Sum d, const Sum* winner, int count, Sum* rival) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<Sum, uint16_t>)
+      return KeepRivalSixteens(sums, d, winner, count, rival);
+#endif
     using V = SumLanes<Sum>;
     for (int i = 0; i < count; i += V::kLanes) {
       const auto beside = V::Less(V::Sub(V::Load(winner + i), V::Dup(d - 1)), V::Dup(3));

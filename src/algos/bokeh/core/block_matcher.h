@@ -185,6 +185,8 @@ class BlockMatcher {
   // The rules may keep the candidates of a column together, for 16-bit sums.
   static constexpr bool kGroups = Rules::kGroupsCandidates && std::is_same_v<Sum, uint16_t>;
   static constexpr size_t kAlignment = 64;
+  // Columns that KeepBest and KeepRival take at a time, in whole blocks.
+  static constexpr int kRankBlock = 16;
   // Columns that the padded rows slide at a time, in whole blocks: those past the last column
   // reach into the padding of the rows of sums, which no window reads, and of the padded rows.
   static constexpr int kSlideBlock = 16;
@@ -368,13 +370,15 @@ class BlockMatcher {
 #endif
                      rivals, operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
     } else {
+      // Only the columns that get a disparity, in whole blocks of the rules' loops.
+      const int ranked = AlignUp(count_, kRankBlock);
       for (int d = 0; d <= g_.candidates; ++d) {
-        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, padded_, windows_.row(d));
-        if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), padded_, best_, winner_);
+        Rules::SumWindows(columns_.row(d), 2 * g_.half_window + 1, ranked, windows_.row(d));
+        if (d < g_.candidates) Rules::KeepBest(windows_.row(d), Sum(d), ranked, best_, winner_);
       }
       if (!rivals) return;
       for (int d = 0; d < g_.candidates; ++d) {
-        Rules::KeepRival(windows_.row(d), Sum(d), winner_, padded_, rival_);
+        Rules::KeepRival(windows_.row(d), Sum(d), winner_, ranked, rival_);
       }
     }
   }
