@@ -23,9 +23,14 @@ ZolvicStereoBMParam Param(int window, int min_disp, int num_disp) {
   return param;
 }
 
-// A noisy shift by 3, with a flat patch and a periodic one.
-std::vector<cv::Mat> Pair(cv::Size size, int range = 63) {
+// A noisy shift by 3, with a flat patch and a periodic one; `smooth`, of a texture that changes
+// slowly, where the sums of the candidates beside the best come near it and the others do not.
+std::vector<cv::Mat> Pair(cv::Size size, int range = 63, bool smooth = false) {
   cv::Mat wide = RandomMat(size + cv::Size(3, 0), CV_8U, 0, range);
+  if (smooth) {
+    cv::resize(RandomMat({(size.width + 3) / 6 + 2, size.height / 6 + 2}, CV_8U, 0, range), wide,
+               wide.size(), 0, 0, cv::INTER_CUBIC);
+  }
   wide(cv::Rect(size.width / 2, 0, size.width / 4, size.height / 2)) = 31;
   for (int y = size.height / 2; y < size.height * 5 / 6; ++y) {
     for (int x = 4; x < size.width / 2; ++x) wide.at<uint8_t>(y, x) = wide.at<uint8_t>(y, x - 4);
@@ -93,24 +98,27 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // products need 64 bits, and none; images so wide for their height that the work buffer holds
   // a column's sums but not a row's, and images tall enough for the portable matcher's stretches;
   // a view hardly wider than the range, whose edge columns clamp, with 16-bit and 32-bit sums;
-  // stretches whose best match is the last of an even number of candidates.
+  // stretches whose best match is the last of an even number of candidates; candidates not in
+  // groups with a ratio that makes the winner's neighbours rivals but for being beside it.
   const struct {
     cv::Size size;
     int window, min_disp, num_disp, range, keep, ratio;
-  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},    {{71, 18}, 7, -5, 13, 63, 1, 15},
-               {{50, 9}, 3, -20, 16, 63, 1, 15},   {{45, 12}, 9, 2, 8, 63, 0, 15},
-               {{48, 8}, 19, 0, 5, 256, 1, 15},    {{40, 6}, 15, 0, 4, 256, 0, 15},
-               {{18, 2}, 9, 0, 16, 63, 1, 15},     {{7, 1}, 5, 0, 16, 63, 0, 15},
-               {{70, 14}, 7, -3, 24, 63, 1, 15},   {{90, 12}, 5, 1, 64, 63, 0, 2},
-               {{100, 9}, 5, 0, 72, 63, 1, 15},    {{60, 16}, 9, 0, 32, 63, 1, 900},
-               {{60, 16}, 9, 0, 32, 63, 0, 0},     {{30, 6}, 1, 0, 16, 63, 1, 15},
-               {{400, 2}, 5, 0, 16, 63, 1, 15},    {{300, 3}, 7, -3, 24, 256, 0, 15},
-               {{260, 1}, 3, -20, 16, 63, 1, 0},   {{500, 4}, 19, 2, 8, 63, 1, 900},
-               {{80, 15}, 11, -4, 21, 63, 1, 15},  {{70, 12}, 7, -3, 24, 63, 0, 2000},
-               {{300, 120}, 7, -6, 33, 63, 0, 28}, {{280, 160}, 5, 0, 16, 63, 1, 900},
-               {{290, 160}, 9, 3, 20, 63, 1, 0},   {{300, 200}, 7, 0, 16, 63, 1, 15},
-               {{69, 12}, 7, -26, 33, 63, 1, 28},  {{60, 10}, 17, -3, 21, 63, 1, 15},
-               {{300, 160}, 7, 3, 16, 63, 1, 15}};
+    bool smooth = false;
+  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},        {{71, 18}, 7, -5, 13, 63, 1, 15},
+               {{50, 9}, 3, -20, 16, 63, 1, 15},       {{45, 12}, 9, 2, 8, 63, 0, 15},
+               {{48, 8}, 19, 0, 5, 256, 1, 15},        {{40, 6}, 15, 0, 4, 256, 0, 15},
+               {{18, 2}, 9, 0, 16, 63, 1, 15},         {{7, 1}, 5, 0, 16, 63, 0, 15},
+               {{70, 14}, 7, -3, 24, 63, 1, 15},       {{90, 12}, 5, 1, 64, 63, 0, 2},
+               {{100, 9}, 5, 0, 72, 63, 1, 15},        {{60, 16}, 9, 0, 32, 63, 1, 900},
+               {{60, 16}, 9, 0, 32, 63, 0, 0},         {{30, 6}, 1, 0, 16, 63, 1, 15},
+               {{400, 2}, 5, 0, 16, 63, 1, 15},        {{300, 3}, 7, -3, 24, 256, 0, 15},
+               {{260, 1}, 3, -20, 16, 63, 1, 0},       {{500, 4}, 19, 2, 8, 63, 1, 900},
+               {{80, 15}, 11, -4, 21, 63, 1, 15},      {{70, 12}, 7, -3, 24, 63, 0, 2000},
+               {{300, 120}, 7, -6, 33, 63, 0, 28},     {{280, 160}, 5, 0, 16, 63, 1, 900},
+               {{290, 160}, 9, 3, 20, 63, 1, 0},       {{300, 200}, 7, 0, 16, 63, 1, 15},
+               {{69, 12}, 7, -26, 33, 63, 1, 28},      {{60, 10}, 17, -3, 21, 63, 1, 15},
+               {{300, 160}, 7, 3, 16, 63, 1, 15},      {{69, 40}, 7, -26, 33, 255, 1, 60, true},
+               {{80, 40}, 5, -4, 21, 255, 1, 30, true}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "
@@ -118,7 +126,7 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
       ZolvicStereoBMParam param = Param(c.window, c.min_disp, c.num_disp);
       param.keep_rejected = c.keep;
       param.uniqueness_ratio = c.ratio;
-      const std::vector<cv::Mat> pair = Pair(c.size, c.range);
+      const std::vector<cv::Mat> pair = Pair(c.size, c.range, c.smooth);
       // No more threads than rows: a stripe without rows fails (checked below).
       const BokehPtr bokeh = StartBokehFor(impl, std::min(4, c.size.height));
       const auto match = [&](ZolvicMat* const* in, ZolvicMat* const* out, int) {

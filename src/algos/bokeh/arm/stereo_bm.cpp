@@ -220,37 +220,24 @@ struct NeonRules {
     return _mm256_sub_epi16(distance(left_in, right_in), distance(left_out, right_out));
   }
 
-  // The lanes from `first` on, of 16.
-  static __m256i LanesFrom(int first) {
-    static constexpr int16_t kLane[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    return _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLane)),
-                              _mm256_set1_epi16(static_cast<int16_t>(first - 1)));
-  }
-
   // Slide of at least 16 columns, 16 a step, and the columns past the last whole step in one more
-  // step that ends at the last column, with the lanes of those already slid left out: no column a
-  // step by itself. That step and the whole one before it load their sums before either stores,
-  // as a load that overlaps a store just made waits for it; the last step's store goes first,
-  // and the whole step's then writes the lanes they share.
+  // step that ends at the last column: no column a step by itself. That step and the whole one
+  // before it load their sums before either stores, as a load that overlaps a store just made waits
+  // for it; so both store the same sums in the columns they share.
   static void SlideSixteens(const uint8_t* left_in, const uint8_t* right_in,
                             const uint8_t* left_out, const uint8_t* right_out, int count,
                             uint16_t* sums) {
-    const auto slid = [&](int i, __m256i mask) {
-      const __m256i change = Changes(Bytes(left_in + i), Bytes(right_in + i), Bytes(left_out + i),
-                                     Bytes(right_out + i));
-      return _mm256_add_epi16(Load16(sums + i), _mm256_and_si256(change, mask));
+    const auto slid = [&](int i) {
+      return _mm256_add_epi16(Load16(sums + i), Changes(Bytes(left_in + i), Bytes(right_in + i),
+                                                        Bytes(left_out + i), Bytes(right_out + i)));
     };
-    const __m256i all = _mm256_set1_epi16(-1);
     const int last = count - 16;
     int i = 0;
-    if (count % 16 == 0) {
-      for (; i <= last; i += 16) Store16(sums + i, slid(i, all));
-      return;
-    }
-    for (; i + 16 <= last; i += 16) Store16(sums + i, slid(i, all));
-    const __m256i whole = slid(i, all), rest = slid(last, LanesFrom(i + 16 - last));
-    Store16(sums + last, rest);
+    for (; i + 16 <= last; i += 16) Store16(sums + i, slid(i));
+    if (i == last) return Store16(sums + i, slid(i));
+    const __m256i whole = slid(i), rest = slid(last);
     Store16(sums + i, whole);
+    Store16(sums + last, rest);
   }
 
   // KeepBest and KeepRival on x86, 16 sums a step, for a count of whole steps.
