@@ -180,13 +180,16 @@ class PrefixRows {
   }
 
 #if defined(__AVX2__)
-  // The same, of one prefix sum a column.
+  // The same, of one prefix sum a column, stored in both copies as it is made.
   void BuildPacked(const uint8_t* value, const uint16_t* weight, int slot) {
     uint32_t* sums = Slot(slot) - reach_;
-    sums[-1] = 0;
+    const ptrdiff_t copy = ptrdiff_t{2} * length_ * kept_;  // From a slot to its copy.
+    sums[-1] = sums[copy - 1] = 0;
     uint32_t sum = 0;
     const auto append = [&](int x) {
-      *sums++ = sum += (uint32_t{value[x]} * weight[x] << kWeightBits) + weight[x];
+      sum += (uint32_t{value[x]} * weight[x] << kWeightBits) + weight[x];
+      sums[copy] = sum;
+      *sums++ = sum;
     };
     const int width = src_.width, reach = reach_;
     for (int i = 0; i < reach; ++i) append(0);
@@ -200,15 +203,15 @@ class PrefixRows {
           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value + x)));
       const __m256i own = RunningSums8(
           _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, w), kWeightBits), w));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), _mm256_add_epi32(own, sums8));
+      const __m256i made = _mm256_add_epi32(own, sums8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), made);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + copy), made);
       sums8 = _mm256_add_epi32(sums8, _mm256_permutevar8x32_epi32(own, last));
     }
     sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(sums8));
     sums += x;
     for (; x < width; ++x) append(x);
     for (int i = 0; i < reach; ++i) append(width - 1);
-    std::memcpy(Slot(slot + kept_) - reach_ - 1, Slot(slot) - reach_ - 1,
-                sizeof(uint32_t) * length_);
   }
 #endif
 
