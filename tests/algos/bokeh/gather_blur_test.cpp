@@ -76,6 +76,8 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{101, 7}, Param(6, 4, 1), 0, 0, 256, true, 35},
       {{61, 9}, Param(7, 4), 0, 0, 256, false, 1, 21, 24},
       {{61, 9}, Param(7, 4), 0, 0, 256, true, 2, 1, 4},
+      // Bright pixels of the heaviest weights of a preview, whose sums over a span come near 2^20.
+      {{59, 21}, Param(7, 4), 250, 250, 256, false, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -98,8 +100,15 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &c.param,
                                    out[0]);
     };
-    ExpectBackEnds(kCpuImpls, {src, weight, radius},
-                   {DirectLoop(src, weight, radius, table, c.param)}, blur);
+    const cv::Mat expected = DirectLoop(src, weight, radius, table, c.param);
+    ExpectBackEnds(kCpuImpls, {src, weight, radius}, {expected}, blur);
+    // And the blur that the DSP runs, over rows of its own.
+    cv::Mat rows(c.size, CV_8U);
+    ASSERT_EQ(GatherBlurPlanes(
+                  PlaneOf<const uint8_t>(AsMat(src)), PlaneOf<const uint16_t>(AsMat(weight)), table,
+                  PlaneOf<const uint8_t>(AsMat(radius)), c.param, PlaneOf<uint8_t>(AsMat(rows))),
+              ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(rows, expected));
   }
 }
 

@@ -104,6 +104,18 @@ class PrefixRows {
   // their spans lie at offsets known when compiled from rows one stride apart.
   bool fixed() const { return fixed_; }
   ptrdiff_t stride() const { return stride_; }
+
+  // Over a ring of rows not yet built, of weights up to `largest`: whether it holds one prefix
+  // sum a column, of weight * value << kWeightBits plus weight, in place of two. Where a span's
+  // 2 reach + 1 pixels weigh less than 2^kWeightBits, its sum of weight * value is below 2^20 and
+  // the two sums lie side by side in 32 bits: one difference gives both, and a span takes half
+  // the loads.
+  bool Pack(int largest) {
+    packed_ = !value_plane_.data && built_ == -reach_ &&
+              int64_t{2 * reach_ + 1} * largest < (int64_t{1} << kWeightBits);
+    return packed_;
+  }
+  static constexpr int kWeightBits = 12;
 #endif
 
  private:
@@ -146,6 +158,9 @@ class PrefixRows {
     const uint8_t* value = src_.row(y);
     const uint16_t* weight = weight_.row(y);
     const int slot = (at + reach_) % kept_;
+#if defined(__AVX2__)
+    if (packed_) return BuildPacked(value, weight, slot);
+#endif
     uint32_t* values = Slot(slot) - reach_;
     uint32_t* weights = values + length_;
     values[-1] = weights[-1] = 0;  // What a span from the first column subtracts.
@@ -164,6 +179,42 @@ class PrefixRows {
                 sizeof(uint32_t) * 2 * length_);
   }
 
+#if defined(__AVX2__)
+  // The same, of one prefix sum a column, stored in both copies as it is made.
+  void BuildPacked(const uint8_t* value, const uint16_t* weight, int slot) {
+    uint32_t* sums = Slot(slot) - reach_;
+    const ptrdiff_t copy = ptrdiff_t{2} * length_ * kept_;  // From a slot to its copy.
+    sums[-1] = sums[copy - 1] = 0;
+    uint32_t sum = 0;
+    const auto append = [&](int x) {
+      sum += (uint32_t{value[x]} * weight[x] << kWeightBits) + weight[x];
+      sums[copy] = sum;
+      *sums++ = sum;
+    };
+    const int width = src_.width, reach = reach_;
+    for (int i = 0; i < reach; ++i) append(0);
+    const __m256i last = _mm256_set1_epi32(7);
+    __m256i sums8 = _mm256_set1_epi32(static_cast<int>(sum));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      const __m256i w =
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+      const __m256i v =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value + x)));
+      const __m256i own = RunningSums8(
+          _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, w), kWeightBits), w));
+      const __m256i made = _mm256_add_epi32(own, sums8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), made);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + copy), made);
+      sums8 = _mm256_add_epi32(sums8, _mm256_permutevar8x32_epi32(own, last));
+    }
+    sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(sums8));
+    sums += x;
+    for (; x < width; ++x) append(x);
+    for (int i = 0; i < reach; ++i) append(width - 1);
+  }
+#endif
+
   PlaneView<const uint8_t> src_;
   PlaneView<const uint16_t> weight_;
   int reach_;
@@ -180,6 +231,7 @@ class PrefixRows {
   const uint32_t* centre_weights_ = nullptr;
 #if defined(__AVX2__)
   bool fixed_ = false;
+  bool packed_ = false;
 #endif
 };
 
@@ -246,11 +298,13 @@ void FillRecipes(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam
 
 // The pixels of a row, a register's worth at a time: the discs that one of them needs are summed
 // for all, and each takes its own. Sums are of integers that `Sum` holds, mixes too, so that any
-// order of addition gives them exactly. `kRing`: whether the discs are rings.
-template <typename Sum, bool kRing>
+// order of addition gives them exactly. `kRing`: whether the discs are rings; `kPacked`: whether
+// the rows hold one prefix sum a column (x86 only).
+template <typename Sum, bool kRing, bool kPacked = false>
 class Stretch {
  public:
   static_assert(std::is_same_v<Sum, int32_t> || std::is_same_v<Sum, double>);
+  static_assert(!kPacked || std::is_same_v<Sum, int32_t>);
   // Wider vectors of doubles the compiler takes apart, a lane at a time.
   static constexpr int kWidth = std::is_same_v<Sum, double> ? 4 : 8;
   // Registers' worth of pixels of one radius, most of a picture, that read the ends of each span
@@ -371,6 +425,32 @@ class Stretch {
   template <int kGroups>
   std::array<Sums, kGroups> SumDisc(int x, const PrefixRows::Span* spans, int q) const {
     using Prefix = Lanes<uint32_t, kWidth>;
+#if defined(__AVX2__)
+    if constexpr (kPacked) {
+      // A span's difference of packed sums, and its sum of weight * value, which the rows add
+      // apart: the packed ones wrap, and less the others' shifted they leave the weights.
+      using Words = typename Prefix::Type;
+      const uint32_t* sums = rows_.values() + x;
+      std::array<Words, kGroups> all, values;
+      for (int g = 0; g < kGroups; ++g) {
+        all[g] = Prefix::Load(sums + g * kWidth + spans[0].right) -
+                 Prefix::Load(sums + g * kWidth + spans[0].left);
+        values[g] = all[g] >> PrefixRows::kWeightBits;
+      }
+#pragma GCC unroll 2
+      for (int i = 1; i < 2 * q; i += 2) {
+        for (int g = 0; g < kGroups; ++g) {
+          const Words below = Prefix::Load(sums + g * kWidth + spans[i].right) -
+                              Prefix::Load(sums + g * kWidth + spans[i].left);
+          const Words above = Prefix::Load(sums + g * kWidth + spans[i + 1].right) -
+                              Prefix::Load(sums + g * kWidth + spans[i + 1].left);
+          all[g] += below + above;
+          values[g] += (below >> PrefixRows::kWeightBits) + (above >> PrefixRows::kWeightBits);
+        }
+      }
+      return Unpacked<kGroups>(all, values);
+    }
+#endif
     const uint32_t* values = rows_.values() + x;
     const uint32_t* weights = rows_.weights() + x;
     const auto span = [](const uint32_t* sums, const PrefixRows::Span& ends) {
@@ -403,7 +483,13 @@ class Stretch {
   template <int kGroups>
   [[gnu::always_inline]] std::array<Sums, kGroups> SumOuter(int x, int q) const {
 #if defined(__AVX2__)
-    if constexpr (std::is_same_v<Sum, int32_t>) {
+    if constexpr (kPacked) {
+      if (rows_.fixed()) {
+        return WithFixedDisc(
+            q, [&](auto step) { return SumFixedPacked<decltype(step)::value, kGroups>(x); },
+            [&] { return SumDisc<kGroups>(x, rows_.spans(q), q); });
+      }
+    } else if constexpr (std::is_same_v<Sum, int32_t>) {
       if (rows_.fixed()) {
         return WithFixedDisc(
             q, [&](auto step) { return SumFixed<decltype(step)::value, kGroups>(x); },
@@ -433,6 +519,58 @@ class Stretch {
       sums[g] = {As(reinterpret_cast<Ints>(values[g])), As(reinterpret_cast<Ints>(weights[g]))};
     }
     return sums;
+  }
+
+  // The sums of a disc from the wrapping total of its spans' packed sums and the total of their
+  // sums of weight * value.
+  template <int kGroups>
+  static std::array<Sums, kGroups> Unpacked(
+      const std::array<Lanes<uint32_t, 8>::Type, kGroups>& all,
+      const std::array<Lanes<uint32_t, 8>::Type, kGroups>& values) {
+    std::array<Sums, kGroups> sums;
+    for (int g = 0; g < kGroups; ++g) {
+      sums[g] = {As(reinterpret_cast<Ints>(values[g])),
+                 As(reinterpret_cast<Ints>(all[g] - (values[g] << PrefixRows::kWeightBits)))};
+    }
+    return sums;
+  }
+
+  // SumFixed's, from packed rows.
+  template <int kQ, int kGroups>
+  [[gnu::noinline]] std::array<Sums, kGroups> SumFixedPacked(int x) const {
+    using Prefix = Lanes<uint32_t, 8>;
+    const ptrdiff_t pitch = rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t));
+    const auto span = [](const char* at, int extent, int g) {
+      const auto* group = reinterpret_cast<const uint32_t*>(at) + g * 8;
+      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+    };
+    const char* below = reinterpret_cast<const char*>(rows_.values() + x);
+    const char* above = below;
+    std::array<Prefix::Type, kGroups> all, values;
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      all[g] = span(below, kFixedDiscExtents.of[kQ][0], g);
+      values[g] = all[g] >> PrefixRows::kWeightBits;
+    }
+#pragma GCC unroll 16
+    for (int k = 1; k <= kQ; ++k) {
+      below += pitch;
+      above -= pitch;
+      // Each row's addresses once the row before is summed: made all at once, they are spilled.
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroups; ++g) {
+        asm("" : "+r"(below), "+r"(above) : "x"(all[g]), "x"(values[g]));
+      }
+      const int extent = kFixedDiscExtents.of[kQ][k];
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroups; ++g) {
+        const Prefix::Type from_below = span(below, extent, g), from_above = span(above, extent, g);
+        all[g] += from_below + from_above;
+        values[g] +=
+            (from_below >> PrefixRows::kWeightBits) + (from_above >> PrefixRows::kWeightBits);
+      }
+    }
+    return Unpacked<kGroups>(all, values);
   }
 #endif
 
@@ -562,10 +700,10 @@ class Stretch {
 };
 
 // `dst` holds the copy of `src` already when `src` is null.
-template <typename Sum, bool kRing>
+template <typename Sum, bool kRing, bool kPacked = false>
 int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> src,
              PlaneView<const uint8_t> radius, PlaneView<uint8_t> dst) {
-  const Stretch<Sum, kRing> stretch(rows, recipes);
+  const Stretch<Sum, kRing, kPacked> stretch(rows, recipes);
   for (int y = 0; y < dst.height; ++y) {
     rows.MoveTo(y);
     if (src.data) std::memmove(dst.row(y), src.row(y), dst.width);
@@ -575,9 +713,9 @@ int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> 
 }
 
 // Whether 32-bit lanes hold every sum, mixed ones too, of `terms` sums of discs of up to
-// (2 reach + 1)^2 pixels.
-bool SumsFit32Bits(PlaneView<const uint16_t> weight, int reach, int terms) {
-  return int64_t{255} * LargestOf(weight) * (2 * reach + 1) * (2 * reach + 1) * terms <= INT32_MAX;
+// (2 reach + 1)^2 pixels of weights up to `largest`.
+bool SumsFit32Bits(int largest, int reach, int terms) {
+  return int64_t{255} * largest * (2 * reach + 1) * (2 * reach + 1) * terms <= INT32_MAX;
 }
 
 int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
@@ -587,7 +725,14 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   FillRecipes(table, param, recipes);
   int32_t terms = 1;
   for (const Recipe& recipe : recipes.of) terms = std::max(terms, recipe.terms());
-  const bool fit = SumsFit32Bits(weight, param.radius, terms);
+  const int largest = LargestOf(weight);
+  const bool fit = SumsFit32Bits(largest, param.radius, terms);
+#if defined(__AVX2__)
+  if (fit && rows.Pack(largest)) {
+    return (table.ring_enable ? BlurRows<int32_t, true, true>
+                              : BlurRows<int32_t, false, true>)(rows, recipes, src, radius, dst);
+  }
+#endif
   const auto blur = table.ring_enable ? (fit ? BlurRows<int32_t, true> : BlurRows<double, true>)
                                       : (fit ? BlurRows<int32_t, false> : BlurRows<double, false>);
   return blur(rows, recipes, src, radius, dst);
