@@ -273,6 +273,74 @@ struct NeonRules {
     }
   }
 
+  // The ranking of 16-bit sums, where the candidates are not grouped: for each block of 16
+  // columns, one pass over the candidates that sums each window whole from its columns (a
+  // vector of each column added from memory) and keeps the least, its candidate and the rival in
+  // registers. The rival is kept as the candidates come: a new leader takes the least of those
+  // before its left neighbour, which is where the least stood two candidates earlier.
+  static constexpr bool kRanksSixteens = true;
+  template <int kWindow>
+  static __m256i WindowOf(const uint16_t* columns) {
+    __m256i sum = Load16(columns);
+    for (int k = 1; k < kWindow; ++k) sum = _mm256_add_epi16(sum, Load16(columns + k));
+    return sum;
+  }
+  template <int kWindow>
+  static void RankSixteens(const PlaneView<uint16_t>& columns, const PlaneView<uint16_t>& windows,
+                           int candidates, int count, bool rivals, bool keep, uint16_t* best,
+                           uint16_t* winner, uint16_t* rival) {
+    const __m256i one = _mm256_set1_epi16(1), none = _mm256_set1_epi16(-1);
+    for (int x = 0; x < count; x += 16) {
+      __m256i least = none, before = none, other = none, leader = _mm256_setzero_si256();
+      __m256i d = _mm256_setzero_si256(), two_before = _mm256_set1_epi16(-2);
+      for (int c = 0; c < candidates; ++c) {
+        const __m256i sum = WindowOf<kWindow>(columns.row(c) + x);
+        if (keep) Store16(windows.row(c) + x, sum);
+        const __m256i stays = AtLeast(sum, least);
+        // Beside the leader: the leader is d - 1 or more.
+        const __m256i beside = _mm256_cmpgt_epi16(leader, two_before);
+        const __m256i kept = _mm256_min_epu16(other, _mm256_or_si256(sum, beside));
+        other = _mm256_blendv_epi8(before, kept, stays);
+        leader = _mm256_blendv_epi8(d, leader, stays);
+        before = least;
+        least = _mm256_min_epu16(least, sum);
+        d = _mm256_add_epi16(d, one);
+        two_before = _mm256_add_epi16(two_before, one);
+      }
+      Store16(best + x, least);
+      Store16(winner + x, leader);
+      Store16(rival + x, rivals ? other : none);
+    }
+  }
+  static void RankSixteens(const PlaneView<uint16_t>& columns, const PlaneView<uint16_t>& windows,
+                           int candidates, int window, int count, bool rivals, bool keep,
+                           uint16_t* best, uint16_t* winner, uint16_t* rival) {
+    const auto rank = [&](auto summed) {
+      RankSixteens<decltype(summed)::value>(columns, windows, candidates, count, rivals, keep, best,
+                                            winner, rival);
+    };
+    using std::integral_constant;
+    // Windows of 16-bit sums have at most 15 columns, an odd number.
+    switch (window) {
+      case 1:
+        return rank(integral_constant<int, 1>{});
+      case 3:
+        return rank(integral_constant<int, 3>{});
+      case 5:
+        return rank(integral_constant<int, 5>{});
+      case 7:
+        return rank(integral_constant<int, 7>{});
+      case 9:
+        return rank(integral_constant<int, 9>{});
+      case 11:
+        return rank(integral_constant<int, 11>{});
+      case 13:
+        return rank(integral_constant<int, 13>{});
+      default:
+        return rank(integral_constant<int, 15>{});
+    }
+  }
+
   // Where the rules slide the edge columns across the candidates, for 16 or more of them.
   static constexpr bool kEdgesAcross = true;
   static bool EdgesAcross(const MatchGeometry& g) { return g.candidates >= 16; }
