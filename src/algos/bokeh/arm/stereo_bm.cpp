@@ -220,10 +220,30 @@ struct NeonRules {
     return _mm256_sub_epi16(distance(left_in, right_in), distance(left_out, right_out));
   }
 
-  // Slide of at least 16 columns, 16 a step, and the columns past the last whole step in one more
-  // step that ends at the last column: no column a step by itself. That step and the whole one
-  // before it load their sums before either stores, as a load that overlaps a store just made waits
-  // for it; so both store the same sums in the columns they share.
+  // The changes of 32 columns, in two vectors of 16: the distances in bytes, each of the entering
+  // row beside that of the leaving one, and their differences by one multiply-add of the pair with
+  // 1 and -1.
+  static void Changes32(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                        const uint8_t* right_out, __m256i& low, __m256i& high) {
+    const auto distance = [](const uint8_t* a, const uint8_t* b) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+      return _mm256_sub_epi8(_mm256_max_epu8(x, y), _mm256_min_epu8(x, y));
+    };
+    const __m256i in = distance(left_in, right_in), out = distance(left_out, right_out);
+    const __m256i plus_minus = _mm256_set1_epi16(static_cast<int16_t>(0xff01));
+    // Columns 0 to 7 and 16 to 23, then 8 to 15 and 24 to 31.
+    const __m256i first = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(in, out), plus_minus);
+    const __m256i second = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(in, out), plus_minus);
+    low = _mm256_permute2x128_si256(first, second, 0x20);
+    high = _mm256_permute2x128_si256(first, second, 0x31);
+  }
+
+  // Slide of at least 16 columns, 32 a step and at the end 16 or 32, with the columns past the
+  // last whole step in one more step of 16 that ends at the last column: no column a step by
+  // itself. That step and the whole one before it load their sums before either stores, as a load
+  // that overlaps a store just made waits for it; so both store the same sums in the columns they
+  // share.
   static void SlideSixteens(const uint8_t* left_in, const uint8_t* right_in,
                             const uint8_t* left_out, const uint8_t* right_out, int count,
                             uint16_t* sums) {
@@ -231,12 +251,33 @@ struct NeonRules {
       return _mm256_add_epi16(Load16(sums + i), Changes(Bytes(left_in + i), Bytes(right_in + i),
                                                         Bytes(left_out + i), Bytes(right_out + i)));
     };
-    const int last = count - 16;
+    const auto slid32 = [&](int i, __m256i& low, __m256i& high) {
+      Changes32(left_in + i, right_in + i, left_out + i, right_out + i, low, high);
+      low = _mm256_add_epi16(Load16(sums + i), low);
+      high = _mm256_add_epi16(Load16(sums + i + 16), high);
+    };
     int i = 0;
-    for (; i + 16 <= last; i += 16) Store16(sums + i, slid(i));
-    if (i == last) return Store16(sums + i, slid(i));
-    const __m256i whole = slid(i), rest = slid(last);
-    Store16(sums + i, whole);
+    __m256i low, high;
+    for (; count - i >= 48; i += 32) {
+      slid32(i, low, high);
+      Store16(sums + i, low);
+      Store16(sums + i + 16, high);
+    }
+    const int left = count - i, last = count - 16;
+    if (left == 16) return Store16(sums + i, slid(i));
+    if (left < 32) {
+      const __m256i whole = slid(i), rest = slid(last);
+      Store16(sums + i, whole);
+      return Store16(sums + last, rest);
+    }
+    slid32(i, low, high);
+    if (left == 32) {
+      Store16(sums + i, low);
+      return Store16(sums + i + 16, high);
+    }
+    const __m256i rest = slid(last);
+    Store16(sums + i, low);
+    Store16(sums + i + 16, high);
     Store16(sums + last, rest);
   }
 
