@@ -405,6 +405,85 @@ struct NeonRules {
     for (; d + 16 <= count; d += 16) add(d, 0);
     if (d < count) add(count - 16, d - (count - 16));
   }
+
+  // Window columns c to c + 3, those of lanes `from` to `to` of them, for every candidate at once:
+  // the changes of each column for 16 candidates, turned so that the four columns of each
+  // candidate lie side by side and go into its row of sums in one step. The other lanes add
+  // nothing.
+  static void SlideEdgeFour(const MatchGeometry& g, int c, int from, int to, const uint8_t* left_in,
+                            const uint8_t* right_in, const uint8_t* left_out,
+                            const uint8_t* right_out, uint16_t* sums, ptrdiff_t pitch) {
+    const int count = g.candidates;
+    __m128i in[4], out[4];
+    int r[4];
+    for (int k = 0; k < 4; ++k) {
+      const int l = std::clamp(c + k, 0, g.width - 1);
+      in[k] = _mm_set1_epi8(static_cast<char>(left_in[l]));
+      out[k] = _mm_set1_epi8(static_cast<char>(left_out[l]));
+      r[k] = RightColumn(g, c + k, 0);
+    }
+    const auto changes = [&](int k, int d) {
+      if (k < from || k >= to) return _mm256_setzero_si256();
+      return Changes(in[k], Bytes(right_in + r[k] + d), out[k], Bytes(right_out + r[k] + d));
+    };
+    // Candidates d and d + 1 but those below `skip`: the four columns of each, in 64 bits.
+    const auto add = [&](int d, int skip, __m128i pair) {
+      if (skip >= 2) return;
+      uint16_t* const first = sums + d * pitch;
+      uint16_t* const second = first + pitch;
+      if (skip == 1) {
+        const __m128i sum = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second));
+        return _mm_storel_epi64(reinterpret_cast<__m128i*>(second),
+                                _mm_add_epi16(sum, _mm_unpackhi_epi64(pair, pair)));
+      }
+      const __m128d low =
+          _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
+      const __m128i sum = _mm_add_epi16(
+          _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second))), pair);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(first), sum);
+      _mm_storeh_pd(reinterpret_cast<double*>(second), _mm_castsi128_pd(sum));
+    };
+    const auto block = [&](int d, int skip) {
+      const __m256i c0 = changes(0, d), c1 = changes(1, d), c2 = changes(2, d), c3 = changes(3, d);
+      const __m256i low01 = _mm256_unpacklo_epi16(c0, c1), high01 = _mm256_unpackhi_epi16(c0, c1);
+      const __m256i low23 = _mm256_unpacklo_epi16(c2, c3), high23 = _mm256_unpackhi_epi16(c2, c3);
+      // Candidates 0 and 1 beside 8 and 9, then 2 and 3 beside 10 and 11, and so on.
+      const __m256i pairs[4] = {
+          _mm256_unpacklo_epi32(low01, low23), _mm256_unpackhi_epi32(low01, low23),
+          _mm256_unpacklo_epi32(high01, high23), _mm256_unpackhi_epi32(high01, high23)};
+      for (int p = 0; p < 4; ++p) {
+        add(d + 2 * p, skip - 2 * p, _mm256_castsi256_si128(pairs[p]));
+        add(d + 8 + 2 * p, skip - 8 - 2 * p, _mm256_extracti128_si256(pairs[p], 1));
+      }
+    };
+    int d = 0;
+    for (; d + 16 <= count; d += 16) block(d, 0);
+    if (d < count) block(count - 16, d - (count - 16));
+  }
+
+  // The run of window columns `from` to `to`, whose rows of sums start at `sums` and have `room`
+  // columns from there: four columns a step, and the last as one step that ends at the run's end
+  // or, in a run of fewer, that reaches past it where the rows have room.
+  template <typename Sum>
+  static void SlideEdges(const MatchGeometry& g, int from, int to, const uint8_t* left_in,
+                         const uint8_t* right_in, const uint8_t* left_out, const uint8_t* right_out,
+                         Sum* sums, ptrdiff_t pitch, int room) {
+    int c = from;
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+      const auto four = [&](int at, int lanes_from, int lanes_to) {
+        SlideEdgeFour(g, at, lanes_from, lanes_to, left_in, right_in, left_out, right_out,
+                      sums + (at - from), pitch);
+      };
+      for (; c + 4 <= to; c += 4) four(c, 0, 4);
+      if (c == to) return;
+      if (to - from >= 4) return four(to - 4, 4 - (to - c), 4);
+      if (c - from + 4 <= room) return four(c, 0, to - c);
+    }
+    for (; c < to; ++c) {
+      SlideEdge(g, c, std::clamp(c, 0, g.width - 1), left_in, right_in, left_out, right_out,
+                sums + (c - from), pitch);
+    }
+  }
 #endif
 
   template <typename Sum>

@@ -71,7 +71,7 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
 }
 
 // Whether `Rules` slide the edge columns of the rows of sums across the candidates, where their
-// EdgesAcross(geometry) says so, each column by SlideEdge in place of the column loops below.
+// EdgesAcross(geometry) says so, each run of them by SlideEdges in place of the column loops below.
 template <typename Rules, typename = void>
 inline constexpr bool kEdgesAcross = false;
 template <typename Rules>
@@ -259,10 +259,14 @@ class BlockMatcher {
     bool edges = by_rows;
     if constexpr (kEdgesAcross<Rules>) {
       if (edges && Rules::EdgesAcross(g)) {
-        for_each_edge([&](int c, int l) {
-          Rules::SlideEdge(g, c, l, in.left, in.right, out.left, out.right,
-                           columns_.row(0) + (c - first), ptrdiff_t{pitch_});
-        });
+        // Each run of edge columns, with the room that its rows of sums have from its first.
+        const auto run = [&](int from, int to) {
+          Rules::SlideEdges(g, from, to, in.left, in.right, out.left, out.right,
+                            columns_.row(0) + (from - first), ptrdiff_t{pitch_},
+                            pitch_ - (from - first));
+        };
+        run(first, plain);
+        run(g.plain_end, last);
         edges = false;
       }
     }
