@@ -220,10 +220,30 @@ struct NeonRules {
     return _mm256_sub_epi16(distance(left_in, right_in), distance(left_out, right_out));
   }
 
-  // Slide of at least 16 columns, 16 a step, and the columns past the last whole step in one more
-  // step that ends at the last column: no column a step by itself. That step and the whole one
-  // before it load their sums before either stores, as a load that overlaps a store just made waits
-  // for it; so both store the same sums in the columns they share.
+  // The changes of 32 columns, in two vectors of 16: the distances in bytes, each of the entering
+  // row beside that of the leaving one, and their differences by one multiply-add of the pair with
+  // 1 and -1.
+  static void Changes32(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
+                        const uint8_t* right_out, __m256i& low, __m256i& high) {
+    const auto distance = [](const uint8_t* a, const uint8_t* b) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+      return _mm256_sub_epi8(_mm256_max_epu8(x, y), _mm256_min_epu8(x, y));
+    };
+    const __m256i in = distance(left_in, right_in), out = distance(left_out, right_out);
+    const __m256i plus_minus = _mm256_set1_epi16(static_cast<int16_t>(0xff01));
+    // Columns 0 to 7 and 16 to 23, then 8 to 15 and 24 to 31.
+    const __m256i first = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(in, out), plus_minus);
+    const __m256i second = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(in, out), plus_minus);
+    low = _mm256_permute2x128_si256(first, second, 0x20);
+    high = _mm256_permute2x128_si256(first, second, 0x31);
+  }
+
+  // Slide of at least 16 columns, 32 a step and at the end 16 or 32, with the columns past the
+  // last whole step in one more step of 16 that ends at the last column: no column a step by
+  // itself. That step and the whole one before it load their sums before either stores, as a load
+  // that overlaps a store just made waits for it; so both store the same sums in the columns they
+  // share.
   static void SlideSixteens(const uint8_t* left_in, const uint8_t* right_in,
                             const uint8_t* left_out, const uint8_t* right_out, int count,
                             uint16_t* sums) {
@@ -231,12 +251,33 @@ struct NeonRules {
       return _mm256_add_epi16(Load16(sums + i), Changes(Bytes(left_in + i), Bytes(right_in + i),
                                                         Bytes(left_out + i), Bytes(right_out + i)));
     };
-    const int last = count - 16;
+    const auto slid32 = [&](int i, __m256i& low, __m256i& high) {
+      Changes32(left_in + i, right_in + i, left_out + i, right_out + i, low, high);
+      low = _mm256_add_epi16(Load16(sums + i), low);
+      high = _mm256_add_epi16(Load16(sums + i + 16), high);
+    };
     int i = 0;
-    for (; i + 16 <= last; i += 16) Store16(sums + i, slid(i));
-    if (i == last) return Store16(sums + i, slid(i));
-    const __m256i whole = slid(i), rest = slid(last);
-    Store16(sums + i, whole);
+    __m256i low, high;
+    for (; count - i >= 48; i += 32) {
+      slid32(i, low, high);
+      Store16(sums + i, low);
+      Store16(sums + i + 16, high);
+    }
+    const int left = count - i, last = count - 16;
+    if (left == 16) return Store16(sums + i, slid(i));
+    if (left < 32) {
+      const __m256i whole = slid(i), rest = slid(last);
+      Store16(sums + i, whole);
+      return Store16(sums + last, rest);
+    }
+    slid32(i, low, high);
+    if (left == 32) {
+      Store16(sums + i, low);
+      return Store16(sums + i + 16, high);
+    }
+    const __m256i rest = slid(last);
+    Store16(sums + i, low);
+    Store16(sums + i + 16, high);
     Store16(sums + last, rest);
   }
 
@@ -273,6 +314,74 @@ struct NeonRules {
     }
   }
 
+  // The ranking of 16-bit sums, where the candidates are not grouped: for each block of 16
+  // columns, one pass over the candidates that sums each window whole from its columns (a
+  // vector of each column added from memory) and keeps the least, its candidate and the rival in
+  // registers. The rival is kept as the candidates come: a new leader takes the least of those
+  // before its left neighbour, which is where the least stood two candidates earlier.
+  static constexpr bool kRanksSixteens = true;
+  template <int kWindow>
+  static __m256i WindowOf(const uint16_t* columns) {
+    __m256i sum = Load16(columns);
+    for (int k = 1; k < kWindow; ++k) sum = _mm256_add_epi16(sum, Load16(columns + k));
+    return sum;
+  }
+  template <int kWindow>
+  static void RankSixteens(const PlaneView<uint16_t>& columns, const PlaneView<uint16_t>& windows,
+                           int candidates, int count, bool rivals, bool keep, uint16_t* best,
+                           uint16_t* winner, uint16_t* rival) {
+    const __m256i one = _mm256_set1_epi16(1), none = _mm256_set1_epi16(-1);
+    for (int x = 0; x < count; x += 16) {
+      __m256i least = none, before = none, other = none, leader = _mm256_setzero_si256();
+      __m256i d = _mm256_setzero_si256(), two_before = _mm256_set1_epi16(-2);
+      for (int c = 0; c < candidates; ++c) {
+        const __m256i sum = WindowOf<kWindow>(columns.row(c) + x);
+        if (keep) Store16(windows.row(c) + x, sum);
+        const __m256i stays = AtLeast(sum, least);
+        // Beside the leader: the leader is d - 1 or more.
+        const __m256i beside = _mm256_cmpgt_epi16(leader, two_before);
+        const __m256i kept = _mm256_min_epu16(other, _mm256_or_si256(sum, beside));
+        other = _mm256_blendv_epi8(before, kept, stays);
+        leader = _mm256_blendv_epi8(d, leader, stays);
+        before = least;
+        least = _mm256_min_epu16(least, sum);
+        d = _mm256_add_epi16(d, one);
+        two_before = _mm256_add_epi16(two_before, one);
+      }
+      Store16(best + x, least);
+      Store16(winner + x, leader);
+      Store16(rival + x, rivals ? other : none);
+    }
+  }
+  static void RankSixteens(const PlaneView<uint16_t>& columns, const PlaneView<uint16_t>& windows,
+                           int candidates, int window, int count, bool rivals, bool keep,
+                           uint16_t* best, uint16_t* winner, uint16_t* rival) {
+    const auto rank = [&](auto summed) {
+      RankSixteens<decltype(summed)::value>(columns, windows, candidates, count, rivals, keep, best,
+                                            winner, rival);
+    };
+    using std::integral_constant;
+    // Windows of 16-bit sums have at most 15 columns, an odd number.
+    switch (window) {
+      case 1:
+        return rank(integral_constant<int, 1>{});
+      case 3:
+        return rank(integral_constant<int, 3>{});
+      case 5:
+        return rank(integral_constant<int, 5>{});
+      case 7:
+        return rank(integral_constant<int, 7>{});
+      case 9:
+        return rank(integral_constant<int, 9>{});
+      case 11:
+        return rank(integral_constant<int, 11>{});
+      case 13:
+        return rank(integral_constant<int, 13>{});
+      default:
+        return rank(integral_constant<int, 15>{});
+    }
+  }
+
   // Where the rules slide the edge columns across the candidates, for 16 or more of them.
   static constexpr bool kEdgesAcross = true;
   static bool EdgesAcross(const MatchGeometry& g) { return g.candidates >= 16; }
@@ -295,6 +404,85 @@ struct NeonRules {
     int d = 0;
     for (; d + 16 <= count; d += 16) add(d, 0);
     if (d < count) add(count - 16, d - (count - 16));
+  }
+
+  // Window columns c to c + 3, those of lanes `from` to `to` of them, for every candidate at once:
+  // the changes of each column for 16 candidates, turned so that the four columns of each
+  // candidate lie side by side and go into its row of sums in one step. The other lanes add
+  // nothing.
+  static void SlideEdgeFour(const MatchGeometry& g, int c, int from, int to, const uint8_t* left_in,
+                            const uint8_t* right_in, const uint8_t* left_out,
+                            const uint8_t* right_out, uint16_t* sums, ptrdiff_t pitch) {
+    const int count = g.candidates;
+    __m128i in[4], out[4];
+    int r[4];
+    for (int k = 0; k < 4; ++k) {
+      const int l = std::clamp(c + k, 0, g.width - 1);
+      in[k] = _mm_set1_epi8(static_cast<char>(left_in[l]));
+      out[k] = _mm_set1_epi8(static_cast<char>(left_out[l]));
+      r[k] = RightColumn(g, c + k, 0);
+    }
+    const auto changes = [&](int k, int d) {
+      if (k < from || k >= to) return _mm256_setzero_si256();
+      return Changes(in[k], Bytes(right_in + r[k] + d), out[k], Bytes(right_out + r[k] + d));
+    };
+    // Candidates d and d + 1 but those below `skip`: the four columns of each, in 64 bits.
+    const auto add = [&](int d, int skip, __m128i pair) {
+      if (skip >= 2) return;
+      uint16_t* const first = sums + d * pitch;
+      uint16_t* const second = first + pitch;
+      if (skip == 1) {
+        const __m128i sum = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second));
+        return _mm_storel_epi64(reinterpret_cast<__m128i*>(second),
+                                _mm_add_epi16(sum, _mm_unpackhi_epi64(pair, pair)));
+      }
+      const __m128d low =
+          _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
+      const __m128i sum = _mm_add_epi16(
+          _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second))), pair);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(first), sum);
+      _mm_storeh_pd(reinterpret_cast<double*>(second), _mm_castsi128_pd(sum));
+    };
+    const auto block = [&](int d, int skip) {
+      const __m256i c0 = changes(0, d), c1 = changes(1, d), c2 = changes(2, d), c3 = changes(3, d);
+      const __m256i low01 = _mm256_unpacklo_epi16(c0, c1), high01 = _mm256_unpackhi_epi16(c0, c1);
+      const __m256i low23 = _mm256_unpacklo_epi16(c2, c3), high23 = _mm256_unpackhi_epi16(c2, c3);
+      // Candidates 0 and 1 beside 8 and 9, then 2 and 3 beside 10 and 11, and so on.
+      const __m256i pairs[4] = {
+          _mm256_unpacklo_epi32(low01, low23), _mm256_unpackhi_epi32(low01, low23),
+          _mm256_unpacklo_epi32(high01, high23), _mm256_unpackhi_epi32(high01, high23)};
+      for (int p = 0; p < 4; ++p) {
+        add(d + 2 * p, skip - 2 * p, _mm256_castsi256_si128(pairs[p]));
+        add(d + 8 + 2 * p, skip - 8 - 2 * p, _mm256_extracti128_si256(pairs[p], 1));
+      }
+    };
+    int d = 0;
+    for (; d + 16 <= count; d += 16) block(d, 0);
+    if (d < count) block(count - 16, d - (count - 16));
+  }
+
+  // The run of window columns `from` to `to`, whose rows of sums start at `sums` and have `room`
+  // columns from there: four columns a step, and the last as one step that ends at the run's end
+  // or, in a run of fewer, that reaches past it where the rows have room.
+  template <typename Sum>
+  static void SlideEdges(const MatchGeometry& g, int from, int to, const uint8_t* left_in,
+                         const uint8_t* right_in, const uint8_t* left_out, const uint8_t* right_out,
+                         Sum* sums, ptrdiff_t pitch, int room) {
+    int c = from;
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+      const auto four = [&](int at, int lanes_from, int lanes_to) {
+        SlideEdgeFour(g, at, lanes_from, lanes_to, left_in, right_in, left_out, right_out,
+                      sums + (at - from), pitch);
+      };
+      for (; c + 4 <= to; c += 4) four(c, 0, 4);
+      if (c == to) return;
+      if (to - from >= 4) return four(to - 4, 4 - (to - c), 4);
+      if (c - from + 4 <= room) return four(c, 0, to - c);
+    }
+    for (; c < to; ++c) {
+      SlideEdge(g, c, std::clamp(c, 0, g.width - 1), left_in, right_in, left_out, right_out,
+                sums + (c - from), pitch);
+    }
   }
 #endif
 

@@ -71,12 +71,20 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
 }
 
 // Whether `Rules` slide the edge columns of the rows of sums across the candidates, where their
-// EdgesAcross(geometry) says so, each column by SlideEdge in place of the column loops below.
+// EdgesAcross(geometry) says so, each run of them by SlideEdges in place of the column loops below.
 template <typename Rules, typename = void>
 inline constexpr bool kEdgesAcross = false;
 template <typename Rules>
 inline constexpr bool kEdgesAcross<Rules, std::void_t<decltype(Rules::kEdgesAcross)>> =
     Rules::kEdgesAcross;
+
+// Whether `Rules` rank the 16-bit sums of every candidate themselves, for whole blocks of 16
+// columns, by RankSixteens in place of the loops of SumWindows, KeepBest and KeepRival.
+template <typename Rules, typename = void>
+inline constexpr bool kRanksSixteens = false;
+template <typename Rules>
+inline constexpr bool kRanksSixteens<Rules, std::void_t<decltype(Rules::kRanksSixteens)>> =
+    Rules::kRanksSixteens;
 
 // `lanes` moved up by kShift lanes, with zeros below: one window of the two vectors side by side,
 // which the processor takes in one step.
@@ -251,10 +259,14 @@ class BlockMatcher {
     bool edges = by_rows;
     if constexpr (kEdgesAcross<Rules>) {
       if (edges && Rules::EdgesAcross(g)) {
-        for_each_edge([&](int c, int l) {
-          Rules::SlideEdge(g, c, l, in.left, in.right, out.left, out.right,
-                           columns_.row(0) + (c - first), ptrdiff_t{pitch_});
-        });
+        // Each run of edge columns, with the room that its rows of sums have from its first.
+        const auto run = [&](int from, int to) {
+          Rules::SlideEdges(g, from, to, in.left, in.right, out.left, out.right,
+                            columns_.row(0) + (from - first), ptrdiff_t{pitch_},
+                            pitch_ - (from - first));
+        };
+        run(first, plain);
+        run(g.plain_end, last);
         edges = false;
       }
     }
@@ -341,6 +353,18 @@ class BlockMatcher {
       // Which fills all three rows, but the rivals' where there are none.
       if (!rivals) std::fill_n(rival_, padded_, kNone);
     } else {
+      if constexpr (kRanksSixteens<Rules> && std::is_same_v<Sum, uint16_t>) {
+        // Which fills all three rows.
+        if (!grouped_) {
+          const int window = 2 * g_.half_window + 1, texture = g_.candidates;
+          const int ranked = AlignUp(count_, kRankBlock);
+          Rules::SumWindows(columns_.row(texture), window, ranked, windows_.row(texture));
+          // Only the sub-pixel step reads the sums of each candidate.
+          Rules::RankSixteens(columns_, windows_, g_.candidates, window, ranked, rivals,
+                              operands_.disparity.type() != ZOLVIC_MAT_U8, best_, winner_, rival_);
+          return;
+        }
+      }
       std::fill_n(best_, padded_, kNone);
       std::fill_n(winner_, padded_, 0);
       std::fill_n(rival_, padded_, kNone);
