@@ -70,6 +70,42 @@ void NumberVertices(uint32_t* slots, uint32_t across, uint32_t cells, int range_
   keys.resize(count);
   pixel_counts.resize(count);
 }
+
+// The vertices of a plane's pixels, from their slots, where eight pixels from a multiple of eight
+// across lie in one cell and a cell has 2^kRangeBits slots, 8 to 32: the cell's slots are held in
+// registers, and each pixel's picked from them by the low bits of its slot, in place of a gather.
+template <int kRangeBits>
+void LookUpInCells(const uint32_t* slots, PlaneView<uint32_t> pixel_slot, uint32_t across,
+                   int shift_x, int shift_y) {
+  constexpr int kTables = (1 << kRangeBits) / 8;
+  for (int y = 0; y < pixel_slot.height; ++y) {
+    uint32_t* row = pixel_slot.row(y);
+    const uint32_t first_cell = static_cast<uint32_t>(y >> shift_y) * across;
+    int x = 0;
+    for (; x + 8 <= pixel_slot.width; x += 8) {
+      const uint32_t* table =
+          slots + ((first_cell + (static_cast<uint32_t>(x) >> shift_x)) << kRangeBits);
+      __m256i* at = reinterpret_cast<__m256i*>(row + x);
+      const __m256i slot = _mm256_loadu_si256(at);
+      const auto pick = [&](int k) {
+        return _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 * k)), slot));
+      };
+      // The slot's bits 3 and 4 choose among the tables, by their signs once shifted up.
+      __m256 vertex = pick(0);
+      if constexpr (kTables >= 2) {
+        const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(slot, 28));
+        vertex = _mm256_blendv_ps(vertex, pick(1), bit3);
+        if constexpr (kTables == 4) {
+          const __m256 high = _mm256_blendv_ps(pick(2), pick(3), bit3);
+          vertex = _mm256_blendv_ps(vertex, high, _mm256_castsi256_ps(_mm256_slli_epi32(slot, 27)));
+        }
+      }
+      _mm256_storeu_si256(at, _mm256_castps_si256(vertex));
+    }
+    for (; x < pixel_slot.width; ++x) row[x] = slots[row[x]];
+  }
+}
 #endif
 
 }  // namespace
@@ -159,6 +195,13 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
   }
   size_t i = 0;
 #if defined(__AVX2__)
+  if ((shift_x & 31) >= 3 && range_bits >= 3 && range_bits <= 5) {
+    const auto look_up = range_bits == 3   ? LookUpInCells<3>
+                         : range_bits == 4 ? LookUpInCells<4>
+                                           : LookUpInCells<5>;
+    look_up(slots.data(), pixel_slot, across, shift_x & 31, shift_y & 31);
+    i = pixels;
+  }
   // Eight pixels' vertices looked up at once.
   for (; i + 8 <= pixels; i += 8) {
     __m256i* at = reinterpret_cast<__m256i*>(&pixel_vertex[i]);
