@@ -14,6 +14,100 @@ namespace {
 
 constexpr uint8_t kPersonThreshold = 181;
 
+#if defined(__AVX2__)
+// Gives each slot that counts pixels the next vertex number, in slot order, and appends the
+// vertex's key and pixel count, where each group of eight slots lies in one cell: the counts of a
+// group's slots that count pixels are packed to the front of a register, by lane numbers made from
+// their bits, and stored at once with their keys; every slot of the group takes the count of
+// those before it. Lanes past a group's vertices are written, then overwritten by the next
+// group's or cut.
+void NumberVertices(uint32_t* slots, uint32_t across, uint32_t cells, int range_bits,
+                    std::vector<uint32_t>& keys, std::vector<float>& pixel_counts) {
+  constexpr uint32_t kEight = 8;
+  const uint32_t slot_count = cells << range_bits;
+  const auto held = [slots](uint32_t group) {
+    const __m256i counts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slots + group));
+    return ~static_cast<uint32_t>(_mm256_movemask_ps(
+               _mm256_castsi256_ps(_mm256_cmpeq_epi32(counts, _mm256_setzero_si256())))) &
+           0xFF;
+  };
+  size_t count = 0;
+  for (uint32_t group = 0; group < slot_count; group += kEight) {
+    count += static_cast<size_t>(__builtin_popcount(held(group)));
+  }
+  keys.resize(count + kEight - 1);
+  pixel_counts.resize(count + kEight - 1);
+  uint32_t* key = keys.data();
+  float* pixel_count = pixel_counts.data();
+  uint32_t number = 0;
+  const uint32_t cell_slots = 1U << range_bits;
+  uint32_t group = 0;
+  for (uint32_t cell_y = 0; group < slot_count; ++cell_y) {
+    for (uint32_t cell_x = 0; cell_x < across; ++cell_x) {
+      const uint32_t first_key = GridKey(cell_x, cell_y, 0);
+      for (uint32_t range = 0; range < cell_slots; range += kEight, group += kEight) {
+        const uint32_t bits = held(group);
+        if (bits == 0) continue;
+        // A byte a lane: 1 where the slot counts pixels; the bytes before each lane summed; the
+        // lane numbers of the slots that count, packed to the front.
+        const uint64_t ones = _pdep_u64(bits, 0x0101010101010101);
+        const uint64_t before = ones * 0x0101010101010100;
+        const uint64_t packed = _pext_u64(0x0706050403020100, ones * 0xFF);
+        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(packed)));
+        __m256i* at = reinterpret_cast<__m256i*>(slots + group);
+        const __m256i counts = _mm256_loadu_si256(at);
+        _mm256_storeu_ps(pixel_count + number,
+                         _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(counts, lanes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(key + number),
+                            _mm256_add_epi32(_mm256_set1_epi32(first_key + range), lanes));
+        _mm256_storeu_si256(
+            at, _mm256_add_epi32(_mm256_set1_epi32(number), _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
+                                                                static_cast<int64_t>(before)))));
+        number += static_cast<uint32_t>(__builtin_popcount(bits));
+      }
+    }
+  }
+  keys.resize(count);
+  pixel_counts.resize(count);
+}
+
+// The vertices of a plane's pixels, from their slots, where eight pixels from a multiple of eight
+// across lie in one cell and a cell has 2^kRangeBits slots, 8 to 32: the cell's slots are held in
+// registers, and each pixel's picked from them by the low bits of its slot, in place of a gather.
+template <int kRangeBits>
+void LookUpInCells(const uint32_t* slots, PlaneView<uint32_t> pixel_slot, uint32_t across,
+                   int shift_x, int shift_y) {
+  constexpr int kTables = (1 << kRangeBits) / 8;
+  for (int y = 0; y < pixel_slot.height; ++y) {
+    uint32_t* row = pixel_slot.row(y);
+    const uint32_t first_cell = static_cast<uint32_t>(y >> shift_y) * across;
+    int x = 0;
+    for (; x + 8 <= pixel_slot.width; x += 8) {
+      const uint32_t* table =
+          slots + ((first_cell + (static_cast<uint32_t>(x) >> shift_x)) << kRangeBits);
+      __m256i* at = reinterpret_cast<__m256i*>(row + x);
+      const __m256i slot = _mm256_loadu_si256(at);
+      const auto pick = [&](int k) {
+        return _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 * k)), slot));
+      };
+      // The slot's bits 3 and 4 choose among the tables, by their signs once shifted up.
+      __m256 vertex = pick(0);
+      if constexpr (kTables >= 2) {
+        const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(slot, 28));
+        vertex = _mm256_blendv_ps(vertex, pick(1), bit3);
+        if constexpr (kTables == 4) {
+          const __m256 high = _mm256_blendv_ps(pick(2), pick(3), bit3);
+          vertex = _mm256_blendv_ps(vertex, high, _mm256_castsi256_ps(_mm256_slli_epi32(slot, 27)));
+        }
+      }
+      _mm256_storeu_si256(at, _mm256_castps_si256(vertex));
+    }
+    for (; x < pixel_slot.width; ++x) row[x] = slots[row[x]];
+  }
+}
+#endif
+
 }  // namespace
 
 // A counting sort. Each possible vertex has a slot, which first counts its pixels and then holds
@@ -78,21 +172,36 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
 #pragma GCC unroll 4
   for (size_t i = 0; i < pixels; ++i) ++slots[pixel_vertex[i]];
 
-  const size_t most_vertices = std::min<size_t>(slot_count, pixels);
-  keys.reserve(most_vertices);
-  pixel_counts.reserve(most_vertices);
-  for (uint32_t group = 0; group < slot_count; group += kGroupSize) {
-    if (!AnyLane(Group::Load(&slots[group]))) continue;
-    for (uint32_t slot = group; slot < group + kGroupSize; ++slot) {
-      if (slots[slot] == 0) continue;
-      const uint32_t cell = slot >> range_bits;
-      pixel_counts.push_back(static_cast<float>(slots[slot]));
-      slots[slot] = vertex_count();
-      keys.push_back(GridKey(cell % across, cell / across, slot - (cell << range_bits)));
+#if defined(__AVX2__)
+  const bool in_groups = range_bits >= 3;
+  if (in_groups) NumberVertices(slots.data(), across, cells, range_bits, keys, pixel_counts);
+#else
+  constexpr bool in_groups = false;
+#endif
+  if (!in_groups) {
+    const size_t most_vertices = std::min<size_t>(slot_count, pixels);
+    keys.reserve(most_vertices);
+    pixel_counts.reserve(most_vertices);
+    for (uint32_t group = 0; group < slot_count; group += kGroupSize) {
+      if (!AnyLane(Group::Load(&slots[group]))) continue;
+      for (uint32_t slot = group; slot < group + kGroupSize; ++slot) {
+        if (slots[slot] == 0) continue;
+        const uint32_t cell = slot >> range_bits;
+        pixel_counts.push_back(static_cast<float>(slots[slot]));
+        slots[slot] = vertex_count();
+        keys.push_back(GridKey(cell % across, cell / across, slot - (cell << range_bits)));
+      }
     }
   }
   size_t i = 0;
 #if defined(__AVX2__)
+  if ((shift_x & 31) >= 3 && range_bits >= 3 && range_bits <= 5) {
+    const auto look_up = range_bits == 3   ? LookUpInCells<3>
+                         : range_bits == 4 ? LookUpInCells<4>
+                                           : LookUpInCells<5>;
+    look_up(slots.data(), pixel_slot, across, shift_x & 31, shift_y & 31);
+    i = pixels;
+  }
   // Eight pixels' vertices looked up at once.
   for (; i + 8 <= pixels; i += 8) {
     __m256i* at = reinterpret_cast<__m256i*>(&pixel_vertex[i]);

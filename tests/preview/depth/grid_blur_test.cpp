@@ -48,12 +48,14 @@ TEST(GridBlurTest, BlursAreTwelveTimesPlusTheNeighbours) {
 }
 
 // Rows of two whole passes of sixteen pixels and a rest, a mask about its threshold, at the
-// narrowest and widest bins and the cell shifts of 0, 2 and 31.
+// narrowest and widest bins and the cell shifts of 0, 2 and 31, and cells of 8 and 16 pixels
+// across with 8 and 16 slots.
 TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
   const cv::Mat guide = RandomMat({37, 5}, CV_8U, 5);
   const cv::Mat mask = RandomMat({37, 5}, CV_8U, 170, 192, 6);
   for (const auto [shift_x, shift_y, bin_shift] :
-       {std::array{0, 1, 1}, std::array{2, 0, 8}, std::array{31, 2, 4}}) {
+       {std::array{0, 1, 1}, std::array{2, 0, 8}, std::array{31, 2, 4}, std::array{3, 1, 6},
+        std::array{4, 0, 5}}) {
     const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), shift_x,
                              shift_y, bin_shift);
     std::vector<float> counts(grid.vertex_count());
