@@ -15,6 +15,26 @@ namespace {
 constexpr uint8_t kPersonThreshold = 181;
 
 #if defined(__AVX2__)
+// For each set of eight slots, a bit each: the slots' lane numbers packed to the front, a byte
+// each, and for each slot the number of those before it that are set. Tables, as the bit
+// instructions that do the same are slow on some processors.
+struct SlotBytes {
+  uint64_t packed[256];
+  uint64_t before[256];
+};
+constexpr SlotBytes MakeSlotBytes() {
+  SlotBytes table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    int held = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      table.before[bits] |= static_cast<uint64_t>(held) << (8 * lane);
+      if (bits >> lane & 1) table.packed[bits] |= static_cast<uint64_t>(lane) << (8 * held++);
+    }
+  }
+  return table;
+}
+constexpr SlotBytes kSlotBytes = MakeSlotBytes();
+
 // Gives each slot that counts pixels the next vertex number, in slot order, and appends the
 // vertex's key and pixel count, where each group of eight slots lies in one cell: the counts of a
 // group's slots that count pixels are packed to the front of a register, by lane numbers made from
@@ -48,11 +68,7 @@ void NumberVertices(uint32_t* slots, uint32_t across, uint32_t cells, int range_
       for (uint32_t range = 0; range < cell_slots; range += kEight, group += kEight) {
         const uint32_t bits = held(group);
         if (bits == 0) continue;
-        // A byte a lane: 1 where the slot counts pixels; the bytes before each lane summed; the
-        // lane numbers of the slots that count, packed to the front.
-        const uint64_t ones = _pdep_u64(bits, 0x0101010101010101);
-        const uint64_t before = ones * 0x0101010101010100;
-        const uint64_t packed = _pext_u64(0x0706050403020100, ones * 0xFF);
+        const uint64_t before = kSlotBytes.before[bits], packed = kSlotBytes.packed[bits];
         const __m256i lanes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(packed)));
         __m256i* at = reinterpret_cast<__m256i*>(slots + group);
         const __m256i counts = _mm256_loadu_si256(at);
