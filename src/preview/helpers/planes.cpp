@@ -1,6 +1,10 @@
 // The helpers on bare planes that every frame passes through, and the chroma pair for images.
 #include <cstring>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/mat/core/img.h"
 #include "basic/utils/log.h"
 #include "basic/utils/plane_view.h"
@@ -21,6 +25,28 @@ bool SizesAgree(PlaneView<Pairs> uv, PlaneView<Samples> u, PlaneView<Samples> v)
 bool SpanFits(int start, int length, int limit) {
   return start >= 0 && length >= 0 && int64_t{start} + length <= limit;
 }
+
+#if defined(__AVX2__)
+// On x86, `count` pairs of a row from the rows of u and of v, 32 pairs a step. The output rows
+// come from memory: each step asks for the part of the plane 1 KB ahead.
+void MergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int count) {
+  int x = 0;
+  for (; x + 32 <= count; x += 32) {
+    __builtin_prefetch(pairs + 2 * x + 1024, 1, 3);
+    const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
+    const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
+    const __m256i low = _mm256_unpacklo_epi8(us, vs), high = _mm256_unpackhi_epi8(us, vs);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * x),
+                        _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * x + 32),
+                        _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  for (; x < count; ++x) {
+    pairs[2 * x] = u[x];
+    pairs[2 * x + 1] = v[x];
+  }
+}
+#endif
 
 }  // namespace
 
@@ -87,12 +113,16 @@ int MergeUV(const uint8_t* u, int u_rows, int u_cols, int u_pitch, const uint8_t
   if (!SizesAgree(pairs, us, vs)) {
     return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
   }
+#if defined(__AVX2__)
+  for (int y = 0; y < uv_rows; ++y) MergeRow(us.row(y), vs.row(y), pairs.row(y), u_cols);
+#else
   for (int y = 0; y < uv_rows; ++y) {
     for (int x = 0; x < u_cols; ++x) {
       pairs.row(y)[2 * x] = us.row(y)[x];
       pairs.row(y)[2 * x + 1] = vs.row(y)[x];
     }
   }
+#endif
   return 0;
 }
 

@@ -48,34 +48,44 @@ struct WideByteEnlarge {
     Store(out + x, Narrow(Pixels(rows, part, x), Pixels(rows, part, x + 16)));
   }
 
-  // The sums of 16 gaps from x on, kFactor phases each.
+  // The shuffles and weights of Across. Vector k holds the phases of kGaps gaps from kGaps k on:
+  // each gap's pair of bytes kFactor times over, the left byte weighing kWhole - part and the
+  // right `part`, so that one multiply-add of bytes gives each phase (at most 8 x 255, never
+  // saturated). The last vector reads the load that starts one byte further on.
+  static constexpr int kGaps = 16 / kFactor;
+  struct Table {
+    alignas(32) int8_t order[kFactor][32];
+    alignas(32) int8_t weight[32];
+  };
+  static constexpr Table MakeTable() {
+    Table table = {};
+    for (int i = 0; i < 32; ++i) {
+      const int gap = i / (2 * kFactor), part = i / 2 % kFactor * 2 + 1;
+      table.weight[i] = static_cast<int8_t>(i % 2 == 0 ? kWhole - part : part);
+      for (int k = 0; k < kFactor; ++k) {
+        const int first = k == kFactor - 1 ? kGaps * k - 1 : kGaps * k;
+        table.order[k][i] = static_cast<int8_t>(first + gap + i % 2);
+      }
+    }
+    return table;
+  }
+  static constexpr Table kTable = MakeTable();
+
+  // The sums of 16 gaps from x on, kFactor phases each, from two loads of 16 bytes, at x and at
+  // x + 1, so that no load reads past the last gap's right pixel.
   static void Across(const uint8_t* row, uint16_t* sums, int x) {
-    const __m256i left = Widen(row + x), right = Widen(row + x + 1);
-    const auto phase = [&](int i) {
-      const int part = 2 * i + 1;
-      return _mm256_add_epi16(_mm256_mullo_epi16(right, _mm256_set1_epi16(part)),
-                              _mm256_mullo_epi16(left, _mm256_set1_epi16(kWhole - part)));
+    const auto bytes_at = [&](int at) {
+      return _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)));
     };
-    uint16_t* to = sums + kFactor * x;
-    if constexpr (kFactor == 2) {
-      const __m256i a = phase(0), b = phase(1);
-      const __m256i low = _mm256_unpacklo_epi16(a, b), high = _mm256_unpackhi_epi16(a, b);
-      Store(to, _mm256_permute2x128_si256(low, high, 0x20));
-      Store(to + 16, _mm256_permute2x128_si256(low, high, 0x31));
-    } else {
-      static_assert(kFactor == 4);
-      const __m256i a = phase(0), b = phase(1), c = phase(2), d = phase(3);
-      const __m256i ac_low = _mm256_unpacklo_epi16(a, c), bd_low = _mm256_unpacklo_epi16(b, d);
-      const __m256i ac_high = _mm256_unpackhi_epi16(a, c), bd_high = _mm256_unpackhi_epi16(b, d);
-      // Two pixels' phases in each half of each.
-      const __m256i p0 = _mm256_unpacklo_epi16(ac_low, bd_low);
-      const __m256i p1 = _mm256_unpackhi_epi16(ac_low, bd_low);
-      const __m256i p2 = _mm256_unpacklo_epi16(ac_high, bd_high);
-      const __m256i p3 = _mm256_unpackhi_epi16(ac_high, bd_high);
-      Store(to, _mm256_permute2x128_si256(p0, p1, 0x20));
-      Store(to + 16, _mm256_permute2x128_si256(p2, p3, 0x20));
-      Store(to + 32, _mm256_permute2x128_si256(p0, p1, 0x31));
-      Store(to + 48, _mm256_permute2x128_si256(p2, p3, 0x31));
+    const auto table = [](const int8_t* entries) {
+      return _mm256_load_si256(reinterpret_cast<const __m256i*>(entries));
+    };
+    const __m256i at_x = bytes_at(x), at_next = bytes_at(x + 1);
+    for (int k = 0; k < kFactor; ++k) {
+      const __m256i bytes =
+          _mm256_shuffle_epi8(k == kFactor - 1 ? at_next : at_x, table(kTable.order[k]));
+      Store(sums + kFactor * x + 16 * k, _mm256_maddubs_epi16(bytes, table(kTable.weight)));
     }
   }
 };
@@ -251,7 +261,12 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
   static void Down(Rows<Sum, 2> rows, int part, T* out, int length) {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<T, uint8_t>) {
-      const auto wide = [=](int x) { WideByteEnlarge<kFactor>::Down(rows, part, out, x); };
+      // The output rows come from memory: each step asks for the part of the plane 1 KB ahead.
+      const auto ahead = [=](int x) { __builtin_prefetch(out + x + 1024, 1, 3); };
+      const auto wide = [=](int x) {
+        ahead(x);
+        WideByteEnlarge<kFactor>::Down(rows, part, out, x);
+      };
       if (CoverRow<32>(length, wide)) return;
     }
 #endif
