@@ -436,12 +436,13 @@ struct NeonRules {
         return _mm_storel_epi64(reinterpret_cast<__m128i*>(second),
                                 _mm_add_epi16(sum, _mm_unpackhi_epi64(pair, pair)));
       }
-      const __m128d low =
-          _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
-      const __m128i sum = _mm_add_epi16(
-          _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second))), pair);
+      // By 64-bit loads and stores of integers, which take any address.
+      const __m128i both =
+          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+      const __m128i sum = _mm_add_epi16(both, pair);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(first), sum);
-      _mm_storeh_pd(reinterpret_cast<double*>(second), _mm_castsi128_pd(sum));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(sum, sum));
     };
     const auto block = [&](int d, int skip) {
       const __m256i c0 = changes(0, d), c1 = changes(1, d), c2 = changes(2, d), c3 = changes(3, d);
