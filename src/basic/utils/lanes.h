@@ -123,6 +123,22 @@ inline __m256i RunningSums8(__m256i lanes) {
   const __m256i half_sums = _mm256_shuffle_epi32(lanes, 0xff);
   return _mm256_add_epi32(lanes, _mm256_permute2x128_si256(half_sums, half_sums, 0x08));
 }
+
+// Eight weights and the eight values beside them, widened to 32-bit lanes.
+inline void LoadWeightsAndValues8(const uint16_t* weight, const uint8_t* value, __m256i& weights,
+                                  __m256i& values) {
+  weights = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight)));
+  values = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value)));
+}
+
+// The running sums of `lanes` after `carried`, the sum so far in every lane, which then takes on
+// the last of them: what it carries waits for one addition a pass.
+inline __m256i CarryRunningSums8(__m256i lanes, __m256i& carried) {
+  const __m256i own = RunningSums8(lanes);
+  const __m256i made = _mm256_add_epi32(own, carried);
+  carried = _mm256_add_epi32(carried, _mm256_permutevar8x32_epi32(own, _mm256_set1_epi32(7)));
+  return made;
+}
 #endif
 
 // Carries on two running sums, of weight * value and of weight, over `count` columns, writing the
@@ -134,23 +150,15 @@ inline void AddRunningSums(const uint16_t* weight, const uint8_t* value, int cou
   // On x86 the sums carried from one pass to the next wait for one addition each: a pass's own
   // totals, spread to every lane, are made beside them. The sums wrap, so any order of the
   // additions gives the same.
-  const __m256i last = _mm256_set1_epi32(7);
   __m256i product_sums = _mm256_set1_epi32(static_cast<int>(product_sum));
   __m256i weight_sums = _mm256_set1_epi32(static_cast<int>(weight_sum));
   int x = 0;
   for (; x + 8 <= count; x += 8) {
-    const __m256i w =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
-    const __m256i v =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value + x)));
-    const __m256i own_products = RunningSums8(_mm256_mullo_epi32(v, w));
-    const __m256i own_weights = RunningSums8(w);
+    __m256i w, v;
+    LoadWeightsAndValues8(weight + x, value + x, w, v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(products + x),
-                        _mm256_add_epi32(own_products, product_sums));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + x),
-                        _mm256_add_epi32(own_weights, weight_sums));
-    product_sums = _mm256_add_epi32(product_sums, _mm256_permutevar8x32_epi32(own_products, last));
-    weight_sums = _mm256_add_epi32(weight_sums, _mm256_permutevar8x32_epi32(own_weights, last));
+                        CarryRunningSums8(_mm256_mullo_epi32(v, w), product_sums));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + x), CarryRunningSums8(w, weight_sums));
   }
   product_sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(product_sums));
   weight_sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(weight_sums));

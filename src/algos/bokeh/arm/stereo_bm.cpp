@@ -314,6 +314,18 @@ struct NeonRules {
     }
   }
 
+  // take(integral_constant<int, window>) for an odd window from kWindow on; 15 and above as 15.
+  template <int kWindow = 1, typename Take>
+  [[gnu::always_inline]] static void WithOddWindow(int window, Take&& take) {
+    if constexpr (kWindow >= 15) {
+      take(std::integral_constant<int, 15>{});
+    } else if (window == kWindow) {
+      take(std::integral_constant<int, kWindow>{});
+    } else {
+      WithOddWindow<kWindow + 2>(window, take);
+    }
+  }
+
   // The ranking of 16-bit sums, where the candidates are not grouped: for each block of 16
   // columns, one pass over the candidates that sums each window whole from its columns (a
   // vector of each column added from memory) and keeps the least, its candidate and the rival in
@@ -360,26 +372,8 @@ struct NeonRules {
       RankSixteens<decltype(summed)::value>(columns, windows, candidates, count, rivals, keep, best,
                                             winner, rival);
     };
-    using std::integral_constant;
     // Windows of 16-bit sums have at most 15 columns, an odd number.
-    switch (window) {
-      case 1:
-        return rank(integral_constant<int, 1>{});
-      case 3:
-        return rank(integral_constant<int, 3>{});
-      case 5:
-        return rank(integral_constant<int, 5>{});
-      case 7:
-        return rank(integral_constant<int, 7>{});
-      case 9:
-        return rank(integral_constant<int, 9>{});
-      case 11:
-        return rank(integral_constant<int, 11>{});
-      case 13:
-        return rank(integral_constant<int, 13>{});
-      default:
-        return rank(integral_constant<int, 15>{});
-    }
+    WithOddWindow(window, rank);
   }
 
   // Where the rules slide the edge columns across the candidates, for 16 or more of them.

@@ -67,11 +67,17 @@ bool HoldsFixedDiscs(const Extent (&extents)[kDiscSteps][kDiscSteps], int reach)
 }
 
 #if defined(__AVX2__)
+// Where one image of row prefix sums holds weight * value shifted up this many bits plus weight, a
+// span of weights below 2^kPackedWeightBits holds both of its sums side by side.
+constexpr int kPackedWeightBits = 12;
+
 // The sums over the disc of kStep steps of kFixedDiscExtents, for kGroups groups of eight columns
 // from `centre`, in two images of row prefix sums: `first` from the image of `centre`, `second`
 // from the one `apart` bytes from it, each image's rows `pitch` bytes apart. Each row's ends are
-// offsets that the loads carry.
-template <int kStep, int kGroups>
+// offsets that the loads carry. kPacked: `centre`'s image holds both sums packed, `apart` is not
+// read, `first` takes the spans' packed sums, which wrap, and `second` their upper fields, the
+// sums of weight * value.
+template <int kStep, int kGroups, bool kPacked = false>
 [[gnu::always_inline]] inline void SumFixedDisc(const uint32_t* centre, ptrdiff_t pitch,
                                                 uintptr_t apart, Lanes<uint32_t, 8>::Type* first,
                                                 Lanes<uint32_t, 8>::Type* second) {
@@ -88,7 +94,11 @@ template <int kStep, int kGroups>
 #pragma GCC unroll 4
   for (int g = 0; g < kGroups; ++g) {
     first[g] = span(below, kFixedDiscExtents.of[kStep][0], g);
-    second[g] = span(other(below), kFixedDiscExtents.of[kStep][0], g);
+    if constexpr (kPacked) {
+      second[g] = first[g] >> kPackedWeightBits;
+    } else {
+      second[g] = span(other(below), kFixedDiscExtents.of[kStep][0], g);
+    }
   }
 #pragma GCC unroll 16
   for (int k = 1; k <= kStep; ++k) {
@@ -102,8 +112,14 @@ template <int kStep, int kGroups>
     const int extent = kFixedDiscExtents.of[kStep][k];
 #pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
-      first[g] += span(below, extent, g) + span(above, extent, g);
-      second[g] += span(other(below), extent, g) + span(other(above), extent, g);
+      if constexpr (kPacked) {
+        const Prefix::Type from_below = span(below, extent, g), from_above = span(above, extent, g);
+        first[g] += from_below + from_above;
+        second[g] += (from_below >> kPackedWeightBits) + (from_above >> kPackedWeightBits);
+      } else {
+        first[g] += span(below, extent, g) + span(above, extent, g);
+        second[g] += span(other(below), extent, g) + span(other(above), extent, g);
+      }
     }
   }
 }

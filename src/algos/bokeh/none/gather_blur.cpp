@@ -115,7 +115,7 @@ class PrefixRows {
               int64_t{2 * reach_ + 1} * largest < (int64_t{1} << kWeightBits);
     return packed_;
   }
-  static constexpr int kWeightBits = 12;
+  static constexpr int kWeightBits = kPackedWeightBits;
 #endif
 
  private:
@@ -193,20 +193,15 @@ class PrefixRows {
     };
     const int width = src_.width, reach = reach_;
     for (int i = 0; i < reach; ++i) append(0);
-    const __m256i last = _mm256_set1_epi32(7);
     __m256i sums8 = _mm256_set1_epi32(static_cast<int>(sum));
     int x = 0;
     for (; x + 8 <= width; x += 8) {
-      const __m256i w =
-          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
-      const __m256i v =
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value + x)));
-      const __m256i own = RunningSums8(
-          _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, w), kWeightBits), w));
-      const __m256i made = _mm256_add_epi32(own, sums8);
+      __m256i w, v;
+      LoadWeightsAndValues8(weight + x, value + x, w, v);
+      const __m256i made = CarryRunningSums8(
+          _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, w), kWeightBits), w), sums8);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), made);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + copy), made);
-      sums8 = _mm256_add_epi32(sums8, _mm256_permutevar8x32_epi32(own, last));
     }
     sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(sums8));
     sums += x;
@@ -538,38 +533,10 @@ class Stretch {
   // SumFixed's, from packed rows.
   template <int kQ, int kGroups>
   [[gnu::noinline]] std::array<Sums, kGroups> SumFixedPacked(int x) const {
-    using Prefix = Lanes<uint32_t, 8>;
-    const ptrdiff_t pitch = rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t));
-    const auto span = [](const char* at, int extent, int g) {
-      const auto* group = reinterpret_cast<const uint32_t*>(at) + g * 8;
-      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
-    };
-    const char* below = reinterpret_cast<const char*>(rows_.values() + x);
-    const char* above = below;
-    std::array<Prefix::Type, kGroups> all, values;
-#pragma GCC unroll 4
-    for (int g = 0; g < kGroups; ++g) {
-      all[g] = span(below, kFixedDiscExtents.of[kQ][0], g);
-      values[g] = all[g] >> PrefixRows::kWeightBits;
-    }
-#pragma GCC unroll 16
-    for (int k = 1; k <= kQ; ++k) {
-      below += pitch;
-      above -= pitch;
-      // Each row's addresses once the row before is summed: made all at once, they are spilled.
-#pragma GCC unroll 4
-      for (int g = 0; g < kGroups; ++g) {
-        asm("" : "+r"(below), "+r"(above) : "x"(all[g]), "x"(values[g]));
-      }
-      const int extent = kFixedDiscExtents.of[kQ][k];
-#pragma GCC unroll 4
-      for (int g = 0; g < kGroups; ++g) {
-        const Prefix::Type from_below = span(below, extent, g), from_above = span(above, extent, g);
-        all[g] += from_below + from_above;
-        values[g] +=
-            (from_below >> PrefixRows::kWeightBits) + (from_above >> PrefixRows::kWeightBits);
-      }
-    }
+    std::array<Lanes<uint32_t, 8>::Type, kGroups> all, values;
+    SumFixedDisc<kQ, kGroups, true>(rows_.values() + x,
+                                    rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)), 0,
+                                    all.data(), values.data());
     return Unpacked<kGroups>(all, values);
   }
 #endif
