@@ -877,19 +877,11 @@ class StretchedMatcher {
     Windows<kFirst>(candidates, t0, texture);
 #endif
 
-#if defined(__aarch64__)
     // Made once a match: across the ranking's pass in registers the compiler keeps none of them.
     const V threshold = V{} + coding_.threshold;
     const V last_candidate = V{} + coding_.last_candidate;
     const V step_of_code = V{} + coding_.step;
     const uint32_t factor = coding_.factor;
-#else
-    const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
-    const V last_candidate = V{} + static_cast<uint16_t>(candidates - 1);
-    const auto code_step = static_cast<uint16_t>(256 / candidates);
-    const V step_of_code = V{} + code_step;
-    const uint32_t factor = ratio >= 1 ? PortableRules::LimitFactor(ratio) : 0;
-#endif
     using Wide = Lanes<uint32_t, kLanes>::Type;
     for (int j = 0; j < kTile; ++j) {
       const V least = lows[last][j], rival = other[j];
@@ -958,7 +950,6 @@ class StretchedMatcher {
   uint8_t* ring_ = nullptr;      // The rows of the windows and the one before, laid out.
   uint8_t* flat_ = nullptr;
   uint8_t* pairs_ = nullptr;  // On x86, the bytes of the entering and leaving rows side by side.
-#if defined(__aarch64__)
   // What the codes of every tile take from the parameters.
   struct Coding {
     uint16_t threshold, last_candidate, step;
@@ -970,7 +961,6 @@ class StretchedMatcher {
       param_.uniqueness_ratio >= 1
           ? static_cast<uint32_t>(PortableRules::LimitFactor(param_.uniqueness_ratio))
           : 0};
-#endif
 };
 bool PortableRules::MatchInStretches(const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param,
