@@ -338,6 +338,15 @@ struct PortableRules {
   }
 };
 
+#if defined(__AVX2__)
+// The matcher's loops inside the function that makes it, so that its members are known to lie
+// apart from the sums that its vectors store: elsewhere the compiler loads them again after every
+// store. The compiler's own choice leaves them apart once the row's loop grows.
+#define ZOLVIC_MATCH_INLINE __attribute__((always_inline))
+#else
+#define ZOLVIC_MATCH_INLINE
+#endif
+
 // Block matching into byte codes with each vector's lanes stretches of the row far apart: lane i
 // holds the output columns i T to i T + T - 1, vector t the column t of each stretch. A window then
 // slides from one vector to the next by one addition and one subtraction, and the rows of bytes
@@ -398,7 +407,7 @@ class StretchedMatcher {
            16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0) + kBeforeColumns;
   }
 
-  void Run(void* buffer) {
+  ZOLVIC_MATCH_INLINE void Run(void* buffer) {
     uint8_t* at =
         reinterpret_cast<uint8_t*>(AlignUp(reinterpret_cast<uintptr_t>(buffer), uintptr_t{64}));
     const auto take = [&](size_t bytes) {
@@ -424,8 +433,8 @@ class StretchedMatcher {
 #if defined(__AVX2__)
       // The columns that the first windows read; the ranking slides the others as it reaches them.
       const uint8_t *in = Enter(y + half_), *out = Slot(y - half_ - 1);
-      Slide(in, out, 2 * half_);
       Pair(in, out);
+      SlideFirst();
 #else
       Slide(Enter(y + half_), Slot(y - half_ - 1));
 #endif
@@ -787,6 +796,58 @@ class StretchedMatcher {
     }
   }
 
+  // Slide for the columns that the first windows read, from the pairs: each vector of column sums
+  // takes the change of one pair of left and right vectors, the texture's of the left pair and the
+  // flat value. Written out, as the compiler's loop here changes how it keeps the ranking's values
+  // in registers, and spills them.
+  void SlideFirst() const {
+    if (half_ == 0) return;
+    const uint8_t *left = pairs_, *right = pairs_ + 2 * LeftBytes();
+    uint16_t* sums = columns_;
+    const size_t bytes = size_t{64} * half_, stride = size_t{2} * span_ * kLanes;
+    size_t count = static_cast<size_t>(g_.candidates), at;
+    const __m256i by_sign = _mm256_set1_epi16(-255);  // The bytes of each lane times 1 and -1.
+    const __m256i flat = _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap));
+    // clang-format off
+    asm volatile(
+        "1:\n\t"
+        "xor %[at], %[at]\n"
+        "2:\n\t"
+        "vmovdqa (%[left],%[at]), %%ymm0\n\t"
+        "vmovdqa (%[right],%[at]), %%ymm1\n\t"
+        "vpminub %%ymm1, %%ymm0, %%ymm2\n\t"
+        "vpmaxub %%ymm1, %%ymm0, %%ymm0\n\t"
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
+        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"
+        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"
+        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"
+        "add $32, %[at]\n\t"
+        "cmp %[bytes], %[at]\n\t"
+        "jne 2b\n\t"
+        "add $32, %[right]\n\t"
+        "add %[stride], %[sums]\n\t"
+        "dec %[count]\n\t"
+        "jnz 1b\n\t"
+        // The texture's row, after the candidates'.
+        "xor %[at], %[at]\n"
+        "3:\n\t"
+        "vmovdqa (%[left],%[at]), %%ymm0\n\t"
+        "vpminub %[flat], %%ymm0, %%ymm2\n\t"
+        "vpmaxub %[flat], %%ymm0, %%ymm0\n\t"
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
+        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"
+        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"
+        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"
+        "add $32, %[at]\n\t"
+        "cmp %[bytes], %[at]\n\t"
+        "jne 3b\n\t"
+        : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at)
+        : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign),
+          [flat] "x"(flat)
+        : "cc", "memory", "xmm0", "xmm1", "xmm2");
+    // clang-format on
+  }
+
   // Windows, where the ranking slides the column sums as it reaches them: the tile's entering
   // columns of candidate d (or of the texture, where kTexture) take the entering row in and the
   // leaving one out, from their pairs, and the windows add them from registers. So the column
@@ -845,14 +906,14 @@ class StretchedMatcher {
 #endif
   }
 
-  void Rank() {
+  ZOLVIC_MATCH_INLINE void Rank() {
     Tile<true>(0);
     for (int t0 = kTile; t0 < stretch_; t0 += kTile) Tile<false>(t0);
   }
 
   // The codes of the tile's vectors from t0, in one pass over the candidates as RankTile makes it.
   template <bool kFirst>
-  void Tile(int t0) {
+  ZOLVIC_MATCH_INLINE void Tile(int t0) {
     const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
