@@ -968,11 +968,18 @@ class StretchedMatcher {
 
   // The codes of the stretches back into the row, 16 columns of each stretch a pass, by the
   // shuffles of Interleave undone, while the pass ends inside the row; the rest a byte at a time.
+  // On x86 the last pass, where the stretch is not a whole number of them, takes the stretch's last
+  // 16 columns, over some that the pass before wrote.
   void Write(int y) const {
     uint8_t* const row = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
     const int stretch = stretch_, count = count_;
     int done[kLanes] = {};  // The columns of each stretch written.
+#if defined(__AVX2__)
+    for (int pass = 0; pass < stretch; pass += 16) {
+      const int t0 = std::min(pass, stretch - 16);
+#else
     for (int t0 = 0; t0 + 16 <= stretch; t0 += 16) {
+#endif
       Block lanes[kLanes];
       for (int j = 0; j < kLanes; ++j) {
         lanes[j] = Lanes<uint8_t, 16>::Load(codes_ + (t0 * kLanes + 16 * j));
