@@ -100,7 +100,8 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // a view hardly wider than the range, whose edge columns clamp, with 16-bit and 32-bit sums;
   // stretches whose best match is the last of an even number of candidates; candidates not in
   // groups with a ratio that makes the winner's neighbours rivals but for being beside it;
-  // candidates not in groups for every window of 16-bit sums, and rows of 32 and 48 columns.
+  // candidates not in groups for every window of 16-bit sums, and rows of 32 and 48 columns;
+  // stretches of windows of one column.
   const struct {
     cv::Size size;
     int window, min_disp, num_disp, range, keep, ratio;
@@ -121,7 +122,7 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{300, 160}, 7, 3, 16, 63, 1, 15},       {{69, 40}, 7, -26, 33, 255, 1, 60, true},
                {{80, 40}, 5, -4, 21, 255, 1, 30, true}, {{60, 10}, 13, -3, 21, 63, 1, 15},
                {{60, 80}, 3, 0, 13, 63, 0, 15},         {{40, 60}, 1, -2, 11, 63, 1, 30},
-               {{44, 40}, 5, -2, 13, 63, 1, 15}};
+               {{44, 40}, 5, -2, 13, 63, 1, 15},        {{300, 30}, 1, 0, 16, 63, 1, 15}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "

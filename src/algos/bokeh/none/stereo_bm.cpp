@@ -338,6 +338,15 @@ struct PortableRules {
   }
 };
 
+#if defined(__AVX2__)
+// The matcher's loops inside the function that makes it, so that its members are known to lie
+// apart from the sums that its vectors store: elsewhere the compiler loads them again after every
+// store. The compiler's own choice leaves them apart once the row's loop grows.
+#define ZOLVIC_MATCH_INLINE __attribute__((always_inline))
+#else
+#define ZOLVIC_MATCH_INLINE
+#endif
+
 // Block matching into byte codes with each vector's lanes stretches of the row far apart: lane i
 // holds the output columns i T to i T + T - 1, vector t the column t of each stretch. A window then
 // slides from one vector to the next by one addition and one subtraction, and the rows of bytes
@@ -398,7 +407,7 @@ class StretchedMatcher {
            16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0) + kBeforeColumns;
   }
 
-  void Run(void* buffer) {
+  ZOLVIC_MATCH_INLINE void Run(void* buffer) {
     uint8_t* at =
         reinterpret_cast<uint8_t*>(AlignUp(reinterpret_cast<uintptr_t>(buffer), uintptr_t{64}));
     const auto take = [&](size_t bytes) {
@@ -424,8 +433,8 @@ class StretchedMatcher {
 #if defined(__AVX2__)
       // The columns that the first windows read; the ranking slides the others as it reaches them.
       const uint8_t *in = Enter(y + half_), *out = Slot(y - half_ - 1);
-      Slide(in, out, 2 * half_);
       Pair(in, out);
+      SlideFirst();
 #else
       Slide(Enter(y + half_), Slot(y - half_ - 1));
 #endif
@@ -787,6 +796,58 @@ class StretchedMatcher {
     }
   }
 
+  // Slide for the columns that the first windows read, from the pairs: each vector of column sums
+  // takes the change of one pair of left and right vectors, the texture's of the left pair and the
+  // flat value. Written out, as the compiler's loop here changes how it keeps the ranking's values
+  // in registers, and spills them.
+  void SlideFirst() const {
+    if (half_ == 0) return;
+    const uint8_t *left = pairs_, *right = pairs_ + 2 * LeftBytes();
+    uint16_t* sums = columns_;
+    const size_t bytes = size_t{64} * half_, stride = size_t{2} * span_ * kLanes;
+    size_t count = static_cast<size_t>(g_.candidates), at;
+    const __m256i by_sign = _mm256_set1_epi16(-255);  // The bytes of each lane times 1 and -1.
+    const __m256i flat = _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap));
+    // clang-format off
+    asm volatile(
+        "1:\n\t"
+        "xor %[at], %[at]\n"
+        "2:\n\t"
+        "vmovdqa (%[left],%[at]), %%ymm0\n\t"
+        "vmovdqa (%[right],%[at]), %%ymm1\n\t"
+        "vpminub %%ymm1, %%ymm0, %%ymm2\n\t"
+        "vpmaxub %%ymm1, %%ymm0, %%ymm0\n\t"
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
+        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"
+        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"
+        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"
+        "add $32, %[at]\n\t"
+        "cmp %[bytes], %[at]\n\t"
+        "jne 2b\n\t"
+        "add $32, %[right]\n\t"
+        "add %[stride], %[sums]\n\t"
+        "dec %[count]\n\t"
+        "jnz 1b\n\t"
+        // The texture's row, after the candidates'.
+        "xor %[at], %[at]\n"
+        "3:\n\t"
+        "vmovdqa (%[left],%[at]), %%ymm0\n\t"
+        "vpminub %[flat], %%ymm0, %%ymm2\n\t"
+        "vpmaxub %[flat], %%ymm0, %%ymm0\n\t"
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
+        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"
+        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"
+        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"
+        "add $32, %[at]\n\t"
+        "cmp %[bytes], %[at]\n\t"
+        "jne 3b\n\t"
+        : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at)
+        : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign),
+          [flat] "x"(flat)
+        : "cc", "memory", "xmm0", "xmm1", "xmm2");
+    // clang-format on
+  }
+
   // Windows, where the ranking slides the column sums as it reaches them: the tile's entering
   // columns of candidate d (or of the texture, where kTexture) take the entering row in and the
   // leaving one out, from their pairs, and the windows add them from registers. So the column
@@ -845,14 +906,14 @@ class StretchedMatcher {
 #endif
   }
 
-  void Rank() {
+  ZOLVIC_MATCH_INLINE void Rank() {
     Tile<true>(0);
     for (int t0 = kTile; t0 < stretch_; t0 += kTile) Tile<false>(t0);
   }
 
   // The codes of the tile's vectors from t0, in one pass over the candidates as RankTile makes it.
   template <bool kFirst>
-  void Tile(int t0) {
+  ZOLVIC_MATCH_INLINE void Tile(int t0) {
     const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
     V lows[2][kTile], leader[kTile], other[kTile], stayed[kTile], texture[kTile];
@@ -877,19 +938,11 @@ class StretchedMatcher {
     Windows<kFirst>(candidates, t0, texture);
 #endif
 
-#if defined(__aarch64__)
     // Made once a match: across the ranking's pass in registers the compiler keeps none of them.
     const V threshold = V{} + coding_.threshold;
     const V last_candidate = V{} + coding_.last_candidate;
     const V step_of_code = V{} + coding_.step;
     const uint32_t factor = coding_.factor;
-#else
-    const V threshold = V{} + static_cast<uint16_t>(std::clamp(param_.texture_threshold, 0, 65535));
-    const V last_candidate = V{} + static_cast<uint16_t>(candidates - 1);
-    const auto code_step = static_cast<uint16_t>(256 / candidates);
-    const V step_of_code = V{} + code_step;
-    const uint32_t factor = ratio >= 1 ? PortableRules::LimitFactor(ratio) : 0;
-#endif
     using Wide = Lanes<uint32_t, kLanes>::Type;
     for (int j = 0; j < kTile; ++j) {
       const V least = lows[last][j], rival = other[j];
@@ -915,11 +968,18 @@ class StretchedMatcher {
 
   // The codes of the stretches back into the row, 16 columns of each stretch a pass, by the
   // shuffles of Interleave undone, while the pass ends inside the row; the rest a byte at a time.
+  // On x86 the last pass, where the stretch is not a whole number of them, takes the stretch's last
+  // 16 columns, over some that the pass before wrote.
   void Write(int y) const {
     uint8_t* const row = PlaneOf<uint8_t>(operands_.disparity).pixel(g_.begin, y);
     const int stretch = stretch_, count = count_;
     int done[kLanes] = {};  // The columns of each stretch written.
+#if defined(__AVX2__)
+    for (int pass = 0; pass < stretch; pass += 16) {
+      const int t0 = std::min(pass, stretch - 16);
+#else
     for (int t0 = 0; t0 + 16 <= stretch; t0 += 16) {
+#endif
       Block lanes[kLanes];
       for (int j = 0; j < kLanes; ++j) {
         lanes[j] = Lanes<uint8_t, 16>::Load(codes_ + (t0 * kLanes + 16 * j));
@@ -958,7 +1018,6 @@ class StretchedMatcher {
   uint8_t* ring_ = nullptr;      // The rows of the windows and the one before, laid out.
   uint8_t* flat_ = nullptr;
   uint8_t* pairs_ = nullptr;  // On x86, the bytes of the entering and leaving rows side by side.
-#if defined(__aarch64__)
   // What the codes of every tile take from the parameters.
   struct Coding {
     uint16_t threshold, last_candidate, step;
@@ -970,7 +1029,6 @@ class StretchedMatcher {
       param_.uniqueness_ratio >= 1
           ? static_cast<uint32_t>(PortableRules::LimitFactor(param_.uniqueness_ratio))
           : 0};
-#endif
 };
 bool PortableRules::MatchInStretches(const StereoBMOperands& operands,
                                      const ZolvicStereoBMParam& param,
