@@ -68,6 +68,9 @@ class StepPass {
     const Row row{num_.row(y + pad_) + pad_, den_.row(y + pad_) + pad_,
                   padded_.row(y + pad_) + pad_, radii, pixels};
     int x = 0;
+#if defined(__AVX2__)
+    if (same_pitch_) x = BlurPairs(row, width);  // Of the rest, only the last few pixels.
+#endif
     // Most of a picture is of other steps: a vector of radii is passed over at once.
     for (; x + kVectorBytes <= width; x += kVectorBytes) {
       const auto in_step = InStep<kVectorBytes>(radii + x);
@@ -84,16 +87,7 @@ class StepPass {
 #endif
       for (int group = 0; group < kVectorBytes / kPixels; group += 2) {
 #if defined(__AVX2__)
-        const int pair = empty >> group & 3;
-        if (pair == 3) continue;
-        if (same_pitch_) {
-          if (pair == 0) {
-            (this->*whole_fn_)(row, x + group * kPixels);
-          } else {  // The one of the two with pixels of the step.
-            (this->*single_fn_)(row, x + (group + (pair == 1)) * kPixels);
-          }
-          continue;
-        }
+        if ((empty >> group & 3) == 3) continue;
 #endif
         const Mask<kPixels> masks[2] = {Spread(in_step, group), Spread(in_step, group + 1)};
         const U32<kPixels> wide[2] = {Widen(values, group), Widen(values, group + 1)};
@@ -410,6 +404,40 @@ class StepPass {
     return _mm256_movemask_pd(_mm256_castsi256_pd(none));
   }
 
+  // The row's pixels from column 0 in pairs of groups of eight, as far as whole pairs reach; the
+  // column where they end. Which groups have pixels of the step is found for up to 16 vectors of
+  // radii at once, without a branch for each vector, and only those groups are visited.
+  int BlurPairs(const Row& row, int width) const {
+    int x = 0;
+    while (x + 16 <= width) {
+      uint64_t groups = 0;  // Bit g: group g from x has a pixel of the step.
+      int end = x;
+      for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
+        const auto filled =
+            static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(row.radii + end)) & 15);
+        groups |= filled << 4 * n;
+      }
+      if (end == x) {  // The last pair, short of a vector.
+        const auto flags = reinterpret_cast<__m128i>(InStep<16>(row.radii + x));
+        const __m128i none = _mm_cmpeq_epi64(flags, _mm_setzero_si128());
+        groups = static_cast<uint64_t>(~_mm_movemask_pd(_mm_castsi128_pd(none)) & 3);
+        end = x + 16;
+      }
+      for (uint64_t pairs = (groups | groups >> 1) & 0x5555555555555555u; pairs != 0;
+           pairs &= pairs - 1) {
+        const int first = __builtin_ctzll(pairs);
+        const auto both = groups >> first & 3;
+        if (both == 3) {
+          (this->*whole_fn_)(row, x + first * kPixels);
+        } else {  // The one of the two with pixels of the step.
+          (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
+        }
+      }
+      x = end;
+    }
+    return x;
+  }
+
   // The 32-bit lanes of group `group` of eight among 16 flags or bytes, widened by sign or not.
   static Mask<8> SpreadHalf(Flags16 mask, int group) {
     auto bytes = reinterpret_cast<__m128i>(mask);
@@ -435,14 +463,42 @@ class StepPass {
     }
     const Bytes16 values = Bytes<16>::Load(row.radii + x);
     const Flags16 in_step = InStep<16>(row.radii + x);
+    const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
     if (mixes_) {
       // Most pairs of a picture have no pixel that may mix, and take only this test.
       Flags16 may_mix = in_step;
       if (by_fraction_ && whole_ <= 255) may_mix &= values != static_cast<uint8_t>(whole_);
-      if (AnyLane(may_mix)) MixWhole<kFixed>(row, x, in_step, values, sums);
+      if (AnyLane(may_mix)) {
+        if constexpr (kFixed == 1) {
+          // The smaller disc of one step is the pixel alone: few values, kept in registers.
+          const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+          MixAlone(row, x, masks, radii, sums);
+        } else {
+          MixWhole<kFixed>(row, x, in_step, values, sums);
+        }
+      }
     }
-    const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
     Store<8, 2>(row, x, masks, sums);
+  }
+
+  // Mix's blend of two groups with the pixels alone, each of weight 1, for every pixel that takes
+  // it; the others keep their sums.
+  [[gnu::always_inline]] void MixAlone(const Row& row, int x, const Mask<8>* in_step,
+                                       const U32<8>* radii, Sums<8>* sums) const {
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      Mask<8> blend = reinterpret_cast<Mask<8>>(sums[g].den <= mix_limit_) & in_step[g];
+      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
+      if (by_fraction_) {
+        const U32<8> rem = radii[g] - below_;
+        blend &= ~reinterpret_cast<Mask<8>>(radii[g] == whole_);
+        a *= rem;
+        b *= scale_ - rem;
+      }
+      const U32<8> pixels = Widened<8>(row.padded + x + g * 8);
+      sums[g].num = Select(blend, a * sums[g].num + b * pixels, sums[g].num);
+      sums[g].den = Select(blend, a * sums[g].den + b, sums[g].den);
+    }
   }
 
   // Mix for the two groups, apart from BlurWhole, whose registers its values would crowd.

@@ -170,8 +170,9 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
   for (const Case& c : cases) {
     const int scale = c.param.radiusScale;
     const int step = std::min(c.param.radius, 255 / scale);
+    // 560 columns: a row's radii are tested 512 at a time, then a vector, then the last 16.
     for (const cv::Size size :
-         {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13), cv::Size(67, 21)}) {
+         {cv::Size(1, 1), cv::Size(7, 3), cv::Size(45, 13), cv::Size(67, 21), cv::Size(560, 4)}) {
       const Bytes src = RandomMat(size, CV_8U, 0, 255, 11);
       const cv::Mat_<uint16_t> weights = RandomMat(size, CV_16U, 0, c.largest_weight, 12);
       const int largest_radius = std::min(255, (c.param.radius + 1) * c.param.radiusScale);
