@@ -633,6 +633,19 @@ class Stretch {
     };
     if constexpr (kWidth == 4) {
       return mean(value, weight);
+#if defined(__AVX2__)
+    } else if constexpr (!kRing) {
+      // Without a hole every sum is of weights and shares of at least 0, and the value at most 255
+      // times the weight, which the 32-bit sums hold below 2^24: the quotient lies from 0 to 255,
+      // and the product of the value and the weight's approximate reciprocal, 12 bits good, within
+      // 1/8 of it. Truncated it is at most one off, which the remainder shows, as below.
+      const __m256 estimate = _mm256_mul_ps(
+          _mm256_cvtepi32_ps(reinterpret_cast<__m256i>(value)),
+          _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))));
+      const auto guess = reinterpret_cast<Ints>(_mm256_cvttps_epi32(estimate));
+      const Ints rest = value - guess * weight;
+      return guess + (rest < 0) - (rest >= weight);
+#endif
     } else {
       // The same holds for floats where the integers are below 2^24, as they are in small discs:
       // here values from -2^23 to 2^23 and weights below 2^24, in one test.
