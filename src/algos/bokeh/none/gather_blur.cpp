@@ -110,9 +110,15 @@ class PrefixRows {
   // 2 reach + 1 pixels weigh less than 2^kWeightBits, its sum of weight * value is below 2^20 and
   // the two sums lie side by side in 32 bits: one difference gives both, and a span takes half
   // the loads.
-  bool Pack(int largest) {
+  bool Pack(int largest, const ZolvicGatherBlurTable& table) {
     packed_ = !value_plane_.data && built_ == -reach_ &&
               int64_t{2 * reach_ + 1} * largest < (int64_t{1} << kWeightBits);
+    if (packed_) {
+      // Rows of one sum each, side by side in the first half of the ring.
+      stride_ = length_;
+      FillSpans(table.left_half_width, table.right_half_width, spans_);
+      FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+    }
     return packed_;
   }
   static constexpr int kWeightBits = kPackedWeightBits;
@@ -148,7 +154,7 @@ class PrefixRows {
     }
   }
 
-  uint32_t* Slot(int slot) const { return values_ + size_t{2} * length_ * slot + reach_ + 1; }
+  uint32_t* Slot(int slot) const { return values_ + stride_ * slot + reach_ + 1; }
 
   // The padding, the products and both prefix sums of the row `at` (-R to h + R - 1, its edge
   // row past the edges) in one pass, as separate passes over whole planes would cost the blur a
@@ -183,7 +189,7 @@ class PrefixRows {
   // The same, of one prefix sum a column, stored in both copies as it is made.
   void BuildPacked(const uint8_t* value, const uint16_t* weight, int slot) {
     uint32_t* sums = Slot(slot) - reach_;
-    const ptrdiff_t copy = ptrdiff_t{2} * length_ * kept_;  // From a slot to its copy.
+    const ptrdiff_t copy = stride_ * kept_;  // From a slot to its copy.
     sums[-1] = sums[copy - 1] = 0;
     uint32_t sum = 0;
     const auto append = [&](int x) {
@@ -708,7 +714,7 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   const int largest = LargestOf(weight);
   const bool fit = SumsFit32Bits(largest, param.radius, terms);
 #if defined(__AVX2__)
-  if (fit && rows.Pack(largest)) {
+  if (fit && rows.Pack(largest, table)) {
     return (table.ring_enable ? BlurRows<int32_t, true, true>
                               : BlurRows<int32_t, false, true>)(rows, recipes, src, radius, dst);
   }
