@@ -154,7 +154,12 @@ class PrefixRows {
     }
   }
 
+#if defined(__AVX2__)
+  // A slot a row: twice its length, or once where the rows are packed.
   uint32_t* Slot(int slot) const { return values_ + stride_ * slot + reach_ + 1; }
+#else
+  uint32_t* Slot(int slot) const { return values_ + size_t{2} * length_ * slot + reach_ + 1; }
+#endif
 
   // The padding, the products and both prefix sums of the row `at` (-R to h + R - 1, its edge
   // row past the edges) in one pass, as separate passes over whole planes would cost the blur a
