@@ -611,6 +611,24 @@ class Stretch {
     for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
     if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
+#if defined(__AVX2__)
+    if constexpr (kWidth == 8 && kGroups == 4) {
+      // The low bytes of the four groups in one store.
+      std::array<__m256i, kGroups> written;
+      const __m256i low = _mm256_set1_epi32(255);
+      for (int g = 0; g < kGroups; ++g) {
+        written[g] = _mm256_and_si256(
+            reinterpret_cast<__m256i>(Written(lanes, outer[g], inner[g], hole[g], bare[g])), low);
+      }
+      // Bytes of the groups' low halves, then of their high halves: four apart, put in order.
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(written[0], written[1]),
+                                                _mm256_packus_epi32(written[2], written[3]));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(pixels),
+          _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+      return;
+    }
+#endif
     for (int g = 0; g < kGroups; ++g) {
       Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth);
     }
@@ -619,16 +637,21 @@ class Stretch {
   // The mix of each lane's discs, less its hole, where it has weight.
   [[gnu::always_inline]] static void Write(const Group& lanes, const Sums& outer, const Sums& inner,
                                            const Sums& hole, Ints bare, uint8_t* pixels) {
+    StorePixels(Written(lanes, outer, inner, hole, bare), pixels);
+  }
+
+  // What Write stores, a pixel a lane.
+  [[gnu::always_inline]] static Ints Written(const Group& lanes, const Sums& outer,
+                                             const Sums& inner, const Sums& hole, Ints bare) {
     const auto mix = outer.weight <= As(lanes.mix_limit);
     const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
     const Vector b = mix ? As(lanes.inner_share) : Vector{};
     const Vector value = a * outer.value + b * inner.value - hole.value;
     const Vector weight = a * outer.weight + b * inner.weight - hole.weight;
     const auto blurred = (weight >= 1) & (As(lanes.outer) >= 0);
-    const Ints written = __builtin_convertvector(blurred, Ints)
-                             ? Quotients(value, blurred ? weight : Vector{} + 1)
-                             : bare;
-    StorePixels(written, pixels);
+    return __builtin_convertvector(blurred, Ints)
+               ? Quotients(value, blurred ? weight : Vector{} + 1)
+               : bare;
   }
 
   // value / weight, truncated, where weight >= 1, and 0 where that passes 2e9. Doubles hold these
