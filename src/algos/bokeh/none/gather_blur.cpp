@@ -672,13 +672,14 @@ class Stretch {
       // Without a hole every sum is of weights and shares of at least 0, and the value at most 255
       // times the weight, which the 32-bit sums hold below 2^24: the quotient lies from 0 to 255,
       // and the product of the value and the weight's approximate reciprocal, 12 bits good, within
-      // 1/8 of it. Truncated it is at most one off, which the remainder shows, as below.
-      const __m256 estimate = _mm256_mul_ps(
+      // 1/8 of it. With 1/2 added and truncated it is the quotient or one more, which the
+      // remainder shows.
+      const __m256 estimate = _mm256_fmadd_ps(
           _mm256_cvtepi32_ps(reinterpret_cast<__m256i>(value)),
-          _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))));
+          _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))),
+          _mm256_set1_ps(0.5f));
       const auto guess = reinterpret_cast<Ints>(_mm256_cvttps_epi32(estimate));
-      const Ints rest = value - guess * weight;
-      return guess + (rest < 0) - (rest >= weight);
+      return guess + (value - guess * weight < 0);
 #endif
     } else {
       // The same holds for floats where the integers are below 2^24, as they are in small discs:
