@@ -674,10 +674,10 @@ class Stretch {
       // and the product of the value and the weight's approximate reciprocal, 12 bits good, within
       // 1/8 of it. With 1/2 added and truncated it is the quotient or one more, which the
       // remainder shows.
-      const __m256 estimate = _mm256_fmadd_ps(
-          _mm256_cvtepi32_ps(reinterpret_cast<__m256i>(value)),
-          _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))),
-          _mm256_set1_ps(0.5f));
+      const __m256 estimate =
+          _mm256_fmadd_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(value)),
+                          _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))),
+                          _mm256_set1_ps(0.5f));
       const auto guess = reinterpret_cast<Ints>(_mm256_cvttps_epi32(estimate));
       return guess + (value - guess * weight < 0);
 #endif
