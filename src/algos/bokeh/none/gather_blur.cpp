@@ -110,9 +110,15 @@ class PrefixRows {
   // 2 reach + 1 pixels weigh less than 2^kWeightBits, its sum of weight * value is below 2^20 and
   // the two sums lie side by side in 32 bits: one difference gives both, and a span takes half
   // the loads.
-  bool Pack(int largest) {
+  bool Pack(int largest, const ZolvicGatherBlurTable& table) {
     packed_ = !value_plane_.data && built_ == -reach_ &&
               int64_t{2 * reach_ + 1} * largest < (int64_t{1} << kWeightBits);
+    if (packed_) {
+      // Rows of one sum each, side by side in the first half of the ring.
+      stride_ = length_;
+      FillSpans(table.left_half_width, table.right_half_width, spans_);
+      FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+    }
     return packed_;
   }
   static constexpr int kWeightBits = kPackedWeightBits;
@@ -148,7 +154,12 @@ class PrefixRows {
     }
   }
 
+#if defined(__AVX2__)
+  // A slot a row: twice its length, or once where the rows are packed.
+  uint32_t* Slot(int slot) const { return values_ + stride_ * slot + reach_ + 1; }
+#else
   uint32_t* Slot(int slot) const { return values_ + size_t{2} * length_ * slot + reach_ + 1; }
+#endif
 
   // The padding, the products and both prefix sums of the row `at` (-R to h + R - 1, its edge
   // row past the edges) in one pass, as separate passes over whole planes would cost the blur a
@@ -183,7 +194,7 @@ class PrefixRows {
   // The same, of one prefix sum a column, stored in both copies as it is made.
   void BuildPacked(const uint8_t* value, const uint16_t* weight, int slot) {
     uint32_t* sums = Slot(slot) - reach_;
-    const ptrdiff_t copy = ptrdiff_t{2} * length_ * kept_;  // From a slot to its copy.
+    const ptrdiff_t copy = stride_ * kept_;  // From a slot to its copy.
     sums[-1] = sums[copy - 1] = 0;
     uint32_t sum = 0;
     const auto append = [&](int x) {
@@ -600,6 +611,24 @@ class Stretch {
     for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
     if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
+#if defined(__AVX2__)
+    if constexpr (kWidth == 8 && kGroups == 4) {
+      // The low bytes of the four groups in one store.
+      std::array<__m256i, kGroups> written;
+      const __m256i low = _mm256_set1_epi32(255);
+      for (int g = 0; g < kGroups; ++g) {
+        written[g] = _mm256_and_si256(
+            reinterpret_cast<__m256i>(Written(lanes, outer[g], inner[g], hole[g], bare[g])), low);
+      }
+      // Bytes of the groups' low halves, then of their high halves: four apart, put in order.
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(written[0], written[1]),
+                                                _mm256_packus_epi32(written[2], written[3]));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(pixels),
+          _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+      return;
+    }
+#endif
     for (int g = 0; g < kGroups; ++g) {
       Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth);
     }
@@ -608,16 +637,21 @@ class Stretch {
   // The mix of each lane's discs, less its hole, where it has weight.
   [[gnu::always_inline]] static void Write(const Group& lanes, const Sums& outer, const Sums& inner,
                                            const Sums& hole, Ints bare, uint8_t* pixels) {
+    StorePixels(Written(lanes, outer, inner, hole, bare), pixels);
+  }
+
+  // What Write stores, a pixel a lane.
+  [[gnu::always_inline]] static Ints Written(const Group& lanes, const Sums& outer,
+                                             const Sums& inner, const Sums& hole, Ints bare) {
     const auto mix = outer.weight <= As(lanes.mix_limit);
     const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
     const Vector b = mix ? As(lanes.inner_share) : Vector{};
     const Vector value = a * outer.value + b * inner.value - hole.value;
     const Vector weight = a * outer.weight + b * inner.weight - hole.weight;
     const auto blurred = (weight >= 1) & (As(lanes.outer) >= 0);
-    const Ints written = __builtin_convertvector(blurred, Ints)
-                             ? Quotients(value, blurred ? weight : Vector{} + 1)
-                             : bare;
-    StorePixels(written, pixels);
+    return __builtin_convertvector(blurred, Ints)
+               ? Quotients(value, blurred ? weight : Vector{} + 1)
+               : bare;
   }
 
   // value / weight, truncated, where weight >= 1, and 0 where that passes 2e9. Doubles hold these
@@ -633,6 +667,20 @@ class Stretch {
     };
     if constexpr (kWidth == 4) {
       return mean(value, weight);
+#if defined(__AVX2__)
+    } else if constexpr (!kRing) {
+      // Without a hole every sum is of weights and shares of at least 0, and the value at most 255
+      // times the weight, which the 32-bit sums hold below 2^24: the quotient lies from 0 to 255,
+      // and the product of the value and the weight's approximate reciprocal, 12 bits good, within
+      // 1/8 of it. With 1/2 added and truncated it is the quotient or one more, which the
+      // remainder shows.
+      const __m256 estimate =
+          _mm256_fmadd_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(value)),
+                          _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))),
+                          _mm256_set1_ps(0.5f));
+      const auto guess = reinterpret_cast<Ints>(_mm256_cvttps_epi32(estimate));
+      return guess + (value - guess * weight < 0);
+#endif
     } else {
       // The same holds for floats where the integers are below 2^24, as they are in small discs:
       // here values from -2^23 to 2^23 and weights below 2^24, in one test.
@@ -695,7 +743,7 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   const int largest = LargestOf(weight);
   const bool fit = SumsFit32Bits(largest, param.radius, terms);
 #if defined(__AVX2__)
-  if (fit && rows.Pack(largest)) {
+  if (fit && rows.Pack(largest, table)) {
     return (table.ring_enable ? BlurRows<int32_t, true, true>
                               : BlurRows<int32_t, false, true>)(rows, recipes, src, radius, dst);
   }
