@@ -809,20 +809,24 @@ class StretchedMatcher {
     const __m256i by_sign = _mm256_set1_epi16(-255);  // The bytes of each lane times 1 and -1.
     const __m256i flat = _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap));
     // clang-format off
+    // One vector of column sums takes the absolute difference of the left pair and OTHER, its
+    // entering byte counted once and its leaving byte once less, and the next vector is asked for.
+#define ZOLVIC_SLIDE_FIRST_STEP(OTHER)            \
+        "vpminub " OTHER ", %%ymm0, %%ymm2\n\t"    \
+        "vpmaxub " OTHER ", %%ymm0, %%ymm0\n\t"    \
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"        \
+        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"\
+        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"\
+        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"      \
+        "add $32, %[at]\n\t"                       \
+        "cmp %[bytes], %[at]\n\t"
     asm volatile(
         "1:\n\t"
         "xor %[at], %[at]\n"
         "2:\n\t"
         "vmovdqa (%[left],%[at]), %%ymm0\n\t"
         "vmovdqa (%[right],%[at]), %%ymm1\n\t"
-        "vpminub %%ymm1, %%ymm0, %%ymm2\n\t"
-        "vpmaxub %%ymm1, %%ymm0, %%ymm0\n\t"
-        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
-        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"
-        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"
-        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"
-        "add $32, %[at]\n\t"
-        "cmp %[bytes], %[at]\n\t"
+        ZOLVIC_SLIDE_FIRST_STEP("%%ymm1")
         "jne 2b\n\t"
         "add $32, %[right]\n\t"
         "add %[stride], %[sums]\n\t"
@@ -832,19 +836,13 @@ class StretchedMatcher {
         "xor %[at], %[at]\n"
         "3:\n\t"
         "vmovdqa (%[left],%[at]), %%ymm0\n\t"
-        "vpminub %[flat], %%ymm0, %%ymm2\n\t"
-        "vpmaxub %[flat], %%ymm0, %%ymm0\n\t"
-        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
-        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"
-        "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"
-        "vmovdqa %%ymm0, (%[sums],%[at])\n\t"
-        "add $32, %[at]\n\t"
-        "cmp %[bytes], %[at]\n\t"
+        ZOLVIC_SLIDE_FIRST_STEP("%[flat]")
         "jne 3b\n\t"
         : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at)
         : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign),
           [flat] "x"(flat)
         : "cc", "memory", "xmm0", "xmm1", "xmm2");
+#undef ZOLVIC_SLIDE_FIRST_STEP
     // clang-format on
   }
 
