@@ -78,7 +78,10 @@ struct LocateRow {
   const Ints inside = (bits(u) < reinterpret_cast<Bits>(Floats{} + end.x)) &
                       (bits(v) < reinterpret_cast<Bits>(Floats{} + end.y));
 #else
-  const Ints inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
+  // Both at least 0 as their least: where either is a NaN, the comparison with its end fails.
+  const Floats least = reinterpret_cast<Floats>(
+      _mm256_min_ps(reinterpret_cast<__m256>(u), reinterpret_cast<__m256>(v)));
+  const Ints inside = (least >= 0) & (u < end.x) & (v < end.y);
 #endif
   const Floats a = inside ? u : outside, b = inside ? v : outside;
   const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
@@ -86,9 +89,11 @@ struct LocateRow {
           b - __builtin_convertvector(whole_v, Floats), whole_u, whole_v};
 }
 
+#if defined(__aarch64__)
 [[gnu::always_inline]] inline Located LocateLanes(const LocateRow& row, Point end, Ints columns) {
   return LocateAt(row, end, __builtin_convertvector(columns, Floats));
 }
+#endif
 #endif
 
 // `g` is the inverse homography, and `end` the first source position that is too far.
@@ -102,11 +107,24 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
   // operations, without the arrays' second pass.
   const LocateRow row = {Floats{} + g[0],  Floats{} + g[3],  Floats{} + g[6],
                          Floats{} + row_u, Floats{} + row_v, Floats{} + row_w};
+#if defined(__AVX2__)
+  // Columns below 2^24 are whole floats, so that stepping them as floats is exact.
+  const auto left = static_cast<float>(x);
+  Floats columns = {left, left + 1, left + 2, left + 3, left + 4, left + 5, left + 6, left + 7};
+#else
   Ints columns{};
   for (int i = 0; i < kLocateLanes; ++i) columns[i] = x + i;
+#endif
   for (; done + kLocateLanes <= count; done += kLocateLanes, columns += kLocateLanes) {
+#if defined(__AVX2__)
+    const Located found = LocateAt(row, end, columns);
+    // Each u's low 16 bits, and v's above them.
+    const Ints pairs = reinterpret_cast<Ints>(_mm256_blend_epi16(
+        reinterpret_cast<__m256i>(found.u), reinterpret_cast<__m256i>(found.v << 16), 0xAA));
+#else
     const Located found = LocateLanes(row, end, columns);
     const Ints pairs = (found.v << 16) | (found.u & 0xffff);
+#endif
     std::memcpy(sources.a + done, &found.a, sizeof found.a);
     std::memcpy(sources.b + done, &found.b, sizeof found.b);
     std::memcpy(sources.xy + 2 * done, &pairs, sizeof pairs);
