@@ -184,8 +184,17 @@ float BlendPair(int pair, float a) {
 void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restrict out) {
   int done = 0;
 #if defined(__AVX2__)
-  // Sixteen pixels a step. Each value lies in [0, 256), so that narrowing with saturation keeps
-  // it as the truncation to a byte does.
+  // 32 pixels a step, then 16. Each value lies in [0, 256), so that narrowing with saturation
+  // keeps it as the truncation to a byte does.
+  for (; done + 32 <= count; done += 32) {
+    const auto words = [&](int at) {
+      return _mm256_packus_epi32(BlendEight(taps, sources, at), BlendEight(taps, sources, at + 8));
+    };
+    // The packs interleave the four vectors' halves by four pixels; one permutation restores them.
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_packus_epi16(words(done), words(done + 16)), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), bytes);
+  }
   for (; done + 16 <= count; done += 16) {
     const __m256i words = _mm256_permute4x64_epi64(
         _mm256_packus_epi32(BlendEight(taps, sources, done), BlendEight(taps, sources, done + 8)),
