@@ -26,8 +26,8 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
 // The constants of GatherGroups, which a caller's loop makes once.
 struct GroupConstants {
   // Each half's x in its low 8 bytes and y in its high ones.
-  __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
-                                   5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5,
+                                   8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
   __m256i last_dx = _mm256_set1_epi16(kWindowWidth - 2);  // The last x within the window,
   __m256i last_dy = _mm256_set1_epi16(1);                 // and the last y.
   __m256i right = _mm256_set1_epi16(0x100);               // Adds 1 to each pair's second byte.

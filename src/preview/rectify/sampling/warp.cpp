@@ -191,17 +191,18 @@ void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restr
       return _mm256_packus_epi32(BlendEight(taps, sources, at), BlendEight(taps, sources, at + 8));
     };
     // The packs interleave the four vectors' halves by four pixels; one permutation restores them.
-    const __m256i bytes = _mm256_permutevar8x32_epi32(
-        _mm256_packus_epi16(words(done), words(done + 16)), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words(done), words(done + 16)),
+                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), bytes);
   }
   for (; done + 16 <= count; done += 16) {
     const __m256i words = _mm256_permute4x64_epi64(
         _mm256_packus_epi32(BlendEight(taps, sources, done), BlendEight(taps, sources, done + 8)),
         0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done),
-                     _mm_packus_epi16(_mm256_castsi256_si128(words),
-                                      _mm256_extracti128_si256(words, 1)));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + done),
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
   }
 #endif
   for (int i = done; i < count; ++i) {
