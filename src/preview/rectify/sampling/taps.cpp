@@ -118,13 +118,21 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
 #if defined(__AVX2__)
   GroupConstants constants;
   constants.Hold();
+  // The pairs that miss their windows are kept for a loop of their own, so that this one makes no
+  // call and keeps its counters and constants in registers.
+  int missed[Taps::kCapacity / (2 * kGroup)];
+  int misses = 0;
   for (; begin + 2 * kGroup <= count; begin += 2 * kGroup) {
     const int16_t* const first = xy + 2 * begin;
-    if (!GatherGroups(plane, first, first + 2 * kGroup, taps.upper + begin, taps.lower + begin,
-                      constants)) {
-      group(begin);  // Either may still read within its own window.
-      group(begin + kGroup);
-    }
+    missed[misses] = begin;
+    misses += GatherGroups(plane, first, first + 2 * kGroup, taps.upper + begin, taps.lower + begin,
+                           constants)
+                  ? 0
+                  : 1;
+  }
+  for (int i = 0; i < misses; ++i) {
+    group(missed[i]);  // Either may still read within its own window.
+    group(missed[i] + kGroup);
   }
 #endif
   for (; begin < count; begin += kGroup) group(begin);
