@@ -85,8 +85,17 @@ struct LocateRow {
 #endif
   const Floats a = inside ? u : outside, b = inside ? v : outside;
   const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
+#if defined(__AVX2__)
+  // The whole parts as floats by rounding toward zero, beside the conversions rather than after.
+  const auto whole = [](Floats lanes) {
+    return reinterpret_cast<Floats>(
+        _mm256_round_ps(reinterpret_cast<__m256>(lanes), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  };
+  return {a - whole(a), b - whole(b), whole_u, whole_v};
+#else
   return {a - __builtin_convertvector(whole_u, Floats),
           b - __builtin_convertvector(whole_v, Floats), whole_u, whole_v};
+#endif
 }
 
 #if defined(__aarch64__)
