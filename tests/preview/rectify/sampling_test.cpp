@@ -210,9 +210,10 @@ cv::Mat LiteralWarp(const cv::Mat& src, const cv::Matx33f& h) {
 
 // Exact against that reading: near the identity, where groups of pixels share a window; at a
 // third of the size, where they do not; and turned, reaching past every edge. The widths leave
-// pieces of rows shorter than a vector, and of one pixel.
+// pieces of rows shorter than a vector, of one pixel, and of 16 to 31.
 TEST_F(SamplingTest, WarpIsItsArithmeticExactly) {
-  for (const cv::Size size : {cv::Size(300, 90), cv::Size(263, 41), cv::Size(257, 19)}) {
+  for (const cv::Size size :
+       {cv::Size(300, 90), cv::Size(263, 41), cv::Size(257, 19), cv::Size(277, 23)}) {
     const cv::Mat src = RandomMat(size, CV_8U, 0, 256);
     for (const cv::Matx33f& h : {cv::Matx33f(1.06, 0.02, -9.3, -0.02, 1.05, 2.1, 1e-5, -2e-5, 1),
                                  cv::Matx33f(0.3, 0.01, 4.2, -0.01, 0.35, 2.3, 0, 0, 1),

@@ -78,17 +78,31 @@ struct LocateRow {
   const Ints inside = (bits(u) < reinterpret_cast<Bits>(Floats{} + end.x)) &
                       (bits(v) < reinterpret_cast<Bits>(Floats{} + end.y));
 #else
-  const Ints inside = (u >= 0) & (v >= 0) & (u < end.x) & (v < end.y);
+  // Both at least 0 as their least: where either is a NaN, the comparison with its end fails.
+  const Floats least = reinterpret_cast<Floats>(
+      _mm256_min_ps(reinterpret_cast<__m256>(u), reinterpret_cast<__m256>(v)));
+  const Ints inside = (least >= 0) & (u < end.x) & (v < end.y);
 #endif
   const Floats a = inside ? u : outside, b = inside ? v : outside;
   const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
+#if defined(__AVX2__)
+  // The whole parts as floats by rounding toward zero, beside the conversions rather than after.
+  const auto whole = [](Floats lanes) {
+    return reinterpret_cast<Floats>(
+        _mm256_round_ps(reinterpret_cast<__m256>(lanes), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  };
+  return {a - whole(a), b - whole(b), whole_u, whole_v};
+#else
   return {a - __builtin_convertvector(whole_u, Floats),
           b - __builtin_convertvector(whole_v, Floats), whole_u, whole_v};
+#endif
 }
 
+#if defined(__aarch64__)
 [[gnu::always_inline]] inline Located LocateLanes(const LocateRow& row, Point end, Ints columns) {
   return LocateAt(row, end, __builtin_convertvector(columns, Floats));
 }
+#endif
 #endif
 
 // `g` is the inverse homography, and `end` the first source position that is too far.
@@ -102,11 +116,24 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
   // operations, without the arrays' second pass.
   const LocateRow row = {Floats{} + g[0],  Floats{} + g[3],  Floats{} + g[6],
                          Floats{} + row_u, Floats{} + row_v, Floats{} + row_w};
+#if defined(__AVX2__)
+  // Columns below 2^24 are whole floats, so that stepping them as floats is exact.
+  const auto left = static_cast<float>(x);
+  Floats columns = {left, left + 1, left + 2, left + 3, left + 4, left + 5, left + 6, left + 7};
+#else
   Ints columns{};
   for (int i = 0; i < kLocateLanes; ++i) columns[i] = x + i;
+#endif
   for (; done + kLocateLanes <= count; done += kLocateLanes, columns += kLocateLanes) {
+#if defined(__AVX2__)
+    const Located found = LocateAt(row, end, columns);
+    // Each u's low 16 bits, and v's above them.
+    const Ints pairs = reinterpret_cast<Ints>(_mm256_blend_epi16(
+        reinterpret_cast<__m256i>(found.u), reinterpret_cast<__m256i>(found.v << 16), 0xAA));
+#else
     const Located found = LocateLanes(row, end, columns);
     const Ints pairs = (found.v << 16) | (found.u & 0xffff);
+#endif
     std::memcpy(sources.a + done, &found.a, sizeof found.a);
     std::memcpy(sources.b + done, &found.b, sizeof found.b);
     std::memcpy(sources.xy + 2 * done, &pairs, sizeof pairs);
@@ -137,8 +164,57 @@ float BlendPair(int pair, float a) {
 }
 
 #if !defined(__aarch64__)
+#if defined(__AVX2__)
+// Eight pixels of Blend, a pixel a lane: each tap turned to a float by a byte shuffle that puts it
+// alone in its lane, from the eight pairs in both halves of a register.
+[[gnu::always_inline]] inline __m256i BlendEight(const Taps& taps, const Sources& sources, int i) {
+  const auto pairs = [](const uint16_t* from) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  };
+  constexpr char kOut = -1;
+  const __m256i left = _mm256_setr_epi8(0, kOut, kOut, kOut, 2, kOut, kOut, kOut, 4, kOut, kOut,
+                                        kOut, 6, kOut, kOut, kOut, 8, kOut, kOut, kOut, 10, kOut,
+                                        kOut, kOut, 12, kOut, kOut, kOut, 14, kOut, kOut, kOut);
+  const __m256i right = _mm256_setr_epi8(1, kOut, kOut, kOut, 3, kOut, kOut, kOut, 5, kOut, kOut,
+                                         kOut, 7, kOut, kOut, kOut, 9, kOut, kOut, kOut, 11, kOut,
+                                         kOut, kOut, 13, kOut, kOut, kOut, 15, kOut, kOut, kOut);
+  const __m256 a = _mm256_load_ps(sources.a + i), b = _mm256_load_ps(sources.b + i);
+  const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1), a);
+  const auto mix = [&](__m256i both) {
+    const __m256 l = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, left));
+    const __m256 r = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, right));
+    return _mm256_fmadd_ps(rest, l, _mm256_mul_ps(a, r));
+  };
+  const __m256 top = mix(pairs(taps.upper + i)), bottom = mix(pairs(taps.lower + i));
+  return _mm256_cvttps_epi32(_mm256_fmadd_ps(b, bottom, _mm256_fnmadd_ps(b, top, top)));
+}
+#endif
+
 void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restrict out) {
-  for (int i = 0; i < count; ++i) {
+  int done = 0;
+#if defined(__AVX2__)
+  // 32 pixels a step, then 16. Each value lies in [0, 256), so that narrowing with saturation
+  // keeps it as the truncation to a byte does.
+  for (; done + 32 <= count; done += 32) {
+    const auto words = [&](int at) {
+      return _mm256_packus_epi32(BlendEight(taps, sources, at), BlendEight(taps, sources, at + 8));
+    };
+    // The packs interleave the four vectors' halves by four pixels; one permutation restores them.
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words(done), words(done + 16)),
+                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), bytes);
+  }
+  for (; done + 16 <= count; done += 16) {
+    const __m256i words = _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(BlendEight(taps, sources, done), BlendEight(taps, sources, done + 8)),
+        0xD8);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + done),
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+  }
+#endif
+  for (int i = done; i < count; ++i) {
     const float top = BlendPair(taps.upper[i], sources.a[i]);
     const float bottom = BlendPair(taps.lower[i], sources.a[i]);
     const float b = sources.b[i];
