@@ -220,9 +220,9 @@ class TransformedRow {
     run = Run::Type{} + vgetq_lane_u32(number, 0);
   }
 #elif defined(__AVX2__)
-  // LayOut of a packed row, eight pixels a pass in 32-byte registers, each pixel's place and
-  // packed number read back from memory rather than taken out of its lane; then the last pixels,
-  // fewer than eight, one by one.
+  // LayOut of a packed row, eight pixels a pass in 32-byte registers, each pixel's place read back
+  // from memory rather than taken out of its lane; then the last pixels, fewer than eight, one by
+  // one.
   void LayOutPacked(const uint8_t* values, const uint8_t* guide, int width) {
     const __m256i radius = _mm256_set1_epi32(static_cast<int>(radius_));
     const __m256i capped = _mm256_set1_epi32(static_cast<int>(capped_));
