@@ -119,16 +119,20 @@ ROW_INLINE float CommonRowProduct(int entries, const int* column, const float* v
 #endif
 
 #if defined(__AVX2__)
-// On x86 the grid's matrices hold their rows in chunks of eight from the first, each chunk's
-// entries laid out by entry and then by row, every row given seven places: a register then holds
-// one entry of each of eight rows, a row a lane, and the rows' products are summed eight at a
-// time, each row's in its order. A row's places past its entries hold 0 and the column 0; the
-// rows after the last whole chunk follow it in the order of their entries. The matrix keeps its
-// row starts, which give each row's count. The grid's blur matrix is made with room for seven
-// entries a row, so that the chunks fit in its block.
+// On x86 the solver's matrices hold their rows in chunks of eight from the first, each chunk's
+// entries laid out by the neighbour they link and then by row: a register then holds one
+// neighbour of each of eight rows, a row a lane, and the rows' products are summed eight at a
+// time, each row's in its order. A row's entries link, in that order, the vertices down, across
+// and a grey bin before it, itself, and a grey bin, across and down after it, each at most once;
+// where one is missing its place holds 0 and the row's own column. So the grey neighbours, one or
+// two vertices away, and the row itself are read from x by plain loads. The rows after the last
+// whole chunk follow it in the order of their entries. The matrix keeps the row starts of its rows
+// in the order of their entries, which give each row's count; GridBlurMatrix lays the chunks out
+// in the room of seven entries a row that it makes.
 constexpr int kChunkRows = 8;
-constexpr int kChunkPlaces = 7;  // The most a grid's row holds.
+constexpr int kChunkPlaces = 7;  // The neighbours a grid's row can hold.
 constexpr int kChunkSize = kChunkRows * kChunkPlaces;
+constexpr int kGreyBefore = 2, kItself = 3, kGreyAfter = 4;
 
 // The places of `at`'s eight columns, a column a lane, the columns read two a load.
 [[gnu::always_inline]] inline __m256 Gather(const float* places, const int* at) {
@@ -144,72 +148,6 @@ constexpr int kChunkSize = kChunkRows * kChunkPlaces;
                         low(four), high(four));
 }
 
-// Each lane's row count of the chunk from `row` on.
-__m256i ChunkCounts(const int* starts, int row) {
-  return _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row + 1)),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + row)));
-}
-
-// Stores the first seven lanes of eight rows by lane, each lane's a register of eight rows.
-[[gnu::always_inline]] inline void TurnRows(const std::array<__m256, kChunkRows>& rows,
-                                            float* out) {
-  const __m256 a0 = _mm256_unpacklo_ps(rows[0], rows[1]);
-  const __m256 a1 = _mm256_unpackhi_ps(rows[0], rows[1]);
-  const __m256 a2 = _mm256_unpacklo_ps(rows[2], rows[3]);
-  const __m256 a3 = _mm256_unpackhi_ps(rows[2], rows[3]);
-  const __m256 a4 = _mm256_unpacklo_ps(rows[4], rows[5]);
-  const __m256 a5 = _mm256_unpackhi_ps(rows[4], rows[5]);
-  const __m256 a6 = _mm256_unpacklo_ps(rows[6], rows[7]);
-  const __m256 a7 = _mm256_unpackhi_ps(rows[6], rows[7]);
-  const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
-  const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
-  const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
-  const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
-  const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
-  const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
-  const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
-  const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
-  // Lane e of each row: the rows 0 to 3 from the low halves, 4 to 7 from the high ones.
-  _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
-  _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(b1, b5, 0x20));
-  _mm256_storeu_ps(out + 16, _mm256_permute2f128_ps(b2, b6, 0x20));
-  _mm256_storeu_ps(out + 24, _mm256_permute2f128_ps(b3, b7, 0x20));
-  _mm256_storeu_ps(out + 32, _mm256_permute2f128_ps(b0, b4, 0x31));
-  _mm256_storeu_ps(out + 40, _mm256_permute2f128_ps(b1, b5, 0x31));
-  _mm256_storeu_ps(out + 48, _mm256_permute2f128_ps(b2, b6, 0x31));
-}
-
-// Lays out a compressed matrix whose rows are in the order of their entries and hold at most
-// seven each, in chunks, from the last chunk down, as each chunk moves up.
-void LayOutChunks(Matrix& matrix) {
-  const int rows = static_cast<int>(matrix.outerSize());
-  const int chunks = rows / kChunkRows;
-  const int* starts = matrix.outerIndexPtr();
-  const int rest = starts[rows] - starts[chunks * kChunkRows];
-  // The block already has the room, and keeps its place.
-  matrix.reserve(
-      std::max<Eigen::Index>(Eigen::Index{kChunkSize} * chunks + rest - matrix.nonZeros(), 0));
-  int* columns = matrix.innerIndexPtr();
-  float* values = matrix.valuePtr();
-  std::copy_backward(columns + starts[chunks * kChunkRows], columns + starts[rows],
-                     columns + kChunkSize * chunks + rest);
-  std::copy_backward(values + starts[chunks * kChunkRows], values + starts[rows],
-                     values + kChunkSize * chunks + rest);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int chunk = chunks - 1; chunk >= 0; --chunk) {
-    // Every row read before any place is written, as the chunk's places may hold its rows.
-    std::array<__m256, kChunkRows> column_rows, value_rows;
-    for (int lane = 0; lane < kChunkRows; ++lane) {
-      const int start = starts[chunk * kChunkRows + lane];
-      const __m256i held = _mm256_cmpgt_epi32(
-          _mm256_set1_epi32(starts[chunk * kChunkRows + lane + 1] - start), lanes);
-      column_rows[lane] = _mm256_castsi256_ps(_mm256_maskload_epi32(columns + start, held));
-      value_rows[lane] = _mm256_maskload_ps(values + start, held);
-    }
-    TurnRows(column_rows, reinterpret_cast<float*>(columns + chunk * kChunkSize));
-    TurnRows(value_rows, values + chunk * kChunkSize);
-  }
-}
 #endif
 
 #undef ROW_INLINE
@@ -256,26 +194,41 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     value = values + first;
   }
 #elif defined(__AVX2__)
-  // A chunk's rows eight at a time: each row's places past its entries have their x masked to 0,
-  // and so their products, which change no sum but a zero's sign; the 0 that each sum is added to
-  // makes every zero positive.
+  // A chunk's rows eight at a time: the x of a missing neighbour is masked to 0, and so its
+  // product, which changes no sum but a zero's sign; the 0 that each sum is added to makes every
+  // zero positive.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
   const __m256 zero = _mm256_setzero_ps();
   const int chunks = rows / kChunkRows;
   for (int chunk = 0; chunk < chunks; ++chunk, row += kChunkRows) {
-    const __m256i entries = ChunkCounts(starts, row);
     const int* at = columns + chunk * kChunkSize;
     const float* links = values + chunk * kChunkSize;
-    const auto product = [&](int entry) {
-      const __m256 held =
-          _mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry)));
-      return _mm256_mul_ps(_mm256_loadu_ps(links + entry * kChunkRows),
-                           _mm256_and_ps(held, Gather(x, at + entry * kChunkRows)));
+    const __m256i lanes =
+        _mm256_add_epi32(_mm256_set1_epi32(row), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const auto columns_at = [at](int place) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
     };
-    __m256 sum = product(0);
-#pragma GCC unroll 6
-    for (int entry = 1; entry < kChunkPlaces; ++entry) sum = _mm256_add_ps(sum, product(entry));
+    const auto product = [&](int place, __m256 of) {
+      const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
+      return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
+                           _mm256_andnot_ps(missing, of));
+    };
+    // A grey neighbour lies one or two vertices from its row, on the side that `side` gives.
+    const auto grey = [&](int place, int side) {
+      if (row < 2 || row + kChunkRows + 2 > rows) return Gather(x, at + place * kChunkRows);
+      const __m256i next = _mm256_add_epi32(lanes, _mm256_set1_epi32(side));
+      return _mm256_blendv_ps(_mm256_loadu_ps(x + row + 2 * side), _mm256_loadu_ps(x + row + side),
+                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
+    };
+    __m256 sum = product(0, Gather(x, at));
+    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
+    sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
+                                           _mm256_loadu_ps(x + row)));
+    sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
+    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
+    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
   }
   column = columns + chunks * kChunkSize;
@@ -401,10 +354,9 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
 // Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
 Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
                   Matrix& matrix) {
+  // On x86 the blur is in chunks already.
 #if defined(__aarch64__)
   LayOutBlocks(matrix);
-#elif defined(__AVX2__)
-  LayOutChunks(matrix);
 #endif
   const Vector scales = BistochasticScales(grid, matrix);
   // The blur is compressed, as GridBlurMatrix makes it.
@@ -420,11 +372,10 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   Vector reciprocals(count);
   int vertex = 0;
 #if defined(__AVX2__)
-  // A chunk's eight rows a lane each, every place turned both ways and the diagonal's kept; the
-  // places past a row's entries keep their 0.
+  // A chunk's eight rows a lane each, every place turned both ways; a missing neighbour's place
+  // keeps its 0.
   for (const int chunks = count / kChunkRows; vertex < chunks * kChunkRows; vertex += kChunkRows) {
     const int first = vertex / kChunkRows * kChunkSize;
-    const __m256i entries = ChunkCounts(starts, vertex);
     const __m256 own = _mm256_loadu_ps(scale + vertex);
     const __m256i lanes =
         _mm256_add_epi32(_mm256_set1_epi32(vertex), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -432,23 +383,23 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     const __m256 own_pixels = _mm256_loadu_ps(pixels + vertex);
     __m256 diagonal = _mm256_setzero_ps();
 #pragma GCC unroll 7
-    for (int entry = 0; entry < kChunkPlaces; ++entry) {
-      const int* at = columns + first + entry * kChunkRows;
-      float* value = values + first + entry * kChunkRows;
-      const __m256 held =
-          _mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, _mm256_set1_epi32(entry)));
+    for (int place = 0; place < kChunkPlaces; ++place) {
+      const int* at = columns + first + place * kChunkRows;
+      float* value = values + first + place * kChunkRows;
       const __m256 link = _mm256_loadu_ps(value);
+      if (place == kItself) {
+        diagonal = _mm256_add_ps(
+            own_weight,
+            _mm256_mul_ps(_mm256_set1_ps(smoothness),
+                          _mm256_sub_ps(own_pixels, _mm256_mul_ps(own, _mm256_mul_ps(link, own)))));
+        _mm256_storeu_ps(value, diagonal);
+        continue;
+      }
+      const __m256 missing = _mm256_castsi256_ps(
+          _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), lanes));
       const __m256 off = _mm256_mul_ps(_mm256_set1_ps(against),
                                        _mm256_mul_ps(own, _mm256_mul_ps(link, Gather(scale, at))));
-      const __m256 on = _mm256_add_ps(
-          own_weight,
-          _mm256_mul_ps(_mm256_set1_ps(smoothness),
-                        _mm256_sub_ps(own_pixels, _mm256_mul_ps(own, _mm256_mul_ps(link, own)))));
-      const __m256 is_diagonal = _mm256_and_ps(
-          held, _mm256_castsi256_ps(_mm256_cmpeq_epi32(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), lanes)));
-      diagonal = _mm256_blendv_ps(diagonal, on, is_diagonal);
-      _mm256_storeu_ps(value, _mm256_and_ps(held, _mm256_blendv_ps(off, on, is_diagonal)));
+      _mm256_storeu_ps(value, _mm256_andnot_ps(missing, off));
     }
     const __m256 reciprocal =
         _mm256_blendv_ps(_mm256_div_ps(_mm256_set1_ps(1), diagonal), _mm256_set1_ps(1),
@@ -599,7 +550,7 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 
 }  // namespace
 
-Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunks) {
   constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
   constexpr int64_t kGrey = step(1);
   // Down and across, the far neighbours: found by a merge over the sorted keys. Each row's entries
@@ -618,25 +569,70 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
-  const auto add = [columns, values, &entry](int other, float weight) {
-    columns[entry] = other;
-    values[entry] = weight;
-    ++entry;
-  };
   // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
   // so that the compiler holds them in registers.
   std::array<int, std::size(kFar)> before = {};
   std::array<int, std::size(kFar)> after = {};
-  const auto link = [&keys, &add](int other, int64_t wanted) {
+  const auto next = [&keys](int other, int64_t wanted) {
     while (keys[other] < wanted) ++other;
+    return other;
+  };
+  int vertex = 0;
+#if defined(__AVX2__)
+  static_assert(kMostEntries == kChunkPlaces);
+  // The chunks' rows, each neighbour at its place whether or not it exists.
+  for (const int chunked = in_chunks ? count / kChunkRows * kChunkRows : 0; vertex < chunked;
+       ++vertex) {
+    starts[vertex] = entry;
+    const int64_t key = keys[vertex];
+    const int first = vertex / kChunkRows * kChunkSize + vertex % kChunkRows;
+    int* column = columns + first;
+    float* value = values + first;
+    const auto put = [&](int place, int other, bool found) {
+      column[place * kChunkRows] = found ? other : vertex;
+      value[place * kChunkRows] = found ? 1.0F : 0.0F;
+      entry += found ? 1 : 0;
+    };
+#pragma GCC unroll 2
+    for (size_t i = 0; i < before.size(); ++i) {
+      before[i] = next(before[i], key - kFar[i]);
+      put(static_cast<int>(i), before[i], keys[before[i]] == key - kFar[i]);
+    }
+    // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
+    const bool one_before = vertex >= 1 && keys[vertex - 1] == key - kGrey;
+    const bool two_before = vertex >= 2 && keys[vertex - 2] == key - kGrey;
+    put(kGreyBefore, one_before ? vertex - 1 : vertex - 2, one_before || two_before);
+    put(kItself, vertex, true);
+    value[kItself * kChunkRows] = own_weight;
+    const bool one_after = keys[vertex + 1] == key + kGrey;
+    const bool two_after = keys[vertex + 2] == key + kGrey;
+    put(kGreyAfter, one_after ? vertex + 1 : vertex + 2, one_after || two_after);
+#pragma GCC unroll 2
+    for (size_t i = after.size(); i-- > 0;) {
+      after[i] = next(after[i], key + kFar[i]);
+      put(kChunkPlaces - 1 - static_cast<int>(i), after[i], keys[after[i]] == key + kFar[i]);
+    }
+  }
+  // The rows after them in the order of their entries, from the chunks' end.
+  const int moved = vertex * kChunkPlaces - entry;
+#else
+  static_cast<void>(in_chunks);
+  const int moved = 0;
+#endif
+  const auto add = [columns, values, &entry, moved](int other, float weight) {
+    columns[entry + moved] = other;
+    values[entry + moved] = weight;
+    ++entry;
+  };
+  const auto link = [&next, &keys, &add](int other, int64_t wanted) {
+    other = next(other, wanted);
     if (keys[other] == wanted) add(other, 1);
     return other;
   };
-  // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
   const auto link_grey = [&keys, &add](int other, int64_t wanted) {
     if (other >= 0 && keys[other] == wanted) add(other, 1);
   };
-  for (int vertex = 0; vertex < count; ++vertex) {
+  for (; vertex < count; ++vertex) {
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
 #pragma GCC unroll 2
@@ -650,7 +646,7 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight) {
     for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
   }
   starts[count] = entry;
-  blur.resizeNonZeros(entry);  // Keeps the block.
+  blur.resizeNonZeros(entry);  // Keeps the block, and the chunks past its entries.
   return blur;
 }
 
@@ -660,7 +656,7 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,
                              params.shiftY, params.paramL0);
     const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
-    Matrix system = GridBlurMatrix(grid, kOwnWeight);
+    Matrix system = GridBlurMatrix(grid, kOwnWeight, true);
     Vector reciprocals = MakeSystem(grid, data.weights,
                                     kConfidenceValid * static_cast<float>(params.lambda), system);
     Slice(grid, Solve(system, std::move(reciprocals), data, effort), PlaneOf(*ctx->refined));

@@ -13,7 +13,9 @@ using Matrix = Eigen::SparseMatrix<float, Eigen::RowMajor>;
 inline constexpr float kGridSelf = 10;
 inline constexpr float kBlurSelf = 12;
 
-// `own_weight` on the diagonal, 1 for each neighbour in grey level, across and down.
-Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight = kGridSelf);
+// `own_weight` on the diagonal, 1 for each neighbour in grey level, across and down. With
+// `in_chunks`, on x86 the rows lie in the solver's chunks, for its products alone.
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight = kGridSelf,
+                      bool in_chunks = false);
 
 }  // namespace zolvic

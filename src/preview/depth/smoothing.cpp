@@ -41,6 +41,9 @@ class TransformedRow {
     // No window crosses a step above the radius, so a longer one would change nothing: a
     // difference from `capped_` on steps over it.
     capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
+#if defined(__AVX2__)
+    packed_ = width < kPackedPixels;
+#endif
     const int64_t table = (int64_t{width} + 2) * (int64_t{radius} + 1) + kRun;
     if (table > INT_MAX) return;
     window_starts_ = AllocateArray<uint32_t>(width + 1);
@@ -51,9 +54,22 @@ class TransformedRow {
 
   explicit operator bool() const { return window_starts_ && sums_ && pixels_before_; }
 
+#if defined(__AVX2__)
+  // Whether each place holds its pixel's number and the sum of the values before that pixel
+  // together, the sum in the high bits: a window's difference then holds both its count and its
+  // sum, and its mean takes two loads fewer.
+  bool packed() const { return packed_; }
+#endif
+
   // The first pixel, and the end past the last, lie a step above the radius from the others.
   void LayOut(const uint8_t* values, const uint8_t* guide, int width) {
     if (width < 1) return;
+#if defined(__AVX2__)
+    if (packed_) {
+      LayOutPacked(values, guide, width);
+      return;
+    }
+#endif
     // As many pixels a pass as one vector holds.
     constexpr int kLanes = kVectorBytes / sizeof(uint32_t);
     using Words = Lanes<uint32_t, kLanes>;
@@ -63,7 +79,7 @@ class TransformedRow {
     Own(0, place, Run::Type{});
     Run::Type run = Run::Type{} + 1;  // The number of the next pixel, in every lane.
     int x = 1;
-#if defined(__aarch64__) || defined(__AVX2__)
+#if defined(__aarch64__)
     LayOutVectors(values, guide, width, x, place, sum, run);
 #endif
     for (; x + kLanes <= width; x += kLanes) {
@@ -103,14 +119,21 @@ class TransformedRow {
     Own(place + 1, place + 1 + radius_, run);
   }
 
-  // With kSmall, for windows of at most 100 pixels.
-  template <bool kSmall>
+  // With kSmall, for windows of at most 100 pixels; with kPacked, of a packed row.
+  template <bool kSmall, bool kPacked = false>
   uint8_t MeanAround(int x) const {
     // Unsigned, so that no index needs widening.
     const uint32_t begin = pixels_before_[window_starts_[x]];
     const uint32_t end = window_ends_[window_starts_[x]];
-    const uint32_t sum = sums_[end] - sums_[begin];
-    const uint32_t count = end - begin;
+    uint32_t sum, count;
+    if constexpr (kPacked) {
+      // Neither field of the end is below the begin's, so neither difference borrows.
+      sum = (end - begin) >> kPixelBits;
+      count = (end - begin) & (kPackedPixels - 1);
+    } else {
+      sum = sums_[end] - sums_[begin];
+      count = end - begin;
+    }
     return kSmall ? (kReciprocalsQ15[count] * sum) >> 15 : WindowMean(sum, count);
   }
 
@@ -120,6 +143,10 @@ class TransformedRow {
 #if defined(__aarch64__)
   static constexpr uint32_t kShortRun = 4;  // The same in one vector of the processor's.
 #endif
+  // A packed place: the pixel's number in the low bits, below kPackedPixels, and the sum of the
+  // values before it above them, below 255 kPackedPixels < 2^21.
+  static constexpr int kPixelBits = 11;
+  static constexpr int kPackedPixels = 1 << kPixelBits;
 
 #if defined(__aarch64__)
   // The vector steps of LayOut in the processor's own operations, eight pixels a pass and then
@@ -193,10 +220,10 @@ class TransformedRow {
     run = Run::Type{} + vgetq_lane_u32(number, 0);
   }
 #elif defined(__AVX2__)
-  // The same eight pixels a pass in 32-byte registers, each pixel's place read back from memory
-  // rather than taken out of its lane. Leaves the last pixels, fewer than eight, to LayOut.
-  void LayOutVectors(const uint8_t* values, const uint8_t* guide, int width, int& x,
-                     uint32_t& place, uint32_t& sum, Run::Type& run) {
+  // LayOut of a packed row, eight pixels a pass in 32-byte registers, each pixel's place read back
+  // from memory rather than taken out of its lane; then the last pixels, fewer than eight, one by
+  // one.
+  void LayOutPacked(const uint8_t* values, const uint8_t* guide, int width) {
     const __m256i radius = _mm256_set1_epi32(static_cast<int>(radius_));
     const __m256i capped = _mm256_set1_epi32(static_cast<int>(capped_));
     const __m256i ratio = _mm256_set1_epi32(static_cast<int>(ratio_));
@@ -211,12 +238,15 @@ class TransformedRow {
     };
     uint32_t* const owners = pixels_before_.get() + 1;
     uint32_t* const window_starts = window_starts_.get();
-    uint32_t* const sums_before = sums_.get();
-    __m256i number = _mm256_set1_epi32(static_cast<int>(run[0]));
-    __m256i so_far = _mm256_set1_epi32(static_cast<int>(sum));
+    uint32_t place = radius_;
+    window_starts[0] = 0;
+    Own(0, place, Run::Type{});  // The first pixel's number and sum are 0.
+    __m256i numbers = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    __m256i so_far = _mm256_setzero_si256();
     alignas(32) uint32_t ends[8];
     // No step is longer than the radius and its pixel.
     const uint32_t longest_stores = (radius_ + kRun) / kRun;
+    int x = 1;
     for (; x + 8 <= width; x += 8) {
       const __m128i here = bytes(guide + x), before = bytes(guide - 1 + x);
       const __m256i difference = _mm256_cvtepu8_epi32(
@@ -229,60 +259,95 @@ class TransformedRow {
           _mm256_add_epi32(running(steps), _mm256_set1_epi32(static_cast<int>(place)));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(window_starts + x),
                           _mm256_sub_epi32(places, radius));
+      // The sums before each pixel.
       const __m256i sums =
           _mm256_add_epi32(running(_mm256_cvtepu8_epi32(bytes(values - 1 + x))), so_far);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_before + x), sums);
       so_far = _mm256_permutevar8x32_epi32(sums, _mm256_set1_epi32(7));
+      const __m256i owned = _mm256_add_epi32(numbers, _mm256_slli_epi32(sums, kPixelBits));
+      numbers = _mm256_add_epi32(numbers, most);
       _mm256_store_si256(reinterpret_cast<__m256i*>(ends), places);
+      // Each pixel's packed number in every lane, from its own lane by a shuffle.
+      const __m128i low = _mm256_castsi256_si128(owned), high = _mm256_extracti128_si256(owned, 1);
+      const auto number4 = [low, high](int k) {
+        switch (k) {
+          case 0:
+            return _mm_shuffle_epi32(low, 0x00);
+          case 1:
+            return _mm_shuffle_epi32(low, 0x55);
+          case 2:
+            return _mm_shuffle_epi32(low, 0xAA);
+          case 3:
+            return _mm_shuffle_epi32(low, 0xFF);
+          case 4:
+            return _mm_shuffle_epi32(high, 0x00);
+          case 5:
+            return _mm_shuffle_epi32(high, 0x55);
+          case 6:
+            return _mm_shuffle_epi32(high, 0xAA);
+          default:
+            return _mm_shuffle_epi32(high, 0xFF);
+        }
+      };
+      const auto number = [&number4](int k) { return _mm256_broadcastd_epi32(number4(k)); };
       const __m256i over = _mm256_xor_si256(_mm256_max_epu32(steps, most), most);
       if (_mm256_testz_si256(over, over) == 0) [[unlikely]] {
         if (longest_stores <= 4) {
           // The stores that the longest step needs, for each pixel: the same count every time,
           // which the processor predicts. Each pixel's excess is overwritten by the pixels after
           // it, and none reaches past what a pixel of the longest step stores.
-          for (const uint32_t end : ends) {
+#pragma GCC unroll 8
+          for (int k = 0; k < 8; ++k) {
+            const __m256i own = number(k);
             for (uint32_t i = 0; i < longest_stores; ++i) {
-              _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place + i * kRun), number);
+              _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place + i * kRun), own);
             }
-            number = _mm256_add_epi32(number, one);
-            place = end;
+            place = ends[k];
           }
           continue;
         }
         // Own's stores for each pixel, through the local pointer, which the stores cannot change.
-        for (const uint32_t end : ends) {
-          for (uint32_t i = place; i < end; i += kRun) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + i), number);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+          const __m256i own = number(k);
+          for (uint32_t i = place; i < ends[k]; i += kRun) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + i), own);
           }
-          number = _mm256_add_epi32(number, one);
-          place = end;
+          place = ends[k];
         }
         continue;
       }
       const __m256i over_short = _mm256_xor_si256(_mm256_max_epu32(steps, short_run), short_run);
       if (_mm256_testz_si256(over_short, over_short) != 0) {
         // Where no step is longer than four, one store of four entries covers each pixel's places.
-        __m128i low = _mm256_castsi256_si128(number);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + place), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + place), number4(0));
+#pragma GCC unroll 7
         for (int k = 0; k < 7; ++k) {
-          low = _mm_add_epi32(low, _mm256_castsi256_si128(one));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + ends[k]), low);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + ends[k]), number4(k + 1));
         }
-        number = _mm256_add_epi32(number, most);
         place = ends[7];
         continue;
       }
       // One store of eight entries covers each pixel's places.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place), number);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place), number(0));
+#pragma GCC unroll 7
       for (int k = 0; k < 7; ++k) {
-        number = _mm256_add_epi32(number, one);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + ends[k]), number);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + ends[k]), number(k + 1));
       }
-      number = _mm256_add_epi32(number, one);
       place = ends[7];
     }
-    sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(so_far));
-    run = Run::Type{} + static_cast<uint32_t>(_mm256_cvtsi256_si32(number));
+    auto sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(so_far));
+    for (; x < width; ++x) {
+      const auto difference = static_cast<uint32_t>(std::abs(guide[x] - guide[x - 1]));
+      const uint32_t next = place + 1 + (difference >= capped_ ? radius_ : ratio_ * difference);
+      sum += values[x - 1];
+      Own(place + 1, next, Run::Type{} + (static_cast<uint32_t>(x) + (sum << kPixelBits)));
+      place = next;
+      window_starts[x] = place - radius_;
+    }
+    window_starts[width] = place + 1;  // Its place lies a step above the radius on.
+    sum += values[width - 1];
+    Own(place + 1, place + 1 + radius_,
+        Run::Type{} + (static_cast<uint32_t>(width) + (sum << kPixelBits)));
   }
 #endif
 
@@ -295,6 +360,9 @@ class TransformedRow {
   uint32_t radius_;
   uint32_t ratio_;  // At most the radius.
   uint32_t capped_;
+#if defined(__AVX2__)
+  bool packed_;
+#endif
   Block<uint32_t[]> window_starts_;        // Each pixel's place less the radius.
   Block<uint32_t[]> sums_;                 // Of the values before each pixel.
   Block<uint32_t[]> pixels_before_;        // Each place.
@@ -302,14 +370,14 @@ class TransformedRow {
 };
 
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
-template <bool kSmall>
+template <bool kSmall, bool kPacked = false>
 void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
                         TransformedRow& row, PlaneView<uint8_t> out) {
   for (int y = 0; y < values.height; ++y) {
     row.LayOut(values.row(y), guide.row(y), values.width);
     // One pixel at a time: on x86 gathering the table entries of eight into their lanes took
     // longer than these loads, though in fewer instructions.
-    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall>(x);
+    for (int x = 0; x < values.width; ++x) out.row(x)[y] = row.MeanAround<kSmall, kPacked>(x);
   }
 }
 
@@ -317,7 +385,17 @@ int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> 
                       int radius, PlaneView<uint8_t> out, CallSite site = {}) {
   TransformedRow row(values.width, ratio, radius);
   if (!row) return FailNoMem(site);
-  // The places in a window are distinct, and at most twice the radius.
+    // The places in a window are distinct, and at most twice the radius.
+#if defined(__AVX2__)
+  if (row.packed()) {
+    if (radius <= 50) {
+      BoxMeansTransposed<true, true>(values, guide, row, out);
+    } else {
+      BoxMeansTransposed<false, true>(values, guide, row, out);
+    }
+    return ZOLVIC_OK;
+  }
+#endif
   if (radius <= 50) {
     BoxMeansTransposed<true>(values, guide, row, out);
   } else {

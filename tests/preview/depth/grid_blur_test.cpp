@@ -73,6 +73,47 @@ TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
   }
 }
 
+#if defined(__AVX2__)
+// The solver's x86 chunks: eight rows a chunk, each neighbour of a row at its place by the gap of
+// its key, down, across and grey before the row, the row, then grey, across and down after it; a
+// missing one holds the row's own column and 0. The rows after the last whole chunk keep their
+// entries in order, and every row its start.
+TEST(GridBlurTest, ChunksHoldEachNeighbourAtItsPlace) {
+  constexpr int64_t kGaps[] = {-32768, -256, -2, 0, 2, 256, 32768};
+  const cv::Mat guide = RandomMat({29, 23}, CV_8U, 7);
+  const cv::Mat mask = RandomMat({29, 23}, CV_8U, 8);
+  const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), 2, 2, 5);
+  const int n = grid.vertex_count();
+  ASSERT_GT(n % 8, 0);
+  const int chunked = n / 8 * 8;
+  ASSERT_GE(chunked, 24);
+  const Matrix blur = GridBlurMatrix(grid, 22);
+  const Matrix chunks = GridBlurMatrix(grid, 22, true);
+  ASSERT_EQ(std::vector<int>(chunks.outerIndexPtr(), chunks.outerIndexPtr() + n + 1),
+            std::vector<int>(blur.outerIndexPtr(), blur.outerIndexPtr() + n + 1));
+  for (int row = 0; row < chunked; ++row) {
+    for (int place = 0; place < 7; ++place) {
+      int column = row;
+      float value = 0;
+      for (int j = 0; j < n; ++j) {
+        if (int64_t{grid.keys[j]} - grid.keys[row] != kGaps[place]) continue;
+        column = j;
+        value = place == 3 ? 22 : 1;
+      }
+      const int at = row / 8 * 56 + place * 8 + row % 8;
+      EXPECT_EQ(chunks.innerIndexPtr()[at], column) << row << ", " << place;
+      EXPECT_EQ(chunks.valuePtr()[at], value) << row << ", " << place;
+    }
+  }
+  const int* starts = blur.outerIndexPtr();
+  const int moved = chunked * 7 - starts[chunked];
+  for (int entry = starts[chunked]; entry < starts[n]; ++entry) {
+    EXPECT_EQ(chunks.innerIndexPtr()[entry + moved], blur.innerIndexPtr()[entry]) << entry;
+    EXPECT_EQ(chunks.valuePtr()[entry + moved], blur.valuePtr()[entry]) << entry;
+  }
+}
+#endif
+
 TEST(GridBlurTest, FormatTestWantsAFormatCode) {
   ZolvicImg img{};
   EXPECT_EQ(CheckImgFormat(&img), ZOLVIC_ERR_BAD_ARG);

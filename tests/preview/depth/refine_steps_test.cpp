@@ -180,6 +180,8 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
   } cases[] = {{RandomMat({37, 23}, CV_8U, 100, 110), 12, 1, {21}},
                {RandomMat({37, 23}, CV_8U, 100, 110), 12, 2, {19, 9}},
                {RandomMat({600, 2}, CV_8U), 60, 2, {104}},  // Coordinates beyond 16 bits.
+               // Rows too long for a place to hold a pixel's number and its sum together.
+               {RandomMat({2100, 3}, CV_8U), 12, 1, {21}},
                {steps, 40, 1, {69}},
                {steps.col(0), 12, 1, {21}},
                {steps, 12, 1, {}}};
