@@ -12,6 +12,7 @@
 #endif
 
 #include "basic/filter/filter.h"
+#include "basic/filter/stencil.h"
 #include "basic/mat/transpose.h"
 #include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
@@ -268,71 +269,53 @@ class TransformedRow {
       _mm256_store_si256(reinterpret_cast<__m256i*>(ends), places);
       // Each pixel's packed number in every lane, from its own lane by a shuffle.
       const __m128i low = _mm256_castsi256_si128(owned), high = _mm256_extracti128_si256(owned, 1);
-      const auto number4 = [low, high](int k) {
-        switch (k) {
-          case 0:
-            return _mm_shuffle_epi32(low, 0x00);
-          case 1:
-            return _mm_shuffle_epi32(low, 0x55);
-          case 2:
-            return _mm_shuffle_epi32(low, 0xAA);
-          case 3:
-            return _mm_shuffle_epi32(low, 0xFF);
-          case 4:
-            return _mm_shuffle_epi32(high, 0x00);
-          case 5:
-            return _mm_shuffle_epi32(high, 0x55);
-          case 6:
-            return _mm_shuffle_epi32(high, 0xAA);
-          default:
-            return _mm_shuffle_epi32(high, 0xFF);
-        }
+      const auto number4 = [low, high](auto k) {
+        constexpr int kLane = decltype(k)::value;
+        return _mm_shuffle_epi32(kLane < 4 ? low : high, 0x55 * (kLane % 4));
       };
-      const auto number = [&number4](int k) { return _mm256_broadcastd_epi32(number4(k)); };
+      const auto number = [&number4](auto k) { return _mm256_broadcastd_epi32(number4(k)); };
       const __m256i over = _mm256_xor_si256(_mm256_max_epu32(steps, most), most);
       if (_mm256_testz_si256(over, over) == 0) [[unlikely]] {
         if (longest_stores <= 4) {
           // The stores that the longest step needs, for each pixel: the same count every time,
           // which the processor predicts. Each pixel's excess is overwritten by the pixels after
           // it, and none reaches past what a pixel of the longest step stores.
-#pragma GCC unroll 8
-          for (int k = 0; k < 8; ++k) {
+          Unrolled<8>([&](auto k) {
             const __m256i own = number(k);
             for (uint32_t i = 0; i < longest_stores; ++i) {
               _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place + i * kRun), own);
             }
             place = ends[k];
-          }
+          });
           continue;
         }
         // Own's stores for each pixel, through the local pointer, which the stores cannot change.
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
+        Unrolled<8>([&](auto k) {
           const __m256i own = number(k);
           for (uint32_t i = place; i < ends[k]; i += kRun) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + i), own);
           }
           place = ends[k];
-        }
+        });
         continue;
       }
       const __m256i over_short = _mm256_xor_si256(_mm256_max_epu32(steps, short_run), short_run);
       if (_mm256_testz_si256(over_short, over_short) != 0) {
         // Where no step is longer than four, one store of four entries covers each pixel's places.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + place), number4(0));
-#pragma GCC unroll 7
-        for (int k = 0; k < 7; ++k) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + ends[k]), number4(k + 1));
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + place), number4(Constant<0>()));
+        Unrolled<7>([&](auto k) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + ends[k]),
+                           number4(Constant<decltype(k)::value + 1>()));
+        });
         place = ends[7];
         continue;
       }
       // One store of eight entries covers each pixel's places.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place), number(0));
-#pragma GCC unroll 7
-      for (int k = 0; k < 7; ++k) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + ends[k]), number(k + 1));
-      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + place), number(Constant<0>()));
+      Unrolled<7>([&](auto k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(owners + ends[k]),
+                            number(Constant<decltype(k)::value + 1>()));
+      });
       place = ends[7];
     }
     auto sum = static_cast<uint32_t>(_mm256_cvtsi256_si32(so_far));
