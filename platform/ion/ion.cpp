@@ -42,6 +42,7 @@ struct Buffer {
   size_t length;
   bool lent;
   bool asked;  // Lent, and its lock is asked for at each collection.
+  bool whole;  // It holds a page for each of its first `length` bytes, as it does from then on.
 };
 
 std::mutex g_pool_mutex;
@@ -124,24 +125,29 @@ Buffer* Pooled(size_t length) {
 }
 
 // Writes zeros over the pages that the file holds in its first `length` bytes, which is all of
-// it. Every span points at the same page of zeros, which stays in the processor's nearest cache.
-// The holes are looked for only when the file lacks pages, as that takes a walk over them.
-bool Zero(int file, off_t length) {
+// it, in writes of up to as many spans as one call takes. Every span points at the same page of
+// zeros, which stays in the processor's nearest cache. The holes are looked for only when the file
+// lacks pages, as that takes a walk over them; once it holds them all, it keeps them, so `whole`
+// spares asking again.
+bool Zero(int file, off_t length, bool& whole) {
   alignas(4096) static const std::array<char, 4096> kZeros{};
   static const off_t kPage = getpagesize();
   struct stat status {};
-  if (fstat(file, &status) != 0) return false;
-  const bool whole = status.st_blocks * 512 >= (length + kPage - 1) / kPage * kPage;
-  std::array<iovec, 256> spans{};
-  spans.fill({const_cast<char*>(kZeros.data()), kZeros.size()});
-  for (off_t at = 0; at < length && status.st_blocks > 0;) {
+  if (!whole) {
+    if (fstat(file, &status) != 0) return false;
+    if (status.st_blocks == 0) return true;
+    whole = status.st_blocks * 512 >= (length + kPage - 1) / kPage * kPage;
+  }
+  std::array<iovec, IOV_MAX> spans;
+  for (off_t at = 0; at < length;) {
     const off_t data = whole ? at : lseek(file, at, SEEK_DATA);
     if (data < 0 || data >= length) break;
     const off_t hole = whole ? length : std::min(lseek(file, data, SEEK_HOLE), length);
     for (at = data; at < hole;) {
       size_t count = 0;
       for (off_t end = at; count < spans.size() && end < hole; ++count) {
-        spans[count].iov_len = std::min(static_cast<size_t>(hole - end), kZeros.size());
+        spans[count] = {const_cast<char*>(kZeros.data()),
+                        std::min(static_cast<size_t>(hole - end), kZeros.size())};
         end += static_cast<off_t>(spans[count].iov_len);
       }
       const ssize_t written = pwritev(file, spans.data(), static_cast<int>(count), at);
@@ -163,7 +169,7 @@ int Reuse(size_t length) {
   if (file < 0) return -1;
   const bool cut = buffer->length != length;
   if ((cut && ftruncate(file, static_cast<off_t>(length)) != 0) ||
-      !Zero(file, static_cast<off_t>(length))) {
+      !Zero(file, static_cast<off_t>(length), buffer->whole)) {
     close(file);
     return -1;
   }
@@ -185,7 +191,7 @@ int Create(size_t length) {
   const int closings = Closings();
   const int watch =
       closings < 0 ? -1 : inotify_add_watch(closings, PathOf(own).c_str(), IN_CLOSE_WRITE);
-  g_buffers.push_back({own, watch, length, true, false});
+  g_buffers.push_back({own, watch, length, true, false, false});
   return file;
 }
 

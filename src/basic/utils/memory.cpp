@@ -2,6 +2,7 @@
 
 #include <ion/ion.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,20 +76,27 @@ int UtilsAllocHeapMemBlock(size_t align, ZolvicMemBlock& block) {
 // A first write to a page of a shared mapping faults for that page alone, while a first read maps
 // the pages around it that the file holds already (64 KiB of them, on Linux). So each page that the
 // buffer holds is read before the caller writes: most reads find their page mapped by the fault of
-// one before. Pages that the buffer does not hold yet are left to the caller's first touch, so that
-// untouched ones take no memory.
-void MapHeldPages(void* address, size_t size) {
+// one before. When the file's size in blocks shows that it holds every page, all are read without
+// asking the kernel which. Pages that the buffer does not hold yet are left to the caller's first
+// touch, so that untouched ones take no memory.
+void MapHeldPages(int file, void* address, size_t size) {
   static const auto kPage = static_cast<size_t>(getpagesize());
   auto* bytes = static_cast<unsigned char*>(address);
   const size_t pages = (size + kPage - 1) / kPage;
+  const auto read = [&](size_t page) {
+    static_cast<void>(*static_cast<volatile unsigned char*>(bytes + page * kPage));
+  };
+  if (struct stat status{};
+      fstat(file, &status) == 0 && static_cast<uint64_t>(status.st_blocks) * 512 >= pages * kPage) {
+    for (size_t page = 0; page < pages; ++page) read(page);
+    return;
+  }
   std::array<unsigned char, 4096> held;
   for (size_t first = 0; first < pages; first += held.size()) {
     const size_t count = std::min(held.size(), pages - first);
     if (mincore(bytes + first * kPage, count * kPage, held.data()) != 0) return;
     for (size_t page = first; page < first + count; ++page) {
-      if (held[page - first] & 1) {
-        static_cast<void>(*static_cast<volatile unsigned char*>(bytes + page * kPage));
-      }
+      if (held[page - first] & 1) read(page);
     }
   }
 }
@@ -99,7 +107,7 @@ int UtilsAllocIonMemBlock(int device, unsigned flags, size_t align, ZolvicMemBlo
   }
   block.key = mmap(nullptr, block.size, PROT_READ | PROT_WRITE, MAP_SHARED, block.fd, 0);
   if (block.key != MAP_FAILED) {
-    MapHeldPages(block.key, block.size);
+    MapHeldPages(block.fd, block.key, block.size);
     return ZOLVIC_OK;
   }
   close(block.fd);

@@ -176,7 +176,15 @@ TEST(MemoryTest, IonBlocksMapTheHeldPagesAndTakeNoOthers) {
   EXPECT_EQ(std::count(mapped.begin() + held_pages, mapped.end(), true), 0);
   std::memset(second, 0x5A, written);
   EXPECT_EQ(blocks_of(second), held);
+  // Once the buffer holds every page, a block of it has them all mapped.
+  std::memset(second, 0x5A, bytes);
   ZolvicFree(second);
+  auto* third = static_cast<unsigned char*>(ZolvicAllocateIon(bytes));
+  ASSERT_TRUE(third);
+  const std::vector<bool> all = MappedPages(third, 1000);
+  EXPECT_EQ(std::count(all.begin(), all.end(), true), 1000);
+  EXPECT_EQ(third[bytes - 1], 0);
+  ZolvicFree(third);
   UtilsMemUnit();
 }
 
