@@ -455,7 +455,15 @@ struct NeonRules {
     };
     int d = 0;
     for (; d + 16 <= count; d += 16) block(d, 0);
-    if (d < count) block(count - 16, d - (count - 16));
+    if (d + 2 < count) return block(count - 16, d - (count - 16));
+    // One or two candidates left: their columns one by one, where a block would take all 16.
+    for (; d < count; ++d) {
+      uint16_t* const row = sums + d * pitch;
+      for (int k = from; k < to; ++k) {
+        const int l = std::clamp(c + k, 0, g.width - 1), r_k = r[k] + d;
+        row[k] += std::abs(left_in[l] - right_in[r_k]) - std::abs(left_out[l] - right_out[r_k]);
+      }
+    }
   }
 
   // The run of window columns `from` to `to`, whose rows of sums start at `sums` and have `room`
