@@ -153,10 +153,10 @@ int PreviewStereoBMRun(const stDepthStereoBlock& stereo, const ZolvicImg* left,
 #if defined(__AVX2__)
 namespace {
 
-// The responses of columns x to x + 31 of both rows of a pair on x86, from the pair's four source
-// rows: each row's differences across, in byte pairs that one multiply-add takes, once for both
-// rows, whose sums down, weighed 1, 2 and 1, share the middle rows' sum. The same sums, clipped
-// and offset alike.
+// The responses of columns 1 to width - 2 of both rows of a pair on x86, 32 a step, from the
+// pair's four source rows: each row's differences across, in byte pairs that one multiply-add
+// takes, once for both rows, whose sums down, weighed 1, 2 and 1, share the middle rows' sum. The
+// same sums, clipped and offset alike. Rows narrower than a step are left to the caller.
 int XSobelPairVectors(const uint8_t* const (&lines)[4], uint8_t* upper_row, uint8_t* lower_row,
                       int width, int16_t cap) {
   const __m256i ones = _mm256_set1_epi16(static_cast<int16_t>(0xFF01));  // 1 and -1.
@@ -166,8 +166,7 @@ int XSobelPairVectors(const uint8_t* const (&lines)[4], uint8_t* upper_row, uint
     return _mm256_and_si256(
         _mm256_add_epi16(_mm256_min_epi16(_mm256_max_epi16(response, low), high), high), bytes);
   };
-  int x = 1;
-  for (; x + 33 <= width; x += 32) {
+  const auto step = [&](int x) {
     __m256i lower[4], upper[4];  // Each row's differences, in the unpacking's halves.
     for (int k = 0; k < 4; ++k) {
       const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[k] + x + 1));
@@ -191,8 +190,13 @@ int XSobelPairVectors(const uint8_t* const (&lines)[4], uint8_t* upper_row, uint
                         _mm256_packus_epi16(clip(first_lower), clip(first_upper)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower_row + x),
                         _mm256_packus_epi16(clip(second_lower), clip(second_upper)));
-  }
-  return x;
+  };
+  if (width < 34) return 1;
+  int x = 1;
+  for (; x + 33 <= width; x += 32) step(x);
+  // The rows' last columns in one more step, over some that the one before wrote.
+  if (x < width - 1) step(width - 33);
+  return width - 1;
 }
 
 }  // namespace

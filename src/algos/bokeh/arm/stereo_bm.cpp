@@ -345,20 +345,22 @@ struct NeonRules {
     const __m256i one = _mm256_set1_epi16(1), none = _mm256_set1_epi16(-1);
     for (int x = 0; x < count; x += 16) {
       __m256i least = none, before = none, other = none, leader = _mm256_setzero_si256();
-      __m256i d = _mm256_setzero_si256(), two_before = _mm256_set1_epi16(-2);
+      // The candidate before d, none before the first.
+      __m256i d = _mm256_setzero_si256(), previous = none;
       for (int c = 0; c < candidates; ++c) {
         const __m256i sum = WindowOf<kWindow>(columns.row(c) + x);
         if (keep) Store16(windows.row(c) + x, sum);
         const __m256i stays = AtLeast(sum, least);
-        // Beside the leader: the leader is d - 1 or more.
-        const __m256i beside = _mm256_cmpgt_epi16(leader, two_before);
+        // Beside the leader: the leader, never past d - 1, is d - 1. Before the first candidate
+        // the least is none, and only a sum of none stays, which keeps none either way.
+        const __m256i beside = _mm256_cmpeq_epi16(leader, previous);
         const __m256i kept = _mm256_min_epu16(other, _mm256_or_si256(sum, beside));
         other = _mm256_blendv_epi8(before, kept, stays);
         leader = _mm256_blendv_epi8(d, leader, stays);
         before = least;
         least = _mm256_min_epu16(least, sum);
+        previous = d;
         d = _mm256_add_epi16(d, one);
-        two_before = _mm256_add_epi16(two_before, one);
       }
       Store16(best + x, least);
       Store16(winner + x, leader);
@@ -453,7 +455,15 @@ struct NeonRules {
     };
     int d = 0;
     for (; d + 16 <= count; d += 16) block(d, 0);
-    if (d < count) block(count - 16, d - (count - 16));
+    if (d + 2 < count) return block(count - 16, d - (count - 16));
+    // One or two candidates left: their columns one by one, where a block would take all 16.
+    for (; d < count; ++d) {
+      uint16_t* const row = sums + d * pitch;
+      for (int k = from; k < to; ++k) {
+        const int l = std::clamp(c + k, 0, g.width - 1), r_k = r[k] + d;
+        row[k] += std::abs(left_in[l] - right_in[r_k]) - std::abs(left_out[l] - right_out[r_k]);
+      }
+    }
   }
 
   // The run of window columns `from` to `to`, whose rows of sums start at `sums` and have `room`
