@@ -232,5 +232,57 @@ TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {
   EXPECT_THAT(blend({104, 104, 104, 10}), ElementsAre(129, 129, 104, 10));
 }
 
+// The inverted map against the magnitudes' own definition, in doubles: widths with and without a
+// tail of the vector rows, the stretch between the least and largest magnitude, the frame kept.
+TEST_F(RefineStepsTest, InvertedGradientMapStretchesTheSobelMagnitudes) {
+  for (const cv::Size size : {cv::Size{37, 23}, cv::Size{66, 9}, cv::Size{3, 3}}) {
+    cv::Mat smooth;
+    cv::GaussianBlur(RandomMat(size, CV_8U), smooth, {3, 3}, 0.8);
+    TestMat src(smooth);
+    TestMat dst(size, CV_32S);
+    dst.cv() = -7;
+    ZolvicImg in = src.img(), out = dst.img();
+    ASSERT_EQ(InvertedGradientMap(&in, &out), ZOLVIC_OK);
+
+    const cv::Mat_<uint8_t> v = smooth;
+    cv::Mat_<int> magnitude(size, 0);
+    int low = 32767, high = -32767;
+    for (int y = 1; y + 1 < size.height; ++y) {
+      for (int x = 1; x + 1 < size.width; ++x) {
+        const int gx = (v(y - 1, x - 1) + 2 * v(y, x - 1) + v(y + 1, x - 1)) -
+                       (v(y - 1, x + 1) + 2 * v(y, x + 1) + v(y + 1, x + 1));
+        const int gy = (v(y - 1, x - 1) + 2 * v(y - 1, x) + v(y - 1, x + 1)) -
+                       (v(y + 1, x - 1) + 2 * v(y + 1, x) + v(y + 1, x + 1));
+        magnitude(y, x) = static_cast<int>(std::sqrt(double(gx) * gx + double(gy) * gy));
+        low = std::min(low, magnitude(y, x));
+        high = std::max(high, magnitude(y, x));
+      }
+    }
+    const float inv = high > low ? 1 / static_cast<float>(high - low) : 0;
+    cv::Mat_<int> expected(size, -7);
+    for (int y = 1; y + 1 < size.height; ++y) {
+      for (int x = 1; x + 1 < size.width; ++x) {
+        expected(y, x) =
+            255 - static_cast<int>(inv * static_cast<float>(magnitude(y, x) - low) * 255);
+      }
+    }
+    EXPECT_TRUE(MatsNear(dst.cv(), expected)) << size;
+
+    // The plain map is the same stretch, not inverted.
+    ASSERT_EQ(GradientMap(&in, &out), ZOLVIC_OK);
+    cv::Mat_<int> plain(size, -7);
+    plain(cv::Rect(1, 1, size.width - 2, size.height - 2)) =
+        255 - expected(cv::Rect(1, 1, size.width - 2, size.height - 2));
+    EXPECT_TRUE(MatsNear(dst.cv(), plain)) << size;
+  }
+  // A flat image is flat throughout; a mismatched size is refused.
+  TestMat flat(cv::Mat(5, 6, CV_8U, cv::Scalar(9)));
+  TestMat flat_out({6, 5}, CV_32S), small_out({5, 5}, CV_32S);
+  ZolvicImg in = flat.img(), out = flat_out.img(), wrong = small_out.img();
+  ASSERT_EQ(InvertedGradientMap(&in, &out), ZOLVIC_OK);
+  EXPECT_EQ(cv::countNonZero(flat_out.cv()(cv::Rect(1, 1, 4, 3)) != 255), 0);
+  EXPECT_EQ(InvertedGradientMap(&in, &wrong), ZOLVIC_ERR_BAD_ARG);
+}
+
 }  // namespace
 }  // namespace zolvic
