@@ -62,6 +62,11 @@ const BenchRows kRows([] {
     solved.copyTo(AsCv(*stage->refined));
     return PreviewDepthSmooth(stage.get(), stage->refined, 12, 12, 5);
   });
+  // The refine job's last step once its ring is full, on the solved disparity.
+  AddRow("depth/temporal_blend", [=] {
+    solved.copyTo(AsCv(*stage->refined));
+    return PreviewDepthTemporalBlend(stage.get());
+  });
 });
 
 }  // namespace
