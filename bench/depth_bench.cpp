@@ -34,6 +34,15 @@ const BenchRows kRows([] {
     return MatchAuxBrightness(&main, &aux);
   });
 
+  // The refine job's inverted gradient map of the person mask, as the tagging gives it.
+  const auto gradient =
+      std::make_shared<BenchMat>(cv::Size(stage->mask->width, stage->mask->height), CV_32S);
+  AddRow("depth/inverted_gradient", [=] {
+    ZolvicImg grad{};
+    ZolvicGetImg(gradient->get(), &grad, ZOLVIC_IMG_NUMERIC);
+    return InvertedGradientMap(stage->mask, &grad);
+  });
+
   // The refine job's solver, on the stereo disparity enlarged and its confidence, as the job
   // gives them to it.
   ZolvicResize(stage->dispD1, stage->refined, ZOLVIC_RESIZE_NEAREST);
@@ -52,6 +61,11 @@ const BenchRows kRows([] {
   AddRow("depth/smooth", [=] {
     solved.copyTo(AsCv(*stage->refined));
     return PreviewDepthSmooth(stage.get(), stage->refined, 12, 12, 5);
+  });
+  // The refine job's last step once its ring is full, on the solved disparity.
+  AddRow("depth/temporal_blend", [=] {
+    solved.copyTo(AsCv(*stage->refined));
+    return PreviewDepthTemporalBlend(stage.get());
   });
 });
 

@@ -15,9 +15,10 @@ PlaneView<int32_t> Interior(const ZolvicImg& img) {
   return PlaneOf<int32_t>(img).window(1, 1, img.width - 2, img.height - 2);
 }
 
-// out(x, y) is centred on in(x + 1, y + 1). The squares stay below 2^21, where the root of a float
-// truncates like the exact one.
-void SobelMagnitude(PlaneView<const uint8_t> in, PlaneView<int32_t> out) {
+// out(x, y) is centred on in(x + 1, y + 1), and [low, high] widens to hold it. The squares stay
+// below 2^21, where the root of a float truncates like the exact one.
+void SobelMagnitude(PlaneView<const uint8_t> in, PlaneView<int32_t> out, int32_t& low,
+                    int32_t& high) {
   for (int y = 0; y < out.height; ++y) {
     const uint8_t* above = in.row(y);
     const uint8_t* middle = in.row(y + 1);
@@ -25,29 +26,42 @@ void SobelMagnitude(PlaneView<const uint8_t> in, PlaneView<int32_t> out) {
     const auto column = [=](int x) { return above[x] + 2 * middle[x] + below[x]; };
     const auto rise = [=](int x) { return above[x] - below[x]; };
     int32_t* row = out.row(y);
+    int32_t row_low = low;
+    int32_t row_high = high;
     for (int x = 0; x < out.width; ++x) {
       const int across = column(x) - column(x + 2);
       const int down = rise(x) + 2 * rise(x + 1) + rise(x + 2);
-      row[x] = static_cast<int32_t>(std::sqrt(static_cast<float>(across * across + down * down)));
+      const auto magnitude =
+          static_cast<int32_t>(std::sqrt(static_cast<float>(across * across + down * down)));
+      row[x] = magnitude;
+      row_low = std::min(row_low, magnitude);
+      row_high = std::max(row_high, magnitude);
     }
+    low = row_low;
+    high = row_high;
   }
 }
 
-void StretchToBytes(PlaneView<int32_t> plane) {
-  int32_t low = INT16_MAX;
-  int32_t high = -INT16_MAX;
-  ForEachPixel(
-      [&](int32_t value) {
-        low = std::min(low, value);
-        high = std::max(high, value);
-      },
-      plane);
+// The magnitudes stretched over the bytes, or their complements to 255.
+template <bool kInverted>
+void StretchToBytes(PlaneView<int32_t> plane, int32_t low, int32_t high) {
   const float scale = high > low ? 1 / static_cast<float>(high - low) : 0;
   ForEachPixel(
       [=](int32_t& value) {
-        value = static_cast<int32_t>(scale * static_cast<float>(value - low) * 255);
+        const auto stretched = static_cast<int32_t>(scale * static_cast<float>(value - low) * 255);
+        value = kInverted ? 255 - stretched : stretched;
       },
       plane);
+}
+
+template <bool kInverted>
+int MagnitudeMap(const ZolvicImg* src, ZolvicImg* dst) {
+  if (SizeOf(*src) != SizeOf(*dst)) return ZOLVIC_ERR_BAD_ARG;
+  int32_t low = INT16_MAX;
+  int32_t high = -INT16_MAX;
+  SobelMagnitude(PlaneOf(*src), Interior(*dst), low, high);
+  StretchToBytes<kInverted>(Interior(*dst), low, high);
+  return ZOLVIC_OK;
 }
 
 // Adds the codes under the mask, and counts those that are not 0. Loops over rows that the compiler
@@ -85,17 +99,10 @@ int PreviewDepthConfidence(stPreviewDepth* ctx) {
   return ZOLVIC_OK;
 }
 
-int GradientMap(const ZolvicImg* src, ZolvicImg* dst) {
-  if (SizeOf(*src) != SizeOf(*dst)) return ZOLVIC_ERR_BAD_ARG;
-  SobelMagnitude(PlaneOf(*src), Interior(*dst));
-  StretchToBytes(Interior(*dst));
-  return ZOLVIC_OK;
-}
+int GradientMap(const ZolvicImg* src, ZolvicImg* dst) { return MagnitudeMap<false>(src, dst); }
 
 int InvertedGradientMap(const ZolvicImg* src, ZolvicImg* dst) {
-  ZOLVIC_TRY(GradientMap(src, dst));
-  ForEachPixel([](int32_t& value) { value = 255 - value; }, Interior(*dst));
-  return ZOLVIC_OK;
+  return MagnitudeMap<true>(src, dst);
 }
 
 int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksize, int sigma) {

@@ -434,13 +434,62 @@ void StoreInRing(stPreviewDepth& ctx) {
 }
 
 // Blends each code where the three ring values agree and show no person: a loop over the row that
-// the compiler vectorises.
+// the compiler vectorises, and on x86 32 codes a step.
 void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict oldest,
               const uint8_t* __restrict middle, const uint8_t* __restrict newest,
               const uint8_t* __restrict person, uint8_t* __restrict codes) {
   constexpr int kAgreement = 20;
   constexpr int kSurelyPerson = 230;
-  for (int x = 0; x < width; ++x) {
+  int x = 0;
+#if defined(__AVX2__)
+  // The spread and the person's test in bytes; the blend eight lanes of floats at a time, rounded
+  // and clamped as below. A step may overlap the one before: a code it has blended blends again
+  // to the same value, and one it kept is kept.
+  const auto blend_row = [&](int at) {
+    const auto load = [&](const uint8_t* row) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + at));
+    };
+    const __m256i a = load(oldest), b = load(middle), c = load(newest);
+    const auto distance = [](__m256i p, __m256i q) {
+      return _mm256_or_si256(_mm256_subs_epu8(p, q), _mm256_subs_epu8(q, p));
+    };
+    const __m256i spread = _mm256_max_epu8(distance(a, b), distance(a, c));
+    const __m256i kept = _mm256_or_si256(
+        _mm256_subs_epu8(spread, _mm256_set1_epi8(kAgreement)),
+        _mm256_subs_epu8(load(person), _mm256_set1_epi8(static_cast<char>(kSurelyPerson))));
+    const __m256i blends = _mm256_cmpeq_epi8(kept, _mm256_setzero_si256());
+    if (_mm256_movemask_epi8(blends) == 0) return;
+    __m256i eighths[4];
+    for (int i = 0; i < 4; ++i) {
+      const auto lanes = [&](const uint8_t* row) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at + 8 * i));
+        return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+      };
+      const __m256 blend =
+          _mm256_fmadd_ps(_mm256_set1_ps(w3), lanes(newest),
+                          _mm256_fmadd_ps(_mm256_set1_ps(w2), lanes(middle),
+                                          _mm256_mul_ps(_mm256_set1_ps(w1), lanes(oldest))));
+      // blend > 0 ? blend : 0, then 255 < that ? 255 : that, as the scalar steps take them.
+      const __m256 clamped =
+          _mm256_min_ps(_mm256_set1_ps(255.0F), _mm256_max_ps(blend, _mm256_setzero_ps()));
+      eighths[i] = _mm256_cvttps_epi32(clamped);
+    }
+    // The packs leave the groups of four codes in the order 0 2 4 6 1 3 5 7.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(eighths[0], eighths[1]),
+                                               _mm256_packus_epi32(eighths[2], eighths[3]));
+    const __m256i blended =
+        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(codes + at),
+                        _mm256_blendv_epi8(own, blended, blends));
+  };
+  if (width >= 32) {
+    for (; x + 32 <= width; x += 32) blend_row(x);
+    if (x < width) blend_row(width - 32);
+    return;
+  }
+#endif
+  for (; x < width; ++x) {
     const int spread = std::max(std::abs(oldest[x] - middle[x]), std::abs(oldest[x] - newest[x]));
     const float blend = std::fmaf(w3, newest[x], std::fmaf(w2, middle[x], w1 * oldest[x]));
     // Saturate<uint8_t>(blend) without its branches: NaN and what lies below 1 give 0.

@@ -214,18 +214,33 @@ void RaiseWhereGrown(PlaneView<uint8_t> own, PlaneView<const uint8_t> nearby,
   for (int y = 0; y < own.height; ++y) {
     uint8_t* values = own.row(y);
     const uint8_t* near = nearby.row(y);
-    ForEachStep<16>(
-        own.width,
-        [&](int x) {
-          const uint8x16_t value = vld1q_u8(values + x);
-          const uint8x16_t grown = vcgtq_u8(vld1q_u8(near + x), value);
-          const uint64x2_t halves = vreinterpretq_u64_u8(grown);
-          if ((vgetq_lane_u64(halves, 0) | vgetq_lane_u64(halves, 1)) == 0) return;
-          vst1q_u8(values + x, vbslq_u8(grown, look_up(value), value));
-        },
-        [&](int x) {
-          if (near[x] > values[x]) values[x] = raised[values[x]];
-        });
+    const auto step = [&](int x) {
+      const uint8x16_t value = vld1q_u8(values + x);
+      const uint8x16_t grown = vcgtq_u8(vld1q_u8(near + x), value);
+      const uint64x2_t halves = vreinterpretq_u64_u8(grown);
+      if ((vgetq_lane_u64(halves, 0) | vgetq_lane_u64(halves, 1)) == 0) return;
+      vst1q_u8(values + x, vbslq_u8(grown, look_up(value), value));
+    };
+    const auto scalar = [&](int x) {
+      if (near[x] > values[x]) values[x] = raised[values[x]];
+    };
+#if defined(__AVX2__)
+    // On x86, 32 pixels tested at once: a pixel has grown where the larger of the two is not its
+    // own, and only the steps of 16 that hold one look up.
+    int x = 0;
+    for (; x + 32 <= own.width; x += 32) {
+      const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + x));
+      const __m256i larger =
+          _mm256_max_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + x)), value);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(larger, value)) == -1) continue;
+      step(x);
+      step(x + 16);
+    }
+    for (; x + 16 <= own.width; x += 16) step(x);
+    for (; x < own.width; ++x) scalar(x);
+#else
+    ForEachStep<16>(own.width, step, scalar);
+#endif
   }
 }
 

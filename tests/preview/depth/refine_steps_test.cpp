@@ -232,5 +232,100 @@ TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {
   EXPECT_THAT(blend({104, 104, 104, 10}), ElementsAre(129, 129, 104, 10));
 }
 
+// Rows of 71 codes, in whole steps of the vector rows and a last one that overlaps, against a
+// reading of the blend pixel by pixel: the three results near each other, often within the
+// agreement, and a person mask on either side of its threshold.
+TEST_F(RefineStepsTest, BlendedRowsFollowEachPixelsAgreement) {
+  DepthStage stage(
+      {142, 6},
+      {{"/StructCA",
+        R"({"paramS": 1, "paramSigma1": 0.25, "paramSigma2": 0.5, "paramSigma3": 0.1875})"}});
+  const cv::Size size = AsCv(*stage.refined).size();
+  ASSERT_EQ(size, cv::Size(71, 3));
+  const Bytes person = RandomMat(size, CV_8U, 200, 256, 4);
+  person.copyTo(AsCv(*stage.mask));
+  const Bytes base = RandomMat(size, CV_8U, 30, 226, 5);
+  std::vector<Bytes> results;
+  for (int turn = 0; turn < 3; ++turn) {
+    cv::Mat_<int> noise = RandomMat(size, CV_32S, -16, 17, 6 + turn);
+    cv::Mat_<int> wide;
+    base.convertTo(wide, CV_32S);
+    Bytes result;
+    cv::Mat(wide + noise).convertTo(result, CV_8U);
+    results.push_back(result);
+    result.copyTo(AsCv(*stage.refined));
+    ASSERT_EQ(PreviewDepthTemporalBlend(&stage), ZOLVIC_OK);
+  }
+  const Bytes &a = results[0], &b = results[1], &c = results[2];
+  Bytes expected = c.clone();
+  int blended = 0;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      if (std::abs(a(y, x) - b(y, x)) > 20 || std::abs(a(y, x) - c(y, x)) > 20 ||
+          person(y, x) > 230) {
+        continue;
+      }
+      const float sum = std::fmaf(0.1875F, c(y, x), std::fmaf(0.5F, b(y, x), 0.25F * a(y, x)));
+      expected(y, x) = static_cast<uint8_t>(static_cast<int>(sum));
+      ++blended;
+    }
+  }
+  EXPECT_GT(blended, size.area() / 4);
+  EXPECT_LT(blended, size.area() * 3 / 4);
+  EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected));
+}
+
+// The inverted map against the magnitudes' own definition, in doubles: widths with and without a
+// tail of the vector rows, the stretch between the least and largest magnitude, the frame kept.
+TEST_F(RefineStepsTest, InvertedGradientMapStretchesTheSobelMagnitudes) {
+  for (const cv::Size size : {cv::Size{37, 23}, cv::Size{66, 9}, cv::Size{3, 3}}) {
+    cv::Mat smooth;
+    cv::GaussianBlur(RandomMat(size, CV_8U), smooth, {3, 3}, 0.8);
+    TestMat src(smooth);
+    TestMat dst(size, CV_32S);
+    dst.cv() = -7;
+    ZolvicImg in = src.img(), out = dst.img();
+    ASSERT_EQ(InvertedGradientMap(&in, &out), ZOLVIC_OK);
+
+    const cv::Mat_<uint8_t> v = smooth;
+    cv::Mat_<int> magnitude(size, 0);
+    int low = 32767, high = -32767;
+    for (int y = 1; y + 1 < size.height; ++y) {
+      for (int x = 1; x + 1 < size.width; ++x) {
+        const int gx = (v(y - 1, x - 1) + 2 * v(y, x - 1) + v(y + 1, x - 1)) -
+                       (v(y - 1, x + 1) + 2 * v(y, x + 1) + v(y + 1, x + 1));
+        const int gy = (v(y - 1, x - 1) + 2 * v(y - 1, x) + v(y - 1, x + 1)) -
+                       (v(y + 1, x - 1) + 2 * v(y + 1, x) + v(y + 1, x + 1));
+        magnitude(y, x) = static_cast<int>(std::sqrt(double(gx) * gx + double(gy) * gy));
+        low = std::min(low, magnitude(y, x));
+        high = std::max(high, magnitude(y, x));
+      }
+    }
+    const float inv = high > low ? 1 / static_cast<float>(high - low) : 0;
+    cv::Mat_<int> expected(size, -7);
+    for (int y = 1; y + 1 < size.height; ++y) {
+      for (int x = 1; x + 1 < size.width; ++x) {
+        expected(y, x) =
+            255 - static_cast<int>(inv * static_cast<float>(magnitude(y, x) - low) * 255);
+      }
+    }
+    EXPECT_TRUE(MatsNear(dst.cv(), expected)) << size;
+
+    // The plain map is the same stretch, not inverted.
+    ASSERT_EQ(GradientMap(&in, &out), ZOLVIC_OK);
+    cv::Mat_<int> plain(size, -7);
+    plain(cv::Rect(1, 1, size.width - 2, size.height - 2)) =
+        255 - expected(cv::Rect(1, 1, size.width - 2, size.height - 2));
+    EXPECT_TRUE(MatsNear(dst.cv(), plain)) << size;
+  }
+  // A flat image is flat throughout; a mismatched size is refused.
+  TestMat flat(cv::Mat(5, 6, CV_8U, cv::Scalar(9)));
+  TestMat flat_out({6, 5}, CV_32S), small_out({5, 5}, CV_32S);
+  ZolvicImg in = flat.img(), out = flat_out.img(), wrong = small_out.img();
+  ASSERT_EQ(InvertedGradientMap(&in, &out), ZOLVIC_OK);
+  EXPECT_EQ(cv::countNonZero(flat_out.cv()(cv::Rect(1, 1, 4, 3)) != 255), 0);
+  EXPECT_EQ(InvertedGradientMap(&in, &wrong), ZOLVIC_ERR_BAD_ARG);
+}
+
 }  // namespace
 }  // namespace zolvic

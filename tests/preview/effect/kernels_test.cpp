@@ -147,10 +147,10 @@ TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
 }
 
 // Every step is symmetric in x and y, so a transposed map gives the transposed result: here one is
-// only 9 pixels wide and the other 40, so that the per-pixel passes take their vector steps in one
-// and not in the other.
+// only 9 pixels wide and the other 57, so that the per-pixel passes take their vector steps of 32
+// and of 16 in one and not in the other.
 TEST_F(EffectKernelsTest, RefinedRadiiDoNotDependOnTheRowsLength) {
-  const Bytes tall = RandomMat({9, 40}, CV_8U, 7);
+  const Bytes tall = RandomMat({9, 57}, CV_8U, 7);
   const Bytes wide = tall.t();
   for (const int D1 : {2, 4}) {
     TestMat radius[] = {TestMat(tall), TestMat(wide)};
