@@ -442,8 +442,8 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
   constexpr int kSurelyPerson = 230;
   int x = 0;
 #if defined(__AVX2__)
-  // The spread and the person's test in bytes; the blend eight lanes of floats at a time, rounded
-  // and clamped as below. A step may overlap the one before: a code it has blended blends again
+  // The spread and the person's test in bytes; the blend eight lanes of floats at a time,
+  // truncated as below. A step may overlap the one before: a code it has blended blends again
   // to the same value, and one it kept is kept.
   const auto blend_row = [&](int at) {
     const auto load = [&](const uint8_t* row) {
@@ -469,12 +469,16 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
           _mm256_fmadd_ps(_mm256_set1_ps(w3), lanes(newest),
                           _mm256_fmadd_ps(_mm256_set1_ps(w2), lanes(middle),
                                           _mm256_mul_ps(_mm256_set1_ps(w1), lanes(oldest))));
-      // blend > 0 ? blend : 0, then 255 < that ? 255 : that, as the scalar steps take them.
-      const __m256 clamped =
-          _mm256_min_ps(_mm256_set1_ps(255.0F), _mm256_max_ps(blend, _mm256_setzero_ps()));
-      eighths[i] = _mm256_cvttps_epi32(clamped);
+      // Truncated as the scalar steps take it: the conversion gives the least integer for NaN and
+      // for what lies outside the range, whose low byte is 0, as it is of Arm's answer but for
+      // 2^31 and more, which takes the largest integer.
+      const __m256i whole = _mm256_blendv_epi8(
+          _mm256_cvttps_epi32(blend), _mm256_set1_epi32(INT32_MAX),
+          _mm256_castps_si256(_mm256_cmp_ps(blend, _mm256_set1_ps(2147483648.0F), _CMP_GE_OQ)));
+      eighths[i] = _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
     }
-    // The packs leave the groups of four codes in the order 0 2 4 6 1 3 5 7.
+    // The low bytes, which the packs keep as they are; they leave the groups of four codes in the
+    // order 0 2 4 6 1 3 5 7.
     const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(eighths[0], eighths[1]),
                                                _mm256_packus_epi32(eighths[2], eighths[3]));
     const __m256i blended =
@@ -492,8 +496,8 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
   for (; x < width; ++x) {
     const int spread = std::max(std::abs(oldest[x] - middle[x]), std::abs(oldest[x] - newest[x]));
     const float blend = std::fmaf(w3, newest[x], std::fmaf(w2, middle[x], w1 * oldest[x]));
-    // Saturate<uint8_t>(blend) without its branches: NaN and what lies below 1 give 0.
-    const auto blended = static_cast<uint8_t>(std::min(blend > 0 ? blend : 0.0F, 255.0F));
+    // The low byte of the truncated blend.
+    const auto blended = static_cast<uint8_t>(Saturate<int32_t>(blend));
     const bool keep = (spread > kAgreement) | (person[x] > kSurelyPerson);
     codes[x] = keep ? codes[x] : blended;
   }

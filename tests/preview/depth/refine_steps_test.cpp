@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdio>
 
 #include "preview/depth/bilateral_solver.h"
 #include "preview/depth/mask_fill.h"
@@ -228,7 +229,7 @@ TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {
   using testing::ElementsAre;
   blend({100, 100, 100, 250});
   EXPECT_THAT(blend({120, 120, 120, 250}), ElementsAre(120, 120, 120, 250));
-  EXPECT_THAT(blend({120, 121, 120, 250}), ElementsAre(130, 121, 120, 255));
+  EXPECT_THAT(blend({120, 121, 120, 250}), ElementsAre(130, 121, 120, 25));  // 281.25
   EXPECT_THAT(blend({104, 104, 104, 10}), ElementsAre(129, 129, 104, 10));
 }
 
@@ -236,43 +237,49 @@ TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {
 // reading of the blend pixel by pixel: the three results near each other, often within the
 // agreement, and a person mask on either side of its threshold.
 TEST_F(RefineStepsTest, BlendedRowsFollowEachPixelsAgreement) {
-  DepthStage stage(
-      {142, 6},
-      {{"/StructCA",
-        R"({"paramS": 1, "paramSigma1": 0.25, "paramSigma2": 0.5, "paramSigma3": 0.1875})"}});
-  const cv::Size size = AsCv(*stage.refined).size();
-  ASSERT_EQ(size, cv::Size(71, 3));
-  const Bytes person = RandomMat(size, CV_8U, 200, 256, 4);
-  person.copyTo(AsCv(*stage.mask));
-  const Bytes base = RandomMat(size, CV_8U, 30, 226, 5);
-  std::vector<Bytes> results;
-  for (int turn = 0; turn < 3; ++turn) {
-    cv::Mat_<int> noise = RandomMat(size, CV_32S, -16, 17, 6 + turn);
-    cv::Mat_<int> wide;
-    base.convertTo(wide, CV_32S);
-    Bytes result;
-    cv::Mat(wide + noise).convertTo(result, CV_8U);
-    results.push_back(result);
-    result.copyTo(AsCv(*stage.refined));
-    ASSERT_EQ(PreviewDepthTemporalBlend(&stage), ZOLVIC_OK);
-  }
-  const Bytes &a = results[0], &b = results[1], &c = results[2];
-  Bytes expected = c.clone();
-  int blended = 0;
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) {
-      if (std::abs(a(y, x) - b(y, x)) > 20 || std::abs(a(y, x) - c(y, x)) > 20 ||
-          person(y, x) > 230) {
-        continue;
-      }
-      const float sum = std::fmaf(0.1875F, c(y, x), std::fmaf(0.5F, b(y, x), 0.25F * a(y, x)));
-      expected(y, x) = static_cast<uint8_t>(static_cast<int>(sum));
-      ++blended;
+  // Weights that sum to less than 1, then ones whose blends pass 255 or fall below 0 and keep
+  // their low byte.
+  for (const auto& [w1, w2, w3] : {std::array{0.25F, 0.5F, 0.1875F}, std::array{0.75F, 0.75F, 0.5F},
+                                   std::array{-0.5F, 0.25F, 0.125F}}) {
+    char params[128];
+    std::snprintf(params, sizeof params,
+                  R"({"paramS": 1, "paramSigma1": %.4f, "paramSigma2": %.4f, "paramSigma3": %.4f})",
+                  w1, w2, w3);
+    DepthStage stage({142, 6}, {{"/StructCA", params}});
+    const cv::Size size = AsCv(*stage.refined).size();
+    ASSERT_EQ(size, cv::Size(71, 3));
+    const Bytes person = RandomMat(size, CV_8U, 200, 256, 4);
+    person.copyTo(AsCv(*stage.mask));
+    const Bytes base = RandomMat(size, CV_8U, 30, 226, 5);
+    std::vector<Bytes> results;
+    for (int turn = 0; turn < 3; ++turn) {
+      cv::Mat_<int> noise = RandomMat(size, CV_32S, -16, 17, 6 + turn);
+      cv::Mat_<int> wide;
+      base.convertTo(wide, CV_32S);
+      Bytes result;
+      cv::Mat(wide + noise).convertTo(result, CV_8U);
+      results.push_back(result);
+      result.copyTo(AsCv(*stage.refined));
+      ASSERT_EQ(PreviewDepthTemporalBlend(&stage), ZOLVIC_OK);
     }
+    const Bytes &a = results[0], &b = results[1], &c = results[2];
+    Bytes expected = c.clone();
+    int blended = 0;
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        if (std::abs(a(y, x) - b(y, x)) > 20 || std::abs(a(y, x) - c(y, x)) > 20 ||
+            person(y, x) > 230) {
+          continue;
+        }
+        const float sum = std::fmaf(w3, c(y, x), std::fmaf(w2, b(y, x), w1 * a(y, x)));
+        expected(y, x) = static_cast<uint8_t>(static_cast<int>(sum));
+        ++blended;
+      }
+    }
+    EXPECT_GT(blended, size.area() / 4);
+    EXPECT_LT(blended, size.area() * 3 / 4);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected)) << w1 << " " << w2 << " " << w3;
   }
-  EXPECT_GT(blended, size.area() / 4);
-  EXPECT_LT(blended, size.area() * 3 / 4);
-  EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected));
 }
 
 // The inverted map against the magnitudes' own definition, in doubles: widths with and without a
