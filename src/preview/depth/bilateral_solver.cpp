@@ -536,9 +536,10 @@ Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, Sol
 }
 
 void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> disparity) {
-  // A lambda, which the compiler inlines where a function pointer is called for each vertex.
+  // The low byte of each vertex's value truncated, by a lambda, which the compiler inlines where a
+  // function pointer is called for each vertex.
   const Eigen::VectorX<uint8_t> codes =
-      values.unaryExpr([](float value) { return Saturate<uint8_t>(value); });
+      values.unaryExpr([](float value) { return static_cast<uint8_t>(Saturate<int32_t>(value)); });
   const PlaneView<const uint32_t> vertices = grid.vertices();
   for (int y = 0; y < vertices.height; ++y) {
     const uint32_t* vertex = vertices.row(y);
