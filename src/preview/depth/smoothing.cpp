@@ -9,6 +9,8 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "basic/filter/filter.h"
@@ -433,8 +435,8 @@ void StoreInRing(stPreviewDepth& ctx) {
   ctx.ringFull = ctx.ringCount == kRingSize;
 }
 
-// Blends each code where the three ring values agree and show no person: a loop over the row that
-// the compiler vectorises, and on x86 32 codes a step.
+// Blends each code where the three ring values agree and show no person: 32 codes a step on x86,
+// 16 on arm64, the rest one at a time.
 void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict oldest,
               const uint8_t* __restrict middle, const uint8_t* __restrict newest,
               const uint8_t* __restrict person, uint8_t* __restrict codes) {
@@ -491,6 +493,29 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
     for (; x + 32 <= width; x += 32) blend_row(x);
     if (x < width) blend_row(width - 32);
     return;
+  }
+#elif defined(__aarch64__)
+  // 16 codes a step. Arm's conversion of a float to an integer is the one that Saturate gives,
+  // and the narrowings keep the low bytes.
+  for (; x + 16 <= width; x += 16) {
+    const uint8x16_t a = vld1q_u8(oldest + x), b = vld1q_u8(middle + x), c = vld1q_u8(newest + x);
+    const uint8x16_t spread = vmaxq_u8(vabdq_u8(a, b), vabdq_u8(a, c));
+    const uint8x16_t blends = vandq_u8(vcleq_u8(spread, vdupq_n_u8(kAgreement)),
+                                       vcleq_u8(vld1q_u8(person + x), vdupq_n_u8(kSurelyPerson)));
+    const auto quarter = [](uint8x16_t bytes, int i) {
+      const uint16x8_t half = vmovl_u8(i < 2 ? vget_low_u8(bytes) : vget_high_u8(bytes));
+      return vcvtq_f32_u32(vmovl_u16(i % 2 == 0 ? vget_low_u16(half) : vget_high_u16(half)));
+    };
+    int16x4_t words[4];
+    for (int i = 0; i < 4; ++i) {
+      const float32x4_t blend = vfmaq_n_f32(
+          vfmaq_n_f32(vmulq_n_f32(quarter(a, i), w1), quarter(b, i), w2), quarter(c, i), w3);
+      words[i] = vmovn_s32(vcvtq_s32_f32(blend));
+    }
+    const uint8x16_t blended =
+        vcombine_u8(vmovn_u16(vreinterpretq_u16_s16(vcombine_s16(words[0], words[1]))),
+                    vmovn_u16(vreinterpretq_u16_s16(vcombine_s16(words[2], words[3]))));
+    vst1q_u8(codes + x, vbslq_u8(blends, blended, vld1q_u8(codes + x)));
   }
 #endif
   for (; x < width; ++x) {
