@@ -2,7 +2,9 @@
 
 #include <ai_vision/ai_vision.h>
 
-#include "basic/utils/saturate.h"
+#include <cmath>
+#include <cstdint>
+
 #include "preview/effect/effect_common.h"
 #include "preview/pipeline/pipeline_common.h"
 #include "zolvic/helpers.h"
@@ -37,15 +39,25 @@ bool Request(bool (*operation)(const ZolvicAiVisionRequest*), void* handle) {
          }) == ZOLVIC_OK;
 }
 
+// The score times 255 as a 32-bit integer, truncated toward zero: Saturate<int32_t>'s answer, in
+// tests that the compiler turns into vector selects.
+int32_t ScaledScore(float score) {
+  const float scaled = score * 255;
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= 2147483648.0F) return INT32_MAX;
+  if (scaled < -2147483648.0F) return INT32_MIN;
+  return static_cast<int32_t>(scaled);
+}
+
 // A pixel has two scores, of which the second is the person's; the mask keeps the low 8 bits of
 // its scaled score truncated to a 32-bit integer, so that scores of 0 to 1 give 0 to 255. Where
-// no such integer exists, the conversion gives Arm's answer.
+// no such integer exists, the answer is Arm's conversion's.
 void ScoresToMask(PlaneView<const float> scores, PlaneView<uint8_t> mask) {
   for (int y = 0; y < kMaskSide; ++y) {
     const float* pairs = scores.row(y);
     uint8_t* row = mask.row(y);
     for (int x = 0; x < kMaskSide; ++x) {
-      row[x] = static_cast<uint8_t>(Saturate<int32_t>(pairs[2 * x + 1] * 255));
+      row[x] = static_cast<uint8_t>(ScaledScore(pairs[2 * x + 1]));
     }
   }
 }
