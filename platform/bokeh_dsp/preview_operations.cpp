@@ -1,7 +1,5 @@
 // The two operations of the live preview. The portable cores need no temporaries, but those that
 // arrive must be as large as a DSP would need them.
-#include <vector>
-
 #include "algos/bokeh/core/block_matcher.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/bokeh/none/stereo_bm.h"
@@ -50,9 +48,9 @@ void MatchBlocks(const Call& call) {
   for (const int i : {0, 1}) {
     ExpectPadded(call.in[i].Mat(ZOLVIC_MAT_U8), o.left, block.sad_win_size & ~1);
   }
-  // The DSP's own work memory, as the host's buffer would be.
+  // The DSP's own work memory, as the host's buffer would be, kept from one call to the next.
   const ZolvicStereoBMParam param = ParamOf(block);
-  std::vector<uint8_t> work(StereoBMBufferBytes(param, o.left.height()));
+  const Scratch work(StereoBMBufferBytes(param, o.left.height()));
   o.buffer = work.data();
   ExpectOk(MatchBlocksNone(o, param));
 }

@@ -2,9 +2,11 @@
 
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "basic/runtime/hexagon/cdsp_mat.h"
 #include "basic/utils/log.h"
@@ -21,6 +23,17 @@ auto& Decoders() {
   return decoders;
 }
 
+// The blocks that no call holds, and their sizes.
+struct Spares {
+  std::mutex mutex;
+  std::vector<std::pair<std::unique_ptr<uint8_t[]>, size_t>> blocks;
+};
+
+Spares& TheSpares() {
+  static Spares spares;
+  return spares;
+}
+
 // The library has its own copy of the engine's services, which end with its last session.
 int CountSession(int change) {
   static std::mutex mutex;
@@ -28,7 +41,13 @@ int CountSession(int change) {
   const std::lock_guard lock(mutex);
   ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
   sessions += change;
-  return sessions == 0 ? UtilsMemUnit() : 0;
+  if (sessions > 0) return 0;
+  {
+    Spares& spares = TheSpares();
+    const std::lock_guard spares_lock(spares.mutex);
+    spares.blocks.clear();
+  }
+  return UtilsMemUnit();
 }
 
 template <typename Record>
@@ -108,6 +127,41 @@ void Buffer::ExpectRows(int elem_bytes, int width, int height, int channels, int
   Expect(row_length <= pitch / elem_bytes);
   const int64_t end = offset + int64_t{pitch} * (height - 1) + row_length * elem_bytes;
   Expect(end <= static_cast<int64_t>(mat_.data_bytes));
+}
+
+Scratch::Scratch(size_t bytes) {
+  Spares& spares = TheSpares();
+  {
+    const std::lock_guard lock(spares.mutex);
+    auto& blocks = spares.blocks;
+    // The first that is large enough, else the largest, which a larger one replaces.
+    auto taken = std::find_if(blocks.begin(), blocks.end(),
+                              [&](const auto& block) { return block.second >= bytes; });
+    if (taken == blocks.end()) {
+      taken = std::max_element(blocks.begin(), blocks.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
+    if (taken != blocks.end()) {
+      block_ = std::move(taken->first);
+      bytes_ = taken->second;
+      blocks.erase(taken);
+    }
+  }
+  if (bytes_ < bytes) {
+    block_.reset();  // Before the larger one is made, so that the two are never held at once.
+    block_.reset(new uint8_t[bytes]);
+    bytes_ = bytes;
+  }
+}
+
+Scratch::~Scratch() {
+  Spares& spares = TheSpares();
+  const std::lock_guard lock(spares.mutex);
+  try {
+    spares.blocks.emplace_back(std::move(block_), bytes_);
+  } catch (const std::bad_alloc&) {
+    // The block goes now, with the list that could not take it.
+  }
 }
 
 Operations::Operations(std::initializer_list<Operation> operations) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,6 +83,24 @@ struct Operation {
 // A constant of this type adds its operations to the library that it is linked into.
 struct Operations {
   Operations(std::initializer_list<Operation> operations);
+};
+
+// Working memory that a library keeps from one call to the next: a call takes a block of its spares
+// and gives it back when it ends, so that only a call that needs more than the spares hold, or one
+// that runs beside another, allocates. The spares go with the library's last session. A block's
+// content on entry is whatever the call before left.
+class Scratch {
+ public:
+  explicit Scratch(size_t bytes);
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  uint8_t* data() const { return block_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> block_;
+  size_t bytes_ = 0;
 };
 
 struct Interface {

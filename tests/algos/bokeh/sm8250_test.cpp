@@ -86,7 +86,8 @@ TEST_F(Sm8250Test, MatchingOnTheDspEqualsThePortable) {
   const DspCapture capture;
   for (const int type : {CV_8U, CV_16S}) {
     for (const int ratio : {0, 1, 15}) {
-      for (const cv::Size size : {cv::Size(90, 24), {7, 3}}) {
+      // The last needs more work memory on the DSP than the calls before it have left there.
+      for (const cv::Size size : {cv::Size(90, 24), {7, 3}, {300, 40}}) {
         Matching actual(type, size), expected(type, size);
         actual.param.uniqueness_ratio = expected.param.uniqueness_ratio = ratio;
         actual.param.keep_rejected = expected.param.keep_rejected = ratio == 1;
@@ -100,7 +101,7 @@ TEST_F(Sm8250Test, MatchingOnTheDspEqualsThePortable) {
       }
     }
   }
-  EXPECT_EQ(capture.Count("bokeh_bm"), 12);
+  EXPECT_EQ(capture.Count("bokeh_bm"), 18);
 }
 
 TEST_F(Sm8250Test, BlurOnTheDspEqualsThePortable) {
