@@ -60,6 +60,9 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     bool ring;
     int run = 1;  // Columns that share a radius, as they do in most of a picture.
     int lowest_radius = 0, highest_radius = 0;  // 0 for one past the largest step.
+    // A sharp subject on the left half: discs of step 1, mixed with the pixel or not, over
+    // weights of 0 with a few weighted pixels among them.
+    bool subject = false;
   } cases[] = {
       {{1, 1}, Param(3, 4), 0, 0, 256, false},
       {{45, 23}, Param(5, 4), 0, 0, 512, false},
@@ -78,6 +81,9 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{61, 9}, Param(7, 4), 0, 0, 256, true, 2, 1, 4},
       // Bright pixels of the heaviest weights of a preview, whose sums over a span come near 2^20.
       {{59, 21}, Param(7, 4), 250, 250, 256, false, 8},
+      {{77, 19}, Param(7, 4), 0, 1, 256, false, 1, 0, 0, true},
+      {{77, 19}, Param(7, 4), 0, 1, 256, true, 1, 0, 0, true},
+      {{53, 11}, Param(5, 3), 0, 1, 65536, false, 1, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -86,15 +92,19 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     table.ring_enable = c.ring;
     for (int q = 1; c.ring && q < kDiscSteps; ++q) table.inner_right_half_width[q][0] = q / 2;
     const cv::Mat src = RandomMat(c.size, CV_8U, c.darkest, 256);
-    const cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
+    cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
     const int highest = c.highest_radius ? c.highest_radius : (c.param.radius + 1) * c.param.scale;
     const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U,
                                    c.lowest_radius, highest + 1, 3);
     cv::Mat radius(c.size, CV_8U);
     // Plain loops: OpenCV's own threads are more than ThreadSanitizer can follow.
     for (int y = 0; y < radius.rows; ++y) {
-      for (int x = 0; x < radius.cols; ++x)
+      for (int x = 0; x < radius.cols; ++x) {
         radius.at<uint8_t>(y, x) = runs.at<uint8_t>(y, x / c.run);
+        if (!c.subject || 2 * x >= radius.cols) continue;
+        radius.at<uint8_t>(y, x) = static_cast<uint8_t>(1 + (x / 3 + y) % c.param.scale);
+        if ((7 * x + 3 * y) % 23 != 0) weight.at<uint16_t>(y, x) = 0;
+      }
     }
     const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {
       return ZolvicBokehGatherBlur(StartBokehFor(impl).get(), in[0], in[1], &table, in[2], &c.param,

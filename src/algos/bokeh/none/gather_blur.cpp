@@ -209,8 +209,13 @@ class PrefixRows {
     for (; x + 8 <= width; x += 8) {
       __m256i w, v;
       LoadWeightsAndValues8(weight + x, value + x, w, v);
-      const __m256i made = CarryRunningSums8(
-          _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, w), kWeightBits), w), sums8);
+      // Where nothing weighs, as in much of a picture, the sums stand still.
+      const __m256i made =
+          _mm256_testz_si256(w, w)
+              ? sums8
+              : CarryRunningSums8(
+                    _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, w), kWeightBits), w),
+                    sums8);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), made);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + copy), made);
     }
@@ -481,6 +486,22 @@ class Stretch {
     return sums;
   }
 
+  // Whether the discs of kGroups * kWidth pixels from column x have no weight: each span's sum of
+  // weights, or its packed sums, is exact and 0 only where the span weighs nothing.
+  template <int kGroups>
+  [[gnu::always_inline]] bool Weightless(int x, const PrefixRows::Span* spans, int q) const {
+    using Prefix = Lanes<uint32_t, kWidth>;
+    const uint32_t* sums = (kPacked ? rows_.values() : rows_.weights()) + x;
+    typename Prefix::Type any{};
+    for (int i = 0; i < 2 * q + 1; ++i) {
+      for (int g = 0; g < kGroups; ++g) {
+        any |= Prefix::Load(sums + g * kWidth + spans[i].right) -
+               Prefix::Load(sums + g * kWidth + spans[i].left);
+      }
+    }
+    return !AnyLane(any);
+  }
+
   Sums SumDisc(int x, const PrefixRows::Span* spans, int q) const {
     return SumDisc<1>(x, spans, q)[0];
   }
@@ -606,19 +627,25 @@ class Stretch {
       bare[g] = LoadPixels(pixels + g * kWidth);
       inner[g] = {As(bare[g]), Vector{} + 1};
     }
+    // A disc without weight holds no value either: unmixed it keeps the pixel, and mixed with the
+    // pixel alone it gives it back. The smallest discs lie on the sharp subject, which weighs
+    // nothing, and a test of their spans costs less than their sums.
+    if (!kRing && smaller <= 0 && q <= 1 && Weightless<kGroups>(x, rows_.spans(q), q)) return;
     const std::array<Sums, kGroups> outer = SumOuter<kGroups>(x, q);
     Mask mixes{};  // Where none mixes, the smaller disc is not needed.
     for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
     if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
+    const bool mixable = smaller >= 0;  // Else every lane's weight limit is -1.
 #if defined(__AVX2__)
     if constexpr (kWidth == 8 && kGroups == 4) {
       // The low bytes of the four groups in one store.
       std::array<__m256i, kGroups> written;
       const __m256i low = _mm256_set1_epi32(255);
       for (int g = 0; g < kGroups; ++g) {
-        written[g] = _mm256_and_si256(
-            reinterpret_cast<__m256i>(Written(lanes, outer[g], inner[g], hole[g], bare[g])), low);
+        written[g] = _mm256_and_si256(reinterpret_cast<__m256i>(Written(lanes, outer[g], inner[g],
+                                                                        hole[g], bare[g], mixable)),
+                                      low);
       }
       // Bytes of the groups' low halves, then of their high halves: four apart, put in order.
       const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(written[0], written[1]),
@@ -630,24 +657,30 @@ class Stretch {
     }
 #endif
     for (int g = 0; g < kGroups; ++g) {
-      Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth);
+      Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth, mixable);
     }
   }
 
   // The mix of each lane's discs, less its hole, where it has weight.
   [[gnu::always_inline]] static void Write(const Group& lanes, const Sums& outer, const Sums& inner,
-                                           const Sums& hole, Ints bare, uint8_t* pixels) {
-    StorePixels(Written(lanes, outer, inner, hole, bare), pixels);
+                                           const Sums& hole, Ints bare, uint8_t* pixels,
+                                           bool mixable = true) {
+    StorePixels(Written(lanes, outer, inner, hole, bare, mixable), pixels);
   }
 
   // What Write stores, a pixel a lane.
+  // `mixable`: whether a lane may mix; where none may, the shares need not be taken.
   [[gnu::always_inline]] static Ints Written(const Group& lanes, const Sums& outer,
-                                             const Sums& inner, const Sums& hole, Ints bare) {
-    const auto mix = outer.weight <= As(lanes.mix_limit);
-    const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
-    const Vector b = mix ? As(lanes.inner_share) : Vector{};
-    const Vector value = a * outer.value + b * inner.value - hole.value;
-    const Vector weight = a * outer.weight + b * inner.weight - hole.weight;
+                                             const Sums& inner, const Sums& hole, Ints bare,
+                                             bool mixable = true) {
+    Vector value = outer.value - hole.value, weight = outer.weight - hole.weight;
+    if (mixable) {
+      const auto mix = outer.weight <= As(lanes.mix_limit);
+      const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
+      const Vector b = mix ? As(lanes.inner_share) : Vector{};
+      value = a * outer.value + b * inner.value - hole.value;
+      weight = a * outer.weight + b * inner.weight - hole.weight;
+    }
     const auto blurred = (weight >= 1) & (As(lanes.outer) >= 0);
     return __builtin_convertvector(blurred, Ints)
                ? Quotients(value, blurred ? weight : Vector{} + 1)
