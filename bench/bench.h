@@ -49,6 +49,9 @@ inline void PortraitRadii(cv::Mat& radius, cv::Mat& weight, int far) {
 void AddRow(const std::string& name, const std::function<int()>& ours,
             const std::function<void()>& opencv = nullptr);
 
+// Each run of `ours` starts with caches that hold none of its data, as a frame's copies do.
+void AddColdRow(const std::string& name, const std::function<int()>& ours);
+
 // Runs `add_rows` once the library has started: const BenchRows kRows([] { AddRow(...); });
 struct BenchRows {
   explicit BenchRows(void (*add_rows)());

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "basic/utils/log.h"
@@ -14,15 +15,26 @@ std::vector<void (*)()>& RowAdders() {
   return adders;
 }
 
-void Register(const std::string& name, const std::function<int()>& run) {
-  const auto measure = [run](benchmark::State& state) {
+// Reads and writes a buffer larger than the last cache, untimed.
+void EvictCaches(benchmark::State& state) {
+  state.PauseTiming();
+  static std::vector<uint8_t> buffer(64 << 20);
+  for (size_t i = 0; i < buffer.size(); i += 64) ++buffer[i];
+  benchmark::ClobberMemory();
+  state.ResumeTiming();
+}
+
+void Register(const std::string& name, const std::function<int()>& run, bool cold = false) {
+  const auto measure = [run, cold](benchmark::State& state) {
     while (state.KeepRunning()) {
+      if (cold) EvictCaches(state);
       if (run() != ZOLVIC_OK) state.SkipWithError("the call failed");
     }
   };
-  benchmark::RegisterBenchmark(name.c_str(), measure)
-      ->MeasureProcessCPUTime()
-      ->Unit(benchmark::kMillisecond);
+  benchmark::internal::Benchmark* row = benchmark::RegisterBenchmark(name.c_str(), measure);
+  row->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+  // The eviction takes far longer than the call.
+  if (cold) row->Iterations(200);
 }
 
 }  // namespace
@@ -33,6 +45,10 @@ void AddRow(const std::string& name, const std::function<int()>& ours,
             const std::function<void()>& opencv) {
   Register(name + "/zolvic", ours);
   if (opencv) Register(name + "/opencv", [opencv] { return opencv(), ZOLVIC_OK; });
+}
+
+void AddColdRow(const std::string& name, const std::function<int()>& ours) {
+  Register(name + "/zolvic", ours, /*cold=*/true);
 }
 
 }  // namespace zolvic

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -49,11 +50,18 @@ PlaneView<T> TightPlane(T* data, int width, int height, int channels = 1) {
   return {data, width, height, channels, static_cast<int>(sizeof(T)) * width * channels};
 }
 
+// The first `dst.width` bytes of each of the first `dst.height` rows of `src` into `dst`. Where
+// the two overlap, as memmove row by row. A large copy may bypass the caches and ends with a store
+// fence, so the bytes are in place before a mutex hands them to another thread.
+void CopyPlaneBytes(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst);
+
 // Fills `dst` from the top left of `src`, which is at least as large.
 template <typename Source, typename T>
 void CopyPlane(PlaneView<Source> src, PlaneView<T> dst) {
   static_assert(std::is_same_v<const Source, const T>);
-  for (int y = 0; y < dst.height; ++y) std::memmove(dst.row(y), src.row(y), dst.row_bytes());
+  const int row_bytes = static_cast<int>(dst.row_bytes());
+  CopyPlaneBytes({reinterpret_cast<const uint8_t*>(src.data), row_bytes, dst.height, 1, src.pitch},
+                 {reinterpret_cast<uint8_t*>(dst.data), row_bytes, dst.height, 1, dst.pitch});
 }
 
 template <typename T>
