@@ -56,6 +56,11 @@ void AddUncachedMeans() {
       "resize/bilinear_up2_uncached",
       [=] { return ZolvicResize(half.get(), source()->get(), ZOLVIC_RESIZE_BILINEAR); },
       [=] { cv::resize(half.cv, source()->cv, kFrameSize, 0, 0, cv::INTER_LINEAR); });
+  const BenchMat quarter(kFrameSize / 4, CV_8U);
+  AddRow(
+      "resize/bilinear_up4_uncached",
+      [=] { return ZolvicResize(quarter.get(), source()->get(), ZOLVIC_RESIZE_BILINEAR); },
+      [=] { cv::resize(quarter.cv, source()->cv, kFrameSize, 0, 0, cv::INTER_LINEAR); });
   const BenchMat copy(kFrameSize, CV_8U);
   AddRow("resize/plain_copy_uncached", [=] {
     std::memcpy(copy.cv.data, source()->cv.data, copy.cv.total());

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "preview/effect/effect_common.h"
 #include "preview/pipeline/pipeline_common.h"
 #include "zolvic/helpers.h"
@@ -41,7 +45,7 @@ bool Request(bool (*operation)(const ZolvicAiVisionRequest*), void* handle) {
 
 // The score times 255 as a 32-bit integer, truncated toward zero: Saturate<int32_t>'s answer, in
 // tests that the compiler turns into vector selects.
-int32_t ScaledScore(float score) {
+[[maybe_unused]] int32_t ScaledScore(float score) {
   const float scaled = score * 255;
   if (std::isnan(scaled)) return 0;
   if (scaled >= 2147483648.0F) return INT32_MAX;
@@ -56,9 +60,35 @@ void ScoresToMask(PlaneView<const float> scores, PlaneView<uint8_t> mask) {
   for (int y = 0; y < kMaskSide; ++y) {
     const float* pairs = scores.row(y);
     uint8_t* row = mask.row(y);
+#if defined(__AVX2__)
+    // 32 pixels a step, which make a row. The truncating conversion gives 0x80000000 for NaN and
+    // every score out of range, whose low byte is ScaledScore's but for scores of 2^31 and above,
+    // which take INT32_MAX and so 0xFF.
+    const auto scaled = [pairs](int at) {
+      const __m256 first = _mm256_loadu_ps(pairs + 2 * at);
+      const __m256 second = _mm256_loadu_ps(pairs + 2 * at + 8);
+      // The second score of each pair, pixels 0, 1, 4, 5 and 2, 3, 6, 7, put back in order.
+      const __m256 persons = _mm256_castpd_ps(
+          _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, 0xDD)), 0xD8));
+      const __m256 times = _mm256_mul_ps(persons, _mm256_set1_ps(255));
+      const __m256 high = _mm256_cmp_ps(times, _mm256_set1_ps(2147483648.0F), _CMP_GE_OQ);
+      const __m256i whole = _mm256_or_si256(_mm256_cvttps_epi32(times), _mm256_castps_si256(high));
+      return _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
+    };
+    static_assert(kMaskSide % 32 == 0);
+    for (int x = 0; x < kMaskSide; x += 32) {
+      const __m256i bytes =
+          _mm256_packus_epi16(_mm256_packus_epi32(scaled(x), scaled(x + 8)),
+                              _mm256_packus_epi32(scaled(x + 16), scaled(x + 24)));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(row + x),
+          _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+#else
     for (int x = 0; x < kMaskSide; ++x) {
       row[x] = static_cast<uint8_t>(ScaledScore(pairs[2 * x + 1]));
     }
+#endif
   }
 }
 

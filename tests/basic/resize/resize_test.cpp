@@ -178,6 +178,17 @@ TEST_F(ResizeTest, FixedFactorsAreExactAndRoundTiesUp) {
   }
 }
 
+// Halved rows up to and beyond the stretches that a kernel takes a row in, and their edges.
+TEST_F(ResizeTest, HalvingOfWideRowsIsExact) {
+  for (const int width : {1056, 1057, 2100}) {
+    const cv::Mat input = RandomMat({2 * width, 4}, CV_8U);
+    for (const auto& [method, interpolation] : {std::pair{ZOLVIC_RESIZE_AREA, cv::INTER_AREA},
+                                                {ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR}}) {
+      ExpectResize(kCpuImpls, method, input, Resized(input, {width, 2}, interpolation, kTiesUp));
+    }
+  }
+}
+
 TEST_F(ResizeTest, Bilinear32BitIsExactOnlyAtFixedFactors) {
   for (const int factor : {2, 4, -2, -4, -8, 3}) {
     const auto [from, to] = ScalingsBy(factor).back();

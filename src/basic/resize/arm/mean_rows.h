@@ -79,15 +79,7 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
 #if defined(__AVX2__)
   // On x86 the means of 2 by 2 and 4 by 4 bytes take 32-byte registers: 32 means a step, pairs
   // summed into 16-bit lanes, the same arithmetic.
-  static __m256i PairSums(Rows<T, kSide> rows, int from) {
-    const auto load = [&](int row) {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[row] + from));
-    };
-    const __m256i ones = _mm256_set1_epi8(1);
-    return _mm256_add_epi16(_mm256_maddubs_epi16(load(0), ones),
-                            _mm256_maddubs_epi16(load(1), ones));
-  }
-
+  //
   // The sums of 4 by 4 bytes from column 4 x on of the rows, in 16-bit lanes: those of the first
   // 32 columns in the low half of each 128-bit lane, of the next 32 in its high half.
   static __m256i QuadSums(Rows<T, kSide> rows, int x) {
@@ -103,24 +95,63 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
     return _mm256_hadd_epi16(pair_sums(4 * x), pair_sums(4 * x + 32));
   }
 
-  static void WideMeans(Rows<T, kSide> rows, T* out, int x) {
-    if constexpr (kStep == 4) {
-      const __m256i half = _mm256_set1_epi16(8);
-      const auto means = [&](int at) {
-        return _mm256_srli_epi16(_mm256_add_epi16(QuadSums(rows, at), half), 4);
-      };
-      // Bytes in groups of four: 0, 8, 16, 24 in the low 128-bit lane, 4, 12, 20, 28 in the high.
-      const __m256i groups = _mm256_packus_epi16(means(x), means(x + 16));
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(out + x),
-          _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
-      return;
-    }
-    const __m256i half = _mm256_set1_epi16(2);
-    const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(PairSums(rows, 2 * x), half), 2);
-    const __m256i high = _mm256_srli_epi16(_mm256_add_epi16(PairSums(rows, 2 * x + 32), half), 2);
+  // Halving, one source row of the pair at a time: the pair sums of the upper row's bytes from
+  // column 2 x on, 32 means' worth, with the half that rounds them, into `tops`; then the lower
+  // row's added and the means stored.
+  static void StoreTopSums(const T* top, uint16_t* tops, int x) {
+    const auto sums = [&](int from) {
+      return _mm256_add_epi16(
+          _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + from)),
+                               _mm256_set1_epi8(1)),
+          _mm256_set1_epi16(2));
+    };
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tops), sums(2 * x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tops + 16), sums(2 * x + 32));
+  }
+  static void StoreHalvedMeans(const T* low, const uint16_t* tops, T* out, int x) {
+    const auto means = [&](int from, int at) {
+      const __m256i sums = _mm256_add_epi16(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tops + at)),
+          _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + from)),
+                               _mm256_set1_epi8(1)));
+      return _mm256_srli_epi16(sums, 2);
+    };
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+                        _mm256_permute4x64_epi64(
+                            _mm256_packus_epi16(means(2 * x, 0), means(2 * x + 32, 16)), 0xD8));
+  }
+
+  // The halving of a row of at least 32 means. A pair of source rows is read one row and then the
+  // other, a stretch of kStretch means at a time, so that a plane whose rows follow each other is
+  // read as one stream, which the processor's prefetch follows (two rows read side by side are two
+  // streams, and the row after the pair came from memory late). The upper row's sums wait in 16
+  // bits on the stack.
+  static void HalveByRows(Rows<T, kSide> rows, T* out, int width) {
+    constexpr int kStretch = 1024;
+    alignas(32) uint16_t tops[kStretch + 32];
+    for (int start = 0; start < width;) {
+      // A last stretch is never shorter than one step.
+      const int length = width - start <= kStretch + 32 ? width - start : kStretch;
+      const T* top = rows[0] + 2 * start;
+      const T* low = rows[1] + 2 * start;
+      T* to = out + start;
+      CoverRow<32>(length, [=, &tops](int x) { StoreTopSums(top, tops + x, x); });
+      CoverRow<32>(length, [=, &tops](int x) { StoreHalvedMeans(low, tops + x, to, x); });
+      start += length;
+    }
+  }
+
+  // The means of 4 by 4 bytes, 32 from x on.
+  static void QuadMeans(Rows<T, kSide> rows, T* out, int x) {
+    const __m256i half = _mm256_set1_epi16(8);
+    const auto means = [&](int at) {
+      return _mm256_srli_epi16(_mm256_add_epi16(QuadSums(rows, at), half), 4);
+    };
+    // Bytes in groups of four: 0, 8, 16, 24 in the low 128-bit lane, 4, 12, 20, 28 in the high.
+    const __m256i groups = _mm256_packus_epi16(means(x), means(x + 16));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + x),
+        _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
   }
 #endif
 
@@ -129,18 +160,8 @@ struct MeanRows<ZOLVIC_IMPL_NEON, T, kStep, kSide, kChannels> {
     if constexpr (std::is_same_v<T, uint8_t> && kStep == kSide && (kSide == 2 || kSide == 4) &&
                   kChannels == 1) {
       if constexpr (kStep == 2) {
-        // The next destination row's source rows are asked for as these are read: the
-        // processor's own prefetch stops at each 4 KiB page, and a frame's luma comes to the
-        // halving from memory (a third off a halving of 1440x1080 bytes that no cache held). The
-        // means by 4 follow the halving over the same rows, and find them in the caches.
-        const std::ptrdiff_t ahead = 2 * (rows[1] - rows[0]);
-        if (CoverRow<32>(width, [=](int x) {
-              for (const T* row : rows) _mm_prefetch(row + 2 * x + ahead, _MM_HINT_T0);
-              WideMeans(rows, out, x);
-            })) {
-          return;
-        }
-      } else if (CoverRow<32>(width, [=](int x) { WideMeans(rows, out, x); })) {
+        if (width >= 32) return HalveByRows(rows, out, width);
+      } else if (CoverRow<32>(width, [=](int x) { QuadMeans(rows, out, x); })) {
         return;
       }
     }

@@ -9,6 +9,10 @@
 #include "basic/resize/arm/lanes.h"
 #include "basic/resize/none/rows.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic {
 
 template <typename T, int kTaps, int kChannels>
@@ -38,6 +42,26 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     }
     return sum;
   }
+
+#if defined(__AVX2__)
+  // On x86, eight samples of two taps from x on: each sample's two bytes in one 16-bit load, and
+  // both products and their sum in one multiply-add of 16-bit lanes, exact for weights of at most
+  // 2^15 - 1 (the bilinear weights are at most 2048).
+  static __m256i EightPairs(const uint8_t* row, const int* first, const Sum* weights, int stride) {
+    const auto four = [=](int from) {
+      uint64_t bytes = 0;
+      for (int i = 0; i < 4; ++i) bytes |= LoadBytes<2>(row + first[from + i]) << 16 * i;
+      return static_cast<long long>(bytes);
+    };
+    const __m128i pixels = _mm_set_epi64x(four(4), four(0));
+    const auto load = [](const Sum* from) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    };
+    const __m256i both =
+        _mm256_or_si256(load(weights), _mm256_slli_epi32(load(weights + stride), 16));
+    return _mm256_madd_epi16(_mm256_cvtepu8_epi16(pixels), both);
+  }
+#endif
 
   // Every product is rounded, and they are summed in pairs.
   static float32x4_t FourFloats(const T* row, const int* first, const Sum* weights, int stride) {
@@ -87,6 +111,15 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
                  V::MulAdd(right, V::Dup(weights[length + x]), V::Mul(left, V::Dup(weights[x]))));
       }
     } else if constexpr (std::is_integral_v<Sum>) {
+#if defined(__AVX2__)
+      if constexpr (kTaps == 2) {
+        for (int x = 0; x < length; x += 8) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x),
+                              EightPairs(row, first + x, weights + x, length));
+        }
+        return;
+      }
+#endif
       for (int x = 0; x < length; x += 4) {
         V::Store(sums + x, FourBytes(row, first + x, weights + x, length));
       }
