@@ -62,6 +62,13 @@ class StepPass {
     // The widest step of a blur is most of its picture; the others are narrow bands.
     finds_uniform_ = same_pitch_ && step == pad - 1 && step >= 2 &&
                      whole_fn_ != &StepPass::BlurWhole<0> && den_.width <= 8 * 64 * kUniformWords;
+    if (finds_uniform_) {
+      twin_fn_ = WithFixedDisc<2>(
+          step,
+          [](auto fixed) -> TwinFn { return &StepPass::BlurTwinUniform<decltype(fixed)::value>; },
+          []() -> TwinFn { return nullptr; });
+      finds_uniform_ = twin_fn_ != nullptr;
+    }
     uniform_words_ = (den_.width / 8 + 63) / 64;
 #endif
   }
@@ -73,7 +80,21 @@ class StepPass {
 #if defined(__AVX2__)
     if (finds_uniform_) {
       UniformRows uniform;
-      for (int y = 0; y < radii.height; ++y) {
+      int y = 0;
+      for (; y + 1 < radii.height; y += 2) {
+        Row upper = RowAt(y, radii.row(y), out.row(y));
+        Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
+        uint64_t above[kUniformWords], below[kUniformWords];
+        std::copy_n(uniform.Around(y + pad_, step_, uniform_words_, *this), kUniformWords, above);
+        std::copy_n(uniform.Around(y + 1 + pad_, step_, uniform_words_, *this), kUniformWords,
+                    below);
+        upper.uniform = above;
+        lower.uniform = below;
+        const int x = BlurTwinPairs(upper, lower, radii.width);
+        BlurRest(upper, x, radii.width);
+        BlurRest(lower, x, radii.width);
+      }
+      for (; y < radii.height; ++y) {
         Row row = RowAt(y, radii.row(y), out.row(y));
         row.uniform = uniform.Around(y + pad_, step_, uniform_words_, *this);
         BlurRest(row, BlurPairs(row, radii.width), radii.width);
@@ -444,29 +465,68 @@ class StepPass {
   int BlurPairs(const Row& row, int width) const {
     int x = 0;
     while (x + 16 <= width) {
-      uint64_t groups = 0;  // Bit g: group g from x has a pixel of the step.
       int end = x;
-      for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
-        const auto filled =
-            static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(row.radii + end)) & 15);
-        groups |= filled << 4 * n;
+      BlurGroups(row, x, GroupsFrom(row.radii, x, width, end), kEveryPair);
+      x = end;
+    }
+    return x;
+  }
+
+  // Of the groups of eight from column x, bit g set where group g has a pixel of the step, for
+  // up to 16 vectors of radii, and at least one pair; `end` moves to the column after the last.
+  uint64_t GroupsFrom(const uint8_t* radii, int x, int width, int& end) const {
+    uint64_t groups = 0;
+    for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
+      const auto filled =
+          static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(radii + end)) & 15);
+      groups |= filled << 4 * n;
+    }
+    if (end == x) {  // The last pair, short of a vector.
+      const auto flags = reinterpret_cast<__m128i>(InStep<16>(radii + x));
+      const __m128i none = _mm_cmpeq_epi64(flags, _mm_setzero_si128());
+      groups = static_cast<uint64_t>(~_mm_movemask_pd(_mm_castsi128_pd(none)) & 3);
+      end = x + 16;
+    }
+    return groups;
+  }
+
+  static constexpr uint64_t kEveryPair = 0x5555555555555555u;
+
+  // The pairs of groups from column x among `pairs`, a bit at the first group of each, that have
+  // pixels of the step among `groups`.
+  void BlurGroups(const Row& row, int x, uint64_t groups, uint64_t pairs) const {
+    for (pairs &= groups | groups >> 1; pairs != 0; pairs &= pairs - 1) {
+      const int first = __builtin_ctzll(pairs);
+      const auto both = groups >> first & 3;
+      if (both == 3) {
+        (this->*whole_fn_)(row, x + first * kPixels);
+      } else {  // The one of the two with pixels of the step.
+        (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
       }
-      if (end == x) {  // The last pair, short of a vector.
-        const auto flags = reinterpret_cast<__m128i>(InStep<16>(row.radii + x));
-        const __m128i none = _mm_cmpeq_epi64(flags, _mm_setzero_si128());
-        groups = static_cast<uint64_t>(~_mm_movemask_pd(_mm_castsi128_pd(none)) & 3);
-        end = x + 16;
-      }
-      for (uint64_t pairs = (groups | groups >> 1) & 0x5555555555555555u; pairs != 0;
-           pairs &= pairs - 1) {
+    }
+  }
+
+  // BlurPairs for two rows, one below the other, of the widest step: pairs whose groups all have
+  // pixels of the step and discs of uniform weights in both rows are summed together. Each
+  // pixel's result depends on the sums alone, so that the order does not matter.
+  int BlurTwinPairs(const Row& upper, const Row& lower, int width) const {
+    int x = 0;
+    while (x + 16 <= width) {
+      int end = x, lower_end = x;
+      const uint64_t above = GroupsFrom(upper.radii, x, width, end);
+      const uint64_t below = GroupsFrom(lower.radii, x, width, lower_end);
+      uint64_t twins = above & above >> 1 & below & below >> 1 & kEveryPair;
+      for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
         const int first = __builtin_ctzll(pairs);
-        const auto both = groups >> first & 3;
-        if (both == 3) {
-          (this->*whole_fn_)(row, x + first * kPixels);
-        } else {  // The one of the two with pixels of the step.
-          (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
+        const int at = x + first * kPixels, from = at + pad_ - step_, to = at + pad_ + 15 + step_;
+        if (Uniform(upper.uniform, from, to) && Uniform(lower.uniform, from, to)) {
+          (this->*twin_fn_)(upper, lower, at);
+        } else {
+          twins &= ~(uint64_t{1} << first);
         }
       }
+      BlurGroups(upper, x, above, kEveryPair & ~twins);
+      BlurGroups(lower, x, below, kEveryPair & ~twins);
       x = end;
     }
     return x;
@@ -499,6 +559,69 @@ class StepPass {
     } else {
       SumDiscs<8, 2>(row, x, outer_taps_, step_, sums);
     }
+    FinishWhole<kFixed>(row, x, sums);
+  }
+
+  // The two groups of eight from column x of two rows, one below the other, each group with
+  // pixels of the step and every weight of their discs kUniformWeight: the rows' discs are
+  // summed together, and the rows that both take alike read once.
+  template <int kFixed>
+  [[gnu::noinline]] void BlurTwinUniform(const Row& upper, const Row& lower, int x) const {
+    Sums<8> sums[2][2];
+    SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
+                            std::make_integer_sequence<int, 2 * kFixed + 2>{});
+    FinishWhole<kFixed>(upper, x, sums[0]);
+    FinishWhole<kFixed>(lower, x, sums[1]);
+  }
+
+  // The discs' sums of products of two groups of eight from `centre` and of those one row below,
+  // with their sums of weights of kUniformWeight: row kRow - kStep from `centre` is taken once
+  // where both discs span it alike.
+  template <int kStep, int... kRow>
+  [[gnu::always_inline]] static void SumTwinProducts(const uint32_t* centre, ptrdiff_t pitch,
+                                                     Sums<8> (&sums)[2][2],
+                                                     std::integer_sequence<int, kRow...>) {
+    U32<8> products[2][2] = {};  // Of the upper and the lower row, of each group.
+    const auto* at = reinterpret_cast<const char*>(centre);
+    (AddTwinRow<kStep, kRow - kStep>(at, pitch, products), ...);
+    for (int r = 0; r < 2; ++r) {
+      for (int g = 0; g < 2; ++g) {
+        sums[r][g] = {products[r][g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
+      }
+    }
+  }
+
+  // Row kOffset from the upper row, to the discs of both rows that span it.
+  template <int kStep, int kOffset>
+  [[gnu::always_inline]] static void AddTwinRow(const char* centre, ptrdiff_t pitch,
+                                                U32<8> (&products)[2][2]) {
+    using Prefix = Lanes<uint32_t, 8>;
+    constexpr int kUpper = kOffset < 0 ? -kOffset : kOffset;
+    constexpr int kLower = kOffset < 1 ? 1 - kOffset : kOffset - 1;
+    constexpr bool kInUpper = kUpper <= kStep, kInLower = kLower <= kStep;
+    constexpr int kUpperExtent = kInUpper ? kFixedDiscExtents.of[kStep][kUpper] : 0;
+    constexpr int kLowerExtent = kInLower ? kFixedDiscExtents.of[kStep][kLower] : 0;
+    const char* row = centre + kOffset * pitch;
+    const auto span = [row](int extent, int g) {
+      const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
+      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+    };
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      if constexpr (kInUpper && kInLower && kUpperExtent == kLowerExtent) {
+        const U32<8> both = span(kUpperExtent, g);
+        products[0][g] += both;
+        products[1][g] += both;
+      } else {
+        if constexpr (kInUpper) products[0][g] += span(kUpperExtent, g);
+        if constexpr (kInLower) products[1][g] += span(kLowerExtent, g);
+      }
+    }
+  }
+
+  // BlurWhole's pixels from the sums of their discs.
+  template <int kFixed>
+  [[gnu::always_inline]] void FinishWhole(const Row& row, int x, Sums<8>* sums) const {
     const Bytes16 values = Bytes<16>::Load(row.radii + x);
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
@@ -686,15 +809,17 @@ class StepPass {
   // SumFixed where every weight of the discs is kUniformWeight: the sums of products alone.
   template <int kStep>
   [[gnu::always_inline]] void SumUniform(const Row& row, int x, Sums<8>* sums) const {
-    constexpr uint32_t kPixelsOfDisc = [] {
-      int count = 2 * kFixedDiscExtents.of[kStep][0] + 1;
-      for (int k = 1; k <= kStep; ++k) count += 2 * (2 * kFixedDiscExtents.of[kStep][k] + 1);
-      return static_cast<uint32_t>(count);
-    }();
     U32<8> n[2];
     SumFixedProducts<kStep>(row.num + x, num_.pitch, n);
 #pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) sums[g] = {n[g], U32<8>{} + kUniformWeight * kPixelsOfDisc};
+    for (int g = 0; g < 2; ++g) sums[g] = {n[g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
+  }
+
+  template <int kStep>
+  static constexpr uint32_t PixelsOfDisc() {
+    int count = 2 * kFixedDiscExtents.of[kStep][0] + 1;
+    for (int k = 1; k <= kStep; ++k) count += 2 * (2 * kFixedDiscExtents.of[kStep][k] + 1);
+    return static_cast<uint32_t>(count);
   }
 
   // SumFixedDisc of the one image at `centre`, for two groups.
@@ -1034,6 +1159,8 @@ class StepPass {
 #if defined(__AVX2__)
   WholeFn whole_fn_ = nullptr;
   WholeFn single_fn_ = nullptr;
+  using TwinFn = void (StepPass::*)(const Row&, const Row&, int) const;
+  TwinFn twin_fn_ = nullptr;    // BlurTwinUniform of the step.
   bool finds_uniform_ = false;  // Whether the pass looks for discs of uniform weights.
   int uniform_words_ = 0;       // Words of the bits of a padded row's chunks.
 #endif

@@ -194,7 +194,7 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
 TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
   QxDiscTable table;
   FillDiscTable(table);
-  const cv::Size size(150, 40);
+  const cv::Size size(150, 41);  // Rows in twos, and one left.
   for (const int radius : {7, 3}) {
     const QxGatherParam param = LiveParam(radius);
     const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
