@@ -59,18 +59,94 @@ class StepPass {
     }
 #if defined(__AVX2__)
     std::tie(whole_fn_, single_fn_) = WholeFor(table, step);
+    // The widest step of a blur is most of its picture; the others are narrow bands.
+    finds_uniform_ = same_pitch_ && step == pad - 1 && step >= 2 &&
+                     whole_fn_ != &StepPass::BlurWhole<0> && den_.width <= 8 * 64 * kUniformWords;
+    if (finds_uniform_) {
+      twin_fn_ = WithFixedDisc<2>(
+          step,
+          [](auto fixed) -> TwinFn { return &StepPass::BlurTwinUniform<decltype(fixed)::value>; },
+          []() -> TwinFn { return nullptr; });
+      finds_uniform_ = twin_fn_ != nullptr;
+    }
+    uniform_words_ = (den_.width / 8 + 63) / 64;
 #endif
   }
 
   bool empty() const { return empty_; }
 
+  // Every row of the radius map.
+  void BlurRows(PlaneView<const uint8_t> radii, PlaneView<uint8_t> out) const {
+#if defined(__AVX2__)
+    if (finds_uniform_) {
+      UniformRows uniform;
+      int y = 0;
+      for (; y + 1 < radii.height; y += 2) {
+        Row upper = RowAt(y, radii.row(y), out.row(y));
+        Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
+        uint64_t above[kUniformWords], below[kUniformWords];
+        std::copy_n(uniform.Around(y + pad_, step_, uniform_words_, *this), kUniformWords, above);
+        std::copy_n(uniform.Around(y + 1 + pad_, step_, uniform_words_, *this), kUniformWords,
+                    below);
+        upper.uniform = above;
+        lower.uniform = below;
+        const int x = BlurTwinPairs(upper, lower, radii.width);
+        BlurRest(upper, x, radii.width);
+        BlurRest(lower, x, radii.width);
+      }
+      for (; y < radii.height; ++y) {
+        Row row = RowAt(y, radii.row(y), out.row(y));
+        row.uniform = uniform.Around(y + pad_, step_, uniform_words_, *this);
+        BlurRest(row, BlurPairs(row, radii.width), radii.width);
+      }
+      return;
+    }
+#endif
+    for (int y = 0; y < radii.height; ++y) BlurRow(y, radii.row(y), radii.width, out.row(y));
+  }
+
   void BlurRow(int y, const uint8_t* radii, int width, uint8_t* __restrict pixels) const {
-    const Row row{num_.row(y + pad_) + pad_, den_.row(y + pad_) + pad_,
-                  padded_.row(y + pad_) + pad_, radii, pixels};
+    const Row row = RowAt(y, radii, pixels);
     int x = 0;
 #if defined(__AVX2__)
     if (same_pitch_) x = BlurPairs(row, width);  // Of the rest, only the last few pixels.
 #endif
+    BlurRest(row, x, width);
+  }
+
+ private:
+  // Pixels a pass: a 32-bit lane each, as many as one of the processor's vectors holds. Wider
+  // vectors, split by the compiler, are lowered in part to scalar code.
+  static constexpr int kPixels = kVectorBytes / 4;
+
+  template <int kCount>
+  using U32 = typename Lanes<uint32_t, kCount>::Type;
+  template <int kCount>
+  using Mask = typename Lanes<int32_t, kCount>::Type;
+  template <int kCount>
+  using Bytes = Lanes<uint8_t, kCount>;
+
+  // The row of the radius map and those of the padded images at its pixels.
+  struct Row {
+    const uint32_t* num;
+    const uint32_t* den;
+    const uint8_t* padded;
+    const uint8_t* radii;
+    uint8_t* pixels;
+#if defined(__AVX2__)
+    // Bit c set where the weights of columns 8 c to 8 c + 7 of the padded rows of every disc
+    // around the row are all kUniformWeight; null where that is not known.
+    const uint64_t* uniform = nullptr;
+#endif
+  };
+  Row RowAt(int y, const uint8_t* radii, uint8_t* pixels) const {
+    return {num_.row(y + pad_) + pad_, den_.row(y + pad_) + pad_, padded_.row(y + pad_) + pad_,
+            radii, pixels};
+  }
+
+  // The pixels of the row from column x on.
+  void BlurRest(const Row& row, int x, int width) const {
+    const uint8_t* radii = row.radii;
     // Most of a picture is of other steps: a vector of radii is passed over at once.
     for (; x + kVectorBytes <= width; x += kVectorBytes) {
       const auto in_step = InStep<kVectorBytes>(radii + x);
@@ -97,27 +173,6 @@ class StepPass {
     for (; x + kPixels <= width; x += kPixels) Blur<kPixels>(row, x);
     for (; x < width; ++x) Blur<1>(row, x);
   }
-
- private:
-  // Pixels a pass: a 32-bit lane each, as many as one of the processor's vectors holds. Wider
-  // vectors, split by the compiler, are lowered in part to scalar code.
-  static constexpr int kPixels = kVectorBytes / 4;
-
-  template <int kCount>
-  using U32 = typename Lanes<uint32_t, kCount>::Type;
-  template <int kCount>
-  using Mask = typename Lanes<int32_t, kCount>::Type;
-  template <int kCount>
-  using Bytes = Lanes<uint8_t, kCount>;
-
-  // The row of the radius map and those of the padded images at its pixels.
-  struct Row {
-    const uint32_t* num;
-    const uint32_t* den;
-    const uint8_t* padded;
-    const uint8_t* radii;
-    uint8_t* pixels;
-  };
 
   // Of each row of a disc, where its span's two prefix sums lie from the centre column, in bytes.
   struct Ends {
@@ -410,29 +465,68 @@ class StepPass {
   int BlurPairs(const Row& row, int width) const {
     int x = 0;
     while (x + 16 <= width) {
-      uint64_t groups = 0;  // Bit g: group g from x has a pixel of the step.
       int end = x;
-      for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
-        const auto filled =
-            static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(row.radii + end)) & 15);
-        groups |= filled << 4 * n;
+      BlurGroups(row, x, GroupsFrom(row.radii, x, width, end), kEveryPair);
+      x = end;
+    }
+    return x;
+  }
+
+  // Of the groups of eight from column x, bit g set where group g has a pixel of the step, for
+  // up to 16 vectors of radii, and at least one pair; `end` moves to the column after the last.
+  uint64_t GroupsFrom(const uint8_t* radii, int x, int width, int& end) const {
+    uint64_t groups = 0;
+    for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
+      const auto filled =
+          static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(radii + end)) & 15);
+      groups |= filled << 4 * n;
+    }
+    if (end == x) {  // The last pair, short of a vector.
+      const auto flags = reinterpret_cast<__m128i>(InStep<16>(radii + x));
+      const __m128i none = _mm_cmpeq_epi64(flags, _mm_setzero_si128());
+      groups = static_cast<uint64_t>(~_mm_movemask_pd(_mm_castsi128_pd(none)) & 3);
+      end = x + 16;
+    }
+    return groups;
+  }
+
+  static constexpr uint64_t kEveryPair = 0x5555555555555555u;
+
+  // The pairs of groups from column x among `pairs`, a bit at the first group of each, that have
+  // pixels of the step among `groups`.
+  void BlurGroups(const Row& row, int x, uint64_t groups, uint64_t pairs) const {
+    for (pairs &= groups | groups >> 1; pairs != 0; pairs &= pairs - 1) {
+      const int first = __builtin_ctzll(pairs);
+      const auto both = groups >> first & 3;
+      if (both == 3) {
+        (this->*whole_fn_)(row, x + first * kPixels);
+      } else {  // The one of the two with pixels of the step.
+        (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
       }
-      if (end == x) {  // The last pair, short of a vector.
-        const auto flags = reinterpret_cast<__m128i>(InStep<16>(row.radii + x));
-        const __m128i none = _mm_cmpeq_epi64(flags, _mm_setzero_si128());
-        groups = static_cast<uint64_t>(~_mm_movemask_pd(_mm_castsi128_pd(none)) & 3);
-        end = x + 16;
-      }
-      for (uint64_t pairs = (groups | groups >> 1) & 0x5555555555555555u; pairs != 0;
-           pairs &= pairs - 1) {
+    }
+  }
+
+  // BlurPairs for two rows, one below the other, of the widest step: pairs whose groups all have
+  // pixels of the step and discs of uniform weights in both rows are summed together. Each
+  // pixel's result depends on the sums alone, so that the order does not matter.
+  int BlurTwinPairs(const Row& upper, const Row& lower, int width) const {
+    int x = 0;
+    while (x + 16 <= width) {
+      int end = x, lower_end = x;
+      const uint64_t above = GroupsFrom(upper.radii, x, width, end);
+      const uint64_t below = GroupsFrom(lower.radii, x, width, lower_end);
+      uint64_t twins = above & above >> 1 & below & below >> 1 & kEveryPair;
+      for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
         const int first = __builtin_ctzll(pairs);
-        const auto both = groups >> first & 3;
-        if (both == 3) {
-          (this->*whole_fn_)(row, x + first * kPixels);
-        } else {  // The one of the two with pixels of the step.
-          (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
+        const int at = x + first * kPixels, from = at + pad_ - step_, to = at + pad_ + 15 + step_;
+        if (Uniform(upper.uniform, from, to) && Uniform(lower.uniform, from, to)) {
+          (this->*twin_fn_)(upper, lower, at);
+        } else {
+          twins &= ~(uint64_t{1} << first);
         }
       }
+      BlurGroups(upper, x, above, kEveryPair & ~twins);
+      BlurGroups(lower, x, below, kEveryPair & ~twins);
       x = end;
     }
     return x;
@@ -457,10 +551,77 @@ class StepPass {
   [[gnu::noinline]] void BlurWhole(const Row& row, int x) const {
     Sums<8> sums[2];
     if constexpr (kFixed > 0) {
-      SumFixed<kFixed>(row, x, sums);
+      if (row.uniform && Uniform(row.uniform, x + pad_ - kFixed, x + pad_ + 15 + kFixed)) {
+        SumUniform<kFixed>(row, x, sums);
+      } else {
+        SumFixed<kFixed>(row, x, sums);
+      }
     } else {
       SumDiscs<8, 2>(row, x, outer_taps_, step_, sums);
     }
+    FinishWhole<kFixed>(row, x, sums);
+  }
+
+  // The two groups of eight from column x of two rows, one below the other, each group with
+  // pixels of the step and every weight of their discs kUniformWeight: the rows' discs are
+  // summed together, and the rows that both take alike read once.
+  template <int kFixed>
+  [[gnu::noinline]] void BlurTwinUniform(const Row& upper, const Row& lower, int x) const {
+    Sums<8> sums[2][2];
+    SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
+                            std::make_integer_sequence<int, 2 * kFixed + 2>{});
+    FinishWhole<kFixed>(upper, x, sums[0]);
+    FinishWhole<kFixed>(lower, x, sums[1]);
+  }
+
+  // The discs' sums of products of two groups of eight from `centre` and of those one row below,
+  // with their sums of weights of kUniformWeight: row kRow - kStep from `centre` is taken once
+  // where both discs span it alike.
+  template <int kStep, int... kRow>
+  [[gnu::always_inline]] static void SumTwinProducts(const uint32_t* centre, ptrdiff_t pitch,
+                                                     Sums<8> (&sums)[2][2],
+                                                     std::integer_sequence<int, kRow...>) {
+    U32<8> products[2][2] = {};  // Of the upper and the lower row, of each group.
+    const auto* at = reinterpret_cast<const char*>(centre);
+    (AddTwinRow<kStep, kRow - kStep>(at, pitch, products), ...);
+    for (int r = 0; r < 2; ++r) {
+      for (int g = 0; g < 2; ++g) {
+        sums[r][g] = {products[r][g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
+      }
+    }
+  }
+
+  // Row kOffset from the upper row, to the discs of both rows that span it.
+  template <int kStep, int kOffset>
+  [[gnu::always_inline]] static void AddTwinRow(const char* centre, ptrdiff_t pitch,
+                                                U32<8> (&products)[2][2]) {
+    using Prefix = Lanes<uint32_t, 8>;
+    constexpr int kUpper = kOffset < 0 ? -kOffset : kOffset;
+    constexpr int kLower = kOffset < 1 ? 1 - kOffset : kOffset - 1;
+    constexpr bool kInUpper = kUpper <= kStep, kInLower = kLower <= kStep;
+    constexpr int kUpperExtent = kInUpper ? kFixedDiscExtents.of[kStep][kUpper] : 0;
+    constexpr int kLowerExtent = kInLower ? kFixedDiscExtents.of[kStep][kLower] : 0;
+    const char* row = centre + kOffset * pitch;
+    const auto span = [row](int extent, int g) {
+      const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
+      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+    };
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      if constexpr (kInUpper && kInLower && kUpperExtent == kLowerExtent) {
+        const U32<8> both = span(kUpperExtent, g);
+        products[0][g] += both;
+        products[1][g] += both;
+      } else {
+        if constexpr (kInUpper) products[0][g] += span(kUpperExtent, g);
+        if constexpr (kInLower) products[1][g] += span(kLowerExtent, g);
+      }
+    }
+  }
+
+  // BlurWhole's pixels from the sums of their discs.
+  template <int kFixed>
+  [[gnu::always_inline]] void FinishWhole(const Row& row, int x, Sums<8>* sums) const {
     const Bytes16 values = Bytes<16>::Load(row.radii + x);
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
@@ -566,6 +727,125 @@ class StepPass {
           return Fns{&StepPass::BlurWhole<kStep>, &StepPass::BlurSingle<kStep>};
         },
         looked_up);
+  }
+
+  // Where the weights are all alike, the discs' sums of weights are known: this weight times
+  // their pixels. The blend's weights of the wide blur are mostly the largest.
+  static constexpr uint32_t kUniformWeight = 255;
+  static constexpr int kUniformWords = 4;  // Of bits for the chunks of a padded row.
+
+  // The chunks of the padded rows of weights that hold kUniformWeight alone, for the rows
+  // around one as the pass goes down: a ring of rows and their bits, and of the bits' AND over the
+  // rows of a disc.
+  struct UniformRows {
+    static constexpr int kRing = 2 * kFixedDiscSteps + 1;
+    uint64_t bits[kRing][kUniformWords] = {};
+    int row_of[kRing];
+    uint64_t around[kUniformWords] = {};
+
+    UniformRows() { std::fill_n(row_of, kRing, -1); }
+
+    // The AND of the bits of the padded rows `centre` - reach to `centre` + reach, of `words`
+    // words.
+    const uint64_t* Around(int centre, int reach, int words, const StepPass& pass) {
+      std::fill_n(around, kUniformWords, ~uint64_t{0});
+      int slot = (centre - reach) % kRing;
+      for (int r = centre - reach; r <= centre + reach;
+           ++r, slot = slot + 1 == kRing ? 0 : slot + 1) {
+        if (row_of[slot] != r) {
+          pass.FindUniform(r, bits[slot]);
+          row_of[slot] = r;
+        }
+        for (int w = 0; w < words; ++w) around[w] &= bits[slot][w];
+      }
+      return around;
+    }
+  };
+
+  // Bit c of `bits` set where each of columns 8 c to 8 c + 7 of the padded row adds
+  // kUniformWeight to the row's prefix sums of weights: that is then the weight of each, and the
+  // sums of a disc there are those of its pixels times it, whatever image the sums are of.
+  // Column 0, with no sum before it, is not looked at.
+  void FindUniform(int padded_row, uint64_t* bits) const {
+    using Words = Lanes<uint32_t, 8>;
+    std::fill_n(bits, kUniformWords, 0);
+    const uint32_t* sums = den_.row(padded_row);
+    const int chunks = std::min(den_.width / 8, 64 * kUniformWords);
+    const auto alike = [sums](int c) {
+      return reinterpret_cast<__m256i>(Words::Load(sums + 8 * c) - Words::Load(sums + 8 * c - 1) ==
+                                       kUniformWeight);
+    };
+    int c = 1;
+    // Four chunks at a time: their flags narrowed to bytes, those of chunk i in nibble i of each
+    // half of the mask, and each nibble's AND taken.
+    for (; c % 4 != 0 && c < chunks; ++c) {
+      bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
+    }
+    for (; c + 4 <= chunks; c += 4) {
+      const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(alike(c), alike(c + 1)),
+                                               _mm256_packs_epi32(alike(c + 2), alike(c + 3)));
+      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
+      mask &= mask >> 16;
+      mask &= mask >> 2;
+      mask &= mask >> 1;
+      // Bits 0, 4, 8 and 12 gathered into bits 9 to 12 by one product, whose terms do not meet.
+      bits[c / 64] |= uint64_t{(mask & 0x1111) * 0x249 >> 9 & 15} << c % 64;
+    }
+    for (; c < chunks; ++c) {
+      bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
+    }
+  }
+
+  // Whether the bits of the chunks that hold columns `from` to `to`, fewer than 64 chunks, are
+  // all set.
+  static bool Uniform(const uint64_t* bits, int from, int to) {
+    const int first = from / 8, count = to / 8 - first + 1, word = first / 64, bit = first % 64;
+    uint64_t run = bits[word] >> bit;
+    if (bit + count > 64) run |= bits[word + 1] << (64 - bit);
+    const uint64_t all = (uint64_t{1} << count) - 1;
+    return (run & all) == all;
+  }
+
+  // SumFixed where every weight of the discs is kUniformWeight: the sums of products alone.
+  template <int kStep>
+  [[gnu::always_inline]] void SumUniform(const Row& row, int x, Sums<8>* sums) const {
+    U32<8> n[2];
+    SumFixedProducts<kStep>(row.num + x, num_.pitch, n);
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) sums[g] = {n[g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
+  }
+
+  template <int kStep>
+  static constexpr uint32_t PixelsOfDisc() {
+    int count = 2 * kFixedDiscExtents.of[kStep][0] + 1;
+    for (int k = 1; k <= kStep; ++k) count += 2 * (2 * kFixedDiscExtents.of[kStep][k] + 1);
+    return static_cast<uint32_t>(count);
+  }
+
+  // SumFixedDisc of the one image at `centre`, for two groups.
+  template <int kStep>
+  [[gnu::always_inline]] static void SumFixedProducts(const uint32_t* centre, ptrdiff_t pitch,
+                                                      U32<8>* sums) {
+    using Prefix = Lanes<uint32_t, 8>;
+    const auto span = [](const char* at, int extent, int g) {
+      const auto* group = reinterpret_cast<const uint32_t*>(at) + g * 8;
+      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+    };
+    const char* below = reinterpret_cast<const char*>(centre);
+    const char* above = below;
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) sums[g] = span(below, kFixedDiscExtents.of[kStep][0], g);
+#pragma GCC unroll 16
+    for (int k = 1; k <= kStep; ++k) {
+      below += pitch;
+      above -= pitch;
+      // As in SumFixedDisc: each row's addresses once the row before is summed.
+#pragma GCC unroll 2
+      for (int g = 0; g < 2; ++g) asm("" : "+r"(below), "+r"(above) : "x"(sums[g]));
+      const int extent = kFixedDiscExtents.of[kStep][k];
+#pragma GCC unroll 2
+      for (int g = 0; g < 2; ++g) sums[g] += span(below, extent, g) + span(above, extent, g);
+    }
   }
 #endif
 
@@ -684,7 +964,12 @@ class StepPass {
       Sums<kCount> inner[kGroups];
 #if defined(__AVX2__)
       if constexpr (kInner > 0) {
-        SumFixed<kInner>(row, x, inner);
+        // The smaller disc lies within the larger one, of whose rows row.uniform holds the bits.
+        if (row.uniform && Uniform(row.uniform, x + pad_ - kInner, x + pad_ + 15 + kInner)) {
+          SumUniform<kInner>(row, x, inner);
+        } else {
+          SumFixed<kInner>(row, x, inner);
+        }
       } else {
         SumDiscs<kCount, kGroups>(row, x, inner_taps_, smaller_, inner);
       }
@@ -874,6 +1159,10 @@ class StepPass {
 #if defined(__AVX2__)
   WholeFn whole_fn_ = nullptr;
   WholeFn single_fn_ = nullptr;
+  using TwinFn = void (StepPass::*)(const Row&, const Row&, int) const;
+  TwinFn twin_fn_ = nullptr;    // BlurTwinUniform of the step.
+  bool finds_uniform_ = false;  // Whether the pass looks for discs of uniform weights.
+  int uniform_words_ = 0;       // Words of the bits of a padded row's chunks.
 #endif
 };
 
@@ -943,8 +1232,7 @@ void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicI
   const StepPass pass(*sumWS, *sumW, *paddedSrc, *table, step, pad, *param);
   if (pass.empty()) return;
   const PlaneView<const uint8_t> radii = PlaneOf<const uint8_t>(*radius);
-  const PlaneView<uint8_t> out = PlaneOf<uint8_t>(*dst);
-  for (int y = 0; y < radii.height; ++y) pass.BlurRow(y, radii.row(y), radii.width, out.row(y));
+  pass.BlurRows(radii, PlaneOf<uint8_t>(*dst));
 }
 
 int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable* table,

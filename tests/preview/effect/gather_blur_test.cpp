@@ -189,6 +189,29 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
   }
 }
 
+// Where every weight of a disc is the largest, its sum of weights is known without the sums; a
+// spot of other weights, among them two whose sum is that of two of the largest, is not.
+TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const cv::Size size(150, 41);  // Rows in twos, and one left.
+  for (const int radius : {7, 3}) {
+    const QxGatherParam param = LiveParam(radius);
+    const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
+    cv::Mat_<uint16_t> weights(size, uint16_t{255});
+    weights(5, 60) = 254;
+    weights(5, 61) = 256;
+    weights(33, 17) = 65535;
+    weights(cv::Rect(100, 20, 3, 3)) = 0;
+    // Most in the largest step, as a picture's background is, with its whole radius among them.
+    const Bytes radii = RandomMat(size, CV_8U, (radius - 1) * kScale + 1, radius * kScale + 1, 22);
+    TestMat in(src), w(weights), r(radii), out(size, CV_8U);
+    ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+    ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param))) << radius;
+  }
+}
+
 TEST_F(GatherBlurTest, MissingImagesAreRefused) {
   QxDiscTable table;
   FillDiscTable(table);
