@@ -810,7 +810,7 @@ class StepPass {
   template <int kStep>
   [[gnu::always_inline]] void SumUniform(const Row& row, int x, Sums<8>* sums) const {
     U32<8> n[2];
-    SumFixedProducts<kStep>(row.num + x, num_.pitch, n);
+    SumFixedDisc<kStep, 2, DiscImages::kOne>(row.num + x, num_.pitch, 0, n, nullptr);
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) sums[g] = {n[g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
   }
@@ -822,31 +822,6 @@ class StepPass {
     return static_cast<uint32_t>(count);
   }
 
-  // SumFixedDisc of the one image at `centre`, for two groups.
-  template <int kStep>
-  [[gnu::always_inline]] static void SumFixedProducts(const uint32_t* centre, ptrdiff_t pitch,
-                                                      U32<8>* sums) {
-    using Prefix = Lanes<uint32_t, 8>;
-    const auto span = [](const char* at, int extent, int g) {
-      const auto* group = reinterpret_cast<const uint32_t*>(at) + g * 8;
-      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
-    };
-    const char* below = reinterpret_cast<const char*>(centre);
-    const char* above = below;
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) sums[g] = span(below, kFixedDiscExtents.of[kStep][0], g);
-#pragma GCC unroll 16
-    for (int k = 1; k <= kStep; ++k) {
-      below += pitch;
-      above -= pitch;
-      // As in SumFixedDisc: each row's addresses once the row before is summed.
-#pragma GCC unroll 2
-      for (int g = 0; g < 2; ++g) asm("" : "+r"(below), "+r"(above) : "x"(sums[g]));
-      const int extent = kFixedDiscExtents.of[kStep][k];
-#pragma GCC unroll 2
-      for (int g = 0; g < 2; ++g) sums[g] += span(below, extent, g) + span(above, extent, g);
-    }
-  }
 #endif
 
   // The disc of the outer (or inner) rows of kCount pixels from column x.

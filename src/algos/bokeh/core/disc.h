@@ -71,16 +71,25 @@ bool HoldsFixedDiscs(const Extent (&extents)[kDiscSteps][kDiscSteps], int reach)
 // span of weights below 2^kPackedWeightBits holds both of its sums side by side.
 constexpr int kPackedWeightBits = 12;
 
+// What the images of row prefix sums that a disc is summed over hold.
+enum class DiscImages {
+  kTwo,     // Two images, `apart` bytes from each other.
+  kPacked,  // One image of both sums packed.
+  kOne,     // One image of one sum.
+};
+
 // The sums over the disc of kStep steps of kFixedDiscExtents, for kGroups groups of eight columns
-// from `centre`, in two images of row prefix sums: `first` from the image of `centre`, `second`
-// from the one `apart` bytes from it, each image's rows `pitch` bytes apart. Each row's ends are
-// offsets that the loads carry. kPacked: `centre`'s image holds both sums packed, `apart` is not
+// from `centre`, in images of row prefix sums whose rows lie `pitch` bytes apart. Each row's ends
+// are offsets that the loads carry. kTwo: `first` from the image of `centre`, `second` from the
+// one `apart` bytes from it. kPacked: `centre`'s image holds both sums packed, `apart` is not
 // read, `first` takes the spans' packed sums, which wrap, and `second` their upper fields, the
-// sums of weight * value.
-template <int kStep, int kGroups, bool kPacked = false>
+// sums of weight * value. kOne: `first` from the image of `centre`; `apart` and `second` are not
+// used.
+template <int kStep, int kGroups, DiscImages kImages = DiscImages::kTwo>
 [[gnu::always_inline]] inline void SumFixedDisc(const uint32_t* centre, ptrdiff_t pitch,
                                                 uintptr_t apart, Lanes<uint32_t, 8>::Type* first,
                                                 Lanes<uint32_t, 8>::Type* second) {
+  constexpr bool kPacked = kImages == DiscImages::kPacked, kOne = kImages == DiscImages::kOne;
   using Prefix = Lanes<uint32_t, 8>;
   const auto other = [apart](const char* at) {
     return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + apart);
@@ -96,7 +105,7 @@ template <int kStep, int kGroups, bool kPacked = false>
     first[g] = span(below, kFixedDiscExtents.of[kStep][0], g);
     if constexpr (kPacked) {
       second[g] = first[g] >> kPackedWeightBits;
-    } else {
+    } else if constexpr (!kOne) {
       second[g] = span(other(below), kFixedDiscExtents.of[kStep][0], g);
     }
   }
@@ -107,7 +116,11 @@ template <int kStep, int kGroups, bool kPacked = false>
     // Each row's addresses once the row before is summed: made all at once, they are spilled.
 #pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
-      asm("" : "+r"(below), "+r"(above) : "x"(first[g]), "x"(second[g]));
+      if constexpr (kOne) {
+        asm("" : "+r"(below), "+r"(above) : "x"(first[g]));
+      } else {
+        asm("" : "+r"(below), "+r"(above) : "x"(first[g]), "x"(second[g]));
+      }
     }
     const int extent = kFixedDiscExtents.of[kStep][k];
 #pragma GCC unroll 4
@@ -118,7 +131,9 @@ template <int kStep, int kGroups, bool kPacked = false>
         second[g] += (from_below >> kPackedWeightBits) + (from_above >> kPackedWeightBits);
       } else {
         first[g] += span(below, extent, g) + span(above, extent, g);
-        second[g] += span(other(below), extent, g) + span(other(above), extent, g);
+        if constexpr (!kOne) {
+          second[g] += span(other(below), extent, g) + span(other(above), extent, g);
+        }
       }
     }
   }

@@ -566,9 +566,9 @@ class Stretch {
   template <int kQ, int kGroups>
   [[gnu::noinline]] std::array<Sums, kGroups> SumFixedPacked(int x) const {
     std::array<Lanes<uint32_t, 8>::Type, kGroups> all, values;
-    SumFixedDisc<kQ, kGroups, true>(rows_.values() + x,
-                                    rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)), 0,
-                                    all.data(), values.data());
+    SumFixedDisc<kQ, kGroups, DiscImages::kPacked>(
+        rows_.values() + x, rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)), 0,
+        all.data(), values.data());
     return Unpacked<kGroups>(all, values);
   }
 #endif
