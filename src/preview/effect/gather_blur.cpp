@@ -63,10 +63,7 @@ class StepPass {
     finds_uniform_ = same_pitch_ && step == pad - 1 && step >= 2 &&
                      whole_fn_ != &StepPass::BlurWhole<0> && den_.width <= 8 * 64 * kUniformWords;
     if (finds_uniform_) {
-      twin_fn_ = WithFixedDisc<2>(
-          step,
-          [](auto fixed) -> TwinFn { return &StepPass::BlurTwinUniform<decltype(fixed)::value>; },
-          []() -> TwinFn { return nullptr; });
+      twin_fn_ = TwinFor(step);
       finds_uniform_ = twin_fn_ != nullptr;
     }
     uniform_words_ = (den_.width / 8 + 63) / 64;
@@ -729,6 +726,18 @@ class StepPass {
         looked_up);
   }
 
+  using TwinFn = void (StepPass::*)(const Row&, const Row&, int) const;
+  // BlurTwinUniform for this step, whose discs' rows are fixed; null where it has none.
+  static TwinFn TwinFor(int step) {
+    return WithFixedDisc<2>(
+        step,
+        [](auto fixed) {
+          constexpr int kStep = decltype(fixed)::value;
+          return TwinFn{&StepPass::BlurTwinUniform<kStep>};
+        },
+        [] { return TwinFn{}; });
+  }
+
   // Where the weights are all alike, the discs' sums of weights are known: this weight times
   // their pixels. The blend's weights of the wide blur are mostly the largest.
   static constexpr uint32_t kUniformWeight = 255;
@@ -1134,7 +1143,6 @@ class StepPass {
 #if defined(__AVX2__)
   WholeFn whole_fn_ = nullptr;
   WholeFn single_fn_ = nullptr;
-  using TwinFn = void (StepPass::*)(const Row&, const Row&, int) const;
   TwinFn twin_fn_ = nullptr;    // BlurTwinUniform of the step.
   bool finds_uniform_ = false;  // Whether the pass looks for discs of uniform weights.
   int uniform_words_ = 0;       // Words of the bits of a padded row's chunks.
