@@ -134,9 +134,14 @@ Scratch::Scratch(size_t bytes) {
   {
     const std::lock_guard lock(spares.mutex);
     auto& blocks = spares.blocks;
-    // The first that is large enough, else the largest, which a larger one replaces.
-    auto taken = std::find_if(blocks.begin(), blocks.end(),
-                              [&](const auto& block) { return block.second >= bytes; });
+    // The smallest that is large enough, so that the operations that run side by side each keep
+    // a block of their own size, else the largest, which a larger one replaces.
+    auto taken = blocks.end();
+    for (auto block = blocks.begin(); block != blocks.end(); ++block) {
+      if (block->second >= bytes && (taken == blocks.end() || block->second < taken->second)) {
+        taken = block;
+      }
+    }
     if (taken == blocks.end()) {
       taken = std::max_element(blocks.begin(), blocks.end(),
                                [](const auto& a, const auto& b) { return a.second < b.second; });
