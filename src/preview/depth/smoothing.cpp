@@ -469,48 +469,51 @@ class CountedRows {
   // Each pixel's mean, in `means` with room for whole vectors.
   void Means(uint8_t* means) const {
     const int r = radius_;
-    const __m256i left_span = _mm256_set1_epi16(static_cast<int16_t>(r));
-    const __m256i right_span = _mm256_set1_epi16(static_cast<int16_t>(r - 1));
     const __m256i all_reciprocal = _mm256_set1_epi16(static_cast<int16_t>(kReciprocalsQ15[2 * r]));
     const auto load = [](const int16_t* at) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     };
-    const auto all = [](__m256i same) { return _mm256_movemask_epi8(same) == -1; };
+    // The largest lane, unsigned.
+    const auto most = [](__m256i lanes) {
+      const __m128i half =
+          _mm_max_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+      return 0xFFFF -
+             _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(half, _mm_set1_epi32(-1))), 0);
+    };
     for (int x = 0; x < width_; x += 16) {
       const __m256i t = load(coordinates_ + x);
-      const bool left_whole =
-          all(_mm256_cmpeq_epi16(_mm256_sub_epi16(t, load(coordinates_ + x - r)), left_span));
-      const bool right_whole =
-          all(_mm256_cmpeq_epi16(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t), right_span));
+      // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
+      // one r pixels away, whose distance D bounds all: those up to k = 2 r - D lie within the
+      // radius in every lane, and their sum is a difference of running sums. On the right the
+      // same with r - 1. Pads, and their wrapped differences, only lower the bounds.
+      const int left_from =
+          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r);
+      const int right_from = std::clamp(
+          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1);
       __m256i sum;
       __m256i reciprocal = all_reciprocal;
-      if (left_whole && right_whole) {
+      if (left_from == r && right_from == r - 1) {
         sum = _mm256_sub_epi16(load(sums_ + x + r), load(sums_ + x - r));
       } else {
-        __m256i count =
-            _mm256_set1_epi16(static_cast<int16_t>(r * left_whole + (r - 1) * right_whole + 1));
-        sum = load(values_ + x);
-        if (left_whole) {
-          sum = _mm256_add_epi16(sum, _mm256_sub_epi16(load(sums_ + x), load(sums_ + x - r)));
-        } else {
-          // Those on the left at or above t - r, that is above t - r - 1.
-          const __m256i low = _mm256_sub_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r + 1)));
-          for (int k = 1; k <= r; ++k) {
-            const __m256i in = _mm256_cmpgt_epi16(load(coordinates_ + x - k), low);
-            sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x - k)));
-            count = _mm256_sub_epi16(count, in);
-          }
+        __m256i count = _mm256_set1_epi16(static_cast<int16_t>(left_from + right_from + 1));
+        sum = _mm256_add_epi16(
+            load(values_ + x),
+            _mm256_add_epi16(
+                _mm256_sub_epi16(load(sums_ + x), load(sums_ + x - left_from)),
+                _mm256_sub_epi16(load(sums_ + x + right_from + 1), load(sums_ + x + 1))));
+        // Those on the left at or above t - r, that is above t - r - 1.
+        const __m256i low = _mm256_sub_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r + 1)));
+        for (int k = left_from + 1; k <= r; ++k) {
+          const __m256i in = _mm256_cmpgt_epi16(load(coordinates_ + x - k), low);
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x - k)));
+          count = _mm256_sub_epi16(count, in);
         }
-        if (right_whole) {
-          sum = _mm256_add_epi16(sum, _mm256_sub_epi16(load(sums_ + x + r), load(sums_ + x + 1)));
-        } else {
-          // Those on the right below t + r.
-          const __m256i high = _mm256_add_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r)));
-          for (int k = 1; k < r; ++k) {
-            const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates_ + x + k));
-            sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x + k)));
-            count = _mm256_sub_epi16(count, in);
-          }
+        // Those on the right below t + r.
+        const __m256i high = _mm256_add_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r)));
+        for (int k = right_from + 1; k < r; ++k) {
+          const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates_ + x + k));
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x + k)));
+          count = _mm256_sub_epi16(count, in);
         }
         // The table's entries, 32768 / n rounded down, which the floats' quotient gives exactly
         // for n up to 100: it lies at least 1 / n from the next whole number.
