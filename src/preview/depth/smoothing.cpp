@@ -354,6 +354,234 @@ class TransformedRow {
   const uint32_t* window_ends_ = nullptr;  // The same, two radii on.
 };
 
+#if defined(__AVX2__)
+// Box means of rows whose windows are found by counting: a pixel's window holds just those pixels
+// within the radius of it whose coordinates lie within the radius of its own, as a step is at
+// least 1. Each neighbour is then one comparison in 16-bit lanes, 16 pixels a pass, with no table
+// of places and no search; where the steps on one side of 16 pixels are all 1, that side's sum is a
+// difference of running sums. The means of 16 rows are turned into `out` 16 x 16 bytes at a time.
+class CountedRows {
+ public:
+  // Whether the rows' coordinates, with the pads' and the windows' margins, keep within 16 bits,
+  // and every window within the table of reciprocals.
+  static bool Fits(int width, int radius) {
+    return radius >= 1 && 2 * radius < static_cast<int>(kReciprocalsQ15.size()) && width >= 1 &&
+           int64_t{width} * (radius + 1) + 2 * radius + 2 < INT16_MAX;
+  }
+
+  // Without its block, the object is not made.
+  CountedRows(int width, int64_t ratio, int radius)
+      : width_(width),
+        stride_((width + 15) & ~15),
+        radius_(radius),
+        ratio_(static_cast<int>(std::min<int64_t>(ratio, radius))) {
+    capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
+    const int row = kPad + stride_ + kPad;
+    block_ = AllocateArray<int16_t>(3 * row + 8 * stride_);
+    if (!block_) return;
+    coordinates_ = block_.get() + kPad;
+    values_ = coordinates_ + row;
+    sums_ = values_ + row;  // sums_[x] of the values before x.
+    means_ = reinterpret_cast<uint8_t*>(sums_ + stride_ + kPad);
+    // Pads that no pixel's window takes: the rows' writes never reach them.
+    std::fill_n(coordinates_ - kPad, kPad, INT16_MIN);
+    std::fill_n(coordinates_ + width_, row - kPad - width_, INT16_MAX);
+    std::fill_n(values_ - kPad, row, 0);
+    std::fill_n(sums_ - kPad, row, 0);
+  }
+
+  explicit operator bool() const { return block_ != nullptr; }
+
+  void Pass(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
+            PlaneView<uint8_t> out) {
+    for (int y = 0; y < values.height; ++y) {
+      LayOut(values.row(y), guide.row(y));
+      Means(means_ + (y % 16) * stride_);
+      if (y % 16 == 15) {
+        Turn(y - 15, out);
+      } else if (y == values.height - 1) {
+        for (int i = 0; i <= y % 16; ++i) {
+          for (int x = 0; x < width_; ++x) out.row(x)[y - y % 16 + i] = means_[i * stride_ + x];
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr int kPad = 80;  // More than the radius and a vector of 16 pixels.
+
+  // A vector's running sums across its 16 lanes, plus `carry` in every lane.
+  static __m256i RunningSums(__m256i lanes, __m256i carry) {
+    lanes = _mm256_add_epi16(lanes, _mm256_slli_si256(lanes, 2));
+    lanes = _mm256_add_epi16(lanes, _mm256_slli_si256(lanes, 4));
+    lanes = _mm256_add_epi16(lanes, _mm256_slli_si256(lanes, 8));
+    const __m256i low_last = _mm256_shuffle_epi8(lanes, _mm256_set1_epi16(0x0F0E));
+    lanes = _mm256_add_epi16(lanes, _mm256_permute2x128_si256(low_last, low_last, 0x08));
+    return _mm256_add_epi16(lanes, carry);
+  }
+  static __m256i LastLane(__m256i lanes) {
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(lanes, _mm256_set1_epi16(0x0F0E)), 0xFF);
+  }
+
+  // The coordinates, values and running sums of a row; the first step may be any, as only the
+  // differences of coordinates count.
+  void LayOut(const uint8_t* values, const uint8_t* guide) {
+    const __m256i radius = _mm256_set1_epi16(static_cast<int16_t>(radius_));
+    const __m256i capped = _mm256_set1_epi16(static_cast<int16_t>(capped_));
+    const __m256i ratio = _mm256_set1_epi16(static_cast<int16_t>(ratio_));
+    const __m256i one = _mm256_set1_epi16(1);
+    __m256i place = _mm256_setzero_si256();
+    __m256i sum = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 16 <= width_; x += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x));
+      const __m128i before = x == 0
+                                 ? _mm_slli_si128(here, 1)
+                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x - 1));
+      const __m256i difference = _mm256_cvtepu8_epi16(
+          _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
+      const __m256i steps =
+          _mm256_add_epi16(_mm256_blendv_epi8(radius, _mm256_mullo_epi16(difference, ratio),
+                                              _mm256_cmpgt_epi16(capped, difference)),
+                           one);
+      const __m256i places = RunningSums(steps, place);
+      place = LastLane(places);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates_ + x), places);
+      const __m256i own =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(values_ + x), own);
+      const __m256i sums = RunningSums(own, sum);
+      sum = LastLane(sums);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_ + x + 1), sums);
+    }
+    auto last = static_cast<int16_t>(_mm256_extract_epi16(place, 0));
+    auto total = static_cast<int16_t>(_mm256_extract_epi16(sum, 0));
+    for (; x < width_; ++x) {
+      const int difference = x == 0 ? 0 : std::abs(guide[x] - guide[x - 1]);
+      last =
+          static_cast<int16_t>(last + 1 + (difference >= capped_ ? radius_ : ratio_ * difference));
+      coordinates_[x] = last;
+      values_[x] = values[x];
+      sums_[x + 1] = total = static_cast<int16_t>(total + values[x]);
+    }
+  }
+
+  // Each pixel's mean, in `means` with room for whole vectors.
+  void Means(uint8_t* means) const {
+    const int r = radius_;
+    const __m256i all_reciprocal = _mm256_set1_epi16(static_cast<int16_t>(kReciprocalsQ15[2 * r]));
+    const auto load = [](const int16_t* at) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    };
+    // The largest lane, unsigned.
+    const auto most = [](__m256i lanes) {
+      const __m128i half =
+          _mm_max_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+      return 0xFFFF -
+             _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(half, _mm_set1_epi32(-1))), 0);
+    };
+    for (int x = 0; x < width_; x += 16) {
+      const __m256i t = load(coordinates_ + x);
+      // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
+      // one r pixels away, whose distance D bounds all: those up to k = 2 r - D lie within the
+      // radius in every lane, and their sum is a difference of running sums. On the right the
+      // same with r - 1. Pads, and their wrapped differences, only lower the bounds.
+      const int left_from =
+          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r);
+      const int right_from = std::clamp(
+          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1);
+      __m256i sum;
+      __m256i reciprocal = all_reciprocal;
+      if (left_from == r && right_from == r - 1) {
+        sum = _mm256_sub_epi16(load(sums_ + x + r), load(sums_ + x - r));
+      } else {
+        __m256i count = _mm256_set1_epi16(static_cast<int16_t>(left_from + right_from + 1));
+        sum = _mm256_add_epi16(
+            load(values_ + x),
+            _mm256_add_epi16(
+                _mm256_sub_epi16(load(sums_ + x), load(sums_ + x - left_from)),
+                _mm256_sub_epi16(load(sums_ + x + right_from + 1), load(sums_ + x + 1))));
+        // Those on the left at or above t - r, that is above t - r - 1.
+        const __m256i low = _mm256_sub_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r + 1)));
+        for (int k = left_from + 1; k <= r; ++k) {
+          const __m256i in = _mm256_cmpgt_epi16(load(coordinates_ + x - k), low);
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x - k)));
+          count = _mm256_sub_epi16(count, in);
+        }
+        // Those on the right below t + r.
+        const __m256i high = _mm256_add_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r)));
+        for (int k = right_from + 1; k < r; ++k) {
+          const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates_ + x + k));
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x + k)));
+          count = _mm256_sub_epi16(count, in);
+        }
+        // The table's entries, 32768 / n rounded down, which the floats' quotient gives exactly
+        // for n up to 100: it lies at least 1 / n from the next whole number.
+        const auto quotients = [](__m256i counts) {
+          return _mm256_cvttps_epi32(
+              _mm256_div_ps(_mm256_set1_ps(32768), _mm256_cvtepi32_ps(counts)));
+        };
+        const __m256i zero = _mm256_setzero_si256();
+        reciprocal = _mm256_packus_epi32(quotients(_mm256_unpacklo_epi16(count, zero)),
+                                         quotients(_mm256_unpackhi_epi16(count, zero)));
+      }
+      // (table[n] * sum) >> 15 as the high half of table[n] * 2 sum, which 16 bits hold.
+      const __m256i mean = _mm256_mulhi_epu16(reciprocal, _mm256_add_epi16(sum, sum));
+      const __m256i bytes = _mm256_packus_epi16(mean, mean);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(means + x),
+                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+    }
+  }
+
+  // The means of 16 rows from `y` into their columns of `out`.
+  void Turn(int y, PlaneView<uint8_t> out) const {
+    for (int x = 0; x < width_; x += 16) {
+      __m128i rows[16];
+      for (int i = 0; i < 16; ++i) {
+        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(means_ + i * stride_ + x));
+      }
+      // Four rounds of interleaving: bytes, pairs, quads, halves.
+      __m128i next[16];
+      for (int i = 0; i < 8; ++i) {
+        next[2 * i] = _mm_unpacklo_epi8(rows[2 * i], rows[2 * i + 1]);
+        next[2 * i + 1] = _mm_unpackhi_epi8(rows[2 * i], rows[2 * i + 1]);
+      }
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 2; ++j) {
+          rows[4 * i + 2 * j] = _mm_unpacklo_epi16(next[4 * i + j], next[4 * i + j + 2]);
+          rows[4 * i + 2 * j + 1] = _mm_unpackhi_epi16(next[4 * i + j], next[4 * i + j + 2]);
+        }
+      }
+      for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 4; ++j) {
+          next[8 * i + 2 * j] = _mm_unpacklo_epi32(rows[8 * i + j], rows[8 * i + j + 4]);
+          next[8 * i + 2 * j + 1] = _mm_unpackhi_epi32(rows[8 * i + j], rows[8 * i + j + 4]);
+        }
+      }
+      for (int j = 0; j < 8; ++j) {
+        rows[2 * j] = _mm_unpacklo_epi64(next[j], next[j + 8]);
+        rows[2 * j + 1] = _mm_unpackhi_epi64(next[j], next[j + 8]);
+      }
+      const int columns = std::min(16, width_ - x);
+      for (int i = 0; i < columns; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row(x + i) + y), rows[i]);
+      }
+    }
+  }
+
+  int width_;
+  int stride_;  // The width in whole vectors of 16 pixels.
+  int radius_;
+  int ratio_;  // At most the radius.
+  int capped_;
+  Block<int16_t[]> block_;
+  int16_t* coordinates_ = nullptr;
+  int16_t* values_ = nullptr;
+  int16_t* sums_ = nullptr;
+  uint8_t* means_ = nullptr;  // 16 rows.
+};
+#endif
+
 // Writes each row's box means as a column of `out`, so that both directions read along rows.
 template <bool kSmall, bool kPacked = false>
 void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
@@ -368,6 +596,14 @@ void BoxMeansTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t
 
 int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int ratio,
                       int radius, PlaneView<uint8_t> out, CallSite site = {}) {
+#if defined(__AVX2__)
+  if (CountedRows::Fits(values.width, radius)) {
+    CountedRows rows(values.width, ratio, radius);
+    if (!rows) return FailNoMem(site);
+    rows.Pass(values, guide, out);
+    return ZOLVIC_OK;
+  }
+#endif
   TransformedRow row(values.width, ratio, radius);
   if (!row) return FailNoMem(site);
     // The places in a window are distinct, and at most twice the radius.

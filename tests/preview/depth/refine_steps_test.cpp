@@ -174,6 +174,18 @@ Bytes DirectPass(const Bytes& values, const Bytes& guide, int ratio, int radius)
 TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
   cv::Mat steps(9, 150, CV_8U, 77);
   steps.colRange(120, 150) = 200;
+  // A gentle slope, whose steps of 1 and 2 mix within a window, with an edge across it; neither
+  // side a whole number of 16 pixels.
+  cv::Mat_<uint8_t> slope(45, 70);
+  for (int y = 0; y < slope.rows; ++y) {
+    for (int x = 0; x < slope.cols; ++x) slope(y, x) = 40 + x / 3 + y / 5 + (x > 50 ? 90 : 0);
+  }
+  // Flat quarters, so that whole runs of steps of 1 lie on either side of a window or on both,
+  // and a patch of noise.
+  cv::Mat quarters(100, 120, CV_8U, 60);
+  quarters.colRange(70, 120) += 90;
+  quarters.rowRange(60, 100) += 30;
+  RandomMat({15, 20}, CV_8U, 50, 70).copyTo(quarters({10, 10, 15, 20}));
   const struct {
     cv::Mat content;
     int sigma, ratio;
@@ -184,6 +196,10 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
                // Rows too long for a place to hold a pixel's number and its sum together.
                {RandomMat({2100, 3}, CV_8U), 12, 1, {21}},
                {steps, 40, 1, {69}},
+               {slope, 12, 1, {21}},
+               {slope, 12, 3, {21}},
+               {quarters, 12, 1, {21}},
+               {slope, 29, 1, {50}},  // Windows of up to 100 pixels, the table's last entry.
                {steps.col(0), 12, 1, {21}},
                {steps, 12, 1, {}}};
   for (const auto& [content, sigma, ratio, radii] : cases) {
