@@ -564,11 +564,129 @@ class StepPass {
   // summed together, and the rows that both take alike read once.
   template <int kFixed>
   [[gnu::noinline]] void BlurTwinUniform(const Row& upper, const Row& lower, int x) const {
+    if constexpr (kFixed >= 2) {
+      // Where both rows mix with the discs one step smaller, those are summed with the larger
+      // ones, from the same loads where their rows' spans meet.
+      if (mixes_ && smaller_ == kFixed - 1 && MayMix(upper, x) && MayMix(lower, x)) {
+        Sums<8> sums[4][2];
+        SumQuadProducts<kFixed>(upper.num + x, num_.pitch, sums,
+                                std::make_integer_sequence<int, 2 * kFixed + 2>{});
+        FinishMixed(upper, x, sums[0], sums[2]);
+        FinishMixed(lower, x, sums[1], sums[3]);
+        return;
+      }
+    }
     Sums<8> sums[2][2];
     SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
                             std::make_integer_sequence<int, 2 * kFixed + 2>{});
     FinishWhole<kFixed>(upper, x, sums[0]);
     FinishWhole<kFixed>(lower, x, sums[1]);
+  }
+
+  // Whether FinishWhole would mix some pixel of the two groups of eight from column x.
+  [[gnu::always_inline]] bool MayMix(const Row& row, int x) const {
+    Flags16 may_mix = InStep<16>(row.radii + x);
+    if (by_fraction_ && whole_ <= 255) {
+      may_mix &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
+    }
+    return AnyLane(may_mix);
+  }
+
+  // FinishWhole's pixels where the sums of the smaller discs, `inner`, are already made.
+  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, Sums<8>* sums,
+                                          const Sums<8>* inner) const {
+    const Bytes16 values = Bytes<16>::Load(row.radii + x);
+    const Flags16 in_step = InStep<16>(row.radii + x);
+    const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
+    const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      Mask<8> blend = reinterpret_cast<Mask<8>>(sums[g].den <= mix_limit_) & masks[g];
+      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
+      if (by_fraction_) {
+        const U32<8> rem = radii[g] - below_;
+        blend &= ~reinterpret_cast<Mask<8>>(radii[g] == whole_);
+        a *= rem;
+        b *= scale_ - rem;
+      }
+      sums[g].num = Select(blend, a * sums[g].num + b * inner[g].num, sums[g].num);
+      sums[g].den = Select(blend, a * sums[g].den + b * inner[g].den, sums[g].den);
+    }
+    // Mixed, the sums are mostly past single precision, but each is kUniformWeight times one
+    // that is not: the product by the weight's inverse modulo 2^32 gives it, and where it is
+    // below 2^24, kUniformWeight times it is below 2^32 and so the sum itself, which proves it.
+    constexpr uint32_t kInverse = 0xFEFEFEFFu;  // kUniformWeight * kInverse = 1 modulo 2^32.
+    static_assert(kUniformWeight * kInverse == 1u);
+    const Sums<8> reduced[2] = {{sums[0].num * kInverse, sums[0].den * kInverse},
+                                {sums[1].num * kInverse, sums[1].den * kInverse}};
+    if (!StorePair<8>(row, x, masks, reduced)) Store<8, 2>(row, x, masks, sums);
+  }
+
+  // SumTwinProducts for the discs of kStep steps (sums 0 and 1) and of kStep - 1 steps (sums 2
+  // and 3) of both rows: each span of a row is loaded once for all the discs that take it.
+  template <int kStep, int... kRow>
+  [[gnu::always_inline]] static void SumQuadProducts(const uint32_t* centre, ptrdiff_t pitch,
+                                                     Sums<8> (&sums)[4][2],
+                                                     std::integer_sequence<int, kRow...>) {
+    U32<8> products[4][2] = {};
+    const auto* at = reinterpret_cast<const char*>(centre);
+    (AddQuadRow<kStep, kRow - kStep>(at, pitch, products), ...);
+    for (int d = 0; d < 4; ++d) {
+      const uint32_t pixels = d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<kStep - 1>();
+      for (int g = 0; g < 2; ++g) {
+        sums[d][g] = {products[d][g], U32<8>{} + kUniformWeight * pixels};
+      }
+    }
+  }
+
+  // Of row kOffset from the upper row, for disc d of SumQuadProducts: whether it spans the row,
+  // its extent there, and the first disc of the same span.
+  template <int kStep, int kOffset>
+  struct QuadRow {
+    static constexpr int Reach(int d) { return d < 2 ? kStep : kStep - 1; }
+    static constexpr int Apart(int d) {
+      const int offset = kOffset - (d & 1);
+      return offset < 0 ? -offset : offset;
+    }
+    static constexpr bool Spans(int d) { return Apart(d) <= Reach(d); }
+    static constexpr int Extent(int d) {
+      return Spans(d) ? kFixedDiscExtents.of[Reach(d)][Apart(d)] : -1;
+    }
+    static constexpr int First(int d) {
+      for (int e = 0; e < d; ++e) {
+        if (Spans(e) && Extent(e) == Extent(d)) return e;
+      }
+      return d;
+    }
+  };
+
+  template <int kStep, int kOffset>
+  [[gnu::always_inline]] static void AddQuadRow(const char* centre, ptrdiff_t pitch,
+                                                U32<8> (&products)[4][2]) {
+    using Prefix = Lanes<uint32_t, 8>;
+    using Q = QuadRow<kStep, kOffset>;
+    const char* row = centre + kOffset * pitch;
+    const auto span = [row](int extent, int g) {
+      const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
+      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+    };
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      U32<8> spans[4];
+      AddQuadDisc<Q, 0>(span, g, spans, products);
+      AddQuadDisc<Q, 1>(span, g, spans, products);
+      AddQuadDisc<Q, 2>(span, g, spans, products);
+      AddQuadDisc<Q, 3>(span, g, spans, products);
+    }
+  }
+
+  template <typename Q, int kDisc, typename Span>
+  [[gnu::always_inline]] static void AddQuadDisc(const Span& span, int g, U32<8>* spans,
+                                                 U32<8> (&products)[4][2]) {
+    if constexpr (Q::Spans(kDisc)) {
+      if constexpr (Q::First(kDisc) == kDisc) spans[kDisc] = span(Q::Extent(kDisc), g);
+      products[kDisc][g] += spans[Q::First(kDisc)];
+    }
   }
 
   // The discs' sums of products of two groups of eight from `centre` and of those one row below,

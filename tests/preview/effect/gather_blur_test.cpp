@@ -195,8 +195,10 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
   QxDiscTable table;
   FillDiscTable(table);
   const cv::Size size(150, 41);  // Rows in twos, and one left.
-  for (const int radius : {7, 3}) {
-    const QxGatherParam param = LiveParam(radius);
+  // The live mixes, and one whose mixed sums wrap past 32 bits.
+  const QxGatherParam params[] = {LiveParam(7), LiveParam(3), {7, 1, 4, 2000, 3000, 0, 255, 1}};
+  for (const QxGatherParam& param : params) {
+    const int radius = param.radius;
     const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
     cv::Mat_<uint16_t> weights(size, uint16_t{255});
     weights(5, 60) = 254;
