@@ -556,7 +556,7 @@ class StepPass {
     } else {
       SumDiscs<8, 2>(row, x, outer_taps_, step_, sums);
     }
-    FinishWhole<kFixed>(row, x, sums);
+    FinishWhole<kFixed>(row, x, sums, MayMix(row, x));
   }
 
   // The two groups of eight from column x of two rows, one below the other, each group with
@@ -564,10 +564,11 @@ class StepPass {
   // summed together, and the rows that both take alike read once.
   template <int kFixed>
   [[gnu::noinline]] void BlurTwinUniform(const Row& upper, const Row& lower, int x) const {
+    const bool upper_mixes = MayMix(upper, x), lower_mixes = MayMix(lower, x);
     if constexpr (kFixed >= 2) {
       // Where both rows mix with the discs one step smaller, those are summed with the larger
       // ones, from the same loads where their rows' spans meet.
-      if (mixes_ && smaller_ == kFixed - 1 && MayMix(upper, x) && MayMix(lower, x)) {
+      if (upper_mixes && lower_mixes && smaller_ == kFixed - 1) {
         Sums<8> sums[4][2];
         SumQuadProducts<kFixed>(upper.num + x, num_.pitch, sums,
                                 std::make_integer_sequence<int, 2 * kFixed + 2>{});
@@ -579,12 +580,14 @@ class StepPass {
     Sums<8> sums[2][2];
     SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
                             std::make_integer_sequence<int, 2 * kFixed + 2>{});
-    FinishWhole<kFixed>(upper, x, sums[0]);
-    FinishWhole<kFixed>(lower, x, sums[1]);
+    FinishWhole<kFixed>(upper, x, sums[0], upper_mixes);
+    FinishWhole<kFixed>(lower, x, sums[1], lower_mixes);
   }
 
-  // Whether FinishWhole would mix some pixel of the two groups of eight from column x.
+  // Whether some pixel of the two groups of eight from column x may mix. Most pairs of a picture
+  // have none, and take only this test.
   [[gnu::always_inline]] bool MayMix(const Row& row, int x) const {
+    if (!mixes_) return false;
     Flags16 may_mix = InStep<16>(row.radii + x);
     if (by_fraction_ && whole_ <= 255) {
       may_mix &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
@@ -612,14 +615,8 @@ class StepPass {
       sums[g].num = Select(blend, a * sums[g].num + b * inner[g].num, sums[g].num);
       sums[g].den = Select(blend, a * sums[g].den + b * inner[g].den, sums[g].den);
     }
-    // Mixed, the sums are mostly past single precision, but each is kUniformWeight times one
-    // that is not: the product by the weight's inverse modulo 2^32 gives it, and where it is
-    // below 2^24, kUniformWeight times it is below 2^32 and so the sum itself, which proves it.
-    constexpr uint32_t kInverse = 0xFEFEFEFFu;  // kUniformWeight * kInverse = 1 modulo 2^32.
-    static_assert(kUniformWeight * kInverse == 1u);
-    const Sums<8> reduced[2] = {{sums[0].num * kInverse, sums[0].den * kInverse},
-                                {sums[1].num * kInverse, sums[1].den * kInverse}};
-    if (!StorePair<8>(row, x, masks, reduced)) Store<8, 2>(row, x, masks, sums);
+    // Mixed, the sums are mostly past single precision, and kUniformWeight times sums below it.
+    if (!StoreReduced(row, x, masks, sums)) Store<8, 2>(row, x, masks, sums);
   }
 
   // SumTwinProducts for the discs of kStep steps (sums 0 and 1) and of kStep - 1 steps (sums 2
@@ -734,24 +731,20 @@ class StepPass {
     }
   }
 
-  // BlurWhole's pixels from the sums of their discs.
+  // BlurWhole's pixels from the sums of their discs; `may_mix` as MayMix gives it.
   template <int kFixed>
-  [[gnu::always_inline]] void FinishWhole(const Row& row, int x, Sums<8>* sums) const {
-    const Bytes16 values = Bytes<16>::Load(row.radii + x);
+  [[gnu::always_inline]] void FinishWhole(const Row& row, int x, Sums<8>* sums,
+                                          bool may_mix) const {
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
-    if (mixes_) {
-      // Most pairs of a picture have no pixel that may mix, and take only this test.
-      Flags16 may_mix = in_step;
-      if (by_fraction_ && whole_ <= 255) may_mix &= values != static_cast<uint8_t>(whole_);
-      if (AnyLane(may_mix)) {
-        if constexpr (kFixed == 1) {
-          // The smaller disc of one step is the pixel alone: few values, kept in registers.
-          const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
-          MixAlone(row, x, masks, radii, sums);
-        } else {
-          MixWhole<kFixed>(row, x, in_step, values, sums);
-        }
+    if (may_mix) {
+      const Bytes16 values = Bytes<16>::Load(row.radii + x);
+      if constexpr (kFixed == 1) {
+        // The smaller disc of one step is the pixel alone: few values, kept in registers.
+        const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+        MixAlone(row, x, masks, radii, sums);
+      } else {
+        MixWhole<kFixed>(row, x, in_step, values, sums);
       }
     }
     Store<8, 2>(row, x, masks, sums);
@@ -1010,6 +1003,9 @@ class StepPass {
     // Groups of a vector's lanes, 4 on arm64 and 8 on x86.
     if constexpr (kGroups == 2 && kCount * 4 == kVectorBytes) {
       if (StorePair<kCount>(row, x, in_step, sums)) return;
+#if defined(__AVX2__)
+      if (StoreReduced(row, x, in_step, sums)) return;
+#endif
     }
 #endif
     for (int g = 0; g < kGroups; ++g) {
@@ -1141,6 +1137,21 @@ class StepPass {
     StoreLowBytes(row.pixels + x, quotients, written);
     return true;
   }
+
+#if defined(__AVX2__)
+  // StorePair of sums that are kUniformWeight times sums below 2^24, as those of discs whose
+  // weights are all kUniformWeight, mixed: the product by the weight's inverse modulo 2^32 gives
+  // them. Where it is below 2^24, kUniformWeight times it is below 2^32, and so is the sum
+  // itself, which proves it; false, and nothing stored, where one is not.
+  [[gnu::always_inline]] static bool StoreReduced(const Row& row, int x, const Mask<8>* in_step,
+                                                  const Sums<8>* sums) {
+    constexpr uint32_t kInverse = 0xFEFEFEFFu;
+    static_assert(kUniformWeight * kInverse == 1u);
+    const Sums<8> reduced[2] = {{sums[0].num * kInverse, sums[0].den * kInverse},
+                                {sums[1].num * kInverse, sums[1].den * kInverse}};
+    return StorePair<8>(row, x, in_step, reduced);
+  }
+#endif
 
 #if defined(__aarch64__)
   // The low bytes of two groups of four lanes, stored as eight bytes where `written` is set.
