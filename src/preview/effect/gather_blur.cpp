@@ -67,6 +67,9 @@ class StepPass {
       finds_uniform_ = twin_fn_ != nullptr;
     }
     uniform_words_ = (den_.width / 8 + 63) / 64;
+    // b * pixel, where a pixel mixes with itself alone, within 32 bits.
+    skips_weightless_ =
+        !mixes_ || smaller_ >= 1 || uint64_t{weight_b_} * std::max(scale_, 1u) * 255 <= UINT32_MAX;
 #endif
   }
 
@@ -546,6 +549,9 @@ class StepPass {
   // kFixed: the step, where its discs' rows are known when compiled, else 0.
   template <int kFixed>
   [[gnu::noinline]] void BlurWhole(const Row& row, int x) const {
+    if constexpr (kFixed > 0) {
+      if (skips_weightless_ && Weightless<kFixed>(row, x)) return KeepWeightless(row, x);
+    }
     Sums<8> sums[2];
     if constexpr (kFixed > 0) {
       if (row.uniform && Uniform(row.uniform, x + pad_ - kFixed, x + pad_ + 15 + kFixed)) {
@@ -582,6 +588,38 @@ class StepPass {
                             std::make_integer_sequence<int, 2 * kFixed + 2>{});
     FinishWhole<kFixed>(upper, x, sums[0], upper_mixes);
     FinishWhole<kFixed>(lower, x, sums[1], lower_mixes);
+  }
+
+  // Whether every weight of the discs of the two groups of eight from column x is 0, as those of
+  // a sharp subject are: each row's sums of weights, which only grow along it, end where their
+  // span over all the discs' columns starts. Such discs' sums are all 0.
+  template <int kFixed>
+  [[gnu::always_inline]] bool Weightless(const Row& row, int x) const {
+    const auto* centre = reinterpret_cast<const char*>(row.den + x);
+    bool none = true;
+#pragma GCC unroll 17
+    for (int j = -kFixed; j <= kFixed; ++j) {
+      const int extent = kFixedDiscExtents.of[kFixed][j < 0 ? -j : j];
+      const auto* sums = reinterpret_cast<const uint32_t*>(centre + j * den_.pitch);
+      none &= sums[15 + extent] == sums[-extent - 1];
+    }
+    return none;
+  }
+
+  // The two groups of eight from column x, whose discs' sums are all 0: where a pixel mixes with
+  // itself alone, num / den is b * pixel / b, the pixel; elsewhere den is 0 and nothing is
+  // written.
+  [[gnu::always_inline]] void KeepWeightless(const Row& row, int x) const {
+    if (!mixes_ || smaller_ >= 1 || weight_b_ == 0) return;
+    Flags16 written = InStep<16>(row.radii + x);
+    if (by_fraction_ && whole_ <= 255) {
+      written &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
+    }
+    const auto pixels = reinterpret_cast<__m128i*>(row.pixels + x);
+    _mm_storeu_si128(
+        pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.padded + x)),
+                                reinterpret_cast<__m128i>(written)));
   }
 
   // Whether some pixel of the two groups of eight from column x may mix. Most pairs of a picture
@@ -1272,9 +1310,10 @@ class StepPass {
 #if defined(__AVX2__)
   WholeFn whole_fn_ = nullptr;
   WholeFn single_fn_ = nullptr;
-  TwinFn twin_fn_ = nullptr;    // BlurTwinUniform of the step.
-  bool finds_uniform_ = false;  // Whether the pass looks for discs of uniform weights.
-  int uniform_words_ = 0;       // Words of the bits of a padded row's chunks.
+  TwinFn twin_fn_ = nullptr;       // BlurTwinUniform of the step.
+  bool finds_uniform_ = false;     // Whether the pass looks for discs of uniform weights.
+  int uniform_words_ = 0;          // Words of the bits of a padded row's chunks.
+  bool skips_weightless_ = false;  // Whether pairs of weightless discs take KeepWeightless.
 #endif
 };
 
