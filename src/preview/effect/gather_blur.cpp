@@ -586,8 +586,23 @@ class StepPass {
     Sums<8> sums[2][2];
     SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
                             std::make_integer_sequence<int, 2 * kFixed + 2>{});
-    FinishWhole<kFixed>(upper, x, sums[0], upper_mixes);
-    FinishWhole<kFixed>(lower, x, sums[1], lower_mixes);
+    FinishUniform<kFixed>(upper, x, sums[0], upper_mixes);
+    FinishUniform<kFixed>(lower, x, sums[1], lower_mixes);
+  }
+
+  // FinishWhole of discs whose weights are all kUniformWeight. Unmixed, their sums of weights are
+  // one number above 0, and those of products at most 255 times it, below 2^24: the quotients
+  // need no test of either.
+  template <int kFixed>
+  [[gnu::always_inline]] void FinishUniform(const Row& row, int x, Sums<8>* sums,
+                                            bool may_mix) const {
+    constexpr bool kSingle = uint64_t{255} * kUniformWeight * PixelsOfDisc<kFixed>() < (1u << 24);
+    if (!kSingle || may_mix) return FinishWhole<kFixed>(row, x, sums, may_mix);
+    const Flags16 in_step = InStep<16>(row.radii + x);
+    const Mask<8> written[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
+    const Mask<8> quotients[2] = {Divided<float, 8>(sums[0].num, sums[0].den),
+                                  Divided<float, 8>(sums[1].num, sums[1].den)};
+    StoreLowBytes(row.pixels + x, quotients, written);
   }
 
   // Whether every weight of the discs of the two groups of eight from column x is 0, as those of
