@@ -475,11 +475,23 @@ class StepPass {
   // Of the groups of eight from column x, bit g set where group g has a pixel of the step, for
   // up to 16 vectors of radii, and at least one pair; `end` moves to the column after the last.
   uint64_t GroupsFrom(const uint8_t* radii, int x, int width, int& end) const {
+    const auto filled = [](typename Lanes<int8_t, kVectorBytes>::Type in_step) {
+      return static_cast<uint64_t>(~EmptyGroups(in_step) & 15);
+    };
     uint64_t groups = 0;
-    for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
-      const auto filled =
-          static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(radii + end)) & 15);
-      groups |= filled << 4 * n;
+    int n = 0;
+    // Four vectors at a time, passed over with one test where none has a pixel of the step, as
+    // most of a picture has none of all steps but one.
+    for (; n < 16 && end + 4 * kVectorBytes <= width; n += 4, end += 4 * kVectorBytes) {
+      const auto* four = radii + end;
+      const auto first = InStep<kVectorBytes>(four), second = InStep<kVectorBytes>(four + 32);
+      const auto third = InStep<kVectorBytes>(four + 64), fourth = InStep<kVectorBytes>(four + 96);
+      if (!AnyLane(first | second | third | fourth)) continue;
+      groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
+                << 4 * n;
+    }
+    for (; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
+      groups |= filled(InStep<kVectorBytes>(radii + end)) << 4 * n;
     }
     if (end == x) {  // The last pair, short of a vector.
       const auto flags = reinterpret_cast<__m128i>(InStep<16>(radii + x));
