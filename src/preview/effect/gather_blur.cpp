@@ -623,13 +623,15 @@ class StepPass {
   template <int kFixed>
   [[gnu::always_inline]] bool Weightless(const Row& row, int x) const {
     const auto* centre = reinterpret_cast<const char*>(row.den + x);
-    bool none = true;
-#pragma GCC unroll 17
-    for (int j = -kFixed; j <= kFixed; ++j) {
+    const auto empty = [this, centre](int j) {
       const int extent = kFixedDiscExtents.of[kFixed][j < 0 ? -j : j];
       const auto* sums = reinterpret_cast<const uint32_t*>(centre + j * den_.pitch);
-      none &= sums[15 + extent] == sums[-extent - 1];
-    }
+      return sums[15 + extent] == sums[-extent - 1];
+    };
+    if (!empty(0)) return false;  // As most pairs that have weight show at once.
+    bool none = true;
+#pragma GCC unroll 16
+    for (int j = 1; j <= kFixed; ++j) none &= empty(j) & empty(-j);
     return none;
   }
 
