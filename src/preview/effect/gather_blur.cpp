@@ -67,6 +67,9 @@ class StepPass {
       finds_uniform_ = twin_fn_ != nullptr;
     }
     uniform_words_ = (den_.width / 8 + 63) / 64;
+    // b * pixel, where a pixel mixes with itself alone, within 32 bits.
+    skips_weightless_ =
+        !mixes_ || smaller_ >= 1 || uint64_t{weight_b_} * std::max(scale_, 1u) * 255 <= UINT32_MAX;
 #endif
   }
 
@@ -472,11 +475,23 @@ class StepPass {
   // Of the groups of eight from column x, bit g set where group g has a pixel of the step, for
   // up to 16 vectors of radii, and at least one pair; `end` moves to the column after the last.
   uint64_t GroupsFrom(const uint8_t* radii, int x, int width, int& end) const {
+    const auto filled = [](typename Lanes<int8_t, kVectorBytes>::Type in_step) {
+      return static_cast<uint64_t>(~EmptyGroups(in_step) & 15);
+    };
     uint64_t groups = 0;
-    for (int n = 0; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
-      const auto filled =
-          static_cast<uint64_t>(~EmptyGroups(InStep<kVectorBytes>(radii + end)) & 15);
-      groups |= filled << 4 * n;
+    int n = 0;
+    // Four vectors at a time, passed over with one test where none has a pixel of the step, as
+    // most of a picture has none of all steps but one.
+    for (; n < 16 && end + 4 * kVectorBytes <= width; n += 4, end += 4 * kVectorBytes) {
+      const auto* four = radii + end;
+      const auto first = InStep<kVectorBytes>(four), second = InStep<kVectorBytes>(four + 32);
+      const auto third = InStep<kVectorBytes>(four + 64), fourth = InStep<kVectorBytes>(four + 96);
+      if (!AnyLane(first | second | third | fourth)) continue;
+      groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
+                << 4 * n;
+    }
+    for (; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
+      groups |= filled(InStep<kVectorBytes>(radii + end)) << 4 * n;
     }
     if (end == x) {  // The last pair, short of a vector.
       const auto flags = reinterpret_cast<__m128i>(InStep<16>(radii + x));
@@ -546,6 +561,9 @@ class StepPass {
   // kFixed: the step, where its discs' rows are known when compiled, else 0.
   template <int kFixed>
   [[gnu::noinline]] void BlurWhole(const Row& row, int x) const {
+    if constexpr (kFixed > 0) {
+      if (skips_weightless_ && Weightless<kFixed>(row, x)) return KeepWeightless(row, x);
+    }
     Sums<8> sums[2];
     if constexpr (kFixed > 0) {
       if (row.uniform && Uniform(row.uniform, x + pad_ - kFixed, x + pad_ + 15 + kFixed)) {
@@ -556,7 +574,7 @@ class StepPass {
     } else {
       SumDiscs<8, 2>(row, x, outer_taps_, step_, sums);
     }
-    FinishWhole<kFixed>(row, x, sums);
+    FinishWhole<kFixed>(row, x, sums, MayMix(row, x));
   }
 
   // The two groups of eight from column x of two rows, one below the other, each group with
@@ -564,11 +582,175 @@ class StepPass {
   // summed together, and the rows that both take alike read once.
   template <int kFixed>
   [[gnu::noinline]] void BlurTwinUniform(const Row& upper, const Row& lower, int x) const {
+    const bool upper_mixes = MayMix(upper, x), lower_mixes = MayMix(lower, x);
+    if constexpr (kFixed >= 2) {
+      // Where both rows mix with the discs one step smaller, those are summed with the larger
+      // ones, from the same loads where their rows' spans meet.
+      if (upper_mixes && lower_mixes && smaller_ == kFixed - 1) {
+        Sums<8> sums[4][2];
+        SumQuadProducts<kFixed>(upper.num + x, num_.pitch, sums,
+                                std::make_integer_sequence<int, 2 * kFixed + 2>{});
+        FinishMixed(upper, x, sums[0], sums[2]);
+        FinishMixed(lower, x, sums[1], sums[3]);
+        return;
+      }
+    }
     Sums<8> sums[2][2];
     SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
                             std::make_integer_sequence<int, 2 * kFixed + 2>{});
-    FinishWhole<kFixed>(upper, x, sums[0]);
-    FinishWhole<kFixed>(lower, x, sums[1]);
+    FinishUniform<kFixed>(upper, x, sums[0], upper_mixes);
+    FinishUniform<kFixed>(lower, x, sums[1], lower_mixes);
+  }
+
+  // FinishWhole of discs whose weights are all kUniformWeight. Unmixed, their sums of weights are
+  // one number above 0, and those of products at most 255 times it, below 2^24: the quotients
+  // need no test of either.
+  template <int kFixed>
+  [[gnu::always_inline]] void FinishUniform(const Row& row, int x, Sums<8>* sums,
+                                            bool may_mix) const {
+    constexpr bool kSingle = uint64_t{255} * kUniformWeight * PixelsOfDisc<kFixed>() < (1u << 24);
+    if (!kSingle || may_mix) return FinishWhole<kFixed>(row, x, sums, may_mix);
+    const Flags16 in_step = InStep<16>(row.radii + x);
+    const Mask<8> written[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
+    const Mask<8> quotients[2] = {Divided<float, 8>(sums[0].num, sums[0].den),
+                                  Divided<float, 8>(sums[1].num, sums[1].den)};
+    StoreLowBytes(row.pixels + x, quotients, written);
+  }
+
+  // Whether every weight of the discs of the two groups of eight from column x is 0, as those of
+  // a sharp subject are: each row's sums of weights, which only grow along it, end where their
+  // span over all the discs' columns starts. Such discs' sums are all 0.
+  template <int kFixed>
+  [[gnu::always_inline]] bool Weightless(const Row& row, int x) const {
+    const auto* centre = reinterpret_cast<const char*>(row.den + x);
+    const auto empty = [this, centre](int j) {
+      const int extent = kFixedDiscExtents.of[kFixed][j < 0 ? -j : j];
+      const auto* sums = reinterpret_cast<const uint32_t*>(centre + j * den_.pitch);
+      return sums[15 + extent] == sums[-extent - 1];
+    };
+    if (!empty(0)) return false;  // As most pairs that have weight show at once.
+    bool none = true;
+#pragma GCC unroll 16
+    for (int j = 1; j <= kFixed; ++j) none &= empty(j) & empty(-j);
+    return none;
+  }
+
+  // The two groups of eight from column x, whose discs' sums are all 0: where a pixel mixes with
+  // itself alone, num / den is b * pixel / b, the pixel; elsewhere den is 0 and nothing is
+  // written.
+  [[gnu::always_inline]] void KeepWeightless(const Row& row, int x) const {
+    if (!mixes_ || smaller_ >= 1 || weight_b_ == 0) return;
+    Flags16 written = InStep<16>(row.radii + x);
+    if (by_fraction_ && whole_ <= 255) {
+      written &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
+    }
+    const auto pixels = reinterpret_cast<__m128i*>(row.pixels + x);
+    _mm_storeu_si128(
+        pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.padded + x)),
+                                reinterpret_cast<__m128i>(written)));
+  }
+
+  // Whether some pixel of the two groups of eight from column x may mix. Most pairs of a picture
+  // have none, and take only this test.
+  [[gnu::always_inline]] bool MayMix(const Row& row, int x) const {
+    if (!mixes_) return false;
+    Flags16 may_mix = InStep<16>(row.radii + x);
+    if (by_fraction_ && whole_ <= 255) {
+      may_mix &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
+    }
+    return AnyLane(may_mix);
+  }
+
+  // FinishWhole's pixels where the sums of the smaller discs, `inner`, are already made.
+  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, Sums<8>* sums,
+                                          const Sums<8>* inner) const {
+    const Bytes16 values = Bytes<16>::Load(row.radii + x);
+    const Flags16 in_step = InStep<16>(row.radii + x);
+    const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
+    const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      Mask<8> blend = reinterpret_cast<Mask<8>>(sums[g].den <= mix_limit_) & masks[g];
+      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
+      if (by_fraction_) {
+        const U32<8> rem = radii[g] - below_;
+        blend &= ~reinterpret_cast<Mask<8>>(radii[g] == whole_);
+        a *= rem;
+        b *= scale_ - rem;
+      }
+      sums[g].num = Select(blend, a * sums[g].num + b * inner[g].num, sums[g].num);
+      sums[g].den = Select(blend, a * sums[g].den + b * inner[g].den, sums[g].den);
+    }
+    // Mixed, the sums are mostly past single precision, and kUniformWeight times sums below it.
+    if (!StoreReduced(row, x, masks, sums)) Store<8, 2>(row, x, masks, sums);
+  }
+
+  // SumTwinProducts for the discs of kStep steps (sums 0 and 1) and of kStep - 1 steps (sums 2
+  // and 3) of both rows: each span of a row is loaded once for all the discs that take it.
+  template <int kStep, int... kRow>
+  [[gnu::always_inline]] static void SumQuadProducts(const uint32_t* centre, ptrdiff_t pitch,
+                                                     Sums<8> (&sums)[4][2],
+                                                     std::integer_sequence<int, kRow...>) {
+    U32<8> products[4][2] = {};
+    const auto* at = reinterpret_cast<const char*>(centre);
+    (AddQuadRow<kStep, kRow - kStep>(at, pitch, products), ...);
+    for (int d = 0; d < 4; ++d) {
+      const uint32_t pixels = d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<kStep - 1>();
+      for (int g = 0; g < 2; ++g) {
+        sums[d][g] = {products[d][g], U32<8>{} + kUniformWeight * pixels};
+      }
+    }
+  }
+
+  // Of row kOffset from the upper row, for disc d of SumQuadProducts: whether it spans the row,
+  // its extent there, and the first disc of the same span.
+  template <int kStep, int kOffset>
+  struct QuadRow {
+    static constexpr int Reach(int d) { return d < 2 ? kStep : kStep - 1; }
+    static constexpr int Apart(int d) {
+      const int offset = kOffset - (d & 1);
+      return offset < 0 ? -offset : offset;
+    }
+    static constexpr bool Spans(int d) { return Apart(d) <= Reach(d); }
+    static constexpr int Extent(int d) {
+      return Spans(d) ? kFixedDiscExtents.of[Reach(d)][Apart(d)] : -1;
+    }
+    static constexpr int First(int d) {
+      for (int e = 0; e < d; ++e) {
+        if (Spans(e) && Extent(e) == Extent(d)) return e;
+      }
+      return d;
+    }
+  };
+
+  template <int kStep, int kOffset>
+  [[gnu::always_inline]] static void AddQuadRow(const char* centre, ptrdiff_t pitch,
+                                                U32<8> (&products)[4][2]) {
+    using Prefix = Lanes<uint32_t, 8>;
+    using Q = QuadRow<kStep, kOffset>;
+    const char* row = centre + kOffset * pitch;
+    const auto span = [row](int extent, int g) {
+      const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
+      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
+    };
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      U32<8> spans[4];
+      AddQuadDisc<Q, 0>(span, g, spans, products);
+      AddQuadDisc<Q, 1>(span, g, spans, products);
+      AddQuadDisc<Q, 2>(span, g, spans, products);
+      AddQuadDisc<Q, 3>(span, g, spans, products);
+    }
+  }
+
+  template <typename Q, int kDisc, typename Span>
+  [[gnu::always_inline]] static void AddQuadDisc(const Span& span, int g, U32<8>* spans,
+                                                 U32<8> (&products)[4][2]) {
+    if constexpr (Q::Spans(kDisc)) {
+      if constexpr (Q::First(kDisc) == kDisc) spans[kDisc] = span(Q::Extent(kDisc), g);
+      products[kDisc][g] += spans[Q::First(kDisc)];
+    }
   }
 
   // The discs' sums of products of two groups of eight from `centre` and of those one row below,
@@ -616,24 +798,20 @@ class StepPass {
     }
   }
 
-  // BlurWhole's pixels from the sums of their discs.
+  // BlurWhole's pixels from the sums of their discs; `may_mix` as MayMix gives it.
   template <int kFixed>
-  [[gnu::always_inline]] void FinishWhole(const Row& row, int x, Sums<8>* sums) const {
-    const Bytes16 values = Bytes<16>::Load(row.radii + x);
+  [[gnu::always_inline]] void FinishWhole(const Row& row, int x, Sums<8>* sums,
+                                          bool may_mix) const {
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
-    if (mixes_) {
-      // Most pairs of a picture have no pixel that may mix, and take only this test.
-      Flags16 may_mix = in_step;
-      if (by_fraction_ && whole_ <= 255) may_mix &= values != static_cast<uint8_t>(whole_);
-      if (AnyLane(may_mix)) {
-        if constexpr (kFixed == 1) {
-          // The smaller disc of one step is the pixel alone: few values, kept in registers.
-          const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
-          MixAlone(row, x, masks, radii, sums);
-        } else {
-          MixWhole<kFixed>(row, x, in_step, values, sums);
-        }
+    if (may_mix) {
+      const Bytes16 values = Bytes<16>::Load(row.radii + x);
+      if constexpr (kFixed == 1) {
+        // The smaller disc of one step is the pixel alone: few values, kept in registers.
+        const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+        MixAlone(row, x, masks, radii, sums);
+      } else {
+        MixWhole<kFixed>(row, x, in_step, values, sums);
       }
     }
     Store<8, 2>(row, x, masks, sums);
@@ -892,6 +1070,9 @@ class StepPass {
     // Groups of a vector's lanes, 4 on arm64 and 8 on x86.
     if constexpr (kGroups == 2 && kCount * 4 == kVectorBytes) {
       if (StorePair<kCount>(row, x, in_step, sums)) return;
+#if defined(__AVX2__)
+      if (StoreReduced(row, x, in_step, sums)) return;
+#endif
     }
 #endif
     for (int g = 0; g < kGroups; ++g) {
@@ -1024,6 +1205,21 @@ class StepPass {
     return true;
   }
 
+#if defined(__AVX2__)
+  // StorePair of sums that are kUniformWeight times sums below 2^24, as those of discs whose
+  // weights are all kUniformWeight, mixed: the product by the weight's inverse modulo 2^32 gives
+  // them. Where it is below 2^24, kUniformWeight times it is below 2^32, and so is the sum
+  // itself, which proves it; false, and nothing stored, where one is not.
+  [[gnu::always_inline]] static bool StoreReduced(const Row& row, int x, const Mask<8>* in_step,
+                                                  const Sums<8>* sums) {
+    constexpr uint32_t kInverse = 0xFEFEFEFFu;
+    static_assert(kUniformWeight * kInverse == 1u);
+    const Sums<8> reduced[2] = {{sums[0].num * kInverse, sums[0].den * kInverse},
+                                {sums[1].num * kInverse, sums[1].den * kInverse}};
+    return StorePair<8>(row, x, in_step, reduced);
+  }
+#endif
+
 #if defined(__aarch64__)
   // The low bytes of two groups of four lanes, stored as eight bytes where `written` is set.
   static void StoreLowBytes(uint8_t* pixels, const Mask<4>* lanes, const Mask<4>* written) {
@@ -1143,9 +1339,10 @@ class StepPass {
 #if defined(__AVX2__)
   WholeFn whole_fn_ = nullptr;
   WholeFn single_fn_ = nullptr;
-  TwinFn twin_fn_ = nullptr;    // BlurTwinUniform of the step.
-  bool finds_uniform_ = false;  // Whether the pass looks for discs of uniform weights.
-  int uniform_words_ = 0;       // Words of the bits of a padded row's chunks.
+  TwinFn twin_fn_ = nullptr;       // BlurTwinUniform of the step.
+  bool finds_uniform_ = false;     // Whether the pass looks for discs of uniform weights.
+  int uniform_words_ = 0;          // Words of the bits of a padded row's chunks.
+  bool skips_weightless_ = false;  // Whether pairs of weightless discs take KeepWeightless.
 #endif
 };
 

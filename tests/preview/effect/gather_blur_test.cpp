@@ -195,8 +195,10 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
   QxDiscTable table;
   FillDiscTable(table);
   const cv::Size size(150, 41);  // Rows in twos, and one left.
-  for (const int radius : {7, 3}) {
-    const QxGatherParam param = LiveParam(radius);
+  // The live mixes, and one whose mixed sums wrap past 32 bits.
+  const QxGatherParam params[] = {LiveParam(7), LiveParam(3), {7, 1, 4, 2000, 3000, 0, 255, 1}};
+  for (const QxGatherParam& param : params) {
+    const int radius = param.radius;
     const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
     cv::Mat_<uint16_t> weights(size, uint16_t{255});
     weights(5, 60) = 254;
@@ -209,6 +211,32 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
     ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
     ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param))) << radius;
+  }
+}
+
+// A sharp subject, whose discs hold no weight: each way a pixel mixes with itself alone or not at
+// all, and factors whose products with a pixel wrap.
+TEST_F(GatherBlurTest, DiscsOfNoWeightEqualTheLiteralDiscs) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const QxGatherParam params[] = {
+      LiveParam(3),                       // Fractions mix with the pixel at step 1.
+      {3, 1, 4, 3, 1, 0, 255, 0},         // Every step mixes, step 1 with the pixel.
+      {3, 1, 4, 1, 0, 0, 255, 1},         // The pixel's share is 0.
+      {3, 1, 4, 1, 20000000, 0, 255, 1},  // Its products wrap.
+      {3, 1, 4, 1, 2, 3, 255, 1},         // Nothing mixes.
+  };
+  const cv::Size size(150, 41);
+  const Bytes src = RandomMat(size, CV_8U, 0, 255, 31);
+  cv::Mat_<uint16_t> weights = RandomMat(size, CV_16U, 0, 255, 32);
+  weights(cv::Rect(20, 5, 110, 30)) = 0;
+  const Bytes radii = RandomMat(size, CV_8U, 0, 13, 33);
+  for (const QxGatherParam& param : params) {
+    TestMat in(src), w(weights), r(radii), out(size, CV_8U);
+    ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+    ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param)))
+        << param.weightA << " " << param.weightB << " " << param.stepBlendOn;
   }
 }
 
