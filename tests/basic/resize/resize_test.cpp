@@ -190,13 +190,16 @@ TEST_F(ResizeTest, FixedFactorsAreExactAndRoundTiesUp) {
   }
 }
 
-// Halved rows up to and beyond the stretches that a kernel takes a row in, and their edges.
+// Halved and quartered rows up to and beyond the stretches that a kernel takes a row in, and their
+// edges.
 TEST_F(ResizeTest, HalvingOfWideRowsIsExact) {
-  for (const int width : {1056, 1057, 2100}) {
-    const cv::Mat input = RandomMat({2 * width, 4}, CV_8U);
-    for (const auto& [method, interpolation] : {std::pair{ZOLVIC_RESIZE_AREA, cv::INTER_AREA},
-                                                {ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR}}) {
-      ExpectResize(kCpuImpls, method, input, Resized(input, {width, 2}, interpolation, kTiesUp));
+  for (const int factor : {2, 4}) {
+    for (const int width : {544, 545, 1056, 1057, 2100}) {
+      const cv::Mat input = RandomMat({factor * width, 2 * factor}, CV_8U);
+      for (const auto& [method, interpolation] : {std::pair{ZOLVIC_RESIZE_AREA, cv::INTER_AREA},
+                                                  {ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR}}) {
+        ExpectResize(kCpuImpls, method, input, Resized(input, {width, 2}, interpolation, kTiesUp));
+      }
     }
   }
 }
