@@ -92,7 +92,19 @@ cv::Mat CoverageIntegral(const cv::Mat& input, cv::Size size) {
 
 TEST_F(ResizeTest, NearestTakesThePixelUnderTheCorner) {
   for (const int type : {CV_8UC1, CV_8UC3, CV_16UC1, CV_16SC1}) {
-    for (const auto [from, to] : OddScalingsAnd({2, -2})) {
+    // Wide rows as well, where whole steps of 32 bytes are gathered together: by two each way,
+    // between sizes with no common factor, and reductions whose steps spread too far for one.
+    std::vector<Scaling> scalings = OddScalingsAnd({2, -2});
+    for (const Scaling wide : std::initializer_list<Scaling>{{{720, 5}, {360, 3}},
+                                                             {{360, 3}, {720, 5}},
+                                                             {{413, 2}, {200, 3}},
+                                                             {{200, 3}, {413, 2}},
+                                                             {{101, 2}, {41, 2}},
+                                                             {{257, 1}, {64, 1}},
+                                                             {{32, 1}, {33, 1}}}) {
+      scalings.push_back(wide);
+    }
+    for (const auto [from, to] : scalings) {
       cv::Mat_<int> indices(from.height, from.width * CV_MAT_CN(type));
       for (size_t i = 0; i < indices.total(); ++i) indices(i) = i % 251;
       const cv::Mat input = Converted(indices, CV_MAT_DEPTH(type), type == CV_16SC1 ? -130 : 1)
@@ -178,13 +190,16 @@ TEST_F(ResizeTest, FixedFactorsAreExactAndRoundTiesUp) {
   }
 }
 
-// Halved rows up to and beyond the stretches that a kernel takes a row in, and their edges.
+// Halved and quartered rows up to and beyond the stretches that a kernel takes a row in, and their
+// edges.
 TEST_F(ResizeTest, HalvingOfWideRowsIsExact) {
-  for (const int width : {1056, 1057, 2100}) {
-    const cv::Mat input = RandomMat({2 * width, 4}, CV_8U);
-    for (const auto& [method, interpolation] : {std::pair{ZOLVIC_RESIZE_AREA, cv::INTER_AREA},
-                                                {ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR}}) {
-      ExpectResize(kCpuImpls, method, input, Resized(input, {width, 2}, interpolation, kTiesUp));
+  for (const int factor : {2, 4}) {
+    for (const int width : {544, 545, 1056, 1057, 2100}) {
+      const cv::Mat input = RandomMat({factor * width, 2 * factor}, CV_8U);
+      for (const auto& [method, interpolation] : {std::pair{ZOLVIC_RESIZE_AREA, cv::INTER_AREA},
+                                                  {ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR}}) {
+        ExpectResize(kCpuImpls, method, input, Resized(input, {width, 2}, interpolation, kTiesUp));
+      }
     }
   }
 }

@@ -12,7 +12,8 @@ constexpr FrameMethod kExactFrameMethods[] = {
     {ZOLVIC_RESIZE_NEAREST, Nearest, 0}, {ZOLVIC_RESIZE_BILINEAR, reference::BilinearBytes, 0}};
 
 const Scaling kFrameScalings[] = {{{2, 2}, {18, 6}},    {{68, 20}, {34, 10}}, {{16, 8}, {64, 32}},
-                                  {{70, 22}, {26, 30}}, {{20, 12}, {20, 12}}, {{8, 14}, {6, 2}}};
+                                  {{70, 22}, {26, 30}}, {{20, 12}, {20, 12}}, {{8, 14}, {6, 2}},
+                                  {{360, 12}, {64, 8}}, {{200, 10}, {98, 6}}};
 
 TEST_F(ResizeYuvTest, ResizesEachPlaneOfAFrame) {
   for (const auto& m : kExactFrameMethods) {

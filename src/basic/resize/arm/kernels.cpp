@@ -12,6 +12,10 @@
 #include "basic/resize/bilinear_c3.h"
 #include "basic/resize/yuv.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace zolvic {
 namespace {
 
@@ -272,6 +276,70 @@ int Yuv420BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, i
   return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 
+#if defined(__AVX2__)
+// On x86 a chroma row is made eight pairs (16 bytes) a step: each pair's four source bytes of a
+// row in one 32-bit lane of a gather, where the pair's right sample is the one after its left,
+// put in the order of the weights' table (U left, U right, V left, V right) and summed by
+// multiply-adds of 16 bits; the two rows' sums weighed in 32-bit lanes. The same integer sums
+// and rounding as the vector step below. Returns the bytes done, a multiple of 16.
+class ChromaPairSteps {
+ public:
+  static constexpr int kMaxPairs = 1024;
+
+  // The leading steps whose pairs all have their right sample just after the left one.
+  ChromaPairSteps(const uint16_t* weights, const int32_t* offsets, int dw) : weights_(weights) {
+    const int pairs = dw / 2 <= kMaxPairs ? dw / 2 : 0;
+    int k = 0;
+    for (; k < pairs && offsets[4 * k + 1] == offsets[4 * k] + 2; ++k) lefts_[k] = offsets[4 * k];
+    steps_ = k / 8;
+  }
+
+  int Row(const uint8_t* top, const uint8_t* bottom, uint32_t up, uint32_t down,
+          uint8_t* out) const {
+    const __m256i order = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0,
+                                           2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15);
+    const __m256i up_weight = _mm256_set1_epi32(static_cast<int>(up));
+    const __m256i down_weight = _mm256_set1_epi32(static_cast<int>(down));
+    const __m256i half = _mm256_set1_epi32(1 << (2 * kWeightBits - 1));
+    for (int step = 0; step < steps_; ++step) {
+      const int k = 8 * step;
+      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lefts_ + k));
+      const __m256i w_low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights_ + 4 * k));
+      const __m256i w_high =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights_ + 4 * k + 16));
+      // The sums across of the row's 16 bytes, the first eight and the next eight.
+      const auto across = [&](const uint8_t* row, __m256i& low, __m256i& high) {
+        const __m256i quads = _mm256_shuffle_epi8(
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 1), order);
+        low = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(quads)), w_low);
+        high = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(quads, 1)), w_high);
+      };
+      __m256i upper_low, upper_high, lower_low, lower_high;
+      across(top, upper_low, upper_high);
+      across(bottom, lower_low, lower_high);
+      const auto down_of = [&](__m256i upper, __m256i lower) {
+        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(upper, up_weight),
+                                             _mm256_mullo_epi32(lower, down_weight));
+        return _mm256_srli_epi32(_mm256_add_epi32(sum, half), 2 * kWeightBits);
+      };
+      // Words 0-3 and 8-11 of the low eight, 4-7 and 12-15 of the high eight, then bytes.
+      const __m256i words = _mm256_permute4x64_epi64(
+          _mm256_packus_epi32(down_of(upper_low, lower_low), down_of(upper_high, lower_high)),
+          0xD8);
+      const __m256i bytes = _mm256_packus_epi16(words, words);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k),
+                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+    }
+    return 16 * steps_;
+  }
+
+ private:
+  const uint16_t* weights_;
+  int steps_;
+  int32_t lefts_[kMaxPairs];
+};
+#endif
+
 // From the portable chroma tables, with the vertical step in vectors of eight bytes.
 int Yuv420BilinearScaleUVNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
                               int dw, int dh, int dst_pitch, double scale_x, double scale_y) {
@@ -283,10 +351,27 @@ int Yuv420BilinearScaleUVNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, 
   constexpr uint32_t kUnit = 1 << kWeightBits;
   uint32_t* upper = sums.get();
   uint32_t* lower = upper + dw;
+#if defined(__AVX2__)
+  const ChromaPairSteps steps(weights.get(), offsets.get(), dw);
+#endif
   for (int r = 0; r < dh; ++r) {
     const uint8_t* top = src + offsets[2 * dw + 2 * r];
     const uint8_t* bottom = src + offsets[2 * dw + 2 * r + 1];
     const uint32_t down = weights[2 * dw + r], up = kUnit - down;
+#if defined(__AVX2__)
+    // The steps' bytes, then the rest one by one with the same sums.
+    uint8_t* row_out = dst + static_cast<ptrdiff_t>(r) * dst_pitch;
+    for (int i = steps.Row(top, bottom, up, down, row_out); i < dw; ++i) {
+      const int left = 2 * i, right = left + 1;
+      const uint32_t above = weights[left] * uint32_t{top[offsets[left]]} +
+                             weights[right] * uint32_t{top[offsets[right]]};
+      const uint32_t below = weights[left] * uint32_t{bottom[offsets[left]]} +
+                             weights[right] * uint32_t{bottom[offsets[right]]};
+      const uint32_t sum = above * up + below * down + (1U << (2 * kWeightBits - 1));
+      row_out[i] = static_cast<uint8_t>(std::min<uint32_t>(sum >> (2 * kWeightBits), 255));
+    }
+    continue;
+#endif
     // Each byte of a pair has its own two slots of the tables.
     for (int i = 0; i < dw; ++i) {
       const int left = 2 * i, right = left + 1;
