@@ -670,18 +670,7 @@ class StepPass {
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
     const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
 #pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-      Mask<8> blend = reinterpret_cast<Mask<8>>(sums[g].den <= mix_limit_) & masks[g];
-      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
-      if (by_fraction_) {
-        const U32<8> rem = radii[g] - below_;
-        blend &= ~reinterpret_cast<Mask<8>>(radii[g] == whole_);
-        a *= rem;
-        b *= scale_ - rem;
-      }
-      sums[g].num = Select(blend, a * sums[g].num + b * inner[g].num, sums[g].num);
-      sums[g].den = Select(blend, a * sums[g].den + b * inner[g].den, sums[g].den);
-    }
+    for (int g = 0; g < 2; ++g) MixGroup(masks[g], radii[g], inner[g], sums[g]);
     // Mixed, the sums are mostly past single precision, and kUniformWeight times sums below it.
     if (!StoreReduced(row, x, masks, sums)) Store<8, 2>(row, x, masks, sums);
   }
@@ -823,18 +812,24 @@ class StepPass {
                                        const U32<8>* radii, Sums<8>* sums) const {
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) {
-      Mask<8> blend = reinterpret_cast<Mask<8>>(sums[g].den <= mix_limit_) & in_step[g];
-      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
-      if (by_fraction_) {
-        const U32<8> rem = radii[g] - below_;
-        blend &= ~reinterpret_cast<Mask<8>>(radii[g] == whole_);
-        a *= rem;
-        b *= scale_ - rem;
-      }
-      const U32<8> pixels = Widened<8>(row.padded + x + g * 8);
-      sums[g].num = Select(blend, a * sums[g].num + b * pixels, sums[g].num);
-      sums[g].den = Select(blend, a * sums[g].den + b, sums[g].den);
+      MixGroup(in_step[g], radii[g], {Widened<8>(row.padded + x + g * 8), U32<8>{} + 1}, sums[g]);
     }
+  }
+
+  // Blends a group's sums, in the lanes of the step that mix, with `inner`: the smaller disc's
+  // sums, or the pixels alone, each of weight 1.
+  [[gnu::always_inline]] void MixGroup(Mask<8> in_step, U32<8> radii, const Sums<8>& inner,
+                                       Sums<8>& sums) const {
+    Mask<8> blend = reinterpret_cast<Mask<8>>(sums.den <= mix_limit_) & in_step;
+    U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
+    if (by_fraction_) {
+      const U32<8> rem = radii - below_;
+      blend &= ~reinterpret_cast<Mask<8>>(radii == whole_);
+      a *= rem;
+      b *= scale_ - rem;
+    }
+    sums.num = Select(blend, a * sums.num + b * inner.num, sums.num);
+    sums.den = Select(blend, a * sums.den + b * inner.den, sums.den);
   }
 
   // Mix for the two groups, apart from BlurWhole, whose registers its values would crowd.
