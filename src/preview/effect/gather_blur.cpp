@@ -713,16 +713,18 @@ class StepPass {
     }
   };
 
+  // The sums over `extent` columns either side of each pixel of group g, from a row of prefix sums.
+  [[gnu::always_inline]] static U32<8> SpanSums(const char* row, int extent, int g) {
+    const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
+    return Lanes<uint32_t, 8>::Load(group + extent) - Lanes<uint32_t, 8>::Load(group - extent - 1);
+  }
+
   template <int kStep, int kOffset>
   [[gnu::always_inline]] static void AddQuadRow(const char* centre, ptrdiff_t pitch,
                                                 U32<8> (&products)[4][2]) {
-    using Prefix = Lanes<uint32_t, 8>;
     using Q = QuadRow<kStep, kOffset>;
     const char* row = centre + kOffset * pitch;
-    const auto span = [row](int extent, int g) {
-      const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
-      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
-    };
+    const auto span = [row](int extent, int g) { return SpanSums(row, extent, g); };
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) {
       U32<8> spans[4];
@@ -763,17 +765,13 @@ class StepPass {
   template <int kStep, int kOffset>
   [[gnu::always_inline]] static void AddTwinRow(const char* centre, ptrdiff_t pitch,
                                                 U32<8> (&products)[2][2]) {
-    using Prefix = Lanes<uint32_t, 8>;
     constexpr int kUpper = kOffset < 0 ? -kOffset : kOffset;
     constexpr int kLower = kOffset < 1 ? 1 - kOffset : kOffset - 1;
     constexpr bool kInUpper = kUpper <= kStep, kInLower = kLower <= kStep;
     constexpr int kUpperExtent = kInUpper ? kFixedDiscExtents.of[kStep][kUpper] : 0;
     constexpr int kLowerExtent = kInLower ? kFixedDiscExtents.of[kStep][kLower] : 0;
     const char* row = centre + kOffset * pitch;
-    const auto span = [row](int extent, int g) {
-      const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
-      return Prefix::Load(group + extent) - Prefix::Load(group - extent - 1);
-    };
+    const auto span = [row](int extent, int g) { return SpanSums(row, extent, g); };
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) {
       if constexpr (kInUpper && kInLower && kUpperExtent == kLowerExtent) {
