@@ -582,10 +582,11 @@ class MergedNeighbours {
   std::array<int, kFarCount> after_ = {};
 };
 
-// Finds the far neighbours of a grid whose range bytes are below 32 by a table over the keys'
-// cells, key >> 8, which the far steps move by whole cells: each cell's vertices are numbered from
-// its first, and its bit r is set where it holds range byte r. So a neighbour is a look-up and a
-// count, where the merge's loops end at places that no branch foresees.
+#if defined(__AVX2__)
+// On x86, finds the far neighbours of a grid whose range bytes are below 32 by a table over the
+// keys' cells, key >> 8, which the far steps move by whole cells: each cell's vertices are numbered
+// from its first, and its bit r is set where it holds range byte r. So a neighbour is a look-up and
+// a count, where the merge's loops end at places that no branch foresees.
 class CellNeighbours {
  public:
   // Range bytes below this are held.
@@ -634,7 +635,6 @@ class CellNeighbours {
     return Find(key, static_cast<int>(kFarSteps[i] >> 8));
   }
 
-#if defined(__AVX2__)
   // The same for eight keys, a key a lane: the neighbours, and all ones where they are there.
   std::pair<__m256i, __m256i> Find(__m256i keys, int cells) const {
     const __m256i cell = _mm256_add_epi32(_mm256_srli_epi32(keys, 8), _mm256_set1_epi32(cells));
@@ -649,10 +649,8 @@ class CellNeighbours {
                                            _mm256_and_si256(_mm256_srlv_epi32(ranges, range), one));
     return {_mm256_add_epi32(first, CountBits(below)), found};
   }
-#endif
 
  private:
-#if defined(__AVX2__)
   // The bits set in each lane, by a table of each nibble's.
   static __m256i CountBits(__m256i bits) {
     const __m256i nibble_bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
@@ -664,7 +662,6 @@ class CellNeighbours {
     return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, _mm256_set1_epi8(1)),
                              _mm256_set1_epi16(1));
   }
-#endif
 
   std::pair<int, bool> Find(int64_t key, int cells) const {
     const ptrdiff_t cell = static_cast<ptrdiff_t>(key >> 8) + cells;
@@ -677,7 +674,6 @@ class CellNeighbours {
   int* firsts_;
 };
 
-#if defined(__AVX2__)
 // The chunk of rows from `vertex`, a multiple of 8 from 8 on, whose rows up to two past it the
 // grid holds, as LayOutRows lays out a chunk's rows one by one; returns the entries made.
 int LayOutChunk(const uint32_t* keys, const CellNeighbours& neighbours, float own_weight,
@@ -731,6 +727,7 @@ int LayOutChunk(const uint32_t* keys, const CellNeighbours& neighbours, float ow
   }
   return entry;
 }
+
 #endif
 
 // Lays out B's rows from `vertex` on; returns the entries made. In chunks when `in_chunks`; each
@@ -827,10 +824,13 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunk
   const int count = grid.vertex_count();
   Matrix blur(count, count);
   blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
+#if defined(__AVX2__)
   if (CellNeighbours::Suits(grid.keys)) {
     std::vector<uint32_t> table(CellNeighbours::Words(grid.keys));
     LayOutRows(grid.keys, CellNeighbours(grid.keys, table.data()), own_weight, in_chunks, blur);
-  } else {
+  } else
+#endif
+  {
     // The keys, and past them two that no step reaches.
     std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
     keys.insert(keys.end(), 2, INT64_MAX);
