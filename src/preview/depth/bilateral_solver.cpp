@@ -736,7 +736,6 @@ int LayOutChunk(const uint32_t* keys, const CellNeighbours& neighbours, float ow
 template <typename Neighbours>
 void LayOutRows(const std::vector<uint32_t>& keys, Neighbours neighbours, float own_weight,
                 bool in_chunks, Matrix& blur) {
-  constexpr int kMostEntries = 1 + 2 * (1 + kFarCount);
   const int count = static_cast<int>(keys.size());
   int* starts = blur.outerIndexPtr();
   int* columns = blur.innerIndexPtr();
@@ -748,7 +747,7 @@ void LayOutRows(const std::vector<uint32_t>& keys, Neighbours neighbours, float 
   };
   int vertex = 0;
 #if defined(__AVX2__)
-  static_assert(kMostEntries == kChunkPlaces);
+  static_assert(1 + 2 * (1 + kFarCount) == kChunkPlaces);
   // The chunks' rows, each neighbour at its place whether or not it exists.
   for (const int chunked = in_chunks ? count / kChunkRows * kChunkRows : 0; vertex < chunked;
        ++vertex) {
