@@ -730,9 +730,9 @@ int LayOutChunk(const uint32_t* keys, const CellNeighbours& neighbours, float ow
 
 #endif
 
-// Lays out B's rows from `vertex` on; returns the entries made. In chunks when `in_chunks`; each
-// row's entries go in ascending order of the key, which is the order of the vertices: down, across
-// and grey before the vertex, then grey, across and down after it.
+// Lays out B's rows and their starts, in chunks when `in_chunks`; each row's entries go in
+// ascending order of the key, which is the order of the vertices: down, across and grey before the
+// vertex, then grey, across and down after it.
 template <typename Neighbours>
 void LayOutRows(const std::vector<uint32_t>& keys, Neighbours neighbours, float own_weight,
                 bool in_chunks, Matrix& blur) {
