@@ -80,7 +80,6 @@ TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
 // steps cross into the next cell (bins of 2), and 128 cells across, whose last cell's step across
 // reaches the next row's first cell; each against B by its definition.
 TEST(GridBlurTest, ChunksHoldEachNeighbourAtItsPlace) {
-  constexpr int64_t kGaps[] = {-32768, -256, -2, 0, 2, 256, 32768};
   struct Case {
     cv::Size size;
     int shift_x, shift_y, bin_shift;
@@ -98,6 +97,7 @@ TEST(GridBlurTest, ChunksHoldEachNeighbourAtItsPlace) {
     ASSERT_GE(chunked, 32);
     EXPECT_EQ((Eigen::MatrixXf(GridBlurMatrix(grid)) - LiteralBlur(grid)).cwiseAbs().maxCoeff(), 0);
 #if defined(__AVX2__)
+    constexpr int64_t kGaps[] = {-32768, -256, -2, 0, 2, 256, 32768};
     const Matrix blur = GridBlurMatrix(grid, 22);
     const Matrix chunks = GridBlurMatrix(grid, 22, true);
     ASSERT_EQ(std::vector<int>(chunks.outerIndexPtr(), chunks.outerIndexPtr() + n + 1),
