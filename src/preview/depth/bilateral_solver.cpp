@@ -9,6 +9,7 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -551,68 +552,236 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 
 }  // namespace
 
-Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunks) {
-  constexpr auto step = [](int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; };
-  constexpr int64_t kGrey = step(1);
-  // Down and across, the far neighbours: found by a merge over the sorted keys. Each row's entries
-  // go in ascending order of the key, which is the order of the vertices: down, across and grey
-  // before the vertex, then grey, across and down after it.
-  constexpr int64_t kFar[] = {step(3), step(2)};
-  constexpr int kMostEntries = 1 + 2 * (1 + std::size(kFar));
-  const int count = grid.vertex_count();
-  // The keys, and past them two that no step reaches.
-  std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
-  keys.insert(keys.end(), 2, INT64_MAX);
+namespace {
 
-  Matrix blur(count, count);
-  blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
+constexpr int64_t KeyStep(int dimension) { return int64_t{ShiftedKey(0, dimension, 1)}; }
+constexpr int64_t kGreyStep = KeyStep(1);
+// Down and across, the far neighbours, in the order of their place before a row's own entry.
+constexpr int64_t kFarSteps[] = {KeyStep(3), KeyStep(2)};
+constexpr int kFarCount = static_cast<int>(std::size(kFarSteps));
+
+// Finds the far neighbours by a merge over the sorted keys: for each far step, the first vertex
+// whose key is not below the last one wanted, kept by value so that the compiler holds them in
+// registers. `keys` ends in two that no step reaches.
+class MergedNeighbours {
+ public:
+  explicit MergedNeighbours(const int64_t* keys) : keys_(keys) {}
+
+  // The vertex `i`'s step before or after `key`, and whether it is there.
+  std::pair<int, bool> Before(int i, int64_t key) { return Find(before_[i], key - kFarSteps[i]); }
+  std::pair<int, bool> After(int i, int64_t key) { return Find(after_[i], key + kFarSteps[i]); }
+
+ private:
+  std::pair<int, bool> Find(int& other, int64_t wanted) const {
+    while (keys_[other] < wanted) ++other;
+    return {other, keys_[other] == wanted};
+  }
+
+  const int64_t* keys_;
+  std::array<int, kFarCount> before_ = {};
+  std::array<int, kFarCount> after_ = {};
+};
+
+#if defined(__AVX2__)
+// On x86, finds the far neighbours of a grid whose range bytes are below 32 by a table over the
+// keys' cells, key >> 8, which the far steps move by whole cells: each cell's vertices are numbered
+// from its first, and its bit r is set where it holds range byte r. So a neighbour is a look-up and
+// a count, where the merge's loops end at places that no branch foresees.
+class CellNeighbours {
+ public:
+  // Range bytes below this are held.
+  static constexpr uint32_t kRanges = 32;
+  // Cells before and after the keys', so that the steps of a grid's first and last cells look up
+  // empty cells. A step down is kMaxCellsAcross cells.
+  static constexpr int kPadding = kMaxCellsAcross;
+
+  // Whether the keys, ascending, suit this finder.
+  static bool Suits(const std::vector<uint32_t>& keys) {
+    uint32_t ranges = 0;
+    for (const uint32_t key : keys) ranges |= key;
+    return !keys.empty() && (ranges & 0xFF) < kRanges;
+  }
+
+  // The room that the table takes, in 32-bit words.
+  static size_t Words(const std::vector<uint32_t>& keys) {
+    return 2 * ((keys.back() >> 8) + 1 + 2 * kPadding);
+  }
+
+  // `table` holds Words cleared words. Each cell's bits are gathered in a register while the keys
+  // stay in it, where an or into memory would wait for the last one's store.
+  CellNeighbours(const std::vector<uint32_t>& keys, uint32_t* table)
+      : ranges_(table + kPadding),
+        firsts_(reinterpret_cast<int*>(table) + Words(keys) / 2 + kPadding) {
+    const int count = static_cast<int>(keys.size());
+    uint32_t cell = keys[0] >> 8, ranges = 0;
+    firsts_[cell] = 0;
+    for (int vertex = 0; vertex < count; ++vertex) {
+      const uint32_t its = keys[vertex] >> 8;
+      if (its != cell) {
+        ranges_[cell] = ranges;
+        cell = its;
+        ranges = 0;
+        firsts_[cell] = vertex;
+      }
+      ranges |= 1U << (keys[vertex] & 0xFF);
+    }
+    ranges_[cell] = ranges;
+  }
+
+  std::pair<int, bool> Before(int i, int64_t key) const {
+    return Find(key, -static_cast<int>(kFarSteps[i] >> 8));
+  }
+  std::pair<int, bool> After(int i, int64_t key) const {
+    return Find(key, static_cast<int>(kFarSteps[i] >> 8));
+  }
+
+  // The same for eight keys, a key a lane: the neighbours, and all ones where they are there.
+  std::pair<__m256i, __m256i> Find(__m256i keys, int cells) const {
+    const __m256i cell = _mm256_add_epi32(_mm256_srli_epi32(keys, 8), _mm256_set1_epi32(cells));
+    const __m256i ranges =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(ranges_), cell, sizeof(uint32_t));
+    const __m256i first = _mm256_i32gather_epi32(firsts_, cell, sizeof(int));
+    const __m256i range = _mm256_and_si256(keys, _mm256_set1_epi32(0xFF));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i below =
+        _mm256_and_si256(ranges, _mm256_sub_epi32(_mm256_sllv_epi32(one, range), one));
+    const __m256i found = _mm256_sub_epi32(_mm256_setzero_si256(),
+                                           _mm256_and_si256(_mm256_srlv_epi32(ranges, range), one));
+    return {_mm256_add_epi32(first, CountBits(below)), found};
+  }
+
+ private:
+  // The bits set in each lane, by a table of each nibble's.
+  static __m256i CountBits(__m256i bits) {
+    const __m256i nibble_bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const __m256i bytes = _mm256_add_epi8(
+        _mm256_shuffle_epi8(nibble_bits, _mm256_and_si256(bits, low)),
+        _mm256_shuffle_epi8(nibble_bits, _mm256_and_si256(_mm256_srli_epi16(bits, 4), low)));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, _mm256_set1_epi8(1)),
+                             _mm256_set1_epi16(1));
+  }
+
+  std::pair<int, bool> Find(int64_t key, int cells) const {
+    const ptrdiff_t cell = static_cast<ptrdiff_t>(key >> 8) + cells;
+    const uint32_t range = static_cast<uint32_t>(key) & 0xFF;
+    const uint32_t below = ranges_[cell] & ((1U << range) - 1);
+    return {firsts_[cell] + __builtin_popcount(below), (ranges_[cell] >> range & 1) != 0};
+  }
+
+  uint32_t* ranges_;
+  int* firsts_;
+};
+
+// The chunk of rows from `vertex`, a multiple of 8 from 8 on, whose rows up to two past it the
+// grid holds, as LayOutRows lays out a chunk's rows one by one; returns the entries made.
+int LayOutChunk(const uint32_t* keys, const CellNeighbours& neighbours, float own_weight,
+                int vertex, int entry, Matrix& blur) {
+  const int first = vertex / kChunkRows * kChunkSize;
+  int* column = blur.innerIndexPtr() + first;
+  float* value = blur.valuePtr() + first;
+  const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + vertex));
+  const __m256i lanes =
+      _mm256_add_epi32(_mm256_set1_epi32(vertex), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  __m256i entries = _mm256_set1_epi32(1);
+  const auto put = [&](int place, __m256i other, __m256i found) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + place * kChunkRows),
+                        _mm256_blendv_epi8(lanes, other, found));
+    _mm256_storeu_ps(value + place * kChunkRows,
+                     _mm256_and_ps(_mm256_castsi256_ps(found), _mm256_set1_ps(1)));
+    entries = _mm256_sub_epi32(entries, found);
+  };
+  const auto far = [&](int place, int64_t step) {
+    const auto [other, found] = neighbours.Find(key, static_cast<int>(step >> 8));
+    put(place, other, found);
+  };
+  // Keys are unique and ascending, so a grey neighbour one or two vertices away is found by 32-bit
+  // keys as by wide ones.
+  const auto grey = [&](int place, int side) {
+    const __m256i wanted = _mm256_add_epi32(key, _mm256_set1_epi32(side * kGreyStep));
+    const __m256i one = _mm256_cmpeq_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + vertex + side)), wanted);
+    const __m256i two = _mm256_cmpeq_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + vertex + 2 * side)), wanted);
+    // One away where it is there, else two.
+    const __m256i other =
+        _mm256_add_epi32(lanes, _mm256_sub_epi32(_mm256_set1_epi32(2 * side),
+                                                 _mm256_and_si256(one, _mm256_set1_epi32(side))));
+    put(place, other, _mm256_or_si256(one, two));
+  };
+  far(0, -kFarSteps[0]);
+  far(1, -kFarSteps[1]);
+  grey(kGreyBefore, -1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + kItself * kChunkRows), lanes);
+  _mm256_storeu_ps(value + kItself * kChunkRows, _mm256_set1_ps(own_weight));
+  grey(kGreyAfter, 1);
+  far(kChunkPlaces - 2, kFarSteps[1]);
+  far(kChunkPlaces - 1, kFarSteps[0]);
+  alignas(32) int counts[kChunkRows];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(counts), entries);
+  int* starts = blur.outerIndexPtr() + vertex;
+  for (int row = 0; row < kChunkRows; ++row) {
+    starts[row] = entry;
+    entry += counts[row];
+  }
+  return entry;
+}
+
+#endif
+
+// Lays out B's rows and their starts, in chunks when `in_chunks`; each row's entries go in
+// ascending order of the key, which is the order of the vertices: down, across and grey before the
+// vertex, then grey, across and down after it.
+template <typename Neighbours>
+void LayOutRows(const std::vector<uint32_t>& keys, Neighbours neighbours, float own_weight,
+                bool in_chunks, Matrix& blur) {
+  const int count = static_cast<int>(keys.size());
   int* starts = blur.outerIndexPtr();
   int* columns = blur.innerIndexPtr();
   float* values = blur.valuePtr();
   int entry = 0;
-  // For each far step, the first vertex whose key is not below the last one wanted. Kept by value,
-  // so that the compiler holds them in registers.
-  std::array<int, std::size(kFar)> before = {};
-  std::array<int, std::size(kFar)> after = {};
-  const auto next = [&keys](int other, int64_t wanted) {
-    while (keys[other] < wanted) ++other;
-    return other;
+  // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
+  const auto grey = [&keys, count](int other, int64_t wanted) {
+    return other >= 0 && other < count && int64_t{keys[other]} == wanted;
   };
   int vertex = 0;
 #if defined(__AVX2__)
-  static_assert(kMostEntries == kChunkPlaces);
+  static_assert(1 + 2 * (1 + kFarCount) == kChunkPlaces);
   // The chunks' rows, each neighbour at its place whether or not it exists.
   for (const int chunked = in_chunks ? count / kChunkRows * kChunkRows : 0; vertex < chunked;
        ++vertex) {
+    if constexpr (std::is_same_v<Neighbours, CellNeighbours>) {
+      if (vertex % kChunkRows == 0 && vertex >= kChunkRows && vertex + kChunkRows + 2 <= count) {
+        entry = LayOutChunk(keys.data(), neighbours, own_weight, vertex, entry, blur);
+        vertex += kChunkRows - 1;
+        continue;
+      }
+    }
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
     const int first = vertex / kChunkRows * kChunkSize + vertex % kChunkRows;
     int* column = columns + first;
     float* value = values + first;
-    const auto put = [&](int place, int other, bool found) {
-      column[place * kChunkRows] = found ? other : vertex;
-      value[place * kChunkRows] = found ? 1.0F : 0.0F;
-      entry += found ? 1 : 0;
+    // By masks, as branches on whether a neighbour is there are not foreseen.
+    const auto put = [&](int place, std::pair<int, bool> other) {
+      const int found = other.second;
+      column[place * kChunkRows] = vertex ^ ((other.first ^ vertex) & -found);
+      value[place * kChunkRows] = static_cast<float>(found);
+      entry += found;
     };
 #pragma GCC unroll 2
-    for (size_t i = 0; i < before.size(); ++i) {
-      before[i] = next(before[i], key - kFar[i]);
-      put(static_cast<int>(i), before[i], keys[before[i]] == key - kFar[i]);
-    }
-    // The grey neighbour lies at most two vertices away: only the other mask bit comes between.
-    const bool one_before = vertex >= 1 && keys[vertex - 1] == key - kGrey;
-    const bool two_before = vertex >= 2 && keys[vertex - 2] == key - kGrey;
-    put(kGreyBefore, one_before ? vertex - 1 : vertex - 2, one_before || two_before);
-    put(kItself, vertex, true);
+    for (int i = 0; i < kFarCount; ++i) put(i, neighbours.Before(i, key));
+    const bool one_before = grey(vertex - 1, key - kGreyStep);
+    const bool two_before = grey(vertex - 2, key - kGreyStep);
+    put(kGreyBefore, {vertex - 2 + one_before, one_before || two_before});
+    put(kItself, {vertex, true});
     value[kItself * kChunkRows] = own_weight;
-    const bool one_after = keys[vertex + 1] == key + kGrey;
-    const bool two_after = keys[vertex + 2] == key + kGrey;
-    put(kGreyAfter, one_after ? vertex + 1 : vertex + 2, one_after || two_after);
+    const bool one_after = grey(vertex + 1, key + kGreyStep);
+    const bool two_after = grey(vertex + 2, key + kGreyStep);
+    put(kGreyAfter, {vertex + 2 - one_after, one_after || two_after});
 #pragma GCC unroll 2
-    for (size_t i = after.size(); i-- > 0;) {
-      after[i] = next(after[i], key + kFar[i]);
-      put(kChunkPlaces - 1 - static_cast<int>(i), after[i], keys[after[i]] == key + kFar[i]);
-    }
+    for (int i = kFarCount - 1; i >= 0; --i) put(kChunkPlaces - 1 - i, neighbours.After(i, key));
   }
   // The rows after them in the order of their entries, from the chunks' end.
   const int moved = vertex * kChunkPlaces - entry;
@@ -625,29 +794,49 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunk
     values[entry + moved] = weight;
     ++entry;
   };
-  const auto link = [&next, &keys, &add](int other, int64_t wanted) {
-    other = next(other, wanted);
-    if (keys[other] == wanted) add(other, 1);
-    return other;
+  const auto link = [&add](std::pair<int, bool> other) {
+    if (other.second) add(other.first, 1);
   };
-  const auto link_grey = [&keys, &add](int other, int64_t wanted) {
-    if (other >= 0 && keys[other] == wanted) add(other, 1);
+  const auto link_grey = [&grey, &add](int other, int64_t wanted) {
+    if (grey(other, wanted)) add(other, 1);
   };
   for (; vertex < count; ++vertex) {
     starts[vertex] = entry;
     const int64_t key = keys[vertex];
 #pragma GCC unroll 2
-    for (size_t i = 0; i < before.size(); ++i) before[i] = link(before[i], key - kFar[i]);
-    link_grey(vertex - 2, key - kGrey);
-    link_grey(vertex - 1, key - kGrey);
+    for (int i = 0; i < kFarCount; ++i) link(neighbours.Before(i, key));
+    link_grey(vertex - 2, key - kGreyStep);
+    link_grey(vertex - 1, key - kGreyStep);
     add(vertex, own_weight);
-    link_grey(vertex + 1, key + kGrey);
-    link_grey(vertex + 2, key + kGrey);
+    link_grey(vertex + 1, key + kGreyStep);
+    link_grey(vertex + 2, key + kGreyStep);
 #pragma GCC unroll 2
-    for (size_t i = after.size(); i-- > 0;) after[i] = link(after[i], key + kFar[i]);
+    for (int i = kFarCount - 1; i >= 0; --i) link(neighbours.After(i, key));
   }
   starts[count] = entry;
-  blur.resizeNonZeros(entry);  // Keeps the block, and the chunks past its entries.
+}
+
+}  // namespace
+
+Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunks) {
+  constexpr int kMostEntries = 1 + 2 * (1 + kFarCount);
+  const int count = grid.vertex_count();
+  Matrix blur(count, count);
+  blur.resizeNonZeros(Eigen::Index{kMostEntries} * count);
+#if defined(__AVX2__)
+  if (CellNeighbours::Suits(grid.keys)) {
+    std::vector<uint32_t> table(CellNeighbours::Words(grid.keys));
+    LayOutRows(grid.keys, CellNeighbours(grid.keys, table.data()), own_weight, in_chunks, blur);
+  } else
+#endif
+  {
+    // The keys, and past them two that no step reaches.
+    std::vector<int64_t> keys(grid.keys.begin(), grid.keys.end());
+    keys.insert(keys.end(), 2, INT64_MAX);
+    LayOutRows(grid.keys, MergedNeighbours(keys.data()), own_weight, in_chunks, blur);
+  }
+  // Keeps the block, and the chunks past its entries.
+  blur.resizeNonZeros(blur.outerIndexPtr()[count]);
   return blur;
 }
 

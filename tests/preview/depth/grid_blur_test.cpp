@@ -73,46 +73,58 @@ TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
   }
 }
 
-#if defined(__AVX2__)
 // The solver's x86 chunks: eight rows a chunk, each neighbour of a row at its place by the gap of
 // its key, down, across and grey before the row, the row, then grey, across and down after it; a
 // missing one holds the row's own column and 0. The rows after the last whole chunk keep their
-// entries in order, and every row its start.
+// entries in order, and every row its start. Grids whose range bytes reach 32 or more, whose grey
+// steps cross into the next cell (bins of 2), and 128 cells across, whose last cell's step across
+// reaches the next row's first cell; each against B by its definition.
 TEST(GridBlurTest, ChunksHoldEachNeighbourAtItsPlace) {
-  constexpr int64_t kGaps[] = {-32768, -256, -2, 0, 2, 256, 32768};
-  const cv::Mat guide = RandomMat({29, 23}, CV_8U, 7);
-  const cv::Mat mask = RandomMat({29, 23}, CV_8U, 8);
-  const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), 2, 2, 5);
-  const int n = grid.vertex_count();
-  ASSERT_GT(n % 8, 0);
-  const int chunked = n / 8 * 8;
-  ASSERT_GE(chunked, 24);
-  const Matrix blur = GridBlurMatrix(grid, 22);
-  const Matrix chunks = GridBlurMatrix(grid, 22, true);
-  ASSERT_EQ(std::vector<int>(chunks.outerIndexPtr(), chunks.outerIndexPtr() + n + 1),
-            std::vector<int>(blur.outerIndexPtr(), blur.outerIndexPtr() + n + 1));
-  for (int row = 0; row < chunked; ++row) {
-    for (int place = 0; place < 7; ++place) {
-      int column = row;
-      float value = 0;
-      for (int j = 0; j < n; ++j) {
-        if (int64_t{grid.keys[j]} - grid.keys[row] != kGaps[place]) continue;
-        column = j;
-        value = place == 3 ? 22 : 1;
+  struct Case {
+    cv::Size size;
+    int shift_x, shift_y, bin_shift;
+  };
+  for (const Case& c :
+       {Case{{29, 23}, 2, 2, 5}, Case{{29, 23}, 2, 2, 4}, Case{{41, 37}, 2, 2, 3},
+        Case{{29, 23}, 3, 3, 1}, Case{{128, 3}, 0, 0, 4}, Case{{128, 5}, 0, 1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.shift_x << " " << c.bin_shift);
+    const cv::Mat guide = RandomMat(c.size, CV_8U, 7);
+    const cv::Mat mask = RandomMat(c.size, CV_8U, 8);
+    const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)),
+                             c.shift_x, c.shift_y, c.bin_shift);
+    const int n = grid.vertex_count();
+    const int chunked = n / 8 * 8;
+    ASSERT_GE(chunked, 32);
+    EXPECT_EQ((Eigen::MatrixXf(GridBlurMatrix(grid)) - LiteralBlur(grid)).cwiseAbs().maxCoeff(), 0);
+#if defined(__AVX2__)
+    constexpr int64_t kGaps[] = {-32768, -256, -2, 0, 2, 256, 32768};
+    const Matrix blur = GridBlurMatrix(grid, 22);
+    const Matrix chunks = GridBlurMatrix(grid, 22, true);
+    ASSERT_EQ(std::vector<int>(chunks.outerIndexPtr(), chunks.outerIndexPtr() + n + 1),
+              std::vector<int>(blur.outerIndexPtr(), blur.outerIndexPtr() + n + 1));
+    for (int row = 0; row < chunked; ++row) {
+      for (int place = 0; place < 7; ++place) {
+        int column = row;
+        float value = 0;
+        for (int j = 0; j < n; ++j) {
+          if (int64_t{grid.keys[j]} - grid.keys[row] != kGaps[place]) continue;
+          column = j;
+          value = place == 3 ? 22 : 1;
+        }
+        const int at = row / 8 * 56 + place * 8 + row % 8;
+        ASSERT_EQ(chunks.innerIndexPtr()[at], column) << row << ", " << place;
+        ASSERT_EQ(chunks.valuePtr()[at], value) << row << ", " << place;
       }
-      const int at = row / 8 * 56 + place * 8 + row % 8;
-      EXPECT_EQ(chunks.innerIndexPtr()[at], column) << row << ", " << place;
-      EXPECT_EQ(chunks.valuePtr()[at], value) << row << ", " << place;
     }
-  }
-  const int* starts = blur.outerIndexPtr();
-  const int moved = chunked * 7 - starts[chunked];
-  for (int entry = starts[chunked]; entry < starts[n]; ++entry) {
-    EXPECT_EQ(chunks.innerIndexPtr()[entry + moved], blur.innerIndexPtr()[entry]) << entry;
-    EXPECT_EQ(chunks.valuePtr()[entry + moved], blur.valuePtr()[entry]) << entry;
+    const int* starts = blur.outerIndexPtr();
+    const int moved = chunked * 7 - starts[chunked];
+    for (int entry = starts[chunked]; entry < starts[n]; ++entry) {
+      EXPECT_EQ(chunks.innerIndexPtr()[entry + moved], blur.innerIndexPtr()[entry]) << entry;
+      EXPECT_EQ(chunks.valuePtr()[entry + moved], blur.valuePtr()[entry]) << entry;
+    }
+#endif
   }
 }
-#endif
 
 TEST(GridBlurTest, FormatTestWantsAFormatCode) {
   ZolvicImg img{};
