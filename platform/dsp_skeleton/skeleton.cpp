@@ -134,14 +134,9 @@ Scratch::Scratch(size_t bytes) {
   {
     const std::lock_guard lock(spares.mutex);
     auto& blocks = spares.blocks;
-    // The smallest that is large enough, so that the operations that run side by side each keep
-    // a block of their own size, else the largest, which a larger one replaces.
-    auto taken = blocks.end();
-    for (auto block = blocks.begin(); block != blocks.end(); ++block) {
-      if (block->second >= bytes && (taken == blocks.end() || block->second < taken->second)) {
-        taken = block;
-      }
-    }
+    // The first that is large enough, else the largest, which a larger one replaces.
+    auto taken = std::find_if(blocks.begin(), blocks.end(),
+                              [&](const auto& block) { return block.second >= bytes; });
     if (taken == blocks.end()) {
       taken = std::max_element(blocks.begin(), blocks.end(),
                                [](const auto& a, const auto& b) { return a.second < b.second; });
