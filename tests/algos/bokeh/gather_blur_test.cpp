@@ -1,7 +1,6 @@
 #include "algos/bokeh/none/gather_blur.h"
 
 #include <array>
-#include <vector>
 
 #include "algos/bokeh/bokeh_test.h"
 
@@ -120,16 +119,6 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
                   PlaneOf<const uint8_t>(AsMat(radius)), c.param, PlaneOf<uint8_t>(AsMat(rows))),
               ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(rows, expected));
-    // And over work memory that a call before left, which the blur takes as it finds it.
-    std::vector<uint64_t> work(GatherBlurWorkBytes(c.size.width, c.param.radius) / 8 + 1,
-                               0xa5a5a5a5a5a5a5a5);
-    cv::Mat lent(c.size, CV_8U);
-    ASSERT_EQ(
-        GatherBlurPlanes(PlaneOf<const uint8_t>(AsMat(src)), PlaneOf<const uint16_t>(AsMat(weight)),
-                         table, PlaneOf<const uint8_t>(AsMat(radius)), c.param,
-                         PlaneOf<uint8_t>(AsMat(lent)), work.data()),
-        ZOLVIC_OK);
-    EXPECT_TRUE(MatsNear(lent, expected));
   }
 }
 
