@@ -62,20 +62,11 @@ void AddGatherBlur() {
   cv::Mat radii(kHalfSize, CV_8U), weights(kHalfSize, CV_16U);
   PortraitRadii(radii, weights, 28);
   const BenchMat portrait_radius(radii), portrait_weight(weights);
-  const ZolvicGatherBlurParam portrait = {7, 1, 0, 255, 4, 1, 2, 2, 4, {}, 0};
   AddRow("gather_blur/portrait", [=] {
-    return GatherBlurPlanes(
-        PlaneOf<const uint8_t>(src.header), PlaneOf<const uint16_t>(portrait_weight.header), table,
-        PlaneOf<const uint8_t>(portrait_radius.header), portrait, PlaneOf<uint8_t>(dst.header));
-  });
-  // The same in working memory kept from one call to the next, as the server keeps it.
-  const auto work = std::make_shared<std::vector<uint64_t>>(
-      GatherBlurWorkBytes(kHalfSize.width, portrait.radius) / sizeof(uint64_t) + 1);
-  AddRow("gather_blur/portrait/kept_work", [=] {
     return GatherBlurPlanes(PlaneOf<const uint8_t>(src.header),
                             PlaneOf<const uint16_t>(portrait_weight.header), table,
-                            PlaneOf<const uint8_t>(portrait_radius.header), portrait,
-                            PlaneOf<uint8_t>(dst.header), work->data());
+                            PlaneOf<const uint8_t>(portrait_radius.header),
+                            {7, 1, 0, 255, 4, 1, 2, 2, 4, {}, 0}, PlaneOf<uint8_t>(dst.header));
   });
 }
 

@@ -78,9 +78,7 @@ void GatherBlur(const Call& call) {
   const auto dst = call.out[0].Plane<uint8_t>();
   Expect(
       !GatherBlurFault(MatOver(src), MatOver(weight), table, MatOver(radius), param, MatOver(dst)));
-  // The prefix rows in the library's own work memory, as the block matcher's.
-  const Scratch work(GatherBlurWorkBytes(src.width, param.radius));
-  ExpectOk(GatherBlurPlanes(src, weight, table, radius, param, dst, work.data()));
+  ExpectOk(GatherBlurPlanes(src, weight, table, radius, param, dst));
 }
 
 const Operations kOperations = {{"bokeh_bm", MatchBlocks}, {"bokeh_gather_blur", GatherBlur}};

@@ -877,14 +877,12 @@ int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& tabl
   return fault ? Fail(ZOLVIC_ERR_BAD_ARG, fault, site) : ZOLVIC_OK;
 }
 
-size_t GatherBlurWorkBytes(int width, int radius) { return PrefixRows::Bytes(width, radius); }
-
 int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
                      const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
-                     const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst, void* work) {
+                     const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst) {
   ZOLVIC_TRY(CheckGatherBlur(MatOver(src), MatOver(weight), table, MatOver(radius), param,
                              MatOver(dst), CallSite(__LINE__, __func__)));
-  PrefixRows rows(src, weight, table, param.radius, work);
+  PrefixRows rows(src, weight, table, param.radius);
   if (!rows.ok()) return FailNoMem();
   return Blur(rows, src, weight, table, radius, param, dst);
 }

@@ -14,16 +14,10 @@ const char* GatherBlurFault(MatRef src, MatRef weight, const ZolvicGatherBlurTab
 int CheckGatherBlur(MatRef src, MatRef weight, const ZolvicGatherBlurTable& table, MatRef radius,
                     const ZolvicGatherBlurParam& param, MatRef dst, CallSite site);
 
-// The bytes of working memory that GatherBlurPlanes takes for a width and a radius.
-size_t GatherBlurWorkBytes(int width, int radius);
-
-// The blur itself, with its checks, for callers without a handle. `dst` may be `src`. `work`, when
-// given, holds GatherBlurWorkBytes(src.width, param.radius), 8-byte aligned, of any content, and
-// spares the blur an allocation; else it allocates its own.
+// The blur itself, with its checks, for callers without a handle. `dst` may be `src`.
 int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> weight,
                      const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
-                     const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst,
-                     void* work = nullptr);
+                     const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst);
 
 int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
