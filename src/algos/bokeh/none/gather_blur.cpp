@@ -565,6 +565,10 @@ class Stretch {
   // SumFixed's, from packed rows.
   template <int kQ, int kGroups>
   [[gnu::noinline]] std::array<Sums, kGroups> SumFixedPacked(int x) const {
+    return SumFixedPackedHere<kQ, kGroups>(x);
+  }
+  template <int kQ, int kGroups>
+  [[gnu::always_inline]] std::array<Sums, kGroups> SumFixedPackedHere(int x) const {
     std::array<Lanes<uint32_t, 8>::Type, kGroups> all, values;
     SumFixedDisc<kQ, kGroups, DiscImages::kPacked>(
         rows_.values() + x, rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t)), 0,
@@ -572,6 +576,21 @@ class Stretch {
     return Unpacked<kGroups>(all, values);
   }
 #endif
+
+  // One disc for lanes of several steps. Packed fixed discs are summed in place, their offsets
+  // known; other discs' spans are looked up, as a call a disc would cost more than they save.
+  [[gnu::always_inline]] Sums SumOneDisc(int x, int q) const {
+#if defined(__AVX2__)
+    if constexpr (kPacked) {
+      if (rows_.fixed()) {
+        return WithFixedDisc(
+            q, [&](auto step) { return SumFixedPackedHere<decltype(step)::value, 1>(x)[0]; },
+            [&] { return SumDisc(x, rows_.spans(q), q); });
+      }
+    }
+#endif
+    return SumDisc(x, rows_.spans(q), q);
+  }
 
   // Takes `disc` into the lanes of `to` that ask for it.
   static void Take(Ints wanted, const Sums& disc, Sums& to) {
@@ -598,8 +617,7 @@ class Stretch {
     Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
     for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
       const int q = __builtin_ctzll(left);
-      // Looked up: a call a disc costs more than the loads of its spans saved.
-      const Sums disc = SumDisc(x, rows_.spans(q), q);
+      const Sums disc = SumOneDisc(x, q);
       const Ints here = lanes.outer == q;
       Take(here, disc, outer);
       lanes.mix_limit = here ? recipes_.mix_limit[q] : lanes.mix_limit;
