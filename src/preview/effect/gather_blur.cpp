@@ -631,7 +631,10 @@ class StepPass {
     if (!empty(0)) return false;  // As most pairs that have weight show at once.
     bool none = true;
 #pragma GCC unroll 16
-    for (int j = 1; j <= kFixed; ++j) none &= empty(j) & empty(-j);
+    for (int j = 1; j <= kFixed; ++j) {
+      none &= empty(j);  // Every row tested, without a branch a row.
+      none &= empty(-j);
+    }
     return none;
   }
 
