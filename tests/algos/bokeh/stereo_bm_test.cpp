@@ -101,28 +101,50 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // stretches whose best match is the last of an even number of candidates; candidates not in
   // groups with a ratio that makes the winner's neighbours rivals but for being beside it;
   // candidates not in groups for every window of 16-bit sums, and rows of 32 and 48 columns;
-  // stretches of windows of one column.
+  // stretches of windows of one column; stretches whose rows are below 128 but for a band of
+  // bright rows, and stretches of windows whose sums reach 2^15 for some candidates only.
+  enum Look { kNoise, kSmooth, kBright, kStripes };
   const struct {
     cv::Size size;
     int window, min_disp, num_disp, range, keep, ratio;
-    bool smooth = false;
-  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},         {{71, 18}, 7, -5, 13, 63, 1, 15},
-               {{50, 9}, 3, -20, 16, 63, 1, 15},        {{45, 12}, 9, 2, 8, 63, 0, 15},
-               {{48, 8}, 19, 0, 5, 256, 1, 15},         {{40, 6}, 15, 0, 4, 256, 0, 15},
-               {{18, 2}, 9, 0, 16, 63, 1, 15},          {{7, 1}, 5, 0, 16, 63, 0, 15},
-               {{70, 14}, 7, -3, 24, 63, 1, 15},        {{90, 12}, 5, 1, 64, 63, 0, 2},
-               {{100, 9}, 5, 0, 72, 63, 1, 15},         {{60, 16}, 9, 0, 32, 63, 1, 900},
-               {{60, 16}, 9, 0, 32, 63, 0, 0},          {{30, 6}, 1, 0, 16, 63, 1, 15},
-               {{400, 2}, 5, 0, 16, 63, 1, 15},         {{300, 3}, 7, -3, 24, 256, 0, 15},
-               {{260, 1}, 3, -20, 16, 63, 1, 0},        {{500, 4}, 19, 2, 8, 63, 1, 900},
-               {{80, 15}, 11, -4, 21, 63, 1, 15},       {{70, 12}, 7, -3, 24, 63, 0, 2000},
-               {{300, 120}, 7, -6, 33, 63, 0, 28},      {{280, 160}, 5, 0, 16, 63, 1, 900},
-               {{290, 160}, 9, 3, 20, 63, 1, 0},        {{300, 200}, 7, 0, 16, 63, 1, 15},
-               {{69, 12}, 7, -26, 33, 63, 1, 28},       {{60, 10}, 17, -3, 21, 63, 1, 15},
-               {{300, 160}, 7, 3, 16, 63, 1, 15},       {{69, 40}, 7, -26, 33, 255, 1, 60, true},
-               {{80, 40}, 5, -4, 21, 255, 1, 30, true}, {{60, 10}, 13, -3, 21, 63, 1, 15},
-               {{60, 80}, 3, 0, 13, 63, 0, 15},         {{40, 60}, 1, -2, 11, 63, 1, 30},
-               {{44, 40}, 5, -2, 13, 63, 1, 15},        {{300, 30}, 1, 0, 16, 63, 1, 15}};
+    Look look = kNoise;
+  } cases[] = {{{90, 21}, 5, 0, 16, 63, 0, 15},
+               {{71, 18}, 7, -5, 13, 63, 1, 15},
+               {{50, 9}, 3, -20, 16, 63, 1, 15},
+               {{45, 12}, 9, 2, 8, 63, 0, 15},
+               {{48, 8}, 19, 0, 5, 256, 1, 15},
+               {{40, 6}, 15, 0, 4, 256, 0, 15},
+               {{18, 2}, 9, 0, 16, 63, 1, 15},
+               {{7, 1}, 5, 0, 16, 63, 0, 15},
+               {{70, 14}, 7, -3, 24, 63, 1, 15},
+               {{90, 12}, 5, 1, 64, 63, 0, 2},
+               {{100, 9}, 5, 0, 72, 63, 1, 15},
+               {{60, 16}, 9, 0, 32, 63, 1, 900},
+               {{60, 16}, 9, 0, 32, 63, 0, 0},
+               {{30, 6}, 1, 0, 16, 63, 1, 15},
+               {{400, 2}, 5, 0, 16, 63, 1, 15},
+               {{300, 3}, 7, -3, 24, 256, 0, 15},
+               {{260, 1}, 3, -20, 16, 63, 1, 0},
+               {{500, 4}, 19, 2, 8, 63, 1, 900},
+               {{80, 15}, 11, -4, 21, 63, 1, 15},
+               {{70, 12}, 7, -3, 24, 63, 0, 2000},
+               {{300, 120}, 7, -6, 33, 63, 0, 28},
+               {{280, 160}, 5, 0, 16, 63, 1, 900},
+               {{290, 160}, 9, 3, 20, 63, 1, 0},
+               {{300, 200}, 7, 0, 16, 63, 1, 15},
+               {{69, 12}, 7, -26, 33, 63, 1, 28},
+               {{60, 10}, 17, -3, 21, 63, 1, 15},
+               {{300, 160}, 7, 3, 16, 63, 1, 15},
+               {{69, 40}, 7, -26, 33, 255, 1, 60, kSmooth},
+               {{80, 40}, 5, -4, 21, 255, 1, 30, kSmooth},
+               {{60, 10}, 13, -3, 21, 63, 1, 15},
+               {{60, 80}, 3, 0, 13, 63, 0, 15},
+               {{40, 60}, 1, -2, 11, 63, 1, 30},
+               {{44, 40}, 5, -2, 13, 63, 1, 15},
+               {{300, 30}, 1, 0, 16, 63, 1, 15},
+               {{300, 120}, 7, -6, 33, 63, 1, 28, kBright},
+               {{300, 160}, 13, -3, 21, 63, 0, 15, kBright},
+               {{290, 160}, 15, 0, 17, 255, 1, 0, kStripes}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "
@@ -130,7 +152,17 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
       ZolvicStereoBMParam param = Param(c.window, c.min_disp, c.num_disp);
       param.keep_rejected = c.keep;
       param.uniqueness_ratio = c.ratio;
-      const std::vector<cv::Mat> pair = Pair(c.size, c.range, c.smooth);
+      std::vector<cv::Mat> pair = Pair(c.size, c.range, c.look == kSmooth);
+      if (c.look == kBright) {
+        // Rows from a third to a half of the height 128 brighter in the left image.
+        pair[0].rowRange(c.size.height / 3, c.size.height / 2) += 128;
+      }
+      // Columns of 0 and 255 in turn, one apart in the two images: every other candidate's
+      // windows sum to 255 for each pixel.
+      for (int x = 0; c.look == kStripes && x < c.size.width; ++x) {
+        pair[0].col(x) = 255 * (x % 2);
+        pair[1].col(x) = 255 * ((x + 1) % 2);
+      }
       // No more threads than rows: a stripe without rows fails (checked below).
       const BokehPtr bokeh = StartBokehFor(impl, std::min(4, c.size.height));
       const auto match = [&](ZolvicMat* const* in, ZolvicMat* const* out, int) {

@@ -404,7 +404,8 @@ class StretchedMatcher {
 
   size_t Need() const {
     return 64 + Columns() * 2 + size_t{2} * (g_.candidates + 1) * kLanes + Codes() + (to_ - from_) +
-           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0) + kBeforeColumns;
+           16 + Slot() * (slots_ + 1) + 64 * 6 + (kPairs ? 2 * Slot() + 64 : 0) + kBeforeColumns +
+           (kPairs ? size_t{2} * g_.candidates * kLanes + 64 : 0);
   }
 
   ZOLVIC_MATCH_INLINE void Run(void* buffer) {
@@ -423,7 +424,13 @@ class StretchedMatcher {
     padded_ = take(to_ - from_ + 16) - from_;
     ring_ = take(Slot() * slots_);
     flat_ = take(Slot());
-    if (kPairs) pairs_ = take(2 * Slot());
+    if (kPairs) {
+      pairs_ = take(2 * Slot());
+      indices_ = reinterpret_cast<uint16_t*>(take(size_t{2} * g_.candidates * kLanes));
+      for (int d = 0; d < g_.candidates; ++d) {
+        std::fill_n(indices_ + static_cast<size_t>(d) * kLanes, kLanes, static_cast<uint16_t>(d));
+      }
+    }
     std::fill_n(columns_, Columns(), uint16_t{0});
     // The first rows take out a row of the flat value on both sides, which has neither
     // differences nor texture.
@@ -433,12 +440,18 @@ class StretchedMatcher {
 #if defined(__AVX2__)
       // The columns that the first windows read; the ranking slides the others as it reaches them.
       const uint8_t *in = Enter(y + half_), *out = Slot(y - half_ - 1);
-      Pair(in, out);
-      SlideFirst();
+      const bool below = Pair(in, out);
+      below ? SlideFirst<true>() : SlideFirst<false>();
+      // Windows of up to 11 columns sum to less than 2^15: 121 * 255.
+      if (g_.half_window <= 5) {
+        below ? Rank<true, true>() : Rank<false, true>();
+      } else {
+        below ? Rank<true, false>() : Rank<false, false>();
+      }
 #else
       Slide(Enter(y + half_), Slot(y - half_ - 1));
-#endif
       Rank();
+#endif
       Write(y);
     }
   }
@@ -782,24 +795,30 @@ class StretchedMatcher {
 #if defined(__AVX2__)
   // Each byte of the rows `in` and `out` beside the other, in `pairs_`: a 16-bit lane of the
   // entering byte and the leaving one, so that the distances of a left pair from a right pair are
-  // one vector, and one multiply-add takes the leaving distance from the entering one.
-  void Pair(const uint8_t* in, const uint8_t* out) {
+  // one vector, and one multiply-add takes the leaving distance from the entering one. Returns
+  // whether every byte of both rows is below 128, where the distance of two bytes is that of their
+  // difference as a signed byte.
+  bool Pair(const uint8_t* in, const uint8_t* out) {
     const size_t bytes = LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
+    __m256i seen = _mm256_setzero_si256();
     for (size_t at = 0; at < bytes; at += 32) {
       const __m256i entering = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + at));
       const __m256i leaving = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + at));
+      seen = _mm256_or_si256(seen, _mm256_or_si256(entering, leaving));
       const __m256i low = _mm256_unpacklo_epi8(entering, leaving);
       const __m256i high = _mm256_unpackhi_epi8(entering, leaving);
       auto* to = reinterpret_cast<__m256i*>(pairs_ + 2 * at);
       _mm256_store_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
       _mm256_store_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
     }
+    return _mm256_movemask_epi8(seen) == 0;
   }
 
   // Slide for the columns that the first windows read, from the pairs: each vector of column sums
   // takes the change of one pair of left and right vectors, the texture's of the left pair and the
   // flat value. Written out, as the compiler's loop here changes how it keeps the ranking's values
-  // in registers, and spills them.
+  // in registers, and spills them. Where kSigned, every byte of the rows is below 128.
+  template <bool kSigned>
   void SlideFirst() const {
     if (half_ == 0) return;
     const uint8_t *left = pairs_, *right = pairs_ + 2 * LeftBytes();
@@ -811,28 +830,57 @@ class StretchedMatcher {
     // clang-format off
     // One vector of column sums takes the absolute difference of the left pair and OTHER, its
     // entering byte counted once and its leaving byte once less, and the next vector is asked for.
-#define ZOLVIC_SLIDE_FIRST_STEP(OTHER)            \
+#define ZOLVIC_SLIDE_FIRST_DISTANCES(OTHER)       \
         "vpminub " OTHER ", %%ymm0, %%ymm2\n\t"    \
         "vpmaxub " OTHER ", %%ymm0, %%ymm0\n\t"    \
-        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"        \
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
+    // The same distances of bytes below 128, from their differences as signed bytes.
+#define ZOLVIC_SLIDE_FIRST_SIGNED_DISTANCES(OTHER)\
+        "vpsubb " OTHER ", %%ymm0, %%ymm0\n\t"     \
+        "vpabsb %%ymm0, %%ymm0\n\t"
+#define ZOLVIC_SLIDE_FIRST_SUMS                   \
         "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"\
         "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"\
         "vmovdqa %%ymm0, (%[sums],%[at])\n\t"      \
         "add $32, %[at]\n\t"                       \
         "cmp %[bytes], %[at]\n\t"
+#define ZOLVIC_SLIDE_FIRST_STEP(OTHER) ZOLVIC_SLIDE_FIRST_DISTANCES(OTHER) ZOLVIC_SLIDE_FIRST_SUMS
+#define ZOLVIC_SLIDE_FIRST_CANDIDATE                                                      \
+        "vmovdqa (%[left],%[at]), %%ymm0\n\t"                                            \
+        "vmovdqa (%[right],%[at]), %%ymm1\n\t"
+    if constexpr (kSigned) {
+      asm volatile(
+          "1:\n\t"
+          "xor %[at], %[at]\n"
+          "2:\n\t"
+          "vmovdqa (%[left],%[at]), %%ymm0\n\t"
+          ZOLVIC_SLIDE_FIRST_SIGNED_DISTANCES("(%[right],%[at])")
+          ZOLVIC_SLIDE_FIRST_SUMS
+          "jne 2b\n\t"
+          "add $32, %[right]\n\t"
+          "add %[stride], %[sums]\n\t"
+          "dec %[count]\n\t"
+          "jnz 1b\n\t"
+          : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at)
+          : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign)
+          : "cc", "memory", "xmm0");
+      count = 0;
+    }
     asm volatile(
+        "test %[count], %[count]\n\t"
+        "jz 4f\n"
         "1:\n\t"
         "xor %[at], %[at]\n"
         "2:\n\t"
-        "vmovdqa (%[left],%[at]), %%ymm0\n\t"
-        "vmovdqa (%[right],%[at]), %%ymm1\n\t"
+        ZOLVIC_SLIDE_FIRST_CANDIDATE
         ZOLVIC_SLIDE_FIRST_STEP("%%ymm1")
         "jne 2b\n\t"
         "add $32, %[right]\n\t"
         "add %[stride], %[sums]\n\t"
         "dec %[count]\n\t"
-        "jnz 1b\n\t"
-        // The texture's row, after the candidates'.
+        "jnz 1b\n"
+        // The texture's row, after the candidates', of the flat value, which may be 128 or more.
+        "4:\n\t"
         "xor %[at], %[at]\n"
         "3:\n\t"
         "vmovdqa (%[left],%[at]), %%ymm0\n\t"
@@ -843,6 +891,10 @@ class StretchedMatcher {
           [flat] "x"(flat)
         : "cc", "memory", "xmm0", "xmm1", "xmm2");
 #undef ZOLVIC_SLIDE_FIRST_STEP
+#undef ZOLVIC_SLIDE_FIRST_CANDIDATE
+#undef ZOLVIC_SLIDE_FIRST_SUMS
+#undef ZOLVIC_SLIDE_FIRST_SIGNED_DISTANCES
+#undef ZOLVIC_SLIDE_FIRST_DISTANCES
     // clang-format on
   }
 
@@ -850,8 +902,8 @@ class StretchedMatcher {
   // columns of candidate d (or of the texture, where kTexture) take the entering row in and the
   // leaving one out, from their pairs, and the windows add them from registers. So the column
   // sums go through the caches once a row, where a pass of Slide over all of them (more than the
-  // first level holds) came before.
-  template <bool kFirst, bool kTexture = false>
+  // first level holds) came before. Where kSigned, every byte of the rows is below 128.
+  template <bool kFirst, bool kSigned, bool kTexture = false>
   __attribute__((always_inline)) void SlidWindows(int d, int t0, V (&windows)[kTile]) const {
     uint16_t* const c = ColumnsOf(d) + t0 * kLanes;
     uint16_t* const carry = carry_ + static_cast<size_t>(d) * kLanes;
@@ -863,7 +915,11 @@ class StretchedMatcher {
     // The entering distance less the leaving one, in each lane: the bytes of each lane times 1 and
     // -1, added.
     const auto change = [](__m256i a, __m256i b) {
-      const __m256i distances = _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
+      // Bytes below 128 differ by less than 128, so that their difference is a signed byte: one
+      // instruction less a vector.
+      const __m256i distances = kSigned && !kTexture
+                                    ? _mm256_abs_epi8(_mm256_sub_epi8(a, b))
+                                    : _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
       return reinterpret_cast<V>(_mm256_maddubs_epi16(distances, _mm256_set1_epi16(-255)));
     };
     V entered[kTile];
@@ -888,6 +944,50 @@ class StretchedMatcher {
   }
 #endif
 
+#if defined(__AVX2__)
+  // PortableRules::RankCandidates for window sums below 2^15, with the same results: a candidate
+  // leads where its sums are below the least as signed lanes, and the lanes whose leader has just
+  // moved are kept as a mask that takes the next candidate out of the rival's by an OR, so that
+  // no step needs a vector of all ones.
+  template <typename Windows>
+  [[gnu::always_inline]] int RankBelowSign(int candidates, const Windows& windows,
+                                           V (&lows)[2][kTile], V (&leader)[kTile],
+                                           V (&other)[kTile]) const {
+    using Signed = Lanes<int16_t, kLanes>::Type;
+    V moved[kTile];
+    windows(0, lows[0]);
+    for (int t = 0; t < kTile; ++t) {
+      lows[1][t] = other[t] = moved[t] = ~V{};
+      leader[t] = V{};
+    }
+    const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
+        __attribute__((always_inline)) {
+      V sums[kTile];
+      windows(d, sums);
+      const V index = L::Load(indices_ + static_cast<size_t>(d) * kLanes);
+      for (int t = 0; t < kTile; ++t) {
+        const V sum = sums[t];
+        const V leads =
+            reinterpret_cast<V>(reinterpret_cast<Signed>(sum) < reinterpret_cast<Signed>(least[t]));
+        const V apart = sum | moved[t];
+        const V kept = other[t] < apart ? other[t] : apart;
+        other[t] = PortableRules::Select(leads, earlier[t], kept);
+        leader[t] = PortableRules::Select(leads, index, leader[t]);
+        moved[t] = leads;
+        earlier[t] = sum < least[t] ? sum : least[t];
+      }
+    };
+    int d = 1;
+    for (; d + 1 < candidates; d += 2) {
+      step(d, lows[0], lows[1]);
+      step(d + 1, lows[1], lows[0]);
+    }
+    const int last = d < candidates ? 1 : 0;
+    if (last) step(d, lows[0], lows[1]);
+    return last;
+  }
+#endif
+
   // The high halves of the 32-bit products of the lanes.
   static V HighProducts(V a, V b) {
 #if defined(__AVX2__)
@@ -904,13 +1004,16 @@ class StretchedMatcher {
 #endif
   }
 
+  // Where kSigned (x86), every byte of the rows that the ranking slides in and out is below 128;
+  // where kSignedSums, every window sum is.
+  template <bool kSigned = false, bool kSignedSums = false>
   ZOLVIC_MATCH_INLINE void Rank() {
-    Tile<true>(0);
-    for (int t0 = kTile; t0 < stretch_; t0 += kTile) Tile<false>(t0);
+    Tile<true, kSigned, kSignedSums>(0);
+    for (int t0 = kTile; t0 < stretch_; t0 += kTile) Tile<false, kSigned, kSignedSums>(t0);
   }
 
   // The codes of the tile's vectors from t0, in one pass over the candidates as RankTile makes it.
-  template <bool kFirst>
+  template <bool kFirst, bool kSigned, bool kSignedSums>
   ZOLVIC_MATCH_INLINE void Tile(int t0) {
     const int ratio = param_.uniqueness_ratio, candidates = g_.candidates;
     const auto mask = [](auto comparison) { return reinterpret_cast<V>(comparison); };
@@ -922,16 +1025,22 @@ class StretchedMatcher {
 #else
     const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
 #if defined(__AVX2__)
-      SlidWindows<kFirst>(d, t0, sums);
+      SlidWindows<kFirst, kSigned>(d, t0, sums);
 #else
       Windows<kFirst>(d, t0, sums);
 #endif
     };
+#if defined(__AVX2__)
+    const int last = kSignedSums ? RankBelowSign(candidates, windows, lows, leader, other)
+                                 : PortableRules::RankCandidates(candidates, windows, lows, leader,
+                                                                 other, stayed);
+#else
     const int last =
         PortableRules::RankCandidates(candidates, windows, lows, leader, other, stayed);
 #endif
+#endif
 #if defined(__AVX2__)
-    SlidWindows<kFirst, true>(candidates, t0, texture);
+    SlidWindows<kFirst, false, true>(candidates, t0, texture);
 #else
     Windows<kFirst>(candidates, t0, texture);
 #endif
@@ -1015,7 +1124,8 @@ class StretchedMatcher {
   uint8_t* padded_ = nullptr;    // A row with its ends repeated, indexed by the image's columns.
   uint8_t* ring_ = nullptr;      // The rows of the windows and the one before, laid out.
   uint8_t* flat_ = nullptr;
-  uint8_t* pairs_ = nullptr;  // On x86, the bytes of the entering and leaving rows side by side.
+  uint8_t* pairs_ = nullptr;     // On x86, the bytes of the entering and leaving rows side by side.
+  uint16_t* indices_ = nullptr;  // On x86, a vector of each candidate's number.
   // What the codes of every tile take from the parameters.
   struct Coding {
     uint16_t threshold, last_candidate, step;
