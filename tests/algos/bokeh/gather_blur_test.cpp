@@ -79,6 +79,10 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{101, 7}, Param(6, 4, 1), 0, 0, 256, true, 35},
       {{61, 9}, Param(7, 4), 0, 0, 256, false, 1, 21, 24},
       {{61, 9}, Param(7, 4), 0, 0, 256, true, 2, 1, 4},
+      // Radii of one step of which some mix and some do not, and radii without a disc beside
+      // those of a step, in runs that differ within a register's width.
+      {{67, 9}, Param(7, 4), 0, 0, 256, false, 3, 25, 28},
+      {{67, 9}, Param(7, 4), 0, 0, 256, false, 3, 0, 4},
       // Bright pixels of the heaviest weights of a preview, whose sums over a span come near 2^20.
       {{59, 21}, Param(7, 4), 250, 250, 256, false, 8},
       {{77, 19}, Param(7, 4), 0, 1, 256, false, 1, 0, 0, true},

@@ -339,6 +339,10 @@ class Stretch {
         choose(radii[x]);
         if (alike.steps != 0) BlurAlike<kRun>(x, recipes_.of[alike_radius], alike, pixels + x);
         x += kRun * kWidth;
+#if defined(__AVX2__)
+      } else if (kRun > 1 && x + kRun * kWidth <= width && BlurOneStep(x, radii + x, pixels + x)) {
+        x += kRun * kWidth;
+#endif
       } else if (SameRadius<kWidth>(radii + x)) {
         choose(radii[x]);
         if (alike.steps != 0) BlurAlike<1>(x, recipes_.of[alike_radius], alike, pixels + x);
@@ -607,12 +611,21 @@ class Stretch {
   }
 
   [[gnu::always_inline]] void Blur(int x, Group lanes, uint8_t* pixels) const {
+#if defined(__AVX2__)
+    if (int q, smaller; OfOneStep(lanes, q, smaller)) {
+      // Radii of one step or none, as most that differ are: their shares and whether they mix
+      // alone differ, and lanes without a disc keep their pixels.
+      BlurAlike<1>(x, q, smaller, &lanes, false, pixels);
+      return;
+    }
+#else
     if (!AnyLane((lanes.outer != lanes.outer[0]) | (lanes.inner != lanes.inner[0]))) {
       // Radii of one step, as most that differ are: their shares alone differ.
       lanes.mix_limit = Ints{} + (lanes.inner[0] >= 0 ? recipes_.mix_limit[lanes.outer[0]] : -1);
-      BlurAlike<1>(x, lanes.outer[0], lanes.inner[0], lanes, pixels);
+      BlurAlike<1>(x, lanes.outer[0], lanes.inner[0], &lanes, false, pixels);
       return;
     }
+#endif
     const Ints bare = LoadPixels(pixels);
     Sums outer{}, inner{As(bare), Vector{} + 1}, hole{};
     for (uint64_t left = lanes.steps; left != 0; left &= left - 1) {
@@ -632,13 +645,64 @@ class Stretch {
   template <int kGroups>
   [[gnu::always_inline]] void BlurAlike(int x, const Recipe& recipe, const Group& lanes,
                                         uint8_t* pixels) const {
-    BlurAlike<kGroups>(x, recipe.outer, recipe.inner, lanes, pixels);
+    BlurAlike<kGroups>(x, recipe.outer, recipe.inner, &lanes, false, pixels);
   }
 
-  // kGroups * kWidth pixels whose discs are of steps q and `smaller`, q at least 0.
+#if defined(__AVX2__)
+  // Whether every lane that has a disc has one of step q, the highest of `steps`, as a recipe's
+  // larger disc is; then its smaller discs are all of step `smaller` (-1: none mixes), and each
+  // lane's weight limit is set, -1 where it does not mix.
+  [[gnu::always_inline]] bool OfOneStep(Group& lanes, int& q, int& smaller) const {
+    q = 63 - __builtin_clzll(lanes.steps);
+    if (AnyLane((lanes.outer != q) & (lanes.outer >= 0))) return false;
+    smaller = -1;
+    for (int i = 0; i < kWidth; ++i) smaller = std::max(smaller, int{lanes.inner[i]});
+    lanes.mix_limit = lanes.inner >= 0 ? Ints{} + recipes_.mix_limit[q] : Ints{} - 1;
+    return true;
+  }
+
+  // A run of kRun vectors whose radii differ but whose discs are all of one step, as where the
+  // radii change by less than a step: summed as a run of one radius is. False, with nothing
+  // written, where their steps differ or some have no disc.
+  [[gnu::always_inline]] bool BlurOneStep(int x, const uint8_t* radii, uint8_t* pixels) const {
+    if constexpr (kRun * kWidth != 32) {  // Runs of 32 pixels only.
+      return false;
+    } else {
+      // A radius's step only grows with it, so the least and the greatest radius tell.
+      const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii));
+      __m128i least = _mm_min_epu8(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+      __m128i most = _mm_max_epu8(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 8));
+      most = _mm_max_epu8(most, _mm_srli_si128(most, 8));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+      most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+      most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+      most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+      const int q = recipes_.of[_mm_extract_epi8(most, 0)].outer;
+      if (q < 0 || recipes_.of[_mm_extract_epi8(least, 0)].outer != q) return false;
+      std::array<Group, kRun> lanes;
+      Ints inner = Ints{} - 1;
+      for (int g = 0; g < kRun; ++g) {
+        lanes[g] = EachOwn(recipes_, radii + g * kWidth, kWidth);
+        lanes[g].mix_limit = lanes[g].inner >= 0 ? Ints{} + recipes_.mix_limit[q] : Ints{} - 1;
+        inner = inner > lanes[g].inner ? inner : lanes[g].inner;
+      }
+      int smaller = -1;
+      for (int i = 0; i < kWidth; ++i) smaller = std::max(smaller, int{inner[i]});
+      BlurAlike<kRun>(x, q, smaller, lanes.data(), true, pixels);
+      return true;
+    }
+  }
+#endif
+
+  // kGroups * kWidth pixels whose discs are of steps q and `smaller`, q at least 0, or none; their
+  // recipes `lanes[g]` for group g where `each`, else `lanes[0]` for all.
   template <int kGroups>
-  [[gnu::always_inline]] void BlurAlike(int x, int q, int smaller, const Group& lanes,
+  [[gnu::always_inline]] void BlurAlike(int x, int q, int smaller, const Group* lanes, bool each,
                                         uint8_t* pixels) const {
+    const auto of = [lanes, each](int g) -> const Group& { return lanes[each ? g : 0]; };
     std::array<Ints, kGroups> bare;
     std::array<Sums, kGroups> inner, hole{};
     for (int g = 0; g < kGroups; ++g) {
@@ -651,7 +715,7 @@ class Stretch {
     if (!kRing && smaller <= 0 && q <= 1 && Weightless<kGroups>(x, rows_.spans(q), q)) return;
     const std::array<Sums, kGroups> outer = SumOuter<kGroups>(x, q);
     Mask mixes{};  // Where none mixes, the smaller disc is not needed.
-    for (const Sums& sums : outer) mixes |= sums.weight <= As(lanes.mix_limit);
+    for (int g = 0; g < kGroups; ++g) mixes |= outer[g].weight <= As(of(g).mix_limit);
     if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
     const bool mixable = smaller >= 0;  // Else every lane's weight limit is -1.
@@ -661,7 +725,7 @@ class Stretch {
       std::array<__m256i, kGroups> written;
       const __m256i low = _mm256_set1_epi32(255);
       for (int g = 0; g < kGroups; ++g) {
-        written[g] = _mm256_and_si256(reinterpret_cast<__m256i>(Written(lanes, outer[g], inner[g],
+        written[g] = _mm256_and_si256(reinterpret_cast<__m256i>(Written(of(g), outer[g], inner[g],
                                                                         hole[g], bare[g], mixable)),
                                       low);
       }
@@ -675,7 +739,7 @@ class Stretch {
     }
 #endif
     for (int g = 0; g < kGroups; ++g) {
-      Write(lanes, outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth, mixable);
+      Write(of(g), outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth, mixable);
     }
   }
 
