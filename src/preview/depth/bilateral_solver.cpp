@@ -459,16 +459,118 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   return reciprocals;
 }
 
-struct DataTerm {
-  Vector weights;
-  Vector weighted_disparities;
-};
+using DataTerm = GridSplat;
 
-DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
-               PlaneView<const int16_t> confidence) {
+#if defined(__AVX2__)
+// Sums each vertex's confidences and products, in integers, as one word a pixel: the products'
+// sum from bit 24 up and the confidences' below it. Where every product is a multiple of 2^g and
+// no vertex's products sum to 2^(24 + g), each sum in single precision, in any order, is exact at
+// every step, and so the integer sum is the float sum of the products in pixel order. Returns
+// whether the pixels allow it: no confidence below 0, no field that could overflow, and such
+// sums. `sums` holds the vertices' words, cleared.
+bool SplatPacked(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
+                 PlaneView<const int16_t> confidence, int64_t* sums) {
+  constexpr int kConfidenceBits = 24;
+  __m256i least = _mm256_set1_epi32(INT32_MAX);
+  __m256i most = _mm256_setzero_si256();
+  __m256i most_product = _mm256_setzero_si256();
+  __m256i product_bits = _mm256_setzero_si256();
+  int32_t least_one = INT32_MAX, most_one = 0, most_product_one = 0, product_bits_one = 0;
+  const PlaneView<const uint32_t> vertices = grid.vertices();
+  for (int y = 0; y < vertices.height; ++y) {
+    const uint32_t* vertex = vertices.row(y);
+    const uint8_t* code = disparity.row(y);
+    const int16_t* weight = confidence.row(y);
+    int x = 0;
+    for (; x + 8 <= vertices.width; x += 8) {
+      const __m256i codes =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code + x)));
+      const __m256i confidences =
+          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+      const __m256i products = _mm256_mullo_epi32(confidences, codes);
+      least = _mm256_min_epi32(least, confidences);
+      most = _mm256_max_epi32(most, confidences);
+      most_product = _mm256_max_epi32(most_product, products);
+      product_bits = _mm256_or_si256(product_bits, products);
+      const auto words = [&](__m128i product, __m128i own) {
+        return _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepi32_epi64(product), kConfidenceBits),
+                                _mm256_cvtepi32_epi64(own));
+      };
+      alignas(32) int64_t word[8];
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(word),
+          words(_mm256_castsi256_si128(products), _mm256_castsi256_si128(confidences)));
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(word + 4),
+          words(_mm256_extracti128_si256(products, 1), _mm256_extracti128_si256(confidences, 1)));
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) sums[vertex[x + i]] += word[i];
+    }
+    for (; x < vertices.width; ++x) {
+      const int32_t product = weight[x] * code[x];
+      least_one = std::min<int32_t>(least_one, weight[x]);
+      most_one = std::max<int32_t>(most_one, weight[x]);
+      most_product_one = std::max(most_product_one, product);
+      product_bits_one |= product;
+      sums[vertex[x]] += product * (int64_t{1} << kConfidenceBits) + weight[x];
+    }
+  }
+  const auto fold = [](__m256i lanes, int32_t one, auto op) {
+    alignas(32) int32_t lane[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), lanes);
+    for (const int32_t value : lane) one = op(one, value);
+    return one;
+  };
+  const auto lesser = [](int32_t a, int32_t b) { return std::min(a, b); };
+  const auto greater = [](int32_t a, int32_t b) { return std::max(a, b); };
+  if (fold(least, least_one, lesser) < 0) return false;
+  const Eigen::Map<const Vector> counts(grid.pixel_counts.data(), grid.vertex_count());
+  const auto most_pixels = static_cast<int64_t>(counts.maxCoeff());
+  if (fold(most, most_one, greater) * most_pixels >= int64_t{1} << kConfidenceBits) return false;
+  const auto bits = static_cast<uint32_t>(
+      fold(product_bits, product_bits_one, [](int32_t a, int32_t b) { return a | b; }));
+  // Below 2^39 the products' field keeps the word positive.
+  const int exact_bits = bits == 0 ? 39 : std::min(39, kConfidenceBits + __builtin_ctz(bits));
+  return fold(most_product, most_product_one, greater) * most_pixels < int64_t{1} << exact_bits;
+}
+#endif
+
+}  // namespace
+
+DataTerm SplatOnGrid(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
+                     PlaneView<const int16_t> confidence) {
+  Eigen::VectorX<int64_t> weights = Eigen::VectorX<int64_t>::Zero(grid.vertex_count());
+#if defined(__AVX2__)
+  if (SplatPacked(grid, disparity, confidence, weights.data())) {
+    // Each sum converted exactly: the confidences' below 2^24, the products' exact in single
+    // precision, through double precision, where the word's upper bits make 2^52 plus it.
+    const int count = grid.vertex_count();
+    Vector totals(count), products(count);
+    const int64_t* word = weights.data();
+    int vertex = 0;
+    const __m256i upper = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d offset = _mm256_set1_pd(4503599627370496.0);  // 2^52
+    for (; vertex + 4 <= count; vertex += 4) {
+      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + vertex));
+      const __m256i own = _mm256_and_si256(words, _mm256_set1_epi64x((1 << 24) - 1));
+      const __m256i product = _mm256_srli_epi64(words, 24);
+      const auto exactly = [&](__m256i integer) {
+        return _mm256_cvtpd_ps(
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(integer, upper)), offset));
+      };
+      _mm_storeu_ps(totals.data() + vertex, exactly(own));
+      _mm_storeu_ps(products.data() + vertex, exactly(product));
+    }
+    for (; vertex < count; ++vertex) {
+      totals[vertex] = static_cast<float>(word[vertex] & ((1 << 24) - 1));
+      products[vertex] = static_cast<float>(word[vertex] >> 24);
+    }
+    return {std::move(totals), std::move(products)};
+  }
+  weights.setZero();
+#endif
   // The confidences sum exactly; each product is made single precision and summed so, in pixel
   // order.
-  Eigen::VectorX<int64_t> weights = Eigen::VectorX<int64_t>::Zero(grid.vertex_count());
   Vector products = Vector::Zero(grid.vertex_count());
   int64_t* weight_sums = weights.data();
   float* product_sums = products.data();
@@ -525,6 +627,8 @@ DataTerm Splat(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
   }
   return {weights.cast<float>(), products};
 }
+
+namespace {
 
 Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, SolveEffort effort) {
   Eigen::ConjugateGradient<System, Eigen::Lower | Eigen::Upper, KnownDiagonal> solver;
@@ -845,7 +949,7 @@ void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
     const stDepthSolveParams& params = ctx->solve;
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,
                              params.shiftY, params.paramL0);
-    const DataTerm data = Splat(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
+    const DataTerm data = SplatOnGrid(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
     Matrix system = GridBlurMatrix(grid, kOwnWeight, true);
     Vector reciprocals = MakeSystem(grid, data.weights,
                                     kConfidenceValid * static_cast<float>(params.lambda), system);

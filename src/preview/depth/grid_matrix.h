@@ -18,4 +18,13 @@ inline constexpr float kBlurSelf = 12;
 Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight = kGridSelf,
                       bool in_chunks = false);
 
+// Of each vertex, the sum of its pixels' confidences, and of each pixel's confidence times its
+// disparity, made single precision and summed so in pixel order.
+struct GridSplat {
+  Eigen::VectorXf weights;
+  Eigen::VectorXf weighted_disparities;
+};
+GridSplat SplatOnGrid(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
+                      PlaneView<const int16_t> confidence);
+
 }  // namespace zolvic

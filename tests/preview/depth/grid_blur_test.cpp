@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "preview/depth/toolbox/refine_spares.h"
@@ -123,6 +124,78 @@ TEST(GridBlurTest, ChunksHoldEachNeighbourAtItsPlace) {
       EXPECT_EQ(chunks.valuePtr()[entry + moved], blur.valuePtr()[entry]) << entry;
     }
 #endif
+  }
+}
+
+uint32_t Bits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
+
+// The splat against its definition, bit for bit: confidences summed, each product made single
+// precision and summed in pixel order. The cases are the pipeline's confidences, whose sums are
+// exact in any order, and others that are not exact, or negative, or large enough to overflow a
+// packed sum.
+TEST(GridBlurTest, SplatSumsEachVertexsProductsInPixelOrder) {
+  const cv::Size size(61, 37);  // Rows that end in a part of eight pixels.
+  const cv::Mat guide = RandomMat(size, CV_8U, 30, 50, 11);
+  const cv::Mat mask = RandomMat(size, CV_8U, 12);
+  const cv::Mat codes = RandomMat(size, CV_8U, 13);
+  // The pipeline's: valid, filled and invalid, where invalid pixels have code 0.
+  cv::Mat_<int16_t> pipeline(size);
+  cv::Mat_<uint8_t> pipeline_codes = codes.clone();
+  const cv::Mat kinds = RandomMat(size, CV_8U, 0, 3, 14);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const int kind = kinds.at<uint8_t>(y, x);
+      pipeline(y, x) = kind == 0 ? 16384 : kind == 1 ? 4096 : 1;
+      if (kind == 2) pipeline_codes(y, x) = 0;
+    }
+  }
+  cv::Mat_<int16_t> negative = RandomMat(size, CV_16S, 0, 100, 15);
+  negative(cv::Rect(0, 0, 8, 8)) = -100;  // Vertices whose sums are negative.
+  cv::Mat_<int16_t> saturated(size, 32767);
+  const struct {
+    cv::Mat confidence, codes;
+    int shift;
+  } cases[] = {
+      {pipeline, pipeline_codes, 2},
+      {pipeline, pipeline_codes, 4},
+      {pipeline, codes, 4},  // Products of odd confidences, whose sums pass 2^24.
+      {RandomMat(size, CV_16S, 0, 32768, 16), codes, 3},
+      {RandomMat(size, CV_16S, 0, 16, 17), codes, 2},  // Small, exact in any order.
+      {negative, codes, 2},
+      // Vertices of some 700 pixels: sums of confidences past 2^24, with products of 0 that
+      // sum exactly, and with products whose sums do not.
+      {saturated, cv::Mat::zeros(size, CV_8U), 5},
+      {saturated, cv::Mat(size, CV_8U, 255), 5},
+  };
+  for (const auto& [confidence, disparity, shift] : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "shift " << shift << ", confidence " << confidence.at<int16_t>(0, 0));
+    const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), shift,
+                             shift, 7);
+    const int n = grid.vertex_count();
+    std::vector<int64_t> weights(n, 0);
+    std::vector<float> products(n, 0);
+    const PlaneView<const uint32_t> vertices = grid.vertices();
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const uint32_t vertex = vertices.row(y)[x];
+        const int16_t weight = confidence.at<int16_t>(y, x);
+        weights[vertex] += weight;
+        products[vertex] += static_cast<float>(weight * disparity.at<uint8_t>(y, x));
+      }
+    }
+    const GridSplat splat =
+        SplatOnGrid(grid, PlaneOf<uint8_t>(AsMat(disparity)), PlaneOf<int16_t>(AsMat(confidence)));
+    ASSERT_EQ(splat.weights.size(), n);
+    ASSERT_EQ(splat.weighted_disparities.size(), n);
+    for (int vertex = 0; vertex < n; ++vertex) {
+      ASSERT_EQ(Bits(splat.weights[vertex]), Bits(static_cast<float>(weights[vertex]))) << vertex;
+      ASSERT_EQ(Bits(splat.weighted_disparities[vertex]), Bits(products[vertex])) << vertex;
+    }
   }
 }
 
