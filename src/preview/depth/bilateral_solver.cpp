@@ -467,9 +467,10 @@ using DataTerm = GridSplat;
 // no vertex's products sum to 2^(24 + g), each sum in single precision, in any order, is exact at
 // every step, and so the integer sum is the float sum of the products in pixel order. Returns
 // whether the pixels allow it: no confidence below 0, no field that could overflow, and such
-// sums. `sums` holds the vertices' words, cleared.
+// sums. `sums` holds the vertices' words, cleared; they wrap, unsigned, where the pixels do not
+// allow it.
 bool SplatPacked(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
-                 PlaneView<const int16_t> confidence, int64_t* sums) {
+                 PlaneView<const int16_t> confidence, uint64_t* sums) {
   constexpr int kConfidenceBits = 24;
   __m256i least = _mm256_set1_epi32(INT32_MAX);
   __m256i most = _mm256_setzero_si256();
@@ -496,7 +497,7 @@ bool SplatPacked(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
         return _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepi32_epi64(product), kConfidenceBits),
                                 _mm256_cvtepi32_epi64(own));
       };
-      alignas(32) int64_t word[8];
+      alignas(32) uint64_t word[8];
       _mm256_store_si256(
           reinterpret_cast<__m256i*>(word),
           words(_mm256_castsi256_si128(products), _mm256_castsi256_si128(confidences)));
@@ -512,7 +513,8 @@ bool SplatPacked(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
       most_one = std::max<int32_t>(most_one, weight[x]);
       most_product_one = std::max(most_product_one, product);
       product_bits_one |= product;
-      sums[vertex[x]] += product * (int64_t{1} << kConfidenceBits) + weight[x];
+      sums[vertex[x]] +=
+          static_cast<uint64_t>(product * (int64_t{1} << kConfidenceBits) + weight[x]);
     }
   }
   const auto fold = [](__m256i lanes, int32_t one, auto op) {
@@ -541,7 +543,7 @@ DataTerm SplatOnGrid(const BilateralGrid& grid, PlaneView<const uint8_t> dispari
                      PlaneView<const int16_t> confidence) {
   Eigen::VectorX<int64_t> weights = Eigen::VectorX<int64_t>::Zero(grid.vertex_count());
 #if defined(__AVX2__)
-  if (SplatPacked(grid, disparity, confidence, weights.data())) {
+  if (SplatPacked(grid, disparity, confidence, reinterpret_cast<uint64_t*>(weights.data()))) {
     // Each sum converted exactly: the confidences' below 2^24, the products' exact in single
     // precision, through double precision, where the word's upper bits make 2^52 plus it.
     const int count = grid.vertex_count();
