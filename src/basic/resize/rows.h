@@ -87,7 +87,8 @@ int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const Taps<WeightOf<T
   int limit = dst.width;
   const auto across = [&](int y, WeightOf<T>* sums) {
     if (src.width >= kTaps) return Kernel::Across(src.row(y), columns, sums, limit);
-    T padded[kTaps * kChannels] = {};
+    // Room for the widest load of a vector step, which a row this narrow never takes.
+    T padded[std::max(kTaps * kChannels, 16)] = {};
     std::copy_n(src.row(y), src.row_length(), padded);
     Kernel::Across(padded, columns, sums, limit);
   };

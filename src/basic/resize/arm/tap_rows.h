@@ -44,16 +44,35 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
   }
 
 #if defined(__AVX2__)
-  // On x86, eight samples of two taps from x on: each sample's two bytes in one 16-bit load, and
-  // both products and their sum in one multiply-add of 16-bit lanes, exact for weights of at most
-  // 2^15 - 1 (the bilinear weights are at most 2048).
-  static __m256i EightPairs(const uint8_t* row, const int* first, const Sum* weights, int stride) {
+  // The two bytes of each of eight samples from `first` on, in order. Where the samples lie
+  // within 16 bytes that end at the last one's taps, one load and a shuffle gather them; the
+  // load then begins at or after the first sample's left tap, inside the row.
+  static __m128i EightPairsOfBytes(const uint8_t* row, const int* first) {
+    const int base = first[7] - 14;
+    if (base >= 0 && first[0] >= base) {
+      const __m256i offsets = _mm256_sub_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), _mm256_set1_epi32(base));
+      // Each 32-bit lane: the offset of the left tap in its low byte, of the right in the next.
+      const __m256i pairs = _mm256_or_si256(
+          offsets, _mm256_slli_epi32(_mm256_add_epi32(offsets, _mm256_set1_epi32(1)), 8));
+      const __m256i words =
+          _mm256_permute4x64_epi64(_mm256_packus_epi32(pairs, _mm256_setzero_si256()), 0x08);
+      return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base)),
+                              _mm256_castsi256_si128(words));
+    }
     const auto four = [=](int from) {
       uint64_t bytes = 0;
       for (int i = 0; i < 4; ++i) bytes |= LoadBytes<2>(row + first[from + i]) << 16 * i;
       return static_cast<long long>(bytes);
     };
-    const __m128i pixels = _mm_set_epi64x(four(4), four(0));
+    return _mm_set_epi64x(four(4), four(0));
+  }
+
+  // On x86, eight samples of two taps from x on: the two bytes of each side by side, and
+  // both products and their sum in one multiply-add of 16-bit lanes, exact for weights of at most
+  // 2^15 - 1 (the bilinear weights are at most 2048).
+  static __m256i EightPairs(const uint8_t* row, const int* first, const Sum* weights, int stride) {
+    const __m128i pixels = EightPairsOfBytes(row, first);
     const auto load = [](const Sum* from) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     };
