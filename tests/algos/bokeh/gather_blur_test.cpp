@@ -63,6 +63,7 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     // A sharp subject on the left half: discs of step 1, mixed with the pixel or not, over
     // weights of 0 with a few weighted pixels among them.
     bool subject = false;
+    int rows = 1;  // Rows that share their radii, as they do in most of a picture.
   } cases[] = {
       {{1, 1}, Param(3, 4), 0, 0, 256, false},
       {{45, 23}, Param(5, 4), 0, 0, 512, false},
@@ -88,6 +89,13 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{77, 19}, Param(7, 4), 0, 1, 256, false, 1, 0, 0, true},
       {{77, 19}, Param(7, 4), 0, 1, 256, true, 1, 0, 0, true},
       {{53, 11}, Param(5, 3), 0, 1, 65536, false, 1, 0, 0, true},
+      // Pairs of rows of one radius, mixed with the discs one step smaller or not, an odd row
+      // left over; pairs of rows whose radii differ but not their steps; and pairs whose steps
+      // differ, or whose smaller discs are not one step smaller.
+      {{103, 13}, Param(7, 4), 0, 0, 256, false, 40, 25, 28, false, 2},
+      {{97, 10}, Param(8, 4), 0, 0, 240, false, 33, 29, 32},
+      {{103, 13}, Param(7, 4, 1), 0, 0, 256, false, 40, 13, 28, false, 3},
+      {{90, 8}, Param(7, 4), 0, 0, 256, false, 32, 1, 28},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -98,13 +106,14 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     const cv::Mat src = RandomMat(c.size, CV_8U, c.darkest, 256);
     cv::Mat weight = RandomMat(c.size, CV_16U, c.lightest_weight, c.heaviest_weight, 2);
     const int highest = c.highest_radius ? c.highest_radius : (c.param.radius + 1) * c.param.scale;
-    const cv::Mat runs = RandomMat({(c.size.width + c.run - 1) / c.run, c.size.height}, CV_8U,
-                                   c.lowest_radius, highest + 1, 3);
+    const cv::Mat runs =
+        RandomMat({(c.size.width + c.run - 1) / c.run, DivideUp(c.size.height, c.rows)}, CV_8U,
+                  c.lowest_radius, highest + 1, 3);
     cv::Mat radius(c.size, CV_8U);
     // Plain loops: OpenCV's own threads are more than ThreadSanitizer can follow.
     for (int y = 0; y < radius.rows; ++y) {
       for (int x = 0; x < radius.cols; ++x) {
-        radius.at<uint8_t>(y, x) = runs.at<uint8_t>(y, x / c.run);
+        radius.at<uint8_t>(y, x) = runs.at<uint8_t>(y / c.rows, x / c.run);
         if (!c.subject || 2 * x >= radius.cols) continue;
         radius.at<uint8_t>(y, x) = static_cast<uint8_t>(1 + (x / 3 + y) % c.param.scale);
         if ((7 * x + 3 * y) % 23 != 0) weight.at<uint16_t>(y, x) = 0;

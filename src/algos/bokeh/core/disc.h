@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "algos/bokeh/core/params.h"
 #include "basic/utils/lanes.h"
@@ -137,6 +138,96 @@ template <int kStep, int kGroups, DiscImages kImages = DiscImages::kTwo>
       }
     }
   }
+}
+
+// Of row kOffset from the upper of two rows one below the other, for disc d of
+// SumFixedPackedPair: discs 0 and 1 of kStep steps about the upper and the lower row, 2 and 3 of
+// kSmaller steps about them (none where kSmaller < 0). Whether the disc spans the row, its extent
+// there, and the first disc of the same span, whose span sums it takes.
+template <int kStep, int kSmaller, int kOffset>
+struct PairRow {
+  static constexpr int kDiscs = kSmaller >= 0 ? 4 : 2;
+  static constexpr int Reach(int d) { return d < 2 ? kStep : kSmaller; }
+  static constexpr int Apart(int d) {
+    const int offset = kOffset - (d & 1);
+    return offset < 0 ? -offset : offset;
+  }
+  static constexpr bool Spans(int d) { return d < kDiscs && Apart(d) <= Reach(d); }
+  static constexpr int Extent(int d) {
+    return Spans(d) ? kFixedDiscExtents.of[Reach(d)][Apart(d)] : -1;
+  }
+  static constexpr int First(int d) {
+    for (int e = 0; e < d; ++e) {
+      if (Spans(e) && Extent(e) == Extent(d)) return e;
+    }
+    return d;
+  }
+};
+
+// Row kOffset from the upper row, `row`, to the discs that span it: each span is loaded once for
+// all the discs that take it alike.
+template <int kStep, int kSmaller, int kOffset, int kGroups>
+[[gnu::always_inline]] inline void AddPackedPairRow(
+    const char* row, Lanes<uint32_t, 8>::Type (&all)[4][kGroups],
+    Lanes<uint32_t, 8>::Type (&values)[4][kGroups]) {
+  using Row = PairRow<kStep, kSmaller, kOffset>;
+  using Prefix = Lanes<uint32_t, 8>;
+#pragma GCC unroll 4
+  for (int g = 0; g < kGroups; ++g) {
+    Prefix::Type spans[4], shifted[4];
+    const auto add = [&](auto disc) {
+      constexpr int kDisc = decltype(disc)::value;
+      if constexpr (Row::Spans(kDisc)) {
+        constexpr int kFirst = Row::First(kDisc), kExtent = Row::Extent(kDisc);
+        if constexpr (kFirst == kDisc) {
+          const auto* group = reinterpret_cast<const uint32_t*>(row) + g * 8;
+          spans[kDisc] = Prefix::Load(group + kExtent) - Prefix::Load(group - kExtent - 1);
+          shifted[kDisc] = spans[kDisc] >> kPackedWeightBits;
+        }
+        all[kDisc][g] += spans[kFirst];
+        values[kDisc][g] += shifted[kFirst];
+      }
+    };
+    add(std::integral_constant<int, 0>{});
+    add(std::integral_constant<int, 1>{});
+    add(std::integral_constant<int, 2>{});
+    add(std::integral_constant<int, 3>{});
+  }
+}
+
+template <int kStep, int kSmaller, int kGroups, int... kRow>
+[[gnu::always_inline]] inline void AddPackedPairRows(const char* row, ptrdiff_t pitch,
+                                                     Lanes<uint32_t, 8>::Type (&all)[4][kGroups],
+                                                     Lanes<uint32_t, 8>::Type (&values)[4][kGroups],
+                                                     std::integer_sequence<int, kRow...>) {
+  const auto add = [&](auto offset) {
+    AddPackedPairRow<kStep, kSmaller, decltype(offset)::value, kGroups>(row, all, values);
+    row += pitch;
+    // The next row's address once this one is summed: made all at once, or with the rows' sums
+    // put off, they are spilled.
+    for (int d = 0; d < PairRow<kStep, kSmaller, 0>::kDiscs; ++d) {
+      for (int g = 0; g < kGroups; ++g) asm("" : "+r"(row) : "x"(all[d][g]), "x"(values[d][g]));
+    }
+  };
+  (add(std::integral_constant<int, kRow - kStep>{}), ...);
+}
+
+// The sums over the discs of kStep steps about two rows, `upper` and the one below it, and over
+// those of kSmaller steps (none where kSmaller < 0), for kGroups groups of eight columns, from one
+// image of packed row prefix sums whose rows lie `pitch` bytes apart: as SumFixedDisc's kPacked,
+// `all` [d] takes disc d's packed sums, which wrap, and `values` [d] their upper fields. The discs
+// of the two rows share all but their end rows' spans, and each is loaded once.
+template <int kStep, int kSmaller, int kGroups>
+[[gnu::always_inline]] inline void SumFixedPackedPair(
+    const uint32_t* upper, ptrdiff_t pitch, Lanes<uint32_t, 8>::Type (&all)[4][kGroups],
+    Lanes<uint32_t, 8>::Type (&values)[4][kGroups]) {
+  static_assert(kSmaller < kStep && kStep <= kFixedDiscSteps);
+  for (int d = 0; d < 4; ++d) {
+    for (int g = 0; g < kGroups; ++g) all[d][g] = values[d][g] = Lanes<uint32_t, 8>::Type{};
+  }
+  AddPackedPairRows<kStep, kSmaller, kGroups>(reinterpret_cast<const char*>(upper) - kStep * pitch,
+                                              pitch, all, values,
+                                              std::make_integer_sequence<int, 2 * kStep + 2>{});
 }
 #endif
 

@@ -91,6 +91,15 @@ class PrefixRows {
     centre_weights_ = centre_ + length_;
   }
 
+#if defined(__AVX2__)
+  // To the row y, with the row below it one stride further: where the rows are packed, the ring
+  // holds the 2 reach + 2 rows around both.
+  void MoveToPair(int y) {
+    for (; built_ <= y + reach_ + 1; ++built_) Build(built_);
+    MoveTo(y);
+  }
+#endif
+
   // Of the current row; [x] includes column x.
   const uint32_t* values() const { return centre_; }
   const uint32_t* weights() const { return centre_weights_; }
@@ -114,8 +123,10 @@ class PrefixRows {
     packed_ = !value_plane_.data && built_ == -reach_ &&
               int64_t{2 * reach_ + 1} * largest < (int64_t{1} << kWeightBits);
     if (packed_) {
-      // Rows of one sum each, side by side in the first half of the ring.
+      // Rows of one sum each, side by side in the first half of the ring, and one row more, which
+      // the rest of the ring holds, for pairs of rows.
       stride_ = length_;
+      kept_ = 2 * reach_ + 2;
       FillSpans(table.left_half_width, table.right_half_width, spans_);
       FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
     }
@@ -327,40 +338,37 @@ class Stretch {
   // Blurs the `width` pixels of a row in place.
   void Blur(int width, const uint8_t* radii, uint8_t* pixels) const {
     int x = 0;
-    int alike_radius = -1;  // The recipe of a run of one radius is chosen once.
-    Group alike{};
-    const auto choose = [&](int radius) {
-      if (radius == alike_radius) return;
-      alike_radius = radius;
-      alike = Alike(recipes_.of[radius]);
-    };
-    while (x + kWidth <= width) {
-      if (kRun > 1 && x + kRun * kWidth <= width && SameRadius<kRun * kWidth>(radii + x)) {
-        choose(radii[x]);
-        if (alike.steps != 0) BlurAlike<kRun>(x, recipes_.of[alike_radius], alike, pixels + x);
-        x += kRun * kWidth;
-#if defined(__AVX2__)
-      } else if (kRun > 1 && x + kRun * kWidth <= width && BlurOneStep(x, radii + x, pixels + x)) {
-        x += kRun * kWidth;
-#endif
-      } else if (SameRadius<kWidth>(radii + x)) {
-        choose(radii[x]);
-        if (alike.steps != 0) BlurAlike<1>(x, recipes_.of[alike_radius], alike, pixels + x);
-        x += kWidth;
-      } else {
-        const Group lanes = EachOwn(recipes_, radii + x, kWidth);
-        if (lanes.steps != 0) Blur(x, lanes, pixels + x);
-        x += kWidth;
-      }
-    }
-    if (x == width) return;
-    const Group lanes = EachOwn(recipes_, radii + x, width - x);
-    if (lanes.steps == 0) return;
-    uint8_t tail[kWidth] = {};
-    std::copy(pixels + x, pixels + width, tail);
-    Blur(x, lanes, tail);
-    std::copy_n(tail, width - x, pixels + x);
+    Chosen chosen;
+    while (x + kWidth <= width) x = Step(x, width, radii, pixels, chosen);
+    Tail(x, width, radii, pixels);
   }
+
+#if defined(__AVX2__)
+  // Whether BlurPair serves: where two rows' runs of one step are summed together.
+  bool Pairs() const { return kPacked && !kRing && kRun * kWidth == 32 && rows_.fixed(); }
+
+  // Blurs two rows, `upper` and the one below it, the rows at the current one and one stride
+  // below it: where both rows' 32 pixels from a column have discs of one step, the discs of both
+  // are summed together, as they share all but their end rows' spans; elsewhere each row is
+  // blurred alone, as Blur does.
+  void BlurPair(int width, const uint8_t* upper_radii, const uint8_t* lower_radii,
+                uint8_t* upper_pixels, uint8_t* lower_pixels) const {
+    const int below = static_cast<int>(rows_.stride());  // To the lower row's prefix sums.
+    int upper = 0, lower = 0;                            // Where each row's next pixels start.
+    Chosen upper_chosen, lower_chosen;
+    for (int x = 0; x + kWidth <= width; x = std::min(upper, lower)) {
+      if (upper == lower && x + kRun * kWidth <= width &&
+          BlurTwin(x, upper_radii + x, lower_radii + x, upper_pixels + x, lower_pixels + x)) {
+        upper = lower = x + kRun * kWidth;
+        continue;
+      }
+      if (upper == x) upper = Step(x, width, upper_radii, upper_pixels, upper_chosen);
+      if (lower == x) lower = Step(x, width, lower_radii, lower_pixels, lower_chosen, below);
+    }
+    Tail(upper, width, upper_radii, upper_pixels);
+    Tail(lower, width, lower_radii, lower_pixels, below);
+  }
+#endif
 
  private:
   using Ints = typename Lanes<int32_t, kWidth>::Type;
@@ -372,6 +380,57 @@ class Stretch {
     Ints outer, inner, outer_share, inner_share, mix_limit;
     uint64_t steps;
   };
+
+  // The recipe of a run of one radius, chosen once for the runs of that radius that follow.
+  struct Chosen {
+    int radius = -1;
+    Group lanes{};
+  };
+
+  // The pixels of a row from column x, of which kWidth lie within it: a run of one radius, of one
+  // step, or a register's worth. Returns where the next start. The row's prefix sums lie `shift`
+  // elements from the current row's.
+  [[gnu::always_inline]] int Step(int x, int width, const uint8_t* radii, uint8_t* pixels,
+                                  Chosen& chosen, int shift = 0) const {
+    const auto choose = [&](int radius) -> const Group& {
+      if (radius != chosen.radius) {
+        chosen.radius = radius;
+        chosen.lanes = Alike(recipes_.of[radius]);
+      }
+      return chosen.lanes;
+    };
+    if (kRun > 1 && x + kRun * kWidth <= width && SameRadius<kRun * kWidth>(radii + x)) {
+      const Group& alike = choose(radii[x]);
+      if (alike.steps != 0) {
+        BlurAlike<kRun>(x + shift, recipes_.of[radii[x]], alike, pixels + x);
+      }
+      return x + kRun * kWidth;
+    }
+#if defined(__AVX2__)
+    if (kRun > 1 && x + kRun * kWidth <= width && BlurOneStep(x + shift, radii + x, pixels + x)) {
+      return x + kRun * kWidth;
+    }
+#endif
+    if (SameRadius<kWidth>(radii + x)) {
+      const Group& alike = choose(radii[x]);
+      if (alike.steps != 0) BlurAlike<1>(x + shift, recipes_.of[radii[x]], alike, pixels + x);
+    } else {
+      const Group lanes = EachOwn(recipes_, radii + x, kWidth);
+      if (lanes.steps != 0) Blur(x + shift, lanes, pixels + x);
+    }
+    return x + kWidth;
+  }
+
+  // The pixels of a row from column x to its end, fewer than kWidth; its prefix sums as Step's.
+  void Tail(int x, int width, const uint8_t* radii, uint8_t* pixels, int shift = 0) const {
+    if (x == width) return;
+    const Group lanes = EachOwn(recipes_, radii + x, width - x);
+    if (lanes.steps == 0) return;
+    uint8_t tail[kWidth] = {};
+    std::copy(pixels + x, pixels + width, tail);
+    Blur(x + shift, lanes, tail);
+    std::copy_n(tail, width - x, pixels + x);
+  }
 
   static Group Alike(const Recipe& recipe) {
     return {Ints{} + recipe.outer,       Ints{} + recipe.inner,     Ints{} + recipe.outer_share,
@@ -719,6 +778,14 @@ class Stretch {
     if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
     const bool mixable = smaller >= 0;  // Else every lane's weight limit is -1.
+    WriteGroups<kGroups>(of, outer.data(), inner.data(), hole.data(), bare.data(), pixels, mixable);
+  }
+
+  // Write's of kGroups groups from `pixels`, group g's recipes of(g).
+  template <int kGroups, typename Of>
+  [[gnu::always_inline]] static void WriteGroups(const Of& of, const Sums* outer, const Sums* inner,
+                                                 const Sums* hole, const Ints* bare,
+                                                 uint8_t* pixels, bool mixable) {
 #if defined(__AVX2__)
     if constexpr (kWidth == 8 && kGroups == 4) {
       // The low bytes of the four groups in one store.
@@ -742,6 +809,121 @@ class Stretch {
       Write(of(g), outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth, mixable);
     }
   }
+
+#if defined(__AVX2__)
+  // The runs of kRun groups of two rows from column x, the current row's and the one a stride
+  // below, whose discs are all of step q, as most of a picture's are. Where both rows' discs mix
+  // with those one step smaller, the four discs are summed together, and each span of the rows
+  // is loaded once for all that take it. False, with nothing written, where their steps differ,
+  // some have no disc, or their discs are not of the fixed ones.
+  [[gnu::always_inline]] bool BlurTwin(int x, const uint8_t* upper_radii,
+                                       const uint8_t* lower_radii, uint8_t* upper_pixels,
+                                       uint8_t* lower_pixels) const {
+    if constexpr (!kPacked || kRing || kRun * kWidth != 32) {
+      return false;
+    } else {
+      // A radius's step only grows with it, so the least and the greatest radius tell.
+      const __m256i upper_all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper_radii));
+      const __m256i lower_all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower_radii));
+      const int least = LeastByte(_mm256_min_epu8(upper_all, lower_all));
+      const int most = 255 - LeastByte(_mm256_xor_si256(_mm256_max_epu8(upper_all, lower_all),
+                                                        _mm256_set1_epi8(-1)));
+      const Recipe& recipe = recipes_.of[most];
+      const int q = recipe.outer;
+      if (q < 2 || q > kFixedDiscSteps || recipes_.of[least].outer != q) return false;
+      constexpr int kGroups = 2 * kRun;  // The upper row's, then the lower row's.
+      std::array<Group, kGroups> lanes;
+      const bool each = least != most;
+      int smaller = recipe.inner;
+      if (each) {
+        Ints inner = Ints{} - 1;
+        for (int g = 0; g < kGroups; ++g) {
+          const uint8_t* radii =
+              g < kRun ? upper_radii + g * kWidth : lower_radii + (g - kRun) * kWidth;
+          lanes[g] = EachOwn(recipes_, radii, kWidth);
+          lanes[g].mix_limit = lanes[g].inner >= 0 ? Ints{} + recipes_.mix_limit[q] : Ints{} - 1;
+          inner = inner > lanes[g].inner ? inner : lanes[g].inner;
+        }
+        smaller = -1;
+        for (int i = 0; i < kWidth; ++i) smaller = std::max(smaller, int{inner[i]});
+      } else {
+        lanes[0] = Alike(recipe);
+      }
+      std::array<Ints, kGroups> bare;
+      std::array<Sums, kGroups> outer, inner;
+      for (int g = 0; g < kGroups; ++g) {
+        bare[g] =
+            LoadPixels(g < kRun ? upper_pixels + g * kWidth : lower_pixels + (g - kRun) * kWidth);
+        inner[g] = {As(bare[g]), Vector{} + 1};
+      }
+      if (smaller == q - 1) {
+        WithFixedDisc<2>(
+            q,
+            [&](auto step) {
+              SumPair<decltype(step)::value, decltype(step)::value - 1>(x, outer, &inner);
+            },
+            [] {});
+      } else {
+        WithFixedDisc<2>(
+            q, [&](auto step) { SumPair<decltype(step)::value, -1>(x, outer, nullptr); }, [] {});
+        Mask mixes{};  // Where none mixes, the smaller discs are not needed.
+        for (int g = 0; g < kGroups; ++g)
+          mixes |= outer[g].weight <= As(lanes[each ? g : 0].mix_limit);
+        if (smaller > 0 && AnyLane(mixes)) {
+          WithFixedDisc<1>(
+              smaller, [&](auto step) { SumPair<decltype(step)::value, -1>(x, inner, nullptr); },
+              [] {});
+        }
+      }
+      const std::array<Sums, kGroups> hole{};
+      const bool mixable = smaller >= 0;  // Else every lane's weight limit is -1.
+      const auto upper_of = [&](int g) -> const Group& { return lanes[each ? g : 0]; };
+      const auto lower_of = [&](int g) -> const Group& { return lanes[each ? kRun + g : 0]; };
+      WriteGroups<kRun>(upper_of, outer.data(), inner.data(), hole.data(), bare.data(),
+                        upper_pixels, mixable);
+      WriteGroups<kRun>(lower_of, outer.data() + kRun, inner.data() + kRun, hole.data() + kRun,
+                        bare.data() + kRun, lower_pixels, mixable);
+      return true;
+    }
+  }
+
+  // The least of 32 bytes.
+  static int LeastByte(__m256i bytes) {
+    __m128i least = _mm_min_epu8(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+    // Of 16-bit lanes, the least with its place: the bytes widened, then phminposuw.
+    least = _mm_min_epu8(least, _mm_srli_epi16(least, 8));
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_and_si128(least, _mm_set1_epi16(255)))) & 255;
+  }
+
+  // The sums over the discs of kQ steps of kRun groups of two rows from column x, the current
+  // row's into `outer` [0, kRun) and the lower row's into [kRun, 2 kRun), and where kSmaller >= 0
+  // those of kSmaller steps into `inner` likewise. A group at a time where the four discs fill
+  // the registers, else two.
+  template <int kQ, int kSmaller>
+  [[gnu::noinline]] void SumPair(int x, std::array<Sums, 2 * kRun>& outer,
+                                 std::array<Sums, 2 * kRun>* inner) const {
+    constexpr int kGroups = kSmaller >= 0 ? 1 : 2;
+    const ptrdiff_t pitch = rows_.stride() * static_cast<ptrdiff_t>(sizeof(uint32_t));
+    for (int g = 0; g < kRun; g += kGroups) {
+      Lanes<uint32_t, 8>::Type all[4][kGroups], values[4][kGroups];
+      SumFixedPackedPair<kQ, kSmaller, kGroups>(rows_.values() + x + g * kWidth, pitch, all,
+                                                values);
+      for (int i = 0; i < kGroups; ++i) {
+        outer[g + i] = Unpacked(all[0][i], values[0][i]);
+        outer[kRun + g + i] = Unpacked(all[1][i], values[1][i]);
+        if constexpr (kSmaller >= 0) {
+          (*inner)[g + i] = Unpacked(all[2][i], values[2][i]);
+          (*inner)[kRun + g + i] = Unpacked(all[3][i], values[3][i]);
+        }
+      }
+    }
+  }
+
+  static Sums Unpacked(Lanes<uint32_t, 8>::Type all, Lanes<uint32_t, 8>::Type values) {
+    return {As(reinterpret_cast<Ints>(values)),
+            As(reinterpret_cast<Ints>(all - (values << PrefixRows::kWeightBits)))};
+  }
+#endif
 
   // The mix of each lane's discs, less its hole, where it has weight.
   [[gnu::always_inline]] static void Write(const Group& lanes, const Sums& outer, const Sums& inner,
@@ -834,7 +1016,19 @@ template <typename Sum, bool kRing, bool kPacked = false>
 int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> src,
              PlaneView<const uint8_t> radius, PlaneView<uint8_t> dst) {
   const Stretch<Sum, kRing, kPacked> stretch(rows, recipes);
-  for (int y = 0; y < dst.height; ++y) {
+  int y = 0;
+#if defined(__AVX2__)
+  // Two rows at a time, whose discs share most of their spans.
+  for (; stretch.Pairs() && y + 2 <= dst.height; y += 2) {
+    rows.MoveToPair(y);
+    if (src.data) {
+      std::memmove(dst.row(y), src.row(y), dst.width);
+      std::memmove(dst.row(y + 1), src.row(y + 1), dst.width);
+    }
+    stretch.BlurPair(dst.width, radius.row(y), radius.row(y + 1), dst.row(y), dst.row(y + 1));
+  }
+#endif
+  for (; y < dst.height; ++y) {
     rows.MoveTo(y);
     if (src.data) std::memmove(dst.row(y), src.row(y), dst.width);
     stretch.Blur(dst.width, radius.row(y), dst.row(y));
