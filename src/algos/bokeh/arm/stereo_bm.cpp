@@ -381,6 +381,8 @@ struct NeonRules {
       __m256i least = none, before = none, other = none, leader = _mm256_setzero_si256();
       // The candidate before d, none before the first.
       __m256i d = _mm256_setzero_si256(), previous = none;
+      // Two candidates a pass, so that what one hands to the next needs no copies of registers.
+#pragma GCC unroll 2
       for (int c = 0; c < candidates; ++c) {
         const __m256i sum = WindowOf<kWindow>(columns.row(c) + x);
         if (keep) Store16(windows.row(c) + x, sum);
