@@ -147,8 +147,8 @@ bool GatherGroupInFours(const GrayView& src, const int16_t* fours, uint16_t* upp
 }
 #endif
 
-// The taps of `count` positions, x of position i at(i).first and y at(i).second; `groups` picks two
-// groups from the first's index, `group` one.
+// The taps of `count` positions, x of position i at(i).first and y at(i).second: `groups` picks
+// those of two groups from the first's index, `one` those of one.
 template <typename At, typename Groups, typename Group>
 [[gnu::always_inline]] inline void Gather(const GrayView& plane, int count, Taps& taps, At at,
                                           [[maybe_unused]] Groups groups, Group one) {
