@@ -51,8 +51,17 @@ struct GroupConstants {
   const auto halves = [](__m128i low, __m128i high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
   };
-  const __m256i dx = _mm256_subs_epi16(xs, halves(_mm_set1_epi16(left), _mm_set1_epi16(next_left)));
-  const __m256i dy = _mm256_subs_epi16(ys, halves(_mm_set1_epi16(top), _mm_set1_epi16(next_top)));
+  // The corners in every lane of their halves, found again from the positions there: a lane of
+  // each half spread over the half by a byte shuffle of its two bytes, 2 lane and 2 lane + 1.
+  const auto spread = [](__m256i lanes, int lane) {
+    return _mm256_shuffle_epi8(lanes,
+                               _mm256_set1_epi16(static_cast<int16_t>(257 * 2 * lane + 256)));
+  };
+  const __m256i lefts = _mm256_min_epi16(
+      spread(xs, 0), _mm256_set1_epi16(static_cast<int16_t>(src.width - kWindowWidth)));
+  const __m256i tops = _mm256_min_epi16(spread(ys, 0), spread(ys, kGroup - 1));
+  const __m256i dx = _mm256_subs_epi16(xs, lefts);
+  const __m256i dy = _mm256_subs_epi16(ys, tops);
   const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(dx, constants.last_dx),
                                          _mm256_subs_epu16(dy, constants.last_dy));
   if (_mm256_testz_si256(beyond, beyond) == 0) return false;
