@@ -102,7 +102,9 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // groups with a ratio that makes the winner's neighbours rivals but for being beside it;
   // candidates not in groups for every window of 16-bit sums, and rows of 32 and 48 columns;
   // stretches of windows of one column; stretches whose rows are below 128 but for a band of
-  // bright rows, and stretches of windows whose sums reach 2^15 for some candidates only.
+  // bright rows, and stretches of windows whose sums reach 2^15 for some candidates only;
+  // candidates not in groups over rows of 33 and 47 columns without a clamp, the fewest and the
+  // most that the x86 NEON matcher slides for all candidates in one call.
   enum Look { kNoise, kSmooth, kBright, kStripes };
   const struct {
     cv::Size size;
@@ -144,7 +146,9 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{300, 30}, 1, 0, 16, 63, 1, 15},
                {{300, 120}, 7, -6, 33, 63, 1, 28, kBright},
                {{300, 160}, 13, -3, 21, 63, 0, 15, kBright},
-               {{290, 160}, 15, 0, 17, 255, 1, 0, kStripes}};
+               {{290, 160}, 15, 0, 17, 255, 1, 0, kStripes},
+               {{49, 14}, 5, 0, 17, 63, 1, 15},
+               {{63, 14}, 5, 0, 17, 63, 1, 15}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "

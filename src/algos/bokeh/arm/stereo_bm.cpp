@@ -223,11 +223,17 @@ struct NeonRules {
   // The changes of 32 columns, in two vectors of 16: the distances in bytes, each of the entering
   // row beside that of the leaving one, and their differences by one multiply-add of the pair with
   // 1 and -1.
+  static __m256i Bytes32(const uint8_t* row) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+  }
   static void Changes32(const uint8_t* left_in, const uint8_t* right_in, const uint8_t* left_out,
                         const uint8_t* right_out, __m256i& low, __m256i& high) {
-    const auto distance = [](const uint8_t* a, const uint8_t* b) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    Changes32(Bytes32(left_in), Bytes32(right_in), Bytes32(left_out), Bytes32(right_out), low,
+              high);
+  }
+  static void Changes32(__m256i left_in, __m256i right_in, __m256i left_out, __m256i right_out,
+                        __m256i& low, __m256i& high) {
+    const auto distance = [](__m256i x, __m256i y) {
       return _mm256_sub_epi8(_mm256_max_epu8(x, y), _mm256_min_epu8(x, y));
     };
     const __m256i in = distance(left_in, right_in), out = distance(left_out, right_out);
@@ -279,6 +285,34 @@ struct NeonRules {
     Store16(sums + i, low);
     Store16(sums + i + 16, high);
     Store16(sums + last, rest);
+  }
+
+  // Slide for the plain columns of every candidate's rows at once, where there are more than 32
+  // and fewer than 48 of them, as in the depth stage's strip: a step of 32 and one of 16 that
+  // ends at the last column, as SlideSixteens takes them, with the left rows' bytes, the same for
+  // every candidate, loaded once. Candidate d's right pixels start d columns on, its sums `pitch`
+  // further. False for other counts, which Slide takes.
+  static constexpr bool kSlidesPlainRows = true;
+  static bool SlidePlainRows(const uint8_t* left_in, const uint8_t* right_in,
+                             const uint8_t* left_out, const uint8_t* right_out, int count,
+                             int candidates, uint16_t* sums, ptrdiff_t pitch) {
+    if (count <= 32 || count >= 48) return false;
+    const int last = count - 16;
+    const __m256i in_left = Bytes32(left_in), out_left = Bytes32(left_out);
+    const __m128i in_last = Bytes(left_in + last), out_last = Bytes(left_out + last);
+    for (int d = 0; d < candidates; ++d, sums += pitch) {
+      __m256i low, high;
+      Changes32(in_left, Bytes32(right_in + d), out_left, Bytes32(right_out + d), low, high);
+      low = _mm256_add_epi16(Load16(sums), low);
+      high = _mm256_add_epi16(Load16(sums + 16), high);
+      const __m256i rest = _mm256_add_epi16(
+          Load16(sums + last),
+          Changes(in_last, Bytes(right_in + d + last), out_last, Bytes(right_out + d + last)));
+      Store16(sums, low);
+      Store16(sums + 16, high);
+      Store16(sums + last, rest);
+    }
+    return true;
   }
 
   // KeepBest and KeepRival on x86, 16 sums a step, for a count of whole steps.
@@ -347,6 +381,8 @@ struct NeonRules {
       __m256i least = none, before = none, other = none, leader = _mm256_setzero_si256();
       // The candidate before d, none before the first.
       __m256i d = _mm256_setzero_si256(), previous = none;
+      // Two candidates a pass, so that what one hands to the next needs no copies of registers.
+#pragma GCC unroll 2
       for (int c = 0; c < candidates; ++c) {
         const __m256i sum = WindowOf<kWindow>(columns.row(c) + x);
         if (keep) Store16(windows.row(c) + x, sum);

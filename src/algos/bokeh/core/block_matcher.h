@@ -80,6 +80,14 @@ inline constexpr bool kEdgesAcross<Rules, std::void_t<decltype(Rules::kEdgesAcro
 
 // Whether `Rules` rank the 16-bit sums of every candidate themselves, for whole blocks of 16
 // columns, by RankSixteens in place of the loops of SumWindows, KeepBest and KeepRival.
+// Whether `Rules` slide the plain columns of every candidate's row of 16-bit sums in one call,
+// where their SlidePlainRows takes the count, in place of a call of Slide for each candidate.
+template <typename Rules, typename = void>
+inline constexpr bool kSlidesPlainRows = false;
+template <typename Rules>
+inline constexpr bool kSlidesPlainRows<Rules, std::void_t<decltype(Rules::kSlidesPlainRows)>> =
+    Rules::kSlidesPlainRows;
+
 template <typename Rules, typename = void>
 inline constexpr bool kRanksSixteens = false;
 template <typename Rules>
@@ -268,6 +276,14 @@ class BlockMatcher {
         run(first, plain);
         run(g.plain_end, last);
         edges = false;
+      }
+    }
+    if constexpr (kSlidesPlainRows<Rules> && std::is_same_v<Sum, uint16_t>) {
+      if (by_rows && !edges && plain_count > 0) {
+        const int r = plain - g.max_disp;
+        by_rows = !Rules::SlidePlainRows(in.left + plain, in.right + r, out.left + plain,
+                                         out.right + r, plain_count, g.candidates,
+                                         columns_.row(0) + (plain - first), ptrdiff_t{pitch_});
       }
     }
     for (int d = 0; by_rows && d < g.candidates; ++d) {

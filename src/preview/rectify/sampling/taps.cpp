@@ -37,36 +37,31 @@ struct GroupConstants {
 };
 
 // A map is smooth, so eight neighbours nearly always read within one window of 16 x 3 pixels, from
-// which byte shuffles pick their taps: the groups of positions at `xy` and `next` at once, each in
-// a half of the processor's 32-byte registers, whose shuffles keep to their halves. The taps of
-// both go to 16 entries from `upper` and `lower`. False when either group reads outside its window.
-// Taken in whole by its callers: called, it made the warp a tenth slower.
-[[gnu::always_inline]] inline bool GatherGroups(const GrayView& src, const int16_t* xy,
-                                                const int16_t* next, uint16_t* upper,
-                                                uint16_t* lower, const GroupConstants& constants) {
-  const int left = std::min<int>(xy[0], src.width - kWindowWidth);
-  const int top = std::min(xy[1], xy[2 * kGroup - 1]);
-  const int next_left = std::min<int>(next[0], src.width - kWindowWidth);
-  const int next_top = std::min(next[1], next[2 * kGroup - 1]);
+// which byte shuffles pick their taps: two groups of positions at once, each in a half of the
+// processor's 32-byte registers, whose shuffles keep to their halves, their x in `xs` and their y
+// in `ys`, and (left, top) and (next_left, next_top) the corners of their windows. The taps of
+// both go to 16 entries from `upper` and `lower`. False when either group reads outside its
+// window. Taken in whole by its callers: called, it made the warp a tenth slower.
+[[gnu::always_inline]] inline bool PickGroups(const GrayView& src, __m256i xs, __m256i ys, int left,
+                                              int top, int next_left, int next_top, uint16_t* upper,
+                                              uint16_t* lower, const GroupConstants& constants) {
   if ((left | top | next_left | next_top) < 0 || std::max(top, next_top) > src.height - 3) {
     return false;
   }
-
   const auto halves = [](__m128i low, __m128i high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
   };
-  // Each half's x and y apart, then each group's x and y together.
-  const __m256i split = constants.split;
-  const __m256i first = _mm256_permute4x64_epi64(
-      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xy)), split),
-      0b11011000);
-  const __m256i second = _mm256_permute4x64_epi64(
-      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)), split),
-      0b11011000);
-  const __m256i dx = _mm256_subs_epi16(_mm256_permute2x128_si256(first, second, 0x20),
-                                       halves(_mm_set1_epi16(left), _mm_set1_epi16(next_left)));
-  const __m256i dy = _mm256_subs_epi16(_mm256_permute2x128_si256(first, second, 0x31),
-                                       halves(_mm_set1_epi16(top), _mm_set1_epi16(next_top)));
+  // The corners in every lane of their halves, found again from the positions there: a lane of
+  // each half spread over the half by a byte shuffle of its two bytes, 2 lane and 2 lane + 1.
+  const auto spread = [](__m256i lanes, int lane) {
+    return _mm256_shuffle_epi8(lanes,
+                               _mm256_set1_epi16(static_cast<int16_t>(257 * 2 * lane + 256)));
+  };
+  const __m256i lefts = _mm256_min_epi16(
+      spread(xs, 0), _mm256_set1_epi16(static_cast<int16_t>(src.width - kWindowWidth)));
+  const __m256i tops = _mm256_min_epi16(spread(ys, 0), spread(ys, kGroup - 1));
+  const __m256i dx = _mm256_subs_epi16(xs, lefts);
+  const __m256i dy = _mm256_subs_epi16(ys, tops);
   const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(dx, constants.last_dx),
                                          _mm256_subs_epu16(dy, constants.last_dy));
   if (_mm256_testz_si256(beyond, beyond) == 0) return false;
@@ -89,6 +84,28 @@ struct GroupConstants {
   return true;
 }
 
+// PickGroups for the groups of positions at `xy` and `next`, x and y in turn.
+[[gnu::always_inline]] inline bool GatherGroups(const GrayView& src, const int16_t* xy,
+                                                const int16_t* next, uint16_t* upper,
+                                                uint16_t* lower, const GroupConstants& constants) {
+  const int left = std::min<int>(xy[0], src.width - kWindowWidth);
+  const int top = std::min(xy[1], xy[2 * kGroup - 1]);
+  const int next_left = std::min<int>(next[0], src.width - kWindowWidth);
+  const int next_top = std::min(next[1], next[2 * kGroup - 1]);
+  if ((left | top | next_left | next_top) < 0) return false;
+  // Each half's x and y apart, then each group's x and y together.
+  const __m256i split = constants.split;
+  const __m256i first = _mm256_permute4x64_epi64(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xy)), split),
+      0b11011000);
+  const __m256i second = _mm256_permute4x64_epi64(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)), split),
+      0b11011000);
+  return PickGroups(src, _mm256_permute2x128_si256(first, second, 0x20),
+                    _mm256_permute2x128_si256(first, second, 0x31), left, top, next_left, next_top,
+                    upper, lower, constants);
+}
+
 // One group: both halves of GatherGroups take it.
 bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16_t* lower) {
   alignas(32) uint16_t both[2][2 * kGroup];
@@ -97,21 +114,60 @@ bool GatherGroup(const GrayView& src, const int16_t* xy, uint16_t* upper, uint16
   std::copy_n(both[1], kGroup, lower);
   return true;
 }
+
+// Position i of the positions in fours (see GatherTapsInFours): its x, and its y four on.
+inline int InFours(int i) { return 2 * kGroup * (i / kGroup) + kGroup * (i % kGroup / 4) + i % 4; }
+
+// PickGroups for the 16 positions in fours from `fours`.
+[[gnu::always_inline]] inline bool GatherGroupsInFours(const GrayView& src, const int16_t* fours,
+                                                       uint16_t* upper, uint16_t* lower,
+                                                       const GroupConstants& constants) {
+  const int left = std::min<int>(fours[InFours(0)], src.width - kWindowWidth);
+  const int top = std::min(fours[InFours(0) + 4], fours[InFours(kGroup - 1) + 4]);
+  const int next_left = std::min<int>(fours[InFours(kGroup)], src.width - kWindowWidth);
+  const int next_top = std::min(fours[InFours(kGroup) + 4], fours[InFours(2 * kGroup - 1) + 4]);
+  if ((left | top | next_left | next_top) < 0) return false;
+  // Each group's x, then its y, then both groups' x and both groups' y.
+  const auto apart = [](const int16_t* from) {
+    return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)),
+                                    0b11011000);
+  };
+  const __m256i first = apart(fours), second = apart(fours + 2 * kGroup);
+  return PickGroups(src, _mm256_permute2x128_si256(first, second, 0x20),
+                    _mm256_permute2x128_si256(first, second, 0x31), left, top, next_left, next_top,
+                    upper, lower, constants);
+}
+
+// One group of GatherGroupsInFours, in both halves.
+bool GatherGroupInFours(const GrayView& src, const int16_t* fours, uint16_t* upper,
+                        uint16_t* lower) {
+  const int left = std::min<int>(fours[InFours(0)], src.width - kWindowWidth);
+  const int top = std::min(fours[InFours(0) + 4], fours[InFours(kGroup - 1) + 4]);
+  const __m256i both = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fours));
+  alignas(32) uint16_t taps[2][2 * kGroup];
+  if (!PickGroups(src, _mm256_permute4x64_epi64(both, 0b10001000),
+                  _mm256_permute4x64_epi64(both, 0b11011101), left, top, left, top, taps[0],
+                  taps[1], GroupConstants{})) {
+    return false;
+  }
+  std::copy_n(taps[0], kGroup, upper);
+  std::copy_n(taps[1], kGroup, lower);
+  return true;
+}
 #endif
 
-}  // namespace
-
-void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
-  const GrayView plane = src;  // A local, which the vector stores cannot alias.
+// The taps of `count` positions, x of position i at(i).first and y at(i).second: `groups` picks
+// those of two groups from the first's index, `one` those of one.
+template <typename At, typename Groups, typename Group>
+[[gnu::always_inline]] inline void Gather(const GrayView& plane, int count, Taps& taps, At at,
+                                          [[maybe_unused]] Groups groups, Group one) {
   const auto group = [&](int begin) {
     const int end = std::min(begin + kGroup, count);
-    if (end - begin == kGroup &&
-        GatherGroup(plane, xy + 2 * begin, taps.upper + begin, taps.lower + begin)) {
-      return;
-    }
+    if (end - begin == kGroup && one(begin, taps.upper + begin, taps.lower + begin)) return;
     for (int i = begin; i < end; ++i) {
-      taps.upper[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1]);
-      taps.lower[i] = PairAt(plane, xy[2 * i], xy[2 * i + 1] + 1);
+      const auto [x, y] = at(i);
+      taps.upper[i] = PairAt(plane, x, y);
+      taps.lower[i] = PairAt(plane, x, y + 1);
     }
   };
   int begin = 0;
@@ -123,12 +179,8 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
   int missed[Taps::kCapacity / (2 * kGroup)];
   int misses = 0;
   for (; begin + 2 * kGroup <= count; begin += 2 * kGroup) {
-    const int16_t* const first = xy + 2 * begin;
     missed[misses] = begin;
-    misses += GatherGroups(plane, first, first + 2 * kGroup, taps.upper + begin, taps.lower + begin,
-                           constants)
-                  ? 0
-                  : 1;
+    misses += groups(begin, taps.upper + begin, taps.lower + begin, constants) ? 0 : 1;
   }
   for (int i = 0; i < misses; ++i) {
     group(missed[i]);  // Either may still read within its own window.
@@ -137,5 +189,39 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
 #endif
   for (; begin < count; begin += kGroup) group(begin);
 }
+
+}  // namespace
+
+void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
+  const GrayView plane = src;  // A local, which the vector stores cannot alias.
+  Gather(
+      plane, count, taps, [&](int i) { return std::pair<int, int>(xy[2 * i], xy[2 * i + 1]); },
+#if defined(__AVX2__)
+      [&](int begin, uint16_t* upper, uint16_t* lower, const GroupConstants& constants) {
+        const int16_t* const first = xy + 2 * begin;
+        return GatherGroups(plane, first, first + 2 * kGroup, upper, lower, constants);
+      },
+#else
+      nullptr,
+#endif
+      [&](int begin, uint16_t* upper, uint16_t* lower) {
+        return GatherGroup(plane, xy + 2 * begin, upper, lower);
+      });
+}
+
+#if defined(__AVX2__)
+void GatherTapsInFours(GrayView src, const int16_t* fours, int count, Taps& taps) {
+  const GrayView plane = src;
+  Gather(
+      plane, count, taps,
+      [&](int i) { return std::pair<int, int>(fours[InFours(i)], fours[InFours(i) + 4]); },
+      [&](int begin, uint16_t* upper, uint16_t* lower, const GroupConstants& constants) {
+        return GatherGroupsInFours(plane, fours + 2 * begin, upper, lower, constants);
+      },
+      [&](int begin, uint16_t* upper, uint16_t* lower) {
+        return GatherGroupInFours(plane, fours + 2 * begin, upper, lower);
+      });
+}
+#endif
 
 }  // namespace zolvic::rectify

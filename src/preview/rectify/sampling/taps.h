@@ -81,6 +81,12 @@ inline bool PickGroup(const GrayView& src, const int16_t* xy, uint16x8_t& upper,
 // For `count` positions (x, y) of the top left tap. What lies outside `src` reads as 0.
 void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps);
 
+#if defined(__AVX2__)
+// GatherTaps for positions in fours: of each eight, x of the first four, their y, x of the last
+// four and their y.
+void GatherTapsInFours(GrayView src, const int16_t* fours, int count, Taps& taps);
+#endif
+
 // Calls span(x, y, count) for pieces of rows that fit Taps.
 template <typename Span>
 void ForEachSpan(ZolvicSize size, Span span) {

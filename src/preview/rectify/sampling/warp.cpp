@@ -18,7 +18,12 @@ namespace zolvic::rectify {
 namespace {
 
 struct Sources {
-  alignas(32) int16_t xy[2 * Taps::kCapacity];
+#if defined(__AVX2__)
+  // The top left taps in fours: of each eight, x of the first four, their y, then the last four's.
+  alignas(32) int16_t fours[2 * Taps::kCapacity];
+#else
+  alignas(32) int16_t xy[2 * Taps::kCapacity];  // The top left taps, x and y in turn.
+#endif
   alignas(32) float a[Taps::kCapacity];  // The fractions of x,
   alignas(32) float b[Taps::kCapacity];  // and of y.
 };
@@ -127,16 +132,17 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
   for (; done + kLocateLanes <= count; done += kLocateLanes, columns += kLocateLanes) {
 #if defined(__AVX2__)
     const Located found = LocateAt(row, end, columns);
-    // Each u's low 16 bits, and v's above them.
-    const Ints pairs = reinterpret_cast<Ints>(_mm256_blend_epi16(
-        reinterpret_cast<__m256i>(found.u), reinterpret_cast<__m256i>(found.v << 16), 0xAA));
+    // The whole parts in 16 bits, which hold them, in fours as the packing leaves them.
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(sources.fours + 2 * done),
+        _mm256_packs_epi32(reinterpret_cast<__m256i>(found.u), reinterpret_cast<__m256i>(found.v)));
 #else
     const Located found = LocateLanes(row, end, columns);
     const Ints pairs = (found.v << 16) | (found.u & 0xffff);
+    std::memcpy(sources.xy + 2 * done, &pairs, sizeof pairs);
 #endif
     std::memcpy(sources.a + done, &found.a, sizeof found.a);
     std::memcpy(sources.b + done, &found.b, sizeof found.b);
-    std::memcpy(sources.xy + 2 * done, &pairs, sizeof pairs);
   }
 #endif
   for (int i = done; i < count; ++i) {
@@ -154,8 +160,14 @@ void Locate(const std::array<float, 9> g, Point end, int x, int y, int count, So
     const int whole_v = static_cast<int>(sources.b[i]);
     sources.a[i] -= static_cast<float>(whole_u);
     sources.b[i] -= static_cast<float>(whole_v);
+#if defined(__AVX2__)
+    int16_t* const four = sources.fours + 2 * kGroup * (i / kGroup) + kGroup * (i % kGroup / 4);
+    four[i % 4] = static_cast<int16_t>(whole_u);
+    four[i % 4 + 4] = static_cast<int16_t>(whole_v);
+#else
     const uint32_t pair = static_cast<uint32_t>(whole_v) << 16 | (whole_u & 0xffff);
     std::memcpy(&sources.xy[2 * i], &pair, sizeof pair);
+#endif
   }
 }
 
@@ -358,7 +370,11 @@ Block<uint8_t[]> qxWarpImage(const float H[9], const uint8_t* src, int width, in
 #else
     Taps taps;
     Locate(inverse, end, x, y, count, sources);
+#if defined(__AVX2__)
+    GatherTapsInFours(source, sources.fours, count, taps);
+#else
     GatherTaps(source, sources.xy, count, taps);
+#endif
     Blend(taps, sources, count, dst.row(y) + x);
 #endif
   });
