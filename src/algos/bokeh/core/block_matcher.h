@@ -78,8 +78,6 @@ template <typename Rules>
 inline constexpr bool kEdgesAcross<Rules, std::void_t<decltype(Rules::kEdgesAcross)>> =
     Rules::kEdgesAcross;
 
-// Whether `Rules` rank the 16-bit sums of every candidate themselves, for whole blocks of 16
-// columns, by RankSixteens in place of the loops of SumWindows, KeepBest and KeepRival.
 // Whether `Rules` slide the plain columns of every candidate's row of 16-bit sums in one call,
 // where their SlidePlainRows takes the count, in place of a call of Slide for each candidate.
 template <typename Rules, typename = void>
@@ -88,6 +86,8 @@ template <typename Rules>
 inline constexpr bool kSlidesPlainRows<Rules, std::void_t<decltype(Rules::kSlidesPlainRows)>> =
     Rules::kSlidesPlainRows;
 
+// Whether `Rules` rank the 16-bit sums of every candidate themselves, for whole blocks of 16
+// columns, by RankSixteens in place of the loops of SumWindows, KeepBest and KeepRival.
 template <typename Rules, typename = void>
 inline constexpr bool kRanksSixteens = false;
 template <typename Rules>
