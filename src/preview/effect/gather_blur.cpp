@@ -685,8 +685,16 @@ class StepPass {
                                                      Sums<8> (&sums)[4][2],
                                                      std::integer_sequence<int, kRow...>) {
     U32<8> products[4][2] = {};
-    const auto* at = reinterpret_cast<const char*>(centre);
-    (AddQuadRow<kStep, kRow - kStep>(at, pitch, products), ...);
+    const auto* row = reinterpret_cast<const char*>(centre) - kStep * pitch;
+    const auto add = [&](auto offset) {
+      AddQuadRow<kStep, decltype(offset)::value>(row, products);
+      row += pitch;
+      // The next row's address once this one is summed: made all at once, they are spilled.
+      for (int d = 0; d < 4; ++d) {
+        for (int g = 0; g < 2; ++g) asm("" : "+r"(row) : "x"(products[d][g]));
+      }
+    };
+    (add(std::integral_constant<int, kRow - kStep>{}), ...);
     for (int d = 0; d < 4; ++d) {
       const uint32_t pixels = d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<kStep - 1>();
       for (int g = 0; g < 2; ++g) {
@@ -722,11 +730,10 @@ class StepPass {
     return Lanes<uint32_t, 8>::Load(group + extent) - Lanes<uint32_t, 8>::Load(group - extent - 1);
   }
 
+  // Row kOffset from the upper row, `row`, to the discs that span it.
   template <int kStep, int kOffset>
-  [[gnu::always_inline]] static void AddQuadRow(const char* centre, ptrdiff_t pitch,
-                                                U32<8> (&products)[4][2]) {
+  [[gnu::always_inline]] static void AddQuadRow(const char* row, U32<8> (&products)[4][2]) {
     using Q = QuadRow<kStep, kOffset>;
-    const char* row = centre + kOffset * pitch;
     const auto span = [row](int extent, int g) { return SpanSums(row, extent, g); };
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) {
@@ -755,8 +762,16 @@ class StepPass {
                                                      Sums<8> (&sums)[2][2],
                                                      std::integer_sequence<int, kRow...>) {
     U32<8> products[2][2] = {};  // Of the upper and the lower row, of each group.
-    const auto* at = reinterpret_cast<const char*>(centre);
-    (AddTwinRow<kStep, kRow - kStep>(at, pitch, products), ...);
+    const auto* row = reinterpret_cast<const char*>(centre) - kStep * pitch;
+    const auto add = [&](auto offset) {
+      AddTwinRow<kStep, decltype(offset)::value>(row, products);
+      row += pitch;
+      // As SumQuadProducts' rows.
+      for (int r = 0; r < 2; ++r) {
+        for (int g = 0; g < 2; ++g) asm("" : "+r"(row) : "x"(products[r][g]));
+      }
+    };
+    (add(std::integral_constant<int, kRow - kStep>{}), ...);
     for (int r = 0; r < 2; ++r) {
       for (int g = 0; g < 2; ++g) {
         sums[r][g] = {products[r][g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
@@ -764,16 +779,14 @@ class StepPass {
     }
   }
 
-  // Row kOffset from the upper row, to the discs of both rows that span it.
+  // Row kOffset from the upper row, `row`, to the discs of both rows that span it.
   template <int kStep, int kOffset>
-  [[gnu::always_inline]] static void AddTwinRow(const char* centre, ptrdiff_t pitch,
-                                                U32<8> (&products)[2][2]) {
+  [[gnu::always_inline]] static void AddTwinRow(const char* row, U32<8> (&products)[2][2]) {
     constexpr int kUpper = kOffset < 0 ? -kOffset : kOffset;
     constexpr int kLower = kOffset < 1 ? 1 - kOffset : kOffset - 1;
     constexpr bool kInUpper = kUpper <= kStep, kInLower = kLower <= kStep;
     constexpr int kUpperExtent = kInUpper ? kFixedDiscExtents.of[kStep][kUpper] : 0;
     constexpr int kLowerExtent = kInLower ? kFixedDiscExtents.of[kStep][kLower] : 0;
-    const char* row = centre + kOffset * pitch;
     const auto span = [row](int extent, int g) { return SpanSums(row, extent, g); };
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) {
