@@ -706,23 +706,7 @@ class StepPass {
   // Of row kOffset from the upper row, for disc d of SumQuadProducts: whether it spans the row,
   // its extent there, and the first disc of the same span.
   template <int kStep, int kOffset>
-  struct QuadRow {
-    static constexpr int Reach(int d) { return d < 2 ? kStep : kStep - 1; }
-    static constexpr int Apart(int d) {
-      const int offset = kOffset - (d & 1);
-      return offset < 0 ? -offset : offset;
-    }
-    static constexpr bool Spans(int d) { return Apart(d) <= Reach(d); }
-    static constexpr int Extent(int d) {
-      return Spans(d) ? kFixedDiscExtents.of[Reach(d)][Apart(d)] : -1;
-    }
-    static constexpr int First(int d) {
-      for (int e = 0; e < d; ++e) {
-        if (Spans(e) && Extent(e) == Extent(d)) return e;
-      }
-      return d;
-    }
-  };
+  using QuadRow = PairRow<kStep, kStep - 1, kOffset>;
 
   // The sums over `extent` columns either side of each pixel of group g, from a row of prefix sums.
   [[gnu::always_inline]] static U32<8> SpanSums(const char* row, int extent, int g) {

@@ -258,6 +258,21 @@ struct PortableRules {
     return (a & mask) | (b & ~mask);
   }
 
+  // `step`(d, least, earlier) for the candidates from 1 on, the least so far and the one before
+  // it taking turns in the two rows of `lows`; returns the row that holds the least.
+  template <typename V, int kTile, typename Step>
+  [[gnu::always_inline]] static int StepInTurns(int candidates, V (&lows)[2][kTile],
+                                                const Step& step) {
+    int d = 1;
+    for (; d + 1 < candidates; d += 2) {
+      step(d, lows[0], lows[1]);
+      step(d + 1, lows[1], lows[0]);
+    }
+    const int last = d < candidates ? 1 : 0;
+    if (last) step(d, lows[0], lows[1]);
+    return last;
+  }
+
   // Ranks the candidates over kTile vectors of columns, whose window sums `windows`(d, sums)
   // gives: the least sum over the candidates so far and over those but the last, the first
   // candidate of the least, the least of the candidates not beside that one, and the lanes whose
@@ -285,14 +300,7 @@ struct PortableRules {
         RankStep(sums[t], index, least[t], earlier[t], leader[t], other[t], stayed[t]);
       }
     };
-    int d = 1;
-    for (; d + 1 < candidates; d += 2) {
-      step(d, lows[0], lows[1]);
-      step(d + 1, lows[1], lows[0]);
-    }
-    const int last = d < candidates ? 1 : 0;
-    if (last) step(d, lows[0], lows[1]);
-    return last;
+    return StepInTurns(candidates, lows, step);
   }
 
   // One candidate's step of the ranking over a vector of columns, of windows `sum` and number
@@ -977,14 +985,7 @@ class StretchedMatcher {
         earlier[t] = sum < least[t] ? sum : least[t];
       }
     };
-    int d = 1;
-    for (; d + 1 < candidates; d += 2) {
-      step(d, lows[0], lows[1]);
-      step(d + 1, lows[1], lows[0]);
-    }
-    const int last = d < candidates ? 1 : 0;
-    if (last) step(d, lows[0], lows[1]);
-    return last;
+    return PortableRules::StepInTurns(candidates, lows, step);
   }
 #endif
 
