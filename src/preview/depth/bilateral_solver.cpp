@@ -461,7 +461,30 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
 
 using DataTerm = GridSplat;
 
+// `row`(vertices, codes, confidences, width) for each row of the grid's pixels.
+template <typename Row>
+[[gnu::always_inline]] inline void ForEachSplatRow(const BilateralGrid& grid,
+                                                   PlaneView<const uint8_t> disparity,
+                                                   PlaneView<const int16_t> confidence,
+                                                   const Row& row) {
+  const PlaneView<const uint32_t> vertices = grid.vertices();
+  for (int y = 0; y < vertices.height; ++y) {
+    row(vertices.row(y), disparity.row(y), confidence.row(y), vertices.width);
+  }
+}
+
 #if defined(__AVX2__)
+// The confidences of eight pixels, widened to 32 bits.
+inline __m256i EightConfidences(const int16_t* weight) {
+  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight)));
+}
+
+// Those confidences times the pixels' codes, each exact in 32 bits.
+inline __m256i EightProducts(const uint8_t* code, __m256i confidences) {
+  return _mm256_mullo_epi32(
+      confidences, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code))));
+}
+
 // Sums each vertex's confidences and products, in integers, as one word a pixel: the products'
 // sum from bit 24 up and the confidences' below it. Where every product is a multiple of 2^g and
 // no vertex's products sum to 2^(24 + g), each sum in single precision, in any order, is exact at
@@ -477,46 +500,42 @@ bool SplatPacked(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
   __m256i most_product = _mm256_setzero_si256();
   __m256i product_bits = _mm256_setzero_si256();
   int32_t least_one = INT32_MAX, most_one = 0, most_product_one = 0, product_bits_one = 0;
-  const PlaneView<const uint32_t> vertices = grid.vertices();
-  for (int y = 0; y < vertices.height; ++y) {
-    const uint32_t* vertex = vertices.row(y);
-    const uint8_t* code = disparity.row(y);
-    const int16_t* weight = confidence.row(y);
-    int x = 0;
-    for (; x + 8 <= vertices.width; x += 8) {
-      const __m256i codes =
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code + x)));
-      const __m256i confidences =
-          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
-      const __m256i products = _mm256_mullo_epi32(confidences, codes);
-      least = _mm256_min_epi32(least, confidences);
-      most = _mm256_max_epi32(most, confidences);
-      most_product = _mm256_max_epi32(most_product, products);
-      product_bits = _mm256_or_si256(product_bits, products);
-      const auto words = [&](__m128i product, __m128i own) {
-        return _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepi32_epi64(product), kConfidenceBits),
-                                _mm256_cvtepi32_epi64(own));
-      };
-      alignas(32) uint64_t word[8];
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(word),
-          words(_mm256_castsi256_si128(products), _mm256_castsi256_si128(confidences)));
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(word + 4),
-          words(_mm256_extracti128_si256(products, 1), _mm256_extracti128_si256(confidences, 1)));
+  ForEachSplatRow(
+      grid, disparity, confidence,
+      [&](const uint32_t* vertex, const uint8_t* code, const int16_t* weight, int width) {
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+          const __m256i confidences = EightConfidences(weight + x);
+          const __m256i products = EightProducts(code + x, confidences);
+          least = _mm256_min_epi32(least, confidences);
+          most = _mm256_max_epi32(most, confidences);
+          most_product = _mm256_max_epi32(most_product, products);
+          product_bits = _mm256_or_si256(product_bits, products);
+          const auto words = [&](__m128i product, __m128i own) {
+            return _mm256_add_epi64(
+                _mm256_slli_epi64(_mm256_cvtepi32_epi64(product), kConfidenceBits),
+                _mm256_cvtepi32_epi64(own));
+          };
+          alignas(32) uint64_t word[8];
+          _mm256_store_si256(
+              reinterpret_cast<__m256i*>(word),
+              words(_mm256_castsi256_si128(products), _mm256_castsi256_si128(confidences)));
+          _mm256_store_si256(reinterpret_cast<__m256i*>(word + 4),
+                             words(_mm256_extracti128_si256(products, 1),
+                                   _mm256_extracti128_si256(confidences, 1)));
 #pragma GCC unroll 8
-      for (int i = 0; i < 8; ++i) sums[vertex[x + i]] += word[i];
-    }
-    for (; x < vertices.width; ++x) {
-      const int32_t product = weight[x] * code[x];
-      least_one = std::min<int32_t>(least_one, weight[x]);
-      most_one = std::max<int32_t>(most_one, weight[x]);
-      most_product_one = std::max(most_product_one, product);
-      product_bits_one |= product;
-      sums[vertex[x]] +=
-          static_cast<uint64_t>(product * (int64_t{1} << kConfidenceBits) + weight[x]);
-    }
-  }
+          for (int i = 0; i < 8; ++i) sums[vertex[x + i]] += word[i];
+        }
+        for (; x < width; ++x) {
+          const int32_t product = weight[x] * code[x];
+          least_one = std::min<int32_t>(least_one, weight[x]);
+          most_one = std::max<int32_t>(most_one, weight[x]);
+          most_product_one = std::max(most_product_one, product);
+          product_bits_one |= product;
+          sums[vertex[x]] +=
+              static_cast<uint64_t>(product * (int64_t{1} << kConfidenceBits) + weight[x]);
+        }
+      });
   const auto fold = [](__m256i lanes, int32_t one, auto op) {
     alignas(32) int32_t lane[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lane), lanes);
@@ -576,57 +595,52 @@ DataTerm SplatOnGrid(const BilateralGrid& grid, PlaneView<const uint8_t> dispari
   Vector products = Vector::Zero(grid.vertex_count());
   int64_t* weight_sums = weights.data();
   float* product_sums = products.data();
-  const PlaneView<const uint32_t> vertices = grid.vertices();
-  for (int y = 0; y < vertices.height; ++y) {
-    const uint32_t* vertex = vertices.row(y);
-    const uint8_t* code = disparity.row(y);
-    const int16_t* weight = confidence.row(y);
-    int x = 0;
+  ForEachSplatRow(
+      grid, disparity, confidence,
+      [&](const uint32_t* vertex, const uint8_t* code, const int16_t* weight, int width) {
+        int x = 0;
 #if defined(__AVX2__)
-    // The products of eight pixels made in one register, each exact in 32 bits and made single
-    // precision as one pixel's alone; then summed one by one, in pixel order.
-    for (; x + 8 <= vertices.width; x += 8) {
-      alignas(32) float product[8];
-      const __m256i codes =
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code + x)));
-      const __m256i confidences =
-          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
-      _mm256_store_ps(product, _mm256_cvtepi32_ps(_mm256_mullo_epi32(confidences, codes)));
+        // The products of eight pixels made in one register, each exact in 32 bits and made single
+        // precision as one pixel's alone; then summed one by one, in pixel order.
+        for (; x + 8 <= width; x += 8) {
+          alignas(32) float product[8];
+          _mm256_store_ps(
+              product, _mm256_cvtepi32_ps(EightProducts(code + x, EightConfidences(weight + x))));
 #pragma GCC unroll 8
-      for (int i = 0; i < 8; ++i) {
-        weight_sums[vertex[x + i]] += weight[x + i];
-        product_sums[vertex[x + i]] += product[i];
-      }
-    }
+          for (int i = 0; i < 8; ++i) {
+            weight_sums[vertex[x + i]] += weight[x + i];
+            product_sums[vertex[x + i]] += product[i];
+          }
+        }
 #elif defined(__aarch64__)
-    // The products of eight pixels made in two registers, each exact in 32 bits and made single
-    // precision as one pixel's alone; then summed one by one, in pixel order.
-    for (; x + 8 <= vertices.width; x += 8) {
-      const int16x8_t confidences = vld1q_s16(weight + x);
-      const int16x8_t codes = vreinterpretq_s16_u16(vmovl_u8(vld1_u8(code + x)));
-      const float32x4_t low =
-          vcvtq_f32_s32(vmull_s16(vget_low_s16(confidences), vget_low_s16(codes)));
-      const float32x4_t high = vcvtq_f32_s32(vmull_high_s16(confidences, codes));
-      const auto add = [&](int i, float product) {
-        weight_sums[vertex[x + i]] += weight[x + i];
-        product_sums[vertex[x + i]] += product;
-      };
-      add(0, vgetq_lane_f32(low, 0));
-      add(1, vgetq_lane_f32(low, 1));
-      add(2, vgetq_lane_f32(low, 2));
-      add(3, vgetq_lane_f32(low, 3));
-      add(4, vgetq_lane_f32(high, 0));
-      add(5, vgetq_lane_f32(high, 1));
-      add(6, vgetq_lane_f32(high, 2));
-      add(7, vgetq_lane_f32(high, 3));
-    }
+        // The products of eight pixels made in two registers, each exact in 32 bits and made single
+        // precision as one pixel's alone; then summed one by one, in pixel order.
+        for (; x + 8 <= width; x += 8) {
+          const int16x8_t confidences = vld1q_s16(weight + x);
+          const int16x8_t codes = vreinterpretq_s16_u16(vmovl_u8(vld1_u8(code + x)));
+          const float32x4_t low =
+              vcvtq_f32_s32(vmull_s16(vget_low_s16(confidences), vget_low_s16(codes)));
+          const float32x4_t high = vcvtq_f32_s32(vmull_high_s16(confidences, codes));
+          const auto add = [&](int i, float product) {
+            weight_sums[vertex[x + i]] += weight[x + i];
+            product_sums[vertex[x + i]] += product;
+          };
+          add(0, vgetq_lane_f32(low, 0));
+          add(1, vgetq_lane_f32(low, 1));
+          add(2, vgetq_lane_f32(low, 2));
+          add(3, vgetq_lane_f32(low, 3));
+          add(4, vgetq_lane_f32(high, 0));
+          add(5, vgetq_lane_f32(high, 1));
+          add(6, vgetq_lane_f32(high, 2));
+          add(7, vgetq_lane_f32(high, 3));
+        }
 #endif
 #pragma GCC unroll 4
-    for (; x < vertices.width; ++x) {
-      weight_sums[vertex[x]] += weight[x];
-      product_sums[vertex[x]] += static_cast<float>(weight[x] * code[x]);
-    }
-  }
+        for (; x < width; ++x) {
+          weight_sums[vertex[x]] += weight[x];
+          product_sums[vertex[x]] += static_cast<float>(weight[x] * code[x]);
+        }
+      });
   return {weights.cast<float>(), products};
 }
 

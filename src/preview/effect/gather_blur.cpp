@@ -588,16 +588,16 @@ class StepPass {
       // ones, from the same loads where their rows' spans meet.
       if (upper_mixes && lower_mixes && smaller_ == kFixed - 1) {
         Sums<8> sums[4][2];
-        SumQuadProducts<kFixed>(upper.num + x, num_.pitch, sums,
-                                std::make_integer_sequence<int, 2 * kFixed + 2>{});
+        SumDiscProducts<kFixed, kFixed - 1, 4>(upper.num + x, num_.pitch, sums,
+                                               std::make_integer_sequence<int, 2 * kFixed + 2>{});
         FinishMixed(upper, x, sums[0], sums[2]);
         FinishMixed(lower, x, sums[1], sums[3]);
         return;
       }
     }
     Sums<8> sums[2][2];
-    SumTwinProducts<kFixed>(upper.num + x, num_.pitch, sums,
-                            std::make_integer_sequence<int, 2 * kFixed + 2>{});
+    SumDiscProducts<kFixed, -1, 2>(upper.num + x, num_.pitch, sums,
+                                   std::make_integer_sequence<int, 2 * kFixed + 2>{});
     FinishUniform<kFixed>(upper, x, sums[0], upper_mixes);
     FinishUniform<kFixed>(lower, x, sums[1], lower_mixes);
   }
@@ -678,35 +678,35 @@ class StepPass {
     if (!StoreReduced(row, x, masks, sums)) Store<8, 2>(row, x, masks, sums);
   }
 
-  // SumTwinProducts for the discs of kStep steps (sums 0 and 1) and of kStep - 1 steps (sums 2
-  // and 3) of both rows: each span of a row is loaded once for all the discs that take it.
-  template <int kStep, int... kRow>
-  [[gnu::always_inline]] static void SumQuadProducts(const uint32_t* centre, ptrdiff_t pitch,
-                                                     Sums<8> (&sums)[4][2],
+  // The sums of products of two groups of eight from `centre` and of those one row below, with
+  // their sums of weights of kUniformWeight: sums 0 and 1 over the discs of kStep steps about the
+  // upper and the lower row, 2 and 3 over those of kSmaller steps (none where kSmaller < 0). Each
+  // span of a row is loaded once for all the discs that take it.
+  template <int kStep, int kSmaller, int kDiscs, int... kRow>
+  [[gnu::always_inline]] static void SumDiscProducts(const uint32_t* centre, ptrdiff_t pitch,
+                                                     Sums<8> (&sums)[kDiscs][2],
                                                      std::integer_sequence<int, kRow...>) {
-    U32<8> products[4][2] = {};
+    using Layout = PairRow<kStep, kSmaller, 0>;
+    static_assert(Layout::kDiscs == kDiscs);
+    U32<8> products[kDiscs][2] = {};
     const auto* row = reinterpret_cast<const char*>(centre) - kStep * pitch;
     const auto add = [&](auto offset) {
-      AddQuadRow<kStep, decltype(offset)::value>(row, products);
+      AddDiscRow<PairRow<kStep, kSmaller, decltype(offset)::value>>(row, products);
       row += pitch;
       // The next row's address once this one is summed: made all at once, they are spilled.
-      for (int d = 0; d < 4; ++d) {
+      for (int d = 0; d < kDiscs; ++d) {
         for (int g = 0; g < 2; ++g) asm("" : "+r"(row) : "x"(products[d][g]));
       }
     };
     (add(std::integral_constant<int, kRow - kStep>{}), ...);
-    for (int d = 0; d < 4; ++d) {
-      const uint32_t pixels = d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<kStep - 1>();
+    for (int d = 0; d < kDiscs; ++d) {
+      const uint32_t pixels =
+          d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<(kSmaller < 0 ? kStep : kSmaller)>();
       for (int g = 0; g < 2; ++g) {
         sums[d][g] = {products[d][g], U32<8>{} + kUniformWeight * pixels};
       }
     }
   }
-
-  // Of row kOffset from the upper row, for disc d of SumQuadProducts: whether it spans the row,
-  // its extent there, and the first disc of the same span.
-  template <int kStep, int kOffset>
-  using QuadRow = PairRow<kStep, kStep - 1, kOffset>;
 
   // The sums over `extent` columns either side of each pixel of group g, from a row of prefix sums.
   [[gnu::always_inline]] static U32<8> SpanSums(const char* row, int extent, int g) {
@@ -714,74 +714,26 @@ class StepPass {
     return Lanes<uint32_t, 8>::Load(group + extent) - Lanes<uint32_t, 8>::Load(group - extent - 1);
   }
 
-  // Row kOffset from the upper row, `row`, to the discs that span it.
-  template <int kStep, int kOffset>
-  [[gnu::always_inline]] static void AddQuadRow(const char* row, U32<8> (&products)[4][2]) {
-    using Q = QuadRow<kStep, kOffset>;
+  // One row of SumDiscProducts, `row`, to the discs that span it, as the row layout Q gives them.
+  template <typename Q, int kDiscs>
+  [[gnu::always_inline]] static void AddDiscRow(const char* row, U32<8> (&products)[kDiscs][2]) {
     const auto span = [row](int extent, int g) { return SpanSums(row, extent, g); };
 #pragma GCC unroll 2
     for (int g = 0; g < 2; ++g) {
       U32<8> spans[4];
-      AddQuadDisc<Q, 0>(span, g, spans, products);
-      AddQuadDisc<Q, 1>(span, g, spans, products);
-      AddQuadDisc<Q, 2>(span, g, spans, products);
-      AddQuadDisc<Q, 3>(span, g, spans, products);
+      AddDisc<Q, 0>(span, g, spans, products);
+      AddDisc<Q, 1>(span, g, spans, products);
+      AddDisc<Q, 2>(span, g, spans, products);
+      AddDisc<Q, 3>(span, g, spans, products);
     }
   }
 
-  template <typename Q, int kDisc, typename Span>
-  [[gnu::always_inline]] static void AddQuadDisc(const Span& span, int g, U32<8>* spans,
-                                                 U32<8> (&products)[4][2]) {
+  template <typename Q, int kDisc, typename Span, int kDiscs>
+  [[gnu::always_inline]] static void AddDisc(const Span& span, int g, U32<8>* spans,
+                                             U32<8> (&products)[kDiscs][2]) {
     if constexpr (Q::Spans(kDisc)) {
       if constexpr (Q::First(kDisc) == kDisc) spans[kDisc] = span(Q::Extent(kDisc), g);
       products[kDisc][g] += spans[Q::First(kDisc)];
-    }
-  }
-
-  // The discs' sums of products of two groups of eight from `centre` and of those one row below,
-  // with their sums of weights of kUniformWeight: row kRow - kStep from `centre` is taken once
-  // where both discs span it alike.
-  template <int kStep, int... kRow>
-  [[gnu::always_inline]] static void SumTwinProducts(const uint32_t* centre, ptrdiff_t pitch,
-                                                     Sums<8> (&sums)[2][2],
-                                                     std::integer_sequence<int, kRow...>) {
-    U32<8> products[2][2] = {};  // Of the upper and the lower row, of each group.
-    const auto* row = reinterpret_cast<const char*>(centre) - kStep * pitch;
-    const auto add = [&](auto offset) {
-      AddTwinRow<kStep, decltype(offset)::value>(row, products);
-      row += pitch;
-      // As SumQuadProducts' rows.
-      for (int r = 0; r < 2; ++r) {
-        for (int g = 0; g < 2; ++g) asm("" : "+r"(row) : "x"(products[r][g]));
-      }
-    };
-    (add(std::integral_constant<int, kRow - kStep>{}), ...);
-    for (int r = 0; r < 2; ++r) {
-      for (int g = 0; g < 2; ++g) {
-        sums[r][g] = {products[r][g], U32<8>{} + kUniformWeight * PixelsOfDisc<kStep>()};
-      }
-    }
-  }
-
-  // Row kOffset from the upper row, `row`, to the discs of both rows that span it.
-  template <int kStep, int kOffset>
-  [[gnu::always_inline]] static void AddTwinRow(const char* row, U32<8> (&products)[2][2]) {
-    constexpr int kUpper = kOffset < 0 ? -kOffset : kOffset;
-    constexpr int kLower = kOffset < 1 ? 1 - kOffset : kOffset - 1;
-    constexpr bool kInUpper = kUpper <= kStep, kInLower = kLower <= kStep;
-    constexpr int kUpperExtent = kInUpper ? kFixedDiscExtents.of[kStep][kUpper] : 0;
-    constexpr int kLowerExtent = kInLower ? kFixedDiscExtents.of[kStep][kLower] : 0;
-    const auto span = [row](int extent, int g) { return SpanSums(row, extent, g); };
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-      if constexpr (kInUpper && kInLower && kUpperExtent == kLowerExtent) {
-        const U32<8> both = span(kUpperExtent, g);
-        products[0][g] += both;
-        products[1][g] += both;
-      } else {
-        if constexpr (kInUpper) products[0][g] += span(kUpperExtent, g);
-        if constexpr (kInLower) products[1][g] += span(kLowerExtent, g);
-      }
     }
   }
 
