@@ -88,6 +88,9 @@ class PrefixRows {
     }
     for (; built_ <= y + reach_; ++built_) Build(built_);
     centre_ = Slot(y % kept_ + reach_);
+#if defined(__AVX2__)
+    row_ = y;
+#endif
     centre_weights_ = centre_ + length_;
   }
 
@@ -133,6 +136,28 @@ class PrefixRows {
     return packed_;
   }
   static constexpr int kWeightBits = kPackedWeightBits;
+
+  // The current row, where the rows are built here.
+  int row() const { return row_; }
+
+  // Whether the image's weights of the rows `top` to `bottom` and the columns `left` to `right`
+  // (16 or more), each clamped to the image as the padding repeats its edges, are all 0. Where
+  // the rows are built here.
+  bool Unweighted(int top, int bottom, int left, int right) const {
+    left = std::max(left, 0);
+    right = std::min(right, weight_.width - 1);
+    const int last = right - 15;  // Where the last load of 16 weights starts.
+    __m256i any = _mm256_setzero_si256();
+    for (int y = std::max(top, 0); y <= std::min(bottom, weight_.height - 1); ++y) {
+      const uint16_t* weights = weight_.row(y);
+      for (int x = left;; x = std::min(x + 16, last)) {
+        any =
+            _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x)));
+        if (x == last) break;
+      }
+    }
+    return _mm256_testz_si256(any, any);
+  }
 #endif
 
  private:
@@ -254,6 +279,7 @@ class PrefixRows {
 #if defined(__AVX2__)
   bool fixed_ = false;
   bool packed_ = false;
+  int row_ = 0;
 #endif
 };
 
@@ -299,6 +325,7 @@ struct Recipes {
   uint32_t packed[256];
   uint64_t steps[256];
   int32_t mix_limit[kDiscSteps];
+  int32_t up_to_one_step;  // The greatest value whose disc is of at most one step.
 #if defined(__AVX2__)
   // The packed fields apart, a byte a value: field f of value v at [f][v]. Sixteen bytes from
   // any value on are a table for a byte shuffle, which looks up the values v to v + 15 at once.
@@ -314,6 +341,7 @@ constexpr uint32_t Pack(const Recipe& recipe) {
 
 void FillRecipes(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& param,
                  Recipes& recipes) {
+  recipes.up_to_one_step = std::min(param.scale, 255);
   for (int value = 0; value < 256; ++value) {
     recipes.of[value] = MakeRecipe(value, table, param);
     recipes.packed[value] = Pack(recipes.of[value]);
@@ -872,6 +900,12 @@ class Stretch {
       const int least = LeastByte(_mm256_min_epu8(upper_all, lower_all));
       const int most = 255 - LeastByte(_mm256_xor_si256(_mm256_max_epu8(upper_all, lower_all),
                                                         _mm256_set1_epi8(-1)));
+      if (most <= recipes_.up_to_one_step) {
+        // Discs of at most one step reach one pixel from their own: where the rectangle of
+        // both rows' discs weighs nothing, each keeps its pixel, as in BlurAlike.
+        const int y = rows_.row();
+        return rows_.Unweighted(y - 1, y + 2, x - 1, x + kRun * kWidth);
+      }
       const Recipe& recipe = recipes_.of[most];
       const int q = recipe.outer;
       if (q < 2 || q > kFixedDiscSteps || recipes_.of[least].outer != q) return false;
@@ -989,11 +1023,11 @@ class Stretch {
                                              bool mixable = true, bool every = false) {
     Vector value = outer.value - hole.value, weight = outer.weight - hole.weight;
     if (mixable) {
-      const auto mix = outer.weight <= As(lanes.mix_limit);
-      const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
-      const Vector b = mix ? As(lanes.inner_share) : Vector{};
-      value = a * outer.value + b * inner.value - hole.value;
-      weight = a * outer.weight + b * inner.weight - hole.weight;
+      // A lane that does not mix takes its disc alone, as shares of 1 and 0 would give it.
+      const auto alone = outer.weight > As(lanes.mix_limit);
+      const Vector a = As(lanes.outer_share), b = As(lanes.inner_share);
+      value = (alone ? outer.value : a * outer.value + b * inner.value) - hole.value;
+      weight = (alone ? outer.weight : a * outer.weight + b * inner.weight) - hole.weight;
     }
     const auto blurred = every ? weight >= 1 : (weight >= 1) & (As(lanes.outer) >= 0);
 #if defined(__AVX2__)
