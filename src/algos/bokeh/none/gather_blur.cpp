@@ -496,22 +496,28 @@ class Stretch {
   // their steps, which the callers know: each field of the 32 looked up by one byte shuffle.
   void EachOwnNear(const uint8_t* radii, int least, Group* lanes) const {
     static_assert(kRun * kWidth == 32);
-    alignas(32) int8_t fields[Recipes::kFields][32];
     const __m256i at = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii)),
                                        _mm256_set1_epi8(static_cast<char>(least)));
+    // Field f's bytes of group g, in registers: loads of a part of a stored vector would wait.
+    __m128i eights[Recipes::kFields][kRun];
     for (int f = 0; f < Recipes::kFields; ++f) {
       const __m256i table = _mm256_broadcastsi128_si256(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(recipes_.fields[f] + least)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(fields[f]), _mm256_shuffle_epi8(table, at));
+      const __m256i bytes = _mm256_shuffle_epi8(table, at);
+      const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+      eights[f][0] = low;
+      eights[f][1] = _mm_unpackhi_epi64(low, low);
+      eights[f][2] = high;
+      eights[f][3] = _mm_unpackhi_epi64(high, high);
     }
     for (int g = 0; g < kRun; ++g) {
-      const auto widen = [&](int f) {
-        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fields[f] + 8 * g));
-        // The steps are signed, the shares not.
-        return reinterpret_cast<Ints>(f < 2 ? _mm256_cvtepi8_epi32(eight)
-                                            : _mm256_cvtepu8_epi32(eight));
-      };
-      lanes[g] = {widen(0), widen(1), widen(2), widen(3), Ints{} - 1, 0};
+      // The steps are signed, the shares not.
+      lanes[g] = {reinterpret_cast<Ints>(_mm256_cvtepi8_epi32(eights[0][g])),
+                  reinterpret_cast<Ints>(_mm256_cvtepi8_epi32(eights[1][g])),
+                  reinterpret_cast<Ints>(_mm256_cvtepu8_epi32(eights[2][g])),
+                  reinterpret_cast<Ints>(_mm256_cvtepu8_epi32(eights[3][g])),
+                  Ints{} - 1,
+                  0};
     }
   }
 #endif
