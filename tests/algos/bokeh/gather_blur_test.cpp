@@ -63,7 +63,9 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     // A sharp subject on the left half: discs of step 1, mixed with the pixel or not, over
     // weights of 0 with a few weighted pixels among them.
     bool subject = false;
-    int rows = 1;  // Rows that share their radii, as they do in most of a picture.
+    int rows = 1;             // Rows that share their radii, as they do in most of a picture.
+    int spots = 23;           // One pixel of the subject in about this many weighs.
+    int subject_columns = 0;  // Of the subject, from the left; 0 for half the picture.
   } cases[] = {
       {{1, 1}, Param(3, 4), 0, 0, 256, false},
       {{45, 23}, Param(5, 4), 0, 0, 512, false},
@@ -96,6 +98,10 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       {{97, 10}, Param(8, 4), 0, 0, 240, false, 33, 29, 32},
       {{103, 13}, Param(7, 4, 1), 0, 0, 256, false, 40, 13, 28, false, 3},
       {{90, 8}, Param(7, 4), 0, 0, 256, false, 32, 1, 28},
+      // A subject over the whole width whose few weighed pixels leave pairs of rows of discs of
+      // one step around them without weight, at every edge, mixed with the pixel or not.
+      {{99, 20}, Param(7, 4), 0, 1, 256, false, 1, 0, 0, true, 1, 401, 99},
+      {{70, 13}, Param(7, 4, 1), 0, 1, 256, false, 1, 0, 0, true, 1, 211, 70},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -114,9 +120,11 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
     for (int y = 0; y < radius.rows; ++y) {
       for (int x = 0; x < radius.cols; ++x) {
         radius.at<uint8_t>(y, x) = runs.at<uint8_t>(y / c.rows, x / c.run);
-        if (!c.subject || 2 * x >= radius.cols) continue;
+        if (!c.subject || x >= (c.subject_columns ? c.subject_columns : DivideUp(radius.cols, 2))) {
+          continue;
+        }
         radius.at<uint8_t>(y, x) = static_cast<uint8_t>(1 + (x / 3 + y) % c.param.scale);
-        if ((7 * x + 3 * y) % 23 != 0) weight.at<uint16_t>(y, x) = 0;
+        if ((7 * x + 3 * y) % c.spots != 0) weight.at<uint16_t>(y, x) = 0;
       }
     }
     const auto blur = [&](ZolvicMat* const* in, ZolvicMat* const* out, int impl) {

@@ -88,6 +88,9 @@ class PrefixRows {
     }
     for (; built_ <= y + reach_; ++built_) Build(built_);
     centre_ = Slot(y % kept_ + reach_);
+#if defined(__AVX2__)
+    row_ = y;
+#endif
     centre_weights_ = centre_ + length_;
   }
 
@@ -133,6 +136,28 @@ class PrefixRows {
     return packed_;
   }
   static constexpr int kWeightBits = kPackedWeightBits;
+
+  // The current row, where the rows are built here.
+  int row() const { return row_; }
+
+  // Whether the image's weights of the rows `top` to `bottom` and the columns `left` to `right`
+  // (16 or more), each clamped to the image as the padding repeats its edges, are all 0. Where
+  // the rows are built here.
+  bool Unweighted(int top, int bottom, int left, int right) const {
+    left = std::max(left, 0);
+    right = std::min(right, weight_.width - 1);
+    const int last = right - 15;  // Where the last load of 16 weights starts.
+    __m256i any = _mm256_setzero_si256();
+    for (int y = std::max(top, 0); y <= std::min(bottom, weight_.height - 1); ++y) {
+      const uint16_t* weights = weight_.row(y);
+      for (int x = left;; x = std::min(x + 16, last)) {
+        any =
+            _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x)));
+        if (x == last) break;
+      }
+    }
+    return _mm256_testz_si256(any, any);
+  }
 #endif
 
  private:
@@ -254,6 +279,7 @@ class PrefixRows {
 #if defined(__AVX2__)
   bool fixed_ = false;
   bool packed_ = false;
+  int row_ = 0;
 #endif
 };
 
@@ -299,6 +325,13 @@ struct Recipes {
   uint32_t packed[256];
   uint64_t steps[256];
   int32_t mix_limit[kDiscSteps];
+  int32_t up_to_one_step;  // The greatest value whose disc is of at most one step.
+#if defined(__AVX2__)
+  // The packed fields apart, a byte a value: field f of value v at [f][v]. Sixteen bytes from
+  // any value on are a table for a byte shuffle, which looks up the values v to v + 15 at once.
+  static constexpr int kFields = 4;
+  uint8_t fields[kFields][256 + 16];
+#endif
 };
 
 constexpr uint32_t Pack(const Recipe& recipe) {
@@ -308,11 +341,20 @@ constexpr uint32_t Pack(const Recipe& recipe) {
 
 void FillRecipes(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& param,
                  Recipes& recipes) {
+  recipes.up_to_one_step = std::min(param.scale, 255);
   for (int value = 0; value < 256; ++value) {
     recipes.of[value] = MakeRecipe(value, table, param);
     recipes.packed[value] = Pack(recipes.of[value]);
     recipes.steps[value] = recipes.of[value].steps;
+#if defined(__AVX2__)
+    for (int f = 0; f < Recipes::kFields; ++f) {
+      recipes.fields[f][value] = static_cast<uint8_t>(recipes.packed[value] >> 8 * f);
+    }
+#endif
   }
+#if defined(__AVX2__)
+  for (auto& field : recipes.fields) std::fill(field + 256, std::end(field), field[255]);
+#endif
   for (int q = 0; q < kDiscSteps; ++q) {
     recipes.mix_limit[q] = Saturate<int32_t>(int64_t{table.disc_count[q]} * param.weight_scale);
   }
@@ -448,6 +490,37 @@ class Stretch {
     return {packed << 24 >> 24, packed << 16 >> 24, packed >> 16 & 255,
             packed >> 24 & 255, Ints{} - 1,         steps};
   }
+
+#if defined(__AVX2__)
+  // EachOwn's for the kRun groups of 32 pixels from `radii`, all from `least` to least + 15, less
+  // their steps, which the callers know: each field of the 32 looked up by one byte shuffle.
+  void EachOwnNear(const uint8_t* radii, int least, Group* lanes) const {
+    static_assert(kRun * kWidth == 32);
+    const __m256i at = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii)),
+                                       _mm256_set1_epi8(static_cast<char>(least)));
+    // Field f's bytes of group g, in registers: loads of a part of a stored vector would wait.
+    __m128i eights[Recipes::kFields][kRun];
+    for (int f = 0; f < Recipes::kFields; ++f) {
+      const __m256i table = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(recipes_.fields[f] + least)));
+      const __m256i bytes = _mm256_shuffle_epi8(table, at);
+      const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+      eights[f][0] = low;
+      eights[f][1] = _mm_unpackhi_epi64(low, low);
+      eights[f][2] = high;
+      eights[f][3] = _mm_unpackhi_epi64(high, high);
+    }
+    for (int g = 0; g < kRun; ++g) {
+      // The steps are signed, the shares not.
+      lanes[g] = {reinterpret_cast<Ints>(_mm256_cvtepi8_epi32(eights[0][g])),
+                  reinterpret_cast<Ints>(_mm256_cvtepi8_epi32(eights[1][g])),
+                  reinterpret_cast<Ints>(_mm256_cvtepu8_epi32(eights[2][g])),
+                  reinterpret_cast<Ints>(_mm256_cvtepu8_epi32(eights[3][g])),
+                  Ints{} - 1,
+                  0};
+    }
+  }
+#endif
 
   struct Sums {
     Vector value;
@@ -674,14 +747,14 @@ class Stretch {
     if (int q, smaller; OfOneStep(lanes, q, smaller)) {
       // Radii of one step or none, as most that differ are: their shares and whether they mix
       // alone differ, and lanes without a disc keep their pixels.
-      BlurAlike<1>(x, q, smaller, &lanes, false, pixels);
+      BlurAlike<1>(x, q, smaller, &lanes, false, pixels, false);
       return;
     }
 #else
     if (!AnyLane((lanes.outer != lanes.outer[0]) | (lanes.inner != lanes.inner[0]))) {
       // Radii of one step, as most that differ are: their shares alone differ.
       lanes.mix_limit = Ints{} + (lanes.inner[0] >= 0 ? recipes_.mix_limit[lanes.outer[0]] : -1);
-      BlurAlike<1>(x, lanes.outer[0], lanes.inner[0], &lanes, false, pixels);
+      BlurAlike<1>(x, lanes.outer[0], lanes.inner[0], &lanes, false, pixels, false);
       return;
     }
 #endif
@@ -704,7 +777,7 @@ class Stretch {
   template <int kGroups>
   [[gnu::always_inline]] void BlurAlike(int x, const Recipe& recipe, const Group& lanes,
                                         uint8_t* pixels) const {
-    BlurAlike<kGroups>(x, recipe.outer, recipe.inner, &lanes, false, pixels);
+    BlurAlike<kGroups>(x, recipe.outer, recipe.inner, &lanes, false, pixels, true);
   }
 
 #if defined(__AVX2__)
@@ -741,26 +814,29 @@ class Stretch {
       most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
       const int q = recipes_.of[_mm_extract_epi8(most, 0)].outer;
       if (q < 0 || recipes_.of[_mm_extract_epi8(least, 0)].outer != q) return false;
+      const int least_radius = _mm_extract_epi8(least, 0);
       std::array<Group, kRun> lanes;
+      const bool near = _mm_extract_epi8(most, 0) - least_radius < 16;
+      if (near) EachOwnNear(radii, least_radius, lanes.data());
       Ints inner = Ints{} - 1;
       for (int g = 0; g < kRun; ++g) {
-        lanes[g] = EachOwn(recipes_, radii + g * kWidth, kWidth);
+        if (!near) lanes[g] = EachOwn(recipes_, radii + g * kWidth, kWidth);
         lanes[g].mix_limit = lanes[g].inner >= 0 ? Ints{} + recipes_.mix_limit[q] : Ints{} - 1;
         inner = inner > lanes[g].inner ? inner : lanes[g].inner;
       }
       int smaller = -1;
       for (int i = 0; i < kWidth; ++i) smaller = std::max(smaller, int{inner[i]});
-      BlurAlike<kRun>(x, q, smaller, lanes.data(), true, pixels);
+      BlurAlike<kRun>(x, q, smaller, lanes.data(), true, pixels, true);
       return true;
     }
   }
 #endif
 
-  // kGroups * kWidth pixels whose discs are of steps q and `smaller`, q at least 0, or none; their
-  // recipes `lanes[g]` for group g where `each`, else `lanes[0]` for all.
+  // kGroups * kWidth pixels whose discs are of steps q and `smaller`, q at least 0, or none (not
+  // where `every`); their recipes `lanes[g]` for group g where `each`, else `lanes[0]` for all.
   template <int kGroups>
   [[gnu::always_inline]] void BlurAlike(int x, int q, int smaller, const Group* lanes, bool each,
-                                        uint8_t* pixels) const {
+                                        uint8_t* pixels, bool every) const {
     const auto of = [lanes, each](int g) -> const Group& { return lanes[each ? g : 0]; };
     std::array<Ints, kGroups> bare;
     std::array<Sums, kGroups> inner, hole{};
@@ -778,23 +854,25 @@ class Stretch {
     if (smaller > 0 && AnyLane(mixes)) inner = SumOuter<kGroups>(x, smaller);
     if (kRing) hole = SumDisc<kGroups>(x, rows_.ring_spans(q), q);
     const bool mixable = smaller >= 0;  // Else every lane's weight limit is -1.
-    WriteGroups<kGroups>(of, outer.data(), inner.data(), hole.data(), bare.data(), pixels, mixable);
+    WriteGroups<kGroups>(of, outer.data(), inner.data(), hole.data(), bare.data(), pixels, mixable,
+                         every);
   }
 
   // Write's of kGroups groups from `pixels`, group g's recipes of(g).
   template <int kGroups, typename Of>
   [[gnu::always_inline]] static void WriteGroups(const Of& of, const Sums* outer, const Sums* inner,
                                                  const Sums* hole, const Ints* bare,
-                                                 uint8_t* pixels, bool mixable) {
+                                                 uint8_t* pixels, bool mixable, bool every) {
 #if defined(__AVX2__)
     if constexpr (kWidth == 8 && kGroups == 4) {
       // The low bytes of the four groups in one store.
       std::array<__m256i, kGroups> written;
       const __m256i low = _mm256_set1_epi32(255);
       for (int g = 0; g < kGroups; ++g) {
-        written[g] = _mm256_and_si256(reinterpret_cast<__m256i>(Written(of(g), outer[g], inner[g],
-                                                                        hole[g], bare[g], mixable)),
-                                      low);
+        written[g] = reinterpret_cast<__m256i>(
+            Written(of(g), outer[g], inner[g], hole[g], bare[g], mixable, every));
+        // Without a hole each lane is a quotient or a pixel, from 0 to 255 already.
+        if (kRing) written[g] = _mm256_and_si256(written[g], low);
       }
       // Bytes of the groups' low halves, then of their high halves: four apart, put in order.
       const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(written[0], written[1]),
@@ -806,7 +884,7 @@ class Stretch {
     }
 #endif
     for (int g = 0; g < kGroups; ++g) {
-      Write(of(g), outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth, mixable);
+      Write(of(g), outer[g], inner[g], hole[g], bare[g], pixels + g * kWidth, mixable, every);
     }
   }
 
@@ -828,6 +906,12 @@ class Stretch {
       const int least = LeastByte(_mm256_min_epu8(upper_all, lower_all));
       const int most = 255 - LeastByte(_mm256_xor_si256(_mm256_max_epu8(upper_all, lower_all),
                                                         _mm256_set1_epi8(-1)));
+      if (most <= recipes_.up_to_one_step) {
+        // Discs of at most one step reach one pixel from their own: where the rectangle of
+        // both rows' discs weighs nothing, each keeps its pixel, as in BlurAlike.
+        const int y = rows_.row();
+        return rows_.Unweighted(y - 1, y + 2, x - 1, x + kRun * kWidth);
+      }
       const Recipe& recipe = recipes_.of[most];
       const int q = recipe.outer;
       if (q < 2 || q > kFixedDiscSteps || recipes_.of[least].outer != q) return false;
@@ -836,11 +920,16 @@ class Stretch {
       const bool each = least != most;
       int smaller = recipe.inner;
       if (each) {
+        const bool near = most - least < 16;
+        if (near) {
+          EachOwnNear(upper_radii, least, lanes.data());
+          EachOwnNear(lower_radii, least, lanes.data() + kRun);
+        }
         Ints inner = Ints{} - 1;
         for (int g = 0; g < kGroups; ++g) {
           const uint8_t* radii =
               g < kRun ? upper_radii + g * kWidth : lower_radii + (g - kRun) * kWidth;
-          lanes[g] = EachOwn(recipes_, radii, kWidth);
+          if (!near) lanes[g] = EachOwn(recipes_, radii, kWidth);
           lanes[g].mix_limit = lanes[g].inner >= 0 ? Ints{} + recipes_.mix_limit[q] : Ints{} - 1;
           inner = inner > lanes[g].inner ? inner : lanes[g].inner;
         }
@@ -880,9 +969,9 @@ class Stretch {
       const auto upper_of = [&](int g) -> const Group& { return lanes[each ? g : 0]; };
       const auto lower_of = [&](int g) -> const Group& { return lanes[each ? kRun + g : 0]; };
       WriteGroups<kRun>(upper_of, outer.data(), inner.data(), hole.data(), bare.data(),
-                        upper_pixels, mixable);
+                        upper_pixels, mixable, true);
       WriteGroups<kRun>(lower_of, outer.data() + kRun, inner.data() + kRun, hole.data() + kRun,
-                        bare.data() + kRun, lower_pixels, mixable);
+                        bare.data() + kRun, lower_pixels, mixable, true);
       return true;
     }
   }
@@ -928,24 +1017,31 @@ class Stretch {
   // The mix of each lane's discs, less its hole, where it has weight.
   [[gnu::always_inline]] static void Write(const Group& lanes, const Sums& outer, const Sums& inner,
                                            const Sums& hole, Ints bare, uint8_t* pixels,
-                                           bool mixable = true) {
-    StorePixels(Written(lanes, outer, inner, hole, bare, mixable), pixels);
+                                           bool mixable = true, bool every = false) {
+    StorePixels(Written(lanes, outer, inner, hole, bare, mixable, every), pixels);
   }
 
   // What Write stores, a pixel a lane.
-  // `mixable`: whether a lane may mix; where none may, the shares need not be taken.
+  // `mixable`: whether a lane may mix; where none may, the shares need not be taken. `every`:
+  // whether every lane has a disc.
   [[gnu::always_inline]] static Ints Written(const Group& lanes, const Sums& outer,
                                              const Sums& inner, const Sums& hole, Ints bare,
-                                             bool mixable = true) {
+                                             bool mixable = true, bool every = false) {
     Vector value = outer.value - hole.value, weight = outer.weight - hole.weight;
     if (mixable) {
-      const auto mix = outer.weight <= As(lanes.mix_limit);
-      const Vector a = mix ? As(lanes.outer_share) : Vector{} + 1;
-      const Vector b = mix ? As(lanes.inner_share) : Vector{};
-      value = a * outer.value + b * inner.value - hole.value;
-      weight = a * outer.weight + b * inner.weight - hole.weight;
+      // A lane that does not mix takes its disc alone, as shares of 1 and 0 would give it.
+      const auto alone = outer.weight > As(lanes.mix_limit);
+      const Vector a = As(lanes.outer_share), b = As(lanes.inner_share);
+      value = (alone ? outer.value : a * outer.value + b * inner.value) - hole.value;
+      weight = (alone ? outer.weight : a * outer.weight + b * inner.weight) - hole.weight;
     }
-    const auto blurred = (weight >= 1) & (As(lanes.outer) >= 0);
+    const auto blurred = every ? weight >= 1 : (weight >= 1) & (As(lanes.outer) >= 0);
+#if defined(__AVX2__)
+    if constexpr (!kRing && kWidth == 8) {
+      // The quotients' lanes without weight are left out, whatever they hold.
+      return __builtin_convertvector(blurred, Ints) ? Quotients(value, weight) : bare;
+    }
+#endif
     return __builtin_convertvector(blurred, Ints)
                ? Quotients(value, blurred ? weight : Vector{} + 1)
                : bare;
@@ -970,7 +1066,7 @@ class Stretch {
       // times the weight, which the 32-bit sums hold below 2^24: the quotient lies from 0 to 255,
       // and the product of the value and the weight's approximate reciprocal, 12 bits good, within
       // 1/8 of it. With 1/2 added and truncated it is the quotient or one more, which the
-      // remainder shows.
+      // remainder shows. Lanes of weight 0 come out as they may, and their callers leave them.
       const __m256 estimate =
           _mm256_fmadd_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(value)),
                           _mm256_rcp_ps(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(weight))),
