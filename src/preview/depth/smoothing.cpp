@@ -377,12 +377,14 @@ class CountedRows {
         ratio_(static_cast<int>(std::min<int64_t>(ratio, radius))) {
     capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
     const int row = kPad + stride_ + kPad;
-    block_ = AllocateArray<int16_t>(3 * row + 8 * stride_);
+    // Then 16 rows of means, and two bounds for each 16 pixels.
+    block_ = AllocateArray<int16_t>(3 * row + 8 * stride_ + stride_ / 8);
     if (!block_) return;
     coordinates_ = block_.get() + kPad;
     values_ = coordinates_ + row;
     sums_ = values_ + row;  // sums_[x] of the values before x.
     means_ = reinterpret_cast<uint8_t*>(sums_ + stride_ + kPad);
+    bounds_ = sums_ + stride_ + kPad + 8 * stride_;
     // Pads that no pixel's window takes: the rows' writes never reach them.
     std::fill_n(coordinates_ - kPad, kPad, INT16_MIN);
     std::fill_n(coordinates_ + width_, row - kPad - width_, INT16_MAX);
@@ -480,16 +482,22 @@ class CountedRows {
       return 0xFFFF -
              _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(half, _mm_set1_epi32(-1))), 0);
     };
+    // The bounds of every 16 pixels first, so that the branches on them below are settled soon
+    // after they are met, where a bound made in their place would hold each one back.
     for (int x = 0; x < width_; x += 16) {
       const __m256i t = load(coordinates_ + x);
       // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
       // one r pixels away, whose distance D bounds all: those up to k = 2 r - D lie within the
       // radius in every lane, and their sum is a difference of running sums. On the right the
       // same with r - 1. Pads, and their wrapped differences, only lower the bounds.
-      const int left_from =
-          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r);
-      const int right_from = std::clamp(
-          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1);
+      bounds_[x / 8] = static_cast<int16_t>(
+          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r));
+      bounds_[x / 8 + 1] = static_cast<int16_t>(std::clamp(
+          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1));
+    }
+    for (int x = 0; x < width_; x += 16) {
+      const __m256i t = load(coordinates_ + x);
+      const int left_from = bounds_[x / 8], right_from = bounds_[x / 8 + 1];
       __m256i sum;
       __m256i reciprocal = all_reciprocal;
       if (left_from == r && right_from == r - 1) {
@@ -578,7 +586,8 @@ class CountedRows {
   int16_t* coordinates_ = nullptr;
   int16_t* values_ = nullptr;
   int16_t* sums_ = nullptr;
-  uint8_t* means_ = nullptr;  // 16 rows.
+  uint8_t* means_ = nullptr;   // 16 rows.
+  int16_t* bounds_ = nullptr;  // Each 16 pixels' neighbours counted by running sums, left, right.
 };
 #endif
 
