@@ -222,25 +222,14 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
       return _mm256_blendv_ps(_mm256_loadu_ps(x + row + 2 * side), _mm256_loadu_ps(x + row + side),
                               _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
     };
-    // A far neighbour's columns often run on, one vertex a lane, where the cells hold the same
-    // range bytes: then one load reads them.
-    const auto far = [&](int place) {
-      const int* first = at + place * kChunkRows;
-      const __m256i run =
-          _mm256_add_epi32(_mm256_set1_epi32(first[0]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(columns_at(place), run)) == -1) {
-        return _mm256_loadu_ps(x + first[0]);
-      }
-      return Gather(x, first);
-    };
-    __m256 sum = product(0, far(0));
-    sum = _mm256_add_ps(sum, product(1, far(1)));
+    __m256 sum = product(0, Gather(x, at));
+    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
     sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
     sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
                                            _mm256_loadu_ps(x + row)));
     sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
-    sum = _mm256_add_ps(sum, product(5, far(5)));
-    sum = _mm256_add_ps(sum, product(6, far(6)));
+    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
+    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
     _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
   }
   column = columns + chunks * kChunkSize;
