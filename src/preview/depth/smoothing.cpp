@@ -377,12 +377,14 @@ class CountedRows {
         ratio_(static_cast<int>(std::min<int64_t>(ratio, radius))) {
     capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
     const int row = kPad + stride_ + kPad;
-    block_ = AllocateArray<int16_t>(3 * row + 8 * stride_);
+    // Then 16 rows of means, and two bounds for each 16 pixels.
+    block_ = AllocateArray<int16_t>(3 * row + 8 * stride_ + stride_ / 8);
     if (!block_) return;
     coordinates_ = block_.get() + kPad;
     values_ = coordinates_ + row;
     sums_ = values_ + row;  // sums_[x] of the values before x.
     means_ = reinterpret_cast<uint8_t*>(sums_ + stride_ + kPad);
+    bounds_ = sums_ + stride_ + kPad + 8 * stride_;
     // Pads that no pixel's window takes: the rows' writes never reach them.
     std::fill_n(coordinates_ - kPad, kPad, INT16_MIN);
     std::fill_n(coordinates_ + width_, row - kPad - width_, INT16_MAX);
@@ -394,9 +396,49 @@ class CountedRows {
 
   void Pass(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
             PlaneView<uint8_t> out) {
+    // A window holds at most 2 r pixels: its reciprocal lies in the first 2 r + 1 entries.
+    switch (2 * radius_ / 16 + 1) {
+      case 1:
+        return Pass<1>(values, guide, out);
+      case 2:
+        return Pass<2>(values, guide, out);
+      case 3:
+        return Pass<3>(values, guide, out);
+      case 4:
+        return Pass<4>(values, guide, out);
+      default:
+        return Pass<0>(values, guide, out);
+    }
+  }
+
+ private:
+  static constexpr int kPad = 80;  // More than the radius and a vector of 16 pixels.
+  // The table's entries below kLookedUp, their low bytes and their high bytes, 16 entries twice
+  // for the two halves of a register's byte shuffle.
+  static constexpr int kLookedUp = 64;
+  struct alignas(32) ReciprocalBytes {
+    uint8_t low[kLookedUp / 16][32];
+    uint8_t high[kLookedUp / 16][32];
+  };
+  static constexpr ReciprocalBytes kReciprocalBytes = [] {
+    ReciprocalBytes bytes{};
+    for (int n = 0; n < kLookedUp; ++n) {
+      for (int half = 0; half < 2; ++half) {
+        bytes.low[n / 16][16 * half + n % 16] = static_cast<uint8_t>(kReciprocalsQ15[n] & 0xFF);
+        bytes.high[n / 16][16 * half + n % 16] = static_cast<uint8_t>(kReciprocalsQ15[n] >> 8);
+      }
+    }
+    return bytes;
+  }();
+
+  // With kSegments from 1, the windows' reciprocals looked up 16 entries a shuffle; with 0, found
+  // by division.
+  template <int kSegments>
+  void Pass(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
+            PlaneView<uint8_t> out) {
     for (int y = 0; y < values.height; ++y) {
       LayOut(values.row(y), guide.row(y));
-      Means(means_ + (y % 16) * stride_);
+      Means<kSegments>(means_ + (y % 16) * stride_);
       if (y % 16 == 15) {
         Turn(y - 15, out);
       } else if (y == values.height - 1) {
@@ -406,9 +448,6 @@ class CountedRows {
       }
     }
   }
-
- private:
-  static constexpr int kPad = 80;  // More than the radius and a vector of 16 pixels.
 
   // A vector's running sums across its 16 lanes, plus `carry` in every lane.
   static __m256i RunningSums(__m256i lanes, __m256i carry) {
@@ -466,7 +505,29 @@ class CountedRows {
     }
   }
 
+  // The table's entries for counts below 16 kSegments, a count a 16-bit lane. A segment's shuffle
+  // takes a byte whose index, less the segment's first, lies from 0 to 15, and gives 0 for any
+  // other: the index is moved to 0x70 to 0x7F, and any other saturates to 0x80 or more. The
+  // counts' high bytes, 0, are first made 0x80, so that they give 0 in every segment.
+  template <int kSegments>
+  static __m256i LookedUp(__m256i counts) {
+    const auto table = [](const uint8_t* bytes) {
+      return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+    };
+    const __m256i index = _mm256_or_si256(counts, _mm256_set1_epi16(INT16_MIN));
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    for (int segment = 0; segment < kSegments; ++segment) {
+      const __m256i at = _mm256_adds_epu8(
+          _mm256_sub_epi8(index, _mm256_set1_epi8(static_cast<char>(16 * segment))),
+          _mm256_set1_epi8(0x70));
+      low = _mm256_or_si256(low, _mm256_shuffle_epi8(table(kReciprocalBytes.low[segment]), at));
+      high = _mm256_or_si256(high, _mm256_shuffle_epi8(table(kReciprocalBytes.high[segment]), at));
+    }
+    return _mm256_or_si256(low, _mm256_slli_epi16(high, 8));
+  }
+
   // Each pixel's mean, in `means` with room for whole vectors.
+  template <int kSegments>
   void Means(uint8_t* means) const {
     const int r = radius_;
     const __m256i all_reciprocal = _mm256_set1_epi16(static_cast<int16_t>(kReciprocalsQ15[2 * r]));
@@ -480,16 +541,22 @@ class CountedRows {
       return 0xFFFF -
              _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(half, _mm_set1_epi32(-1))), 0);
     };
+    // The bounds of every 16 pixels first, so that the branches on them below are settled soon
+    // after they are met, where a bound made in their place would hold each one back.
     for (int x = 0; x < width_; x += 16) {
       const __m256i t = load(coordinates_ + x);
       // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
       // one r pixels away, whose distance D bounds all: those up to k = 2 r - D lie within the
       // radius in every lane, and their sum is a difference of running sums. On the right the
       // same with r - 1. Pads, and their wrapped differences, only lower the bounds.
-      const int left_from =
-          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r);
-      const int right_from = std::clamp(
-          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1);
+      bounds_[x / 8] = static_cast<int16_t>(
+          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r));
+      bounds_[x / 8 + 1] = static_cast<int16_t>(std::clamp(
+          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1));
+    }
+    for (int x = 0; x < width_; x += 16) {
+      const __m256i t = load(coordinates_ + x);
+      const int left_from = bounds_[x / 8], right_from = bounds_[x / 8 + 1];
       __m256i sum;
       __m256i reciprocal = all_reciprocal;
       if (left_from == r && right_from == r - 1) {
@@ -521,9 +588,14 @@ class CountedRows {
           return _mm256_cvttps_epi32(
               _mm256_div_ps(_mm256_set1_ps(32768), _mm256_cvtepi32_ps(counts)));
         };
-        const __m256i zero = _mm256_setzero_si256();
-        reciprocal = _mm256_packus_epi32(quotients(_mm256_unpacklo_epi16(count, zero)),
-                                         quotients(_mm256_unpackhi_epi16(count, zero)));
+        if constexpr (kSegments == 0) {
+          const __m256i zero = _mm256_setzero_si256();
+          reciprocal = _mm256_packus_epi32(quotients(_mm256_unpacklo_epi16(count, zero)),
+                                           quotients(_mm256_unpackhi_epi16(count, zero)));
+        } else {
+          static_cast<void>(quotients);
+          reciprocal = LookedUp<kSegments>(count);
+        }
       }
       // (table[n] * sum) >> 15 as the high half of table[n] * 2 sum, which 16 bits hold.
       const __m256i mean = _mm256_mulhi_epu16(reciprocal, _mm256_add_epi16(sum, sum));
@@ -578,7 +650,8 @@ class CountedRows {
   int16_t* coordinates_ = nullptr;
   int16_t* values_ = nullptr;
   int16_t* sums_ = nullptr;
-  uint8_t* means_ = nullptr;  // 16 rows.
+  uint8_t* means_ = nullptr;   // 16 rows.
+  int16_t* bounds_ = nullptr;  // Each 16 pixels' neighbours counted by running sums, left, right.
 };
 #endif
 

@@ -200,6 +200,12 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
                {slope, 12, 3, {21}},
                {quarters, 12, 1, {21}},
                {slope, 29, 1, {50}},  // Windows of up to 100 pixels, the table's last entry.
+               // Windows of up to 8, 14, 16, 48 and 62 pixels, about the ends of each 16
+               // reciprocals looked up together.
+               {quarters, 4, 1, {7}},
+               {slope, 5, 1, {8, 4}},
+               {quarters, 14, 1, {24}},
+               {slope, 18, 1, {31}},
                {steps.col(0), 12, 1, {21}},
                {steps, 12, 1, {}}};
   for (const auto& [content, sigma, ratio, radii] : cases) {
