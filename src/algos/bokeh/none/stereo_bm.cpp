@@ -930,8 +930,12 @@ class StretchedMatcher {
   // leaving one out, from their pairs, and the windows add them from registers. So the column
   // sums go through the caches once a row, where a pass of Slide over all of them (more than the
   // first level holds) came before. Where kSigned, every byte of the rows is below 128.
+  // The right pairs of candidate d + 1 start where those of candidate d end: `right` holds the
+  // last one that a call read, which the next candidate's call takes in place of loading it again.
   template <bool kFirst, bool kSigned, bool kTexture = false>
-  __attribute__((always_inline)) void SlidWindows(int d, int t0, V (&windows)[kTile]) const {
+  __attribute__((always_inline)) void SlidWindows(int d, int t0, V (&windows)[kTile],
+                                                  __m256i& right) const {
+    static_assert(kTile == 2);
     uint16_t* const c = ColumnsOf(d) + t0 * kLanes;
     uint16_t* const carry = carry_ + static_cast<size_t>(d) * kLanes;
     const int ahead = 2 * half_ * kLanes;
@@ -945,7 +949,7 @@ class StretchedMatcher {
       // Bytes below 128 differ by less than 128, so that their difference is a signed byte: one
       // instruction less a vector.
       const __m256i distances = kSigned && !kTexture
-                                    ? _mm256_abs_epi8(_mm256_sub_epi8(a, b))
+                                    ? _mm256_abs_epi8(_mm256_sub_epi8(b, a))
                                     : _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
       return reinterpret_cast<V>(_mm256_maddubs_epi16(distances, _mm256_set1_epi16(-255)));
     };
@@ -956,7 +960,8 @@ class StretchedMatcher {
       if constexpr (kTexture) {
         changes = change(pairs, _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap)));
       } else {
-        changes = change(pairs, load(left + 2 * (LeftBytes() + (d + j) * kLanes)));
+        if (j > 0 || d == 0) right = load(left + 2 * (LeftBytes() + (d + j) * kLanes));
+        changes = change(pairs, right);
       }
       entered[j] = L::Load(c + ahead + j * kLanes) + changes;
     }
@@ -1043,9 +1048,13 @@ class StretchedMatcher {
     const int last = RankInRegisters(t0, lows, leader, other);
     static_cast<void>(stayed);
 #else
+#if defined(__AVX2__)
+    // Candidates come in order from 0, each from the right pair that the one before read last.
+    __m256i right = _mm256_setzero_si256();
+#endif
     const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
 #if defined(__AVX2__)
-      SlidWindows<kFirst, kSigned>(d, t0, sums);
+      SlidWindows<kFirst, kSigned>(d, t0, sums, right);
 #else
       Windows<kFirst>(d, t0, sums);
 #endif
@@ -1060,7 +1069,7 @@ class StretchedMatcher {
 #endif
 #endif
 #if defined(__AVX2__)
-    SlidWindows<kFirst, false, true>(candidates, t0, texture);
+    SlidWindows<kFirst, false, true>(candidates, t0, texture, right);
 #else
     Windows<kFirst>(candidates, t0, texture);
 #endif
