@@ -824,11 +824,16 @@ class StretchedMatcher {
 
   // Slide for the columns that the first windows read, from the pairs: each vector of column sums
   // takes the change of one pair of left and right vectors, the texture's of the left pair and the
-  // flat value. Written out, as the compiler's loop here changes how it keeps the ranking's values
-  // in registers, and spills them. Where kSigned, every byte of the rows is below 128.
+  // flat value. Their sums, the window before the first tile's first, go into each one's carry as
+  // they are made. Written out, as the compiler's loop here changes how it keeps the ranking's
+  // values in registers, and spills them. Where kSigned, every byte of the rows is below 128.
   template <bool kSigned>
   void SlideFirst() const {
-    if (half_ == 0) return;
+    uint16_t* carry = carry_;
+    if (half_ == 0) {
+      std::fill_n(carry, static_cast<size_t>(g_.candidates + 1) * kLanes, uint16_t{0});
+      return;
+    }
     const uint8_t *left = pairs_, *right = pairs_ + 2 * LeftBytes();
     uint16_t* sums = columns_;
     const size_t bytes = size_t{64} * half_, stride = size_t{2} * span_ * kLanes;
@@ -850,8 +855,13 @@ class StretchedMatcher {
         "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"\
         "vpaddw (%[sums],%[at]), %%ymm0, %%ymm0\n\t"\
         "vmovdqa %%ymm0, (%[sums],%[at])\n\t"      \
+        "vpaddw %%ymm0, %%ymm3, %%ymm3\n\t"        \
         "add $32, %[at]\n\t"                       \
         "cmp %[bytes], %[at]\n\t"
+    // The sum of the row's vectors just made into its carry, and the next carry.
+#define ZOLVIC_SLIDE_FIRST_CARRY                  \
+        "vmovdqa %%ymm3, (%[carry])\n\t"          \
+        "add $32, %[carry]\n\t"
 #define ZOLVIC_SLIDE_FIRST_STEP(OTHER) ZOLVIC_SLIDE_FIRST_DISTANCES(OTHER) ZOLVIC_SLIDE_FIRST_SUMS
 #define ZOLVIC_SLIDE_FIRST_CANDIDATE                                                      \
         "vmovdqa (%[left],%[at]), %%ymm0\n\t"                                            \
@@ -859,46 +869,55 @@ class StretchedMatcher {
     if constexpr (kSigned) {
       asm volatile(
           "1:\n\t"
-          "xor %[at], %[at]\n"
+          "xor %[at], %[at]\n\t"
+          "vpxor %%xmm3, %%xmm3, %%xmm3\n"
           "2:\n\t"
           "vmovdqa (%[left],%[at]), %%ymm0\n\t"
           ZOLVIC_SLIDE_FIRST_SIGNED_DISTANCES("(%[right],%[at])")
           ZOLVIC_SLIDE_FIRST_SUMS
           "jne 2b\n\t"
+          ZOLVIC_SLIDE_FIRST_CARRY
           "add $32, %[right]\n\t"
           "add %[stride], %[sums]\n\t"
           "dec %[count]\n\t"
           "jnz 1b\n\t"
-          : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at)
+          : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at),
+            [carry] "+r"(carry)
           : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign)
-          : "cc", "memory", "xmm0");
+          : "cc", "memory", "xmm0", "xmm3");
       count = 0;
     }
     asm volatile(
         "test %[count], %[count]\n\t"
         "jz 4f\n"
         "1:\n\t"
-        "xor %[at], %[at]\n"
+        "xor %[at], %[at]\n\t"
+        "vpxor %%xmm3, %%xmm3, %%xmm3\n"
         "2:\n\t"
         ZOLVIC_SLIDE_FIRST_CANDIDATE
         ZOLVIC_SLIDE_FIRST_STEP("%%ymm1")
         "jne 2b\n\t"
+        ZOLVIC_SLIDE_FIRST_CARRY
         "add $32, %[right]\n\t"
         "add %[stride], %[sums]\n\t"
         "dec %[count]\n\t"
         "jnz 1b\n"
         // The texture's row, after the candidates', of the flat value, which may be 128 or more.
         "4:\n\t"
-        "xor %[at], %[at]\n"
+        "xor %[at], %[at]\n\t"
+        "vpxor %%xmm3, %%xmm3, %%xmm3\n"
         "3:\n\t"
         "vmovdqa (%[left],%[at]), %%ymm0\n\t"
         ZOLVIC_SLIDE_FIRST_STEP("%[flat]")
         "jne 3b\n\t"
-        : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at)
+        ZOLVIC_SLIDE_FIRST_CARRY
+        : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count), [at] "=&r"(at),
+          [carry] "+r"(carry)
         : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign),
           [flat] "x"(flat)
-        : "cc", "memory", "xmm0", "xmm1", "xmm2");
+        : "cc", "memory", "xmm0", "xmm1", "xmm2", "xmm3");
 #undef ZOLVIC_SLIDE_FIRST_STEP
+#undef ZOLVIC_SLIDE_FIRST_CARRY
 #undef ZOLVIC_SLIDE_FIRST_CANDIDATE
 #undef ZOLVIC_SLIDE_FIRST_SUMS
 #undef ZOLVIC_SLIDE_FIRST_SIGNED_DISTANCES
@@ -911,8 +930,12 @@ class StretchedMatcher {
   // leaving one out, from their pairs, and the windows add them from registers. So the column
   // sums go through the caches once a row, where a pass of Slide over all of them (more than the
   // first level holds) came before. Where kSigned, every byte of the rows is below 128.
+  // The right pairs of candidate d + 1 start where those of candidate d end: `right` holds the
+  // last one that a call read, which the next candidate's call takes in place of loading it again.
   template <bool kFirst, bool kSigned, bool kTexture = false>
-  __attribute__((always_inline)) void SlidWindows(int d, int t0, V (&windows)[kTile]) const {
+  __attribute__((always_inline)) void SlidWindows(int d, int t0, V (&windows)[kTile],
+                                                  __m256i& right) const {
+    static_assert(kTile == 2);
     uint16_t* const c = ColumnsOf(d) + t0 * kLanes;
     uint16_t* const carry = carry_ + static_cast<size_t>(d) * kLanes;
     const int ahead = 2 * half_ * kLanes;
@@ -926,7 +949,7 @@ class StretchedMatcher {
       // Bytes below 128 differ by less than 128, so that their difference is a signed byte: one
       // instruction less a vector.
       const __m256i distances = kSigned && !kTexture
-                                    ? _mm256_abs_epi8(_mm256_sub_epi8(a, b))
+                                    ? _mm256_abs_epi8(_mm256_sub_epi8(b, a))
                                     : _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
       return reinterpret_cast<V>(_mm256_maddubs_epi16(distances, _mm256_set1_epi16(-255)));
     };
@@ -937,11 +960,12 @@ class StretchedMatcher {
       if constexpr (kTexture) {
         changes = change(pairs, _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap)));
       } else {
-        changes = change(pairs, load(left + 2 * (LeftBytes() + (d + j) * kLanes)));
+        if (j > 0 || d == 0) right = load(left + 2 * (LeftBytes() + (d + j) * kLanes));
+        changes = change(pairs, right);
       }
       entered[j] = L::Load(c + ahead + j * kLanes) + changes;
     }
-    V last = WindowBefore<kFirst>(c, carry, ahead);
+    V last = L::Load(carry);  // In the first tile, from SlideFirst.
     for (int j = 0; j < kTile; ++j) {
       L::Store(c + ahead + j * kLanes, entered[j]);
       last += entered[j];
@@ -1024,9 +1048,13 @@ class StretchedMatcher {
     const int last = RankInRegisters(t0, lows, leader, other);
     static_cast<void>(stayed);
 #else
+#if defined(__AVX2__)
+    // Candidates come in order from 0, each from the right pair that the one before read last.
+    __m256i right = _mm256_setzero_si256();
+#endif
     const auto windows = [&](int d, V(&sums)[kTile]) __attribute__((always_inline)) {
 #if defined(__AVX2__)
-      SlidWindows<kFirst, kSigned>(d, t0, sums);
+      SlidWindows<kFirst, kSigned>(d, t0, sums, right);
 #else
       Windows<kFirst>(d, t0, sums);
 #endif
@@ -1041,7 +1069,7 @@ class StretchedMatcher {
 #endif
 #endif
 #if defined(__AVX2__)
-    SlidWindows<kFirst, false, true>(candidates, t0, texture);
+    SlidWindows<kFirst, false, true>(candidates, t0, texture, right);
 #else
     Windows<kFirst>(candidates, t0, texture);
 #endif
