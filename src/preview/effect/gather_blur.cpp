@@ -66,7 +66,6 @@ class StepPass {
       twin_fn_ = TwinFor(step);
       finds_uniform_ = twin_fn_ != nullptr;
     }
-    uniform_words_ = (den_.width / 8 + 63) / 64;
     // b * pixel, where a pixel mixes with itself alone, within 32 bits.
     skips_weightless_ =
         !mixes_ || smaller_ >= 1 || uint64_t{weight_b_} * std::max(scale_, 1u) * 255 <= UINT32_MAX;
@@ -85,8 +84,8 @@ class StepPass {
         Row upper = RowAt(y, radii.row(y), out.row(y));
         Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
         uint64_t above[kUniformWords], below[kUniformWords];
-        std::copy_n(uniform.Around(y + pad_, step_, uniform_words_, *this), kUniformWords, above);
-        std::copy_n(uniform.Around(y + 1 + pad_, step_, uniform_words_, *this), kUniformWords,
+        std::copy_n(uniform.Around(y + pad_, step_, *this), kUniformWords, above);
+        std::copy_n(uniform.Around(y + 1 + pad_, step_, *this), kUniformWords,
                     below);
         upper.uniform = above;
         lower.uniform = below;
@@ -96,7 +95,7 @@ class StepPass {
       }
       for (; y < radii.height; ++y) {
         Row row = RowAt(y, radii.row(y), out.row(y));
-        row.uniform = uniform.Around(y + pad_, step_, uniform_words_, *this);
+        row.uniform = uniform.Around(y + pad_, step_, *this);
         BlurRest(row, BlurPairs(row, radii.width), radii.width);
       }
       return;
@@ -144,8 +143,12 @@ class StepPass {
             radii, pixels};
   }
 
-  // The pixels of the row from column x on.
-  void BlurRest(const Row& row, int x, int width) const {
+  // The pixels of the row from column x on: none where whole pairs filled the row, as a width of
+  // 16 n leaves it.
+  [[gnu::always_inline]] void BlurRest(const Row& row, int x, int width) const {
+    if (x < width) BlurTail(row, x, width);
+  }
+  [[gnu::noinline]] void BlurTail(const Row& row, int x, int width) const {
     const uint8_t* radii = row.radii;
     // Most of a picture is of other steps: a vector of radii is passed over at once.
     for (; x + kVectorBytes <= width; x += kVectorBytes) {
@@ -484,9 +487,9 @@ class StepPass {
     // most of a picture has none of all steps but one.
     for (; n < 16 && end + 4 * kVectorBytes <= width; n += 4, end += 4 * kVectorBytes) {
       const auto* four = radii + end;
+      if (!AnyInStep(four)) continue;
       const auto first = InStep<kVectorBytes>(four), second = InStep<kVectorBytes>(four + 32);
       const auto third = InStep<kVectorBytes>(four + 64), fourth = InStep<kVectorBytes>(four + 96);
-      if (!AnyLane(first | second | third | fourth)) continue;
       groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
                 << 4 * n;
     }
@@ -503,6 +506,20 @@ class StepPass {
   }
 
   static constexpr uint64_t kEveryPair = 0x5555555555555555u;
+
+  // Whether one of four vectors of radii from `four` has a pixel of the step: the least of each
+  // lane's distances past first_ is within span_ where one is.
+  [[gnu::always_inline]] bool AnyInStep(const uint8_t* four) const {
+    const auto past = [this, four](int v) { return Bytes<kVectorBytes>::Load(four + 32 * v) - first_; };
+    const auto least = reinterpret_cast<__m256i>(past(0));
+    const __m256i nearest = _mm256_min_epu8(
+        _mm256_min_epu8(least, reinterpret_cast<__m256i>(past(1))),
+        _mm256_min_epu8(reinterpret_cast<__m256i>(past(2)), reinterpret_cast<__m256i>(past(3))));
+    // Lanes within span_ become 0.
+    const __m256i beyond = _mm256_subs_epu8(nearest, _mm256_set1_epi8(static_cast<char>(span_)));
+    return !_mm256_testz_si256(_mm256_cmpeq_epi8(beyond, _mm256_setzero_si256()),
+                               _mm256_set1_epi8(-1));
+  }
 
   // The pairs of groups from column x among `pairs`, a bit at the first group of each, that have
   // pixels of the step among `groups`.
@@ -879,8 +896,10 @@ class StepPass {
 
     // The AND of the bits of the padded rows `centre` - reach to `centre` + reach, of `words`
     // words.
-    const uint64_t* Around(int centre, int reach, int words, const StepPass& pass) {
-      std::fill_n(around, kUniformWords, ~uint64_t{0});
+    // Every word is taken, in one register: past `words`, the bits are all 0 and never asked for.
+    const uint64_t* Around(int centre, int reach, const StepPass& pass) {
+      static_assert(kUniformWords * 64 == 256);
+      __m256i all = _mm256_set1_epi64x(-1);
       int slot = (centre - reach) % kRing;
       for (int r = centre - reach; r <= centre + reach;
            ++r, slot = slot + 1 == kRing ? 0 : slot + 1) {
@@ -888,8 +907,9 @@ class StepPass {
           pass.FindUniform(r, bits[slot]);
           row_of[slot] = r;
         }
-        for (int w = 0; w < words; ++w) around[w] &= bits[slot][w];
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
       }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(around), all);
       return around;
     }
   };
@@ -1286,7 +1306,6 @@ class StepPass {
   WholeFn single_fn_ = nullptr;
   TwinFn twin_fn_ = nullptr;       // BlurTwinUniform of the step.
   bool finds_uniform_ = false;     // Whether the pass looks for discs of uniform weights.
-  int uniform_words_ = 0;          // Words of the bits of a padded row's chunks.
   bool skips_weightless_ = false;  // Whether pairs of weightless discs take KeepWeightless.
 #endif
 };
