@@ -83,19 +83,23 @@ class StepPass {
       for (; y + 1 < radii.height; y += 2) {
         Row upper = RowAt(y, radii.row(y), out.row(y));
         Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
-        uint64_t above[kUniformWords], below[kUniformWords];
-        std::copy_n(uniform.Around(y + pad_, step_, *this), kUniformWords, above);
-        std::copy_n(uniform.Around(y + 1 + pad_, step_, *this), kUniformWords,
-                    below);
+        uint64_t above[kUniformWords], below[kUniformWords], both[kUniformWords];
+        const __m256i upper_bits = uniform.Around(y + pad_, step_, *this);
+        const __m256i lower_bits = uniform.Around(y + 1 + pad_, step_, *this);
+        StoreBits(above, upper_bits);
+        StoreBits(below, lower_bits);
+        StoreBits(both, _mm256_and_si256(upper_bits, lower_bits));
         upper.uniform = above;
         lower.uniform = below;
-        const int x = BlurTwinPairs(upper, lower, radii.width);
+        const int x = BlurTwinPairs(upper, lower, both, radii.width);
         BlurRest(upper, x, radii.width);
         BlurRest(lower, x, radii.width);
       }
       for (; y < radii.height; ++y) {
         Row row = RowAt(y, radii.row(y), out.row(y));
-        row.uniform = uniform.Around(y + pad_, step_, *this);
+        uint64_t around[kUniformWords];
+        StoreBits(around, uniform.Around(y + pad_, step_, *this));
+        row.uniform = around;
         BlurRest(row, BlurPairs(row, radii.width), radii.width);
       }
       return;
@@ -482,19 +486,21 @@ class StepPass {
       return static_cast<uint64_t>(~EmptyGroups(in_step) & 15);
     };
     uint64_t groups = 0;
-    int n = 0;
+    const int stop = std::min(width, x + 16 * kVectorBytes);
+    // Bits of the groups from column `end` on.
+    const auto shift = [x, &end] { return static_cast<unsigned>(end - x) / kPixels; };
     // Four vectors at a time, passed over with one test where none has a pixel of the step, as
     // most of a picture has none of all steps but one.
-    for (; n < 16 && end + 4 * kVectorBytes <= width; n += 4, end += 4 * kVectorBytes) {
+    for (; end + 4 * kVectorBytes <= stop; end += 4 * kVectorBytes) {
       const auto* four = radii + end;
       if (!AnyInStep(four)) continue;
       const auto first = InStep<kVectorBytes>(four), second = InStep<kVectorBytes>(four + 32);
       const auto third = InStep<kVectorBytes>(four + 64), fourth = InStep<kVectorBytes>(four + 96);
       groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
-                << 4 * n;
+                << shift();
     }
-    for (; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
-      groups |= filled(InStep<kVectorBytes>(radii + end)) << 4 * n;
+    for (; end + kVectorBytes <= stop; end += kVectorBytes) {
+      groups |= filled(InStep<kVectorBytes>(radii + end)) << shift();
     }
     if (end == x) {  // The last pair, short of a vector.
       const auto flags = reinterpret_cast<__m128i>(InStep<16>(radii + x));
@@ -538,7 +544,8 @@ class StepPass {
   // BlurPairs for two rows, one below the other, of the widest step: pairs whose groups all have
   // pixels of the step and discs of uniform weights in both rows are summed together. Each
   // pixel's result depends on the sums alone, so that the order does not matter.
-  int BlurTwinPairs(const Row& upper, const Row& lower, int width) const {
+  // `both`: the AND of the two rows' bits.
+  int BlurTwinPairs(const Row& upper, const Row& lower, const uint64_t* both, int width) const {
     int x = 0;
     while (x + 16 <= width) {
       int end = x, lower_end = x;
@@ -548,7 +555,7 @@ class StepPass {
       for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
         const int first = __builtin_ctzll(pairs);
         const int at = x + first * kPixels, from = at + pad_ - step_, to = at + pad_ + 15 + step_;
-        if (Uniform(upper.uniform, from, to) && Uniform(lower.uniform, from, to)) {
+        if (Uniform(both, from, to)) {
           (this->*twin_fn_)(upper, lower, at);
         } else {
           twins &= ~(uint64_t{1} << first);
@@ -884,20 +891,19 @@ class StepPass {
   static constexpr int kUniformWords = 4;  // Of bits for the chunks of a padded row.
 
   // The chunks of the padded rows of weights that hold kUniformWeight alone, for the rows
-  // around one as the pass goes down: a ring of rows and their bits, and of the bits' AND over the
-  // rows of a disc.
+  // around one as the pass goes down: a ring of rows and their bits.
   struct UniformRows {
     static constexpr int kRing = 2 * kFixedDiscSteps + 1;
     uint64_t bits[kRing][kUniformWords] = {};
     int row_of[kRing];
-    uint64_t around[kUniformWords] = {};
 
     UniformRows() { std::fill_n(row_of, kRing, -1); }
 
     // The AND of the bits of the padded rows `centre` - reach to `centre` + reach, of `words`
     // words.
-    // Every word is taken, in one register: past `words`, the bits are all 0 and never asked for.
-    const uint64_t* Around(int centre, int reach, const StepPass& pass) {
+    // Every word is taken, in one register: past a row's chunks, the bits are all 0 and never
+    // asked for.
+    __m256i Around(int centre, int reach, const StepPass& pass) {
       static_assert(kUniformWords * 64 == 256);
       __m256i all = _mm256_set1_epi64x(-1);
       int slot = (centre - reach) % kRing;
@@ -909,8 +915,7 @@ class StepPass {
         }
         all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
       }
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(around), all);
-      return around;
+      return all;
     }
   };
 
@@ -948,10 +953,17 @@ class StepPass {
     }
   }
 
+  static void StoreBits(uint64_t* words, __m256i bits) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), bits);
+  }
+
   // Whether the bits of the chunks that hold columns `from` to `to`, fewer than 64 chunks, are
   // all set.
   static bool Uniform(const uint64_t* bits, int from, int to) {
-    const int first = from / 8, count = to / 8 - first + 1, word = first / 64, bit = first % 64;
+    // Columns of the padded rows, never below 0.
+    const unsigned first = static_cast<unsigned>(from) / 8;
+    const unsigned count = static_cast<unsigned>(to) / 8 - first + 1, word = first / 64,
+                   bit = first % 64;
     uint64_t run = bits[word] >> bit;
     if (bit + count > 64) run |= bits[word + 1] << (64 - bit);
     const uint64_t all = (uint64_t{1} << count) - 1;
