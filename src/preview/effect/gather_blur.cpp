@@ -66,6 +66,11 @@ class StepPass {
       twin_fn_ = TwinFor(step);
       finds_uniform_ = twin_fn_ != nullptr;
     }
+    // Where the radius without a fraction is a byte, it does not mix: the pixels that may mix
+    // have radii first_ to first_ + mix_span_.
+    const bool whole_apart = by_fraction_ && whole_ <= 255;
+    may_mix_ = mixes_ && !(whole_apart && span_ == 0);
+    mix_span_ = static_cast<uint8_t>(whole_apart && may_mix_ ? span_ - 1 : span_);
     // b * pixel, where a pixel mixes with itself alone, within 32 bits.
     skips_weightless_ =
         !mixes_ || smaller_ >= 1 || uint64_t{weight_b_} * std::max(scale_, 1u) * 255 <= UINT32_MAX;
@@ -666,11 +671,8 @@ class StepPass {
   // itself alone, num / den is b * pixel / b, the pixel; elsewhere den is 0 and nothing is
   // written.
   [[gnu::always_inline]] void KeepWeightless(const Row& row, int x) const {
-    if (!mixes_ || smaller_ >= 1 || weight_b_ == 0) return;
-    Flags16 written = InStep<16>(row.radii + x);
-    if (by_fraction_ && whole_ <= 255) {
-      written &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
-    }
+    if (!may_mix_ || smaller_ >= 1 || weight_b_ == 0) return;
+    const Flags16 written = MayMixFlags(row.radii + x);
     const auto pixels = reinterpret_cast<__m128i*>(row.pixels + x);
     _mm_storeu_si128(
         pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels),
@@ -681,12 +683,11 @@ class StepPass {
   // Whether some pixel of the two groups of eight from column x may mix. Most pairs of a picture
   // have none, and take only this test.
   [[gnu::always_inline]] bool MayMix(const Row& row, int x) const {
-    if (!mixes_) return false;
-    Flags16 may_mix = InStep<16>(row.radii + x);
-    if (by_fraction_ && whole_ <= 255) {
-      may_mix &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
-    }
-    return AnyLane(may_mix);
+    return may_mix_ && AnyLane(MayMixFlags(row.radii + x));
+  }
+  // Of 16 radii, those of the step that may mix, where may_mix_ is set.
+  [[gnu::always_inline]] Flags16 MayMixFlags(const uint8_t* radii) const {
+    return (Bytes<16>::Load(radii) - first_) <= mix_span_;
   }
 
   // FinishWhole's pixels where the sums of the smaller discs, `inner`, are already made.
@@ -1319,6 +1320,8 @@ class StepPass {
   TwinFn twin_fn_ = nullptr;       // BlurTwinUniform of the step.
   bool finds_uniform_ = false;     // Whether the pass looks for discs of uniform weights.
   bool skips_weightless_ = false;  // Whether pairs of weightless discs take KeepWeightless.
+  bool may_mix_ = false;           // Whether some radius of the step may mix.
+  uint8_t mix_span_ = 0;
 #endif
 };
 
