@@ -521,7 +521,9 @@ class StepPass {
   // Whether one of four vectors of radii from `four` has a pixel of the step: the least of each
   // lane's distances past first_ is within span_ where one is.
   [[gnu::always_inline]] bool AnyInStep(const uint8_t* four) const {
-    const auto past = [this, four](int v) { return Bytes<kVectorBytes>::Load(four + 32 * v) - first_; };
+    const auto past = [this, four](int v) {
+      return Bytes<kVectorBytes>::Load(four + 32 * v) - first_;
+    };
     const auto least = reinterpret_cast<__m256i>(past(0));
     const __m256i nearest = _mm256_min_epu8(
         _mm256_min_epu8(least, reinterpret_cast<__m256i>(past(1))),
@@ -914,7 +916,8 @@ class StepPass {
           pass.FindUniform(r, bits[slot]);
           row_of[slot] = r;
         }
-        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
+        all =
+            _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
       }
       return all;
     }
