@@ -937,20 +937,28 @@ class StepPass {
                                        kUniformWeight);
     };
     int c = 1;
-    // Four chunks at a time: their flags narrowed to bytes, those of chunk i in nibble i of each
-    // half of the mask, and each nibble's AND taken.
-    for (; c % 4 != 0 && c < chunks; ++c) {
+    for (; c % 8 != 0 && c < chunks; ++c) {
       bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
     }
-    for (; c + 4 <= chunks; c += 4) {
-      const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(alike(c), alike(c + 1)),
-                                               _mm256_packs_epi32(alike(c + 2), alike(c + 3)));
-      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
-      mask &= mask >> 16;
+    // Eight chunks at a time: their flags narrowed to bytes, the halves of each register holding
+    // halves of four chunks, so that the AND of the halves leaves chunk i in the four bytes
+    // from 4 i, then in nibble i of the mask; each nibble's AND taken.
+    for (; c + 8 <= chunks; c += 8) {
+      const auto four = [&alike](int from) {
+        return _mm256_packs_epi16(_mm256_packs_epi32(alike(from), alike(from + 1)),
+                                  _mm256_packs_epi32(alike(from + 2), alike(from + 3)));
+      };
+      const __m256i first = four(c), second = four(c + 4);
+      const __m256i both = _mm256_and_si256(_mm256_permute2x128_si256(first, second, 0x20),
+                                            _mm256_permute2x128_si256(first, second, 0x31));
+      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(both));
       mask &= mask >> 2;
       mask &= mask >> 1;
-      // Bits 0, 4, 8 and 12 gathered into bits 9 to 12 by one product, whose terms do not meet.
-      bits[c / 64] |= uint64_t{(mask & 0x1111) * 0x249 >> 9 & 15} << c % 64;
+      // Bits 0, 4, 8 and 12 of each half gathered into bits 9 to 12 by one product, whose terms
+      // do not meet.
+      const uint32_t low = (mask & 0x1111) * 0x249 >> 9 & 15;
+      const uint32_t high = (mask >> 16 & 0x1111) * 0x249 >> 9 & 15;
+      bits[c / 64] |= uint64_t{low | high << 4} << c % 64;
     }
     for (; c < chunks; ++c) {
       bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
