@@ -66,7 +66,11 @@ class StepPass {
       twin_fn_ = TwinFor(step);
       finds_uniform_ = twin_fn_ != nullptr;
     }
-    uniform_words_ = (den_.width / 8 + 63) / 64;
+    // Where the radius without a fraction is a byte, it does not mix: the pixels that may mix
+    // have radii first_ to first_ + mix_span_.
+    const bool whole_apart = by_fraction_ && whole_ <= 255;
+    may_mix_ = mixes_ && !(whole_apart && span_ == 0);
+    mix_span_ = static_cast<uint8_t>(whole_apart && may_mix_ ? span_ - 1 : span_);
     // b * pixel, where a pixel mixes with itself alone, within 32 bits.
     skips_weightless_ =
         !mixes_ || smaller_ >= 1 || uint64_t{weight_b_} * std::max(scale_, 1u) * 255 <= UINT32_MAX;
@@ -84,19 +88,23 @@ class StepPass {
       for (; y + 1 < radii.height; y += 2) {
         Row upper = RowAt(y, radii.row(y), out.row(y));
         Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
-        uint64_t above[kUniformWords], below[kUniformWords];
-        std::copy_n(uniform.Around(y + pad_, step_, uniform_words_, *this), kUniformWords, above);
-        std::copy_n(uniform.Around(y + 1 + pad_, step_, uniform_words_, *this), kUniformWords,
-                    below);
+        uint64_t above[kUniformWords], below[kUniformWords], both[kUniformWords];
+        const __m256i upper_bits = uniform.Around(y + pad_, step_, *this);
+        const __m256i lower_bits = uniform.Around(y + 1 + pad_, step_, *this);
+        StoreBits(above, upper_bits);
+        StoreBits(below, lower_bits);
+        StoreBits(both, _mm256_and_si256(upper_bits, lower_bits));
         upper.uniform = above;
         lower.uniform = below;
-        const int x = BlurTwinPairs(upper, lower, radii.width);
+        const int x = BlurTwinPairs(upper, lower, both, radii.width);
         BlurRest(upper, x, radii.width);
         BlurRest(lower, x, radii.width);
       }
       for (; y < radii.height; ++y) {
         Row row = RowAt(y, radii.row(y), out.row(y));
-        row.uniform = uniform.Around(y + pad_, step_, uniform_words_, *this);
+        uint64_t around[kUniformWords];
+        StoreBits(around, uniform.Around(y + pad_, step_, *this));
+        row.uniform = around;
         BlurRest(row, BlurPairs(row, radii.width), radii.width);
       }
       return;
@@ -144,8 +152,12 @@ class StepPass {
             radii, pixels};
   }
 
-  // The pixels of the row from column x on.
-  void BlurRest(const Row& row, int x, int width) const {
+  // The pixels of the row from column x on: none where whole pairs filled the row, as a width of
+  // 16 n leaves it.
+  [[gnu::always_inline]] void BlurRest(const Row& row, int x, int width) const {
+    if (x < width) BlurTail(row, x, width);
+  }
+  [[gnu::noinline]] void BlurTail(const Row& row, int x, int width) const {
     const uint8_t* radii = row.radii;
     // Most of a picture is of other steps: a vector of radii is passed over at once.
     for (; x + kVectorBytes <= width; x += kVectorBytes) {
@@ -479,19 +491,21 @@ class StepPass {
       return static_cast<uint64_t>(~EmptyGroups(in_step) & 15);
     };
     uint64_t groups = 0;
-    int n = 0;
+    const int stop = std::min(width, x + 16 * kVectorBytes);
+    // Bits of the groups from column `end` on.
+    const auto shift = [x, &end] { return static_cast<unsigned>(end - x) / kPixels; };
     // Four vectors at a time, passed over with one test where none has a pixel of the step, as
     // most of a picture has none of all steps but one.
-    for (; n < 16 && end + 4 * kVectorBytes <= width; n += 4, end += 4 * kVectorBytes) {
+    for (; end + 4 * kVectorBytes <= stop; end += 4 * kVectorBytes) {
       const auto* four = radii + end;
+      if (!AnyInStep(four)) continue;
       const auto first = InStep<kVectorBytes>(four), second = InStep<kVectorBytes>(four + 32);
       const auto third = InStep<kVectorBytes>(four + 64), fourth = InStep<kVectorBytes>(four + 96);
-      if (!AnyLane(first | second | third | fourth)) continue;
       groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
-                << 4 * n;
+                << shift();
     }
-    for (; n < 16 && end + kVectorBytes <= width; ++n, end += kVectorBytes) {
-      groups |= filled(InStep<kVectorBytes>(radii + end)) << 4 * n;
+    for (; end + kVectorBytes <= stop; end += kVectorBytes) {
+      groups |= filled(InStep<kVectorBytes>(radii + end)) << shift();
     }
     if (end == x) {  // The last pair, short of a vector.
       const auto flags = reinterpret_cast<__m128i>(InStep<16>(radii + x));
@@ -503,6 +517,22 @@ class StepPass {
   }
 
   static constexpr uint64_t kEveryPair = 0x5555555555555555u;
+
+  // Whether one of four vectors of radii from `four` has a pixel of the step: the least of each
+  // lane's distances past first_ is within span_ where one is.
+  [[gnu::always_inline]] bool AnyInStep(const uint8_t* four) const {
+    const auto past = [this, four](int v) {
+      return Bytes<kVectorBytes>::Load(four + 32 * v) - first_;
+    };
+    const auto least = reinterpret_cast<__m256i>(past(0));
+    const __m256i nearest = _mm256_min_epu8(
+        _mm256_min_epu8(least, reinterpret_cast<__m256i>(past(1))),
+        _mm256_min_epu8(reinterpret_cast<__m256i>(past(2)), reinterpret_cast<__m256i>(past(3))));
+    // Lanes within span_ become 0.
+    const __m256i beyond = _mm256_subs_epu8(nearest, _mm256_set1_epi8(static_cast<char>(span_)));
+    return !_mm256_testz_si256(_mm256_cmpeq_epi8(beyond, _mm256_setzero_si256()),
+                               _mm256_set1_epi8(-1));
+  }
 
   // The pairs of groups from column x among `pairs`, a bit at the first group of each, that have
   // pixels of the step among `groups`.
@@ -521,7 +551,8 @@ class StepPass {
   // BlurPairs for two rows, one below the other, of the widest step: pairs whose groups all have
   // pixels of the step and discs of uniform weights in both rows are summed together. Each
   // pixel's result depends on the sums alone, so that the order does not matter.
-  int BlurTwinPairs(const Row& upper, const Row& lower, int width) const {
+  // `both`: the AND of the two rows' bits.
+  int BlurTwinPairs(const Row& upper, const Row& lower, const uint64_t* both, int width) const {
     int x = 0;
     while (x + 16 <= width) {
       int end = x, lower_end = x;
@@ -531,7 +562,7 @@ class StepPass {
       for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
         const int first = __builtin_ctzll(pairs);
         const int at = x + first * kPixels, from = at + pad_ - step_, to = at + pad_ + 15 + step_;
-        if (Uniform(upper.uniform, from, to) && Uniform(lower.uniform, from, to)) {
+        if (Uniform(both, from, to)) {
           (this->*twin_fn_)(upper, lower, at);
         } else {
           twins &= ~(uint64_t{1} << first);
@@ -642,11 +673,8 @@ class StepPass {
   // itself alone, num / den is b * pixel / b, the pixel; elsewhere den is 0 and nothing is
   // written.
   [[gnu::always_inline]] void KeepWeightless(const Row& row, int x) const {
-    if (!mixes_ || smaller_ >= 1 || weight_b_ == 0) return;
-    Flags16 written = InStep<16>(row.radii + x);
-    if (by_fraction_ && whole_ <= 255) {
-      written &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
-    }
+    if (!may_mix_ || smaller_ >= 1 || weight_b_ == 0) return;
+    const Flags16 written = MayMixFlags(row.radii + x);
     const auto pixels = reinterpret_cast<__m128i*>(row.pixels + x);
     _mm_storeu_si128(
         pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels),
@@ -657,12 +685,11 @@ class StepPass {
   // Whether some pixel of the two groups of eight from column x may mix. Most pairs of a picture
   // have none, and take only this test.
   [[gnu::always_inline]] bool MayMix(const Row& row, int x) const {
-    if (!mixes_) return false;
-    Flags16 may_mix = InStep<16>(row.radii + x);
-    if (by_fraction_ && whole_ <= 255) {
-      may_mix &= Bytes<16>::Load(row.radii + x) != static_cast<uint8_t>(whole_);
-    }
-    return AnyLane(may_mix);
+    return may_mix_ && AnyLane(MayMixFlags(row.radii + x));
+  }
+  // Of 16 radii, those of the step that may mix, where may_mix_ is set.
+  [[gnu::always_inline]] Flags16 MayMixFlags(const uint8_t* radii) const {
+    return (Bytes<16>::Load(radii) - first_) <= mix_span_;
   }
 
   // FinishWhole's pixels where the sums of the smaller discs, `inner`, are already made.
@@ -867,20 +894,21 @@ class StepPass {
   static constexpr int kUniformWords = 4;  // Of bits for the chunks of a padded row.
 
   // The chunks of the padded rows of weights that hold kUniformWeight alone, for the rows
-  // around one as the pass goes down: a ring of rows and their bits, and of the bits' AND over the
-  // rows of a disc.
+  // around one as the pass goes down: a ring of rows and their bits.
   struct UniformRows {
     static constexpr int kRing = 2 * kFixedDiscSteps + 1;
     uint64_t bits[kRing][kUniformWords] = {};
     int row_of[kRing];
-    uint64_t around[kUniformWords] = {};
 
     UniformRows() { std::fill_n(row_of, kRing, -1); }
 
     // The AND of the bits of the padded rows `centre` - reach to `centre` + reach, of `words`
     // words.
-    const uint64_t* Around(int centre, int reach, int words, const StepPass& pass) {
-      std::fill_n(around, kUniformWords, ~uint64_t{0});
+    // Every word is taken, in one register: past a row's chunks, the bits are all 0 and never
+    // asked for.
+    __m256i Around(int centre, int reach, const StepPass& pass) {
+      static_assert(kUniformWords * 64 == 256);
+      __m256i all = _mm256_set1_epi64x(-1);
       int slot = (centre - reach) % kRing;
       for (int r = centre - reach; r <= centre + reach;
            ++r, slot = slot + 1 == kRing ? 0 : slot + 1) {
@@ -888,9 +916,10 @@ class StepPass {
           pass.FindUniform(r, bits[slot]);
           row_of[slot] = r;
         }
-        for (int w = 0; w < words; ++w) around[w] &= bits[slot][w];
+        all =
+            _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
       }
-      return around;
+      return all;
     }
   };
 
@@ -908,30 +937,45 @@ class StepPass {
                                        kUniformWeight);
     };
     int c = 1;
-    // Four chunks at a time: their flags narrowed to bytes, those of chunk i in nibble i of each
-    // half of the mask, and each nibble's AND taken.
-    for (; c % 4 != 0 && c < chunks; ++c) {
+    for (; c % 8 != 0 && c < chunks; ++c) {
       bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
     }
-    for (; c + 4 <= chunks; c += 4) {
-      const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(alike(c), alike(c + 1)),
-                                               _mm256_packs_epi32(alike(c + 2), alike(c + 3)));
-      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
-      mask &= mask >> 16;
+    // Eight chunks at a time: their flags narrowed to bytes, the halves of each register holding
+    // halves of four chunks, so that the AND of the halves leaves chunk i in the four bytes
+    // from 4 i, then in nibble i of the mask; each nibble's AND taken.
+    for (; c + 8 <= chunks; c += 8) {
+      const auto four = [&alike](int from) {
+        return _mm256_packs_epi16(_mm256_packs_epi32(alike(from), alike(from + 1)),
+                                  _mm256_packs_epi32(alike(from + 2), alike(from + 3)));
+      };
+      const __m256i first = four(c), second = four(c + 4);
+      const __m256i both = _mm256_and_si256(_mm256_permute2x128_si256(first, second, 0x20),
+                                            _mm256_permute2x128_si256(first, second, 0x31));
+      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(both));
       mask &= mask >> 2;
       mask &= mask >> 1;
-      // Bits 0, 4, 8 and 12 gathered into bits 9 to 12 by one product, whose terms do not meet.
-      bits[c / 64] |= uint64_t{(mask & 0x1111) * 0x249 >> 9 & 15} << c % 64;
+      // Bits 0, 4, 8 and 12 of each half gathered into bits 9 to 12 by one product, whose terms
+      // do not meet.
+      const uint32_t low = (mask & 0x1111) * 0x249 >> 9 & 15;
+      const uint32_t high = (mask >> 16 & 0x1111) * 0x249 >> 9 & 15;
+      bits[c / 64] |= uint64_t{low | high << 4} << c % 64;
     }
     for (; c < chunks; ++c) {
       bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
     }
   }
 
+  static void StoreBits(uint64_t* words, __m256i bits) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), bits);
+  }
+
   // Whether the bits of the chunks that hold columns `from` to `to`, fewer than 64 chunks, are
   // all set.
   static bool Uniform(const uint64_t* bits, int from, int to) {
-    const int first = from / 8, count = to / 8 - first + 1, word = first / 64, bit = first % 64;
+    // Columns of the padded rows, never below 0.
+    const unsigned first = static_cast<unsigned>(from) / 8;
+    const unsigned count = static_cast<unsigned>(to) / 8 - first + 1, word = first / 64,
+                   bit = first % 64;
     uint64_t run = bits[word] >> bit;
     if (bit + count > 64) run |= bits[word + 1] << (64 - bit);
     const uint64_t all = (uint64_t{1} << count) - 1;
@@ -1286,8 +1330,9 @@ class StepPass {
   WholeFn single_fn_ = nullptr;
   TwinFn twin_fn_ = nullptr;       // BlurTwinUniform of the step.
   bool finds_uniform_ = false;     // Whether the pass looks for discs of uniform weights.
-  int uniform_words_ = 0;          // Words of the bits of a padded row's chunks.
   bool skips_weightless_ = false;  // Whether pairs of weightless discs take KeepWeightless.
+  bool may_mix_ = false;           // Whether some radius of the step may mix.
+  uint8_t mix_span_ = 0;
 #endif
 };
 

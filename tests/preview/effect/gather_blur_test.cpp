@@ -194,23 +194,32 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
 TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
   QxDiscTable table;
   FillDiscTable(table);
-  const cv::Size size(150, 41);  // Rows in twos, and one left.
-  // The live mixes, and one whose mixed sums wrap past 32 bits.
-  const QxGatherParam params[] = {LiveParam(7), LiveParam(3), {7, 1, 4, 2000, 3000, 0, 255, 1}};
-  for (const QxGatherParam& param : params) {
-    const int radius = param.radius;
-    const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
-    cv::Mat_<uint16_t> weights(size, uint16_t{255});
-    weights(5, 60) = 254;
-    weights(5, 61) = 256;
-    weights(33, 17) = 65535;
-    weights(cv::Rect(100, 20, 3, 3)) = 0;
-    // Most in the largest step, as a picture's background is, with its whole radius among them.
-    const Bytes radii = RandomMat(size, CV_8U, (radius - 1) * kScale + 1, radius * kScale + 1, 22);
-    TestMat in(src), w(weights), r(radii), out(size, CV_8U);
-    ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
-    ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
-    EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param))) << radius;
+  // The live mixes, one whose mixed sums wrap past 32 bits, one whose radii are each a whole
+  // step, and one whose widest step's radii end short of its whole radius.
+  const QxGatherParam params[] = {LiveParam(7),
+                                  LiveParam(3),
+                                  {7, 1, 4, 2000, 3000, 0, 255, 1},
+                                  {7, 1, 1, 1, 2, 0, 255, 1},
+                                  {7, 1, 40, 1, 2, 0, 255, 1}};
+  // Rows in twos and one left, past the last whole pair; rows of whole pairs alone.
+  for (const cv::Size size : {cv::Size(150, 41), cv::Size(160, 40)}) {
+    for (const QxGatherParam& param : params) {
+      const int radius = param.radius, scale = param.radiusScale;
+      const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
+      cv::Mat_<uint16_t> weights(size, uint16_t{255});
+      weights(5, 60) = 254;
+      weights(5, 61) = 256;
+      weights(33, 17) = 65535;
+      weights(cv::Rect(100, 20, 3, 3)) = 0;
+      // Most in the largest step, as a picture's background is, with its whole radius among them.
+      const Bytes radii =
+          RandomMat(size, CV_8U, (radius - 1) * scale + 1, std::min(radius * scale + 1, 256), 22);
+      TestMat in(src), w(weights), r(radii), out(size, CV_8U);
+      ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+      ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
+      EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param)))
+          << size << " radius " << radius << " scale " << scale;
+    }
   }
 }
 
@@ -264,6 +273,31 @@ TEST_F(GatherBlurTest, AMeanJustUnderAWholeNumberStaysUnder) {
   ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
   EXPECT_EQ(out.cv().at<uint8_t>(15, 15), 254);
   EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param)));
+}
+
+// A few pixels alone among sharp ones, of the first and of the last radius of their
+// step, each in a stretch of 128 columns whose radii are looked at together.
+TEST_F(GatherBlurTest, LonePixelsAtTheEndsOfAStepAreBlurred) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const cv::Size size(560, 3);
+  const Bytes src = RandomMat(size, CV_8U, 0, 255, 41);
+  const cv::Mat_<uint16_t> weights = RandomMat(size, CV_16U, 0, 255, 42);
+  for (const int scale : {1, 4, 40}) {
+    const QxGatherParam param = {7, 1, scale, 1, 2, 0, 255, 1};
+    for (int step = 1; step <= 7 && (step - 1) * scale < 255; ++step) {
+      for (const bool last : {false, true}) {
+        const int lone = last ? std::min(step * scale, 255) : (step - 1) * scale + 1;
+        Bytes radii(size, uint8_t{0});
+        for (int x = 37 + step; x < size.width; x += 128) radii(x % 3, x) = uint8_t(lone);
+        TestMat in(src), w(weights), r(radii), out(size, CV_8U);
+        ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+        ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(out.cv(), LiteralGather(src, weights, radii, param)))
+            << "scale " << scale << " radius " << lone;
+      }
+    }
+  }
 }
 
 // A step whose discs reach past the padding of the sums reads nothing and writes nothing.
