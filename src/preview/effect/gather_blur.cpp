@@ -154,10 +154,10 @@ class StepPass {
 
   // The pixels of the row from column x on: none where whole pairs filled the row, as a width of
   // 16 n leaves it.
-  [[gnu::always_inline]] void BlurRest(const Row& row, int x, int width) const {
+  void BlurRest(const Row& row, int x, int width) const {
     if (x < width) BlurTail(row, x, width);
   }
-  [[gnu::noinline]] void BlurTail(const Row& row, int x, int width) const {
+  void BlurTail(const Row& row, int x, int width) const {
     const uint8_t* radii = row.radii;
     // Most of a picture is of other steps: a vector of radii is passed over at once.
     for (; x + kVectorBytes <= width; x += kVectorBytes) {
