@@ -200,11 +200,10 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   // zero positive.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
-  const __m256 zero = _mm256_setzero_ps();
   const int chunks = rows / kChunkRows;
   // `kEdge` for a chunk whose grey neighbours could lie outside the matrix, which then gathers
   // them; the chunks between take the test out of their loop.
-  const auto chunk_product = [&](auto edge, int chunk) {
+  const auto chunk_product = [=](auto edge, int chunk) {
     constexpr bool kEdge = decltype(edge)::value;
     const int first = chunk * kChunkRows;
     const int* at = columns + chunk * kChunkSize;
@@ -235,7 +234,7 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
     sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
     sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
-    _mm256_storeu_ps(y + first, _mm256_add_ps(zero, sum));
+    _mm256_storeu_ps(y + first, _mm256_add_ps(_mm256_setzero_ps(), sum));
   };
   // The chunks whose grey neighbours, two rows either side, the matrix holds.
   const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
