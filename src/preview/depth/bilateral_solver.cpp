@@ -200,13 +200,16 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
   // zero positive.
   const int* columns = matrix.innerIndexPtr();
   const float* values = matrix.valuePtr();
-  const __m256 zero = _mm256_setzero_ps();
   const int chunks = rows / kChunkRows;
-  for (int chunk = 0; chunk < chunks; ++chunk, row += kChunkRows) {
+  // `kEdge` for a chunk whose grey neighbours could lie outside the matrix, which then gathers
+  // them; the chunks between take the test out of their loop.
+  const auto chunk_product = [=](auto edge, int chunk) {
+    constexpr bool kEdge = decltype(edge)::value;
+    const int first = chunk * kChunkRows;
     const int* at = columns + chunk * kChunkSize;
     const float* links = values + chunk * kChunkSize;
     const __m256i lanes =
-        _mm256_add_epi32(_mm256_set1_epi32(row), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const auto columns_at = [at](int place) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
     };
@@ -217,21 +220,29 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     };
     // A grey neighbour lies one or two vertices from its row, on the side that `side` gives.
     const auto grey = [&](int place, int side) {
-      if (row < 2 || row + kChunkRows + 2 > rows) return Gather(x, at + place * kChunkRows);
+      if constexpr (kEdge) return Gather(x, at + place * kChunkRows);
       const __m256i next = _mm256_add_epi32(lanes, _mm256_set1_epi32(side));
-      return _mm256_blendv_ps(_mm256_loadu_ps(x + row + 2 * side), _mm256_loadu_ps(x + row + side),
+      return _mm256_blendv_ps(_mm256_loadu_ps(x + first + 2 * side),
+                              _mm256_loadu_ps(x + first + side),
                               _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
     };
     __m256 sum = product(0, Gather(x, at));
     sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
     sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
     sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
-                                           _mm256_loadu_ps(x + row)));
+                                           _mm256_loadu_ps(x + first)));
     sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
     sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
     sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
-    _mm256_storeu_ps(y + row, _mm256_add_ps(zero, sum));
-  }
+    _mm256_storeu_ps(y + first, _mm256_add_ps(_mm256_setzero_ps(), sum));
+  };
+  // The chunks whose grey neighbours, two rows either side, the matrix holds.
+  const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
+  int chunk = 0;
+  for (; chunk < std::min(chunks, 1); ++chunk) chunk_product(std::true_type{}, chunk);
+  for (; chunk < inner_end; ++chunk) chunk_product(std::false_type{}, chunk);
+  for (; chunk < chunks; ++chunk) chunk_product(std::true_type{}, chunk);
+  row = chunks * kChunkRows;
   column = columns + chunks * kChunkSize;
   value = values + chunks * kChunkSize;
 #endif
@@ -659,8 +670,31 @@ Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, Sol
 void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> disparity) {
   // The low byte of each vertex's value truncated, by a lambda, which the compiler inlines where a
   // function pointer is called for each vertex.
-  const Eigen::VectorX<uint8_t> codes =
-      values.unaryExpr([](float value) { return static_cast<uint8_t>(Saturate<int32_t>(value)); });
+  const auto code_of = [](float value) { return static_cast<uint8_t>(Saturate<int32_t>(value)); };
+#if defined(__AVX2__)
+  // Sixteen at a time: the processor's truncation gives 0x80000000, whose low byte is 0, for NaN
+  // and for values out of range, which is the saturated code of all but those from 2^31 up.
+  Eigen::VectorX<uint8_t> codes(values.size());
+  const int count = static_cast<int>(values.size());
+  int place = 0;
+  const auto eight = [&values](int from) {
+    const __m256 value = _mm256_loadu_ps(values.data() + from);
+    const __m256 top = _mm256_cmp_ps(value, _mm256_set1_ps(2147483648.0F), _CMP_GE_OQ);
+    return _mm256_and_si256(_mm256_or_si256(_mm256_cvttps_epi32(value), _mm256_castps_si256(top)),
+                            _mm256_set1_epi32(0xFF));
+  };
+  for (; place + 16 <= count; place += 16) {
+    // The packs interleave the halves of their operands; the permutation puts them back.
+    const __m256i words =
+        _mm256_permute4x64_epi64(_mm256_packus_epi32(eight(place), eight(place + 8)), 0xD8);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(codes.data() + place),
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+  }
+  for (; place < count; ++place) codes[place] = code_of(values[place]);
+#else
+  const Eigen::VectorX<uint8_t> codes = values.unaryExpr(code_of);
+#endif
   const PlaneView<const uint32_t> vertices = grid.vertices();
   for (int y = 0; y < vertices.height; ++y) {
     const uint32_t* vertex = vertices.row(y);
