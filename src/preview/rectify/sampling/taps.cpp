@@ -68,11 +68,13 @@ struct GroupConstants {
 
   const __m256i pairs =
       _mm256_add_epi16(_mm256_or_si256(dx, _mm256_slli_epi16(dx, 8)), constants.right);
+  // The windows' rows from their first, so that only those take a multiplication.
+  const GrayView here = src.rows(top, top + 3);
+  const GrayView next = src.rows(next_top, next_top + 3);
   const auto pick = [&](int row) {
     return _mm256_shuffle_epi8(
-        halves(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(next_top + row) + next_left))),
+        halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here.row(row) + left)),
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(next.row(row) + next_left))),
         pairs);
   };
   const __m256i at_top = _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
