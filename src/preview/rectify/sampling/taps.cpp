@@ -81,8 +81,10 @@ template <bool kHalves = false>
                _mm_loadu_si128(reinterpret_cast<const __m128i*>(next.row(row) + next_left))),
         pairs);
   };
-  const __m256i at_top_pairs = _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
-  const __m256i at_top = kHalves ? _mm256_packs_epi16(at_top_pairs, at_top_pairs) : at_top_pairs;
+  // In halves, the rows' choice of each byte from its position's dy, which is 0 or 1.
+  const __m256i at_top = kHalves
+                             ? _mm256_cmpeq_epi8(_mm256_packs_epi16(dy, dy), _mm256_setzero_si256())
+                             : _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
   const __m256i middle = pick(1);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper),
                       _mm256_blendv_epi8(middle, pick(0), at_top));
