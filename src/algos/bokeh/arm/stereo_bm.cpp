@@ -299,20 +299,36 @@ struct NeonRules {
     if (count <= 32 || count >= 48) return false;
     const int last = count - 16;
     const __m256i in_left = Bytes32(left_in), out_left = Bytes32(left_out);
-    const __m128i in_last = Bytes(left_in + last), out_last = Bytes(left_out + last);
+    // The last step's entering row in the low half and its leaving row in the high one: both
+    // distances at once, then each column's pair of them side by side for the multiply-add.
+    const __m256i last_left = Halves(left_in + last, left_out + last);
+    const __m256i side_by_side =
+        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                         11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const __m256i plus_minus = _mm256_set1_epi16(static_cast<int16_t>(0xff01));
     for (int d = 0; d < candidates; ++d, sums += pitch) {
       __m256i low, high;
       Changes32(in_left, Bytes32(right_in + d), out_left, Bytes32(right_out + d), low, high);
       low = _mm256_add_epi16(Load16(sums), low);
       high = _mm256_add_epi16(Load16(sums + 16), high);
-      const __m256i rest = _mm256_add_epi16(
-          Load16(sums + last),
-          Changes(in_last, Bytes(right_in + d + last), out_last, Bytes(right_out + d + last)));
+      const __m256i last_right = Halves(right_in + d + last, right_out + d + last);
+      const __m256i distances = _mm256_sub_epi8(_mm256_max_epu8(last_left, last_right),
+                                                _mm256_min_epu8(last_left, last_right));
+      // Columns 0 to 7 of both rows in the low half, 8 to 15 in the high one.
+      const __m256i paired =
+          _mm256_shuffle_epi8(_mm256_permute4x64_epi64(distances, 0b11011000), side_by_side);
+      const __m256i rest =
+          _mm256_add_epi16(Load16(sums + last), _mm256_maddubs_epi16(paired, plus_minus));
       Store16(sums, low);
       Store16(sums + 16, high);
       Store16(sums + last, rest);
     }
     return true;
+  }
+
+  // 16 bytes of `low` and of `high`, in the halves of a register.
+  static __m256i Halves(const uint8_t* low, const uint8_t* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Bytes(low)), Bytes(high), 1);
   }
 
   // KeepBest and KeepRival on x86, 16 sums a step, for a count of whole steps.

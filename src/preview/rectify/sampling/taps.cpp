@@ -42,6 +42,8 @@ struct GroupConstants {
 // in `ys`, and (left, top) and (next_left, next_top) the corners of their windows. The taps of
 // both go to 16 entries from `upper` and `lower`. False when either group reads outside its
 // window. Taken in whole by its callers: called, it made the warp a tenth slower.
+// With `kHalves` each half's taps go in halves (see GatherTapsInFours), else in pairs.
+template <bool kHalves = false>
 [[gnu::always_inline]] inline bool PickGroups(const GrayView& src, __m256i xs, __m256i ys, int left,
                                               int top, int next_left, int next_top, uint16_t* upper,
                                               uint16_t* lower, const GroupConstants& constants) {
@@ -66,16 +68,23 @@ struct GroupConstants {
                                          _mm256_subs_epu16(dy, constants.last_dy));
   if (_mm256_testz_si256(beyond, beyond) == 0) return false;
 
+  // Each position's left byte and the one after it (`last_dy` holds 1), in pairs or in halves.
   const __m256i pairs =
-      _mm256_add_epi16(_mm256_or_si256(dx, _mm256_slli_epi16(dx, 8)), constants.right);
+      kHalves ? _mm256_packus_epi16(dx, _mm256_add_epi16(dx, constants.last_dy))
+              : _mm256_add_epi16(_mm256_or_si256(dx, _mm256_slli_epi16(dx, 8)), constants.right);
+  // The windows' rows from their first, so that only those take a multiplication.
+  const GrayView here = src.rows(top, top + 3);
+  const GrayView next = src.rows(next_top, next_top + 3);
   const auto pick = [&](int row) {
     return _mm256_shuffle_epi8(
-        halves(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(top + row) + left)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(next_top + row) + next_left))),
+        halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here.row(row) + left)),
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(next.row(row) + next_left))),
         pairs);
   };
-  const __m256i at_top = _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
+  // In halves, the rows' choice of each byte from its position's dy, which is 0 or 1.
+  const __m256i at_top = kHalves
+                             ? _mm256_cmpeq_epi8(_mm256_packs_epi16(dy, dy), _mm256_setzero_si256())
+                             : _mm256_cmpeq_epi16(dy, _mm256_setzero_si256());
   const __m256i middle = pick(1);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper),
                       _mm256_blendv_epi8(middle, pick(0), at_top));
@@ -133,9 +142,9 @@ inline int InFours(int i) { return 2 * kGroup * (i / kGroup) + kGroup * (i % kGr
                                     0b11011000);
   };
   const __m256i first = apart(fours), second = apart(fours + 2 * kGroup);
-  return PickGroups(src, _mm256_permute2x128_si256(first, second, 0x20),
-                    _mm256_permute2x128_si256(first, second, 0x31), left, top, next_left, next_top,
-                    upper, lower, constants);
+  return PickGroups<true>(src, _mm256_permute2x128_si256(first, second, 0x20),
+                          _mm256_permute2x128_si256(first, second, 0x31), left, top, next_left,
+                          next_top, upper, lower, constants);
 }
 
 // One group of GatherGroupsInFours, in both halves.
@@ -145,9 +154,9 @@ bool GatherGroupInFours(const GrayView& src, const int16_t* fours, uint16_t* upp
   const int top = std::min(fours[InFours(0) + 4], fours[InFours(kGroup - 1) + 4]);
   const __m256i both = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fours));
   alignas(32) uint16_t taps[2][2 * kGroup];
-  if (!PickGroups(src, _mm256_permute4x64_epi64(both, 0b10001000),
-                  _mm256_permute4x64_epi64(both, 0b11011101), left, top, left, top, taps[0],
-                  taps[1], GroupConstants{})) {
+  if (!PickGroups<true>(src, _mm256_permute4x64_epi64(both, 0b10001000),
+                        _mm256_permute4x64_epi64(both, 0b11011101), left, top, left, top, taps[0],
+                        taps[1], GroupConstants{})) {
     return false;
   }
   std::copy_n(taps[0], kGroup, upper);
@@ -158,16 +167,26 @@ bool GatherGroupInFours(const GrayView& src, const int16_t* fours, uint16_t* upp
 
 // The taps of `count` positions, x of position i at(i).first and y at(i).second: `groups` picks
 // those of two groups from the first's index, `one` those of one.
-template <typename At, typename Groups, typename Group>
+// With `kHalves` the taps go in halves (see GatherTapsInFours).
+template <bool kHalves = false, typename At, typename Groups, typename Group>
 [[gnu::always_inline]] inline void Gather(const GrayView& plane, int count, Taps& taps, At at,
                                           [[maybe_unused]] Groups groups, Group one) {
+  const auto put = [](uint16_t* entries, int i, uint16_t pair) {
+    if constexpr (kHalves) {
+      auto* bytes = reinterpret_cast<uint8_t*>(entries) + 2 * kGroup * (i / kGroup) + i % kGroup;
+      bytes[0] = static_cast<uint8_t>(pair);
+      bytes[kGroup] = static_cast<uint8_t>(pair >> 8);
+    } else {
+      entries[i] = pair;
+    }
+  };
   const auto group = [&](int begin) {
     const int end = std::min(begin + kGroup, count);
     if (end - begin == kGroup && one(begin, taps.upper + begin, taps.lower + begin)) return;
     for (int i = begin; i < end; ++i) {
       const auto [x, y] = at(i);
-      taps.upper[i] = PairAt(plane, x, y);
-      taps.lower[i] = PairAt(plane, x, y + 1);
+      put(taps.upper, i, PairAt(plane, x, y));
+      put(taps.lower, i, PairAt(plane, x, y + 1));
     }
   };
   int begin = 0;
@@ -212,7 +231,7 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps) {
 #if defined(__AVX2__)
 void GatherTapsInFours(GrayView src, const int16_t* fours, int count, Taps& taps) {
   const GrayView plane = src;
-  Gather(
+  Gather<true>(
       plane, count, taps,
       [&](int i) { return std::pair<int, int>(fours[InFours(i)], fours[InFours(i) + 4]); },
       [&](int begin, uint16_t* upper, uint16_t* lower, const GroupConstants& constants) {

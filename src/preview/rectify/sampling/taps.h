@@ -83,8 +83,16 @@ void GatherTaps(GrayView src, const int16_t* xy, int count, Taps& taps);
 
 #if defined(__AVX2__)
 // GatherTaps for positions in fours: of each eight, x of the first four, their y, x of the last
-// four and their y.
+// four and their y. The taps go in halves: of each eight positions, the 16 bytes of their entries
+// hold their left pixels, then their right ones.
 void GatherTapsInFours(GrayView src, const int16_t* fours, int count, Taps& taps);
+
+// The pair of taps of position i from taps in halves, as GatherTaps holds it.
+inline uint16_t PairInHalves(const uint16_t* taps, int i) {
+  const auto* bytes =
+      reinterpret_cast<const uint8_t*>(taps) + 2 * kGroup * (i / kGroup) + i % kGroup;
+  return static_cast<uint16_t>(bytes[0] | bytes[kGroup] << 8);
+}
 #endif
 
 // Calls span(x, y, count) for pieces of rows that fit Taps.

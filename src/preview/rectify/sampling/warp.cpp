@@ -177,27 +177,20 @@ float BlendPair(int pair, float a) {
 
 #if !defined(__aarch64__)
 #if defined(__AVX2__)
-// Eight pixels of Blend, a pixel a lane: each tap turned to a float by a byte shuffle that puts it
-// alone in its lane, from the eight pairs in both halves of a register.
+// Eight pixels of Blend, a pixel a lane, from the taps in halves of a group (`i` a multiple of
+// eight): each half of eight bytes widened to a lane a tap by one load.
 [[gnu::always_inline]] inline __m256i BlendEight(const Taps& taps, const Sources& sources, int i) {
-  const auto pairs = [](const uint16_t* from) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  };
-  constexpr char kOut = -1;
-  const __m256i left = _mm256_setr_epi8(0, kOut, kOut, kOut, 2, kOut, kOut, kOut, 4, kOut, kOut,
-                                        kOut, 6, kOut, kOut, kOut, 8, kOut, kOut, kOut, 10, kOut,
-                                        kOut, kOut, 12, kOut, kOut, kOut, 14, kOut, kOut, kOut);
-  const __m256i right = _mm256_setr_epi8(1, kOut, kOut, kOut, 3, kOut, kOut, kOut, 5, kOut, kOut,
-                                         kOut, 7, kOut, kOut, kOut, 9, kOut, kOut, kOut, 11, kOut,
-                                         kOut, kOut, 13, kOut, kOut, kOut, 15, kOut, kOut, kOut);
   const __m256 a = _mm256_load_ps(sources.a + i), b = _mm256_load_ps(sources.b + i);
   const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1), a);
-  const auto mix = [&](__m256i both) {
-    const __m256 l = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, left));
-    const __m256 r = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, right));
+  const auto mix = [&](const uint16_t* halves) {
+    const auto tap = [](const uint16_t* bytes) {
+      return _mm256_cvtepi32_ps(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))));
+    };
+    const __m256 l = tap(halves), r = tap(halves + kGroup / 2);
     return _mm256_fmadd_ps(rest, l, _mm256_mul_ps(a, r));
   };
-  const __m256 top = mix(pairs(taps.upper + i)), bottom = mix(pairs(taps.lower + i));
+  const __m256 top = mix(taps.upper + i), bottom = mix(taps.lower + i);
   return _mm256_cvttps_epi32(_mm256_fmadd_ps(b, bottom, _mm256_fnmadd_ps(b, top, top)));
 }
 #endif
@@ -227,8 +220,13 @@ void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restr
   }
 #endif
   for (int i = done; i < count; ++i) {
+#if defined(__AVX2__)
+    const float top = BlendPair(PairInHalves(taps.upper, i), sources.a[i]);
+    const float bottom = BlendPair(PairInHalves(taps.lower, i), sources.a[i]);
+#else
     const float top = BlendPair(taps.upper[i], sources.a[i]);
     const float bottom = BlendPair(taps.lower[i], sources.a[i]);
+#endif
     const float b = sources.b[i];
     out[i] = static_cast<uint8_t>(static_cast<int>(std::fma(b, bottom, std::fma(-b, top, top))));
   }
