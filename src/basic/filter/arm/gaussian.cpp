@@ -335,9 +335,11 @@ template <int kSize, int kGroup>
 int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma) {
 #if defined(__AVX2__)
   // Taps whose column sums fit 16 bits take the sums across in 16-bit multiply-adds. A column
-  // then takes one register, so the size 7 has room for four rows a pass: the same sums, from
-  // ten loads for the four rows where one row a pass takes seven each.
-  const GaussianPairs<kSize, kSize == 7 ? 4 : kGroup> pairs(sigma);
+  // then takes one register, so the size 7 has room for four rows a pass and the size 5 for
+  // eight: the same sums, from ten loads for the four rows of the size 7 where one row a pass
+  // takes seven each, and from twelve for the eight rows of the size 5.
+  constexpr int kPairRows = kSize == 7 ? 4 : kSize == 5 ? 8 : kGroup;
+  const GaussianPairs<kSize, kPairRows> pairs(sigma);
   if (pairs.fits_16_bits) return Slide(src, dst, pairs), ZOLVIC_OK;
 #elif defined(__aarch64__)
   // A column takes one register, so every size has room for four rows a pass: the same sums,
