@@ -27,6 +27,25 @@ const BenchRows kRows([] {
         [=] { cv::medianBlur(src.cv, dst.cv, k); });
   }
 
+  // The frame's own calls: 5x5 at sigma 2 on the half and quarter planes, 7x7 at sigma 3 on the
+  // quarter plane.
+  const struct {
+    int k, sigma;
+    cv::Size size;
+  } kFrameCalls[] = {{5, 2, kFrameSize / 2}, {5, 2, kFrameSize / 4}, {7, 3, kFrameSize / 4}};
+  for (const auto& call : kFrameCalls) {
+    const BenchMat part(call.size, CV_8U), blurred(call.size, CV_8U);
+    const int k = call.k;
+    const float sigma = static_cast<float>(call.sigma);
+    AddRow(
+        "gaussian/" + std::to_string(k) + "/sigma" + std::to_string(call.sigma) + "/" +
+            std::to_string(call.size.width) + "x" + std::to_string(call.size.height),
+        [=] { return ZolvicGaussianBlur(part.get(), blurred.get(), k, sigma, sigma, kBorder, {}); },
+        [=] {
+          cv::GaussianBlur(part.cv, blurred.cv, {k, k}, sigma, sigma, kCvBorder);
+        });
+  }
+
   const cv::Mat_<float> taps = RandomMat({5, 5}, CV_32F, -0.1, 0.2);
   AddRow(
       "box/5", [=] { return ZolvicBoxFilter(src.get(), dst.get(), 5, kBorder, {}); },

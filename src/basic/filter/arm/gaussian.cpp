@@ -244,9 +244,11 @@ struct GaussianWide : GaussianX86<kSize, kGroup> {
 // less 32768 so that it reads as signed, and the sums across take the taps two at a time in
 // multiply-adds of adjacent columns. Each 32-bit sum is S - 32768 * (sum of taps), exact.
 //
-// A multiply-add of a window that begins at column k sums columns 2i + k and 2i + k + 1 in its
-// lane i, so the windows at even shifts give the even results in their 32-bit lanes and those at
-// odd shifts the odd ones, in order, with no unpacking of the columns.
+// A multiply-add of a window that begins at an even column 2k sums columns 2i + 2k and
+// 2i + 2k + 1 in its lane i. With the taps paired from the first, (t0, t1), (t2, t3), ..., these
+// windows give the even results in their 32-bit lanes; with the taps paired one later, (0, t0),
+// (t1, t2), ..., the same windows give the odd ones. So only the windows at even shifts are made,
+// and the columns are never unpacked.
 template <int kSize, int kGroup>
 struct GaussianPairs : GaussianX86<kSize, kGroup> {
   using GaussianX86<kSize, kGroup>::GaussianX86;
@@ -263,28 +265,18 @@ struct GaussianPairs : GaussianX86<kSize, kGroup> {
     return _mm256_xor_si256(sum, _mm256_set1_epi16(-32768));
   }
 
-  // The results whose windows begin at column kFrom of `left`.
+  // The results whose windows begin at column kFrom of `left`, an even column: the windows at
+  // kFrom + 2p reach column kFrom + kSize at most, within `right`.
   template <int kFrom = 0>
   void Across(__m256i left, __m256i right, uint8_t* out) const {
+    static_assert(kFrom % 2 == 0 && kFrom + kSize - 1 <= 16, "even windows within the columns");
     const __m256i middle = _mm256_permute2x128_si256(left, right, 0x21);
-    // Columns past `right` are wanted only by the last lane of the last odd window, whose tap
-    // there is 0: any value serves.
-    const __m256i beyond = _mm256_permute2x128_si256(right, right, 0x81);
-    const auto window = [&](auto i) {
-      constexpr int kAt = kFrom + decltype(i)::value;
-      if constexpr (kAt <= 16) {
-        return Window<2, kAt>(left, right, middle);
-      } else {
-        return Window<2, kAt - 16>(right, beyond, beyond);
-      }
-    };
     // The even results, then the odd ones.
     __m256i even = _mm256_set1_epi32(rounding), odd = even;
     Unrolled<kPairs>([&](auto p) {
-      constexpr int kFirst = 2 * decltype(p)::value;
-      const __m256i weights = _mm256_set1_epi32(pair_taps[p]);
-      even = _mm256_add_epi32(even, _mm256_madd_epi16(window(Constant<kFirst>()), weights));
-      odd = _mm256_add_epi32(odd, _mm256_madd_epi16(window(Constant<kFirst + 1>()), weights));
+      const __m256i window = Window<2, kFrom + 2 * decltype(p)::value>(left, right, middle);
+      even = _mm256_add_epi32(even, _mm256_madd_epi16(window, _mm256_set1_epi32(even_taps[p])));
+      odd = _mm256_add_epi32(odd, _mm256_madd_epi16(window, _mm256_set1_epi32(odd_taps[p])));
     });
     // Each result's high 16 bits in its own 16-bit lane. Results at most 512, so the saturating
     // narrowing gives min(255, result).
@@ -294,16 +286,24 @@ struct GaussianPairs : GaussianX86<kSize, kGroup> {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
   }
 
-  // The taps two at a time, the second in the high half; the last alone.
-  std::array<int32_t, kPairs> pair_taps = [this] {
+  // Tap i, or 0 outside the kernel.
+  int Tap(int i) const { return i >= 0 && i < kSize ? taps[i] : 0; }
+  // Taps `first` and `first` + 1 in one lane, the second in the high half.
+  int32_t PairOf(int first) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(Tap(first + 1)) << 16 |
+                                static_cast<uint16_t>(Tap(first)));
+  }
+  template <int kOffset>
+  std::array<int32_t, kPairs> Paired() const {
     std::array<int32_t, kPairs> pairs{};
-    for (int p = 0; p < kPairs; ++p) {
-      const int second = 2 * p + 1 < kSize ? taps[2 * p + 1] : 0;
-      pairs[p] = static_cast<int32_t>(static_cast<uint32_t>(second) << 16 |
-                                      static_cast<uint16_t>(taps[2 * p]));
-    }
+    for (int p = 0; p < kPairs; ++p) pairs[p] = PairOf(2 * p - kOffset);
     return pairs;
-  }();
+  }
+
+  // For the even results (t0, t1), (t2, t3), ..., the last alone; for the odd ones (0, t0),
+  // (t1, t2), ...
+  std::array<int32_t, kPairs> even_taps = Paired<0>();
+  std::array<int32_t, kPairs> odd_taps = Paired<1>();
   // The 32768 of the rounding, and 32768 for each tap's worth of the offset of the columns.
   int32_t rounding = 32768 * (std::accumulate(taps.begin(), taps.end(), 0) + 1);
 };
@@ -335,9 +335,11 @@ template <int kSize, int kGroup>
 int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma) {
 #if defined(__AVX2__)
   // Taps whose column sums fit 16 bits take the sums across in 16-bit multiply-adds. A column
-  // then takes one register, so the size 7 has room for two rows a pass: the same sums, from
-  // four loads a row where one row a pass takes seven.
-  const GaussianPairs<kSize, kSize == 7 ? 2 : kGroup> pairs(sigma);
+  // then takes one register, so the size 7 has room for four rows a pass and the size 5 for
+  // eight: the same sums, from ten loads for the four rows of the size 7 where one row a pass
+  // takes seven each, and from twelve for the eight rows of the size 5.
+  constexpr int kPairRows = kSize == 7 ? 4 : kSize == 5 ? 8 : kGroup;
+  const GaussianPairs<kSize, kPairRows> pairs(sigma);
   if (pairs.fits_16_bits) return Slide(src, dst, pairs), ZOLVIC_OK;
 #elif defined(__aarch64__)
   // A column takes one register, so every size has room for four rows a pass: the same sums,
