@@ -89,14 +89,16 @@ class StepPass {
         Row upper = RowAt(y, radii.row(y), out.row(y));
         Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
         uint64_t above[kUniformWords], below[kUniformWords], both[kUniformWords];
-        const __m256i upper_bits = uniform.Around(y + pad_, step_, *this);
-        const __m256i lower_bits = uniform.Around(y + 1 + pad_, step_, *this);
+        __m256i upper_bits, lower_bits;
+        uniform.AroundTwo(y + pad_, step_, *this, upper_bits, lower_bits);
         StoreBits(above, upper_bits);
         StoreBits(below, lower_bits);
         StoreBits(both, _mm256_and_si256(upper_bits, lower_bits));
         upper.uniform = above;
         lower.uniform = below;
-        const int x = BlurTwinPairs(upper, lower, both, radii.width);
+        uint64_t runs[kUniformWords];
+        PairRuns(both, runs);
+        const int x = BlurTwinPairs(upper, lower, runs, radii.width);
         BlurRest(upper, x, radii.width);
         BlurRest(lower, x, radii.width);
       }
@@ -551,28 +553,44 @@ class StepPass {
   // BlurPairs for two rows, one below the other, of the widest step: pairs whose groups all have
   // pixels of the step and discs of uniform weights in both rows are summed together. Each
   // pixel's result depends on the sums alone, so that the order does not matter.
-  // `both`: the AND of the two rows' bits.
-  int BlurTwinPairs(const Row& upper, const Row& lower, const uint64_t* both, int width) const {
+  // `runs`: PairRuns of the AND of the two rows' bits.
+  int BlurTwinPairs(const Row& upper, const Row& lower, const uint64_t* runs, int width) const {
     int x = 0;
     while (x + 16 <= width) {
       int end = x, lower_end = x;
       const uint64_t above = GroupsFrom(upper.radii, x, width, end);
       const uint64_t below = GroupsFrom(lower.radii, x, width, lower_end);
-      uint64_t twins = above & above >> 1 & below & below >> 1 & kEveryPair;
+      const uint64_t twins =
+          above & above >> 1 & below & below >> 1 & kEveryPair & RunsFrom(runs, x / 8);
       for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
-        const int first = __builtin_ctzll(pairs);
-        const int at = x + first * kPixels, from = at + pad_ - step_, to = at + pad_ + 15 + step_;
-        if (Uniform(both, from, to)) {
-          (this->*twin_fn_)(upper, lower, at);
-        } else {
-          twins &= ~(uint64_t{1} << first);
-        }
+        (this->*twin_fn_)(upper, lower, x + __builtin_ctzll(pairs) * kPixels);
       }
       BlurGroups(upper, x, above, kEveryPair & ~twins);
       BlurGroups(lower, x, below, kEveryPair & ~twins);
       x = end;
     }
     return x;
+  }
+
+  // Of the bits of a padded row's chunks, bit c set where the discs of the widest step of a pair
+  // from column 8 c hold only chunks whose bits are set, as Uniform would find them: their padded
+  // columns are 8 c + pad_ - step_ = 8 c + 1 to 8 c + 16 + 2 step_.
+  void PairRuns(const uint64_t* bits, uint64_t* runs) const {
+    const int chunks = (16 + 2 * step_) / 8 + 1;  // At most 5.
+    for (int w = 0; w < kUniformWords; ++w) {
+      const uint64_t next = w + 1 < kUniformWords ? bits[w + 1] : 0;
+      uint64_t run = bits[w];
+      for (int i = 1; i < chunks; ++i) run &= bits[w] >> i | next << (64 - i);
+      runs[w] = run;
+    }
+  }
+
+  // The 64 bits of `runs` from bit `first` on, past the last word 0.
+  static uint64_t RunsFrom(const uint64_t* runs, int first) {
+    const int word = first / 64, bit = first % 64;
+    uint64_t from = runs[word] >> bit;
+    if (bit != 0 && word + 1 < kUniformWords) from |= runs[word + 1] << (64 - bit);
+    return from;
   }
 
   // The 32-bit lanes of group `group` of eight among 16 flags or bytes, widened by sign or not.
@@ -617,12 +635,15 @@ class StepPass {
     if constexpr (kFixed >= 2) {
       // Where both rows mix with the discs one step smaller, those are summed with the larger
       // ones, from the same loads where their rows' spans meet.
-      if (upper_mixes && lower_mixes && smaller_ == kFixed - 1) {
+      // The discs' sums of weights are kUniformWeight times their pixels: every lane of the step
+      // that takes a share is within the limit, or none is.
+      if (upper_mixes && lower_mixes && smaller_ == kFixed - 1 &&
+          kUniformWeight * PixelsOfDisc<kFixed>() <= mix_limit_) {
         Sums<8> sums[4][2];
         SumDiscProducts<kFixed, kFixed - 1, 4>(upper.num + x, num_.pitch, sums,
                                                std::make_integer_sequence<int, 2 * kFixed + 2>{});
-        FinishMixed(upper, x, sums[0], sums[2]);
-        FinishMixed(lower, x, sums[1], sums[3]);
+        FinishMixed<kFixed>(upper, x, sums[0], sums[2]);
+        FinishMixed<kFixed>(lower, x, sums[1], sums[3]);
         return;
       }
     }
@@ -692,17 +713,42 @@ class StepPass {
     return (Bytes<16>::Load(radii) - first_) <= mix_span_;
   }
 
-  // FinishWhole's pixels where the sums of the smaller discs, `inner`, are already made.
-  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, Sums<8>* sums,
+  // FinishWhole's pixels from the sums of products of their discs of kFixed steps, `outer`, and
+  // of those one step smaller, `inner`, every weight of both kUniformWeight, where each lane's
+  // weight of products is within the mixing limit. Each sum, mixed or not, is kUniformWeight times
+  // a * S + b * s over a * P + b * p, S and s the discs' sums of pixels and P and p their numbers
+  // of pixels (a = 1, b = 0 where a lane takes no share), modulo 2^32 as the sums wrap: those
+  // reduced sums are divided where both lie below 2^24, and give the same quotient.
+  template <int kFixed>
+  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, const Sums<8>* outer,
                                           const Sums<8>* inner) const {
+    constexpr uint32_t kInverse = 0xFEFEFEFFu;  // Of kUniformWeight, modulo 2^32.
+    static_assert(kUniformWeight * kInverse == 1u);
+    constexpr uint32_t kOuter = PixelsOfDisc<kFixed>(), kInner = PixelsOfDisc<kFixed - 1>();
     const Bytes16 values = Bytes<16>::Load(row.radii + x);
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
-    const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+    Sums<8> reduced[2];
 #pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) MixGroup(masks[g], radii[g], inner[g], sums[g]);
-    // Mixed, the sums are mostly past single precision, and kUniformWeight times sums below it.
-    if (!StoreReduced(row, x, masks, sums)) Store<8, 2>(row, x, masks, sums);
+    for (int g = 0; g < 2; ++g) {
+      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
+      Mask<8> blend = masks[g];
+      if (by_fraction_) {
+        const U32<8> radii = WidenHalf(values, g);
+        const U32<8> rem = radii - below_;
+        blend &= ~reinterpret_cast<Mask<8>>(radii == whole_);
+        a *= rem;
+        b *= scale_ - rem;
+      }
+      a = Select(blend, a, U32<8>{} + 1);
+      b &= reinterpret_cast<U32<8>>(blend);
+      reduced[g] = {(a * outer[g].num + b * inner[g].num) * kInverse, a * kOuter + b * kInner};
+    }
+    if (StorePair<8>(row, x, masks, reduced)) return;
+    // Past single precision: the sums themselves.
+    const Sums<8> sums[2] = {{reduced[0].num * kUniformWeight, reduced[0].den * kUniformWeight},
+                             {reduced[1].num * kUniformWeight, reduced[1].den * kUniformWeight}};
+    Store<8, 2>(row, x, masks, sums);
   }
 
   // The sums of products of two groups of eight from `centre` and of those one row below, with
@@ -902,24 +948,38 @@ class StepPass {
 
     UniformRows() { std::fill_n(row_of, kRing, -1); }
 
-    // The AND of the bits of the padded rows `centre` - reach to `centre` + reach, of `words`
-    // words.
+    // The AND of the bits of the padded rows `centre` - reach to `centre` + reach.
     // Every word is taken, in one register: past a row's chunks, the bits are all 0 and never
     // asked for.
     __m256i Around(int centre, int reach, const StepPass& pass) {
+      return Between(centre - reach, centre + reach, pass);
+    }
+
+    // Around `centre` and around the row below it, in `upper` and `lower`: the rows that both
+    // take are ANDed once.
+    void AroundTwo(int centre, int reach, const StepPass& pass, __m256i& upper, __m256i& lower) {
+      const __m256i shared = Between(centre - reach + 1, centre + reach, pass);
+      upper = _mm256_and_si256(shared, Of(centre - reach, pass));
+      lower = _mm256_and_si256(shared, Of(centre + 1 + reach, pass));
+    }
+
+   private:
+    // The AND of the bits of the padded rows `from` to `to`.
+    __m256i Between(int from, int to, const StepPass& pass) {
       static_assert(kUniformWords * 64 == 256);
       __m256i all = _mm256_set1_epi64x(-1);
-      int slot = (centre - reach) % kRing;
-      for (int r = centre - reach; r <= centre + reach;
-           ++r, slot = slot + 1 == kRing ? 0 : slot + 1) {
-        if (row_of[slot] != r) {
-          pass.FindUniform(r, bits[slot]);
-          row_of[slot] = r;
-        }
-        all =
-            _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
-      }
+      for (int r = from; r <= to; ++r) all = _mm256_and_si256(all, Of(r, pass));
       return all;
+    }
+
+    // The bits of padded row r, found when first asked for.
+    __m256i Of(int r, const StepPass& pass) {
+      const int slot = r % kRing;
+      if (row_of[slot] != r) {
+        pass.FindUniform(r, bits[slot]);
+        row_of[slot] = r;
+      }
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot]));
     }
   };
 
@@ -942,7 +1002,7 @@ class StepPass {
     }
     // Eight chunks at a time: their flags narrowed to bytes, the halves of each register holding
     // halves of four chunks, so that the AND of the halves leaves chunk i in the four bytes
-    // from 4 i, then in nibble i of the mask; each nibble's AND taken.
+    // from 4 i, its 32-bit lane, which is all ones where the chunk's flags are.
     for (; c + 8 <= chunks; c += 8) {
       const auto four = [&alike](int from) {
         return _mm256_packs_epi16(_mm256_packs_epi32(alike(from), alike(from + 1)),
@@ -951,14 +1011,9 @@ class StepPass {
       const __m256i first = four(c), second = four(c + 4);
       const __m256i both = _mm256_and_si256(_mm256_permute2x128_si256(first, second, 0x20),
                                             _mm256_permute2x128_si256(first, second, 0x31));
-      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(both));
-      mask &= mask >> 2;
-      mask &= mask >> 1;
-      // Bits 0, 4, 8 and 12 of each half gathered into bits 9 to 12 by one product, whose terms
-      // do not meet.
-      const uint32_t low = (mask & 0x1111) * 0x249 >> 9 & 15;
-      const uint32_t high = (mask >> 16 & 0x1111) * 0x249 >> 9 & 15;
-      bits[c / 64] |= uint64_t{low | high << 4} << c % 64;
+      const __m256i whole = _mm256_cmpeq_epi32(both, _mm256_set1_epi32(-1));
+      const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
+      bits[c / 64] |= uint64_t{mask} << c % 64;
     }
     for (; c < chunks; ++c) {
       bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;
