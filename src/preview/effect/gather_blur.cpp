@@ -61,7 +61,7 @@ class StepPass {
     std::tie(whole_fn_, single_fn_) = WholeFor(table, step);
     // The widest step of a blur is most of its picture; the others are narrow bands.
     finds_uniform_ = same_pitch_ && step == pad - 1 && step >= 2 &&
-                     whole_fn_ != &StepPass::BlurWhole<0> && den_.width <= 8 * 64 * kUniformWords;
+                     whole_fn_ != &StepPass::WholeAt<0> && den_.width <= 8 * 64 * kUniformWords;
     if (finds_uniform_) {
       twin_fn_ = TwinFor(step);
       finds_uniform_ = twin_fn_ != nullptr;
@@ -543,9 +543,9 @@ class StepPass {
       const int first = __builtin_ctzll(pairs);
       const auto both = groups >> first & 3;
       if (both == 3) {
-        (this->*whole_fn_)(row, x + first * kPixels);
+        whole_fn_(*this, row, x + first * kPixels);
       } else {  // The one of the two with pixels of the step.
-        (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
+        single_fn_(*this, row, x + (first + static_cast<int>(both >> 1)) * kPixels);
       }
     }
   }
@@ -563,7 +563,7 @@ class StepPass {
       const uint64_t twins =
           above & above >> 1 & below & below >> 1 & kEveryPair & RunsFrom(runs, x / 8);
       for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
-        (this->*twin_fn_)(upper, lower, x + __builtin_ctzll(pairs) * kPixels);
+        twin_fn_(*this, upper, lower, x + __builtin_ctzll(pairs) * kPixels);
       }
       BlurGroups(upper, x, above, kEveryPair & ~twins);
       BlurGroups(lower, x, below, kEveryPair & ~twins);
@@ -607,12 +607,10 @@ class StepPass {
 
   // The two groups of eight from column x, each with pixels of the step. A function of its own,
   // whose sums stay in registers; the radii are read again after the sums for the same reason.
-  // kFixed: the step, where its discs' rows are known when compiled, else 0.
+  // kFixed: the step, where its discs' rows are known when compiled, else 0. Pairs whose discs
+  // weigh nothing are left to WholeAt.
   template <int kFixed>
   [[gnu::noinline]] void BlurWhole(const Row& row, int x) const {
-    if constexpr (kFixed > 0) {
-      if (skips_weightless_ && Weightless<kFixed>(row, x)) return KeepWeightless(row, x);
-    }
     Sums<8> sums[2];
     if constexpr (kFixed > 0) {
       if (row.uniform && Uniform(row.uniform, x + pad_ - kFixed, x + pad_ + 15 + kFixed)) {
@@ -906,30 +904,52 @@ class StepPass {
     Store<8, 1>(row, x, &in_step, &sums);
   }
 
-  using WholeFn = void (StepPass::*)(const Row&, int) const;
+  // Plain functions, which a call reaches without the adjustments of a pointer to a member.
+  using WholeFn = void (*)(const StepPass&, const Row&, int);
+
+  // BlurWhole, where the pair's discs are not weightless: that test, which most pairs of a sharp
+  // subject's narrow steps take alone, is made without BlurWhole's frame and registers.
+  template <int kFixed>
+  static void WholeAt(const StepPass& pass, const Row& row, int x) {
+    if constexpr (kFixed > 0) {
+      if (pass.skips_weightless_ && pass.Weightless<kFixed>(row, x)) {
+        return pass.KeepWeightless(row, x);
+      }
+    }
+    pass.BlurWhole<kFixed>(row, x);
+  }
+  template <int kFixed>
+  static void SingleAt(const StepPass& pass, const Row& row, int x) {
+    pass.BlurSingle<kFixed>(row, x);
+  }
+  template <int kFixed>
+  static void TwinAt(const StepPass& pass, const Row& upper, const Row& lower, int x) {
+    pass.BlurTwinUniform<kFixed>(upper, lower, x);
+  }
+
   // BlurWhole and BlurSingle for this step: with its discs' rows fixed where the table holds
   // the fixed discs up to the step, as FillDiscTable's do, and the sums share their pitch.
   std::pair<WholeFn, WholeFn> WholeFor(const QxDiscTable& table, int step) const {
     using Fns = std::pair<WholeFn, WholeFn>;
-    const auto looked_up = [] { return Fns{&StepPass::BlurWhole<0>, &StepPass::BlurSingle<0>}; };
+    const auto looked_up = [] { return Fns{&StepPass::WholeAt<0>, &StepPass::SingleAt<0>}; };
     if (!same_pitch_ || !HoldsFixedDiscs(table.hw, step)) return looked_up();
     return WithFixedDisc(
         step,
         [](auto fixed) {
           constexpr int kStep = decltype(fixed)::value;
-          return Fns{&StepPass::BlurWhole<kStep>, &StepPass::BlurSingle<kStep>};
+          return Fns{&StepPass::WholeAt<kStep>, &StepPass::SingleAt<kStep>};
         },
         looked_up);
   }
 
-  using TwinFn = void (StepPass::*)(const Row&, const Row&, int) const;
+  using TwinFn = void (*)(const StepPass&, const Row&, const Row&, int);
   // BlurTwinUniform for this step, whose discs' rows are fixed; null where it has none.
   static TwinFn TwinFor(int step) {
     return WithFixedDisc<2>(
         step,
         [](auto fixed) {
           constexpr int kStep = decltype(fixed)::value;
-          return TwinFn{&StepPass::BlurTwinUniform<kStep>};
+          return TwinFn{&StepPass::TwinAt<kStep>};
         },
         [] { return TwinFn{}; });
   }
@@ -968,13 +988,16 @@ class StepPass {
     __m256i Between(int from, int to, const StepPass& pass) {
       static_assert(kUniformWords * 64 == 256);
       __m256i all = _mm256_set1_epi64x(-1);
-      for (int r = from; r <= to; ++r) all = _mm256_and_si256(all, Of(r, pass));
+      for (int r = from, slot = from % kRing; r <= to;
+           ++r, slot = slot + 1 == kRing ? 0 : slot + 1) {
+        all = _mm256_and_si256(all, Of(r, slot, pass));
+      }
       return all;
     }
 
-    // The bits of padded row r, found when first asked for.
-    __m256i Of(int r, const StepPass& pass) {
-      const int slot = r % kRing;
+    // The bits of padded row r, found when first asked for; `slot`: r % kRing.
+    __m256i Of(int r, const StepPass& pass) { return Of(r, r % kRing, pass); }
+    __m256i Of(int r, int slot, const StepPass& pass) {
       if (row_of[slot] != r) {
         pass.FindUniform(r, bits[slot]);
         row_of[slot] = r;
