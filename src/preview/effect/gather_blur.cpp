@@ -506,6 +506,12 @@ class StepPass {
       groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
                 << shift();
     }
+    // What is left, short of four vectors, passed over with one test of the stretch's last four
+    // where those have no pixel of the step, as far as its last whole pair.
+    if (end < stop && stop - x >= 4 * kVectorBytes && !AnyInStep(radii + stop - 4 * kVectorBytes)) {
+      end += (stop - end) / 16 * 16;
+      return groups;
+    }
     for (; end + kVectorBytes <= stop; end += kVectorBytes) {
       groups |= filled(InStep<kVectorBytes>(radii + end)) << shift();
     }
@@ -567,7 +573,9 @@ class StepPass {
       }
       BlurGroups(upper, x, above, kEveryPair & ~twins);
       BlurGroups(lower, x, below, kEveryPair & ~twins);
-      x = end;
+      // Where one row passed over its last columns and the other did not, the first has no
+      // pixel of the step from the other's end on.
+      x = std::min(end, lower_end);
     }
     return x;
   }

@@ -215,8 +215,12 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
       weights(cv::Rect(100, 20, 3, 3)) = 0;
       if (size.width > 512) weights(14, 510) = 254;
       // Most in the largest step, as a picture's background is, with its whole radius among them.
-      const Bytes radii =
+      Bytes radii =
           RandomMat(size, CV_8U, (radius - 1) * scale + 1, std::min(radius * scale + 1, 256), 22);
+      // Sharp ends of every third row, so that of two rows one below the other, one has pixels of
+      // the step at its end and the other none.
+      for (int y = 0; size.width > 512 && y < size.height; y += 3)
+        radii(cv::Rect(560, y, 160, 1)) = 0;
       TestMat in(src), w(weights), r(radii), out(size, CV_8U);
       ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
       ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
