@@ -219,8 +219,14 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
           RandomMat(size, CV_8U, (radius - 1) * scale + 1, std::min(radius * scale + 1, 256), 22);
       // Sharp ends of every third row, so that of two rows one below the other, one has pixels of
       // the step at its end and the other none.
-      for (int y = 0; size.width > 512 && y < size.height; y += 3)
+      for (int y = 0; size.width > 512 && y < size.height; y += 3) {
         radii(cv::Rect(560, y, 160, 1)) = 0;
+      }
+      // Sharp rows: two pairs of them, one beside a row of the step, and a pair with pixels of the
+      // step in their last columns alone.
+      radii(cv::Rect(0, 26, size.width, 4)) = 0;
+      radii(cv::Rect(0, 32, size.width, 1)) = 0;
+      radii(cv::Rect(0, 36, size.width - 10, 2)) = 0;
       TestMat in(src), w(weights), r(radii), out(size, CV_8U);
       ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
       ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
