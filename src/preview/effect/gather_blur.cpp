@@ -645,33 +645,38 @@ class StepPass {
       // that takes a share is within the limit, or none is.
       if (upper_mixes && lower_mixes && smaller_ == kFixed - 1 &&
           kUniformWeight * PixelsOfDisc<kFixed>() <= mix_limit_) {
-        Sums<8> sums[4][2];
-        SumDiscProducts<kFixed, kFixed - 1, 4>(upper.num + x, num_.pitch, sums,
+        U32<8> products[4][2];
+        SumDiscProducts<kFixed, kFixed - 1, 4>(upper.num + x, num_.pitch, products,
                                                std::make_integer_sequence<int, 2 * kFixed + 2>{});
-        FinishMixed<kFixed>(upper, x, sums[0], sums[2]);
-        FinishMixed<kFixed>(lower, x, sums[1], sums[3]);
+        FinishMixed<kFixed>(upper, x, products[0], products[2]);
+        FinishMixed<kFixed>(lower, x, products[1], products[3]);
         return;
       }
     }
-    Sums<8> sums[2][2];
-    SumDiscProducts<kFixed, -1, 2>(upper.num + x, num_.pitch, sums,
+    U32<8> products[2][2];
+    SumDiscProducts<kFixed, -1, 2>(upper.num + x, num_.pitch, products,
                                    std::make_integer_sequence<int, 2 * kFixed + 2>{});
-    FinishUniform<kFixed>(upper, x, sums[0], upper_mixes);
-    FinishUniform<kFixed>(lower, x, sums[1], lower_mixes);
+    FinishUniform<kFixed>(upper, x, products[0], upper_mixes);
+    FinishUniform<kFixed>(lower, x, products[1], lower_mixes);
   }
 
-  // FinishWhole of discs whose weights are all kUniformWeight. Unmixed, their sums of weights are
-  // one number above 0, and those of products at most 255 times it, below 2^24: the quotients
-  // need no test of either.
+  // FinishWhole of discs whose weights are all kUniformWeight, from their sums of products: their
+  // sums of weights are kUniformWeight times their pixels. Unmixed, those are one number above 0,
+  // and the sums of products at most 255 times it, below 2^24: the quotients need no test of
+  // either. The sums are put together only for the mix, so that they stay in registers here.
   template <int kFixed>
-  [[gnu::always_inline]] void FinishUniform(const Row& row, int x, Sums<8>* sums,
+  [[gnu::always_inline]] void FinishUniform(const Row& row, int x, const U32<8>* products,
                                             bool may_mix) const {
-    constexpr bool kSingle = uint64_t{255} * kUniformWeight * PixelsOfDisc<kFixed>() < (1u << 24);
-    if (!kSingle || may_mix) return FinishWhole<kFixed>(row, x, sums, may_mix);
+    constexpr uint32_t kWeights = kUniformWeight * PixelsOfDisc<kFixed>();
+    constexpr bool kSingle = uint64_t{255} * kWeights < (1u << 24);
+    if (!kSingle || may_mix) {
+      Sums<8> sums[2] = {{products[0], U32<8>{} + kWeights}, {products[1], U32<8>{} + kWeights}};
+      return FinishWhole<kFixed>(row, x, sums, may_mix);
+    }
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> written[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
-    const Mask<8> quotients[2] = {Divided<float, 8>(sums[0].num, sums[0].den),
-                                  Divided<float, 8>(sums[1].num, sums[1].den)};
+    const Mask<8> quotients[2] = {Divided<float, 8>(products[0], U32<8>{} + kWeights),
+                                  Divided<float, 8>(products[1], U32<8>{} + kWeights)};
     StoreLowBytes(row.pixels + x, quotients, written);
   }
 
@@ -726,8 +731,8 @@ class StepPass {
   // of pixels (a = 1, b = 0 where a lane takes no share), modulo 2^32 as the sums wrap: those
   // reduced sums are divided where both lie below 2^24, and give the same quotient.
   template <int kFixed>
-  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, const Sums<8>* outer,
-                                          const Sums<8>* inner) const {
+  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, const U32<8>* outer,
+                                          const U32<8>* inner) const {
     constexpr uint32_t kInverse = 0xFEFEFEFFu;  // Of kUniformWeight, modulo 2^32.
     static_assert(kUniformWeight * kInverse == 1u);
     constexpr uint32_t kOuter = PixelsOfDisc<kFixed>(), kInner = PixelsOfDisc<kFixed - 1>();
@@ -748,7 +753,7 @@ class StepPass {
       }
       a = Select(blend, a, U32<8>{} + 1);
       b &= reinterpret_cast<U32<8>>(blend);
-      reduced[g] = {(a * outer[g].num + b * inner[g].num) * kInverse, a * kOuter + b * kInner};
+      reduced[g] = {(a * outer[g] + b * inner[g]) * kInverse, a * kOuter + b * kInner};
     }
     if (StorePair<8>(row, x, masks, reduced)) return;
     // Past single precision: the sums themselves.
@@ -757,17 +762,17 @@ class StepPass {
     Store<8, 2>(row, x, masks, sums);
   }
 
-  // The sums of products of two groups of eight from `centre` and of those one row below, with
-  // their sums of weights of kUniformWeight: sums 0 and 1 over the discs of kStep steps about the
-  // upper and the lower row, 2 and 3 over those of kSmaller steps (none where kSmaller < 0). Each
-  // span of a row is loaded once for all the discs that take it.
+  // The sums of products of two groups of eight from `centre` and of those one row below, whose
+  // weights are all kUniformWeight: products 0 and 1 over the discs of kStep steps about the upper
+  // and the lower row, 2 and 3 over those of kSmaller steps (none where kSmaller < 0). Each span
+  // of a row is loaded once for all the discs that take it.
   template <int kStep, int kSmaller, int kDiscs, int... kRow>
   [[gnu::always_inline]] static void SumDiscProducts(const uint32_t* centre, ptrdiff_t pitch,
-                                                     Sums<8> (&sums)[kDiscs][2],
+                                                     U32<8> (&products)[kDiscs][2],
                                                      std::integer_sequence<int, kRow...>) {
     using Layout = PairRow<kStep, kSmaller, 0>;
     static_assert(Layout::kDiscs == kDiscs);
-    U32<8> products[kDiscs][2] = {};
+    for (int d = 0; d < kDiscs; ++d) products[d][0] = products[d][1] = U32<8>{};
     const auto* row = reinterpret_cast<const char*>(centre) - kStep * pitch;
     const auto add = [&](auto offset) {
       AddDiscRow<PairRow<kStep, kSmaller, decltype(offset)::value>>(row, products);
@@ -778,13 +783,6 @@ class StepPass {
       }
     };
     (add(std::integral_constant<int, kRow - kStep>{}), ...);
-    for (int d = 0; d < kDiscs; ++d) {
-      const uint32_t pixels =
-          d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<(kSmaller < 0 ? kStep : kSmaller)>();
-      for (int g = 0; g < 2; ++g) {
-        sums[d][g] = {products[d][g], U32<8>{} + kUniformWeight * pixels};
-      }
-    }
   }
 
   // The sums over `extent` columns either side of each pixel of group g, from a row of prefix sums.
