@@ -61,7 +61,7 @@ class StepPass {
     std::tie(whole_fn_, single_fn_) = WholeFor(table, step);
     // The widest step of a blur is most of its picture; the others are narrow bands.
     finds_uniform_ = same_pitch_ && step == pad - 1 && step >= 2 &&
-                     whole_fn_ != &StepPass::BlurWhole<0> && den_.width <= 8 * 64 * kUniformWords;
+                     whole_fn_ != &StepPass::WholeAt<0> && den_.width <= 8 * 64 * kUniformWords;
     if (finds_uniform_) {
       twin_fn_ = TwinFor(step);
       finds_uniform_ = twin_fn_ != nullptr;
@@ -89,14 +89,16 @@ class StepPass {
         Row upper = RowAt(y, radii.row(y), out.row(y));
         Row lower = RowAt(y + 1, radii.row(y + 1), out.row(y + 1));
         uint64_t above[kUniformWords], below[kUniformWords], both[kUniformWords];
-        const __m256i upper_bits = uniform.Around(y + pad_, step_, *this);
-        const __m256i lower_bits = uniform.Around(y + 1 + pad_, step_, *this);
+        __m256i upper_bits, lower_bits;
+        uniform.AroundTwo(y + pad_, step_, *this, upper_bits, lower_bits);
         StoreBits(above, upper_bits);
         StoreBits(below, lower_bits);
         StoreBits(both, _mm256_and_si256(upper_bits, lower_bits));
         upper.uniform = above;
         lower.uniform = below;
-        const int x = BlurTwinPairs(upper, lower, both, radii.width);
+        uint64_t runs[kUniformWords];
+        PairRuns(both, runs);
+        const int x = BlurTwinPairs(upper, lower, runs, radii.width);
         BlurRest(upper, x, radii.width);
         BlurRest(lower, x, radii.width);
       }
@@ -504,6 +506,12 @@ class StepPass {
       groups |= (filled(first) | filled(second) << 4 | filled(third) << 8 | filled(fourth) << 12)
                 << shift();
     }
+    // What is left, short of four vectors, passed over with one test of the stretch's last four
+    // where those have no pixel of the step, as far as its last whole pair.
+    if (end < stop && stop - x >= 4 * kVectorBytes && !AnyInStep(radii + stop - 4 * kVectorBytes)) {
+      end += (stop - end) / 16 * 16;
+      return groups;
+    }
     for (; end + kVectorBytes <= stop; end += kVectorBytes) {
       groups |= filled(InStep<kVectorBytes>(radii + end)) << shift();
     }
@@ -541,9 +549,9 @@ class StepPass {
       const int first = __builtin_ctzll(pairs);
       const auto both = groups >> first & 3;
       if (both == 3) {
-        (this->*whole_fn_)(row, x + first * kPixels);
+        whole_fn_(*this, row, x + first * kPixels);
       } else {  // The one of the two with pixels of the step.
-        (this->*single_fn_)(row, x + (first + static_cast<int>(both >> 1)) * kPixels);
+        single_fn_(*this, row, x + (first + static_cast<int>(both >> 1)) * kPixels);
       }
     }
   }
@@ -551,28 +559,46 @@ class StepPass {
   // BlurPairs for two rows, one below the other, of the widest step: pairs whose groups all have
   // pixels of the step and discs of uniform weights in both rows are summed together. Each
   // pixel's result depends on the sums alone, so that the order does not matter.
-  // `both`: the AND of the two rows' bits.
-  int BlurTwinPairs(const Row& upper, const Row& lower, const uint64_t* both, int width) const {
+  // `runs`: PairRuns of the AND of the two rows' bits.
+  int BlurTwinPairs(const Row& upper, const Row& lower, const uint64_t* runs, int width) const {
     int x = 0;
     while (x + 16 <= width) {
       int end = x, lower_end = x;
       const uint64_t above = GroupsFrom(upper.radii, x, width, end);
       const uint64_t below = GroupsFrom(lower.radii, x, width, lower_end);
-      uint64_t twins = above & above >> 1 & below & below >> 1 & kEveryPair;
+      const uint64_t twins =
+          above & above >> 1 & below & below >> 1 & kEveryPair & RunsFrom(runs, x / 8);
       for (uint64_t pairs = twins; pairs != 0; pairs &= pairs - 1) {
-        const int first = __builtin_ctzll(pairs);
-        const int at = x + first * kPixels, from = at + pad_ - step_, to = at + pad_ + 15 + step_;
-        if (Uniform(both, from, to)) {
-          (this->*twin_fn_)(upper, lower, at);
-        } else {
-          twins &= ~(uint64_t{1} << first);
-        }
+        twin_fn_(*this, upper, lower, x + __builtin_ctzll(pairs) * kPixels);
       }
       BlurGroups(upper, x, above, kEveryPair & ~twins);
       BlurGroups(lower, x, below, kEveryPair & ~twins);
-      x = end;
+      // Where one row passed over its last columns and the other did not, the first has no
+      // pixel of the step from the other's end on.
+      x = std::min(end, lower_end);
     }
     return x;
+  }
+
+  // Of the bits of a padded row's chunks, bit c set where the discs of the widest step of a pair
+  // from column 8 c hold only chunks whose bits are set, as Uniform would find them: their padded
+  // columns are 8 c + pad_ - step_ = 8 c + 1 to 8 c + 16 + 2 step_.
+  void PairRuns(const uint64_t* bits, uint64_t* runs) const {
+    const int chunks = (16 + 2 * step_) / 8 + 1;  // At most 5.
+    for (int w = 0; w < kUniformWords; ++w) {
+      const uint64_t next = w + 1 < kUniformWords ? bits[w + 1] : 0;
+      uint64_t run = bits[w];
+      for (int i = 1; i < chunks; ++i) run &= bits[w] >> i | next << (64 - i);
+      runs[w] = run;
+    }
+  }
+
+  // The 64 bits of `runs` from bit `first` on, past the last word 0.
+  static uint64_t RunsFrom(const uint64_t* runs, int first) {
+    const int word = first / 64, bit = first % 64;
+    uint64_t from = runs[word] >> bit;
+    if (bit != 0 && word + 1 < kUniformWords) from |= runs[word + 1] << (64 - bit);
+    return from;
   }
 
   // The 32-bit lanes of group `group` of eight among 16 flags or bytes, widened by sign or not.
@@ -589,12 +615,10 @@ class StepPass {
 
   // The two groups of eight from column x, each with pixels of the step. A function of its own,
   // whose sums stay in registers; the radii are read again after the sums for the same reason.
-  // kFixed: the step, where its discs' rows are known when compiled, else 0.
+  // kFixed: the step, where its discs' rows are known when compiled, else 0. Pairs whose discs
+  // weigh nothing are left to WholeAt.
   template <int kFixed>
   [[gnu::noinline]] void BlurWhole(const Row& row, int x) const {
-    if constexpr (kFixed > 0) {
-      if (skips_weightless_ && Weightless<kFixed>(row, x)) return KeepWeightless(row, x);
-    }
     Sums<8> sums[2];
     if constexpr (kFixed > 0) {
       if (row.uniform && Uniform(row.uniform, x + pad_ - kFixed, x + pad_ + 15 + kFixed)) {
@@ -617,34 +641,42 @@ class StepPass {
     if constexpr (kFixed >= 2) {
       // Where both rows mix with the discs one step smaller, those are summed with the larger
       // ones, from the same loads where their rows' spans meet.
-      if (upper_mixes && lower_mixes && smaller_ == kFixed - 1) {
-        Sums<8> sums[4][2];
-        SumDiscProducts<kFixed, kFixed - 1, 4>(upper.num + x, num_.pitch, sums,
+      // The discs' sums of weights are kUniformWeight times their pixels: every lane of the step
+      // that takes a share is within the limit, or none is.
+      if (upper_mixes && lower_mixes && smaller_ == kFixed - 1 &&
+          kUniformWeight * PixelsOfDisc<kFixed>() <= mix_limit_) {
+        U32<8> products[4][2];
+        SumDiscProducts<kFixed, kFixed - 1, 4>(upper.num + x, num_.pitch, products,
                                                std::make_integer_sequence<int, 2 * kFixed + 2>{});
-        FinishMixed(upper, x, sums[0], sums[2]);
-        FinishMixed(lower, x, sums[1], sums[3]);
+        FinishMixed<kFixed>(upper, x, products[0], products[2]);
+        FinishMixed<kFixed>(lower, x, products[1], products[3]);
         return;
       }
     }
-    Sums<8> sums[2][2];
-    SumDiscProducts<kFixed, -1, 2>(upper.num + x, num_.pitch, sums,
+    U32<8> products[2][2];
+    SumDiscProducts<kFixed, -1, 2>(upper.num + x, num_.pitch, products,
                                    std::make_integer_sequence<int, 2 * kFixed + 2>{});
-    FinishUniform<kFixed>(upper, x, sums[0], upper_mixes);
-    FinishUniform<kFixed>(lower, x, sums[1], lower_mixes);
+    FinishUniform<kFixed>(upper, x, products[0], upper_mixes);
+    FinishUniform<kFixed>(lower, x, products[1], lower_mixes);
   }
 
-  // FinishWhole of discs whose weights are all kUniformWeight. Unmixed, their sums of weights are
-  // one number above 0, and those of products at most 255 times it, below 2^24: the quotients
-  // need no test of either.
+  // FinishWhole of discs whose weights are all kUniformWeight, from their sums of products: their
+  // sums of weights are kUniformWeight times their pixels. Unmixed, those are one number above 0,
+  // and the sums of products at most 255 times it, below 2^24: the quotients need no test of
+  // either. The sums are put together only for the mix, so that they stay in registers here.
   template <int kFixed>
-  [[gnu::always_inline]] void FinishUniform(const Row& row, int x, Sums<8>* sums,
+  [[gnu::always_inline]] void FinishUniform(const Row& row, int x, const U32<8>* products,
                                             bool may_mix) const {
-    constexpr bool kSingle = uint64_t{255} * kUniformWeight * PixelsOfDisc<kFixed>() < (1u << 24);
-    if (!kSingle || may_mix) return FinishWhole<kFixed>(row, x, sums, may_mix);
+    constexpr uint32_t kWeights = kUniformWeight * PixelsOfDisc<kFixed>();
+    constexpr bool kSingle = uint64_t{255} * kWeights < (1u << 24);
+    if (!kSingle || may_mix) {
+      Sums<8> sums[2] = {{products[0], U32<8>{} + kWeights}, {products[1], U32<8>{} + kWeights}};
+      return FinishWhole<kFixed>(row, x, sums, may_mix);
+    }
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> written[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
-    const Mask<8> quotients[2] = {Divided<float, 8>(sums[0].num, sums[0].den),
-                                  Divided<float, 8>(sums[1].num, sums[1].den)};
+    const Mask<8> quotients[2] = {Divided<float, 8>(products[0], U32<8>{} + kWeights),
+                                  Divided<float, 8>(products[1], U32<8>{} + kWeights)};
     StoreLowBytes(row.pixels + x, quotients, written);
   }
 
@@ -692,30 +724,55 @@ class StepPass {
     return (Bytes<16>::Load(radii) - first_) <= mix_span_;
   }
 
-  // FinishWhole's pixels where the sums of the smaller discs, `inner`, are already made.
-  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, Sums<8>* sums,
-                                          const Sums<8>* inner) const {
+  // FinishWhole's pixels from the sums of products of their discs of kFixed steps, `outer`, and
+  // of those one step smaller, `inner`, every weight of both kUniformWeight, where each lane's
+  // weight of products is within the mixing limit. Each sum, mixed or not, is kUniformWeight times
+  // a * S + b * s over a * P + b * p, S and s the discs' sums of pixels and P and p their numbers
+  // of pixels (a = 1, b = 0 where a lane takes no share), modulo 2^32 as the sums wrap: those
+  // reduced sums are divided where both lie below 2^24, and give the same quotient.
+  template <int kFixed>
+  [[gnu::always_inline]] void FinishMixed(const Row& row, int x, const U32<8>* outer,
+                                          const U32<8>* inner) const {
+    constexpr uint32_t kInverse = 0xFEFEFEFFu;  // Of kUniformWeight, modulo 2^32.
+    static_assert(kUniformWeight * kInverse == 1u);
+    constexpr uint32_t kOuter = PixelsOfDisc<kFixed>(), kInner = PixelsOfDisc<kFixed - 1>();
     const Bytes16 values = Bytes<16>::Load(row.radii + x);
     const Flags16 in_step = InStep<16>(row.radii + x);
     const Mask<8> masks[2] = {SpreadHalf(in_step, 0), SpreadHalf(in_step, 1)};
-    const U32<8> radii[2] = {WidenHalf(values, 0), WidenHalf(values, 1)};
+    Sums<8> reduced[2];
 #pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) MixGroup(masks[g], radii[g], inner[g], sums[g]);
-    // Mixed, the sums are mostly past single precision, and kUniformWeight times sums below it.
-    if (!StoreReduced(row, x, masks, sums)) Store<8, 2>(row, x, masks, sums);
+    for (int g = 0; g < 2; ++g) {
+      U32<8> a = U32<8>{} + weight_a_, b = U32<8>{} + weight_b_;
+      Mask<8> blend = masks[g];
+      if (by_fraction_) {
+        const U32<8> radii = WidenHalf(values, g);
+        const U32<8> rem = radii - below_;
+        blend &= ~reinterpret_cast<Mask<8>>(radii == whole_);
+        a *= rem;
+        b *= scale_ - rem;
+      }
+      a = Select(blend, a, U32<8>{} + 1);
+      b &= reinterpret_cast<U32<8>>(blend);
+      reduced[g] = {(a * outer[g] + b * inner[g]) * kInverse, a * kOuter + b * kInner};
+    }
+    if (StorePair<8>(row, x, masks, reduced)) return;
+    // Past single precision: the sums themselves.
+    const Sums<8> sums[2] = {{reduced[0].num * kUniformWeight, reduced[0].den * kUniformWeight},
+                             {reduced[1].num * kUniformWeight, reduced[1].den * kUniformWeight}};
+    Store<8, 2>(row, x, masks, sums);
   }
 
-  // The sums of products of two groups of eight from `centre` and of those one row below, with
-  // their sums of weights of kUniformWeight: sums 0 and 1 over the discs of kStep steps about the
-  // upper and the lower row, 2 and 3 over those of kSmaller steps (none where kSmaller < 0). Each
-  // span of a row is loaded once for all the discs that take it.
+  // The sums of products of two groups of eight from `centre` and of those one row below, whose
+  // weights are all kUniformWeight: products 0 and 1 over the discs of kStep steps about the upper
+  // and the lower row, 2 and 3 over those of kSmaller steps (none where kSmaller < 0). Each span
+  // of a row is loaded once for all the discs that take it.
   template <int kStep, int kSmaller, int kDiscs, int... kRow>
   [[gnu::always_inline]] static void SumDiscProducts(const uint32_t* centre, ptrdiff_t pitch,
-                                                     Sums<8> (&sums)[kDiscs][2],
+                                                     U32<8> (&products)[kDiscs][2],
                                                      std::integer_sequence<int, kRow...>) {
     using Layout = PairRow<kStep, kSmaller, 0>;
     static_assert(Layout::kDiscs == kDiscs);
-    U32<8> products[kDiscs][2] = {};
+    for (int d = 0; d < kDiscs; ++d) products[d][0] = products[d][1] = U32<8>{};
     const auto* row = reinterpret_cast<const char*>(centre) - kStep * pitch;
     const auto add = [&](auto offset) {
       AddDiscRow<PairRow<kStep, kSmaller, decltype(offset)::value>>(row, products);
@@ -726,13 +783,6 @@ class StepPass {
       }
     };
     (add(std::integral_constant<int, kRow - kStep>{}), ...);
-    for (int d = 0; d < kDiscs; ++d) {
-      const uint32_t pixels =
-          d < 2 ? PixelsOfDisc<kStep>() : PixelsOfDisc<(kSmaller < 0 ? kStep : kSmaller)>();
-      for (int g = 0; g < 2; ++g) {
-        sums[d][g] = {products[d][g], U32<8>{} + kUniformWeight * pixels};
-      }
-    }
   }
 
   // The sums over `extent` columns either side of each pixel of group g, from a row of prefix sums.
@@ -860,30 +910,52 @@ class StepPass {
     Store<8, 1>(row, x, &in_step, &sums);
   }
 
-  using WholeFn = void (StepPass::*)(const Row&, int) const;
+  // Plain functions, which a call reaches without the adjustments of a pointer to a member.
+  using WholeFn = void (*)(const StepPass&, const Row&, int);
+
+  // BlurWhole, where the pair's discs are not weightless: that test, which most pairs of a sharp
+  // subject's narrow steps take alone, is made without BlurWhole's frame and registers.
+  template <int kFixed>
+  static void WholeAt(const StepPass& pass, const Row& row, int x) {
+    if constexpr (kFixed > 0) {
+      if (pass.skips_weightless_ && pass.Weightless<kFixed>(row, x)) {
+        return pass.KeepWeightless(row, x);
+      }
+    }
+    pass.BlurWhole<kFixed>(row, x);
+  }
+  template <int kFixed>
+  static void SingleAt(const StepPass& pass, const Row& row, int x) {
+    pass.BlurSingle<kFixed>(row, x);
+  }
+  template <int kFixed>
+  static void TwinAt(const StepPass& pass, const Row& upper, const Row& lower, int x) {
+    pass.BlurTwinUniform<kFixed>(upper, lower, x);
+  }
+
   // BlurWhole and BlurSingle for this step: with its discs' rows fixed where the table holds
   // the fixed discs up to the step, as FillDiscTable's do, and the sums share their pitch.
   std::pair<WholeFn, WholeFn> WholeFor(const QxDiscTable& table, int step) const {
     using Fns = std::pair<WholeFn, WholeFn>;
-    const auto looked_up = [] { return Fns{&StepPass::BlurWhole<0>, &StepPass::BlurSingle<0>}; };
+    const auto looked_up = [] { return Fns{&StepPass::WholeAt<0>, &StepPass::SingleAt<0>}; };
     if (!same_pitch_ || !HoldsFixedDiscs(table.hw, step)) return looked_up();
     return WithFixedDisc(
         step,
         [](auto fixed) {
           constexpr int kStep = decltype(fixed)::value;
-          return Fns{&StepPass::BlurWhole<kStep>, &StepPass::BlurSingle<kStep>};
+          return Fns{&StepPass::WholeAt<kStep>, &StepPass::SingleAt<kStep>};
         },
         looked_up);
   }
 
-  using TwinFn = void (StepPass::*)(const Row&, const Row&, int) const;
+  using TwinFn = void (*)(const StepPass&, const Row&, const Row&, int);
   // BlurTwinUniform for this step, whose discs' rows are fixed; null where it has none.
   static TwinFn TwinFor(int step) {
     return WithFixedDisc<2>(
         step,
         [](auto fixed) {
           constexpr int kStep = decltype(fixed)::value;
-          return TwinFn{&StepPass::BlurTwinUniform<kStep>};
+          return TwinFn{&StepPass::TwinAt<kStep>};
         },
         [] { return TwinFn{}; });
   }
@@ -902,24 +974,41 @@ class StepPass {
 
     UniformRows() { std::fill_n(row_of, kRing, -1); }
 
-    // The AND of the bits of the padded rows `centre` - reach to `centre` + reach, of `words`
-    // words.
+    // The AND of the bits of the padded rows `centre` - reach to `centre` + reach.
     // Every word is taken, in one register: past a row's chunks, the bits are all 0 and never
     // asked for.
     __m256i Around(int centre, int reach, const StepPass& pass) {
+      return Between(centre - reach, centre + reach, pass);
+    }
+
+    // Around `centre` and around the row below it, in `upper` and `lower`: the rows that both
+    // take are ANDed once.
+    void AroundTwo(int centre, int reach, const StepPass& pass, __m256i& upper, __m256i& lower) {
+      const __m256i shared = Between(centre - reach + 1, centre + reach, pass);
+      upper = _mm256_and_si256(shared, Of(centre - reach, pass));
+      lower = _mm256_and_si256(shared, Of(centre + 1 + reach, pass));
+    }
+
+   private:
+    // The AND of the bits of the padded rows `from` to `to`.
+    __m256i Between(int from, int to, const StepPass& pass) {
       static_assert(kUniformWords * 64 == 256);
       __m256i all = _mm256_set1_epi64x(-1);
-      int slot = (centre - reach) % kRing;
-      for (int r = centre - reach; r <= centre + reach;
+      for (int r = from, slot = from % kRing; r <= to;
            ++r, slot = slot + 1 == kRing ? 0 : slot + 1) {
-        if (row_of[slot] != r) {
-          pass.FindUniform(r, bits[slot]);
-          row_of[slot] = r;
-        }
-        all =
-            _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot])));
+        all = _mm256_and_si256(all, Of(r, slot, pass));
       }
       return all;
+    }
+
+    // The bits of padded row r, found when first asked for; `slot`: r % kRing.
+    __m256i Of(int r, const StepPass& pass) { return Of(r, r % kRing, pass); }
+    __m256i Of(int r, int slot, const StepPass& pass) {
+      if (row_of[slot] != r) {
+        pass.FindUniform(r, bits[slot]);
+        row_of[slot] = r;
+      }
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits[slot]));
     }
   };
 
@@ -942,7 +1031,7 @@ class StepPass {
     }
     // Eight chunks at a time: their flags narrowed to bytes, the halves of each register holding
     // halves of four chunks, so that the AND of the halves leaves chunk i in the four bytes
-    // from 4 i, then in nibble i of the mask; each nibble's AND taken.
+    // from 4 i, its 32-bit lane, which is all ones where the chunk's flags are.
     for (; c + 8 <= chunks; c += 8) {
       const auto four = [&alike](int from) {
         return _mm256_packs_epi16(_mm256_packs_epi32(alike(from), alike(from + 1)),
@@ -951,14 +1040,9 @@ class StepPass {
       const __m256i first = four(c), second = four(c + 4);
       const __m256i both = _mm256_and_si256(_mm256_permute2x128_si256(first, second, 0x20),
                                             _mm256_permute2x128_si256(first, second, 0x31));
-      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(both));
-      mask &= mask >> 2;
-      mask &= mask >> 1;
-      // Bits 0, 4, 8 and 12 of each half gathered into bits 9 to 12 by one product, whose terms
-      // do not meet.
-      const uint32_t low = (mask & 0x1111) * 0x249 >> 9 & 15;
-      const uint32_t high = (mask >> 16 & 0x1111) * 0x249 >> 9 & 15;
-      bits[c / 64] |= uint64_t{low | high << 4} << c % 64;
+      const __m256i whole = _mm256_cmpeq_epi32(both, _mm256_set1_epi32(-1));
+      const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
+      bits[c / 64] |= uint64_t{mask} << c % 64;
     }
     for (; c < chunks; ++c) {
       bits[c / 64] |= uint64_t{_mm256_movemask_ps(_mm256_castsi256_ps(alike(c))) == 0xFF} << c % 64;

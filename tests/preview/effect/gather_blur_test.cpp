@@ -201,8 +201,10 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
                                   {7, 1, 4, 2000, 3000, 0, 255, 1},
                                   {7, 1, 1, 1, 2, 0, 255, 1},
                                   {7, 1, 40, 1, 2, 0, 255, 1}};
-  // Rows in twos and one left, past the last whole pair; rows of whole pairs alone.
-  for (const cv::Size size : {cv::Size(150, 41), cv::Size(160, 40)}) {
+  // Rows in twos and one left, past the last whole pair; rows of whole pairs alone; rows of more
+  // than 512 pixels, whose radii are tested 512 at a time, with a spot where the bits of a padded
+  // row's chunks pass from one word to the next.
+  for (const cv::Size size : {cv::Size(150, 41), cv::Size(160, 40), cv::Size(720, 41)}) {
     for (const QxGatherParam& param : params) {
       const int radius = param.radius, scale = param.radiusScale;
       const Bytes src = RandomMat(size, CV_8U, 0, 255, 21);
@@ -211,9 +213,20 @@ TEST_F(GatherBlurTest, DiscsOfTheLargestWeightEqualTheLiteralDiscs) {
       weights(5, 61) = 256;
       weights(33, 17) = 65535;
       weights(cv::Rect(100, 20, 3, 3)) = 0;
+      if (size.width > 512) weights(14, 510) = 254;
       // Most in the largest step, as a picture's background is, with its whole radius among them.
-      const Bytes radii =
+      Bytes radii =
           RandomMat(size, CV_8U, (radius - 1) * scale + 1, std::min(radius * scale + 1, 256), 22);
+      // Sharp ends of every third row, so that of two rows one below the other, one has pixels of
+      // the step at its end and the other none.
+      for (int y = 0; size.width > 512 && y < size.height; y += 3) {
+        radii(cv::Rect(560, y, 160, 1)) = 0;
+      }
+      // Sharp rows: two pairs of them, one beside a row of the step, and a pair with pixels of the
+      // step in their last columns alone.
+      radii(cv::Rect(0, 26, size.width, 4)) = 0;
+      radii(cv::Rect(0, 32, size.width, 1)) = 0;
+      radii(cv::Rect(0, 36, size.width - 10, 2)) = 0;
       TestMat in(src), w(weights), r(radii), out(size, CV_8U);
       ZolvicImg imgs[] = {in.img(), w.img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
       ASSERT_EQ(GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3), ZOLVIC_OK);
