@@ -11,24 +11,44 @@ namespace zolvic {
 namespace {
 
 #if defined(__AVX2__)
-// On x86 the sum carried from one vector to the next is the one addition that each pass waits
-// for: a vector's own total, spread to every lane, is made beside it. The sums wrap, so any
-// order of the additions gives the same.
+// On x86 each sum is the one eight columns before it plus the eight values up to it, so that a
+// pass waits for one addition: the eights are this pass's sums of four, from four overlapping
+// loads, and those four columns before, of which the last pass's are moved across the register's
+// halves. The sums wrap, so any order of the additions gives the same.
 template <typename From>
 void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) {
-  const __m256i last = _mm256_set1_epi32(7);
-  __m256i carried = _mm256_setzero_si256();
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    __m256i values;
+  const auto load = [from](int at) {  // Eight values from column `at`, widened.
     if constexpr (sizeof(From) == 2) {
-      values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+      return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
     } else {
-      values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
     }
-    const __m256i sums = RunningSums8(values);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_add_epi32(sums, carried));
-    carried = _mm256_add_epi32(carried, _mm256_permutevar8x32_epi32(sums, last));
+  };
+  const auto load_four = [from](int at) {
+    if constexpr (sizeof(From) == 2) {
+      return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at)));
+    } else {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    }
+  };
+  int x = 0;
+  if (width >= 8) {
+    __m256i sums = RunningSums8(load(0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), sums);
+    // The sums of four up to columns 4 to 7, in the high half as a pass leaves its own.
+    __m256i fours =
+        _mm256_inserti128_si256(_mm256_setzero_si256(),
+                                _mm_add_epi32(_mm_add_epi32(load_four(4), load_four(3)),
+                                              _mm_add_epi32(load_four(2), load_four(1))),
+                                1);
+    for (x = 8; x + 8 <= width; x += 8) {
+      const __m256i own = _mm256_add_epi32(_mm256_add_epi32(load(x), load(x - 1)),
+                                           _mm256_add_epi32(load(x - 2), load(x - 3)));
+      const __m256i eights = _mm256_add_epi32(own, _mm256_permute2x128_si256(fours, own, 0x21));
+      sums = _mm256_add_epi32(sums, eights);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), sums);
+      fours = own;
+    }
   }
   uint32_t sum = x > 0 ? to[x - 1] : 0;
   for (; x < width; ++x) to[x] = sum += from[x];
