@@ -12,9 +12,9 @@ namespace {
 
 #if defined(__AVX2__)
 // On x86 each sum is the one eight columns before it plus the eight values up to it, so that a
-// pass waits for one addition: the eights are this pass's sums of four, from four overlapping
-// loads, and those four columns before, of which the last pass's are moved across the register's
-// halves. The sums wrap, so any order of the additions gives the same.
+// pass waits for one addition and moves one vector across the register's halves: the eights are
+// the sums of four up to each column, from four overlapping loads, and those four columns before,
+// which the pass before made. The sums wrap, so any order of the additions gives the same.
 template <typename From>
 void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) {
   const auto load = [from](int at) {  // Eight values from column `at`, widened.
@@ -41,13 +41,28 @@ void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) 
                                 _mm_add_epi32(_mm_add_epi32(load_four(4), load_four(3)),
                                               _mm_add_epi32(load_four(2), load_four(1))),
                                 1);
-    for (x = 8; x + 8 <= width; x += 8) {
-      const __m256i own = _mm256_add_epi32(_mm256_add_epi32(load(x), load(x - 1)),
-                                           _mm256_add_epi32(load(x - 2), load(x - 3)));
-      const __m256i eights = _mm256_add_epi32(own, _mm256_permute2x128_si256(fours, own, 0x21));
-      sums = _mm256_add_epi32(sums, eights);
+    const auto fours_at = [&load](int at) {
+      return _mm256_add_epi32(_mm256_add_epi32(load(at), load(at - 1)),
+                              _mm256_add_epi32(load(at - 2), load(at - 3)));
+    };
+    // The sums of a pass from those of the pass before, its fours and its own.
+    const auto next = [](__m256i last, __m256i before, __m256i own) {
+      return _mm256_add_epi32(_mm256_add_epi32(last, own),
+                              _mm256_permute2x128_si256(before, own, 0x21));
+    };
+    // Two passes a step, so that the fours of one are the other's without a move.
+    for (x = 8; x + 16 <= width; x += 16) {
+      const __m256i own = fours_at(x);
+      sums = next(sums, fours, own);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), sums);
-      fours = own;
+      fours = fours_at(x + 8);
+      sums = next(sums, own, fours);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x + 8), sums);
+    }
+    if (x + 8 <= width) {
+      sums = next(sums, fours, fours_at(x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), sums);
+      x += 8;
     }
   }
   uint32_t sum = x > 0 ? to[x - 1] : 0;
