@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "basic/mat/border.h"
 #include "bench.h"
@@ -98,6 +99,20 @@ const BenchRows kRows([] {
         CountValues({depth->data, depth->cols, depth->rows, 1, static_cast<int>(depth->step)});
     benchmark::DoNotOptimize(counts);
     return ZOLVIC_OK;
+  });
+  // The weights widened, each call from and into the next of planes that together outgrow the
+  // caches, as a frame's come from memory.
+  constexpr int kPlanes = 48;
+  const auto widened = std::make_shared<std::vector<std::array<ImgPtr, 2>>>();
+  for (int i = 0; i < kPlanes; ++i) {
+    widened->push_back({ImgPtr(CreateAlignedImg(small)),
+                        ImgPtr(CreateAlignedImg(small, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16}))});
+    RandomMat({small.w, small.h}, CV_8U, i).copyTo(AsCv(*widened->back()[0]));
+  }
+  const auto next = std::make_shared<int>(0);
+  AddRow("effect/spot_process_uncached", [=] {
+    const auto& [narrow, wide] = (*widened)[*next = (*next + 1) % kPlanes];
+    return SpotProcess(narrow.get(), wide.get());
   });
   AddRow("effect/gather_blur/border_u16", [=] {
     return ZolvicMakeBorder((*images)[1].get(), (*passes)[1].get(), 8, 8, 8, 8,

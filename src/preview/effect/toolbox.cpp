@@ -11,24 +11,59 @@ namespace zolvic {
 namespace {
 
 #if defined(__AVX2__)
-// On x86 the sum carried from one vector to the next is the one addition that each pass waits
-// for: a vector's own total, spread to every lane, is made beside it. The sums wrap, so any
-// order of the additions gives the same.
+// On x86 each sum is the one eight columns before it plus the eight values up to it, so that a
+// pass waits for one addition and moves one vector across the register's halves: the eights are
+// the sums of four up to each column, from four overlapping loads, and those four columns before,
+// which the pass before made. The sums wrap, so any order of the additions gives the same.
 template <typename From>
 void PrefixRow(const From* __restrict from, int width, uint32_t* __restrict to) {
-  const __m256i last = _mm256_set1_epi32(7);
-  __m256i carried = _mm256_setzero_si256();
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    __m256i values;
+  const auto load = [from](int at) {  // Eight values from column `at`, widened.
     if constexpr (sizeof(From) == 2) {
-      values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+      return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
     } else {
-      values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
     }
-    const __m256i sums = RunningSums8(values);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_add_epi32(sums, carried));
-    carried = _mm256_add_epi32(carried, _mm256_permutevar8x32_epi32(sums, last));
+  };
+  const auto load_four = [from](int at) {
+    if constexpr (sizeof(From) == 2) {
+      return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at)));
+    } else {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    }
+  };
+  int x = 0;
+  if (width >= 8) {
+    __m256i sums = RunningSums8(load(0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), sums);
+    // The sums of four up to columns 4 to 7, in the high half as a pass leaves its own.
+    __m256i fours =
+        _mm256_inserti128_si256(_mm256_setzero_si256(),
+                                _mm_add_epi32(_mm_add_epi32(load_four(4), load_four(3)),
+                                              _mm_add_epi32(load_four(2), load_four(1))),
+                                1);
+    const auto fours_at = [&load](int at) {
+      return _mm256_add_epi32(_mm256_add_epi32(load(at), load(at - 1)),
+                              _mm256_add_epi32(load(at - 2), load(at - 3)));
+    };
+    // The sums of a pass from those of the pass before, its fours and its own.
+    const auto next = [](__m256i last, __m256i before, __m256i own) {
+      return _mm256_add_epi32(_mm256_add_epi32(last, own),
+                              _mm256_permute2x128_si256(before, own, 0x21));
+    };
+    // Two passes a step, so that the fours of one are the other's without a move.
+    for (x = 8; x + 16 <= width; x += 16) {
+      const __m256i own = fours_at(x);
+      sums = next(sums, fours, own);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), sums);
+      fours = fours_at(x + 8);
+      sums = next(sums, own, fours);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x + 8), sums);
+    }
+    if (x + 8 <= width) {
+      sums = next(sums, fours, fours_at(x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), sums);
+      x += 8;
+    }
   }
   uint32_t sum = x > 0 ? to[x - 1] : 0;
   for (; x < width; ++x) to[x] = sum += from[x];

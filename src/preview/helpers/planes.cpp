@@ -1,4 +1,5 @@
 // The helpers on bare planes that every frame passes through, and the chroma pair for images.
+#include <algorithm>
 #include <cstring>
 
 #if defined(__AVX2__)
@@ -45,6 +46,36 @@ void MergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int count) {
     pairs[2 * x] = u[x];
     pairs[2 * x + 1] = v[x];
   }
+}
+
+// A plane of this many bytes or more goes around the caches: it outgrows a core's L2 and is the
+// host's to read after the frame, so its lines would be read in only to be written over.
+constexpr int64_t kStreamFrom = 512 * 1024;
+
+void MergePairs(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int x, int end) {
+  for (; x < end; ++x) {
+    pairs[2 * x] = u[x];
+    pairs[2 * x + 1] = v[x];
+  }
+}
+
+// The same with the whole cache lines of the row stored around the caches, where its pairs start
+// at even addresses; the part lines at its ends, which the neighbouring bytes may share, are
+// stored as usual.
+void StreamMergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int count) {
+  if (reinterpret_cast<uintptr_t>(pairs) & 1) return MergeRow(u, v, pairs, count);
+  int x = std::min(count, static_cast<int>((-reinterpret_cast<uintptr_t>(pairs) & 63) / 2));
+  MergePairs(u, v, pairs, 0, x);
+  for (; x + 32 <= count; x += 32) {
+    const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
+    const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
+    const __m256i low = _mm256_unpacklo_epi8(us, vs), high = _mm256_unpackhi_epi8(us, vs);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(pairs + 2 * x),
+                        _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(pairs + 2 * x + 32),
+                        _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  MergePairs(u, v, pairs, x, count);
 }
 #endif
 
@@ -114,7 +145,12 @@ int MergeUV(const uint8_t* u, int u_rows, int u_cols, int u_pitch, const uint8_t
     return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
   }
 #if defined(__AVX2__)
-  for (int y = 0; y < uv_rows; ++y) MergeRow(us.row(y), vs.row(y), pairs.row(y), u_cols);
+  if (int64_t{uv_row_bytes} * uv_rows >= kStreamFrom) {
+    for (int y = 0; y < uv_rows; ++y) StreamMergeRow(us.row(y), vs.row(y), pairs.row(y), u_cols);
+    _mm_sfence();
+  } else {
+    for (int y = 0; y < uv_rows; ++y) MergeRow(us.row(y), vs.row(y), pairs.row(y), u_cols);
+  }
 #else
   for (int y = 0; y < uv_rows; ++y) {
     for (int x = 0; x < u_cols; ++x) {

@@ -112,6 +112,40 @@ TEST_F(GatherBlurTest, RowSumsAndProductsAreThoseOfEveryPixel) {
   EXPECT_EQ(SpotProcess(nullptr, &wi), -2);
 }
 
+// Widths about the whole vectors of a row and the vector that follows its first, with values of
+// the whole range, so that the sums wrap.
+TEST_F(GatherBlurTest, RowSumsWrapAtEveryWidth) {
+  for (const int width : {1, 7, 8, 9, 15, 16, 17, 23, 24, 33, 100}) {
+    const cv::Size size(width, 3);
+    cv::Mat_<uint16_t> halves(size);
+    cv::Mat_<int32_t> words(size);
+    cv::RNG rng(width);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        halves(y, x) = static_cast<uint16_t>(rng.next());
+        words(y, x) = static_cast<int32_t>(rng.next());
+      }
+    }
+    TestMat h(halves), w(words), sums(size, CV_32S);
+    ZolvicImg hi = h.img(ZOLVIC_IMG_NUMERIC), wi = w.img(ZOLVIC_IMG_NUMERIC);
+    ZolvicImg si = sums.img(ZOLVIC_IMG_NUMERIC);
+    const auto expect_sums = [&](const auto& values, const char* name) {
+      for (int y = 0; y < size.height; ++y) {
+        uint32_t running = 0;
+        for (int x = 0; x < width; ++x) {
+          running += static_cast<uint32_t>(values(y, x));
+          ASSERT_EQ(static_cast<uint32_t>(sums.cv().at<int32_t>(y, x)), running)
+              << name << " width " << width << " at " << x << " " << y;
+        }
+      }
+    };
+    ASSERT_EQ(IntergralRowU16(&hi, &si), ZOLVIC_OK);
+    expect_sums(halves, "u16");
+    ASSERT_EQ(IntergralRowU32(&wi, &si), ZOLVIC_OK);
+    expect_sums(words, "u32");
+  }
+}
+
 TEST_F(GatherBlurTest, GatherBlurEqualsLiteralDiscsAndTheLibrary) {
   QxDiscTable table;
   FillDiscTable(table);

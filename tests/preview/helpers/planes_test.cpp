@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "support/engine.h"
 #include "support/test_mat.h"
@@ -97,6 +98,34 @@ TEST_F(PlanesTest, SplitsAndMergesChroma) {
   --v_img.height;
   EXPECT_EQ(ZolvicSepUV(&in, &u_img, &v_img), -1);
   EXPECT_EQ(ZolvicMergeUV(&u_img, &v_img, &out), -1);
+}
+
+// Planes as large as a frame's, whose rows start at odd addresses, inside cache lines and on
+// them, with a last step of fewer than 32 pairs; the bytes between the rows stay as they were.
+TEST_F(PlanesTest, MergesLargePlanesAtEveryRowStart) {
+  constexpr int kCols = 723, kRows = 363;
+  const cv::Mat u = RandomMat({kCols, kRows}, CV_8U, 5), v = RandomMat({kCols, kRows}, CV_8U, 6);
+  struct Layout {
+    int pitch;
+    int offset;
+  };
+  for (const Layout layout : {Layout{2 * kCols + 5, 0}, Layout{1472, 0}, Layout{1472, 6}}) {
+    std::vector<uint8_t> block(size_t{1} * layout.pitch * kRows + 64, 0xa5);
+    uint8_t* const pairs = reinterpret_cast<uint8_t*>(
+        (reinterpret_cast<uintptr_t>(block.data()) + 63) / 64 * 64 + layout.offset);
+    ASSERT_EQ(MergeUV(u.data, kRows, kCols, static_cast<int>(u.step), v.data, kRows, kCols,
+                      static_cast<int>(v.step), pairs, kRows, 2 * kCols, layout.pitch),
+              0);
+    for (int y = 0; y < kRows; ++y) {
+      const uint8_t* row = pairs + size_t{1} * y * layout.pitch;
+      for (int x = 0; x < kCols; ++x) {
+        ASSERT_EQ(row[2 * x], u.at<uint8_t>(y, x)) << layout.pitch << " " << x << " " << y;
+        ASSERT_EQ(row[2 * x + 1], v.at<uint8_t>(y, x)) << layout.pitch << " " << x << " " << y;
+      }
+      if (y + 1 == kRows) break;
+      for (int x = 2 * kCols; x < layout.pitch; ++x) ASSERT_EQ(row[x], 0xa5) << x << " " << y;
+    }
+  }
 }
 
 TEST_F(PlanesTest, MakesPlanarRgbAcrossPitches) {
