@@ -105,7 +105,8 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // bright rows, and stretches of windows whose sums reach 2^15 for some candidates only;
   // candidates not in groups over rows of 33 and 47 columns without a clamp, the fewest and the
   // most that the x86 NEON matcher slides for all candidates in one call; padded rows too long
-  // for the x86 portable matcher's slide of all candidates in one call.
+  // for the x86 portable matcher's slide of all candidates in one call; stretches of windows of
+  // 11 columns, over rows below 128 and not.
   enum Look { kNoise, kSmooth, kBright, kStripes };
   const struct {
     cv::Size size;
@@ -150,7 +151,9 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{290, 160}, 15, 0, 17, 255, 1, 0, kStripes},
                {{49, 14}, 5, 0, 17, 63, 1, 15},
                {{63, 14}, 5, 0, 17, 63, 1, 15},
-               {{600, 3}, 5, 0, 16, 63, 1, 15}};
+               {{600, 3}, 5, 0, 16, 63, 1, 15},
+               {{300, 160}, 11, 0, 16, 63, 1, 15},
+               {{300, 160}, 11, -2, 16, 63, 1, 15, kBright}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "
