@@ -81,6 +81,8 @@ const BenchRows kRows([] {
   // The depth stage's strip at the left edge, which the processor matches in the accelerated
   // frame: the other image's view, 69 columns wide, against this one.
   AddBlockMatching("block_matching/neon/strip", ZOLVIC_BOKEH_TARGET_ARM, 7, 33, -26, 69);
+  // The same strip in the CPU-only frame, which the portable target matches.
+  AddBlockMatching("block_matching/portable/strip", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -26, 69);
   AddGatherBlur();
 });
 

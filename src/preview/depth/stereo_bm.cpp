@@ -103,18 +103,31 @@ void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param,
     return;
   }
   const int step = 256 / param.num_disp;
+  if (step == 0) return;
+  // For each code of the other image: how far its column lies from the one it points to, and its
+  // code here. Steps from the other image's least disparity are steps from this one's largest.
+  int reach[256];
+  uint8_t code_of[256];
+  int least_reach = largest;
+  for (int value = 0; value < 256; ++value) {
+    const int steps = (255 - value) / step;
+    reach[value] = largest - steps;
+    code_of[value] = static_cast<uint8_t>(255 - (param.num_disp - 1 - steps) * step);
+    if (value > 0) least_reach = std::min(least_reach, reach[value]);
+  }
+  // Codes of columns from here on point past the strip, whatever their value.
+  const int end = std::min(view_width, strip - least_reach);
   const PlaneView<uint8_t> disparity = PlaneOf(*stereo.dispRot);
   const PlaneView<const uint8_t> matched = PlaneOf<const uint8_t>(codes);
   for (int y = 0; y < height; ++y) {
     const uint8_t* other = matched.row(y);
     uint8_t* row = disparity.row(y);
-    for (int x = first; x < view_width; ++x) {
-      if (other[x] == 0) continue;
-      // Steps from the other image's least disparity are steps from this one's largest.
-      const int steps = (255 - other[x]) / step;
-      const int column = x + largest - steps;
-      const auto code = static_cast<uint8_t>(255 - (param.num_disp - 1 - steps) * step);
+    for (int x = first; x < end; ++x) {
+      const uint8_t value = other[x];
+      if (value == 0) continue;
+      const int column = x + reach[value];
       if (column < 0 || column >= strip) continue;
+      const uint8_t code = code_of[value];
       if (row[column] == 0 || code < row[column]) row[column] = code;
     }
   }

@@ -104,7 +104,9 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
   // stretches of windows of one column; stretches whose rows are below 128 but for a band of
   // bright rows, and stretches of windows whose sums reach 2^15 for some candidates only;
   // candidates not in groups over rows of 33 and 47 columns without a clamp, the fewest and the
-  // most that the x86 NEON matcher slides for all candidates in one call.
+  // most that the x86 NEON matcher slides for all candidates in one call; padded rows too long
+  // for the x86 portable matcher's slide of all candidates in one call; stretches of windows of
+  // 11 columns, over rows below 128 and not.
   enum Look { kNoise, kSmooth, kBright, kStripes };
   const struct {
     cv::Size size;
@@ -148,7 +150,10 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                {{300, 160}, 13, -3, 21, 63, 0, 15, kBright},
                {{290, 160}, 15, 0, 17, 255, 1, 0, kStripes},
                {{49, 14}, 5, 0, 17, 63, 1, 15},
-               {{63, 14}, 5, 0, 17, 63, 1, 15}};
+               {{63, 14}, 5, 0, 17, 63, 1, 15},
+               {{600, 3}, 5, 0, 16, 63, 1, 15},
+               {{300, 160}, 11, 0, 16, 63, 1, 15},
+               {{300, 160}, 11, -2, 16, 63, 1, 15, kBright}};
   for (const auto& c : cases) {
     for (const int impl : kCpuImpls) {
       SCOPED_TRACE(testing::Message() << c.size << " window " << c.window << " candidates "

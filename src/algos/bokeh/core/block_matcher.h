@@ -79,7 +79,9 @@ inline constexpr bool kEdgesAcross<Rules, std::void_t<decltype(Rules::kEdgesAcro
     Rules::kEdgesAcross;
 
 // Whether `Rules` slide the plain columns of every candidate's row of 16-bit sums in one call,
-// where their SlidePlainRows takes the count, in place of a call of Slide for each candidate.
+// where their SlidePlainRows takes the count, in place of a call of Slide for each candidate; in
+// rules with plain edges, the padded rows of every candidate in place of SlideFour and Slide.
+// SlidePlainRows may decline, by returning false.
 template <typename Rules, typename = void>
 inline constexpr bool kSlidesPlainRows = false;
 template <typename Rules>
@@ -332,6 +334,13 @@ class BlockMatcher {
     const uint8_t *left_in = Padded(in.left, 0), *right_in = Padded(in.right, 1);
     const uint8_t *left_out = Padded(out.left, 2), *right_out = Padded(out.right, 3);
     int d = 0;
+    if constexpr (kSlidesPlainRows<Rules> && std::is_same_v<Sum, uint16_t>) {
+      const int r = first - g.max_disp;
+      if (Rules::SlidePlainRows(left_in + first, right_in + r, left_out + first, right_out + r,
+                                count, g.candidates, columns_.row(0), ptrdiff_t{pitch_})) {
+        d = g.candidates;
+      }
+    }
     for (; d + 3 < g.candidates; d += 4) {
       const int r = first - g.max_disp + d;
       Rules::SlideFour(left_in + first, right_in + r, left_out + first, right_out + r, count,

@@ -63,6 +63,82 @@ struct PortableRules {
     }
   }
 
+#if defined(__AVX2__)
+  // On x86 the padded rows of every candidate slide in one call, where their rows of sums lie
+  // `pitch` apart and `count` is a multiple of 16: the entering and leaving bytes side by side in
+  // 16-bit lanes, laid out once for all candidates, so that each column's change is one distance
+  // of a left pair from a right pair and one multiply-add (the compiler's SlideFour takes three
+  // times the instructions for the strip's 48 columns). Declines rows longer than its pairs.
+  static constexpr bool kSlidesPlainRows = true;
+  static constexpr int kPairedColumns = 512;
+
+  static bool SlidePlainRows(const uint8_t* left_in, const uint8_t* right_in,
+                             const uint8_t* left_out, const uint8_t* right_out, int count,
+                             int candidates, uint16_t* sums, ptrdiff_t pitch) {
+    const int reach = count + candidates - 1;  // The right columns that the candidates read.
+    if (count < 16 || count % 16 != 0 || reach > kPairedColumns) return false;
+    alignas(32) uint8_t left[2 * kPairedColumns];
+    alignas(32) uint8_t right[2 * kPairedColumns];
+    __m128i seen = _mm_setzero_si128();
+    const auto pair = [&](const uint8_t* in, const uint8_t* out, int at, uint8_t* to) {
+      const __m128i entering = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      const __m128i leaving = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
+      seen = _mm_or_si128(seen, _mm_or_si128(entering, leaving));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * at),
+                       _mm_unpacklo_epi8(entering, leaving));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * at + 16),
+                       _mm_unpackhi_epi8(entering, leaving));
+    };
+    for (int at = 0; at < count; at += 16) pair(left_in, left_out, at, left);
+    // The last 16 columns end at the reach, over some that the step before laid out.
+    for (int at = 0; at < reach; at += 16)
+      pair(right_in, right_out, std::min(at, reach - 16), right);
+    const __m256i plus_minus = _mm256_set1_epi16(static_cast<int16_t>(0xFF01));
+    const auto step = [&](auto below, __m256i l, int d, int at) __attribute__((always_inline)) {
+      const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + 2 * (at + d)));
+      // Bytes below 128 differ by less than 128: their difference is a signed byte.
+      const __m256i distances = decltype(below)::value
+                                    ? _mm256_abs_epi8(_mm256_sub_epi8(l, r))
+                                    : _mm256_sub_epi8(_mm256_max_epu8(l, r), _mm256_min_epu8(l, r));
+      auto* const to = reinterpret_cast<__m256i*>(sums + at);
+      _mm256_storeu_si256(to, _mm256_add_epi16(_mm256_loadu_si256(to),
+                                               _mm256_maddubs_epi16(distances, plus_minus)));
+    };
+    const auto left_at = [&](int at) {
+      return _mm256_load_si256(reinterpret_cast<const __m256i*>(left + 2 * at));
+    };
+    // Rows of up to 64 columns keep their left pairs in registers over the candidates.
+    const auto held = [&](auto below, auto vectors) {
+      constexpr int kVectors = decltype(vectors)::value;
+      __m256i lefts[kVectors];
+      for (int v = 0; v < kVectors; ++v) lefts[v] = left_at(16 * v);
+      for (int d = 0; d < candidates; ++d, sums += pitch) {
+        for (int v = 0; v < kVectors; ++v) step(below, lefts[v], d, 16 * v);
+      }
+    };
+    const auto slide = [&](auto below) {
+      using std::integral_constant;
+      switch (count / 16) {
+        case 1:
+          return held(below, integral_constant<int, 1>{});
+        case 2:
+          return held(below, integral_constant<int, 2>{});
+        case 3:
+          return held(below, integral_constant<int, 3>{});
+        case 4:
+          return held(below, integral_constant<int, 4>{});
+        default:
+          break;
+      }
+      for (int d = 0; d < candidates; ++d, sums += pitch) {
+        for (int at = 0; at < count; at += 16) step(below, left_at(at), d, at);
+      }
+    };
+    _mm_movemask_epi8(seen) == 0 ? slide(std::true_type{}) : slide(std::false_type{});
+    return true;
+  }
+#endif
+
   template <typename Sum>
   static void SumWindows(const Sum* columns, int window, int count, Sum* sums) {
     SlideWindows(columns, window, count, sums);
@@ -509,6 +585,13 @@ class StretchedMatcher {
   // The 16 bytes of each of the kLanes stretches into `to`, a byte of each stretch in turn: the
   // perfect shuffle, as many times as the stretches have bits.
   static void Interleave(Block (&stretches)[kLanes], uint8_t* to) {
+    Shuffled(stretches);
+    for (int j = 0; j < kLanes; ++j) Lanes<uint8_t, 16>::Store(to + 16 * j, stretches[j]);
+  }
+
+  // The rounds of Interleave, in place. For 16 stretches they turn the 16 by 16 bytes about their
+  // diagonal, which a second time undoes.
+  static void Shuffled(Block (&stretches)[kLanes]) {
     for (int round = 1; round < kLanes; round *= 2) {
       Block shuffled[kLanes];
       for (int j = 0; j < kLanes / 2; ++j) {
@@ -520,7 +603,6 @@ class StretchedMatcher {
       }
       for (int j = 0; j < kLanes; ++j) stretches[j] = shuffled[j];
     }
-    for (int j = 0; j < kLanes; ++j) Lanes<uint8_t, 16>::Store(to + 16 * j, stretches[j]);
   }
 
   // Adds the differences of the row in `in` to the column sums and takes those of the row in
@@ -866,7 +948,59 @@ class StretchedMatcher {
 #define ZOLVIC_SLIDE_FIRST_CANDIDATE                                                      \
         "vmovdqa (%[left],%[at]), %%ymm0\n\t"                                            \
         "vmovdqa (%[right],%[at]), %%ymm1\n\t"
-    if constexpr (kSigned) {
+    // Windows of 7 columns: the left pairs of their 6 vectors held in registers over the
+    // candidates, 6 instructions a vector where the loop below takes 10 (7 for bytes of 128 and
+    // more, where it takes 11).
+#define ZOLVIC_SLIDE_HELD_DISTANCES(AT, LEFT)                  \
+        "vpsubb " AT "(%[right]), %%ymm" LEFT ", %%ymm0\n\t"  \
+        "vpabsb %%ymm0, %%ymm0\n\t"
+#define ZOLVIC_SLIDE_HELD_BYTE_DISTANCES(AT, LEFT)             \
+        "vpminub " AT "(%[right]), %%ymm" LEFT ", %%ymm2\n\t" \
+        "vpmaxub " AT "(%[right]), %%ymm" LEFT ", %%ymm0\n\t" \
+        "vpsubb %%ymm2, %%ymm0, %%ymm0\n\t"
+#define ZOLVIC_SLIDE_HELD_SUMS(AT)                             \
+        "vpmaddubsw %[by_sign], %%ymm0, %%ymm0\n\t"           \
+        "vpaddw " AT "(%[sums]), %%ymm0, %%ymm0\n\t"          \
+        "vmovdqa %%ymm0, " AT "(%[sums])\n\t"                 \
+        "vpaddw %%ymm0, %%ymm3, %%ymm3\n\t"
+#define ZOLVIC_SLIDE_HELD(DISTANCES)                           \
+        "vmovdqa (%[left]), %%ymm4\n\t"                        \
+        "vmovdqa 32(%[left]), %%ymm5\n\t"                      \
+        "vmovdqa 64(%[left]), %%ymm6\n\t"                      \
+        "vmovdqa 96(%[left]), %%ymm7\n\t"                      \
+        "vmovdqa 128(%[left]), %%ymm8\n\t"                     \
+        "vmovdqa 160(%[left]), %%ymm9\n"                        \
+        "1:\n\t"                                               \
+        "vpxor %%xmm3, %%xmm3, %%xmm3\n\t"                      \
+        DISTANCES("0", "4") ZOLVIC_SLIDE_HELD_SUMS("0")        \
+        DISTANCES("32", "5") ZOLVIC_SLIDE_HELD_SUMS("32")      \
+        DISTANCES("64", "6") ZOLVIC_SLIDE_HELD_SUMS("64")      \
+        DISTANCES("96", "7") ZOLVIC_SLIDE_HELD_SUMS("96")      \
+        DISTANCES("128", "8") ZOLVIC_SLIDE_HELD_SUMS("128")    \
+        DISTANCES("160", "9") ZOLVIC_SLIDE_HELD_SUMS("160")    \
+        ZOLVIC_SLIDE_FIRST_CARRY                               \
+        "add $32, %[right]\n\t"                                \
+        "add %[stride], %[sums]\n\t"                           \
+        "dec %[count]\n\t"                                     \
+        "jnz 1b\n\t"
+    if (half_ == 3) {
+      if constexpr (kSigned) {
+        asm volatile(ZOLVIC_SLIDE_HELD(ZOLVIC_SLIDE_HELD_DISTANCES)
+                     : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count),
+                       [carry] "+r"(carry)
+                     : [left] "r"(left), [stride] "r"(stride), [by_sign] "x"(by_sign)
+                     : "cc", "memory", "xmm0", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+                       "xmm9");
+      } else {
+        asm volatile(ZOLVIC_SLIDE_HELD(ZOLVIC_SLIDE_HELD_BYTE_DISTANCES)
+                     : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count),
+                       [carry] "+r"(carry)
+                     : [left] "r"(left), [stride] "r"(stride), [by_sign] "x"(by_sign)
+                     : "cc", "memory", "xmm0", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
+                       "xmm8", "xmm9");
+      }
+      count = 0;
+    } else if constexpr (kSigned) {
       asm volatile(
           "1:\n\t"
           "xor %[at], %[at]\n\t"
@@ -916,6 +1050,10 @@ class StretchedMatcher {
         : [left] "r"(left), [bytes] "r"(bytes), [stride] "r"(stride), [by_sign] "x"(by_sign),
           [flat] "x"(flat)
         : "cc", "memory", "xmm0", "xmm1", "xmm2", "xmm3");
+#undef ZOLVIC_SLIDE_HELD
+#undef ZOLVIC_SLIDE_HELD_SUMS
+#undef ZOLVIC_SLIDE_HELD_BYTE_DISTANCES
+#undef ZOLVIC_SLIDE_HELD_DISTANCES
 #undef ZOLVIC_SLIDE_FIRST_STEP
 #undef ZOLVIC_SLIDE_FIRST_CARRY
 #undef ZOLVIC_SLIDE_FIRST_CANDIDATE
@@ -1117,23 +1255,30 @@ class StretchedMatcher {
     for (int t0 = 0; t0 + 16 <= stretch; t0 += 16) {
 #endif
       Block lanes[kLanes];
-      for (int j = 0; j < kLanes; ++j) {
-        lanes[j] = Lanes<uint8_t, 16>::Load(codes_ + (t0 * kLanes + 16 * j));
-      }
-      for (int round = 1; round < kLanes; round *= 2) {
-        Block sorted[kLanes];
-        for (int j = 0; j < kLanes / 2; ++j) {
-          const Block a = lanes[2 * j], b = lanes[2 * j + 1];
-          sorted[j] = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
-                                              26, 28, 30);
-          sorted[j + kLanes / 2] = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19,
-                                                           21, 23, 25, 27, 29, 31);
+      const uint8_t* const codes = codes_ + static_cast<size_t>(t0) * kLanes;
+      for (int j = 0; j < kLanes; ++j) lanes[j] = Lanes<uint8_t, 16>::Load(codes + 16 * j);
+      if constexpr (kLanes == 16) {
+        // On x86 by the rounds of Interleave again, one instruction a block each, where the even
+        // and odd bytes take three.
+        Shuffled(lanes);
+      } else {
+        for (int round = 1; round < kLanes; round *= 2) {
+          Block sorted[kLanes];
+          for (int j = 0; j < kLanes / 2; ++j) {
+            const Block a = lanes[2 * j], b = lanes[2 * j + 1];
+            sorted[j] = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                                26, 28, 30);
+            sorted[j + kLanes / 2] = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17,
+                                                             19, 21, 23, 25, 27, 29, 31);
+          }
+          for (int j = 0; j < kLanes; ++j) lanes[j] = sorted[j];
         }
-        for (int j = 0; j < kLanes; ++j) lanes[j] = sorted[j];
       }
-      for (int i = 0; i < kLanes; ++i) {
-        if (i * stretch + t0 + 16 > count) break;
-        Lanes<uint8_t, 16>::Store(row + i * stretch + t0, lanes[i]);
+      // The stretches whose 16 columns from t0 end inside the row.
+      const int whole = count - t0 - 16 < 0 ? 0 : std::min((count - t0 - 16) / stretch + 1, kLanes);
+      uint8_t* to = row + t0;
+      for (int i = 0; i < whole; ++i, to += stretch) {
+        Lanes<uint8_t, 16>::Store(to, lanes[i]);
         done[i] = t0 + 16;
       }
     }
