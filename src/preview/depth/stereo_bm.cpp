@@ -103,7 +103,6 @@ void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param,
     return;
   }
   const int step = 256 / param.num_disp;
-  if (step == 0) return;
   // For each code of the other image: how far its column lies from the one it points to, and its
   // code here. Steps from the other image's least disparity are steps from this one's largest.
   int reach[256];
