@@ -179,6 +179,37 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
       vst1q_u32(row + x + 8, vaddw_u16(slot(8), vget_low_u16(high)));
       vst1q_u32(row + x + 12, vaddw_high_u16(slot(12), high));
     }
+#elif defined(__AVX2__)
+    // 32 pixels a pass, the range bytes made in bytes, where the compiler widens every part of them
+    // to 32 bits first: the bin's shift in 16-bit lanes less the bits that it brings down from the
+    // next byte, then doubled, less the mask's -1.
+    const __m128i grey_shift = _mm_cvtsi32_si128(bin_shift);
+    const __m128i cell_shift = _mm_cvtsi32_si128(shift_x & 31);
+    const __m128i range_shift = _mm_cvtsi32_si128(range_bits);
+    const __m256i bin_bits = _mm256_set1_epi8(static_cast<char>(0xFF >> bin_shift));
+    const __m256i threshold = _mm256_set1_epi8(static_cast<char>(kPersonThreshold));
+    const __m256i row_cell = _mm256_set1_epi32(static_cast<int>(first_cell));
+    const __m256i eight = _mm256_set1_epi32(8);
+    for (__m256i at = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); x + 32 <= guide.width; x += 32) {
+      const __m256i persons = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(person + x));
+      const __m256i is_person = _mm256_cmpeq_epi8(_mm256_max_epu8(persons, threshold), persons);
+      const __m256i bins = _mm256_and_si256(
+          _mm256_srl_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x)),
+                           grey_shift),
+          bin_bits);
+      const __m256i ranges = _mm256_sub_epi8(_mm256_add_epi8(bins, bins), is_person);
+      const __m128i low = _mm256_castsi256_si128(ranges);
+      const __m128i high = _mm256_extracti128_si256(ranges, 1);
+      const __m128i parts[] = {low, _mm_unpackhi_epi64(low, low), high,
+                               _mm_unpackhi_epi64(high, high)};
+      for (int part = 0; part < 4; ++part) {
+        const __m256i cell = _mm256_add_epi32(row_cell, _mm256_srl_epi32(at, cell_shift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8 * part),
+                            _mm256_add_epi32(_mm256_sll_epi32(cell, range_shift),
+                                             _mm256_cvtepu8_epi32(parts[part])));
+        at = _mm256_add_epi32(at, eight);
+      }
+    }
 #endif
     for (; x < guide.width; ++x) {
       const uint32_t range = (grey[x] >> bin_shift << 1) | (person[x] >= kPersonThreshold);

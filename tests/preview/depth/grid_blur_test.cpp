@@ -52,25 +52,29 @@ TEST(GridBlurTest, BlursAreTwelveTimesPlusTheNeighbours) {
 // narrowest and widest bins and the cell shifts of 0, 2 and 31, and cells of 8 and 16 pixels
 // across with 8 and 16 slots.
 TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
-  const cv::Mat guide = RandomMat({37, 5}, CV_8U, 5);
-  const cv::Mat mask = RandomMat({37, 5}, CV_8U, 170, 192, 6);
-  for (const auto [shift_x, shift_y, bin_shift] :
-       {std::array{0, 1, 1}, std::array{2, 0, 8}, std::array{31, 2, 4}, std::array{3, 1, 6},
-        std::array{4, 0, 5}}) {
-    const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)), shift_x,
-                             shift_y, bin_shift);
-    std::vector<float> counts(grid.vertex_count());
-    for (int y = 0; y < guide.rows; ++y) {
-      for (int x = 0; x < guide.cols; ++x) {
-        const uint32_t range =
-            (guide.at<uint8_t>(y, x) >> bin_shift << 1) | (mask.at<uint8_t>(y, x) >= 181 ? 1 : 0);
-        const uint32_t vertex = grid.vertices().row(y)[x];
-        ASSERT_LT(vertex, counts.size());
-        EXPECT_EQ(grid.keys[vertex], GridKey(x >> shift_x, y >> shift_y, range)) << x << ", " << y;
-        ++counts[vertex];
+  // Rows of one pass of 32 pixels and of two, each with a tail.
+  for (const cv::Size size : {cv::Size{37, 5}, cv::Size{70, 3}}) {
+    for (const auto [shift_x, shift_y, bin_shift] :
+         {std::array{0, 1, 1}, std::array{2, 0, 8}, std::array{31, 2, 4}, std::array{3, 1, 6},
+          std::array{4, 0, 5}, std::array{1, 1, 7}}) {
+      const cv::Mat guide = RandomMat(size, CV_8U, 5);
+      const cv::Mat mask = RandomMat(size, CV_8U, 170, 192, 6);
+      const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)),
+                               shift_x, shift_y, bin_shift);
+      std::vector<float> counts(grid.vertex_count());
+      for (int y = 0; y < guide.rows; ++y) {
+        for (int x = 0; x < guide.cols; ++x) {
+          const uint32_t range =
+              (guide.at<uint8_t>(y, x) >> bin_shift << 1) | (mask.at<uint8_t>(y, x) >= 181 ? 1 : 0);
+          const uint32_t vertex = grid.vertices().row(y)[x];
+          ASSERT_LT(vertex, counts.size());
+          EXPECT_EQ(grid.keys[vertex], GridKey(x >> shift_x, y >> shift_y, range))
+              << x << ", " << y;
+          ++counts[vertex];
+        }
       }
+      EXPECT_EQ(counts, grid.pixel_counts);
     }
-    EXPECT_EQ(counts, grid.pixel_counts);
   }
 }
 
