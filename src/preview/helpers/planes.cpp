@@ -28,36 +28,46 @@ bool SpanFits(int start, int length, int limit) {
 }
 
 #if defined(__AVX2__)
-// On x86, `count` pairs of a row from the rows of u and of v, 32 pairs a step. The output rows
-// come from memory: each step asks for the part of the plane 1 KB ahead.
-void MergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int count) {
-  int x = 0;
-  for (; x + 32 <= count; x += 32) {
-    __builtin_prefetch(pairs + 2 * x + 1024, 1, 3);
-    const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
-    const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
-    const __m256i low = _mm256_unpacklo_epi8(us, vs), high = _mm256_unpackhi_epi8(us, vs);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * x),
-                        _mm256_permute2x128_si256(low, high, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * x + 32),
-                        _mm256_permute2x128_si256(low, high, 0x31));
-  }
-  for (; x < count; ++x) {
-    pairs[2 * x] = u[x];
-    pairs[2 * x + 1] = v[x];
-  }
-}
-
-// A plane of this many bytes or more goes around the caches: it outgrows a core's L2 and is the
-// host's to read after the frame, so its lines would be read in only to be written over.
-constexpr int64_t kStreamFrom = 512 * 1024;
-
 void MergePairs(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int x, int end) {
   for (; x < end; ++x) {
     pairs[2 * x] = u[x];
     pairs[2 * x + 1] = v[x];
   }
 }
+
+// The 32 pairs from column x, stored as usual or, where kStream, around the caches (the 64 bytes
+// from pairs + 2 x are then one whole cache line).
+template <bool kStream>
+void MergeStep(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int x) {
+  const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
+  const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
+  const __m256i low = _mm256_unpacklo_epi8(us, vs), high = _mm256_unpackhi_epi8(us, vs);
+  const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
+  const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
+  auto* const to = reinterpret_cast<__m256i*>(pairs + 2 * x);
+  if constexpr (kStream) {
+    _mm256_stream_si256(to, first);
+    _mm256_stream_si256(to + 1, second);
+  } else {
+    _mm256_storeu_si256(to, first);
+    _mm256_storeu_si256(to + 1, second);
+  }
+}
+
+// On x86, `count` pairs of a row from the rows of u and of v, 32 pairs a step. The output rows
+// come from memory: each step asks for the part of the plane 1 KB ahead.
+void MergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int count) {
+  int x = 0;
+  for (; x + 32 <= count; x += 32) {
+    __builtin_prefetch(pairs + 2 * x + 1024, 1, 3);
+    MergeStep<false>(u, v, pairs, x);
+  }
+  MergePairs(u, v, pairs, x, count);
+}
+
+// A plane of this many bytes or more goes around the caches: it outgrows a core's L2 and is the
+// host's to read after the frame, so its lines would be read in only to be written over.
+constexpr int64_t kStreamFrom = 512 * 1024;
 
 // The same with the whole cache lines of the row stored around the caches, where its pairs start
 // at even addresses; the part lines at its ends, which the neighbouring bytes may share, are
@@ -66,15 +76,7 @@ void StreamMergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int coun
   if (reinterpret_cast<uintptr_t>(pairs) & 1) return MergeRow(u, v, pairs, count);
   int x = std::min(count, static_cast<int>((-reinterpret_cast<uintptr_t>(pairs) & 63) / 2));
   MergePairs(u, v, pairs, 0, x);
-  for (; x + 32 <= count; x += 32) {
-    const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
-    const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
-    const __m256i low = _mm256_unpacklo_epi8(us, vs), high = _mm256_unpackhi_epi8(us, vs);
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(pairs + 2 * x),
-                        _mm256_permute2x128_si256(low, high, 0x20));
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(pairs + 2 * x + 32),
-                        _mm256_permute2x128_si256(low, high, 0x31));
-  }
+  for (; x + 32 <= count; x += 32) MergeStep<true>(u, v, pairs, x);
   MergePairs(u, v, pairs, x, count);
 }
 #endif
