@@ -5,6 +5,7 @@
 
 #include "algos/bokeh/core/block_matcher.h"
 #include "basic/mat/core/kernel_table.h"
+#include "basic/utils/constant.h"
 #include "basic/utils/lanes.h"
 
 namespace zolvic {
@@ -117,22 +118,13 @@ struct PortableRules {
       }
     };
     const auto slide = [&](auto below) {
-      using std::integral_constant;
-      switch (count / 16) {
-        case 1:
-          return held(below, integral_constant<int, 1>{});
-        case 2:
-          return held(below, integral_constant<int, 2>{});
-        case 3:
-          return held(below, integral_constant<int, 3>{});
-        case 4:
-          return held(below, integral_constant<int, 4>{});
-        default:
-          break;
-      }
-      for (int d = 0; d < candidates; ++d, sums += pitch) {
-        for (int at = 0; at < count; at += 16) step(below, left_at(at), d, at);
-      }
+      WithConstant<1, 2, 3, 4>(
+          count / 16, [&](auto vectors) { held(below, vectors); },
+          [&] {
+            for (int d = 0; d < candidates; ++d, sums += pitch) {
+              for (int at = 0; at < count; at += 16) step(below, left_at(at), d, at);
+            }
+          });
     };
     _mm_movemask_epi8(seen) == 0 ? slide(std::true_type{}) : slide(std::false_type{});
     return true;
@@ -198,26 +190,16 @@ struct PortableRules {
       // Small windows are summed whole, in fewer instructions than they slide along the row: on
       // x86 a vector of each column added from memory in one instruction, on arm64 from sums of
       // pairs of columns. Sums of 32 bits are for larger windows.
-      if constexpr (sizeof(Sum) == 2) {
-        using std::integral_constant;
-        switch (window) {
-          case 3:
-            return rank(kept, integral_constant<int, 3>{});
-          case 5:
-            return rank(kept, integral_constant<int, 5>{});
-          case 7:
-            return rank(kept, integral_constant<int, 7>{});
-          case 9:
-            return rank(kept, integral_constant<int, 9>{});
-          case 11:
-            // The pairs of a vector and the next reach 10 columns on.
-            if constexpr (kVectorBytes == 32) return rank(kept, integral_constant<int, 11>{});
-            break;
-          default:
-            break;
-        }
+      const auto summed = [&](auto whole) { rank(kept, whole); };
+      const auto slid = [&] { rank(kept, std::integral_constant<int, 0>{}); };
+      if constexpr (sizeof(Sum) != 2) {
+        slid();
+      } else if constexpr (kVectorBytes == 32) {
+        // The pairs of a vector and the next reach 10 columns on.
+        WithConstant<3, 5, 7, 9, 11>(window, summed, slid);
+      } else {
+        WithConstant<3, 5, 7, 9>(window, summed, slid);
       }
-      rank(kept, std::integral_constant<int, 0>{});
     };
     keep ? by_window(std::true_type{}) : by_window(std::false_type{});
   }
