@@ -153,6 +153,87 @@ constexpr int kGreyBefore = 2, kItself = 3, kGreyAfter = 4;
 
 #undef ROW_INLINE
 
+#if defined(__AVX2__)
+// Stores each row's sum in y.
+struct StoreSums {
+  float* __restrict y;
+
+  void Row(int row, float sum) const { y[row] = sum; }
+  void Chunk(int first, __m256 sums) const { _mm256_storeu_ps(y + first, sums); }
+};
+
+// A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
+// own product sums them; it would first clear y and then add each row's sum to it. `sink` takes
+// each row's sum and each chunk's eight as they are made.
+template <typename Sink>
+void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
+  const int rows = static_cast<int>(matrix.outerSize());
+  const int* starts = matrix.outerIndexPtr();
+  const int* column = matrix.innerIndexPtr() + starts[0];
+  const float* value = matrix.valuePtr() + starts[0];
+  int row = 0;
+  // A chunk's rows eight at a time: the x of a missing neighbour is masked to 0, and so its
+  // product, which changes no sum but a zero's sign; the 0 that each sum is added to makes every
+  // zero positive.
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  const int chunks = rows / kChunkRows;
+  // `kEdge` for a chunk whose grey neighbours could lie outside the matrix, which then gathers
+  // them; the chunks between take the test out of their loop.
+  const auto chunk_product = [=](auto edge, int chunk) {
+    constexpr bool kEdge = decltype(edge)::value;
+    const int first = chunk * kChunkRows;
+    const int* at = columns + chunk * kChunkSize;
+    const float* links = values + chunk * kChunkSize;
+    const __m256i lanes =
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const auto columns_at = [at](int place) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
+    };
+    const auto product = [&](int place, __m256 of) {
+      const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
+      return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
+                           _mm256_andnot_ps(missing, of));
+    };
+    // A grey neighbour lies one or two vertices from its row, on the side that `side` gives.
+    const auto grey = [&](int place, int side) {
+      if constexpr (kEdge) return Gather(x, at + place * kChunkRows);
+      const __m256i next = _mm256_add_epi32(lanes, _mm256_set1_epi32(side));
+      return _mm256_blendv_ps(_mm256_loadu_ps(x + first + 2 * side),
+                              _mm256_loadu_ps(x + first + side),
+                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
+    };
+    __m256 sum = product(0, Gather(x, at));
+    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
+    sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
+                                           _mm256_loadu_ps(x + first)));
+    sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
+    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
+    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
+    sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
+  };
+  // The chunks whose grey neighbours, two rows either side, the matrix holds.
+  const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
+  int chunk = 0;
+  for (; chunk < std::min(chunks, 1); ++chunk) chunk_product(std::true_type{}, chunk);
+  for (; chunk < inner_end; ++chunk) chunk_product(std::false_type{}, chunk);
+  for (; chunk < chunks; ++chunk) chunk_product(std::true_type{}, chunk);
+  row = chunks * kChunkRows;
+  column = columns + chunks * kChunkSize;
+  value = values + chunks * kChunkSize;
+  for (; row < rows; ++row) {
+    const int entries = starts[row + 1] - starts[row];
+    sink.Row(row, 0.0F + RowProduct(entries, column, value, x));
+    column += entries;
+    value += entries;
+  }
+}
+
+void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
+  MultiplyInto(matrix, x, StoreSums{y});
+}
+#else
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
 // own product sums them; it would first clear y and then add each row's sum to it.
 void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
@@ -194,57 +275,6 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     column = columns + first;
     value = values + first;
   }
-#elif defined(__AVX2__)
-  // A chunk's rows eight at a time: the x of a missing neighbour is masked to 0, and so its
-  // product, which changes no sum but a zero's sign; the 0 that each sum is added to makes every
-  // zero positive.
-  const int* columns = matrix.innerIndexPtr();
-  const float* values = matrix.valuePtr();
-  const int chunks = rows / kChunkRows;
-  // `kEdge` for a chunk whose grey neighbours could lie outside the matrix, which then gathers
-  // them; the chunks between take the test out of their loop.
-  const auto chunk_product = [=](auto edge, int chunk) {
-    constexpr bool kEdge = decltype(edge)::value;
-    const int first = chunk * kChunkRows;
-    const int* at = columns + chunk * kChunkSize;
-    const float* links = values + chunk * kChunkSize;
-    const __m256i lanes =
-        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const auto columns_at = [at](int place) {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
-    };
-    const auto product = [&](int place, __m256 of) {
-      const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
-      return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
-                           _mm256_andnot_ps(missing, of));
-    };
-    // A grey neighbour lies one or two vertices from its row, on the side that `side` gives.
-    const auto grey = [&](int place, int side) {
-      if constexpr (kEdge) return Gather(x, at + place * kChunkRows);
-      const __m256i next = _mm256_add_epi32(lanes, _mm256_set1_epi32(side));
-      return _mm256_blendv_ps(_mm256_loadu_ps(x + first + 2 * side),
-                              _mm256_loadu_ps(x + first + side),
-                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
-    };
-    __m256 sum = product(0, Gather(x, at));
-    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
-    sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
-    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
-                                           _mm256_loadu_ps(x + first)));
-    sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
-    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
-    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
-    _mm256_storeu_ps(y + first, _mm256_add_ps(_mm256_setzero_ps(), sum));
-  };
-  // The chunks whose grey neighbours, two rows either side, the matrix holds.
-  const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
-  int chunk = 0;
-  for (; chunk < std::min(chunks, 1); ++chunk) chunk_product(std::true_type{}, chunk);
-  for (; chunk < inner_end; ++chunk) chunk_product(std::false_type{}, chunk);
-  for (; chunk < chunks; ++chunk) chunk_product(std::true_type{}, chunk);
-  row = chunks * kChunkRows;
-  column = columns + chunks * kChunkSize;
-  value = values + chunks * kChunkSize;
 #endif
   for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
@@ -253,6 +283,7 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     value += entries;
   }
 }
+#endif
 
 class System;
 
@@ -329,6 +360,26 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   const float* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
   Vector blurred(count);
+#if defined(__AVX2__)
+  // Each chunk's new scales made as soon as its blur is, so that the divisions and roots go on
+  // beside the products' loads; the rounds take the two vectors in turn.
+  struct NewScales {
+    const float* scale;
+    const float* pixels;
+    float* __restrict next;
+
+    void Row(int row, float sum) const { next[row] = std::sqrt(scale[row] * pixels[row] / sum); }
+    void Chunk(int first, __m256 sums) const {
+      const __m256 own =
+          _mm256_mul_ps(_mm256_loadu_ps(scale + first), _mm256_loadu_ps(pixels + first));
+      _mm256_storeu_ps(next + first, _mm256_sqrt_ps(_mm256_div_ps(own, sums)));
+    }
+  };
+  for (int round = 0; round < kBistochasticRounds; ++round) {
+    MultiplyInto(blur, scales.data(), NewScales{scales.data(), pixels, blurred.data()});
+    scales.swap(blurred);
+  }
+#else
   for (int round = 0; round < kBistochasticRounds; ++round) {
     Multiply(blur, scales.data(), blurred.data());
     // Eigen's own root is an estimate on some processors.
@@ -338,6 +389,7 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
       scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
     }
   }
+#endif
   return scales;
 }
 
