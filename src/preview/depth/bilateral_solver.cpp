@@ -751,8 +751,18 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
   for (int y = 0; y < vertices.height; ++y) {
     const uint32_t* vertex = vertices.row(y);
     uint8_t* code = disparity.row(y);
+    int x = 0;
+#if defined(__AVX2__)
+    // Eight codes gathered in one word and stored at once, where each took a store of its own.
+    for (; x + 8 <= vertices.width; x += 8) {
+      uint64_t word = 0;
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) word |= uint64_t{codes[vertex[x + i]]} << (8 * i);
+      __builtin_memcpy(code + x, &word, sizeof(word));
+    }
+#endif
 #pragma GCC unroll 4
-    for (int x = 0; x < vertices.width; ++x) code[x] = codes[vertex[x]];
+    for (; x < vertices.width; ++x) code[x] = codes[vertex[x]];
   }
 }
 
