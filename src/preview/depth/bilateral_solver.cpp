@@ -827,7 +827,8 @@ class CellNeighbours {
   // stay in it, where an or into memory would wait for the last one's store.
   CellNeighbours(const std::vector<uint32_t>& keys, uint32_t* table)
       : ranges_(table + kPadding),
-        firsts_(reinterpret_cast<int*>(table) + Words(keys) / 2 + kPadding) {
+        firsts_(reinterpret_cast<int*>(table) + Words(keys) / 2 + kPadding),
+        cells_end_(static_cast<int>(Words(keys) / 2) - kPadding) {
     const int count = static_cast<int>(keys.size());
     uint32_t cell = keys[0] >> 8, ranges = 0;
     firsts_[cell] = 0;
@@ -851,12 +852,25 @@ class CellNeighbours {
     return Find(key, static_cast<int>(kFarSteps[i] >> 8));
   }
 
-  // The same for eight keys, a key a lane: the neighbours, and all ones where they are there.
+  // The same for eight keys, a key a lane, ascending: the neighbours, and all ones where they are
+  // there. Eight vertices one after another lie within eight cells but where a row of cells ends,
+  // as every cell has one, so their cells' entries are picked from one load of eight in place of a
+  // gather.
   std::pair<__m256i, __m256i> Find(__m256i keys, int cells) const {
     const __m256i cell = _mm256_add_epi32(_mm256_srli_epi32(keys, 8), _mm256_set1_epi32(cells));
-    const __m256i ranges =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(ranges_), cell, sizeof(uint32_t));
-    const __m256i first = _mm256_i32gather_epi32(firsts_, cell, sizeof(int));
+    const int from = _mm256_cvtsi256_si32(cell);
+    __m256i ranges, first;
+    if (_mm256_extract_epi32(cell, 7) - from < 8 && from + 8 <= cells_end_) [[likely]] {
+      const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(from));
+      ranges = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranges_ + from)), lane);
+      first = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts_ + from)), lane);
+    } else {
+      ranges =
+          _mm256_i32gather_epi32(reinterpret_cast<const int*>(ranges_), cell, sizeof(uint32_t));
+      first = _mm256_i32gather_epi32(firsts_, cell, sizeof(int));
+    }
     const __m256i range = _mm256_and_si256(keys, _mm256_set1_epi32(0xFF));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i below =
@@ -888,6 +902,7 @@ class CellNeighbours {
 
   uint32_t* ranges_;
   int* firsts_;
+  int cells_end_;  // Past the last cell whose entries the table holds.
 };
 
 // The chunk of rows from `vertex`, a multiple of 8 from 8 on, whose rows up to two past it the
