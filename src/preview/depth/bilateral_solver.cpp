@@ -164,8 +164,9 @@ struct StoreSums {
 
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
 // own product sums them; it would first clear y and then add each row's sum to it. `sink` takes
-// each row's sum and each chunk's eight as they are made.
-template <typename Sink>
+// each row's sum and each chunk's eight as they are made. With kOnes, x is all ones, and each of
+// a chunk's products is its link, which a missing neighbour's 0 is as well.
+template <bool kOnes = false, typename Sink>
 void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
@@ -203,6 +204,15 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
                               _mm256_loadu_ps(x + first + side),
                               _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
     };
+    if constexpr (kOnes) {
+      __m256 sum = _mm256_loadu_ps(links);
+#pragma GCC unroll 6
+      for (int place = 1; place < kChunkPlaces; ++place) {
+        sum = _mm256_add_ps(sum, _mm256_loadu_ps(links + place * kChunkRows));
+      }
+      sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
+      return;
+    }
     __m256 sum = product(0, Gather(x, at));
     sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
     sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
@@ -376,7 +386,13 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
     }
   };
   for (int round = 0; round < kBistochasticRounds; ++round) {
-    MultiplyInto(blur, scales.data(), NewScales{scales.data(), pixels, blurred.data()});
+    // The first round's scales are all 1.
+    const NewScales next{scales.data(), pixels, blurred.data()};
+    if (round == 0) {
+      MultiplyInto<true>(blur, scales.data(), next);
+    } else {
+      MultiplyInto(blur, scales.data(), next);
+    }
     scales.swap(blurred);
   }
 #else
