@@ -153,6 +153,97 @@ constexpr int kGreyBefore = 2, kItself = 3, kGreyAfter = 4;
 
 #undef ROW_INLINE
 
+#if defined(__AVX2__)
+// Stores each row's sum in y.
+struct StoreSums {
+  float* __restrict y;
+
+  void Row(int row, float sum) const { y[row] = sum; }
+  void Chunk(int first, __m256 sums) const { _mm256_storeu_ps(y + first, sums); }
+};
+
+// A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
+// own product sums them; it would first clear y and then add each row's sum to it. `sink` takes
+// each row's sum and each chunk's eight as they are made. With kOnes, x is all ones, and each of
+// a chunk's products is its link, which a missing neighbour's 0 is as well.
+template <bool kOnes = false, typename Sink>
+void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
+  const int rows = static_cast<int>(matrix.outerSize());
+  const int* starts = matrix.outerIndexPtr();
+  const int* column = matrix.innerIndexPtr() + starts[0];
+  const float* value = matrix.valuePtr() + starts[0];
+  int row = 0;
+  // A chunk's rows eight at a time: the x of a missing neighbour is masked to 0, and so its
+  // product, which changes no sum but a zero's sign; the 0 that each sum is added to makes every
+  // zero positive.
+  const int* columns = matrix.innerIndexPtr();
+  const float* values = matrix.valuePtr();
+  const int chunks = rows / kChunkRows;
+  // `kEdge` for a chunk whose grey neighbours could lie outside the matrix, which then gathers
+  // them; the chunks between take the test out of their loop.
+  const auto chunk_product = [=](auto edge, int chunk) {
+    constexpr bool kEdge = decltype(edge)::value;
+    const int first = chunk * kChunkRows;
+    const int* at = columns + chunk * kChunkSize;
+    const float* links = values + chunk * kChunkSize;
+    const __m256i lanes =
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const auto columns_at = [at](int place) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
+    };
+    const auto product = [&](int place, __m256 of) {
+      const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
+      return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
+                           _mm256_andnot_ps(missing, of));
+    };
+    // A grey neighbour lies one or two vertices from its row, on the side that `side` gives.
+    const auto grey = [&](int place, int side) {
+      if constexpr (kEdge) return Gather(x, at + place * kChunkRows);
+      const __m256i next = _mm256_add_epi32(lanes, _mm256_set1_epi32(side));
+      return _mm256_blendv_ps(_mm256_loadu_ps(x + first + 2 * side),
+                              _mm256_loadu_ps(x + first + side),
+                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
+    };
+    if constexpr (kOnes) {
+      __m256 sum = _mm256_loadu_ps(links);
+#pragma GCC unroll 6
+      for (int place = 1; place < kChunkPlaces; ++place) {
+        sum = _mm256_add_ps(sum, _mm256_loadu_ps(links + place * kChunkRows));
+      }
+      sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
+      return;
+    }
+    __m256 sum = product(0, Gather(x, at));
+    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
+    sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
+                                           _mm256_loadu_ps(x + first)));
+    sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
+    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
+    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
+    sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
+  };
+  // The chunks whose grey neighbours, two rows either side, the matrix holds.
+  const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
+  int chunk = 0;
+  for (; chunk < std::min(chunks, 1); ++chunk) chunk_product(std::true_type{}, chunk);
+  for (; chunk < inner_end; ++chunk) chunk_product(std::false_type{}, chunk);
+  for (; chunk < chunks; ++chunk) chunk_product(std::true_type{}, chunk);
+  row = chunks * kChunkRows;
+  column = columns + chunks * kChunkSize;
+  value = values + chunks * kChunkSize;
+  for (; row < rows; ++row) {
+    const int entries = starts[row + 1] - starts[row];
+    sink.Row(row, 0.0F + RowProduct(entries, column, value, x));
+    column += entries;
+    value += entries;
+  }
+}
+
+void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
+  MultiplyInto(matrix, x, StoreSums{y});
+}
+#else
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
 // own product sums them; it would first clear y and then add each row's sum to it.
 void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
@@ -194,57 +285,6 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     column = columns + first;
     value = values + first;
   }
-#elif defined(__AVX2__)
-  // A chunk's rows eight at a time: the x of a missing neighbour is masked to 0, and so its
-  // product, which changes no sum but a zero's sign; the 0 that each sum is added to makes every
-  // zero positive.
-  const int* columns = matrix.innerIndexPtr();
-  const float* values = matrix.valuePtr();
-  const int chunks = rows / kChunkRows;
-  // `kEdge` for a chunk whose grey neighbours could lie outside the matrix, which then gathers
-  // them; the chunks between take the test out of their loop.
-  const auto chunk_product = [=](auto edge, int chunk) {
-    constexpr bool kEdge = decltype(edge)::value;
-    const int first = chunk * kChunkRows;
-    const int* at = columns + chunk * kChunkSize;
-    const float* links = values + chunk * kChunkSize;
-    const __m256i lanes =
-        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const auto columns_at = [at](int place) {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
-    };
-    const auto product = [&](int place, __m256 of) {
-      const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
-      return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
-                           _mm256_andnot_ps(missing, of));
-    };
-    // A grey neighbour lies one or two vertices from its row, on the side that `side` gives.
-    const auto grey = [&](int place, int side) {
-      if constexpr (kEdge) return Gather(x, at + place * kChunkRows);
-      const __m256i next = _mm256_add_epi32(lanes, _mm256_set1_epi32(side));
-      return _mm256_blendv_ps(_mm256_loadu_ps(x + first + 2 * side),
-                              _mm256_loadu_ps(x + first + side),
-                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
-    };
-    __m256 sum = product(0, Gather(x, at));
-    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
-    sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
-    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
-                                           _mm256_loadu_ps(x + first)));
-    sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
-    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
-    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
-    _mm256_storeu_ps(y + first, _mm256_add_ps(_mm256_setzero_ps(), sum));
-  };
-  // The chunks whose grey neighbours, two rows either side, the matrix holds.
-  const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
-  int chunk = 0;
-  for (; chunk < std::min(chunks, 1); ++chunk) chunk_product(std::true_type{}, chunk);
-  for (; chunk < inner_end; ++chunk) chunk_product(std::false_type{}, chunk);
-  for (; chunk < chunks; ++chunk) chunk_product(std::true_type{}, chunk);
-  row = chunks * kChunkRows;
-  column = columns + chunks * kChunkSize;
-  value = values + chunks * kChunkSize;
 #endif
   for (; row < rows; ++row) {
     const int entries = starts[row + 1] - starts[row];
@@ -253,6 +293,7 @@ void Multiply(const Matrix& matrix, const float* x, float* __restrict y) {
     value += entries;
   }
 }
+#endif
 
 class System;
 
@@ -329,6 +370,32 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   const float* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
   Vector blurred(count);
+#if defined(__AVX2__)
+  // Each chunk's new scales made as soon as its blur is, so that the divisions and roots go on
+  // beside the products' loads; the rounds take the two vectors in turn.
+  struct NewScales {
+    const float* scale;
+    const float* pixels;
+    float* __restrict next;
+
+    void Row(int row, float sum) const { next[row] = std::sqrt(scale[row] * pixels[row] / sum); }
+    void Chunk(int first, __m256 sums) const {
+      const __m256 own =
+          _mm256_mul_ps(_mm256_loadu_ps(scale + first), _mm256_loadu_ps(pixels + first));
+      _mm256_storeu_ps(next + first, _mm256_sqrt_ps(_mm256_div_ps(own, sums)));
+    }
+  };
+  for (int round = 0; round < kBistochasticRounds; ++round) {
+    // The first round's scales are all 1.
+    const NewScales next{scales.data(), pixels, blurred.data()};
+    if (round == 0) {
+      MultiplyInto<true>(blur, scales.data(), next);
+    } else {
+      MultiplyInto(blur, scales.data(), next);
+    }
+    scales.swap(blurred);
+  }
+#else
   for (int round = 0; round < kBistochasticRounds; ++round) {
     Multiply(blur, scales.data(), blurred.data());
     // Eigen's own root is an estimate on some processors.
@@ -338,6 +405,7 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
       scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
     }
   }
+#endif
   return scales;
 }
 
@@ -699,8 +767,18 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
   for (int y = 0; y < vertices.height; ++y) {
     const uint32_t* vertex = vertices.row(y);
     uint8_t* code = disparity.row(y);
+    int x = 0;
+#if defined(__AVX2__)
+    // Eight codes gathered in one word and stored at once, where each took a store of its own.
+    for (; x + 8 <= vertices.width; x += 8) {
+      uint64_t word = 0;
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) word |= uint64_t{codes[vertex[x + i]]} << (8 * i);
+      __builtin_memcpy(code + x, &word, sizeof(word));
+    }
+#endif
 #pragma GCC unroll 4
-    for (int x = 0; x < vertices.width; ++x) code[x] = codes[vertex[x]];
+    for (; x < vertices.width; ++x) code[x] = codes[vertex[x]];
   }
 }
 
@@ -765,7 +843,8 @@ class CellNeighbours {
   // stay in it, where an or into memory would wait for the last one's store.
   CellNeighbours(const std::vector<uint32_t>& keys, uint32_t* table)
       : ranges_(table + kPadding),
-        firsts_(reinterpret_cast<int*>(table) + Words(keys) / 2 + kPadding) {
+        firsts_(reinterpret_cast<int*>(table) + Words(keys) / 2 + kPadding),
+        cells_end_(static_cast<int>(Words(keys) / 2) - kPadding) {
     const int count = static_cast<int>(keys.size());
     uint32_t cell = keys[0] >> 8, ranges = 0;
     firsts_[cell] = 0;
@@ -789,12 +868,25 @@ class CellNeighbours {
     return Find(key, static_cast<int>(kFarSteps[i] >> 8));
   }
 
-  // The same for eight keys, a key a lane: the neighbours, and all ones where they are there.
+  // The same for eight keys, a key a lane, ascending: the neighbours, and all ones where they are
+  // there. Eight vertices one after another lie within eight cells but where a row of cells ends,
+  // as every cell has one, so their cells' entries are picked from one load of eight in place of a
+  // gather.
   std::pair<__m256i, __m256i> Find(__m256i keys, int cells) const {
     const __m256i cell = _mm256_add_epi32(_mm256_srli_epi32(keys, 8), _mm256_set1_epi32(cells));
-    const __m256i ranges =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(ranges_), cell, sizeof(uint32_t));
-    const __m256i first = _mm256_i32gather_epi32(firsts_, cell, sizeof(int));
+    const int from = _mm256_cvtsi256_si32(cell);
+    __m256i ranges, first;
+    if (_mm256_extract_epi32(cell, 7) - from < 8 && from + 8 <= cells_end_) [[likely]] {
+      const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(from));
+      ranges = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranges_ + from)), lane);
+      first = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts_ + from)), lane);
+    } else {
+      ranges =
+          _mm256_i32gather_epi32(reinterpret_cast<const int*>(ranges_), cell, sizeof(uint32_t));
+      first = _mm256_i32gather_epi32(firsts_, cell, sizeof(int));
+    }
     const __m256i range = _mm256_and_si256(keys, _mm256_set1_epi32(0xFF));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i below =
@@ -826,6 +918,7 @@ class CellNeighbours {
 
   uint32_t* ranges_;
   int* firsts_;
+  int cells_end_;  // Past the last cell whose entries the table holds.
 };
 
 // The chunk of rows from `vertex`, a multiple of 8 from 8 on, whose rows up to two past it the
