@@ -504,13 +504,20 @@ class StretchedMatcher {
     // The first rows take out a row of the flat value on both sides, which has neither
     // differences nor texture.
     std::fill_n(flat_, Slot(), static_cast<uint8_t>(param_.pre_filter_cap));
+#if defined(__AVX2__)
+    // From the rows' pairs, as the slots' bytes are laid out for them.
+    for (int y = -half_ - 1; y < half_; ++y) {
+      Pair(Enter(y), flat_) ? SlideFirst<true>(span_) : SlideFirst<false>(span_);
+    }
+#else
     for (int y = -half_ - 1; y < half_; ++y) Slide(Enter(y), flat_);
+#endif
     for (int y = 0; y < operands_.left.height(); ++y) {
 #if defined(__AVX2__)
       // The columns that the first windows read; the ranking slides the others as it reaches them.
       const uint8_t *in = Enter(y + half_), *out = Slot(y - half_ - 1);
       const bool below = Pair(in, out);
-      below ? SlideFirst<true>() : SlideFirst<false>();
+      below ? SlideFirst<true>(2 * half_) : SlideFirst<false>(2 * half_);
       // Windows of up to 11 columns sum to less than 2^15: 121 * 255.
       if (g_.half_window <= 5) {
         below ? Rank<true, true>() : Rank<false, true>();
@@ -554,8 +561,9 @@ class StretchedMatcher {
       for (int c = std::max(from_, width); c < to_; ++c) padded_[c] = pixels[width - 1];
       for (int t = 0; t < columns; t += 16) {
 #if defined(__AVX2__)
+        // Each 32 bytes of the slot in the order that Pair takes, as TurnedPairs leaves them.
         __m256i pairs[kLanes / 2];
-        TurnedPairs(padded_ + start + t, stretch_, pairs);
+        TurnedPairs<false>(padded_ + start + t, stretch_, pairs);
         for (int k = 0; k < kLanes / 2; ++k) {
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + t * kLanes + 32 * k), pairs[k]);
         }
@@ -586,8 +594,10 @@ class StretchedMatcher {
   // The 16 by 16 bytes of rows `step` apart from `from` turned about their diagonal, as Shuffled
   // turns them, in 8 registers of two rows of the result each: rows i and i + 8 are read into the
   // halves of one register, three rounds of shuffles within the halves turn each half's 8 by 16,
-  // and one move of 64-bit lanes joins them. 56 instructions, where Shuffled's 64 shuffles of
-  // single blocks and their loads and stores take 96.
+  // and where kJoined, one move of 64-bit lanes joins them. 56 instructions, where Shuffled's 64
+  // shuffles of single blocks and their loads and stores take 96. Unjoined, register k holds the
+  // first 8 bytes of rows 2k and 2k + 1 in its low half and their last 8 in its high half.
+  template <bool kJoined = true>
   static void TurnedPairs(const uint8_t* from, ptrdiff_t step, __m256i (&pairs)[8]) {
     const auto row = [&](ptrdiff_t i) {
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * step));
@@ -610,9 +620,11 @@ class StretchedMatcher {
     }
     // Columns 2k and 2k + 1 of rows 0 to 7, and in the high half of rows 8 to 15.
     for (int q = 0; q < 4; ++q) {
-      pairs[2 * q] = _mm256_permute4x64_epi64(_mm256_unpacklo_epi32(fours[q], fours[q + 4]), 0xD8);
-      pairs[2 * q + 1] =
-          _mm256_permute4x64_epi64(_mm256_unpackhi_epi32(fours[q], fours[q + 4]), 0xD8);
+      pairs[2 * q] = _mm256_unpacklo_epi32(fours[q], fours[q + 4]);
+      pairs[2 * q + 1] = _mm256_unpackhi_epi32(fours[q], fours[q + 4]);
+    }
+    if constexpr (kJoined) {
+      for (int k = 0; k < 8; ++k) pairs[k] = _mm256_permute4x64_epi64(pairs[k], 0xD8);
     }
   }
 #endif
@@ -915,7 +927,9 @@ class StretchedMatcher {
   // entering byte and the leaving one, so that the distances of a left pair from a right pair are
   // one vector, and one multiply-add takes the leaving distance from the entering one. Returns
   // whether every byte of both rows is below 128, where the distance of two bytes is that of their
-  // difference as a signed byte.
+  // difference as a signed byte. Each 32 bytes of a slot hold the first 8 bytes of two vectors in
+  // their low half and the last 8 in their high half, which the shuffles within the halves pair in
+  // order.
   bool Pair(const uint8_t* in, const uint8_t* out) {
     const size_t bytes = LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
     __m256i seen = _mm256_setzero_si256();
@@ -926,27 +940,28 @@ class StretchedMatcher {
       const __m256i low = _mm256_unpacklo_epi8(entering, leaving);
       const __m256i high = _mm256_unpackhi_epi8(entering, leaving);
       auto* to = reinterpret_cast<__m256i*>(pairs_ + 2 * at);
-      _mm256_store_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
-      _mm256_store_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
+      _mm256_store_si256(to, low);
+      _mm256_store_si256(to + 1, high);
     }
     return _mm256_movemask_epi8(seen) == 0;
   }
 
-  // Slide for the columns that the first windows read, from the pairs: each vector of column sums
-  // takes the change of one pair of left and right vectors, the texture's of the left pair and the
-  // flat value. Their sums, the window before the first tile's first, go into each one's carry as
-  // they are made. Written out, as the compiler's loop here changes how it keeps the ranking's
-  // values in registers, and spills them. Where kSigned, every byte of the rows is below 128.
+  // Slide for the first `vectors` of columns, those that the first windows read (or every column,
+  // for the rows before the first), from the pairs: each vector of column sums takes the change of
+  // one pair of left and right vectors, the texture's of the left pair and the flat value. Their
+  // sums, the window before the first tile's first, go into each one's carry as they are made.
+  // Written out, as the compiler's loop here changes how it keeps the ranking's values in
+  // registers, and spills them. Where kSigned, every byte of the rows is below 128.
   template <bool kSigned>
-  void SlideFirst() const {
+  void SlideFirst(int vectors) const {
     uint16_t* carry = carry_;
-    if (half_ == 0) {
+    if (vectors == 0) {
       std::fill_n(carry, static_cast<size_t>(g_.candidates + 1) * kLanes, uint16_t{0});
       return;
     }
     const uint8_t *left = pairs_, *right = pairs_ + 2 * LeftBytes();
     uint16_t* sums = columns_;
-    const size_t bytes = size_t{64} * half_, stride = size_t{2} * span_ * kLanes;
+    const size_t bytes = size_t{32} * vectors, stride = size_t{2} * span_ * kLanes;
     size_t count = static_cast<size_t>(g_.candidates), at;
     const __m256i by_sign = _mm256_set1_epi16(-255);  // The bytes of each lane times 1 and -1.
     const __m256i flat = _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap));
@@ -1011,7 +1026,7 @@ class StretchedMatcher {
         "add %[stride], %[sums]\n\t"                           \
         "dec %[count]\n\t"                                     \
         "jnz 1b\n\t"
-    if (half_ == 3) {
+    if (vectors == 6) {
       if constexpr (kSigned) {
         asm volatile(ZOLVIC_SLIDE_HELD(ZOLVIC_SLIDE_HELD_DISTANCES)
                      : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count),
