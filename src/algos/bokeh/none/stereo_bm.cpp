@@ -493,21 +493,31 @@ class StretchedMatcher {
     if (kPairs) {
       pairs_ = take(2 * Slot());
       indices_ = reinterpret_cast<uint16_t*>(take(size_t{2} * g_.candidates * kLanes));
+      // Each candidate's code, which the signed ranking's leader carries in place of its number.
       for (int d = 0; d < g_.candidates; ++d) {
-        std::fill_n(indices_ + static_cast<size_t>(d) * kLanes, kLanes, static_cast<uint16_t>(d));
+        const int code = 255 - (g_.candidates - 1 - d) * (256 / g_.candidates);
+        std::fill_n(indices_ + static_cast<size_t>(d) * kLanes, kLanes,
+                    static_cast<uint16_t>(code));
       }
     }
     std::fill_n(columns_, Columns(), uint16_t{0});
     // The first rows take out a row of the flat value on both sides, which has neither
     // differences nor texture.
     std::fill_n(flat_, Slot(), static_cast<uint8_t>(param_.pre_filter_cap));
+#if defined(__AVX2__)
+    // From the rows' pairs, as the slots' bytes are laid out for them.
+    for (int y = -half_ - 1; y < half_; ++y) {
+      Pair(Enter(y), flat_) ? SlideFirst<true>(span_) : SlideFirst<false>(span_);
+    }
+#else
     for (int y = -half_ - 1; y < half_; ++y) Slide(Enter(y), flat_);
+#endif
     for (int y = 0; y < operands_.left.height(); ++y) {
 #if defined(__AVX2__)
       // The columns that the first windows read; the ranking slides the others as it reaches them.
       const uint8_t *in = Enter(y + half_), *out = Slot(y - half_ - 1);
       const bool below = Pair(in, out);
-      below ? SlideFirst<true>() : SlideFirst<false>();
+      below ? SlideFirst<true>(2 * half_) : SlideFirst<false>(2 * half_);
       // Windows of up to 11 columns sum to less than 2^15: 121 * 255.
       if (g_.half_window <= 5) {
         below ? Rank<true, true>() : Rank<false, true>();
@@ -550,11 +560,20 @@ class StretchedMatcher {
                 padded_ + inside_from);
       for (int c = std::max(from_, width); c < to_; ++c) padded_[c] = pixels[width - 1];
       for (int t = 0; t < columns; t += 16) {
+#if defined(__AVX2__)
+        // Each 32 bytes of the slot in the order that Pair takes, as TurnedPairs leaves them.
+        __m256i pairs[kLanes / 2];
+        TurnedPairs<false>(padded_ + start + t, stretch_, pairs);
+        for (int k = 0; k < kLanes / 2; ++k) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + t * kLanes + 32 * k), pairs[k]);
+        }
+#else
         Block stretches[kLanes];
         for (int i = 0; i < kLanes; ++i) {
           stretches[i] = Lanes<uint8_t, 16>::Load(padded_ + start + i * stretch_ + t);
         }
         Interleave(stretches, to + t * kLanes);
+#endif
       }
     };
     lay_out(operands_.left, first_, span_, slot);
@@ -570,6 +589,45 @@ class StretchedMatcher {
     Shuffled(stretches);
     for (int j = 0; j < kLanes; ++j) Lanes<uint8_t, 16>::Store(to + 16 * j, stretches[j]);
   }
+
+#if defined(__AVX2__)
+  // The 16 by 16 bytes of rows `step` apart from `from` turned about their diagonal, as Shuffled
+  // turns them, in 8 registers of two rows of the result each: rows i and i + 8 are read into the
+  // halves of one register, three rounds of shuffles within the halves turn each half's 8 by 16,
+  // and where kJoined, one move of 64-bit lanes joins them. 56 instructions, where Shuffled's 64
+  // shuffles of single blocks and their loads and stores take 96. Unjoined, register k holds the
+  // first 8 bytes of rows 2k and 2k + 1 in its low half and their last 8 in its high half.
+  template <bool kJoined = true>
+  static void TurnedPairs(const uint8_t* from, ptrdiff_t step, __m256i (&pairs)[8]) {
+    const auto row = [&](ptrdiff_t i) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * step));
+    };
+    __m256i rows[8], low[4], high[4], fours[8];
+    for (int i = 0; i < 8; ++i) {
+      rows[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(row(i)), row(i + 8), 1);
+    }
+    // Columns 0 to 7 and 8 to 15 of rows 2p and 2p + 1, each column's pair of bytes together.
+    for (int p = 0; p < 4; ++p) {
+      low[p] = _mm256_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
+      high[p] = _mm256_unpackhi_epi8(rows[2 * p], rows[2 * p + 1]);
+    }
+    // Columns 4q to 4q + 3 of rows 0 to 3 (q below 4) and of rows 4 to 7 (from q = 4).
+    for (int h = 0; h < 2; ++h) {
+      fours[4 * h] = _mm256_unpacklo_epi16(low[2 * h], low[2 * h + 1]);
+      fours[4 * h + 1] = _mm256_unpackhi_epi16(low[2 * h], low[2 * h + 1]);
+      fours[4 * h + 2] = _mm256_unpacklo_epi16(high[2 * h], high[2 * h + 1]);
+      fours[4 * h + 3] = _mm256_unpackhi_epi16(high[2 * h], high[2 * h + 1]);
+    }
+    // Columns 2k and 2k + 1 of rows 0 to 7, and in the high half of rows 8 to 15.
+    for (int q = 0; q < 4; ++q) {
+      pairs[2 * q] = _mm256_unpacklo_epi32(fours[q], fours[q + 4]);
+      pairs[2 * q + 1] = _mm256_unpackhi_epi32(fours[q], fours[q + 4]);
+    }
+    if constexpr (kJoined) {
+      for (int k = 0; k < 8; ++k) pairs[k] = _mm256_permute4x64_epi64(pairs[k], 0xD8);
+    }
+  }
+#endif
 
   // The rounds of Interleave, in place. For 16 stretches they turn the 16 by 16 bytes about their
   // diagonal, which a second time undoes.
@@ -869,7 +927,9 @@ class StretchedMatcher {
   // entering byte and the leaving one, so that the distances of a left pair from a right pair are
   // one vector, and one multiply-add takes the leaving distance from the entering one. Returns
   // whether every byte of both rows is below 128, where the distance of two bytes is that of their
-  // difference as a signed byte.
+  // difference as a signed byte. Each 32 bytes of a slot hold the first 8 bytes of two vectors in
+  // their low half and the last 8 in their high half, which the shuffles within the halves pair in
+  // order.
   bool Pair(const uint8_t* in, const uint8_t* out) {
     const size_t bytes = LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
     __m256i seen = _mm256_setzero_si256();
@@ -880,27 +940,28 @@ class StretchedMatcher {
       const __m256i low = _mm256_unpacklo_epi8(entering, leaving);
       const __m256i high = _mm256_unpackhi_epi8(entering, leaving);
       auto* to = reinterpret_cast<__m256i*>(pairs_ + 2 * at);
-      _mm256_store_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
-      _mm256_store_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
+      _mm256_store_si256(to, low);
+      _mm256_store_si256(to + 1, high);
     }
     return _mm256_movemask_epi8(seen) == 0;
   }
 
-  // Slide for the columns that the first windows read, from the pairs: each vector of column sums
-  // takes the change of one pair of left and right vectors, the texture's of the left pair and the
-  // flat value. Their sums, the window before the first tile's first, go into each one's carry as
-  // they are made. Written out, as the compiler's loop here changes how it keeps the ranking's
-  // values in registers, and spills them. Where kSigned, every byte of the rows is below 128.
+  // Slide for the first `vectors` of columns, those that the first windows read (or every column,
+  // for the rows before the first), from the pairs: each vector of column sums takes the change of
+  // one pair of left and right vectors, the texture's of the left pair and the flat value. Their
+  // sums, the window before the first tile's first, go into each one's carry as they are made.
+  // Written out, as the compiler's loop here changes how it keeps the ranking's values in
+  // registers, and spills them. Where kSigned, every byte of the rows is below 128.
   template <bool kSigned>
-  void SlideFirst() const {
+  void SlideFirst(int vectors) const {
     uint16_t* carry = carry_;
-    if (half_ == 0) {
+    if (vectors == 0) {
       std::fill_n(carry, static_cast<size_t>(g_.candidates + 1) * kLanes, uint16_t{0});
       return;
     }
     const uint8_t *left = pairs_, *right = pairs_ + 2 * LeftBytes();
     uint16_t* sums = columns_;
-    const size_t bytes = size_t{64} * half_, stride = size_t{2} * span_ * kLanes;
+    const size_t bytes = size_t{32} * vectors, stride = size_t{2} * span_ * kLanes;
     size_t count = static_cast<size_t>(g_.candidates), at;
     const __m256i by_sign = _mm256_set1_epi16(-255);  // The bytes of each lane times 1 and -1.
     const __m256i flat = _mm256_set1_epi8(static_cast<char>(param_.pre_filter_cap));
@@ -965,7 +1026,7 @@ class StretchedMatcher {
         "add %[stride], %[sums]\n\t"                           \
         "dec %[count]\n\t"                                     \
         "jnz 1b\n\t"
-    if (half_ == 3) {
+    if (vectors == 6) {
       if constexpr (kSigned) {
         asm volatile(ZOLVIC_SLIDE_HELD(ZOLVIC_SLIDE_HELD_DISTANCES)
                      : [right] "+r"(right), [sums] "+r"(sums), [count] "+r"(count),
@@ -1097,10 +1158,11 @@ class StretchedMatcher {
 #endif
 
 #if defined(__AVX2__)
-  // PortableRules::RankCandidates for window sums below 2^15, with the same results: a candidate
-  // leads where its sums are below the least as signed lanes, and the lanes whose leader has just
-  // moved are kept as a mask that takes the next candidate out of the rival's by an OR, so that
-  // no step needs a vector of all ones.
+  // PortableRules::RankCandidates for window sums below 2^15, with the same results but for the
+  // leader, which holds its candidate's code from `indices_`: a candidate leads where its sums are
+  // below the least as signed lanes, and the lanes whose leader has just moved are kept as a mask
+  // that takes the next candidate out of the rival's by an OR, so that no step needs a vector of
+  // all ones.
   template <typename Windows>
   [[gnu::always_inline]] int RankBelowSign(int candidates, const Windows& windows,
                                            V (&lows)[2][kTile], V (&leader)[kTile],
@@ -1110,7 +1172,7 @@ class StretchedMatcher {
     windows(0, lows[0]);
     for (int t = 0; t < kTile; ++t) {
       lows[1][t] = other[t] = moved[t] = ~V{};
-      leader[t] = V{};
+      leader[t] = L::Load(indices_);
     }
     const auto step = [&](int d, V(&least)[kTile], V(&earlier)[kTile])
         __attribute__((always_inline)) {
@@ -1193,6 +1255,11 @@ class StretchedMatcher {
 #else
     Windows<kFirst>(candidates, t0, texture);
 #endif
+#if defined(__AVX2__)
+    if constexpr (kSignedSums) {
+      if (coding_.factor < 4096) return CodesBelowSign(t0, lows[last], leader, other, texture);
+    }
+#endif
 
     // Made once a match: across the ranking's pass in registers the compiler keeps none of them.
     const V threshold = V{} + coding_.threshold;
@@ -1217,13 +1284,54 @@ class StretchedMatcher {
             __builtin_convertvector(excess <= allowed, Lanes<int16_t, kLanes>::Type);
         rejected |= mask(rival != ~V{}) & mask(within);
       }
+#if defined(__AVX2__)
+      // RankBelowSign's leaders hold their codes.
+      const V code =
+          (kSignedSums ? leader[j] : 255 - (last_candidate - leader[j]) * step_of_code) & ~rejected;
+#else
       const V code = (255 - (last_candidate - leader[j]) * step_of_code) & ~rejected;
+#endif
       B::Store(codes_ + (t0 + j) * kLanes, __builtin_convertvector(code, Bytes));
     }
   }
 
+#if defined(__AVX2__)
+  // The tile's codes from RankBelowSign's leaders, which hold them, with those of flat or ambiguous
+  // lanes 0, for a factor below 4096. A rival of none (all ones) exceeds a least below 2^15 by
+  // 2^15 or more, more than the least itself and so than the excess allowed: it needs no test.
+  ZOLVIC_MATCH_INLINE void CodesBelowSign(int t0, const V (&least)[kTile], const V (&leader)[kTile],
+                                          const V (&rival)[kTile],
+                                          const V (&texture)[kTile]) const {
+    const auto at = [](V lanes) { return reinterpret_cast<__m256i>(lanes); };
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i threshold = _mm256_set1_epi16(static_cast<int16_t>(coding_.threshold));
+    // The allowed excess, least * factor / 4096 rounded down, is the high half of the product
+    // with 16 times the factor.
+    const __m256i scaled = _mm256_set1_epi16(static_cast<int16_t>(16 * coding_.factor));
+    const bool unique = param_.uniqueness_ratio >= 1;
+    __m256i codes[kTile];
+    for (int j = 0; j < kTile; ++j) {
+      // Lanes whose texture reaches the threshold keep their codes.
+      const __m256i textured =
+          _mm256_cmpeq_epi16(_mm256_subs_epu16(threshold, at(texture[j])), zero);
+      codes[j] = _mm256_and_si256(at(leader[j]), textured);
+      if (unique) {
+        const __m256i allowed = _mm256_mulhi_epu16(at(least[j]), scaled);
+        const __m256i excess = _mm256_sub_epi16(at(rival[j]), at(least[j]));
+        const __m256i within = _mm256_cmpeq_epi16(_mm256_subs_epu16(excess, allowed), zero);
+        codes[j] = _mm256_andnot_si256(within, codes[j]);
+      }
+    }
+    static_assert(kTile == 2);
+    // Codes are below 256: the packing saturates none of them.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(codes[0], codes[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(codes_ + static_cast<size_t>(t0) * kLanes),
+                        bytes);
+  }
+#endif
+
   // The codes of the stretches back into the row, 16 columns of each stretch a pass, by the
-  // shuffles of Interleave undone, while the pass ends inside the row; the rest a byte at a time.
+  // lay-out's shuffles undone, while the pass ends inside the row; the rest a byte at a time.
   // On x86 the last pass, where the stretch is not a whole number of them, takes the stretch's last
   // 16 columns, over some that the pass before wrote.
   void Write(int y) const {
@@ -1238,24 +1346,29 @@ class StretchedMatcher {
 #endif
       Block lanes[kLanes];
       const uint8_t* const codes = codes_ + static_cast<size_t>(t0) * kLanes;
-      for (int j = 0; j < kLanes; ++j) lanes[j] = Lanes<uint8_t, 16>::Load(codes + 16 * j);
-      if constexpr (kLanes == 16) {
-        // On x86 by the rounds of Interleave again, one instruction a block each, where the even
-        // and odd bytes take three.
-        Shuffled(lanes);
-      } else {
-        for (int round = 1; round < kLanes; round *= 2) {
-          Block sorted[kLanes];
-          for (int j = 0; j < kLanes / 2; ++j) {
-            const Block a = lanes[2 * j], b = lanes[2 * j + 1];
-            sorted[j] = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
-                                                26, 28, 30);
-            sorted[j + kLanes / 2] = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17,
-                                                             19, 21, 23, 25, 27, 29, 31);
-          }
-          for (int j = 0; j < kLanes; ++j) lanes[j] = sorted[j];
-        }
+#if defined(__AVX2__)
+      // On x86, 16 stretches, turned back as Enter turned the rows.
+      __m256i pairs[kLanes / 2];
+      TurnedPairs(codes, 16, pairs);
+      for (int k = 0; k < kLanes / 2; ++k) {
+        lanes[2 * k] = reinterpret_cast<Block>(_mm256_castsi256_si128(pairs[k]));
+        lanes[2 * k + 1] = reinterpret_cast<Block>(_mm256_extracti128_si256(pairs[k], 1));
       }
+#else
+      for (int j = 0; j < kLanes; ++j) lanes[j] = Lanes<uint8_t, 16>::Load(codes + 16 * j);
+      // By the even and odd bytes, as many rounds as the stretches have bits.
+      for (int round = 1; round < kLanes; round *= 2) {
+        Block sorted[kLanes];
+        for (int j = 0; j < kLanes / 2; ++j) {
+          const Block a = lanes[2 * j], b = lanes[2 * j + 1];
+          sorted[j] = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                              26, 28, 30);
+          sorted[j + kLanes / 2] = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19,
+                                                           21, 23, 25, 27, 29, 31);
+        }
+        for (int j = 0; j < kLanes; ++j) lanes[j] = sorted[j];
+      }
+#endif
       // The stretches whose 16 columns from t0 end inside the row.
       const int whole = count - t0 - 16 < 0 ? 0 : std::min((count - t0 - 16) / stretch + 1, kLanes);
       uint8_t* to = row + t0;
