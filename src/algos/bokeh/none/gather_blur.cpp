@@ -144,6 +144,19 @@ class PrefixRows {
   // (16 or more), each clamped to the image as the padding repeats its edges, are all 0. Where
   // the rows are built here.
   bool Unweighted(int top, int bottom, int left, int right) const {
+    if (top >= 0 && bottom < weight_.height && left >= 0 && right < weight_.width &&
+        right - left + 1 == 34) {
+      // Inside the image, as nearly all are: three loads a row, at fixed offsets.
+      __m256i any = _mm256_setzero_si256();
+      for (int y = top; y <= bottom; ++y) {
+        const uint16_t* weights = weight_.row(y) + left;
+        for (const int at : {0, 16, 18}) {
+          any = _mm256_or_si256(any,
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + at)));
+        }
+      }
+      return _mm256_testz_si256(any, any);
+    }
     left = std::max(left, 0);
     right = std::min(right, weight_.width - 1);
     const int last = right - 15;  // Where the last load of 16 weights starts.
