@@ -642,6 +642,27 @@ class Stretch {
     using Prefix = Lanes<uint32_t, kWidth>;
     const uint32_t* sums = (kPacked ? rows_.values() : rows_.weights()) + x;
     typename Prefix::Type any{};
+#if defined(__AVX2__)
+    if (q <= 1 && rows_.fixed()) {
+      // The fixed discs' spans, at offsets known when compiled, from rows one stride apart.
+      const auto span = [&](ptrdiff_t row, auto extent) {
+        constexpr int kExtent = decltype(extent)::value;
+        for (int g = 0; g < kGroups; ++g) {
+          any |= Prefix::Load(sums + row + g * kWidth + kExtent) -
+                 Prefix::Load(sums + row + g * kWidth - kExtent - 1);
+        }
+      };
+      if (q == 0) {
+        span(0, std::integral_constant<int, kFixedDiscExtents.of[0][0]>{});
+      } else {
+        const ptrdiff_t stride = rows_.stride();
+        span(0, std::integral_constant<int, kFixedDiscExtents.of[1][0]>{});
+        span(stride, std::integral_constant<int, kFixedDiscExtents.of[1][1]>{});
+        span(-stride, std::integral_constant<int, kFixedDiscExtents.of[1][1]>{});
+      }
+      return !AnyLane(any);
+    }
+#endif
     for (int i = 0; i < 2 * q + 1; ++i) {
       for (int g = 0; g < kGroups; ++g) {
         any |= Prefix::Load(sums + g * kWidth + spans[i].right) -
