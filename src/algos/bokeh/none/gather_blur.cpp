@@ -144,6 +144,19 @@ class PrefixRows {
   // (16 or more), each clamped to the image as the padding repeats its edges, are all 0. Where
   // the rows are built here.
   bool Unweighted(int top, int bottom, int left, int right) const {
+    if (top >= 0 && bottom < weight_.height && left >= 0 && right < weight_.width &&
+        right - left + 1 == 34) {
+      // Inside the image, as nearly all are: three loads a row, at fixed offsets.
+      __m256i any = _mm256_setzero_si256();
+      for (int y = top; y <= bottom; ++y) {
+        const uint16_t* weights = weight_.row(y) + left;
+        for (const int at : {0, 16, 18}) {
+          any = _mm256_or_si256(any,
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + at)));
+        }
+      }
+      return _mm256_testz_si256(any, any);
+    }
     left = std::max(left, 0);
     right = std::min(right, weight_.width - 1);
     const int last = right - 15;  // Where the last load of 16 weights starts.
@@ -629,6 +642,27 @@ class Stretch {
     using Prefix = Lanes<uint32_t, kWidth>;
     const uint32_t* sums = (kPacked ? rows_.values() : rows_.weights()) + x;
     typename Prefix::Type any{};
+#if defined(__AVX2__)
+    if (q <= 1 && rows_.fixed()) {
+      // The fixed discs' spans, at offsets known when compiled, from rows one stride apart.
+      const auto span = [&](ptrdiff_t row, auto extent) {
+        constexpr int kExtent = decltype(extent)::value;
+        for (int g = 0; g < kGroups; ++g) {
+          any |= Prefix::Load(sums + row + g * kWidth + kExtent) -
+                 Prefix::Load(sums + row + g * kWidth - kExtent - 1);
+        }
+      };
+      if (q == 0) {
+        span(0, std::integral_constant<int, kFixedDiscExtents.of[0][0]>{});
+      } else {
+        const ptrdiff_t stride = rows_.stride();
+        span(0, std::integral_constant<int, kFixedDiscExtents.of[1][0]>{});
+        span(stride, std::integral_constant<int, kFixedDiscExtents.of[1][1]>{});
+        span(-stride, std::integral_constant<int, kFixedDiscExtents.of[1][1]>{});
+      }
+      return !AnyLane(any);
+    }
+#endif
     for (int i = 0; i < 2 * q + 1; ++i) {
       for (int g = 0; g < kGroups; ++g) {
         any |= Prefix::Load(sums + g * kWidth + spans[i].right) -
