@@ -190,6 +190,18 @@ TEST_F(ResizeTest, FixedFactorsAreExactAndRoundTiesUp) {
   }
 }
 
+// Enlarged rows of every width from the first that a vector kernel takes in whole blocks on, so
+// that its last block meets the row's end at each place.
+TEST_F(ResizeTest, EnlargedRowsOfEveryWidthAreExact) {
+  for (const int factor : {2, 4}) {
+    for (int width = 17; width <= 56; ++width) {
+      const cv::Mat input = RandomMat({width, 3}, CV_8U);
+      ExpectResize(kCpuImpls, ZOLVIC_RESIZE_BILINEAR, input,
+                   Resized(input, {factor * width, factor * 3}, cv::INTER_LINEAR, kTiesUp));
+    }
+  }
+}
+
 // Halved and quartered rows up to and beyond the stretches that a kernel takes a row in, and their
 // edges.
 TEST_F(ResizeTest, HalvingOfWideRowsIsExact) {

@@ -53,9 +53,15 @@ struct WideByteEnlarge {
   // right `part`, so that one multiply-add of bytes gives each phase (at most 8 x 255, never
   // saturated). The last vector reads the load that starts one byte further on.
   static constexpr int kGaps = 16 / kFactor;
+  // A row of sums starts with kMargin edge sums, so its gaps' phases start kMargin words after a
+  // whole vector of the row. Block k is the 16 sums of the row's vector k: from phase kMargin of
+  // gap kGaps k - 1 on, pairs of the bytes from that gap on.
+  static constexpr int kMargin = kFactor / 2;
   struct Table {
     alignas(32) int8_t order[kFactor][32];
     alignas(32) int8_t weight[32];
+    alignas(32) int8_t block_order[32];
+    alignas(32) int8_t block_weight[32];
   };
   static constexpr Table MakeTable() {
     Table table = {};
@@ -66,27 +72,53 @@ struct WideByteEnlarge {
         const int first = k == kFactor - 1 ? kGaps * k - 1 : kGaps * k;
         table.order[k][i] = static_cast<int8_t>(first + gap + i % 2);
       }
+      const int phase = i / 2 + kMargin, block_part = phase % kFactor * 2 + 1;
+      table.block_order[i] = static_cast<int8_t>(phase / kFactor + i % 2);
+      table.block_weight[i] = static_cast<int8_t>(i % 2 == 0 ? kWhole - block_part : block_part);
     }
     return table;
   }
   static constexpr Table kTable = MakeTable();
 
+  static __m256i BytesAt(const uint8_t* from) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  static __m256i TableAt(const int8_t* entries) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(entries));
+  }
+
   // The sums of 16 gaps from x on, kFactor phases each, from two loads of 16 bytes, at x and at
   // x + 1, so that no load reads past the last gap's right pixel.
   static void Across(const uint8_t* row, uint16_t* sums, int x) {
-    const auto bytes_at = [&](int at) {
-      return _mm256_broadcastsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)));
-    };
-    const auto table = [](const int8_t* entries) {
-      return _mm256_load_si256(reinterpret_cast<const __m256i*>(entries));
-    };
-    const __m256i at_x = bytes_at(x), at_next = bytes_at(x + 1);
+    const __m256i at_x = BytesAt(row + x), at_next = BytesAt(row + x + 1);
     for (int k = 0; k < kFactor; ++k) {
       const __m256i bytes =
-          _mm256_shuffle_epi8(k == kFactor - 1 ? at_next : at_x, table(kTable.order[k]));
-      Store(sums + kFactor * x + 16 * k, _mm256_maddubs_epi16(bytes, table(kTable.weight)));
+          _mm256_shuffle_epi8(k == kFactor - 1 ? at_next : at_x, TableAt(kTable.order[k]));
+      Store(sums + kFactor * x + 16 * k, _mm256_maddubs_epi16(bytes, TableAt(kTable.weight)));
     }
+  }
+
+  // A row of at least 16 gaps: its first and last 16 gaps by Across, and between them whole
+  // blocks, each one load, one shuffle, one multiply-add and one store that does not straddle two
+  // cache lines, where Across's stores start kMargin words after one (every other store of 32
+  // bytes splits). The blocks' loads of 16 bytes stay within the row.
+  static bool AcrossRow(const uint8_t* row, uint16_t* sums, int gaps) {
+    if (gaps < 16) return false;
+    Across(row, sums, 0);
+    const __m256i order = TableAt(kTable.block_order), weight = TableAt(kTable.block_weight);
+    const auto block = [=](int k) {
+      const __m256i bytes = _mm256_shuffle_epi8(BytesAt(row + kGaps * k - 1), order);
+      Store(sums + 16 * k - kMargin, _mm256_maddubs_epi16(bytes, weight));
+    };
+    // Two blocks a pass.
+    int k = 1;
+    for (; kGaps * (k + 1) + 15 <= gaps; k += 2) {
+      block(k);
+      block(k + 1);
+    }
+    if (kGaps * k + 15 <= gaps) block(k);
+    Across(row, sums, gaps - 16);
+    return true;
   }
 };
 #endif
@@ -216,9 +248,7 @@ struct EnlargeRows<ZOLVIC_IMPL_NEON, T, kFactor> {
   static void Across(const T* row, Sum* sums, int gaps) {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<T, uint8_t>) {
-      if (CoverRow<16>(gaps, [=](int x) { WideByteEnlarge<kFactor>::Across(row, sums, x); })) {
-        return;
-      }
+      if (WideByteEnlarge<kFactor>::AcrossRow(row, sums, gaps)) return;
     }
 #endif
 #if defined(__aarch64__)
