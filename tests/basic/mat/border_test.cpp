@@ -20,7 +20,7 @@ TEST_F(BorderTest, EqualsOpenCvAlsoWhenWiderThanTheSource) {
   for (const int type : {CV_8UC1, CV_8UC3, CV_16SC2, CV_16UC1, CV_32FC4}) {
     for (const cv::Size size : kOddSizes) {
       for (const auto& border : borders) {
-        for (const int left : {0, 3}) {
+        for (const int left : {0, 3, 20}) {
           const cv::Mat input = RandomMat(size, type);
           cv::Mat expected;
           cv::copyMakeBorder(input, expected, 5, 2, left, 9, border.second, {300, -5, 70000, 7});

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 
@@ -19,6 +23,61 @@ inline constexpr char kBorderU8[] = "mat_make_border_u8";
 inline constexpr char kBorderS16[] = "mat_make_border_s16";
 inline constexpr char kBorderU16[] = "mat_make_border_u16";
 inline constexpr char kBorderF32[] = "mat_make_border_f32";
+
+#if defined(__AVX2__)
+// `count` bytes from `from` to `to`, 32 a store, the stores after the first at whole 32 bytes of
+// `to`, the last ending at the last byte. The two must not overlap, and `count` is at least 32.
+inline void CopyRowBytes(const char* from, char* to, size_t count) {
+  const auto load = [from](size_t at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
+  };
+  const auto store = [to](size_t at, __m256i bytes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), bytes);
+  };
+  const __m256i last = load(count - 32);
+  store(0, load(0));
+  size_t at = 32 - reinterpret_cast<uintptr_t>(to) % 32;
+  for (; at + 64 <= count; at += 64) {
+    const __m256i first = load(at), second = load(at + 32);
+    store(at, first);
+    store(at + 32, second);
+  }
+  if (at + 32 <= count) store(at, load(at));
+  store(count - 32, last);
+}
+
+// A bordered row of one channel: `left` elements of `before`, the source row, then `right` of
+// `after`, in one pass over the row without a call. The fills go first, in whole vectors that
+// the row's middle then overwrites, so the middle must hold 32 bytes at least. False, with
+// nothing written, where the row is too short for that or the two rows overlap.
+template <typename T>
+bool FillRow(const T* from, int width, T* to, int left, int right, T before, T after) {
+  const size_t middle = sizeof(T) * width;
+  const size_t total = sizeof(T) * (left + width + right);
+  const auto* source = reinterpret_cast<const char*>(from);
+  auto* row = reinterpret_cast<char*>(to);
+  if (middle < 32 || (source < row + total && row < source + middle)) return false;
+  __m256i fill;
+  if constexpr (sizeof(T) == 1) {
+    fill = _mm256_set1_epi8(static_cast<char>(before));
+  } else {
+    fill = _mm256_set1_epi16(static_cast<short>(before));
+  }
+  for (size_t at = 0; at < sizeof(T) * left; at += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + at), fill);
+  }
+  if constexpr (sizeof(T) == 1) {
+    fill = _mm256_set1_epi8(static_cast<char>(after));
+  } else {
+    fill = _mm256_set1_epi16(static_cast<short>(after));
+  }
+  for (size_t at = 0; at < sizeof(T) * right; at += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + total - 32 - at), fill);
+  }
+  CopyRowBytes(source, row + sizeof(T) * left, middle);
+  return true;
+}
+#endif
 
 // Reports under `kName`, the name of its row.
 template <typename T, const char* kName>
@@ -40,6 +99,17 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
   const bool filled = dst.channels == 1 && (is_constant || type == ZOLVIC_BORDER_REPLICATE);
   const int right = dst.width - left - src.width;
   for (int y = 0; y < src.height; ++y) {
+#if defined(__AVX2__)
+    // Rows of a few hundred bytes, where a call of memmove costs as much as its copy.
+    if constexpr (sizeof(T) <= 2) {
+      const T* row = src.row(y);
+      if (filled &&
+          FillRow(row, src.width, dst.row(top + y), left, right, is_constant ? constant[0] : row[0],
+                  is_constant ? constant[0] : row[src.width - 1])) {
+        continue;
+      }
+    }
+#endif
     std::memmove(dst.pixel(left, top + y), src.row(y), src.row_bytes());
     if (filled) {
       const T* row = src.row(y);
