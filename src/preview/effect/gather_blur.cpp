@@ -1317,9 +1317,11 @@ class StepPass {
           is_signed ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
       return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(packed, order));
     };
-    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
-                     _mm_blendv_epi8(kept, bytes(lanes, false), bytes(written, true)));
+    const __m128i values = bytes(lanes, false), chosen = bytes(written, true);
+    auto* const out = reinterpret_cast<__m128i*>(pixels);
+    // Where all 16 are written, as over most of a wide blur, the pixels there are not read.
+    if (_mm_movemask_epi8(chosen) == 0xFFFF) return _mm_storeu_si128(out, values);
+    _mm_storeu_si128(out, _mm_blendv_epi8(_mm_loadu_si128(out), values, chosen));
   }
 #endif
 
