@@ -156,7 +156,35 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     }
   }
 
+#if defined(__AVX2__)
+  // On x86, 32 bytes of bilinear output from x on, eight sums a vector. The weights of a row sum
+  // to 2048, so every rounded value is already a byte and the saturating packs keep it as it is.
+  static void ThirtyTwoBytes(Rows<Sum, 2> rows, __m256i top, __m256i bottom, uint8_t* out, int x) {
+    const auto eight = [&](int i) {
+      const auto load = [](const Sum* from) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+      };
+      const __m256i total = _mm256_add_epi32(_mm256_mullo_epi32(load(rows[0] + i), top),
+                                             _mm256_mullo_epi32(load(rows[1] + i), bottom));
+      return _mm256_srai_epi32(
+          _mm256_add_epi32(total, _mm256_set1_epi32(1 << (2 * kWeightBits - 1))), 2 * kWeightBits);
+    };
+    // Each half holds the fours of x, x + 8, x + 16 and x + 24, then those of x + 4, x + 12, ...
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(eight(x), eight(x + 8)),
+                                              _mm256_packs_epi32(eight(x + 16), eight(x + 24)));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + x),
+        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  }
+#endif
+
   static void Down(Rows<Sum, kTaps> rows, std::array<Sum, kTaps> weights, T* out, int length) {
+#if defined(__AVX2__)
+    if constexpr (std::is_same_v<T, uint8_t> && kTaps == 2) {
+      const __m256i top = _mm256_set1_epi32(weights[0]), bottom = _mm256_set1_epi32(weights[1]);
+      if (CoverRow<32>(length, [=](int x) { ThirtyTwoBytes(rows, top, bottom, out, x); })) return;
+    }
+#endif
     const auto quad = [=](int x) {
       auto total = V::Mul(V::Load(rows[0] + x), V::Dup(weights[0]));
       for (int t = 1; t < kTaps; ++t) {
