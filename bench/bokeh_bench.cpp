@@ -14,8 +14,10 @@ namespace {
 
 const cv::Size kHalfSize = kFrameSize / 2;
 
+// `stale` fills the caller's buffer before the first call, as the bytes that a frame's earlier
+// stages leave there.
 void AddBlockMatching(const char* name, uint32_t target, int window = 9, int candidates = 32,
-                      int min_disp = 0, int width = kHalfSize.width) {
+                      int min_disp = 0, int width = kHalfSize.width, uint8_t stale = 0) {
   const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, 0);
   const cv::Size size(width, kHalfSize.height);
   const cv::Mat wide = RandomMat(size + cv::Size(9, 0), CV_8U, 0, 63);
@@ -26,7 +28,7 @@ void AddBlockMatching(const char* name, uint32_t target, int window = 9, int can
   const auto opencv = cv::StereoBM::create(candidates, window);
   // The caller's, made once; the handle has no pool, so one stripe.
   const auto buffer =
-      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, size.height));
+      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, size.height), stale);
   // OpenCV's matcher is timed at the whole width alone.
   std::function<void()> theirs;
   if (width == kHalfSize.width) theirs = [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); };
@@ -78,6 +80,9 @@ const BenchRows kRows([] {
   AddBlockMatching("block_matching/neon/11_16", ZOLVIC_BOKEH_TARGET_ARM, 11, 16);
   // The depth stage's window, candidates and least disparity.
   AddBlockMatching("block_matching/portable/7_33", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -6);
+  // The same in a buffer that earlier stages left bytes of 128 and more in, as in a frame.
+  AddBlockMatching("block_matching/portable/7_33/stale", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -6,
+                   kHalfSize.width, 255);
   // The depth stage's strip at the left edge, which the processor matches in the accelerated
   // frame: the other image's view, 69 columns wide, against this one.
   AddBlockMatching("block_matching/neon/strip", ZOLVIC_BOKEH_TARGET_ARM, 7, 33, -26, 69);

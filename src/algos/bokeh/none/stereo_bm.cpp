@@ -930,19 +930,28 @@ class StretchedMatcher {
   // difference as a signed byte. Each 32 bytes of a slot hold the first 8 bytes of two vectors in
   // their low half and the last 8 in their high half, which the shuffles within the halves pair in
   // order.
+  // Only the vectors that the slides read are paired and looked at, each row's span to a whole 32
+  // bytes: the lay-out's blocks of 16 vectors reach past them into the padded row's slack, which
+  // nothing fills and which may hold bytes of 128 and more from the buffer's earlier users.
   bool Pair(const uint8_t* in, const uint8_t* out) {
-    const size_t bytes = LeftBytes() + static_cast<size_t>(AlignUp(right_span_, 16)) * kLanes;
     __m256i seen = _mm256_setzero_si256();
-    for (size_t at = 0; at < bytes; at += 32) {
-      const __m256i entering = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + at));
-      const __m256i leaving = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + at));
-      seen = _mm256_or_si256(seen, _mm256_or_si256(entering, leaving));
-      const __m256i low = _mm256_unpacklo_epi8(entering, leaving);
-      const __m256i high = _mm256_unpackhi_epi8(entering, leaving);
-      auto* to = reinterpret_cast<__m256i*>(pairs_ + 2 * at);
-      _mm256_store_si256(to, low);
-      _mm256_store_si256(to + 1, high);
-    }
+    const auto pair = [&](size_t from, size_t to) {
+      for (size_t at = from; at < to; at += 32) {
+        const __m256i entering = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + at));
+        const __m256i leaving = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + at));
+        seen = _mm256_or_si256(seen, _mm256_or_si256(entering, leaving));
+        const __m256i low = _mm256_unpacklo_epi8(entering, leaving);
+        const __m256i high = _mm256_unpackhi_epi8(entering, leaving);
+        auto* pairs = reinterpret_cast<__m256i*>(pairs_ + 2 * at);
+        _mm256_store_si256(pairs, low);
+        _mm256_store_si256(pairs + 1, high);
+      }
+    };
+    const auto whole = [](int vectors) {
+      return static_cast<size_t>(AlignUp(vectors * kLanes, 32));
+    };
+    pair(0, whole(span_));
+    pair(LeftBytes(), LeftBytes() + whole(right_span_));
     return _mm256_movemask_epi8(seen) == 0;
   }
 
