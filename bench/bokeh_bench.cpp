@@ -88,6 +88,8 @@ const BenchRows kRows([] {
   AddBlockMatching("block_matching/neon/strip", ZOLVIC_BOKEH_TARGET_ARM, 7, 33, -26, 69);
   // The same strip in the CPU-only frame, which the portable target matches.
   AddBlockMatching("block_matching/portable/strip", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -26, 69);
+  AddBlockMatching("block_matching/portable/strip/stale", ZOLVIC_BOKEH_TARGET_NONE, 7, 33, -26, 69,
+                   255);
   AddGatherBlur();
 });
 

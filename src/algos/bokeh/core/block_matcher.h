@@ -178,9 +178,15 @@ class BlockMatcher {
     auto* start = reinterpret_cast<uint8_t*>(
         AlignUp(reinterpret_cast<uintptr_t>(buffer), uintptr_t{kAlignment}));
     Sum* memory = reinterpret_cast<Sum*>(start);
-    uint8_t* const nothing = start + sums * sizeof(Sum);
+    uint8_t* const rows = start + sums * sizeof(Sum);
+    // The slide of all candidates over the padded rows reads its last block past the last row, and
+    // every byte that it reads chooses how it takes distances: there the row of zeros follows, as
+    // bytes below 128 like the rows'.
+    constexpr bool kZerosAfter =
+        Rules::kPlainEdges && kSlidesPlainRows<Rules> && std::is_same_v<Sum, uint16_t>;
+    uint8_t* const nothing = kZerosAfter ? rows + 4 * PaddedBytes() : rows;
     std::fill_n(nothing, g_.width, 0);
-    padded_rows_ = nothing + g_.width;
+    padded_rows_ = kZerosAfter ? rows : nothing + g_.width;
     const PlaneView<Sum> all = TightPlane(memory, pitch_, 2 * planes + 3);
     columns_ = all.rows(0, planes);
     windows_ = all.rows(planes, 2 * planes);
