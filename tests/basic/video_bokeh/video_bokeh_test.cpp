@@ -100,6 +100,23 @@ TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
   }
 }
 
+// Every pair of sharp pixel and weight, blended with enlarged planes of one value each, whose
+// enlargement gives that value back exactly.
+TEST_F(VideoBokehTest, EnlargeFusionBlendsEveryPairOfPixelAndWeight) {
+  const Operands o;
+  const cv::Rect whole = {0, 0, 256, 256};
+  const cv::Mat sharp = o.across(whole).clone(), mask = o.down(whole).clone();
+  for (const int value : {0, 1, 128, 254, 255}) {
+    TestMat small(cv::Mat1b(128, 128, static_cast<uint8_t>(value))), sharp_plane(sharp);
+    TestMat mask_plane(mask), fused(whole.size(), CV_8U);
+    ASSERT_EQ(ZolvicVideoBokehEnlargeFusion(small.get(), sharp_plane.get(), mask_plane.get(),
+                                            fused.get()),
+              0);
+    const auto blend = [&](uint8_t pixel, uint8_t weight) { return Blend(value, pixel, weight); };
+    EXPECT_TRUE(MatsNear(fused.cv(), Apply(blend, sharp, mask))) << value;
+  }
+}
+
 // What the one pass does not cover runs as the two steps, with their bytes, statuses and reports.
 TEST_F(VideoBokehTest, EnlargeFusionRunsTheTwoStepsWhereItDoesNotCover) {
   TestMat small(RandomMat({10, 6}, CV_8U, 1)), full(RandomMat({20, 12}, CV_8U, 2));

@@ -33,10 +33,10 @@ struct WideByteEnlarge {
         _mm256_mullo_epi16(Words(rows[0] + x), _mm256_set1_epi16(kWhole - part)));
   }
 
-  // 16 pixels from x on, rounded, in 16-bit lanes.
+  // 16 pixels from x on, rounded, in 16-bit lanes: the rounded high half of each sum times
+  // 2^(15 - kBits) is (sum + 2^(kBits - 1)) >> kBits, as the sums stay below 2^15.
   static __m256i Pixels(Rows<uint16_t, 2> rows, int part, int x) {
-    const __m256i half = _mm256_set1_epi16(1 << (kBits - 1));
-    return _mm256_srli_epi16(_mm256_add_epi16(Mix(rows, part, x), half), kBits);
+    return _mm256_mulhrs_epi16(Mix(rows, part, x), _mm256_set1_epi16(1 << (15 - kBits)));
   }
 
   // 32 bytes of 16-bit lanes at or below 255, in order.

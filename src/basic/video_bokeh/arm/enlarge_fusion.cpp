@@ -111,11 +111,10 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
             const __m256i a = kFirst ? blurred[half] : image, b = kFirst ? image : blurred[half];
             const __m256i sum =
                 _mm256_add_epi16(_mm256_mullo_epi16(a, weight), _mm256_mullo_epi16(b, rest));
-            // DivideBy255.
-            return _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)),
-                                 _mm256_set1_epi16(128)),
-                8);
+            // DivideBy255, (257 sum + 32768) >> 16, as the high half of 514 sum rounded by the
+            // mean with 0.
+            return _mm256_avg_epu16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(514)),
+                                    _mm256_setzero_si256());
           };
           Wide::Store(out + x, Wide::Narrow(fused(0), fused(1)));
         },
