@@ -441,6 +441,10 @@ class CountedRows {
       Means<kSegments>(means_ + (y % 16) * stride_);
       if (y % 16 == 15) {
         Turn(y - 15, out);
+      } else if (y == values.height - 1 && y >= 15) {
+        // The last 16 rows, those of the block before that this one has not overwritten among
+        // them: their columns take the same bytes again.
+        Turn(y - 15, out);
       } else if (y == values.height - 1) {
         for (int i = 0; i <= y % 16; ++i) {
           for (int x = 0; x < width_; ++x) out.row(x)[y - y % 16 + i] = means_[i * stride_ + x];
@@ -471,12 +475,9 @@ class CountedRows {
     const __m256i one = _mm256_set1_epi16(1);
     __m256i place = _mm256_setzero_si256();
     __m256i sum = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 16 <= width_; x += 16) {
+    // The 16 pixels from `x`, after the coordinate and the sum that `place` and `sum` carry.
+    const auto lay_out = [&](int x, __m128i before) {
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x));
-      const __m128i before = x == 0
-                                 ? _mm_slli_si128(here, 1)
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x - 1));
       const __m256i difference = _mm256_cvtepu8_epi16(
           _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
       const __m256i steps =
@@ -492,9 +493,25 @@ class CountedRows {
       const __m256i sums = RunningSums(own, sum);
       sum = LastLane(sums);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_ + x + 1), sums);
+    };
+    const auto before = [guide](int x) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x - 1));
+    };
+    int x = 0;
+    if (width_ >= 16) {
+      lay_out(0, _mm_slli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(guide)), 1));
+      for (x = 16; x + 16 <= width_; x += 16) lay_out(x, before(x));
+      if (x < width_) {
+        // The last 16 pixels, from the coordinate and the sum before them: those laid out
+        // already take the same values again.
+        const int from = width_ - 16;
+        place = _mm256_set1_epi16(coordinates_[from - 1]);
+        sum = _mm256_set1_epi16(sums_[from]);
+        lay_out(from, before(from));
+      }
+      return;
     }
-    auto last = static_cast<int16_t>(_mm256_extract_epi16(place, 0));
-    auto total = static_cast<int16_t>(_mm256_extract_epi16(sum, 0));
+    int16_t last = 0, total = 0;
     for (; x < width_; ++x) {
       const int difference = x == 0 ? 0 : std::abs(guide[x] - guide[x - 1]);
       last =
@@ -605,12 +622,15 @@ class CountedRows {
     }
   }
 
-  // The means of 16 rows from `y` into their columns of `out`.
+  // The means of 16 rows from `y` into their columns of `out`; row y + i is kept in row
+  // (y + i) % 16 of the means.
   void Turn(int y, PlaneView<uint8_t> out) const {
+    const uint8_t* means[16];
+    for (int i = 0; i < 16; ++i) means[i] = means_ + ((y + i) % 16) * stride_;
     for (int x = 0; x < width_; x += 16) {
       __m128i rows[16];
       for (int i = 0; i < 16; ++i) {
-        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(means_ + i * stride_ + x));
+        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(means[i] + x));
       }
       // Four rounds of interleaving: bytes, pairs, quads, halves.
       __m128i next[16];
