@@ -676,6 +676,25 @@ class CountedRows {
     return _mm256_or_si256(low, _mm256_slli_epi16(high, 8));
   }
 
+  // The largest lane, unsigned, of each of 16 vectors, in the lanes of one in their order; the
+  // vectors are overwritten.
+  static __m256i Most(__m256i lanes[16]) {
+    for (int j = 0; j < 8; ++j) {
+      lanes[j] = _mm256_max_epu16(_mm256_unpacklo_epi16(lanes[2 * j], lanes[2 * j + 1]),
+                                  _mm256_unpackhi_epi16(lanes[2 * j], lanes[2 * j + 1]));
+    }
+    for (int j = 0; j < 4; ++j) {
+      lanes[j] = _mm256_max_epu16(_mm256_unpacklo_epi32(lanes[2 * j], lanes[2 * j + 1]),
+                                  _mm256_unpackhi_epi32(lanes[2 * j], lanes[2 * j + 1]));
+    }
+    for (int j = 0; j < 2; ++j) {
+      lanes[j] = _mm256_max_epu16(_mm256_unpacklo_epi64(lanes[2 * j], lanes[2 * j + 1]),
+                                  _mm256_unpackhi_epi64(lanes[2 * j], lanes[2 * j + 1]));
+    }
+    return _mm256_max_epu16(_mm256_permute2x128_si256(lanes[0], lanes[1], 0x20),
+                            _mm256_permute2x128_si256(lanes[0], lanes[1], 0x31));
+  }
+
   // Each group of 16 pixels' means, from `groups` groups 16 words apart, whose neighbours lie
   // kStep words apart, handed to `store` with the group's number.
   template <int kStep, int kSegments, class Store>
@@ -694,7 +713,36 @@ class CountedRows {
     };
     // The bounds of every 16 pixels first, so that the branches on them below are settled soon
     // after they are met, where a bound made in their place would hold each one back.
-    for (int group = 0; group < groups; ++group) {
+    int group = 0;
+    if constexpr (kStep == 16) {
+      // Those of 16 places at once, each place's largest distance found among 16 by rounds of
+      // interleaving. D is at least r (r - 1 on the right), so 2 r - D, clamped, is r less the
+      // excess of D over r, clamped.
+      const __m256i left_most = _mm256_set1_epi16(static_cast<int16_t>(r));
+      const __m256i right_most = _mm256_set1_epi16(static_cast<int16_t>(r - 1));
+      for (; group + 16 <= groups; group += 16) {
+        __m256i left[16], right[16];
+        for (int i = 0; i < 16; ++i) {
+          const int x = 16 * (group + i);
+          const __m256i t = load(coordinates_ + x);
+          left[i] = _mm256_sub_epi16(t, load(coordinates_ + x - r * kStep));
+          right[i] = _mm256_sub_epi16(load(coordinates_ + x + (r - 1) * kStep), t);
+        }
+        const auto bound = [](__m256i largest, __m256i limit) {
+          return _mm256_sub_epi16(limit,
+                                  _mm256_min_epu16(_mm256_subs_epu16(largest, limit), limit));
+        };
+        const __m256i lefts = bound(Most(left), left_most);
+        const __m256i rights = bound(Most(right), right_most);
+        const __m256i low = _mm256_unpacklo_epi16(lefts, rights);
+        const __m256i high = _mm256_unpackhi_epi16(lefts, rights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds_ + 2 * group),
+                            _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds_ + 2 * group + 16),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+      }
+    }
+    for (; group < groups; ++group) {
       const int x = 16 * group;
       const __m256i t = load(coordinates_ + x);
       // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
@@ -707,7 +755,7 @@ class CountedRows {
           2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + (r - 1) * kStep), t)), 0,
           r - 1));
     }
-    for (int group = 0; group < groups; ++group) {
+    for (group = 0; group < groups; ++group) {
       const int x = 16 * group;
       const __m256i t = load(coordinates_ + x);
       const int left_from = bounds_[2 * group], right_from = bounds_[2 * group + 1];
