@@ -537,6 +537,10 @@ class CountedRows {
     const __m256i capped = _mm256_set1_epi16(static_cast<int16_t>(capped_));
     const __m256i ratio = _mm256_set1_epi16(static_cast<int16_t>(ratio_));
     const __m256i one = _mm256_set1_epi16(1);
+    // In locals, which the stores below cannot reach.
+    int16_t* const coordinates = coordinates_;
+    int16_t* const words = values_;
+    int16_t* const sums = sums_;
     const bool own_guide = !across_ && values.data == guide.data && values.pitch == guide.pitch;
     const auto columns = [first](PlaneView<const uint8_t> plane, int x, __m128i rows[16]) {
       for (int i = 0; i < 16; ++i) {
@@ -546,7 +550,7 @@ class CountedRows {
     };
     __m256i place = _mm256_setzero_si256();
     __m256i sum = _mm256_setzero_si256();
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_), sum);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum);
     __m128i before = _mm_setzero_si128();  // The first step may be any.
     for (int x = 0; x < width_; x += 16) {
       // The last 16 columns may overlap those before, which are not laid out again.
@@ -577,11 +581,11 @@ class CountedRows {
                              one);
         place = _mm256_add_epi16(place, steps);
         const int at = 16 * (from + k);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates_ + at), place);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates + at), place);
         const __m256i value = _mm256_cvtepu8_epi16(own[k]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values_ + at), value);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + at), value);
         sum = _mm256_add_epi16(sum, value);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_ + at + 16), sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + at + 16), sum);
       }
     }
   }
@@ -700,6 +704,11 @@ class CountedRows {
   template <int kStep, int kSegments, class Store>
   void Means(int groups, Store store) const {
     const int r = radius_;
+    // In locals, which the stores cannot reach.
+    const int16_t* const coordinates = coordinates_;
+    const int16_t* const words = values_;
+    const int16_t* const sums = sums_;
+    int16_t* const bounds = bounds_;
     const __m256i all_reciprocal = _mm256_set1_epi16(static_cast<int16_t>(kReciprocalsQ15[2 * r]));
     const auto load = [](const int16_t* at) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -724,9 +733,9 @@ class CountedRows {
         __m256i left[16], right[16];
         for (int i = 0; i < 16; ++i) {
           const int x = 16 * (group + i);
-          const __m256i t = load(coordinates_ + x);
-          left[i] = _mm256_sub_epi16(t, load(coordinates_ + x - r * kStep));
-          right[i] = _mm256_sub_epi16(load(coordinates_ + x + (r - 1) * kStep), t);
+          const __m256i t = load(coordinates + x);
+          left[i] = _mm256_sub_epi16(t, load(coordinates + x - r * kStep));
+          right[i] = _mm256_sub_epi16(load(coordinates + x + (r - 1) * kStep), t);
         }
         const auto bound = [](__m256i largest, __m256i limit) {
           return _mm256_sub_epi16(limit,
@@ -736,52 +745,52 @@ class CountedRows {
         const __m256i rights = bound(Most(right), right_most);
         const __m256i low = _mm256_unpacklo_epi16(lefts, rights);
         const __m256i high = _mm256_unpackhi_epi16(lefts, rights);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds_ + 2 * group),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds + 2 * group),
                             _mm256_permute2x128_si256(low, high, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds_ + 2 * group + 16),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds + 2 * group + 16),
                             _mm256_permute2x128_si256(low, high, 0x31));
       }
     }
     for (; group < groups; ++group) {
       const int x = 16 * group;
-      const __m256i t = load(coordinates_ + x);
+      const __m256i t = load(coordinates + x);
       // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
       // one r pixels away, whose distance D bounds all: those up to k = 2 r - D lie within the
       // radius in every lane, and their sum is a difference of running sums. On the right the
       // same with r - 1. Pads, and their wrapped differences, only lower the bounds.
-      bounds_[2 * group] = static_cast<int16_t>(
-          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r * kStep))), 0, r));
-      bounds_[2 * group + 1] = static_cast<int16_t>(std::clamp(
-          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + (r - 1) * kStep), t)), 0,
+      bounds[2 * group] = static_cast<int16_t>(
+          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates + x - r * kStep))), 0, r));
+      bounds[2 * group + 1] = static_cast<int16_t>(std::clamp(
+          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates + x + (r - 1) * kStep), t)), 0,
           r - 1));
     }
     for (group = 0; group < groups; ++group) {
       const int x = 16 * group;
-      const __m256i t = load(coordinates_ + x);
-      const int left_from = bounds_[2 * group], right_from = bounds_[2 * group + 1];
+      const __m256i t = load(coordinates + x);
+      const int left_from = bounds[2 * group], right_from = bounds[2 * group + 1];
       __m256i sum;
       __m256i reciprocal = all_reciprocal;
       if (left_from == r && right_from == r - 1) {
-        sum = _mm256_sub_epi16(load(sums_ + x + r * kStep), load(sums_ + x - r * kStep));
+        sum = _mm256_sub_epi16(load(sums + x + r * kStep), load(sums + x - r * kStep));
       } else {
         __m256i count = _mm256_set1_epi16(static_cast<int16_t>(left_from + right_from + 1));
         sum = _mm256_add_epi16(
-            load(values_ + x),
-            _mm256_add_epi16(_mm256_sub_epi16(load(sums_ + x), load(sums_ + x - left_from * kStep)),
-                             _mm256_sub_epi16(load(sums_ + x + (right_from + 1) * kStep),
-                                              load(sums_ + x + kStep))));
+            load(words + x),
+            _mm256_add_epi16(_mm256_sub_epi16(load(sums + x), load(sums + x - left_from * kStep)),
+                             _mm256_sub_epi16(load(sums + x + (right_from + 1) * kStep),
+                                              load(sums + x + kStep))));
         // Those on the left at or above t - r, that is above t - r - 1.
         const __m256i low = _mm256_sub_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r + 1)));
         for (int k = left_from + 1; k <= r; ++k) {
-          const __m256i in = _mm256_cmpgt_epi16(load(coordinates_ + x - k * kStep), low);
-          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x - k * kStep)));
+          const __m256i in = _mm256_cmpgt_epi16(load(coordinates + x - k * kStep), low);
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(words + x - k * kStep)));
           count = _mm256_sub_epi16(count, in);
         }
         // Those on the right below t + r.
         const __m256i high = _mm256_add_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r)));
         for (int k = right_from + 1; k < r; ++k) {
-          const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates_ + x + k * kStep));
-          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x + k * kStep)));
+          const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates + x + k * kStep));
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(words + x + k * kStep)));
           count = _mm256_sub_epi16(count, in);
         }
         // The table's entries, 32768 / n rounded down, which the floats' quotient gives exactly
