@@ -564,11 +564,8 @@ class CountedRows {
       } else {
         columns(guide, from, steered);
       }
-      if (own_guide) {
-        std::copy_n(steered, 16, own);
-      } else {
-        columns(values, from, own);
-      }
+      if (!own_guide) columns(values, from, own);
+      const __m128i* const words_in = own_guide ? steered : own;
       if (x == 0) before = steered[0];
       for (int k = x - from; k < 16; ++k) {
         const __m128i here = steered[k];
@@ -582,7 +579,7 @@ class CountedRows {
         place = _mm256_add_epi16(place, steps);
         const int at = 16 * (from + k);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates + at), place);
-        const __m256i value = _mm256_cvtepu8_epi16(own[k]);
+        const __m256i value = _mm256_cvtepu8_epi16(words_in[k]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + at), value);
         sum = _mm256_add_epi16(sum, value);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + at + 16), sum);
