@@ -534,7 +534,6 @@ class CountedRows {
   // place's running sums are those of the place before plus its own, with no sums across lanes.
   void LayOutLanes(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int first) {
     const __m256i radius = _mm256_set1_epi16(static_cast<int16_t>(radius_));
-    const __m256i capped = _mm256_set1_epi16(static_cast<int16_t>(capped_));
     const __m256i ratio = _mm256_set1_epi16(static_cast<int16_t>(ratio_));
     const __m256i one = _mm256_set1_epi16(1);
     // In locals, which the stores below cannot reach.
@@ -572,10 +571,10 @@ class CountedRows {
         const __m256i difference = _mm256_cvtepu8_epi16(
             _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
         before = here;
+        // From a difference of `capped_` on, the product is at least the radius, which the step
+        // then takes.
         const __m256i steps =
-            _mm256_add_epi16(_mm256_blendv_epi8(radius, _mm256_mullo_epi16(difference, ratio),
-                                                _mm256_cmpgt_epi16(capped, difference)),
-                             one);
+            _mm256_add_epi16(_mm256_min_epu16(_mm256_mullo_epi16(difference, ratio), radius), one);
         place = _mm256_add_epi16(place, steps);
         const int at = 16 * (from + k);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates + at), place);
