@@ -360,6 +360,8 @@ class TransformedRow {
 // least 1. Each neighbour is then one comparison in 16-bit lanes, 16 pixels a pass, with no table
 // of places and no search; where the steps on one side of 16 pixels are all 1, that side's sum is a
 // difference of running sums. The means of 16 rows are turned into `out` 16 x 16 bytes at a time.
+// Where there are 16 rows of 16 pixels, 16 rows are taken at once instead, a row a lane, and each
+// pixel's 16 means are one store into their column of `out`.
 class CountedRows {
  public:
   // Whether the rows' coordinates, with the pads' and the windows' margins, keep within 16 bits,
