@@ -360,6 +360,8 @@ class TransformedRow {
 // least 1. Each neighbour is then one comparison in 16-bit lanes, 16 pixels a pass, with no table
 // of places and no search; where the steps on one side of 16 pixels are all 1, that side's sum is a
 // difference of running sums. The means of 16 rows are turned into `out` 16 x 16 bytes at a time.
+// Where there are 16 rows of 16 pixels, 16 rows are taken at once instead, a row a lane, and each
+// pixel's 16 means are one store into their column of `out`.
 class CountedRows {
  public:
   // Whether the rows' coordinates, with the pads' and the windows' margins, keep within 16 bits,
@@ -369,13 +371,34 @@ class CountedRows {
            int64_t{width} * (radius + 1) + 2 * radius + 2 < INT16_MAX;
   }
 
-  // Without its block, the object is not made.
-  CountedRows(int width, int64_t ratio, int radius)
+  // Whether 16 rows can be taken at once, a row a lane, by blocks of 16 x 16 pixels.
+  static bool FitsLanes(int width, int height) { return width >= 16 && height >= 16; }
+
+  // Without its block, the object is not made. With `lanes`, 16 rows are taken at once, a row a
+  // lane, as FitsLanes allows.
+  CountedRows(int width, int64_t ratio, int radius, bool lanes)
       : width_(width),
         stride_((width + 15) & ~15),
         radius_(radius),
-        ratio_(static_cast<int>(std::min<int64_t>(ratio, radius))) {
+        ratio_(static_cast<int>(std::min<int64_t>(ratio, radius))),
+        lanes_(lanes) {
     capped_ = ratio_ == 0 ? 256 : (radius_ + ratio_ - 1) / ratio_;
+    if (lanes_) {
+      // Each place a vector of the 16 rows' words, with pads of radius + 1 places on either side;
+      // then two bounds a place.
+      const int pad = 16 * (radius_ + 1);
+      const int row = pad + 16 * (width_ + 1) + pad;
+      block_ = AllocateArray<int16_t>(3 * row + 2 * width_);
+      if (!block_) return;
+      coordinates_ = block_.get() + pad;
+      values_ = coordinates_ + row;
+      sums_ = values_ + row;  // sums_[16 x] of the values before x.
+      bounds_ = sums_ + row - pad;
+      std::fill_n(coordinates_ - pad, pad, INT16_MIN);
+      std::fill_n(coordinates_ + 16 * width_, row - pad - 16 * width_, INT16_MAX);
+      std::fill_n(values_ - pad, 2 * row, 0);
+      return;
+    }
     const int row = kPad + stride_ + kPad;
     // Then 16 rows of means, and two bounds for each 16 pixels.
     block_ = AllocateArray<int16_t>(3 * row + 8 * stride_ + stride_ / 8);
@@ -394,8 +417,11 @@ class CountedRows {
 
   explicit operator bool() const { return block_ != nullptr; }
 
-  void Pass(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
-            PlaneView<uint8_t> out) {
+  // With `across`, which takes 16 rows at once, the guide's columns are the rows of `values`:
+  // each of its rows holds one place of 16 rows, and needs no turning.
+  void Pass(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, PlaneView<uint8_t> out,
+            bool across = false) {
+    across_ = lanes_ && across;
     // A window holds at most 2 r pixels: its reciprocal lies in the first 2 r + 1 entries.
     switch (2 * radius_ / 16 + 1) {
       case 1:
@@ -436,15 +462,128 @@ class CountedRows {
   template <int kSegments>
   void Pass(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide,
             PlaneView<uint8_t> out) {
+    if (lanes_) {
+      // Where the rows are not a whole number of 16, the last 16 go first and give only the rows
+      // that no other block gives: `out` may be the guide read across, whose columns each block
+      // reads before it writes them.
+      const int rest = values.height % 16;
+      if (rest != 0) {
+        const int first = values.height - 16;
+        const __m128i kept =
+            _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(16 - rest)),
+                           _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        LayOutLanes(values, guide, first);
+        Means<16, kSegments>(width_, [out, first, kept](int x, __m128i means) {
+          auto* const at = reinterpret_cast<__m128i*>(out.row(x) + first);
+          _mm_storeu_si128(at, _mm_blendv_epi8(means, _mm_loadu_si128(at), kept));
+        });
+      }
+      for (int first = 0; first + 16 <= values.height; first += 16) {
+        LayOutLanes(values, guide, first);
+        Means<16, kSegments>(width_, [out, first](int x, __m128i means) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row(x) + first), means);
+        });
+      }
+      return;
+    }
     for (int y = 0; y < values.height; ++y) {
       LayOut(values.row(y), guide.row(y));
-      Means<kSegments>(means_ + (y % 16) * stride_);
+      uint8_t* const means = means_ + (y % 16) * stride_;
+      Means<1, kSegments>(stride_ / 16, [means](int group, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(means + 16 * group), bytes);
+      });
       if (y % 16 == 15) {
+        Turn(y - 15, out);
+      } else if (y == values.height - 1 && y >= 15) {
+        // The last 16 rows, those of the block before that this one has not overwritten among
+        // them: their columns take the same bytes again.
         Turn(y - 15, out);
       } else if (y == values.height - 1) {
         for (int i = 0; i <= y % 16; ++i) {
           for (int x = 0; x < width_; ++x) out.row(x)[y - y % 16 + i] = means_[i * stride_ + x];
         }
+      }
+    }
+  }
+
+  // 16 rows of 16 bytes turned in place, row i then holding column i.
+  static void Transpose(__m128i rows[16]) {
+    // Four rounds of interleaving: bytes, pairs, quads, halves.
+    __m128i next[16];
+    for (int i = 0; i < 8; ++i) {
+      next[2 * i] = _mm_unpacklo_epi8(rows[2 * i], rows[2 * i + 1]);
+      next[2 * i + 1] = _mm_unpackhi_epi8(rows[2 * i], rows[2 * i + 1]);
+    }
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 2; ++j) {
+        rows[4 * i + 2 * j] = _mm_unpacklo_epi16(next[4 * i + j], next[4 * i + j + 2]);
+        rows[4 * i + 2 * j + 1] = _mm_unpackhi_epi16(next[4 * i + j], next[4 * i + j + 2]);
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        next[8 * i + 2 * j] = _mm_unpacklo_epi32(rows[8 * i + j], rows[8 * i + j + 4]);
+        next[8 * i + 2 * j + 1] = _mm_unpackhi_epi32(rows[8 * i + j], rows[8 * i + j + 4]);
+      }
+    }
+    for (int j = 0; j < 8; ++j) {
+      rows[2 * j] = _mm_unpacklo_epi64(next[j], next[j + 8]);
+      rows[2 * j + 1] = _mm_unpackhi_epi64(next[j], next[j + 8]);
+    }
+  }
+
+  // The coordinates, values and running sums of rows `first` to `first` + 15, a row a lane: each
+  // place's running sums are those of the place before plus its own, with no sums across lanes.
+  void LayOutLanes(PlaneView<const uint8_t> values, PlaneView<const uint8_t> guide, int first) {
+    const __m256i radius = _mm256_set1_epi16(static_cast<int16_t>(radius_));
+    const __m256i ratio = _mm256_set1_epi16(static_cast<int16_t>(ratio_));
+    const __m256i one = _mm256_set1_epi16(1);
+    // In locals, which the stores below cannot reach.
+    int16_t* const coordinates = coordinates_;
+    int16_t* const words = values_;
+    int16_t* const sums = sums_;
+    const bool own_guide = !across_ && values.data == guide.data && values.pitch == guide.pitch;
+    const auto columns = [first](PlaneView<const uint8_t> plane, int x, __m128i rows[16]) {
+      for (int i = 0; i < 16; ++i) {
+        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.row(first + i) + x));
+      }
+      Transpose(rows);
+    };
+    __m256i place = _mm256_setzero_si256();
+    __m256i sum = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum);
+    __m128i before = _mm_setzero_si128();  // The first step may be any.
+    for (int x = 0; x < width_; x += 16) {
+      // The last 16 columns may overlap those before, which are not laid out again.
+      const int from = std::min(x, width_ - 16);
+      __m128i steered[16], own[16];
+      if (across_) {
+        for (int k = 0; k < 16; ++k) {
+          steered[k] =
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide.row(from + k) + first));
+        }
+      } else {
+        columns(guide, from, steered);
+      }
+      if (!own_guide) columns(values, from, own);
+      const __m128i* const words_in = own_guide ? steered : own;
+      if (x == 0) before = steered[0];
+      for (int k = x - from; k < 16; ++k) {
+        const __m128i here = steered[k];
+        const __m256i difference = _mm256_cvtepu8_epi16(
+            _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
+        before = here;
+        // From a difference of `capped_` on, the product is at least the radius, which the step
+        // then takes.
+        const __m256i steps =
+            _mm256_add_epi16(_mm256_min_epu16(_mm256_mullo_epi16(difference, ratio), radius), one);
+        place = _mm256_add_epi16(place, steps);
+        const int at = 16 * (from + k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates + at), place);
+        const __m256i value = _mm256_cvtepu8_epi16(words_in[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + at), value);
+        sum = _mm256_add_epi16(sum, value);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + at + 16), sum);
       }
     }
   }
@@ -471,12 +610,9 @@ class CountedRows {
     const __m256i one = _mm256_set1_epi16(1);
     __m256i place = _mm256_setzero_si256();
     __m256i sum = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 16 <= width_; x += 16) {
+    // The 16 pixels from `x`, after the coordinate and the sum that `place` and `sum` carry.
+    const auto lay_out = [&](int x, __m128i before) {
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x));
-      const __m128i before = x == 0
-                                 ? _mm_slli_si128(here, 1)
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x - 1));
       const __m256i difference = _mm256_cvtepu8_epi16(
           _mm_or_si128(_mm_subs_epu8(here, before), _mm_subs_epu8(before, here)));
       const __m256i steps =
@@ -492,9 +628,25 @@ class CountedRows {
       const __m256i sums = RunningSums(own, sum);
       sum = LastLane(sums);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums_ + x + 1), sums);
+    };
+    const auto before = [guide](int x) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(guide + x - 1));
+    };
+    int x = 0;
+    if (width_ >= 16) {
+      lay_out(0, _mm_slli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(guide)), 1));
+      for (x = 16; x + 16 <= width_; x += 16) lay_out(x, before(x));
+      if (x < width_) {
+        // The last 16 pixels, from the coordinate and the sum before them: those laid out
+        // already take the same values again.
+        const int from = width_ - 16;
+        place = _mm256_set1_epi16(coordinates_[from - 1]);
+        sum = _mm256_set1_epi16(sums_[from]);
+        lay_out(from, before(from));
+      }
+      return;
     }
-    auto last = static_cast<int16_t>(_mm256_extract_epi16(place, 0));
-    auto total = static_cast<int16_t>(_mm256_extract_epi16(sum, 0));
+    int16_t last = 0, total = 0;
     for (; x < width_; ++x) {
       const int difference = x == 0 ? 0 : std::abs(guide[x] - guide[x - 1]);
       last =
@@ -526,10 +678,35 @@ class CountedRows {
     return _mm256_or_si256(low, _mm256_slli_epi16(high, 8));
   }
 
-  // Each pixel's mean, in `means` with room for whole vectors.
-  template <int kSegments>
-  void Means(uint8_t* means) const {
+  // The largest lane, unsigned, of each of 16 vectors, in the lanes of one in their order; the
+  // vectors are overwritten.
+  static __m256i Most(__m256i lanes[16]) {
+    for (int j = 0; j < 8; ++j) {
+      lanes[j] = _mm256_max_epu16(_mm256_unpacklo_epi16(lanes[2 * j], lanes[2 * j + 1]),
+                                  _mm256_unpackhi_epi16(lanes[2 * j], lanes[2 * j + 1]));
+    }
+    for (int j = 0; j < 4; ++j) {
+      lanes[j] = _mm256_max_epu16(_mm256_unpacklo_epi32(lanes[2 * j], lanes[2 * j + 1]),
+                                  _mm256_unpackhi_epi32(lanes[2 * j], lanes[2 * j + 1]));
+    }
+    for (int j = 0; j < 2; ++j) {
+      lanes[j] = _mm256_max_epu16(_mm256_unpacklo_epi64(lanes[2 * j], lanes[2 * j + 1]),
+                                  _mm256_unpackhi_epi64(lanes[2 * j], lanes[2 * j + 1]));
+    }
+    return _mm256_max_epu16(_mm256_permute2x128_si256(lanes[0], lanes[1], 0x20),
+                            _mm256_permute2x128_si256(lanes[0], lanes[1], 0x31));
+  }
+
+  // Each group of 16 pixels' means, from `groups` groups 16 words apart, whose neighbours lie
+  // kStep words apart, handed to `store` with the group's number.
+  template <int kStep, int kSegments, class Store>
+  void Means(int groups, Store store) const {
     const int r = radius_;
+    // In locals, which the stores cannot reach.
+    const int16_t* const coordinates = coordinates_;
+    const int16_t* const words = values_;
+    const int16_t* const sums = sums_;
+    int16_t* const bounds = bounds_;
     const __m256i all_reciprocal = _mm256_set1_epi16(static_cast<int16_t>(kReciprocalsQ15[2 * r]));
     const auto load = [](const int16_t* at) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -543,43 +720,75 @@ class CountedRows {
     };
     // The bounds of every 16 pixels first, so that the branches on them below are settled soon
     // after they are met, where a bound made in their place would hold each one back.
-    for (int x = 0; x < width_; x += 16) {
-      const __m256i t = load(coordinates_ + x);
+    int group = 0;
+    if constexpr (kStep == 16) {
+      // Those of 16 places at once, each place's largest distance found among 16 by rounds of
+      // interleaving. D is at least r (r - 1 on the right), so 2 r - D, clamped, is r less the
+      // excess of D over r, clamped.
+      const __m256i left_most = _mm256_set1_epi16(static_cast<int16_t>(r));
+      const __m256i right_most = _mm256_set1_epi16(static_cast<int16_t>(r - 1));
+      for (; group + 16 <= groups; group += 16) {
+        __m256i left[16], right[16];
+        for (int i = 0; i < 16; ++i) {
+          const int x = 16 * (group + i);
+          const __m256i t = load(coordinates + x);
+          left[i] = _mm256_sub_epi16(t, load(coordinates + x - r * kStep));
+          right[i] = _mm256_sub_epi16(load(coordinates + x + (r - 1) * kStep), t);
+        }
+        const auto bound = [](__m256i largest, __m256i limit) {
+          return _mm256_sub_epi16(limit,
+                                  _mm256_min_epu16(_mm256_subs_epu16(largest, limit), limit));
+        };
+        const __m256i lefts = bound(Most(left), left_most);
+        const __m256i rights = bound(Most(right), right_most);
+        const __m256i low = _mm256_unpacklo_epi16(lefts, rights);
+        const __m256i high = _mm256_unpackhi_epi16(lefts, rights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds + 2 * group),
+                            _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bounds + 2 * group + 16),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+      }
+    }
+    for (; group < groups; ++group) {
+      const int x = 16 * group;
+      const __m256i t = load(coordinates + x);
       // As each step is at least 1, a neighbour k pixels to the left lies at least r - k below the
       // one r pixels away, whose distance D bounds all: those up to k = 2 r - D lie within the
       // radius in every lane, and their sum is a difference of running sums. On the right the
       // same with r - 1. Pads, and their wrapped differences, only lower the bounds.
-      bounds_[x / 8] = static_cast<int16_t>(
-          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates_ + x - r))), 0, r));
-      bounds_[x / 8 + 1] = static_cast<int16_t>(std::clamp(
-          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates_ + x + r - 1), t)), 0, r - 1));
+      bounds[2 * group] = static_cast<int16_t>(
+          std::clamp(2 * r - most(_mm256_sub_epi16(t, load(coordinates + x - r * kStep))), 0, r));
+      bounds[2 * group + 1] = static_cast<int16_t>(std::clamp(
+          2 * (r - 1) - most(_mm256_sub_epi16(load(coordinates + x + (r - 1) * kStep), t)), 0,
+          r - 1));
     }
-    for (int x = 0; x < width_; x += 16) {
-      const __m256i t = load(coordinates_ + x);
-      const int left_from = bounds_[x / 8], right_from = bounds_[x / 8 + 1];
+    for (group = 0; group < groups; ++group) {
+      const int x = 16 * group;
+      const __m256i t = load(coordinates + x);
+      const int left_from = bounds[2 * group], right_from = bounds[2 * group + 1];
       __m256i sum;
       __m256i reciprocal = all_reciprocal;
       if (left_from == r && right_from == r - 1) {
-        sum = _mm256_sub_epi16(load(sums_ + x + r), load(sums_ + x - r));
+        sum = _mm256_sub_epi16(load(sums + x + r * kStep), load(sums + x - r * kStep));
       } else {
         __m256i count = _mm256_set1_epi16(static_cast<int16_t>(left_from + right_from + 1));
         sum = _mm256_add_epi16(
-            load(values_ + x),
-            _mm256_add_epi16(
-                _mm256_sub_epi16(load(sums_ + x), load(sums_ + x - left_from)),
-                _mm256_sub_epi16(load(sums_ + x + right_from + 1), load(sums_ + x + 1))));
+            load(words + x),
+            _mm256_add_epi16(_mm256_sub_epi16(load(sums + x), load(sums + x - left_from * kStep)),
+                             _mm256_sub_epi16(load(sums + x + (right_from + 1) * kStep),
+                                              load(sums + x + kStep))));
         // Those on the left at or above t - r, that is above t - r - 1.
         const __m256i low = _mm256_sub_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r + 1)));
         for (int k = left_from + 1; k <= r; ++k) {
-          const __m256i in = _mm256_cmpgt_epi16(load(coordinates_ + x - k), low);
-          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x - k)));
+          const __m256i in = _mm256_cmpgt_epi16(load(coordinates + x - k * kStep), low);
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(words + x - k * kStep)));
           count = _mm256_sub_epi16(count, in);
         }
         // Those on the right below t + r.
         const __m256i high = _mm256_add_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(r)));
         for (int k = right_from + 1; k < r; ++k) {
-          const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates_ + x + k));
-          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(values_ + x + k)));
+          const __m256i in = _mm256_cmpgt_epi16(high, load(coordinates + x + k * kStep));
+          sum = _mm256_add_epi16(sum, _mm256_and_si256(in, load(words + x + k * kStep)));
           count = _mm256_sub_epi16(count, in);
         }
         // The table's entries, 32768 / n rounded down, which the floats' quotient gives exactly
@@ -600,40 +809,21 @@ class CountedRows {
       // (table[n] * sum) >> 15 as the high half of table[n] * 2 sum, which 16 bits hold.
       const __m256i mean = _mm256_mulhi_epu16(reciprocal, _mm256_add_epi16(sum, sum));
       const __m256i bytes = _mm256_packus_epi16(mean, mean);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(means + x),
-                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+      store(group, _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
     }
   }
 
-  // The means of 16 rows from `y` into their columns of `out`.
+  // The means of 16 rows from `y` into their columns of `out`; row y + i is kept in row
+  // (y + i) % 16 of the means.
   void Turn(int y, PlaneView<uint8_t> out) const {
+    const uint8_t* means[16];
+    for (int i = 0; i < 16; ++i) means[i] = means_ + ((y + i) % 16) * stride_;
     for (int x = 0; x < width_; x += 16) {
       __m128i rows[16];
       for (int i = 0; i < 16; ++i) {
-        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(means_ + i * stride_ + x));
+        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(means[i] + x));
       }
-      // Four rounds of interleaving: bytes, pairs, quads, halves.
-      __m128i next[16];
-      for (int i = 0; i < 8; ++i) {
-        next[2 * i] = _mm_unpacklo_epi8(rows[2 * i], rows[2 * i + 1]);
-        next[2 * i + 1] = _mm_unpackhi_epi8(rows[2 * i], rows[2 * i + 1]);
-      }
-      for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 2; ++j) {
-          rows[4 * i + 2 * j] = _mm_unpacklo_epi16(next[4 * i + j], next[4 * i + j + 2]);
-          rows[4 * i + 2 * j + 1] = _mm_unpackhi_epi16(next[4 * i + j], next[4 * i + j + 2]);
-        }
-      }
-      for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 4; ++j) {
-          next[8 * i + 2 * j] = _mm_unpacklo_epi32(rows[8 * i + j], rows[8 * i + j + 4]);
-          next[8 * i + 2 * j + 1] = _mm_unpackhi_epi32(rows[8 * i + j], rows[8 * i + j + 4]);
-        }
-      }
-      for (int j = 0; j < 8; ++j) {
-        rows[2 * j] = _mm_unpacklo_epi64(next[j], next[j + 8]);
-        rows[2 * j + 1] = _mm_unpackhi_epi64(next[j], next[j + 8]);
-      }
+      Transpose(rows);
       const int columns = std::min(16, width_ - x);
       for (int i = 0; i < columns; ++i) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row(x + i) + y), rows[i]);
@@ -646,6 +836,8 @@ class CountedRows {
   int radius_;
   int ratio_;  // At most the radius.
   int capped_;
+  bool lanes_;
+  bool across_ = false;
   Block<int16_t[]> block_;
   int16_t* coordinates_ = nullptr;
   int16_t* values_ = nullptr;
@@ -671,7 +863,8 @@ int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> 
                       int radius, PlaneView<uint8_t> out, CallSite site = {}) {
 #if defined(__AVX2__)
   if (CountedRows::Fits(values.width, radius)) {
-    CountedRows rows(values.width, ratio, radius);
+    CountedRows rows(values.width, ratio, radius,
+                     CountedRows::FitsLanes(values.width, values.height));
     if (!rows) return FailNoMem(site);
     rows.Pass(values, guide, out);
     return ZOLVIC_OK;
@@ -698,6 +891,18 @@ int BoxPassTransposed(PlaneView<const uint8_t> values, PlaneView<const uint8_t> 
   return ZOLVIC_OK;
 }
 
+#if defined(__AVX2__)
+// The pass of BoxPassTransposed with its guide across, whose columns are the rows of `values`, as
+// GuideReadAcross allows.
+int BoxPassAcross(PlaneView<const uint8_t> values, PlaneView<const uint8_t> across, int ratio,
+                  int radius, PlaneView<uint8_t> out, CallSite site) {
+  CountedRows rows(values.width, ratio, radius, true);
+  if (!rows) return FailNoMem(site);
+  rows.Pass(values, across, out, true);
+  return ZOLVIC_OK;
+}
+#endif
+
 // `iteration` counts from 1.
 int BoxRadius(float sigma, int iteration, int iterations) {
   constexpr float kRoot3 = 1.7320508F;
@@ -706,8 +911,49 @@ int BoxRadius(float sigma, int iteration, int iterations) {
   return Saturate<int>(share * kRoot3 + 0.5F);
 }
 
+#if defined(__AVX2__)
+// Whether every vertical pass of an image takes 16 of its columns at once, reading the guide as it
+// is, so that no turned copy of it is needed.
+bool GuideReadAcross(int width, int height, float sigma, int iterations) {
+  if (!CountedRows::FitsLanes(height, width)) return false;
+  for (int i = 1; i <= iterations; ++i) {
+    const int radius = BoxRadius(sigma, i, iterations);
+    if (radius < 1) break;
+    if (!CountedRows::Fits(height, radius)) return false;
+  }
+  return true;
+}
+
+// FilterDTCore where GuideReadAcross holds, reporting with its site.
+int FilterDTAcross(ZolvicImg* img, int iterations, float sigma, int ratio, CallSite site) {
+  WorkImg<> halfway({img->height, img->width});
+  if (!halfway) return FailNoMem(site);
+  std::optional<WorkImg<>> copy;
+  if (iterations > 1) {
+    copy.emplace(SizeOf(*img));
+    if (!*copy) return FailNoMem(site);
+    CopyPlane(PlaneOf(*img), copy->plane());
+  }
+  ZolvicImg* const original = copy ? copy->get() : img;
+  for (int i = 1; i <= iterations; ++i) {
+    const int radius = BoxRadius(sigma, i, iterations);
+    if (radius < 1) break;
+    ZOLVIC_TRY(
+        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
+    ZOLVIC_TRY(
+        BoxPassAcross(halfway.plane(), PlaneOf(*original), ratio, radius, PlaneOf(*img), site));
+  }
+  return ZOLVIC_OK;
+}
+#endif
+
 int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   const CallSite site;
+#if defined(__AVX2__)
+  if (GuideReadAcross(img->width, img->height, sigma, iterations)) {
+    return FilterDTAcross(img, iterations, sigma, ratio, site);
+  }
+#endif
   const ZolvicSize turned = {img->height, img->width};
   WorkImg<> guide_turned(turned);
   WorkImg<> halfway(turned);
