@@ -168,6 +168,32 @@ TEST_F(GatherBlurTest, TruncatesQuotientsNearAWholeNumber) {
   }
 }
 
+// The DSP's blur, with weights that a preview's take but for one pixel, too heavy for its packed
+// sums, in the first row, a middle one or the last: to the other image and in place.
+TEST_F(GatherBlurTest, OneHeavyPixelAnywhereGivesTheDirectLoop) {
+  ZolvicGatherBlurTable table;
+  FillGatherBlurTable(table);
+  const cv::Size size(83, 41);
+  const ZolvicGatherBlurParam param = Param(5, 4);
+  const cv::Mat src = RandomMat(size, CV_8U), radius = RandomMat(size, CV_8U, 0, 25, 3);
+  for (const int row : {0, 20, 40}) {
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row << (in_place ? " in place" : ""));
+      cv::Mat weight = RandomMat(size, CV_16U, 0, 256, 2);
+      weight.at<uint16_t>(row, 61) = 4000;
+      const cv::Mat expected = DirectLoop(src, weight, radius, table, param);
+      cv::Mat dst = in_place ? src.clone() : cv::Mat(size, CV_8U, 7);
+      const cv::Mat& from = in_place ? dst : src;
+      ASSERT_EQ(GatherBlurPlanes(PlaneOf<const uint8_t>(AsMat(from)),
+                                 PlaneOf<const uint16_t>(AsMat(weight)), table,
+                                 PlaneOf<const uint8_t>(AsMat(radius)), param,
+                                 PlaneOf<uint8_t>(AsMat(dst))),
+                ZOLVIC_OK);
+      EXPECT_TRUE(MatsNear(dst, expected));
+    }
+  }
+}
+
 TEST_F(GatherBlurTest, TheTableIsRoundAndBadParametersAreRefused) {
   ZolvicGatherBlurTable table;
   FillGatherBlurTable(table);

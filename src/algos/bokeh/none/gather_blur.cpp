@@ -137,6 +137,25 @@ class PrefixRows {
   }
   static constexpr int kWeightBits = kPackedWeightBits;
 
+  // The largest weight that Pack takes at `reach`.
+  static int PackedWeightLimit(int reach) { return ((1 << kWeightBits) - 1) / (2 * reach + 1); }
+
+  // Where the rows are packed: from here on, Overweight tells whether a row built since holds a
+  // weight above `limit`, which the packed sums may not hold.
+  void WatchWeights(int limit) { limit_ = limit; }
+  bool Overweight() const { return overweight_; }
+
+  // Back to the rows of two sums a column, none built, as before Pack.
+  void Unpack(const ZolvicGatherBlurTable& table) {
+    packed_ = overweight_ = false;
+    limit_ = -1;
+    built_ = -reach_;
+    kept_ = 2 * reach_ + 1;
+    stride_ = 2 * ptrdiff_t{length_};
+    FillSpans(table.left_half_width, table.right_half_width, spans_);
+    FillSpans(table.inner_left_half_width, table.inner_right_half_width, ring_spans());
+  }
+
   // The current row, where the rows are built here.
   int row() const { return row_; }
 
@@ -246,18 +265,22 @@ class PrefixRows {
     const ptrdiff_t copy = stride_ * kept_;  // From a slot to its copy.
     sums[-1] = sums[copy - 1] = 0;
     uint32_t sum = 0;
+    uint32_t most = 0;  // The largest weight of the row.
     const auto append = [&](int x) {
       sum += (uint32_t{value[x]} * weight[x] << kWeightBits) + weight[x];
+      most = std::max<uint32_t>(most, weight[x]);
       sums[copy] = sum;
       *sums++ = sum;
     };
     const int width = src_.width, reach = reach_;
     for (int i = 0; i < reach; ++i) append(0);
     __m256i sums8 = _mm256_set1_epi32(static_cast<int>(sum));
+    __m256i most8 = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= width; x += 8) {
       __m256i w, v;
       LoadWeightsAndValues8(weight + x, value + x, w, v);
+      most8 = _mm256_max_epu32(most8, w);
       // Where nothing weighs, as in much of a picture, the sums stand still.
       const __m256i made =
           _mm256_testz_si256(w, w)
@@ -272,6 +295,10 @@ class PrefixRows {
     sums += x;
     for (; x < width; ++x) append(x);
     for (int i = 0; i < reach; ++i) append(width - 1);
+    if (limit_ >= 0) {
+      const __m256i above = _mm256_cmpgt_epi32(most8, _mm256_set1_epi32(limit_));
+      overweight_ |= static_cast<int>(most) > limit_ || !_mm256_testz_si256(above, above);
+    }
   }
 #endif
 
@@ -293,6 +320,8 @@ class PrefixRows {
   bool fixed_ = false;
   bool packed_ = false;
   int row_ = 0;
+  int limit_ = -1;  // Of WatchWeights, -1 where none is watched.
+  bool overweight_ = false;
 #endif
 };
 
@@ -1151,6 +1180,7 @@ int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> 
   // Two rows at a time, whose discs share most of their spans.
   for (; stretch.Pairs() && y + 2 <= dst.height; y += 2) {
     rows.MoveToPair(y);
+    if (rows.Overweight()) return ZOLVIC_OK;
     if (src.data) {
       std::memmove(dst.row(y), src.row(y), dst.width);
       std::memmove(dst.row(y + 1), src.row(y + 1), dst.width);
@@ -1160,11 +1190,28 @@ int BlurRows(PrefixRows& rows, const Recipes& recipes, PlaneView<const uint8_t> 
 #endif
   for (; y < dst.height; ++y) {
     rows.MoveTo(y);
+#if defined(__AVX2__)
+    if (rows.Overweight()) return ZOLVIC_OK;
+#endif
     if (src.data) std::memmove(dst.row(y), src.row(y), dst.width);
     stretch.Blur(dst.width, radius.row(y), dst.row(y));
   }
   return ZOLVIC_OK;
 }
+
+#if defined(__AVX2__)
+// Whether the bytes that the rows of two planes span overlap.
+bool Overlap(PlaneView<const uint8_t> a, PlaneView<const uint8_t> b) {
+  const auto first = [](PlaneView<const uint8_t> plane) {
+    return reinterpret_cast<uintptr_t>(std::min(plane.row(0), plane.row(plane.height - 1)));
+  };
+  const auto end = [](PlaneView<const uint8_t> plane) {
+    return reinterpret_cast<uintptr_t>(std::max(plane.row(0), plane.row(plane.height - 1))) +
+           plane.width;
+  };
+  return first(a) < end(b) && first(b) < end(a);
+}
+#endif
 
 // Whether 32-bit lanes hold every sum, mixed ones too, of `terms` sums of discs of up to
 // (2 reach + 1)^2 pixels of weights up to `largest`.
@@ -1179,6 +1226,21 @@ int Blur(PrefixRows& rows, PlaneView<const uint8_t> src, PlaneView<const uint16_
   FillRecipes(table, param, recipes);
   int32_t terms = 1;
   for (const Recipe& recipe : recipes.of) terms = std::max(terms, recipe.terms());
+#if defined(__AVX2__)
+  // Packed without a pass over the weights first where packing holds every weight of a byte, as
+  // a preview's are: the rows watch their weights as they are made, and where one is larger the
+  // blur starts again from the source, unpacked. Not where dst is src, whose rows it overwrites.
+  const int limit = PrefixRows::PackedWeightLimit(param.radius);
+  if (limit >= 255 && src.data && !Overlap(src, dst) && SumsFit32Bits(limit, param.radius, terms) &&
+      rows.Pack(limit, table)) {
+    rows.WatchWeights(limit);
+    const int status =
+        (table.ring_enable ? BlurRows<int32_t, true, true>
+                           : BlurRows<int32_t, false, true>)(rows, recipes, src, radius, dst);
+    if (!rows.Overweight()) return status;
+    rows.Unpack(table);
+  }
+#endif
   const int largest = LargestOf(weight);
   const bool fit = SumsFit32Bits(largest, param.radius, terms);
 #if defined(__AVX2__)
