@@ -774,6 +774,10 @@ Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, Sol
   return solver.solveWithGuess(data.weighted_disparities, guess);
 }
 
+#if defined(__AVX2__)
+constexpr int kCodePadding = 15;
+#endif
+
 void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> disparity) {
   // The low byte of each vertex's value truncated, by a lambda, which the compiler inlines where a
   // function pointer is called for each vertex.
@@ -781,8 +785,10 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 #if defined(__AVX2__)
   // Sixteen at a time: the processor's truncation gives 0x80000000, whose low byte is 0, for NaN
   // and for values out of range, which is the saturated code of all but those from 2^31 up.
-  Eigen::VectorX<uint8_t> codes(values.size());
+  // With 15 bytes past the codes, cleared, so that 16 from any vertex's can be loaded.
   const int count = static_cast<int>(values.size());
+  Eigen::VectorX<uint8_t> codes(count + kCodePadding);
+  codes.tail(kCodePadding).setZero();
   int place = 0;
   const auto eight = [&values](int from) {
     const __m256 value = _mm256_loadu_ps(values.data() + from);
@@ -808,8 +814,24 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
     uint8_t* code = disparity.row(y);
     int x = 0;
 #if defined(__AVX2__)
-    // Eight codes gathered in one word and stored at once, where each took a store of its own.
+    // Eight pixels' codes picked from the 16 from their least vertex's where their vertices lie
+    // within 16, as those of eight pixels of one cell mostly do; else gathered in one word and
+    // stored at once.
     for (; x + 8 <= vertices.width; x += 8) {
+      const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vertex + x));
+      __m256i least = _mm256_min_epu32(group, _mm256_permute2x128_si256(group, group, 1));
+      least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+      least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+      const __m256i offsets = _mm256_sub_epi32(group, least);
+      if (_mm256_testz_si256(offsets, _mm256_set1_epi32(~(kCodePadding)))) [[likely]] {
+        const __m128i window = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(codes.data() + _mm256_cvtsi256_si32(least)));
+        const __m128i words =
+            _mm_packus_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(code + x),
+                         _mm_shuffle_epi8(window, _mm_packus_epi16(words, words)));
+        continue;
+      }
       uint64_t word = 0;
 #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) word |= uint64_t{codes[vertex[x + i]]} << (8 * i);
