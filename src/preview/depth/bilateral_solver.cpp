@@ -149,6 +149,35 @@ constexpr int kGreyBefore = 2, kItself = 3, kGreyAfter = 4;
                         low(four), high(four));
 }
 
+// A chunk's far neighbours at one place lie, where they are there, within a window of 16
+// vertices but for rare grids. Of the columns that the chunk's own place would hold, the rows
+// themselves, those at the far places' lanes hold instead the first vertex of that place's
+// window, or -1 where its neighbours do not fit one. Their places of x are then read by two
+// loads of eight and picked from them, in place of one load a row.
+constexpr int kWindow = 16;
+
+// The window of the neighbours at `place` of the chunk at `at`, or -1.
+inline int WindowOf(const int* at, int place) { return at[kItself * kChunkRows + place]; }
+
+// The places of `at`'s eight columns from the window at `first`, a column a lane; a column
+// outside the window picks some place of it.
+[[gnu::always_inline]] inline __m256 FromWindow(const float* places, int first, const int* at) {
+  const __m256i offsets = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                           _mm256_set1_epi32(first));
+  const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(places + first), offsets);
+  const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(places + first + 8), offsets);
+  // The offset's bit 3 chooses the half, by its sign once shifted up.
+  return _mm256_blendv_ps(low, high, _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28)));
+}
+
+// The places of the columns at `place` of the chunk at `at`, from its window where it has one.
+[[gnu::always_inline]] inline __m256 PlacesOf(const float* places, const int* at, int place) {
+  const int first = WindowOf(at, place);
+  if (first >= 0) [[likely]]
+    return FromWindow(places, first, at + place * kChunkRows);
+  return Gather(places, at + place * kChunkRows);
+}
+
 #endif
 
 #undef ROW_INLINE
@@ -165,8 +194,9 @@ struct StoreSums {
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
 // own product sums them; it would first clear y and then add each row's sum to it. `sink` takes
 // each row's sum and each chunk's eight as they are made. With kOnes, x is all ones, and each of
-// a chunk's products is its link, which a missing neighbour's 0 is as well.
-template <bool kOnes = false, typename Sink>
+// a chunk's products is its link, which a missing neighbour's 0 is as well. With kWindows, the far
+// neighbours' x are read from the chunks' windows, else gathered.
+template <bool kOnes = false, bool kWindows = true, typename Sink>
 void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
@@ -204,6 +234,10 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
                               _mm256_loadu_ps(x + first + side),
                               _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
     };
+    const auto far = [&](int place) {
+      if constexpr (kWindows) return PlacesOf(x, at, place);
+      return Gather(x, at + place * kChunkRows);
+    };
     if constexpr (kOnes) {
       __m256 sum = _mm256_loadu_ps(links);
 #pragma GCC unroll 6
@@ -213,14 +247,14 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
       sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
       return;
     }
-    __m256 sum = product(0, Gather(x, at));
-    sum = _mm256_add_ps(sum, product(1, Gather(x, at + kChunkRows)));
+    __m256 sum = product(0, far(0));
+    sum = _mm256_add_ps(sum, product(1, far(1)));
     sum = _mm256_add_ps(sum, product(kGreyBefore, grey(kGreyBefore, -1)));
     sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(links + kItself * kChunkRows),
                                            _mm256_loadu_ps(x + first)));
     sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
-    sum = _mm256_add_ps(sum, product(5, Gather(x, at + 5 * kChunkRows)));
-    sum = _mm256_add_ps(sum, product(6, Gather(x, at + 6 * kChunkRows)));
+    sum = _mm256_add_ps(sum, product(5, far(5)));
+    sum = _mm256_add_ps(sum, product(6, far(6)));
     sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
   };
   // The chunks whose grey neighbours, two rows either side, the matrix holds.
@@ -391,7 +425,9 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
     if (round == 0) {
       MultiplyInto<true>(blur, scales.data(), next);
     } else {
-      MultiplyInto(blur, scales.data(), next);
+      // Gathered: the rounds wait on their divisions and roots, which the windows' loads and
+      // picks only put later.
+      MultiplyInto<false, false>(blur, scales.data(), next);
     }
     scales.swap(blurred);
   }
@@ -477,8 +513,11 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
       }
       const __m256 missing = _mm256_castsi256_ps(
           _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), lanes));
-      const __m256 off = _mm256_mul_ps(_mm256_set1_ps(against),
-                                       _mm256_mul_ps(own, _mm256_mul_ps(link, Gather(scale, at))));
+      const __m256 off = _mm256_mul_ps(
+          _mm256_set1_ps(against),
+          _mm256_mul_ps(own, _mm256_mul_ps(link, place == kGreyBefore || place == kGreyAfter
+                                                     ? Gather(scale, at)
+                                                     : PlacesOf(scale, columns + first, place))));
       _mm256_storeu_ps(value, _mm256_andnot_ps(missing, off));
     }
     const __m256 reciprocal =
@@ -735,6 +774,10 @@ Vector Solve(const Matrix& system, Vector reciprocals, const DataTerm& data, Sol
   return solver.solveWithGuess(data.weighted_disparities, guess);
 }
 
+#if defined(__AVX2__)
+constexpr int kCodePadding = 15;
+#endif
+
 void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> disparity) {
   // The low byte of each vertex's value truncated, by a lambda, which the compiler inlines where a
   // function pointer is called for each vertex.
@@ -742,8 +785,10 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 #if defined(__AVX2__)
   // Sixteen at a time: the processor's truncation gives 0x80000000, whose low byte is 0, for NaN
   // and for values out of range, which is the saturated code of all but those from 2^31 up.
-  Eigen::VectorX<uint8_t> codes(values.size());
+  // With 15 bytes past the codes, cleared, so that 16 from any vertex's can be loaded.
   const int count = static_cast<int>(values.size());
+  Eigen::VectorX<uint8_t> codes(count + kCodePadding);
+  codes.tail(kCodePadding).setZero();
   int place = 0;
   const auto eight = [&values](int from) {
     const __m256 value = _mm256_loadu_ps(values.data() + from);
@@ -769,8 +814,24 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
     uint8_t* code = disparity.row(y);
     int x = 0;
 #if defined(__AVX2__)
-    // Eight codes gathered in one word and stored at once, where each took a store of its own.
+    // Eight pixels' codes picked from the 16 from their least vertex's where their vertices lie
+    // within 16, as those of eight pixels of one cell mostly do; else gathered in one word and
+    // stored at once.
     for (; x + 8 <= vertices.width; x += 8) {
+      const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vertex + x));
+      __m256i least = _mm256_min_epu32(group, _mm256_permute2x128_si256(group, group, 1));
+      least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+      least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+      const __m256i offsets = _mm256_sub_epi32(group, least);
+      if (_mm256_testz_si256(offsets, _mm256_set1_epi32(~(kCodePadding)))) [[likely]] {
+        const __m128i window = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(codes.data() + _mm256_cvtsi256_si32(least)));
+        const __m128i words =
+            _mm_packus_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(code + x),
+                         _mm_shuffle_epi8(window, _mm_packus_epi16(words, words)));
+        continue;
+      }
       uint64_t word = 0;
 #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) word |= uint64_t{codes[vertex[x + i]]} << (8 * i);
@@ -975,6 +1036,56 @@ int LayOutChunk(const uint32_t* keys, const CellNeighbours& neighbours, float ow
   return entry;
 }
 
+// Sets each chunk's windows of its far places, from the columns that LayOutRows laid out in
+// chunks: the four places' least and most columns found together, a place a lane.
+void SetWindows(Matrix& blur) {
+  const int count = static_cast<int>(blur.outerSize());
+  int* columns = blur.innerIndexPtr();
+  const __m256i none = _mm256_set1_epi32(INT32_MAX);
+  // Of four vectors, the least of each one's lanes, in lanes 0 to 3.
+  const auto least = [](__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i ab = _mm256_min_epi32(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+    const __m256i cd = _mm256_min_epi32(_mm256_unpacklo_epi32(c, d), _mm256_unpackhi_epi32(c, d));
+    const __m256i all =
+        _mm256_min_epi32(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+    return _mm256_min_epi32(all, _mm256_permute2x128_si256(all, all, 1));
+  };
+  const __m256i window = _mm256_set1_epi32(kWindow);
+  const __m256i last_first = _mm256_set1_epi32(std::max(0, count - kWindow));
+  const __m256i usable = _mm256_set1_epi32(count >= kWindow ? -1 : 0);
+  for (int vertex = 0; vertex + kChunkRows <= count; vertex += kChunkRows) {
+    int* at = columns + vertex / kChunkRows * kChunkSize;
+    const __m256i lanes =
+        _mm256_add_epi32(_mm256_set1_epi32(vertex), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i lowest[4], highest[4];
+    int i = 0;
+    for (const int place : {0, 1, kChunkPlaces - 2, kChunkPlaces - 1}) {
+      const __m256i column =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + place * kChunkRows));
+      const __m256i missing = _mm256_cmpeq_epi32(column, lanes);
+      lowest[i] = _mm256_blendv_epi8(column, none, missing);
+      highest[i++] =
+          _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_setzero_si256(), column), none, missing);
+    }
+    // Of places 0, 1, 5 and 6, a lane each; none found gives a first of count - kWindow.
+    const __m256i low = least(lowest[0], lowest[1], lowest[2], lowest[3]);
+    const __m256i high = _mm256_sub_epi32(_mm256_setzero_si256(),
+                                          least(highest[0], highest[1], highest[2], highest[3]));
+    const __m256i first =
+        _mm256_max_epi32(_mm256_setzero_si256(), _mm256_min_epi32(low, last_first));
+    // Where none is found, any window fits.
+    const __m256i fits = _mm256_and_si256(
+        usable, _mm256_or_si256(_mm256_cmpeq_epi32(low, none),
+                                _mm256_cmpgt_epi32(window, _mm256_sub_epi32(high, first))));
+    const __m256i windows = _mm256_or_si256(first, _mm256_xor_si256(fits, _mm256_set1_epi32(-1)));
+    // Places 0, 1, 5 and 6 to their own lanes, the others keeping the rows.
+    const __m256i placed =
+        _mm256_permutevar8x32_epi32(windows, _mm256_setr_epi32(0, 1, 0, 0, 0, 2, 3, 0));
+    int* own = at + kItself * kChunkRows;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(own), _mm256_blend_epi32(lanes, placed, 0x63));
+  }
+}
+
 #endif
 
 // Lays out B's rows and their starts, in chunks when `in_chunks`; each row's entries go in
@@ -1082,6 +1193,9 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunk
     keys.insert(keys.end(), 2, INT64_MAX);
     LayOutRows(grid.keys, MergedNeighbours(keys.data()), own_weight, in_chunks, blur);
   }
+#if defined(__AVX2__)
+  if (in_chunks) SetWindows(blur);
+#endif
   // Keeps the block, and the chunks past its entries.
   blur.resizeNonZeros(blur.outerIndexPtr()[count]);
   return blur;

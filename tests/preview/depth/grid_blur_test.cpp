@@ -117,8 +117,24 @@ TEST(GridBlurTest, ChunksHoldEachNeighbourAtItsPlace) {
           value = place == 3 ? 22 : 1;
         }
         const int at = row / 8 * 56 + place * 8 + row % 8;
-        ASSERT_EQ(chunks.innerIndexPtr()[at], column) << row << ", " << place;
         ASSERT_EQ(chunks.valuePtr()[at], value) << row << ", " << place;
+        if (place == 3 && (row % 8 < 2 || row % 8 == 5 || row % 8 == 6)) continue;
+        ASSERT_EQ(chunks.innerIndexPtr()[at], column) << row << ", " << place;
+      }
+    }
+    // The own place's lanes 0, 1, 5 and 6 hold the window of 16 vertices of the far places 0, 1,
+    // 5 and 6: -1, or a first from which it lies in the grid and holds every neighbour there.
+    for (int chunk = 0; chunk < n / 8; ++chunk) {
+      for (const int place : {0, 1, 5, 6}) {
+        const int first = chunks.innerIndexPtr()[chunk * 56 + 24 + place];
+        if (first < 0) continue;
+        ASSERT_LE(first + 16, n) << chunk << ", " << place;
+        for (int lane = 0; lane < 8; ++lane) {
+          const int column = chunks.innerIndexPtr()[chunk * 56 + place * 8 + lane];
+          if (column == chunk * 8 + lane) continue;
+          ASSERT_GE(column, first) << chunk << ", " << place;
+          ASSERT_LT(column, first + 16) << chunk << ", " << place;
+        }
       }
     }
     const int* starts = blur.outerIndexPtr();
