@@ -65,6 +65,27 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
   }
 }
 
+// Rows wider than the CPU's strips of columns, one ending in a strip of a few results, and
+// heights that leave rows after the last whole group.
+TEST_F(GaussianTest, WideRowsEqualTheSeparableSumOfTheirTaps) {
+  const struct {
+    float sigma;
+    std::vector<double> taps;
+  } kernels[] = {{2, {64, 57, 39}}, {2, {55, 49, 34, 18}}};
+  for (const auto& kernel : kernels) {
+    const int ksize = 2 * static_cast<int>(kernel.taps.size()) - 1;
+    for (const cv::Size size : {cv::Size(1030, 11), cv::Size(2080, 6), cv::Size(1057, 3)}) {
+      SCOPED_TRACE(testing::Message() << "size " << ksize << ", " << size);
+      const FilterCase c = {RandomMat(size, CV_8U), ZOLVIC_BORDER_REPLICATE};
+      ExpectBackEnds({kNeon}, c.src, Blurred(c, kernel.taps),
+                     [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+                       return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
+                                                     c.border, kBorderValue, impl, nullptr);
+                     });
+    }
+  }
+}
+
 // The large OpenCL blurs' reading of a constant border: outside rows hold the low 8 bits of the
 // value's whole part, outside columns sum to S times the value in single precision. `taps` run
 // from the centre outwards; the sums wrap as 32-bit unsigned integers.

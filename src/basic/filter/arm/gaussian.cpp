@@ -308,6 +308,116 @@ struct GaussianPairs : GaussianX86<kSize, kGroup> {
   int32_t rounding = 32768 * (std::accumulate(taps.begin(), taps.end(), 0) + 1);
 };
 
+// GaussianPairs' rows with their columns staged: each source column of kRows rows is summed down
+// once into a row of 16-bit lanes on the stack, and the sums across load their windows at each
+// even shift from that row, 32 results a step. No window then moves between registers, and the
+// columns of all rows of a pass need not stay in registers. A strip of at most kStrip results at
+// a time keeps the rows of columns in the nearest cache.
+template <int kSize, int kGroup, int kRows>
+class StagedPairs {
+ public:
+  using Pairs = GaussianPairs<kSize, kGroup>;
+  static constexpr int kStrip = 1024;
+  static constexpr int kLoads = kRows + kSize - 1;
+
+  explicit StagedPairs(const Pairs& pairs) : pairs_(pairs) {}
+
+  // Rows `y` to `y` + kRows of `dst`, from rows `y` on of `src`; rows at least 32 results wide.
+  [[gnu::flatten]] void Rows(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int y) {
+    for (int from = 0; from < dst.width; from += kStrip) {
+      const int count = std::min(kStrip, dst.width - from);
+      // A narrow last strip begins early, its first results written twice alike.
+      const int begin = std::max(0, std::min(from, dst.width - 32));
+      SumDown(src, y, begin, count + (from - begin) + kSize - 1);
+      SumAcross(dst, y, begin, count + (from - begin));
+    }
+  }
+
+ private:
+  // Columns `begin` to `begin` + `count` of the kLoads rows from `y`, at least 16 of them. The
+  // taps are held in locals, which the stores of the columns cannot reach.
+  void SumDown(PlaneView<const uint8_t> src, int y, int begin, int count) {
+    constexpr int kRadius = kSize / 2;
+    __m256i taps[kRadius + 1];
+    Unrolled<kRadius + 1>([&](int i) { taps[i] = _mm256_set1_epi16(pairs_.taps[i]); });
+    const __m256i offset = _mm256_set1_epi16(-32768);
+    const auto down = [&](int x) {
+      __m256i samples[kLoads];
+      Unrolled<kLoads>([&](int j) { samples[j] = Pairs::Load(src.row(y + j) + begin + x); });
+      Unrolled<kRows>([&](int j) {
+        const __m256i* rows = samples + j;
+        __m256i sum = _mm256_mullo_epi16(rows[kRadius], taps[kRadius]);
+        Unrolled<kRadius>([&](int i) {
+          const __m256i pair = _mm256_add_epi16(rows[i], rows[kSize - 1 - i]);
+          sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(pair, taps[i]));
+        });
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns_[j] + x),
+                            _mm256_xor_si256(sum, offset));
+      });
+    };
+    int x = 0;
+    for (; x + 16 <= count; x += 16) down(x);
+    if (x < count) down(count - 16);
+  }
+
+  // Results `begin` to `begin` + `count` of each row, at least 32 of them.
+  void SumAcross(PlaneView<uint8_t> dst, int y, int begin, int count) {
+    constexpr int kPairs = Pairs::kPairs;
+    __m256i even_taps[kPairs], odd_taps[kPairs];
+    Unrolled<kPairs>([&](int p) {
+      even_taps[p] = _mm256_set1_epi32(pairs_.even_taps[p]);
+      odd_taps[p] = _mm256_set1_epi32(pairs_.odd_taps[p]);
+    });
+    const __m256i rounding = _mm256_set1_epi32(pairs_.rounding);
+    // (S + 32768) >> 16 in each lane, the even results from the multiply-adds of the windows at
+    // even shifts with the taps paired from the first, the odd ones with them paired one later.
+    const auto thirty_two = [&](const int16_t* columns, uint8_t* out) {
+      // Each result's high 16 bits in its own 16-bit lane.
+      const auto words = [&](const int16_t* from) {
+        __m256i even = rounding, odd = rounding;
+        Unrolled<kPairs>([&](int p) {
+          const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * p));
+          even = _mm256_add_epi32(even, _mm256_madd_epi16(window, even_taps[p]));
+          odd = _mm256_add_epi32(odd, _mm256_madd_epi16(window, odd_taps[p]));
+        });
+        return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
+      };
+      // Results at most 512, so the saturating narrowing gives min(255, result); it takes the two
+      // halves' lanes in turn.
+      const __m256i low = words(columns);
+      const __m256i bytes =
+          _mm256_permute4x64_epi64(_mm256_packus_epi16(low, words(columns + 16)), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    };
+    Unrolled<kRows>([&](int j) {
+      const int16_t* row = columns_[j];
+      uint8_t* out = dst.row(y + j) + begin;
+      int x = 0;
+      for (; x + 32 <= count; x += 32) thirty_two(row + x, out + x);
+      if (x < count) thirty_two(row + count - 32, out + count - 32);
+    });
+  }
+
+  const Pairs& pairs_;
+  // Each row's columns, and those that a strip's last windows reach.
+  alignas(32) int16_t columns_[kRows][kStrip + 32];
+};
+
+// GaussianPairs over the whole plane, by StagedPairs where the rows are 32 results wide.
+template <int kSize, int kGroup>
+void SlideStaged(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst,
+                 const GaussianPairs<kSize, kGroup>& pairs) {
+  if (dst.width < 32) return Slide(src, dst, pairs);
+  int y = 0;
+  {
+    StagedPairs<kSize, kGroup, kGroup> rows(pairs);
+    for (; y + kGroup <= dst.height; y += kGroup) rows.Rows(src, dst, y);
+  }
+  if (y == dst.height) return;
+  StagedPairs<kSize, kGroup, 1> rows(pairs);
+  for (; y < dst.height; ++y) rows.Rows(src, dst, y);
+}
+
 template <int kSize, int kGroup>
 using GaussianVector = GaussianWide<kSize, kGroup>;
 #else
@@ -334,13 +444,13 @@ struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
 template <int kSize, int kGroup>
 int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma) {
 #if defined(__AVX2__)
-  // Taps whose column sums fit 16 bits take the sums across in 16-bit multiply-adds. A column
-  // then takes one register, so the size 7 has room for four rows a pass and the size 5 for
-  // eight: the same sums, from ten loads for the four rows of the size 7 where one row a pass
-  // takes seven each, and from twelve for the eight rows of the size 5.
+  // Taps whose column sums fit 16 bits take the sums across in 16-bit multiply-adds, from the
+  // staged columns of four rows a pass for the size 7 and eight for the size 5: the same sums,
+  // from ten loads for the four rows of the size 7 where one row a pass takes seven each, and
+  // from twelve for the eight rows of the size 5.
   constexpr int kPairRows = kSize == 7 ? 4 : kSize == 5 ? 8 : kGroup;
   const GaussianPairs<kSize, kPairRows> pairs(sigma);
-  if (pairs.fits_16_bits) return Slide(src, dst, pairs), ZOLVIC_OK;
+  if (pairs.fits_16_bits) return SlideStaged(src, dst, pairs), ZOLVIC_OK;
 #elif defined(__aarch64__)
   // A column takes one register, so every size has room for four rows a pass: the same sums,
   // from ten loads for the four rows of the size 7 where one row a pass takes seven each.
