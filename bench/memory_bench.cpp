@@ -31,6 +31,14 @@ const BenchRows kRows([] {
   AddColdRow("memory/copy_frame_out_cold", copy(host_out, kWidth, host, kWidth, kFrameRows));
   AddColdRow("memory/copy_luma_hand_off_cold",
              copy(engine, kEnginePitch, engine_job, kEnginePitch, kFrameRows * 2 / 3));
+  // A plane at the depth's size handed between engine images, as the main thread's smaller copies
+  // go: through the caches, into lines that no cache of this core holds.
+  constexpr int kDepthWidth = 720, kDepthRows = 540, kDepthPitch = 768;
+  AddColdRow("memory/copy_depth_plane_cold", [=] {
+    CopyPlane(PlaneView<const uint8_t>{engine->data(), kDepthWidth, kDepthRows, 1, kDepthPitch},
+              PlaneView<uint8_t>{engine_job->data(), kDepthWidth, kDepthRows, 1, kDepthPitch});
+    return 0;
+  });
 
   // ION blocks as the blur stage makes its temporaries on every job: three of the length that it
   // asks most often at 1440x1080 got, filled and freed, so that each takes a freed buffer's pages

@@ -50,6 +50,23 @@ bool Streams(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
   return int64_t{dst.width} * dst.height >= kStreamFrom && dst.width >= 4 * kLine &&
          !Overlap(src, dst);
 }
+
+// A smaller plane is copied through the caches, for the thread that reads it next. Its destination
+// was mostly last read on another core, so that each line stored waits to be taken over from there
+// or from memory; asked for, to be written, this many rows ahead, the lines come while the rows
+// before them are copied. Beyond the first cache's size.
+constexpr int kRowsAhead = 6;
+constexpr int64_t kAskAheadFrom = 32 * 1024;
+
+void CopyRowsAskingAhead(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    if (y + kRowsAhead < dst.height) {
+      uint8_t* const ahead = dst.row(y + kRowsAhead);
+      for (int x = 0; x < dst.width; x += kLine) __builtin_prefetch(ahead + x, 1, 3);
+    }
+    std::memcpy(dst.row(y), src.row(y), dst.width);
+  }
+}
 #endif
 
 }  // namespace
@@ -61,6 +78,9 @@ void CopyPlaneBytes(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
     for (int y = 0; y < dst.height; ++y) StreamRow(src.row(y), dst.row(y), dst.width);
     _mm_sfence();
     return;
+  }
+  if (int64_t{dst.width} * dst.height >= kAskAheadFrom && !Overlap(src, dst)) {
+    return CopyRowsAskingAhead(src, dst);
   }
 #endif
   for (int y = 0; y < dst.height; ++y) std::memmove(dst.row(y), src.row(y), dst.width);
