@@ -195,8 +195,9 @@ struct StoreSums {
 // own product sums them; it would first clear y and then add each row's sum to it. `sink` takes
 // each row's sum as it is made and each chunk's eight two chunks later. With kOnes, x is all
 // ones, and each of a chunk's products is its link, which a missing neighbour's 0 is as well. The
-// far neighbours' x are read from the chunks' windows.
-template <bool kOnes = false, typename Sink>
+// far neighbours' x are read from the chunks' windows. With kUnitLinks, every link but a row's own
+// is 1 or, missing, 0, and each such product is its masked x, with no links read.
+template <bool kOnes = false, bool kUnitLinks = false, typename Sink>
 void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
@@ -223,6 +224,7 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
     };
     const auto product = [&](int place, __m256 of) {
       const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
+      if constexpr (kUnitLinks) return _mm256_andnot_ps(missing, of);
       return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
                            _mm256_andnot_ps(missing, of));
     };
@@ -433,7 +435,7 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
     if (round == 0) {
       MultiplyInto<true>(blur, scales.data(), next);
     } else {
-      MultiplyInto(blur, scales.data(), next);
+      MultiplyInto<false, true>(blur, scales.data(), next);
     }
     scales.swap(blurred);
   }
