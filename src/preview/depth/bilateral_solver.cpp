@@ -257,8 +257,8 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
   };
   // The chunks whose grey neighbours, two rows either side, the matrix holds.
   const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
-  // Each chunk's sums go to `sink` once the next chunk's are under way, so that what the sink
-  // makes of them, such as a division and a root, waits on nothing that the next chunk needs.
+  // Each chunk's sums go to `sink` once the two chunks after it are under way, so that what the
+  // sink makes of them, such as a division and a root, holds back none of their products.
   __m256 held = _mm256_setzero_ps(), older = _mm256_setzero_ps();
   const auto take = [&](int chunk, __m256 sums) {
     if (chunk > 1) sink.Chunk((chunk - 2) * kChunkRows, older);
