@@ -193,10 +193,11 @@ struct StoreSums {
 
 // A x for a compressed matrix, each row's products summed in the order of its entries, as Eigen's
 // own product sums them; it would first clear y and then add each row's sum to it. `sink` takes
-// each row's sum and each chunk's eight as they are made. With kOnes, x is all ones, and each of
-// a chunk's products is its link, which a missing neighbour's 0 is as well. With kWindows, the far
-// neighbours' x are read from the chunks' windows, else gathered.
-template <bool kOnes = false, bool kWindows = true, typename Sink>
+// each row's sum as it is made and each chunk's eight two chunks later. With kOnes, x is all
+// ones, and each of a chunk's products is its link, which a missing neighbour's 0 is as well. The
+// far neighbours' x are read from the chunks' windows. With kUnitLinks, every link but a row's own
+// is 1 or, missing, 0, and each such product is its masked x, with no links read.
+template <bool kOnes = false, bool kUnitLinks = false, typename Sink>
 void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
   const int rows = static_cast<int>(matrix.outerSize());
   const int* starts = matrix.outerIndexPtr();
@@ -223,6 +224,7 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
     };
     const auto product = [&](int place, __m256 of) {
       const __m256 missing = _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), lanes));
+      if constexpr (kUnitLinks) return _mm256_andnot_ps(missing, of);
       return _mm256_mul_ps(_mm256_loadu_ps(links + place * kChunkRows),
                            _mm256_andnot_ps(missing, of));
     };
@@ -234,18 +236,14 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
                               _mm256_loadu_ps(x + first + side),
                               _mm256_castsi256_ps(_mm256_cmpeq_epi32(columns_at(place), next)));
     };
-    const auto far = [&](int place) {
-      if constexpr (kWindows) return PlacesOf(x, at, place);
-      return Gather(x, at + place * kChunkRows);
-    };
+    const auto far = [&](int place) { return PlacesOf(x, at, place); };
     if constexpr (kOnes) {
       __m256 sum = _mm256_loadu_ps(links);
 #pragma GCC unroll 6
       for (int place = 1; place < kChunkPlaces; ++place) {
         sum = _mm256_add_ps(sum, _mm256_loadu_ps(links + place * kChunkRows));
       }
-      sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
-      return;
+      return _mm256_add_ps(_mm256_setzero_ps(), sum);
     }
     __m256 sum = product(0, far(0));
     sum = _mm256_add_ps(sum, product(1, far(1)));
@@ -255,14 +253,24 @@ void MultiplyInto(const Matrix& matrix, const float* x, const Sink& sink) {
     sum = _mm256_add_ps(sum, product(kGreyAfter, grey(kGreyAfter, 1)));
     sum = _mm256_add_ps(sum, product(5, far(5)));
     sum = _mm256_add_ps(sum, product(6, far(6)));
-    sink.Chunk(first, _mm256_add_ps(_mm256_setzero_ps(), sum));
+    return _mm256_add_ps(_mm256_setzero_ps(), sum);
   };
   // The chunks whose grey neighbours, two rows either side, the matrix holds.
   const int inner_end = std::min(chunks, std::max(1, (rows - 2) / kChunkRows));
+  // Each chunk's sums go to `sink` once the two chunks after it are under way, so that what the
+  // sink makes of them, such as a division and a root, holds back none of their products.
+  __m256 held = _mm256_setzero_ps(), older = _mm256_setzero_ps();
+  const auto take = [&](int chunk, __m256 sums) {
+    if (chunk > 1) sink.Chunk((chunk - 2) * kChunkRows, older);
+    older = held;
+    held = sums;
+  };
   int chunk = 0;
-  for (; chunk < std::min(chunks, 1); ++chunk) chunk_product(std::true_type{}, chunk);
-  for (; chunk < inner_end; ++chunk) chunk_product(std::false_type{}, chunk);
-  for (; chunk < chunks; ++chunk) chunk_product(std::true_type{}, chunk);
+  for (; chunk < std::min(chunks, 1); ++chunk) take(chunk, chunk_product(std::true_type{}, chunk));
+  for (; chunk < inner_end; ++chunk) take(chunk, chunk_product(std::false_type{}, chunk));
+  for (; chunk < chunks; ++chunk) take(chunk, chunk_product(std::true_type{}, chunk));
+  if (chunks > 1) sink.Chunk((chunks - 2) * kChunkRows, older);
+  if (chunks > 0) sink.Chunk((chunks - 1) * kChunkRows, held);
   row = chunks * kChunkRows;
   column = columns + chunks * kChunkSize;
   value = values + chunks * kChunkSize;
@@ -422,12 +430,12 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   for (int round = 0; round < kBistochasticRounds; ++round) {
     // The first round's scales are all 1.
     const NewScales next{scales.data(), pixels, blurred.data()};
+    // The far neighbours from the windows: each chunk's division and root wait on its sums, but
+    // the chunks' products go on meanwhile, as the sink takes each chunk's sums two chunks late.
     if (round == 0) {
       MultiplyInto<true>(blur, scales.data(), next);
     } else {
-      // Gathered: the rounds wait on their divisions and roots, which the windows' loads and
-      // picks only put later.
-      MultiplyInto<false, false>(blur, scales.data(), next);
+      MultiplyInto<false, true>(blur, scales.data(), next);
     }
     scales.swap(blurred);
   }
