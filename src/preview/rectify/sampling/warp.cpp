@@ -70,7 +70,6 @@ struct LocateRow {
 
 // The columns as floats, which hold them exactly.
 [[gnu::always_inline]] inline Located LocateAt(const LocateRow& row, Point end, Floats column) {
-  const Floats outside = Floats{} + kOutside;
   const Floats q = 1 / Fma(row.inverse_w, column, row.rows_w);
   const Floats u = Fma(row.inverse_x, column, row.rows_u) * q;
   const Floats v = Fma(row.inverse_y, column, row.rows_v) * q;
@@ -83,21 +82,32 @@ struct LocateRow {
   const Ints inside = (bits(u) < reinterpret_cast<Bits>(Floats{} + end.x)) &
                       (bits(v) < reinterpret_cast<Bits>(Floats{} + end.y));
 #else
-  // Both at least 0 as their least: where either is a NaN, the comparison with its end fails.
-  const Floats least = reinterpret_cast<Floats>(
-      _mm256_min_ps(reinterpret_cast<__m256>(u), reinterpret_cast<__m256>(v)));
-  const Ints inside = (least >= 0) & (u < end.x) & (v < end.y);
-#endif
-  const Floats a = inside ? u : outside, b = inside ? v : outside;
-  const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
-#if defined(__AVX2__)
-  // The whole parts as floats by rounding toward zero, beside the conversions rather than after.
+  // Outside where the least of both is below 0, or either reaches its end, or is a NaN: the
+  // least is v where either is one, and the comparisons with the ends hold for one.
+  const __m256 least = _mm256_min_ps(reinterpret_cast<__m256>(u), reinterpret_cast<__m256>(v));
+  const __m256 beyond = _mm256_or_ps(
+      _mm256_or_ps(_mm256_cmp_ps(least, _mm256_setzero_ps(), _CMP_NGE_UQ),
+                   _mm256_cmp_ps(reinterpret_cast<__m256>(u), _mm256_set1_ps(end.x), _CMP_NLT_UQ)),
+      _mm256_cmp_ps(reinterpret_cast<__m256>(v), _mm256_set1_ps(end.y), _CMP_NLT_UQ));
+  // Outside, the taps are those of the positions as they are, which their fetch reads safely
+  // wherever they lie, and the fraction of y is a NaN (all its bits set): the blend is then a NaN,
+  // whose conversion saturates to 0. The whole parts as floats by rounding toward zero, beside the
+  // conversions rather than after.
   const auto whole = [](Floats lanes) {
     return reinterpret_cast<Floats>(
         _mm256_round_ps(reinterpret_cast<__m256>(lanes), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
   };
-  return {a - whole(a), b - whole(b), whole_u, whole_v};
-#else
+  const auto truncated = [](Floats lanes) {
+    return reinterpret_cast<Ints>(_mm256_cvttps_epi32(reinterpret_cast<__m256>(lanes)));
+  };
+  const Floats b =
+      reinterpret_cast<Floats>(_mm256_or_ps(reinterpret_cast<__m256>(v - whole(v)), beyond));
+  return {u - whole(u), b, truncated(u), truncated(v)};
+#endif
+#if defined(__aarch64__)
+  const Floats outside = Floats{} + kOutside;
+  const Floats a = inside ? u : outside, b = inside ? v : outside;
+  const Ints whole_u = __builtin_convertvector(a, Ints), whole_v = __builtin_convertvector(b, Ints);
   return {a - __builtin_convertvector(whole_u, Floats),
           b - __builtin_convertvector(whole_v, Floats), whole_u, whole_v};
 #endif
@@ -199,7 +209,8 @@ void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restr
   int done = 0;
 #if defined(__AVX2__)
   // 32 pixels a step, then 16. Each value lies in [0, 256), so that narrowing with saturation
-  // keeps it as the truncation to a byte does.
+  // keeps it as the truncation to a byte does; a NaN converts to the least integer, which narrows
+  // to 0.
   for (; done + 32 <= count; done += 32) {
     const auto words = [&](int at) {
       return _mm256_packus_epi32(BlendEight(taps, sources, at), BlendEight(taps, sources, at + 8));
@@ -228,7 +239,8 @@ void Blend(const Taps& taps, const Sources& sources, int count, uint8_t* __restr
     const float bottom = BlendPair(taps.lower[i], sources.a[i]);
 #endif
     const float b = sources.b[i];
-    out[i] = static_cast<uint8_t>(static_cast<int>(std::fma(b, bottom, std::fma(-b, top, top))));
+    const float value = std::fma(b, bottom, std::fma(-b, top, top));
+    out[i] = value >= 0 ? static_cast<uint8_t>(static_cast<int>(value)) : 0;  // 0 for a NaN.
   }
 }
 #endif
