@@ -60,16 +60,20 @@ TEST_F(VideoBokehTest, OneMaskByteWeightsThreeChannels) {
                  Fusion);
 }
 
-// The fused pass against the two it stands for, by 2 and 4, with tails and rows narrower than a
-// vector.
+// The fused pass against the two it stands for, by 2 and 4, with tails, rows narrower than a
+// vector, and outputs large enough to be stored around the caches, rows starting on either half
+// of a cache line.
 TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
-  const cv::Size smalls[] = {{37, 29}, {8, 5}, {1, 1}, {64, 48}};
+  const cv::Size smalls[] = {{37, 29}, {8, 5}, {1, 1}, {64, 48}, {400, 331}};
   int seed = 10;
   for (const cv::Size small_size : smalls) {
     for (const int factor : {2, 4}) {
       const cv::Size size = small_size * factor;
+      // The large outputs' rows without padding, 32 bytes apart.
+      const int padding = small_size.width >= 400 ? 0 : 5;
       TestMat small(RandomMat(small_size, CV_8U, ++seed)), sharp(RandomMat(size, CV_8U, ++seed));
-      TestMat mask(RandomMat(size, CV_8U, ++seed)), expected(size, CV_8U), fused(size, CV_8U);
+      TestMat mask(RandomMat(size, CV_8U, ++seed)), expected(size, CV_8U);
+      TestMat fused(size, CV_8U, padding);
       ASSERT_EQ(ZolvicResize(small.get(), expected.get(), ZOLVIC_RESIZE_BILINEAR), 0);
       ASSERT_EQ(ZolvicVideoBokehImgFusion(expected.get(), sharp.get(), mask.get(), expected.get()),
                 0);
@@ -80,7 +84,7 @@ TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
 
       // The other order of the blend, with the enlarged plane kept.
       TestMat enlarged(size, CV_8U), kept(size, CV_8U), blended(size, CV_8U),
-          fused_kept(size, CV_8U);
+          fused_kept(size, CV_8U, padding);
       ASSERT_EQ(ZolvicResize(small.get(), enlarged.get(), ZOLVIC_RESIZE_BILINEAR), 0);
       ASSERT_EQ(ZolvicVideoBokehImgFusion(sharp.get(), enlarged.get(), mask.get(), blended.get()),
                 0);
@@ -91,7 +95,7 @@ TEST_F(VideoBokehTest, EnlargeFusionGivesTheBytesOfResizeThenBlend) {
                 0);
       EXPECT_TRUE(MatsNear(kept.cv(), enlarged.cv())) << small_size << " x" << factor;
       EXPECT_TRUE(MatsNear(fused_kept.cv(), blended.cv())) << small_size << " x" << factor;
-      TestMat over_sharp(sharp.cv());
+      TestMat over_sharp(sharp.cv(), padding);
       ASSERT_EQ(ZolvicVideoBokehFusionOfEnlarged(over_sharp.get(), small.get(), mask.get(),
                                                  kept.get(), over_sharp.get()),
                 0);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "basic/mat/core/operands.h"
 #include "basic/resize/arm/enlarge_rows.h"
@@ -25,8 +26,22 @@ struct Planes {
   // Whether two rows may be blended at once: the output overlaps neither the sharp plane nor
   // the mask.
   bool pairs = false;
+#elif defined(__AVX2__)
+  // Whether the output's whole cache lines go around the caches: its rows start on 32 bytes, and
+  // it outgrows a core's L2 and is read next, after the frame, on another core, so that its
+  // lines would be read in only to be written over.
+  bool stream = false;
 #endif
 };
+
+#if defined(__AVX2__)
+constexpr int64_t kStreamFrom = 512 * 1024;
+
+bool Streams(Out dst) {
+  return int64_t{dst.width} * dst.height >= kStreamFrom && dst.width >= 4 * 64 &&
+         reinterpret_cast<uintptr_t>(dst.data) % 32 == 0 && dst.pitch % 32 == 0;
+}
+#endif
 
 // Each enlarged row is blended as soon as it is made, so that it never has to be read back.
 template <int kFactor, Order kOrder>
@@ -99,26 +114,39 @@ int EnlargeAndFuse(const Planes& p, CallSite site) {
 #elif defined(__AVX2__)
     // On x86, 32 pixels a step in 16-bit lanes, the blurred ones staying wide.
     using Wide = WideByteEnlarge<kFactor>;
-    ForEachStep<32>(
-        p.dst.width,
-        [&](int x) {
-          const __m256i blurred[] = {Wide::Pixels(rows, part, x), Wide::Pixels(rows, part, x + 16)};
-          if (keep) Wide::Store(kept + x, Wide::Narrow(blurred[0], blurred[1]));
-          const auto fused = [&](int half) {
-            const __m256i image = Wide::Widen(sharp + x + 16 * half);
-            const __m256i weight = Wide::Widen(mask + x + 16 * half);
-            const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), weight);
-            const __m256i a = kFirst ? blurred[half] : image, b = kFirst ? image : blurred[half];
-            const __m256i sum =
-                _mm256_add_epi16(_mm256_mullo_epi16(a, weight), _mm256_mullo_epi16(b, rest));
-            // DivideBy255, (257 sum + 32768) >> 16, as the high half of 514 sum rounded by the
-            // mean with 0.
-            return _mm256_avg_epu16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(514)),
-                                    _mm256_setzero_si256());
-          };
-          Wide::Store(out + x, Wide::Narrow(fused(0), fused(1)));
-        },
-        scalar);
+    const auto pixels = [&](int x) {
+      const __m256i blurred[] = {Wide::Pixels(rows, part, x), Wide::Pixels(rows, part, x + 16)};
+      if (keep) Wide::Store(kept + x, Wide::Narrow(blurred[0], blurred[1]));
+      const auto fused = [&](int half) {
+        const __m256i image = Wide::Widen(sharp + x + 16 * half);
+        const __m256i weight = Wide::Widen(mask + x + 16 * half);
+        const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), weight);
+        const __m256i a = kFirst ? blurred[half] : image, b = kFirst ? image : blurred[half];
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_mullo_epi16(a, weight), _mm256_mullo_epi16(b, rest));
+        // DivideBy255, (257 sum + 32768) >> 16, as the high half of 514 sum rounded by the
+        // mean with 0.
+        return _mm256_avg_epu16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(514)),
+                                _mm256_setzero_si256());
+      };
+      return Wide::Narrow(fused(0), fused(1));
+    };
+    const auto step = [&](int x) { Wide::Store(out + x, pixels(x)); };
+    if (!p.stream) return ForEachStep<32>(p.dst.width, step, scalar);
+    // Each whole line by two stores in a row, so that none leaves the write buffers half made;
+    // the part lines at the row's ends, which the rows beside it share, are stored as usual.
+    int x = 0;
+    if (reinterpret_cast<uintptr_t>(out) % 64 != 0) {
+      step(0);
+      x = 32;
+    }
+    for (; x + 64 <= p.dst.width; x += 64) {
+      const __m256i first = pixels(x), second = pixels(x + 32);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), first);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + 32), second);
+    }
+    for (; x + 32 <= p.dst.width; x += 32) step(x);
+    for (; x < p.dst.width; ++x) scalar(x);
 #else
     ForEachStep<16>(
         p.dst.width,
@@ -194,9 +222,16 @@ int Run(const ZolvicMat& small, const ZolvicMat& sharp, const ZolvicMat& mask, O
                    PlaneOf<const uint8_t>(mask), PlaneOf<uint8_t>(dst), kept};
 #if defined(__aarch64__)
   planes.pairs = Apart(dst, {&sharp, &mask});
+#elif defined(__AVX2__)
+  planes.stream = Streams(planes.dst);
 #endif
-  return FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes, site)
-                                   : EnlargeAndFuse<4, kOrder>(planes, site);
+  const int status = FactorOf(small, dst) == 2 ? EnlargeAndFuse<2, kOrder>(planes, site)
+                                               : EnlargeAndFuse<4, kOrder>(planes, site);
+#if defined(__AVX2__)
+  // The lines stored around the caches reach memory before another thread can read the output.
+  if (planes.stream) _mm_sfence();
+#endif
+  return status;
 }
 
 // The resize's kernel, under whose name the pass reports rows that it cannot allocate.
