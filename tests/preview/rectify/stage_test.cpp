@@ -102,6 +102,7 @@ TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
   EXPECT_FALSE(fits(in, kCalib));
   EXPECT_TRUE(fits(in, kCalib | kTrigger));
   const cv::Matx33f fitted = stage.H();
+  const cv::Mat warped = stage.Run(in, kStereo).aux;
 
   // A second context starts from the identity, and keeps it for a pair that is aligned.
   Stage other({"", R"("paramB":0,)"});
@@ -110,6 +111,8 @@ TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
   EXPECT_TRUE(MatsNear(out.aux(inner), in.main(inner)));
   EXPECT_EQ(cv::countNonZero(out.aux.row(inner.height)), 0);
   EXPECT_EQ(cv::countNonZero(out.aux.col(inner.width)), 0);
+  // And the first still warps by its own fit.
+  EXPECT_TRUE(MatsNear(stage.Run(in, kStereo).aux, warped));
 
   const Frame blank = {cv::Mat(kD1, CV_8U, 90), in.aux};
   EXPECT_TRUE(Unchanged(stage.Run(blank, kCalib | kStereo), blank));
