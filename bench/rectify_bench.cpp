@@ -2,8 +2,10 @@
 
 #include "bench.h"
 #include "preview/rectify/calibration/distortion_table.h"
+#include "preview/rectify/library/match.h"
 #include "preview/rectify/sampling/remap.h"
 #include "preview/rectify/sampling/warp.h"
+#include "support/preview_scene.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -45,6 +47,15 @@ const BenchRows kRows([] {
                                                                              : ZOLVIC_ERR_NO_MEM;
       },
       [=] { cv::warpPerspective(src.cv, dst.cv, h, size); });
+
+  // A calibration frame's matching, at the preview's matching size, with the shipped parameters.
+  const CardScene scene(kFrameSize / 4, 4, 40);
+  AddRow("rectify/match", [=] {
+    CvPoints main;
+    CvPoints aux;
+    optFlowMatch(scene.main, scene.aux, main, aux, {800, 1.06F, 4, 1, 1, 21, 3, 0.01F}, false);
+    return main.empty() ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK;
+  });
 });
 
 }  // namespace

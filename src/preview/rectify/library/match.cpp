@@ -1,10 +1,11 @@
 #include "preview/rectify/library/match.h"
 
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include "basic/utils/saturate.h"
 #include "preview/rectify/diagnostics.h"
+#include "preview/rectify/library/corners.h"
 #include "preview/rectify/sampling/resize_bilinear.h"
 
 namespace zolvic::rectify {
@@ -30,7 +31,7 @@ cv::Rect ZoomWindow(cv::Size size, float zoom) {
 void FindCorners(const cv::Mat& image, const OptFlowMatchParams& params, CvPoints& corners) {
   const int budget = Saturate<int>(params.featureNum * 1.2);
   const auto spacing = static_cast<float>(std::min(image.cols, image.rows) / std::sqrt(budget));
-  cv::goodFeaturesToTrack(image, corners, budget, params.paramI, std::ceil(spacing));
+  FindStrongCorners(image, budget, params.paramI, std::ceil(spacing), corners);
 }
 
 void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& params,
@@ -63,6 +64,14 @@ void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& pa
   }
 }
 
+// OpenCV runs a loop nested in one of its own on the thread that is already in it, so inside this
+// loop of one pass the tracker's loop over the points, and OpenCV's other loops in `body`, stay on
+// the calling thread: on OpenCV's pool they took more processor time in all.
+template <typename Body>
+void OnCallingThread(const Body& body) {
+  cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { body(); });
+}
+
 }  // namespace
 
 void optFlowMatch(const cv::Mat& main, const cv::Mat& aux, CvPoints& mainPts, CvPoints& auxPts,
@@ -70,9 +79,11 @@ void optFlowMatch(const cv::Mat& main, const cv::Mat& aux, CvPoints& mainPts, Cv
   const TimeSpent timer(__func__, verbose);
   if (main.empty() || aux.size() != main.size() || !InRange(params, main.size())) return;
   const int status = Guarded([&] {
-    FindCorners(main, params, mainPts);
-    if (!mainPts.empty()) Track(main, aux, params, mainPts, auxPts);
-    DropOutliers(mainPts, auxPts, params);
+    OnCallingThread([&] {
+      FindCorners(main, params, mainPts);
+      if (!mainPts.empty()) Track(main, aux, params, mainPts, auxPts);
+      DropOutliers(mainPts, auxPts, params);
+    });
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) {
