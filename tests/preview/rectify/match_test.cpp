@@ -1,7 +1,12 @@
 // The matching's own promise about threads: all its work is the calling thread's.
 #include "preview/rectify/library/match.h"
 
-#include <time.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
 
 #include <opencv2/core/utility.hpp>
 
@@ -11,32 +16,46 @@
 namespace zolvic::rectify {
 namespace {
 
-double Milliseconds(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
+// Nanoseconds that each thread of the process but the calling one has run, by its id.
+std::map<std::string, long long> OtherThreadsRunTime() {
+  std::map<std::string, long long> run;
+  const std::string self = std::to_string(gettid());
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return run;
+  for (const dirent* task; (task = readdir(tasks));) {
+    const std::string id = task->d_name;
+    if (id == "." || id == ".." || id == self) continue;
+    long long nanoseconds = 0;
+    if (std::ifstream("/proc/self/task/" + id + "/schedstat") >> nanoseconds) run[id] = nanoseconds;
+  }
+  closedir(tasks);
+  return run;
 }
 
-// With OpenCV's pool at its default size, another thread's share of the work would show as
-// processor time of the process beyond the calling thread's.
+// With OpenCV's pool at its default size, its threads would take part of the tracking.
 TEST(MatchTest, RunsOnTheCallingThreadOnly) {
   const int threads = cv::getNumThreads();
   cv::setNumThreads(-1);
   const CardScene scene({360, 270}, 4, 40);
   CvPoints main;
   CvPoints aux;
-  const double process = Milliseconds(CLOCK_PROCESS_CPUTIME_ID);
-  const double thread = Milliseconds(CLOCK_THREAD_CPUTIME_ID);
+  // Once first, so that the pool's threads exist before they are watched.
+  optFlowMatch(scene.main, scene.aux, main, aux, {800, 1.06F, 4, 1, 1, 21, 3, 0.01F}, false);
+  const std::map<std::string, long long> before = OtherThreadsRunTime();
   for (int i = 0; i < 3; ++i) {
     main.clear();
     aux.clear();
     optFlowMatch(scene.main, scene.aux, main, aux, {800, 1.06F, 4, 1, 1, 21, 3, 0.01F}, false);
   }
-  const double on_this_thread = Milliseconds(CLOCK_THREAD_CPUTIME_ID) - thread;
-  const double in_all = Milliseconds(CLOCK_PROCESS_CPUTIME_ID) - process;
+  long long others = 0;
+  for (const auto& [id, nanoseconds] : OtherThreadsRunTime()) {
+    const auto was = before.find(id);
+    others += nanoseconds - (was == before.end() ? 0 : was->second);
+  }
   cv::setNumThreads(threads);
   EXPECT_GT(main.size(), 100U);
-  EXPECT_LT(in_all, 1.1 * on_this_thread + 2);
+  // Threads that only wake and sleep again take microseconds.
+  EXPECT_LT(others, 1'000'000LL);
 }
 
 }  // namespace
