@@ -1,11 +1,11 @@
 #include "preview/rectify/library/match.h"
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include "basic/utils/saturate.h"
 #include "preview/rectify/diagnostics.h"
-#include "preview/rectify/library/corners.h"
 #include "preview/rectify/sampling/resize_bilinear.h"
 
 namespace zolvic::rectify {
@@ -31,7 +31,7 @@ cv::Rect ZoomWindow(cv::Size size, float zoom) {
 void FindCorners(const cv::Mat& image, const OptFlowMatchParams& params, CvPoints& corners) {
   const int budget = Saturate<int>(params.featureNum * 1.2);
   const auto spacing = static_cast<float>(std::min(image.cols, image.rows) / std::sqrt(budget));
-  FindStrongCorners(image, budget, params.paramI, std::ceil(spacing), corners);
+  cv::goodFeaturesToTrack(image, corners, budget, params.paramI, std::ceil(spacing));
 }
 
 void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& params,
