@@ -66,7 +66,9 @@ void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& pa
 
 // OpenCV runs a loop nested in one of its own on the thread that is already in it, so inside this
 // loop of one pass the tracker's loop over the points, and OpenCV's other loops in `body`, stay on
-// the calling thread: on OpenCV's pool they took more processor time in all.
+// the calling thread: on OpenCV's pool they took more processor time in all. OpenCV tells a nested
+// loop by one flag for the whole process, so meanwhile the loops of OpenCV's that other threads of
+// the process start run on those threads alone too.
 template <typename Body>
 void OnCallingThread(const Body& body) {
   cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { body(); });
