@@ -24,8 +24,13 @@ extern "C" ZOLVIC_API const char* __lsan_default_suppressions() {
 }
 
 // Some tests ask for more memory than any machine has, to see the library refuse it: the
-// allocator must say no rather than end the process.
-extern "C" ZOLVIC_API const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// allocator must say no rather than end the process. While PoCL compiles kernels, the record of
+// dynamic TLS blocks that the sanitizer keeps by intercepting `__tls_get_addr` can hold a range
+// that is no block, and the leak check faults reading it at exit. Without that record the check
+// still reaches those blocks through glibc's own tables.
+extern "C" ZOLVIC_API const char* __asan_default_options() {
+  return "allocator_may_return_null=1:intercept_tls_get_addr=0";
+}
 extern "C" ZOLVIC_API const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace zolvic {
