@@ -235,4 +235,9 @@ MatrixIterator<T> IMatrix<T>::rowIterator() const {
   return rowwise().begin();
 }
 
+// The element types in use are made once, in matrix.cpp.
+extern template class IMatrix<float>;
+extern template class IMatrix<double>;
+extern template class IMatrix<bool>;
+
 }  // namespace zolvic::matrixLib
