@@ -1,3 +1,6 @@
+#include <cstring>
+#include <limits>
+
 #include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/distortion_table.h"
 #include "preview/rectify/calibration/undistort.h"
@@ -177,6 +180,34 @@ TEST_F(CalibrationTest, InverseMapNormalisesRadiiAsStated) {
       EXPECT_EQ(marked, c.marked);
     }
   }
+}
+
+// The crop sizes come from the parameter file: the centre offsets take the exact differences of
+// the sizes, converted to f32, at any size that the file can hold.
+TEST_F(CalibrationTest, CentresTheCropOfAnySizeTheParametersGive) {
+  constexpr int kLeast = std::numeric_limits<int>::min(), kMost = std::numeric_limits<int>::max();
+  const auto half_left_out = [](const stCalibRemapInfo& info, double whole, double part) {
+    const float scale = static_cast<float>(info.imgTypeA) / static_cast<float>(info.mainCamSize.w) *
+                        static_cast<float>(info.mapDiv);
+    return static_cast<float>(whole - part) * 0.5F / scale;
+  };
+  const stand_in::LogCapture log;
+  Stage stage;
+  stCalibRemapInfo& info = stage.info;
+  info.imgTypeA = info.imgTypeB = kLeast;
+  initUndistortMaps(&info, 0);
+  EXPECT_FLOAT_EQ(info.mainCentreOffset.x, half_left_out(info, info.mainSize.w, kLeast));
+  EXPECT_FLOAT_EQ(info.mainCentreOffset.y, half_left_out(info, info.mainSize.h, kLeast));
+  EXPECT_LT(info.mainCentreOffset.x, 0);  // The crop is wider than the sensor by far.
+
+  // The binned chain measures the main crop against the read-out region, also from the file.
+  std::strcpy(info.projectNumber, "R7");
+  info.calibModeNonZero = 0;
+  info.imgTypeA = info.imgTypeB = kMost;
+  info.binRoiWidth = info.binRoiHeight = kLeast;
+  initUndistortMaps(&info, 0);
+  EXPECT_FLOAT_EQ(info.mainCentreOffset.x, half_left_out(info, kLeast, kMost));
+  EXPECT_FLOAT_EQ(info.mainCentreOffset.y, half_left_out(info, kLeast, kMost));
 }
 
 TEST_F(CalibrationTest, CarriesTheCameraMatricesToTheMatchingSize) {

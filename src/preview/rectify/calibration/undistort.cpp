@@ -1,5 +1,6 @@
 #include "preview/rectify/calibration/undistort.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "basic/utils/memory.h"
@@ -40,12 +41,15 @@ bool CreateMaps(stCalibRemapInfo& info) {
 }
 
 // Half of what the crop leaves out of the sensor, in map pixels: both components are divided by
-// the same width-derived scale.
+// the same width-derived scale. The crop comes from the parameter file, so the sizes' differences
+// are taken in 64 bits, where no pair of 32-bit sizes overflows.
 RectifyOffset CentreOffset(ZolvicSize sensor, ZolvicSize crop, int camera_width, int map_div) {
   const float scale =
       static_cast<float>(crop.w) / static_cast<float>(camera_width) * static_cast<float>(map_div);
-  return {static_cast<float>(sensor.w - crop.w) * 0.5F / scale,
-          static_cast<float>(sensor.h - crop.h) * 0.5F / scale};
+  const auto half_left_out = [scale](int64_t whole, int64_t part) {
+    return static_cast<float>(whole - part) * 0.5F / scale;
+  };
+  return {half_left_out(sensor.w, crop.w), half_left_out(sensor.h, crop.h)};
 }
 
 void SetCentreOffsets(stCalibRemapInfo& info) {
