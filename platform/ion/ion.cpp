@@ -27,8 +27,10 @@
 namespace {
 
 constexpr unsigned kSystemHeap = 1U << 25;
-// Pages of freed buffers beyond this go back to the kernel.
+// Pages of freed buffers beyond this go back to the kernel, and so do the buffers beyond the
+// count, as each holds open files of the process.
 constexpr size_t kPoolBytes = size_t{64} << 20;
+constexpr size_t kPoolBuffers = 64;
 
 std::atomic<int> g_allocations{0};
 std::atomic<int> g_failing_allocation{0};
@@ -95,13 +97,14 @@ void ReadClosings() {
 void Collect() {
   ReadClosings();
   size_t pooled = 0;
+  size_t count = 0;
   for (auto buffer = g_buffers.rbegin(); buffer != g_buffers.rend(); ++buffer) {
     if (buffer->lent && (buffer->asked || buffer->watch < 0) && Released(*buffer)) {
       buffer->lent = buffer->asked = false;
     }
     if (buffer->lent) continue;
     pooled += buffer->length;
-    if (pooled > kPoolBytes) {
+    if (pooled > kPoolBytes || ++count > kPoolBuffers) {
       close(buffer->own);
       buffer->own = -1;
     }
@@ -156,6 +159,14 @@ bool Zero(int file, off_t length, bool& whole) {
     }
   }
   return true;
+}
+
+// The heap cannot lend more than the machine's memory; a memory file of any size would be made, and
+// fail only when touched.
+bool BeyondMemory(size_t length) {
+  static const auto kBytes =
+      static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(getpagesize());
+  return length > kBytes;
 }
 
 int Reopen(int file) { return open(PathOf(file).c_str(), O_RDWR | O_CLOEXEC); }
@@ -230,7 +241,7 @@ int ion_alloc_fd(int device, size_t length, size_t /*align*/, unsigned heap_mask
   if (fcntl(device, F_GETFD) < 0) return -EBADF;
   if (!buffer || length == 0) return -EINVAL;
   if (!(heap_mask & kSystemHeap)) return -ENODEV;
-  if (++g_allocations == g_failing_allocation) return -ENOMEM;
+  if (++g_allocations == g_failing_allocation || BeyondMemory(length)) return -ENOMEM;
 
   const std::lock_guard lock(g_pool_mutex);
   Collect();

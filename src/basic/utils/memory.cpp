@@ -271,7 +271,10 @@ int UtilsMemInit() {
 }
 
 int UtilsMemUnit() {
-  if (ZolvicGetMemSysInfo(nullptr) != ZOLVIC_OK) return ZOLVIC_OK;
+  {
+    const std::lock_guard lock(g_manager.mutex);
+    if (!g_manager.started()) return ZOLVIC_OK;
+  }
   UtilsPrintMemInfo();
 
   std::vector<ZolvicMemBlock> leaked;

@@ -16,6 +16,17 @@
     }                                                              \
   } while (false)
 
+// The same under the name `func`, for the steps that a mode's entry hands to functions of its own:
+// their failures are the entry's.
+#define EFFECT_TRY_AS(func, call, format)                                              \
+  do {                                                                                 \
+    if (const int try_status = (call); try_status != ZOLVIC_OK) {                      \
+      ::zolvic::ZolvicLogPrint(::zolvic::kEffectTag, ::zolvic::ZOLVIC_LOG_ERROR,       \
+                               "[%s %d] " format, func, __LINE__, __LINE__, __FILE__); \
+      return try_status;                                                               \
+    }                                                                                  \
+  } while (false)
+
 namespace zolvic {
 
 inline constexpr char kEffectTag[] = "DUZ_PreviewBokeh";

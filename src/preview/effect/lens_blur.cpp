@@ -43,34 +43,37 @@ LensImages ImagesOf(const stBokehPreview& ctx) {
                                      : ImagesOf(ctx.mode1, ctx.mode1.boxG);
 }
 
-// The maps that follow from mapD2, and last until it changes.
-int UpdateMaps(stBokehPreview& ctx) {
+// The maps that follow from mapD2, and last until it changes. Each failure is reported under
+// `func`, the mode's entry, as are those of the steps below.
+int UpdateMaps(stBokehPreview& ctx, const char* func) {
   const LensImages m = ImagesOf(ctx);
   const bool gather = ctx.blurMode == kGatherBlur;
-  EFFECT_TRY(Rescale(ctx.mapD2, m.radiusG), "ZolvicReisze fail in line%d of file%s. \n");
+  EFFECT_TRY_AS(func, Rescale(ctx.mapD2, m.radiusG), "ZolvicReisze fail in line%d of file%s. \n");
   ZOLVIC_TRY(SegDofToRefineRadius(m.radiusG, m.weightG, ctx.radiusScale, ctx.D1, m.blurG));
-  EFFECT_TRY(ZolvicResize(m.weightG, m.weightFull,
-                          gather ? ZOLVIC_RESIZE_BILINEAR : ZOLVIC_RESIZE_NEAREST),
-             "ZolvikResize fail in lien%d of file%s. \n");
+  EFFECT_TRY_AS(func,
+                ZolvicResize(m.weightG, m.weightFull,
+                             gather ? ZOLVIC_RESIZE_BILINEAR : ZOLVIC_RESIZE_NEAREST),
+                "ZolvikResize fail in lien%d of file%s. \n");
   return ZOLVIC_OK;
 }
 
 // Each source pixel counts with its blend weight, so what is sharp does not bleed.
-int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source) {
+int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source, const char* func) {
   const LensImages m = ImagesOf(ctx);
   const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
     ctx.gatherParam = AcceleratedGatherParam(discs, ctx.radiusScale);
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
-    EFFECT_TRY(ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &ctx.gatherTable,
-                                     m.radiusG, &ctx.gatherParam, m.blurG),
-               "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
+    EFFECT_TRY_AS(func,
+                  ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &ctx.gatherTable,
+                                        m.radiusG, &ctx.gatherParam, m.blurG),
+                  "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   } else {
     ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
     const QxDiscTable table = ctx.discTable;
     const QxGatherParam param = ctx.gatherCpuParam;
-    EFFECT_TRY(GatherBlur(source, ctx.mode2.weightG16, &table, m.radiusG, &param, m.blurG),
-               "GatherBlur fail in line%d of file%s. \n");
+    EFFECT_TRY_AS(func, GatherBlur(source, ctx.mode2.weightG16, &table, m.radiusG, &param, m.blurG),
+                  "GatherBlur fail in line%d of file%s. \n");
   }
   return ZOLVIC_OK;
 }
@@ -87,16 +90,16 @@ int LumaSource(const stBokehPreview& ctx, ZolvicImg*& source) {
 
 // The enlarged blur is blended over the sharp plane as it is made, where the fused pass covers
 // the images; otherwise in two passes.
-int FuseLuma(const stBokehPreview& ctx, ZolvicImg* out) {
+int FuseLuma(const stBokehPreview& ctx, ZolvicImg* out, const char* func) {
   const LensImages m = ImagesOf(ctx);
   if (CoversEnlargeFusion(m.blurG, ctx.inY, m.weightFull, out)) {
-    EFFECT_TRY(ZolvicVideoBokehEnlargeFusion(m.blurG, ctx.inY, m.weightFull, out),
-               "ZolvicResize fail in line%d of file%s.\n");
+    EFFECT_TRY_AS(func, ZolvicVideoBokehEnlargeFusion(m.blurG, ctx.inY, m.weightFull, out),
+                  "ZolvicResize fail in line%d of file%s.\n");
     return ZOLVIC_OK;
   }
-  EFFECT_TRY(Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
-  EFFECT_TRY(ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
-             "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");
+  EFFECT_TRY_AS(func, Rescale(m.blurG, out), "ZolvicResize fail in line%d of file%s.\n");
+  EFFECT_TRY_AS(func, ZolvicVideoBokehImgFusion(out, ctx.inY, m.weightFull, out),
+                "ZolvicVideoBokehImgFusion fail in lien%d of file%s.\n");
   return ZOLVIC_OK;
 }
 
@@ -107,29 +110,21 @@ int ChromaKernel(const stBokehPreview& ctx) { return ctx.radiusMax / ctx.radiusS
 int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV, int ksize,
                      const char* func) {
   const LensImages m = ImagesOf(ctx);
-#define CHROMA_TRY(call, text)                                                    \
-  do {                                                                            \
-    if (const int chroma_status = (call); chroma_status != ZOLVIC_OK) {           \
-      LOG_ERROR(kEffectTag, "[%s %d] " text, func, __LINE__, __LINE__, __FILE__); \
-      return chroma_status;                                                       \
-    }                                                                             \
-  } while (false)
-  CHROMA_TRY(Rescale(ctx.inU, m.uSmall), "ZolvicResize fail in line%d of file%s. \n");
-  CHROMA_TRY(Rescale(ctx.inV, m.vSmall), "ZolvicResize fail in line%d of file%s. \n");
-  CHROMA_TRY(Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
+  EFFECT_TRY_AS(func, Rescale(ctx.inU, m.uSmall), "ZolvicResize fail in line%d of file%s. \n");
+  EFFECT_TRY_AS(func, Rescale(ctx.inV, m.vSmall), "ZolvicResize fail in line%d of file%s. \n");
+  EFFECT_TRY_AS(func, Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
   const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;
-  CHROMA_TRY(ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
-             "ZolvicConvertTo fail in line%d of file%s.\n");
+  EFFECT_TRY_AS(func, ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
+                "ZolvicConvertTo fail in line%d of file%s.\n");
   const auto sigma = static_cast<float>(ksize / 2);
-  CHROMA_TRY(Gaussian(m.uSmall, m.uBlur, ksize, sigma),
-             "ZolvicGaussianBlur fail in line%d of file%s. \n");
-  CHROMA_TRY(Gaussian(m.vSmall, m.vBlur, ksize, sigma),
-             "ZolvicGaussianBlur fail in line%d of file%s. \n");
+  EFFECT_TRY_AS(func, Gaussian(m.uSmall, m.uBlur, ksize, sigma),
+                "ZolvicGaussianBlur fail in line%d of file%s. \n");
+  EFFECT_TRY_AS(func, Gaussian(m.vSmall, m.vBlur, ksize, sigma),
+                "ZolvicGaussianBlur fail in line%d of file%s. \n");
   ZolvicVideoBokehImgFusion(m.uBlur, m.uSmall, m.weightGc, m.uBlur);
   ZolvicVideoBokehImgFusion(m.vBlur, m.vSmall, m.weightGc, m.vBlur);
-  CHROMA_TRY(Rescale(m.uBlur, outU), "ZolvicResize fail in line%d of file%s.\n ");
-  CHROMA_TRY(Rescale(m.vBlur, outV), "ZolvicReszie fail in line%d of file%s.\n");
-#undef CHROMA_TRY
+  EFFECT_TRY_AS(func, Rescale(m.uBlur, outU), "ZolvicResize fail in line%d of file%s.\n ");
+  EFFECT_TRY_AS(func, Rescale(m.vBlur, outV), "ZolvicReszie fail in line%d of file%s.\n");
   return ZOLVIC_OK;
 }
 
@@ -307,13 +302,13 @@ int QxBoxBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicIm
   }
   const LensImages m = ImagesOf(*ctx);
   ctx->mode1.padRadius = ctx->radiusScale != 0 ? ctx->radiusMax / ctx->radiusScale + 1 : 1;
-  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
+  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx, __func__));
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
   EFFECT_TRY(QxBoxBlur(source, m.radiusG, ctx->mode1.padRadius, kBoxArea.data(), ctx->radiusScale,
                        m.blurG),
              "QxBoxBlur fail in line%d of file%s. \n");
-  ZOLVIC_TRY(FuseLuma(*ctx, outY));
+  ZOLVIC_TRY(FuseLuma(*ctx, outY, __func__));
   // Passed on: a job that claimed success here would show its new luma with the last chroma.
   ZOLVIC_TRY(QxGaussianBlurAccelerateBoxUV(ctx, outU, outV, ChromaKernel(*ctx)));
   return ZOLVIC_OK;
@@ -324,12 +319,12 @@ int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, Zolvi
     return STAGE_FAIL(ZOLVIC_ERR_IO, kEffectTag, "InputPtr error in Line%d of file%s. \n");
   }
   const LensImages m = ImagesOf(*ctx);
-  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx));
+  if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx, __func__));
   SpotProcess(m.weightG, ctx->mode2.weightG16);
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
-  ZOLVIC_TRY(BlurWithDiscs(*ctx, source));
-  ZOLVIC_TRY(FuseLuma(*ctx, outY));
+  ZOLVIC_TRY(BlurWithDiscs(*ctx, source, __func__));
+  ZOLVIC_TRY(FuseLuma(*ctx, outY, __func__));
   // Passed on: a job that claimed success here would show its new luma with the last chroma.
   ZOLVIC_TRY(QxGaussianBlurAccelerateGatherUV(ctx, outU, outV, ChromaKernel(*ctx)));
   return ZOLVIC_OK;

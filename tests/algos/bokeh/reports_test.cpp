@@ -103,6 +103,10 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
          o.match.aux0 = nullptr;
          return result;
        },
+       ZOLVIC_ERR_BAD_ARG,
+       {{ZOLVIC_ERR_BAD_ARG, "ZolvicFindStereoCorrespondenceBM", "mat format error"}}},
+      {"photo without side maps",
+       [&] { return o.Match(none.get(), o.sixteenths); },
        ZOLVIC_ERR_UNKNOWN,
        {{ZOLVIC_ERR_NULL_PTR, "FindStereoCorrespondenceBMNoneS16", "null ptr"},
         {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMNone", "impl return error"},

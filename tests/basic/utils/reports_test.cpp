@@ -137,6 +137,10 @@ TEST(LazyMemoryTest, AnAllocationWithoutIonReportsTheManagersStart) {
   ExpectReported(reports, {{-6, "UtilsInitIonDev", "ion_open fail"},
                            {-1, "UtilsMemInit", "UtilsInitIonDev fail"},
                            {-1, "ZolvicAllocInternal", "mem init fail"}});
+  // Stopping a manager that never started says nothing.
+  const Reports stop;
+  EXPECT_EQ(UtilsMemUnit(), 0);
+  ExpectReported(stop, {});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "basic/utils/saturate.h"
 #include "basic/utils/version.h"
 #include "support/engine.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -185,6 +187,35 @@ TEST(MemoryTest, IonBlocksMapTheHeldPagesAndTakeNoOthers) {
   EXPECT_EQ(std::count(all.begin(), all.end(), true), 1000);
   EXPECT_EQ(third[bytes - 1], 0);
   ZolvicFree(third);
+  UtilsMemUnit();
+}
+
+int OpenFiles() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// Freed buffers of many sizes do not keep a file each, so that allocations go on succeeding; a
+// buffer larger than the machine's memory is refused, as the phone's heap refuses it.
+TEST(MemoryTest, IonPoolKeepsFewFilesAndLendsNoMoreThanTheMachineHas) {
+  void* warm = ZolvicAllocateIon(64);
+  ASSERT_TRUE(warm);
+  ZolvicFree(warm);
+  const int before = OpenFiles();
+  for (uint64_t size = 100; size < 2100; ++size) {
+    void* block = ZolvicAllocateIon(size);
+    ASSERT_TRUE(block) << size;
+    ZolvicFree(block);
+  }
+  EXPECT_LT(OpenFiles(), before + 2 * 64 + 8);
+
+  const Reports reports;
+  EXPECT_EQ(ZolvicAllocateIon(uint64_t{1} << 50), nullptr);
+  ExpectReported(reports, {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                           {-3, "ZolvicAllocInternal", "no mem"}});
   UtilsMemUnit();
 }
 

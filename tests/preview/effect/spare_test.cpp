@@ -84,7 +84,18 @@ TEST_F(EffectSpareTest, VersionsAndTheirLines) {
 TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
   EffectStage stage(kSize, 2);
   ASSERT_EQ(stage.status, ZOLVIC_OK);
+  EffectStage box(kSize, 1);
+  ASSERT_EQ(box.status, ZOLVIC_OK);
   ZolvicImg* empty = nullptr;
+  // A mode's blur whose new radii cannot be scaled: the failure is the mode entry's.
+  const auto without_radii = [](EffectStage& mode, auto entry) {
+    ZolvicImg* const radii = mode.mapD2;
+    mode.mapD2 = nullptr;
+    mode.depthChanged = 1;
+    const int status = entry(&mode, mode.y.get(), mode.u.get(), mode.v.get());
+    mode.mapD2 = radii;
+    return status;
+  };
   const struct {
     const char* name;
     std::function<int()> call;
@@ -106,6 +117,10 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        "Input NULL pointer in line"},
       {"no chroma", [&] { return QxGatherBlurYUV(&stage, stage.y.get(), nullptr, stage.v.get()); },
        -2, "InputPtr error in Line"},
+      {"box radii", [&] { return without_radii(box, QxBoxBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
+       "[QxBoxBlurYUV "},
+      {"disc radii", [&] { return without_radii(stage, QxGatherBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
+       "[QxGatherBlurYUV "},
   };
   for (const auto& c : cases) {
     const stand_in::LogCapture log;

@@ -15,6 +15,7 @@
 namespace zolvic {
 namespace {
 
+using testing::ContainsRegex;
 using testing::HasSubstr;
 
 TEST(FallbackTest, WithoutTheGpuOrTheDspThePortableConfigurationPreviews) {
@@ -107,7 +108,8 @@ TEST(AcceleratedTest, TheDspFailingHoldsTheLastBlurredFrame) {
     EXPECT_EQ(shown[5], shown[7]);
     EXPECT_GT(host.sent - shown.back(), 3 + 3);
     EXPECT_LT(host.WallDetail(), 0.6);
-    EXPECT_THAT(host.log.Text(), HasSubstr("ZolvicBokehGatherBlur fail in line"));
+    EXPECT_THAT(host.log.Text(),
+                ContainsRegex("\\[QxGatherBlurYUV [0-9]+\\] ZolvicBokehGatherBlur fail in line"));
   }
   for (int i = 0; i < 6; ++i) send();
   EXPECT_EQ(host.sent - shown.back(), 3);

@@ -80,7 +80,8 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
     void* ZolvicStereoBMParam::*const maps[] = {
         &ZolvicStereoBMParam::aux0, &ZolvicStereoBMParam::aux1, &ZolvicStereoBMParam::aux2};
     for (int i = 0; i < 3; ++i) {
-      if (!(param->*maps[i])) continue;
+      // A missing one has no view.
+      if (!(param->*maps[i])) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error", site);
       ZOLVIC_TRY(ViewOperands({{param->*maps[i], aux[i]}}, site));
       copy.*maps[i] = &aux[i];
     }
