@@ -78,9 +78,8 @@ const BenchRows kRows([] {
     return ZOLVIC_OK;
   });
   // The radius map's refinement at the blur's size, from the same radii each call.
-  const auto refine = std::make_shared<std::array<ImgPtr, 4>>(
-      std::array<ImgPtr, 4>{ImgPtr(CreateGrayImg(small)), ImgPtr(CreateGrayImg(small)),
-                            ImgPtr(CreateGrayImg(small)), ImgPtr(CreateGrayImg(small))});
+  const auto refine = std::make_shared<std::array<ImgPtr, 3>>(std::array<ImgPtr, 3>{
+      ImgPtr(CreateGrayImg(small)), ImgPtr(CreateGrayImg(small)), ImgPtr(CreateGrayImg(small))});
   {
     cv::Mat radii = AsCv(*(*refine)[0]), unused(radii.size(), CV_16U);
     PortraitRadii(radii, unused, 28);
@@ -88,7 +87,7 @@ const BenchRows kRows([] {
   }
   AddRow("effect/refine_radius", [=] {
     CopyPlane(PlaneOf<const uint8_t>(*(*refine)[0]), PlaneOf<uint8_t>(*(*refine)[1]));
-    return SegDofToRefineRadius((*refine)[1].get(), (*refine)[2].get(), 4, 2, (*refine)[3].get());
+    return SegDofToRefineRadius((*refine)[1].get(), (*refine)[2].get(), 4, 2);
   });
   // The histogram of a depth map at its size, whose patches hold runs of one value.
   const auto depth = std::make_shared<cv::Mat>();

@@ -47,7 +47,6 @@ struct stBokehMode1 {
   ZolvicImg* uBlur;
   ZolvicImg* vBlur;
   ZolvicImg* radiusGc;
-  ZolvicImg* weightGc;  // The chroma's blend weights, from radiusGc.
 };
 
 // Mode 2: a disc of each pixel's own radius, each source pixel counting with its weight.
@@ -65,7 +64,6 @@ struct stBokehMode2 {
   ZolvicImg* uBlur;
   ZolvicImg* vBlur;
   ZolvicImg* radiusGc;
-  ZolvicImg* weightGc;
 };
 
 // The discs of mode 2 without the accelerator: disc r has rows -r to r, the half-width of row i

@@ -34,9 +34,8 @@ int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, Zolv
                      ZolvicImg* outV, int factor, const ZolvicImg* mask, float sigma);
 
 // Derives the blend weights from the radii, lets them reach a little into the sharp region, and
-// gives that region a radius too. All three images have one size.
-int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
-                         ZolvicImg* scratch);
+// gives that region a radius too. Both images have one size.
+int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1);
 
 // I(y, x) is the sum of `src` over rows 0 to y and columns 0 to x; `dst` is U32 of its size.
 int IntegralImageU8(const ZolvicImg* src, ZolvicImg* dst);

@@ -38,12 +38,14 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
     each({&m.weightG16}, ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16});
     each({&m.weightFull}, 1);
     each({&m.weightG, &m.ySmall}, ctx.D1);
-    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
+    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur}, 2 * ctx.D1);
+    each({&m.radiusGc}, 2 * ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8});
   } else if (ctx.blurMode == kBoxBlur) {
     stBokehMode1& m = ctx.mode1;
     each({&m.radiusG, &m.boxG, &m.weightG, &m.ySmall}, ctx.D1);
     each({&m.weightFull}, 1);
-    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur, &m.radiusGc, &m.weightGc}, 2 * ctx.D1);
+    each({&m.uSmall, &m.vSmall, &m.uBlur, &m.vBlur}, 2 * ctx.D1);
+    each({&m.radiusGc}, 2 * ctx.D1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8});
   } else {
     stBokehMode0& m = ctx.mode0;
     each({&m.blurFull}, 1);

@@ -138,7 +138,8 @@ int QxPreviewCalFocusMask(stBokehPreview& ctx) {
   if (depth && SizeOf(*depth) == SizeOf(*ctx.mapD2)) {
     MapPlane(PlaneOf(*depth), weights, PlaneOf(*ctx.mapD2));
   }
-  return Rescale(ctx.mapD2, ctx.mapFull);
+  Rescale(ctx.mapD2, ctx.mapFull);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

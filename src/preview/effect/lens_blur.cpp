@@ -29,13 +29,12 @@ struct LensImages {
   ZolvicImg* uBlur;
   ZolvicImg* vBlur;
   ZolvicImg* radiusGc;
-  ZolvicImg* weightGc;
 };
 
 template <typename Group>
 LensImages ImagesOf(const Group& m, ZolvicImg* blurred) {
-  return {m.radiusG, blurred, m.weightFull, m.weightG,  m.ySmall,  m.uSmall,
-          m.vSmall,  m.uBlur, m.vBlur,      m.radiusGc, m.weightGc};
+  return {m.radiusG, blurred,  m.weightFull, m.weightG, m.ySmall,
+          m.uSmall,  m.vSmall, m.uBlur,      m.vBlur,   m.radiusGc};
 }
 
 LensImages ImagesOf(const stBokehPreview& ctx) {
@@ -49,7 +48,7 @@ int UpdateMaps(stBokehPreview& ctx, const char* func) {
   const LensImages m = ImagesOf(ctx);
   const bool gather = ctx.blurMode == kGatherBlur;
   EFFECT_TRY_AS(func, Rescale(ctx.mapD2, m.radiusG), "ZolvicReisze fail in line%d of file%s. \n");
-  ZOLVIC_TRY(SegDofToRefineRadius(m.radiusG, m.weightG, ctx.radiusScale, ctx.D1, m.blurG));
+  ZOLVIC_TRY(SegDofToRefineRadius(m.radiusG, m.weightG, ctx.radiusScale, ctx.D1));
   EFFECT_TRY_AS(func,
                 ZolvicResize(m.weightG, m.weightFull,
                              gather ? ZOLVIC_RESIZE_BILINEAR : ZOLVIC_RESIZE_NEAREST),
@@ -113,16 +112,23 @@ int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV
   EFFECT_TRY_AS(func, Rescale(ctx.inU, m.uSmall), "ZolvicResize fail in line%d of file%s. \n");
   EFFECT_TRY_AS(func, Rescale(ctx.inV, m.vSmall), "ZolvicResize fail in line%d of file%s. \n");
   EFFECT_TRY_AS(func, Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
+  const ImgPtr weights(CreateGrayImg(SizeOf(*m.radiusGc)));
+  if (!weights) {
+    LOG_ERROR(kEffectTag, "[%s %d] ZolvicCreateImg fail in line%d of file%s.\n", func, __LINE__,
+              __LINE__, __FILE__);
+    return ZOLVIC_ERR_NULL_PTR;
+  }
   const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;
-  EFFECT_TRY_AS(func, ZolvicConvertTo(m.radiusGc, m.weightGc, static_cast<float>(chroma_gain), 0),
+  EFFECT_TRY_AS(func,
+                ZolvicConvertTo(m.radiusGc, weights.get(), static_cast<float>(chroma_gain), 0),
                 "ZolvicConvertTo fail in line%d of file%s.\n");
   const auto sigma = static_cast<float>(ksize / 2);
   EFFECT_TRY_AS(func, Gaussian(m.uSmall, m.uBlur, ksize, sigma),
                 "ZolvicGaussianBlur fail in line%d of file%s. \n");
   EFFECT_TRY_AS(func, Gaussian(m.vSmall, m.vBlur, ksize, sigma),
                 "ZolvicGaussianBlur fail in line%d of file%s. \n");
-  ZolvicVideoBokehImgFusion(m.uBlur, m.uSmall, m.weightGc, m.uBlur);
-  ZolvicVideoBokehImgFusion(m.vBlur, m.vSmall, m.weightGc, m.vBlur);
+  ZolvicVideoBokehImgFusion(m.uBlur, m.uSmall, weights.get(), m.uBlur);
+  ZolvicVideoBokehImgFusion(m.vBlur, m.vSmall, weights.get(), m.vBlur);
   EFFECT_TRY_AS(func, Rescale(m.uBlur, outU), "ZolvicResize fail in line%d of file%s.\n ");
   EFFECT_TRY_AS(func, Rescale(m.vBlur, outV), "ZolvicReszie fail in line%d of file%s.\n");
   return ZOLVIC_OK;
@@ -254,9 +260,8 @@ ZolvicGatherBlurParam AcceleratedGatherParam(int discs, int radiusScale) {
   return param;
 }
 
-int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1,
-                         ZolvicImg* scratch) {
-  if (!radius || !weight || !scratch) {
+int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, int D1) {
+  if (!radius || !weight) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Input NULL pointer in line%d of file%s.\n");
   }
   // The weight rises as a root up to a radius of one pixel.
@@ -273,16 +278,26 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
     return static_cast<uint8_t>(((next != end ? *next : 0) + from) / 2);
   });
 
-  WeighRadii(PlaneOf(*radius), weight_of, radiusScale, gain, PlaneOf(*scratch));
-  EFFECT_TRY(ZolvicErode(scratch, weight, 5, ZOLVIC_RECT, {-1, -1}, 2, ZOLVIC_BORDER_REPLICATE, {}),
-             "ZolvicErode fail in line%d of file%s.\n");
-  RaiseWhereGrown(PlaneOf(*scratch), PlaneOf(*weight), raised);
+  // The weights are made in the copy, which the erosion reads.
+  const ImgPtr copy(CreateGrayImg(SizeOf(*weight)));
+  if (!copy) {
+    WeighRadii(PlaneOf(*radius), weight_of, radiusScale, gain, PlaneOf(*weight));
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicCreateImg fail in line%d of file%s. \n");
+  }
+  WeighRadii(PlaneOf(*radius), weight_of, radiusScale, gain, PlaneOf(*copy));
+  if (ZolvicErode(copy.get(), weight, 5, ZOLVIC_RECT, {-1, -1}, 2, ZOLVIC_BORDER_REPLICATE, {}) !=
+      ZOLVIC_OK) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicErode fail in line%d of file%s.\n");
+  }
+  // The copy takes the raised weights, as the weights' second copy.
+  RaiseWhereGrown(PlaneOf(*copy), PlaneOf(*weight), raised);
 
-  ZOLVIC_TRY(Gaussian(scratch, weight, 5, 2));
-  ZOLVIC_TRY(Gaussian(radius, scratch, 5, 2));
+  ZOLVIC_TRY(Gaussian(copy.get(), weight, 5, 2));
+  ZOLVIC_TRY(Gaussian(radius, copy.get(), 5, 2));
   ForEachPixel(
       [](uint8_t& r, uint8_t w, uint8_t smoothed) { r = r == 0 && w != 255 ? smoothed + 1 : r; },
-      PlaneOf(*radius), PlaneOf(*weight), PlaneOf(*scratch));
+      PlaneOf(*radius), PlaneOf(*weight), PlaneOf(*copy));
   return ZOLVIC_OK;
 }
 

@@ -189,7 +189,8 @@ int CalcRadiusMap(stBokehPreview* ctx, ZolvicImg* depth) {
   CircleofConfusionMapping(*ctx, ctx->tailHigh);
   // Without mapD2 the mapping is skipped, with its message, and the job goes on.
   DofSegLUT(*ctx, 1, depth, ctx->mapD2);
-  return ctx->mapD2 && ctx->mapFull ? Rescale(ctx->mapD2, ctx->mapFull) : ZOLVIC_OK;
+  if (ctx->mapD2 && ctx->mapFull) Rescale(ctx->mapD2, ctx->mapFull);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -105,15 +105,17 @@ TEST_F(BokehAllocationsTest, AFrameThatFitsAllocatesNothingOnTheCpu) {
   // each of the three maps for each of the four stripes.
   const int crop = CropBlocks(frame);
   const int stripes = 2 + 4 * 3 * crop;
+  // The blur takes a sharing crop of each of its five scratch matrices.
+  const int scratch_crops = 5 * crop;
   const struct {
     uint32_t target, impl;
     int blur;  // The NEON target has no scratch of its own for the blur that it borrows.
     int match_on_pool;
   } cases[] = {
-      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, 0, 0},
+      {ZOLVIC_BOKEH_TARGET_NONE, ZOLVIC_IMPL_NONE, scratch_crops, 0},
       {ZOLVIC_BOKEH_TARGET_ARM, ZOLVIC_IMPL_NEON, kOwnTemporaries, stripes},
-      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, 0, 0},
-      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, 0, stripes},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NONE, scratch_crops, 0},
+      {ZOLVIC_BOKEH_TARGET_QCOM_SM8250, ZOLVIC_IMPL_NEON, scratch_crops, stripes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "target " << c.target << " impl " << c.impl);
@@ -165,11 +167,12 @@ TEST_F(BokehAllocationsTest, TemporariesOfTheirOwnGiveWhatTheScratchGives) {
   // One column more than the scratch holds, as many, and fewer.
   for (const int width : {2001, 2000, 300}) {
     Frame a({width, 12}), b({width, 12});
+    const int scratch_crops = 5 * CropBlocks(a);
     a.src.cv().copyTo(b.src.cv());
     a.weight.cv().copyTo(b.weight.cv());
     a.radius.cv().copyTo(b.radius.cv());
     EXPECT_EQ(AllocationsOf([&] { return a.Blur(scratch.get(), ZOLVIC_IMPL_NONE); }),
-              width > 2000 ? kOwnTemporaries : 0);
+              width > 2000 ? kOwnTemporaries : scratch_crops);
     EXPECT_EQ(AllocationsOf([&] { return b.Blur(none.get(), ZOLVIC_IMPL_NONE); }), kOwnTemporaries);
     EXPECT_TRUE(MatsNear(a.dst.cv(), b.dst.cv(), 0));
   }

@@ -139,9 +139,8 @@ TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
 
   TestMat radius(radii);
   TestMat weight(radii.size(), CV_8U);
-  TestMat scratch(radii.size(), CV_8U);
-  ZolvicImg images[] = {radius.img(), weight.img(), scratch.img()};
-  ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 4, 2, &images[2]), ZOLVIC_OK);
+  ZolvicImg images[] = {radius.img(), weight.img()};
+  ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 4, 2), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(weight.cv(), steps, 2));
   EXPECT_TRUE(MatsNear(radius.cv()({9, 0, 4, 1}), Bytes({1, 4}, {12, 5, 3, 1}), 1));
 }
@@ -155,10 +154,9 @@ TEST_F(EffectKernelsTest, RefinedRadiiDoNotDependOnTheRowsLength) {
   for (const int D1 : {2, 4}) {
     TestMat radius[] = {TestMat(tall), TestMat(wide)};
     TestMat weight[] = {TestMat(tall.size(), CV_8U), TestMat(wide.size(), CV_8U)};
-    TestMat scratch[] = {TestMat(tall.size(), CV_8U), TestMat(wide.size(), CV_8U)};
     for (int i = 0; i < 2; ++i) {
-      ZolvicImg images[] = {radius[i].img(), weight[i].img(), scratch[i].img()};
-      ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 6, D1, &images[2]), ZOLVIC_OK);
+      ZolvicImg images[] = {radius[i].img(), weight[i].img()};
+      ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 6, D1), ZOLVIC_OK);
     }
     EXPECT_TRUE(MatsNear(radius[0].cv().t(), radius[1].cv())) << D1;
     EXPECT_TRUE(MatsNear(weight[0].cv().t(), weight[1].cv())) << D1;

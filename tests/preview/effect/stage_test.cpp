@@ -45,10 +45,11 @@ TEST_F(EffectStageTest, EachModeKeepsTheFocusedLayerAndBlursTheOtherByLevel) {
     EXPECT_LT(Detail(OnCard(out)), Detail(OnCard(in)) / 4);
     // Three jobs, each with the blur's own temporaries: the bordered source and its sums in
     // mode 1, and in mode 2 the bordered source, its two sums, the bordered weights and their
-    // products. Modes 0 and 3 make none. Besides, each Gaussian blur of an image makes its
-    // bordered copy in the image's memory: four a job, three in mode 3, and five in modes 1
-    // and 2 at a quarter of the size.
-    const int per_job = stage.blurMode == 1 ? 2 : stage.blurMode == 2 ? 5 : 0;
+    // products; in both the chroma's weights and, as the depth is new, the weights' copy that
+    // the refinement of the radii erodes. Modes 0 and 3 make none. Besides, each Gaussian blur
+    // of an image makes its bordered copy in the image's memory: four a job, three in mode 3,
+    // and five in modes 1 and 2 at a quarter of the size.
+    const int per_job = stage.blurMode == 1 ? 4 : stage.blurMode == 2 ? 7 : 0;
     const int copies = stage.blurMode == 3 ? 3 : stage.blurMode != 0 && stage.D1 == 4 ? 5 : 4;
     EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 3 * (per_job + copies));
   }
@@ -207,8 +208,8 @@ TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
   }
 
   EffectStage stage(kSize, 2);
-  stage.accel = 1;  // Without a handle.
-  EXPECT_EQ(stage.Run(0), ZOLVIC_ERR_NULL_PTR);
+  stage.accel = 1;  // Without a handle, whose word is then not the library's.
+  EXPECT_EQ(stage.Run(0), ZOLVIC_ERR_BAD_ARG);
   stage.u.reset();
   EXPECT_EQ(stage.Run(24), -2);
 }

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "basic/resize/resize.h"
 #include "host.h"
 #include "preview/pipeline/engine.h"
 #include "zolvic/helpers.h"
@@ -68,14 +69,27 @@ int SilentRequests(Host& host) {
   return count;
 }
 
-// Each refusal must be logged, but for those of the person mask's input on refine frames, and the
-// frame after the last must be as any other.
+// The requests of the full-size map's scaling, which ends the blur's radius or focus maps and
+// whose status they do not pass on.
+int SilentBlurRequests(Host& host) {
+  stBokehPreview& blur = static_cast<stPreviewEngine*>(host.engine)->bokehJob.context;
+  int count = 0;
+  while (RefusingRequest(count + 1,
+                         [&] { ZolvicResize(blur.mapD2, blur.mapFull, ZOLVIC_RESIZE_BILINEAR); }))
+    ++count;
+  return count;
+}
+
+// Each refusal must be logged, but for those of the person mask's input on refine frames and of
+// the full-size map's scaling, and the frame after the last must be as any other.
 void RefuseEachInFrame(Host& host, Job job) {
   // The other jobs run without the blur, so that their requests come in one order.
   host.frame.apertureLevel = job == kBlurAlone ? 0 : 24;
   RefuseInFrame(host, job, 0);
   const Errors usual = *RefuseInFrame(host, job, 0);
-  const int may_be_silent = job == kRefine ? SilentRequests(host) : 0;
+  const int may_be_silent = job == kRefine      ? SilentRequests(host)
+                            : job == kBlurAlone ? SilentBlurRequests(host)
+                                                : 0;
   int silent = 0;
   int nth = 1;
   for (; const std::optional<Errors> errors = RefuseInFrame(host, job, nth); ++nth) {

@@ -11,8 +11,8 @@ using Target = ZolvicBokehTarget;
 // The handle's word and its slot, which come before any view of the operands.
 template <typename Slot>
 int Admit(ZolvicBokehHandle* handle, Slot Target::*which, CallSite site) {
-  if (!handle) return FailNull(site);
-  ZOLVIC_TRY(Require(handle->magic == ZOLVIC_BOKEH_MAGIC, "bad param", site));
+  // No handle has no word either.
+  ZOLVIC_TRY(Require(handle && handle->magic == ZOLVIC_BOKEH_MAGIC, "bad param", site));
   if (!(handle->target_row->*which)) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "target process_func fail", site);
   }

@@ -1264,10 +1264,11 @@ struct GatherPlanes {
   ZolvicMat* weight_sums;
 };
 
-// Views of the handle's scratch where the padded image fits it, else matrices of their own with
-// rows of whole multiples of 128 bytes. The first that cannot be had stops the blur.
+// Crops of the handle's scratch, sharing its data, where the padded image fits it, else matrices
+// of their own with rows of whole multiples of 128 bytes. The first that cannot be had stops the
+// blur.
 int ObtainPlanes(const ZolvicBokehHandle& handle, ZolvicSize padded, GatherPlanes& planes,
-                 ZolvicMat (&views)[5], MatPtr (&own)[5], CallSite site) {
+                 MatPtr (&own)[5], CallSite site) {
   static constexpr BokehScratch kEntries[] = {kGatherPadded, kGatherPaddedWeight, kGatherProducts,
                                               kGatherValuePrefixes, kGatherWeightPrefixes};
   static constexpr uint32_t kTypes[] = {ZOLVIC_MAT_U8, ZOLVIC_MAT_U16, ZOLVIC_MAT_U32,
@@ -1278,8 +1279,9 @@ int ObtainPlanes(const ZolvicBokehHandle& handle, ZolvicSize padded, GatherPlane
   const bool fits = limit && padded.w <= limit->width() && padded.h <= limit->height();
   for (int i = 0; i < 5; ++i) {
     if (fits) {
-      views[i] = MatWindow(*handle.scratch[kEntries[i]], {0, 0}, padded);
-      *slots[i] = &views[i];
+      own[i].reset(ZolvicCropMat(handle.scratch[kEntries[i]], 0, {0, 0}, padded));
+      if (!own[i]) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCropMat failed", site);
+      *slots[i] = own[i].get();
       continue;
     }
     const int shape[] = {1, padded.h, padded.w};
@@ -1345,9 +1347,8 @@ int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
   const int reach = param.radius, border = reach + 1;
   const ZolvicSize padded = {src.width() + 2 * border, src.height() + 2 * border};
   GatherPlanes t{};
-  ZolvicMat views[5];
   MatPtr own[5];
-  ZOLVIC_TRY(ObtainPlanes(handle, padded, t, views, own, site));
+  ZOLVIC_TRY(ObtainPlanes(handle, padded, t, own, site));
 
   // The whole block, where dst has src's rows; row by row, not past dst's end, where it has not.
   if (src.pitch == dst.pitch && src.data_bytes <= dst.data_bytes) {
