@@ -9,21 +9,26 @@
 namespace zolvic {
 namespace {
 
-// Calls visit(member, size, format) for each image that the configured mode works with.
+// Calls visit(member, size, format) for each image that the configured mode works with: the common
+// images, whatever the mode, then those of the mode's group, or the other way round.
+enum class Order { kCommonFirst, kModeFirst };
+
 template <typename Visit>
-void ForEachImage(stBokehPreview& ctx, Visit visit) {
+void ForEachImage(stBokehPreview& ctx, Order order, Visit visit) {
   const auto each = [&](std::initializer_list<ZolvicImg**> members, int divisor,
                         ZolvicImgFormat format = {ZOLVIC_IMG_GRAY}) {
     for (ZolvicImg** img : members) {
       visit(*img, ZolvicSize{ctx.width / divisor, ctx.height / divisor}, format);
     }
   };
-  // The common images, whatever the mode.
-  each({&ctx.inY, &ctx.yWork, &ctx.mapFull}, 1);
-  each({&ctx.inU, &ctx.inV}, 2);
-  each({&ctx.depth}, ctx.D2);
-  each({&ctx.guideY}, ctx.D1);
-  each({&ctx.mapD2}, ctx.D2);
+  const auto common = [&] {
+    each({&ctx.inY, &ctx.yWork, &ctx.mapFull}, 1);
+    each({&ctx.inU, &ctx.inV}, 2);
+    each({&ctx.depth}, ctx.D2);
+    each({&ctx.guideY}, ctx.D1);
+    each({&ctx.mapD2}, ctx.D2);
+  };
+  if (order == Order::kCommonFirst) common();
 
   if (ctx.blurMode == kClassBlur) {
     stBokehMode3& m = ctx.mode3;
@@ -53,6 +58,7 @@ void ForEachImage(stBokehPreview& ctx, Visit visit) {
     each({&m.invWeight, &m.weightG, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
          ctx.D1);
   }
+  if (order == Order::kModeFirst) common();
 }
 
 bool Matches(const ZolvicImg* out, const ZolvicImg* in) {
@@ -94,10 +100,11 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
   ctx->height = height;
 
   bool complete = true;
-  ForEachImage(*ctx, [&](ZolvicImg*& img, ZolvicSize size, ZolvicImgFormat format) {
-    if (complete) img = CreateAlignedImg(size, format);
-    complete = complete && img;
-  });
+  ForEachImage(*ctx, Order::kCommonFirst,
+               [&](ZolvicImg*& img, ZolvicSize size, ZolvicImgFormat format) {
+                 if (complete) img = CreateAlignedImg(size, format);
+                 complete = complete && img;
+               });
   if (ctx->blurMode == kGatherBlur) {
     if (ctx->accel) {
       FillGatherBlurTable(ctx->gatherTable);
@@ -145,7 +152,7 @@ void PreviewDestoryEachPic_BokehEffect(stBokehPreview*) {}
 
 int PreviewDestoryWhenClose_BokehEffect(stBokehPreview* ctx) {
   if (!ctx || !ctx->inY) return ZOLVIC_OK;
-  ForEachImage(*ctx, [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
+  ForEachImage(*ctx, Order::kModeFirst, [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
     if (img) ZolvicDeleteImg(&img);
   });
   return ZOLVIC_OK;

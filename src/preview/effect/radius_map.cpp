@@ -33,16 +33,11 @@ void ClipToTails(const stBokehPreview& ctx, const PlaneView<uint8_t>& plane) {
   ForEachPixel([=](uint8_t& value) { value = value > high ? high : std::max(value, low); }, plane);
 }
 
-// The median around the focus point as the clipped map has it, but never 0.
-int CalFocusDisp(const stBokehPreview& ctx) {
-  const PlaneView<const uint8_t> window = FocusWindow(ctx, 5);
-  Histogram counts{};
-  ForEachPixel([&](uint8_t value) { ++counts[std::clamp<int>(value, ctx.tailLow, ctx.tailHigh)]; },
-               window);
-  const uint32_t half = window.width * window.height / 2;
-  int value = 1;
-  for (uint32_t up_to = counts[0] + counts[1]; up_to < half; up_to += counts[value]) ++value;
-  return value;
+// The focus value of the map as it stands.
+void SetFocusValue(stBokehPreview& ctx) {
+  uint8_t median = 0;
+  CalFocusDisp(&ctx, &median);
+  ctx.focusValue = median;
 }
 
 // The band is laid out in 1 / (255 - value), which grows like the distance. It is up to two and a
@@ -122,6 +117,23 @@ float RadiusAt(int distance, int span, float exponent, float limit) {
 
 }  // namespace
 
+// The median around the focus point as the clipped map has it, but never 0.
+int CalFocusDisp(const stBokehPreview* context, uint8_t* median) {
+  if (!context || !context->depth || !median) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  const stBokehPreview& ctx = *context;
+  const PlaneView<const uint8_t> window = FocusWindow(ctx, 5);
+  Histogram counts{};
+  ForEachPixel([&](uint8_t value) { ++counts[std::clamp<int>(value, ctx.tailLow, ctx.tailHigh)]; },
+               window);
+  const uint32_t half = window.width * window.height / 2;
+  int value = 1;
+  for (uint32_t up_to = counts[0] + counts[1]; up_to < half; up_to += counts[value]) ++value;
+  *median = static_cast<uint8_t>(value);
+  return ZOLVIC_OK;
+}
+
 int EliminateAbnormalDisp(stBokehPreview* ctx, ZolvicImg* depth) {
   if (!ctx || !depth || !depth->data[0]) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
@@ -142,10 +154,10 @@ int DofSegmentation(stBokehPreview* ctx, ZolvicImg* depth) {
   const PlaneView<uint8_t> plane = PlaneOf(*depth);
   const Histogram counts = CountValues(plane);
   FindTails(seg, counts, plane);
-  seg.focusValue = CalFocusDisp(seg);
+  SetFocusValue(seg);
   SetBand(seg);
   if (ReopenEmptyTails(seg, counts)) {
-    seg.focusValue = CalFocusDisp(seg);
+    SetFocusValue(seg);
     SetBand(seg);
   }
   ClipToTails(seg, plane);
@@ -158,7 +170,10 @@ float RadiusCap(const stBokehPreview& ctx) {
   return ctx.blurMode == kClassBlur ? cap : cap * static_cast<float>(ctx.radiusScale);
 }
 
-void CircleofConfusionMapping(stBokehPreview& ctx, int far_end) {
+int CircleofConfusionMapping(stBokehPreview* context, int far_end) {
+  if (!context)
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  stBokehPreview& ctx = *context;
   for (int value = 0; value < 256; ++value) {
     float& radius = ctx.radiusLut[value] = 0;
     if (value > ctx.bandHigh) {
@@ -169,6 +184,7 @@ void CircleofConfusionMapping(stBokehPreview& ctx, int far_end) {
                         ctx.nearRadiusMax);
     }
   }
+  return ZOLVIC_OK;
 }
 
 int DofSegLUT(const stBokehPreview& ctx, float scale, const ZolvicImg* depth, ZolvicImg* radii) {
@@ -186,7 +202,7 @@ int CalcRadiusMap(stBokehPreview* ctx, ZolvicImg* depth) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
   SetRadiusLimits(*ctx);
-  CircleofConfusionMapping(*ctx, ctx->tailHigh);
+  CircleofConfusionMapping(ctx, ctx->tailHigh);
   // Without mapD2 the mapping is skipped, with its message, and the job goes on.
   DofSegLUT(*ctx, 1, depth, ctx->mapD2);
   if (ctx->mapD2 && ctx->mapFull) Rescale(ctx->mapD2, ctx->mapFull);

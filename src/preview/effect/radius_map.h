@@ -17,8 +17,11 @@ int CalcRadiusMap(stBokehPreview* ctx, ZolvicImg* depth);
 // No limit exceeds this.
 float RadiusCap(const stBokehPreview& ctx);
 
+// The median of the depth map around the focus point, as a byte of at least 1.
+int CalFocusDisp(const stBokehPreview* ctx, uint8_t* median);
+
 // Fills radiusLut: 0 in the band, rising to the limits at tailLow and at `far_end`.
-void CircleofConfusionMapping(stBokehPreview& ctx, int far_end);
+int CircleofConfusionMapping(stBokehPreview* ctx, int far_end);
 
 // Each pixel's radius, times `scale` and rounded up; -4 without either image.
 int DofSegLUT(const stBokehPreview& ctx, float scale, const ZolvicImg* depth, ZolvicImg* radii);

@@ -17,8 +17,8 @@ int CalcHist(const ZolvicImg* img, uint32_t* hist) {
   return ZOLVIC_OK;
 }
 
-void CircleofConfusionMappingStretch(stBokehPreview& ctx, int stretchLimit) {
-  CircleofConfusionMapping(ctx, stretchLimit);
+int CircleofConfusionMappingStretch(stBokehPreview* ctx, int stretchLimit) {
+  return CircleofConfusionMapping(ctx, stretchLimit);
 }
 
 const char* PreviewBokehEffectVersionText() { return kEffectVersion; }

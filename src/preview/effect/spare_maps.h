@@ -9,7 +9,7 @@ namespace zolvic {
 int CalcHist(const ZolvicImg* img, uint32_t* hist);
 
 // The radius table with the far span ending at `stretchLimit` instead of tailHigh.
-void CircleofConfusionMappingStretch(stBokehPreview& ctx, int stretchLimit);
+int CircleofConfusionMappingStretch(stBokehPreview* ctx, int stretchLimit);
 
 // The stage's version, and that of the older release, whose line is logged by the last.
 const char* PreviewBokehEffectVersionText();

@@ -154,18 +154,27 @@ int PrefixRows(const ZolvicImg* src, ZolvicImg* dst) {
 
 }  // namespace
 
-std::pair<uint8_t, uint8_t> ImgMaxMin(PlaneView<const uint8_t> plane) {
-  std::pair<uint8_t, uint8_t> range = {255, 0};
+int ImgMaxMin(const ZolvicImg* img, uint8_t* min, uint8_t* max) {
+  if (!img || !img->data[0] || !min || !max) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  *min = 255;
+  *max = 0;
   ForEachPixel(
       [&](uint8_t value) {
-        range = {std::min(range.first, value), std::max(range.second, value)};
+        *min = std::min(*min, value);
+        *max = std::max(*max, value);
       },
-      plane);
-  return range;
+      PlaneOf<const uint8_t>(*img));
+  return ZOLVIC_OK;
 }
 
-void ReverseDisparity(PlaneView<uint8_t> depth) {
-  ForEachPixel([](uint8_t& value) { value = 255 - value; }, depth);
+int ReverseDisparity(ZolvicImg* depth) {
+  if (!depth || !depth->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  ForEachPixel([](uint8_t& value) { value = 255 - value; }, PlaneOf(*depth));
+  return ZOLVIC_OK;
 }
 
 int DivideDisparity(stBokehPreview& ctx) {
@@ -186,7 +195,11 @@ int DivideDisparity(stBokehPreview& ctx) {
   return ZOLVIC_OK;
 }
 
-int ReCalcRadiusMapWithDsRatio(stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii) {
+int ReCalcRadiusMapWithDsRatio(stBokehPreview* context, float ratio, ZolvicImg* radii) {
+  if (!context || !context->depth || !radii || !radii->data[0]) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  }
+  stBokehPreview& ctx = *context;
   if (!(ratio > 0)) {
     return STAGE_FAIL(
         ZOLVIC_ERR_NULL_PTR, kEffectTag,
@@ -198,7 +211,7 @@ int ReCalcRadiusMapWithDsRatio(stBokehPreview& ctx, float ratio, PlaneView<uint8
   MapPlane(PlaneOf(*ctx.depth), Tabulate([&](int value) {
              return Saturate<uint8_t>(std::ceil(ctx.radiusLutScaled[value]));
            }),
-           radii);
+           PlaneOf(*radii));
   return ZOLVIC_OK;
 }
 

@@ -5,10 +5,11 @@
 
 namespace zolvic {
 
-// The smallest value and the largest.
-std::pair<uint8_t, uint8_t> ImgMaxMin(PlaneView<const uint8_t> plane);
+// The smallest value and the largest of an 8-bit image.
+int ImgMaxMin(const ZolvicImg* img, uint8_t* min, uint8_t* max);
 
-void ReverseDisparity(PlaneView<uint8_t> depth);
+// 255 - v for every pixel.
+int ReverseDisparity(ZolvicImg* depth);
 
 // Raises `stretchLimit` to the farthest depth of the wide regions that lie well behind the band.
 // It can then end the span of CircleofConfusionMapping.
@@ -16,7 +17,7 @@ int DivideDisparity(stBokehPreview& ctx);
 
 // The radii for a blur at the full size over `ratio`, from radiusLutScaled, which it fills; -4
 // unless that ratio is positive.
-int ReCalcRadiusMapWithDsRatio(stBokehPreview& ctx, float ratio, PlaneView<uint8_t> radii);
+int ReCalcRadiusMapWithDsRatio(stBokehPreview* ctx, float ratio, ZolvicImg* radii);
 
 // Up to `split`, `near` takes a depth's entry and `far` 0. Beyond it `near` takes 255, and `far`
 // the entry, but at most that of `cap`.

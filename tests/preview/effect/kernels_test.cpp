@@ -203,7 +203,10 @@ TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   cv::Mat depth = AsCv(*stage.depth);
   const Bytes far(depth.size());
   const Bytes near(depth.size());
-  EXPECT_EQ(ReCalcRadiusMapWithDsRatio(stage, 1, View(far)), ZOLVIC_OK);
+  TestMat far_radii(far);
+  ZolvicImg far_img = far_radii.img();
+  EXPECT_EQ(ReCalcRadiusMapWithDsRatio(&stage, 1, &far_img), ZOLVIC_OK);
+  far_radii.cv().copyTo(far);
   EXPECT_TRUE(MatsNear(far, AsCv(*stage.mapD2) * 2, 1));
   EXPECT_FLOAT_EQ(stage.radiusLutScaled[250], stage.radiusLut[250] * 2);
 
@@ -215,9 +218,16 @@ TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
 
   SplitDepthIntoMasks(View(depth), Tabulate([](int v) { return v / 2; }), 100, 220, View(far),
                       View(near));
-  ReverseDisparity(View(near));
-  EXPECT_THAT(ImgMaxMin(View(far)), testing::Pair(0, 110));
-  EXPECT_THAT(ImgMaxMin(View(near)), testing::Pair(0, 220));
+  TestMat far_mask(far), near_mask(near);
+  ZolvicImg far_view = far_mask.img(), near_view = near_mask.img();
+  ASSERT_EQ(ReverseDisparity(&near_view), ZOLVIC_OK);
+  uint8_t low = 0, high = 0;
+  ASSERT_EQ(ImgMaxMin(&far_view, &low, &high), ZOLVIC_OK);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 110);
+  ASSERT_EQ(ImgMaxMin(&near_view, &low, &high), ZOLVIC_OK);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 220);
 }
 
 TEST_F(EffectKernelsTest, ReducedChromaBlurEqualsItsThreeSteps) {

@@ -7,6 +7,7 @@
 #include "preview/effect/focus.h"
 #include "preview/effect/radius_map.h"
 #include "preview/effect/spare_maps.h"
+#include "preview/effect/toolbox.h"
 #include "support/effect_stage.h"
 #include "support/engine.h"
 #include "support/report_cases.h"
@@ -52,7 +53,7 @@ TEST_F(EffectSpareTest, StretchedTableEndsTheFarSpanAtTheLimit) {
   ctx.farExponent = 0.5F;
   ctx.nearExponent = 2;
   const int stretch = 150;
-  CircleofConfusionMappingStretch(ctx, stretch);
+  ASSERT_EQ(CircleofConfusionMappingStretch(&ctx, stretch), ZOLVIC_OK);
   for (int i = 0; i < 256; ++i) {
     float expected = 0;
     if (i > ctx.bandHigh) {
@@ -118,6 +119,16 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        -2, "InputPtr error in Line"},
       {"box radii", [&] { return without_radii(box, QxBoxBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
        "[QxBoxBlurYUV "},
+      {"range of nothing", [&] { return ImgMaxMin(nullptr, nullptr, nullptr); },
+       ZOLVIC_ERR_NULL_PTR, "[ImgMaxMin "},
+      {"reversing nothing", [&] { return ReverseDisparity(nullptr); }, ZOLVIC_ERR_NULL_PTR,
+       "[ReverseDisparity "},
+      {"median of nothing", [&] { return CalFocusDisp(nullptr, nullptr); }, ZOLVIC_ERR_NULL_PTR,
+       "[CalFocusDisp "},
+      {"table of nothing", [&] { return CircleofConfusionMapping(nullptr, 0); },
+       ZOLVIC_ERR_NULL_PTR, "[CircleofConfusionMapping "},
+      {"radii into nothing", [&] { return ReCalcRadiusMapWithDsRatio(&stage, 1, nullptr); },
+       ZOLVIC_ERR_NULL_PTR, "NULL_PTR at Line "},
       {"disc radii", [&] { return without_radii(stage, QxGatherBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
        "[QxGatherBlurYUV "},
   };
