@@ -12,6 +12,7 @@ namespace {
 // Calls visit(member, size, format) for each image that the configured mode works with: the common
 // images, whatever the mode, then those of the mode's group, or the other way round.
 enum class Order { kCommonFirst, kModeFirst };
+constexpr int kCommonImages = 8;
 
 template <typename Visit>
 void ForEachImage(stBokehPreview& ctx, Order order, Visit visit) {
@@ -99,11 +100,14 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
   ctx->width = width;
   ctx->height = height;
 
+  // The images in their order, the common ones first; the first that cannot be made ends it.
+  int made = 0;
   bool complete = true;
   ForEachImage(*ctx, Order::kCommonFirst,
                [&](ZolvicImg*& img, ZolvicSize size, ZolvicImgFormat format) {
                  if (complete) img = CreateAlignedImg(size, format);
                  complete = complete && img;
+                 made += complete ? 1 : 0;
                });
   if (ctx->blurMode == kGatherBlur) {
     if (ctx->accel) {
@@ -113,7 +117,17 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
     }
   }
   if (complete) return ZOLVIC_OK;
+  // The images made are released at once: the pipeline goes on with the stage, whose job then
+  // refuses to run without them.
   PreviewDestoryWhenClose_BokehEffect(ctx);
+  if (made >= kCommonImages && ctx->blurMode == kBoxBlur) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicCreateImg fail in line%d of file%s. \n");
+  }
+  if (made >= kCommonImages && ctx->blurMode == kGatherBlur) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
+                      "ZolvicCreateImg fail in line%d of file%s.\n");
+  }
   return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
 }
 

@@ -1,7 +1,10 @@
 // The stage's operations that its job does not use, its texts, and what it does with odd keys.
 #include <android/log_stand_in.h>
+#include <ion/ion_stand_in.h>
 
+#include <cctype>
 #include <cmath>
+#include <set>
 
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/focus.h"
@@ -141,6 +144,38 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
   const Reports reports;
   EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(nullptr, 8, 8), ZOLVIC_ERR_NULL_PTR);
   ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"}});
+}
+
+// An image that cannot be made at launch is told of by the text of its group: the common images'
+// and those of modes 0 and 3 share one, modes 1 and 2 have their own.
+TEST_F(EffectSpareTest, ALaunchWithoutAnImageTellsItsGroup) {
+  const std::string file = "src/preview/effect/effect.cpp";
+  const std::string common = " of " + file + ".\n";
+  const struct {
+    int mode;
+    std::set<std::string> endings;
+  } cases[] = {{0, {common}},
+               {1, {common, " of file" + file + ". \n"}},
+               {2, {common, " of file" + file + ".\n"}},
+               {3, {common}}};
+  for (const auto& c : cases) {
+    std::set<std::string> endings;
+    for (int nth = 1; nth < 100; ++nth) {
+      const stand_in::LogCapture log;
+      stand_in::FailIonAllocation(nth);
+      const EffectStage stage(kSize, c.mode);
+      stand_in::FailIonAllocation(0);
+      if (stage.status == ZOLVIC_OK) break;
+      const std::string text = log.Text();
+      const std::string fail = "ZolvicCreateImg fail in line";
+      const size_t at = text.find(fail);
+      ASSERT_NE(at, std::string::npos) << c.mode << " " << nth;
+      size_t end = at + fail.size();
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      endings.insert(text.substr(end, text.find('\n', end) + 1 - end));
+    }
+    EXPECT_EQ(endings, c.endings) << c.mode;
+  }
 }
 
 TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
