@@ -100,6 +100,14 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
   ctx->width = width;
   ctx->height = height;
 
+  // Mode 2's disc table comes before its images.
+  if (ctx->blurMode == kGatherBlur) {
+    if (ctx->accel) {
+      FillGatherBlurTable(ctx->gatherTable);
+    } else {
+      FillDiscTable(ctx->discTable);
+    }
+  }
   // The images in their order, the common ones first; the first that cannot be made ends it.
   int made = 0;
   bool complete = true;
@@ -109,13 +117,6 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
                  complete = complete && img;
                  made += complete ? 1 : 0;
                });
-  if (ctx->blurMode == kGatherBlur) {
-    if (ctx->accel) {
-      FillGatherBlurTable(ctx->gatherTable);
-    } else {
-      FillDiscTable(ctx->discTable);
-    }
-  }
   if (complete) return ZOLVIC_OK;
   // The images made are released at once: the pipeline goes on with the stage, whose job then
   // refuses to run without them.

@@ -81,7 +81,11 @@ int LayOutPlanes(const Geometry& geometry, ZolvicSize size, int64_t pitch, Zolvi
 void AttachPlanes(ZolvicImg& img, void* data) {
   img.data[0] = static_cast<uint8_t*>(data);
   if (!data) return;
-  for (int i = 1; i < 4 && img.pitch[i] > 0; ++i) img.data[i] = img.data[i - 1] + img.plane[i - 1];
+  // The planes that the format has follow one another, also one of no columns (the chroma of an
+  // image one pixel wide).
+  for (int i = 1; i < 4 && (img.pitch[i] > 0 || img.plane[i] > 0); ++i) {
+    img.data[i] = img.data[i - 1] + img.plane[i - 1];
+  }
 }
 
 uint64_t TotalBytes(const ZolvicImg& img) {

@@ -55,6 +55,15 @@ TEST_F(ImgTest, FormatsHaveTheirPlanesAndViews) {
   }
 }
 
+TEST_F(ImgTest, PlanesFollowOneAnotherAlsoWithoutChromaColumns) {
+  const ImgPtr img(ZolvicCreateImg({1, 4}, 3, {ZOLVIC_IMG_I420, -1}, -1, 0));
+  ASSERT_TRUE(img);
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_GT(img->plane[i], 0U) << i;
+    EXPECT_EQ(img->data[i], img->data[i - 1] + img->plane[i - 1]) << i;
+  }
+}
+
 TEST_F(ImgTest, RefusesWhatTheHeaderCannotHold) {
   const ZolvicImgFormat floats = {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_F32};
   EXPECT_FALSE(ZolvicCreateImg({4, 4}, 5, floats, 1, 0));
