@@ -109,6 +109,17 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
        },
        ZOLVIC_ERR_BAD_ARG,
        {{ZOLVIC_ERR_BAD_ARG, "ZolvicFindStereoCorrespondenceBM", "mat format error"}}},
+      // Every plane's channels are looked at before any plane's type.
+      {"two channels after a wrong type",
+       [&] {
+         return ZolvicFindStereoCorrespondenceBM(none.get(), o.left.get(), o.weight.get(),
+                                                 o.two.get(), nullptr, &o.match,
+                                                 BMWorkBuffer(o.match, 12), 0, 0);
+       },
+       ZOLVIC_ERR_UNKNOWN,
+       {{ZOLVIC_ERR_BAD_ARG, "FindStereoCorrespondenceBMNoneU8", "the channel should be 1!\n"},
+        {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMNone", "impl return error"},
+        {ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone fail"}}},
       {"photo without side maps",
        [&] { return o.Match(none.get(), o.sixteenths); },
        ZOLVIC_ERR_UNKNOWN,
