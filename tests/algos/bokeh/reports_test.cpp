@@ -1,5 +1,6 @@
 // What the library reports when it refuses, under whose name, and with what status.
 #include <functional>
+#include <vector>
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/core/target.h"
@@ -30,9 +31,10 @@ struct Operands {
 
   Operands() { FillGatherBlurTable(table); }
 
-  int Match(ZolvicBokehHandle* handle, TestMat& map) {
-    return ZolvicFindStereoCorrespondenceBM(handle, left.get(), right.get(), map.get(), nullptr,
-                                            &match, BMWorkBuffer(match, 12), 0, 0);
+  int Match(ZolvicBokehHandle* handle, TestMat& map, TestMat* other = nullptr) {
+    return ZolvicFindStereoCorrespondenceBM(handle, left.get(), (other ? *other : right).get(),
+                                            map.get(), nullptr, &match, BMWorkBuffer(match, 12), 0,
+                                            0);
   }
   int Blur(ZolvicBokehHandle* handle, const void* src) {
     return ZolvicBokehGatherBlur(handle, src, weight.get(), &table, codes.get(), &blur,
@@ -42,6 +44,13 @@ struct Operands {
     return ZolvicBokehDiskBlur(handle, two.get(), side.get(), codes.get(), right.get(), &disc);
   }
 };
+
+// A portable matching kernel's refusal, as its dispatcher and its target's wrapper pass it on.
+std::vector<Expected> PortableKernelFailed(Expected kernel) {
+  return {kernel,
+          {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMNone", "impl return error"},
+          {ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone fail"}};
+}
 
 TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
   Operands o;
@@ -110,22 +119,14 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
        ZOLVIC_ERR_BAD_ARG,
        {{ZOLVIC_ERR_BAD_ARG, "ZolvicFindStereoCorrespondenceBM", "mat format error"}}},
       // Every plane's channels are looked at before any plane's type.
-      {"two channels after a wrong type",
-       [&] {
-         return ZolvicFindStereoCorrespondenceBM(none.get(), o.left.get(), o.weight.get(),
-                                                 o.two.get(), nullptr, &o.match,
-                                                 BMWorkBuffer(o.match, 12), 0, 0);
-       },
+      {"two channels after a wrong type", [&] { return o.Match(none.get(), o.two, &o.weight); },
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_BAD_ARG, "FindStereoCorrespondenceBMNoneU8", "the channel should be 1!\n"},
-        {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMNone", "impl return error"},
-        {ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone fail"}}},
-      {"photo without side maps",
-       [&] { return o.Match(none.get(), o.sixteenths); },
+       PortableKernelFailed(
+           {ZOLVIC_ERR_BAD_ARG, "FindStereoCorrespondenceBMNoneU8", "the channel should be 1!\n"})},
+      {"photo without side maps", [&] { return o.Match(none.get(), o.sixteenths); },
        ZOLVIC_ERR_UNKNOWN,
-       {{ZOLVIC_ERR_NULL_PTR, "FindStereoCorrespondenceBMNoneS16", "null ptr"},
-        {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMNone", "impl return error"},
-        {ZOLVIC_ERR_UNKNOWN, "BokehTargetNoneBM", "FindStereoCorrespondenceBMNone fail"}}},
+       PortableKernelFailed(
+           {ZOLVIC_ERR_NULL_PTR, "FindStereoCorrespondenceBMNoneS16", "null ptr"})},
       {"NEON photo without side maps",
        [&] { return o.Match(arm.get(), o.sixteenths); },
        ZOLVIC_ERR_UNKNOWN,
