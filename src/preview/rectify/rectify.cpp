@@ -23,15 +23,14 @@ void LogUnsupportedMode(const stRectify* st, const char* gap = "") {
   }
 }
 
-bool CreateImages(stRectify& st, int ratio) {
-  const ZolvicSize d1 = st.calibInfo.d1Size;
-  const ZolvicSize d2 = {d1.w / ratio, d1.h / ratio};
-  const auto create = [](ZolvicImg*& img, ZolvicSize size) {
-    img = CreateGrayImg(size);
-    return img != nullptr;
-  };
-  return create(st.mainD1, d1) && create(st.auxD1, d1) && create(st.mainD2, d2) &&
-         create(st.auxD2, d2);
+// A failure is reported at the caller's line, so that the report tells which image is missing.
+bool CreateModuleImg(stRectify& st, ZolvicImg*& img, ZolvicSize size, CallSite site = {}) {
+  img = CreateGrayImg(size);
+  if (img) return true;
+  LOG_ERROR(kTag, "[%s %d] ZolvicCreateImg fail in line%d  of %s.\n", site.func, site.line,
+            site.line, site.file);
+  st.launchStatus = ZOLVIC_ERR_UNKNOWN;
+  return false;
 }
 
 void ResetFittingState(RectifyParams& params) {
@@ -116,11 +115,13 @@ void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
                    st->calibInfo.d1Div);
     return;
   }
-  if (!CreateImages(*st, ratio)) {
-    st->launchStatus =
-        STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
-    return;
-  }
+  const ZolvicSize d1 = st->calibInfo.d1Size;
+  const ZolvicSize d2 = {d1.w / ratio, d1.h / ratio};
+  // One statement a line: each image's report carries a line of its own.
+  if (!CreateModuleImg(*st, st->mainD1, d1)) return;
+  if (!CreateModuleImg(*st, st->auxD1, d1)) return;
+  if (!CreateModuleImg(*st, st->mainD2, d2)) return;
+  if (!CreateModuleImg(*st, st->auxD2, d2)) return;
   LogUnsupportedMode(st);
   if (st->enRectifyWorkingModeInst != kModeRectify) return;
   ResetFittingState(st->rectParams);

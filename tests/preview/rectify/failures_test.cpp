@@ -1,10 +1,13 @@
 // What the rectification says when it refuses: status, the function that reports and its text.
 #include <cmath>
 #include <functional>
+#include <regex>
+#include <set>
 
 #include "preview/rectify/alignment.h"
 #include "preview/rectify/sampling/remap.h"
 #include "stage.h"
+#include "support/faults.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
 
@@ -75,6 +78,36 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
     }
   }
   EXPECT_TRUE(std::isnan(nan_spread));
+}
+
+// Each of the four images, main and auxiliary at D1 and then at D2, reports a line of its own; the
+// ones before it stay for the release, and the ones after it are not made.
+TEST_F(RectifyFailuresTest, LaunchNamesTheLineOfTheImageItCannotMake) {
+  const std::regex report(
+      R"(\[PreviewInitWhenLaunch_CalibAndRectify (\d+)\] ZolvicCreateImg fail in line(\d+)  of .+\.\n)");
+  std::set<std::string> lines;
+  for (int nth = 1; nth <= 4; ++nth) {
+    stRectify st{};
+    st.calibInfo.d1Size = {64, 48};
+    st.calibInfo.d1Div = 2;
+    st.calibInfo.d2Div = 4;
+    const stand_in::LogCapture log;
+    {
+      FaultGuard faults;
+      faults.FailIonAllocation(nth);
+      PreviewInitWhenLaunch_CalibAndRectify(&st);
+    }
+    EXPECT_NE(st.launchStatus, ZOLVIC_OK) << nth;
+    const ZolvicImg* images[] = {st.mainD1, st.auxD1, st.mainD2, st.auxD2};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(images[k] != nullptr, k + 1 < nth) << nth << " " << k;
+    const std::string text = log.Text();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, report)) << text;
+    EXPECT_EQ(found[1], found[2]) << nth;
+    lines.insert(found[1]);
+    PreviewDestoryWhenClose_CalibAndRectify(&st);
+  }
+  EXPECT_EQ(lines.size(), 4U);
 }
 
 }  // namespace
