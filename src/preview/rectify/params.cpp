@@ -1,6 +1,7 @@
 // The stage's sections of the parameter file.
 #include <cJSON.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "preview/rectify/common.h"
@@ -62,8 +63,21 @@ void readRectifyStructM(const cJSON* root, stRectify& st, int calibMode) {
   LOG_DEBUG(kTag, "Project_number = %s \n", info.projectNumber);
 }
 
+// What the variants carry from one fit to the next is not the file's: the launch sets it.
+void KeepFittingState(const RectifyParams& from, RectifyParams& to) {
+  to.shearReuseState = from.shearReuseState;
+  to.shearStateB = from.shearStateB;
+  to.shearStateC = from.shearStateC;
+  to.shearReuseMode = from.shearReuseMode;
+  std::copy_n(from.storedShear, 2, to.storedShear);
+  to.affineFirstStage = from.affineFirstStage;
+}
+
 void readRectifyStructO(const cJSON* root, stRectify& st, int calibMode) {
-  RectifyParams& params = st.rectParams = {};
+  RectifyParams& params = st.rectParams;
+  const RectifyParams before = params;
+  params = {};
+  KeepFittingState(before, params);
   if (calibMode != 0 && calibMode != 1) return;
   const OptionalKeys keys(root, calibMode == 1 ? "StructO1" : "StructO2");
   params.bVerbose = keys.Get<bool>("paramA", params.bVerbose);

@@ -226,6 +226,18 @@ TEST_F(StageTest, ReadsTheKeysOfItsModeAndAspect) {
             std::tuple(1, double{0.1F}, 1, 0));
   ReadParams(json, st, 2);
   EXPECT_EQ(std::tuple(params.featureNum, params.paramSJ), std::tuple(800, 6));
+
+  // The reader starts the homography and the orientation afresh, but leaves the fitting state,
+  // which the launch sets, as it was.
+  st.rectParams.H[0] = 2;
+  st.rectParams.orientation = 90;
+  st.rectParams.shearReuseState = 5;
+  st.rectParams.storedShear[1] = 0.25F;
+  st.rectParams.affineFirstStage = 0;
+  ReadParams(json, st, 1);
+  EXPECT_EQ(std::tuple(params.H[0], params.orientation), std::tuple(1, 0));
+  EXPECT_EQ(std::tuple(params.shearReuseState, params.storedShear[1], params.affineFirstStage),
+            std::tuple(5, 0.25F, 0));
 }
 
 TEST_F(StageTest, EnhancesOnlyADimAndFlatAuxiliaryImage) {
