@@ -258,5 +258,14 @@ TEST_F(SamplingTest, WarpOfVeryWideRowsKeepsItsPixels) {
   EXPECT_EQ(cv::countNonZero(out.col(39999)) + cv::countNonZero(out.row(2)), 0);
 }
 
+// Sizes whose product does not fit in 32 bits get no block, rather than one whose size wrapped
+// around and that the rows would overrun.
+TEST_F(SamplingTest, WarpGivesNoBlockForASizeBeyond32Bits) {
+  const uint8_t src[4] = {};
+  for (const cv::Size size : {cv::Size(65537, 65536), cv::Size(INT32_MAX, 3)}) {
+    EXPECT_FALSE(qxWarpImage(kIdentity, src, size.width, size.height, false)) << size;
+  }
+}
+
 }  // namespace
 }  // namespace zolvic::rectify

@@ -357,7 +357,10 @@ uint8_t WarpedPixel(const std::array<float, 9>& g, GrayView src, int x, int y) {
 Block<uint8_t[]> qxWarpImage(const float H[9], const uint8_t* src, int width, int height,
                              bool bVerbose) {
   const TimeSpent timer(__func__, bVerbose);
-  Block<uint8_t[]> out = AllocateArray<uint8_t>(static_cast<uint32_t>(width * height));
+  // The size is formed in 32 bits; one that does not fit there would leave the rows without room.
+  const int64_t area = int64_t{width} * height;
+  if (area > UINT32_MAX) return nullptr;
+  Block<uint8_t[]> out = AllocateArray<uint8_t>(static_cast<uint32_t>(area));
   if (!out || width < 1 || height < 1) return out;
   std::array<float, 9> forward;
   std::array<float, 9> inverse;
