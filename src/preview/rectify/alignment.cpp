@@ -49,9 +49,9 @@ int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger, b
   if (!trigger && StillAligns(st, main, aux)) return ZOLVIC_OK;
 
   RectifyParams& params = st.rectParams;
-  if (params.algType == 3) {
-    ZOLVIC_TRY(
-        FactoryParasToOnlineParas(&st, static_cast<float>(st.auxD1->width) / st.auxD2->width));
+  if (params.algType == 3 && FactoryParasToOnlineParas(&st, static_cast<float>(st.auxD1->width) /
+                                                                st.auxD2->width) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
   }
   float fitted[9];
   params.orientation = st.orientation;

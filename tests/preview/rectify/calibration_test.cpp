@@ -1,11 +1,13 @@
 #include <cstring>
 #include <limits>
+#include <regex>
 
 #include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/distortion_table.h"
 #include "preview/rectify/calibration/undistort.h"
 #include "preview/rectify/sampling/remap.h"
 #include "stage.h"
+#include "support/faults.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -229,6 +231,24 @@ TEST_F(CalibrationTest, CarriesTheCameraMatricesToTheMatchingSize) {
   ASSERT_EQ(FactoryParasToOnlineParas(&stage.st, 2), 0);
   EXPECT_NEAR(stage.st.rectParams.KMain[0], 300, 1e-9);
   EXPECT_NEAR(stage.st.rectParams.KMain[2], (750 - 300) / 10.0 - 0.5, 1e-9);
+
+  // Without either temporary nothing is carried; the report gives the real line twice.
+  const std::vector<double> carried(stage.st.rectParams.KMain, stage.st.rectParams.KMain + 9);
+  for (const int nth : {1, 2}) {
+    const stand_in::LogCapture failed;
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    EXPECT_EQ(FactoryParasToOnlineParas(&stage.st, 1), -3) << nth;
+    const std::string text = failed.Text();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(
+        text, found,
+        std::regex(
+            R"(\[FactoryParasToOnlineParas (\d+)\] ZolvicCreateImg fail in line(\d+) of .+\.)")))
+        << text;
+    EXPECT_EQ(found[1], found[2]);
+    EXPECT_THAT(stage.st.rectParams.KMain, Pointwise(testing::Eq(), carried)) << nth;
+  }
 
   std::swap(stage.info.rStereo, stage.info.pMain);
   EXPECT_EQ(FactoryParasToOnlineParas(&stage.st, 2), -2);

@@ -72,19 +72,27 @@ ZolvicSize Unbinned(const stCalibRemapInfo& info, ZolvicSize size) {
 }
 
 int FactoryParasToOnlineParas(stRectify* st, float scale) {
+  const ImgPtr km(CreateNumericImg({3, 3}, ZOLVIC_MAT_F64));
+  const ImgPtr ka(CreateNumericImg({3, 3}, ZOLVIC_MAT_F64));
+  if (!km || !ka) {
+    LOG_ERROR(kTag, "[%s %d] ZolvicCreateImg fail in line%d of %s.\n", __func__, __LINE__, __LINE__,
+              __FILE__);
+    return ZOLVIC_ERR_NO_MEM;
+  }
   const stCalibRemapInfo& info = st->calibInfo;
   if (!Is3x3(info.kMain) || !Is3x3(info.kAux) || !Is3x3(info.rStereo)) return ZOLVIC_ERR_IO;
 
   const ZolvicSize d1 = {st->d1Width, st->d1Height};
   const auto reduced = [q = 1 / scale](int length) { return Saturate<int>(length * q); };
-  const auto carry = [&](Camera camera, const ZolvicImg* factory, double* online) {
-    std::copy_n(Doubles(factory), 9, online);
-    ZolvicImg k = MatrixOver(online, 3);
-    CarryToD1(info, camera, &k, d1);
-    qxGetParaForCentreResizeImage(&k, d1.w, d1.h, reduced(d1.w), reduced(d1.h));
+  const auto carry = [&](Camera camera, const ZolvicImg* factory, ZolvicImg* k) {
+    CopyPlane(PlaneOf<double>(*factory), PlaneOf<double>(*k));
+    CarryToD1(info, camera, k, d1);
+    qxGetParaForCentreResizeImage(k, d1.w, d1.h, reduced(d1.w), reduced(d1.h));
   };
-  carry(kMainCamera, info.kMain, st->rectParams.KMain);
-  carry(kAuxCamera, info.kAux, st->rectParams.KAux);
+  carry(kMainCamera, info.kMain, km.get());
+  carry(kAuxCamera, info.kAux, ka.get());
+  CopyPlane(PlaneOf<double>(*km), PlaneOf<double>(MatrixOver(st->rectParams.KMain, 3)));
+  CopyPlane(PlaneOf<double>(*ka), PlaneOf<double>(MatrixOver(st->rectParams.KAux, 3)));
   std::copy_n(Doubles(info.rStereo), 9, st->rectParams.RAux);
   return ZOLVIC_OK;
 }
