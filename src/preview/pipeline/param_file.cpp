@@ -9,9 +9,6 @@ namespace {
 
 // Far enough below the frame counter's wrap that the pipeline always starts.
 constexpr int kLongestWarmUp = 1 << 29;
-// A hundred times the shipped file. Anything longer is not a parameter file, and would be read
-// whole at every launch.
-constexpr long long kLongestFile = 256 << 10;
 
 struct TreeDeleter {
   void operator()(cJSON* root) const { cJSON_Delete(root); }
@@ -44,10 +41,6 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int
   if (size < 0) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n",
                     path ? path : "(null)");
-  }
-  if (size > kLongestFile) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "json %s of %lld bytes is above %lld\n", path,
-                    size, kLongestFile);
   }
   const auto text = AllocateArray<char>(size + 1);
   if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");

@@ -18,7 +18,10 @@ uint32_t& PlaceOf(JobCycle* cycle) {
     g_last_cycle = 0;
     return g_frame_index;
   }
-  if (cycle->id == 0) cycle->id = ++g_cycles;
+  if (cycle->id == 0) {  // A new engine goes on from the process's index.
+    cycle->id = ++g_cycles;
+    cycle->place = g_frame_index;
+  }
   if (g_last_cycle == 0 || g_last_cycle == cycle->id) cycle->place = g_frame_index;
   g_last_cycle = cycle->id;
   return cycle->place;

@@ -34,10 +34,6 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
       {"file fail", [](Host& h) { h.params_path.back() = '?'; }},
       {"read fail", [](Host& h) { h.dir.Write("params.json", ""); }},
       {"cJSON_Parse fail", [](Host& h) { h.dir.Write("params.json", "{\"StructS\": \"cut"); }},
-      {"bytes is above 262144",
-       [](Host& h) {
-         h.dir.Write("params.json", h.dir.Read("params.json") + std::string(300 << 10, ' '));
-       }},
       {"main size 0x", [](Host& h) { h.launch.mainWidth = 0; }},
       {"main size 320x281", [](Host& h) { ++h.launch.mainHeight; }},
       {"main stride 318", [](Host& h) { h.launch.mainStride = 318; }},
@@ -50,6 +46,12 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
     spoil(host);
     ExpectRefused(host, cause);
   }
+
+  // However long the file, it is read whole.
+  Host padded;
+  padded.dir.Write("params.json", padded.dir.Read("params.json") + std::string(300 << 10, ' '));
+  EXPECT_EQ(padded.Launch(), 0);
+  padded.Destroy();
 
   Host fifo;
   const std::string fifo_path = fifo.dir.MakeFifo("params.json");

@@ -40,6 +40,22 @@ TEST(TimingTest, TheControllerSetsTheEnginesJobWordAndKeepsTheTrigger) {
   EXPECT_EQ(jobs, "CSRCSR");
 }
 
+// The frame index is the process's: a new engine goes on from where the last one left it, and
+// the look-ahead of Proc agrees with the job that it then gets.
+TEST(TimingTest, ANewEngineContinuesTheCycle) {
+  const stand_in::LogCapture log;
+  const TimingPeriods periods = {29, 2, 2, 10};
+  RestartJobCycle();
+  uint8_t trigger = 0;
+  JobCycle first;
+  JobCycle second;
+  std::string jobs;
+  for (int i = 0; i < 3; ++i) jobs += "-CS?R"[ScheduleNextJob(periods, trigger, 0, &first)];
+  EXPECT_EQ(PeekNextJob(periods, trigger, 0, second), PREVIEW_JOB_STEREO);
+  for (int i = 0; i < 3; ++i) jobs += "-CS?R"[ScheduleNextJob(periods, trigger, 0, &second)];
+  EXPECT_EQ(jobs, "CSRSRS");
+}
+
 // Engines that take turns must not split the frame index, and so the jobs, between them.
 TEST(TimingTest, TwoEnginesFedInTurnBothBlur) {
   const WithoutGpu portable;
