@@ -79,6 +79,12 @@ int StartThreads(stPreviewEngine& engine) {
 }  // namespace
 
 void FreeEngine(stPreviewEngine* engine) {
+  // Neither worker takes a job from here on, also one that the main thread hands over while the
+  // depth thread stops.
+  for (stThreadCtrl* ctrl : {&engine->depthJob.ctrl, &engine->bokehJob.ctrl}) {
+    const std::lock_guard lock(ctrl->mutex);
+    ctrl->running = false;
+  }
   PreviewDestroyThread(engine->depthJob.ctrl);
   PreviewDestroyThread(engine->bokehJob.ctrl);
   PreviewDestroyThread(engine->mainThread);
