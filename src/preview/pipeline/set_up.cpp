@@ -84,7 +84,9 @@ bool CreateImages(stPreviewEngine& engine, const tag_LaunchParam& param) {
   return complete;
 }
 
-int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_mode) {
+// Its status does not stop the launch: without its images or the factory's data each frame passes
+// unrectified, or with the alignment it has.
+void InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_mode) {
   const ZolvicSize depth_size = MainSize(param, engine.D1);
   stRectify& rectify = engine.rectify;
   rectify.accel = engine.accel;
@@ -103,7 +105,6 @@ int InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int calib
   calib.d2Div = engine.D2;
   calib.calibModeNonZero = calib_mode != 0;
   PreviewInitWhenLaunch_CalibAndRectify(&rectify);
-  return rectify.launchStatus;
 }
 
 // Both stay 0 when the calibration cannot be read.
@@ -181,8 +182,8 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& para
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
   }
 
-  ZOLVIC_TRY(InitRectify(engine, param, calib_mode));
-  ZOLVIC_TRY(InitDepth(engine, param, calib_mode));
+  InitRectify(engine, param, calib_mode);
+  const int depth_status = InitDepth(engine, param, calib_mode);
   ZOLVIC_TRY(InitBokeh(engine));
   // Without the library's start the refine jobs keep the first mask; without the images, no launch.
   if (engine.accel &&
@@ -195,7 +196,7 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& para
   PreviewDumpOpen(&engine.dump, static_cast<int32_t>(param.mainHeight),
                   static_cast<int32_t>(param.mainStride), static_cast<int32_t>(param.auxHeight),
                   static_cast<int32_t>(param.auxStride));
-  return ZOLVIC_OK;
+  return depth_status;
 }
 
 void ReleaseStages(stPreviewEngine& engine) {

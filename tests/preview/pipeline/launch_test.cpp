@@ -104,6 +104,7 @@ TEST(LaunchTest, SaysOnceWhatAnOddAspectOrCalibrationModeWillNotDo) {
 TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
   const WithoutDsp portable;
   int refusals = 0;
+  int rectification = 0;
   for (int nth = 1;; ++nth) {
     Host host;
     const int before = stand_in::IonAllocationCount();
@@ -112,11 +113,23 @@ TEST(LaunchTest, EachImageThatCannotBeMadeLeavesNothingBehind) {
     const int status = host.Launch();
     faults.Disarm();
     if (stand_in::IonAllocationCount() - before < nth) break;
+    // Neither the rectification's own images nor its factory data stop the launch: frames pass
+    // unrectified, or keep the alignment they have.
+    const std::string text = host.log.Text();
+    if (text.find("[PreviewInitWhenLaunch_CalibAndRectify ") != std::string::npos ||
+        text.find("Rectify Init Err\n") != std::string::npos) {
+      EXPECT_EQ(status, 0) << nth;
+      host.Send();
+      host.Destroy();
+      ++rectification;
+      continue;
+    }
     EXPECT_EQ(status, -1) << nth;
     EXPECT_EQ(host.engine, nullptr);
     ++refusals;
   }
   EXPECT_GT(refusals, 30);
+  EXPECT_GT(rectification, 4);
 }
 
 // A disparity count of 0 is no reason to refuse the launch: the bokeh stage logs it and keeps its
