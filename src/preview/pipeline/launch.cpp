@@ -126,11 +126,14 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
   LogVersions();
 
   *handle = nullptr;
+  // What was set up goes before the failure is told.
   if (Guarded([&] { return ZOLVIC_PreviewMallocMomery(engine.get(), param); }) != ZOLVIC_OK) {
+    engine.reset();
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Memory Allocation Failed for pEngine at Line %d of %s !\n");
   }
   if (StartThreads(*engine) != ZOLVIC_OK) {
+    engine.reset();
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Create Thread Failed for pEngine at Line %d of %s !\n");
   }

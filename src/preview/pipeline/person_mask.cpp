@@ -132,6 +132,7 @@ void PreviewAIMaskProcess(stAIMaskCtx* ctx_in, int32_t /*orientation*/) {
 
 void PreviewAIMaskDestory(stAIMaskCtx* ctx_in, int32_t /*orientation*/) {
   stAIMaskCtx& ctx = *ctx_in;
+  ctx.mask.reset();
   if (ctx.handle && !Request(ZolvicAiVisionFree, ctx.handle)) {
     LOG_ERROR_HERE(kProcTag, "ALGO_VIDEO_SEG release fail at line %d file %s!\n", __LINE__,
                    __FILE__);
