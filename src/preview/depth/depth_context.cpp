@@ -13,41 +13,49 @@ bool CreateAligned(ZolvicImg*& img, ZolvicSize size) {
   return img != nullptr;
 }
 
-bool CreateStereoImages(stPreviewDepth& ctx) {
+// In the order that a launch makes them, which stops at the first that fails. With equal divisors
+// the refine-resolution images are the depth-resolution ones.
+bool CreateImages(stPreviewDepth& ctx, ZolvicSize refine_size) {
   const ZolvicSize size = {ctx.d1Width, ctx.d1Height};
   const ZolvicSize rotated = ctx.orientation / 90 % 2 != 0 ? ZolvicSize{size.h, size.w} : size;
-  for (ZolvicImg** img : {&ctx.mainD1, &ctx.auxD1, &ctx.dispD1}) {
+  const bool shared = ctx.D1 == ctx.D2;
+  stDepthStereoBlock& stereo = ctx.stereo;
+  for (ZolvicImg** img : {&ctx.mainD1, &ctx.auxD1}) {
     if (!CreateAligned(*img, size)) return false;
   }
-  stDepthStereoBlock& stereo = ctx.stereo;
   for (ZolvicImg** img :
        {&ctx.mainRot, &ctx.auxRot, &stereo.bmWorkA, &stereo.bmWorkB, &stereo.dispRot}) {
     if (!CreateAligned(*img, rotated)) return false;
   }
-  ctx.confD1 = CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_S16});
-  return ctx.confD1 != nullptr;
-}
-
-bool CreateRefineImages(stPreviewDepth& ctx, ZolvicSize size) {
-  if (ctx.D1 == ctx.D2) {
+  if (shared) {
     ctx.mainD2 = ctx.mainD1;
+  } else if (!CreateAligned(ctx.mainD2, refine_size)) {
+    return false;
+  }
+  ctx.mainD2Ref = ctx.mainD2;
+  if (!CreateAligned(ctx.dispD1, size)) return false;
+  // The pitch asked for is that of a grey row of the width; the format's two bytes a pixel may
+  // make it longer.
+  ctx.confD1 = ZolvicCreateImg(size, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_S16}, 0,
+                               QxGetStrideAlign(size.w, 7));
+  if (!ctx.confD1) return false;
+
+  stMaskTagParams& tagging = stereo.tagParams;
+  tagging.tag = CreateGrayImg(refine_size);
+  if (!tagging.tag) return false;
+  if (shared) {
     ctx.refined = ctx.dispD1;
     ctx.conf = ctx.confD1;
   } else {
-    ctx.conf = CreateNumericImg(size, ZOLVIC_MAT_S16);
-    if (!ctx.conf || !CreateAligned(ctx.mainD2, size) || !CreateAligned(ctx.refined, size)) {
-      return false;
-    }
+    if (!CreateAligned(ctx.refined, refine_size)) return false;
+    ctx.conf = CreateNumericImg(refine_size, ZOLVIC_MAT_S16);
+    if (!ctx.conf) return false;
   }
-
-  ctx.mainD2Ref = ctx.mainD2;
-  stMaskTagParams& tagging = ctx.stereo.tagParams;
-  tagging.tag = CreateGrayImg(size);
-  if (!tagging.tag || !CreateAligned(ctx.mask, size)) return false;
+  if (!CreateAligned(ctx.mask, refine_size)) return false;
   tagging.maskRef = ctx.mask;
 
   for (ZolvicImg*& img : ctx.ring) {
-    if (ctx.blendOn && !CreateAligned(img, size)) return false;
+    if (ctx.blendOn && !CreateAligned(img, refine_size)) return false;
   }
   return true;
 }
@@ -70,7 +78,7 @@ int PreviewInitWhenLaunch_StereoDepth(stPreviewDepth* ctx, int mainWidth, int ma
   }
 
   const ZolvicSize refine_size = {mainWidth / ctx->D2, mainHeight / ctx->D2};
-  if (!CreateStereoImages(*ctx) || !CreateRefineImages(*ctx, refine_size)) {
+  if (!CreateImages(*ctx, refine_size)) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kDepthTag, "ZolvicCreateImg fail in line%d of %s.\n");
   }
   if (CellCount(refine_size.w, ctx->solve.shiftX) > kMaxCellsAcross) {
@@ -82,8 +90,10 @@ int PreviewInitWhenLaunch_StereoDepth(stPreviewDepth* ctx, int mainWidth, int ma
   ctx->stereo.preFilterType = 1;
   ctx->stereo.textureThreshold = kTextureThreshold;
   ctx->stereo.handle = ctx->bokehHandle;
-  ctx->ringCount = 0;
-  ctx->ringFull = 0;
+  if (ctx->blendOn) {
+    ctx->ringCount = 0;
+    ctx->ringFull = 0;
+  }
   return ZOLVIC_OK;
 }
 

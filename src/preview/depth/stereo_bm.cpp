@@ -63,13 +63,14 @@ ZolvicStereoBMParam MatcherParam(const stDepthStereoBlock& stereo, bool accel) {
 // gives them the depth of whatever lies beside them. Yet the other image shows most of them, and
 // its own left edge is matched with the whole range: the strip takes the disparities of a match
 // of the other image against this one, each at the column its match points to; where two meet,
-// the nearer hides the farther. What the other camera does not see stays unmatched.
-void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param, uint8_t* buffer,
-                    size_t buffer_bytes) {
+// the nearer hides the farther. What the other camera does not see stays unmatched. Returns the
+// status of that match, which the caller reports; 0 where there is no strip to match.
+int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param, uint8_t* buffer,
+                   size_t buffer_bytes) {
   const int width = stereo.bmWorkA->width;
   const int height = stereo.bmWorkA->height;
   const int strip = std::max(param.min_disp + param.num_disp - 1, 0);
-  if (strip == 0) return;
+  if (strip == 0) return ZOLVIC_OK;
   // The other image's disparities run the opposite way.
   const int largest = param.min_disp + param.num_disp - 1;
   param.min_disp = -largest;
@@ -79,7 +80,7 @@ void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param,
   // the view's first columns the matcher does by the width less the range.
   const int view_width =
       std::min(width, param.num_disp + first + half_window + std::max(largest, 0) + 1);
-  if (view_width < param.num_disp + first) return;
+  if (view_width < param.num_disp + first) return ZOLVIC_OK;
   ZolvicImg left = *stereo.bmWorkB;
   ZolvicImg right = *stereo.bmWorkA;
   left.width = right.width = view_width;
@@ -87,21 +88,18 @@ void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param,
   // buffer's far end, so that the strip costs no allocation of its own.
   const size_t work = (WorkBufferBytes(stereo, view_width, height) + 63) & ~size_t{63};
   const size_t code_bytes = static_cast<size_t>(view_width) * height;
-  if (work + code_bytes > buffer_bytes) return;
+  if (work + code_bytes > buffer_bytes) return ZOLVIC_OK;
   std::fill_n(buffer + work, code_bytes, uint8_t{0});
   ZolvicImg codes{};
   if (ZolvicInitImg(&codes, {view_width, height}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0,
                     buffer + work, 0) != ZOLVIC_OK) {
-    return;
+    return ZOLVIC_OK;
   }
   // The strip is small, and the processor's matcher takes any view.
   param.impl = ZOLVIC_IMPL_NEON;
   const int status = ZolvicFindStereoCorrespondenceBM(stereo.handle, &left, &right, &codes, nullptr,
                                                       &param, buffer, 0, 0);
-  if (status != ZOLVIC_OK) {
-    STAGE_FAIL(status, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");
-    return;
-  }
+  if (status != ZOLVIC_OK) return status;
   const int step = 256 / param.num_disp;
   // For each code of the other image: how far its column lies from the one it points to, and its
   // code here. Steps from the other image's least disparity are steps from this one's largest.
@@ -130,6 +128,7 @@ void MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param,
       if (row[column] == 0 || code < row[column]) row[column] = code;
     }
   }
+  return ZOLVIC_OK;
 }
 
 int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
@@ -148,7 +147,7 @@ int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
     const ZolvicStereoBMParam param = MatcherParam(stereo, accel);
     status = ZolvicFindStereoCorrespondenceBM(stereo.handle, stereo.bmWorkA, stereo.bmWorkB,
                                               stereo.dispRot, nullptr, &param, buffer.get(), 0, 0);
-    if (status == ZOLVIC_OK) MatchLeftStrip(stereo, param, buffer.get(), buffer_bytes);
+    if (status == ZOLVIC_OK) status = MatchLeftStrip(stereo, param, buffer.get(), buffer_bytes);
   }
   if (status == ZOLVIC_OK) return status;
   return STAGE_FAIL(status, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");

@@ -2,8 +2,11 @@
 
 #include <ion/ion_stand_in.h>
 
+#include <set>
+
 #include "support/depth_stage.h"
 #include "support/engine.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -109,6 +112,56 @@ TEST_F(DepthStageTest, APoorSceneAsksForAlignmentAndSkipsTheRefineJob) {
     EXPECT_EQ(stage.Run(true, true), ZOLVIC_OK);
     EXPECT_EQ(stage.recalc, recalc);
     EXPECT_EQ(stage.solve.guide == nullptr, recalc);
+  }
+}
+
+TEST_F(DepthStageTest, TheLaunchMakesItsImagesInOrderAndStopsAtTheFirstThatFails) {
+  // With the divisors apart and the blend on, each of these is an image of its own.
+  const auto images = [](const DepthStage& s) {
+    return std::vector<const ZolvicImg*>{s.mainD1,
+                                         s.auxD1,
+                                         s.mainRot,
+                                         s.auxRot,
+                                         s.stereo.bmWorkA,
+                                         s.stereo.bmWorkB,
+                                         s.stereo.dispRot,
+                                         s.mainD2,
+                                         s.dispD1,
+                                         s.confD1,
+                                         s.stereo.tagParams.tag,
+                                         s.refined,
+                                         s.conf,
+                                         s.mask,
+                                         s.ring[0],
+                                         s.ring[1],
+                                         s.ring[2]};
+  };
+  std::set<long> made_before_failing;
+  for (int nth = 1; nth < 96; ++nth) {
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    const stand_in::LogCapture log;
+    const DepthStage stage(kSize, {{"/StructCA/paramS", "1"}});
+    const std::vector<const ZolvicImg*> made = images(stage);
+    const auto first_missing = std::find(made.begin(), made.end(), nullptr);
+    EXPECT_EQ(std::count(first_missing, made.end(), nullptr), made.end() - first_missing) << nth;
+    if (first_missing == made.end()) continue;  // The fault met another allocation.
+    EXPECT_EQ(stage.status, -1) << nth;
+    EXPECT_THAT(log.Text(), HasSubstr("[PreviewInitWhenLaunch_StereoDepth ")) << nth;
+    EXPECT_THAT(log.Text(), HasSubstr("ZolvicCreateImg fail in line")) << nth;
+    made_before_failing.insert(first_missing - made.begin());
+  }
+  EXPECT_EQ(made_before_failing.size(), 17U);
+}
+
+TEST_F(DepthStageTest, TheDepthConfidenceAsksForTheGreyRowsPitch) {
+  // The request is the aligned pitch of a grey row, which two bytes a pixel may exceed.
+  const struct { int width, pitch; } cases[] = {{40, 128}, {100, 200}, {200, 400}};
+  for (const auto& [width, pitch] : cases) {
+    const DepthStage stage({width, 30}, {}, 0, 2);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    EXPECT_EQ(stage.confD1->pitch[0], pitch) << width;
+    EXPECT_EQ(stage.conf, stage.confD1);
   }
 }
 
