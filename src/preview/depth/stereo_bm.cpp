@@ -147,7 +147,12 @@ int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
     const ZolvicStereoBMParam param = MatcherParam(stereo, accel);
     status = ZolvicFindStereoCorrespondenceBM(stereo.handle, stereo.bmWorkA, stereo.bmWorkB,
                                               stereo.dispRot, nullptr, &param, buffer.get(), 0, 0);
-    if (status == ZOLVIC_OK) status = MatchLeftStrip(stereo, param, buffer.get(), buffer_bytes);
+    // The strip only adds to the whole image's match, which stands when the strip's fails.
+    const int strip =
+        status == ZOLVIC_OK ? MatchLeftStrip(stereo, param, buffer.get(), buffer_bytes) : 0;
+    if (strip != ZOLVIC_OK) {
+      STAGE_FAIL(strip, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");
+    }
   }
   if (status == ZOLVIC_OK) return status;
   return STAGE_FAIL(status, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");
