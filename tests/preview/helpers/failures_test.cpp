@@ -16,14 +16,15 @@ using testing::HasSubstr;
 TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionAndText) {
   cv::Mat1b frame(6, 6, 100);
   TestMat yuv(frame);
-  const ZolvicImg gray = yuv.img();
   ZolvicImg no_chroma = yuv.img(ZOLVIC_IMG_NV12);
   no_chroma.data[1] = nullptr;
+  ZolvicImg no_luma = yuv.img(ZOLVIC_IMG_NV12);
+  no_luma.data[0] = nullptr;
   ZolvicImg marked = yuv.img();
   ZolvicImg two_planes_of_grey = yuv.img(ZOLVIC_IMG_NV12);
   two_planes_of_grey.format = ZOLVIC_IMG_GRAY;
   const ReportCase cases[] = {
-      {"no path", [&] { return SaveYuvToBmp(nullptr, &gray); }, -1, "SaveYuvToBmp",
+      {"no luma", [&] { return SaveYuvToBmp("x.bmp", &no_luma); }, -1, "SaveYuvToBmp",
        "ZolvicInitImg Y failed in line"},
       {"no chroma", [&] { return SaveYuvToBmp("x.bmp", &no_chroma); }, -1, "SaveYuvToBmp",
        "ZolvicInitImg UV failed in line"},
