@@ -1,4 +1,6 @@
 // Copies and turns of whole images.
+#include <cstring>
+
 #include "basic/mat/core/img.h"
 #include "basic/mat/none/transpose.h"
 #include "basic/utils/log.h"
@@ -42,6 +44,11 @@ int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
       (src->format != ZOLVIC_IMG_RGB && src->format != ZOLVIC_IMG_PRGB) ||
       dst->format != ZOLVIC_IMG_PRGB || dst->width < src->width || dst->height < src->height) {
     return STAGE_FAIL(-1, kPlanarTag, "ZolvicCvtcolorRGBToPlaneRGB fail in line%d of %s.\n");
+  }
+  // Planes laid out alike go over as one block, their padding with them.
+  if (in.planar() && in.pitch == out.pitch && in.c_step == out.c_step) {
+    std::memcpy(out.data, in.data, size_t{3} * in.c_step);
+    return 0;
   }
   for (int c = 0; c < 3; ++c) {
     const auto plane = PlaneOf<uint8_t>(out, c).window(0, 0, src->width, src->height);

@@ -142,6 +142,14 @@ TEST_F(PlanesTest, MakesPlanarRgbAcrossPitches) {
   ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(&in, padded.get()), 0);
   ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(padded.get(), tight.get()), 0);
   EXPECT_TRUE(MatsNear(AsCv(*tight), expected));
+
+  // Planar into planar of the same size and pitch copies the block of the three planes, padding
+  // and all.
+  const ImgPtr alike(ZolvicCreateImg({7, 3}, 1, {ZOLVIC_IMG_PRGB}, 1, 16));
+  const uint64_t block = padded->plane[0] * 3;
+  for (uint64_t i = 0; i < block; ++i) padded->data[0][i] = static_cast<uint8_t>(i * 7 + 1);
+  ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(padded.get(), alike.get()), 0);
+  EXPECT_EQ(std::memcmp(alike->data[0], padded->data[0], block), 0);
   --tight->height;
   EXPECT_EQ(ZolvicCvtcolorRGBToPlaneRGB(&in, tight.get()), -1);
 }
