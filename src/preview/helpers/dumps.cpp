@@ -43,8 +43,9 @@ void SaveBitmap(const char* path, Pixels pixels, int width, int peak = 255) {
 }
 
 // The same into `folder`, as <name>_<seconds>.bmp or, with a suffix, <name>_<seconds>_<suffix>.bmp.
+// A name that does not fit is logged under the dump that `site` names.
 void Dump(const char* folder, const char* name, const char* suffix, Pixels pixels, int width,
-          int peak = 255) {
+          int peak = 255, CallSite site = {}) {
   char file[NAME_MAX + 1], path[PATH_MAX];
   const int seconds = static_cast<int>(std::time(nullptr));
   const int length = suffix
@@ -52,7 +53,7 @@ void Dump(const char* folder, const char* name, const char* suffix, Pixels pixel
                          : std::snprintf(file, sizeof file, "%s_%d.bmp", name, seconds);
   if (length < 0 || length > NAME_MAX || std::strchr(file, '/') ||
       std::snprintf(path, sizeof path, "%s%s/%s", DeviceRoot(), folder, file) >= PATH_MAX) {
-    LOG_ERROR_HERE(kDumpTag, "bad dump name\n");
+    LOG_ERROR(kDumpTag, "[%s %d] bad dump name\n", site.func, site.line);
     return;
   }
   SaveBitmap(path, pixels, width, peak);

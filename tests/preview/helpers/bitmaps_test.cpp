@@ -66,7 +66,9 @@ TEST_F(BitmapsTest, NamesStayInTheirFolder) {
   EXPECT_TRUE(Take(kGallery).empty());
   DumpGrayImage(nullptr, &img, "probe", std::string(5000, 'x').c_str(), false, true);
   EXPECT_TRUE(Take(kVendorData, ".*").empty());
-  EXPECT_EQ(log_.Lines().size(), 2U);
+  ASSERT_EQ(log_.Lines().size(), 2U);
+  for (const auto& line : log_.Lines())
+    EXPECT_THAT(line.text, testing::HasSubstr("[DumpGrayImage "));
 }
 
 TEST_F(BitmapsTest, YuvIsSavedInItsOwnChromaOrder) {
