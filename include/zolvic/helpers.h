@@ -8,7 +8,8 @@
 
 // Bare planes, whose extents the caller guarantees.
 
-// Equal pitches copy the padding between the rows as well, but never that after the last row.
+// Equal pitches copy pitch x rows bytes in one block, so the padding of every row, the last one
+// included, goes along. Always returns 0: a missing plane is logged and nothing is copied.
 ZOLVIC_API int ImgCrop(const uint8_t* src, uint8_t* dst, int rows, int row_bytes, int src_pitch,
                        int dst_pitch);
 

@@ -27,8 +27,9 @@ void ZolvicUpsetSbox(uint8_t* state, const uint8_t* key_table) {
   }
 }
 
+// The state moves on by the 256 keystream bytes also when there is no data to take them.
 void ZolvicDataProcess(uint8_t* state, uint8_t* data, int len) {
-  if (!state || !data) return;
+  if (!state) return;
   uint8_t stream[kTableSize];
   uint8_t i = 0, j = 0;
   for (uint8_t& byte : stream) {
@@ -36,7 +37,7 @@ void ZolvicDataProcess(uint8_t* state, uint8_t* data, int len) {
     std::swap(state[i], state[j]);
     byte = state[(state[i] + state[j]) % kTableSize];
   }
-  for (int n = 0; n < len; ++n) data[n] ^= stream[n % kTableSize];
+  for (int n = 0; data && n < len; ++n) data[n] ^= stream[n % kTableSize];
 }
 
 void ZolvicEnCodeData(uint8_t* data, int len, const char* key, int key_len) {

@@ -59,6 +59,12 @@ int MergeIntoNv12(const ZolvicImg* inset, void* nv12, ZolvicSize size, float pos
   return ZolvicCvtcolor(rgb.get(), nv12, ZOLVIC_CVT_RGB2NV12);
 }
 
+// Whether `plane` holds `size` samples, or none are asked of it.
+bool Holds(const ZolvicImg* plane, ZolvicSize size) {
+  if (size.w < 1 || size.h < 1) return true;
+  return plane && plane->data[0] && plane->width >= size.w && plane->height >= size.h;
+}
+
 }  // namespace
 
 void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
@@ -84,16 +90,27 @@ void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
 int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* v, float pos,
                  float w_ratio, float h_ratio) {
   if (!y || !y->data[0]) return 0;
+  // The frame's chroma is W / 2 pairs in each of H / 2 rows, U first, whatever the planes hold
+  // beyond that; a frame narrower than 2 has its luma rows alone.
+  const ZolvicSize chroma = {y->width / 2, y->height / 2};
+  const bool has_chroma = chroma.w > 0 && chroma.h > 0;
+  if (!Holds(u, chroma) || !Holds(v, chroma)) return 0;
   const MatPtr nv12 = CreateScratchMat({y->width, y->height / 2 * 3}, 1, ZOLVIC_MAT_U8);
   if (!nv12) return 0;
-  const ZolvicMat luma = cvt::LumaOf(*nv12), chroma = cvt::ChromaOf(*nv12);
-  ZolvicImg uv;
-  if (!ZolvicGetImg(&chroma, &uv, ZOLVIC_IMG_GRAY) || ZolvicMergeUV(u, v, &uv) != 0) return 0;
+  const ZolvicMat luma = cvt::LumaOf(*nv12);
+  const auto pairs = PlaneOf<uint8_t>(cvt::ChromaOf(*nv12));
   CopyPlane(PlaneOf(*y), PlaneOf<uint8_t>(luma));
+  if (has_chroma) {
+    MergeUV(u->data[0], chroma.h, chroma.w, u->pitch[0], v->data[0], chroma.h, chroma.w,
+            v->pitch[0], pairs.data, chroma.h, 2 * chroma.w, pairs.pitch);
+  }
 
   if (MergeIntoNv12(inset, nv12.get(), SizeOf(*y), pos, w_ratio, h_ratio) == ZOLVIC_OK) {
     CopyPlane(PlaneOf<uint8_t>(luma), PlaneOf(*y));
-    ZolvicSepUV(&uv, u, v);
+    if (has_chroma) {
+      SepUV(pairs.data, chroma.h, 2 * chroma.w, pairs.pitch, u->data[0], chroma.h, chroma.w,
+            u->pitch[0], v->data[0], chroma.h, chroma.w, v->pitch[0]);
+    }
   }
   return 0;
 }

@@ -43,8 +43,9 @@ void SaveBitmap(const char* path, Pixels pixels, int width, int peak = 255) {
 }
 
 // The same into `folder`, as <name>_<seconds>.bmp or, with a suffix, <name>_<seconds>_<suffix>.bmp.
+// A name that does not fit is logged under the dump that `site` names.
 void Dump(const char* folder, const char* name, const char* suffix, Pixels pixels, int width,
-          int peak = 255) {
+          int peak = 255, CallSite site = {}) {
   char file[NAME_MAX + 1], path[PATH_MAX];
   const int seconds = static_cast<int>(std::time(nullptr));
   const int length = suffix
@@ -52,7 +53,7 @@ void Dump(const char* folder, const char* name, const char* suffix, Pixels pixel
                          : std::snprintf(file, sizeof file, "%s_%d.bmp", name, seconds);
   if (length < 0 || length > NAME_MAX || std::strchr(file, '/') ||
       std::snprintf(path, sizeof path, "%s%s/%s", DeviceRoot(), folder, file) >= PATH_MAX) {
-    LOG_ERROR_HERE(kDumpTag, "bad dump name\n");
+    LOG_ERROR(kDumpTag, "[%s %d] bad dump name\n", site.func, site.line);
     return;
   }
   SaveBitmap(path, pixels, width, peak);
@@ -84,8 +85,9 @@ int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) 
 }
 
 int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
-  // In the order of the steps: the picture, the two planes, then their format.
-  if (!path || !yuv) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
+  // In the order of the steps: the picture, the two planes, then their format. The path goes to
+  // the bitmap writer as it is, whose result is not examined.
+  if (!yuv) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
   const ImgPtr bgr(ZolvicCreateImg(SizeOf(*yuv), 1, {ZOLVIC_IMG_RGB}, -1, 0));
   if (!bgr) return STAGE_FAIL(-1, kDumpTag, "ZolvicCreateImg fail in line%d of %s.\n");
   if (!HasPixels(yuv)) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
@@ -104,9 +106,10 @@ int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
 
 void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool enable,
                   const char* /*spare2*/) {
-  if (!HasPixels(rgb) || rgb->format != ZOLVIC_IMG_RGB || !name) {
+  // Only the format is refused with a message; an image without pixels writes nothing.
+  if (!rgb || rgb->format != ZOLVIC_IMG_RGB) {
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);
-  } else if (enable) {
+  } else if (enable && HasPixels(rgb) && name) {
     // The bitmap writer reads rows of 3 x width bytes straight from the plane, padding or not.
     Dump(kGallery, name, nullptr,
          TightPlane<const uint8_t>(rgb->data[0], rgb->width, rgb->height, 3), rgb->width);
@@ -121,10 +124,11 @@ void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, boo
 
 void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, const char* suffix,
                    bool normalise, bool crop) {
-  if (!HasPixels(gray) || gray->format != ZOLVIC_IMG_GRAY || !name || !suffix) {
+  if (!gray || gray->format != ZOLVIC_IMG_GRAY) {
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);
     return;
   }
+  if (!HasPixels(gray) || !name || !suffix) return;
   const Pixels pixels = normalise || crop ? Pixels(PlaneOf(*gray)) : PitchWide(*gray);
   Dump(kVendorData, name, suffix, pixels, crop ? gray->width : gray->pitch[0],
        normalise ? Peak(pixels) : 255);

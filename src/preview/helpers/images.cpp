@@ -1,4 +1,6 @@
 // Copies and turns of whole images.
+#include <cstring>
+
 #include "basic/mat/core/img.h"
 #include "basic/mat/none/transpose.h"
 #include "basic/utils/log.h"
@@ -25,23 +27,31 @@ void ExtractChannel(PlaneView<const uint8_t> src, int channel, PlaneView<uint8_t
 }  // namespace
 
 int ZolvicImgCrop(const ZolvicImg* src, ZolvicImg* dst) {
-  ZolvicMat in, out;
-  if (!ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out)) {
-    return STAGE_FAIL(-1, kProcTag, "input image is NULL at Line %d of %s ! \n");
-  }
+  if (!src || !dst) return STAGE_FAIL(-1, kProcTag, "input image is NULL at Line %d of %s ! \n");
   if (dst->width != src->width || dst->height > src->height) {
     return STAGE_FAIL(-1, kProcTag, "input image size error at Line %d of %s ! \n");
+  }
+  // The views are taken only of images with pixels, so that a missing plane is this message alone.
+  ZolvicMat in, out;
+  if (!src->data[0] || !dst->data[0] || !ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out)) {
+    return STAGE_FAIL(-1, kProcTag, "input image is NULL at Line %d of %s ! \n");
   }
   const int row_bytes = std::min(BytesOf(in).row_length(), BytesOf(out).row_length());
   return ImgCrop(in.data, out.data, dst->height, row_bytes, in.pitch, out.pitch);
 }
 
 int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
+  // The images and their formats before their views, so that a refusal is this message alone.
   ZolvicMat in, out;
-  if (!ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out) ||
-      (src->format != ZOLVIC_IMG_RGB && src->format != ZOLVIC_IMG_PRGB) ||
-      dst->format != ZOLVIC_IMG_PRGB || dst->width < src->width || dst->height < src->height) {
+  if (!src || !dst || (src->format != ZOLVIC_IMG_RGB && src->format != ZOLVIC_IMG_PRGB) ||
+      dst->format != ZOLVIC_IMG_PRGB || !src->data[0] || !dst->data[0] || dst->width < src->width ||
+      dst->height < src->height || !ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out)) {
     return STAGE_FAIL(-1, kPlanarTag, "ZolvicCvtcolorRGBToPlaneRGB fail in line%d of %s.\n");
+  }
+  // Planes laid out alike go over as one block, their padding with them.
+  if (in.planar() && in.pitch == out.pitch && in.c_step == out.c_step) {
+    std::memcpy(out.data, in.data, size_t{3} * in.c_step);
+    return 0;
   }
   for (int c = 0; c < 3; ++c) {
     const auto plane = PlaneOf<uint8_t>(out, c).window(0, 0, src->width, src->height);

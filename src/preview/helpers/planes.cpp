@@ -169,6 +169,11 @@ int ZolvicSepUV(const ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
   if (!SizesAgree(PlaneOf(*uv), PlaneOf(*u), PlaneOf(*v))) {
     return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
   }
+  if (uv->height < 1 || uv->width < 2) return 0;
+  // A header without its plane is refused here, as a missing image, and not by the planes' split.
+  if (!uv->data[0] || !u->data[0] || !v->data[0]) {
+    return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
+  }
   return SepUV(uv->data[0], uv->height, uv->width, uv->pitch[0], u->data[0], u->height, u->width,
                u->pitch[0], v->data[0], v->height, v->width, v->pitch[0]);
 }
@@ -177,6 +182,10 @@ int ZolvicMergeUV(const ZolvicImg* u, const ZolvicImg* v, ZolvicImg* uv) {
   if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
   if (!SizesAgree(PlaneOf(*uv), PlaneOf(*u), PlaneOf(*v))) {
     return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
+  }
+  if (uv->height < 1 || uv->width < 2) return 0;
+  if (!u->data[0] || !v->data[0] || !uv->data[0]) {
+    return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
   }
   return MergeUV(u->data[0], u->height, u->width, u->pitch[0], v->data[0], v->height, v->width,
                  v->pitch[0], uv->data[0], uv->height, uv->width, uv->pitch[0]);

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 
 #include "basic/utils/file.h"
@@ -65,7 +66,9 @@ TEST_F(BitmapsTest, NamesStayInTheirFolder) {
   EXPECT_TRUE(Take(kGallery).empty());
   DumpGrayImage(nullptr, &img, "probe", std::string(5000, 'x').c_str(), false, true);
   EXPECT_TRUE(Take(kVendorData, ".*").empty());
-  EXPECT_EQ(log_.Lines().size(), 2U);
+  ASSERT_EQ(log_.Lines().size(), 2U);
+  for (const auto& line : log_.Lines())
+    EXPECT_THAT(line.text, testing::HasSubstr("[DumpGrayImage "));
 }
 
 TEST_F(BitmapsTest, YuvIsSavedInItsOwnChromaOrder) {
@@ -80,6 +83,39 @@ TEST_F(BitmapsTest, YuvIsSavedInItsOwnChromaOrder) {
   ASSERT_EQ(SaveYuvToBmp(path.c_str(), &nv21), 0);
   EXPECT_TRUE(MatsNear(cv::imread(path), cv::Mat3b(4, 6, cv::Vec3b(227, 75, 100))));
   EXPECT_EQ(SaveYuvToBmp(path.c_str(), &gray), -1);
+
+  // The path is the writer's to refuse, and its result is not examined.
+  const stand_in::LogCapture log;
+  EXPECT_EQ(SaveYuvToBmp(nullptr, &nv12), 0);
+  EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(BitmapsTest, OnlyAWrongFormatIsRefusedWithAMessage) {
+  TestMat gray_mat(RandomMat({4, 4}, CV_8U)), rgb_mat(RandomMat({4, 4}, CV_8UC3));
+  const ZolvicImg gray = gray_mat.img(), rgb = rgb_mat.img(ZOLVIC_IMG_RGB);
+  ZolvicImg no_gray = gray, no_rgb = rgb;
+  no_gray.width = 0;
+  no_rgb.data[0] = nullptr;
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    bool refused;
+  } cases[] = {
+      {"grey as colour", [&] { DumpRGBImage(nullptr, &gray, "probe", true, nullptr); }, true},
+      {"colour as grey", [&] { DumpGrayImage(nullptr, &rgb, "probe", "end", true, true); }, true},
+      {"colour without pixels", [&] { DumpRGBImage(nullptr, &no_rgb, "probe", true, nullptr); },
+       false},
+      {"grey without pixels", [&] { DumpGrayImage(nullptr, &no_gray, "probe", "end", true, true); },
+       false},
+  };
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    c.call();
+    EXPECT_EQ(log.Text().find("NormImg dumping fail in line") != std::string::npos, c.refused)
+        << c.what << ": " << log.Text();
+    EXPECT_TRUE(Take(kGallery).empty()) << c.what;
+    EXPECT_TRUE(Take(kVendorData, "_end").empty()) << c.what;
+  }
 }
 
 }  // namespace

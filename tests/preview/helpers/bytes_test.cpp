@@ -29,6 +29,38 @@ TEST(CipherTest, RepeatsAfter256BytesAndNeedsAKey) {
   EXPECT_TRUE(std::equal(data.begin() + 256, data.end(), data.begin()));
 }
 
+TEST(CipherTest, TakesTheKeyRepeatedOrCutTo256Bytes) {
+  std::string key(300, 0);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<char>(i * 37 + 11);
+  std::string repeated;
+  while (repeated.size() < 256) repeated += key.substr(0, 32);
+  const struct {
+    std::string key, same;
+  } cases[] = {{key.substr(0, 32), repeated}, {key, key.substr(0, 256)}};
+  for (const auto& c : cases) {
+    Bytes a(300, 0x5a), b(300, 0x5a);
+    ZolvicEnCodeData(a.data(), 300, c.key.data(), static_cast<int>(c.key.size()));
+    ZolvicEnCodeData(b.data(), 300, c.same.data(), static_cast<int>(c.same.size()));
+    EXPECT_EQ(a, b) << c.key.size();
+    EXPECT_EQ(a[0], a[256]);
+  }
+}
+
+TEST(CipherTest, ItsStepsMoveTheStateWithOrWithoutData) {
+  uint8_t keys[256], before[256], with_data[256], without_data[256];
+  ZolvicInitSbox(before);
+  ZolvicKeyExpansion(keys, "Key", 3);
+  ZolvicUpsetSbox(before, keys);
+  std::copy(before, before + 256, with_data);
+  std::copy(before, before + 256, without_data);
+  uint8_t byte = 0;
+  ZolvicDataProcess(with_data, &byte, 1);
+  ZolvicDataProcess(without_data, nullptr, 0);
+  EXPECT_FALSE(std::equal(before, before + 256, with_data));
+  EXPECT_TRUE(std::equal(with_data, with_data + 256, without_data));
+  EXPECT_EQ(byte, 0xeb);  // The first byte of the keystream for "Key".
+}
+
 TEST(SearchTest, FindsWhatStringFindDoes) {
   std::mt19937 random(1);
   for (int round = 0; round < 300; ++round) {

@@ -72,6 +72,7 @@ TEST_F(PlanesTest, FocusIsTouchThenFaceThenCentre) {
       {{10, 481}, {600, 0, 40, 480}, {620, 240}, 0},
       {{641, 0}, {600, 0, 41, 10}, {320, 240}, -1},
       {{-1, -1}, {100, 100, INT_MAX, 40}, {320, 240}, -1},
+      {{-1, -1}, {0, 0, 0, 0}, {0, 0}, 0},
   };
   for (const auto& c : cases) {
     ZolvicPoint focus{};
@@ -98,6 +99,23 @@ TEST_F(PlanesTest, SplitsAndMergesChroma) {
   --v_img.height;
   EXPECT_EQ(ZolvicSepUV(&in, &u_img, &v_img), -1);
   EXPECT_EQ(ZolvicMergeUV(&u_img, &v_img, &out), -1);
+}
+
+TEST_F(PlanesTest, SplitsAsManyPairsAsHalfTheRowBytes) {
+  // 1281 row bytes hold 640 pairs; a row count unlike the others is refused with nothing written.
+  const cv::Mat pairs = RandomMat({1282, 2}, CV_8U);
+  const struct {
+    int uv_rows, uv_row_bytes, u_rows, status;
+  } cases[] = {{2, 1281, 2, 0}, {2, 1281, 1, -1}};
+  for (const auto& c : cases) {
+    cv::Mat u(2, 640, CV_8U, cv::Scalar(7)), v(2, 640, CV_8U, cv::Scalar(7));
+    EXPECT_EQ(SepUV(pairs.data, c.uv_rows, c.uv_row_bytes, 1282, u.data, c.u_rows, 640, 640, v.data,
+                    2, 640, 640),
+              c.status);
+    cv::Mat expected[2] = {cv::Mat(u.size(), CV_8U, cv::Scalar(7)), expected[0].clone()};
+    if (c.status == 0) cv::split(pairs.colRange(0, 1280).reshape(2), expected);
+    EXPECT_TRUE(MatsNear(u, expected[0]) && MatsNear(v, expected[1])) << c.u_rows;
+  }
 }
 
 // Planes as large as a frame's, whose rows start at odd addresses, inside cache lines and on
@@ -142,6 +160,14 @@ TEST_F(PlanesTest, MakesPlanarRgbAcrossPitches) {
   ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(&in, padded.get()), 0);
   ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(padded.get(), tight.get()), 0);
   EXPECT_TRUE(MatsNear(AsCv(*tight), expected));
+
+  // Planar into planar of the same size and pitch copies the block of the three planes, padding
+  // and all.
+  const ImgPtr alike(ZolvicCreateImg({7, 3}, 1, {ZOLVIC_IMG_PRGB}, 1, 16));
+  const uint64_t block = padded->plane[0] * 3;
+  for (uint64_t i = 0; i < block; ++i) padded->data[0][i] = static_cast<uint8_t>(i * 7 + 1);
+  ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(padded.get(), alike.get()), 0);
+  EXPECT_EQ(std::memcmp(alike->data[0], padded->data[0], block), 0);
   --tight->height;
   EXPECT_EQ(ZolvicCvtcolorRGBToPlaneRGB(&in, tight.get()), -1);
 }

@@ -104,6 +104,27 @@ TEST_F(ViewsTest, InsetIsPastedAndClipped) {
   }
 }
 
+TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
+  // A 32 x 16 frame has 16 x 8 chroma pairs; what the planes hold beyond them stays as it was.
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  cv::Mat1b y(16, 32, 120), u(9, 17, 110), v(9, 17, 140);
+  u(cv::Rect(16, 0, 1, 9)) = 30, u(cv::Rect(0, 8, 17, 1)) = 30;
+  v(cv::Rect(16, 0, 1, 9)) = 40, v(cv::Rect(0, 8, 17, 1)) = 40;
+  TestMat y_plane(y), u_plane(u, 1), v_plane(v, 2);
+  ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+  EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(log_.Text(), "");
+
+  y(cv::Rect(8, 4, 16, 8)) = 235;
+  for (cv::Mat1b chroma : {u, v}) chroma(cv::Rect(4, 2, 8, 4)) = 128;
+  EXPECT_TRUE(MatsNear(y_plane.cv(), y, 1));
+  EXPECT_TRUE(MatsNear(u_plane.cv(), u, 1));
+  EXPECT_TRUE(MatsNear(v_plane.cv(), v, 1));
+  EXPECT_EQ(cv::countNonZero(u_plane.cv().col(16) != 30), 0);
+  EXPECT_EQ(cv::countNonZero(v_plane.cv().row(8) != 40), 0);
+}
+
 TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {
   TestMat inset(cv::Mat1b(10, 10, 255));
   const ZolvicImg white = inset.img();
