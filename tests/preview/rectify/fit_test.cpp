@@ -111,6 +111,65 @@ TEST_F(FitTest, OffsetRanksAllPairsAndNaNCountsAsNear) {
   EXPECT_EQ(std::tuple(param.PAP1, param.PAP2, param.PAP3), std::tuple(0.2F, 0.4F, 0.4F));
 }
 
+// The error across the baseline is in y at 0 and 180 and in x otherwise. The shear of the identity
+// is not quite the identity; where the mapped midlines are parallel, both of its entries are
+// +inf, and the sheared first row with them.
+TEST_F(FitTest, SharedStepsMeasureAcrossAndShearAsStated) {
+  const PointMatrix reference(2, 3, {1, 2, 1, 5, -3, 1});
+  for (const auto& [orientation, mse] : {std::pair(0, 4.0), {180, 4.0}, {90, 0.0}, {270, 0.0}}) {
+    PointMatrix points(2, 3, {1, 4, 1, 5, -1, 1});
+    EXPECT_EQ(evaluateHomography(&orientation, Matrix3::Identity(3), reference, points), mse);
+  }
+
+  Matrix3 h = Matrix3::Identity(3);
+  distortionShear(1000, 800, h);
+  EXPECT_NEAR(h(0, 0), 1000.0 * 799 / (800.0 * 999), 1e-6);
+  EXPECT_EQ(h(0, 1), 0);
+  h = Matrix3(3, 3, {1, 1, 0, 1, 1, 0, 0, 0, 1});
+  distortionShear(4, 3, h);
+  EXPECT_EQ(h(0, 0), INFINITY);
+}
+
+// Each pair's row is weighed before it meets itself: w a a^T is (w a) a^T.
+TEST_F(FitTest, NormalEquationsWeighTheRowFirst) {
+  const double weight = 0.013167991554874137;
+  const double row[] = {335.1501770019531};
+  LeastSquares equations(1);
+  equations.Add(row, 0.75, weight);
+  ASSERT_NE((weight * row[0]) * row[0], weight * (row[0] * row[0]));
+  EXPECT_EQ(equations.Solve()[0], (1 / ((weight * row[0]) * row[0])) * ((weight * 0.75) * row[0]));
+}
+
+// Every line of a fit's prints but the time line is flushed as it ends.
+TEST_F(FitTest, FitPrintsFlushEachLine) {
+  struct Lines : std::stringbuf {
+    int sync() override {
+      const std::string text = str();
+      const size_t start = text.rfind('\n', text.size() - 2);
+      flushed.push_back(text.substr(start == std::string::npos ? 0 : start + 1));
+      return 0;
+    }
+    std::vector<std::string> flushed;
+  } lines;
+  std::ostream stream(&lines);
+  const RedirectDiagnostics redirect(&stream);
+  MakePairs({1.06, 0, -9, 0, 1.06, -4, 0, 0, 1});
+  TeleWideParam param;
+  param.width = 320;
+  param.height = 240;
+  findHomography_TeleWide_v0(param, main_, aux_);
+  const char* const starts[] = {"minIdx = ",       "maxIdx = ", "[ findHomography_TeleWide_v0 ] @ ",
+                                "correspondence ", "FGR Hr =",  "[ Rectified VDisparity error ] = ",
+                                "PAP1 = "};
+  ASSERT_EQ(lines.flushed.size(), std::size(starts));
+  for (size_t i = 0; i < std::size(starts); ++i) {
+    EXPECT_EQ(lines.flushed[i].rfind(starts[i], 0), 0U) << lines.flushed[i];
+    EXPECT_EQ(lines.flushed[i].back(), '\n') << lines.flushed[i];
+  }
+  EXPECT_THAT(lines.str(), MatchesRegex(".*\nPAP1 = [^\n]*\nfindHomography_TeleWide_v0 time "
+                                        "spent = [0-9]+ ms\n"));
+}
+
 // A mask that the points cannot determine gives a step of NaNs; its residuals all count as within
 // a pixel, so the share-driven loop takes it (figure 0), where the error-driven one refuses it.
 TEST_F(FitTest, StepOfNaNsPassesTheShareTestOnly) {

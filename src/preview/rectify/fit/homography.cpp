@@ -17,11 +17,13 @@ PointMatrix ToMatrix(const Points& points) {
 
 void PrintResult(const Fit& fit, bool print_angles, CallSite variant) {
   const TeleWideParam& param = fit.param;
-  DiagnosticsAt(variant) << "\ncorrespondence points = " << fit.main.rows()
-                         << ", iter # = " << fit.steps << "\nFGR Hr =" << fit.H
-                         << "\n\n[ Rectified VDisparity error ] = " << param.score << " pixel"
-                         << "\nPAP1 = " << param.PAP1 << ", PAP2 = " << param.PAP2
-                         << ", PAP3 = " << param.PAP3 << std::endl;
+  DiagnosticsAt(variant) << std::endl;
+  Diagnostics() << "correspondence points = " << fit.main.rows() << ", iter # = " << fit.steps
+                << std::endl;
+  Diagnostics() << "FGR Hr =" << fit.H << std::endl;
+  Diagnostics() << "\n[ Rectified VDisparity error ] = " << param.score << " pixel" << std::endl;
+  Diagnostics() << "PAP1 = " << param.PAP1 << ", PAP2 = " << param.PAP2 << ", PAP3 = " << param.PAP3
+                << std::endl;
   if (!print_angles) return;
   const auto [a, b, c] = rotationToEulerDeg(fit.H);
   Diagnostics() << "Estimate degree =[" << a << ", " << b << ", " << c << "]\n";
@@ -75,10 +77,10 @@ double acrossBaselineMse(int orientation, const PointMatrix& a, const PointMatri
   return std::accumulate(squares.data(), squares.data() + a.rows(), 0.0F) / a.rows();
 }
 
-double evaluateHomography(int orientation, const Matrix3& H, const PointMatrix& reference,
+double evaluateHomography(const int* orientation, const Matrix3& H, const PointMatrix& reference,
                           PointMatrix& points) {
   applyHomographyToPoints(points, H);
-  return acrossBaselineMse(orientation, points, reference);
+  return acrossBaselineMse(*orientation, points, reference);
 }
 
 int CountWithin(int orientation, const PointMatrix& a, const PointMatrix& b, float limit) {
@@ -108,7 +110,8 @@ Matrix3 ShearOf(int width, int height, const Matrix3& H, bool of_x) {
   const Point v = PointAt(edges.row(0) - edges.row(2), 0);
 
   const float area = (v.x * u.y - v.y * u.x) * (w * h);
-  const float b = (w * w * v.y * v.x + h * h * u.y * u.x) / -area;
+  // Its own difference, not -area: where the midlines are parallel, the two zeros differ in sign.
+  const float b = (w * w * v.y * v.x + h * h * u.y * u.x) / ((v.y * u.x - v.x * u.y) * (w * h));
   if (of_x) return {3, 3, {(w * w * v.y * v.y + h * h * u.y * u.y) / area, b, 0, 0, 1, 0, 0, 0, 1}};
   return {3, 3, {1, 0, 0, b, (h * h * u.x * u.x + w * w * v.x * v.x) / area, 0, 0, 0, 1}};
 }
@@ -127,7 +130,7 @@ void disparityOffsetCorrection(const PointMatrix& main, const PointMatrix& aux, 
       std::clamp(Saturate<int>(static_cast<float>(count) * dispRankRatio), 0, count - 1);
   const int max_index = count - 1 - min_index;
   if (bVerbose)
-    Diagnostics() << "minIdx = " << min_index << "\nmaxIdx = " << max_index << std::endl;
+    Diagnostics() << "minIdx = " << min_index << std::endl << "maxIdx = " << max_index << std::endl;
   // Ascending; disparities that are not numbers, which have no place in that order, go last.
   float* const begin = disparities.data();
   float* const chosen = begin + (bSwap ? max_index : min_index);
@@ -152,8 +155,8 @@ void RunFit(TeleWideParam& param, const Points& main, const Points& aux, bool pr
 
   Fit fit{param, ToMatrix(main), ToMatrix(aux), homographyFromArray(param.Hin)};
   if (estimate(fit)) {
-    PointMatrix aligned = fit.aux;
-    param.score = evaluateHomography(param.orientation, fit.H, fit.main, aligned);
+    const PointMatrix aligned = Mapped(fit.aux, fit.H);
+    param.score = acrossBaselineMse(param.orientation, aligned, fit.main);
     pointAccuracyFractions(param, aligned, fit.main);
   }
   if (param.bVerbose) PrintResult(fit, print_angles, variant);

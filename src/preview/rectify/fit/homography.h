@@ -76,8 +76,8 @@ void applyHomographyToPoints(PointMatrix& points, const Matrix3& H);
 PointMatrix Mapped(PointMatrix points, const Matrix3& H);
 
 double acrossBaselineMse(int orientation, const PointMatrix& a, const PointMatrix& b);
-// Maps `points` in place.
-double evaluateHomography(int orientation, const Matrix3& H, const PointMatrix& reference,
+// Maps `points` in place. The fits map and measure for themselves.
+double evaluateHomography(const int* orientation, const Matrix3& H, const PointMatrix& reference,
                           PointMatrix& points);
 
 // The pairs that are not `limit` or more apart across the baseline, which includes every NaN.

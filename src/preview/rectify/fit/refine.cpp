@@ -37,7 +37,9 @@ void Refine(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool 
 void LeastSquares::Add(const double* row, double target, double weight) {
   const int n = right_.rows();
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) normal_.at(i, j) += weight * (row[i] * row[j]);
+    // w a a^T, the weight taken into a first.
+    const double weighted = weight * row[i];
+    for (int j = 0; j < n; ++j) normal_.at(i, j) += weighted * row[j];
     right_.at(i) += weight * target * row[i];
   }
 }

@@ -29,7 +29,8 @@ void FitScaleAndShift(Fit& fit) {
   Refinement state(fit);
   do {
     const Matrix3 update = ScaleAndShiftStep(fit.main, state.mapped, state.mu);
-    const double error = evaluateHomography(param.orientation, update, fit.main, state.mapped);
+    applyHomographyToPoints(state.mapped, update);
+    const double error = acrossBaselineMse(param.orientation, fit.main, state.mapped);
     ++fit.steps;
     fit.H = update * fit.H;
     state.mu = NextScale(state.mu, state.previous, error);
