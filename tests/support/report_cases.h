@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -17,6 +18,25 @@ using ExpectedReports = std::vector<std::tuple<int, const char*, const char*>>;
 
 // A code of kAnyCode matches whatever status a report carries; function and text always count.
 inline constexpr int kAnyCode = 1;
+
+// The source line of a log line "[func N] <head>N<tail>" that gives the same line twice, or -1
+// when the log holds no such line.
+inline int LoggedLine(const std::string& log, const std::string& func, const std::string& head,
+                      const std::string& tail) {
+  for (size_t at = log.find("[" + func + " "); at != std::string::npos;
+       at = log.find("[" + func + " ", at + 1)) {
+    char* end = nullptr;
+    const long line = std::strtol(log.c_str() + at + func.size() + 2, &end, 10);
+    const std::string middle = "] " + head;
+    if (log.compare(end - log.c_str(), middle.size(), middle) != 0) continue;
+    char* after = nullptr;
+    const long again = std::strtol(end + middle.size(), &after, 10);
+    if (again == line && log.compare(after - log.c_str(), tail.size(), tail) == 0) {
+      return static_cast<int>(line);
+    }
+  }
+  return -1;
+}
 
 // Expects `reports` to hold exactly `expected`, in order.
 inline void ExpectReported(const Reports& reports, const ExpectedReports& expected,

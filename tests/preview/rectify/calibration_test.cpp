@@ -1,6 +1,5 @@
 #include <cstring>
 #include <limits>
-#include <regex>
 
 #include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/distortion_table.h"
@@ -8,6 +7,7 @@
 #include "preview/rectify/sampling/remap.h"
 #include "stage.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -240,13 +240,9 @@ TEST_F(CalibrationTest, CarriesTheCameraMatricesToTheMatchingSize) {
     faults.FailIonAllocation(nth);
     EXPECT_EQ(FactoryParasToOnlineParas(&stage.st, 1), -3) << nth;
     const std::string text = failed.Text();
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(
-        text, found,
-        std::regex(
-            R"(\[FactoryParasToOnlineParas (\d+)\] ZolvicCreateImg fail in line(\d+) of .+\.)")))
+    EXPECT_GT(LoggedLine(text, "FactoryParasToOnlineParas", "ZolvicCreateImg fail in line", " of "),
+              0)
         << text;
-    EXPECT_EQ(found[1], found[2]);
     EXPECT_THAT(stage.st.rectParams.KMain, Pointwise(testing::Eq(), carried)) << nth;
   }
 

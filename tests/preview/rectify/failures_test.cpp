@@ -1,7 +1,6 @@
 // What the rectification says when it refuses: status, the function that reports and its text.
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <set>
 
 #include "preview/rectify/alignment.h"
@@ -83,9 +82,7 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
 // Each of the four images, main and auxiliary at D1 and then at D2, reports a line of its own; the
 // ones before it stay for the release, and the ones after it are not made.
 TEST_F(RectifyFailuresTest, LaunchNamesTheLineOfTheImageItCannotMake) {
-  const std::regex report(
-      R"(\[PreviewInitWhenLaunch_CalibAndRectify (\d+)\] ZolvicCreateImg fail in line(\d+)  of .+\.\n)");
-  std::set<std::string> lines;
+  std::set<int> lines;
   for (int nth = 1; nth <= 4; ++nth) {
     stRectify st{};
     st.calibInfo.d1Size = {64, 48};
@@ -101,10 +98,10 @@ TEST_F(RectifyFailuresTest, LaunchNamesTheLineOfTheImageItCannotMake) {
     const ZolvicImg* images[] = {st.mainD1, st.auxD1, st.mainD2, st.auxD2};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(images[k] != nullptr, k + 1 < nth) << nth << " " << k;
     const std::string text = log.Text();
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(text, found, report)) << text;
-    EXPECT_EQ(found[1], found[2]) << nth;
-    lines.insert(found[1]);
+    const int line = LoggedLine(text, "PreviewInitWhenLaunch_CalibAndRectify",
+                                "ZolvicCreateImg fail in line", "  of ");
+    EXPECT_GT(line, 0) << text;
+    lines.insert(line);
     PreviewDestoryWhenClose_CalibAndRectify(&st);
   }
   EXPECT_EQ(lines.size(), 4U);
