@@ -378,6 +378,26 @@ TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
   }
 
+  // Without its count matrix the call still deregisters what it has.
+  {
+    TestMat src(RandomMat({70, 40}, CV_8U), 3, Memory::kGuarded);
+    TestMat keys({70, 40}, CV_32S, 0, Memory::kIon), numbers({70, 40}, CV_32S, 0, Memory::kIon);
+    const void* image = src.get();
+    const uint32_t value_shift = 2;
+    uint32_t count = 7;
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    const Reports reports;
+    EXPECT_EQ(ZolvicBokehHashOrderedCoord(handle.get(), &image, 4, &value_shift, keys.get(), &count,
+                                          numbers.get(), nullptr),
+              ZOLVIC_ERR_UNKNOWN);
+    const std::vector<Report> all = reports.All();
+    ASSERT_GE(all.size(), 2U);
+    EXPECT_EQ(all[all.size() - 2].info, "ZolvicInitMat fail");
+    EXPECT_EQ(all.back().info, "mem is not ion");
+    EXPECT_EQ(count, 7U);
+  }
+
   // The source fails its registration and, with the rest of the call, its deregistration.
   const Reports reports;
   EXPECT_EQ(
