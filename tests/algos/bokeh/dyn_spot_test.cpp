@@ -162,6 +162,33 @@ TEST_P(DynSpotGpuTest, DrawsAfterAFailedCall) {
   }
 }
 
+// A failed run is reported by its step under the runner's name, then as the call's failure; an
+// output that does not come back to the host fails its copy.
+TEST_P(DynSpotGpuTest, ReportsAFailedRunByItsSteps) {
+  const bool svm = GetParam().memory == Memory::kSvm;
+  const struct {
+    const char* function;
+    ExpectedReports reports;
+  } cases[] = {
+      {"clEnqueueNDRangeKernel",
+       {{ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicRunClKernel fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotOpencl", "kernels run error"}}},
+      {"clEnqueueSVMMap",
+       {{ZOLVIC_ERR_UNKNOWN, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicCopyClBuffer2HostMat fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotOpencl", "kernels run error"}}},
+  };
+  for (const auto& c : cases) {
+    if (!svm && c.function == std::string("clEnqueueSVMMap")) continue;
+    FaultGuard faults;
+    faults.FailClCall(1, c.function);
+    const Reports reports;
+    EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN) << c.function;
+    ExpectReported(reports, c.reports, c.function);
+  }
+}
+
 // The kernels find the chroma right under the luma, and the mask and the destination at the
 // source's pitch.
 TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApartAndOtherPitches) {

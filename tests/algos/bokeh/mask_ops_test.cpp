@@ -155,10 +155,18 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
       return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
                                  0, 5, 25, &count, nullptr);
     };
-    FaultGuard faults;
-    faults.FailClCall(1, "clEnqueueNDRangeKernel");
-    EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(kept.untouched());
+    {
+      FaultGuard faults;
+      faults.FailClCall(1, "clEnqueueNDRangeKernel");
+      const Reports reports;
+      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+      ExpectReportedOnPool(
+          reports,
+          {{ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+           {ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer", "ZolvicRunClKernel fail"},
+           {ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "kernels run error"}});
+      EXPECT_TRUE(kept.untouched());
+    }
     ASSERT_EQ(judge(), ZOLVIC_OK);
     // Points that the memory manager did not hand out.
     const std::vector<cv::Point> elsewhere = raster;
@@ -170,6 +178,17 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
                    {{ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "ZolvicGetMemInfo fail..."}});
     EXPECT_EQ(count, 4);
     EXPECT_TRUE(MatsNear(kept.cv(), cv::Mat1i({1, 8}, {2, 2, 3, 2, 2, 3, 3, 3})));
+    if (memory == Memory::kSvm) {
+      // The flags do not come back to the host, and nothing is kept.
+      FaultGuard faults;
+      faults.FailClCall(1, "clEnqueueSVMMap");
+      const Reports unmapped;
+      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+      EXPECT_TRUE(unmapped.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer",
+                               "ZolvicCopyClBuffer2HostMat fail"))
+          << unmapped.Describe();
+      EXPECT_EQ(count, 4);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 #include <cfloat>
 
 #include "bokeh_test.h"
+#include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -475,6 +477,37 @@ TEST_F(SharedMattingTest, RefusesBadOperandsBeforeWriting) {
                 impl == ZOLVIC_IMPL_OPENCL ? -4 : -1);
       EXPECT_TRUE(out.untouched());
     }
+  }
+}
+
+// A runner reports its failed step under its own name, and the matting then names the kernel.
+TEST_F(SharedMattingTest, ReportsAFailedRunByItsRunnerAndKernel) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const Composite scene;
+  TestMat image(scene.image, 0, Memory::kIon), trimap(scene.trimap, 0, Memory::kIon);
+  TestMat matte(scene.size, CV_8U, 0, Memory::kIon), confidence(scene.size, CV_8U, 0, Memory::kIon);
+  const ZolvicSharedMattingParam param = {67, 61, 5, 4, 2, ZOLVIC_IMPL_OPENCL};
+  // Without workers, whose start reports on threads of their own.
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_OPENCL, 1);
+  const struct {
+    int nth;
+    const char* runner;
+    const char* kernel;
+  } cases[] = {{1, "ExpandknownClKernelRun", "expandknown_kernel"},
+               {2, "SampleClKernelRun", "sample_kernel"},
+               {7, "ConvertConfiClKernelRun", "ConvertConfidenceKernel"}};
+  for (const auto& c : cases) {
+    FaultGuard faults;
+    faults.FailClCall(c.nth, "clEnqueueNDRangeKernel");
+    const Reports reports;
+    EXPECT_EQ(ZolvicSharedMatting(handle.get(), image.get(), trimap.get(), &param, matte.get(),
+                                  confidence.get()),
+              ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports,
+                   {{ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
+                    {ZOLVIC_ERR_UNKNOWN, c.runner, "ZolvicRunClKernel fail"},
+                    {ZOLVIC_ERR_UNKNOWN, "SharedMattingOpencl", c.kernel}},
+                   c.kernel);
   }
 }
 

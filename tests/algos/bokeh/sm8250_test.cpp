@@ -3,11 +3,13 @@
 #include <ion/ion_stand_in.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -15,6 +17,12 @@ namespace {
 using stand_in::DspCall;
 using stand_in::DspCapture;
 using testing::ElementsAre;
+
+struct Expected {
+  int code;
+  const char* func;
+  const char* info;
+};
 
 std::vector<int32_t> Words(const DspCall::Bytes& bytes, size_t offset, size_t count) {
   std::vector<int32_t> words(count);
@@ -312,6 +320,93 @@ TEST_F(Sm8250Test, CallsAndHandlesOverlap) {
   EXPECT_EQ(Blur().Run(Sm8250()), ZOLVIC_OK);
   depth.join();
   EXPECT_EQ(Blur().Run(handle), ZOLVIC_OK);
+}
+
+// A temporary that cannot be made is reported under the operation that needs it, and a call that
+// ends early deregisters every matrix it has, also those it had not registered.
+TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
+  const BokehPtr handle = Sm8250();
+  Matching window_11(CV_8U, {2000, 1500}), wide(CV_8U, {2001, 2});
+  Matching on_the_heap(CV_8U, {90, 24}, Memory::kGuarded);
+  window_11.param.sad_win_size = 11;
+  Blur wide_blur({2069, 1}), heap_blur;
+  TestMat heap_src(RandomMat({45, 23}, CV_8U), 1, Memory::kGuarded);
+  // The second temporary fails, after the first is made.
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int ion_fault;
+    int status;
+    Expected report;
+  } cases[] = {
+      {"window of 11 beyond the scratch",
+       [&] { return window_11.Run(handle); },
+       0,
+       ZOLVIC_ERR_BAD_ARG,
+       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMCdspU8", "ZolvicCropMat failed"}},
+      {"matching temporary not made",
+       [&] { return wide.Run(handle); },
+       2,
+       ZOLVIC_ERR_BAD_ARG,
+       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMCdspU8", "ZolvicCreateMat failed"}},
+      {"blur temporary not made",
+       [&] { return wide_blur.Run(handle); },
+       2,
+       ZOLVIC_ERR_UNKNOWN,
+       {ZOLVIC_ERR_UNKNOWN, "GatherBlurCdsp", "ZolvicCreateMat failed"}},
+      {"matching on the heap",
+       [&] { return on_the_heap.Run(handle); },
+       0,
+       ZOLVIC_ERR_BAD_ARG,
+       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMCdspU8", "ZolvicMatList2HvxMatList fail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DspCapture capture;
+    const Reports reports;
+    {
+      FaultGuard faults;
+      if (c.ion_fault) faults.FailIonAllocation(c.ion_fault);
+      EXPECT_EQ(c.call(), c.status);
+    }
+    EXPECT_TRUE(reports.Has(c.report.code, c.report.func, c.report.info)) << reports.Describe();
+    for (const Report& report : reports.All()) {
+      EXPECT_NE(report.func, "Crop");
+      EXPECT_NE(report.func, "BokehAllocateMat");
+    }
+    EXPECT_THAT(capture.Calls(), testing::IsEmpty());
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+  }
+
+  // Without its count matrix the call still deregisters what it has.
+  {
+    TestMat src(RandomMat({70, 40}, CV_8U), 3, Memory::kGuarded);
+    TestMat keys({70, 40}, CV_32S, 0, Memory::kIon), numbers({70, 40}, CV_32S, 0, Memory::kIon);
+    const void* image = src.get();
+    const uint32_t value_shift = 2;
+    uint32_t count = 7;
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    const Reports reports;
+    EXPECT_EQ(ZolvicBokehHashOrderedCoord(handle.get(), &image, 4, &value_shift, keys.get(), &count,
+                                          numbers.get(), nullptr),
+              ZOLVIC_ERR_UNKNOWN);
+    const std::vector<Report> all = reports.All();
+    ASSERT_GE(all.size(), 2U);
+    EXPECT_EQ(all[all.size() - 2].info, "ZolvicInitMat fail");
+    EXPECT_EQ(all.back().info, "mem is not ion");
+    EXPECT_EQ(count, 7U);
+  }
+
+  // The source fails its registration and, with the rest of the call, its deregistration.
+  const Reports reports;
+  EXPECT_EQ(
+      ZolvicBokehGatherBlur(handle.get(), heap_src.get(), heap_blur.weight.get(), &heap_blur.table,
+                            heap_blur.radius.get(), &heap_blur.param, heap_blur.dst.get()),
+      ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "ZolvicRegCdspMem", "mem is not ion"},
+                           {ZOLVIC_ERR_UNKNOWN, "GatherBlurCdsp", "ZolvicMatList2HvxMatList fail"},
+                           {ZOLVIC_ERR_BAD_ARG, "ZolvicRegCdspMem", "mem is not ion"}});
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ bool HasChromaUnderLuma(const ZolvicImg& img, int pitch) {
 
 int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef mask, MatRef dst,
                              const ZolvicDynSpotParam& param, int tune, void* tune_param) {
-  const ClRunTexts texts = {CallSite(__LINE__, __func__)};
+  // The caller names the failed run; bringing the output back is the copy to the host.
+  ClRunTexts texts = {CallSite(__LINE__, __func__)};
+  texts.report_kernel = false;
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   const ZolvicDynSpotImages& images = *param.images;
@@ -28,7 +30,7 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef m
              run.ReadWrite(dst), param.angle, param.gain, cl_ushort{param.frame_divisor},
              cl_uchar{param.mask_threshold}, cl_uchar{param.sample_threshold}, param.center_x,
              param.center_y, static_cast<cl_ushort>(images.frame), height, width, src.pitch);
-  return run.Finish();
+  return run.Finish("ZolvicCopyClBuffer2HostMat fail");
 }
 
 }  // namespace

@@ -29,12 +29,14 @@ int WrapPoints(const FillJudgementOperands& operands, ZolvicMat& points, CallSit
 int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef points, MatRef map,
                                    MatRef flags, const FillJudgementOperands& o, int tune,
                                    void* tune_param) {
-  const ClRunTexts texts = {CallSite(__LINE__, __func__)};
+  // The caller names the failed run; bringing the output back is the copy to the host.
+  ClRunTexts texts = {CallSite(__LINE__, __func__)};
+  texts.report_kernel = false;
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   run.Launch(row, {o.count, 1}, {1024, 1}, run.Read(points), run.Read(map), run.Write(flags),
              map.height(), map.width(), o.radius, o.x_min, o.x_max, o.count);
-  return run.Finish();
+  return run.Finish("ZolvicCopyClBuffer2HostMat fail");
 }
 
 }  // namespace

@@ -100,27 +100,40 @@ ZolvicClKernelDescOpt* FindRow(const char* kernel) {
   return nullptr;
 }
 
-// Runs the row of `kernel` over `items` (width, height) with the row's callbacks.
-template <typename... Args>
-int RunRow(ClRun& run, const char* kernel, ZolvicSize items, CallSite site, const Args&... args) {
+// The row of `kernel` with the options written into it, or null when it has no row or lacks a
+// work-size callback.
+ZolvicClKernelDescOpt* PrepareRow(const char* kernel) {
   ZolvicClKernelDescOpt* row = FindRow(kernel);
-  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  if (!row) return nullptr;
   std::snprintf(row->options, sizeof row->options, kSharedMattingOptionFormat, 3, 2, 1, 4, 1, 2,
                 1e-7, 0, 255, 3, 1e-8, 100, 255);
-  if (!row->get_gws || !row->get_lws) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  ZOLVIC_TRY(CheckTuneMode(*row, run.tune(), site));
+  return row->get_gws && row->get_lws ? row : nullptr;
+}
+
+// Runs `row` over `items` (width, height) with the row's callbacks. The run reports its steps
+// under the runner's name in `site`, and then the host's again, as `host` gives them.
+template <typename... Args>
+int RunRow(ClRun& run, const ClRunTexts& host, ZolvicClKernelDescOpt& row, ZolvicSize items,
+           CallSite site, const Args&... args) {
+  ZOLVIC_TRY(CheckTuneMode(row, run.tune(), site));
+  ClRunTexts texts = {site};
+  texts.update_tune = "ZolvicUpdateTuneParam fail";
+  texts.report_kernel = false;  // The host names the kernel.
   ZolvicMat sized{};
   sized.shape.img = {1, items.h, items.w};
   const auto sizes = [&](const ZolvicClKernel& made, ZolvicClWorkSize& global,
                          ZolvicClWorkSize& local) -> int {
     ZolvicClEngine* engine = ZolvicGetClEngine();
-    if (row->get_gws(engine, &made, &sized, &global) != ZOLVIC_OK ||
-        row->get_lws(engine, &made, &local, run.tune(), run.tune_param()) != ZOLVIC_OK) {
+    if (row.get_gws(engine, &made, &sized, &global) != ZOLVIC_OK ||
+        row.get_lws(engine, &made, &local, run.tune(), run.tune_param()) != ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail", site);
     }
     return ZOLVIC_OK;
   };
-  return run.LaunchSized(*row, sizes, args...);
+  run.ReportAs(texts);
+  const int status = run.LaunchSized(row, sizes, args...);
+  run.ReportAs(host);
+  return status;
 }
 
 // The sizes of the kernels' records.
@@ -136,6 +149,7 @@ MatPtr CreateRecords(ZolvicSize size, int record_bytes) {
 
 // The buffers and values that the kernels share; the lists' buffers come after the expansion.
 struct MattingBuffers {
+  const ClRunTexts* host;
   cl_mem colors, labels, list, delta;
   cl_int4 steps;
   cl_int2 extent;
@@ -145,49 +159,47 @@ struct MattingBuffers {
   int matte_pitch;
 };
 
-int ExpandknownClKernelRun(ClRun& run, const MattingBuffers& b, cl_mem trimap, int trimap_pitch,
-                           int ki, float kc, cl_mem count) {
-  return RunRow(run, "expandknown_kernel", b.size, CallSite(__LINE__, __func__), b.colors, b.steps,
+int ExpandknownClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b,
+                           cl_mem trimap, int trimap_pitch, int ki, float kc, cl_mem count) {
+  return RunRow(run, *b.host, row, b.size, CallSite(__LINE__, __func__), b.colors, b.steps,
                 b.extent, trimap, trimap_pitch, ki, kc, b.labels, b.list, count);
 }
 
-int SampleClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return RunRow(run, "sample_kernel", b.unknown, CallSite(__LINE__, __func__), b.extent, b.labels,
+int SampleClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b) {
+  return RunRow(run, *b.host, row, b.unknown, CallSite(__LINE__, __func__), b.extent, b.labels,
                 b.list, b.count, b.kg, b.f_samples, b.b_samples);
 }
 
-int GathringClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return RunRow(run, "gathring_kernel", b.unknown, CallSite(__LINE__, __func__), b.colors, b.steps,
+int GathringClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b) {
+  return RunRow(run, *b.host, row, b.unknown, CallSite(__LINE__, __func__), b.colors, b.steps,
                 b.extent, b.labels, b.list, b.count, b.kg, b.f_samples, b.b_samples, b.tuples,
                 b.index);
 }
 
-int RefineSampleClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return RunRow(run, "RefineSampleKnownMatteKernel", b.size, CallSite(__LINE__, __func__), b.colors,
-                b.steps, b.extent, b.labels, b.delta, b.estimates, b.alpha, b.matte_pitch);
+int RefineSampleClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b) {
+  return RunRow(run, *b.host, row, b.size, CallSite(__LINE__, __func__), b.colors, b.steps,
+                b.extent, b.labels, b.delta, b.estimates, b.alpha, b.matte_pitch);
 }
 
-int RefineSampleUnClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return RunRow(run, "RefineSampleUnknownMatteKernel", b.unknown, CallSite(__LINE__, __func__),
-                b.colors, b.steps, b.extent, b.delta, b.list, b.count, b.tuples, b.index,
-                b.estimates);
+int RefineSampleUnClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b) {
+  return RunRow(run, *b.host, row, b.unknown, CallSite(__LINE__, __func__), b.colors, b.steps,
+                b.extent, b.delta, b.list, b.count, b.tuples, b.index, b.estimates);
 }
 
-int LocalSmoothClKernelRun(ClRun& run, const MattingBuffers& b) {
-  return RunRow(run, "LocalSmoothKernel", b.unknown, CallSite(__LINE__, __func__), b.colors,
-                b.steps, b.extent, b.delta, b.list, b.count, b.estimates, b.alpha, b.matte_pitch,
-                b.trust);
+int LocalSmoothClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b) {
+  return RunRow(run, *b.host, row, b.unknown, CallSite(__LINE__, __func__), b.colors, b.steps,
+                b.extent, b.delta, b.list, b.count, b.estimates, b.alpha, b.matte_pitch, b.trust);
 }
 
-int ConvertConfiClKernelRun(ClRun& run, const MattingBuffers& b, cl_mem confidence,
-                            int confidence_pitch) {
-  return RunRow(run, "ConvertConfidenceKernel", b.size, CallSite(__LINE__, __func__), b.extent,
-                b.labels, b.trust, confidence, confidence_pitch);
+int ConvertConfiClKernelRun(ClRun& run, ZolvicClKernelDescOpt& row, const MattingBuffers& b,
+                            cl_mem confidence, int confidence_pitch) {
+  return RunRow(run, *b.host, row, b.size, CallSite(__LINE__, __func__), b.extent, b.labels,
+                b.trust, confidence, confidence_pitch);
 }
 
 }  // namespace
 
-int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
+int SharedMattingOpencl(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
                         ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
   const ZolvicSharedMattingParam param = ParamOf(ctx);
   const CallSite site(__LINE__, __func__);
@@ -207,16 +219,28 @@ int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trim
   const MatPtr delta_mat = CreateRecords(size, 1);
   if (!delta_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail for delta_image");
   const MatPtr count_mat = CreateMat({1, 1}, 1, ZOLVIC_MAT_S32);
-  const MatPtr index_mat = CreateRecords(size, sizeof(int)),
-               trust_mat = CreateRecords(size, sizeof(float));
-  const MatPtr estimate_mat = CreateRecords(size, kFtupleBytes);
-  if (!index_mat || !trust_mat || !estimate_mat || !count_mat) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
-  }
-  MatPtr f_mat, b_mat, tuple_mat;  // They must outlive the run.
+  if (!count_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+  // Made after the expansion, which counts the unknown pixels; they must outlive the run.
+  MatPtr f_mat, b_mat, index_mat, trust_mat, tuple_mat, estimate_mat;
 
+  // Between the runners' steps the run reports under this function's name.
+  ClRunTexts host = {site};
+  host.report_kernel = false;
   ClRun run;
+  run.ReportAs(host);
+  StepTimer timer(handle.prof, "SharedMattingOpencl");
+  // Runs the kernel's row through its runner, timed under the runner's name; a failed run is
+  // reported with the kernel's name.
+  const auto step = [&](const char* kernel, const char* runner, auto&& run_row) {
+    ZolvicClKernelDescOpt* row = PrepareRow(kernel);
+    if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+    const int status = run_row(*row);
+    timer.Lap(runner);
+    return status == ZOLVIC_OK ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, kernel, site);
+  };
+
   MattingBuffers b{};
+  b.host = &host;
   b.colors = run.Read(image);
   b.labels = run.ReadWrite(*label_mat);
   b.list = run.ReadWrite(*list_mat);
@@ -225,16 +249,23 @@ int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trim
   b.steps = {{image.planar() ? 1 : 3, image.pitch, image.planar() ? image.c_step : 1, 0}};
   b.size = size;
   b.kg = param.kg;
-  ZOLVIC_TRY(ExpandknownClKernelRun(run, b, run.Read(trimap), trimap.pitch, param.ki, param.kc,
-                                    run.ReadWrite(*count_mat)));
+  const cl_mem labels_in = run.Read(trimap), count = run.ReadWrite(*count_mat);
+  ZOLVIC_TRY(step("expandknown_kernel", "ExpandknownClKernelRun", [&](ZolvicClKernelDescOpt& row) {
+    return ExpandknownClKernelRun(run, row, b, labels_in, trimap.pitch, param.ki, param.kc, count);
+  }));
 
   b.count = *PlaneOf<int>(*count_mat).data;
   b.unknown = {b.count, 1};
   const ZolvicSize room = {std::max(b.count, 1), 1};
   f_mat = CreateRecords(room, kSamplesBytes);
   b_mat = CreateRecords(room, kSamplesBytes);
+  index_mat = CreateRecords(size, sizeof(int));
+  trust_mat = CreateRecords(size, sizeof(float));
   tuple_mat = CreateRecords(room, kTupleBytes);
-  if (!f_mat || !b_mat || !tuple_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+  estimate_mat = CreateRecords(size, kFtupleBytes);
+  if (!f_mat || !b_mat || !index_mat || !trust_mat || !tuple_mat || !estimate_mat) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
+  }
   b.f_samples = run.ReadWrite(*f_mat);
   b.b_samples = run.ReadWrite(*b_mat);
   b.tuples = run.ReadWrite(*tuple_mat);
@@ -243,13 +274,24 @@ int SharedMattingOpencl(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trim
   b.trust = run.ReadWrite(*trust_mat);
   b.alpha = run.Write(matte);
   b.matte_pitch = matte.pitch;
+  const cl_mem trust_out = run.Write(confidence);
 
-  SampleClKernelRun(run, b);
-  GathringClKernelRun(run, b);
-  RefineSampleClKernelRun(run, b);
-  RefineSampleUnClKernelRun(run, b);
-  LocalSmoothClKernelRun(run, b);
-  ConvertConfiClKernelRun(run, b, run.Write(confidence), confidence.pitch);
+  ZOLVIC_TRY(step("sample_kernel", "SampleClKernelRun",
+                  [&](ZolvicClKernelDescOpt& row) { return SampleClKernelRun(run, row, b); }));
+  ZOLVIC_TRY(step("gathring_kernel", "GathringClKernelRun",
+                  [&](ZolvicClKernelDescOpt& row) { return GathringClKernelRun(run, row, b); }));
+  ZOLVIC_TRY(
+      step("RefineSampleKnownMatteKernel", "RefineSampleClKernelRun",
+           [&](ZolvicClKernelDescOpt& row) { return RefineSampleClKernelRun(run, row, b); }));
+  ZOLVIC_TRY(
+      step("RefineSampleUnknownMatteKernel", "RefineSampleUnClKernelRun",
+           [&](ZolvicClKernelDescOpt& row) { return RefineSampleUnClKernelRun(run, row, b); }));
+  ZOLVIC_TRY(step("LocalSmoothKernel", "LocalSmoothClKernelRun",
+                  [&](ZolvicClKernelDescOpt& row) { return LocalSmoothClKernelRun(run, row, b); }));
+  ZOLVIC_TRY(
+      step("ConvertConfidenceKernel", "ConvertConfiClKernelRun", [&](ZolvicClKernelDescOpt& row) {
+        return ConvertConfiClKernelRun(run, row, b, trust_out, confidence.pitch);
+      }));
   return run.Finish();
 }
 

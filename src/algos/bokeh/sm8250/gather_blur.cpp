@@ -1,5 +1,7 @@
 #include "algos/bokeh/none/gather_blur.h"
 
+#include <iterator>
+
 #include "algos/bokeh/sm8250/cdsp_params.h"
 #include "algos/bokeh/sm8250/session.h"
 #include "basic/mat/core/operands.h"
@@ -22,14 +24,23 @@ BokehGatherBlurCdspParam BlockOf(const ZolvicGatherBlurTable& table,
           CdspThreads(p.dsp_threads)};
 }
 
-// Slot 3's shape is the limit of the two temporaries.
-int Prepare(CdspTemporary& sums, const ZolvicBokehHandle& handle, BokehScratch entry,
-            ZolvicSize size) {
+// Slot 3's shape is the limit of the two temporaries. A radius that leaves no padded size in
+// range cannot be made.
+int Prepare(CdspTemporary& values, CdspTemporary& weights, const ZolvicBokehHandle& handle,
+            ZolvicSize image, int radius, CallSite site) {
+  const int64_t margins = 2 * (int64_t{radius} + 1);
+  const int64_t width = image.w + margins, height = image.h + margins;
+  if (margins < 0 || width > INT32_MAX || height > INT32_MAX) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed", site);
+  }
+  const ZolvicSize size = {static_cast<int>(width), static_cast<int>(height)};
   const ZolvicMat& limit = *handle.scratch[kGatherPadded];
   if (size.w <= limit.width() && size.h <= limit.height()) {
-    return sums.Crop(*handle.scratch[entry], size);
+    ZOLVIC_TRY(values.Crop(*handle.scratch[kGatherValuePrefixes], size, site));
+    return weights.Crop(*handle.scratch[kGatherWeightPrefixes], size, site);
   }
-  return sums.Create(size, ZOLVIC_MAT_U32, kCdspVectorBytes);
+  ZOLVIC_TRY(values.Create(size, ZOLVIC_MAT_U32, kCdspVectorBytes, site));
+  return weights.Create(size, ZOLVIC_MAT_U32, kCdspVectorBytes, site);
 }
 
 }  // namespace
@@ -37,25 +48,25 @@ int Prepare(CdspTemporary& sums, const ZolvicBokehHandle& handle, BokehScratch e
 int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurTable& table, MatRef radius,
                    const ZolvicGatherBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}));
+  const CallSite site(__LINE__, __func__);
+  ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}, site));
 
   StepTimer timer(handle.prof, __func__);
-  // A radius that leaves no padded size in range cannot be made.
-  const int64_t margins = 2 * (int64_t{param.radius} + 1);
-  const int64_t width = src.width() + margins, height = src.height() + margins;
-  if (margins < 0 || width > INT32_MAX || height > INT32_MAX) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed");
-  }
-  const ZolvicSize padded = {static_cast<int>(width), static_cast<int>(height)};
+  const BokehGatherBlurCdspParam block = BlockOf(table, param);
   int status = ZOLVIC_OK;
   {
     CdspTemporary values, weights;
-    ZOLVIC_TRY(Prepare(values, handle, kGatherValuePrefixes, padded));
-    ZOLVIC_TRY(Prepare(weights, handle, kGatherWeightPrefixes, padded));
-    timer.Lap("Init Param and CropMat");
-    status = RunOnBokehCdsp(handle, {&src, &weight, &radius, values.get(), weights.get(), &dst},
-                            {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
-                            "bokeh_gather_blur", BlockOf(table, param), {"AlgoCdspHostCall fail"});
+    const ZolvicMat* const registered[] = {&src,         &weight,       &radius,
+                                           values.get(), weights.get(), &dst};
+    status = Prepare(values, weights, handle, src.size(), param.radius, site);
+    if (status == ZOLVIC_OK) {
+      timer.Lap("Init Param and CropMat");
+      status = RunOnBokehCdsp(handle, {registered, std::size(registered)},
+                              {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
+                              "bokeh_gather_blur", block, {"AlgoCdspHostCall fail"}, site);
+    } else {
+      DeregisterBokehCdsp({registered, std::size(registered)});
+    }
   }
   timer.Lap("ZolvicDeleteMat");
   return status;

@@ -17,7 +17,11 @@ int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_s
                          uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells) {
   ZOLVIC_TRY(CheckImageKind({&src, &keys, &cells}));
   const MatPtr count = CreateMat({1, 1}, 1, ZOLVIC_MAT_S32);
-  if (!count) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitMat fail");
+  if (!count) {
+    const int status = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitMat fail");
+    DeregisterBokehCdsp({&src, &keys, &cells});
+    return status;
+  }
   const BokehHashCoordCdspParam block = {value_shift, {}, block_shift};
   ZOLVIC_TRY(RunOnBokehCdsp(handle, {&src, &keys, &cells, count.get()}, {&src},
                             {&keys, &cells, count.get()}, "bokeh_hashorderedcoord", block));

@@ -51,20 +51,20 @@ void CloseBokehCdsp(ZolvicBokehHandle& handle) {
   AlgoCdspHostUnit(std::exchange(handle.cdsp, nullptr));
 }
 
-int CdspTemporary::Crop(const ZolvicMat& scratch, ZolvicSize size) {
+int CdspTemporary::Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site) {
   if (size.w > scratch.width() || size.h > scratch.height()) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCropMat failed");
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCropMat failed", site);
   }
   mat_ = MatWindow(scratch, {0, 0}, size);
   return ZOLVIC_OK;
 }
 
-int CdspTemporary::Create(ZolvicSize size, int elem_type, int row_alignment) {
+int CdspTemporary::Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site) {
   const int64_t row_bytes = int64_t{size.w} * ElemBytes(elem_type);
-  ZolvicMat* mat = nullptr;
-  ZOLVIC_TRY(BokehAllocateMat(mat, size, elem_type,
-                              Saturate<int>(AlignUp<int64_t>(row_bytes, row_alignment))));
-  own_.reset(mat);
+  const int shape[] = {1, size.h, size.w};
+  const int pitches[] = {0, 0, Saturate<int>(AlignUp<int64_t>(row_bytes, row_alignment))};
+  own_.reset(ZolvicCreateMat(3, shape, elem_type, pitches, ZOLVIC_LAYOUT_CH_LAST));
+  if (!own_) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed", site);
   mat_ = *own_;
   return ZOLVIC_OK;
 }

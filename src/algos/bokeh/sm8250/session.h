@@ -8,12 +8,14 @@ namespace zolvic {
 // The scratch matrices serve images up to this size.
 inline constexpr ZolvicSize kLargestPreview = {2000, 1500};
 
-// A temporary of one call: a window of a scratch matrix, or a matrix of its own.
+// A temporary of one call: a window of a scratch matrix, or a matrix of its own. Either failure is
+// reported under the operation's name in `site`.
 class CdspTemporary {
  public:
-  int Crop(const ZolvicMat& scratch, ZolvicSize size);
-  int Create(ZolvicSize size, int elem_type, int row_alignment = 1);
+  int Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site);
+  int Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site);
 
+  // Empty, without data, until it is made.
   const ZolvicMat* get() const { return &mat_; }
 
  private:
@@ -25,23 +27,30 @@ inline constexpr int kCdspVectorBytes = 128;
 
 inline int CdspThreads(int wanted) { return wanted >= 1 && wanted <= 4 ? wanted : 4; }
 
-// Registers a list in its order, up to its first failure, and deregisters what it registered.
+// Deregisters every matrix of a call that exists, whether it was registered or not.
+inline void DeregisterBokehCdsp(MatList list) {
+  for (const ZolvicMat* mat : list) {
+    if (mat->data) ZolvicRegCdspMem(mat, 0);
+  }
+}
+
+// Registers a list in its order, up to its first failure, and deregisters the whole list.
 class BokehCdspRegistration {
  public:
-  explicit BokehCdspRegistration(MatList list) : list_(list), end_(list.begin()) {
-    while (!complete() && ZolvicRegCdspMem(*end_, 1) == ZOLVIC_OK) ++end_;
+  explicit BokehCdspRegistration(MatList list) : list_(list) {
+    const ZolvicMat* const* mat = list.begin();
+    while (mat != list.end() && ZolvicRegCdspMem(*mat, 1) == ZOLVIC_OK) ++mat;
+    complete_ = mat == list.end();
   }
-  ~BokehCdspRegistration() {
-    while (end_ != list_.begin()) ZolvicRegCdspMem(*--end_, 0);
-  }
+  ~BokehCdspRegistration() { DeregisterBokehCdsp(list_); }
   BokehCdspRegistration(const BokehCdspRegistration&) = delete;
   BokehCdspRegistration& operator=(const BokehCdspRegistration&) = delete;
 
-  bool complete() const { return end_ == list_.end(); }
+  bool complete() const { return complete_; }
 
  private:
   MatList list_;
-  const ZolvicMat* const* end_;
+  bool complete_;
 };
 
 // Registers the matrices in the operation's order, calls and deregisters. Returns 0 or -1.

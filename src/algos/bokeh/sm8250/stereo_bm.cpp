@@ -12,20 +12,21 @@ constexpr int kMaxDisparities = 128;
 bool IsPhoto(const StereoBMOperands& o) { return o.disparity.type() == ZOLVIC_MAT_S16; }
 
 struct Temporaries {
-  int Prepare(const ZolvicBokehHandle& handle, ZolvicSize image, const ZolvicStereoBMParam& param) {
+  int Prepare(const ZolvicBokehHandle& handle, ZolvicSize image, const ZolvicStereoBMParam& param,
+              CallSite site) {
     const int window = param.sad_win_size;
     const ZolvicSize padded = {image.w + (window & ~1), image.h + ((window + 2) & ~1)};
     const int64_t columns = (padded.w + 128 - param.num_disp) & ~127;
     const ZolvicSize line = {Saturate<int>(columns * image.h * (window < 16 ? 3 : 5)), 1};
 
     if (image.w > kLargestPreview.w || image.h > kLargestPreview.h) {
-      ZOLVIC_TRY(left.Create(padded, ZOLVIC_MAT_U8));
-      ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8));
-      return cost_line.Create(line, ZOLVIC_MAT_U8);
+      ZOLVIC_TRY(left.Create(padded, ZOLVIC_MAT_U8, 1, site));
+      ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8, 1, site));
+      return cost_line.Create(line, ZOLVIC_MAT_U8, 1, site);
     }
-    ZOLVIC_TRY(left.Crop(*handle.scratch[kBMPaddedLeft], padded));
-    ZOLVIC_TRY(right.Crop(*handle.scratch[kBMPaddedRight], padded));
-    return cost_line.Crop(*handle.scratch[kBMCostLine], line);
+    ZOLVIC_TRY(left.Crop(*handle.scratch[kBMPaddedLeft], padded, site));
+    ZOLVIC_TRY(right.Crop(*handle.scratch[kBMPaddedRight], padded, site));
+    return cost_line.Crop(*handle.scratch[kBMCostLine], line, site);
   }
 
   CdspTemporary left, right, cost_line;
@@ -65,11 +66,8 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
 
   StepTimer timer(handle.prof, "FindStereoCorrespondenceBMCdsp");
   Temporaries work;
-  ZOLVIC_TRY(work.Prepare(handle, o.left.size(), param));
-  timer.Lap("CreateMat");
-
   // Each side map goes when it is there, after the disparity, and the cost last; they are
-  // registered after the cost line.
+  // registered after the cost line. The temporaries are in the list before they are made.
   const ZolvicMat* outputs[5] = {&o.disparity};
   const ZolvicMat* registered[10] = {&o.left, &o.right, work.left.get(), work.right.get(),
                                      &o.disparity};
@@ -84,6 +82,12 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
     }
   }
   if (o.cost.data) outputs[count++] = &o.cost;
+  if (const int status = work.Prepare(handle, o.left.size(), param, site); status != ZOLVIC_OK) {
+    DeregisterBokehCdsp({registered, registering});
+    return status;
+  }
+  timer.Lap("CreateMat");
+
   return RunOnBokehCdsp(
       handle, {registered, registering},
       {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
