@@ -242,11 +242,11 @@ bool MapMovesNoPixel(const ZolvicImg* mapXY, const ZolvicImg* mapFrac) {
 }
 
 bool MapPairFits(const ZolvicImg* mapXY, const ZolvicImg* mapFrac, ZolvicSize size) {
-  const auto fits = [&](const ZolvicImg* map, int64_t width) {
-    return HasData(map) && map->width == width && map->height == size.h &&
-           map->pitch[0] >= 2 * width;
-  };
-  return fits(mapXY, int64_t{2} * size.w) && fits(mapFrac, size.w);
+  return MapFits(mapXY, int64_t{2} * size.w, size.h) && MapFits(mapFrac, size.w, size.h);
+}
+
+bool MapFits(const ZolvicImg* map, int64_t width, int height) {
+  return HasData(map) && map->width == width && map->height == height && map->pitch[0] >= 2 * width;
 }
 
 }  // namespace zolvic::rectify
