@@ -209,21 +209,23 @@ const void* initBilinearRemapTab(int method, bool fixedPoint) {
 
 int borderCoord(int p, int len, int border) {
   if (p >= 0 && p < len) return p;
-  if (border == kConstant) return -1;
-  if (len < 1) {
-    std::fputs("length err", stdout);
-    return 0;
-  }
   const auto modulo = [p](int period) { return (p % period + period) % period; };
   switch (border) {
+    case kConstant:
+      return -1;
     case kReplicate:
-      return BorderIndex(p, len, ZOLVIC_BORDER_REPLICATE);
-    case kReflect101:
-      return BorderIndex(p, len, ZOLVIC_BORDER_REFLECT_101);
+      return p < 0 ? 0 : len - 1;
     case kReflect:
-      return std::min(modulo(2 * len), 2 * len - 1 - modulo(2 * len));
+    case kReflect101:
     case kWrap:
-      return modulo(len);
+      // Nothing to mirror or wrap into; the mirrors would never come inside.
+      if (len < 1) {
+        std::fputs("length err", stdout);
+        return 0;
+      }
+      if (border == kWrap) return modulo(len);
+      if (border == kReflect101) return BorderIndex(p, len, ZOLVIC_BORDER_REFLECT_101);
+      return std::min(modulo(2 * len), 2 * len - 1 - modulo(2 * len));
     default:
       PrintUnsupportedBorder();
       return p;
