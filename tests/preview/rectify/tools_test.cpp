@@ -52,6 +52,14 @@ TEST(RectifyToolsTest, GettersReadTheirFieldsAndLeaveTheBlockScrambled) {
     EXPECT_EQ(block, sealed);
     EXPECT_EQ(c.get(nullptr, out.data(), 1742), 0);
   }
+  // The field copy beneath them: a read fills the value, else the value goes into the block.
+  uint8_t field[4] = {1, 2, 3, 4};
+  uint8_t value[2] = {9, 9};
+  calibFieldCopy(field + 1, value, 2, true);
+  EXPECT_THAT(value, testing::ElementsAre(2, 3));
+  EXPECT_THAT(field, testing::ElementsAre(1, 2, 3, 4));
+  calibFieldCopy(field + 2, value, 2, false);
+  EXPECT_THAT(field, testing::ElementsAre(1, 2, 2, 3));
 }
 
 TEST(RectifyToolsTest, ChecksumIsTheSumPlusOneModulo255) {
