@@ -1,9 +1,12 @@
 // What the rectification says when it refuses: status, the function that reports and its text.
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
 #include "preview/rectify/alignment.h"
+#include "preview/rectify/calibration/undistort.h"
+#include "preview/rectify/polynomial/factory_rectify.h"
 #include "preview/rectify/sampling/remap.h"
 #include "stage.h"
 #include "support/faults.h"
@@ -26,6 +29,13 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
   const auto disparity = blank(CV_8U), map_xy = blank(CV_16S, 16), map_frac = blank(CV_16U);
   const auto wrong_map = blank(CV_16S, 14);
   float nan_spread = 0;
+  stCalibRemapInfo no_size{};
+  uint8_t pixels[8] = {};
+  const float table[11] = {};
+  stCalibRemapInfo no_aux_table{};
+  no_aux_table.undisMode = RECTIFY_UNDIS_MAP;
+  no_aux_table.mainDistTable = const_cast<float*>(table);
+  Points main_points = {{1, 2}}, aux_points = {{1, 2}};
   const struct {
     const char* what;
     std::function<int()> call;
@@ -58,6 +68,13 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
                            kBilinear, 6);
        },
        ZOLVIC_ERR_BAD_ARG, true, "remapImage", "Unknown/unsupported border type"},
+      {"older path without a D1 size",
+       [&] { return PreviewRectifyImgPairFactoryForVEZedav(&no_size, pixels, pixels); },
+       ZOLVIC_ERR_BAD_ARG, false, "PreviewRectifyImgPairFactoryForVEZedav",
+       "target size err in PreviewRectifyImgPairFactoryForVEZedav!\n"},
+      {"no auxiliary table",
+       [&] { return QxUndisPointProc(&no_aux_table, main_points, aux_points, 8, 4); },
+       ZOLVIC_ERR_BAD_ARG, false, "QxUndisPointProc", "addDistortionTablePoint err!\n"},
       {"no pairs",
        [&] {
          nan_spread = CalStandardDeviation(0, {}, {});
@@ -105,6 +122,111 @@ TEST_F(RectifyFailuresTest, LaunchNamesTheLineOfTheImageItCannotMake) {
     PreviewDestoryWhenClose_CalibAndRectify(&st);
   }
   EXPECT_EQ(lines.size(), 4U);
+}
+
+// The launch's matrices come in four groups, camera matrices, distortion coefficients, rotations
+// and projections, made in that order; each group reports a line of its own, the real one twice,
+// and what came before stays for the release.
+TEST_F(RectifyFailuresTest, FactoryNamesTheGroupOfTheMatrixItCannotMake) {
+  const struct {
+    int nth;  // The allocation that fails.
+    int group;
+    ZolvicImg* stCalibRemapInfo::*last_made;
+  } cases[] = {{1, 0, nullptr},
+               {4, 0, &stCalibRemapInfo::kMain2},
+               {5, 1, &stCalibRemapInfo::kAux2},
+               {8, 1, &stCalibRemapInfo::dMain2},
+               {9, 2, &stCalibRemapInfo::dAux2},
+               {14, 2, &stCalibRemapInfo::rStereo},
+               {15, 3, &stCalibRemapInfo::rSpare},
+               {18, 3, &stCalibRemapInfo::pAux}};
+  int lines[4] = {};
+  for (const auto& c : cases) {
+    stCalibRemapInfo info{};
+    info.d1Size = {64, 48};
+    info.setValue[1] = info.setSecond[0] = 7;
+    const stand_in::LogCapture log;
+    {
+      FaultGuard faults;
+      faults.FailIonAllocation(c.nth);
+      EXPECT_EQ(PreviewRectifyInitWhenLaunchFactoryForVEZedav(&info), ZOLVIC_ERR_UNKNOWN) << c.nth;
+    }
+    const std::string text = log.Text();
+    const int line = LoggedLine(text, "PreviewRectifyInitWhenLaunchFactoryForVEZedav",
+                                "ZolvicCreateImg fail in line", " of ");
+    ASSERT_GT(line, 0) << text;
+    if (lines[c.group] == 0) lines[c.group] = line;
+    EXPECT_EQ(line, lines[c.group]) << c.nth;
+    if (c.last_made) {
+      EXPECT_NE(info.*c.last_made, nullptr) << c.nth;
+    }
+    EXPECT_EQ(info.pAux2, nullptr) << c.nth;
+    EXPECT_EQ(info.mainDistTable, nullptr) << c.nth;
+    releaseFactoryRectify(&info);
+  }
+  EXPECT_EQ(std::set<int>(lines, lines + 4).size(), 4U);
+
+  // Made whole, the launch zeroes both calibration sets' values.
+  stCalibRemapInfo info{};
+  info.d1Size = {64, 48};
+  info.setValue[1] = info.setSecond[0] = 7;
+  ASSERT_EQ(PreviewRectifyInitWhenLaunchFactoryForVEZedav(&info), ZOLVIC_OK);
+  EXPECT_THAT(info.setValue, testing::ElementsAre(0, 0));
+  EXPECT_THAT(info.setSecond, testing::ElementsAre(0, 0));
+  releaseFactoryRectify(&info);
+}
+
+// The maps' wholes and their fractions are measured apart, each at a line of its own; a camera
+// without a table is told at the line of that camera.
+TEST_F(RectifyFailuresTest, UndistortionTellsWhichMapsOrTableFailed) {
+  // The line of "[func N] text", or -1.
+  const auto line_of = [&](const std::function<int()>& call, const std::string& func,
+                           const std::string& text) {
+    const stand_in::LogCapture log;
+    EXPECT_NE(call(), ZOLVIC_OK);
+    const std::string logged = log.Text();
+    const size_t at = logged.find("[" + func + " ");
+    char* end = nullptr;
+    const long line =
+        at == std::string::npos ? -1 : std::strtol(logged.c_str() + at + func.size() + 2, &end, 10);
+    EXPECT_TRUE(end && logged.compare(end - logged.c_str(), text.size() + 2, "] " + text) == 0)
+        << logged;
+    return line;
+  };
+  const auto image = Blank(CV_8U);
+  ZolvicImg* maps[2][2] = {};
+  for (auto& pair : maps) ASSERT_TRUE(CreateMapPair({8, 4}, pair[0], pair[1]));
+  const ImgPtr scratch(CreateGrayImg({8, 4}));
+  const ImgPtr owned[] = {ImgPtr(maps[0][0]), ImgPtr(maps[0][1]), ImgPtr(maps[1][0]),
+                          ImgPtr(maps[1][1])};
+  const ImgPtr short_xy = Blank(CV_16S, 14), short_fraction = Blank(CV_16U, 7);
+  stCalibRemapInfo info{};
+  info.undisMode = RECTIFY_UNDIS_MAP;
+  info.mainMapXY = maps[0][0], info.mainMapFrac = maps[0][1];
+  info.auxMapXY = maps[1][0], info.auxMapFrac = maps[1][1];
+  info.mainInvMapFrac = maps[0][1];
+  info.remapScratch = scratch.get();
+  const auto undistort = [&] { return QxUndisImageProc(&info, image.get(), image.get()); };
+  info.auxMapXY = short_xy.get();
+  const char kSize[] = "Distortion_rectify_map0 size err in line";
+  const long wholes = line_of(undistort, "QxUndisImageProc", kSize);
+  info.auxMapXY = maps[1][0], info.auxMapFrac = short_fraction.get();
+  const long fractions = line_of(undistort, "QxUndisImageProc", kSize);
+  EXPECT_GT(wholes, 0);
+  EXPECT_GT(fractions, 0);
+  EXPECT_NE(wholes, fractions);
+
+  const float table[11] = {};
+  Points main_points = {{1, 2}}, aux_points = {{1, 2}};
+  const auto points = [&] { return QxUndisPointProc(&info, main_points, aux_points, 8, 4); };
+  const char kPoints[] = "addDistortionTablePoint err!\n";
+  info.mainDistTable = const_cast<float*>(table);
+  const long aux_line = line_of(points, "QxUndisPointProc", kPoints);
+  info.mainDistTable = nullptr, info.auxDistTable = const_cast<float*>(table);
+  const long main_line = line_of(points, "QxUndisPointProc", kPoints);
+  EXPECT_GT(aux_line, 0);
+  EXPECT_GT(main_line, 0);
+  EXPECT_NE(main_line, aux_line);
 }
 
 }  // namespace

@@ -132,6 +132,44 @@ TEST_F(SamplingTest, RemapRefusesWhatItHasNoKernelFor) {
   EXPECT_EQ(remap(CV_8U, 8, kBilinear, 6), -5);
 }
 
+// OpenCV's border conventions, with the texts printed as they stand: only the mirrors and the wrap
+// need a length, and an unknown code leaves the coordinate as it is.
+TEST_F(SamplingTest, BorderCoordinatesFollowTheirConvention) {
+  const struct {
+    int p, len, border, coordinate;
+    const char* printed;
+  } cases[] = {
+      {2, 5, 9, 2, ""},
+      {-1, 5, kConstant, -1, ""},
+      {-3, 5, kReplicate, 0, ""},
+      {7, 5, kReplicate, 4, ""},
+      {-1, 5, kReflect, 0, ""},
+      {-7, 5, kReflect, 3, ""},
+      {6, 5, kReflect, 3, ""},
+      {-1, 5, kReflect101, 1, ""},
+      {6, 5, kReflect101, 2, ""},
+      {-2, 1, kReflect, 0, ""},
+      {3, 1, kReflect101, 0, ""},
+      {-1, 5, kWrap, 4, ""},
+      {12, 5, kWrap, 2, ""},
+      {-1, 0, kWrap, 0, "length err"},
+      {2, 0, kReflect, 0, "length err"},
+      {-1, 0, kReflect101, 0, "length err"},
+      {-1, 0, kConstant, -1, ""},
+      {-3, 0, kReplicate, 0, ""},
+      {3, 0, kReplicate, -1, ""},
+      {-4, 5, 6, -4, "Unknown/unsupported border type"},
+      {3, 0, 9, 3, "Unknown/unsupported border type"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(borderCoord(c.p, c.len, c.border), c.coordinate)
+        << c.p << " " << c.len << " " << c.border;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed)
+        << c.p << " " << c.len << " " << c.border;
+  }
+}
+
 TEST_F(SamplingTest, ResizeIsWithinOneOfOpenCv) {
   for (const cv::Size from : {cv::Size(67, 45), {1, 9}, {2, 1}}) {
     const TestMat src(RandomMat(from, CV_8U));

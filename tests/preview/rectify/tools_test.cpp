@@ -52,6 +52,14 @@ TEST(RectifyToolsTest, GettersReadTheirFieldsAndLeaveTheBlockScrambled) {
     EXPECT_EQ(block, sealed);
     EXPECT_EQ(c.get(nullptr, out.data(), 1742), 0);
   }
+  // The field copy beneath them: a read fills the value, else the value goes into the block.
+  uint8_t field[4] = {1, 2, 3, 4};
+  uint8_t value[2] = {9, 9};
+  calibFieldCopy(field + 1, value, 2, true);
+  EXPECT_THAT(value, testing::ElementsAre(2, 3));
+  EXPECT_THAT(field, testing::ElementsAre(1, 2, 3, 4));
+  calibFieldCopy(field + 2, value, 2, false);
+  EXPECT_THAT(field, testing::ElementsAre(1, 2, 2, 3));
 }
 
 TEST(RectifyToolsTest, ChecksumIsTheSumPlusOneModulo255) {
@@ -74,11 +82,42 @@ TEST(RectifyToolsTest, PointsThroughAZeroTableStayAndTheCentreTakesTheOffset) {
   ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, zero), ZOLVIC_OK);
   const RadialLens lens = {zero, 1, {3, -2}};
   Points points = {{10, 12}, {32, 24}, {-500, 24}};
-  QxGetPointsWithDistrotionTableOrgToBar(segments, lens, points, {32, 24});
+  EXPECT_EQ(QxGetPointsWithDistrotionTableOrgToBar(segments, lens, points, {32, 24}), ZOLVIC_OK);
   EXPECT_NEAR(points[0].x, 10, 1e-4);
   EXPECT_NEAR(points[0].y, 12, 1e-4);
   EXPECT_EQ(std::pair(points[1].x, points[1].y), std::pair(35.0F, 22.0F));
   EXPECT_EQ(std::pair(points[2].x, points[2].y), std::pair(-1.0F, -1.0F));
+}
+
+// The reach of the table is tested before the centre: under a negative scale a point a hair from
+// the centre lies at a negative radius and has no source, while the centre itself, at -0, takes
+// the offset.
+TEST(RectifyToolsTest, PointsOutOfReachLoseTheirSourceBeforeTheCentreRule) {
+  const float zero[kTableSize] = {};
+  TableSegments segments{};
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, zero), ZOLVIC_OK);
+  const RadialLens lens = {zero, -1, {3, -2}};
+  const Point centre = {1, 1};
+  const Point near = undistortPointByTable(segments, lens, {std::nextafter(1.0F, 2.0F), 1}, centre);
+  EXPECT_EQ(std::pair(near.x, near.y), std::pair(-1.0F, -1.0F));
+  const Point middle = undistortPointByTable(segments, lens, centre, centre);
+  EXPECT_EQ(std::pair(middle.x, middle.y), std::pair(4.0F, -1.0F));
+}
+
+// A table whose every entry is below 1e-6 in magnitude gives the segments of an all-zero table; one
+// entry of 1e-6 is a table of its own.
+TEST(RectifyToolsTest, TableOfTracesCountsAsZero) {
+  float traces[kTableSize] = {0, 5e-7F, -9e-7F, 2e-7F, 0, 0, 0, 0, 0, 9.9e-7F, -5e-7F};
+  TableSegments segments{};
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, traces), ZOLVIC_OK);
+  for (int k = 0; k < kTableSize - 1; ++k) {
+    EXPECT_EQ(segments.slope[k], 0) << k;
+    EXPECT_EQ(segments.intercept[k], 0) << k;
+  }
+  traces[4] = 1e-6F;
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, traces), ZOLVIC_OK);
+  EXPECT_NE(segments.slope[3], 0);
+  EXPECT_NE(segments.slope[1], 0);
 }
 
 TEST(RectifyToolsTest, SmallMatricesAreSetZeroedAndFreed) {

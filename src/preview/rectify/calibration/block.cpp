@@ -58,14 +58,16 @@ constexpr auto& kTables = CalibBinData::kTables;
 
 using Table = std::array<float, kTableSize>;
 
+// A read leaves the block as it is.
 void Read(const uint8_t* block, Field field, double* out) {
-  std::memcpy(out, block + field.offset, field.doubles * sizeof(double));
+  calibFieldCopy(const_cast<uint8_t*>(block) + field.offset, out,
+                 field.doubles * static_cast<int>(sizeof(double)), true);
 }
 
 template <typename T>
 T Read(const uint8_t* block, int offset) {
   T value;
-  std::memcpy(&value, block + offset, sizeof value);
+  calibFieldCopy(const_cast<uint8_t*>(block) + offset, &value, sizeof value, true);
   return value;
 }
 

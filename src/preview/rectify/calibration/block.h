@@ -1,5 +1,6 @@
 // The factory's calibration block: fields at fixed offsets, little-endian, with a checksum as its
-// last byte, and all of it scrambled under the build's key. The host's bytes are never written.
+// last byte, and all of it scrambled under the build's key. The host's block is unscrambled in
+// place while it is read, and leaves each call scrambled as it came.
 #pragma once
 
 #include "preview/rectify/common.h"
@@ -8,8 +9,8 @@ namespace zolvic::rectify {
 
 inline constexpr int kTableSize = 11;
 
-// Unscrambles a copy of the `calibDataLen` bytes, verifies it and parses it. 1, or 0 with both
-// tables zeroed. The matrices and the tables of `info` must exist.
+// Unscrambles the `calibDataLen` bytes in place, verifies and parses them, and scrambles them back.
+// 1, or 0 with both tables zeroed. The matrices and the tables of `info` must exist.
 int PreviewDecrptyBin2CalRemapInfoForVEZedav(uint8_t* block, stCalibRemapInfo* info);
 void PreviewBin2calOutputInfoForVEZedav(const uint8_t* plainBlock, stCalibRemapInfo* info);
 

@@ -33,10 +33,11 @@ float CornerRadius(const RadialLens& lens, Point centre) {
   return Length(centre.x + lens.offset.x, centre.y + lens.offset.y);
 }
 
-// `from_centre` lies at the distorted `radius`. The last segment reaches on to 1.1.
+bool InReach(float tenths) { return tenths >= 0 && tenths < 11; }
+
+// `from_centre` lies at the distorted `radius`, within reach. The last segment reaches on to 1.1.
 Point Undistort(const TableSegments& segments, Point centre, Point from_centre, float radius) {
   const float tenths = 10 * radius;
-  if (!(tenths >= 0 && tenths < 11)) return kNoSource;
   const int segment = std::clamp(static_cast<int>(std::ceil(tenths)) - 1, 0, kTableSize - 2);
   const float shrink = 1 / segments.Factor(segment, radius);
   return {centre.x + from_centre.x * shrink, centre.y + from_centre.y * shrink};
@@ -97,14 +98,18 @@ void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const RadialLens& lens, 
   const float across = centre.x + lens.offset.x, down = centre.y + lens.offset.y;
   const float corner = std::sqrt((across + down) * down);
   const TableSegments segments = Connect(kDistortedKnots, lens.table);
-  FillRadialMap(lens, centre, corner, *mapXY, *mapFrac,
-                [&](Point d, float radius) { return Undistort(segments, centre, d, radius); });
+  FillRadialMap(lens, centre, corner, *mapXY, *mapFrac, [&](Point d, float radius) {
+    return InReach(10 * radius) ? Undistort(segments, centre, d, radius) : kNoSource;
+  });
 }
 
 int QxSaveLineKandLineBOrgToBarWithdistortion(TableSegments& segments, const float* table) {
   if (!table) return LOG_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "distortion null ptr err!\n");
+  // The first entry counts as 0, and a table of nothing but traces as all zeros.
   float from_zero[kTableSize] = {};
-  std::copy(table + 1, table + kTableSize, from_zero + 1);
+  if (!std::all_of(table, table + kTableSize, [](float t) { return std::abs(t) < 1e-6F; })) {
+    std::copy(table + 1, table + kTableSize, from_zero + 1);
+  }
   segments = Connect(kDistortedKnots, from_zero);
   return ZOLVIC_OK;
 }
@@ -113,13 +118,18 @@ Point undistortPointByTable(const TableSegments& segments, const RadialLens& len
                             Point centre) {
   const Point d = {point.x - centre.x, point.y - centre.y};
   const float distance = Length(d.x, d.y);
+  const float radius = distance / CornerRadius(lens, centre) * lens.scale;
+  const float tenths = 10 * radius;
+  if (tenths < 0 || tenths >= 11) return kNoSource;
   if (distance <= 1e-6F) return {centre.x + lens.offset.x, centre.y + lens.offset.y};
-  return Undistort(segments, centre, d, distance / CornerRadius(lens, centre) * lens.scale);
+  // A radius that is not a number has no segment.
+  return InReach(tenths) ? Undistort(segments, centre, d, radius) : kNoSource;
 }
 
-void QxGetPointsWithDistrotionTableOrgToBar(const TableSegments& segments, const RadialLens& lens,
-                                            Points& points, Point centre) {
+int QxGetPointsWithDistrotionTableOrgToBar(const TableSegments& segments, const RadialLens& lens,
+                                           Points& points, Point centre) {
   for (Point& point : points) point = undistortPointByTable(segments, lens, point, centre);
+  return ZOLVIC_OK;
 }
 
 int addDistortionTablePoint(const stCalibRemapInfo* info, Points& points, Camera camera, int w,
@@ -133,7 +143,13 @@ int addDistortionTablePoint(const stCalibRemapInfo* info, Points& points, Camera
     ZolvicSetLogTag(nullptr);
     return status;
   }
-  QxGetPointsWithDistrotionTableOrgToBar(segments, lens, points, {w * 0.5F, h * 0.5F});
+  if (const int status =
+          QxGetPointsWithDistrotionTableOrgToBar(segments, lens, points, {w * 0.5F, h * 0.5F})) {
+    ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+    LOG_ERROR_HERE("qx read distortion err", "QxGetPointsWithDistrotionTableOrgToBar err!\n");
+    ZolvicSetLogTag(nullptr);
+    return status;
+  }
   return ZOLVIC_OK;
 }
 

@@ -38,11 +38,11 @@ void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const RadialLens& lens, 
 // The segments over the distorted radius; -4 without a table.
 int QxSaveLineKandLineBOrgToBarWithdistortion(TableSegments& segments, const float* table);
 
-// A point beyond the table's reach becomes (-1, -1).
+// A point beyond the table's reach becomes (-1, -1). The second always returns 0.
 Point undistortPointByTable(const TableSegments& segments, const RadialLens& lens, Point point,
                             Point centre);
-void QxGetPointsWithDistrotionTableOrgToBar(const TableSegments& segments, const RadialLens& lens,
-                                            Points& points, Point centre);
+int QxGetPointsWithDistrotionTableOrgToBar(const TableSegments& segments, const RadialLens& lens,
+                                           Points& points, Point centre);
 
 // Undistorts the points of a w x h image in place.
 int addDistortionTablePoint(const stCalibRemapInfo* info, Points& points, Camera camera, int w,

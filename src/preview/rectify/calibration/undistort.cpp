@@ -1,6 +1,7 @@
 #include "preview/rectify/calibration/undistort.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "basic/utils/memory.h"
@@ -11,25 +12,29 @@
 namespace zolvic::rectify {
 namespace {
 
-// Calls visit(member, size) for each matrix of the context.
+// Calls visit(member, size) for each matrix of the context, in the order in which they are made.
 template <typename Visit>
 void ForEachMatrix(stCalibRemapInfo& c, Visit visit) {
-  for (auto* matrix : {&c.kMain, &c.kAux, &c.kMain2, &c.kAux2, &c.rectMain, &c.rectMain2,
-                       &c.rectAux, &c.rectAux2, &c.rStereo, &c.rSpare}) {
+  for (auto* matrix : {&c.kMain, &c.kAux, &c.kMain2, &c.kAux2}) visit(*matrix, ZolvicSize{3, 3});
+  for (auto* matrix : {&c.dMain, &c.dAux, &c.dMain2, &c.dAux2}) visit(*matrix, ZolvicSize{14, 1});
+  for (auto* matrix : {&c.rectMain, &c.rectMain2, &c.rectAux, &c.rectAux2, &c.rStereo, &c.rSpare}) {
     visit(*matrix, ZolvicSize{3, 3});
   }
-  for (auto* matrix : {&c.dMain, &c.dAux, &c.dMain2, &c.dAux2}) visit(*matrix, ZolvicSize{14, 1});
   for (auto* matrix : {&c.pMain, &c.pMain2, &c.pAux, &c.pAux2}) visit(*matrix, ZolvicSize{4, 3});
 }
 
-bool CreateMatricesAndTables(stCalibRemapInfo& info) {
-  bool made = true;
-  ForEachMatrix(info, [&](ZolvicImg*& matrix, ZolvicSize size) {
-    made = made && (matrix = CreateNumericImg(size, ZOLVIC_MAT_F64));
-  });
+// F64 matrices whose data starts at zero; the first that cannot be made ends the group.
+bool CreateMatrices(std::initializer_list<ZolvicImg**> group, ZolvicSize size) {
+  for (ZolvicImg** matrix : group) {
+    if (!(*matrix = CreateNumericImg(size, ZOLVIC_MAT_F64))) return false;
+  }
+  return true;
+}
+
+bool CreateTables(stCalibRemapInfo& info) {
   info.mainDistTable = AllocateArray<float>(kTableSize).release();
   info.auxDistTable = AllocateArray<float>(kTableSize).release();
-  return made && info.mainDistTable && info.auxDistTable;
+  return info.mainDistTable && info.auxDistTable;
 }
 
 bool CreateMaps(stCalibRemapInfo& info) {
@@ -72,11 +77,31 @@ int PreviewRectifyInitWhenLaunchFactoryForVEZedav(stCalibRemapInfo* info) {
     return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag,
                     "tgt_img_size err in PreviewRectifyInitWhenLaunchFactoryForVEZedav!\n");
   }
-  const bool with_maps = info->undisMode & RECTIFY_UNDIS_MAP;
-  if (!CreateMatricesAndTables(*info) || (with_maps && !CreateMaps(*info))) {
+  // Each group of matrices reports its own line.
+  stCalibRemapInfo& c = *info;
+  if (!CreateMatrices({&c.kMain, &c.kAux, &c.kMain2, &c.kAux2}, {3, 3})) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
   }
-  if (!with_maps) return ZOLVIC_OK;
+  if (!CreateMatrices({&c.dMain, &c.dAux, &c.dMain2, &c.dAux2}, {14, 1})) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  if (!CreateMatrices({&c.rectMain, &c.rectMain2, &c.rectAux, &c.rectAux2, &c.rStereo, &c.rSpare},
+                      {3, 3})) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  if (!CreateMatrices({&c.pMain, &c.pMain2, &c.pAux, &c.pAux2}, {4, 3})) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  std::fill_n(c.setValue, 2, 0);
+  std::fill_n(c.setSecond, 2, 0);
+  // The parser writes into both tables, so a launch without them goes no further.
+  if (!CreateTables(c)) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
+  if (!(info->undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
+  if (!CreateMaps(*info)) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  }
 
   if (!PreviewDecrptyBin2CalRemapInfoForVEZedav(info->pCalibData, info)) {
     LOG_ERROR_HERE(kTag, "Get params from bin file err!\n");
@@ -126,8 +151,14 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "Input null ptr in line%d of %s.\n");
   }
   if (!with_maps) return ZOLVIC_OK;
-  if (!MapPairFits(info->mainMapXY, info->mainMapFrac, SizeOf(*mainD1)) ||
-      !MapPairFits(info->auxMapXY, info->auxMapFrac, SizeOf(*auxD1))) {
+  // Each pair is measured against the image it moves, so that no remap reads past its maps.
+  const ZolvicSize main = SizeOf(*mainD1), aux = SizeOf(*auxD1);
+  if (!MapFits(info->mainMapXY, int64_t{2} * main.w, main.h) ||
+      !MapFits(info->auxMapXY, int64_t{2} * aux.w, aux.h)) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag,
+                      "Distortion_rectify_map0 size err in line%d if %s.\n");
+  }
+  if (!MapFits(info->mainMapFrac, main.w, main.h) || !MapFits(info->auxMapFrac, aux.w, aux.h)) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag,
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
@@ -143,8 +174,10 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {
   if (!(info->undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
-  if (addDistortionTablePoint(info, mainPts, kMainCamera, w, h) != ZOLVIC_OK ||
-      addDistortionTablePoint(info, auxPts, kAuxCamera, w, h) != ZOLVIC_OK) {
+  if (addDistortionTablePoint(info, mainPts, kMainCamera, w, h) != ZOLVIC_OK) {
+    return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
+  }
+  if (addDistortionTablePoint(info, auxPts, kAuxCamera, w, h) != ZOLVIC_OK) {
     return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
   }
   return ZOLVIC_OK;

@@ -11,10 +11,11 @@
 
 namespace zolvic::matrixLib {
 
+// The size comes first among the virtual functions, ahead of the destructor.
 class HasSize {
  public:
-  virtual ~HasSize() = default;
   virtual ZolvicSize size() const = 0;  // Columns and rows.
+  virtual ~HasSize() = default;
 };
 
 struct IsMatrix {};
@@ -56,7 +57,7 @@ class IMatrix : public HasSize, public IsMatrix {
   virtual Matrix<T> clone() const { return *this; }
   virtual int numel() const { return rows() * cols(); }
   virtual std::string typeName() const = 0;
-  virtual T& at(ZolvicPoint p) const { return at(p.y, p.x); }
+  virtual T& at(ZolvicPoint p) const { return at(p.x + p.y * cols()); }
   virtual T& at(int r, int c) const = 0;
   virtual T& at(int i) const = 0;
   virtual T& operator()(ZolvicPoint p) const { return at(p); }

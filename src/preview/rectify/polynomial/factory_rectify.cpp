@@ -92,6 +92,10 @@ int PreviewStereoGetRemapForDepthForVEZedav(stCalibRemapInfo* info, uint32_t fla
 
 int PreviewRectifyImgPairFactoryForVEZedav(const stCalibRemapInfo* info, uint8_t* main,
                                            uint8_t* aux) {
+  if (info->d1Size.w < 1 || info->d1Size.h < 1) {
+    return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag,
+                    "target size err in PreviewRectifyImgPairFactoryForVEZedav!\n");
+  }
   ZOLVIC_TRY(rectifySingleFactory(info, main, kMainCamera));
   return rectifySingleFactory(info, aux, kAuxCamera);
 }

@@ -209,21 +209,23 @@ const void* initBilinearRemapTab(int method, bool fixedPoint) {
 
 int borderCoord(int p, int len, int border) {
   if (p >= 0 && p < len) return p;
-  if (border == kConstant) return -1;
-  if (len < 1) {
-    std::fputs("length err", stdout);
-    return 0;
-  }
   const auto modulo = [p](int period) { return (p % period + period) % period; };
   switch (border) {
+    case kConstant:
+      return -1;
     case kReplicate:
-      return BorderIndex(p, len, ZOLVIC_BORDER_REPLICATE);
-    case kReflect101:
-      return BorderIndex(p, len, ZOLVIC_BORDER_REFLECT_101);
+      return p < 0 ? 0 : len - 1;
     case kReflect:
-      return std::min(modulo(2 * len), 2 * len - 1 - modulo(2 * len));
+    case kReflect101:
     case kWrap:
-      return modulo(len);
+      // Nothing to mirror or wrap into; the mirrors would never come inside.
+      if (len < 1) {
+        std::fputs("length err", stdout);
+        return 0;
+      }
+      if (border == kWrap) return modulo(len);
+      if (border == kReflect101) return BorderIndex(p, len, ZOLVIC_BORDER_REFLECT_101);
+      return std::min(modulo(2 * len), 2 * len - 1 - modulo(2 * len));
     default:
       PrintUnsupportedBorder();
       return p;
@@ -242,11 +244,11 @@ bool MapMovesNoPixel(const ZolvicImg* mapXY, const ZolvicImg* mapFrac) {
 }
 
 bool MapPairFits(const ZolvicImg* mapXY, const ZolvicImg* mapFrac, ZolvicSize size) {
-  const auto fits = [&](const ZolvicImg* map, int64_t width) {
-    return HasData(map) && map->width == width && map->height == size.h &&
-           map->pitch[0] >= 2 * width;
-  };
-  return fits(mapXY, int64_t{2} * size.w) && fits(mapFrac, size.w);
+  return MapFits(mapXY, int64_t{2} * size.w, size.h) && MapFits(mapFrac, size.w, size.h);
+}
+
+bool MapFits(const ZolvicImg* map, int64_t width, int height) {
+  return HasData(map) && map->width == width && map->height == height && map->pitch[0] >= 2 * width;
 }
 
 }  // namespace zolvic::rectify

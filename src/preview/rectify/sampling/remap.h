@@ -38,6 +38,8 @@ int borderCoord(int p, int len, int border);
 // False when either image cannot be made.
 bool CreateMapPair(ZolvicSize size, ZolvicImg*& mapXY, ZolvicImg*& mapFrac);
 bool MapPairFits(const ZolvicImg* mapXY, const ZolvicImg* mapFrac, ZolvicSize size);
+// One map of 16-bit elements, `width` of them to a row.
+bool MapFits(const ZolvicImg* map, int64_t width, int height);
 
 // Stores source(x, y), a Point, for each pixel.
 template <typename Source>

@@ -1,0 +1,91 @@
+// The small dense matrices: the order of their virtual functions and how a point is read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "preview/rectify/fit/matrix.h"
+
+namespace zolvic::rectify {
+namespace {
+
+using matrixLib::IMatrix;
+using matrixLib::Matrix;
+using matrixLib::MatrixView;
+using matrixLib::Range;
+
+// The slot of a virtual function in its class's table, from the pointer to it: the generic C++ ABI
+// keeps the table offset plus 1 in its first word, Arm's the offset itself and marks the second.
+template <typename Pointer>
+int SlotOf(Pointer function) {
+  struct {
+    uintptr_t ptr;
+    ptrdiff_t adj;
+  } raw;
+  static_assert(sizeof function == sizeof raw);
+  std::memcpy(&raw, &function, sizeof raw);
+#if defined(__aarch64__) || defined(__arm__)
+  return raw.adj & 1 ? static_cast<int>(raw.ptr / sizeof(void*)) : -1;
+#else
+  return raw.ptr & 1 ? static_cast<int>((raw.ptr - 1) / sizeof(void*)) : -1;
+#endif
+}
+
+// The size first, then the destructor (two slots), then the rest in their stated order; a view
+// adds its parent after them.
+TEST(MatrixTemplateTest, VirtualFunctionsTakeTheirSlotsInOrder) {
+  using M = IMatrix<float>;
+  using T = float;
+  const int slots[] = {
+      SlotOf(&M::size),
+      SlotOf(&M::clone),
+      SlotOf(&M::numel),
+      SlotOf(&M::typeName),
+      SlotOf(static_cast<T& (M::*)(ZolvicPoint) const>(&M::at)),
+      SlotOf(static_cast<T& (M::*)(int, int) const>(&M::at)),
+      SlotOf(static_cast<T& (M::*)(int) const>(&M::at)),
+      SlotOf(static_cast<T& (M::*)(ZolvicPoint) const>(&M::operator())),
+      SlotOf(static_cast<T& (M::*)(int, int) const>(&M::operator())),
+      SlotOf(&M::operator[]),
+      SlotOf(&M::rows),
+      SlotOf(&M::cols),
+      SlotOf(&M::view),
+      SlotOf(static_cast<MatrixView<T> (M::*)(const Range&) const>(&M::operator())),
+      SlotOf(&M::all),
+      SlotOf(&M::col),
+      SlotOf(&M::row),
+      SlotOf(&M::colRange),
+      SlotOf(&M::rowRange),
+      SlotOf(&M::colwise),
+      SlotOf(&M::rowwise),
+      SlotOf(&M::colIterator),
+      SlotOf(&M::rowIterator),
+      SlotOf(&M::fill),
+      SlotOf(&M::transpose),
+      SlotOf(&M::operator<<),
+  };
+  EXPECT_EQ(slots[0], 0);
+  for (size_t i = 1; i < std::size(slots); ++i) EXPECT_EQ(slots[i], static_cast<int>(i) + 2) << i;
+  EXPECT_EQ(SlotOf(&MatrixView<T>::parent), static_cast<int>(std::size(slots)) + 2);
+}
+
+// A point (x, y) is element x + y cols by the linear index, in a matrix and in a view alike, also
+// where x lies past the last column.
+TEST(MatrixTemplateTest, PointIsReadAsItsLinearIndex) {
+  const Matrix<double> m(4, 4);
+  for (int i = 0; i < 16; ++i) m[i] = i;
+  const MatrixView<double> view = m.view({{1, 1}, {3, 2}});
+  for (const IMatrix<double>* matrix :
+       {static_cast<const IMatrix<double>*>(&m), static_cast<const IMatrix<double>*>(&view)}) {
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x <= matrix->cols(); ++x) {
+        EXPECT_EQ(&matrix->at(ZolvicPoint{x, y}), &matrix->at(x + y * matrix->cols()))
+            << matrix->typeName() << " " << x << ", " << y;
+        EXPECT_EQ(&(*matrix)(ZolvicPoint{x, y}), &matrix->at(x + y * matrix->cols()));
+      }
+    }
+  }
+  EXPECT_EQ(view.at(ZolvicPoint{3, 0}), 9);  // Row 1, column 0 of the view.
+}
+
+}  // namespace
+}  // namespace zolvic::rectify
