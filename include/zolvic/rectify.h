@@ -81,7 +81,6 @@ struct stCalibRemapInfo {
   // Set where a pair takes every pixel from its own place (as a zero distortion table makes it),
   // so that a frame need not pass through it.
   bool mainMapStill, auxMapStill, mainInvMapStill;
-  ZolvicImg* remapScratch;
 };
 
 // Matching and fitting, and the homography in force. The keys are in docs/parameters.md.

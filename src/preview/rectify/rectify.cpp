@@ -189,5 +189,7 @@ int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* 
   if (!scratch) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
   }
-  return RemapInPlace(PlaneOf(*disparity), scratch.get(), mapXY, mapFrac, kNearest);
+  return RemapInPlace(PlaneOf(*disparity),
+                      TightPlane(scratch.get(), disparity->width, disparity->height), mapXY,
+                      mapFrac, kNearest);
 }

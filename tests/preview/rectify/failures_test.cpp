@@ -196,7 +196,6 @@ TEST_F(RectifyFailuresTest, UndistortionTellsWhichMapsOrTableFailed) {
   const auto image = Blank(CV_8U);
   ZolvicImg* maps[2][2] = {};
   for (auto& pair : maps) ASSERT_TRUE(CreateMapPair({8, 4}, pair[0], pair[1]));
-  const ImgPtr scratch(CreateGrayImg({8, 4}));
   const ImgPtr owned[] = {ImgPtr(maps[0][0]), ImgPtr(maps[0][1]), ImgPtr(maps[1][0]),
                           ImgPtr(maps[1][1])};
   const ImgPtr short_xy = Blank(CV_16S, 14), short_fraction = Blank(CV_16U, 7);
@@ -205,7 +204,6 @@ TEST_F(RectifyFailuresTest, UndistortionTellsWhichMapsOrTableFailed) {
   info.mainMapXY = maps[0][0], info.mainMapFrac = maps[0][1];
   info.auxMapXY = maps[1][0], info.auxMapFrac = maps[1][1];
   info.mainInvMapFrac = maps[0][1];
-  info.remapScratch = scratch.get();
   const auto undistort = [&] { return QxUndisImageProc(&info, image.get(), image.get()); };
   info.auxMapXY = short_xy.get();
   const char kSize[] = "Distortion_rectify_map0 size err in line";
@@ -215,6 +213,22 @@ TEST_F(RectifyFailuresTest, UndistortionTellsWhichMapsOrTableFailed) {
   EXPECT_GT(wholes, 0);
   EXPECT_GT(fractions, 0);
   EXPECT_NE(wholes, fractions);
+
+  // Each image's temporary is told at a line of its own, given twice.
+  info.auxMapFrac = maps[1][1];
+  std::set<int> temporaries;
+  for (const int nth : {1, 2}) {
+    const stand_in::LogCapture log;
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    EXPECT_EQ(undistort(), -1) << nth;
+    const int line =
+        LoggedLine(log.Text(), "QxUndisImageProc", "ZolvicCreateImg fail in line", " of ");
+    EXPECT_GT(line, 0) << log.Text();
+    temporaries.insert(line);
+  }
+  EXPECT_EQ(temporaries.size(), 2U);
+  EXPECT_EQ(undistort(), ZOLVIC_OK);
 
   const float table[11] = {};
   Points main_points = {{1, 2}}, aux_points = {{1, 2}};

@@ -108,7 +108,8 @@ TEST_F(SamplingTest, RemapsInPlaceUnlessEveryPixelStaysWhereItIs) {
       const cv::Mat image = RandomMat(size, CV_8U);
       cv::Mat remapped = image.clone();
       std::vector<uint8_t> scratch(size.area());
-      ASSERT_EQ(RemapInPlace(PlaneOf<uint8_t>(AsMat(remapped)), scratch.data(), xy_img.get(),
+      ASSERT_EQ(RemapInPlace(PlaneOf<uint8_t>(AsMat(remapped)),
+                             TightPlane(scratch.data(), size.width, size.height), xy_img.get(),
                              fraction_img.get(), method),
                 0);
       cv::Mat expected;

@@ -39,8 +39,7 @@ bool CreateTables(stCalibRemapInfo& info) {
 
 bool CreateMaps(stCalibRemapInfo& info) {
   const ZolvicSize size = info.mainMapSize;
-  info.remapScratch = CreateGrayImg(size);
-  return info.remapScratch && CreateMapPair(size, info.mainMapXY, info.mainMapFrac) &&
+  return CreateMapPair(size, info.mainMapXY, info.mainMapFrac) &&
          CreateMapPair(size, info.auxMapXY, info.auxMapFrac) &&
          CreateMapPair(size, info.mainInvMapXY, info.mainInvMapFrac);
 }
@@ -131,7 +130,7 @@ void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode) {
 void releaseFactoryRectify(stCalibRemapInfo* info) {
   ForEachMatrix(*info, [](ZolvicImg*& matrix, ZolvicSize) { ZolvicDeleteImg(&matrix); });
   for (auto* img : {&info->mainMapXY, &info->mainMapFrac, &info->auxMapXY, &info->auxMapFrac,
-                    &info->mainInvMapXY, &info->mainInvMapFrac, &info->remapScratch}) {
+                    &info->mainInvMapXY, &info->mainInvMapFrac}) {
     ZolvicDeleteImg(img);
   }
   for (auto& set : info->polyMaps) {
@@ -151,6 +150,13 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "Input null ptr in line%d of %s.\n");
   }
   if (!with_maps) return ZOLVIC_OK;
+  // Each image is undistorted through a temporary of its own.
+  const ImgPtr main_out(CreateNumericImg(SizeOf(*mainD1), ZOLVIC_MAT_U8));
+  if (!main_out)
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  const ImgPtr aux_out(CreateNumericImg(SizeOf(*auxD1), ZOLVIC_MAT_U8));
+  if (!aux_out)
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
   // Each pair is measured against the image it moves, so that no remap reads past its maps.
   const ZolvicSize main = SizeOf(*mainD1), aux = SizeOf(*auxD1);
   if (!MapFits(info->mainMapXY, int64_t{2} * main.w, main.h) ||
@@ -162,14 +168,14 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag,
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
-  uint8_t* scratch = info->remapScratch->data[0];
   const CallSite site;
   if (!info->mainMapStill) {
-    ZOLVIC_TRY(RemapInPlace(PlaneOf(*mainD1), scratch, info->mainMapXY, info->mainMapFrac,
-                            kBilinear, site));
+    ZOLVIC_TRY(RemapInPlace(PlaneOf(*mainD1), PlaneOf(*main_out), info->mainMapXY,
+                            info->mainMapFrac, kBilinear, site));
   }
   if (info->auxMapStill) return ZOLVIC_OK;
-  return RemapInPlace(PlaneOf(*auxD1), scratch, info->auxMapXY, info->auxMapFrac, kBilinear, site);
+  return RemapInPlace(PlaneOf(*auxD1), PlaneOf(*aux_out), info->auxMapXY, info->auxMapFrac,
+                      kBilinear, site);
 }
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {

@@ -111,8 +111,8 @@ int rectifySingleFactory(const stCalibRemapInfo* info, uint8_t* image, Camera ca
   const CallSite site;
   const auto remap = [&](int map) {
     const auto& [xy, fraction] = info->polyMaps[NearerSet(*info)][map];
-    return RemapInPlace(TightPlane(image, size.w, size.h), scratch.data(), xy, fraction, kBilinear,
-                        site);
+    return RemapInPlace(TightPlane(image, size.w, size.h),
+                        TightPlane(scratch.data(), size.w, size.h), xy, fraction, kBilinear, site);
   };
   if (info->undisMode & RECTIFY_POLY_BOTH) return remap(camera);
   if (camera == kMainCamera) return ZOLVIC_OK;

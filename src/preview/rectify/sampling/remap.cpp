@@ -180,14 +180,13 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
   return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat param");
 }
 
-int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
+int RemapInPlace(PlaneView<uint8_t> image, PlaneView<uint8_t> scratch, const ZolvicImg* mapXY,
                  const ZolvicImg* mapFrac, Interpolation interpolation, CallSite site) {
   ZOLVIC_TRY(Require(MapPairFits(mapXY, mapFrac, image.size()), "bad mat param", site));
   const Maps maps = ViewMaps(*mapXY, *mapFrac);
   if (IsIdentity(maps)) return ZOLVIC_OK;
-  const PlaneView<uint8_t> source = TightPlane(scratch, image.width, image.height);
-  CopyPlane(image, source);
-  RemapU8Constant(source, image, maps, interpolation);
+  CopyPlane(image, scratch);
+  RemapU8Constant(scratch, image, maps, interpolation);
   return ZOLVIC_OK;
 }
 

@@ -19,9 +19,8 @@ inline constexpr Point kNoSource = {-1, -1};
 int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
                const ZolvicImg* mapFrac, int interpolation, int border);
 
-// Remaps `image` in place under the constant border. `scratch` holds as many bytes as it has
-// pixels.
-int RemapInPlace(PlaneView<uint8_t> image, uint8_t* scratch, const ZolvicImg* mapXY,
+// Remaps `image` in place under the constant border, through `scratch` of the image's size.
+int RemapInPlace(PlaneView<uint8_t> image, PlaneView<uint8_t> scratch, const ZolvicImg* mapXY,
                  const ZolvicImg* mapFrac, Interpolation interpolation, CallSite site = {});
 
 // True when both images fit each other and every pixel is taken whole from its own place, so that
