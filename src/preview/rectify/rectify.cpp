@@ -177,19 +177,23 @@ void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st) {
 
 int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* mapXY,
                                          const ZolvicImg* mapFrac, int32_t undisMode) {
-  if (!HasData(disparity) || !mapXY || !mapFrac) {
+  if (!disparity || !mapXY || !mapFrac) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Input nullptr in line%d  of %s.\n");
   }
   if (!(undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
+  // A header without its pixels has nothing to remap, and the remap would write through null.
+  if (!HasData(disparity)) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Input nullptr in line%d  of %s.\n");
+  }
+  const ImgPtr remapped(CreateNumericImg({disparity->pitch[0], disparity->height}, ZOLVIC_MAT_U8));
+  if (!remapped) {
+    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
+  }
+  // The fractions are measured too: a smaller map would be read past its end.
   if (!MapPairFits(mapXY, mapFrac, SizeOf(*disparity))) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Map0 err in line%d  of %s.\n");
   }
-  const auto scratch =
-      AllocateArray<uint8_t>(static_cast<size_t>(disparity->width) * disparity->height);
-  if (!scratch) {
-    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "ZolvicCreateImg fail in line%d  of %s.\n");
-  }
   return RemapInPlace(PlaneOf(*disparity),
-                      TightPlane(scratch.get(), disparity->width, disparity->height), mapXY,
+                      PlaneOf(*remapped).window(0, 0, disparity->width, disparity->height), mapXY,
                       mapFrac, kNearest);
 }

@@ -62,6 +62,15 @@ TEST_F(RectifyFailuresTest, EachRefusalNamesItsFunctionAndText) {
                                                      map_frac.get(), RECTIFY_UNDIS_MAP);
        },
        ZOLVIC_ERR_NULL_PTR, false, "PreviewAddDistortionInvAfterGetDepth", "Map0 err in line"},
+      {"no temporary, before the maps are measured",
+       [&] {
+         FaultGuard faults;
+         faults.FailIonAllocation(1);
+         return PreviewAddDistortionInvAfterGetDepth(disparity.get(), wrong_map.get(),
+                                                     map_frac.get(), RECTIFY_UNDIS_MAP);
+       },
+       ZOLVIC_ERR_NULL_PTR, false, "PreviewAddDistortionInvAfterGetDepth",
+       "ZolvicCreateImg fail in line"},
       {"border",
        [&] {
          return remapImage(disparity.get(), blank(CV_8U).get(), map_xy.get(), map_frac.get(),

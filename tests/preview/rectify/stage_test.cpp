@@ -192,6 +192,13 @@ TEST_F(StageTest, PutsTheDistortionBackIntoAPaddedDisparityMap) {
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, nullptr, nullptr, 32), -4);
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainMapFrac, info.mainMapFrac, 32), -4);
   EXPECT_TRUE(MatsNear(padded.cv(), disparity));
+  // Without the map bit a header of no pixels comes back untouched; with it, it is refused.
+  ZolvicImg bare = img;
+  bare.data[0] = nullptr;
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&bare, info.mainInvMapXY, info.mainInvMapFrac, 0),
+            0);
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&bare, info.mainInvMapXY, info.mainInvMapFrac, 32),
+            -4);
 
   ASSERT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainInvMapXY, info.mainInvMapFrac, 32),
             0);
