@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include "basic/utils/saturate.h"
+#include "preview/depth/disparity_checks.h"
 #include "preview/depth/mask_fill.h"
 
 namespace zolvic {
@@ -61,7 +62,13 @@ void ForEachUnder(PlaneView<const uint8_t> mask, PlaneView<uint8_t> disparity, V
 
 void FixedPointToCodes(PlaneView<const int16_t> disparity, uint32_t fraction_bits, int offset,
                        PlaneView<uint8_t> codes) {
-  const uint32_t shift = fraction_bits <= 8 ? fraction_bits : 4;
+  ShiftedFixedPointToCodes(disparity, fraction_bits <= 8 ? fraction_bits : 4, offset, codes);
+}
+
+void ShiftedFixedPointToCodes(PlaneView<const int16_t> disparity, uint32_t shift, int offset,
+                              PlaneView<uint8_t> codes) {
+  // From 16 bits on, a 16-bit disparity's ceiling is 1 when it is positive and 0 otherwise.
+  shift = std::min<uint32_t>(shift, 16);
   ForEachPixel(
       [=](int value, uint8_t& out) {
         const int64_t code = int64_t{255} - ((value + (1 << shift) - 1) >> shift) + offset;
@@ -156,6 +163,47 @@ void FillHolesWithPlane(PlaneView<uint8_t> disparity, PlaneView<const uint8_t> f
     code = RoundEven<uint8_t>(normal.dot(centre - cv::Vec3d(x, y, 0)) / normal[2]);
     confidence.row(y)[x] = kConfidenceFilled;
   });
+}
+
+std::pair<int, int> HistogramBounds(PlaneView<const uint8_t> disparity) {
+  const Histogram counts = CountValues(disparity);
+  const double pixels = 1.0 * disparity.width * disparity.height;
+  // The first code at which the count so far is at least the share; 255 when none is.
+  const auto reached = [&](double share) {
+    uint64_t so_far = 0;
+    for (int code = 1; code < 256; ++code) {
+      so_far += counts[code];
+      if (static_cast<double>(so_far) >= share * pixels) return code;
+    }
+    return 255;
+  };
+  return {std::clamp(reached(0.002), 20, 100), std::clamp(reached(0.01), 40, 200)};
+}
+
+void ClearRareValuesScaled(PlaneView<uint8_t> disparity, double size, double factor) {
+  ClearRareValues(disparity, Saturate<uint32_t>(7000 / size * 0.6 * factor));
+}
+
+void ClearRareValuesInBand(PlaneView<uint8_t> disparity, PlaneView<const uint8_t> mask,
+                           uint32_t scale) {
+  ForEachPixel([](uint8_t& code, uint8_t inside) { code = inside == 255 ? code : 0; }, disparity,
+               mask);
+  // In unsigned integers, as the stereo job's clean-up; a scale of 0 clears nothing as rare.
+  const uint32_t square = scale * scale;
+  const uint32_t least = square != 0 ? 2856 / square : 0;
+  // 0.1 and 0.9 of 255 are 25.5 and 229.5.
+  constexpr int kLowest = 26;
+  constexpr int kHighest = 229;
+  const Histogram counts = CountValues(disparity);
+  ForEachPixel(
+      [&](uint8_t& code) {
+        if (counts[code] < least || code < kLowest || code > kHighest) code = 0;
+      },
+      disparity);
+}
+
+void ClearUncounted(PlaneView<uint8_t> disparity, const Histogram& counts) {
+  ForEachPixel([&](uint8_t& code) { code = counts[code] == 0 ? 0 : code; }, disparity);
 }
 
 void ThresholdMask(PlaneView<uint8_t> mask) {

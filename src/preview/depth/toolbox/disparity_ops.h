@@ -11,6 +11,10 @@ namespace zolvic {
 void FixedPointToCodes(PlaneView<const int16_t> disparity, uint32_t fraction_bits, int offset,
                        PlaneView<uint8_t> codes);
 
+// The same with `shift` fraction bits, whatever their number.
+void ShiftedFixedPointToCodes(PlaneView<const int16_t> disparity, uint32_t shift, int offset,
+                              PlaneView<uint8_t> codes);
+
 // Maps the matched pixels from their own range onto 0..255. One value alone stays.
 void StretchDisparity(PlaneView<uint8_t> disparity);
 
@@ -38,6 +42,21 @@ void FallBackOnTags(PlaneView<uint8_t> disparity, PlaneView<const uint8_t> tags,
 // Fills the holes under the mask from the plane through the matches under it, if there is one.
 void FillHolesWithPlane(PlaneView<uint8_t> disparity, PlaneView<const uint8_t> fill_mask,
                         PlaneView<int16_t> confidence);
+
+// The codes at which the matches counted from the lowest reach 0.2 % of the pixels, kept within
+// 20..100, and 1 %, kept within 40..200.
+std::pair<int, int> HistogramBounds(PlaneView<const uint8_t> disparity);
+
+// Clears the values that occur fewer than trunc(7000 / size * 0.6 * factor) times.
+void ClearRareValuesScaled(PlaneView<uint8_t> disparity, double size, double factor);
+
+// Clears what lies outside a mask value of 255, then the values that occur fewer than
+// 2856 / scale^2 times or lie outside 0.1..0.9 of the code range.
+void ClearRareValuesInBand(PlaneView<uint8_t> disparity, PlaneView<const uint8_t> mask,
+                           uint32_t scale);
+
+// Clears the pixels whose value has no count.
+void ClearUncounted(PlaneView<uint8_t> disparity, const Histogram& counts);
 
 // 6 from a mask value of 140 on, else 0.
 void ThresholdMask(PlaneView<uint8_t> mask);

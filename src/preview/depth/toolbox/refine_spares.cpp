@@ -1,9 +1,33 @@
 #include "preview/depth/toolbox/refine_spares.h"
 
+#include "basic/filter/filter.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/toolbox/disparity_ops.h"
+#include "preview/helpers/step_log.h"
 
 namespace zolvic {
+
+std::string DepthVersionRecord() { return kDepthVersion; }
+
+void CountDispD1(stPreviewDepth* ctx) {
+  const Histogram counts = CountValues(PlaneOf(*ctx->dispD1));
+  uint32_t* const kept = ctx->stereo.dispHist;
+  std::copy(counts.begin(), counts.end(), kept);
+  kept[0] = 0;
+}
+
+void PrepareGuide(stDepthSolveParams& solve, ZolvicImg* image) {
+  if (solve.guideMedian == 1) {
+    WorkImg<> unfiltered(SizeOf(*image));
+    if (unfiltered) {
+      CopyPlane(PlaneOf(*image), unfiltered.plane());
+      LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), image, 3);
+    } else {
+      LOG_ERROR_HERE(kDepthTag, "Create Image fail in line%d of %s.\n", __LINE__, __FILE__);
+    }
+  }
+  solve.guide = image;
+}
 
 int CheckImgFormat(const ZolvicImg* img) {
   return img && img->format != 0 ? ZOLVIC_OK : ZOLVIC_ERR_BAD_ARG;
