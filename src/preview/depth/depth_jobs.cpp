@@ -10,6 +10,7 @@
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "preview/depth/stereo_bm.h"
+#include "preview/depth/toolbox/refine_spares.h"
 #include "preview/helpers/step_log.h"
 #include "zolvic/rectify.h"
 
@@ -37,19 +38,8 @@ int PreviewDepthPostStereo(stPreviewDepth* ctx, bool& recalc) {
   return PreviewSpDispCheck(ctx, recalc);
 }
 
-void MedianFilterGuide(ZolvicImg* guide) {
-  WorkImg<> unfiltered(SizeOf(*guide));
-  if (!unfiltered) {
-    LOG_ERROR_HERE(kDepthTag, "Create Image fail in line%d of %s.\n", __LINE__, __FILE__);
-    return;
-  }
-  CopyPlane(PlaneOf(*guide), unfiltered.plane());
-  LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), guide, 3);
-}
-
 void PreviewDepthRefinePrep(stPreviewDepth* ctx) {
-  if (ctx->solve.guideMedian == 1) MedianFilterGuide(ctx->mainD2);
-  ctx->solve.guide = ctx->mainD2;
+  PrepareGuide(ctx->solve, ctx->mainD2);
   if (ctx->D1 != ctx->D2)
     LOGGED_STEP(kDepthTag, ZolvicResize, ctx->dispD1, ctx->refined, ZOLVIC_RESIZE_NEAREST);
   PreviewDepthConfidence(ctx);
