@@ -18,23 +18,27 @@ int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const 
   }
   if (param.iterations < 1) return ZOLVIC_OK;
 
-  using PassRow = ZolvicKernelRow<3, MorphPass>;
+  // Keyed by element type, layout, op and a fourth key that is always 0.
+  using PassRow = ZolvicKernelRow4<MorphPass>;
   const PassRow rows[] = {
-      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_DILATE}, back_end.dilate, "dilate impl"},
-      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE}, back_end.erode, "erode impl"},
+      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_DILATE, 0},
+       back_end.dilate,
+       "dilate impl"},
+      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE, 0}, back_end.erode, "erode impl"},
   };
   const int border = ksize / 2;
-  const ZolvicBorderValue neutral = {{static_cast<float>(Neutral(param.op))}};
+  const float value = Neutral(param.op);
+  const ZolvicBorderValue neutral = {{value, value, value, value}};
   const PassRow* row = nullptr;
   int status = ZOLVIC_OK;
   for (int pass = 0; pass < param.iterations; ++pass) {
     const ZolvicMat& input = pass == 0 ? src : dst;
-    if (!bordered || MatMakeBorderNone(input, *bordered, border, border, border, border,
-                                       param.border_type, neutral) != ZOLVIC_OK) {
+    if (!bordered || ZolvicMakeBorder(&input, bordered.get(), border, border, border, border,
+                                      param.border_type, neutral) != ZOLVIC_OK) {
       return back_end.border_failed(back_end.site);
     }
     // A later pass keeps the row of the one before.
-    if (const auto* found = FindRow(rows, {input.type(), input.layout(), param.op})) row = found;
+    if (const auto* found = FindRow(rows, {input.type(), input.layout(), param.op, 0})) row = found;
     if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", back_end.site);
     if (!row->kernel) return FailNull(back_end.site);
     if (row->kernel(*bordered, dst, ksize, param.shape, param.anchor) != ZOLVIC_OK) {

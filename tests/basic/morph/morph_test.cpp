@@ -103,6 +103,7 @@ TEST_F(MorphTest, WritesNothingWhenItRefusesOrHasNoPass) {
       {{kMax, 4, ZOLVIC_RECT, kCentre, 1, kReplicate}, -1},
       {{kMax, 3, ZolvicMorphShape{3}, kCentre, 1, kReplicate}, -1},
       {{kMax, 3, ZOLVIC_RECT, kCentre, 1, ZolvicBorderType{0}}, -1},
+      {{kMax, 3, ZOLVIC_RECT, kCentre, 1, ZolvicBorderType{4}}, -1},
       {{kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate}, -1, CV_16U},
       {{kMax, 3, ZOLVIC_CROSS, {3, 0}, 1, kReplicate}, -5},
       {{kMax, 3, ZOLVIC_CROSS, {0, -2}, 1, kReplicate}, -5},
