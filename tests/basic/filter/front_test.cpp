@@ -3,6 +3,7 @@
 
 #include "filter_cases.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -194,6 +195,40 @@ TEST_F(FilterFrontTest, GpuRefusesNoBorderAndOverwritingWhatItReads) {
     TestMat image(request.src_size, CV_8U, 0, Memory::kIon);
     EXPECT_EQ(Call(filter, request, image.get(), image.get()), status) << filter << " " << ksize;
     EXPECT_TRUE(image.untouched());
+  }
+}
+
+// The box and the Laplacian have rows for U8 sources only: any other source is bordered and then
+// finds no row, whatever its channels; a U8 source must have the one channel that the kernels read.
+TEST_F(FilterFrontTest, GpuFindsNoRowForASourceThatIsNotU8) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const struct {
+    Filter filter;
+    int type;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {kBox, CV_32F, -1, "ZolvicBoxFilterOpencl", "get func fail"},
+      {kBox, CV_32FC3, -1, "ZolvicBoxFilterOpencl", "get func fail"},
+      {kBox, CV_8UC3, -5, "ZolvicBoxFilterOpencl", "not support channel"},
+      {kLaplacian, CV_32F, -1, "ZolvicLaplacianOpencl", "get func fail"},
+      {kLaplacian, CV_32FC3, -1, "ZolvicLaplacianOpencl", "get func fail"},
+      {kLaplacian, CV_8UC3, -5, "ZolvicLaplacianOpencl", "not support channel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", type " << c.type);
+    Request request;
+    request.src_type = request.dst_type = c.type;
+    request.impl = kGpu;
+    TestMat src(RandomMat(request.src_size, c.type), 0, Memory::kIon),
+        dst(request.dst_size, c.type, 0, Memory::kIon);
+    const Reports reports;
+    EXPECT_EQ(Call(c.filter, request, src.get(), dst.get()), c.status);
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().func, c.func);
+    EXPECT_EQ(reports.All().back().info, c.info);
+    EXPECT_TRUE(dst.untouched());
   }
 }
 

@@ -31,6 +31,8 @@ struct Case {
   bool pool;
   int status;
   std::vector<std::tuple<int, const char*, const char*>> reports;
+  // Whether the last report begins a failure (1) or passes on a callee's (0).
+  int last_reset = 1;
 };
 
 TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
@@ -92,7 +94,8 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        true,
        -1,
        {{-1, "GaussianBlurDealBorTaskCallBack", "invalid border type"},
-        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
+        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}},
+       0},
       {"9x9 kernel, alone",
        failing("clEnqueueNDRangeKernel", rep9),
        false,
@@ -100,7 +103,8 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        {kEnqueueFails,
         {-1, "Gaussian9x9KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
-        {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
+        {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}},
+       0},
       {"9x9 remainder, alone",
        [&](ZolvicMat* src, ZolvicMat* dst) {
          FaultGuard faults;
@@ -111,7 +115,21 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        -1,
        {{-1, "ZolvicInitClKernel", "clCreateKernel fail"},
         {-1, "Gaussian9x9KernelRun", "ZolvicInitClKernel fail"},
-        {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}}},
+        {-1, "Gaussian9x9OpenclU8C1", "kernels run error"}},
+       0},
+      {"9x9 frame, alone",
+       [&](ZolvicMat* src, ZolvicMat* dst) {
+         FaultGuard faults;
+         faults.FailIonAllocation(1);
+         return rep9(src, dst);
+       },
+       false,
+       -1,
+       {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+        {-3, "ZolvicAllocInternal", "no mem"},
+        {-4, "Gaussian9x9NeonU8C1DealBorRep", "ZolvicAllocate fail...\n"},
+        {-1, "Gaussian9x9OpenclU8C1", "rep bor deal run error"}},
+       0},
       {"9x9 kernel, on the pool",
        failing("clEnqueueNDRangeKernel", rep9),
        true,
@@ -119,7 +137,8 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        {kEnqueueFails,
         {-1, "Gaussian9x9KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Gaussian9x9U8C1ClKernelRun", "Gaussian9x9Kernel8x1Run fail"},
-        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}}},
+        {-4, "Gaussian9x9OpenclU8C1", "task: error\n"}},
+       0},
       {"11x11 kernel, alone",
        failing("clEnqueueNDRangeKernel", rep11),
        false,
@@ -127,14 +146,16 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        {kEnqueueFails,
         {-1, "Gaussian11x11KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Gaussian11x11U8C1ClKernelRun", "Gaussian11x11Kernel8x1Run fail"},
-        {-1, "Gaussian11x11OpenclU8C1", "kernel fail"}}},
+        {-1, "Gaussian11x11OpenclU8C1", "kernel fail"}},
+       0},
       {"11x11 buffer, on the pool",
        failing("clCreateBuffer", rep11),
        true,
        -1,
        {{-1, "InitClBufferWithIonMem", "clCreateBuffer fail"},
         {-1, "Gaussian11x11U8C1ClKernelRun", "ZolvicInitClBuf fail"},
-        {-4, "Gaussian11x11OpenclU8C1", "task: error\n"}}},
+        {-4, "Gaussian11x11OpenclU8C1", "task: error\n"}},
+       0},
       {"11x11 frame",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian11x11ReflectBorder(src, nullptr, 0, kValue);
@@ -162,6 +183,9 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
       const Reports reports;
       EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
       ExpectReported(reports, c.reports);
+      if (!reports.All().empty()) {
+        EXPECT_EQ(reports.All().back().reset, c.last_reset);
+      }
     }
   }
   ASSERT_EQ(UtilsInitWorkerPool(3, 0), ZOLVIC_OK);

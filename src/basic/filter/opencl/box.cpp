@@ -58,18 +58,21 @@ constexpr FilterRow<ClTuning> kRows[] = {
     {FilterKeys<uint8_t>(7), RowOnMats<BoxFilter7x7OpenclU8C1>, "BoxFilter7x7penclU8C1"},
 };
 
+constexpr FilterRules kRules = OnlyU8Rows(kBoxRules);
+
 }  // namespace
 
 int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param) {
-  ZOLVIC_TRY(CheckFilterOperands(kBoxRules, src, dst));
+  ZOLVIC_TRY(CheckFilterOperands(kRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
-  FilterCall call{kBoxRules, src, dst, RadiusOf(ksize), border, value};
+  const auto* row = FindRow(kRows, FilterKeys(src, ksize));
+  ZOLVIC_TRY(CheckRowChannels(row, src));
+  FilterCall call{kRules, src, dst, RadiusOf(ksize), border, value};
   call.texts.border_fail_code = ZOLVIC_ERR_NO_MEM;
-  return RunClFilter(call, LeastBorderedSize(ksize), FindRow(kRows, FilterKeys(src, ksize)),
-                     ClTuning{tune, tune_param});
+  return RunClFilter(call, LeastBorderedSize(ksize), row, ClTuning{tune, tune_param});
 }
 
 }  // namespace zolvic

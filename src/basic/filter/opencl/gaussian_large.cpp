@@ -153,7 +153,7 @@ int RunOnPool(ZolvicWorkerPool* pool, const TwoTasks& tasks, CallSite site) {
   ZolvicTaskTokenSyncWait(token.get());
   for (const int task_status : {interior->status, frame->status}) {
     if (task_status == ZOLVIC_OK) continue;
-    status = Fail(ZOLVIC_ERR_NULL_PTR, "task: error\n", site);
+    status = PassOn(ZOLVIC_ERR_NULL_PTR, "task: error\n", site);
   }
   return status == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
 }
@@ -237,9 +237,11 @@ int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBord
   static constexpr const char* kFrameTexts[] = {"constant bor deal run error",
                                                 "rep bor deal run error", "ref bor deal run error"};
   if (!IsBorderType(border)) return Fail(ZOLVIC_ERR_UNKNOWN, "invalid border type");
-  if (Frame9x9(tasks.frame) != ZOLVIC_OK) return Fail(ZOLVIC_ERR_UNKNOWN, kFrameTexts[border - 1]);
+  if (Frame9x9(tasks.frame) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, kFrameTexts[border - 1]);
+  }
   if (Interior9x9(tasks.interior) != ZOLVIC_OK)
-    return Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error");
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error");
   return ZOLVIC_OK;
 }
 
@@ -257,8 +259,8 @@ int Gaussian11x11OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBo
     tasks.interior_callback = Gaussian11x11KernelCallBack;
     return RunOnPool(pool, tasks, {});
   }
-  if (Frame11x11(tasks.frame) != ZOLVIC_OK) return Fail(ZOLVIC_ERR_UNKNOWN, "border fail");
-  if (Interior11x11(tasks.interior) != ZOLVIC_OK) return Fail(ZOLVIC_ERR_UNKNOWN, "kernel fail");
+  if (Frame11x11(tasks.frame) != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "border fail");
+  if (Interior11x11(tasks.interior) != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "kernel fail");
   return ZOLVIC_OK;
 }
 

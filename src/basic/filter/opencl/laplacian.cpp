@@ -92,19 +92,21 @@ constexpr FilterRow<ClTuning> kSignedRows[] = {
     {FilterKeys<uint8_t>(7), RowOnMats<Laplacian7x7OpenclU8C1>, "Laplacian7x7 opencl impl"},
 };
 
+constexpr FilterRules kRules = OnlyU8Rows(kDerivativeRules);
+
 }  // namespace
 
 int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param) {
-  ZOLVIC_TRY(CheckFilterOperands(kDerivativeRules, src, dst));
+  ZOLVIC_TRY(CheckFilterOperands(kRules, src, dst));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize % 2 == 1 && ksize <= 7, "not support the kernel size"));
-  FilterCall call{kDerivativeRules, src, dst, RadiusOf(ksize), border, value};
+  const auto* row = FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize));
+  ZOLVIC_TRY(CheckRowChannels(row, src));
+  FilterCall call{kRules, src, dst, RadiusOf(ksize), border, value};
   call.texts = kPlainCopyTexts;
-  return RunClFilter(call, LeastBorderedSize(ksize),
-                     FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)),
-                     ClTuning{tune, tune_param});
+  return RunClFilter(call, LeastBorderedSize(ksize), row, ClTuning{tune, tune_param});
 }
 
 }  // namespace zolvic
