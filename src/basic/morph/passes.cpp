@@ -12,8 +12,9 @@ int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const 
   const bool sized = ksize == 3 || ksize == 5 || ksize == 7 || ksize == 9;
   MatPtr bordered;
   if (sized && param.border_type != 0) {
+    // The source's whole flag word: its layout, kind and kind of memory.
     bordered =
-        CreateScratchMat({src.width() + ksize - 1, src.height() + ksize - 1}, 1, src.elem_type);
+        CreateMat({src.width() + ksize - 1, src.height() + ksize - 1}, 1, src.elem_type, src.flag);
     if (!bordered) return back_end.copy_failed(back_end.site);
   }
   if (param.iterations < 1) return ZOLVIC_OK;

@@ -1,6 +1,7 @@
 #include "basic/morph/morph.h"
 
 #include <fastrpc/fastrpc_stand_in.h>
+#include <ion/ion_stand_in.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -73,6 +74,18 @@ TEST_F(MorphTest, ErodeGrowsAndDilateShrinksInPlace) {
   EXPECT_TRUE(MatsNear(mat.cv(), square));
   ASSERT_EQ(ZolvicDilate(mat.get(), mat.get(), 5, ZOLVIC_RECT, kCentre, 2, kReplicate, {}), 0);
   EXPECT_TRUE(MatsNear(mat.cv(), dot));
+}
+
+// The bordered copy is made in the source's kind of memory, once a call whatever the passes.
+TEST_F(MorphTest, TheBorderedCopyTakesTheSourcesMemory) {
+  for (const bool ion : {true, false}) {
+    const MatPtr mat =
+        ion ? CreateMat({21, 9}, 1, ZOLVIC_MAT_U8) : CreateScratchMat({21, 9}, 1, ZOLVIC_MAT_U8);
+    ASSERT_TRUE(mat);
+    const int before = stand_in::IonAllocationCount();
+    ASSERT_EQ(ZolvicErode(mat.get(), mat.get(), 5, ZOLVIC_RECT, kCentre, 2, kReplicate, {}), 0);
+    EXPECT_EQ(stand_in::IonAllocationCount() - before, ion ? 1 : 0) << ion;
+  }
 }
 
 TEST_F(MorphTest, DspTakesOnePassOfTheRectangle) {
