@@ -1,6 +1,7 @@
 #include "basic/cvtcolor/checks.h"
 
 #include "basic/mat/core/operands.h"
+#include "basic/utils/log.h"
 
 namespace zolvic::cvt {
 namespace {
@@ -20,13 +21,19 @@ bool IsInterleavedU8(const ZolvicMat& mat) {
 }
 
 // From three channels to one, or from one to three or four.
-int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site) {
+int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site,
+                  DimsRefusal dims_refusal = DimsRefusal::kReport) {
   const char* info = "dst mat channel should be 1 and src mat channel should be 3\n";
   if (dst_channels == 3) info = "dst mat channel should be 3 and src mat channel should be 1\n";
   if (dst_channels == 4) info = "dst mat channel should be 4 and src mat channel should be 1\n";
   ZOLVIC_TRY(Expect(src.channels() == (dst_channels == 1 ? 3 : 1), info, site));
   ZOLVIC_TRY(Expect(dst.channels() == dst_channels, info, site));
-  ZOLVIC_TRY(Expect(src.dims == 3 && dst.dims == 3, "dim of src and dst should be 3\n", site));
+  constexpr char kOtherDims[] = "dim of src and dst should be 3\n";
+  if ((src.dims != 3 || dst.dims != 3) && dims_refusal == DimsRefusal::kLog) {
+    LOG_ERROR(kBasicTag, "[%s %d] %s", site.func, site.line, kOtherDims);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  ZOLVIC_TRY(Expect(src.dims == 3 && dst.dims == 3, kOtherDims, site));
   return Expect(IsInterleavedU8(src) && IsInterleavedU8(dst), kBadFormat, site);
 }
 
@@ -41,7 +48,7 @@ int CheckChroma(const ZolvicMat& y, const ZolvicMat& uv, CallSite site) {
 }  // namespace
 
 int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
-                  CallSite site) {
+                  CallSite site, DimsRefusal dims_refusal) {
   const int rows = y.height() + uv.height();
   ZOLVIC_TRY(Expect(
       rows % 3 == 0 && y.width() % 2 == 0,
@@ -49,7 +56,7 @@ int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
   ZOLVIC_TRY(Expect(rgb.height() == rows / 3 * 2,
                     "src mat height should be 2/3 of dst mat height!\n", site));
   ZOLVIC_TRY(Expect(rgb.width() == y.width(), kOtherWidth, site));
-  ZOLVIC_TRY(CheckChannels(y, rgb, channels, site));
+  ZOLVIC_TRY(CheckChannels(y, rgb, channels, site, dims_refusal));
   return CheckChroma(y, uv, site);
 }
 

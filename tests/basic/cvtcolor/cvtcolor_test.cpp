@@ -323,5 +323,49 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
   EXPECT_TRUE(odd_gray.untouched());
 }
 
+// The portable NV21 kernels to BGR and RGB log a refusal of dimensions under their own names; the
+// others report it. Their back end reports the row either way.
+TEST_F(CvtcolorTest, PortableNv21KernelsLogARefusalOfDimensions) {
+  constexpr char kText[] = "dim of src and dst should be 3\n";
+  TestMat frame({16, 6}, CV_8U), rgb({16, 4}, CV_8UC3);
+  ZolvicMat flat = *frame.get();
+  flat.dims = 2;
+  Planes planes(flat);
+  const struct {
+    ZolvicCvtCode code;
+    bool separate;
+    const char* kernel;
+    const char* row;
+    bool logs;
+  } cases[] = {
+      {ZOLVIC_CVT_NV212BGR, false, "CvtNv21ToBgrU8C", "Convert NV21 to BGR none impl", true},
+      {ZOLVIC_CVT_NV212RGB, false, "CvtNv21ToRgbU8C", "Convert NV21 to RGB none impl", true},
+      {ZOLVIC_CVT_NV212RGB, true, "YUVSepCvtNv21ToRgbU8C", "Convert NV21(YUV sep) to RGB none impl",
+       true},
+      {ZOLVIC_CVT_NV122BGR, false, "CvtNv12ToBgrU8C", "Convert NV12 to BGR none impl", false},
+      {ZOLVIC_CVT_NV212RGB_601, true, "YUVSepCvt601Nv21ToRgbU8C",
+       "Convert 601 NV21(YUV sep) to RGB none impl", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kernel);
+    const stand_in::LogCapture log;
+    Reports reports;
+    const int status =
+        c.separate ? ZolvicCvtcolorYUVToRGBImpl(&planes.y, &planes.uv, rgb.get(), c.code,
+                                                ZOLVIC_IMPL_NONE, nullptr)
+                   : ZolvicCvtcolorImpl(&flat, rgb.get(), c.code, ZOLVIC_IMPL_NONE, nullptr);
+    EXPECT_EQ(status, -1);
+    const char* back_end = c.separate ? "ZolvicCvtcolorYUVToRGBNone" : "ZolvicCvtcolorNone";
+    if (c.logs) {
+      EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[") + c.kernel + " "));
+      EXPECT_THAT(log.Text(), testing::HasSubstr(kText));
+      ExpectReported(reports, {{-1, back_end, c.row}});
+    } else {
+      ExpectReported(reports, {{-1, c.kernel, kText}, {-1, back_end, c.row}});
+    }
+  }
+  EXPECT_TRUE(rgb.untouched());
+}
+
 }  // namespace
 }  // namespace zolvic
