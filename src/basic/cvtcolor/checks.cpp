@@ -89,10 +89,13 @@ int CheckI420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const Zolvi
                     const ZolvicMat& dst_uv, CallSite site) {
   const auto [w, h] = src_y.size();
   ZOLVIC_TRY(Expect(HasEvenSize(src_y), "The width and height of srcY must be aligned 2\n", site));
-  ZOLVIC_TRY(Expect(src_y.channels() == 1 && HasShape(dst_y, {w, h}, 1),
+  // The planes are walked sample by sample over their widths, whatever their channels.
+  ZOLVIC_TRY(Expect(dst_y.size() == src_y.size(),
                     "The width and height of dstY and srcY must be equal\n", site));
-  ZOLVIC_TRY(Expect(HasShape(src_uv, {w / 2, h}, 1) && HasShape(dst_uv, {w, h / 2}, 1),
-                    "srcUV width and height error!\n", site));
+  ZOLVIC_TRY(
+      Expect(src_uv.size() == ZolvicSize{w / 2, h}, "srcUV width and height error!\n", site));
+  ZOLVIC_TRY(
+      Expect(dst_uv.size() == ZolvicSize{w, h / 2}, "srcUV width and height error!\n", site));
   // Chroma of bytes would be read and written as 16-bit samples past the end of its rows.
   return Expect(src_uv.type() == ZOLVIC_MAT_U16, kBadFormat, site);
 }

@@ -219,6 +219,22 @@ TEST_F(CvtcolorTest, TenBitSamplesMoveToTheTopAndLoseTheirLowBits) {
   }
 }
 
+// Only the sizes of the 16-bit planes count: a luma of two channels is converted sample by sample.
+TEST_F(CvtcolorTest, TenBitPlanesAreCheckedByTheirSizesAlone) {
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const cv::Mat luma = RandomMat({16, 4}, CV_16U, 0, 1024, 3);
+    const cv::Mat u = RandomMat({8, 2}, CV_16U, 0, 1024, 4), v = 1023 - u;
+    TestMat src_y(luma), src_uv(Stacked(u, v)), dst_y({16, 4}, CV_16UC2), dst_uv({16, 2}, CV_16U);
+    ASSERT_EQ(ZolvicCvtcolorYUVToYUVImpl(src_y.get(), src_uv.get(), dst_y.get(), dst_uv.get(),
+                                         ZOLVIC_CVT_I4202P010, impl, nullptr),
+              0);
+    const cv::Mat samples = dst_y.cv().reshape(1).colRange(0, 16);
+    EXPECT_EQ(cv::norm(samples, cv::Mat(luma * 64), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(dst_uv.cv(), cv::Mat(WithChannel(u, v).reshape(1) * 64), cv::NORM_INF), 0);
+  }
+}
+
 TEST_F(CvtcolorTest, RefusesBadFramesBeforeWriting) {
   const struct {
     ZolvicCvtCode code;
