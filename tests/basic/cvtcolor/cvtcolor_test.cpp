@@ -121,6 +121,139 @@ TEST_F(CvtcolorTest, NeonToYuvEqualsItsOwnFormulas) {
   ExpectOnePlane(kNeon, ZOLVIC_CVT_BGR2GRAY, Swapped(rgb), full.y, 0);
 }
 
+// Uniform frames of 18 columns: the first column lies in NEON's blocks of 16, the last after them.
+TEST_F(CvtcolorTest, UniformFramesGiveTheirStatedColours) {
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeonImpl = ZOLVIC_IMPL_NEON, kWidth = 18;
+  const struct {
+    int impl;
+    ZolvicCvtCode code;
+    bool separate;
+    int y, u, v;
+    cv::Vec4i first, last;  // In the destination's byte order; -1 where there is no fourth byte.
+  } to_colour[] = {
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 16, 128, 128, {0, 0, 0, -1}, {0, 0, 0, -1}},
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 235, 128, 128, {255, 255, 255, -1}, {255, 255, 255, -1}},
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 128, 255, 128, {255, 81, 130, -1}, {255, 81, 130, -1}},
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 128, 128, 255, {130, 27, 255, -1}, {130, 27, 255, -1}},
+      {kNone,
+       ZOLVIC_CVT_NV122BGRGRAY,
+       false,
+       235,
+       128,
+       128,
+       {255, 255, 255, 254},
+       {255, 255, 255, 254}},
+      {kNone,
+       ZOLVIC_CVT_NV122BGRGRAY,
+       false,
+       128,
+       255,
+       128,
+       {255, 81, 130, 115},
+       {255, 81, 130, 115}},
+      {kNone, ZOLVIC_CVT_NV122RGB_601, true, 128, 255, 128, {128, 84, 255, -1}, {128, 84, 255, -1}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGR,
+       false,
+       141,
+       128,
+       128,
+       {146, 146, 146, -1},
+       {145, 145, 145, -1}},
+      {kNeonImpl, ZOLVIC_CVT_NV122BGRY, false, 5, 128, 128, {0, 0, 0, 5}, {0, 0, 0, 5}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGRGRAY,
+       false,
+       235,
+       128,
+       128,
+       {255, 255, 255, 255},
+       {255, 255, 255, 255}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122RGB_601,
+       true,
+       128,
+       255,
+       128,
+       {128, 85, 255, -1},
+       {128, 84, 255, -1}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122RGB_601,
+       true,
+       128,
+       128,
+       255,
+       {255, 38, 128, -1},
+       {255, 37, 128, -1}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGRGRAY_601,
+       true,
+       255,
+       128,
+       128,
+       {255, 255, 255, 255},
+       {255, 255, 255, 255}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGRGRAY_601,
+       true,
+       128,
+       255,
+       128,
+       {255, 85, 128, 117},
+       {255, 84, 128, 117}},
+  };
+  for (const auto& c : to_colour) {
+    SCOPED_TRACE(testing::Message() << "impl " << c.impl << ", code " << c.code << ", YUV " << c.y
+                                    << " " << c.u << " " << c.v);
+    const int channels = c.first[3] < 0 ? 3 : 4;
+    cv::Mat1b luma(2, kWidth, static_cast<uint8_t>(c.y)), pairs(1, kWidth);
+    for (int x = 0; x < kWidth; x += 2) pairs(0, x) = c.u, pairs(0, x + 1) = c.v;
+    TestMat frame(Stacked(luma, pairs)), out({kWidth, 2}, CV_8UC(channels));
+    Planes planes(*frame.get());
+    ASSERT_EQ(c.separate ? ZolvicCvtcolorYUVToRGBImpl(&planes.y, &planes.uv, out.get(), c.code,
+                                                      c.impl, nullptr)
+                         : ZolvicCvtcolorImpl(frame.get(), out.get(), c.code, c.impl, nullptr),
+              0);
+    for (const auto& [x, expected] : {std::pair{0, c.first}, {kWidth - 1, c.last}}) {
+      for (int k = 0; k < channels; ++k) {
+        EXPECT_EQ(out.cv().ptr<uint8_t>(1)[channels * x + k], expected[k])
+            << "column " << x << ", byte " << k;
+      }
+    }
+  }
+
+  const struct {
+    int impl;
+    ZolvicCvtCode code;
+    bool separate;
+    cv::Vec3b rgb;
+    cv::Vec3i yuv;
+  } to_yuv[] = {
+      {kNone, ZOLVIC_CVT_RGB2NV12, false, {255, 0, 0}, {81, 90, 240}},
+      {kNone, ZOLVIC_CVT_RGB2NV12, false, {0, 255, 0}, {144, 54, 34}},
+      {kNone, ZOLVIC_CVT_RGB2NV12, false, {0, 0, 255}, {41, 240, 110}},
+      {kNone, ZOLVIC_CVT_RGB2NV12_601, true, {0, 0, 255}, {29, 255, 107}},
+      {kNone, ZOLVIC_CVT_RGB2NV12_601, true, {255, 0, 0}, {76, 85, 255}},
+      {kNeonImpl, ZOLVIC_CVT_RGB2NV12, false, {255, 0, 0}, {82, 90, 240}},
+      {kNeonImpl, ZOLVIC_CVT_RGB2NV12_601, true, {0, 0, 255}, {29, 255, 107}},
+      {kNeonImpl, ZOLVIC_CVT_RGB2NV12_601, true, {255, 0, 0}, {77, 85, 255}},
+  };
+  for (const auto& c : to_yuv) {
+    SCOPED_TRACE(testing::Message()
+                 << "impl " << c.impl << ", code " << c.code << ", RGB " << cv::Vec3i(c.rgb));
+    TestMat rgb(cv::Mat3b(2, kWidth, c.rgb)), frame({kWidth, 3}, CV_8U);
+    Planes planes(*frame.get());
+    ASSERT_EQ(c.separate ? ZolvicCvtcolorRGBToYUVImpl(rgb.get(), &planes.y, &planes.uv, c.code,
+                                                      c.impl, nullptr)
+                         : ZolvicCvtcolorImpl(rgb.get(), frame.get(), c.code, c.impl, nullptr),
+              0);
+    const cv::Mat1b yuv = frame.cv();
+    for (const int x : {0, kWidth - 2}) {
+      EXPECT_EQ(cv::Vec3i(yuv(1, x + 1), yuv(2, x), yuv(2, x + 1)), c.yuv) << "column " << x;
+    }
+  }
+}
+
 TEST_F(CvtcolorTest, GrayEqualsOpenCv) {
   for (const cv::Size size : kEvenSizes) {
     const cv::Mat bgr = RandomMat(size, CV_8UC3), gray = Converted(bgr, cv::COLOR_BGR2GRAY);
