@@ -104,7 +104,8 @@ int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444, C
   constexpr char kBadSrc[] = "bad src mat format\n", kBadDst[] = "bad dst mat format\n";
   ZOLVIC_TRY(
       Require(PlaneCount(yuv444) == 3 && HasEvenSize(yuv444), to_444 ? kBadDst : kBadSrc, site));
-  ZOLVIC_TRY(Require(HasShape(yuv420, {yuv444.width(), yuv444.height() / 2 * 3}, 1),
+  // The 4:2:0 frame is walked byte by byte over its width, whatever its channels.
+  ZOLVIC_TRY(Require(yuv420.size() == ZolvicSize{yuv444.width(), yuv444.height() / 2 * 3},
                      to_444 ? kBadSrc : kBadDst, site));
   return Require(yuv444.type() == ZOLVIC_MAT_U8 && yuv420.type() == ZOLVIC_MAT_U8, kBadFormat,
                  site);

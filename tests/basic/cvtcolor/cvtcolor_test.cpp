@@ -368,6 +368,23 @@ TEST_F(CvtcolorTest, TenBitPlanesAreCheckedByTheirSizesAlone) {
   }
 }
 
+// Only the sizes of a 4:2:0 frame count against planar 4:4:4: one of two channels is read and
+// written byte by byte over its width.
+TEST_F(CvtcolorTest, Yuv444FramesAreCheckedByTheirSizesAlone) {
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const cv::Mat wide = RandomMat({16, 6}, CV_8UC2);
+    const cv::Mat bytes = wide.reshape(1).colRange(0, 16);
+    TestMat frame(wide), planes({16, 12}, CV_8U), back({16, 6}, CV_8UC2);
+    ZolvicMat yuv444 = AsPlanar(*planes.get());
+    ASSERT_EQ(ZolvicCvtcolorImpl(frame.get(), &yuv444, ZOLVIC_CVT_NV122YUV444, impl, nullptr), 0);
+    EXPECT_EQ(cv::norm(planes.cv().rowRange(0, 4), bytes.rowRange(0, 4), cv::NORM_INF), 0);
+    EXPECT_EQ(planes.cv().at<uint8_t>(5, 1), bytes.at<uint8_t>(4, 0));  // U of the first block.
+    ASSERT_EQ(ZolvicCvtcolorImpl(&yuv444, back.get(), ZOLVIC_CVT_YUV4442NV12, impl, nullptr), 0);
+    EXPECT_EQ(cv::norm(back.cv().reshape(1).colRange(0, 16), bytes, cv::NORM_INF), 0);
+  }
+}
+
 TEST_F(CvtcolorTest, RefusesBadFramesBeforeWriting) {
   const struct {
     ZolvicCvtCode code;
