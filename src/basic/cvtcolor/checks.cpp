@@ -1,6 +1,7 @@
 #include "basic/cvtcolor/checks.h"
 
 #include "basic/mat/core/operands.h"
+#include "basic/utils/log.h"
 
 namespace zolvic::cvt {
 namespace {
@@ -20,13 +21,19 @@ bool IsInterleavedU8(const ZolvicMat& mat) {
 }
 
 // From three channels to one, or from one to three or four.
-int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site) {
+int CheckChannels(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site,
+                  DimsRefusal dims_refusal = DimsRefusal::kReport) {
   const char* info = "dst mat channel should be 1 and src mat channel should be 3\n";
   if (dst_channels == 3) info = "dst mat channel should be 3 and src mat channel should be 1\n";
   if (dst_channels == 4) info = "dst mat channel should be 4 and src mat channel should be 1\n";
   ZOLVIC_TRY(Expect(src.channels() == (dst_channels == 1 ? 3 : 1), info, site));
   ZOLVIC_TRY(Expect(dst.channels() == dst_channels, info, site));
-  ZOLVIC_TRY(Expect(src.dims == 3 && dst.dims == 3, "dim of src and dst should be 3\n", site));
+  constexpr char kOtherDims[] = "dim of src and dst should be 3\n";
+  if ((src.dims != 3 || dst.dims != 3) && dims_refusal == DimsRefusal::kLog) {
+    LOG_ERROR(kBasicTag, "[%s %d] %s", site.func, site.line, kOtherDims);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  ZOLVIC_TRY(Expect(src.dims == 3 && dst.dims == 3, kOtherDims, site));
   return Expect(IsInterleavedU8(src) && IsInterleavedU8(dst), kBadFormat, site);
 }
 
@@ -41,7 +48,7 @@ int CheckChroma(const ZolvicMat& y, const ZolvicMat& uv, CallSite site) {
 }  // namespace
 
 int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
-                  CallSite site) {
+                  CallSite site, DimsRefusal dims_refusal) {
   const int rows = y.height() + uv.height();
   ZOLVIC_TRY(Expect(
       rows % 3 == 0 && y.width() % 2 == 0,
@@ -49,7 +56,7 @@ int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
   ZOLVIC_TRY(Expect(rgb.height() == rows / 3 * 2,
                     "src mat height should be 2/3 of dst mat height!\n", site));
   ZOLVIC_TRY(Expect(rgb.width() == y.width(), kOtherWidth, site));
-  ZOLVIC_TRY(CheckChannels(y, rgb, channels, site));
+  ZOLVIC_TRY(CheckChannels(y, rgb, channels, site, dims_refusal));
   return CheckChroma(y, uv, site);
 }
 
@@ -82,10 +89,13 @@ int CheckI420ToP010(const ZolvicMat& src_y, const ZolvicMat& src_uv, const Zolvi
                     const ZolvicMat& dst_uv, CallSite site) {
   const auto [w, h] = src_y.size();
   ZOLVIC_TRY(Expect(HasEvenSize(src_y), "The width and height of srcY must be aligned 2\n", site));
-  ZOLVIC_TRY(Expect(src_y.channels() == 1 && HasShape(dst_y, {w, h}, 1),
+  // The planes are walked sample by sample over their widths, whatever their channels.
+  ZOLVIC_TRY(Expect(dst_y.size() == src_y.size(),
                     "The width and height of dstY and srcY must be equal\n", site));
-  ZOLVIC_TRY(Expect(HasShape(src_uv, {w / 2, h}, 1) && HasShape(dst_uv, {w, h / 2}, 1),
-                    "srcUV width and height error!\n", site));
+  ZOLVIC_TRY(
+      Expect(src_uv.size() == ZolvicSize{w / 2, h}, "srcUV width and height error!\n", site));
+  ZOLVIC_TRY(
+      Expect(dst_uv.size() == ZolvicSize{w, h / 2}, "srcUV width and height error!\n", site));
   // Chroma of bytes would be read and written as 16-bit samples past the end of its rows.
   return Expect(src_uv.type() == ZOLVIC_MAT_U16, kBadFormat, site);
 }
@@ -94,7 +104,8 @@ int CheckYuv444(const ZolvicMat& yuv444, const ZolvicMat& yuv420, bool to_444, C
   constexpr char kBadSrc[] = "bad src mat format\n", kBadDst[] = "bad dst mat format\n";
   ZOLVIC_TRY(
       Require(PlaneCount(yuv444) == 3 && HasEvenSize(yuv444), to_444 ? kBadDst : kBadSrc, site));
-  ZOLVIC_TRY(Require(HasShape(yuv420, {yuv444.width(), yuv444.height() / 2 * 3}, 1),
+  // The 4:2:0 frame is walked byte by byte over its width, whatever its channels.
+  ZOLVIC_TRY(Require(yuv420.size() == ZolvicSize{yuv444.width(), yuv444.height() / 2 * 3},
                      to_444 ? kBadSrc : kBadDst, site));
   return Require(yuv444.type() == ZOLVIC_MAT_U8 && yuv420.type() == ZOLVIC_MAT_U8, kBadFormat,
                  site);

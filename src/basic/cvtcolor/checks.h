@@ -5,9 +5,13 @@
 
 namespace zolvic::cvt {
 
+// How a kernel refuses matrices without three dimensions: a few of the portable ones log it under
+// their own name and source line instead of reporting it.
+enum class DimsRefusal { kReport, kLog };
+
 // Each reports under `site`'s name, the kernel's.
 int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
-                  CallSite site = {});
+                  CallSite site = {}, DimsRefusal dims_refusal = DimsRefusal::kReport);
 int CheckRgbToYuv(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
                   CallSite site = {});
 int CheckGray(const ZolvicMat& src, const ZolvicMat& dst, int dst_channels, CallSite site = {});

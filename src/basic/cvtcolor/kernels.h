@@ -14,8 +14,9 @@ struct Kernels {
   // checks the whole image, so that every band of a bad one fails alike; `site` is the kernel's.
   template <Chroma kChroma, Pixel kPixel, Range kRange>
   static int YuvToRgbBand(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int start,
-                          int end, CallSite site = {}) {
-    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel), site));
+                          int end, CallSite site = {},
+                          DimsRefusal dims_refusal = DimsRefusal::kReport) {
+    ZOLVIC_TRY(CheckYuvToRgb(y, uv, rgb, Channels(kPixel), site, dims_refusal));
     if (start >= end) return ZOLVIC_OK;
     Cores::template YuvToRgb<kChroma, kPixel, kRange>(
         FrameOf<kChroma, const uint8_t>(y, uv).rows(start, end),
@@ -36,14 +37,15 @@ struct Kernels {
 
   // One-plane 4:2:0 frames; I420 is read as a tight frame and the colour image written tight.
   template <Chroma kChroma, Pixel kPixel>
-  static int FrameToRgb(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  static int FrameToRgb(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {},
+                        DimsRefusal dims_refusal = DimsRefusal::kReport) {
     if constexpr (kChroma == kI420) {
       const ZolvicMat tight = Tight(src), out = Tight(dst);
       return YuvToRgbBand<kChroma, kPixel, kVideo>(LumaOf(tight), ChromaOf(tight), out, 0,
-                                                   out.height(), site);
+                                                   out.height(), site, dims_refusal);
     } else {
       return YuvToRgbBand<kChroma, kPixel, kVideo>(LumaOf(src), ChromaOf(src), dst, 0, dst.height(),
-                                                   site);
+                                                   site, dims_refusal);
     }
   }
 

@@ -121,6 +121,139 @@ TEST_F(CvtcolorTest, NeonToYuvEqualsItsOwnFormulas) {
   ExpectOnePlane(kNeon, ZOLVIC_CVT_BGR2GRAY, Swapped(rgb), full.y, 0);
 }
 
+// Uniform frames of 18 columns: the first column lies in NEON's blocks of 16, the last after them.
+TEST_F(CvtcolorTest, UniformFramesGiveTheirStatedColours) {
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeonImpl = ZOLVIC_IMPL_NEON, kWidth = 18;
+  const struct {
+    int impl;
+    ZolvicCvtCode code;
+    bool separate;
+    int y, u, v;
+    cv::Vec4i first, last;  // In the destination's byte order; -1 where there is no fourth byte.
+  } to_colour[] = {
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 16, 128, 128, {0, 0, 0, -1}, {0, 0, 0, -1}},
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 235, 128, 128, {255, 255, 255, -1}, {255, 255, 255, -1}},
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 128, 255, 128, {255, 81, 130, -1}, {255, 81, 130, -1}},
+      {kNone, ZOLVIC_CVT_NV122BGR, false, 128, 128, 255, {130, 27, 255, -1}, {130, 27, 255, -1}},
+      {kNone,
+       ZOLVIC_CVT_NV122BGRGRAY,
+       false,
+       235,
+       128,
+       128,
+       {255, 255, 255, 254},
+       {255, 255, 255, 254}},
+      {kNone,
+       ZOLVIC_CVT_NV122BGRGRAY,
+       false,
+       128,
+       255,
+       128,
+       {255, 81, 130, 115},
+       {255, 81, 130, 115}},
+      {kNone, ZOLVIC_CVT_NV122RGB_601, true, 128, 255, 128, {128, 84, 255, -1}, {128, 84, 255, -1}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGR,
+       false,
+       141,
+       128,
+       128,
+       {146, 146, 146, -1},
+       {145, 145, 145, -1}},
+      {kNeonImpl, ZOLVIC_CVT_NV122BGRY, false, 5, 128, 128, {0, 0, 0, 5}, {0, 0, 0, 5}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGRGRAY,
+       false,
+       235,
+       128,
+       128,
+       {255, 255, 255, 255},
+       {255, 255, 255, 255}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122RGB_601,
+       true,
+       128,
+       255,
+       128,
+       {128, 85, 255, -1},
+       {128, 84, 255, -1}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122RGB_601,
+       true,
+       128,
+       128,
+       255,
+       {255, 38, 128, -1},
+       {255, 37, 128, -1}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGRGRAY_601,
+       true,
+       255,
+       128,
+       128,
+       {255, 255, 255, 255},
+       {255, 255, 255, 255}},
+      {kNeonImpl,
+       ZOLVIC_CVT_NV122BGRGRAY_601,
+       true,
+       128,
+       255,
+       128,
+       {255, 85, 128, 117},
+       {255, 84, 128, 117}},
+  };
+  for (const auto& c : to_colour) {
+    SCOPED_TRACE(testing::Message() << "impl " << c.impl << ", code " << c.code << ", YUV " << c.y
+                                    << " " << c.u << " " << c.v);
+    const int channels = c.first[3] < 0 ? 3 : 4;
+    cv::Mat1b luma(2, kWidth, static_cast<uint8_t>(c.y)), pairs(1, kWidth);
+    for (int x = 0; x < kWidth; x += 2) pairs(0, x) = c.u, pairs(0, x + 1) = c.v;
+    TestMat frame(Stacked(luma, pairs)), out({kWidth, 2}, CV_8UC(channels));
+    Planes planes(*frame.get());
+    ASSERT_EQ(c.separate ? ZolvicCvtcolorYUVToRGBImpl(&planes.y, &planes.uv, out.get(), c.code,
+                                                      c.impl, nullptr)
+                         : ZolvicCvtcolorImpl(frame.get(), out.get(), c.code, c.impl, nullptr),
+              0);
+    for (const auto& [x, expected] : {std::pair{0, c.first}, {kWidth - 1, c.last}}) {
+      for (int k = 0; k < channels; ++k) {
+        EXPECT_EQ(out.cv().ptr<uint8_t>(1)[channels * x + k], expected[k])
+            << "column " << x << ", byte " << k;
+      }
+    }
+  }
+
+  const struct {
+    int impl;
+    ZolvicCvtCode code;
+    bool separate;
+    cv::Vec3b rgb;
+    cv::Vec3i yuv;
+  } to_yuv[] = {
+      {kNone, ZOLVIC_CVT_RGB2NV12, false, {255, 0, 0}, {81, 90, 240}},
+      {kNone, ZOLVIC_CVT_RGB2NV12, false, {0, 255, 0}, {144, 54, 34}},
+      {kNone, ZOLVIC_CVT_RGB2NV12, false, {0, 0, 255}, {41, 240, 110}},
+      {kNone, ZOLVIC_CVT_RGB2NV12_601, true, {0, 0, 255}, {29, 255, 107}},
+      {kNone, ZOLVIC_CVT_RGB2NV12_601, true, {255, 0, 0}, {76, 85, 255}},
+      {kNeonImpl, ZOLVIC_CVT_RGB2NV12, false, {255, 0, 0}, {82, 90, 240}},
+      {kNeonImpl, ZOLVIC_CVT_RGB2NV12_601, true, {0, 0, 255}, {29, 255, 107}},
+      {kNeonImpl, ZOLVIC_CVT_RGB2NV12_601, true, {255, 0, 0}, {77, 85, 255}},
+  };
+  for (const auto& c : to_yuv) {
+    SCOPED_TRACE(testing::Message()
+                 << "impl " << c.impl << ", code " << c.code << ", RGB " << cv::Vec3i(c.rgb));
+    TestMat rgb(cv::Mat3b(2, kWidth, c.rgb)), frame({kWidth, 3}, CV_8U);
+    Planes planes(*frame.get());
+    ASSERT_EQ(c.separate ? ZolvicCvtcolorRGBToYUVImpl(rgb.get(), &planes.y, &planes.uv, c.code,
+                                                      c.impl, nullptr)
+                         : ZolvicCvtcolorImpl(rgb.get(), frame.get(), c.code, c.impl, nullptr),
+              0);
+    const cv::Mat1b yuv = frame.cv();
+    for (const int x : {0, kWidth - 2}) {
+      EXPECT_EQ(cv::Vec3i(yuv(1, x + 1), yuv(2, x), yuv(2, x + 1)), c.yuv) << "column " << x;
+    }
+  }
+}
+
 TEST_F(CvtcolorTest, GrayEqualsOpenCv) {
   for (const cv::Size size : kEvenSizes) {
     const cv::Mat bgr = RandomMat(size, CV_8UC3), gray = Converted(bgr, cv::COLOR_BGR2GRAY);
@@ -216,6 +349,39 @@ TEST_F(CvtcolorTest, TenBitSamplesMoveToTheTopAndLoseTheirLowBits) {
     cv::Mat nv12;
     cv::Mat(p010 & 0xff00).convertTo(nv12, CV_8U, 1.0 / 256);
     ExpectOnePlane(kCpuImpls, ZOLVIC_CVT_P0102NV12, p010, nv12, 0);
+  }
+}
+
+// Only the sizes of the 16-bit planes count: a luma of two channels is converted sample by sample.
+TEST_F(CvtcolorTest, TenBitPlanesAreCheckedByTheirSizesAlone) {
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const cv::Mat luma = RandomMat({16, 4}, CV_16U, 0, 1024, 3);
+    const cv::Mat u = RandomMat({8, 2}, CV_16U, 0, 1024, 4), v = 1023 - u;
+    TestMat src_y(luma), src_uv(Stacked(u, v)), dst_y({16, 4}, CV_16UC2), dst_uv({16, 2}, CV_16U);
+    ASSERT_EQ(ZolvicCvtcolorYUVToYUVImpl(src_y.get(), src_uv.get(), dst_y.get(), dst_uv.get(),
+                                         ZOLVIC_CVT_I4202P010, impl, nullptr),
+              0);
+    const cv::Mat samples = dst_y.cv().reshape(1).colRange(0, 16);
+    EXPECT_EQ(cv::norm(samples, cv::Mat(luma * 64), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(dst_uv.cv(), cv::Mat(WithChannel(u, v).reshape(1) * 64), cv::NORM_INF), 0);
+  }
+}
+
+// Only the sizes of a 4:2:0 frame count against planar 4:4:4: one of two channels is read and
+// written byte by byte over its width.
+TEST_F(CvtcolorTest, Yuv444FramesAreCheckedByTheirSizesAlone) {
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const cv::Mat wide = RandomMat({16, 6}, CV_8UC2);
+    const cv::Mat bytes = wide.reshape(1).colRange(0, 16);
+    TestMat frame(wide), planes({16, 12}, CV_8U), back({16, 6}, CV_8UC2);
+    ZolvicMat yuv444 = AsPlanar(*planes.get());
+    ASSERT_EQ(ZolvicCvtcolorImpl(frame.get(), &yuv444, ZOLVIC_CVT_NV122YUV444, impl, nullptr), 0);
+    EXPECT_EQ(cv::norm(planes.cv().rowRange(0, 4), bytes.rowRange(0, 4), cv::NORM_INF), 0);
+    EXPECT_EQ(planes.cv().at<uint8_t>(5, 1), bytes.at<uint8_t>(4, 0));  // U of the first block.
+    ASSERT_EQ(ZolvicCvtcolorImpl(&yuv444, back.get(), ZOLVIC_CVT_YUV4442NV12, impl, nullptr), 0);
+    EXPECT_EQ(cv::norm(back.cv().reshape(1).colRange(0, 16), bytes, cv::NORM_INF), 0);
   }
 }
 
@@ -321,6 +487,50 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
          {-1, impl == ZOLVIC_IMPL_NONE ? "ZolvicCvtcolorNone" : "ZolvicCvtcolorNeon", row}});
   }
   EXPECT_TRUE(odd_gray.untouched());
+}
+
+// The portable NV21 kernels to BGR and RGB log a refusal of dimensions under their own names; the
+// others report it. Their back end reports the row either way.
+TEST_F(CvtcolorTest, PortableNv21KernelsLogARefusalOfDimensions) {
+  constexpr char kText[] = "dim of src and dst should be 3\n";
+  TestMat frame({16, 6}, CV_8U), rgb({16, 4}, CV_8UC3);
+  ZolvicMat flat = *frame.get();
+  flat.dims = 2;
+  Planes planes(flat);
+  const struct {
+    ZolvicCvtCode code;
+    bool separate;
+    const char* kernel;
+    const char* row;
+    bool logs;
+  } cases[] = {
+      {ZOLVIC_CVT_NV212BGR, false, "CvtNv21ToBgrU8C", "Convert NV21 to BGR none impl", true},
+      {ZOLVIC_CVT_NV212RGB, false, "CvtNv21ToRgbU8C", "Convert NV21 to RGB none impl", true},
+      {ZOLVIC_CVT_NV212RGB, true, "YUVSepCvtNv21ToRgbU8C", "Convert NV21(YUV sep) to RGB none impl",
+       true},
+      {ZOLVIC_CVT_NV122BGR, false, "CvtNv12ToBgrU8C", "Convert NV12 to BGR none impl", false},
+      {ZOLVIC_CVT_NV212RGB_601, true, "YUVSepCvt601Nv21ToRgbU8C",
+       "Convert 601 NV21(YUV sep) to RGB none impl", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kernel);
+    const stand_in::LogCapture log;
+    Reports reports;
+    const int status =
+        c.separate ? ZolvicCvtcolorYUVToRGBImpl(&planes.y, &planes.uv, rgb.get(), c.code,
+                                                ZOLVIC_IMPL_NONE, nullptr)
+                   : ZolvicCvtcolorImpl(&flat, rgb.get(), c.code, ZOLVIC_IMPL_NONE, nullptr);
+    EXPECT_EQ(status, -1);
+    const char* back_end = c.separate ? "ZolvicCvtcolorYUVToRGBNone" : "ZolvicCvtcolorNone";
+    if (c.logs) {
+      EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[") + c.kernel + " "));
+      EXPECT_THAT(log.Text(), testing::HasSubstr(kText));
+      ExpectReported(reports, {{-1, back_end, c.row}});
+    } else {
+      ExpectReported(reports, {{-1, c.kernel, kText}, {-1, back_end, c.row}});
+    }
+  }
+  EXPECT_TRUE(rgb.untouched());
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ int YUVSepCvtI420ToP010U16None(const ZolvicMat& src_y, const ZolvicMat& src_uv,
 using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv12, cvt::kNv21,
     cvt::kRgb, cvt::kVideo;
 
-// The one-plane kernels, each a row of the table below.
+// The one-plane kernels, each a row of the table below. The NV21 ones to BGR and RGB log a
+// refusal of their matrices' dimensions instead of reporting it.
 int CvtBgrToI420U8C(const ZolvicMat& src, const ZolvicMat& dst) {
   return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kI420>(
       src, dst, {__LINE__, "CvtBgrToI420U8C"});
@@ -55,7 +56,7 @@ int CvtNv12ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
 
 int CvtNv21ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
   return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgr>(
-      src, dst, {__LINE__, "CvtNv21ToBgrU8C"});
+      src, dst, {__LINE__, "CvtNv21ToBgrU8C"}, cvt::DimsRefusal::kLog);
 }
 
 int CvtNv12ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
@@ -65,7 +66,7 @@ int CvtNv12ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
 
 int CvtNv21ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
   return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kRgb>(
-      src, dst, {__LINE__, "CvtNv21ToRgbU8C"});
+      src, dst, {__LINE__, "CvtNv21ToRgbU8C"}, cvt::DimsRefusal::kLog);
 }
 
 int CvtGrayToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
@@ -153,10 +154,11 @@ int YUVSepCvtNv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicM
                                                                                       rgb.height());
 }
 
+// Logs a refusal of its matrices' dimensions, as its one-plane twin does.
 int YUVSepCvtNv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
                           int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kRgb, kVideo>(y, uv, rgb, 0,
-                                                                                      rgb.height());
+  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kRgb, kVideo>(
+      y, uv, rgb, 0, rgb.height(), {__LINE__, "YUVSepCvtNv21ToRgbU8C"}, cvt::DimsRefusal::kLog);
 }
 
 int YUVSepCvt601Nv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
