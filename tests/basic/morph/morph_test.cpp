@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/back_ends.h"
+#include "support/faults.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -85,6 +86,46 @@ TEST_F(MorphTest, TheBorderedCopyTakesTheSourcesMemory) {
     const int before = stand_in::IonAllocationCount();
     ASSERT_EQ(ZolvicErode(mat.get(), mat.get(), 5, ZOLVIC_RECT, kCentre, 2, kReplicate, {}), 0);
     EXPECT_EQ(stand_in::IonAllocationCount() - before, ion ? 1 : 0) << ion;
+  }
+}
+
+// The portable kernels of the larger elements keep partial extrema in temporaries in the bordered
+// copy's memory: a missing one is the kernel's report, under its own name, and nothing is written.
+TEST_F(MorphTest, PortableKernelsTellATemporaryTheyCannotMake) {
+  const struct {
+    int ksize;
+    ZolvicMorphShape shape;
+    int nth;  // Of the call's ION blocks: the bordered copy is the first.
+    const char* kernel;
+    const char* row;
+  } cases[] = {{5, ZOLVIC_RECT, 2, "Erode5x5RectNoneU8C1", "erode 5x5 rect"},
+               {7, ZOLVIC_RECT, 2, "Erode7x7RectNoneU8C1", "erode 7x7 rect"},
+               {9, ZOLVIC_RECT, 2, "Erode9x9RectNoneU8C1", "erode 9x9 rect"},
+               {7, ZOLVIC_ELLIPSE, 2, "Erode7x7EllipseNoneU8C1", "erode 7x7 ellipse"},
+               {9, ZOLVIC_ELLIPSE, 2, "Erode9x9EllipseNoneU8C1", "erode 9x9 ellipse"},
+               {9, ZOLVIC_ELLIPSE, 3, "Erode9x9EllipseNoneU8C1", "erode 9x9 ellipse"},
+               {9, ZOLVIC_CROSS, 2, "Erode9x9CrossNoneU8C1", "erode 9x9 cross"}};
+  const cv::Mat input = RandomMat({23, 11}, CV_8U);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kernel << ", block " << c.nth);
+    const MatPtr src = CreateMat({23, 11}, 1, ZOLVIC_MAT_U8),
+                 dst = CreateMat({23, 11}, 1, ZOLVIC_MAT_U8);
+    input.copyTo(AsCv(*src));
+    AsCv(*dst) = 7;
+    const MorphParam param{ZOLVIC_MORPH_ERODE, c.ksize, c.shape, kCentre, 1, kReplicate};
+    const Reports reports;
+    {
+      FaultGuard faults;
+      faults.FailIonAllocation(c.nth);
+      EXPECT_EQ(Morph(src.get(), dst.get(), param, ZOLVIC_IMPL_NONE), -1);
+    }
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NO_MEM, c.kernel, "ZolvicCreateMat fail...\n"))
+        << reports.Describe();
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "ErodeNoneU8C1", c.row)) << reports.Describe();
+    EXPECT_EQ(cv::countNonZero(AsCv(*dst) != 7), 0);
+    // With the temporary the kernel gives what the element gives.
+    EXPECT_EQ(Morph(src.get(), dst.get(), param, ZOLVIC_IMPL_NONE), 0);
+    EXPECT_TRUE(MatsNear(AsCv(*dst), OpenCvMorph(input, param)));
   }
 }
 

@@ -154,7 +154,9 @@ template <ZolvicMorphOp kOp, int kSize, ZolvicMorphShape kShape>
 class NeonMorph {
  public:
   static void Run(PlaneView<const uint8_t> bordered, PlaneView<uint8_t> dst, ZolvicPoint anchor) {
-    if (dst.width < kBlock) return PortableMorph<kOp, kSize, kShape>::Run(bordered, dst, anchor);
+    if (dst.width < kBlock) {
+      return PortableMorph<kOp, kSize, kShape>::WithoutTemporaries(bordered, dst, anchor);
+    }
     constexpr auto kEachBox = std::make_index_sequence<kBoxes.size()>();
     int y = 0;
 #if defined(__AVX2__)

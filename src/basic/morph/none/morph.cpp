@@ -4,55 +4,39 @@
 namespace zolvic {
 namespace {
 
-constexpr MorphKernel* Dilate3x3RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Dilate3x3EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Dilate3x3CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 3, ZOLVIC_CROSS>::Run>;
-constexpr MorphKernel* Dilate5x5RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Dilate5x5EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Dilate5x5CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 5, ZOLVIC_CROSS>::Run>;
-constexpr MorphKernel* Dilate7x7RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Dilate7x7EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Dilate7x7CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 7, ZOLVIC_CROSS>::Run>;
-constexpr MorphKernel* Dilate9x9RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Dilate9x9EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Dilate9x9CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_DILATE, 9, ZOLVIC_CROSS>::Run>;
+// A kernel of the tables, under its own name.
+#define ZOLVIC_PORTABLE_MORPH(name, op, size, shape)                                         \
+  int name(const ZolvicMat& bordered, const ZolvicMat& dst, ZolvicPoint anchor) {            \
+    return PortableMorph<op, size, shape>::Run(bordered, dst, anchor, {__LINE__, __func__}); \
+  }
 
-constexpr MorphKernel* Erode3x3RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Erode3x3EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Erode3x3CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 3, ZOLVIC_CROSS>::Run>;
-constexpr MorphKernel* Erode5x5RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Erode5x5EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Erode5x5CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 5, ZOLVIC_CROSS>::Run>;
-constexpr MorphKernel* Erode7x7RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Erode7x7EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Erode7x7CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 7, ZOLVIC_CROSS>::Run>;
-constexpr MorphKernel* Erode9x9RectNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_RECT>::Run>;
-constexpr MorphKernel* Erode9x9EllipseNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_ELLIPSE>::Run>;
-constexpr MorphKernel* Erode9x9CrossNoneU8C1 =
-    kOnMats<PortableMorph<ZOLVIC_MORPH_ERODE, 9, ZOLVIC_CROSS>::Run>;
+ZOLVIC_PORTABLE_MORPH(Dilate3x3RectNoneU8C1, ZOLVIC_MORPH_DILATE, 3, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Dilate3x3EllipseNoneU8C1, ZOLVIC_MORPH_DILATE, 3, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Dilate3x3CrossNoneU8C1, ZOLVIC_MORPH_DILATE, 3, ZOLVIC_CROSS)
+ZOLVIC_PORTABLE_MORPH(Dilate5x5RectNoneU8C1, ZOLVIC_MORPH_DILATE, 5, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Dilate5x5EllipseNoneU8C1, ZOLVIC_MORPH_DILATE, 5, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Dilate5x5CrossNoneU8C1, ZOLVIC_MORPH_DILATE, 5, ZOLVIC_CROSS)
+ZOLVIC_PORTABLE_MORPH(Dilate7x7RectNoneU8C1, ZOLVIC_MORPH_DILATE, 7, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Dilate7x7EllipseNoneU8C1, ZOLVIC_MORPH_DILATE, 7, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Dilate7x7CrossNoneU8C1, ZOLVIC_MORPH_DILATE, 7, ZOLVIC_CROSS)
+ZOLVIC_PORTABLE_MORPH(Dilate9x9RectNoneU8C1, ZOLVIC_MORPH_DILATE, 9, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Dilate9x9EllipseNoneU8C1, ZOLVIC_MORPH_DILATE, 9, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Dilate9x9CrossNoneU8C1, ZOLVIC_MORPH_DILATE, 9, ZOLVIC_CROSS)
+
+ZOLVIC_PORTABLE_MORPH(Erode3x3RectNoneU8C1, ZOLVIC_MORPH_ERODE, 3, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Erode3x3EllipseNoneU8C1, ZOLVIC_MORPH_ERODE, 3, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Erode3x3CrossNoneU8C1, ZOLVIC_MORPH_ERODE, 3, ZOLVIC_CROSS)
+ZOLVIC_PORTABLE_MORPH(Erode5x5RectNoneU8C1, ZOLVIC_MORPH_ERODE, 5, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Erode5x5EllipseNoneU8C1, ZOLVIC_MORPH_ERODE, 5, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Erode5x5CrossNoneU8C1, ZOLVIC_MORPH_ERODE, 5, ZOLVIC_CROSS)
+ZOLVIC_PORTABLE_MORPH(Erode7x7RectNoneU8C1, ZOLVIC_MORPH_ERODE, 7, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Erode7x7EllipseNoneU8C1, ZOLVIC_MORPH_ERODE, 7, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Erode7x7CrossNoneU8C1, ZOLVIC_MORPH_ERODE, 7, ZOLVIC_CROSS)
+ZOLVIC_PORTABLE_MORPH(Erode9x9RectNoneU8C1, ZOLVIC_MORPH_ERODE, 9, ZOLVIC_RECT)
+ZOLVIC_PORTABLE_MORPH(Erode9x9EllipseNoneU8C1, ZOLVIC_MORPH_ERODE, 9, ZOLVIC_ELLIPSE)
+ZOLVIC_PORTABLE_MORPH(Erode9x9CrossNoneU8C1, ZOLVIC_MORPH_ERODE, 9, ZOLVIC_CROSS)
+
+#undef ZOLVIC_PORTABLE_MORPH
 
 constexpr MorphRow kDilateRows[] = {
     {{3, ZOLVIC_RECT}, Dilate3x3RectNoneU8C1, "dilate 3x3 rect"},
