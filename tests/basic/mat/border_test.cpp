@@ -70,6 +70,14 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
        },
        -4,
        {{-4, 0, "ZolvicMakeBorder", "null ptr", 1}}},
+      {"a destination without data",
+       [&] {
+         ZolvicMat bare = *dst.get();
+         bare.data = nullptr;
+         return ZolvicMakeBorder(src.get(), &bare, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, {});
+       },
+       -4,
+       {{-4, 0, "MatMakeBorderNone", "null ptr", 1}}},
       {"a numeric destination",
        make(src, numeric, 2),
        -5,
