@@ -114,6 +114,8 @@ TEST_F(FillTest, RefusesWithTheTextsOfItsTable) {
   TestMat numeric({2, 2}, CV_16S);
   numeric.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
   const MatPtr u64 = CreateMat({2, 2}, 1, ZOLVIC_MAT_U64);
+  ZolvicMat bare = *numeric.get();
+  bare.data = nullptr;
   const struct {
     const char* what;
     ZolvicMat* mat;
@@ -124,6 +126,7 @@ TEST_F(FillTest, RefusesWithTheTextsOfItsTable) {
     const char* info;
   } cases[] = {
       {"no value", u64.get(), nullptr, -4, -4, "ZolvicFillMat", "null ptr"},
+      {"a matrix without data", &bare, value, 0, -4, "MatFillNone", "null ptr"},
       {"a numeric matrix", numeric.get(), value, 0, -5, "MatFillNone", "not img mat"},
       {"a U64 matrix", u64.get(), value, 0, -1, "MatFillNone", "get fill func fail"},
   };

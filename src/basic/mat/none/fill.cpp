@@ -36,6 +36,11 @@ constexpr ZolvicKernelRow<1, int(const ZolvicMat&, const void*)> kRows[] = {
 }  // namespace
 
 void MatFillNone(const ZolvicMat& mat, const void* value) {
+  // Without data there is nothing to write into.
+  if (!mat.data) {
+    FailNull();
+    return;
+  }
   if (CheckImageKind({&mat}) != ZOLVIC_OK) return;
   const bool known_layout = mat.layout() <= ZOLVIC_LAYOUT_CH_LAST;
   RunKernel(known_layout ? FindRow(kRows, {mat.type()}) : nullptr, "get fill func fail", mat,
