@@ -1,14 +1,20 @@
 #include "basic/mat/border.h"
 
+#include "basic/mat/core/img.h"
 #include "basic/mat/core/operands.h"
 
 namespace zolvic {
 
 int ZolvicMakeBorder(const void* src, void* dst, int top, int bottom, int left, int right,
                      ZolvicBorderType type, ZolvicBorderValue value) {
-  ZolvicMat in, out;
-  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  return MatMakeBorderNone(in, out, top, bottom, left, right, type, value);
+  if (!src || !dst) return FailNull();
+  // The back end checks the data of both views.
+  ZolvicMat in_view, out_view;
+  const ZolvicMat* in = ZolvicGetMat(src, &in_view);
+  if (!in) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error");
+  const ZolvicMat* out = ZolvicGetMat(dst, &out_view);
+  if (!out) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error");
+  return MatMakeBorderNone(*in, *out, top, bottom, left, right, type, value);
 }
 
 }  // namespace zolvic

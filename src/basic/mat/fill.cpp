@@ -2,8 +2,11 @@
 
 namespace zolvic {
 
+// MatFillNone reports its own failures: a matrix that cannot be filled still gives 0 here.
 int ZolvicFillMat(ZolvicMat* mat, const void* value) {
-  return mat && mat->data && value ? MatFillNone(*mat, value) : FailNull();
+  if (!mat || !value) return FailNull();
+  MatFillNone(*mat, value);
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

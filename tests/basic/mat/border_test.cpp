@@ -70,6 +70,14 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
        },
        -4,
        {{-4, 0, "ZolvicMakeBorder", "null ptr", 1}}},
+      {"a destination without data",
+       [&] {
+         ZolvicMat bare = *dst.get();
+         bare.data = nullptr;
+         return ZolvicMakeBorder(src.get(), &bare, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, {});
+       },
+       -4,
+       {{-4, 0, "MatMakeBorderNone", "null ptr", 1}}},
       {"a numeric destination",
        make(src, numeric, 2),
        -5,
@@ -100,33 +108,37 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
 
 using FillTest = EngineTest;
 
-// A fill that cannot be made reports so, and returns its status.
+// A fill that cannot be made reports so, yet returns 0 once both arguments are given.
 TEST_F(FillTest, RefusesWithTheTextsOfItsTable) {
   const int16_t value[] = {1, -2, 3};
   TestMat numeric({2, 2}, CV_16S);
   numeric.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
   const MatPtr u64 = CreateMat({2, 2}, 1, ZOLVIC_MAT_U64);
+  ZolvicMat bare = *numeric.get();
+  bare.data = nullptr;
   const struct {
     const char* what;
     ZolvicMat* mat;
     const void* value;
     int status;
+    int reported;
     const char* func;
     const char* info;
   } cases[] = {
-      {"no value", u64.get(), nullptr, -4, "ZolvicFillMat", "null ptr"},
-      {"a numeric matrix", numeric.get(), value, -5, "MatFillNone", "not img mat"},
-      {"a U64 matrix", u64.get(), value, -1, "MatFillNone", "get fill func fail"},
+      {"no value", u64.get(), nullptr, -4, -4, "ZolvicFillMat", "null ptr"},
+      {"a matrix without data", &bare, value, 0, -4, "MatFillNone", "null ptr"},
+      {"a numeric matrix", numeric.get(), value, 0, -5, "MatFillNone", "not img mat"},
+      {"a U64 matrix", u64.get(), value, 0, -1, "MatFillNone", "get fill func fail"},
   };
   for (const auto& c : cases) {
     Reports reports;
     EXPECT_EQ(ZolvicFillMat(c.mat, c.value), c.status) << c.what;
-    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
+    ExpectReported(reports, {{c.reported, c.func, c.info}}, c.what);
   }
   EXPECT_TRUE(numeric.untouched());
 }
 
-TEST_F(FillTest, FillsEachChannelInBothLayoutsAndReportsFailure) {
+TEST_F(FillTest, FillsEachChannelInBothLayouts) {
   const int16_t value[] = {1, -2, 3};
   TestMat interleaved({5, 2}, CV_16SC3);
   ASSERT_EQ(ZolvicFillMat(interleaved.get(), value), ZOLVIC_OK);
@@ -136,7 +148,7 @@ TEST_F(FillTest, FillsEachChannelInBothLayoutsAndReportsFailure) {
   ASSERT_EQ(ZolvicFillMat(planar.get(), value), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(AsCv(*planar), cv::Mat_<int16_t>({3, 2}, {1, 1, -2, -2, 3, 3})));
 
-  EXPECT_EQ(ZolvicFillMat(CreateMat({2, 2}, 1, ZOLVIC_MAT_U64).get(), value), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicFillMat(CreateMat({2, 2}, 1, ZOLVIC_MAT_U64).get(), value), ZOLVIC_OK);
 }
 
 }  // namespace

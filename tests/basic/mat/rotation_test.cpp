@@ -46,12 +46,17 @@ TEST_F(RotationTest, SendsLargeImagesToTheDsp) {
 
   TestMat src(RandomMat({128, 128}, CV_8UC2), 0, Memory::kIon);
   TestMat dst({128, 128}, CV_8UC2, 0, Memory::kIon);
+  // A one-channel source has a function, but only for a destination of its own layout.
+  TestMat grey(RandomMat({128, 128}, CV_8U), 0, Memory::kIon);
+  TestMat planar({128, 128}, CV_8U, 0, Memory::kIon);
+  planar.get()->flag = (planar.get()->flag & ~3U) | ZOLVIC_LAYOUT_CH_FIRST;
   const int registered = stand_in::RegisteredDspBuffers();
-  {
+  for (const auto& [from, to] : {std::pair{&src, &dst}, std::pair{&grey, &planar}}) {
     Reports reports;
-    EXPECT_EQ(ZolvicRotationImpl(src.get(), dst.get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(ZolvicRotationImpl(from->get(), to->get(), 90, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
     ExpectReported(reports, {{-1, "RotationCdsp", "get func fail"}});
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
+    EXPECT_TRUE(to->untouched());
   }
   {
     // The host compares no shapes: a quarter turn into the unturned shape goes to the DSP, which

@@ -40,7 +40,10 @@ int RotationCdsp(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
   if (ZolvicRegCdspMem(&dst, 1) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem dst fail");
   }
-  const auto* row = FindRow(kNames, {src.type(), src.layout(), src.channels()});
+  // The layout must be that of both matrices.
+  const auto* row = src.layout() == dst.layout()
+                        ? FindRow(kNames, {src.type(), src.layout(), src.channels()})
+                        : nullptr;
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   if (BasicCdspHostCall({&src}, {&dst}, "rotation", row->name, &param, sizeof param) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "BasicCdspHostCall fail");

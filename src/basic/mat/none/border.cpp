@@ -150,6 +150,7 @@ constexpr ZolvicKernelRow<2, BorderKernel> kRows[] = {
 
 int MatMakeBorderNone(const ZolvicMat& src, const ZolvicMat& dst, int top, int bottom, int left,
                       int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  if (!src.data || !dst.data) return FailNull();
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(src.type() == dst.type()));
   ZOLVIC_TRY(Require(!src.empty() && std::min({top, bottom, left, right}) >= 0));

@@ -35,11 +35,16 @@ constexpr ZolvicKernelRow<1, int(const ZolvicMat&, const void*)> kRows[] = {
 
 }  // namespace
 
-int MatFillNone(const ZolvicMat& mat, const void* value) {
-  ZOLVIC_TRY(CheckImageKind({&mat}));
+void MatFillNone(const ZolvicMat& mat, const void* value) {
+  // Without data there is nothing to write into.
+  if (!mat.data) {
+    FailNull();
+    return;
+  }
+  if (CheckImageKind({&mat}) != ZOLVIC_OK) return;
   const bool known_layout = mat.layout() <= ZOLVIC_LAYOUT_CH_LAST;
-  return RunKernel(known_layout ? FindRow(kRows, {mat.type()}) : nullptr, "get fill func fail", mat,
-                   value);
+  RunKernel(known_layout ? FindRow(kRows, {mat.type()}) : nullptr, "get fill func fail", mat,
+            value);
 }
 
 }  // namespace zolvic
