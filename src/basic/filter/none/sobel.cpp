@@ -17,6 +17,11 @@ int CheckSobelOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site
   }
 }
 
+template <typename Src, typename Dst>
+constexpr std::array<int, 4> SobelKeys4(int ksize) {
+  return {kElemTypeOf<Src>, kElemTypeOf<Dst>, ZOLVIC_LAYOUT_CH_LAST, ksize};
+}
+
 #define SOBEL(name, Src, Dst, aperture, axis)                              \
   int name(const ZolvicMat& src, const ZolvicMat& dst, float scale) {      \
     ZOLVIC_TRY(CheckSobelOperands<Src>(src, dst));                         \
@@ -36,39 +41,46 @@ SOBEL(SobelFilter3x3NoneF32C1F32Gy, float, float, 3, kAxisY)
 SOBEL(SobelFilter1x1NoneF32C1F32Gy, float, float, 1, kAxisY)
 #undef SOBEL
 
-constexpr SobelRow kRows[] = {
-    {SobelKeys<uint8_t, int16_t>(3, kAxisX), SobelFilter3x3NoneU8C1S16Gx,
+// By source type, destination type, layout and size: the x derivatives first, then the y ones.
+using SobelRow4 = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, float scale)>;
+constexpr SobelRow4 kRows[12] = {
+    {SobelKeys4<uint8_t, int16_t>(3), SobelFilter3x3NoneU8C1S16Gx,
      "SobelFilter3x3_u8s16GX none impl"},
-    {SobelKeys<uint8_t, int16_t>(1, kAxisX), SobelFilter1x1NoneU8C1S16Gx,
+    {SobelKeys4<uint8_t, int16_t>(1), SobelFilter1x1NoneU8C1S16Gx,
      "SobelFilter1x1_u8s16GX none impl"},
-    {SobelKeys<uint8_t, float>(3, kAxisX), SobelFilter3x3NoneU8C1F32Gx,
-     "SobelFilter3x3_u8GX none impl"},
-    {SobelKeys<uint8_t, float>(1, kAxisX), SobelFilter1x1NoneU8C1F32Gx,
-     "SobelFilter1x1_u8GX none impl"},
-    {SobelKeys<float, float>(3, kAxisX), SobelFilter3x3NoneF32C1F32Gx,
-     "SobelFilter3x3_f32GX none impl"},
-    {SobelKeys<float, float>(1, kAxisX), SobelFilter1x1NoneF32C1F32Gx,
-     "SobelFilter1x1_f32GX none impl"},
-    {SobelKeys<uint8_t, int16_t>(3, kAxisY), SobelFilter3x3NoneU8C1S16Gy,
+    {SobelKeys4<uint8_t, float>(3), SobelFilter3x3NoneU8C1F32Gx, "SobelFilter3x3_u8GX none impl"},
+    {SobelKeys4<uint8_t, float>(1), SobelFilter1x1NoneU8C1F32Gx, "SobelFilter1x1_u8GX none impl"},
+    {SobelKeys4<float, float>(3), SobelFilter3x3NoneF32C1F32Gx, "SobelFilter3x3_f32GX none impl"},
+    {SobelKeys4<float, float>(1), SobelFilter1x1NoneF32C1F32Gx, "SobelFilter1x1_f32GX none impl"},
+    {SobelKeys4<uint8_t, int16_t>(3), SobelFilter3x3NoneU8C1S16Gy,
      "SobelFilter3x3_u8S16GY none impl"},
-    {SobelKeys<uint8_t, int16_t>(1, kAxisY), SobelFilter1x1NoneU8C1S16Gy,
+    {SobelKeys4<uint8_t, int16_t>(1), SobelFilter1x1NoneU8C1S16Gy,
      "SobelFilter1x1_u8S16GY none impl"},
-    {SobelKeys<uint8_t, float>(3, kAxisY), SobelFilter3x3NoneU8C1F32Gy,
-     "SobelFilter3x3_u8GY none impl"},
-    {SobelKeys<uint8_t, float>(1, kAxisY), SobelFilter1x1NoneU8C1F32Gy,
-     "SobelFilter1x1_u8GY none impl"},
-    {SobelKeys<float, float>(3, kAxisY), SobelFilter3x3NoneF32C1F32Gy,
-     "SobelFilter3x3_f32GY none impl"},
-    {SobelKeys<float, float>(1, kAxisY), SobelFilter1x1NoneF32C1F32Gy,
-     "SobelFilter1x1_f32GY none impl"},
+    {SobelKeys4<uint8_t, float>(3), SobelFilter3x3NoneU8C1F32Gy, "SobelFilter3x3_u8GY none impl"},
+    {SobelKeys4<uint8_t, float>(1), SobelFilter1x1NoneU8C1F32Gy, "SobelFilter1x1_u8GY none impl"},
+    {SobelKeys4<float, float>(3), SobelFilter3x3NoneF32C1F32Gy, "SobelFilter3x3_f32GY none impl"},
+    {SobelKeys4<float, float>(1), SobelFilter1x1NoneF32C1F32Gy, "SobelFilter1x1_f32GY none impl"},
 };
+
+// Rows 1 to 6 when dx is 1, else rows 7 to 12 when dy is 1, else none.
+const SobelRow4* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int dx,
+                              int dy) {
+  const SobelAxis axis = SobelAxisOf(dx, dy);
+  if (axis == kNoAxis) return nullptr;
+  const std::array<int, 4> keys = {src.type(), dst.type(), src.layout(), ksize};
+  const size_t first = axis == kAxisX ? 0 : 6;
+  for (size_t i = first; i < first + 6; ++i) {
+    if (kRows[i].keys == keys) return &kRows[i];
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 int ZolvicSobelFilterNone(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, ZolvicBorderValue value) {
   return RunFilter({kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value},
-                   FindRow(kRows, SobelKeys(src, dst, ksize, dx, dy)), scale);
+                   FindSobelRow(src, dst, ksize, dx, dy), scale);
 }
 
 }  // namespace zolvic
