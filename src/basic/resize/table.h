@@ -35,6 +35,13 @@ inline int CheckTableOperands(const ZolvicMat& src, const ZolvicMat& dst, int ds
   return Require(dst.type() == dst_type && !src.empty() && fits, "bad mat param", site);
 }
 
+// What the frame dispatchers check: image matrices, one element type and a source with pixels. The
+// frame kernels take each view as rows of its width in bytes, whatever its channels and layout.
+inline int CheckFrameOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  return Require(dst.type() == src.type() && !src.empty(), "bad mat param", site);
+}
+
 // The kernel of `row`, or -1 without one; an empty destination has nothing to write.
 template <typename Row, typename... Args>
 int RunResizeRow(const Row* row, const ZolvicMat& dst, LookupFailure missing, Args&&... args) {

@@ -62,13 +62,35 @@ TEST_F(ResizeYuvTest, ResizesStackedPlanesOfAnySize) {
   }
 }
 
+// A frame's views are rows of their width in bytes: neither their channels nor their layouts are
+// looked at.
+TEST_F(ResizeYuvTest, TakesEachViewAsRowsOfItsWidthInBytes) {
+  const cv::Mat frame = RandomFrame({16, 8});
+  for (const auto& m : kExactFrameMethods) {
+    const cv::Mat expected = ResizedFrame(frame, cv::Rect(0, 0, 16, 8), {8, 4}, m.oracle);
+    for (const int impl : kCpuImpls) {
+      for (const bool whole : {true, false}) {
+        SCOPED_TRACE(testing::Message() << m.method << " " << impl << " " << whole);
+        TestMat src(frame), dst({8, 6}, CV_8UC3);
+        src->shape.img.c = 2;
+        dst->flag &= ~3U;  // Channels first.
+        ASSERT_EQ(whole ? ZolvicResizeYUVImpl(src.get(), dst.get(), m.method, ZOLVIC_IMG_NV12, impl,
+                                              nullptr)
+                        : ZolvicResizeYUVRoiImpl(src.get(), dst.get(), m.method, ZOLVIC_IMG_NV12,
+                                                 {0, 0}, {16, 8}, impl, nullptr),
+                  ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(dst.cv().reshape(1).colRange(0, 8), expected));
+      }
+    }
+  }
+}
+
 TEST_F(ResizeYuvTest, RefusesBadFramesAndRegions) {
   TestMat src(RandomFrame({16, 8})), odd(RandomFrame({15, 8})), dst({8, 6}, CV_8U);
-  TestMat no_luma(RandomMat({16, 1}, CV_8U)), colour(RandomMat({16, 12}, CV_8UC3));
+  TestMat no_luma(RandomMat({16, 1}, CV_8U));
   for (TestMat* bad : {&odd, &no_luma}) {
     EXPECT_EQ(ZolvicResizeYUV(bad->get(), dst.get(), 2, ZOLVIC_IMG_NV12), ZOLVIC_ERR_UNKNOWN);
   }
-  EXPECT_EQ(ZolvicResizeYUV(colour.get(), dst.get(), 2, ZOLVIC_IMG_NV12), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(ZolvicResizeYUV(src.get(), dst.get(), 2, ZOLVIC_IMG_I420), ZOLVIC_ERR_UNKNOWN);
   for (const cv::Rect r : {cv::Rect(-2, 0, 4, 4),
                            {0, -1, 4, 4},

@@ -81,14 +81,14 @@ int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int
 }
 
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  ZOLVIC_TRY(CheckFrameOperands(src, dst));
   return RunResizeRow(FindResizeRow(kFrameRows, src, format, method), dst, "get func fail", src,
                       dst);
 }
 
 int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  ZOLVIC_TRY(CheckFrameOperands(src, dst));
   return RunResizeRow(FindResizeRow(kRegionRows, src, format, method), dst, "get func fail", src,
                       origin, size, dst);
 }
