@@ -141,13 +141,19 @@ TEST_F(ResizeYuvTest, NormalisesAFrameToYuv444ByPixelCentres) {
 TEST_F(ResizeYuvTest, RefusesBadNormalising) {
   TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
   TestMat uv(RandomMat({4, 3}, CV_8UC2)), odd(RandomMat({7, 6}, CV_8U));
-  TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F);
+  TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F), narrow_u8({4, 4}, CV_8U);
   constexpr const char* kOdd = "y width & height must align to 2";
   const ReportCase cases[] = {
       {"bilinear", [&] { return ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1); }, -5,
        "ZolvicResizeNormImpl", "method not support"},
       {"one channel out", [&] { return ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1); }, -5,
        "ZolvicResizeNormNeon", "bad mat param"},
+      // The look-up comes first: no row takes one channel in, whatever the destination.
+      {"one channel in", [&] { return ZolvicResizeNormImpl(y.get(), dst.get(), 1, 1, 1, nullptr); },
+       -1, "ZolvicResizeNormNone", "get func fail"},
+      {"three channels by area",
+       [&] { return ZolvicResizeImpl(rgb.get(), narrow_u8.get(), 4, 0, nullptr); }, -1,
+       "ZolvicResizeNeon", "get func fail"},
       {"chroma order 2", [&] { return ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1); },
        -1, "ResizeYuvNormNone", "get func fail"},
       {"odd luma",
@@ -160,7 +166,7 @@ TEST_F(ResizeYuvTest, RefusesBadNormalising) {
         {-1, "ResizeYuvNormNone", "NearestNromNv12To444None"}}},
   };
   ExpectReports(cases);
-  EXPECT_TRUE(dst.untouched() && narrow.untouched());
+  EXPECT_TRUE(dst.untouched() && narrow.untouched() && narrow_u8.untouched());
   // Neither the divisor nor the chroma's channels are checked: any view of its bytes serves.
   EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_OK);
   EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_OK);

@@ -48,9 +48,12 @@ constexpr ResizeRoiRow kRegionRows[] = {
 }  // namespace
 
 int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
-  return RunResizeRow(FindResizeRow(kRows, src, src.channels(), method), dst, "get func fail", src,
-                      dst);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type()));
+  const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
+  if (row) {
+    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+  }
+  return RunResizeRow(row, dst, "get func fail", src, dst);
 }
 
 int ZolvicResizeYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
