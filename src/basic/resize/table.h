@@ -24,15 +24,28 @@ template <typename Kernel>
 using ZolvicKernelRow5 = ZolvicKernelRow<5, Kernel>;
 
 // What a table dispatcher checks before its look-up, reported under its name: image matrices, and
-// the element type that the destination must have. Beyond that, an empty source, and a destination
-// of other channels or layout than `channels` and the source's, are refused: a kernel would read
-// outside the one, or write past the rows of the other.
+// the element type that the destination must have.
 inline int CheckTableOperands(const ZolvicMat& src, const ZolvicMat& dst, int dst_type,
-                              int channels, CallSite site = {}) {
+                              CallSite site = {}) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  return Require(dst.type() == dst_type, "bad mat param", site);
+}
+
+// Once a row is found: an empty source, and a destination of other channels or layout than
+// `channels` and the source's, are refused, since its kernel would read outside the one, or write
+// past the rows of the other.
+inline int CheckRowOperands(const ZolvicMat& src, const ZolvicMat& dst, int channels,
+                            CallSite site = {}) {
   const bool fits =
       src.planar() || (!dst.planar() && (channels == kAnyChannels || dst.channels() == channels));
-  return Require(dst.type() == dst_type && !src.empty() && fits, "bad mat param", site);
+  return Require(!src.empty() && fits, "bad mat param", site);
+}
+
+// What the frame dispatchers check: image matrices, one element type and a source with pixels. The
+// frame kernels take each view as rows of its width in bytes, whatever its channels and layout.
+inline int CheckFrameOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
+  return Require(dst.type() == src.type() && !src.empty(), "bad mat param", site);
 }
 
 // The kernel of `row`, or -1 without one; an empty destination has nothing to write.

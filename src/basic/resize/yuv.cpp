@@ -20,8 +20,8 @@ int ScaleYuv420Frame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, Yuv42
 
 int ScaleYuv420Region(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
                       const ZolvicMat& dst, Yuv420Scaler* scale, CallSite site) {
-  const auto [luma, chroma] = SplitYuv420(PlaneOf<const uint8_t>(src));
-  const auto to = SplitYuv420(PlaneOf<uint8_t>(dst));
+  const auto [luma, chroma] = SplitYuv420(FrameOf<const uint8_t>(src));
+  const auto to = SplitYuv420(FrameOf<uint8_t>(dst));
   ZOLVIC_TRY(Require(size.w <= src.width() && size.h <= src.height(),
                      "ROI(width, height) should be little than Mat(width, height)", site));
   ZOLVIC_TRY(CheckLumaSizes({luma.size(), size, to.luma.size()}, site));

@@ -29,9 +29,15 @@ int ScaleYuv420Frame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, Yuv42
 int ScaleYuv420Region(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
                       const ZolvicMat& dst, Yuv420Scaler* scale, CallSite site);
 
+// A frame's bytes: rows of `width` bytes, whatever channels or layout its view gives.
+template <typename Byte>
+PlaneView<Byte> FrameOf(const ZolvicMat& mat) {
+  return {reinterpret_cast<Byte*>(mat.data), mat.width(), mat.height(), 1, mat.pitch};
+}
+
 template <Yuv420Scaler* kScale>
 int Yuv420Scale(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
-  return ScaleYuv420Frame(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), kScale, site);
+  return ScaleYuv420Frame(FrameOf<const uint8_t>(src), FrameOf<uint8_t>(dst), kScale, site);
 }
 
 template <Yuv420Scaler* kScale>
@@ -56,8 +62,8 @@ int Yuv420Bilinear(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst, C
 // The three planes one after the other.
 template <FramePlaneScale* kPlane>
 int Yuv444Bilinear(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite site = {}) {
-  const auto src = PlaneOf<const uint8_t>(src_mat);
-  const auto dst = PlaneOf<uint8_t>(dst_mat);
+  const auto src = FrameOf<const uint8_t>(src_mat);
+  const auto dst = FrameOf<uint8_t>(dst_mat);
   const int from = src.height / 3, to = dst.height / 3;
   ZOLVIC_TRY(Require(from > 0 && to > 0, "bad mat param", site));
   for (int plane = 0; plane < 3; ++plane) {

@@ -62,13 +62,35 @@ TEST_F(ResizeYuvTest, ResizesStackedPlanesOfAnySize) {
   }
 }
 
+// A frame's views are rows of their width in bytes: neither their channels nor their layouts are
+// looked at.
+TEST_F(ResizeYuvTest, TakesEachViewAsRowsOfItsWidthInBytes) {
+  const cv::Mat frame = RandomFrame({16, 8});
+  for (const auto& m : kExactFrameMethods) {
+    const cv::Mat expected = ResizedFrame(frame, cv::Rect(0, 0, 16, 8), {8, 4}, m.oracle);
+    for (const int impl : kCpuImpls) {
+      for (const bool whole : {true, false}) {
+        SCOPED_TRACE(testing::Message() << m.method << " " << impl << " " << whole);
+        TestMat src(frame), dst({8, 6}, CV_8UC3);
+        src->shape.img.c = 2;
+        dst->flag &= ~3U;  // Channels first.
+        ASSERT_EQ(whole ? ZolvicResizeYUVImpl(src.get(), dst.get(), m.method, ZOLVIC_IMG_NV12, impl,
+                                              nullptr)
+                        : ZolvicResizeYUVRoiImpl(src.get(), dst.get(), m.method, ZOLVIC_IMG_NV12,
+                                                 {0, 0}, {16, 8}, impl, nullptr),
+                  ZOLVIC_OK);
+        EXPECT_TRUE(MatsNear(dst.cv().reshape(1).colRange(0, 8), expected));
+      }
+    }
+  }
+}
+
 TEST_F(ResizeYuvTest, RefusesBadFramesAndRegions) {
   TestMat src(RandomFrame({16, 8})), odd(RandomFrame({15, 8})), dst({8, 6}, CV_8U);
-  TestMat no_luma(RandomMat({16, 1}, CV_8U)), colour(RandomMat({16, 12}, CV_8UC3));
+  TestMat no_luma(RandomMat({16, 1}, CV_8U));
   for (TestMat* bad : {&odd, &no_luma}) {
     EXPECT_EQ(ZolvicResizeYUV(bad->get(), dst.get(), 2, ZOLVIC_IMG_NV12), ZOLVIC_ERR_UNKNOWN);
   }
-  EXPECT_EQ(ZolvicResizeYUV(colour.get(), dst.get(), 2, ZOLVIC_IMG_NV12), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(ZolvicResizeYUV(src.get(), dst.get(), 2, ZOLVIC_IMG_I420), ZOLVIC_ERR_UNKNOWN);
   for (const cv::Rect r : {cv::Rect(-2, 0, 4, 4),
                            {0, -1, 4, 4},
@@ -119,13 +141,19 @@ TEST_F(ResizeYuvTest, NormalisesAFrameToYuv444ByPixelCentres) {
 TEST_F(ResizeYuvTest, RefusesBadNormalising) {
   TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
   TestMat uv(RandomMat({4, 3}, CV_8UC2)), odd(RandomMat({7, 6}, CV_8U));
-  TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F);
+  TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F), narrow_u8({4, 4}, CV_8U);
   constexpr const char* kOdd = "y width & height must align to 2";
   const ReportCase cases[] = {
       {"bilinear", [&] { return ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1); }, -5,
        "ZolvicResizeNormImpl", "method not support"},
       {"one channel out", [&] { return ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1); }, -5,
        "ZolvicResizeNormNeon", "bad mat param"},
+      // The look-up comes first: no row takes one channel in, whatever the destination.
+      {"one channel in", [&] { return ZolvicResizeNormImpl(y.get(), dst.get(), 1, 1, 1, nullptr); },
+       -1, "ZolvicResizeNormNone", "get func fail"},
+      {"three channels by area",
+       [&] { return ZolvicResizeImpl(rgb.get(), narrow_u8.get(), 4, 0, nullptr); }, -1,
+       "ZolvicResizeNeon", "get func fail"},
       {"chroma order 2", [&] { return ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 2, 1); },
        -1, "ResizeYuvNormNone", "get func fail"},
       {"odd luma",
@@ -138,7 +166,7 @@ TEST_F(ResizeYuvTest, RefusesBadNormalising) {
         {-1, "ResizeYuvNormNone", "NearestNromNv12To444None"}}},
   };
   ExpectReports(cases);
-  EXPECT_TRUE(dst.untouched() && narrow.untouched());
+  EXPECT_TRUE(dst.untouched() && narrow.untouched() && narrow_u8.untouched());
   // Neither the divisor nor the chroma's channels are checked: any view of its bytes serves.
   EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_OK);
   EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_OK);

@@ -68,8 +68,11 @@ int ResizeTaskCallBack(ZolvicTask* task) {
 
 // With a positive thread count and a pool, the kernel runs there as one task.
 int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int* thread_num) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type()));
   const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
+  if (row) {
+    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+  }
   const LookupFailure missing("get func fail");
   const auto alone = [&] { return RunResizeRow(row, dst, missing, src, dst); };
   if (!row || dst.empty()) return alone();
@@ -81,14 +84,14 @@ int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int
 }
 
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  ZOLVIC_TRY(CheckFrameOperands(src, dst));
   return RunResizeRow(FindResizeRow(kFrameRows, src, format, method), dst, "get func fail", src,
                       dst);
 }
 
 int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, src.type(), src.channels()));
+  ZOLVIC_TRY(CheckFrameOperands(src, dst));
   return RunResizeRow(FindResizeRow(kRegionRows, src, format, method), dst, "get func fail", src,
                       origin, size, dst);
 }

@@ -170,24 +170,33 @@ constexpr ZolvicKernelRow5<int(const ZolvicMat&, const ZolvicMat&, const ZolvicM
 }  // namespace
 
 int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32, src.channels()));
-  return RunResizeRow(FindResizeRow(kRows, src, src.channels(), method), dst, "get func fail", src,
-                      dst, divisor);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32));
+  const auto* row = FindResizeRow(kRows, src, src.channels(), method);
+  if (row) {
+    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+  }
+  return RunResizeRow(row, dst, "get func fail", src, dst, divisor);
 }
 
 // The same table serves both back ends.
 int ZolvicResizeNormNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32, src.channels()));
-  return RunResizeRow(FindResizeRow(kRows, src, src.channels(), method), dst, "get func fail", src,
-                      dst, divisor);
+  ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32));
+  const auto* row = FindResizeRow(kRows, src, src.channels(), method);
+  if (row) {
+    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+  }
+  return RunResizeRow(row, dst, "get func fail", src, dst, divisor);
 }
 
 int ResizeYuvNormNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
                       int chroma_order, float divisor) {
-  ZOLVIC_TRY(CheckTableOperands(y, dst, ZOLVIC_MAT_F32, kAnyChannels));
-  ZOLVIC_TRY(Require(!uv.empty()));
+  ZOLVIC_TRY(CheckTableOperands(y, dst, ZOLVIC_MAT_F32));
   const auto* row =
       FindRow(kYuvRows, {y.type(), y.layout(), y.channels(), dst.channels(), chroma_order});
+  if (row) {
+    ZOLVIC_TRY(CheckRowOperands(y, dst, kAnyChannels));
+    ZOLVIC_TRY(Require(!uv.empty()));
+  }
   return RunResizeRow(row, dst, "get func fail", y, uv, dst, divisor);
 }
 
