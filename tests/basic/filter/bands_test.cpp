@@ -91,6 +91,18 @@ TEST_F(GaussianBandsTest, ACallOnAPoolWorkerRunsThereAlone) {
             ZOLVIC_OK);
   EXPECT_TRUE(on_worker.rows.empty());
   EXPECT_TRUE(MatsNear(on_worker.dst, whole.dst));
+
+  // There a failing kernel is reported under the table row's name, and the call returns -1.
+  Reports reports;
+  ASSERT_EQ(RunOnWorker([&] {
+              on_worker = Blur(src, &threads, {}, 2.5F);
+              return ZOLVIC_OK;
+            }),
+            ZOLVIC_OK);
+  EXPECT_EQ(on_worker.status, ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(cv::countNonZero(on_worker.dst != 7), 0);
+  ExpectReported(reports, {{-5, "Gaussian5x5NeonU8C1", "not support sigma"},
+                           {-1, "ZolvicGaussianBlurNeon", "Gaussian5x5 neon impl"}});
 }
 
 }  // namespace

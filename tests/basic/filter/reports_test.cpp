@@ -66,6 +66,15 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        -1,
        {{-5, "Filter2D7x7NeonU8C1", "unsupport elemtype"},
         {-1, "Filter2DNeon", "filter2d 7x7 neon impl"}}},
+      {"Filter2D into S32 without a border type",
+       CV_8U,
+       CV_32S,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return Filter2DNeon(*src, *dst, 3, kTaps, ZolvicBorderType{}, {});
+       },
+       -1,
+       {{-5, "Filter2D3x3NeonU8C1", "unsupport elemtype"},
+        {-1, "Filter2DNeon", "filter2d 3x3 neon impl"}}},
       {"Filter2D of size 9",
        CV_8U,
        CV_8U,

@@ -176,9 +176,16 @@ void Correlate(PlaneView<const uint8_t> src, PlaneView<T> dst, const float* kern
 template <int kSize>
 int Filter2D(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel, CallSite site) {
   if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "nullptr", site);
-  if (!src.data) return ZOLVIC_ERR_NULL_PTR;  // No source: no border type was given.
-  return OnFilter2DResult(
-      dst, [&](auto plane) { Correlate<kSize>(PlaneOf<const uint8_t>(src), plane, kernel); }, site);
+  // The destination's type is checked before the source, which is missing without a border type.
+  bool has_source = true;
+  ZOLVIC_TRY(OnFilter2DResult(
+      dst,
+      [&](auto plane) {
+        has_source = src.data != nullptr;
+        if (has_source) Correlate<kSize>(PlaneOf<const uint8_t>(src), plane, kernel);
+      },
+      site));
+  return has_source ? ZOLVIC_OK : ZOLVIC_ERR_NULL_PTR;
 }
 
 int Filter2D3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {

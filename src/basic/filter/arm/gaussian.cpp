@@ -510,8 +510,9 @@ constexpr FilterRow<float, float> kRows[] = {
 
 // The kernel of `row` on `bands` bands of rows, each from a crop of `src` 2r rows taller than its
 // band of `dst`. Returns the OR of the bands' statuses: the kernels report their own failures.
+// Where the image is blurred in one call after all, a failure is the back end's, as at `site`.
 int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& src,
-              const ZolvicMat& dst, float sigma_x, float sigma_y, int bands) {
+              const ZolvicMat& dst, float sigma_x, float sigma_y, int bands, CallSite site) {
   const auto band = [&](int start, int end) {
     ZolvicGaussianBandTask task{};
     task.src = ZolvicCropMat(&src, 0, {0, start}, {src.width(), end - start + 2 * radius});
@@ -521,9 +522,12 @@ int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& s
     task.kernel = row.kernel;
     return task;
   };
-  const auto whole = [&] { return row.kernel(src, dst, sigma_x, sigma_y); };
+  const auto whole = [&] {
+    return RunKernel(&row, {"get func fail", site}, src, dst, sigma_x, sigma_y);
+  };
   return RunBands<ZolvicGaussianBandTask>(kGaussianBands, dst.height(), bands,
-                                          GaussianBlurTaskCallBack, band, whole);
+                                          GaussianBlurTaskCallBack, band, whole, ProcessPool(),
+                                          site);
 }
 
 }  // namespace
@@ -558,7 +562,7 @@ int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize
   if (!row || bands < 1 || !UtilsGetWorkerPool()) {
     return RunKernel(row, {"get func fail"}, *source, dst, sigma_x, sigma_y);
   }
-  return BlurBands(*row, radius, *source, dst, sigma_x, sigma_y, bands);
+  return BlurBands(*row, radius, *source, dst, sigma_x, sigma_y, bands, {});
 }
 
 }  // namespace zolvic
