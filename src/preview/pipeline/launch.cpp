@@ -80,10 +80,15 @@ int StartThreads(stPreviewEngine& engine) {
 
 void FreeEngine(stPreviewEngine* engine) {
   // Neither worker takes a job from here on, also one that the main thread hands over while the
-  // depth thread stops.
+  // depth thread stops. Whoever waits to hand one over is woken to see it: a worker that stops
+  // without its job tells nobody, and the main thread would wait on while it holds the depth
+  // thread's mutex, which stopping the depth thread takes.
   for (stThreadCtrl* ctrl : {&engine->depthJob.ctrl, &engine->bokehJob.ctrl}) {
-    const std::lock_guard lock(ctrl->mutex);
-    ctrl->running = false;
+    {
+      const std::lock_guard lock(ctrl->mutex);
+      ctrl->running = false;
+    }
+    ctrl->cond.notify_all();
   }
   PreviewDestroyThread(engine->depthJob.ctrl);
   PreviewDestroyThread(engine->bokehJob.ctrl);
