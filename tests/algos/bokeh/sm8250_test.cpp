@@ -331,7 +331,14 @@ TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
   window_11.param.sad_win_size = 11;
   Blur wide_blur({2069, 1}), heap_blur;
   TestMat heap_src(RandomMat({45, 23}, CV_8U), 1, Memory::kGuarded);
-  // The second temporary fails, after the first is made.
+  constexpr int kBadArg = ZOLVIC_ERR_BAD_ARG, kUnknown = ZOLVIC_ERR_UNKNOWN;
+  const char* const kBm = "FindStereoCorrespondenceBMCdspU8";
+  const auto window = [&] { return window_11.Run(handle); };
+  const auto matching = [&] { return wide.Run(handle); };
+  const auto blur = [&] { return wide_blur.Run(handle); };
+  const auto on_heap = [&] { return on_the_heap.Run(handle); };
+  // A window of 11 beyond the scratch; the second temporary failing, after the first is made;
+  // matching on the heap.
   const struct {
     const char* what;
     std::function<int()> call;
@@ -339,26 +346,10 @@ TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
     int status;
     Expected report;
   } cases[] = {
-      {"window of 11 beyond the scratch",
-       [&] { return window_11.Run(handle); },
-       0,
-       ZOLVIC_ERR_BAD_ARG,
-       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMCdspU8", "ZolvicCropMat failed"}},
-      {"matching temporary not made",
-       [&] { return wide.Run(handle); },
-       2,
-       ZOLVIC_ERR_BAD_ARG,
-       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMCdspU8", "ZolvicCreateMat failed"}},
-      {"blur temporary not made",
-       [&] { return wide_blur.Run(handle); },
-       2,
-       ZOLVIC_ERR_UNKNOWN,
-       {ZOLVIC_ERR_UNKNOWN, "GatherBlurCdsp", "ZolvicCreateMat failed"}},
-      {"matching on the heap",
-       [&] { return on_the_heap.Run(handle); },
-       0,
-       ZOLVIC_ERR_BAD_ARG,
-       {ZOLVIC_ERR_UNKNOWN, "FindStereoCorrespondenceBMCdspU8", "ZolvicMatList2HvxMatList fail"}},
+      {"window of 11", window, 0, kBadArg, {kUnknown, kBm, "ZolvicCropMat failed"}},
+      {"matching temporary", matching, 2, kBadArg, {kUnknown, kBm, "ZolvicCreateMat failed"}},
+      {"blur temporary", blur, 2, kUnknown, {kUnknown, "GatherBlurCdsp", "ZolvicCreateMat failed"}},
+      {"on the heap", on_heap, 0, kBadArg, {kUnknown, kBm, "ZolvicMatList2HvxMatList fail"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
