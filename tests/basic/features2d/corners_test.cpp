@@ -174,6 +174,40 @@ TEST_F(CornersTest, FastEqualsOpenCv) {
   EXPECT_GT(found_->count, 2 * kKeyPointGrowth);
 }
 
+// The array is sized, the work buffer taken, and the array grown, each from ION; FAST reports the
+// failure of each under its own name. Only a lost array leaves `*out` null.
+TEST_F(CornersTest, FastReportsEachFailedAllocation) {
+  TestMat low(RandomMat({40, 5}, CV_8U)), busy(RandomMat({131, 90}, CV_8U));
+  const struct {
+    const char* what;
+    TestMat& image;
+    bool given;  // An array of room for 1024 points goes in.
+    int failing;
+    int status;
+  } cases[] = {
+      {"no array", low, false, 1, -4},
+      {"no work buffer, though the image is too low for corners", low, true, 1, -1},
+      {"no room for the second thousand", busy, true, 2, -4},
+  };
+  for (const auto& c : cases) {
+    ZolvicDeallocateKeyPointArray(&found_);
+    if (c.given) found_ = ZolvicAllocateKeyPointArray(kKeyPointGrowth);
+    FaultGuard faults;
+    faults.FailIonAllocation(c.failing);
+    Reports reports;
+    EXPECT_EQ(FASTComm(c.image.get(), &found_, 0, 0, 2), c.status) << c.what;
+    ExpectReported(reports,
+                   {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                    {-3, "ZolvicAllocInternal", "no mem"},
+                    {-4, "FASTComm", "ZolvicAllocate failed"}},
+                   c.what);
+    EXPECT_EQ(found_ != nullptr, c.status == -1) << c.what;
+    if (found_) {
+      EXPECT_EQ(found_->count, 0U) << c.what;
+    }
+  }
+}
+
 TEST_F(CornersTest, FastListsAPixelOnceUnderANegativeThreshold) {
   TestMat flat(cv::Mat(7, 40, CV_8U, 9));
   ASSERT_EQ(FASTComm(flat.get(), &found_, INT32_MIN, 0, 2), ZOLVIC_OK);
