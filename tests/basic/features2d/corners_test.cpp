@@ -94,7 +94,8 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(ZolvicReallocateKeyPointArray(found_, 2), found_);
   EXPECT_EQ(found_->count, 2U);
   FaultGuard faults;
-  faults.FailIonAllocation(1);
+  // The map, its dilate and its bordered copy lie in ION, as the source does, and come first.
+  faults.FailIonAllocation(4);
   Reports reports;
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
@@ -114,6 +115,37 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
                           {-3, "ZolvicAllocInternal", "no mem"},
                           {-4, "TomasiNone", "ZolvicAllocate fail..."},
                           {-1, "GoodFeaturesToTrackNone", "tomasi none impl"}});
+}
+
+// The maps lie where the source does. The bordered copy of the dilate reports -5 and returns -3.
+TEST_F(CornersTest, KernelsReportAMapThatCannotBeMade) {
+  TestMat image(SmoothTexture({40, 30}, 1));
+  const CornerParam param = {5, 3, 3, 0, 0.01, 0};
+  // The portable measure's Sobel derivatives take an ION block each, before the bordered copy.
+  for (const auto& [kernel, name, bordered] :
+       {std::tuple{&TomasiNeon, "TomasiNeon", 3}, std::tuple{&TomasiNone, "TomasiNone", 5}}) {
+    for (const auto& [failing, code, info, status] :
+         {std::tuple{1, -4, "ZolvicCreateMat fail...\n", -4},
+          {2, -4, "ZolvicCreateMat fail...\n", -4},
+          {bordered, -5, "ZolvicCreateMat fail...", -3}}) {
+      const std::string what = std::string(name) + ", ION block " + std::to_string(failing);
+      ZolvicDeallocateKeyPointArray(&found_);
+      found_ = ZolvicAllocateKeyPointArray(16);
+      FaultGuard faults;
+      faults.FailIonAllocation(failing);
+      Reports reports;
+      EXPECT_EQ(kernel(*image.get(), found_, param), status) << what;
+      ExpectReported(reports,
+                     {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                      {-3, "ZolvicAllocInternal", "no mem"},
+                      {-3, "MatInitData", "no mem"},
+                      {-1, "ZolvicCreateMat", "init mat data fail"},
+                      {code, name, info}},
+                     what.c_str());
+      ASSERT_NE(found_, nullptr) << what;
+      EXPECT_EQ(found_->count, 0U) << what;
+    }
+  }
 }
 
 TEST_F(CornersTest, RefusesBadArguments) {

@@ -96,20 +96,20 @@ void MeasureRow(PlaneView<const float> sums, int top, float* out) {
       });
 }
 
-void DilateInner(PlaneView<const float> src, PlaneView<float> dst) {
-  for (int y = 1; y < src.height - 1; ++y) {
-    float* out = dst.row(y) + 1;
+void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    float* out = dst.row(y);
     const auto row_max = [&](int row, int x) {
-      const float* in = src.row(row) + x;
+      const float* in = bordered.row(row) + x;
       return vmaxnmq_f32(vmaxnmq_f32(vld1q_f32(in), vld1q_f32(in + 1)), vld1q_f32(in + 2));
     };
     ForEachStep<4>(
-        src.width - 2,
+        dst.width,
         [&](int x) {
           vst1q_f32(out + x,
-                    vmaxnmq_f32(vmaxnmq_f32(row_max(y - 1, x), row_max(y, x)), row_max(y + 1, x)));
+                    vmaxnmq_f32(vmaxnmq_f32(row_max(y, x), row_max(y + 1, x)), row_max(y + 2, x)));
         },
-        [&](int x) { out[x] = MaxAround(src, x + 1, y); });
+        [&](int x) { out[x] = MaxAround(bordered, x + 1, y + 1); });
   }
 }
 
@@ -177,10 +177,12 @@ int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerPara
     return CornerEigenValsVecsNeon(src, map, param.block_size, param.aperture,
                                    ZOLVIC_BORDER_REFLECT_101);
   };
-  return DetectCorners(
-      src, out, param,
-      {kHeapMap, "ZolvicAllocate fail...\n", measure, KeepStrongNeon, kOnMats<DilateInner>},
-      {__LINE__, "TomasiNeon"});
+  const CallSite site = {__LINE__, "TomasiNeon"};
+  const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
+    return DilateBordered(map, dilated, Dilate, site);
+  };
+  return DetectCorners(src, out, param,
+                       {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
 int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,

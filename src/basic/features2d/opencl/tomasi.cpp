@@ -133,8 +133,7 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
     return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, &dilated, 1, tune, tune_param), site);
   };
   return DetectCorners(src, out, param,
-                       {src.flag, "ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate},
-                       site);
+                       {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
 int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
