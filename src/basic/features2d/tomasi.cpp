@@ -21,9 +21,11 @@ int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerP
   ZOLVIC_TRY(steps.measure(*measure));
   steps.keep_strong(PlaneOf<float>(*measure), param.quality);
   ZOLVIC_TRY(steps.dilate(*measure, *dilated));
-  return Guarded([&] {
-    return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out, site);
-  });
+  return Guarded(
+      [&] {
+        return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out, site);
+      },
+      site);
 }
 
 int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedDilate dilate,
