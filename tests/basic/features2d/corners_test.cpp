@@ -94,8 +94,9 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(ZolvicReallocateKeyPointArray(found_, 2), found_);
   EXPECT_EQ(found_->count, 2U);
   FaultGuard faults;
-  // The map, its dilate and its bordered copy lie in ION, as the source does, and come first.
-  faults.FailIonAllocation(4);
+  // The map, its dilate, its bordered copy and the candidates lie in ION, as the source does, and
+  // come first.
+  faults.FailIonAllocation(5);
   Reports reports;
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
@@ -117,17 +118,25 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
                           {-1, "GoodFeaturesToTrackNone", "tomasi none impl"}});
 }
 
-// The maps lie where the source does. The bordered copy of the dilate reports -5 and returns -3.
-TEST_F(CornersTest, KernelsReportAMapThatCannotBeMade) {
+// The maps lie where the source does, and so does the list of candidates. The bordered copy of the
+// dilate reports -5 and returns -3; the others return -4.
+TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
   TestMat image(SmoothTexture({40, 30}, 1));
   const CornerParam param = {5, 3, 3, 0, 0.01, 0};
+  const ExpectedReports no_block = {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                                    {-3, "ZolvicAllocInternal", "no mem"}};
+  const ExpectedReports no_mat = {no_block[0],
+                                  no_block[1],
+                                  {-3, "MatInitData", "no mem"},
+                                  {-1, "ZolvicCreateMat", "init mat data fail"}};
   // The portable measure's Sobel derivatives take an ION block each, before the bordered copy.
   for (const auto& [kernel, name, bordered] :
        {std::tuple{&TomasiNeon, "TomasiNeon", 3}, std::tuple{&TomasiNone, "TomasiNone", 5}}) {
-    for (const auto& [failing, code, info, status] :
-         {std::tuple{1, -4, "ZolvicCreateMat fail...\n", -4},
-          {2, -4, "ZolvicCreateMat fail...\n", -4},
-          {bordered, -5, "ZolvicCreateMat fail...", -3}}) {
+    for (const auto& [failing, before, code, info, status] :
+         {std::tuple{1, &no_mat, -4, "ZolvicCreateMat fail...\n", -4},
+          {2, &no_mat, -4, "ZolvicCreateMat fail...\n", -4},
+          {bordered, &no_mat, -5, "ZolvicCreateMat fail...", -3},
+          {bordered + 1, &no_block, -4, "ZolvicAllocate fail...\n", -4}}) {
       const std::string what = std::string(name) + ", ION block " + std::to_string(failing);
       ZolvicDeallocateKeyPointArray(&found_);
       found_ = ZolvicAllocateKeyPointArray(16);
@@ -135,13 +144,9 @@ TEST_F(CornersTest, KernelsReportAMapThatCannotBeMade) {
       faults.FailIonAllocation(failing);
       Reports reports;
       EXPECT_EQ(kernel(*image.get(), found_, param), status) << what;
-      ExpectReported(reports,
-                     {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
-                      {-3, "ZolvicAllocInternal", "no mem"},
-                      {-3, "MatInitData", "no mem"},
-                      {-1, "ZolvicCreateMat", "init mat data fail"},
-                      {code, name, info}},
-                     what.c_str());
+      ExpectedReports expected = *before;
+      expected.emplace_back(code, name, info);
+      ExpectReported(reports, expected, what.c_str());
       ASSERT_NE(found_, nullptr) << what;
       EXPECT_EQ(found_->count, 0U) << what;
     }
