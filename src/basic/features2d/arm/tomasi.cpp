@@ -119,9 +119,11 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
 int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
                             int aperture, ZolvicBorderType border) {
   const auto [w, h] = src.size();
-  const MatPtr bordered = CreateScratchMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8);
-  const MatPtr scratch = CreateScratchMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32);
-  if (!bordered || !scratch) return FailCornerMap();
+  // The bordered source lies where the source does.
+  const MatPtr bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src.flag);
+  const MatPtr scratch =
+      bordered ? CreateScratchMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32) : nullptr;
+  if (!scratch) return FailCornerMap();
   if (ZolvicMakeBorder(&src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");
     return ZOLVIC_ERR_UNKNOWN;

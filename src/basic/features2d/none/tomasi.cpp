@@ -54,11 +54,14 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
 
 int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_size, int aperture,
                         ZolvicBorderType border) {
-  const MatPtr gx = CreateScratchMat(src.size(), 1, ZOLVIC_MAT_F32);
-  const MatPtr gy = CreateScratchMat(src.size(), 1, ZOLVIC_MAT_F32);
-  const MatPtr products = CreateScratchMat(src.size(), 3, ZOLVIC_MAT_F32);
-  const MatPtr bordered = CreateScratchMat({src.width() + 2, src.height() + 2}, 3, ZOLVIC_MAT_F32);
-  if (!gx || !gy || !products || !bordered) return FailCornerMap();
+  // Where the source lies, up to the first that cannot be made.
+  MatPtr products, bordered, gx, gy;
+  if (!(products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag)) ||
+      !(bordered = CreateMat({src.width() + 2, src.height() + 2}, 3, ZOLVIC_MAT_F32, src.flag)) ||
+      !(gx = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag)) ||
+      !(gy = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag))) {
+    return FailCornerMap();
+  }
 
   const float scale = DerivativeScale(block_size, aperture);
   ZOLVIC_TRY(ZolvicSobelFilter(&src, gx.get(), 1, 0, aperture, border, scale, {}));
