@@ -383,6 +383,8 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
   };
   const char* const kSobelRun = "TomasiSobelFilterCovKernelU8Run";
   const char* const kBoxRun = "TomasiBoxAndDilateRun";
+  const ZolvicClKernelDescFn kNamedDilate = {
+      {"tomasi_cl_kernel", "", "TomasiDilateF32C1"}, nullptr, nullptr};
   const struct {
     const char* what;
     const char* failing;  // The OpenCL call that fails, or null.
@@ -457,15 +459,27 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
        {{-1, 0, "ZolvicInitClBuffer", "only support ion mem", 1},
         {-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0},
         {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
+      // Its kind is wrong only once its kernel, made from the program that the dilate built, and
+      // its arguments are set; a tuned run without profiling is refused first.
       {"a box of kind 2",
        nullptr,
        [&] {
-         const ZolvicClKernelDescFn row = {
-             {"tomasi_cl_kernel", "", "TomasiDilateF32C1"}, nullptr, nullptr};
-         return TomasiBoxAndDilateRun(&row, map.get(), dilated.get(), 2, 0, nullptr);
+         EXPECT_EQ(dilate(map)(), ZOLVIC_OK);
+         return TomasiBoxAndDilateRun(&kNamedDilate, map.get(), dilated.get(), 2, 0, nullptr);
        },
        -1,
        {{-1, 0, kBoxRun, "SetKernelGlobal/LocalWorkSize fail", 1}}},
+      {"a tuned box of kind 2 without profiling",
+       nullptr,
+       [&] {
+         ZolvicGetClEngine()->profiling = 0;
+         const int status =
+             TomasiBoxAndDilateRun(&kNamedDilate, map.get(), dilated.get(), 2, 1, nullptr);
+         ZolvicGetClEngine()->profiling = 1;
+         return status;
+       },
+       -6,
+       {{-6, 0, kBoxRun, "tune mode must enable profiling", 1}}},
   };
   for (const auto& c : cases) {
     FaultGuard faults;
