@@ -2,28 +2,33 @@
 #include <vector>
 
 #include "basic/features2d/tomasi.h"
+#include "basic/utils/memory.h"
 
 namespace zolvic {
 namespace {
 
-struct Candidate {
-  float response;
-  ZolvicPoint at;
-};
-
-std::vector<Candidate> RankLocalMaxima(PlaneView<const float> measure,
-                                       PlaneView<const float> dilated) {
-  std::vector<Candidate> candidates;
+// The inner local maxima of `measure` into `list`, strongest first, and their number. Each entry
+// points to its element of `measure`.
+size_t RankLocalMaxima(PlaneView<const float> measure, PlaneView<const float> dilated,
+                       const float** list) {
+  size_t count = 0;
   for (int y = 1; y < measure.height - 1; ++y) {
     const float* values = measure.row(y);
     const float* maxima = dilated.row(y);
     for (int x = 1; x < measure.width - 1; ++x) {
-      if (values[x] == maxima[x] && values[x] != 0) candidates.push_back({values[x], {x, y}});
+      if (values[x] == maxima[x] && values[x] != 0) list[count++] = &values[x];
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.response > b.response; });
-  return candidates;
+  std::stable_sort(list, list + count, [](const float* a, const float* b) { return *a > *b; });
+  return count;
+}
+
+// Of an element of `measure`, from its byte offset.
+ZolvicPoint PositionOf(PlaneView<const float> measure, const float* element) {
+  const auto offset =
+      reinterpret_cast<const char*>(element) - reinterpret_cast<const char*>(measure.data);
+  return {static_cast<int>(offset % measure.pitch / sizeof(float)),
+          static_cast<int>(offset / measure.pitch)};
 }
 
 // The accepted points, in cells so large that only the nine around a point can hold a near one.
@@ -81,18 +86,24 @@ class SpacingGrid {
 
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
                   const CornerParam& param, ZolvicKeyPointArray*& out, CallSite site) {
+  const size_t room = static_cast<size_t>(measure.width) * measure.height + 1;
+  const Block<const float*[]> list(
+      static_cast<const float**>(ZolvicAllocate(room * sizeof(const float*), site)));
+  if (!list) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
+  const size_t count = RankLocalMaxima(measure, dilated, list.get());
+
   std::optional<SpacingGrid> grid;
   if (param.min_distance >= 1) grid.emplace(measure.size(), param.min_distance);
-
   int delivered = 0;
-  for (const Candidate& candidate : RankLocalMaxima(measure, dilated)) {
-    if (grid && !grid->Admit(candidate.at)) continue;
+  for (size_t i = 0; i < count; ++i) {
+    const ZolvicPoint at = PositionOf(measure, list[i]);
+    if (grid && !grid->Admit(at)) continue;
     if (!MakeRoomForKeyPoints(out, 1)) {
       return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
     }
     ZolvicKeyPoint& point = out->points[out->count++];
-    point.x = static_cast<float>(candidate.at.x);
-    point.y = static_cast<float>(candidate.at.y);
+    point.x = static_cast<float>(at.x);
+    point.y = static_cast<float>(at.y);
     if (++delivered == param.max_corners) break;
   }
   return ZOLVIC_OK;

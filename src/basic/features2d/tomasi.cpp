@@ -14,16 +14,35 @@ int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerP
     return Fail(ZOLVIC_ERR_UNKNOWN, "the src data type should be ZOLVIC_MAT_U8 & single channel!\n",
                 site);
   }
-  const MatPtr measure = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, steps.map_flag);
-  const MatPtr dilated = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, steps.map_flag);
+  const MatPtr measure = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag);
+  const MatPtr dilated = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag);
   if (!measure || !dilated) return FailCornerMap(site);
 
   ZOLVIC_TRY(steps.measure(*measure));
   steps.keep_strong(PlaneOf<float>(*measure), param.quality);
   ZOLVIC_TRY(steps.dilate(*measure, *dilated));
-  return Guarded([&] {
-    return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out, site);
-  });
+  return Guarded(
+      [&] {
+        return SelectCorners(PlaneOf<float>(*measure), PlaneOf<float>(*dilated), param, out, site);
+      },
+      site);
+}
+
+int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedDilate dilate,
+                   CallSite site) {
+  const MatPtr bordered =
+      CreateMat({measure.width() + 2, measure.height() + 2}, 1, ZOLVIC_MAT_F32, measure.flag);
+  if (!bordered) {
+    Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicCreateMat fail...", site);
+    return ZOLVIC_ERR_NO_MEM;
+  }
+  if (ZolvicMakeBorder(&measure, bordered.get(), 1, 1, 1, 1, ZOLVIC_BORDER_CONSTANT, {}) !=
+      ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  dilate(PlaneOf<const float>(*bordered), PlaneOf<float>(dilated));
+  return ZOLVIC_OK;
 }
 
 int ZolvicGoodFeatureToTrack(const void* src, ZolvicKeyPointArray** out, int max_corners,

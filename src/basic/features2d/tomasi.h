@@ -72,19 +72,23 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
 // Clears what does not exceed `quality` times the largest element.
 void KeepStrongNeon(PlaneView<float> measure, double quality);
 
+// The two maps lie where the source does.
 struct TomasiSteps {
-  uint32_t map_flag;  // Where the two maps must lie.
   const char* reserve_failed;
   FunctionRef<int(const ZolvicMat& measure)> measure;
   void (*keep_strong)(PlaneView<float> measure, double quality);
   FunctionRef<int(const ZolvicMat& measure, const ZolvicMat& dilated)> dilate;
 };
 
-inline constexpr uint32_t kHeapMap = ZOLVIC_LAYOUT_CH_LAST | ZOLVIC_MAT_MEM_HEAP;
-
 // Runs the steps and appends the corners, reporting under the kernel's name.
 int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
                   const TomasiSteps& steps, CallSite site);
+
+// The dilate of the CPU back ends: `dilate` takes the measure with a border of zeros, each pixel
+// of `dst` at the top left of its 3x3 neighbourhood. -3 when the bordered copy cannot be made.
+using BorderedDilate = void (*)(PlaneView<const float> bordered, PlaneView<float> dst);
+int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedDilate dilate,
+                   CallSite site);
 
 // Checks the arguments as every dispatcher does, and runs `kernel`, whose failure is reported
 // with the table row's `name`; all under the dispatcher's name.

@@ -94,7 +94,9 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(ZolvicReallocateKeyPointArray(found_, 2), found_);
   EXPECT_EQ(found_->count, 2U);
   FaultGuard faults;
-  faults.FailIonAllocation(1);
+  // The map, its dilate, the bordered source of the measure, the bordered map and the candidates
+  // lie in ION, as the source does, and come first.
+  faults.FailIonAllocation(6);
   Reports reports;
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
@@ -114,6 +116,44 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
                           {-3, "ZolvicAllocInternal", "no mem"},
                           {-4, "TomasiNone", "ZolvicAllocate fail..."},
                           {-1, "GoodFeaturesToTrackNone", "tomasi none impl"}});
+}
+
+// The maps lie where the source does, and so does the list of candidates. The bordered copy of the
+// dilate reports -5 and returns -3; the others return -4.
+TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
+  TestMat image(SmoothTexture({40, 30}, 1));
+  const CornerParam param = {5, 3, 3, 0, 0.01, 0};
+  const ExpectedReports no_block = {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                                    {-3, "ZolvicAllocInternal", "no mem"}};
+  const ExpectedReports no_mat = {no_block[0],
+                                  no_block[1],
+                                  {-3, "MatInitData", "no mem"},
+                                  {-1, "ZolvicCreateMat", "init mat data fail"}};
+  // The measures make their own matrices there: the NEON one a bordered source, the portable one
+  // four, and its Sobel derivatives take an ION block each. Then comes the bordered copy.
+  for (const auto& [kernel, name, measure, bordered] :
+       {std::tuple{&TomasiNeon, "TomasiNeon", "CornerEigenValsVecsNeon", 4},
+        std::tuple{&TomasiNone, "TomasiNone", "CornerEigenValsVecs", 9}}) {
+    for (const auto& [failing, before, reporter, code, info, status] :
+         {std::tuple{1, &no_mat, name, -4, "ZolvicCreateMat fail...\n", -4},
+          {2, &no_mat, name, -4, "ZolvicCreateMat fail...\n", -4},
+          {3, &no_mat, measure, -4, "ZolvicCreateMat fail...\n", -4},
+          {bordered, &no_mat, name, -5, "ZolvicCreateMat fail...", -3},
+          {bordered + 1, &no_block, name, -4, "ZolvicAllocate fail...\n", -4}}) {
+      const std::string what = std::string(name) + ", ION block " + std::to_string(failing);
+      ZolvicDeallocateKeyPointArray(&found_);
+      found_ = ZolvicAllocateKeyPointArray(16);
+      FaultGuard faults;
+      faults.FailIonAllocation(failing);
+      Reports reports;
+      EXPECT_EQ(kernel(*image.get(), found_, param), status) << what;
+      ExpectedReports expected = *before;
+      expected.emplace_back(code, reporter, info);
+      ExpectReported(reports, expected, what.c_str());
+      ASSERT_NE(found_, nullptr) << what;
+      EXPECT_EQ(found_->count, 0U) << what;
+    }
+  }
 }
 
 TEST_F(CornersTest, RefusesBadArguments) {
@@ -172,6 +212,40 @@ TEST_F(CornersTest, FastEqualsOpenCv) {
     }
   }
   EXPECT_GT(found_->count, 2 * kKeyPointGrowth);
+}
+
+// The array is sized, the work buffer taken, and the array grown, each from ION; FAST reports the
+// failure of each under its own name. Only a lost array leaves `*out` null.
+TEST_F(CornersTest, FastReportsEachFailedAllocation) {
+  TestMat low(RandomMat({40, 5}, CV_8U)), busy(RandomMat({131, 90}, CV_8U));
+  const struct {
+    const char* what;
+    TestMat& image;
+    bool given;  // An array of room for 1024 points goes in.
+    int failing;
+    int status;
+  } cases[] = {
+      {"no array", low, false, 1, -4},
+      {"no work buffer, though the image is too low for corners", low, true, 1, -1},
+      {"no room for the second thousand", busy, true, 2, -4},
+  };
+  for (const auto& c : cases) {
+    ZolvicDeallocateKeyPointArray(&found_);
+    if (c.given) found_ = ZolvicAllocateKeyPointArray(kKeyPointGrowth);
+    FaultGuard faults;
+    faults.FailIonAllocation(c.failing);
+    Reports reports;
+    EXPECT_EQ(FASTComm(c.image.get(), &found_, 0, 0, 2), c.status) << c.what;
+    ExpectReported(reports,
+                   {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                    {-3, "ZolvicAllocInternal", "no mem"},
+                    {-4, "FASTComm", "ZolvicAllocate failed"}},
+                   c.what);
+    EXPECT_EQ(found_ != nullptr, c.status == -1) << c.what;
+    if (found_) {
+      EXPECT_EQ(found_->count, 0U) << c.what;
+    }
+  }
 }
 
 TEST_F(CornersTest, FastListsAPixelOnceUnderANegativeThreshold) {
@@ -309,6 +383,8 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
   };
   const char* const kSobelRun = "TomasiSobelFilterCovKernelU8Run";
   const char* const kBoxRun = "TomasiBoxAndDilateRun";
+  const ZolvicClKernelDescFn kNamedDilate = {
+      {"tomasi_cl_kernel", "", "TomasiDilateF32C1"}, nullptr, nullptr};
   const struct {
     const char* what;
     const char* failing;  // The OpenCL call that fails, or null.
@@ -383,15 +459,27 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
        {{-1, 0, "ZolvicInitClBuffer", "only support ion mem", 1},
         {-1, 0, kBoxRun, "ZolvicInitClBuf fail", 0},
         {-1, 0, "TomasiDilate3x3RectF32C1Opencl", "kernels run error", 1}}},
+      // Its kind is wrong only once its kernel, made from the program that the dilate built, and
+      // its arguments are set; a tuned run without profiling is refused first.
       {"a box of kind 2",
        nullptr,
        [&] {
-         const ZolvicClKernelDescFn row = {
-             {"tomasi_cl_kernel", "", "TomasiDilateF32C1"}, nullptr, nullptr};
-         return TomasiBoxAndDilateRun(&row, map.get(), dilated.get(), 2, 0, nullptr);
+         EXPECT_EQ(dilate(map)(), ZOLVIC_OK);
+         return TomasiBoxAndDilateRun(&kNamedDilate, map.get(), dilated.get(), 2, 0, nullptr);
        },
        -1,
        {{-1, 0, kBoxRun, "SetKernelGlobal/LocalWorkSize fail", 1}}},
+      {"a tuned box of kind 2 without profiling",
+       nullptr,
+       [&] {
+         ZolvicGetClEngine()->profiling = 0;
+         const int status =
+             TomasiBoxAndDilateRun(&kNamedDilate, map.get(), dilated.get(), 2, 1, nullptr);
+         ZolvicGetClEngine()->profiling = 1;
+         return status;
+       },
+       -6,
+       {{-6, 0, kBoxRun, "tune mode must enable profiling", 1}}},
   };
   for (const auto& c : cases) {
     FaultGuard faults;

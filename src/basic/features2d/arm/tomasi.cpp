@@ -96,20 +96,20 @@ void MeasureRow(PlaneView<const float> sums, int top, float* out) {
       });
 }
 
-void DilateInner(PlaneView<const float> src, PlaneView<float> dst) {
-  for (int y = 1; y < src.height - 1; ++y) {
-    float* out = dst.row(y) + 1;
+void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    float* out = dst.row(y);
     const auto row_max = [&](int row, int x) {
-      const float* in = src.row(row) + x;
+      const float* in = bordered.row(row) + x;
       return vmaxnmq_f32(vmaxnmq_f32(vld1q_f32(in), vld1q_f32(in + 1)), vld1q_f32(in + 2));
     };
     ForEachStep<4>(
-        src.width - 2,
+        dst.width,
         [&](int x) {
           vst1q_f32(out + x,
-                    vmaxnmq_f32(vmaxnmq_f32(row_max(y - 1, x), row_max(y, x)), row_max(y + 1, x)));
+                    vmaxnmq_f32(vmaxnmq_f32(row_max(y, x), row_max(y + 1, x)), row_max(y + 2, x)));
         },
-        [&](int x) { out[x] = MaxAround(src, x + 1, y); });
+        [&](int x) { out[x] = MaxAround(bordered, x + 1, y + 1); });
   }
 }
 
@@ -119,9 +119,11 @@ void DilateInner(PlaneView<const float> src, PlaneView<float> dst) {
 int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
                             int aperture, ZolvicBorderType border) {
   const auto [w, h] = src.size();
-  const MatPtr bordered = CreateScratchMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8);
-  const MatPtr scratch = CreateScratchMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32);
-  if (!bordered || !scratch) return FailCornerMap();
+  // The bordered source lies where the source does.
+  const MatPtr bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src.flag);
+  const MatPtr scratch =
+      bordered ? CreateScratchMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32) : nullptr;
+  if (!scratch) return FailCornerMap();
   if (ZolvicMakeBorder(&src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");
     return ZOLVIC_ERR_UNKNOWN;
@@ -177,10 +179,12 @@ int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerPara
     return CornerEigenValsVecsNeon(src, map, param.block_size, param.aperture,
                                    ZOLVIC_BORDER_REFLECT_101);
   };
-  return DetectCorners(
-      src, out, param,
-      {kHeapMap, "ZolvicAllocate fail...\n", measure, KeepStrongNeon, kOnMats<DilateInner>},
-      {__LINE__, "TomasiNeon"});
+  const CallSite site = {__LINE__, "TomasiNeon"};
+  const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
+    return DilateBordered(map, dilated, Dilate, site);
+  };
+  return DetectCorners(src, out, param,
+                       {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
 int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,

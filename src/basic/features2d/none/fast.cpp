@@ -103,9 +103,10 @@ bool IsLocalMaximum(const CornerRow (&rows)[3], int x) {
 }
 
 // Appends the corners of the middle one of three rows, which is row `y` of the image.
-int EmitRow(const CornerRow (&rows)[3], int y, bool nonmax, ZolvicKeyPointArray*& out) {
+int EmitRow(const CornerRow (&rows)[3], int y, bool nonmax, ZolvicKeyPointArray*& out,
+            CallSite site) {
   const CornerRow& row = rows[1];
-  if (!MakeRoomForKeyPoints(out, row.count)) return FailAllocation();
+  if (!MakeRoomForKeyPoints(out, row.count)) return FailAllocation(site);
   for (int i = 0; i < row.count; ++i) {
     const int x = row.columns[i];
     if (nonmax && !IsLocalMaximum(rows, x)) continue;
@@ -120,17 +121,15 @@ int EmitRow(const CornerRow (&rows)[3], int y, bool nonmax, ZolvicKeyPointArray*
   return ZOLVIC_OK;
 }
 
-int FindCorners(PlaneView<const uint8_t> src, const SegmentTest& test, bool nonmax,
-                ZolvicKeyPointArray*& out) {
+// The three score rows of a cycle, then their three lists of corner columns.
+uint64_t WorkBytes(int width) { return (3 * static_cast<uint64_t>(width) + 48) * 5 + 128; }
+
+int FindCorners(PlaneView<const uint8_t> src, uint8_t* work, const SegmentTest& test, bool nonmax,
+                ZolvicKeyPointArray*& out, CallSite site) {
   const size_t width = src.width;
-  const Block<uint8_t[]> scores = AllocateArray<uint8_t>(3 * width);
-  const Block<int[]> columns = AllocateArray<int>(3 * width);
-  if (!scores || !columns) {
-    FailAllocation();
-    return ZOLVIC_ERR_UNKNOWN;
-  }
+  int* const columns = reinterpret_cast<int*>(work + AlignUp<size_t>(3 * width, sizeof(int)));
   CornerRow rows[3];
-  for (size_t i = 0; i < 3; ++i) rows[i] = {&scores[i * width], &columns[i * width], 0};
+  for (size_t i = 0; i < 3; ++i) rows[i] = {&work[i * width], &columns[i * (width + 1)], 0};
 
   // A row is emitted once the one below it is known, so the last turn searches nothing.
   for (int y = kMargin; y <= src.height - kMargin; ++y) {
@@ -145,7 +144,7 @@ int FindCorners(PlaneView<const uint8_t> src, const SegmentTest& test, bool nonm
       row.columns[row.count++] = x;
       if (nonmax) row.scores[x] = test.ScoreOf(pixels + x);
     }
-    ZOLVIC_TRY(EmitRow(rows, y - 1, nonmax, out));
+    ZOLVIC_TRY(EmitRow(rows, y - 1, nonmax, out, site));
   }
   return ZOLVIC_OK;
 }
@@ -177,11 +176,18 @@ int FASTComm(const ZolvicMat* src, ZolvicKeyPointArray** out, int threshold, uin
   // a row, which stays inside its rows.
   ZOLVIC_TRY(ViewOperands({{src, in}}));
   if (!ReserveKeyPoints(*out, kKeyPointGrowth)) return FailAllocation();
-  if (std::min(in.width(), in.height()) <= 2 * kMargin) return ZOLVIC_OK;
 
   const SegmentTest test(in.pitch, threshold, type == 2 ? 16 : type == 1 ? 12 : 8);
+  // Zeroed, as the score rows of the first turns are read before they are written.
+  const Block<uint8_t[]> work(static_cast<uint8_t*>(ZolvicAllocate(WorkBytes(in.width()))));
+  if (!work) {
+    FailAllocation();
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  if (std::min(in.width(), in.height()) <= 2 * kMargin) return ZOLVIC_OK;
+
   const PlaneView<const uint8_t> bytes = {in.data, in.width(), in.height(), 1, in.pitch};
-  return FindCorners(bytes, test, (nonmax & 0xFF) != 0, *out);
+  return FindCorners(bytes, work.get(), test, (nonmax & 0xFF) != 0, *out, {__LINE__, "FASTComm"});
 }
 
 }  // namespace zolvic

@@ -44,9 +44,9 @@ void KeepStrong(PlaneView<float> measure, double quality) {
   }
 }
 
-void DilateInner(PlaneView<const float> src, PlaneView<float> dst) {
-  for (int y = 1; y < src.height - 1; ++y) {
-    for (int x = 1; x < src.width - 1; ++x) dst.row(y)[x] = MaxAround(src, x, y);
+void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    for (int x = 0; x < dst.width; ++x) dst.row(y)[x] = MaxAround(bordered, x + 1, y + 1);
   }
 }
 
@@ -54,11 +54,14 @@ void DilateInner(PlaneView<const float> src, PlaneView<float> dst) {
 
 int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_size, int aperture,
                         ZolvicBorderType border) {
-  const MatPtr gx = CreateScratchMat(src.size(), 1, ZOLVIC_MAT_F32);
-  const MatPtr gy = CreateScratchMat(src.size(), 1, ZOLVIC_MAT_F32);
-  const MatPtr products = CreateScratchMat(src.size(), 3, ZOLVIC_MAT_F32);
-  const MatPtr bordered = CreateScratchMat({src.width() + 2, src.height() + 2}, 3, ZOLVIC_MAT_F32);
-  if (!gx || !gy || !products || !bordered) return FailCornerMap();
+  // Where the source lies, up to the first that cannot be made.
+  MatPtr products, bordered, gx, gy;
+  if (!(products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag)) ||
+      !(bordered = CreateMat({src.width() + 2, src.height() + 2}, 3, ZOLVIC_MAT_F32, src.flag)) ||
+      !(gx = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag)) ||
+      !(gy = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag))) {
+    return FailCornerMap();
+  }
 
   const float scale = DerivativeScale(block_size, aperture);
   ZOLVIC_TRY(ZolvicSobelFilter(&src, gx.get(), 1, 0, aperture, border, scale, {}));
@@ -76,10 +79,12 @@ int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerPara
     return CornerEigenValsVecs(src, map, param.block_size, param.aperture,
                                ZOLVIC_BORDER_REFLECT_101);
   };
-  return DetectCorners(
-      src, out, param,
-      {kHeapMap, "ZolvicAllocate fail...", measure, KeepStrong, kOnMats<DilateInner>},
-      {__LINE__, "TomasiNone"});
+  const CallSite site = {__LINE__, "TomasiNone"};
+  const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
+    return DilateBordered(map, dilated, Dilate, site);
+  };
+  return DetectCorners(src, out, param, {"ZolvicAllocate fail...", measure, KeepStrong, dilate},
+                       site);
 }
 
 int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,

@@ -74,9 +74,9 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
                           const ZolvicMat* dst, uint8_t kind, uint32_t tune,
                           const void* tune_param) {
   if (!row || !src || !dst) return FailNull();
-  if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail");
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
-  const ClRunTexts texts = {{},
+  const CallSite site = {__LINE__, "TomasiBoxAndDilateRun"};
+  const ClRunTexts texts = {site,
                             "ZolvicInitClKernel box or dilate fail",
                             "ZolvicSetClKernelArg box or dilate fail",
                             "ZolvicWaitClEvent box or dilate fail",
@@ -86,7 +86,16 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
   run.ReportAs(texts);
   cl_mem in = run.Read(*src);
   cl_mem out = run.Write(*dst);
-  run.Launch(*row, *src, in, StepOf(*src), StepOf(*dst), src->width(), src->height(), out);
+  // A kind that is neither shows only when the work sizes are wanted, after the arguments.
+  const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
+                         ZolvicClWorkSize& local) -> int {
+    if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail", site);
+    ZolvicClEngine* const engine = ZolvicGetClEngine();
+    ZOLVIC_TRY(row->get_gws(engine, &kernel, src, &global));
+    return row->get_lws(engine, &kernel, &local, tune, tune_param);
+  };
+  run.LaunchSized(row->desc, sizes, in, StepOf(*src), StepOf(*dst), src->width(), src->height(),
+                  out);
   return run.Finish();
 }
 
@@ -133,8 +142,7 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
     return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, &dilated, 1, tune, tune_param), site);
   };
   return DetectCorners(src, out, param,
-                       {src.flag, "ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate},
-                       site);
+                       {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
 int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
