@@ -89,7 +89,7 @@ int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated
   const size_t room = static_cast<size_t>(measure.width) * measure.height + 1;
   const Block<const float*[]> list(
       static_cast<const float**>(ZolvicAllocate(room * sizeof(const float*), site)));
-  if (!list) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
+  if (!list) return ZOLVIC_ERR_NULL_PTR;  // The memory manager has said why.
   const size_t count = RankLocalMaxima(measure, dilated, list.get());
 
   std::optional<SpacingGrid> grid;

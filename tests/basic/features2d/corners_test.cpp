@@ -119,7 +119,8 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
 }
 
 // The maps lie where the source does, and so does the list of candidates. The bordered copy of the
-// dilate reports -5 and returns -3; the others return -4.
+// dilate reports -5 and returns -3; the others return -4, the list of candidates without a report
+// of its own.
 TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
   TestMat image(SmoothTexture({40, 30}, 1));
   const CornerParam param = {5, 3, 3, 0, 0.01, 0};
@@ -139,7 +140,7 @@ TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
           {2, &no_mat, name, -4, "ZolvicCreateMat fail...\n", -4},
           {3, &no_mat, measure, -4, "ZolvicCreateMat fail...\n", -4},
           {bordered, &no_mat, name, -5, "ZolvicCreateMat fail...", -3},
-          {bordered + 1, &no_block, name, -4, "ZolvicAllocate fail...\n", -4}}) {
+          {bordered + 1, &no_block, "", 0, "", -4}}) {
       const std::string what = std::string(name) + ", ION block " + std::to_string(failing);
       ZolvicDeallocateKeyPointArray(&found_);
       found_ = ZolvicAllocateKeyPointArray(16);
@@ -148,7 +149,7 @@ TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
       Reports reports;
       EXPECT_EQ(kernel(*image.get(), found_, param), status) << what;
       ExpectedReports expected = *before;
-      expected.emplace_back(code, reporter, info);
+      if (code != 0) expected.emplace_back(code, reporter, info);
       ExpectReported(reports, expected, what.c_str());
       ASSERT_NE(found_, nullptr) << what;
       EXPECT_EQ(found_->count, 0U) << what;
