@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic/utils/cpu.h"
@@ -64,12 +68,70 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   EXPECT_THAT(totals, testing::ElementsAre(1132, 132));
 
   const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
   const uint64_t leaked = UtilsLeakedBlockCount();
   UtilsMemUnit();
   EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
   EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
+  EXPECT_THAT(log.Text(), HasSubstr("========== auto free memory done ===========\n"));
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+}
+
+// Shared virtual memory of a stand-in engine whose release asks the manager from another thread
+// how much it holds, and notes whether the answer came while the release ran.
+namespace held_release {
+
+std::thread asking;
+bool answered_during_release = true;
+uint64_t answered_total = 0;
+
+int Allocate(uint64_t size, void** address) {
+  *address = std::calloc(1, size);
+  return *address ? ZOLVIC_OK : ZOLVIC_ERR_NO_MEM;
+}
+
+void Release(void* address, bool /*mapped*/) {
+  using namespace std::chrono_literals;
+  std::promise<void> answer;
+  std::future<void> answered = answer.get_future();
+  asking = std::thread([answer = std::move(answer)]() mutable {
+    uint64_t totals[2] = {};
+    ZolvicGetMemSysInfo(totals);
+    answered_total = totals[1];
+    answer.set_value();
+  });
+  answered_during_release = answered.wait_for(200ms) == std::future_status::ready;
+  std::free(address);
+}
+
+constexpr SvmAllocator kEngine = {Allocate, Release};
+
+}  // namespace held_release
+
+// Memory is got outside the manager's lock and released under it, by a free and by the stop, so
+// that nobody sees a block that is on its way out. No release path calls back into the manager.
+TEST(MemoryTest, ReleasesUnderTheLock) {
+  UtilsSetSvmAllocator(&held_release::kEngine);
+  void* kept = ZolvicAllocateHeap(100);
+  void* svm = ZolvicAllocInternal(nullptr, AllocKind(ZOLVIC_MEM_CL), 0, 64);
+  ASSERT_TRUE(kept && svm);
+  EXPECT_EQ(UtilsGetClMemStatus(svm), ZOLVIC_CL_MEM_MAP);
+  ZolvicFree(svm);
+  held_release::asking.join();
+  EXPECT_FALSE(held_release::answered_during_release);
+  EXPECT_EQ(held_release::answered_total, 132U);
+
+  ASSERT_TRUE(ZolvicAllocInternal(nullptr, AllocKind(ZOLVIC_MEM_CL), 0, 64));
+  {
+    const stand_in::LogCapture quiet;
+    UtilsMemUnit();
+  }
+  held_release::asking.join();
+  EXPECT_FALSE(held_release::answered_during_release);
+  EXPECT_EQ(held_release::answered_total, 0U);  // Asked of a stopped manager.
+  UtilsSetSvmAllocator(nullptr);
 }
 
 ino_t FileOf(int descriptor) {
