@@ -76,6 +76,20 @@ TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
   EXPECT_EQ(crop->pitch, 8);
 }
 
+// A header's data covers its rows, or for channels first its planes a channel step apart.
+TEST_F(MatTest, DataCoversThePlanesAChannelStepApart) {
+  uint8_t buffer[64] = {};
+  const int shape[3] = {2, 3, 4};
+  for (const uint32_t layout : {ZOLVIC_LAYOUT_CH_FIRST, ZOLVIC_LAYOUT_CH_LAST}) {
+    ZolvicMat mat{};
+    ASSERT_EQ(MatInitHeader(&mat, 3, shape, ZOLVIC_MAT_U8, nullptr, layout), ZOLVIC_OK);
+    mat.c_step = layout == ZOLVIC_LAYOUT_CH_FIRST ? 16 : 0;  // Planes further apart than 3 rows.
+    ASSERT_EQ(MatInitData(&mat, buffer), ZOLVIC_OK);
+    EXPECT_EQ(mat.data_bytes, layout == ZOLVIC_LAYOUT_CH_FIRST ? 32U : 24U) << layout;
+    EXPECT_EQ(mat.mem_info.size, mat.data_bytes) << layout;
+  }
+}
+
 // Each failure is reported where it arises, then by each step that passes it on, and a failed
 // crop leaves its source's count as it was.
 TEST_F(MatTest, RefusesWithTheTextsOfItsTable) {
