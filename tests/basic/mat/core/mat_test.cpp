@@ -76,6 +76,26 @@ TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
   EXPECT_EQ(crop->pitch, 8);
 }
 
+// The element-type table: bytes and the name of each type, which a row holds in 128 characters.
+TEST_F(MatTest, ElementTypesHaveTheirBytesAndNames) {
+  const struct {
+    uint32_t type;
+    uint32_t bytes;
+    const char* name;
+  } rows[] = {{0, 1, "8u"},  {1, 1, "8s"},  {2, 2, "16u"}, {3, 2, "16s"}, {4, 4, "32u"},
+              {5, 4, "32s"}, {6, 8, "64u"}, {7, 8, "64s"}, {8, 4, "32f"}, {9, 8, "64f"}};
+  static_assert(sizeof ZolvicElemTypeInfo::name == 128);
+  for (const auto& row : rows) {
+    ZolvicElemTypeInfo info{};
+    ASSERT_EQ(MatGetElemTypeInfo(row.type, &info), ZOLVIC_OK);
+    EXPECT_EQ(info.id, row.type);
+    EXPECT_EQ(info.bytes, row.bytes);
+    EXPECT_STREQ(info.name, row.name);
+  }
+  ZolvicElemTypeInfo none{};
+  EXPECT_EQ(MatGetElemTypeInfo(10, &none), ZOLVIC_ERR_UNKNOWN);
+}
+
 // A header's data covers its rows, or for channels first its planes a channel step apart.
 TEST_F(MatTest, DataCoversThePlanesAChannelStepApart) {
   uint8_t buffer[64] = {};
