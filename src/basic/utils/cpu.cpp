@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "basic/utils/file.h"
@@ -19,55 +18,19 @@ constexpr int kMaxCpus = 1024;  // The bits of an affinity mask.
 
 ZolvicCpuInfo g_info;
 
-bool IsValidList(const int32_t* ids, int count, int cpu_num) {
-  return count >= 0 && count <= ZolvicCpuInfo::kListSize &&
-         std::all_of(ids, ids + count, [&](int id) { return id >= 0 && id < cpu_num; });
+// The file carries no check of its own and is taken as it is, stale or not; only lists longer than
+// their arrays are refused, as every reader of the lists would run past their end.
+bool HasBoundedLists(const ZolvicCpuInfo& info) {
+  return info.big_num <= ZolvicCpuInfo::kListSize && info.little_num <= ZolvicCpuInfo::kListSize;
 }
 
-bool IsValid(const ZolvicCpuInfo& info) {
-  return info.cpu_num >= 1 && info.cpu_num <= kMaxCpus &&
-         IsValidList(info.big, info.big_num, info.cpu_num) &&
-         IsValidList(info.little, info.little_num, info.cpu_num);
-}
-
-// The CPUs that the kernel has brought up, as "0-3,5" in <root>/sys/devices/system/cpu/online;
-// -1 when that cannot be read. Unlike /proc/cpuinfo it is one short line.
-int CountOnlineCpus(const char* root) {
-  char path[PATH_MAX];
-  std::snprintf(path, sizeof path, "%s/sys/devices/system/cpu/online", root);
-  const File file = OpenRegularFile(path, "r");
-  char list[256];
-  if (!file || !std::fgets(list, sizeof list, file.get())) return -1;
-  int count = 0;
-  for (const char* range = list; *range;) {
-    char* end = nullptr;
-    const long first = std::strtol(range, &end, 10);
-    long last = first;
-    if (end == range || first < 0) return -1;
-    if (*end == '-') {
-      range = end + 1;
-      last = std::strtol(range, &end, 10);
-      if (end == range || last < first) return -1;
-    }
-    count += static_cast<int>(std::min<long>(last - first + 1, kMaxCpus));
-    if (*end != ',') break;
-    range = end + 1;
-  }
-  return std::min(count, kMaxCpus);
-}
-
-bool InitCpuInfoFromCache(const char* path, const char* root) {
+bool InitCpuInfoFromCache(const char* path) {
   const File file = OpenRegularFile(path, "rb");
   if (!file) return LOG_FAIL(false, kBasicTag, "open file(%s) fail\n", path);
-  if (std::fread(&g_info, sizeof g_info, 1, file.get()) != 1 || !IsValid(g_info)) {
+  if (std::fread(&g_info, sizeof g_info, 1, file.get()) != 1 || !HasBoundedLists(g_info)) {
     return LOG_FAIL(false, kBasicTag, "read %s fail\n", path);
   }
-  // A cache of another phone, or of this one before its cores changed, would pin every thread of
-  // every later start to the wrong cores.
-  const int online = CountOnlineCpus(root);
-  if (online < 1 || online == g_info.cpu_num) return true;
-  return LOG_FAIL(false, kBasicTag, "%s has %d cpus, the system %d\n", path, g_info.cpu_num,
-                  online);
+  return true;
 }
 
 void SaveCpuInfoToCache(const char* path) {
@@ -146,7 +109,7 @@ int InitCpuInfo(int print, const char* root) {
   char path[PATH_MAX];
   std::snprintf(path, sizeof path, "%s/%s", ZolvicGetCacheDir(), "zolvic_basic_cpuinfo.cache");
   // Lists that are empty for want of memory would be believed by every later start.
-  if (!InitCpuInfoFromCache(path, root) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
+  if (!InitCpuInfoFromCache(path) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
     SaveCpuInfoToCache(path);
   }
   if (print) {

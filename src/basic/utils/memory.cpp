@@ -41,7 +41,9 @@ struct Manager {
     return found == blocks.rend() ? nullptr : &*found;
   }
 
-  std::mutex mutex;  // Guards the members below, but is not held while memory is got or released.
+  // Guards the members below. Memory is got without it and released under it; no release path
+  // calls back into the manager.
+  std::mutex mutex;
   int ion_device = -1;
   uint64_t max_size = 0;
   uint64_t total_size = 0;
@@ -102,6 +104,7 @@ void MapHeldPages(int file, void* address, size_t size) {
 }
 
 int UtilsAllocIonMemBlock(int device, unsigned flags, size_t align, ZolvicMemBlock& block) {
+  if (device < 0) return FailNull();
   if (ion_alloc_fd(device, block.size, align, kIonSystemHeap, flags, &block.fd) != 0) {
     return Fail(ZOLVIC_ERR_NO_MEM, "ion_alloc_fd fail");
   }
@@ -212,14 +215,12 @@ void* ZolvicAllocInternal(const ZolvicAllocSite* /*site*/, ZolvicAllocKind kind,
 
 void ZolvicFreeInternal(const ZolvicAllocSite* /*site*/, void* ptr) {
   if (!ptr) return;
-  std::unique_lock lock(g_manager.mutex);
-  const ZolvicMemBlock* found = g_manager.Find(ptr);
-  if (!found) return;
-  const ZolvicMemBlock block = *found;
-  g_manager.blocks.erase(g_manager.blocks.begin() + (found - g_manager.blocks.data()));
-  g_manager.total_size -= block.size;
-  lock.unlock();
-  FreeMemBlock(block);
+  const std::lock_guard lock(g_manager.mutex);
+  const ZolvicMemBlock* block = g_manager.Find(ptr);
+  if (!block) return;
+  FreeMemBlock(*block);
+  g_manager.total_size -= block->size;
+  g_manager.blocks.erase(g_manager.blocks.begin() + (block - g_manager.blocks.data()));
 }
 
 int ZolvicGetMemInfo(const void* ptr, ZolvicMemInfo* info) {
@@ -277,23 +278,20 @@ int UtilsMemUnit() {
   }
   UtilsPrintMemInfo();
 
-  std::vector<ZolvicMemBlock> leaked;
-  {
-    const std::lock_guard lock(g_manager.mutex);
-    leaked.swap(g_manager.blocks);
-  }
-  if (leaked.empty()) {
-    LOG_DEBUG(kBasicTag, "========== without memory leak ===========\n");
-  } else {
-    LOG_ERROR_HERE(kBasicTag, "********** memory leak **********\n");
-  }
-  g_leaked_blocks += leaked.size();
-  for (const ZolvicMemBlock& block : leaked) FreeMemBlock(block);
-
   const std::lock_guard lock(g_manager.mutex);
-  for (const ZolvicMemBlock& block : leaked) g_manager.total_size -= block.size;
-  if (!leaked.empty()) {
-    // Blocks that were got while the list was released.
+  const bool leak = g_manager.total_size != 0;
+  if (leak) {
+    LOG_ERROR_HERE(kBasicTag, "********** memory leak **********\n");
+  } else {
+    LOG_DEBUG(kBasicTag, "========== without memory leak ===========\n");
+  }
+  g_leaked_blocks += g_manager.blocks.size();
+  for (const ZolvicMemBlock& block : g_manager.blocks) {
+    FreeMemBlock(block);
+    g_manager.total_size -= block.size;
+  }
+  g_manager.blocks.clear();
+  if (leak) {
     if (g_manager.total_size != 0) {
       LOG_ERROR_HERE(kBasicTag, "********** still with memory leak **********\n");
     } else {
@@ -327,7 +325,10 @@ void UtilsSetSvmAllocator(const SvmAllocator* allocator) { g_svm = allocator; }
 
 uint32_t UtilsGetClMemStatus(const void* ptr) {
   const std::lock_guard lock(g_manager.mutex);
-  if (!g_manager.started()) Fail(ZOLVIC_ERR_BAD_OP, "null ptr");
+  if (!g_manager.started()) {
+    Fail(ZOLVIC_ERR_BAD_OP, "null ptr");
+    return ZOLVIC_CL_MEM_INVALID;
+  }
   const ZolvicMemBlock* block = g_manager.Find(ptr);
   return block ? block->status : ZOLVIC_CL_MEM_INVALID;
 }

@@ -223,29 +223,44 @@ int UtilsPrintWorkerPool(ZolvicWorkerPool* pool, const char* name) {
 
 bool IsWorkerOf(const ZolvicWorkerPool* pool) { return t_own_pool == pool; }
 
+namespace {
+
+void UnitPoolSet() {
+  ZolvicUnitWorkerPool(g_pools.big);
+  ZolvicUnitWorkerPool(g_pools.little);
+  g_pools = {};
+}
+
+}  // namespace
+
 int UtilsInitWorkerPool(int big_threads, int little_threads) {
   if (g_pools.inited) return ZOLVIC_OK;
-  g_pools.inited = 1;
+  g_pools = {};
   if (big_threads >= 1) {
     g_pools.big_threads = big_threads;
     g_pools.big_size = 512;
     g_pools.big = ZolvicInitWorkerPool(big_threads, g_pools.big_size, ZOLVIC_AFFINITY_BIG, 0);
+    if (!g_pools.big) {
+      UnitPoolSet();
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+    }
   }
   if (little_threads >= 1) {
     g_pools.little_threads = 4;  // However many were asked for.
     g_pools.little_size = 64;
     g_pools.little = ZolvicInitWorkerPool(g_pools.little_threads, g_pools.little_size,
                                           ZOLVIC_AFFINITY_LITTLE, 0);
+    if (!g_pools.little) {
+      UnitPoolSet();
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+    }
   }
-  if ((big_threads < 1 || g_pools.big) && (little_threads < 1 || g_pools.little)) return ZOLVIC_OK;
-  UtilsUnitWorkerPool();
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+  g_pools.inited = 1;
+  return ZOLVIC_OK;
 }
 
 int UtilsUnitWorkerPool() {
-  ZolvicUnitWorkerPool(g_pools.big);
-  ZolvicUnitWorkerPool(g_pools.little);
-  g_pools = {};
+  if (g_pools.inited) UnitPoolSet();
   return ZOLVIC_OK;
 }
 

@@ -143,5 +143,18 @@ TEST(LazyMemoryTest, AnAllocationWithoutIonReportsTheManagersStart) {
   ExpectReported(stop, {});
 }
 
+// A stopped manager knows no block's map status, and says so as its table gives it.
+TEST(LazyMemoryTest, AStoppedManagerHasNoMapStatus) {
+  UtilsMemUnit();
+  int value = 0;
+  const ReportCase cases[] = {
+      {"a status asked", [&] { return static_cast<int>(UtilsGetClMemStatus(&value)); }, 0,
+       "UtilsGetClMemStatus", "null ptr", -6},
+      {"a status recorded", [&] { return UtilsSetClMemStatus(&value, ZOLVIC_CL_MEM_MAP); }, -6,
+       "UtilsSetClMemStatus", "null ptr"},
+  };
+  ExpectReports(cases);
+}
+
 }  // namespace
 }  // namespace zolvic

@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic/utils/cpu.h"
@@ -64,12 +68,70 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   EXPECT_THAT(totals, testing::ElementsAre(1132, 132));
 
   const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
   const uint64_t leaked = UtilsLeakedBlockCount();
   UtilsMemUnit();
   EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
   EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
+  EXPECT_THAT(log.Text(), HasSubstr("========== auto free memory done ===========\n"));
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+}
+
+// Shared virtual memory of a stand-in engine whose release asks the manager from another thread
+// how much it holds, and notes whether the answer came while the release ran.
+namespace held_release {
+
+std::thread asking;
+bool answered_during_release = true;
+uint64_t answered_total = 0;
+
+int Allocate(uint64_t size, void** address) {
+  *address = std::calloc(1, size);
+  return *address ? ZOLVIC_OK : ZOLVIC_ERR_NO_MEM;
+}
+
+void Release(void* address, bool /*mapped*/) {
+  using namespace std::chrono_literals;
+  std::promise<void> answer;
+  std::future<void> answered = answer.get_future();
+  asking = std::thread([answer = std::move(answer)]() mutable {
+    uint64_t totals[2] = {};
+    ZolvicGetMemSysInfo(totals);
+    answered_total = totals[1];
+    answer.set_value();
+  });
+  answered_during_release = answered.wait_for(200ms) == std::future_status::ready;
+  std::free(address);
+}
+
+constexpr SvmAllocator kEngine = {Allocate, Release};
+
+}  // namespace held_release
+
+// Memory is got outside the manager's lock and released under it, by a free and by the stop, so
+// that nobody sees a block that is on its way out. No release path calls back into the manager.
+TEST(MemoryTest, ReleasesUnderTheLock) {
+  UtilsSetSvmAllocator(&held_release::kEngine);
+  void* kept = ZolvicAllocateHeap(100);
+  void* svm = ZolvicAllocInternal(nullptr, AllocKind(ZOLVIC_MEM_CL), 0, 64);
+  ASSERT_TRUE(kept && svm);
+  EXPECT_EQ(UtilsGetClMemStatus(svm), ZOLVIC_CL_MEM_MAP);
+  ZolvicFree(svm);
+  held_release::asking.join();
+  EXPECT_FALSE(held_release::answered_during_release);
+  EXPECT_EQ(held_release::answered_total, 132U);
+
+  ASSERT_TRUE(ZolvicAllocInternal(nullptr, AllocKind(ZOLVIC_MEM_CL), 0, 64));
+  {
+    const stand_in::LogCapture quiet;
+    UtilsMemUnit();
+  }
+  held_release::asking.join();
+  EXPECT_FALSE(held_release::answered_during_release);
+  EXPECT_EQ(held_release::answered_total, 0U);  // Asked of a stopped manager.
+  UtilsSetSvmAllocator(nullptr);
 }
 
 ino_t FileOf(int descriptor) {
@@ -219,7 +281,7 @@ TEST(MemoryTest, IonPoolKeepsFewFilesAndLendsNoMoreThanTheMachineHas) {
   UtilsMemUnit();
 }
 
-TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
+TEST(CpuTest, SplitsByClockAndRefusesACacheOnlyForItsLength) {
   const TempDir root;
   std::string processors;
   for (const char* khz : {"1800000", "1800000", "2400000", "", "2800000"}) {
@@ -238,11 +300,27 @@ TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
   EXPECT_EQ(GetCpuInfo().little_num, 2);
   EXPECT_THAT(big_cores("/nowhere"), testing::ElementsAre(2, 4));
 
+  // A file of 268 bytes is the topology, whatever its ids and CPU count say; a shorter one, or one
+  // whose lists are longer than theirs can be, is built anew and rewritten.
   const std::string sound = root.Read("zolvic_basic_cpuinfo.cache");
-  for (const size_t field : {0, 4, 8, 136, 140}) {
-    root.Write("zolvic_basic_cpuinfo.cache",
-               std::string(sound).replace(field, 4, "\x7f\x7f\x7f\x7f"));
-    EXPECT_THAT(big_cores(root.path()), testing::ElementsAre(2, 4));
+  ASSERT_EQ(sound.size(), 268U);
+  const auto with = [&](size_t field, int32_t value) {
+    return std::string(sound).replace(field, 4, reinterpret_cast<const char*>(&value), 4);
+  };
+  for (const size_t field : {0, 8, 140}) {
+    const std::string odd = with(field, 7);
+    root.Write("zolvic_basic_cpuinfo.cache", odd);
+    big_cores(root.path());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&GetCpuInfo()), 268), odd) << field;
+    EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), odd) << field;
+  }
+  for (const std::string& unusable : {std::string(sound, 0, 100), with(4, 33), with(136, 1000)}) {
+    root.Write("zolvic_basic_cpuinfo.cache", unusable);
+    const stand_in::LogCapture log;
+    InitCpuInfo(0, root.path().c_str());
+    EXPECT_THAT(log.Text(), HasSubstr("[InitCpuInfoFromCache "));
+    EXPECT_THAT(log.Text(),
+                HasSubstr("] read " + root.path() + "/zolvic_basic_cpuinfo.cache fail"));
     EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), sound);
   }
   EXPECT_EQ(ZolvicSetCpuAffinity(32), ZOLVIC_ERR_BAD_ARG);
@@ -250,7 +328,9 @@ TEST(CpuTest, SplitsByClockAndTrustsOnlyASoundCache) {
   UtilsMemUnit();
 }
 
-TEST(CpuTest, RebuildsAForeignCacheAndPassesOverAFifo) {
+// A cache that another system wrote is used until it is deleted; a FIFO in its place is passed
+// over without waiting for a writer.
+TEST(CpuTest, UsesAStaleCacheAndPassesOverAFifo) {
   const TempDir root;
   for (const char* id : {"0", "1", "2"}) {
     root.Write("sys/devices/system/cpu/cpu" + std::string(id) + "/cpufreq/cpuinfo_max_freq",
@@ -260,17 +340,13 @@ TEST(CpuTest, RebuildsAForeignCacheAndPassesOverAFifo) {
   root.Write("proc/cpuinfo", "processor\nprocessor\nprocessor\n");
   SetCacheDir(root.path().c_str());
   const ZolvicCpuInfo other_phone = {1, 1, {0}, 0, {}};
-  root.Write("zolvic_basic_cpuinfo.cache",
-             std::string(reinterpret_cast<const char*>(&other_phone), sizeof other_phone));
-  {
-    const stand_in::LogCapture log;
-    InitCpuInfo(0, root.path().c_str());
-    EXPECT_THAT(log.Text(), HasSubstr("has 1 cpus, the system 3"));
-  }
-  EXPECT_EQ(GetCpuInfo().cpu_num, 3);
+  const std::string stale(reinterpret_cast<const char*>(&other_phone), sizeof other_phone);
+  root.Write("zolvic_basic_cpuinfo.cache", stale);
+  InitCpuInfo(0, root.path().c_str());
+  EXPECT_EQ(GetCpuInfo().cpu_num, 1);
   EXPECT_THAT(std::vector<int>(GetCpuInfo().big, GetCpuInfo().big + GetCpuInfo().big_num),
-              testing::ElementsAre(2));
-  EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache").size(), sizeof(ZolvicCpuInfo));
+              testing::ElementsAre(0));
+  EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), stale);
 
   const std::string fifo = root.MakeFifo("zolvic_basic_cpuinfo.cache");
   EXPECT_TRUE(EndsWithoutWaitingOn(fifo, [&] {

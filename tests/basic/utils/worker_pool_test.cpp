@@ -4,8 +4,11 @@
 #include <thread>
 
 #include "basic/utils/bands.h"
+#include "basic/utils/log.h"
+#include "basic/utils/memory.h"
 #include "basic/utils/status.h"
 #include "support/engine.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -75,6 +78,33 @@ TEST_F(WorkerPoolTest, FailuresComeBackAndNestedWorkDoesNotWaitForItself) {
   const auto inner = [&](int) { return ++runs, ZOLVIC_OK; };
   EXPECT_EQ(RunTasks(8, [&](int) { return RunTasks(8, inner); }), ZOLVIC_OK);
   EXPECT_EQ(runs, 64);
+}
+
+// A big pool that cannot be made ends the set's start before a little pool is made, and leaves no
+// set; the little pool has four threads however many are asked for.
+TEST(WorkerPoolSetTest, AFailedBigPoolEndsTheStartAndTheLittleOneHasFourThreads) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  {
+    const Reports reports;
+    EXPECT_EQ(UtilsInitWorkerPool(32, 1), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-5, "ZolvicInitWorkerPool", "bad param"},
+                             {-1, "UtilsInitWorkerPool", "ZolvicInitWorkerPool fail"}});
+  }
+  EXPECT_EQ(UtilsGetWorkerPool(), nullptr);
+  EXPECT_THAT(log.Text(), testing::Not(testing::HasSubstr("set affinity : little cpu")));
+
+  ASSERT_EQ(UtilsInitWorkerPool(0, 9), ZOLVIC_OK);
+  const ZolvicWorkerPoolSet* set = UtilsGetWorkerPool();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->big, nullptr);
+  EXPECT_NE(set->little, nullptr);
+  EXPECT_EQ(set->little_threads, 4);
+  EXPECT_EQ(set->little_size, 64);
+  EXPECT_EQ(UtilsUnitWorkerPool(), ZOLVIC_OK);
+  EXPECT_EQ(UtilsGetWorkerPool(), nullptr);
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+  UtilsMemUnit();
 }
 
 }  // namespace

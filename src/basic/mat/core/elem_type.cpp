@@ -17,23 +17,23 @@ void PrintElements(std::FILE* stream, const void* data, int count) {
   std::fputc('\n', stream);
 }
 
-template <typename T>
-constexpr ZolvicElemTypeInfo Describe(const char* name) {
-  return {kElemTypeOf<T>, sizeof(T), PrintElements<T>, name};
-}
+#define ZOLVIC_ELEM_ROW(type, name) \
+  { kElemTypeOf<type>, sizeof(type), PrintElements<type>, name }
 
 constexpr ZolvicElemTypeInfo kElemTypes[] = {
-    Describe<uint8_t>("8u"),
-    Describe<int8_t>("8s"),
-    Describe<uint16_t>("16u"),
-    Describe<int16_t>("16s"),
-    Describe<uint32_t>("32u"),
-    Describe<int32_t>("32s"),
-    Describe<unsigned long long>("64u"),
-    Describe<long long>("64s"),
-    Describe<float>("32f"),
-    Describe<double>("64f"),
+    ZOLVIC_ELEM_ROW(uint8_t, "8u"),
+    ZOLVIC_ELEM_ROW(int8_t, "8s"),
+    ZOLVIC_ELEM_ROW(uint16_t, "16u"),
+    ZOLVIC_ELEM_ROW(int16_t, "16s"),
+    ZOLVIC_ELEM_ROW(uint32_t, "32u"),
+    ZOLVIC_ELEM_ROW(int32_t, "32s"),
+    ZOLVIC_ELEM_ROW(unsigned long long, "64u"),
+    ZOLVIC_ELEM_ROW(long long, "64s"),
+    ZOLVIC_ELEM_ROW(float, "32f"),
+    ZOLVIC_ELEM_ROW(double, "64f"),
 };
+
+#undef ZOLVIC_ELEM_ROW
 
 }  // namespace
 

@@ -36,7 +36,7 @@ struct ZolvicImgFormatInfo {
   int (*init)(ZolvicImg* img, int width, int height, void* data, float pitch);
   int (*img_2_mat)(const ZolvicImg* img, ZolvicMat* mat);
   int (*mat_2_img)(const ZolvicMat* mat, ZolvicImg* img);
-  const char* name;
+  char name[128];
 };
 
 constexpr bool IsNumericCode(uint32_t code) { return (code & 0xfffff) == ZOLVIC_IMG_NUMERIC; }

@@ -150,7 +150,8 @@ int MatInitData(ZolvicMat* mat, void* data) {
   if (mat->ref_count) return Fail(ZOLVIC_ERR_BAD_OP, "bad operation");
   if (mat->dims != 3) return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat dims");
 
-  mat->data_bytes = static_cast<uint64_t>(mat->pitch) * mat->height() * PlaneCount(*mat);
+  mat->data_bytes = mat->planar() ? static_cast<uint64_t>(mat->c_step) * mat->channels()
+                                  : static_cast<uint64_t>(mat->pitch) * mat->height();
   const uint32_t type = MemTypeOf(*mat);
   if (data) {
     mat->data = static_cast<uint8_t*>(data);

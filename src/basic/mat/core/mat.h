@@ -61,7 +61,7 @@ struct ZolvicElemTypeInfo {
   uint32_t id;
   uint32_t bytes;
   ZolvicElemPrinter printer;
-  const char* name;
+  char name[128];
 };
 
 int MatGetElemTypeInfo(uint32_t elem_type, ZolvicElemTypeInfo* out);

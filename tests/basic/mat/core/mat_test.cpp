@@ -76,6 +76,40 @@ TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
   EXPECT_EQ(crop->pitch, 8);
 }
 
+// The element-type table: bytes and the name of each type, which a row holds in 128 characters.
+TEST_F(MatTest, ElementTypesHaveTheirBytesAndNames) {
+  const struct {
+    uint32_t type;
+    uint32_t bytes;
+    const char* name;
+  } rows[] = {{0, 1, "8u"},  {1, 1, "8s"},  {2, 2, "16u"}, {3, 2, "16s"}, {4, 4, "32u"},
+              {5, 4, "32s"}, {6, 8, "64u"}, {7, 8, "64s"}, {8, 4, "32f"}, {9, 8, "64f"}};
+  static_assert(sizeof ZolvicElemTypeInfo::name == 128);
+  for (const auto& row : rows) {
+    ZolvicElemTypeInfo info{};
+    ASSERT_EQ(MatGetElemTypeInfo(row.type, &info), ZOLVIC_OK);
+    EXPECT_EQ(info.id, row.type);
+    EXPECT_EQ(info.bytes, row.bytes);
+    EXPECT_STREQ(info.name, row.name);
+  }
+  ZolvicElemTypeInfo none{};
+  EXPECT_EQ(MatGetElemTypeInfo(10, &none), ZOLVIC_ERR_UNKNOWN);
+}
+
+// A header's data covers its rows, or for channels first its planes a channel step apart.
+TEST_F(MatTest, DataCoversThePlanesAChannelStepApart) {
+  uint8_t buffer[64] = {};
+  const int shape[3] = {2, 3, 4};
+  for (const uint32_t layout : {ZOLVIC_LAYOUT_CH_FIRST, ZOLVIC_LAYOUT_CH_LAST}) {
+    ZolvicMat mat{};
+    ASSERT_EQ(MatInitHeader(&mat, 3, shape, ZOLVIC_MAT_U8, nullptr, layout), ZOLVIC_OK);
+    mat.c_step = layout == ZOLVIC_LAYOUT_CH_FIRST ? 16 : 0;  // Planes further apart than 3 rows.
+    ASSERT_EQ(MatInitData(&mat, buffer), ZOLVIC_OK);
+    EXPECT_EQ(mat.data_bytes, layout == ZOLVIC_LAYOUT_CH_FIRST ? 32U : 24U) << layout;
+    EXPECT_EQ(mat.mem_info.size, mat.data_bytes) << layout;
+  }
+}
+
 // Each failure is reported where it arises, then by each step that passes it on, and a failed
 // crop leaves its source's count as it was.
 TEST_F(MatTest, RefusesWithTheTextsOfItsTable) {
