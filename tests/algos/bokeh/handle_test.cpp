@@ -18,6 +18,12 @@ TEST_F(BokehHandleTest, RefusesBadStartsAndForeignHandles) {
     EXPECT_FALSE(ZolvicBokehInit(&param, &status));
     EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
   }
+  // Nothing to tell the status to: nothing is made (the fixture sees any leak).
+  const ZolvicBokehInitParam portable = {1, ZOLVIC_BOKEH_TARGET_NONE, 0};
+  EXPECT_FALSE(ZolvicBokehInit(&portable, nullptr));
+  ZolvicBokehHandle* none = nullptr;
+  EXPECT_EQ(ZolvicBokehUnit(&none), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicBokehUnit(nullptr), ZOLVIC_OK);
   const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
   // Five words, the version, the revision and the fourteen digits of the library's build time.
   uint32_t built[6];
