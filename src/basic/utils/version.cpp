@@ -34,7 +34,10 @@ const char* ZolvicGetBasicLibVersion() { return g_version; }
 void SetBasicLibVersion() { FormatVersion("zolvic_basic", 0, g_version); }
 
 void FormatVersion(const char* component, int minor, char (&text)[256]) {
-  const BuildTime built = GetBuildTime();
+  FormatVersion(component, minor, GetBuildTime(), text);
+}
+
+void FormatVersion(const char* component, int minor, const BuildTime& built, char (&text)[256]) {
   std::snprintf(text, sizeof text, "%s_%s_%s_%s_%s_%d.%d.%d.%s_%4d%02d%02d%02d%02d%02d", component,
                 "android", "arm64", "release", "qcom_sm8250_sm8350", 1, minor, 0, ZOLVIC_REVISION,
                 built.year, built.month, built.day, built.hour, built.minute, built.second);

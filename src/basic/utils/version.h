@@ -14,6 +14,8 @@ BuildTime GetBuildTime();
 
 // Of version 1.`minor`.0 of a component, with the source revision and the build time.
 void FormatVersion(const char* component, int minor, char (&text)[256]);
+// The same with a build time that the caller has read.
+void FormatVersion(const char* component, int minor, const BuildTime& built, char (&text)[256]);
 
 // Empty until the library's first start has called SetBasicLibVersion.
 const char* ZolvicGetBasicLibVersion();

@@ -1,8 +1,11 @@
 #include <atomic>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/core/target.h"
+#include "algos/comm/algo_utils.h"
 
 namespace zolvic {
 namespace {
@@ -15,15 +18,42 @@ TEST_F(BokehHandleTest, RefusesBadStartsAndForeignHandles) {
     EXPECT_FALSE(ZolvicBokehInit(&param, &status));
     EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
   }
+  // Nothing to tell the status to: nothing is made (the fixture sees any leak).
+  const ZolvicBokehInitParam portable = {1, ZOLVIC_BOKEH_TARGET_NONE, 0};
+  EXPECT_FALSE(ZolvicBokehInit(&portable, nullptr));
+  ZolvicBokehHandle* none = nullptr;
+  EXPECT_EQ(ZolvicBokehUnit(&none), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicBokehUnit(nullptr), ZOLVIC_OK);
   const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
+  // Five words, the version, the revision and the fourteen digits of the library's build time.
+  uint32_t built[6];
+  EXPECT_EQ(AlgoGetBuildTime(built), ZOLVIC_OK);
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "_%4u%02u%02u%02u%02u%02u", built[0], built[1], built[2],
+                built[3], built[4], built[5]);
   EXPECT_THAT(ZolvicBokehGetVer(bokeh.get()),
-              testing::StartsWith("zolvic_bokeh_android_arm64_release_qcom_sm8250_sm8350_1.2.0."));
+              testing::MatchesRegex("zolvic_bokeh_android_arm64_release_qcom_sm8250_sm8350_"
+                                    "1\\.2\\.0\\.[0-9a-f]{7}_[0-9]{14}"));
+  EXPECT_THAT(ZolvicBokehGetVer(bokeh.get()), testing::EndsWith(digits));
   ZolvicBokehHandle* foreign = bokeh.get();
   ZolvicScatterTable table;
   ++foreign->magic;
   EXPECT_EQ(ZolvicBokehGenScatterTable(foreign, &table), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(ZolvicBokehUnit(&foreign), ZOLVIC_ERR_BAD_ARG);
   --foreign->magic;
+}
+
+// The month is the first name of the twelve in the date text, else January.
+TEST_F(BokehHandleTest, TheBuildTimeIsReadFromTheCompilersTexts) {
+  const struct {
+    const char *date, *time;
+    std::vector<int> expected;
+  } cases[] = {{"Dec 31 1999", "23:59:58", {1999, 12, 31, 23, 59, 58}},
+               {"Xyz  7 2026", "09:05:00", {2026, 1, 7, 9, 5, 0}}};
+  for (const auto& c : cases) {
+    const BuildTime t = ParseBuildTime(c.date, c.time);
+    EXPECT_EQ((std::vector{t.year, t.month, t.day, t.hour, t.minute, t.second}), c.expected);
+  }
 }
 
 TEST_F(BokehHandleTest, AReleaseWaitsForARunningOperation) {

@@ -212,10 +212,16 @@ TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
   cv::Mat expected = match(4, {}, ZOLVIC_OK);
   EXPECT_EQ(stripes, (std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
   EXPECT_TRUE(MatsNear(expected, whole));
-  // More threads than rows: the stripes without rows cannot be cropped and fail, while the
-  // others match every row.
-  EXPECT_TRUE(MatsNear(match(8, {}, ZOLVIC_ERR_UNKNOWN), whole));
-  EXPECT_EQ(stripes.size(), 8u);
+  // More threads than rows: the stripes without rows cannot be cropped and fail in the kernel
+  // picker, while the others match every row.
+  {
+    const Reports empty_stripes;
+    EXPECT_TRUE(MatsNear(match(8, {}, ZOLVIC_ERR_UNKNOWN), whole));
+    EXPECT_EQ(stripes.size(), 8u);
+    EXPECT_TRUE(empty_stripes.Has(ZOLVIC_ERR_NULL_PTR, "ZolvicCropMat", "invalid crop rect"));
+    EXPECT_TRUE(
+        empty_stripes.Has(ZOLVIC_ERR_NULL_PTR, "FindStereoCorrespondenceBMNeon", "null ptr"));
+  }
 
   Reports reports;
   expected.rowRange(1, 3).setTo(7);

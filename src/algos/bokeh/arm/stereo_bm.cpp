@@ -590,10 +590,14 @@ int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
   return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
 }
 
-// One copy, for the stripes and for the calling thread.
+// One copy, for the stripes and for the calling thread. A stripe that could not be cropped has
+// no images.
 [[gnu::noinline]] int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle,
                                                      const StereoBMOperands& operands,
                                                      const ZolvicStereoBMParam& param) {
+  if (!operands.left.data || !operands.right.data || !operands.disparity.data || !operands.buffer) {
+    return FailNull();
+  }
   static constexpr StereoBMRow kRows[] = {
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNeonU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNeonS16, "block match for bokeh photo"},
@@ -605,15 +609,12 @@ int BMTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& stripe = *static_cast<BMStripeTask*>(task->arg);
   stripe.status = Guarded([&] {
-    if (!stripe.left || !stripe.right || !stripe.disparity) {
-      return FailNull(CallSite(__LINE__, "FindStereoCorrespondenceBMNeon"));
-    }
     StereoBMOperands operands =
         StereoBMOperandsOf(stripe.left, stripe.right, stripe.disparity, stripe.cost, *stripe.param,
                            stripe.buffer, stripe.dy0, stripe.dy1);
     // The slice is as large as the whole image needs.
     operands.buffer_bytes =
-        StereoBMBufferBytes(*stripe.param, stripe.dy0 + stripe.left->height() + stripe.dy1);
+        StereoBMBufferBytes(*stripe.param, stripe.dy0 + operands.left.height() + stripe.dy1);
     return FindStereoCorrespondenceBMNeon(*stripe.handle, operands, *stripe.param);
   });
   ZolvicTaskTokenAtomicDec(task->token);

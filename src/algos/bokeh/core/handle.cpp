@@ -1,4 +1,5 @@
 #include "algos/bokeh/core/target.h"
+#include "algos/comm/algo_utils.h"
 #include "basic/mat/core/operands.h"
 #include "basic/utils/cpu.h"
 #include "basic/utils/version.h"
@@ -83,7 +84,13 @@ const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
 // Reports under the name of `site`, the library's start.
 int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite site) {
   handle.magic = ZOLVIC_BOKEH_MAGIC;
-  FormatVersion("zolvic_bokeh", 2, handle.version);
+  uint32_t built[6];
+  AlgoGetBuildTime(built);
+  FormatVersion(
+      "zolvic_bokeh", 2,
+      {static_cast<int>(built[0]), static_cast<int>(built[1]), static_cast<int>(built[2]),
+       static_cast<int>(built[3]), static_cast<int>(built[4]), static_cast<int>(built[5])},
+      handle.version);
   handle.thread_num = static_cast<int32_t>(cfg.thread_num);
   handle.target = cfg.target;
   handle.cfg2 = cfg.cfg2;
@@ -96,7 +103,8 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite s
   handle.status.reset(AlgoCreateStatus());
   if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail", site);
   AlgoInitProfiling(&handle.prof, "zolvic_bokeh");
-  return AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);
+  AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);  // From invalid, always made.
+  return ZOLVIC_OK;
 }
 
 void Release(ZolvicBokehHandle* handle) {
