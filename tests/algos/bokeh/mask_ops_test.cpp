@@ -59,6 +59,36 @@ TEST_F(MaskOpsTest, MaskedBlurKeepsThePersonOutOfTheBackground) {
                                          steps[5].get(), in[3], out[0], 5, nullptr, 2);
       },
       4);
+
+  // A step that fails is reported under the operation's name with -1, then by the wrapper.
+  TestMat m(mask), picture(image), whole(sharp), dst(full, CV_8U), narrow(cv::Mat1b(small, 255));
+  const struct {
+    TestMat* blend;
+    uint32_t ksize;
+    const char* failure;
+  } cases[] = {
+      {&narrow, 5, "ZolvicVideoBokehImgFusionImpl failed"},
+      {&narrow, 4, "ZolvicGaussianBlur failed"},
+  };
+  for (const auto& c : cases) {
+    const Reports reports;
+    EXPECT_EQ(ZolvicPreviewBlurWithMask(bokeh.get(), m.get(), picture.get(), steps[0].get(),
+                                        steps[1].get(), steps[2].get(), steps[3].get(), whole.get(),
+                                        steps[4].get(), steps[5].get(), c.blend->get(), dst.get(),
+                                        c.ksize, nullptr, 2),
+              ZOLVIC_ERR_UNKNOWN);
+    const std::vector<Report> all = reports.All();
+    ASSERT_GE(all.size(), 2u) << reports.Describe();
+    const Report& step = all[all.size() - 2];
+    const Report& wrapper = all.back();
+    EXPECT_EQ(std::tie(step.code, step.func, step.info),
+              std::tuple(ZOLVIC_ERR_UNKNOWN, "PreviewBlurWithMaskNone", c.failure))
+        << reports.Describe();
+    EXPECT_EQ(std::tie(wrapper.code, wrapper.func, wrapper.info),
+              std::tuple(ZOLVIC_ERR_UNKNOWN, "BokehTargetNonePreviewBlurWithMask",
+                         "PreviewBlurWithMaskNone fail"))
+        << reports.Describe();
+  }
 }
 
 // The points whose every row of the neighbourhood holds consecutive indices at its two ends, in
