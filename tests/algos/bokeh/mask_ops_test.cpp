@@ -13,7 +13,7 @@ using MaskOpsTest = EngineTest;
 
 TEST_F(MaskOpsTest, LutMatchesOpenCv) {
   const cv::Mat src = RandomMat({67, 45}, CV_8U);
-  const cv::Mat table = RandomMat({16, 16}, CV_8U, 2);
+  const cv::Mat table = RandomMat({256, 1}, CV_8U, 2);
   cv::Mat expected;
   cv::LUT(src, table, expected);
   ExpectBackEnds(kCpuImpls, {src, table}, std::vector{expected},
@@ -21,8 +21,20 @@ TEST_F(MaskOpsTest, LutMatchesOpenCv) {
                    return ZolvicLUT(StartBokehFor(impl).get(), in[0], in[1], out[0], nullptr);
                  });
 
-  TestMat image(src);
-  TestMat short_table(table.rowRange(0, 15));
+  // The table is the first 256 bytes from the matrix's data, padding between its rows included.
+  TestMat image(src), out(src.size(), CV_8U);
+  TestMat padded(RandomMat({16, 16}, CV_8U, 3), 3);
+  ASSERT_GT(padded.get()->pitch, 16);
+  const cv::Mat bytes(1, 256, CV_8U, padded.get()->data);
+  cv::LUT(src, bytes, expected);
+  for (const int impl : kCpuImpls) {
+    ASSERT_EQ(ZolvicLUT(StartBokehFor(impl).get(), image.get(), padded.get(), out.get(), nullptr),
+              ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), expected)) << impl;
+  }
+
+  // A block of fewer than 256 bytes is refused.
+  TestMat short_table(RandomMat({16, 15}, CV_8U), 0);
   EXPECT_EQ(ZolvicLUT(StartBokehFor(ZOLVIC_IMPL_NONE).get(), image.get(), short_table.get(),
                       image.get(), nullptr),
             -1);
