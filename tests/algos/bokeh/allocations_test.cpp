@@ -4,7 +4,9 @@
 
 #include <atomic>
 
+#include "algos/bokeh/arm/splat.h"
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/disk_blur.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/bokeh/none/noise.h"
 #include "support/report_cases.h"
@@ -313,6 +315,63 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
     EXPECT_FALSE(dst.untouched());  // The blur ran, over an integral image left empty.
   }
   EXPECT_TRUE(refused);
+}
+
+// A NEON kernel on a pool whose band records cannot be had runs no band and fails with -4: the disc
+// blur writes no row and says "null ptr", the splat keys write no pair.
+TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
+  const cv::Size size(10, 8);
+  TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), radius(cv::Mat1b(size, 1));
+  TestMat dst(size, CV_8U);
+  const ZolvicDiskBlurParam disc = {1};
+  ZolvicImg images[] = {src.img(), mask.img(), radius.img()};
+  ZolvicSplatParam splat = {{images, images + 1, images + 2}, 1, {5, 4, 4}, {}, {5, 6, 1, 2, 3}};
+  std::vector<uint32_t> pairs(2 * size.area(), 0xA5A5A5A5);
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
+  ASSERT_TRUE(handle);
+  const auto fill = [&] {
+    dst.cv().setTo(7);
+    std::fill(pairs.begin(), pairs.end(), 0xA5A5A5A5);
+  };
+  const auto untouched = [&] {
+    return cv::countNonZero(dst.cv() != 7) == 0 &&
+           std::all_of(pairs.begin(), pairs.end(), [](uint32_t v) { return v == 0xA5A5A5A5; });
+  };
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"disc blur",
+       [&] {
+         return DiskBlurNeon(*handle, *src.get(), *mask.get(), *radius.get(), *dst.get(), disc);
+       },
+       "BlurWithCirIntegralNeonPthread", "null ptr"},
+      {"splat keys", [&] { return ThreadInitSplatNeon(*handle, 1, 0, splat, pairs.data()); },
+       "ThreadInitSplatNeon", "ZolvicAllocateHeap fail"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int needed = AllocationsOf(c.call);
+    bool refused = false;
+    for (int nth = 1; nth <= needed && !refused; ++nth) {
+      fill();
+      const Reports reports;
+      g_allocations = 0;
+      g_refused = nth;
+      g_counting = true;
+      const int status = c.call();
+      g_counting = false;
+      g_refused = 0;
+      refused = reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.info);
+      if (!refused) continue;
+      EXPECT_EQ(status, ZOLVIC_ERR_NULL_PTR);
+      ExpectReportedOnPool(reports, {{ZOLVIC_ERR_NULL_PTR, c.func, c.info}});
+      EXPECT_TRUE(untouched());
+    }
+    EXPECT_TRUE(refused);
+  }
 }
 
 // Working memory that cannot be had: the portable filter's own text with -4, then -1 from its

@@ -13,7 +13,7 @@ using MaskOpsTest = EngineTest;
 
 TEST_F(MaskOpsTest, LutMatchesOpenCv) {
   const cv::Mat src = RandomMat({67, 45}, CV_8U);
-  const cv::Mat table = RandomMat({16, 16}, CV_8U, 2);
+  const cv::Mat table = RandomMat({256, 1}, CV_8U, 2);
   cv::Mat expected;
   cv::LUT(src, table, expected);
   ExpectBackEnds(kCpuImpls, {src, table}, std::vector{expected},
@@ -21,8 +21,20 @@ TEST_F(MaskOpsTest, LutMatchesOpenCv) {
                    return ZolvicLUT(StartBokehFor(impl).get(), in[0], in[1], out[0], nullptr);
                  });
 
-  TestMat image(src);
-  TestMat short_table(table.rowRange(0, 15));
+  // The table is the first 256 bytes from the matrix's data, padding between its rows included.
+  TestMat image(src), out(src.size(), CV_8U);
+  TestMat padded(RandomMat({16, 16}, CV_8U, 3), 3);
+  ASSERT_GT(padded.get()->pitch, 16);
+  const cv::Mat bytes(1, 256, CV_8U, padded.get()->data);
+  cv::LUT(src, bytes, expected);
+  for (const int impl : kCpuImpls) {
+    ASSERT_EQ(ZolvicLUT(StartBokehFor(impl).get(), image.get(), padded.get(), out.get(), nullptr),
+              ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), expected)) << impl;
+  }
+
+  // A block of fewer than 256 bytes is refused.
+  TestMat short_table(RandomMat({16, 15}, CV_8U), 0);
   EXPECT_EQ(ZolvicLUT(StartBokehFor(ZOLVIC_IMPL_NONE).get(), image.get(), short_table.get(),
                       image.get(), nullptr),
             -1);
@@ -59,6 +71,36 @@ TEST_F(MaskOpsTest, MaskedBlurKeepsThePersonOutOfTheBackground) {
                                          steps[5].get(), in[3], out[0], 5, nullptr, 2);
       },
       4);
+
+  // A step that fails is reported under the operation's name with -1, then by the wrapper.
+  TestMat m(mask), picture(image), whole(sharp), dst(full, CV_8U), narrow(cv::Mat1b(small, 255));
+  const struct {
+    TestMat* blend;
+    uint32_t ksize;
+    const char* failure;
+  } cases[] = {
+      {&narrow, 5, "ZolvicVideoBokehImgFusionImpl failed"},
+      {&narrow, 4, "ZolvicGaussianBlur failed"},
+  };
+  for (const auto& c : cases) {
+    const Reports reports;
+    EXPECT_EQ(ZolvicPreviewBlurWithMask(bokeh.get(), m.get(), picture.get(), steps[0].get(),
+                                        steps[1].get(), steps[2].get(), steps[3].get(), whole.get(),
+                                        steps[4].get(), steps[5].get(), c.blend->get(), dst.get(),
+                                        c.ksize, nullptr, 2),
+              ZOLVIC_ERR_UNKNOWN);
+    const std::vector<Report> all = reports.All();
+    ASSERT_GE(all.size(), 2u) << reports.Describe();
+    const Report& step = all[all.size() - 2];
+    const Report& wrapper = all.back();
+    EXPECT_EQ(std::tie(step.code, step.func, step.info),
+              std::tuple(ZOLVIC_ERR_UNKNOWN, "PreviewBlurWithMaskNone", c.failure))
+        << reports.Describe();
+    EXPECT_EQ(std::tie(wrapper.code, wrapper.func, wrapper.info),
+              std::tuple(ZOLVIC_ERR_UNKNOWN, "BokehTargetNonePreviewBlurWithMask",
+                         "PreviewBlurWithMaskNone fail"))
+        << reports.Describe();
+  }
 }
 
 // The points whose every row of the neighbourhood holds consecutive indices at its two ends, in

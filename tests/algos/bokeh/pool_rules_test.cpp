@@ -210,6 +210,16 @@ TEST_F(PoolRulesTest, FillJudgementRangesAreOfCountOverNPlusOne) {
                                 5, 12, 0, 0, 11, 10, &count, nullptr),
             ZOLVIC_OK);
   EXPECT_EQ(watch.Of(FillJudgementCallBack), (Cuts{{0, 4}, {4, 8}, {8, 10}}));
+  ExpectSecondTaskRefused(
+      [&] {
+        return ZolvicFillJudgement(StartBokehFor(ZOLVIC_IMPL_NEON, 3).get(), &points[0].x,
+                                   &kept[0].x, 5, 12, 0, 0, 11, 10, &count, nullptr);
+      },
+      FillJudgementCallBack,
+      {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+       {ZOLVIC_ERR_UNKNOWN, "ZolvicFillJudgementLoop", "ZolvicWorkerPoolAddTask failed"},
+       {ZOLVIC_ERR_UNKNOWN, "ZolvicFillJudgementLoop", "task: error\n"},
+       {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmFillJudgement", ""}});
 }
 
 // Bands of 2 ceil((h / 2) / n) rows, the last to the end: a refused band leaves its rows unwritten.

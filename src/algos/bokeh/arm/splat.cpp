@@ -42,14 +42,16 @@ void CalAndHashCoordNeon(const SplatLayout& layout, int y, SplatPair* out) {
 }
 
 // Stripes of whole lattice rows, the last also the rest, empty ones queued too. The statuses are
-// ORed, and a refused stripe makes the result -1.
+// ORed, and a refused stripe makes the result -1; without the stripe records the keys fail with -4.
 BandRule SplatStripes(int coord_shift) {
-  return {
+  BandRule rule = {
       nullptr,
       {BandSplit::kLastTakesRest, 1 << coord_shift, /*min_count=*/1, /*submit_empty=*/true},
       {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
       {BandCombine::kOr},
   };
+  rule.setup.status = ZOLVIC_ERR_NULL_PTR;
+  return rule;
 }
 
 int RunSplatStripe(const ThreadInitSplatTask& stripe) {

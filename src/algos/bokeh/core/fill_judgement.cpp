@@ -51,6 +51,7 @@ int FillJudgementCallBack(ZolvicTask* task) {
 
 int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWorkerPool* pool,
                             ZolvicTaskToken* token) {
+  const CallSite site(__LINE__, __func__);
   return JudgeFill(
       o, ZOLVIC_MAT_MEM_HEAP, [&](const FillBounds& bounds, MatRef grid, MatRef flags) {
         const auto range = [&](int first, int end) {
@@ -59,7 +60,7 @@ int ZolvicFillJudgementLoop(const FillJudgementOperands& o, int bands, ZolvicWor
         };
         const auto alone = [&] { return TestPoints(range(0, o.count)); };
         return RunBands<FillJudgementTask>(kPointRanges, o.count, bands, FillJudgementCallBack,
-                                           range, alone, OwnPool(pool, token));
+                                           range, alone, OwnPool(pool, token), site);
       });
 }
 

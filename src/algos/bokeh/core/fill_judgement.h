@@ -13,7 +13,8 @@ struct FillBounds {
   ZolvicPoint last;
 };
 
-// Sets the U8 flag of each point that passes. The S32 grid holds 1 + a point's index, or else 0.
+// Sets the U8 flag of each point that passes. The S32 grid holds a point's index at its place, and
+// 0 where no point lies.
 using FillTest = FunctionRef<int(const FillBounds& bounds, MatRef grid, MatRef flags)>;
 
 // Builds the grid in the ZolvicMatFlag `memory`, runs the test and appends the points that pass.

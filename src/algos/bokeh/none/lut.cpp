@@ -16,15 +16,16 @@ int CheckLut(MatRef src, MatRef lut, MatRef dst, CallSite site) {
                      "the channel not be 1!\n", site));
   ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}, "type isn't U8", site));
   ZOLVIC_TRY(CheckPlanes({{lut, ZOLVIC_MAT_U8}}, "type isn't U8", site));
-  // A table of fewer than 256 entries would be read past its end.
-  return Require(int64_t{lut.width()} * lut.height() >= 256, "bad mat param", site);
+  // A block of fewer than 256 bytes would be read past its end.
+  const int64_t bytes =
+      lut.empty() ? 0 : int64_t{lut.pitch} * (lut.height() - 1) + int64_t{lut.width()};
+  return Require(bytes >= 256, "bad mat param", site);
 }
 
 int LookUp(MatRef src, MatRef lut, MatRef dst, CallSite site) {
   ZOLVIC_TRY(CheckLut(src, lut, dst, site));
-  uint8_t table[256];
-  for (int i = 0; i < 256; ++i)
-    table[i] = PlaneOf<uint8_t>(lut).row(i / lut.width())[i % lut.width()];
+  uint8_t table[256];  // A copy, which stays whole where dst shares bytes with the table.
+  std::copy_n(lut.data, 256, table);
   LookUpPlane(PlaneOf<uint8_t>(src), table, PlaneOf<uint8_t>(dst));
   return ZOLVIC_OK;
 }

@@ -8,7 +8,7 @@
 namespace zolvic {
 namespace {
 
-int Step(int status, const char* failure, CallSite site = {}) {
+int Step(int status, const char* failure, CallSite site) {
   if (status == ZOLVIC_OK) return ZOLVIC_OK;
   PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
   return ZOLVIC_ERR_BAD_ARG;
@@ -16,27 +16,28 @@ int Step(int status, const char* failure, CallSite site = {}) {
 
 }  // namespace
 
-int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigma) {
+int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigma, CallSite site) {
   PreviewBlurOperands o = operands;  // The operators take their outputs as writable headers.
-  ZOLVIC_TRY(CheckImageKind({&o.mask, &o.image, &o.background_weight, &o.background,
-                             &o.blurred_weight, &o.blurred_background, &o.full_image, &o.composite,
-                             &o.composite_up, &o.blend_mask, &o.dst}));
+  ZOLVIC_TRY(CheckImageKind(
+      {&o.mask, &o.image, &o.background_weight, &o.background, &o.blurred_weight,
+       &o.blurred_background, &o.full_image, &o.composite, &o.composite_up, &o.blend_mask, &o.dst},
+      site));
   const auto blur = [&](const ZolvicMat& src, ZolvicMat& dst) {
     return Step(ZolvicGaussianBlur(&src, &dst, Saturate<int>(ksize), sigma, sigma,
                                    ZOLVIC_BORDER_REPLICATE, {}),
-                "ZolvicGaussianBlur failed");
+                "ZolvicGaussianBlur failed", site);
   };
   ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(&o.mask, &o.image, &o.background_weight, &o.background),
-                  "ZolvicVideoBokehMaskBinarImpl failed"));
+                  "ZolvicVideoBokehMaskBinarImpl failed", site));
   ZOLVIC_TRY(blur(o.background_weight, o.blurred_weight));
   ZOLVIC_TRY(blur(o.background, o.blurred_background));
   ZOLVIC_TRY(Step(ZolvicVideoBokehDivideAndImgFusion(&o.blurred_background, &o.blurred_weight,
                                                      &o.image, &o.mask, &o.composite),
-                  "ZolvicVideoBokehDivideAndImgFusionImpl failed"));
+                  "ZolvicVideoBokehDivideAndImgFusionImpl failed", site));
   ZOLVIC_TRY(Step(ZolvicResize(&o.composite, &o.composite_up, ZOLVIC_RESIZE_BILINEAR),
-                  "ZolvicResizeImpl failed"));
+                  "ZolvicResizeImpl failed", site));
   return Step(ZolvicVideoBokehImgFusion(&o.composite_up, &o.full_image, &o.blend_mask, &o.dst),
-              "ZolvicVideoBokehImgFusionImpl failed");
+              "ZolvicVideoBokehImgFusionImpl failed", site);
 }
 
 }  // namespace zolvic
