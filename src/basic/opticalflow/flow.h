@@ -99,8 +99,8 @@ int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
                         int threads);
 
 // The trackers of one level: all points with window buffers of its own, and points start to
-// end - 1 with the caller's. The first-image window has one S16 channel, the derivative window two,
-// both of the window's size.
+// end - 1 with the caller's. The epsilon of `param` is squared. The first-image window has one S16
+// channel, the derivative window two, both of the window's size.
 int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param);
 int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
                              const ZolvicMat* image_window, const ZolvicMat* derivative_window,
@@ -119,11 +119,12 @@ struct FlowDriver {
   const char* build_failure;
   ScharrKernel* scharr;
   const char* scharr_failure;
-  FunctionRef<int(const FlowLevel&)> track;
+  FunctionRef<int(const FlowLevel&, const FlowParam&)> track;
   CallSite site;
 };
 
-// Builds both pyramids, and calls `track` on each level from the coarsest down.
+// Builds both pyramids, and calls `track` on each level from the coarsest down, with a copy of
+// `param` whose epsilon is squared.
 int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                   const FlowDriver& driver);
 

@@ -140,6 +140,9 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
     }
   }
 
+  // The trackers compare squared step lengths with epsilon.
+  FlowParam squared = param;
+  squared.criteria.epsilon = param.criteria.epsilon * param.criteria.epsilon;
   for (int i = param.max_level; i >= 0; --i) {
     if (driver.scharr(first[i], derivatives[i]) != ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, driver.scharr_failure, site);
@@ -148,7 +151,8 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
       return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder error", site);
     }
     ZOLVIC_TRY(driver.track(
-        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], param.win, i)));
+        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], param.win, i),
+        squared));
   }
   return ZOLVIC_OK;
 }

@@ -84,7 +84,8 @@ TEST_F(OpticalFlowTest, RecoversASubPixelShiftTheSameInBands) {
   }
 }
 
-// Four bands of 10 points are 4, 2, 2 and 2, at each level; a refused band is not tracked.
+// Four bands of 10 points are 4, 2, 2 and 2, at each level; a refused band is not tracked. Each
+// band's criteria hold the squared epsilon.
 TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
   points_.resize(10);
   std::vector<std::pair<int, int>> bands;
@@ -92,6 +93,8 @@ TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
     EXPECT_EQ(task.callback, LKTrackerInvokerNeonU8C1Callback);
     const auto& band = *static_cast<const LKTrackerTask*>(task.arg);
     bands.emplace_back(band.start, band.end);
+    EXPECT_EQ(band.criteria.epsilon, 0.01 * 0.01);
+    EXPECT_EQ(band.criteria.max_count, 30);
   };
   {
     const PoolSeam seam({}, watch);

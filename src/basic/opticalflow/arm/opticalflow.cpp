@@ -198,8 +198,8 @@ int CalcSharrDerivNeonU8C1(const ZolvicMat* src, ZolvicMat* dst) {
 
 int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                         int threads) {
-  const auto track = [&](const FlowLevel& level) -> int {
-    if (LKFlowProcessNeonPthreadPool(level, param, threads) == ZOLVIC_OK) return ZOLVIC_OK;
+  const auto track = [threads](const FlowLevel& level, const FlowParam& squared) -> int {
+    if (LKFlowProcessNeonPthreadPool(level, squared, threads) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
                   {__LINE__, "OpticalFlowNeonU8C1"});
   };

@@ -35,8 +35,8 @@ int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param) {
 }
 
 int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
-  const auto track = [&](const FlowLevel& level) -> int {
-    if (LKTrackerInvokerNoneU8C1(level, param) == ZOLVIC_OK) return ZOLVIC_OK;
+  const auto track = [](const FlowLevel& level, const FlowParam& squared) -> int {
+    if (LKTrackerInvokerNoneU8C1(level, squared) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKTrackerInvokerNoneU8C1 fail...",
                   {__LINE__, "OpticalFlowNoneU8C1"});
   };
