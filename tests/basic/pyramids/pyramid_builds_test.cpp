@@ -2,6 +2,7 @@
 
 #include "basic/pyramids/pyramid.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -42,6 +43,8 @@ TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   EXPECT_THAT(kernel(5, 1), ElementsAre(14, 63, 103, 63, 14, 8));
   EXPECT_THAT(kernel(9, 0), ElementsAre(4, 13, 30, 51, 61, 51, 30, 13, 4, 8));
   EXPECT_THAT(kernel(1, 0), ElementsAre());
+  // NaN is not below 0: the default sigma is sampled.
+  EXPECT_EQ(kernel(5, NAN).back(), 8);
 }
 
 TEST_F(PyramidBuildsTest, GaussianAndLaplacianLevelsEqualOpenCv) {
@@ -108,6 +111,109 @@ TEST_F(PyramidBuildsTest, RefuseLevelsThatTheStepCannotMake) {
   }
   EXPECT_EQ(ZolvicBuildGaussPyramid(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0.1F, {}),
             ZOLVIC_ERR_UNKNOWN);
+}
+
+// The portable builds refuse in their steps' order, a kernel under its own name and then its
+// back end under the kernel's row.
+TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
+  const auto gauss = [](float sigma, int border = kReflect, int ksize = 5) {
+    return [=](ZolvicMat* src, ZolvicPyramid* pyramid) {
+      return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, ZolvicBorderType(border),
+                                         ZOLVIC_IMPL_NONE, sigma, {});
+    };
+  };
+  const auto laplacian = [](int border, int ksize = 5) {
+    return [=](ZolvicMat* src, ZolvicPyramid* pyramid) {
+      return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, ZolvicBorderType(border),
+                                             ZOLVIC_IMPL_NONE, 0, {});
+    };
+  };
+  const char* const kGaussU8 = "ZolvicBuildGaussPyramidNoneU8C1";
+  const char* const kLaplacian = "ZolvicBuildLaplaPyramidNoneU8C1";
+  const struct {
+    const char* what;
+    std::function<int(ZolvicMat*, ZolvicPyramid*)> call;
+    int src_type;
+    cv::Size level0;
+    int level_type;
+    ExpectedReports reports;
+    bool level0_written;
+  } cases[] = {
+      {"sigma 0.1 with border 0",
+       gauss(0.1F, 0),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kGaussU8, "kernel is not supported"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
+       true},
+      {"border 0",
+       gauss(0, 0),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kGaussU8, "Unknown ZolvicBorderType"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
+       true},
+      {"U16 with border 2",
+       gauss(0, ZOLVIC_BORDER_REPLICATE),
+       CV_16U,
+       {8, 6},
+       ZOLVIC_MAT_U16,
+       {{-1, "ZolvicBuildGaussPyramidNoneU16C1", "Unknown ZolvicBorderType"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u16c1"}},
+       true},
+      {"a source wider than level 0",
+       gauss(0),
+       CV_8U,
+       {7, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kGaussU8, "size(src) > size(pyr[0])"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
+       false},
+      {"a kernel of 3",
+       gauss(0, kReflect, 3),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-5, "ZolvicBuildGaussPyramidNone", "kernal size only support 5"}},
+       false},
+      {"two channels",
+       laplacian(kReflect),
+       CV_8UC2,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, "ZolvicBuildLaplaPyramidNone", "only support single channel!"}},
+       false},
+      {"a Laplacian border 2",
+       laplacian(ZOLVIC_BORDER_REPLICATE),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kLaplacian, "Unknown ZolvicBorderType"},
+        {-1, "ZolvicBuildLaplaPyramidNone", "build laplacian pyramid u8c1"}},
+       false},
+      {"a Laplacian kernel of 1",
+       laplacian(kReflect, 1),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, "BuildPyrGaussKernel", "do not support the size(n <= 1)"},
+        {-1, kLaplacian, "Get Gauss kernel failed"},
+        {-1, "ZolvicBuildLaplaPyramidNone", "build laplacian pyramid u8c1"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({8, 6}, c.src_type), 0, Memory::kIon);
+    const PyramidPtr pyramid = MakePyramid(c.level0, 2, c.level_type);
+    Reports reports;
+    EXPECT_EQ(c.call(src.get(), pyramid.get()), std::get<0>(c.reports.front())) << c.what;
+    ExpectReported(reports, c.reports, c.what);
+    EXPECT_EQ(cv::countNonZero(Level(pyramid, 1)), 0) << c.what;
+    if (c.level0_written) {
+      EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv())) << c.what;
+    }
+  }
 }
 
 }  // namespace
