@@ -1,3 +1,5 @@
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "basic/pyramids/pyramid.h"
@@ -213,6 +215,91 @@ TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
     if (c.level0_written) {
       EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv())) << c.what;
     }
+  }
+}
+
+// The DSP builds check the kernel size before the source's size, and register every matrix before
+// they look their function up.
+TEST_F(PyramidBuildsTest, DspBuildsCheckInTheirOrderAndRegisterFirst) {
+  const auto gauss = [](ZolvicMat* src, ZolvicPyramid* pyramid, int ksize) {
+    return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0, {});
+  };
+  const auto laplacian = [](ZolvicMat* src, ZolvicPyramid* pyramid, int ksize) {
+    return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0, {});
+  };
+  const struct {
+    const char* what;
+    int (*build)(ZolvicMat*, ZolvicPyramid*, int);
+    const char* func;
+    int ksize;
+    int src_type;
+    Memory memory;
+    cv::Size level0;
+    int level_type;
+    int status;
+    const char* info;
+  } cases[] = {
+      {"a kernel of 3 and a source wider than level 0",
+       gauss,
+       "ZolvicBuildGaussPyramidCdsp",
+       3,
+       CV_8U,
+       Memory::kIon,
+       {7, 6},
+       ZOLVIC_MAT_U8,
+       -5,
+       "kernal size only support 5"},
+      {"a kernel of 3 and a level 0 wider than the source",
+       laplacian,
+       "ZolvicBuildLaplaPyramidCdsp",
+       3,
+       CV_8U,
+       Memory::kIon,
+       {9, 6},
+       ZOLVIC_MAT_U8,
+       -5,
+       "kernal size only support 5"},
+      {"an S16 source on the heap",
+       gauss,
+       "ZolvicBuildGaussPyramidCdsp",
+       5,
+       CV_16S,
+       Memory::kGuarded,
+       {8, 6},
+       ZOLVIC_MAT_S16,
+       -1,
+       "ZolvicMatList2HvxMatList fail"},
+      {"a U16 source on the heap",
+       laplacian,
+       "ZolvicBuildLaplaPyramidCdsp",
+       5,
+       CV_16U,
+       Memory::kGuarded,
+       {8, 6},
+       ZOLVIC_MAT_U16,
+       -1,
+       "ZolvicMatList2HvxMatList fail"},
+      {"a U16 source",
+       laplacian,
+       "ZolvicBuildLaplaPyramidCdsp",
+       5,
+       CV_16U,
+       Memory::kIon,
+       {8, 6},
+       ZOLVIC_MAT_U16,
+       -1,
+       "get func fail"},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({8, 6}, c.src_type), 0, c.memory);
+    const PyramidPtr pyramid = MakePyramid(c.level0, 2, c.level_type);
+    Reports reports;
+    EXPECT_EQ(c.build(src.get(), pyramid.get(), c.ksize), c.status) << c.what;
+    const std::vector<Report> got = reports.All();
+    ASSERT_FALSE(got.empty()) << c.what;
+    EXPECT_EQ(got.back().func, c.func) << c.what;
+    EXPECT_EQ(got.back().info, c.info) << c.what << "\n" << reports.Describe();
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what;
   }
 }
 
