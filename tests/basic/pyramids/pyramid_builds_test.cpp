@@ -218,6 +218,26 @@ TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
   }
 }
 
+// A level without a view is reported, each of them, and the build ends before it writes.
+TEST_F(PyramidBuildsTest, ReportsEveryLevelWithoutAView) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr images(
+      ZolvicCreatePyramidImg({8, 6}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0, 1, 2, 1, 2));
+  ASSERT_TRUE(images);
+  void* const kept[] = {images->levels[1], images->levels[2]};
+  const std::vector<uint8_t> junk(4096);
+  images->levels[1] = images->levels[2] = const_cast<uint8_t*>(junk.data());
+  for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_CDSP}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, {}), -1);
+    ExpectReported(reports, {{-1, "ZolvicBuildGaussPyramidImpl", "mat ZolvicGetMat error"},
+                             {-1, "ZolvicBuildGaussPyramidImpl", "mat ZolvicGetMat error"}});
+    EXPECT_EQ(cv::countNonZero(Level(images, 0)), 0);
+  }
+  images->levels[1] = kept[0];
+  images->levels[2] = kept[1];
+}
+
 // The DSP builds check the kernel size before the source's size, and register every matrix before
 // they look their function up.
 TEST_F(PyramidBuildsTest, DspBuildsCheckInTheirOrderAndRegisterFirst) {
