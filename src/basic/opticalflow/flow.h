@@ -106,7 +106,8 @@ int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
                              const ZolvicMat* image_window, const ZolvicMat* derivative_window,
                              int start, int end);
 
-// The two window buffers of a tracker, with the derivatives' element type and flag word.
+// The two window buffers of a tracker, with the derivatives' element type and flag word. The
+// second is made only when the first was.
 struct WindowBuffers {
   MatPtr image;
   MatPtr derivatives;

@@ -70,8 +70,11 @@ FlowLevel LevelOf(const ZolvicMat& first, const ZolvicMat& derivatives, const Zo
 }
 
 WindowBuffers CreateWindowBuffers(const ZolvicMat& derivatives, ZolvicSize win) {
-  return {CreateMat(win, 1, derivatives.elem_type, derivatives.flag),
-          CreateMat(win, 2, derivatives.elem_type, derivatives.flag)};
+  WindowBuffers windows;
+  windows.image = CreateMat(win, 1, derivatives.elem_type, derivatives.flag);
+  if (windows.image)
+    windows.derivatives = CreateMat(win, 2, derivatives.elem_type, derivatives.flag);
+  return windows;
 }
 
 int CalcSharrDeriv(const ZolvicMat* src, ZolvicMat* dst, ScharrRows* rows, CallSite site) {

@@ -3,6 +3,7 @@
 #include <opencv2/video.hpp>
 
 #include "basic/opticalflow/flow.h"
+#include "basic/utils/memory.h"
 #include "support/back_ends.h"
 #include "support/point_list.h"
 #include "support/pool_seam.h"
@@ -78,9 +79,12 @@ TEST_F(OpticalFlowTest, RecoversASubPixelShiftTheSameInBands) {
     ExpectShiftFound();
   }
   const Points alone = tracked_;
+  const uint64_t blocks = UtilsLeakedBlockCount();
   for (const int threads : {0, 4, 300}) {  // All of them fit in the pool's ring.
     ASSERT_EQ(Track(ZOLVIC_IMPL_NEON, threads), ZOLVIC_OK);
     EXPECT_EQ(tracked_, alone);
+    // Each band freed its window buffers before it said it was done.
+    EXPECT_EQ(UtilsLeakedBlockCount(), blocks);
   }
 }
 

@@ -150,16 +150,19 @@ int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& band = *static_cast<LKTrackerTask*>(task->arg);
   const CallSite site = {__LINE__, "LKTrackerInvokerNeonU8C1Callback"};
-  const WindowBuffers windows = CreateWindowBuffers(*band.dI, band.win);
-  if (!windows.image || !windows.derivatives) {
-    Fail(ZOLVIC_ERR_NULL_PTR, windows.image ? "null ptr" : "ZolvicCreateMat failed", site);
-    SetResult(band, ZOLVIC_ERR_NULL_PTR);
-  } else {
-    const FlowLevel level = LevelOf(*band.I, *band.dI, *band.J, band.win, band.level);
-    const FlowParam param{*band.prev,     *band.next,    band.status, band.err,    band.win,
-                          band.max_level, band.criteria, band.flags,  band.min_eig};
-    SetResult(band, LKTrackerInvokerNeonU8C1(level, param, windows.image.get(),
-                                             windows.derivatives.get(), band.start, band.end));
+  {
+    // The buffers go before the token is signalled.
+    const WindowBuffers windows = CreateWindowBuffers(*band.dI, band.win);
+    if (!windows.image || !windows.derivatives) {
+      Fail(ZOLVIC_ERR_NULL_PTR, windows.image ? "null ptr" : "ZolvicCreateMat failed", site);
+      SetResult(band, ZOLVIC_ERR_NULL_PTR);
+    } else {
+      const FlowLevel level = LevelOf(*band.I, *band.dI, *band.J, band.win, band.level);
+      const FlowParam param{*band.prev,     *band.next,    band.status, band.err,    band.win,
+                            band.max_level, band.criteria, band.flags,  band.min_eig};
+      SetResult(band, LKTrackerInvokerNeonU8C1(level, param, windows.image.get(),
+                                               windows.derivatives.get(), band.start, band.end));
+    }
   }
   ZolvicTaskTokenAtomicDec(task->token);
   return ZOLVIC_OK;
