@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/mat/border.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/mat.h"
 #include "basic/opticalflow/opticalflow.h"
 #include "basic/utils/function_ref.h"
@@ -93,10 +94,14 @@ int BuildOpticalFlowPyramidNoneU8C1(ZolvicMat* level0, ZolvicMat** levels, int m
 int BuildOpticalFlowPyramidNeonU8C1(ZolvicMat* level0, ZolvicMat** levels, int max_level,
                                     ZolvicBorderType border, const float value[4]);
 
-// The drivers, on operands that their back end has checked.
-int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param);
-int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                        int threads);
+// The drivers, on operands that their back end has checked, with its band count, which the
+// portable one ignores.
+using FlowDriverFn = int(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                         int threads);
+FlowDriverFn OpticalFlowNoneU8C1, OpticalFlowNeonU8C1;
+
+// A back end's driver, keyed by element type and layout.
+using FlowRow = ZolvicKernelRow<2, FlowDriverFn>;
 
 // The trackers of one level: all points with window buffers of its own, and points start to
 // end - 1 with the caller's. The epsilon of `param` is squared. The first-image window has one S16
@@ -129,8 +134,9 @@ struct FlowDriver {
 int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                   const FlowDriver& driver);
 
-// The checks of both back ends, and then `driver`, whose failure is reported as the table row's.
-int RunOpticalFlow(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                   FunctionRef<int()> driver, CallSite site);
+// The checks of both back ends, and then the driver of their one row, whose failure is reported
+// with the row's name.
+int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat& img0, const ZolvicMat& img1,
+                   const FlowParam& param, int threads, CallSite site);
 
 }  // namespace zolvic

@@ -217,9 +217,10 @@ int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
 
 int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                     int threads) {
-  return RunOpticalFlow(img0, img1, param,
-                        [&] { return OpticalFlowNeonU8C1(img0, img1, param, threads); },
-                        {__LINE__, "OpticalFlowNeon"});
+  static constexpr FlowRow kRows[] = {
+      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, OpticalFlowNeonU8C1, "OpticalFlow impl"},
+  };
+  return RunOpticalFlow(kRows, img0, img1, param, threads, {__LINE__, "OpticalFlowNeon"});
 }
 
 }  // namespace zolvic
