@@ -34,6 +34,9 @@ TEST_F(PyramidBuildsTest, LevelsShrinkByLayerAndOctave) {
   EXPECT_EQ(Level(pyramid, 1).step[0], 128U);
   EXPECT_FALSE(MakePyramid({21, 13}, 0));
   EXPECT_FALSE(ZolvicCreatePyramidImg({8, 8}, 1, {ZOLVIC_IMG_GRAY}, 0, 1, 1, 2, 2));
+  Reports reports;
+  EXPECT_FALSE(MakePyramid({21, 13}, 2, 10));
+  ExpectReported(reports, {{-1, "ZolvicCreatePyramidMat", "get elem type fail"}});
 }
 
 TEST(PyrGaussKernelTest, GivesTapsAndShift) {
