@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/mat/border.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/mat.h"
 #include "basic/opticalflow/opticalflow.h"
 #include "basic/utils/function_ref.h"
@@ -93,20 +94,25 @@ int BuildOpticalFlowPyramidNoneU8C1(ZolvicMat* level0, ZolvicMat** levels, int m
 int BuildOpticalFlowPyramidNeonU8C1(ZolvicMat* level0, ZolvicMat** levels, int max_level,
                                     ZolvicBorderType border, const float value[4]);
 
-// The drivers, on operands that their back end has checked.
-int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param);
-int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                        int threads);
+// The drivers, on operands that their back end has checked, with its band count, which the
+// portable one ignores.
+using FlowDriverFn = int(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                         int threads);
+FlowDriverFn OpticalFlowNoneU8C1, OpticalFlowNeonU8C1;
+
+// A back end's driver, keyed by element type and layout.
+using FlowRow = ZolvicKernelRow<2, FlowDriverFn>;
 
 // The trackers of one level: all points with window buffers of its own, and points start to
-// end - 1 with the caller's. The first-image window has one S16 channel, the derivative window two,
-// both of the window's size.
+// end - 1 with the caller's. The epsilon of `param` is squared. The first-image window has one S16
+// channel, the derivative window two, both of the window's size.
 int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param);
 int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
                              const ZolvicMat* image_window, const ZolvicMat* derivative_window,
                              int start, int end);
 
-// The two window buffers of a tracker, with the derivatives' element type and flag word.
+// The two window buffers of a tracker, with the derivatives' element type and flag word. The
+// second is made only when the first was.
 struct WindowBuffers {
   MatPtr image;
   MatPtr derivatives;
@@ -119,16 +125,18 @@ struct FlowDriver {
   const char* build_failure;
   ScharrKernel* scharr;
   const char* scharr_failure;
-  FunctionRef<int(const FlowLevel&)> track;
+  FunctionRef<int(const FlowLevel&, const FlowParam&)> track;
   CallSite site;
 };
 
-// Builds both pyramids, and calls `track` on each level from the coarsest down.
+// Builds both pyramids, and calls `track` on each level from the coarsest down, with a copy of
+// `param` whose epsilon is squared.
 int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                   const FlowDriver& driver);
 
-// The checks of both back ends, and then `driver`, whose failure is reported as the table row's.
-int RunOpticalFlow(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                   FunctionRef<int()> driver, CallSite site);
+// The checks of both back ends, and then the driver of their one row, whose failure is reported
+// with the row's name.
+int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat& img0, const ZolvicMat& img1,
+                   const FlowParam& param, int threads, CallSite site);
 
 }  // namespace zolvic

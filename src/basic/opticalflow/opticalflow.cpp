@@ -70,8 +70,11 @@ FlowLevel LevelOf(const ZolvicMat& first, const ZolvicMat& derivatives, const Zo
 }
 
 WindowBuffers CreateWindowBuffers(const ZolvicMat& derivatives, ZolvicSize win) {
-  return {CreateMat(win, 1, derivatives.elem_type, derivatives.flag),
-          CreateMat(win, 2, derivatives.elem_type, derivatives.flag)};
+  WindowBuffers windows;
+  windows.image = CreateMat(win, 1, derivatives.elem_type, derivatives.flag);
+  if (windows.image)
+    windows.derivatives = CreateMat(win, 2, derivatives.elem_type, derivatives.flag);
+  return windows;
 }
 
 int CalcSharrDeriv(const ZolvicMat* src, ZolvicMat* dst, ScharrRows* rows, CallSite site) {
@@ -140,6 +143,9 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
     }
   }
 
+  // The trackers compare squared step lengths with epsilon.
+  FlowParam squared = param;
+  squared.criteria.epsilon = param.criteria.epsilon * param.criteria.epsilon;
   for (int i = param.max_level; i >= 0; --i) {
     if (driver.scharr(first[i], derivatives[i]) != ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, driver.scharr_failure, site);
@@ -148,7 +154,8 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
       return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder error", site);
     }
     ZOLVIC_TRY(driver.track(
-        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], param.win, i)));
+        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], param.win, i),
+        squared));
   }
   return ZOLVIC_OK;
 }
@@ -179,13 +186,13 @@ int ZolvicOpticalFlowImpl(const void* img0, const void* img1, const ZolvicKeyPoi
   }
 }
 
-int RunOpticalFlow(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                   FunctionRef<int()> driver, CallSite site) {
+int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat& img0, const ZolvicMat& img1,
+                   const FlowParam& param, int threads, CallSite site) {
   ZOLVIC_TRY(CheckImageKind({&img0, &img1}, site));
   ZOLVIC_TRY(Require(img0.type() == img1.type(), "bad mat param", site));
-  if (img0.type() != ZOLVIC_MAT_U8 || img0.layout() != ZOLVIC_LAYOUT_CH_LAST) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  }
+  const FlowRow* row = FindRow(rows, {img0.type(), img0.layout()});
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+  if (!row->kernel) return FailNull(site);
   // Left open, and refused: another channel count or size for either image (the working matrices
   // take one channel and the first image's size), a negative max_level, a window whose bordered
   // levels would not fit an int, and fewer records in `next` than points. Beyond 30 levels every
@@ -197,8 +204,7 @@ int RunOpticalFlow(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam
                      "bad mat param", site));
   ZOLVIC_TRY(Require(param.prev.count <= std::min<uint32_t>(param.next.capacity, INT32_MAX),
                      "bad mat param", site));
-  if (driver() == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "OpticalFlow impl", site);
+  return RunKernel(row, {"get func fail", site}, img0, img1, param, threads);
 }
 
 }  // namespace zolvic

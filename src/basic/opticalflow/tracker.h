@@ -178,7 +178,8 @@ class PointTracker {
       corner = {corner.x + step.x, corner.y + step.y};
       to.x = corner.x + half_.x;
       to.y = corner.y + half_.y;
-      if (std::fma(step.x, step.x, step.y * step.y) <= criteria.epsilon * criteria.epsilon) return;
+      // Epsilon comes squared.
+      if (std::fma(step.x, step.x, step.y * step.y) <= criteria.epsilon) return;
 
       // A point that swings to and fro lies halfway.
       if (turn > 0 && std::abs(step.x + last.x) < 0.01 && std::abs(step.y + last.y) < 0.01) {

@@ -32,14 +32,19 @@ int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
 // argument holds the two matrices.
 int PyramidCdspCopyRowsCallBack(ZolvicTask* task);
 
-// The portable cores, on checked levels. The first fills `halves`, the levels from 1 on.
+// The portable cores, on checked levels, which report under `site`'s name. The first fills
+// `halves`, the levels from 1 on: BuildGaussTaps and then ReduceLevels, with the five taps and
+// their shift.
+int BuildGaussTaps(uint16_t taps[5 + 1], float sigma, CallSite site = {});
+int ReduceLevels(const ZolvicMat& src, const ZolvicMat* halves, int count, const uint16_t* taps,
+                 ZolvicBorderType border, float border_value, CallSite site = {});
 int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,
-                     ZolvicBorderType border, float sigma, float border_value);
+                     ZolvicBorderType border, float sigma, float border_value, CallSite site = {});
 int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksize,
-                         ZolvicBorderType border, float sigma);
+                         ZolvicBorderType border, float sigma, CallSite site = {});
 // The same over one octave of `count` levels, with the reflect-101 border.
 int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int count, int ksize,
-                         float sigma);
+                         float sigma, CallSite site = {});
 
 // One level of the Laplacian build: `next` gets the Gaussian level after `in`, and `laplacian`
 // what `in` holds above `next` doubled. `taps` are `ksize` and then their shift.

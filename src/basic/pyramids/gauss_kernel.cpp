@@ -6,7 +6,7 @@ namespace zolvic {
 int BuildPyrGaussKernel(int n, uint16_t* taps, float sigma) {
   if (!taps) return FailNull();
   if (n <= 1) return Fail(ZOLVIC_ERR_UNKNOWN, "do not support the size(n <= 1)");
-  if (!(sigma > 0) && (n == 3 || n == 5 || n == 7)) {
+  if (sigma <= 0 && (n == 3 || n == 5 || n == 7)) {
     static constexpr uint16_t kDefault7[] = {2, 7, 14, 18, 14, 7, 2, 6};
     static constexpr const uint16_t* kDefaults[] = {kBinomial3, kBinomial5, kDefault7};
     std::copy_n(kDefaults[n / 2 - 1], n + 1, taps);

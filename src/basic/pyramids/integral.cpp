@@ -50,14 +50,24 @@ int CheckIntegralMats(const ZolvicMat& src, const ZolvicMat& dst, CallSite site)
   return ZOLVIC_OK;
 }
 
+namespace {
+
+int LogSizeFailure(const char* text, CallSite site) {
+  LOG_ERROR(kBasicTag, "[%s %d] %s\n", site.func, site.line, text);
+  return ZOLVIC_ERR_UNKNOWN;
+}
+
+}  // namespace
+
+int CheckIntegralShape(ZolvicSize src, ZolvicSize dst, CallSite site) {
+  if (src.h != dst.h) return LogSizeFailure("dst mat should have same height num with src", site);
+  if (src.w != dst.w) return LogSizeFailure("dst mat should have same width num with src", site);
+  return ZOLVIC_OK;
+}
+
 int CheckIntegralSizes(ZolvicSize src, ZolvicSize dst, CallSite site) {
-  const auto fail = [&](const char* text) {
-    LOG_ERROR(kBasicTag, "[%s %d] %s\n", site.func, site.line, text);
-    return ZOLVIC_ERR_UNKNOWN;
-  };
-  if (src.h != dst.h) return fail("dst mat should have same height num with src");
-  if (src.w != dst.w) return fail("dst mat should have same width num with src");
-  if (!SumsFit(src)) return fail("height * width should be less than 16843009");
+  ZOLVIC_TRY(CheckIntegralShape(src, dst, site));
+  if (!SumsFit(src)) return LogSizeFailure("height * width should be less than 16843009", site);
   return ZOLVIC_OK;
 }
 

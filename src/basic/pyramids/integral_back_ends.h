@@ -18,7 +18,9 @@ int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const Zolvic
 // Whether no sum over this many pixels can exceed 32 bits.
 inline bool SumsFit(ZolvicSize size) { return int64_t{size.w} * size.h < UINT32_MAX / UINT8_MAX; }
 
-// Logs a failure under the name of the calling kernel.
+// Logs a failure under the name of the calling kernel: sizes that differ, and then (the second)
+// sizes beyond the limit.
+int CheckIntegralShape(ZolvicSize src, ZolvicSize dst, CallSite site = {});
 int CheckIntegralSizes(ZolvicSize src, ZolvicSize dst, CallSite site = {});
 
 // What every kernel logs and refuses after its channel check: operands without three dimensions,

@@ -23,8 +23,10 @@ template <typename CreateLevel>
 ZolvicPyramid* CreatePyramid(ZolvicPyramidKind kind, ZolvicSize size, uint32_t elem_type,
                              int octaves, int extra_layers, float octave_scale, float layer_scale,
                              CreateLevel create_level, CallSite site) {
-  if (ElemBytes(elem_type) == 0)
+  ZolvicElemTypeInfo type_info;
+  if (MatGetElemTypeInfo(elem_type, &type_info) != ZOLVIC_OK) {
     return FailWithNull(ZOLVIC_ERR_UNKNOWN, "get elem type fail", site);
+  }
   // No level, or more than an int counts.
   if (octaves < 1 || extra_layers < 0 || extra_layers >= INT32_MAX / octaves) {
     return FailWithNull(ZOLVIC_ERR_BAD_ARG, "arg/param is bad", site);

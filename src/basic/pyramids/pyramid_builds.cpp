@@ -20,11 +20,19 @@ int Dispatch(PyramidBuild* none, PyramidBuild* cdsp, const void* src, const Zolv
 
   const Block<ZolvicMat[]> views = AllocateArray<ZolvicMat>(pyramid->level_count);
   ZOLVIC_TRY(Require(views != nullptr, "Allocate mat buffer faile", site));
+  // Every level is viewed, and each that has no view with data is reported.
+  bool viewed = true;
   for (int i = 0; i < pyramid->level_count; ++i) {
-    if (ViewOperands({{pyramid->levels[i], views[i]}}, site) != ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "mat ZolvicGetMat error", site);
+    const ZolvicMat* view =
+        pyramid->levels[i] ? ZolvicGetMat(pyramid->levels[i], &views[i]) : nullptr;
+    if (view && view->data) {
+      views[i] = *view;
+      continue;
     }
+    Fail(ZOLVIC_ERR_UNKNOWN, "mat ZolvicGetMat error", site);
+    viewed = false;
   }
+  if (!viewed) return ZOLVIC_ERR_UNKNOWN;
 
   const bool on_dsp = impl == ZOLVIC_IMPL_DEFAULT || impl == ZOLVIC_IMPL_CDSP;
   if (!on_dsp && impl != ZOLVIC_IMPL_NONE) return FailImpl(site);

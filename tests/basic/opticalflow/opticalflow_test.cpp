@@ -3,6 +3,7 @@
 #include <opencv2/video.hpp>
 
 #include "basic/opticalflow/flow.h"
+#include "basic/utils/memory.h"
 #include "support/back_ends.h"
 #include "support/point_list.h"
 #include "support/pool_seam.h"
@@ -78,13 +79,17 @@ TEST_F(OpticalFlowTest, RecoversASubPixelShiftTheSameInBands) {
     ExpectShiftFound();
   }
   const Points alone = tracked_;
+  const uint64_t blocks = UtilsLeakedBlockCount();
   for (const int threads : {0, 4, 300}) {  // All of them fit in the pool's ring.
     ASSERT_EQ(Track(ZOLVIC_IMPL_NEON, threads), ZOLVIC_OK);
     EXPECT_EQ(tracked_, alone);
+    // Each band freed its window buffers before it said it was done.
+    EXPECT_EQ(UtilsLeakedBlockCount(), blocks);
   }
 }
 
-// Four bands of 10 points are 4, 2, 2 and 2, at each level; a refused band is not tracked.
+// Four bands of 10 points are 4, 2, 2 and 2, at each level; a refused band is not tracked. Each
+// band's criteria hold the squared epsilon.
 TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
   points_.resize(10);
   std::vector<std::pair<int, int>> bands;
@@ -92,6 +97,8 @@ TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
     EXPECT_EQ(task.callback, LKTrackerInvokerNeonU8C1Callback);
     const auto& band = *static_cast<const LKTrackerTask*>(task.arg);
     bands.emplace_back(band.start, band.end);
+    EXPECT_EQ(band.criteria.epsilon, 0.01 * 0.01);
+    EXPECT_EQ(band.criteria.max_count, 30);
   };
   {
     const PoolSeam seam({}, watch);

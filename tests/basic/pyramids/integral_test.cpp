@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/back_ends.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -39,6 +40,15 @@ TEST_F(IntegralTest, TakesTheLargestImageWhoseSumsFit) {
   EXPECT_EQ(Integrate(&src, &dst, ZOLVIC_IMPL_NEON), ZOLVIC_ERR_UNKNOWN);
   EXPECT_THAT(log.Text(), testing::HasSubstr("should be less than 16843009"));
   EXPECT_EQ(Integrate(&src, &dst, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_BAD_ARG);
+  {
+    // The DSP holds only sums of bytes to the limit: a U16 source goes on to its registration.
+    const cv::Mat words(white.size(), CV_16U, 1);
+    ZolvicMat wide = AsMat(words);
+    Reports reports;
+    EXPECT_EQ(Integrate(&wide, &dst, ZOLVIC_IMPL_CDSP), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(-1, "IntegralCdsp", "ZolvicMatList2HvxMatList fail"))
+        << reports.Describe();
+  }
 
   src.shape.img.w = dst.shape.img.w = 16843008;
   ASSERT_EQ(Integrate(&src, &dst, ZOLVIC_IMPL_NEON), ZOLVIC_OK);

@@ -1,7 +1,10 @@
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "basic/pyramids/pyramid.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -31,6 +34,9 @@ TEST_F(PyramidBuildsTest, LevelsShrinkByLayerAndOctave) {
   EXPECT_EQ(Level(pyramid, 1).step[0], 128U);
   EXPECT_FALSE(MakePyramid({21, 13}, 0));
   EXPECT_FALSE(ZolvicCreatePyramidImg({8, 8}, 1, {ZOLVIC_IMG_GRAY}, 0, 1, 1, 2, 2));
+  Reports reports;
+  EXPECT_FALSE(MakePyramid({21, 13}, 2, 10));
+  ExpectReported(reports, {{-1, "ZolvicCreatePyramidMat", "get elem type fail"}});
 }
 
 TEST(PyrGaussKernelTest, GivesTapsAndShift) {
@@ -42,6 +48,8 @@ TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   EXPECT_THAT(kernel(5, 1), ElementsAre(14, 63, 103, 63, 14, 8));
   EXPECT_THAT(kernel(9, 0), ElementsAre(4, 13, 30, 51, 61, 51, 30, 13, 4, 8));
   EXPECT_THAT(kernel(1, 0), ElementsAre());
+  // NaN is not below 0: the default sigma is sampled.
+  EXPECT_EQ(kernel(5, NAN).back(), 8);
 }
 
 TEST_F(PyramidBuildsTest, GaussianAndLaplacianLevelsEqualOpenCv) {
@@ -108,6 +116,214 @@ TEST_F(PyramidBuildsTest, RefuseLevelsThatTheStepCannotMake) {
   }
   EXPECT_EQ(ZolvicBuildGaussPyramid(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0.1F, {}),
             ZOLVIC_ERR_UNKNOWN);
+}
+
+// The portable builds refuse in their steps' order, a kernel under its own name and then its
+// back end under the kernel's row.
+TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
+  const auto gauss = [](float sigma, int border = kReflect, int ksize = 5) {
+    return [=](ZolvicMat* src, ZolvicPyramid* pyramid) {
+      return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, ZolvicBorderType(border),
+                                         ZOLVIC_IMPL_NONE, sigma, {});
+    };
+  };
+  const auto laplacian = [](int border, int ksize = 5) {
+    return [=](ZolvicMat* src, ZolvicPyramid* pyramid) {
+      return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, ZolvicBorderType(border),
+                                             ZOLVIC_IMPL_NONE, 0, {});
+    };
+  };
+  const char* const kGaussU8 = "ZolvicBuildGaussPyramidNoneU8C1";
+  const char* const kLaplacian = "ZolvicBuildLaplaPyramidNoneU8C1";
+  const struct {
+    const char* what;
+    std::function<int(ZolvicMat*, ZolvicPyramid*)> call;
+    int src_type;
+    cv::Size level0;
+    int level_type;
+    ExpectedReports reports;
+    bool level0_written;
+  } cases[] = {
+      {"sigma 0.1 with border 0",
+       gauss(0.1F, 0),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kGaussU8, "kernel is not supported"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
+       true},
+      {"border 0",
+       gauss(0, 0),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kGaussU8, "Unknown ZolvicBorderType"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
+       true},
+      {"U16 with border 2",
+       gauss(0, ZOLVIC_BORDER_REPLICATE),
+       CV_16U,
+       {8, 6},
+       ZOLVIC_MAT_U16,
+       {{-1, "ZolvicBuildGaussPyramidNoneU16C1", "Unknown ZolvicBorderType"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u16c1"}},
+       true},
+      {"a source wider than level 0",
+       gauss(0),
+       CV_8U,
+       {7, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kGaussU8, "size(src) > size(pyr[0])"},
+        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
+       false},
+      {"a kernel of 3",
+       gauss(0, kReflect, 3),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-5, "ZolvicBuildGaussPyramidNone", "kernal size only support 5"}},
+       false},
+      {"two channels",
+       laplacian(kReflect),
+       CV_8UC2,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, "ZolvicBuildLaplaPyramidNone", "only support single channel!"}},
+       false},
+      {"a Laplacian border 2",
+       laplacian(ZOLVIC_BORDER_REPLICATE),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, kLaplacian, "Unknown ZolvicBorderType"},
+        {-1, "ZolvicBuildLaplaPyramidNone", "build laplacian pyramid u8c1"}},
+       false},
+      {"a Laplacian kernel of 1",
+       laplacian(kReflect, 1),
+       CV_8U,
+       {8, 6},
+       ZOLVIC_MAT_U8,
+       {{-1, "BuildPyrGaussKernel", "do not support the size(n <= 1)"},
+        {-1, kLaplacian, "Get Gauss kernel failed"},
+        {-1, "ZolvicBuildLaplaPyramidNone", "build laplacian pyramid u8c1"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({8, 6}, c.src_type), 0, Memory::kIon);
+    const PyramidPtr pyramid = MakePyramid(c.level0, 2, c.level_type);
+    Reports reports;
+    EXPECT_EQ(c.call(src.get(), pyramid.get()), std::get<0>(c.reports.front())) << c.what;
+    ExpectReported(reports, c.reports, c.what);
+    EXPECT_EQ(cv::countNonZero(Level(pyramid, 1)), 0) << c.what;
+    if (c.level0_written) {
+      EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv())) << c.what;
+    }
+  }
+}
+
+// A level without a view is reported, each of them, and the build ends before it writes.
+TEST_F(PyramidBuildsTest, ReportsEveryLevelWithoutAView) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr images(
+      ZolvicCreatePyramidImg({8, 6}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0, 1, 2, 1, 2));
+  ASSERT_TRUE(images);
+  void* const kept[] = {images->levels[1], images->levels[2]};
+  const std::vector<uint8_t> junk(4096);
+  images->levels[1] = images->levels[2] = const_cast<uint8_t*>(junk.data());
+  for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_CDSP}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, {}), -1);
+    ExpectReported(reports, {{-1, "ZolvicBuildGaussPyramidImpl", "mat ZolvicGetMat error"},
+                             {-1, "ZolvicBuildGaussPyramidImpl", "mat ZolvicGetMat error"}});
+    EXPECT_EQ(cv::countNonZero(Level(images, 0)), 0);
+  }
+  images->levels[1] = kept[0];
+  images->levels[2] = kept[1];
+}
+
+// The DSP builds check the kernel size before the source's size, and register every matrix before
+// they look their function up.
+TEST_F(PyramidBuildsTest, DspBuildsCheckInTheirOrderAndRegisterFirst) {
+  const auto gauss = [](ZolvicMat* src, ZolvicPyramid* pyramid, int ksize) {
+    return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0, {});
+  };
+  const auto laplacian = [](ZolvicMat* src, ZolvicPyramid* pyramid, int ksize) {
+    return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0, {});
+  };
+  const struct {
+    const char* what;
+    int (*build)(ZolvicMat*, ZolvicPyramid*, int);
+    const char* func;
+    int ksize;
+    int src_type;
+    Memory memory;
+    cv::Size level0;
+    int level_type;
+    int status;
+    const char* info;
+  } cases[] = {
+      {"a kernel of 3 and a source wider than level 0",
+       gauss,
+       "ZolvicBuildGaussPyramidCdsp",
+       3,
+       CV_8U,
+       Memory::kIon,
+       {7, 6},
+       ZOLVIC_MAT_U8,
+       -5,
+       "kernal size only support 5"},
+      {"a kernel of 3 and a level 0 wider than the source",
+       laplacian,
+       "ZolvicBuildLaplaPyramidCdsp",
+       3,
+       CV_8U,
+       Memory::kIon,
+       {9, 6},
+       ZOLVIC_MAT_U8,
+       -5,
+       "kernal size only support 5"},
+      {"an S16 source on the heap",
+       gauss,
+       "ZolvicBuildGaussPyramidCdsp",
+       5,
+       CV_16S,
+       Memory::kGuarded,
+       {8, 6},
+       ZOLVIC_MAT_S16,
+       -1,
+       "ZolvicMatList2HvxMatList fail"},
+      {"a U16 source on the heap",
+       laplacian,
+       "ZolvicBuildLaplaPyramidCdsp",
+       5,
+       CV_16U,
+       Memory::kGuarded,
+       {8, 6},
+       ZOLVIC_MAT_U16,
+       -1,
+       "ZolvicMatList2HvxMatList fail"},
+      {"a U16 source",
+       laplacian,
+       "ZolvicBuildLaplaPyramidCdsp",
+       5,
+       CV_16U,
+       Memory::kIon,
+       {8, 6},
+       ZOLVIC_MAT_U16,
+       -1,
+       "get func fail"},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({8, 6}, c.src_type), 0, c.memory);
+    const PyramidPtr pyramid = MakePyramid(c.level0, 2, c.level_type);
+    Reports reports;
+    EXPECT_EQ(c.build(src.get(), pyramid.get(), c.ksize), c.status) << c.what;
+    const std::vector<Report> got = reports.All();
+    ASSERT_FALSE(got.empty()) << c.what;
+    EXPECT_EQ(got.back().func, c.func) << c.what;
+    EXPECT_EQ(got.back().info, c.info) << c.what << "\n" << reports.Describe();
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "basic/pyramids/integral.h"
 #include "basic/pyramids/pyramid_steps.h"
+#include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
 
@@ -261,6 +262,28 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                            {-1, "PyramidDown5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
                            {-1, "PyramidDown5x5OpenclU8C1", "kernels run error"},
                            {-1, "ZolvicPyramidDownOpencl", "pyramid down the mat"}});
+  // A local size that cannot be had: the size function, then the run, name the failure.
+  TestMat ion(RandomMat({7, 5}, CV_8U), 0, Memory::kIon);
+  const ZolvicClLwsParam no_size = {};
+  for (const auto& [step, dst, lws, run] :
+       {std::tuple{&ZolvicPyramidDownImpl, down.get(), "PyramidDown5x5GetLws",
+                   "PyramidDown5x5U8C1ClKernelRun"},
+        {&ZolvicPyramidUpImpl, up.get(), "PyramidUp5x5GetLws", "PyramidUp5x5U8C1ClKernelRun"}}) {
+    Reports sizes;
+    EXPECT_EQ(step(ion.get(), dst, kReflect, 5, ZOLVIC_IMPL_OPENCL,
+                   const_cast<ZolvicClLwsParam*>(&no_size), {}),
+              -1);
+    std::vector<Report> got = sizes.All();
+    ASSERT_GE(got.size(), 4u) << sizes.Describe();
+    got.erase(got.begin(), got.end() - 4);
+    EXPECT_EQ(got[0].func, lws);
+    EXPECT_EQ(got[0].info, "ZolvicGetLwsWithParam fail");
+    EXPECT_EQ(got[1].func, run);
+    EXPECT_EQ(got[1].info, "SetKernelLocalWorkSize 8x1 fail");
+    EXPECT_EQ(got[2].info, "kernels run error");
+  }
+  EXPECT_TRUE(down.untouched());
+  EXPECT_TRUE(up.untouched());
   Reports more;
   EXPECT_EQ(ZolvicPyramidUpImpl(heap.get(), up.get(), kReflect, 5, ZOLVIC_IMPL_OPENCL, nullptr, {}),
             -1);

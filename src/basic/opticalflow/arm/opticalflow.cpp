@@ -150,16 +150,19 @@ int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& band = *static_cast<LKTrackerTask*>(task->arg);
   const CallSite site = {__LINE__, "LKTrackerInvokerNeonU8C1Callback"};
-  const WindowBuffers windows = CreateWindowBuffers(*band.dI, band.win);
-  if (!windows.image || !windows.derivatives) {
-    Fail(ZOLVIC_ERR_NULL_PTR, windows.image ? "null ptr" : "ZolvicCreateMat failed", site);
-    SetResult(band, ZOLVIC_ERR_NULL_PTR);
-  } else {
-    const FlowLevel level = LevelOf(*band.I, *band.dI, *band.J, band.win, band.level);
-    const FlowParam param{*band.prev,     *band.next,    band.status, band.err,    band.win,
-                          band.max_level, band.criteria, band.flags,  band.min_eig};
-    SetResult(band, LKTrackerInvokerNeonU8C1(level, param, windows.image.get(),
-                                             windows.derivatives.get(), band.start, band.end));
+  {
+    // The buffers go before the token is signalled.
+    const WindowBuffers windows = CreateWindowBuffers(*band.dI, band.win);
+    if (!windows.image || !windows.derivatives) {
+      Fail(ZOLVIC_ERR_NULL_PTR, windows.image ? "null ptr" : "ZolvicCreateMat failed", site);
+      SetResult(band, ZOLVIC_ERR_NULL_PTR);
+    } else {
+      const FlowLevel level = LevelOf(*band.I, *band.dI, *band.J, band.win, band.level);
+      const FlowParam param{*band.prev,     *band.next,    band.status, band.err,    band.win,
+                            band.max_level, band.criteria, band.flags,  band.min_eig};
+      SetResult(band, LKTrackerInvokerNeonU8C1(level, param, windows.image.get(),
+                                               windows.derivatives.get(), band.start, band.end));
+    }
   }
   ZolvicTaskTokenAtomicDec(task->token);
   return ZOLVIC_OK;
@@ -198,8 +201,8 @@ int CalcSharrDerivNeonU8C1(const ZolvicMat* src, ZolvicMat* dst) {
 
 int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                         int threads) {
-  const auto track = [&](const FlowLevel& level) -> int {
-    if (LKFlowProcessNeonPthreadPool(level, param, threads) == ZOLVIC_OK) return ZOLVIC_OK;
+  const auto track = [threads](const FlowLevel& level, const FlowParam& squared) -> int {
+    if (LKFlowProcessNeonPthreadPool(level, squared, threads) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
                   {__LINE__, "OpticalFlowNeonU8C1"});
   };
@@ -214,9 +217,10 @@ int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
 
 int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
                     int threads) {
-  return RunOpticalFlow(img0, img1, param,
-                        [&] { return OpticalFlowNeonU8C1(img0, img1, param, threads); },
-                        {__LINE__, "OpticalFlowNeon"});
+  static constexpr FlowRow kRows[] = {
+      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, OpticalFlowNeonU8C1, "OpticalFlow impl"},
+  };
+  return RunOpticalFlow(kRows, img0, img1, param, threads, {__LINE__, "OpticalFlowNeon"});
 }
 
 }  // namespace zolvic

@@ -34,9 +34,10 @@ int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param) {
                               static_cast<int>(param.prev.count));
 }
 
-int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
-  const auto track = [&](const FlowLevel& level) -> int {
-    if (LKTrackerInvokerNoneU8C1(level, param) == ZOLVIC_OK) return ZOLVIC_OK;
+int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+                        int /*threads*/) {
+  const auto track = [](const FlowLevel& level, const FlowParam& squared) -> int {
+    if (LKTrackerInvokerNoneU8C1(level, squared) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKTrackerInvokerNoneU8C1 fail...",
                   {__LINE__, "OpticalFlowNoneU8C1"});
   };
@@ -50,8 +51,10 @@ int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
 }
 
 int OpticalFlowNone(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
-  return RunOpticalFlow(img0, img1, param, [&] { return OpticalFlowNoneU8C1(img0, img1, param); },
-                        {__LINE__, "OpticalFlowNone"});
+  static constexpr FlowRow kRows[] = {
+      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, OpticalFlowNoneU8C1, "OpticalFlow impl"},
+  };
+  return RunOpticalFlow(kRows, img0, img1, param, 1, {__LINE__, "OpticalFlowNone"});
 }
 
 }  // namespace zolvic

@@ -11,8 +11,11 @@ int IntegralCdsp(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
   };
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(src.channels() == 1 && dst.channels() == 1, "channel should be 1"));
-  ZOLVIC_TRY(Require(SumsFit(dst.size()), "height * width should be less than 16843009"));
-  ZOLVIC_TRY(CheckIntegralSizes(src.size(), dst.size()));
+  // Only sums of bytes have a limit; other types are refused once the matrices are registered.
+  const bool sums_bytes = src.type() == ZOLVIC_MAT_U8 && dst.type() == ZOLVIC_MAT_U32;
+  ZOLVIC_TRY(
+      Require(!sums_bytes || SumsFit(dst.size()), "height * width should be less than 16843009"));
+  ZOLVIC_TRY(CheckIntegralShape(src.size(), dst.size()));
   // The matrices are registered before the name is looked up.
   return RunOnCdspRegisteredFirst({&src}, {&dst}, "integral",
                                   FindRow(kNames, {src.type(), dst.type(), mode}),

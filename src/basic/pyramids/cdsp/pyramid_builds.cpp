@@ -16,13 +16,15 @@ constexpr ZolvicCdspNameRow<1> kGaussNames[] = {{{ZOLVIC_MAT_U8}, "build_pyramid
                                                 {{ZOLVIC_MAT_U16}, "build_pyramid_5x5_u16"}};
 constexpr ZolvicCdspNameRow<1> kLaplacianNames[] = {{{ZOLVIC_MAT_U8}, "build_lpyramid5x5u8"}};
 
-int CheckBuild(const ZolvicCdspNameRow<1>* row, const ZolvicMat& src, const LevelList& levels,
-               int ksize, ZolvicBorderType border, CallSite site) {
+// The kernel size, the source's size against level 0 (`same_size`: equal, else no larger), the
+// octaves, and then the levels that the DSP could not fill.
+int CheckBuild(const ZolvicMat& src, const LevelList& levels, int ksize, ZolvicBorderType border,
+               bool same_size, const char* size_error, CallSite site) {
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5", site));
+  const ZolvicMat& level0 = levels.views[0];
+  ZOLVIC_TRY(
+      Require(same_size ? src.size() == level0.size() : FitsInto(src, level0), size_error, site));
   ZOLVIC_TRY(Require(levels.pyramid.octaves == 1, "octaves is eq 1", site));
-  ZOLVIC_TRY(CheckImageKind({&src}, site));
-  if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "only support single channel!\n", site);
-  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   return CheckLevels(src, levels, 2, border, site);
 }
 
@@ -100,9 +102,9 @@ int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
                                 ZolvicBorderType border, float sigma, float border_value) {
   const CallSite site = {__LINE__, "ZolvicBuildGaussPyramidCdsp"};
   ZOLVIC_TRY(Require(IsBorderType(border), "border type only support border type", site));
-  ZOLVIC_TRY(Require(FitsInto(src, levels.views[0]), "width || height error", site));
+  ZOLVIC_TRY(CheckBuild(src, levels, ksize, border, false, "width || height error", site));
+  // The function is looked up once the matrices are registered.
   const auto* row = FindRow(kGaussNames, {src.type()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, ksize, border, site));
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.border_value = Saturate<int32_t>(border_value);
@@ -116,10 +118,12 @@ int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
         CdspFailureTexts texts;
         texts.call = nullptr;
         // The levels are registered before the source.
+        const auto copy_and_build = [&] {
+          if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
+          return CopyBeside(src, levels.views[0], build_halves, site);
+        };
         const auto with_source = [&] {
-          return WithCdspMem(
-              {&src}, {}, [&] { return CopyBeside(src, levels.views[0], build_halves, site); },
-              texts, site);
+          return WithCdspMem({&src}, {}, copy_and_build, texts, site);
         };
         return WithCdspMem({}, halves, with_source, texts, site);
       },
@@ -131,15 +135,16 @@ int ZolvicBuildLaplaPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
   const CallSite site = {__LINE__, "ZolvicBuildLaplaPyramidCdsp"};
   ZOLVIC_TRY(
       Require(border == ZOLVIC_BORDER_REFLECT_101, "border type only support REFLECT_101", site));
-  ZOLVIC_TRY(Require(src.size() == levels.views[0].size(), "width / height error", site));
-  const auto* row = FindRow(kLaplacianNames, {src.type()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, ksize, border, site));
+  ZOLVIC_TRY(CheckBuild(src, levels, ksize, border, true, "width / height error", site));
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.level1_size = levels.views[1].size();
   return WithLevels(
       levels, 0,
-      [&](MatList all) { return RunOnCdsp({&src}, all, "build_lpyramid", row, param, {}, site); },
+      [&](MatList all) {
+        return RunOnCdspRegisteredFirst({&src}, all, "build_lpyramid",
+                                        FindRow(kLaplacianNames, {src.type()}), param, {}, site);
+      },
       site);
 }
 

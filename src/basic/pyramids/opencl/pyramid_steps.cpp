@@ -65,8 +65,16 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
     run.ReportAs(texts);
     cl_mem in = run.Read(src);
     cl_mem out = run.ReadWrite(dst);
-    run.Launch(row, smaller, in, out, src.pitch, dst.pitch, smaller.height(), smaller.width(),
-               extra...);
+    // The row's own sizes; a local size that cannot be had is reported once more by the run.
+    const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
+                           ZolvicClWorkSize& local) {
+      ZolvicClEngine* const engine = ZolvicGetClEngine();
+      ZOLVIC_TRY(row.get_gws(engine, &kernel, &smaller, &global));
+      return CheckStep(row.get_lws(engine, &kernel, &local, tune, param),
+                       "SetKernelLocalWorkSize 8x1 fail", texts.site);
+    };
+    run.LaunchSized(row.desc, sizes, in, out, src.pitch, dst.pitch, smaller.height(),
+                    smaller.width(), extra...);
     status = run.Finish();
   }
   return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
