@@ -6,18 +6,18 @@
 namespace zolvic {
 
 // Resets the job's members and takes its focus and level; -1 for a level beyond the last.
-int QxPreviewBlurParamInit(stBokehPreview& ctx, ZolvicPoint focus, uint32_t level);
+int QxPreviewBlurParamInit(stBokehPreview* ctx, ZolvicPoint* focus, uint32_t level);
 
-// Sets the Gaussian of modes 0 and 3; -1 for a level beyond the last.
-int QxPreviewSetBlurLevel(stBokehPreview& ctx, uint32_t level);
+// Sets the Gaussian of mode 3, or that of the level in mode 0; -1 for a level beyond the last.
+int QxPreviewSetBlurLevel(stBokehPreview* ctx, uint32_t level);
 
 // The depth map within `reach` of the focus point.
 PlaneView<const uint8_t> FocusWindow(const stBokehPreview& ctx, int reach);
 
 // Mode 0, in this order: the distance in focus, the band of depths that stay sharp, and from that
-// each pixel's weight in mapD2 and mapFull.
-void QxPreviewCalFocusDist(stBokehPreview& ctx);
-void QxPreviewCalFocusRange(stBokehPreview& ctx);
-int QxPreviewCalFocusMask(stBokehPreview& ctx);
+// each pixel's weight in mapD2 and mapFull. Each returns 0.
+int QxPreviewCalFocusDist(stBokehPreview* ctx);
+int QxPreviewCalFocusRange(stBokehPreview* ctx);
+int QxPreviewCalFocusMask(stBokehPreview* ctx);
 
 }  // namespace zolvic
