@@ -295,6 +295,7 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
   WeighRadii(PlaneOf(*radius), weight_of, radiusScale, gain, PlaneOf(*copy));
   if (ZolvicErode(copy.get(), weight, 5, ZOLVIC_RECT, {-1, -1}, 2, ZOLVIC_BORDER_REPLICATE, {}) !=
       ZOLVIC_OK) {
+    CopyFirstPlane(*copy, *weight);  // The weights stay as the radii gave them.
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicErode fail in line%d of file%s.\n");
   }
   // The copy takes the raised weights, as the weights' second copy.
