@@ -22,24 +22,7 @@ constexpr Level kLevels[kLevelWithoutBlur + 1] = {
     {0.64F, 3, 1.0F}, {0.63F, 3, 0.8F},  {0.62F, 3, 0.5F}, {0.61F, 3, 0.3F}, {0.60F, 3, 0.1F}};
 
 void FindTails(stBokehPreview& ctx) {
-  const Histogram counts = CountValues(PlaneOf(*ctx.depth));
-  const int pixels = ctx.depth->width * ctx.depth->height;
-  const auto share = [&](float fraction) {
-    return Saturate<int64_t>(fraction * static_cast<float>(pixels));
-  };
-
-  int64_t below = 0;
-  for (int value = 0; value < 256; below += counts[value++]) {
-    if (below <= share(ctx.lowFraction)) continue;
-    ctx.tailLow = value;
-    break;
-  }
-  int64_t up_to = pixels;
-  for (int value = 255; value >= 0; up_to -= counts[value--]) {
-    if (up_to >= share(ctx.highFraction)) continue;
-    ctx.tailHigh = value;
-    break;
-  }
+  ImgTailValues(ctx.depth, ctx.lowFraction, ctx.highFraction, &ctx.tailLow, &ctx.tailHigh);
 }
 
 int DepthValueAt(const stBokehPreview& ctx, double distance) {
@@ -52,6 +35,40 @@ uint8_t Ramp(int value, int foot, int top) {
 }
 
 }  // namespace
+
+int ImgTailValues(const ZolvicImg* img, float lowFraction, float highFraction, int32_t* low,
+                  int32_t* high) {
+  if (!img || !img->data[0] || !low || !high) return FailNull();
+  const Histogram counts = CountValues(PlaneOf<const uint8_t>(*img));
+  const int pixels = img->width * img->height;
+  const auto share = [&](float fraction) {
+    return Saturate<int64_t>(fraction * static_cast<float>(pixels));
+  };
+  *low = 0;
+  *high = 255;
+  int64_t below = 0;
+  for (int value = 0; value < 256; below += counts[value++]) {
+    if (below <= share(lowFraction)) continue;
+    *low = value;
+    break;
+  }
+  int64_t up_to = pixels;
+  for (int value = 255; value >= 0; up_to -= counts[value--]) {
+    if (up_to >= share(highFraction)) continue;
+    *high = value;
+    break;
+  }
+  return ZOLVIC_OK;
+}
+
+int ImgMapTable(const ZolvicImg* src, const uint8_t* table, ZolvicImg* dst) {
+  if (!src || !src->data[0] || !table || !dst || !dst->data[0]) return FailNull();
+  if (SizeOf(*src) != SizeOf(*dst)) return ZOLVIC_ERR_UNKNOWN;
+  ByteTable entries;
+  std::copy_n(table, entries.size(), entries.begin());
+  MapPlane(PlaneOf<const uint8_t>(*src), entries, PlaneOf(*dst));
+  return ZOLVIC_OK;
+}
 
 int QxPreviewBlurParamInit(stBokehPreview* context, ZolvicPoint* focus, uint32_t level) {
   stBokehPreview& ctx = *context;

@@ -20,4 +20,13 @@ int QxPreviewCalFocusDist(stBokehPreview* ctx);
 int QxPreviewCalFocusRange(stBokehPreview* ctx);
 int QxPreviewCalFocusMask(stBokehPreview* ctx);
 
+// Two operations that no job calls. The first value from 0 up below which more than
+// `lowFraction` of the image's pixels lie, and the first from 255 down at or below which fewer
+// than `highFraction` do, 0 and 255 where none is, as mode 0 finds the tails of its depth map.
+int ImgTailValues(const ZolvicImg* img, float lowFraction, float highFraction, int32_t* low,
+                  int32_t* high);
+// Each pixel of `dst` takes the entry of the 256 in `table` for the pixel of `src`; -1 unless
+// both have one size.
+int ImgMapTable(const ZolvicImg* src, const uint8_t* table, ZolvicImg* dst);
+
 }  // namespace zolvic

@@ -138,6 +138,15 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        ZOLVIC_ERR_NULL_PTR, "NULL_PTR at Line "},
       {"disc radii", [&] { return without_radii(stage, QxGatherBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
        "[QxGatherBlurYUV "},
+      {"dividing nothing",
+       [&] {
+         ZolvicImg* const depth = stage.depth;
+         stage.depth = nullptr;
+         const int status = DivideDisparity(stage);
+         stage.depth = depth;
+         return status;
+       },
+       ZOLVIC_ERR_NULL_PTR, "[DivideDisparity "},
   };
   for (const auto& c : cases) {
     const stand_in::LogCapture log;
@@ -240,6 +249,35 @@ TEST_F(EffectSpareTest, TheDiscParametersAreWrittenBeforeTheSource) {
   stage.yWork = work;
   const QxGatherParam again = stage.gatherCpuParam;
   EXPECT_EQ(std::memcmp(&again, &written, sizeof(written)), 0);
+}
+
+// The tails of an image by two shares of its pixels, and an image through a table of 256 entries.
+TEST_F(EffectSpareTest, TailsAndTablesOfAnyImage) {
+  cv::Mat1b values(10, 10);
+  for (int i = 0; i < 100; ++i) values(i / 10, i % 10) = static_cast<uint8_t>(100 + i);
+  const TestMat img(values);
+  const ZolvicImg view = img.img();
+  const struct {
+    float low_share, high_share;
+    int low, high;
+  } cases[] = {{0.05F, 0.95F, 106, 193}, {0, 0, 101, 255}, {1, 0.5F, 0, 148}};
+  for (const auto& c : cases) {
+    int32_t low = -1, high = -1;
+    EXPECT_EQ(ImgTailValues(&view, c.low_share, c.high_share, &low, &high), ZOLVIC_OK);
+    EXPECT_EQ(low, c.low) << c.low_share;
+    EXPECT_EQ(high, c.high) << c.high_share;
+  }
+
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+  TestMat out(values.size(), CV_8U);
+  ZolvicImg out_view = out.img();
+  EXPECT_EQ(ImgMapTable(&view, table, &out_view), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), 255 - values));
+  TestMat other(cv::Size(9, 10), CV_8U);
+  ZolvicImg other_view = other.img();
+  EXPECT_EQ(ImgMapTable(&view, table, &other_view), -1);
+  EXPECT_TRUE(other.untouched());
 }
 
 // The mode records in their order, as the host's copy of the header has them.
