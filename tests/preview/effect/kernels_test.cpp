@@ -84,8 +84,10 @@ TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
   cv::Mat expected;
   cv::vconcat(std::vector{src.rowRange(0, 5), src, src.rowRange(15, 20)}, expected);
   cv::GaussianBlur(expected.clone(), expected, {11, 11}, 3.85, 3.85, cv::BORDER_REPLICATE);
+  const TestMat in(src);
   TestMat out(src.size(), CV_8U);
-  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), 11, 3.85F), ZOLVIC_OK);
+  ZolvicImg in_img = in.img(), out_img = out.img();
+  ASSERT_EQ(QxGaussianBlurSeparable(&in_img, &out_img, 11, 3.85F), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(out.cv(), expected.rowRange(5, 25), 1));
 }
 
@@ -124,8 +126,12 @@ TEST_F(EffectKernelsTest, SeparableGaussianTakesItsTapsInSinglePrecision) {
       expected(y, x) = static_cast<uint8_t>(value);
     }
   }
+  const TestMat in(src);
   TestMat out(src.size(), CV_8U);
-  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), n, sigma), ZOLVIC_OK);
+  ZolvicImg in_img = in.img(), out_img = out.img();
+  const int ion_blocks = stand_in::IonAllocationCount();
+  ASSERT_EQ(QxGaussianBlurSeparable(&in_img, &out_img, n, sigma), ZOLVIC_OK);
+  EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 2);  // The bordered image and its floats.
   EXPECT_TRUE(MatsNear(out.cv(), expected));
 }
 
