@@ -20,11 +20,11 @@ struct stBokehMode0 {
   float nearGain;
   int32_t ksize;  // Of the job's level.
   float sigma;
+  ZolvicImg* weightG;  // At G.
   ZolvicImg* blurFull;
   ZolvicImg* depthRef;  // The job's depth map, when it has the depth size.
   ZolvicImg* focusLut;  // 256 weights, one for each depth value.
   // At G.
-  ZolvicImg* weightG;
   ZolvicImg* invWeight;
   ZolvicImg* maskedY;
   ZolvicImg* invWeightBlur;
@@ -94,11 +94,11 @@ struct stBokehMode3 {
   float sigma;
   int32_t radiusMaxCopy;  // The context's radiusMax, taken before each blur.
   ZolvicImg* smallY;      // At G.
-  ZolvicImg* blurG;
-  ZolvicImg* classG;  // The chroma's weights, at its size.
+  ZolvicImg* classG;      // The chroma's weights, at its size.
   // At the full size.
   ZolvicImg* weightLight;
   ZolvicImg* weightStrong;
+  ZolvicImg* blurG;       // At G.
   ZolvicImg* blendLight;  // Y with the light blur alone.
   ZolvicImg* lightFull;
   ZolvicImg* strongFull;

@@ -53,9 +53,8 @@ int QxBoxBlur(const ZolvicImg* src, const ZolvicImg* radius, int padRadius, cons
 int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,
                      ZolvicImg* outU, ZolvicImg* outV);
 
-// Of any odd size, in floats. Sideways the edge pixel repeats, and up and down the outer n / 2
-// rows.
-int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int n,
-                            float sigma);
+// Of any odd size, in floats, into `dst` of the source's size. Sideways the edge pixel repeats, and
+// up and down the outer n / 2 rows of the rows filtered across.
+int QxGaussianBlurSeparable(const ZolvicImg* src, ZolvicImg* dst, int n, float sigma);
 
 }  // namespace zolvic

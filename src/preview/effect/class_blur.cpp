@@ -1,5 +1,8 @@
 // Mode 3: a light and a strong Gaussian, blended over the sharp plane by each pixel's class.
 
+#include <cstring>
+
+#include "basic/mat/border.h"
 #include "basic/video_bokeh/video_bokeh.h"
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/toolbox.h"
@@ -19,7 +22,8 @@ ByteTable WeightsFromClass(int first, const uint8_t (&weights)[kCount]) {
   return Tabulate([&](int value) { return weights[std::clamp(value - first, 0, kCount - 1)]; });
 }
 
-void AddScaled(const float* from, float weight, int length, float* sums) {
+template <typename From>
+void AddScaled(const From* from, float weight, int length, float* sums) {
   for (int x = 0; x < length; ++x) sums[x] += weight * from[x];
 }
 
@@ -50,31 +54,55 @@ void SeparableTaps(int n, float sigma, float* taps) {
   for (int i = 0; i < n; ++i) taps[i] *= scale;
 }
 
-int QxGaussianBlurSeparable(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, int n,
-                            float sigma) {
-  const int half = n / 2;
+int QxGaussianBlurSeparable(const ZolvicImg* src, ZolvicImg* dst, int n, float sigma) {
+  const int half = (n - 1) / 2;
   const auto taps = AllocateArray<float>(n);
-  const auto line = AllocateArray<float>(src.width + n);
-  WorkImg<float> across(src.size());
-  if (!taps || !line || !across) return FailNoMem();
+  if (!taps) return FailNoMem();
   SeparableTaps(n, sigma, taps.get());
 
-  for (int y = 0; y < src.height; ++y) {
-    const uint8_t* row = src.row(y);
-    std::fill_n(line.get(), half, row[0]);
-    std::fill_n(std::copy_n(row, src.width, &line[half]), half, row[src.width - 1]);
-    for (int i = 0; i < n; ++i) AddScaled(&line[i], taps[i], src.width, across.plane().row(y));
-  }
-  for (int y = 0; y < src.height; ++y) {
-    std::fill_n(line.get(), src.width, 0);
-    for (int i = 0; i < n; ++i) {
-      int from = y + i - half;
-      from += from < 0 ? half : from >= src.height ? -half : 0;
-      AddScaled(across.plane().row(std::clamp(from, 0, src.height - 1)), taps[i], src.width,
-                line.get());
+  // The source with `half` pixels repeated on every side, and the float rows filtered across.
+  const int width = src->width, height = src->height;
+  const ZolvicSize size = {width + n - 1, height + n - 1};
+  const ImgPtr bordered(CreateGrayImg(size));
+  const ImgPtr across(CreateNumericImg(size, ZOLVIC_MAT_F32));
+  if (!bordered || !across) return FailNoMem();
+  ZOLVIC_TRY(
+      ZolvicMakeBorder(src, bordered.get(), half, half, half, half, ZOLVIC_BORDER_REPLICATE, {}));
+  const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(*bordered);
+  const PlaneView<float> sums = PlaneOf<float>(*across);
+  constexpr int kChunk = 256;  // Columns filtered at a time.
+  float pixels[2 * kChunk];    // A chunk's bordered pixels, for taps of up to kChunk + 1.
+  const int chunk = n <= kChunk + 1 ? kChunk : 0;
+  for (int y = half; y < height + half; ++y) {
+    if (chunk == 0) {
+      for (int i = 0; i < n; ++i) AddScaled(in.row(y) + i, taps[i], width, sums.row(y) + half);
+      continue;
     }
-    std::transform(line.get(), &line[src.width], dst.row(y),
-                   [](float sum) { return static_cast<uint8_t>(sum); });
+    for (int x = 0; x < width; x += chunk) {
+      const int count = std::min(chunk, width - x);
+      std::copy_n(in.row(y) + x, count + n - 1, pixels);
+      for (int i = 0; i < n; ++i) AddScaled(pixels + i, taps[i], count, sums.row(y) + half + x);
+    }
+  }
+  // The rows above and below the source's take blocks of its first and last filtered rows.
+  const size_t row_bytes = sizeof(float) * static_cast<size_t>(size.w);
+  for (int k = 0; k < half; ++k) std::memcpy(sums.row(k), sums.row(half + k), row_bytes);
+  for (int k = 0; k < half; ++k) {
+    std::memcpy(sums.row(height + half + k), sums.row(height + k), row_bytes);
+  }
+
+  const PlaneView<uint8_t> out = PlaneOf(*dst);
+  float column_sums[kChunk];
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += kChunk) {
+      const int count = std::min(kChunk, width - x);
+      std::fill_n(column_sums, count, 0.0F);
+      for (int i = 0; i < n; ++i) {
+        AddScaled(sums.row(y + i) + half + x, taps[i], count, column_sums);
+      }
+      std::transform(column_sums, column_sums + count, out.row(y) + x,
+                     [](float sum) { return static_cast<uint8_t>(sum); });
+    }
   }
   return ZOLVIC_OK;
 }
@@ -83,7 +111,7 @@ int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, Zo
                      ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
   const stBokehMode3& m = *group;
   ZOLVIC_TRY(Rescale(inY, m.smallY));
-  ZOLVIC_TRY(QxGaussianBlurSeparable(PlaneOf(*m.smallY), PlaneOf(*m.blurG), m.radius, m.sigma));
+  ZOLVIC_TRY(QxGaussianBlurSeparable(m.smallY, m.blurG, m.radius, m.sigma));
   ZOLVIC_TRY(Rescale(m.blurG, m.strongFull));
   ZOLVIC_TRY(Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma));
   ZOLVIC_TRY(Rescale(m.blurG, m.lightFull));

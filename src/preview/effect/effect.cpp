@@ -9,29 +9,26 @@
 namespace zolvic {
 namespace {
 
-// Calls visit(member, size, format) for each image that the configured mode works with: the common
-// images, whatever the mode, then those of the mode's group, or the other way round.
-enum class Order { kCommonFirst, kModeFirst };
+// Calls visit(member, size, format) for each image of a group: the common images, whatever the
+// mode, or those of the configured mode's group.
+enum class Group { kCommon, kMode };
 constexpr int kCommonImages = 8;
 
 template <typename Visit>
-void ForEachImage(stBokehPreview& ctx, Order order, Visit visit) {
+void ForEachImage(stBokehPreview& ctx, Group group, Visit visit) {
   const auto each = [&](std::initializer_list<ZolvicImg**> members, int divisor,
                         ZolvicImgFormat format = {ZOLVIC_IMG_GRAY}) {
     for (ZolvicImg** img : members) {
       visit(*img, ZolvicSize{ctx.width / divisor, ctx.height / divisor}, format);
     }
   };
-  const auto common = [&] {
+  if (group == Group::kCommon) {
     each({&ctx.inY, &ctx.yWork, &ctx.mapFull}, 1);
     each({&ctx.inU, &ctx.inV}, 2);
     each({&ctx.depth}, ctx.D2);
     each({&ctx.guideY}, ctx.D1);
     each({&ctx.mapD2}, ctx.D2);
-  };
-  if (order == Order::kCommonFirst) common();
-
-  if (ctx.blurMode == kClassBlur) {
+  } else if (ctx.blurMode == kClassBlur) {
     stBokehMode3& m = ctx.mode3;
     each({&m.smallY}, ctx.D1);
     each({&m.classG}, 2);
@@ -59,7 +56,6 @@ void ForEachImage(stBokehPreview& ctx, Order order, Visit visit) {
     each({&m.invWeight, &m.weightG, &m.maskedY, &m.invWeightBlur, &m.maskedYBlur, &m.blurG},
          ctx.D1);
   }
-  if (order == Order::kModeFirst) common();
 }
 
 bool Matches(const ZolvicImg* out, const ZolvicImg* in) {
@@ -100,23 +96,24 @@ int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height
   ctx->width = width;
   ctx->height = height;
 
-  // Mode 2's disc table comes before its images.
-  if (ctx->blurMode == kGatherBlur) {
+  // The images in their order, the common ones first; the first that cannot be made ends it.
+  int made = 0;
+  bool complete = true;
+  const auto create = [&](ZolvicImg*& img, ZolvicSize size, ZolvicImgFormat format) {
+    if (complete) img = CreateAlignedImg(size, format);
+    complete = complete && img;
+    made += complete ? 1 : 0;
+  };
+  ForEachImage(*ctx, Group::kCommon, create);
+  // Mode 2's disc table comes before its own images.
+  if (complete && ctx->blurMode == kGatherBlur) {
     if (ctx->accel) {
       FillGatherBlurTable(ctx->gatherTable);
     } else {
       FillDiscTable(ctx->discTable);
     }
   }
-  // The images in their order, the common ones first; the first that cannot be made ends it.
-  int made = 0;
-  bool complete = true;
-  ForEachImage(*ctx, Order::kCommonFirst,
-               [&](ZolvicImg*& img, ZolvicSize size, ZolvicImgFormat format) {
-                 if (complete) img = CreateAlignedImg(size, format);
-                 complete = complete && img;
-                 made += complete ? 1 : 0;
-               });
+  ForEachImage(*ctx, Group::kMode, create);
   if (complete) return ZOLVIC_OK;
   // The images made are released at once: the pipeline goes on with the stage, whose job then
   // refuses to run without them.
@@ -150,12 +147,12 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
     return ZOLVIC_OK;
   }
 
-  ZOLVIC_TRY(QxPreviewBlurParamInit(*ctx, focus, level));
-  ZOLVIC_TRY(QxPreviewSetBlurLevel(*ctx, level));
+  ZOLVIC_TRY(QxPreviewBlurParamInit(ctx, &focus, level));
+  ZOLVIC_TRY(QxPreviewSetBlurLevel(ctx, level));
   if (ctx->blurMode == kMaskBlur) {
-    QxPreviewCalFocusDist(*ctx);
-    QxPreviewCalFocusRange(*ctx);
-    ZOLVIC_TRY(QxPreviewCalFocusMask(*ctx));
+    ZOLVIC_TRY(QxPreviewCalFocusDist(ctx));
+    ZOLVIC_TRY(QxPreviewCalFocusRange(ctx));
+    ZOLVIC_TRY(QxPreviewCalFocusMask(ctx));
   } else if (ctx->depthChanged) {
     EFFECT_TRY(DofSegmentation(ctx, ctx->depth), "DofSegmentation fail at line%d of %s.\n");
     EFFECT_TRY(CalcRadiusMap(ctx, ctx->depth), "CalcRadiusMap fail at line %d of %s.\n");
@@ -167,8 +164,10 @@ void PreviewDestoryEachPic_BokehEffect(stBokehPreview*) {}
 
 int PreviewDestoryWhenClose_BokehEffect(stBokehPreview* ctx) {
   if (!ctx || !ctx->inY) return ZOLVIC_OK;
-  ForEachImage(*ctx, Order::kModeFirst, [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
+  const auto release = [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
     if (img) ZolvicDeleteImg(&img);
-  });
+  };
+  ForEachImage(*ctx, Group::kMode, release);
+  ForEachImage(*ctx, Group::kCommon, release);
   return ZOLVIC_OK;
 }

@@ -56,19 +56,26 @@ int UpdateMaps(stBokehPreview& ctx, const char* func) {
   return ZOLVIC_OK;
 }
 
-// Each source pixel counts with its blend weight, so what is sharp does not bleed.
-int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source, const char* func) {
-  const LensImages m = ImagesOf(ctx);
+// The job's parameters of the blur that BlurWithDiscs runs.
+void WriteGatherParam(stBokehPreview& ctx) {
   const int discs = DivideUp<int>(ctx.radiusMax, ctx.radiusScale);
   if (ctx.accel) {
     ctx.gatherParam = AcceleratedGatherParam(discs, ctx.radiusScale);
+  } else {
+    ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
+  }
+}
+
+// Each source pixel counts with its blend weight, so what is sharp does not bleed.
+int BlurWithDiscs(stBokehPreview& ctx, ZolvicImg* source, const char* func) {
+  const LensImages m = ImagesOf(ctx);
+  if (ctx.accel) {
     ZolvicBokehHandle* handle = ctx.bokehHandleRef ? *ctx.bokehHandleRef : nullptr;
     EFFECT_TRY_AS(func,
                   ZolvicBokehGatherBlur(handle, source, ctx.mode2.weightG16, &ctx.gatherTable,
                                         m.radiusG, &ctx.gatherParam, m.blurG),
                   "ZolvicBokehGatherBlur fail in line%d of file%s.\n");
   } else {
-    ctx.gatherCpuParam = {discs, 1, ctx.radiusScale, 1, 2, 0, 255, 1};
     const QxDiscTable table = ctx.discTable;
     const QxGatherParam param = ctx.gatherCpuParam;
     EFFECT_TRY_AS(func, GatherBlur(source, ctx.mode2.weightG16, &table, m.radiusG, &param, m.blurG),
@@ -288,6 +295,7 @@ int SegDofToRefineRadius(ZolvicImg* radius, ZolvicImg* weight, int radiusScale, 
   WeighRadii(PlaneOf(*radius), weight_of, radiusScale, gain, PlaneOf(*copy));
   if (ZolvicErode(copy.get(), weight, 5, ZOLVIC_RECT, {-1, -1}, 2, ZOLVIC_BORDER_REPLICATE, {}) !=
       ZOLVIC_OK) {
+    CopyFirstPlane(*copy, *weight);  // The weights stay as the radii gave them.
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicErode fail in line%d of file%s.\n");
   }
   // The copy takes the raised weights, as the weights' second copy.
@@ -336,6 +344,7 @@ int QxGatherBlurYUV(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, Zolvi
   const LensImages m = ImagesOf(*ctx);
   if (ctx->depthChanged) ZOLVIC_TRY(UpdateMaps(*ctx, __func__));
   SpotProcess(m.weightG, ctx->mode2.weightG16);
+  WriteGatherParam(*ctx);
   ZolvicImg* source = nullptr;
   ZOLVIC_TRY(LumaSource(*ctx, source));
   ZOLVIC_TRY(BlurWithDiscs(*ctx, source, __func__));

@@ -35,7 +35,7 @@ int QxBlurRGB(const ZolvicImg* src, ZolvicImg* dst, int ksize, float sigma);
 int QxBlurUVReduced(const ZolvicImg* inU, const ZolvicImg* inV, int factor, int ksize, float sigma,
                     ZolvicImg* outU, ZolvicImg* outV);
 
-// The mode-2 prefix sums in separate passes over images, as the blur no longer forms them.
+// The row prefix sums of mode 2's blur, of the weights and of their products with the source.
 // dst(y, 0) = src(y, 0) and dst(y, x) = dst(y, x - 1) + src(y, x). -1 unless both have one size.
 int IntergralRowU16(const ZolvicImg* src, ZolvicImg* dst);
 int IntergralRowU32(const ZolvicImg* src, ZolvicImg* dst);

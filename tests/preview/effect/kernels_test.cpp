@@ -1,3 +1,6 @@
+#include <android/log_stand_in.h>
+#include <ion/ion_stand_in.h>
+
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/toolbox.h"
 #include "support/back_ends.h"
@@ -81,8 +84,10 @@ TEST_F(EffectKernelsTest, SeparableGaussianRepeatsItsOuterRowsAsBlocks) {
   cv::Mat expected;
   cv::vconcat(std::vector{src.rowRange(0, 5), src, src.rowRange(15, 20)}, expected);
   cv::GaussianBlur(expected.clone(), expected, {11, 11}, 3.85, 3.85, cv::BORDER_REPLICATE);
+  const TestMat in(src);
   TestMat out(src.size(), CV_8U);
-  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), 11, 3.85F), ZOLVIC_OK);
+  ZolvicImg in_img = in.img(), out_img = out.img();
+  ASSERT_EQ(QxGaussianBlurSeparable(&in_img, &out_img, 11, 3.85F), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(out.cv(), expected.rowRange(5, 25), 1));
 }
 
@@ -121,8 +126,12 @@ TEST_F(EffectKernelsTest, SeparableGaussianTakesItsTapsInSinglePrecision) {
       expected(y, x) = static_cast<uint8_t>(value);
     }
   }
+  const TestMat in(src);
   TestMat out(src.size(), CV_8U);
-  ASSERT_EQ(QxGaussianBlurSeparable(View(src), View(out.cv()), n, sigma), ZOLVIC_OK);
+  ZolvicImg in_img = in.img(), out_img = out.img();
+  const int ion_blocks = stand_in::IonAllocationCount();
+  ASSERT_EQ(QxGaussianBlurSeparable(&in_img, &out_img, n, sigma), ZOLVIC_OK);
+  EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 2);  // The bordered image and its floats.
   EXPECT_TRUE(MatsNear(out.cv(), expected));
 }
 
@@ -143,6 +152,24 @@ TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
   ASSERT_EQ(SegDofToRefineRadius(&images[0], &images[1], 4, 2), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(weight.cv(), steps, 2));
   EXPECT_TRUE(MatsNear(radius.cv()({9, 0, 4, 1}), Bytes({1, 4}, {12, 5, 3, 1}), 1));
+}
+
+// Where the maximum filter fails, the weights are those of the radii alone: the root up to one
+// pixel (radiusScale 4: 0, 127, 180, 220, 255) and 255 beyond it.
+TEST_F(EffectKernelsTest, AFailedMaximumLeavesTheRadiisOwnWeights) {
+  const Bytes radii(1, 7, std::array<uint8_t, 7>{0, 1, 2, 3, 4, 5, 40}.data());
+  TestMat radius(radii);
+  TestMat weight(radii.size(), CV_8U);
+  ZolvicImg images[] = {radius.img(), weight.img()};
+  const stand_in::LogCapture log;
+  stand_in::FailIonAllocation(2);  // The weights' copy, then the maximum's bordered copy of it.
+  EXPECT_EQ(SegDofToRefineRadius(&images[0], &images[1], 4, 2), -1);
+  stand_in::FailIonAllocation(0);
+  EXPECT_THAT(log.Text(), testing::HasSubstr("[SegDofToRefineRadius "));
+  EXPECT_THAT(log.Text(), testing::HasSubstr("ZolvicErode fail in line"));
+  EXPECT_TRUE(MatsNear(
+      weight.cv(), Bytes(1, 7, std::array<uint8_t, 7>{0, 127, 180, 220, 255, 255, 255}.data())));
+  EXPECT_TRUE(MatsNear(radius.cv(), radii));
 }
 
 // Every step is symmetric in x and y, so a transposed map gives the transposed result: here one is

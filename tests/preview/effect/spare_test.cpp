@@ -2,8 +2,11 @@
 #include <android/log_stand_in.h>
 #include <ion/ion_stand_in.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <set>
 
 #include "preview/effect/blur_modes.h"
@@ -21,6 +24,7 @@ namespace {
 
 using EffectSpareTest = EngineTest;
 using testing::HasSubstr;
+using testing::Not;
 
 const cv::Size kSize = {160, 120};
 
@@ -111,7 +115,7 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
       {"clipping", [&] { return EliminateAbnormalDisp(nullptr, stage.depth); }, ZOLVIC_ERR_NULL_PTR,
        "NULL_PTR at Line "},
       {"level", [&] { return stage.Run(25); }, -1, "Bokeh input aperature error\n"},
-      {"set level", [&] { return QxPreviewSetBlurLevel(stage, 25); }, -1,
+      {"set level", [&] { return QxPreviewSetBlurLevel(&stage, 25); }, -1,
        "input aperture out of range in line"},
       {"box without source",
        [&] { return QxBoxBlur(nullptr, nullptr, 1, kBoxArea.data(), 4, nullptr); }, -2,
@@ -134,6 +138,15 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        ZOLVIC_ERR_NULL_PTR, "NULL_PTR at Line "},
       {"disc radii", [&] { return without_radii(stage, QxGatherBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
        "[QxGatherBlurYUV "},
+      {"dividing nothing",
+       [&] {
+         ZolvicImg* const depth = stage.depth;
+         stage.depth = nullptr;
+         const int status = DivideDisparity(stage);
+         stage.depth = depth;
+         return status;
+       },
+       ZOLVIC_ERR_NULL_PTR, "[DivideDisparity "},
   };
   for (const auto& c : cases) {
     const stand_in::LogCapture log;
@@ -172,10 +185,115 @@ TEST_F(EffectSpareTest, ALaunchWithoutAnImageTellsItsGroup) {
       ASSERT_NE(at, std::string::npos) << c.mode << " " << nth;
       size_t end = at + fail.size();
       while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-      endings.insert(text.substr(end, text.find('\n', end) + 1 - end));
+      const std::string ending = text.substr(end, text.find('\n', end) + 1 - end);
+      endings.insert(ending);
+      // Mode 2 builds its disc table after the common images, before its own.
+      if (c.mode == 2) {
+        EXPECT_EQ(stage.discTable.count[1] != 0, ending != common) << nth;
+      }
     }
     EXPECT_EQ(endings, c.endings) << c.mode;
   }
+}
+
+// The level's Gaussian is set for the mode that blurs with it, and the other group is left alone.
+TEST_F(EffectSpareTest, EachModeTakesOnlyItsOwnGaussianOfTheLevel) {
+  const struct {
+    int mode;
+    int ksize;
+    float sigma;
+    int strong;
+  } cases[] = {{0, 7, 1.6F, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 11}, {7, 7, 1.6F, 0}};
+  for (const auto& c : cases) {
+    EffectStage stage(kSize, c.mode);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    ASSERT_EQ(stage.Run(5), ZOLVIC_OK) << c.mode;
+    EXPECT_EQ(stage.mode0.ksize, c.ksize) << c.mode;
+    EXPECT_EQ(stage.mode0.sigma, c.sigma) << c.mode;
+    EXPECT_EQ(stage.mode3.radius, c.strong) << c.mode;
+    EXPECT_EQ(stage.mode3.sigma, c.strong * 0.35F) << c.mode;
+  }
+}
+
+// The mean depth around a focus point beyond the depth map has no pixels: that is logged, and
+// the job goes on from the middle value. A point on the frame's edge still has its window.
+TEST_F(EffectSpareTest, AFocusBeyondTheDepthMapIsLoggedAndKeepsTheMiddleValue) {
+  EffectStage stage(kSize, 0);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  {
+    const stand_in::LogCapture log;
+    ASSERT_EQ(stage.Run(5, {kSize.width, kSize.height}), ZOLVIC_OK);
+    EXPECT_EQ(stage.focusValue, 210);
+    EXPECT_THAT(log.Text(), Not(HasSubstr("cal focus dist error")));
+  }
+  for (const ZolvicPoint focus : {ZolvicPoint{4 * kSize.width, 8}, ZolvicPoint{-200, -200}}) {
+    const stand_in::LogCapture log;
+    ASSERT_EQ(stage.Run(5, focus), ZOLVIC_OK);
+    EXPECT_EQ(stage.focusValue, 128);
+    EXPECT_THAT(log.Text(), HasSubstr("[QxPreviewCalFocusDist "));
+    EXPECT_THAT(log.Text(), HasSubstr("cal focus dist error in line"));
+  }
+}
+
+// Mode 2 writes the job's blur parameters before it makes its source, whose failure ends the job.
+TEST_F(EffectSpareTest, TheDiscParametersAreWrittenBeforeTheSource) {
+  EffectStage stage(kSize, 2, {}, 4);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ASSERT_EQ(stage.Run(0), ZOLVIC_OK);
+  const QxGatherParam written = stage.gatherCpuParam;
+  EXPECT_EQ(written.radius, (stage.radiusMax + stage.radiusScale - 1) / stage.radiusScale);
+  stage.gatherCpuParam = {};
+  ZolvicImg* const work = stage.yWork;
+  stage.yWork = nullptr;  // The full-size Gaussian has nowhere to go.
+  EXPECT_NE(stage.Run(0), ZOLVIC_OK);
+  stage.yWork = work;
+  const QxGatherParam again = stage.gatherCpuParam;
+  EXPECT_EQ(std::memcmp(&again, &written, sizeof(written)), 0);
+}
+
+// The tails of an image by two shares of its pixels, and an image through a table of 256 entries.
+TEST_F(EffectSpareTest, TailsAndTablesOfAnyImage) {
+  cv::Mat1b values(10, 10);
+  for (int i = 0; i < 100; ++i) values(i / 10, i % 10) = static_cast<uint8_t>(100 + i);
+  const TestMat img(values);
+  const ZolvicImg view = img.img();
+  const struct {
+    float low_share, high_share;
+    int low, high;
+  } cases[] = {{0.05F, 0.95F, 106, 193}, {0, 0, 101, 255}, {1, 0.5F, 0, 148}};
+  for (const auto& c : cases) {
+    int32_t low = -1, high = -1;
+    EXPECT_EQ(ImgTailValues(&view, c.low_share, c.high_share, &low, &high), ZOLVIC_OK);
+    EXPECT_EQ(low, c.low) << c.low_share;
+    EXPECT_EQ(high, c.high) << c.high_share;
+  }
+
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+  TestMat out(values.size(), CV_8U);
+  ZolvicImg out_view = out.img();
+  EXPECT_EQ(ImgMapTable(&view, table, &out_view), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(out.cv(), 255 - values));
+  TestMat other(cv::Size(9, 10), CV_8U);
+  ZolvicImg other_view = other.img();
+  EXPECT_EQ(ImgMapTable(&view, table, &other_view), -1);
+  EXPECT_TRUE(other.untouched());
+}
+
+// The mode records in their order, as the host's copy of the header has them.
+TEST_F(EffectSpareTest, TheModeRecordsHoldTheirMembersInOrder) {
+  const size_t mode0[] = {
+      offsetof(stBokehMode0, sigma),       offsetof(stBokehMode0, weightG),
+      offsetof(stBokehMode0, blurFull),    offsetof(stBokehMode0, depthRef),
+      offsetof(stBokehMode0, focusLut),    offsetof(stBokehMode0, invWeight),
+      offsetof(stBokehMode0, maskedY),     offsetof(stBokehMode0, invWeightBlur),
+      offsetof(stBokehMode0, maskedYBlur), offsetof(stBokehMode0, blurG)};
+  const size_t mode3[] = {offsetof(stBokehMode3, smallY),      offsetof(stBokehMode3, classG),
+                          offsetof(stBokehMode3, weightLight), offsetof(stBokehMode3, weightStrong),
+                          offsetof(stBokehMode3, blurG),       offsetof(stBokehMode3, blendLight),
+                          offsetof(stBokehMode3, lightFull),   offsetof(stBokehMode3, strongFull)};
+  EXPECT_TRUE(std::is_sorted(std::begin(mode0), std::end(mode0)));
+  EXPECT_TRUE(std::is_sorted(std::begin(mode3), std::end(mode3)));
 }
 
 TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
@@ -216,11 +334,12 @@ TEST_F(EffectSpareTest, MaskWeightsComeFromTheTableOfAValidDepth) {
   stage.depth = small.get();
   stage.mode0.depthRef = nullptr;
   const stand_in::LogCapture log;
-  EXPECT_EQ(QxPreviewBlurParamInit(stage, {}, 5), ZOLVIC_OK);
+  ZolvicPoint centre = {};
+  EXPECT_EQ(QxPreviewBlurParamInit(&stage, &centre, 5), ZOLVIC_OK);
   EXPECT_THAT(log.Text(), HasSubstr("input depth size error at Line "));
   EXPECT_EQ(stage.mode0.depthRef, nullptr);
   AsCv(*stage.depth) = 0;
-  EXPECT_EQ(QxPreviewCalFocusMask(stage), ZOLVIC_OK);
+  EXPECT_EQ(QxPreviewCalFocusMask(&stage), ZOLVIC_OK);
   stage.depth = own;
   EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), kept));
 }

@@ -46,10 +46,14 @@ TEST_F(EffectStageTest, EachModeKeepsTheFocusedLayerAndBlursTheOtherByLevel) {
     // Three jobs, each with the blur's own temporaries: the bordered source and its sums in
     // mode 1, and in mode 2 the bordered source, its two sums, the bordered weights and their
     // products; in both the chroma's weights and, as the depth is new, the weights' copy that
-    // the refinement of the radii erodes, and the erosion's bordered copy. Modes 0 and 3 make
-    // none. Besides, each Gaussian blur of an image makes its bordered copy in the image's
-    // memory: four a job, three in mode 3, and five in modes 1 and 2 at a quarter of the size.
-    const int per_job = stage.blurMode == 1 ? 5 : stage.blurMode == 2 ? 8 : 0;
+    // the refinement of the radii erodes, and the erosion's bordered copy; in mode 3 the strong
+    // blur's bordered source and its rows filtered across. Mode 0 makes none. Besides, each
+    // Gaussian blur of an image makes its bordered copy in the image's memory: four a job, three
+    // in mode 3, and five in modes 1 and 2 at a quarter of the size.
+    const int per_job = stage.blurMode == 1   ? 5
+                        : stage.blurMode == 2 ? 8
+                        : stage.blurMode == 3 ? 2
+                                              : 0;
     const int copies = stage.blurMode == 3 ? 3 : stage.blurMode != 0 && stage.D1 == 4 ? 5 : 4;
     EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 3 * (per_job + copies));
   }
