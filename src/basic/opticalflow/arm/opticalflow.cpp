@@ -104,7 +104,9 @@ constexpr BandRule kTrackerBands = {
     {BandSplit::kFirstTakesRest, /*granule=*/1, /*min_count=*/2, /*submit_empty=*/true},
     {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
     {BandCombine::kFirstFailure, "task: error\n"},
-    {"ZolvicInitTaskToken fail", "null ptr"},
+    // Without a token or records the runner fails with the -4 it reports.
+    {"ZolvicInitTaskToken fail", "null ptr", ZOLVIC_ERR_NULL_PTR, /*continues=*/false,
+     ZOLVIC_ERR_NULL_PTR},
 };
 
 int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {
