@@ -86,7 +86,8 @@ int InitDeviceString(std::string_view driver, ZolvicClDevice& device, CallSite s
 int ZolvicInitClDeviceSvmType(ZolvicClDevice& device) {
   cl_device_svm_capabilities svm = 0;
   ZOLVIC_TRY(
-      CheckStep(Query(device, CL_DEVICE_SVM_CAPABILITIES, svm), "CL_DEVICE_SVM_CAPABILITIES fail"));
+      CheckCl(clGetDeviceInfo(device.id, CL_DEVICE_SVM_CAPABILITIES, sizeof svm, &svm, nullptr),
+              "CL_DEVICE_SVM_CAPABILITIES fail"));
   device.svm = ZOLVIC_CL_SVM_NONE;
   if (svm & CL_DEVICE_SVM_COARSE_GRAIN_BUFFER) device.svm = ZOLVIC_CL_SVM_COARSE;
   if (svm & CL_DEVICE_SVM_FINE_GRAIN_BUFFER) device.svm = ZOLVIC_CL_SVM_FINE;

@@ -19,7 +19,8 @@ int QueryPitch(const ZolvicClEngine& engine, const ZolvicClImageParam& param, cl
   const cl_int error = clGetDeviceImageInfoQCOM(engine.device.id, param.width, param.height,
                                                 &format, name, sizeof pitch, &pitch, nullptr);
   ZOLVIC_TRY(CheckCl(error, "clGetDeviceImageInfoQCOM fail", site));
-  return Require(pitch != 0, "clGetDeviceImageInfoQCOM fail", site);
+  // A pitch of 0 would make the block too small for the rows, and fails as the query does.
+  return pitch != 0 ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "clGetDeviceImageInfoQCOM fail", site);
 }
 
 void FillRecord(const ZolvicMat& mat, const ZolvicClImageParam& param, cl_mem image,
@@ -36,9 +37,12 @@ int InitClImage2DWithSvmMem(ZolvicClEngine& engine, const ZolvicMat& mat, Zolvic
   const uint32_t align = engine.device.image_pitch_align;
   ZOLVIC_TRY(
       Require(align != 0 && mat.pitch % align == 0, "mat pitch do not align to image_pitch_align"));
-  ZolvicClMem under{};
-  ZOLVIC_TRY(ZolvicInitClBuffer(&engine, &mat, &under, &param.mem_flags));
-  ClOwner<cl_mem> buffer(under.buffer);
+  // The buffer that an SVM buffer would be, reported as this image's own step.
+  cl_int error = CL_SUCCESS;
+  ClOwner<cl_mem> buffer(clCreateBuffer(engine.context.context,
+                                        param.mem_flags | CL_MEM_USE_HOST_PTR, BytesInBlock(mat),
+                                        mat.data, &error));
+  ZOLVIC_TRY(CheckCl(error, "clCreateBuffer fail"));
 
   const cl_image_format format = FormatOf(param);
   cl_image_desc desc{};
@@ -47,7 +51,6 @@ int InitClImage2DWithSvmMem(ZolvicClEngine& engine, const ZolvicMat& mat, Zolvic
   desc.image_height = param.height;
   desc.image_row_pitch = mat.pitch;
   desc.buffer = buffer.get();
-  cl_int error = CL_SUCCESS;
   cl_mem image =
       clCreateImage(engine.context.context, param.mem_flags, &format, &desc, nullptr, &error);
   ZOLVIC_TRY(CheckCl(error, "clCreateImage fail"));
@@ -86,6 +89,7 @@ int InitClImageWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicCl
     return Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail", site);
   }
   FillRecord(mat, param, image, mem);
+  if (depth == 1) mem.buffer = nullptr;  // A 2D image over ION has no buffer; a 3D one leaves it.
   if (param.no_copy) return ZOLVIC_OK;
   if (depth > 1) return ZolvicClImage3DCopy(&engine, &mem, 0);
   ZolvicClImage2DCopy(&engine, &mem, 0);  // A 2D image stands whether its copy is made or not.

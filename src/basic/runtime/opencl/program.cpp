@@ -160,7 +160,11 @@ int ZolvicUnitClProgram(ZolvicClEngine* engine) {
   return UnitAllProgram(engine);
 }
 
-int ZolvicCleanClProgram(ZolvicClEngine* engine) { return UnitAllProgram(engine); }
+int ZolvicCleanClProgram(ZolvicClEngine* engine) {
+  if (!engine) return FailNull();
+  if (UnitAllProgram(engine) != ZOLVIC_OK) LOG_ERROR_HERE(kBasicTag, "UnitAllClProgram fail\n");
+  return ZOLVIC_OK;
+}
 
 int UnitAllProgram(ZolvicClEngine* engine) {
   if (!engine) return FailNull();

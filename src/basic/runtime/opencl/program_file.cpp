@@ -122,17 +122,19 @@ int SaveProgramBin(ZolvicClProgram& entry, Bytes& bytes) {
   return ZOLVIC_OK;
 }
 
-// Appends the records that `cache_state` selects. An entry without a binary is left out, and fails.
-int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes) {
-  int status = ZOLVIC_OK;
+// Appends the records that `cache_state` selects, up to the first entry that has neither binary
+// nor program, whose name `failed` then holds for the caller's log.
+int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes,
+                  const char*& failed) {
   for (const auto& entry : engine.programs) {
     if (engine.cache_state != ZOLVIC_CL_CACHE_REWRITE && !entry->save_bin) continue;
     if (entry->bin_type != ZOLVIC_CL_BIN_CACHED && !with_precompiled) continue;
     if (SaveProgramBin(*entry, bytes) != ZOLVIC_OK) {
-      status = LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", entry->name);
+      failed = entry->name;
+      return ZOLVIC_ERR_UNKNOWN;
     }
   }
-  return status;
+  return ZOLVIC_OK;
 }
 
 // Reports under the name of the save that calls it.
@@ -149,7 +151,10 @@ int WriteFile(const std::string& path, const char* mode, const Content& content,
 
 int SavePrecompiledBinFile(ZolvicClEngine& engine, const std::string& path) {
   Bytes bytes = HeaderBytes(engine);
-  ZOLVIC_TRY(AppendRecords(engine, /*with_precompiled=*/false, bytes));
+  if (const char* failed = nullptr;
+      AppendRecords(engine, /*with_precompiled=*/false, bytes, failed) != ZOLVIC_OK) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", failed);
+  }
   return WriteFile(path, "wb+", bytes);
 }
 
@@ -157,7 +162,10 @@ int SavePrecompiledTxtFile(ZolvicClEngine& engine, const std::string& path,
                            const std::string& guard) {
   constexpr size_t kBytesInLine = 16;
   Bytes bytes = HeaderBytes(engine);
-  ZOLVIC_TRY(AppendRecords(engine, /*with_precompiled=*/true, bytes));
+  if (const char* failed = nullptr;
+      AppendRecords(engine, /*with_precompiled=*/true, bytes, failed) != ZOLVIC_OK) {
+    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", failed);
+  }
   std::string text = "#ifndef " + guard + "\n\nstatic unsigned char g_cl_string[] = \n{";
   for (size_t i = 0; i < bytes.size(); ++i) {
     char number[8];
@@ -197,7 +205,11 @@ int SaveCacheBinFile(ZolvicClEngine& engine) {
   }
   const bool rewrite = engine.cache_state == ZOLVIC_CL_CACHE_REWRITE;
   Bytes bytes = rewrite ? HeaderBytes(engine) : Bytes();
-  AppendRecords(engine, /*with_precompiled=*/false, bytes);
+  // The records before a failed one are written all the same.
+  if (const char* failed = nullptr;
+      AppendRecords(engine, /*with_precompiled=*/false, bytes, failed) != ZOLVIC_OK) {
+    LOG_ERROR_HERE(kBasicTag, "program(%s) save bin fail\n", failed);
+  }
   return WriteFile(CacheFilePath(engine), rewrite ? "wb+" : "ab+", bytes);
 }
 

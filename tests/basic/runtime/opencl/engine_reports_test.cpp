@@ -161,28 +161,40 @@ TEST_F(EngineTest, EngineStartReportsAFailedCallOrASecondStart) {
   }
   const struct {
     const char* call;
-    const char* func;
-    const char* info;
-    const char* step;
+    int nth;                      // Of the calls to `call` that the start makes.
+    std::vector<Report> reports;  // Up to the engine's start; only code, func and info count.
   } cases[] = {
-      {"clCreateContext", "ZolvicInitClContext", "clCreateContext fail", "init context fail"},
-      {"clCreateCommandQueueWithProperties", "ZolvicInitClCmdQue", "clCreateCommandQueue fail",
-       "init cmd que fail"},
-      {"clGetDeviceIDs", "ZolvicInitClDevice", "clGetDeviceIDs fail", "init device fail"},
+      {"clCreateContext",
+       1,
+       {{-1, 0, "ZolvicInitClContext", "clCreateContext fail", 1},
+        {-1, 0, "ZolvicInitClEngine", "init context fail", 0}}},
+      {"clCreateCommandQueueWithProperties",
+       1,
+       {{-1, 0, "ZolvicInitClCmdQue", "clCreateCommandQueue fail", 1},
+        {-1, 0, "ZolvicInitClEngine", "init cmd que fail", 0}}},
+      {"clGetDeviceIDs",
+       1,
+       {{-1, 0, "ZolvicInitClDevice", "clGetDeviceIDs fail", 1},
+        {-1, 0, "ZolvicInitClEngine", "init device fail", 0}}},
+      // After the pitch alignment, the cache line, the device version and the driver version.
+      {"clGetDeviceInfo",
+       5,
+       {{-1, 0, "ZolvicInitClDeviceSvmType", "CL_DEVICE_SVM_CAPABILITIES fail", 1},
+        {-1, 0, "ZolvicInitClDevice", "ZolvicInitClDeviceSvmType fail", 0},
+        {-1, 0, "ZolvicInitClEngine", "init device fail", 0}}},
   };
   for (const auto& c : cases) {
     ZolvicUnitBasicClEngine();
     stand_in::SetGpu(Gpu{});
     const stand_in::LogCapture quiet;
     FaultGuard faults;
-    faults.FailClCall(1, c.call);
+    faults.FailClCall(c.nth, c.call);
     Reports reports;
     EXPECT_EQ(BasicInitClEngine(&kParam), ZOLVIC_ERR_UNKNOWN) << c.call;
-    ExpectReported(reports,
-                   {{-1, c.func, c.info},
-                    {-1, "ZolvicInitClEngine", c.step},
-                    {-1, "BasicInitClEngine", "ZolvicInitClEngine fail"}},
-                   c.call);
+    ExpectedReports expected;
+    for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
+    expected.emplace_back(-1, "BasicInitClEngine", "ZolvicInitClEngine fail");
+    ExpectReported(reports, expected, c.call);
   }
 }
 

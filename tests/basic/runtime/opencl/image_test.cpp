@@ -101,7 +101,13 @@ TEST_F(ClImageTest, AnIonImageMapsWithTheMatrixRows) {
   const cv::Mat input = RandomMat({12, 4}, CV_8U);
   TestMat src(input, 0, Memory::kIon);
   const ZolvicClImageParam param = GrayImage(12, 4);
+  // The record's buffer slot is emptied, whatever it held.
+  cl_mem stray = clCreateBuffer(engine->context.context, CL_MEM_READ_WRITE, 16, nullptr, nullptr);
+  mem_.buffer = stray;
   ASSERT_EQ(ZolvicInitClImage2D(engine, src.get(), &mem_, &param), ZOLVIC_OK);
+  EXPECT_EQ(mem_.buffer, nullptr);
+  if (mem_.buffer == stray) mem_.buffer = nullptr;
+  clReleaseMemObject(stray);
   size_t pitch = 0;
   auto* mapped = static_cast<uint8_t*>(ZolvicMapClImage2D(engine, &mem_, &pitch, nullptr));
   ASSERT_TRUE(mapped);

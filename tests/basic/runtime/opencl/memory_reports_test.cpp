@@ -80,6 +80,16 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
          return status;
        },
        -5, "InitClImage2DWithSvmMem", "mat pitch do not align to image_pitch_align"},
+      {"the buffer under an SVM image not created",
+       faulty("clCreateBuffer",
+              [&] {
+                const uint32_t align = engine->device.image_pitch_align;
+                engine->device.image_pitch_align = svm.get()->pitch;
+                const int status = ZolvicInitClImage2D(engine, svm.get(), &mem, &flat);
+                engine->device.image_pitch_align = align;
+                return status;
+              }),
+       -1, "InitClImage2DWithSvmMem", "clCreateBuffer fail"},
       {"a 3D image of one plane", image_3d(ion.get(), &deep), -5, "ZolvicInitClImage3D",
        "mat shape error for ZolvicInitClImage3D"},
       {"a 3D image of depth 1", image_3d(planes.get(), &flat), -4, "ZolvicInitClImage3D",
@@ -110,6 +120,14 @@ TEST_F(GpuEngineTest, MemoryObjectsRefuseWithTheTextsOfTheirTable) {
                 ZolvicClImgHost host{};
                 return ZolvicClImgAllocateIon(engine, &flat, &host);
               }),
+       -1, "ZolvicClImgAllocateIon", "clGetDeviceImageInfoQCOM fail"},
+      {"a pitch of 0, for a width of 0",
+       [&] {
+         ZolvicClImgHost host{};
+         ZolvicClImageParam empty = flat;
+         empty.width = 0;
+         return ZolvicClImgAllocateIon(engine, &empty, &host);
+       },
        -1, "ZolvicClImgAllocateIon", "clGetDeviceImageInfoQCOM fail"},
       {"no ION for the block",
        short_of_ion([&] {

@@ -139,13 +139,26 @@ TEST_F(ClProgramTest, RebuildsACorruptBinary) {
   EXPECT_EQ(Life({"a"}), 0);
 }
 
-TEST_F(ClProgramTest, LeavesOutAnEntryThatWillNotBuild) {
-  cache_dir_.Write(kCacheFile, Header() + Record("broken", "xyz", 3));
-  Life({"a"}, "v1", [](ZolvicClEngine* engine) {
-    const ZolvicClProgramDesc desc = {"broken", kSource, "-no-such-option"};
-    EXPECT_EQ(ZolvicGetClProgram(engine, &desc), nullptr);
-  });
-  EXPECT_THAT(CachedNames(), ElementsAre("a"));
+// An entry left with neither binary nor program ends the rewrite: what comes after it in the table
+// is built again by the next run and appended.
+TEST_F(ClProgramTest, EndsTheWritingAtAnEntryThatWillNotBuild) {
+  cache_dir_.Write(kCacheFile, Header() + Record("good", "xyz", 3) + Record("broken", "xyz", 3));
+  {
+    const stand_in::LogCapture log;
+    const ZolvicClEngineParam param = {3, 1, "test", "", "v1"};
+    ZolvicClEngine* engine = ZolvicInitClEngine(&param);
+    const ZolvicClProgramDesc broken = {"broken", kSource, "-no-such-option"};
+    EXPECT_EQ(ZolvicGetClProgram(engine, &broken), nullptr);
+    const ZolvicClProgramDesc a = {"a", kSource};
+    EXPECT_NE(ZolvicGetClProgram(engine, &a), nullptr);
+    ZolvicUnitClEngine(&engine);
+    EXPECT_THAT(log.Text(),
+                testing::ContainsRegex(
+                    "\\[SaveCacheBinFile [0-9]+\\] program\\(broken\\) save bin fail\n"));
+  }
+  EXPECT_THAT(CachedNames(), ElementsAre("good"));
+  EXPECT_EQ(Life({"a"}), 1);
+  EXPECT_THAT(CachedNames(), ElementsAre("good", "a"));
 }
 
 TEST_F(ClProgramTest, UsesPrecompiledProgramsWithoutCachingThem) {
@@ -247,6 +260,10 @@ TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
        [](ZolvicClEngine*) { return ZolvicInitClProgram(nullptr); },
        -4,
        {{-4, 0, "ZolvicInitClProgram", "null ptr", 1}}},
+      {"no engine to clean",
+       [](ZolvicClEngine*) { return ZolvicCleanClProgram(nullptr); },
+       -4,
+       {{-4, 0, "ZolvicCleanClProgram", "null ptr", 1}}},
   };
   Life({}, "v1", [&](ZolvicClEngine* engine) {
     for (const auto& c : cases) {
