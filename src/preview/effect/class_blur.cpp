@@ -35,9 +35,13 @@ int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, Zolv
   ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
   const int status = Gaussian(inV, outV, ksize, sigma);
   if (mask) {
-    // Weight 255 takes the blurred plane, 0 the plane as it came.
-    ZolvicVideoBokehImgFusion(outU, inU, mask, outU);
-    ZolvicVideoBokehImgFusion(outV, inV, mask, outV);
+    // Weight 255 takes the blurred plane, 0 the plane as it came. The blurred planes are fused
+    // from copies of their own; a copy that cannot be made has been reported by the memory manager.
+    const ImgPtr blurredU(ZolvicCloneImg(outU));
+    const ImgPtr blurredV(ZolvicCloneImg(outV));
+    if (!blurredU || !blurredV) return ZOLVIC_ERR_NULL_PTR;
+    ZolvicVideoBokehImgFusion(blurredU.get(), inU, mask, outU);
+    ZolvicVideoBokehImgFusion(blurredV.get(), inV, mask, outV);
   }
   return status;
 }

@@ -47,12 +47,13 @@ TEST_F(EffectStageTest, EachModeKeepsTheFocusedLayerAndBlursTheOtherByLevel) {
     // mode 1, and in mode 2 the bordered source, its two sums, the bordered weights and their
     // products; in both the chroma's weights and, as the depth is new, the weights' copy that
     // the refinement of the radii erodes, and the erosion's bordered copy; in mode 3 the strong
-    // blur's bordered source and its rows filtered across. Mode 0 makes none. Besides, each
+    // blur's bordered source and its rows filtered across, and the copies of the blurred chroma
+    // planes that are fused by the light blur's weights. Mode 0 makes none. Besides, each
     // Gaussian blur of an image makes its bordered copy in the image's memory: four a job, three
     // in mode 3, and five in modes 1 and 2 at a quarter of the size.
     const int per_job = stage.blurMode == 1   ? 5
                         : stage.blurMode == 2 ? 8
-                        : stage.blurMode == 3 ? 2
+                        : stage.blurMode == 3 ? 4
                                               : 0;
     const int copies = stage.blurMode == 3 ? 3 : stage.blurMode != 0 && stage.D1 == 4 ? 5 : 4;
     EXPECT_EQ(stand_in::IonAllocationCount() - ion_blocks, 3 * (per_job + copies));
