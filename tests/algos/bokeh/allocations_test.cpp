@@ -410,5 +410,54 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
   }
 }
 
+// Every allocation of the filter refused in turn: each failure returns -1 with the output
+// untouched, the portable filter reports its solver's working memory under its own name, and the
+// NEON filter its task records and its solver's memory with their texts.
+TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
+  const cv::Size size(40, 9);
+  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  const struct {
+    uint32_t target;
+    uint32_t threads;
+    const char* func;
+    const char* info;
+    const char* never;  // No report carries this name.
+  } cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, 0, "WlsSpatialFilterNone", "ZolvicAllocate fail...\n",
+       "WlsSpatialFilterVertical"},
+      {ZOLVIC_BOKEH_TARGET_ARM, 2, "WlsSpatialFilterNeon", "ZolvicAllocateHeap fail...\n", ""},
+      {ZOLVIC_BOKEH_TARGET_ARM, 0, "WlsSpatialFilterVertical", "ZolvicAllocate fail...\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.func << " " << c.info);
+    const BokehPtr handle = StartBokeh(c.target, c.threads);
+    ASSERT_TRUE(handle);
+    TestMat output(size, CV_8U);
+    const auto call = [&] {
+      return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3,
+                                         10);
+    };
+    const int needed = AllocationsOf(call);
+    bool seen = false;
+    for (int nth = 1; nth <= needed; ++nth) {
+      TestMat fresh(size, CV_8U);
+      const Reports reports;
+      g_allocations = 0;
+      g_refused = nth;
+      g_counting = true;
+      const int status =
+          ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), fresh.get(), 3, 10);
+      g_counting = false;
+      g_refused = 0;
+      if (status == ZOLVIC_OK) continue;
+      EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << nth;
+      EXPECT_TRUE(fresh.untouched()) << nth;
+      seen = seen || reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.info);
+      for (const Report& report : reports.All()) EXPECT_NE(report.func, c.never) << nth;
+    }
+    EXPECT_TRUE(seen) << "no report (-4, " << c.func << ")";
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

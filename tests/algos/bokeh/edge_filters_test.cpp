@@ -90,6 +90,23 @@ TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
   }
 }
 
+// The filter checks only the channels, the element type and the size: a sigma of 0 or below is
+// filtered too, its weights held to the table.
+TEST_F(EdgeFiltersTest, WlsTakesAnySigma) {
+  const cv::Size size(21, 5);
+  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  for (const int impl : kCpuImpls) {
+    for (const float sigma : {0.0F, -1.0F}) {
+      SCOPED_TRACE(testing::Message() << "impl " << impl << " sigma " << sigma);
+      TestMat output(size, CV_8U);
+      EXPECT_EQ(ZolvicBokehWlsSpatialFilter(StartBokehFor(impl).get(), input.get(), guide.get(),
+                                            output.get(), 3, sigma),
+                ZOLVIC_OK);
+      EXPECT_FALSE(output.untouched());
+    }
+  }
+}
+
 // One level along the rows, in the interleaved layout, transposed.
 cv::Mat_<int> LiftRows(cv::Mat_<int> plane, bool forward, int floor = INT_MIN) {
   const int last = plane.cols - 1;
@@ -163,8 +180,6 @@ TEST_F(EdgeFiltersTest, BadParametersAreRefusedBeforeWriting) {
   const ZolvicBokehNoiseParam noise = {1, 1, 1}, too_much = {1, 9, 1};
   EXPECT_EQ(ZolvicDTFilter(bokeh.get(), src.get(), dst.get(), 1, 10, 3), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(ZolvicDTFilter(bokeh.get(), src.get(), dst.get(), 1, 10, 0), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(ZolvicBokehWlsSpatialFilter(bokeh.get(), src.get(), src.get(), dst.get(), 1, 0),
-            ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(ZolvicBokehWlsSpatialFilter(bokeh.get(), src.get(), src.get(), small.get(), 1, 1),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(ZolvicBokehNoise(bokeh.get(), dst.get(), src.get(), &noise), ZOLVIC_ERR_UNKNOWN);

@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "algos/bokeh/none/matting_steps.h"
+#include "algos/bokeh/none/matting_tasks.h"
 #include "bokeh_test.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -120,11 +122,19 @@ TEST_F(ExpandKnownTest, TheSecondTestsTheRoundedRoot) {
   }
 }
 
+// Each under its own name, the NEON target's expansion too.
 TEST_F(ExpandKnownTest, RefusesANegativeRadiusOrThreshold) {
   const cv::Mat3b image(3, 3, cv::Vec3b(1, 2, 3));
   const cv::Mat1b trimap(3, 3, uint8_t{9});
+  const struct {
+    const char* name;
+    int (*expand)(const matting::ColorImage&, PlaneView<const uint8_t>, matting::MattingCall&);
+  } expansions[] = {{"ExpandKnownNone", matting::ExpandKnownNone},
+                    {"ExpandKnownNone2", matting::ExpandKnownNone2},
+                    {"ExpandKnown", matting::ExpandKnown}};
   for (const auto& [ki, kc] : {std::pair(-1, 1.0F), {1, -0.5F}, {1, NAN}}) {
-    for (const bool second : {false, true}) {
+    for (const auto& e : expansions) {
+      SCOPED_TRACE(e.name);
       cv::Mat1b labels(3, 3, uint8_t{7});
       std::vector<ZolvicPoint> unknown(9);
       const ZolvicSharedMattingParam param = {3, 3, ki, 0, kc, 0};
@@ -132,8 +142,10 @@ TEST_F(ExpandKnownTest, RefusesANegativeRadiusOrThreshold) {
       matting::MattingCall ctx{param, false, matting::ColorImage(colours), {}, {}};
       ctx.labels = PlaneOf<uint8_t>(AsMat(labels));
       ctx.unknown = unknown.data();
-      const auto expand = second ? matting::ExpandKnownNone2 : matting::ExpandKnownNone;
-      EXPECT_EQ(expand(ctx.image, PlaneOf<const uint8_t>(AsMat(trimap)), ctx), ZOLVIC_ERR_NULL_PTR);
+      const Reports reports;
+      EXPECT_EQ(e.expand(ctx.image, PlaneOf<const uint8_t>(AsMat(trimap)), ctx),
+                ZOLVIC_ERR_NULL_PTR);
+      ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, e.name, "input arguments check fail"}});
       EXPECT_EQ(cv::countNonZero(labels != 7), 0);
     }
   }

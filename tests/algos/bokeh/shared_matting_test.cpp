@@ -1,6 +1,8 @@
 #include <array>
 #include <cfloat>
 
+#include "algos/bokeh/none/matting_steps.h"
+#include "algos/bokeh/refused_blocks.h"
 #include "bokeh_test.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -477,6 +479,37 @@ TEST_F(SharedMattingTest, RefusesBadOperandsBeforeWriting) {
                 impl == ZOLVIC_IMPL_OPENCL ? -4 : -1);
       EXPECT_TRUE(out.untouched());
     }
+  }
+}
+
+// A list that cannot grow fails its step, which the driver reports by the step's text; the NEON
+// driver too, with and without its pool, and it goes no further.
+TEST_F(SharedMattingTest, AStepWhoseListCannotGrowFailsTheMatting) {
+  const cv::Size size(8, 6);
+  cv::Mat1b labels(size, uint8_t{0});
+  labels(cv::Rect(4, 0, 4, 6)) = 255;
+  labels.col(3) = 128;
+  TestMat image(RandomMat(size, CV_8UC3)), trimap(labels), matte(size, CV_8U);
+  const ZolvicSharedMattingParam param = {8, 6, 0, 4, 0, 0};
+  const struct {
+    int impl;
+    uint32_t threads;
+    const char* func;
+  } cases[] = {{ZOLVIC_IMPL_NONE, 0, "SharedMattingNone"},
+               {ZOLVIC_IMPL_NEON, 0, "SharedMattingNeon"},
+               {ZOLVIC_IMPL_NEON, 2, "SharedMattingNeon"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.func << " threads " << c.threads);
+    const BokehPtr handle = StartBokehFor(c.impl, c.threads);
+    TestMat confidence(size, CV_8U);
+    const Reports reports;
+    const RefusedBlock refused((size.area() + 1) * sizeof(matting::ZolvicFtuple));
+    const int status = ZolvicSharedMatting(handle.get(), image.get(), trimap.get(), &param,
+                                           matte.get(), confidence.get());
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, "RefineSample fail"))
+        << reports.Describe();
+    EXPECT_TRUE(confidence.untouched());
   }
 }
 

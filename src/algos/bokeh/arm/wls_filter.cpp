@@ -54,6 +54,7 @@ constexpr BandRule kColumnBlocks = {
     {BandSplit::kLastTakesRest, kGroup, /*min_count=*/1, /*submit_empty=*/true},
     {"ZolvicWorkerPoolAddTask failed...", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
     {BandCombine::kOr, "task: error...\n", ZOLVIC_ERR_NULL_PTR},
+    {"ZolvicInitTaskToken fail", "ZolvicAllocateHeap fail...\n"},
 };
 
 // The columns from `begin` to `end`: whole groups in the lanes, the rest one by one.
@@ -79,7 +80,7 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
   const WlsCouplings for_rest = MakeWlsCouplings(lambda, sigma);
   const CallSite site(__LINE__, __func__);
   return WlsSpatialFilter(
-      input, guide, output, sigma,
+      input, guide, output,
       [&](auto image, auto edges) {
         const auto block = [&](int begin, int end) {
           return WlsSpatialFilterTask{ZOLVIC_OK, image, edges, begin, end, &for_lanes, &for_rest};

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "algos/bokeh/none/matting_expand.h"
+
 #include "basic/utils/memory.h"
 #include "basic/utils/worker_pool.h"
 
@@ -64,7 +66,7 @@ MattingSchedule::MattingSchedule(const ZolvicBokehHandle& handle)
     : pool(handle.pool.get()), tasks(2 * handle.stripes()), token(handle.token) {}
 
 int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
-  return ExpandKnownNone(image, trimap, ctx);
+  return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
 int Sample(ZolvicBokehHandle* handle, SampleList* foreground, SampleList* background,

@@ -44,8 +44,15 @@ int RunNeonSteps(ZolvicBokehHandle& handle, ZolvicSharedMattingCtx& record, cons
     PassOn(ZOLVIC_ERR_NULL_PTR, "Gathring fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  RefineSample(&handle, m.image, m.labels, &record, m.matte, m.delta);
-  LocalSmooth(&handle, m.image, m.labels, &record, m.delta, m.matte);
+  // Their tasks' statuses do not count, but their own checks and lists do.
+  if (RefineSample(&handle, m.image, m.labels, &record, m.matte, m.delta) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "RefineSample fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  if (LocalSmooth(&handle, m.image, m.labels, &record, m.delta, m.matte) != ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_NULL_PTR, "LocalSmooth fail", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   return ZOLVIC_OK;
 }
 

@@ -18,13 +18,12 @@ WlsCouplings MakeWlsCouplings(uint8_t lambda, float sigma) {
   return couplings;
 }
 
-int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
+int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output,
                      FunctionRef<int(PlaneView<uint8_t>, PlaneView<const uint8_t>)> solve_columns,
                      CallSite site, const char* no_room) {
   ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
                          "bad element type \n", site));
   ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n", site));
-  ZOLVIC_TRY(Require(sigma > 0, "bad param", site));
 
   const ZolvicSize turned = {input.height(), input.width()};
   const MatPtr rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
@@ -47,12 +46,13 @@ int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output, float sigma,
 
 int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
   const WlsCouplings couplings = MakeWlsCouplings(lambda, sigma);
+  const CallSite site(__LINE__, __func__);
   return WlsSpatialFilter(
-      input, guide, output, sigma,
+      input, guide, output,
       [&](auto image, auto edges) {
-        return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings);
+        return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings, &site);
       },
-      CallSite(__LINE__, __func__), "ZolvicAllocate fail...\n");
+      site, "ZolvicAllocate fail...\n");
 }
 
 }  // namespace zolvic

@@ -29,14 +29,19 @@ struct WlsScalar {
   static float Store(uint8_t* pixel, float value) { return *pixel = Saturate<uint8_t>(value); }
 };
 
-// Solves the columns from `begin` to `end`, `Lanes::kColumns` at a time. In place.
+// Solves the columns from `begin` to `end`, `Lanes::kColumns` at a time. In place. Working memory
+// that cannot be had is reported under the name of `owner`, the filter that runs it, or without
+// one under this function's own.
 template <typename Lanes>
 int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide, int begin,
-                             int end, const WlsCouplings& couplings) {
+                             int end, const WlsCouplings& couplings,
+                             const CallSite* owner = nullptr) {
   using Value = typename Lanes::Value;
-  const auto upper = AllocateArray<Value>(image.height), right = AllocateArray<Value>(image.height);
+  const CallSite site = owner ? *owner : CallSite(__LINE__, __func__);
+  const auto upper = AllocateArray<Value>(image.height, site),
+             right = AllocateArray<Value>(image.height, site);
   if (!upper || !right) {
-    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n");
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
   const int last = image.height - 1;
@@ -66,7 +71,7 @@ int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> 
 // Checks the operands, and runs `solve_columns` on their transposes and then on themselves.
 // Reports under the name of `site`, and working memory that cannot be had with `no_room`.
 int WlsSpatialFilter(
-    MatRef input, MatRef guide, MatRef output, float sigma,
+    MatRef input, MatRef guide, MatRef output,
     FunctionRef<int(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide)> solve_columns,
     CallSite site, const char* no_room);
 
