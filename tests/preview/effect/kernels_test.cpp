@@ -157,7 +157,8 @@ TEST_F(EffectKernelsTest, WeightsReachFourPixelsIntoTheSharpRegion) {
 // Where the maximum filter fails, the weights are those of the radii alone: the root up to one
 // pixel (radiusScale 4: 0, 127, 180, 220, 255) and 255 beyond it.
 TEST_F(EffectKernelsTest, AFailedMaximumLeavesTheRadiisOwnWeights) {
-  const Bytes radii(1, 7, std::array<uint8_t, 7>{0, 1, 2, 3, 4, 5, 40}.data());
+  std::array<uint8_t, 7> values = {0, 1, 2, 3, 4, 5, 40};
+  const Bytes radii(1, 7, values.data());
   TestMat radius(radii);
   TestMat weight(radii.size(), CV_8U);
   ZolvicImg images[] = {radius.img(), weight.img()};
