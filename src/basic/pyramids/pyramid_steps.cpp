@@ -98,7 +98,9 @@ int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat&
   }
 
   const int p = ksize / 2;
-  const MatPtr copy = CreateScratchMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.type());
+  // In the source's memory, as its flag word says.
+  const MatPtr copy =
+      CreateMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.elem_type, src.flag);
   if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n", site);
   if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n", site);

@@ -58,7 +58,7 @@ int PreviewSpDispCheck(stPreviewDepth* ctx, bool& recalc) {
     recalc = false;
     return ZOLVIC_OK;
   }
-  WorkImg<> work(SizeOf(*ctx->dispD1));
+  EngineImg<> work(SizeOf(*ctx->dispD1));
   if (!work) {
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "ZolvicCreateImg fail in line%d of %s.\n");
   }

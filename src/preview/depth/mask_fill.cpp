@@ -106,7 +106,7 @@ int InvertedGradientMap(const ZolvicImg* src, ZolvicImg* dst) {
 }
 
 int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksize, int sigma) {
-  WorkImg<> blurred(SizeOf(*mask));
+  EngineImg<> blurred(SizeOf(*mask));
   if (!blurred) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
@@ -121,7 +121,7 @@ int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksiz
 
 int MaskTag(const ZolvicImg* mask, const stMaskTagParams& params) {
   if (mask->format == 0) return ZOLVIC_ERR_BAD_ARG;
-  WorkImg<int32_t> flatness(SizeOf(*mask));
+  EngineImg<int32_t> flatness(SizeOf(*mask));
   if (!flatness) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
@@ -157,7 +157,7 @@ void FillHolesWithMean(ZolvicImg* disp, const ZolvicImg* fillMask, ZolvicImg* co
 int PreviewSpDispMskFill(stPreviewDepth* ctx) {
   const stMaskTagParams& tagging = ctx->stereo.tagParams;
   if (!tagging.fillOn) return ZOLVIC_OK;
-  WorkImg<> fill_mask(SizeOf(*ctx->refined));
+  EngineImg<> fill_mask(SizeOf(*ctx->refined));
   if (!fill_mask) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }

@@ -926,9 +926,9 @@ bool GuideReadAcross(int width, int height, float sigma, int iterations) {
 
 // FilterDTCore where GuideReadAcross holds, reporting with its site.
 int FilterDTAcross(ZolvicImg* img, int iterations, float sigma, int ratio, CallSite site) {
-  WorkImg<> halfway({img->height, img->width});
+  EngineImg<> halfway({img->height, img->width});
   if (!halfway) return FailNoMem(site);
-  std::optional<WorkImg<>> copy;
+  std::optional<EngineImg<>> copy;
   if (iterations > 1) {
     copy.emplace(SizeOf(*img));
     if (!*copy) return FailNoMem(site);
@@ -955,11 +955,11 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   }
 #endif
   const ZolvicSize turned = {img->height, img->width};
-  WorkImg<> guide_turned(turned);
-  WorkImg<> halfway(turned);
+  EngineImg<> guide_turned(turned);
+  EngineImg<> halfway(turned);
   if (!guide_turned || !halfway) return FailNoMem();
   // The image guides itself, and needs a copy only where a second iteration reads it changed.
-  std::optional<WorkImg<>> copy;
+  std::optional<EngineImg<>> copy;
   if (iterations > 1) {
     copy.emplace(SizeOf(*img));
     if (!*copy) return FailNoMem();
@@ -1098,7 +1098,7 @@ int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float si
 
 int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR,
                        uint32_t ksize) {
-  WorkImg<> filtered(SizeOf(*disp));
+  EngineImg<> filtered(SizeOf(*disp));
   if (!filtered) {
     return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "Create Image fail in line%d of %s.\n");
   }

@@ -2,7 +2,6 @@
 #include <array>
 
 #include "basic/cvtcolor/cvtcolor.h"
-#include "basic/cvtcolor/frame.h"
 #include "basic/mat/core/img.h"
 #include "basic/resize/resize.h"
 #include "basic/utils/log.h"
@@ -46,15 +45,16 @@ int MergeIntoNv12(const ZolvicImg* inset, void* nv12, ZolvicSize size, float pos
                   float h_ratio) {
   const ZolvicSize inset_size = {Saturate<int>(size.w * w_ratio), Saturate<int>(size.h * h_ratio)};
   const bool shown = inset_size.w >= 1 && inset_size.h >= 1;
-  const MatPtr gray = shown ? CreateScratchMat(inset_size, 1, ZOLVIC_MAT_U8) : nullptr;
-  const MatPtr rgb = CreateScratchMat(size, 3, ZOLVIC_MAT_U8);
+  // Engine images, as the frame's own are.
+  const ImgPtr gray(shown ? CreateGrayImg(inset_size) : nullptr);
+  const ImgPtr rgb(ZolvicCreateImg(size, 1, {ZOLVIC_IMG_RGB}, -1, 0));
   if ((shown && !gray) || !rgb) return ZOLVIC_ERR_NO_MEM;
 
   if (shown) ZOLVIC_TRY(ZolvicResize(inset, gray.get(), ZOLVIC_RESIZE_BILINEAR));
   ZOLVIC_TRY(ZolvicCvtcolor(nv12, rgb.get(), ZOLVIC_CVT_NV122RGB));
   if (shown) {
     PasteGray(PlaneOf<const uint8_t>(*gray),
-              {Saturate<int>(size.w * pos), Saturate<int>(size.h * pos)}, PlaneOf<uint8_t>(*rgb));
+              {Saturate<int>(size.w * pos), Saturate<int>(size.h * pos)}, PlaneOf(*rgb, 3));
   }
   return ZolvicCvtcolor(rgb.get(), nv12, ZOLVIC_CVT_RGB2NV12);
 }
@@ -95,18 +95,18 @@ int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* 
   const ZolvicSize chroma = {y->width / 2, y->height / 2};
   const bool has_chroma = chroma.w > 0 && chroma.h > 0;
   if (!Holds(u, chroma) || !Holds(v, chroma)) return 0;
-  const MatPtr nv12 = CreateScratchMat({y->width, y->height / 2 * 3}, 1, ZOLVIC_MAT_U8);
+  const ImgPtr nv12(ZolvicCreateImg(SizeOf(*y), 1, {ZOLVIC_IMG_NV12}, -1, 0));
   if (!nv12) return 0;
-  const ZolvicMat luma = cvt::LumaOf(*nv12);
-  const auto pairs = PlaneOf<uint8_t>(cvt::ChromaOf(*nv12));
-  CopyPlane(PlaneOf(*y), PlaneOf<uint8_t>(luma));
+  const PlaneView<uint8_t> luma = PlaneOf(*nv12);
+  const PlaneView<uint8_t> pairs = {nv12->data[1], 2 * chroma.w, chroma.h, 1, nv12->pitch[1]};
+  CopyPlane(PlaneOf(*y), luma);
   if (has_chroma) {
     MergeUV(u->data[0], chroma.h, chroma.w, u->pitch[0], v->data[0], chroma.h, chroma.w,
             v->pitch[0], pairs.data, chroma.h, 2 * chroma.w, pairs.pitch);
   }
 
   if (MergeIntoNv12(inset, nv12.get(), SizeOf(*y), pos, w_ratio, h_ratio) == ZOLVIC_OK) {
-    CopyPlane(PlaneOf<uint8_t>(luma), PlaneOf(*y));
+    CopyPlane(PlaneView<const uint8_t>(luma), PlaneOf(*y));
     if (has_chroma) {
       SepUV(pairs.data, chroma.h, 2 * chroma.w, pairs.pitch, u->data[0], chroma.h, chroma.w,
             u->pitch[0], v->data[0], chroma.h, chroma.w, v->pitch[0]);

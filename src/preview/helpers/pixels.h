@@ -28,6 +28,21 @@ inline void CopyFirstPlane(const ZolvicImg& src, const ZolvicImg& dst) {
 
 using Histogram = std::array<uint32_t, 256>;
 
+// A step's one-channel working image where the step creates an engine image: numeric, zeroed,
+// with rows of exactly its width, in the memory manager's default kind.
+template <typename T = uint8_t>
+class EngineImg {
+ public:
+  explicit EngineImg(ZolvicSize size) : img_(CreateNumericImg(size, kElemTypeOf<T>)) {}
+
+  explicit operator bool() const { return img_ != nullptr; }
+  ZolvicImg* get() { return img_.get(); }
+  PlaneView<T> plane() const { return PlaneOf<T>(*img_); }
+
+ private:
+  ImgPtr img_;
+};
+
 // A job's one-channel working image: zeroed, tight, and on the heap, where it is cheap to make.
 template <typename T = uint8_t>
 class WorkImg {

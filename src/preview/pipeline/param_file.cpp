@@ -42,7 +42,8 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n",
                     path ? path : "(null)");
   }
-  const auto text = AllocateArray<char>(size + 1);
+  // Of the memory manager's default kind, whose failure the text names; one byte more ends it.
+  const Block<char[]> text(static_cast<char*>(ZolvicAllocate(static_cast<uint64_t>(size) + 1)));
   if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");
   if (std::fread(text.get(), 1, size, input.get()) == 0) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read fail...\n");

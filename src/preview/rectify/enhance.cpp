@@ -97,12 +97,12 @@ float laplacianVariance(GrayView image, PlaneView<uint8_t> scratch) {
 
 void Laplacian(GrayView src, PlaneView<uint8_t> dst) {
   // The result collects apart from the source, so the two may be one image.
-  const MatPtr result = CreateScratchMat({src.width, src.height}, 1, ZOLVIC_MAT_U8);
+  const ImgPtr result(CreateNumericImg({src.width, src.height}, ZOLVIC_MAT_U8));
   if (!result) {
     LOG_ERROR_HERE(kTag, "Create Image fail in line%d of %s.\n", __LINE__, __FILE__);
     return;
   }
-  const PlaneView<uint8_t> staged = PlaneOf<uint8_t>(*result);
+  const PlaneView<uint8_t> staged = PlaneOf(*result);
   CopyPlane(src, staged);
   ForEachLaplacian(
       src, [&](int x, int y, int laplacian) { staged.row(y)[x] = Saturate<uint8_t>(-laplacian); });

@@ -142,7 +142,7 @@ int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, Z
   if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
 
   // Matching reads a copy of the auxiliary image, which the enhancement may change.
-  std::optional<WorkImg<>> enhanced;
+  std::optional<EngineImg<>> enhanced;
   const ZolvicImg* matched_aux = st->auxD2;
   if (st->calibInfo.enhance) {
     enhanced.emplace(SizeOf(*st->auxD2));

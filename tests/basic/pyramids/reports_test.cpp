@@ -6,6 +6,7 @@
 #include "basic/pyramids/pyramid_steps.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
+#include "support/faults.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -291,6 +292,51 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                         {-1, "PyramidUp5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
                         {-1, "PyramidUp5x5OpenclU8C1", "kernels run error"},
                         {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
+}
+
+// The bordered copy lies in the source's memory, and the NEON kernels' row buffers in the memory
+// manager's default kind, ION: with the first ION block refused, a copy of an ION source fails,
+// and a heap source takes its copy from the heap and then fails on NEON at the row buffer.
+TEST_F(PyramidReportsTest, TemporariesLieInTheMemoryTheirStepsName) {
+  TestMat ion(RandomMat({7, 5}, CV_8U), 0, Memory::kIon);
+  const MatPtr heap_mat =
+      CreateMat({7, 5}, 1, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST | ZOLVIC_MAT_MEM_HEAP);
+  ASSERT_NE(heap_mat, nullptr);
+  ZolvicMat* const heap = heap_mat.get();
+  ZolvicMat* const ion_src = ion.get();
+  TestMat down({4, 3}, CV_8U, 0, Memory::kIon), up({14, 10}, CV_8U, 0, Memory::kIon);
+  const ExpectedReports no_block = {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
+                                    {-3, "ZolvicAllocInternal", "no mem"}};
+  const auto then = [&](ExpectedReports more) {
+    ExpectedReports all = no_block;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const ExpectedReports no_copy = {{-3, "MatInitData", "no mem"},
+                                   {-1, "ZolvicCreateMat", "init mat data fail"}};
+  using Call = std::function<int(ZolvicMat*, ZolvicMat*)>;
+  for (const auto& [what, call, src, dst, status, expected] :
+       {std::tuple<const char*, Call, ZolvicMat*, TestMat*, int, ExpectedReports>{
+            "portable down, ION source", Down(ZOLVIC_IMPL_NONE), ion_src, &down, -3,
+            then({no_copy[0],
+                  no_copy[1],
+                  {-3, "ZolvicPyramidDownNone", "ZolvicCreateMat fail...\n"}})},
+        {"NEON down, ION source", Down(ZOLVIC_IMPL_NEON), ion_src, &down, -3,
+         then(
+             {no_copy[0], no_copy[1], {-3, "ZolvicPyramidDownNeon", "ZolvicCreateMat fail...\n"}})},
+        {"portable down, heap source", Down(ZOLVIC_IMPL_NONE), heap, &down, 0, {}},
+        {"NEON down, heap source", Down(ZOLVIC_IMPL_NEON), heap, &down, -1,
+         then({{-3, "PyramidDownKernal5NeonU8C1", "ZolvicAllocate fail...\n"},
+               {-1, "ZolvicPyramidDownNeon", "pyramid down the mat"}})},
+        {"NEON up, heap source", Up(ZOLVIC_IMPL_NEON), heap, &up, -1,
+         then({{-3, "PyramidUpKernal5NeonU8C1", "ZolvicAllocate fail...\n"},
+               {-1, "ZolvicPyramidUpNeon", "pyramid up the mat"}})}}) {
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    Reports reports;
+    EXPECT_EQ(call(src, dst->get()), status) << what;
+    ExpectReported(reports, expected, what);
+  }
 }
 
 }  // namespace

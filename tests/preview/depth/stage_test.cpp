@@ -39,9 +39,37 @@ TEST_F(DepthStageTest, RecoversTheLayersAtEachOrientationDespiteUnequalExposure)
     EXPECT_EQ(stage.Run(false, true), ZOLVIC_OK);
     EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.refined)), CodeOf(14), 6));
     EXPECT_TRUE(AllNear(OnWall(AsCv(*stage.refined)), CodeOf(3), 8));
-    // The only ION blocks of the two runs: the bordered copies that the blur of the mask's
-    // gradient border makes in the memory of the mask, one a run.
-    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks + 2);
+    // The only ION blocks of the two runs are the refine job's working images, which its steps
+    // create as engine images: the tagging's gradient map, its blurred mask and the two bordered
+    // copies of that blur's passes, the fill mask, the smoothing's clone and the filter's working
+    // images (the x86 filter, which reads the guide across, needs one, the other two).
+#if defined(__AVX2__)
+    constexpr int kFilterImages = 1;
+#else
+    constexpr int kFilterImages = 2;
+#endif
+    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks + 6 + kFilterImages);
+  }
+}
+
+// The refine job's working images are engine images in ION, so that each one refused fails its
+// own step, with the step's text.
+TEST_F(DepthStageTest, TheRefineJobsWorkingImagesAreEngineImages) {
+  const CardScene scene(kSize, 3, 14, 0);
+  for (const auto& [nth, step] : {std::pair{1, "[MaskTag "},
+                                  {2, "[GradientBorder "},
+                                  {5, "[PreviewSpDispMskFill "},
+                                  {6, "[PreviewDepthSmooth "}}) {
+    DepthStage stage(kSize, kRange, 0, 4);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    stage.Load(scene.main, scene.aux);
+    ASSERT_EQ(stage.Run(true, false), ZOLVIC_OK);
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    const stand_in::LogCapture log;
+    stage.Run(false, true);
+    EXPECT_THAT(log.Text(), HasSubstr(std::string(step))) << nth;
+    EXPECT_THAT(log.Text(), HasSubstr("Create Image fail in line")) << nth;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/engine.h"
+#include "support/faults.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
 #include "support/test_mat.h"
@@ -123,6 +124,35 @@ TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
   EXPECT_TRUE(MatsNear(v_plane.cv(), v, 1));
   EXPECT_EQ(cv::countNonZero(u_plane.cv().col(16) != 30), 0);
   EXPECT_EQ(cv::countNonZero(v_plane.cv().row(8) != 40), 0);
+}
+
+// The composed frame, the inset and the RGB picture are engine images in ION: with any one of
+// them refused, the frame is left as it was.
+TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  for (int nth = 1; nth <= 3; ++nth) {
+    TestMat y_plane(y), u_plane(u), v_plane(v), frame(RandomMat({32, 24}, CV_8U, 4));
+    const cv::Mat packed = frame.cv().clone();
+    ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+    ZolvicImg frame_img = frame.img(ZOLVIC_IMG_NV12);
+    {
+      FaultGuard faults;
+      faults.FailIonAllocation(nth);
+      EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+    }
+    if (nth < 3) {
+      FaultGuard faults;
+      faults.FailIonAllocation(nth);
+      EXPECT_EQ(MergeShowImg(&white, &frame_img, 0.25F, 0.5F, 0.5F), 0);
+    }
+    EXPECT_TRUE(MatsNear(y_plane.cv(), y, 0)) << nth;
+    EXPECT_TRUE(MatsNear(u_plane.cv(), u, 0)) << nth;
+    EXPECT_TRUE(MatsNear(v_plane.cv(), v, 0)) << nth;
+    EXPECT_TRUE(MatsNear(frame.cv(), packed, 0)) << nth;
+  }
 }
 
 TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {

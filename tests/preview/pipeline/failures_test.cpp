@@ -89,6 +89,24 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        -1,
        {{"DUZ_Preview_Test", "[ZOLVIC_PreviewReadParamsFromJSON #] read json @.gone file fail\n"},
         {kProc, kLaunchFailed}}},
+      {"Launch without a block for the parameter text",
+       [](Host& h) {
+         // The text is read into a block of the default kind, ION, after the libraries' start.
+         int nth = 1;
+         for (; nth < 64; ++nth) {
+           FaultGuard faults;
+           faults.FailIonAllocation(nth);
+           const stand_in::LogCapture probe;
+           if (h.Launch() == 0) return ZOLVIC_PreviewBokeh_Destroy(&h.engine), 0;
+           if (probe.Text().find("ZolvicAllocate fail") != std::string::npos) break;
+         }
+         FaultGuard faults;
+         faults.FailIonAllocation(nth);
+         return h.Launch();
+       },
+       -1,
+       {{"DUZ_Preview_Test", "[ZOLVIC_PreviewReadParamsFromJSON #] ZolvicAllocate fail...\n"},
+        {kProc, kLaunchFailed}}},
       {"Launch with an aux camera smaller than the depth",
        [](Host& h) {
          h.launch.auxWidth = 100;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "stage.h"
+#include "support/faults.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -35,6 +36,21 @@ TEST(EnhanceTest, LaplacianInPlaceEqualsOutOfPlace) {
     Laplacian(ViewOf(same), ViewOf(same));
     EXPECT_EQ(cv::norm(same, expected, cv::NORM_INF), 0) << size;
   }
+}
+
+// The result collects in a numeric engine image, in ION: without that block the destination is
+// left as it was.
+TEST(EnhanceTest, LaplacianCollectsInAnEngineImage) {
+  const cv::Mat source = Texture({31, 17}, 1, 31);
+  cv::Mat apart(source.size(), CV_8U, cv::Scalar(7));
+  {
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    Laplacian(ViewOf(source), ViewOf(apart));
+  }
+  EXPECT_EQ(cv::countNonZero(apart != 7), 0);
+  Laplacian(ViewOf(source), ViewOf(apart));
+  EXPECT_EQ(cv::norm(apart, LiteralLaplacian(source), cv::NORM_INF), 0);
 }
 
 TEST(EnhanceTest, WeightedSumTruncatesAndClamps) {

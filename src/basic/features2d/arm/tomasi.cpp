@@ -119,10 +119,11 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
 int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
                             int aperture, ZolvicBorderType border) {
   const auto [w, h] = src.size();
-  // The bordered source lies where the source does.
+  // The bordered source lies where the source does, and so do the products and their ring, which
+  // stand for the covariance image and its bordered copy.
   const MatPtr bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src.flag);
   const MatPtr scratch =
-      bordered ? CreateScratchMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32) : nullptr;
+      bordered ? CreateMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32, src.flag) : nullptr;
   if (!scratch) return FailCornerMap();
   if (ZolvicMakeBorder(&src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");

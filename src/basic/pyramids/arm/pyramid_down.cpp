@@ -49,8 +49,10 @@ template <typename Kernel, typename Pixel = typename Kernel::Pixel>
 int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst, CallSite site) {
   using Sum = typename Kernel::Sum;
   using N = Neon<Sum>;
-  // One more, for the odd lane that the last load of even sums brings along.
-  const Block<Sum[]> buffer = AllocateArray<Sum>(bordered.width + 1);
+  // One more, for the odd lane that the last load of even sums brings along; of the memory
+  // manager's default kind.
+  const Block<Sum[]> buffer(
+      static_cast<Sum*>(ZolvicAllocate(sizeof(Sum) * (size_t{1} + bordered.width))));
   if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n", site);
   Sum* const sums = buffer.get();
 

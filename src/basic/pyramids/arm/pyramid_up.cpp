@@ -27,7 +27,9 @@ void ExpandSums(uint16_t* sums, int width, uint8_t* out) {
 
 int PyramidUpKernal5NeonU8C1(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
   const size_t length = src.width + 2;
-  const Block<uint16_t[]> buffer = AllocateArray<uint16_t>(2 * length);
+  // The memory manager's default kind.
+  const Block<uint16_t[]> buffer(
+      static_cast<uint16_t*>(ZolvicAllocate(sizeof(uint16_t) * 2 * length)));
   if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n");
   uint16_t* const even = buffer.get() + 1;
   uint16_t* const odd = even + length;

@@ -18,7 +18,7 @@ void CountDispD1(stPreviewDepth* ctx) {
 
 void PrepareGuide(stDepthSolveParams& solve, ZolvicImg* image) {
   if (solve.guideMedian == 1) {
-    WorkImg<> unfiltered(SizeOf(*image));
+    EngineImg<> unfiltered(SizeOf(*image));
     if (unfiltered) {
       CopyPlane(PlaneOf(*image), unfiltered.plane());
       LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), image, 3);
@@ -40,7 +40,7 @@ int MaskTagWhenFilling(const ZolvicImg* mask, stMaskTagParams params) {
 int SpRefineMaskFilling(stPreviewDepth* ctx, int least_range, int mode) {
   if (!ctx || !ctx->refined || !ctx->conf || !ctx->stereo.tagParams.tag) return FailNull();
   constexpr int kTagFallBack = 10000;
-  WorkImg<> fill_mask(SizeOf(*ctx->refined));
+  EngineImg<> fill_mask(SizeOf(*ctx->refined));
   if (!fill_mask) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
