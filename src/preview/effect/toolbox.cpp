@@ -181,7 +181,7 @@ int DivideDisparity(stBokehPreview& ctx) {
   if (!ctx.depth || !ctx.depth->data[0]) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
-  WorkImg<> mark(SizeOf(*ctx.depth));
+  EngineImg<> mark(SizeOf(*ctx.depth));
   if (!mark) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "ZolvicCreateImg fail at line%d of %s.\n");
   }

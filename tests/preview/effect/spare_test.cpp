@@ -147,6 +147,14 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
          return status;
        },
        ZOLVIC_ERR_NULL_PTR, "[DivideDisparity "},
+      {"dividing without a mark",
+       [&] {
+         stand_in::FailIonAllocation(1);  // The mark is an engine image.
+         const int status = DivideDisparity(stage);
+         stand_in::FailIonAllocation(0);
+         return status;
+       },
+       ZOLVIC_ERR_NULL_PTR, "ZolvicCreateImg fail at line"},
   };
   for (const auto& c : cases) {
     const stand_in::LogCapture log;
