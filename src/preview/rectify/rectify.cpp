@@ -62,11 +62,19 @@ void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
   CopyPlane(PlaneOf(from), PlaneOf(to).window(0, 0, from.width, from.height));
 }
 
+// A failure that returns has logged its cause; only one that throws (memory that cannot be had)
+// is logged here.
 int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused,
               CallSite site) {
-  const int status =
-      Guarded([&] { return UpdateAlignment(st, matched_aux, trigger, refused); }, site);
-  if (status == ZOLVIC_OK) return status;
+  bool returned = false;
+  const int status = Guarded(
+      [&] {
+        const int outcome = UpdateAlignment(st, matched_aux, trigger, refused);
+        returned = true;
+        return outcome;
+      },
+      site);
+  if (returned || status == ZOLVIC_OK) return status;
   return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
 }
 

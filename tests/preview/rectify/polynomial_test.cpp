@@ -125,6 +125,11 @@ TEST(SmallMatTest, InvertsWhatHasADeterminant) {
   EXPECT_EQ(DetMat(m), -4);
   ASSERT_TRUE(InverseMat(m, &result) && MultMat(m, result, &result));
   EXPECT_EQ(result.values, identity.values);
+  // Each element is a cofactor over the determinant.
+  ASSERT_TRUE(InverseMat({2, 2, {4, 7, 2, 6}}, &result));
+  EXPECT_EQ(result.values, (std::vector<double>{6 / 10.0, -7 / 10.0, -2 / 10.0, 4 / 10.0}));
+  ASSERT_TRUE(InverseMat({1, 1, {-8}}, &result));
+  EXPECT_EQ(result.values, std::vector<double>{-0.125});
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(InverseMat({2, 2, {1, 2, 3, 6}}, &result), 0);

@@ -1,6 +1,8 @@
 // The stage through its exported interface.
 #include "stage.h"
 
+#include <android/log.h>
+
 #include <opencv2/video/tracking.hpp>
 #include <sstream>
 
@@ -114,9 +116,15 @@ TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
   // And the first still warps by its own fit.
   EXPECT_TRUE(MatsNear(stage.Run(in, kStereo).aux, warped));
 
+  // A frame without matches logs its cause and nothing more.
   const Frame blank = {cv::Mat(kD1, CV_8U, 90), in.aux};
+  const stand_in::LogCapture log;
   EXPECT_TRUE(Unchanged(stage.Run(blank, kCalib | kStereo), blank));
-  EXPECT_THAT(log_.Text(), HasSubstr("Match points size error\n"));
+  std::vector<std::string> errors;
+  for (const stand_in::LogLine& line : log.Lines()) {
+    if (line.priority == ANDROID_LOG_ERROR) errors.push_back(line.text);
+  }
+  EXPECT_THAT(errors, testing::ElementsAre("[DUZ_PreviewCalib] Match points size error\n"));
   EXPECT_EQ(stage.H(), fitted);
 }
 

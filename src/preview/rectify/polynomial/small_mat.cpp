@@ -68,9 +68,26 @@ double DetMat(const SmallMat& m) {
   return determinant;
 }
 
+// The adjugate over the determinant: element (i, j) is the cofactor of (j, i) over DetMat (m).
 int InverseMat(const SmallMat& m, SmallMat* inv) {
-  if (m.rows == 0 || DetMat(m) == 0) return Refuse("error: In InverseMat(DetMat(mat) == 0)");
-  return Store(inverse(Dense(m)), inv);
+  const double determinant = m.rows == 0 ? 0 : DetMat(m);
+  if (determinant == 0) return Refuse("error: In InverseMat(DetMat(mat) == 0)");
+  const uint32_t n = m.rows;
+  SmallMat result = {n, n, std::vector<double>(size_t{n} * n)};
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t j = 0; j < n; ++j) {
+      SmallMat minor = {n - 1, n - 1, {}};
+      for (uint32_t r = 0; r < n; ++r) {
+        for (uint32_t c = 0; c < n; ++c) {
+          if (r != j && c != i) minor.values.push_back(m.values[r * n + c]);
+        }
+      }
+      const double cofactor = ((i + j) % 2 == 0 ? 1 : -1) * DetMat(minor);
+      result.values[i * n + j] = cofactor / determinant;
+    }
+  }
+  *inv = std::move(result);
+  return 1;
 }
 
 void PrintMat(const SmallMat& m) {
