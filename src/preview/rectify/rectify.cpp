@@ -1,8 +1,6 @@
 // The stage's life cycle and its step.
 #include <zolvic_utils/bmp.h>
 
-#include <optional>
-
 #include "basic/utils/memory.h"
 #include "preview/helpers/pixels.h"
 #include "preview/rectify/alignment.h"
@@ -149,21 +147,17 @@ int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, Z
   LogUnsupportedMode(st, " ");
   if (st->enRectifyWorkingModeInst != kModeRectify) return ZOLVIC_OK;
 
-  // Matching reads a copy of the auxiliary image, which the enhancement may change.
-  std::optional<EngineImg<>> enhanced;
-  const ZolvicImg* matched_aux = st->auxD2;
-  if (st->calibInfo.enhance) {
-    enhanced.emplace(SizeOf(*st->auxD2));
-    if (!*enhanced) return STAGE_FAIL(ZOLVIC_OK, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
-    CopyPlane(PlaneOf<const uint8_t>(*st->auxD2), enhanced->plane());
-    matched_aux = enhanced->get();
-    // A failure leaves the caller's images as they came.
-    if (QxImageEnhanceProc(st, st->mainD2, st->auxD2, enhanced->get()) != ZOLVIC_OK) {
-      return ZOLVIC_OK;
-    }
+  // Matching reads a clone of the auxiliary image, which the enhancement may change.
+  const ImgPtr matched_aux(ZolvicCloneImg(st->auxD2));
+  if (!matched_aux) return STAGE_FAIL(ZOLVIC_OK, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
+  // A failure leaves the caller's images as they came.
+  if (st->calibInfo.enhance &&
+      QxImageEnhanceProc(st, st->mainD2, st->auxD2, matched_aux.get()) != ZOLVIC_OK) {
+    return ZOLVIC_OK;
   }
 
-  if (!calib || Calibrate(*st, matched_aux, trigger, recalcHomography, CallSite{}) == ZOLVIC_OK) {
+  if (!calib ||
+      Calibrate(*st, matched_aux.get(), trigger, recalcHomography, CallSite{}) == ZOLVIC_OK) {
     RectifyImages(*st, stereo);
     CopyOut(*st->mainD1, *mainD1);
     CopyOut(*st->auxD1, *auxD1);

@@ -167,6 +167,20 @@ TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
   EXPECT_THAT(log_.Text(), HasSubstr("Input null ptr"));
 }
 
+// Every frame's matching reads a clone of the auxiliary image, enhanced or not: without one the
+// frame passes unrectified.
+TEST_F(StageTest, AFrameWithoutItsCloneOfTheAuxiliaryImagePassesThrough) {
+  const Frame in = Scene();
+  Stage stage;
+  const stand_in::LogCapture log;
+  FaultGuard faults;
+  faults.FailIonAllocation(1);
+  EXPECT_TRUE(Unchanged(stage.Run(in, kCalib | kStereo), in));
+  faults.Disarm();
+  EXPECT_THAT(log.Text(), HasSubstr("[PreviewCalibAndRectify "));
+  EXPECT_THAT(log.Text(), HasSubstr("ZolvicCreateImg fail in line"));
+}
+
 // The lens is read at the radius that the sizes and scales give, whatever they are: no crop size
 // (an infinite centre offset), no calibration (a sensor of size 0, so a corner radius of 0) or a
 // scale of 0 leave no pixel but the centre with a source, and the frame turns black.
