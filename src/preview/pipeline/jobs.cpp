@@ -57,7 +57,7 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_Plane
     const int status = PreviewCalibAndRectify(
         &engine.rectify, engine.mainD1.get(), engine.auxD1.get(), engine.MainAtRefineSize(),
         engine.AuxAtRefineSize(), engine.recalcRequest, job == PREVIEW_JOB_CALIB,
-        job == PREVIEW_JOB_STEREO, /*trigger=*/false, "");
+        job == PREVIEW_JOB_STEREO, (job & PREVIEW_JOB_TRIGGER) != 0, "");
     if (status != ZOLVIC_OK) {
       return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kCalibStageTag,
                       "Err: PreviewCalibAndRectify() err with (%d)!\n", status);
