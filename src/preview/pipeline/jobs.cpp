@@ -66,19 +66,22 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_Plane
   return PreviewDispatchJobs(eng, outY, outUV);
 }
 
-void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
+int PreviewDestroyEachPicAll(stPreviewEngine* eng) {
+  stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
   if (UsesAuxFrame(job)) PreviewDestoryEachPic_CalibAndRectify(&engine.rectify);
   PreviewDestoryEachPic_StereoDepth(&engine.depthJob.context, UsesAuxFrame(job),
                                     job == PREVIEW_JOB_REFINE);
   PreviewDestoryEachPic_BokehEffect(&engine.bokehJob.context);
+  return ZOLVIC_OK;
 }
 
 // The jobs log under the names of their threads' bodies.
 void MainJob(stPreviewEngine& engine, const char* body) {
   PreviewPrepareFrame(&engine);
   if (ZOLVIC_PreviewBokehProc(&engine, &engine.outY, &engine.outUV) == ZOLVIC_OK) {
-    return PreviewDestroyEachPicAll(engine);
+    PreviewDestroyEachPicAll(&engine);
+    return;
   }
   LOG_ERROR(kProcTag, "[%s %d] ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", body, __LINE__,
             __LINE__, __FILE__);

@@ -42,7 +42,9 @@ ZolvicBokehHandle* InitPreviewZolvicLib(bool* accel_in) {
   int status = StartBasicLib(accel);
   ZolvicBokehHandle* bokeh = nullptr;
   if (status == ZOLVIC_OK) {
-    LOG_INFO(kLaunchTag, "zolvic basic lib : version(%s)\n", ZolvicGetBasicLibVersion());
+    if (const char* version = ZolvicGetBasicLibVersion()) {
+      LOG_INFO(kLaunchTag, "zolvic basic lib : version(%s)\n", version);
+    }
     const ZolvicBokehInitParam param = {
         1, accel ? ZOLVIC_BOKEH_TARGET_QCOM_SM8250 : ZOLVIC_BOKEH_TARGET_NONE, 0};
     bokeh = ZolvicBokehInit(&param, &status);
@@ -90,9 +92,9 @@ void FreeEngine(stPreviewEngine* engine) {
     }
     ctrl->cond.notify_all();
   }
-  PreviewDestroyThread(engine->depthJob.ctrl);
-  PreviewDestroyThread(engine->bokehJob.ctrl);
-  PreviewDestroyThread(engine->mainThread);
+  PreviewDestroyThread(&engine->depthJob.ctrl);
+  PreviewDestroyThread(&engine->bokehJob.ctrl);
+  PreviewDestroyThread(&engine->mainThread);
   ReleaseStages(*engine);
 
   // The engine's images must go before the memory manager does.

@@ -80,6 +80,15 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        },
        -3,
        {{kProc, kLaunchFailed}}},
+      {"Launch when neither configuration's libraries start",
+       [](Host& h) {
+         FaultGuard faults;
+         faults.RefuseIonDevice();
+         return h.Launch();
+       },
+       -1,
+       {{"DUZ_Preview_Test", "[InitPreviewZolvicLib #] error(-#) error_str(@)\n"},
+        {kProc, "[ZOLVIC_PreviewBokeh_Launch #] InitPreviewZolvicLib fail...\n"}}},
       {"Launch without a parameter file",
        [](Host& h) {
          h.params_path += ".gone";
