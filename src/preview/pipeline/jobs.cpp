@@ -57,7 +57,7 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_Plane
     const int status = PreviewCalibAndRectify(
         &engine.rectify, engine.mainD1.get(), engine.auxD1.get(), engine.MainAtRefineSize(),
         engine.AuxAtRefineSize(), engine.recalcRequest, job == PREVIEW_JOB_CALIB,
-        job == PREVIEW_JOB_STEREO, /*trigger=*/false, "");
+        job == PREVIEW_JOB_STEREO, (job & PREVIEW_JOB_TRIGGER) != 0, "");
     if (status != ZOLVIC_OK) {
       return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kCalibStageTag,
                       "Err: PreviewCalibAndRectify() err with (%d)!\n", status);
@@ -66,19 +66,22 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_Plane
   return PreviewDispatchJobs(eng, outY, outUV);
 }
 
-void PreviewDestroyEachPicAll(stPreviewEngine& engine) {
+int PreviewDestroyEachPicAll(stPreviewEngine* eng) {
+  stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
   if (UsesAuxFrame(job)) PreviewDestoryEachPic_CalibAndRectify(&engine.rectify);
   PreviewDestoryEachPic_StereoDepth(&engine.depthJob.context, UsesAuxFrame(job),
                                     job == PREVIEW_JOB_REFINE);
   PreviewDestoryEachPic_BokehEffect(&engine.bokehJob.context);
+  return ZOLVIC_OK;
 }
 
 // The jobs log under the names of their threads' bodies.
 void MainJob(stPreviewEngine& engine, const char* body) {
   PreviewPrepareFrame(&engine);
   if (ZOLVIC_PreviewBokehProc(&engine, &engine.outY, &engine.outUV) == ZOLVIC_OK) {
-    return PreviewDestroyEachPicAll(engine);
+    PreviewDestroyEachPicAll(&engine);
+    return;
   }
   LOG_ERROR(kProcTag, "[%s %d] ZOLVIC_PreviewBokehProc fail at Line %d of %s ! \n", body, __LINE__,
             __LINE__, __FILE__);

@@ -35,21 +35,22 @@ void StopLibraries(ZolvicBokehHandle* bokeh) {
   ZolvicBasicLibUnit();
 }
 
-// Starts both libraries for the configuration *accel names, or leaves both stopped and returns
-// null.
+// Starts both libraries for the configuration *accel names. Null when either fails; the engine
+// library's start then counts, and the caller stops both.
 ZolvicBokehHandle* InitPreviewZolvicLib(bool* accel_in) {
   const bool accel = *accel_in;
   int status = StartBasicLib(accel);
   ZolvicBokehHandle* bokeh = nullptr;
   if (status == ZOLVIC_OK) {
-    LOG_INFO(kLaunchTag, "zolvic basic lib : version(%s)\n", ZolvicGetBasicLibVersion());
+    if (const char* version = ZolvicGetBasicLibVersion()) {
+      LOG_INFO(kLaunchTag, "zolvic basic lib : version(%s)\n", version);
+    }
     const ZolvicBokehInitParam param = {
         1, accel ? ZOLVIC_BOKEH_TARGET_QCOM_SM8250 : ZOLVIC_BOKEH_TARGET_NONE, 0};
     bokeh = ZolvicBokehInit(&param, &status);
   }
   if (!bokeh) {
     LOG_ERROR_HERE(kLaunchTag, "error(%d) error_str(%s)\n", status, ZolvicGetErrorString(status));
-    StopLibraries(nullptr);
   } else if (const char* version = ZolvicBokehGetVer(bokeh)) {
     LOG_INFO(kLaunchTag, "zolvic bokeh lib : version(%s)\n", version);
   }
@@ -90,9 +91,9 @@ void FreeEngine(stPreviewEngine* engine) {
     }
     ctrl->cond.notify_all();
   }
-  PreviewDestroyThread(engine->depthJob.ctrl);
-  PreviewDestroyThread(engine->bokehJob.ctrl);
-  PreviewDestroyThread(engine->mainThread);
+  PreviewDestroyThread(&engine->depthJob.ctrl);
+  PreviewDestroyThread(&engine->bokehJob.ctrl);
+  PreviewDestroyThread(&engine->mainThread);
   ReleaseStages(*engine);
 
   // The engine's images must go before the memory manager does.
@@ -120,12 +121,15 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
   bool accel = true;
   engine->bokehLib = InitPreviewZolvicLib(&accel);
   if (!engine->bokehLib) {
+    StopLibraries(nullptr);
     accel = false;
     engine->bokehLib = InitPreviewZolvicLib(&accel);
   }
   engine->accel = accel;
   if (!engine->bokehLib) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "InitPreviewZolvicLib fail...\n");
+    LOG_ERROR_HERE(kProcTag, "InitPreviewZolvicLib fail...\n");
+    StopLibraries(nullptr);
+    return ZOLVIC_ERR_UNKNOWN;
   }
   ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
   LogVersions();

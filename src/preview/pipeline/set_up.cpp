@@ -178,7 +178,9 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& para
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kDepthTag,
                     "Depth size larger than input aux image size!\n");
   }
-  if (!CreateOutput(engine, param) || !CreateImages(engine, param)) {
+  // The output planes are no engine image of their own: their failure has no line.
+  if (!CreateOutput(engine, param)) return ZOLVIC_ERR_UNKNOWN;
+  if (!CreateImages(engine, param)) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
   }
 

@@ -38,7 +38,8 @@ int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
   return ZOLVIC_OK;
 }
 
-int PreviewDestroyThread(stThreadCtrl& ctrl) {
+int PreviewDestroyThread(stThreadCtrl* ctrl_in) {
+  stThreadCtrl& ctrl = *ctrl_in;
   if (!ctrl.tid.joinable()) return ZOLVIC_OK;
   {
     const std::lock_guard lock(ctrl.mutex);

@@ -31,7 +31,7 @@ void ServeJobs(stThreadCtrl& ctrl, FunctionRef<void()> job);
 
 // Lets a running job finish, drops one that has not begun, and joins the thread if there is one.
 // 0, or the status of a join that failed.
-int PreviewDestroyThread(stThreadCtrl& ctrl);
+int PreviewDestroyThread(stThreadCtrl* ctrl);
 
 // While one lives the thread is idle, and its job's inputs and results are the holder's.
 class HandOff {

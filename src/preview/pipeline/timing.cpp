@@ -40,8 +40,10 @@ PreviewJobFlags PeriodicJob(const TimingPeriods& periods, uint32_t index) {
 }
 
 PreviewJobFlags JobAt(const TimingPeriods& periods, uint32_t index, bool rising) {
-  const bool triggered = rising && index > static_cast<uint32_t>(periods.triggerGuard);
-  return triggered ? PREVIEW_JOB_CALIB : PeriodicJob(periods, index);
+  uint32_t job = PeriodicJob(periods, index);
+  if (rising && index > static_cast<uint32_t>(periods.triggerGuard)) job |= PREVIEW_JOB_TRIGGER;
+  // A taken trigger leaves as a calibration frame alone.
+  return (job & PREVIEW_JOB_TRIGGER) != 0 ? PREVIEW_JOB_CALIB : static_cast<PreviewJobFlags>(job);
 }
 
 }  // namespace

@@ -11,13 +11,15 @@ struct stPreviewEngine;
 
 enum PreviewJobFlags : uint32_t {
   PREVIEW_JOB_NONE = 0,
-  PREVIEW_JOB_CALIB = 1,   // Align the two cameras anew.
-  PREVIEW_JOB_STEREO = 2,  // Rectify and match.
-  PREVIEW_JOB_REFINE = 4,  // Find the person and make the newest disparity dense.
+  PREVIEW_JOB_CALIB = 1,    // Align the two cameras anew.
+  PREVIEW_JOB_STEREO = 2,   // Rectify and match.
+  PREVIEW_JOB_REFINE = 4,   // Find the person and make the newest disparity dense.
+  PREVIEW_JOB_TRIGGER = 8,  // The host's trigger was taken; never leaves the controller.
 };
 
+// Calibration, stereo or trigger: the auxiliary frame is read and the rectification runs.
 constexpr bool UsesAuxFrame(PreviewJobFlags job) {
-  return job == PREVIEW_JOB_CALIB || job == PREVIEW_JOB_STEREO;
+  return (job & (PREVIEW_JOB_CALIB | PREVIEW_JOB_STEREO | PREVIEW_JOB_TRIGGER)) != 0;
 }
 
 // In frames since the last calibration frame.

@@ -80,6 +80,15 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        },
        -3,
        {{kProc, kLaunchFailed}}},
+      {"Launch when neither configuration's libraries start",
+       [](Host& h) {
+         FaultGuard faults;
+         faults.RefuseIonDevice();
+         return h.Launch();
+       },
+       -1,
+       {{"DUZ_Preview_Test", "[InitPreviewZolvicLib #] error(-#) error_str(@)\n"},
+        {kProc, "[ZOLVIC_PreviewBokeh_Launch #] InitPreviewZolvicLib fail...\n"}}},
       {"Launch without a parameter file",
        [](Host& h) {
          h.params_path += ".gone";
@@ -135,6 +144,29 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        {{"DUZ_PreviewBokeh",
          "[ZOLVIC_PreviewMallocMomery #] ZolvicCreateImg fail in line# of @.\n"},
         {kProc, kLaunchFailed}}},
+      {"Launch without its output planes",
+       [](Host& h) {
+         // The first refused buffer that fails the set-up is that of the output, right after the
+         // depth-size check, and has no line of its own.
+         int nth = 1;
+         for (; nth < 64; ++nth) {
+           FaultGuard faults;
+           faults.FailIonAllocation(nth);
+           const stand_in::LogCapture probe;
+           if (h.Launch() == 0) {
+             ZOLVIC_PreviewBokeh_Destroy(&h.engine);
+             continue;
+           }
+           if (probe.Text().find("InitPreviewZolvicLib fail") != std::string::npos) continue;
+           EXPECT_THAT(probe.Text(), testing::Not(testing::HasSubstr("ZolvicCreateImg fail")));
+           break;
+         }
+         FaultGuard faults;
+         faults.FailIonAllocation(nth);
+         return h.Launch();
+       },
+       -1,
+       {{kProc, kLaunchFailed}}},
       {"Launch without the depth thread",
        [starts](Host& h) {
          int status = 0;

@@ -101,7 +101,7 @@ TEST(HostThreadsTest, HandOffsInARowEachRun) {
   }
   { const HandOff last(worker.ctrl); }
   worker.ctrl.running = false;
-  PreviewDestroyThread(worker.ctrl);
+  PreviewDestroyThread(&worker.ctrl);
   ASSERT_EQ(worker.seen.size(), 200U);
   for (int job = 1; job <= 200; ++job) EXPECT_EQ(worker.seen[job - 1], job);
 }

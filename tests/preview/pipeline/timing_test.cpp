@@ -35,6 +35,8 @@ TEST(TimingTest, TheControllerSetsTheEnginesJobWordAndKeepsTheTrigger) {
     engine->jobFlags = PREVIEW_JOB_REFINE;
     ZOLVIC_PreviewBokehTimingCtrl(engine.get(), &engine->prevTrigger, &trigger);
     EXPECT_EQ(engine->prevTrigger, trigger);
+    // Exactly one job or none: a taken trigger leaves as a calibration frame alone.
+    ASSERT_THAT(static_cast<uint32_t>(engine->jobFlags), testing::AnyOf(0U, 1U, 2U, 4U));
     jobs += "-CS?R"[engine->jobFlags];
   }
   EXPECT_EQ(jobs, "CSRCSR");
