@@ -56,6 +56,30 @@ int ThreadStartsOfLaunch() {
   return starts;
 }
 
+// Launches with one ION block refused: the first, in allocation order, whose refusal fails the
+// launch with a log that `is_it` takes for that block's.
+int LaunchWithoutTheBlock(Host& h, const std::function<bool(const std::string&)>& is_it) {
+  int nth = 1;
+  for (; nth < 64; ++nth) {
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    const stand_in::LogCapture probe;
+    if (h.Launch() == 0) {
+      ZOLVIC_PreviewBokeh_Destroy(&h.engine);
+      continue;
+    }
+    if (is_it(probe.Text())) break;
+  }
+  FaultGuard faults;
+  faults.FailIonAllocation(nth);
+  return h.Launch();
+}
+
+// Whether a log holds `text`.
+std::function<bool(const std::string&)> Holding(const char* text) {
+  return [text](const std::string& log) { return log.find(text) != std::string::npos; };
+}
+
 TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
   const WithoutGpu portable;
   const int starts = ThreadStartsOfLaunch();
@@ -101,17 +125,7 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
       {"Launch without a block for the parameter text",
        [](Host& h) {
          // The text is read into a block of the default kind, ION, after the libraries' start.
-         int nth = 1;
-         for (; nth < 64; ++nth) {
-           FaultGuard faults;
-           faults.FailIonAllocation(nth);
-           const stand_in::LogCapture probe;
-           if (h.Launch() == 0) return ZOLVIC_PreviewBokeh_Destroy(&h.engine), 0;
-           if (probe.Text().find("ZolvicAllocate fail") != std::string::npos) break;
-         }
-         FaultGuard faults;
-         faults.FailIonAllocation(nth);
-         return h.Launch();
+         return LaunchWithoutTheBlock(h, Holding("ZolvicAllocate fail"));
        },
        -1,
        {{"DUZ_Preview_Test", "[ZOLVIC_PreviewReadParamsFromJSON #] ZolvicAllocate fail...\n"},
@@ -128,17 +142,7 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
       {"Launch without the first image",
        [](Host& h) {
          // The first image's allocation follows those of the libraries' start.
-         int nth = 1;
-         for (; nth < 64; ++nth) {
-           FaultGuard faults;
-           faults.FailIonAllocation(nth);
-           const stand_in::LogCapture probe;
-           if (h.Launch() == 0) return ZOLVIC_PreviewBokeh_Destroy(&h.engine), 0;
-           if (probe.Text().find("ZolvicCreateImg fail") != std::string::npos) break;
-         }
-         FaultGuard faults;
-         faults.FailIonAllocation(nth);
-         return h.Launch();
+         return LaunchWithoutTheBlock(h, Holding("ZolvicCreateImg fail"));
        },
        -1,
        {{"DUZ_PreviewBokeh",
@@ -148,22 +152,11 @@ TEST(FailureTest, EachCallReturnsItsStatusAndLogsThePartsText) {
        [](Host& h) {
          // The first refused buffer that fails the set-up is that of the output, right after the
          // depth-size check, and has no line of its own.
-         int nth = 1;
-         for (; nth < 64; ++nth) {
-           FaultGuard faults;
-           faults.FailIonAllocation(nth);
-           const stand_in::LogCapture probe;
-           if (h.Launch() == 0) {
-             ZOLVIC_PreviewBokeh_Destroy(&h.engine);
-             continue;
-           }
-           if (probe.Text().find("InitPreviewZolvicLib fail") != std::string::npos) continue;
-           EXPECT_THAT(probe.Text(), testing::Not(testing::HasSubstr("ZolvicCreateImg fail")));
-           break;
-         }
-         FaultGuard faults;
-         faults.FailIonAllocation(nth);
-         return h.Launch();
+         return LaunchWithoutTheBlock(h, [](const std::string& log) {
+           if (Holding("InitPreviewZolvicLib fail")(log)) return false;
+           EXPECT_THAT(log, testing::Not(testing::HasSubstr("ZolvicCreateImg fail")));
+           return true;
+         });
        },
        -1,
        {{kProc, kLaunchFailed}}},
