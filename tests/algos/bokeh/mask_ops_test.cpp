@@ -80,7 +80,7 @@ TEST_F(MaskOpsTest, MaskedBlurKeepsThePersonOutOfTheBackground) {
     const char* failure;
   } cases[] = {
       {&narrow, 5, "ZolvicVideoBokehImgFusionImpl failed"},
-      {&narrow, 4, "ZolvicGaussianBlur failed"},
+      {&narrow, 4, ""},  // The Gaussian's step has no text.
   };
   for (const auto& c : cases) {
     const Reports reports;

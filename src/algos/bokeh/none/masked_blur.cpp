@@ -22,10 +22,11 @@ int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigm
       {&o.mask, &o.image, &o.background_weight, &o.background, &o.blurred_weight,
        &o.blurred_background, &o.full_image, &o.composite, &o.composite_up, &o.blend_mask, &o.dst},
       site));
+  // The blur's failure is reported without a text of its own.
   const auto blur = [&](const ZolvicMat& src, ZolvicMat& dst) {
     return Step(ZolvicGaussianBlur(&src, &dst, Saturate<int>(ksize), sigma, sigma,
                                    ZOLVIC_BORDER_REPLICATE, {}),
-                "ZolvicGaussianBlur failed", site);
+                "", site);
   };
   ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(&o.mask, &o.image, &o.background_weight, &o.background),
                   "ZolvicVideoBokehMaskBinarImpl failed", site));
