@@ -135,90 +135,45 @@ TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
   };
   const char* const kGaussU8 = "ZolvicBuildGaussPyramidNoneU8C1";
   const char* const kLaplacian = "ZolvicBuildLaplaPyramidNoneU8C1";
-  const struct {
-    const char* what;
-    std::function<int(ZolvicMat*, ZolvicPyramid*)> call;
-    int src_type;
-    cv::Size level0;
-    int level_type;
-    ExpectedReports reports;
-    bool level0_written;
-  } cases[] = {
-      {"sigma 0.1 with border 0",
-       gauss(0.1F, 0),
-       CV_8U,
-       {8, 6},
-       ZOLVIC_MAT_U8,
-       {{-1, kGaussU8, "kernel is not supported"},
-        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
-       true},
-      {"border 0",
-       gauss(0, 0),
-       CV_8U,
-       {8, 6},
-       ZOLVIC_MAT_U8,
-       {{-1, kGaussU8, "Unknown ZolvicBorderType"},
-        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
-       true},
-      {"U16 with border 2",
-       gauss(0, ZOLVIC_BORDER_REPLICATE),
-       CV_16U,
-       {8, 6},
-       ZOLVIC_MAT_U16,
-       {{-1, "ZolvicBuildGaussPyramidNoneU16C1", "Unknown ZolvicBorderType"},
-        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u16c1"}},
-       true},
-      {"a source wider than level 0",
-       gauss(0),
-       CV_8U,
-       {7, 6},
-       ZOLVIC_MAT_U8,
-       {{-1, kGaussU8, "size(src) > size(pyr[0])"},
-        {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}},
-       false},
-      {"a kernel of 3",
-       gauss(0, kReflect, 3),
-       CV_8U,
-       {8, 6},
-       ZOLVIC_MAT_U8,
-       {{-5, "ZolvicBuildGaussPyramidNone", "kernal size only support 5"}},
-       false},
-      {"two channels",
-       laplacian(kReflect),
-       CV_8UC2,
-       {8, 6},
-       ZOLVIC_MAT_U8,
-       {{-1, "ZolvicBuildLaplaPyramidNone", "only support single channel!"}},
-       false},
-      {"a Laplacian border 2",
-       laplacian(ZOLVIC_BORDER_REPLICATE),
-       CV_8U,
-       {8, 6},
-       ZOLVIC_MAT_U8,
-       {{-1, kLaplacian, "Unknown ZolvicBorderType"},
-        {-1, "ZolvicBuildLaplaPyramidNone", "build laplacian pyramid u8c1"}},
-       false},
-      {"a Laplacian kernel of 1",
-       laplacian(kReflect, 1),
-       CV_8U,
-       {8, 6},
-       ZOLVIC_MAT_U8,
-       {{-1, "BuildPyrGaussKernel", "do not support the size(n <= 1)"},
-        {-1, kLaplacian, "Get Gauss kernel failed"},
-        {-1, "ZolvicBuildLaplaPyramidNone", "build laplacian pyramid u8c1"}},
-       false},
-  };
-  for (const auto& c : cases) {
-    TestMat src(RandomMat({8, 6}, c.src_type), 0, Memory::kIon);
-    const PyramidPtr pyramid = MakePyramid(c.level0, 2, c.level_type);
-    Reports reports;
-    EXPECT_EQ(c.call(src.get(), pyramid.get()), std::get<0>(c.reports.front())) << c.what;
-    ExpectReported(reports, c.reports, c.what);
-    EXPECT_EQ(cv::countNonZero(Level(pyramid, 1)), 0) << c.what;
-    if (c.level0_written) {
-      EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv())) << c.what;
-    }
-  }
+  // The back ends' own reports, under the kernel's row.
+  const ExpectedReports::value_type gauss_u8_row = {-1, "ZolvicBuildGaussPyramidNone",
+                                                    "build gaussian pyramid u8c1"};
+  const ExpectedReports::value_type laplacian_row = {-1, "ZolvicBuildLaplaPyramidNone",
+                                                     "build laplacian pyramid u8c1"};
+  // One case: a U8 source of 8 x 6 into U8 levels from 8 x 6, unless it says otherwise.
+  const auto check =
+      [](const char* what, const std::function<int(ZolvicMat*, ZolvicPyramid*)>& call,
+         const ExpectedReports& expected, bool level0_written = false, int src_type = CV_8U,
+         cv::Size level0 = {8, 6}, int level_type = ZOLVIC_MAT_U8) {
+        TestMat src(RandomMat({8, 6}, src_type), 0, Memory::kIon);
+        const PyramidPtr pyramid = MakePyramid(level0, 2, level_type);
+        Reports reports;
+        EXPECT_EQ(call(src.get(), pyramid.get()), std::get<0>(expected.front())) << what;
+        ExpectReported(reports, expected, what);
+        EXPECT_EQ(cv::countNonZero(Level(pyramid, 1)), 0) << what;
+        if (level0_written) {
+          EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv())) << what;
+        }
+      };
+  check("sigma 0.1 with border 0", gauss(0.1F, 0),
+        {{-1, kGaussU8, "kernel is not supported"}, gauss_u8_row}, true);
+  check("border 0", gauss(0, 0), {{-1, kGaussU8, "Unknown ZolvicBorderType"}, gauss_u8_row}, true);
+  check("U16 with border 2", gauss(0, ZOLVIC_BORDER_REPLICATE),
+        {{-1, "ZolvicBuildGaussPyramidNoneU16C1", "Unknown ZolvicBorderType"},
+         {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u16c1"}},
+        true, CV_16U, {8, 6}, ZOLVIC_MAT_U16);
+  check("a source wider than level 0", gauss(0),
+        {{-1, kGaussU8, "size(src) > size(pyr[0])"}, gauss_u8_row}, false, CV_8U, {7, 6});
+  check("a kernel of 3", gauss(0, kReflect, 3),
+        {{-5, "ZolvicBuildGaussPyramidNone", "kernal size only support 5"}});
+  check("two channels", laplacian(kReflect),
+        {{-1, "ZolvicBuildLaplaPyramidNone", "only support single channel!"}}, false, CV_8UC2);
+  check("a Laplacian border 2", laplacian(ZOLVIC_BORDER_REPLICATE),
+        {{-1, kLaplacian, "Unknown ZolvicBorderType"}, laplacian_row});
+  check("a Laplacian kernel of 1", laplacian(kReflect, 1),
+        {{-1, "BuildPyrGaussKernel", "do not support the size(n <= 1)"},
+         {-1, kLaplacian, "Get Gauss kernel failed"},
+         laplacian_row});
 }
 
 // A level without a view is reported, each of them, and the build ends before it writes.
