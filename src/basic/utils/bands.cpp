@@ -9,10 +9,10 @@
 namespace zolvic {
 namespace {
 
-// Folds the band statuses in band order, as the rule says.
+// Folds the band statuses in band order, as the rule says, and reports the failed bands.
 class Outcome {
  public:
-  explicit Outcome(const BandRule& rule) : rule_(rule) {}
+  Outcome(const BandRule& rule, CallSite site) : rule_(rule), site_(site) {}
 
   void Refused() {
     refused_ = true;
@@ -27,20 +27,25 @@ class Outcome {
       combined_ = status;
     }
     failed_ = true;
+    if (rule_.failed.each) Report(status);
   }
 
-  int Result(CallSite site) const {
-    const BandFailure& failed = rule_.failed;
-    if (failed_ && failed.text) {
-      const int code = failed.code != ZOLVIC_OK ? failed.code : combined_;
-      ZolvicSetError(code, site.line, site.func, failed.text, failed.continues ? 0 : 1);
-    }
+  int Result() const {
+    if (failed_ && !rule_.failed.each) Report(combined_);
     const bool or_refusal = refused_ && !rule_.refused.band_fails;
     return combined_ | (or_refusal ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
   }
 
  private:
+  void Report(int status) const {
+    const BandFailure& failed = rule_.failed;
+    if (!failed.text) return;
+    const int code = failed.code != ZOLVIC_OK ? failed.code : status;
+    ZolvicSetError(code, site_.line, site_.func, failed.text, failed.continues ? 0 : 1);
+  }
+
   const BandRule& rule_;
+  const CallSite site_;
   bool refused_ = false;
   bool failed_ = false;
   int combined_ = ZOLVIC_OK;
@@ -183,7 +188,7 @@ int RunBandCall(const BandCall& call) {
   uint8_t* const records = block.get();
   uint8_t* const states = records + count * call.record_size;
 
-  Outcome outcome(rule);
+  Outcome outcome(rule, site);
   for (int index = 0; index < call.count; ++index) {
     const BandRows band = CutBand(rule, call.rows, call.count, index);
     if (band.start >= band.end && !rule.cut.submit_empty) continue;
@@ -209,7 +214,7 @@ int RunBandCall(const BandCall& call) {
     }
     call.destroy(record);
   }
-  return outcome.Result(site);
+  return outcome.Result();
 }
 
 int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int)> band,
@@ -220,13 +225,13 @@ int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int
 int RunBands(const BandRule& rule, int rows, int count, FunctionRef<int(int, int)> band,
              BandPool pool, CallSite site) {
   const auto each_alone = [&] {
-    Outcome outcome(rule);
+    Outcome outcome(rule, site);
     for (int index = 0; index < std::max(count, 1); ++index) {
       const BandRows rows_of = CutBand(rule, rows, std::max(count, 1), index);
       if (rows_of.start >= rows_of.end && !rule.cut.submit_empty) continue;
       outcome.Band(Guarded([&] { return band(rows_of.start, rows_of.end); }, site));
     }
-    return outcome.Result(site);
+    return outcome.Result();
   };
   return RunBands(rule, rows, count, band, each_alone, pool, site);
 }

@@ -81,6 +81,7 @@ struct BandFailure {
   const char* text = nullptr;  // Reported once when some band failed, or null.
   int code = 0;                // The status of that report; 0 for the combined status.
   bool continues = false;      // Whether that report continues the bands' own error records.
+  bool each = false;           // Reported for every failed band, in band order, not once.
 };
 
 // No task token, or no block for the band records: the text of each is reported with `code`, and

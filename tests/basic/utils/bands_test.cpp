@@ -130,6 +130,20 @@ TEST_F(BandsTest, StatusesCombineAsTheRuleSays) {
   ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, kSplitter, "task: error\n"}});
 }
 
+// Every failed band its own report, in band order and with its status; the first is the result.
+TEST_F(BandsTest, EachFailedBandCanBeReported) {
+  const Reports reports;
+  const auto two_fail = [](int start, int) {
+    return start == 0 ? ZOLVIC_OK : start == 3 ? ZOLVIC_ERR_IO : ZOLVIC_ERR_BAD_ARG;
+  };
+  BandRule rule = Rule(BandSplit::kProportional);
+  rule.failed = {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/false,
+                 /*each=*/true};
+  EXPECT_EQ(RunBands(rule, 10, 3, two_fail), ZOLVIC_ERR_IO);
+  ExpectReported(reports, {{ZOLVIC_ERR_IO, kSplitter, "task: error\n"},
+                           {ZOLVIC_ERR_BAD_ARG, kSplitter, "task: error\n"}});
+}
+
 // The second of four bands is refused: the loop goes on, and the rule says what follows.
 TEST_F(BandsTest, ARefusedBandNeverRunsAndTheOthersDo) {
   BandRule ors = Rule(BandSplit::kProportional);

@@ -47,13 +47,13 @@ WlsCouplings MakeLaneCouplings(uint8_t lambda, float sigma) {
   return couplings;
 }
 
-// n blocks of whole groups of columns, the last also the rest, empty ones queued too. Every failed
+// n blocks of whole groups of columns, the last also the rest, empty ones queued too. Each failed
 // block is ORed into the result, and a refused one makes it -1.
 constexpr BandRule kColumnBlocks = {
     nullptr,
     {BandSplit::kLastTakesRest, kGroup, /*min_count=*/1, /*submit_empty=*/true},
     {"ZolvicWorkerPoolAddTask failed...", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
-    {BandCombine::kOr, "task: error...\n", ZOLVIC_ERR_NULL_PTR},
+    {BandCombine::kOr, "task: error...\n", ZOLVIC_ERR_NULL_PTR, /*continues=*/false, /*each=*/true},
     {"ZolvicInitTaskToken fail", "ZolvicAllocateHeap fail...\n"},
 };
 

@@ -23,13 +23,13 @@ bool IsSurrounded(PlaneView<const int32_t> grid, ZolvicPoint p, int radius) {
   return true;
 }
 
-// Ranges of count / n + 1 points, the last shorter. A failed range is reported as "task: error\n",
+// Ranges of count / n + 1 points, the last shorter. Each failed range is reported as "task: error\n",
 // and a refused one fails with -1.
 constexpr BandRule kPointRanges = {
     nullptr,
     {BandSplit::kQuotientPlusOne, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
     {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
-    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true, /*each=*/true},
 };
 
 int TestPoints(const FillJudgementTask& range) {

@@ -92,14 +92,14 @@ int BlurWithCirIntegralFunc(const DiskBlurInputs& in, int begin, int end) {
   return ZOLVIC_OK;
 }
 
-// Bands of pairs of rows, the last to the end. A failed band is reported as "task: error\n", and
+// Bands of pairs of rows, the last to the end. Each failed band is reported as "task: error\n", and
 // the first in band order is the result; a refused one fails with -1 and its rows stay unwritten.
 // Without the band records no row is written, and the blur fails with -4.
 constexpr BandRule kDiscBands = {
     nullptr,
     {BandSplit::kPairsLastTakesRest, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
     {"ZolvicWorkerPoolAddTask fail", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
-    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true, /*each=*/true},
     {"ZolvicInitTaskToken fail", "null ptr", ZOLVIC_ERR_NULL_PTR, /*continues=*/false,
      ZOLVIC_ERR_NULL_PTR},
 };

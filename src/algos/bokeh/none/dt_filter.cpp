@@ -13,13 +13,13 @@ namespace {
 constexpr int kMaxCoordinate = 1 << 29;
 constexpr int kMaxSide = 32767;
 
-// Stripes of rows / n + 1 rows, the last shorter. A failed stripe is reported as "task: error\n",
+// Stripes of rows / n + 1 rows, the last shorter. Each failed stripe is reported as "task: error\n",
 // and the first in stripe order is the result; a refused one fails with -1.
 constexpr BandRule kDtStripes = {
     nullptr,
     {BandSplit::kQuotientPlusOne, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
     {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
-    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true, /*each=*/true},
 };
 
 }  // namespace
