@@ -126,6 +126,42 @@ TEST_F(CalibrationTest, PointsUndoTheForwardMap) {
   }
 }
 
+std::vector<float> Coordinates(const Points& points) {
+  std::vector<float> coordinates;
+  for (const Point& point : points) coordinates.insert(coordinates.end(), {point.x, point.y});
+  return coordinates;
+}
+
+// The lists change only once both cameras are undistorted, and then pair by pair along the main
+// list: an auxiliary point past its end stays as it came.
+TEST_F(CalibrationTest, PointUndistortionWritesBackOnlyWhatBothCamerasGave) {
+  const stand_in::LogCapture log;
+  float table[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  stCalibRemapInfo lenses{};
+  lenses.undisMode = RECTIFY_UNDIS_MAP;
+  lenses.paramM = lenses.paramS = 1;
+  lenses.mainDistTable = table;
+  const Points main = {{10, 20}, {70, 5}}, aux = {{12, 20}, {72, 5}, {30, 30}};
+  const auto alone = [&](Point point, Camera camera) {
+    Points one = {point};
+    EXPECT_EQ(addDistortionTablePoint(&lenses, one, camera, 80, 40), 0);
+    return one[0];
+  };
+  ASSERT_NE(alone(main[0], kMainCamera).x, main[0].x);  // The lens moves the points.
+
+  Points main_points = main, aux_points = aux;
+  EXPECT_EQ(QxUndisPointProc(&lenses, main_points, aux_points, 80, 40), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(Coordinates(main_points), Coordinates(main));
+  EXPECT_EQ(Coordinates(aux_points), Coordinates(aux));
+
+  lenses.auxDistTable = table;
+  EXPECT_EQ(QxUndisPointProc(&lenses, main_points, aux_points, 80, 40), ZOLVIC_OK);
+  EXPECT_EQ(Coordinates(main_points),
+            Coordinates({alone(main[0], kMainCamera), alone(main[1], kMainCamera)}));
+  EXPECT_EQ(Coordinates(aux_points),
+            Coordinates({alone(aux[0], kAuxCamera), alone(aux[1], kAuxCamera), aux[2]}));
+}
+
 // The inverse map read literally: radii are normalised by sqrt(((cx + ox) + (cy + oy)) (cy + oy))
 // over the integer centre, which is the corner distance only where cx + ox = cy + oy.
 cv::Vec2f LiteralInverseSource(const float* t, int w, int h, float scale, RectifyOffset offset,

@@ -1,5 +1,6 @@
 #include "preview/rectify/calibration/undistort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -180,12 +181,22 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {
   if (!(info->undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
-  if (addDistortionTablePoint(info, mainPts, kMainCamera, w, h) != ZOLVIC_OK) {
+  // The lists change only when both cameras have been undistorted. The copies keep their room
+  // from one calibration frame to the next, so that a frame makes none.
+  thread_local Points main_copy;
+  thread_local Points aux_copy;
+  main_copy.assign(mainPts.begin(), mainPts.end());
+  aux_copy.assign(auxPts.begin(), auxPts.end());
+  if (addDistortionTablePoint(info, main_copy, kMainCamera, w, h) != ZOLVIC_OK) {
     return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
   }
-  if (addDistortionTablePoint(info, auxPts, kAuxCamera, w, h) != ZOLVIC_OK) {
+  if (addDistortionTablePoint(info, aux_copy, kAuxCamera, w, h) != ZOLVIC_OK) {
     return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
   }
+  // Pairs are written back by the main list's indices; an auxiliary list that is shorter is not
+  // read past its end, and one that is longer keeps the rest as it came.
+  std::copy_n(main_copy.begin(), main_copy.size(), mainPts.begin());
+  std::copy_n(aux_copy.begin(), std::min(main_copy.size(), aux_copy.size()), auxPts.begin());
   return ZOLVIC_OK;
 }
 

@@ -11,7 +11,8 @@ int PreviewRectifyInitWhenLaunchFactoryForVEZedav(stCalibRemapInfo* info);
 void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode);
 void releaseFactoryRectify(stCalibRemapInfo* info);
 
-// Both work in place, and do nothing without RECTIFY_UNDIS_MAP. The points are of w x h images.
+// Both work in place, and do nothing without RECTIFY_UNDIS_MAP. The points are of w x h images;
+// after a failure they are as they came.
 int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1);
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h);
 
