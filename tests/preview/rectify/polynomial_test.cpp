@@ -1,6 +1,7 @@
 #include <opencv2/calib3d.hpp>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/utilities.h"
 #include "preview/rectify/polynomial/factory_fallback.h"
 #include "preview/rectify/polynomial/factory_rectify.h"
@@ -115,6 +116,46 @@ TEST_F(PolynomialTest, TurnsTheCalibrationWithTheImages) {
   const cv::Point2d after = project(info.rectAux, {-200, -100, 900});
   EXPECT_LT(cv::norm(after - cv::Point2d(before.y, 1999 - before.x)), 0.02);
   EXPECT_EQ(info.calibSize, (ZolvicSize{1500, 2000}));
+}
+
+// Resize, crop and resize on each matrix in turn, up to the first step that is refused: the matrix
+// it is refused on keeps what the steps before made of it, and those after it are not touched.
+TEST_F(PolynomialTest, CarryingTheMatricesEndsAtTheFirstRefusedStep) {
+  stCalibRemapInfo info{};
+  info.calibSize = info.mainSize = info.auxSize = {400, 300};
+  info.imgTypeA = info.imgTypeC = 400;
+  info.imgTypeB = info.imgTypeD = 300;
+  info.d1Size = {200, 150};
+  const std::vector<double> k = {100, 0, 199.5, 0, 100, 149.5, 0, 0, 1};
+  const std::vector<double> p = {100, 0, 199.5, 0, 0, 100, 149.5, 0, 0, 0, 1, 0};
+  const std::vector<double> k_at_d1 = {50, 0, 99.5, 0, 50, 74.5, 0, 0, 1};
+  const std::vector<double> p_at_d1 = {50, 0, 99.5, 0, 0, 50, 74.5, 0, 0, 0, 1, 0};
+  const struct {
+    ZolvicSize aux_size;
+    int result;
+    std::vector<double> k_aux, p_main;
+  } cases[] = {
+      {{400, 300}, 1, k_at_d1, p_at_d1},
+      // The auxiliary camera's first resize is refused; its last one would have been taken.
+      {{0, 300}, 0, k, p},
+  };
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    info.auxSize = c.aux_size;
+    std::vector<double> k_main = k, k_aux = k, p_main = p;
+    ZolvicImg km = MatrixOver(k_main.data(), 3), ka = MatrixOver(k_aux.data(), 3),
+              pm = MatrixOver(p_main.data(), 4);
+    EXPECT_EQ(qxGetParaForCentretransImage(&info, &km, &ka, &pm), c.result);
+    EXPECT_EQ(k_main, k_at_d1);
+    EXPECT_EQ(k_aux, c.k_aux);
+    EXPECT_EQ(p_main, c.p_main);
+    const std::string text = log.Text();
+    const bool refused = c.result == 0;
+    EXPECT_EQ(text.find("[qxGetParaForCentretransImage ") != std::string::npos, refused) << text;
+    EXPECT_EQ(text.find("Input parameters are wrong before remapping!\n") != std::string::npos,
+              refused);
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("qxGetParaForMiddleCropPicture")));
+  }
 }
 
 TEST(SmallMatTest, InvertsWhatHasADeterminant) {

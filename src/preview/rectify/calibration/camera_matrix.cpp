@@ -39,11 +39,12 @@ int qxGetParaForCentreCropImage(ZolvicImg* K, int srcW, int srcH, int dstW, int 
   return 1;
 }
 
-bool CarryToD1(const stCalibRemapInfo& info, Camera camera, ZolvicImg* K, ZolvicSize d1) {
+bool CarryToD1(const stCalibRemapInfo& info, Camera camera, ZolvicImg* K, ZolvicSize d1,
+               bool until_refused) {
   bool taken = true;
   ZolvicSize size = info.calibSize;
   const auto step = [&](auto update, ZolvicSize to) {
-    taken &= update(K, size.w, size.h, to.w, to.h) == 1;
+    if (taken || !until_refused) taken &= update(K, size.w, size.h, to.w, to.h) == 1;
     size = to;
   };
   const bool main = camera == kMainCamera;

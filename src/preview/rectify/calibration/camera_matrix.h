@@ -10,8 +10,9 @@ int qxGetParaForCentreResizeImage(ZolvicImg* K, int srcW, int srcH, int dstW, in
 int qxGetParaForCentreCropImage(ZolvicImg* K, int srcW, int srcH, int dstW, int dstH);
 
 // From the calibration's size to the sensor's, to the preview's crop, to `d1`. False when a step
-// was refused; the others are still taken.
-bool CarryToD1(const stCalibRemapInfo& info, Camera camera, ZolvicImg* K, ZolvicSize d1);
+// was refused; the others are still taken, unless `until_refused` ends the chain there.
+bool CarryToD1(const stCalibRemapInfo& info, Camera camera, ZolvicImg* K, ZolvicSize d1,
+               bool until_refused = false);
 
 // Whether the main sensor bins its pixels and reads out only a part of them.
 bool IsBinned(const stCalibRemapInfo& info);

@@ -57,9 +57,11 @@ int NearerSet(const stCalibRemapInfo& info) {
 
 int qxGetParaForCentretransImage(const stCalibRemapInfo* info, ZolvicImg* kMain, ZolvicImg* kAux,
                                  ZolvicImg* pMain) {
-  if (CarryToD1(*info, kMainCamera, kMain, info->d1Size) &&
-      CarryToD1(*info, kAuxCamera, kAux, info->d1Size) &&
-      CarryToD1(*info, kMainCamera, pMain, info->d1Size)) {
+  // The first refused step ends it: neither that matrix nor the ones after it go further.
+  constexpr bool kUntilRefused = true;
+  if (CarryToD1(*info, kMainCamera, kMain, info->d1Size, kUntilRefused) &&
+      CarryToD1(*info, kAuxCamera, kAux, info->d1Size, kUntilRefused) &&
+      CarryToD1(*info, kMainCamera, pMain, info->d1Size, kUntilRefused)) {
     return 1;
   }
   return LOG_FAIL(0, kTag, "Input parameters are wrong before remapping!\n");

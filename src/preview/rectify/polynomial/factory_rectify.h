@@ -7,7 +7,8 @@
 
 namespace zolvic::rectify {
 
-// Carries both camera matrices and the main projection to D1. 1, or 0 when a step is refused.
+// Carries both camera matrices and the main projection to D1, in that order. 1, or 0 at the first
+// step that is refused, after which no step is taken.
 int qxGetParaForCentretransImage(const stCalibRemapInfo* info, ZolvicImg* kMain, ZolvicImg* kAux,
                                  ZolvicImg* pMain);
 
