@@ -12,16 +12,23 @@ namespace zolvic {
 
 int AlgoInitProfiling(AlgoProfiling* prof, const char* name) {
   if (!prof || !name) return RefuseNull();
+  prof->enabled = 0;
   std::snprintf(prof->name, sizeof prof->name, "%s", name);
-  return AlgoSetProfiling(prof, 0);
+  return ZOLVIC_OK;
 }
 
-int AlgoUnitProfiling(AlgoProfiling* prof) { return AlgoSetProfiling(prof, 0); }
+int AlgoUnitProfiling(AlgoProfiling* prof) {
+  if (!prof) return RefuseNull();
+  const std::lock_guard lock(prof->mutex);
+  prof->functions.clear();
+  return ZOLVIC_OK;
+}
 
 int AlgoSetProfiling(AlgoProfiling* prof, uint32_t on) {
   if (!prof) return RefuseNull();
   const std::lock_guard lock(prof->mutex);
-  if (!on) prof->functions.clear();
+  // Only a switch from 1 to 0 drops the records; any other value keeps them.
+  if (prof->enabled == 1 && on == 0) prof->functions.clear();
   prof->enabled = on;
   return ZOLVIC_OK;
 }

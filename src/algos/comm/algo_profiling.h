@@ -33,7 +33,7 @@ struct AlgoProfiling {
 
 int AlgoInitProfiling(AlgoProfiling* prof, const char* name);
 int AlgoUnitProfiling(AlgoProfiling* prof);
-// Switching it off drops the records.
+// Switching it from 1 to 0 drops the records.
 int AlgoSetProfiling(AlgoProfiling* prof, uint32_t on);
 int AlgoProfilingAddEntry(AlgoProfiling* prof, const char* func, const char* step, double ms);
 

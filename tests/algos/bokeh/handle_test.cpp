@@ -101,6 +101,25 @@ TEST_F(BokehHandleTest, ProfilingRecordsByThreadOnlyWhileOn) {
   EXPECT_EQ(entries, 3U);
 }
 
+// Only a switch from 1 to 0 frees the records; the release frees them whatever the switch says.
+TEST_F(BokehHandleTest, ProfilingDropsItsRecordsOnlyWhenSwitchedFromOneToZero) {
+  const struct {
+    uint32_t on, then;
+    bool kept;
+  } cases[] = {{1, 0, false}, {2, 0, true}, {1, 2, true}, {1, 1, true}};
+  for (const auto& c : cases) {
+    AlgoProfiling prof;
+    AlgoInitProfiling(&prof, "zolvic_bokeh");
+    EXPECT_EQ(AlgoSetProfiling(&prof, c.on), ZOLVIC_OK);
+    EXPECT_EQ(AlgoProfilingAddEntry(&prof, "blur", "step", 1), ZOLVIC_OK);
+    EXPECT_EQ(AlgoSetProfiling(&prof, c.then), ZOLVIC_OK);
+    EXPECT_EQ(prof.enabled.load(), c.then);
+    EXPECT_EQ(prof.functions.size(), c.kept ? 1U : 0U) << c.on << " then " << c.then;
+    EXPECT_EQ(AlgoUnitProfiling(&prof), ZOLVIC_OK);
+    EXPECT_TRUE(prof.functions.empty());
+  }
+}
+
 // With profiling on, each wrapper records its kernel's time under its own name and label; the
 // SM8250 wrappers do so whatever their back end returns.
 TEST_F(BokehHandleTest, WrappersRecordTheirKernelsWhileProfilingIsOn) {
