@@ -2,6 +2,7 @@
 
 #include <cJSON.h>
 
+#include "preview/helpers/param_section.h"
 #include "preview/pipeline/engine.h"
 
 namespace zolvic {
@@ -58,7 +59,8 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int
   engine.dump.paramDR = keys.Int("paramDR");
   engine.dump.paramD = keys.Int("paramD");
   engine.warmUp = keys.Int("paramS", 0, kLongestWarmUp) + 3;
-  engine.periods = PreviewReadParamsFromJSON_TimingCtrl(file.Section("StructTC"), aspect);
+  PreviewReadParamsFromJSON_TimingCtrl(cJSON_GetObjectItem(root.get(), "StructTC"), eng,
+                                       aspect_class);
   if (!valid) return ZOLVIC_ERR_UNKNOWN;
 
   PreviewReadParamsFromJSON_CalibAndRectify(root.get(), &engine.rectify, *calibMode);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "preview/helpers/param_section.h"
 #include "preview/pipeline/engine.h"
 
 namespace zolvic {
@@ -48,15 +49,19 @@ PreviewJobFlags JobAt(const TimingPeriods& periods, uint32_t index, bool rising)
 
 }  // namespace
 
-TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC, uint32_t aspect) {
+void PreviewReadParamsFromJSON_TimingCtrl(const cJSON* structTC, stPreviewEngine* eng,
+                                          int32_t aspect) {
   constexpr const char* kSections[] = {"Struct_4_3", "Struct_16_9", "Struct_full"};
-  if (aspect >= std::size(kSections)) {
+  if (static_cast<uint32_t>(aspect) >= std::size(kSections)) {
     LOG_ERROR_HERE(kLaunchTag, "bokeh frame error!\n");
-    return {};
+    return;
   }
-  const ParamSection keys = structTC.Section(kSections[aspect]);
-  return {keys.IntOr("paramH", 29), keys.IntOr("paramWS", 2), keys.IntOr("paramD", 2),
-          keys.IntOr("paramL", 10)};
+  // Every key is optional, so a bad one is logged and read as 0 without stopping the launch.
+  bool valid = true;
+  const ParamSection keys = ParamSection(structTC, kLaunchTag, valid).Section(kSections[aspect]);
+  const TimingPeriods periods = {keys.IntOr("paramH", 29), keys.IntOr("paramWS", 2),
+                                 keys.IntOr("paramD", 2), keys.IntOr("paramL", 10)};
+  eng->periods = periods;
 }
 
 PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigger, uint8_t trigger,

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "preview/helpers/param_section.h"
+struct cJSON;
 
 namespace zolvic {
 
@@ -38,8 +38,10 @@ struct JobCycle {
   uint32_t place = 0;
 };
 
-// All 0 for an unknown aspect class.
-TimingPeriods PreviewReadParamsFromJSON_TimingCtrl(const ParamSection& structTC, uint32_t aspect);
+// Sets eng->periods from the aspect class's section of `structTC`, either of which may be absent;
+// an unknown aspect class leaves them alone.
+void PreviewReadParamsFromJSON_TimingCtrl(const cJSON* structTC, stPreviewEngine* eng,
+                                          int32_t aspect);
 
 // The next frame's job. Without a cycle it takes and moves the process's frame index alone.
 PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigger, uint8_t trigger,

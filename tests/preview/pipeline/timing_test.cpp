@@ -1,5 +1,7 @@
 #include "preview/pipeline/timing.h"
 
+#include <cJSON.h>
+
 #include "host.h"
 #include "preview/pipeline/engine.h"
 
@@ -40,6 +42,46 @@ TEST(TimingTest, TheControllerSetsTheEnginesJobWordAndKeepsTheTrigger) {
     jobs += "-CS?R"[engine->jobFlags];
   }
   EXPECT_EQ(jobs, "CSRCSR");
+}
+
+// Key by key, a period that the aspect class's section lacks takes its default; an unknown class
+// sets none of them.
+TEST(TimingTest, ReaderTakesTheAspectClasssSectionKeyByKey) {
+  const char* kFile = R"({"Struct_4_3": {"paramH": 7, "paramWS": 3, "paramD": 4, "paramL": 5},
+                          "Struct_full": {"paramH": 0, "paramL": 3.9}})";
+  const struct {
+    const char* tc;  // Null for a file without the section.
+    int32_t aspect;
+    TimingPeriods periods;
+  } cases[] = {
+      {kFile, 0, {7, 3, 4, 5}},
+      {kFile, 1, {29, 2, 2, 10}},
+      {kFile, 2, {0, 2, 2, 3}},
+      {nullptr, 0, {29, 2, 2, 10}},
+      {kFile, 3, {-7, -7, -7, -7}},
+      {kFile, -1, {-7, -7, -7, -7}},
+      {"{\"Struct_16_9\": {}}", 1, {29, 2, 2, 10}},
+  };
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    cJSON* tc = c.tc ? cJSON_Parse(c.tc) : nullptr;
+    ASSERT_TRUE(tc || !c.tc);
+    const auto engine = std::make_unique<stPreviewEngine>();
+    engine->periods = {-7, -7, -7, -7};
+    PreviewReadParamsFromJSON_TimingCtrl(tc, engine.get(), c.aspect);
+    cJSON_Delete(tc);
+    const TimingPeriods& read = engine->periods;
+    EXPECT_EQ(std::vector<int32_t>(
+                  {read.calibPeriod, read.stereoPeriod, read.refinePeriod, read.triggerGuard}),
+              std::vector<int32_t>({c.periods.calibPeriod, c.periods.stereoPeriod,
+                                    c.periods.refinePeriod, c.periods.triggerGuard}))
+        << c.aspect;
+    const bool unknown = c.aspect < 0 || c.aspect > 2;
+    EXPECT_EQ(log.Text().find("[PreviewReadParamsFromJSON_TimingCtrl ") != std::string::npos,
+              unknown)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("bokeh frame error!\n") != std::string::npos, unknown);
+  }
 }
 
 // The frame index is the process's: a new engine goes on from where the last one left it, and
