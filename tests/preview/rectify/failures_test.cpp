@@ -212,7 +212,7 @@ TEST_F(RectifyFailuresTest, UndistortionTellsWhichMapsOrTableFailed) {
   info.undisMode = RECTIFY_UNDIS_MAP;
   info.mainMapXY = maps[0][0], info.mainMapFrac = maps[0][1];
   info.auxMapXY = maps[1][0], info.auxMapFrac = maps[1][1];
-  info.mainInvMapFrac = maps[0][1];
+  // The inverse pair is the depth stage's: undistortion neither reads nor asks for it.
   const auto undistort = [&] { return QxUndisImageProc(&info, image.get(), image.get()); };
   info.auxMapXY = short_xy.get();
   const char kSize[] = "Distortion_rectify_map0 size err in line";

@@ -163,8 +163,10 @@ TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
     EXPECT_TRUE(Unchanged(Stage(settings).Run(in, kCalib | kStereo), in)) << settings.o;
     EXPECT_THAT(log.Text(), HasSubstr(message)) << settings.o;
   }
+  // Variant 1 needs no factory data, so no maps are made for the undistortion to measure.
   EXPECT_TRUE(Unchanged(Stage({"", R"("paramT":1,)"}).Run(in, kStereo), in));
-  EXPECT_THAT(log_.Text(), HasSubstr("Input null ptr"));
+  EXPECT_THAT(log_.Text(), HasSubstr("[QxUndisImageProc "));
+  EXPECT_THAT(log_.Text(), HasSubstr("Distortion_rectify_map0 size err in line"));
 }
 
 // Every frame's matching reads a clone of the auxiliary image, enhanced or not: without one the

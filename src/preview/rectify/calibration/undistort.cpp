@@ -146,11 +146,10 @@ void releaseFactoryRectify(stCalibRemapInfo* info) {
 }
 
 int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1) {
-  const bool with_maps = info->undisMode & RECTIFY_UNDIS_MAP;
-  if (!HasData(mainD1) || !HasData(auxD1) || (with_maps && !HasData(info->mainInvMapFrac))) {
+  if (!HasData(mainD1) || !HasData(auxD1)) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "Input null ptr in line%d of %s.\n");
   }
-  if (!with_maps) return ZOLVIC_OK;
+  if (!(info->undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
   // Each image is undistorted through a temporary of its own.
   const ImgPtr main_out(CreateNumericImg(SizeOf(*mainD1), ZOLVIC_MAT_U8));
   if (!main_out)
