@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdio>
+#include <type_traits>
 
 #include "preview/depth/bilateral_solver.h"
 #include "preview/depth/mask_fill.h"
@@ -29,6 +30,9 @@ TEST_F(RefineStepsTest, SolveWithoutSmoothnessKeepsAFlatDisparity) {
   EXPECT_EQ(PreviewDepthSolve(&stage, nullptr), ZOLVIC_OK);
   EXPECT_EQ(cv::countNonZero(AsCv(*stage.refined) != 77), 0);
 }
+
+// The tagging takes its group by value.
+static_assert(std::is_same_v<decltype(&MaskTag), int (*)(const ZolvicImg*, stMaskTagParams)>);
 
 TEST_F(RefineStepsTest, HolesInsideThePersonTakeItsMeanDisparity) {
   DepthStage stage({120, 100});
