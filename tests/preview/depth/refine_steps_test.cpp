@@ -122,6 +122,10 @@ cv::Mat DenseSolve(const DepthStage& stage) {
   return Bytes(cv::Mat(splat.t() * solution - 0.5).reshape(1, guide.rows));
 }
 
+// The solver's first pointer is not read.
+static_assert(std::is_same_v<decltype(&BilateralGridSolve),
+                             void (*)(const void*, stPreviewDepth*, SolveEffort)>);
+
 TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
   for (const char* lambda : {"0", "1", "40"}) {
     DepthStage stage({54, 38}, {{"/StructC/paramL", lambda},
@@ -135,7 +139,7 @@ TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
     stage.solve.guide = stage.mainD2;
     PreviewDepthConfidence(&stage);
     const cv::Mat expected = DenseSolve(stage);
-    BilateralGridSolve(&stage);
+    BilateralGridSolve(nullptr, &stage);
     EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
   }
 }
@@ -148,7 +152,7 @@ TEST_F(RefineStepsTest, SolverFillsHolesAndCountsHugeCells) {
     disparity({96, 96, 24, 24}) = 0;
     stage.solve.guide = stage.mainD2;
     PreviewDepthConfidence(&stage);
-    BilateralGridSolve(&stage);
+    BilateralGridSolve(nullptr, &stage);
     EXPECT_TRUE(MatsNear(disparity, cv::Mat(400, 400, CV_8U, 255), 3)) << shift;
   }
 }
