@@ -947,11 +947,15 @@ int FilterDTAcross(ZolvicImg* img, int iterations, float sigma, int ratio, CallS
 }
 #endif
 
-int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
+// The filter of FilterDT, whose arguments it takes, once their ratio is whole.
+int FilterDTCore(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations_asked, float sigmaS,
+                 float sigmaR) {
   const CallSite site;
+  const int ratio = Saturate<int>(sigmaS / sigmaR);
+  const int iterations = Saturate<int16_t>(iterations_asked);
 #if defined(__AVX2__)
-  if (GuideReadAcross(img->width, img->height, sigma, iterations)) {
-    return FilterDTAcross(img, iterations, sigma, ratio, site);
+  if (GuideReadAcross(img->width, img->height, sigmaS, iterations)) {
+    return FilterDTAcross(img, iterations, sigmaS, ratio, site);
   }
 #endif
   const ZolvicSize turned = {img->height, img->width};
@@ -969,7 +973,7 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   ZOLVIC_TRY(ZolvicTranspose(original, guide_turned.get()));
 
   for (int i = 1; i <= iterations; ++i) {
-    const int radius = BoxRadius(sigma, i, iterations);
+    const int radius = BoxRadius(sigmaS, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
     ZOLVIC_TRY(
         BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
@@ -1085,15 +1089,14 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
 
 }  // namespace
 
-int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float sigmaS,
-             float sigmaR) {
+int FilterDT(ZolvicImg* guide, ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
   const float ratio = sigmaS / sigmaR;
   // A negative ratio is refused too: its steps would shrink the domain coordinates, and a window
   // could then end before it begins.
   if (ratio != std::trunc(ratio) || ratio < 0) {
     return LOG_FAIL(kRatioNotWhole, kDepthTag, "FilterDT: change into int failed!!\n");
   }
-  return FilterDTCore(img, Saturate<int16_t>(iterations), sigmaS, Saturate<int>(ratio));
+  return FilterDTCore(guide, img, iterations, sigmaS, sigmaR);
 }
 
 int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR,
