@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -990,7 +991,9 @@ void StoreInRing(stPreviewDepth& ctx) {
   } else {
     ++ctx.ringCount;
   }
-  CopyPlane(PlaneOf(*ctx.refined), PlaneOf(*ctx.ring[ctx.ringCount - 1]));
+  // The whole plane, its padding too; the images are of one size.
+  ZolvicImg& kept = *ctx.ring[ctx.ringCount - 1];
+  std::memcpy(kept.data[0], ctx.refined->data[0], std::min(ctx.refined->plane[0], kept.plane[0]));
   ctx.ringFull = ctx.ringCount == kRingSize;
 }
 
@@ -1117,9 +1120,14 @@ int PreviewDepthTemporalBlend(stPreviewDepth* ctx) {
   StoreInRing(*ctx);
   if (!ctx->ringFull) return ZOLVIC_OK;
 
+  // Every byte of each row up to the pitch, which the images share.
   const PlaneView<uint8_t> refined = PlaneOf(*ctx->refined);
+  int row_bytes = refined.pitch;
+  for (const ZolvicImg* img : {ctx->ring[0], ctx->ring[1], ctx->ring[2], ctx->mask}) {
+    row_bytes = std::min(row_bytes, img->pitch[0]);
+  }
   for (int y = 0; y < refined.height; ++y) {
-    BlendRow(refined.width, ctx->paramSigma1, ctx->paramSigma2, ctx->paramSigma3,
+    BlendRow(row_bytes, ctx->paramSigma1, ctx->paramSigma2, ctx->paramSigma3,
              PlaneOf(*ctx->ring[0]).row(y), PlaneOf(*ctx->ring[1]).row(y),
              PlaneOf(*ctx->ring[2]).row(y), PlaneOf(*ctx->mask).row(y), refined.row(y));
   }
