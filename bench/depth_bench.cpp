@@ -51,7 +51,7 @@ const BenchRows kRows([] {
   const cv::Mat unsolved = AsCv(*stage->refined).clone();
   AddRow("depth/solve", [=] {
     unsolved.copyTo(AsCv(*stage->refined));
-    BilateralGridSolve(stage.get());
+    BilateralGridSolve(nullptr, stage.get());
     return 0;
   });
 

@@ -352,7 +352,7 @@ int Refine(char** argv) {
   ZolvicResize(stage.dispD1, stage.refined, ZOLVIC_RESIZE_NEAREST);
   PreviewDepthConfidence(&stage);
   stage.solve.guide = stage.mainD2;
-  BilateralGridSolve(&stage);
+  BilateralGridSolve(nullptr, &stage);
   WritePgm(prefix + "_solved.pgm", *stage.refined);
   PreviewDepthSmooth(&stage, stage.refined, 12, 12, 5);
   WritePgm(prefix + "_smoothed.pgm", *stage.refined);

@@ -1209,7 +1209,7 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunk
   return blur;
 }
 
-void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort) {
+void BilateralGridSolve(const void* /*unread*/, stPreviewDepth* ctx, SolveEffort effort) {
   const int status = Guarded([&] {
     const stDepthSolveParams& params = ctx->solve;
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,

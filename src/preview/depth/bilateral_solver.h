@@ -15,8 +15,9 @@ inline constexpr SolveEffort kPreviewSolve = {50, 1e-4F};
 inline constexpr SolveEffort kLongSolve = {250, 1e-5F};
 
 // Replaces `refined`, from `conf`, `mask` and the solver group. Without memory it logs that and
-// leaves `refined` as it was.
-void BilateralGridSolve(stPreviewDepth* ctx, SolveEffort effort = kPreviewSolve);
+// leaves `refined` as it was. The first pointer is not read.
+void BilateralGridSolve(const void* unread, stPreviewDepth* ctx,
+                        SolveEffort effort = kPreviewSolve);
 
 // The refine job's solver step; the path is not read.
 int PreviewDepthSolve(stPreviewDepth* ctx, char* dumpPath);

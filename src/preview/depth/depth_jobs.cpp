@@ -58,7 +58,7 @@ void RunRefineJob(stPreviewDepth* ctx) {
 }  // namespace
 
 int PreviewDepthSolve(stPreviewDepth* ctx, char* /*dumpPath*/) {
-  BilateralGridSolve(ctx);
+  BilateralGridSolve(nullptr, ctx);
   return ZOLVIC_OK;
 }
 

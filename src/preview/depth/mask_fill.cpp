@@ -119,7 +119,7 @@ int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksiz
   return InvertedGradientMap(blurred.get(), grad);
 }
 
-int MaskTag(const ZolvicImg* mask, const stMaskTagParams& params) {
+int MaskTag(const ZolvicImg* mask, stMaskTagParams params) {
   if (mask->format == 0) return ZOLVIC_ERR_BAD_ARG;
   EngineImg<int32_t> flatness(SizeOf(*mask));
   if (!flatness) {

@@ -17,7 +17,7 @@ enum MaskTagCode : uint8_t {
 int PreviewDepthConfidence(stPreviewDepth* ctx);
 
 // Turns params.tag from kTagBackground throughout into each pixel's code.
-int MaskTag(const ZolvicImg* mask, const stMaskTagParams& params);
+int MaskTag(const ZolvicImg* mask, stMaskTagParams params);
 
 // The inverted gradient map of the mask after `repeats` + 1 Gaussian blurs.
 int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksize, int sigma);

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -947,11 +948,15 @@ int FilterDTAcross(ZolvicImg* img, int iterations, float sigma, int ratio, CallS
 }
 #endif
 
-int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
+// The filter of FilterDT, whose arguments it takes, once their ratio is whole.
+int FilterDTCore(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations_asked, float sigmaS,
+                 float sigmaR) {
   const CallSite site;
+  const int ratio = Saturate<int>(sigmaS / sigmaR);
+  const int iterations = Saturate<int16_t>(iterations_asked);
 #if defined(__AVX2__)
-  if (GuideReadAcross(img->width, img->height, sigma, iterations)) {
-    return FilterDTAcross(img, iterations, sigma, ratio, site);
+  if (GuideReadAcross(img->width, img->height, sigmaS, iterations)) {
+    return FilterDTAcross(img, iterations, sigmaS, ratio, site);
   }
 #endif
   const ZolvicSize turned = {img->height, img->width};
@@ -969,7 +974,7 @@ int FilterDTCore(ZolvicImg* img, int iterations, float sigma, int ratio) {
   ZOLVIC_TRY(ZolvicTranspose(original, guide_turned.get()));
 
   for (int i = 1; i <= iterations; ++i) {
-    const int radius = BoxRadius(sigma, i, iterations);
+    const int radius = BoxRadius(sigmaS, i, iterations);
     if (radius < 1) break;  // The window would not even hold its own pixel.
     ZOLVIC_TRY(
         BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
@@ -986,7 +991,9 @@ void StoreInRing(stPreviewDepth& ctx) {
   } else {
     ++ctx.ringCount;
   }
-  CopyPlane(PlaneOf(*ctx.refined), PlaneOf(*ctx.ring[ctx.ringCount - 1]));
+  // The whole plane, its padding too; the images are of one size.
+  ZolvicImg& kept = *ctx.ring[ctx.ringCount - 1];
+  std::memcpy(kept.data[0], ctx.refined->data[0], std::min(ctx.refined->plane[0], kept.plane[0]));
   ctx.ringFull = ctx.ringCount == kRingSize;
 }
 
@@ -1085,15 +1092,14 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
 
 }  // namespace
 
-int FilterDT(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations, float sigmaS,
-             float sigmaR) {
+int FilterDT(ZolvicImg* guide, ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
   const float ratio = sigmaS / sigmaR;
   // A negative ratio is refused too: its steps would shrink the domain coordinates, and a window
   // could then end before it begins.
   if (ratio != std::trunc(ratio) || ratio < 0) {
     return LOG_FAIL(kRatioNotWhole, kDepthTag, "FilterDT: change into int failed!!\n");
   }
-  return FilterDTCore(img, Saturate<int16_t>(iterations), sigmaS, Saturate<int>(ratio));
+  return FilterDTCore(guide, img, iterations, sigmaS, sigmaR);
 }
 
 int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR,
@@ -1114,9 +1120,14 @@ int PreviewDepthTemporalBlend(stPreviewDepth* ctx) {
   StoreInRing(*ctx);
   if (!ctx->ringFull) return ZOLVIC_OK;
 
+  // Every byte of each row up to the pitch, which the images share.
   const PlaneView<uint8_t> refined = PlaneOf(*ctx->refined);
+  int row_bytes = refined.pitch;
+  for (const ZolvicImg* img : {ctx->ring[0], ctx->ring[1], ctx->ring[2], ctx->mask}) {
+    row_bytes = std::min(row_bytes, img->pitch[0]);
+  }
   for (int y = 0; y < refined.height; ++y) {
-    BlendRow(refined.width, ctx->paramSigma1, ctx->paramSigma2, ctx->paramSigma3,
+    BlendRow(row_bytes, ctx->paramSigma1, ctx->paramSigma2, ctx->paramSigma3,
              PlaneOf(*ctx->ring[0]).row(y), PlaneOf(*ctx->ring[1]).row(y),
              PlaneOf(*ctx->ring[2]).row(y), PlaneOf(*ctx->mask).row(y), refined.row(y));
   }

@@ -20,9 +20,11 @@ uint8_t ClipResponse(Integer response, Integer cap) {
   return static_cast<uint8_t>(std::min<Integer>(std::max<Integer>(response, -cap), cap) + cap);
 }
 
-void BMPrefilterPair(const ZolvicImg* left, const ZolvicImg* right,
-                     const stDepthStereoBlock& stereo, uint8_t* buffer) {
-  for (const auto& [src, dst] : {std::pair(left, stereo.bmWorkA), {right, stereo.bmWorkB}}) {
+// Both prefilters of the matching; the pointer after the buffer is not read.
+void BMPrefilterPair(const ZolvicImg* left, const ZolvicImg* right, ZolvicImg* dstLeft,
+                     ZolvicImg* dstRight, uint8_t* buffer, const void* /*unread*/,
+                     const stDepthStereoBlock& stereo) {
+  for (const auto& [src, dst] : {std::pair(left, dstLeft), {right, dstRight}}) {
     if (stereo.preFilterType != 0) {
       BMPrefilterXSobel(src, dst, stereo.paramB);
     } else {
@@ -65,8 +67,8 @@ ZolvicStereoBMParam MatcherParam(const stDepthStereoBlock& stereo, bool accel) {
 // of the other image against this one, each at the column its match points to; where two meet,
 // the nearer hides the farther. What the other camera does not see stays unmatched. Returns the
 // status of that match, which the caller reports; 0 where there is no strip to match.
-int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param, uint8_t* buffer,
-                   size_t buffer_bytes) {
+int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicImg* disparity_img,
+                   ZolvicStereoBMParam param, uint8_t* buffer, size_t buffer_bytes) {
   const int width = stereo.bmWorkA->width;
   const int height = stereo.bmWorkA->height;
   const int strip = std::max(param.min_disp + param.num_disp - 1, 0);
@@ -114,7 +116,7 @@ int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param, 
   }
   // Codes of columns from here on point past the strip, whatever their value.
   const int end = std::min(view_width, strip - least_reach);
-  const PlaneView<uint8_t> disparity = PlaneOf(*stereo.dispRot);
+  const PlaneView<uint8_t> disparity = PlaneOf(*disparity_img);
   const PlaneView<const uint8_t> matched = PlaneOf<const uint8_t>(codes);
   for (int y = 0; y < height; ++y) {
     const uint8_t* other = matched.row(y);
@@ -131,11 +133,12 @@ int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicStereoBMParam param, 
   return ZOLVIC_OK;
 }
 
-int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
-                        const ZolvicImg* right, bool accel) {
+// A failure is logged, and not returned.
+void PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
+                         const ZolvicImg* right, ZolvicImg* disparity, bool accel) {
   if (!RangeFitsWidth(stereo, left->width)) {
-    return STAGE_FAIL(ZOLVIC_ERR_BAD_ARG, kDepthTag,
-                      "StereoBMCalc DataType Error in line%d of %s.\n");
+    LOG_ERROR_HERE(kDepthTag, "StereoBMCalc DataType Error in line%d of %s.\n", __LINE__, __FILE__);
+    return;
   }
 
   // Not the memory manager's: that would clear megabytes of which little is used.
@@ -143,26 +146,33 @@ int PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
   const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
   int status = ZOLVIC_ERR_NO_MEM;
   if (buffer) {
-    BMPrefilterPair(left, right, stereo, buffer.get());
+    BMPrefilterPair(left, right, stereo.bmWorkA, stereo.bmWorkB, buffer.get(), nullptr, stereo);
     const ZolvicStereoBMParam param = MatcherParam(stereo, accel);
     status = ZolvicFindStereoCorrespondenceBM(stereo.handle, stereo.bmWorkA, stereo.bmWorkB,
-                                              stereo.dispRot, nullptr, &param, buffer.get(), 0, 0);
+                                              disparity, nullptr, &param, buffer.get(), 0, 0);
     // The strip only adds to the whole image's match, which stands when the strip's fails.
-    const int strip =
-        status == ZOLVIC_OK ? MatchLeftStrip(stereo, param, buffer.get(), buffer_bytes) : 0;
+    const int strip = status == ZOLVIC_OK
+                          ? MatchLeftStrip(stereo, disparity, param, buffer.get(), buffer_bytes)
+                          : 0;
     if (strip != ZOLVIC_OK) {
-      STAGE_FAIL(strip, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");
+      LOG_ERROR_HERE(kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n",
+                     __LINE__, __FILE__);
     }
   }
-  if (status == ZOLVIC_OK) return status;
-  return STAGE_FAIL(status, kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n");
+  if (status != ZOLVIC_OK) {
+    LOG_ERROR_HERE(kDepthTag, "ZolvicFindStereoCorrespondenceBM fail in line%d of %s.\n", __LINE__,
+                   __FILE__);
+  }
 }
 
 }  // namespace
 
-int PreviewStereoBMRun(const stDepthStereoBlock& stereo, const ZolvicImg* left,
-                       const ZolvicImg* right, bool accel) {
-  PreviewStereoBMCalc(stereo, left, right, accel);
+int PreviewStereoBMRun(stDepthStereoBlock stereo, const ZolvicImg* left, const ZolvicImg* right,
+                       bool accel) {
+  const ZolvicImg left_header = *left;
+  const ZolvicImg right_header = *right;
+  ZolvicImg disparity_header = *stereo.dispRot;
+  PreviewStereoBMCalc(stereo, &left_header, &right_header, &disparity_header, accel);
   return ZOLVIC_OK;
 }
 

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdio>
+#include <type_traits>
 
 #include "preview/depth/bilateral_solver.h"
 #include "preview/depth/mask_fill.h"
@@ -29,6 +30,9 @@ TEST_F(RefineStepsTest, SolveWithoutSmoothnessKeepsAFlatDisparity) {
   EXPECT_EQ(PreviewDepthSolve(&stage, nullptr), ZOLVIC_OK);
   EXPECT_EQ(cv::countNonZero(AsCv(*stage.refined) != 77), 0);
 }
+
+// The tagging takes its group by value.
+static_assert(std::is_same_v<decltype(&MaskTag), int (*)(const ZolvicImg*, stMaskTagParams)>);
 
 TEST_F(RefineStepsTest, HolesInsideThePersonTakeItsMeanDisparity) {
   DepthStage stage({120, 100});
@@ -118,6 +122,10 @@ cv::Mat DenseSolve(const DepthStage& stage) {
   return Bytes(cv::Mat(splat.t() * solution - 0.5).reshape(1, guide.rows));
 }
 
+// The solver's first pointer is not read.
+static_assert(std::is_same_v<decltype(&BilateralGridSolve),
+                             void (*)(const void*, stPreviewDepth*, SolveEffort)>);
+
 TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
   for (const char* lambda : {"0", "1", "40"}) {
     DepthStage stage({54, 38}, {{"/StructC/paramL", lambda},
@@ -131,7 +139,7 @@ TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
     stage.solve.guide = stage.mainD2;
     PreviewDepthConfidence(&stage);
     const cv::Mat expected = DenseSolve(stage);
-    BilateralGridSolve(&stage);
+    BilateralGridSolve(nullptr, &stage);
     EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
   }
 }
@@ -144,7 +152,7 @@ TEST_F(RefineStepsTest, SolverFillsHolesAndCountsHugeCells) {
     disparity({96, 96, 24, 24}) = 0;
     stage.solve.guide = stage.mainD2;
     PreviewDepthConfidence(&stage);
-    BilateralGridSolve(&stage);
+    BilateralGridSolve(nullptr, &stage);
     EXPECT_TRUE(MatsNear(disparity, cv::Mat(400, 400, CV_8U, 255), 3)) << shift;
   }
 }
@@ -255,9 +263,10 @@ TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {
   EXPECT_THAT(blend({104, 104, 104, 10}), ElementsAre(129, 129, 104, 10));
 }
 
-// Rows of 71 codes, in whole steps of the vector rows and a last one that overlaps, against a
-// reading of the blend pixel by pixel: the three results near each other, often within the
-// agreement, and a person mask on either side of its threshold.
+// Rows of 71 codes and their padding up to the pitch, which the ring keeps and the blend covers
+// too, in whole steps of the vector rows and a last one that overlaps, against a reading of the
+// blend pixel by pixel: the three results near each other, often within the agreement, and a
+// person mask on either side of its threshold.
 TEST_F(RefineStepsTest, BlendedRowsFollowEachPixelsAgreement) {
   // Weights that sum to less than 1, then ones whose blends pass 255 or fall below 0 and keep
   // their low byte.
@@ -268,10 +277,16 @@ TEST_F(RefineStepsTest, BlendedRowsFollowEachPixelsAgreement) {
                   R"({"paramS": 1, "paramSigma1": %.4f, "paramSigma2": %.4f, "paramSigma3": %.4f})",
                   w1, w2, w3);
     DepthStage stage({142, 6}, {{"/StructCA", params}});
-    const cv::Size size = AsCv(*stage.refined).size();
-    ASSERT_EQ(size, cv::Size(71, 3));
+    ASSERT_EQ(AsCv(*stage.refined).size(), cv::Size(71, 3));
+    // Each image's rows up to its pitch.
+    const auto whole_rows = [](const ZolvicImg* img) {
+      return Bytes(img->height, img->pitch[0], img->data[0], img->pitch[0]);
+    };
+    const Bytes refined = whole_rows(stage.refined);
+    const cv::Size size = refined.size();
+    ASSERT_EQ(size, cv::Size(128, 3));
     const Bytes person = RandomMat(size, CV_8U, 200, 256, 4);
-    person.copyTo(AsCv(*stage.mask));
+    person.copyTo(whole_rows(stage.mask));
     const Bytes base = RandomMat(size, CV_8U, 30, 226, 5);
     std::vector<Bytes> results;
     for (int turn = 0; turn < 3; ++turn) {
@@ -281,12 +296,13 @@ TEST_F(RefineStepsTest, BlendedRowsFollowEachPixelsAgreement) {
       Bytes result;
       cv::Mat(wide + noise).convertTo(result, CV_8U);
       results.push_back(result);
-      result.copyTo(AsCv(*stage.refined));
+      result.copyTo(refined);
       ASSERT_EQ(PreviewDepthTemporalBlend(&stage), ZOLVIC_OK);
     }
     const Bytes &a = results[0], &b = results[1], &c = results[2];
     Bytes expected = c.clone();
     int blended = 0;
+    int blended_padding = 0;
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
         if (std::abs(a(y, x) - b(y, x)) > 20 || std::abs(a(y, x) - c(y, x)) > 20 ||
@@ -296,11 +312,13 @@ TEST_F(RefineStepsTest, BlendedRowsFollowEachPixelsAgreement) {
         const float sum = std::fmaf(w3, c(y, x), std::fmaf(w2, b(y, x), w1 * a(y, x)));
         expected(y, x) = static_cast<uint8_t>(static_cast<int>(sum));
         ++blended;
+        if (x >= 71) ++blended_padding;
       }
     }
     EXPECT_GT(blended, size.area() / 4);
     EXPECT_LT(blended, size.area() * 3 / 4);
-    EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected)) << w1 << " " << w2 << " " << w3;
+    EXPECT_GT(blended_padding, 0);
+    EXPECT_TRUE(MatsNear(refined, expected)) << w1 << " " << w2 << " " << w3;
   }
 }
 

@@ -3,7 +3,9 @@
 #include <ion/ion_stand_in.h>
 
 #include <set>
+#include <type_traits>
 
+#include "preview/depth/stereo_bm.h"
 #include "support/depth_stage.h"
 #include "support/engine.h"
 #include "support/faults.h"
@@ -120,6 +122,44 @@ TEST_F(DepthStageTest, ARangeWiderThanTheImageIsNotMatched) {
     const stand_in::LogCapture log;
     EXPECT_EQ(stage.Run(true, true), ZOLVIC_OK);
     EXPECT_EQ(log.Text().find("StereoBMCalc DataType Error") != std::string::npos, width == 63);
+  }
+}
+
+// The matching takes its group by value.
+static_assert(
+    std::is_same_v<decltype(&PreviewStereoBMRun),
+                   int (*)(stDepthStereoBlock, const ZolvicImg*, const ZolvicImg*, bool)>);
+
+// The matching writes through copies of the group and of the images' headers into the context's
+// disparity, and returns 0 whether it matches or not: a range wider than the image and a refused
+// match are only their lines.
+TEST_F(DepthStageTest, MatchingWritesThroughItsCopiesAndAlwaysReturnsZero) {
+  const CardScene scene(kSize, 3, 14);
+  DepthStage stage(kSize, kRange);
+  stage.Load(scene.main, scene.aux);
+  ASSERT_EQ(stage.Run(true, false), ZOLVIC_OK);
+  cv::Mat disparity = AsCv(*stage.stereo.dispRot);
+  const cv::Mat matched = disparity.clone();
+  ASSERT_GT(cv::countNonZero(matched), 0);
+  disparity = 0;
+  EXPECT_EQ(PreviewStereoBMRun(stage.stereo, stage.mainRot, stage.auxRot, false), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(disparity, matched));
+
+  for (const bool too_wide : {true, false}) {
+    stDepthStereoBlock stereo = stage.stereo;
+    if (too_wide) {
+      stereo.paramF = kSize.width + 1;
+    } else {
+      stereo.handle = nullptr;
+    }
+    disparity = 7;
+    const stand_in::LogCapture log;
+    EXPECT_EQ(PreviewStereoBMRun(stereo, stage.mainRot, stage.auxRot, false), ZOLVIC_OK);
+    EXPECT_THAT(log.Text(), HasSubstr("[PreviewStereoBMCalc ")) << too_wide;
+    EXPECT_THAT(log.Text(), HasSubstr(too_wide ? "] StereoBMCalc DataType Error in line"
+                                               : "] ZolvicFindStereoCorrespondenceBM fail in line"))
+        << too_wide;
+    EXPECT_EQ(cv::countNonZero(disparity != 7), 0) << too_wide;
   }
 }
 
