@@ -43,6 +43,8 @@ template <int kImpl, typename T>
 [[gnu::always_inline]] inline int ResizeAreaDownscale(PlaneView<const T> src, PlaneView<T> dst,
                                                       CallSite site) {
   using Sum = AreaSumOf<T>;
+  // An empty destination has no footprints to tabulate: nothing is written, as by the shortcuts.
+  if (dst.width < 1 || dst.height < 1) return ZOLVIC_OK;
   AreaTab<Sum> columns{}, rows{};
   ZOLVIC_TRY(ComputeAreaTabs<kImpl, T>(src.size(), dst.size(), &columns, &rows, site));
   const Block<Sum[]> sums = AllocateEntries<Sum>(src.width);

@@ -78,7 +78,9 @@ int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const Taps<WeightOf<T
                  const Taps<WeightOf<T>, kTaps>& rows, const HeapFailure& failure) {
   using Kernel = TapRows<kImpl, T, kTaps, kChannels>;
   if (!columns || !rows) return FailHeap(failure);
-  RowCache<WeightOf<T>, kTaps> cache(dst.row_length(), src.height);
+  // kChannels elements of each destination pixel, whatever channels more the destination has.
+  const int length = kChannels * dst.width;
+  RowCache<WeightOf<T>, kTaps> cache(length, src.height);
   if (!cache) return FailHeap(failure);
 
   // The rows that the last two source rows are needed for go across with vectors only below the
@@ -94,8 +96,7 @@ int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const Taps<WeightOf<T
   };
   for (int y = 0; y < dst.height; ++y) {
     limit = rows.first[y] < src.height - 2 ? dst.width : near_end;
-    Kernel::Down(cache.Window(rows.first[y], across), rows.weights_of(y), dst.row(y),
-                 dst.row_length());
+    Kernel::Down(cache.Window(rows.first[y], across), rows.weights_of(y), dst.row(y), length);
   }
   return ZOLVIC_OK;
 }

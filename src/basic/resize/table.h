@@ -17,8 +17,6 @@ using ResizeRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat& 
 using ResizeRoiRow = ZolvicKernelRow<3, int(const ZolvicMat& src, ZolvicPoint origin,
                                             ZolvicSize size, const ZolvicMat& dst)>;
 
-inline constexpr int kAnyChannels = 0;
-
 // Four keys and five: the 4:2:0 normalising table also keys on the destination's channels.
 template <typename Kernel>
 using ZolvicKernelRow5 = ZolvicKernelRow<5, Kernel>;
@@ -31,14 +29,16 @@ inline int CheckTableOperands(const ZolvicMat& src, const ZolvicMat& dst, int ds
   return Require(dst.type() == dst_type, "bad mat param", site);
 }
 
-// Once a row is found: an empty source, and a destination of other channels or layout than
-// `channels` and the source's, are refused, since its kernel would read outside the one, or write
-// past the rows of the other.
-inline int CheckRowOperands(const ZolvicMat& src, const ZolvicMat& dst, int channels,
-                            CallSite site = {}) {
-  const bool fits =
-      src.planar() || (!dst.planar() && (channels == kAnyChannels || dst.channels() == channels));
-  return Require(!src.empty() && fits, "bad mat param", site);
+// Once a row is found, an empty source is refused: its kernel would read outside it.
+inline int CheckRowSource(const ZolvicMat& src, CallSite site = {}) {
+  return Require(!src.empty(), "bad mat param", site);
+}
+
+// A kernel writes `channels` elements for each pixel of a destination row. A destination whose rows
+// hold fewer, having fewer channels or its channels first, is refused, as the kernel would write
+// past its rows.
+inline int RefuseNarrowRows(const ZolvicMat& dst, int channels, CallSite site = {}) {
+  return Require((dst.planar() ? 1 : dst.channels()) >= channels, "bad mat param", site);
 }
 
 // What the frame dispatchers check: image matrices, one element type and a source with pixels. The
@@ -46,13 +46,6 @@ inline int CheckRowOperands(const ZolvicMat& src, const ZolvicMat& dst, int chan
 inline int CheckFrameOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
   return Require(dst.type() == src.type() && !src.empty(), "bad mat param", site);
-}
-
-// The kernel of `row`, or -1 without one; an empty destination has nothing to write.
-template <typename Row, typename... Args>
-int RunResizeRow(const Row* row, const ZolvicMat& dst, LookupFailure missing, Args&&... args) {
-  if (row && dst.empty()) return ZOLVIC_OK;
-  return RunKernel(row, missing, std::forward<Args>(args)...);
 }
 
 // Every row is for interleaved channels.

@@ -18,8 +18,11 @@ Yuv420Planes<Byte> SplitYuv420(PlaneView<Byte> frame) {
   return {frame.rows(0, height), {frame.row(height), frame.width / 2, height / 2, 2, frame.pitch}};
 }
 
-// -5 unless all are even and positive. The kernel's reports carry `site`.
+// -5 unless all are even. The kernel's reports carry `site`.
 int CheckLumaSizes(std::initializer_list<ZolvicSize> sizes, CallSite site);
+// -5 unless all are positive: the frame kernels need pixels on both sides, and refuse empty sizes
+// once the frame's own checks have passed.
+int RefuseEmptySizes(std::initializer_list<ZolvicSize> sizes, CallSite site);
 
 using Yuv420Scaler = int(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst, CallSite site);
 
@@ -65,7 +68,7 @@ int Yuv444Bilinear(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite 
   const auto src = FrameOf<const uint8_t>(src_mat);
   const auto dst = FrameOf<uint8_t>(dst_mat);
   const int from = src.height / 3, to = dst.height / 3;
-  ZOLVIC_TRY(Require(from > 0 && to > 0, "bad mat param", site));
+  ZOLVIC_TRY(Require(from > 0 && to > 0 && src.width > 0 && dst.width > 0, "bad mat param", site));
   for (int plane = 0; plane < 3; ++plane) {
     const auto in = src.rows(plane * from, (plane + 1) * from);
     const auto out = dst.rows(plane * to, (plane + 1) * to);

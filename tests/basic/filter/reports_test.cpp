@@ -204,6 +204,18 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
         {-3, "ZolvicBoxFilterNeon", "ZolvicMakeBorder fail..."}}},
+      // Filter2D reports a failed border with -1 where the box filter reports it with -3.
+      {"planar NEON Filter2D",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         src->flag &= ~3u;
+         dst->flag &= ~3u;
+         return ZolvicFilter2DImpl(src, dst, 5, kTaps, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
+       },
+       -1,
+       {{-1, "MatMakeBorderNone", "get func fail"},
+        {-1, "Filter2DNeon", "ZolvicMakeBorder fail..."}}},
       {"planar NEON Gaussian",
        CV_8U,
        CV_8U,

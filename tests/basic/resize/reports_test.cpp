@@ -255,6 +255,42 @@ TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {
   }
 }
 
+// A kernel refuses a destination whose rows hold fewer elements than it writes, before it writes
+// them: one of fewer channels, or with its channels first. The dispatchers only pass it on.
+TEST_F(ResizeReportsTest, KernelsRefuseDestinationsOfShorterRows) {
+  const auto resize = [](int method, int impl, bool planar = false) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      if (planar) dst->flag &= ~3U;
+      return ZolvicResizeImpl(src, dst, method, impl, nullptr);
+    };
+  };
+  constexpr auto kGuarded = Memory::kGuarded;
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON;
+  const auto refused = [](const char* kernel, const char* dispatcher,
+                          const char* row) -> ExpectedReports {
+    return {{-5, kernel, "bad mat param"}, {-1, dispatcher, row}};
+  };
+  ExpectCases({
+      {"nearest three channels into one", CV_8UC3, CV_8U, kGuarded, resize(1, kNone), -1,
+       refused("ResizeNearestU8C3Comm", "ZolvicResizeNone", "ResizeNearestU8C3")},
+      {"NEON nearest three channels into one", CV_8UC3, CV_8U, kGuarded, resize(1, kNeon), -1,
+       refused("ResizeNearestU8C3Comm", "ZolvicResizeNeon", "ResizeNearestU8C3")},
+      {"nearest three channels into planes", CV_8UC3, CV_8UC3, kGuarded, resize(1, kNone, true), -1,
+       refused("ResizeNearestU8C3Comm", "ZolvicResizeNone", "ResizeNearestU8C3")},
+      {"bilinear three channels into two", CV_8UC3, CV_8UC2, kGuarded, resize(2, kNone), -1,
+       refused("ResizeBilinearU8C3None", "ZolvicResizeNone", "ResizeBilinearU8C3")},
+      {"NEON bilinear three channels into one", CV_8UC3, CV_8U, kGuarded, resize(2, kNeon), -1,
+       refused("ResizeBilinearU8C3Neon", "ZolvicResizeNeon", "ResizeBilinearU8C3Neon")},
+      {"NEON bilinear three channels into planes", CV_8UC3, CV_8UC3, kGuarded,
+       resize(2, kNeon, true), -1,
+       refused("ResizeBilinearU8C3Neon", "ZolvicResizeNeon", "ResizeBilinearU8C3Neon")},
+      {"bilinear four channels into three", CV_32FC4, CV_32FC3, kGuarded, resize(2, kNone), -1,
+       refused("ResizeBilinearF32C4Comm", "ZolvicResizeNone", "ResizeBilinearF32C4")},
+      {"NEON bilinear four channels into one", CV_32FC4, CV_32F, kGuarded, resize(2, kNeon), -1,
+       refused("ResizeBilinearF32C4NeonComm", "ZolvicResizeNeon", "ResizeBilinearF32C4Neon")},
+  });
+}
+
 // The dispatchers check image matrices and element types, under their own names.
 TEST_F(ResizeReportsTest, DispatchersReportTheirChecks) {
   TestMat src(RandomMat({12, 9}, CV_8U)), dst({7, 5}, CV_8U), wide({7, 5}, CV_16U);

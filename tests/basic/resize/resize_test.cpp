@@ -1,5 +1,6 @@
 #include "basic/resize/oracle.h"
 #include "basic/resize/reference.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -390,6 +391,70 @@ TEST_F(ResizeTest, TakesImagesAndRunsOnThePool) {
   EXPECT_TRUE(MatsNear(dst.cv(), Resized(input, {16, 12}, cv::INTER_AREA, kTiesUp)));
 }
 
+// The rows of every table of both CPU back ends, by method and type.
+constexpr struct {
+  int method;
+  int type;
+} kTableRows[] = {
+    {ZOLVIC_RESIZE_NEAREST, CV_8UC1},   {ZOLVIC_RESIZE_NEAREST, CV_8UC3},
+    {ZOLVIC_RESIZE_NEAREST, CV_16UC1},  {ZOLVIC_RESIZE_NEAREST, CV_16SC1},
+    {ZOLVIC_RESIZE_BILINEAR, CV_8UC1},  {ZOLVIC_RESIZE_BILINEAR, CV_8UC3},
+    {ZOLVIC_RESIZE_BILINEAR, CV_16UC1}, {ZOLVIC_RESIZE_BILINEAR, CV_16SC1},
+    {ZOLVIC_RESIZE_BILINEAR, CV_32FC1}, {ZOLVIC_RESIZE_BILINEAR, CV_32FC4},
+    {ZOLVIC_RESIZE_BICUBIC, CV_8UC1},   {ZOLVIC_RESIZE_BICUBIC, CV_32FC1},
+    {ZOLVIC_RESIZE_AREA, CV_8UC1},      {ZOLVIC_RESIZE_AREA, CV_16UC1},
+    {ZOLVIC_RESIZE_AREA, CV_16SC1},
+};
+
+// The dispatchers hand on a destination of any channels. Each kernel writes the elements of its
+// own channels for each destination pixel, the first ones of each row, and leaves the rest of the
+// row as it was.
+TEST_F(ResizeTest, KernelsWriteTheirOwnChannelsOfADestinationWithMore) {
+  const cv::Size from(24, 16);
+  for (const auto& row : kTableRows) {
+    const cv::Mat input = RandomMat(from, row.type);
+    const int depth = CV_MAT_DEPTH(row.type), channels = CV_MAT_CN(row.type);
+    for (const int impl : kCpuImpls) {
+      for (const cv::Size to : {cv::Size(12, 8), {6, 4}, {48, 32}, {96, 64}, {7, 5}, {31, 9}}) {
+        SCOPED_TRACE(testing::Message() << cv::typeToString(row.type) << " method " << row.method
+                                        << " impl " << impl << " to " << to);
+        // Rows that differ from each other, so that any row copied over another shows.
+        const cv::Mat before = RandomMat(to, CV_MAKETYPE(depth, channels + 1), 7).reshape(1);
+        TestMat src(input), exact(to, row.type), wider(before.reshape(channels + 1));
+        ASSERT_EQ(ZolvicResizeImpl(src.get(), exact.get(), row.method, impl, nullptr), ZOLVIC_OK);
+        ASSERT_EQ(ZolvicResizeImpl(src.get(), wider.get(), row.method, impl, nullptr), ZOLVIC_OK);
+        const int length = channels * to.width;
+        const cv::Mat written = wider.cv().reshape(1);
+        EXPECT_TRUE(MatsNear(written.colRange(0, length), exact.cv().reshape(1)));
+        EXPECT_TRUE(
+            MatsNear(written.colRange(length, written.cols), before.colRange(length, before.cols)));
+      }
+    }
+  }
+}
+
+// The dispatchers hand an empty destination to the kernel too, which writes nothing and succeeds,
+// from a source of any size.
+TEST_F(ResizeTest, KernelsTakeAnEmptyDestination) {
+  for (const auto& row : kTableRows) {
+    for (const int impl : kCpuImpls) {
+      for (const cv::Size from : {cv::Size(24, 16), {7, 5}, {1, 1}}) {
+        for (const cv::Size to : {cv::Size(0, 8), {6, 0}, {0, 0}}) {
+          SCOPED_TRACE(testing::Message() << cv::typeToString(row.type) << " method " << row.method
+                                          << " impl " << impl << " from " << from << " to " << to);
+          TestMat src(RandomMat(from, row.type)), dst({7, 5}, row.type);
+          dst->shape.img.w = to.width;
+          dst->shape.img.h = to.height;
+          const Reports reports;
+          EXPECT_EQ(ZolvicResizeImpl(src.get(), dst.get(), row.method, impl, nullptr), ZOLVIC_OK);
+          ExpectReported(reports, {});
+          EXPECT_TRUE(dst.untouched());
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ResizeTest, RefusesBadOperandsBeforeWriting) {
   using Spoil = void (*)(ZolvicMat & src, ZolvicMat & dst);
   const struct {
@@ -402,8 +467,9 @@ TEST_F(ResizeTest, RefusesBadOperandsBeforeWriting) {
       {CV_8U, CV_8U, 1, 0, ZOLVIC_ERR_UNKNOWN, [](auto& src, auto&) { src.flag &= ~3U; }},
       {CV_8U, CV_8U, 1, -1, ZOLVIC_ERR_BAD_ARG},
       {CV_8U, CV_16U, 1, 0, ZOLVIC_ERR_BAD_ARG},
-      {CV_8UC3, CV_8U, 1, 0, ZOLVIC_ERR_BAD_ARG},
-      {CV_8UC3, CV_8UC3, 1, 0, ZOLVIC_ERR_BAD_ARG, [](auto&, auto& dst) { dst.flag &= ~3U; }},
+      // Rows of fewer elements than the kernel writes: its refusal, which the dispatcher passes on.
+      {CV_8UC3, CV_8U, 1, 0, ZOLVIC_ERR_UNKNOWN},
+      {CV_8UC3, CV_8UC3, 1, 0, ZOLVIC_ERR_UNKNOWN, [](auto&, auto& dst) { dst.flag &= ~3U; }},
       {CV_8U, CV_8U, 1, 0, ZOLVIC_ERR_BAD_ARG, [](auto& src, auto&) { src.shape.img.w = 0; }},
       {CV_8U, CV_8U, 1, 0, ZOLVIC_ERR_BAD_ARG,
        [](auto&, auto& dst) { dst.flag |= ZOLVIC_MAT_KIND_NUMERIC; }},

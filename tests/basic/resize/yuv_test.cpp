@@ -138,16 +138,124 @@ TEST_F(ResizeYuvTest, NormalisesAFrameToYuv444ByPixelCentres) {
   }
 }
 
+// An empty destination goes to the kernel like any other. The kernel's own checks come first, and
+// then it refuses the empty sizes, on which it cannot sample.
+TEST_F(ResizeYuvTest, KernelsTakeAnEmptyDestination) {
+  TestMat src(RandomFrame({16, 8})), odd(RandomFrame({15, 8}));
+  TestMat dst({8, 6}, CV_8U);
+  const auto frame = [&](TestMat& from, uint32_t format, int method, int impl, bool no_width) {
+    return [&from, &dst, format, method, impl, no_width] {
+      (no_width ? dst->shape.img.w : dst->shape.img.h) = 0;
+      return ZolvicResizeYUVImpl(from.get(), dst.get(), method, format, impl, nullptr);
+    };
+  };
+  const auto region = [&](ZolvicPoint origin, int impl) {
+    return [&src, &dst, origin, impl] {
+      dst->shape.img.w = 0;  // Its data bytes still fill its rows.
+      return ZolvicResizeYUVRoiImpl(src.get(), dst.get(), ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMG_NV12,
+                                    origin, {8, 4}, impl, nullptr);
+    };
+  };
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON;
+  const ReportCase cases[] = {
+      {"bilinear, no width",
+       frame(src, ZOLVIC_IMG_NV12, 2, kNeon, true),
+       -1,
+       "Yuv420BilinearScaleU8Neon",
+       "bad mat param",
+       -5,
+       {{-1, "ZolvicResizeYUVNeon", "ResizeNV12U8BilinearNEON"}}},
+      {"nearest, no height",
+       frame(src, ZOLVIC_IMG_NV12, 1, kNone, false),
+       -1,
+       "Yuv420NearestScaleU8",
+       "bad mat param",
+       -5,
+       {{-1, "ZolvicResizeYUVNone", "ResizeU8NV12Nearest"}}},
+      {"odd frame",
+       frame(odd, ZOLVIC_IMG_NV21, 2, kNone, true),
+       -1,
+       "Yuv420BilinearScaleU8",
+       "width & height must align to 2",
+       -5,
+       {{-1, "ZolvicResizeYUVNone", "ResizeNV21U8Bilinear"}}},
+      {"4:4:4",
+       frame(src, ZOLVIC_IMG_PRGB, 2, kNeon, true),
+       -1,
+       "Yuv444BilinearScaleU8Neon",
+       "bad mat param",
+       -5,
+       {{-1, "ZolvicResizeYUVNeon", "ResizeYUV444U8BilinearNEON"}}},
+      {"region",
+       region({0, 0}, kNeon),
+       -1,
+       "Yuv420BilinearScaleRoiU8Neon",
+       "bad mat param",
+       -5,
+       {{-1, "ZolvicResizeYUVRoiNeon", "ResizeNV12U8BilinearRoiNeon"}}},
+      {"region beyond the frame",
+       region({10, 0}, kNone),
+       -1,
+       "Yuv420BilinearScaleRoiU8",
+       "error: rect (offset + size) gt src size",
+       -5,
+       {{-1, "ZolvicResizeYUVRoiNone", "ResizeNV12U8BilinearRoi"}}},
+  };
+  ExpectReports(cases, [&](const ReportCase&) {
+    EXPECT_TRUE(dst.untouched());
+    dst->shape.img = {1, 6, 8};
+  });
+}
+
+// The rows of a destination with more channels take three floats for each pixel, and keep the rest.
+TEST_F(ResizeYuvTest, NormalisesIntoTheFirstThreeFloatsOfEachPixel) {
+  TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
+  TestMat uv(RandomMat({4, 3}, CV_8UC2));
+  const cv::Mat before = RandomMat({4, 4}, CV_32FC4, 7);
+  for (const bool frame : {false, true}) {
+    SCOPED_TRACE(frame);
+    TestMat exact({4, 4}, CV_32FC3), wider(before);
+    const auto normalise = [&](TestMat& dst) {
+      return frame ? ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 255)
+                   : ZolvicResizeNorm(rgb.get(), dst.get(), 1, 255);
+    };
+    // The 4:2:0 table keys on three channels out; its kernel takes any view that holds them.
+    if (frame) wider->shape.img.c = 3;
+    ASSERT_EQ(normalise(exact), ZOLVIC_OK);
+    ASSERT_EQ(normalise(wider), ZOLVIC_OK);
+    const cv::Mat written = wider.cv().reshape(1);
+    EXPECT_TRUE(MatsNear(written.colRange(0, 12), exact.cv().reshape(1)));
+    EXPECT_TRUE(MatsNear(written.colRange(12, 16), before.reshape(1).colRange(12, 16)));
+  }
+}
+
 TEST_F(ResizeYuvTest, RefusesBadNormalising) {
   TestMat rgb(RandomMat({8, 6}, CV_8UC3)), y(RandomMat({8, 6}, CV_8U));
   TestMat uv(RandomMat({4, 3}, CV_8UC2)), odd(RandomMat({7, 6}, CV_8U));
   TestMat dst({4, 4}, CV_32FC3), narrow({4, 4}, CV_32F), narrow_u8({4, 4}, CV_8U);
+  TestMat planes({4, 4}, CV_32FC3);
+  planes->flag &= ~3U;
   constexpr const char* kOdd = "y width & height must align to 2";
   const ReportCase cases[] = {
       {"bilinear", [&] { return ZolvicResizeNorm(rgb.get(), dst.get(), 2, 1); }, -5,
        "ZolvicResizeNormImpl", "method not support"},
-      {"one channel out", [&] { return ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1); }, -5,
-       "ZolvicResizeNormNeon", "bad mat param"},
+      // The kernel refuses rows of fewer than three floats a pixel, on the pool.
+      {"one channel out",
+       [&] { return ZolvicResizeNorm(rgb.get(), narrow.get(), 1, 1); },
+       -1,
+       "ResizeNormNearestU8C3CommFunc",
+       "bad mat param",
+       -5,
+       {{-4, "ResizeNormNearestU8C3Comm", "task: error\n"},
+        {-1, "ZolvicResizeNormNeon", "ResizeNormNearestU8C3"}}},
+      {"planes out",
+       [&] { return ZolvicResizeYuvNorm(y.get(), uv.get(), planes.get(), 1, 1); },
+       -1,
+       "NearestNromNv21To444NoneFunc",
+       "bad mat param",
+       -5,
+       {{-4, "NearestNromNv21To444None", "task: error\n"},
+        {-1, "ResizeYuvNormNone", "NearestNromNv21To444None"}}},
       // The look-up comes first: no row takes one channel in, whatever the destination.
       {"one channel in", [&] { return ZolvicResizeNormImpl(y.get(), dst.get(), 1, 1, 1, nullptr); },
        -1, "ZolvicResizeNormNone", "get func fail"},
@@ -166,7 +274,7 @@ TEST_F(ResizeYuvTest, RefusesBadNormalising) {
         {-1, "ResizeYuvNormNone", "NearestNromNv12To444None"}}},
   };
   ExpectReports(cases);
-  EXPECT_TRUE(dst.untouched() && narrow.untouched() && narrow_u8.untouched());
+  EXPECT_TRUE(dst.untouched() && narrow.untouched() && narrow_u8.untouched() && planes.untouched());
   // Neither the divisor nor the chroma's channels are checked: any view of its bytes serves.
   EXPECT_EQ(ZolvicResizeNorm(rgb.get(), dst.get(), 1, 0), ZOLVIC_OK);
   EXPECT_EQ(ZolvicResizeYuvNorm(y.get(), uv.get(), dst.get(), 0, 0), ZOLVIC_OK);

@@ -54,6 +54,8 @@ int ResizeU8C1FastAreaDownscaleNeonX2Y2(PlaneView<const uint8_t> src, PlaneView<
 template <typename T>
 int NeonDownscale(PlaneView<const T> src, PlaneView<T> dst, Downscale<T>* portable,
                   CallSite site = {}) {
+  // An empty destination has no factors, and nothing to write.
+  if (dst.width < 1 || dst.height < 1) return ZOLVIC_OK;
   if (AreaFitsSlots(src.size(), dst.size())) return ResizeAreaDownscale<kNeon>(src, dst, site);
   const int unit = sizeof(T) == 1 ? 1 : static_cast<int>(sizeof(T));
   return portable(src.data, dst.data, src.width, src.height, src.pitch / unit, dst.width,
@@ -85,6 +87,7 @@ template <typename T>
 int AreaComm(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const AreaSteps<T>& steps,
              const char* type_text, CallSite site = {}) {
   ZOLVIC_TRY(CheckAreaOperands(src_mat, dst_mat, kElemTypeOf<T>, type_text, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 1, site));
   const auto src = PlaneOf<const T>(src_mat);
   const auto dst = PlaneOf<T>(dst_mat);
   const ZolvicSize from = src.size(), to = dst.size();
@@ -124,6 +127,7 @@ template <typename T, int kChannels = 1>
 int BilinearComm(const ZolvicMat& src, const ZolvicMat& dst, const BilinearPaths<T>& paths,
                  CallSite site = {}) {
   ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst, kChannels, site));
   return ChooseBilinear<kNeon, T, kChannels>(PlaneOf<const T>(src), PlaneOf<T>(dst), paths);
 }
 
@@ -131,6 +135,7 @@ template <typename T>
 int BicubicComm(const ZolvicMat& src, const ZolvicMat& dst, PlaneKernel<T>* halve,
                 PlaneKernel<T>* generic, CallSite site = {}) {
   ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst, 1, site));
   return ChooseBicubic<kNeon>(PlaneOf<const T>(src), PlaneOf<T>(dst), halve, generic);
 }
 
@@ -219,6 +224,7 @@ struct LinearC3Neon {
 // Its coefficients and rows are one block, whose failure it does not report.
 int ResizeBilinearU8C3Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   ZOLVIC_TRY(ResizeBilinearU8C3NeonComm(src_mat));
+  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3));
   const auto src = PlaneOf<const uint8_t>(src_mat);
   const auto dst = PlaneOf<uint8_t>(dst_mat);
   const size_t words = LinearC3Coef::Words(dst.width, dst.height);

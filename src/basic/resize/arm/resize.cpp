@@ -71,11 +71,11 @@ int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int
   ZOLVIC_TRY(CheckTableOperands(src, dst, src.type()));
   const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
   if (row) {
-    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+    ZOLVIC_TRY(CheckRowSource(src));
   }
   const LookupFailure missing("get func fail");
-  const auto alone = [&] { return RunResizeRow(row, dst, missing, src, dst); };
-  if (!row || dst.empty()) return alone();
+  const auto alone = [&] { return RunKernel(row, missing, src, dst); };
+  if (!row) return alone();
   const auto record = [&](int, int) {
     return ResizeTaskRecord{ZOLVIC_OK, &src, &dst, row->kernel};
   };
@@ -85,15 +85,14 @@ int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int
 
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
   ZOLVIC_TRY(CheckFrameOperands(src, dst));
-  return RunResizeRow(FindResizeRow(kFrameRows, src, format, method), dst, "get func fail", src,
-                      dst);
+  return RunKernel(FindResizeRow(kFrameRows, src, format, method), "get func fail", src, dst);
 }
 
 int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size) {
   ZOLVIC_TRY(CheckFrameOperands(src, dst));
-  return RunResizeRow(FindResizeRow(kRegionRows, src, format, method), dst, "get func fail", src,
-                      origin, size, dst);
+  return RunKernel(FindResizeRow(kRegionRows, src, format, method), "get func fail", src, origin,
+                   size, dst);
 }
 
 }  // namespace zolvic

@@ -24,6 +24,7 @@ int AreaComm(const ZolvicMat& src, const ZolvicMat& dst,
              int (*downscale)(const T*, T*, int, int, int, int, int, int), const char* type_text,
              CallSite site = {}) {
   ZOLVIC_TRY(CheckAreaOperands(src, dst, kElemTypeOf<T>, type_text, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst, 1, site));
   const auto in = PlaneOf<const T>(src);
   const auto out = PlaneOf<T>(dst);
   // The interpolation allocates nothing.
@@ -91,6 +92,7 @@ template <typename T, int kChannels = 1>
 int BilinearComm(const ZolvicMat& src, const ZolvicMat& dst, const BilinearPaths<T>& paths,
                  CallSite site = {}) {
   ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst, kChannels, site));
   return ChooseBilinear<kNone, T, kChannels>(PlaneOf<const T>(src), PlaneOf<T>(dst), paths);
 }
 
@@ -98,6 +100,7 @@ template <typename T>
 int BicubicComm(const ZolvicMat& src, const ZolvicMat& dst, PlaneKernel<T>* halve,
                 PlaneKernel<T>* generic, CallSite site = {}) {
   ZOLVIC_TRY(RefuseChannelsFirst(src, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst, 1, site));
   return ChooseBicubic<kNone>(PlaneOf<const T>(src), PlaneOf<T>(dst), halve, generic);
 }
 
@@ -205,6 +208,7 @@ int ResizeBilinearF32C4Comm(const ZolvicMat& src, const ZolvicMat& dst) {
 
 int ResizeBilinearU8C3None(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   ZOLVIC_TRY(ResizeBilinearU8C3Comm(src_mat));
+  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3));
   const auto src = PlaneOf<const uint8_t>(src_mat);
   const auto dst = PlaneOf<uint8_t>(dst_mat);
   const Block<uint32_t[]> block =

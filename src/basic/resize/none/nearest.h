@@ -14,15 +14,17 @@
 
 namespace zolvic {
 
-// Pixel (x, y) becomes source pixel (columns[x], row_of(y)).
+// Pixel (x, y) becomes source pixel (columns[x], row_of(y)), kChannels elements of each; the rest
+// of a destination with more channels is left as it is.
 template <int kChannels, typename T, typename RowOf>
 void GatherRows(PlaneView<const T> src, PlaneView<T> dst, const int* columns, RowOf row_of) {
+  const size_t row_bytes = sizeof(T) * kChannels * dst.width;
   int previous = -1;
   for (int y = 0; y < dst.height; ++y) {
     T* out = dst.row(y);
     const int row = row_of(y);
     if (std::exchange(previous, row) == row) {
-      std::memcpy(out, dst.row(y - 1), dst.row_bytes());
+      std::memcpy(out, dst.row(y - 1), row_bytes);
       continue;
     }
     const T* in = src.row(row);
@@ -116,6 +118,7 @@ template <typename T, int kChannels>
 int ResizeNearest(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const char* heap_text,
                   CallSite site = {}) {
   ZOLVIC_TRY(RefuseChannelsFirst(src_mat, site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, kChannels, site));
   const auto src = PlaneOf<const T>(src_mat);
   const auto dst = PlaneOf<T>(dst_mat);
   const Block<int[]> columns = AllocateArray<int>(std::max(dst.width, 1), site);
@@ -131,7 +134,7 @@ int ResizeNearest(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const char
       for (int y = 0; y < dst.height; ++y) {
         const int row = row_of(y);
         if (std::exchange(previous, row) == row) {
-          std::memcpy(dst.row(y), dst.row(y - 1), dst.row_bytes());
+          std::memcpy(dst.row(y), dst.row(y - 1), dst.width);
         } else {
           gather.Row(reinterpret_cast<const uint8_t*>(src.row(row)),
                      reinterpret_cast<uint8_t*>(dst.row(y)));

@@ -23,6 +23,7 @@ constexpr BandRule NormTaskRule(const char* func) {
 int ResizeNormNearestU8C3CommFunc(const ZolvicMat& src_mat, const ZolvicMat& dst_mat,
                                   float divisor) {
   ZOLVIC_TRY(RefuseChannelsFirst(src_mat));
+  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3));
   const Bytes src = PlaneOf<const uint8_t>(src_mat);
   const auto dst = PlaneOf<float>(dst_mat);
   Block<int[]> columns = AllocateArray<int>(std::max(dst.width, 1));
@@ -70,6 +71,7 @@ int NearestNromTo444Func(const ZolvicMat& y_mat, const ZolvicMat& uv_mat, const 
   const auto dst = PlaneOf<float>(dst_mat);
   ZOLVIC_TRY(Require((y.width | y.height | dst.width | dst.height) % 2 == 0,
                      "y width & height must align to 2", site));
+  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3, site));
   Block<int[]> columns = AllocateArray<int>(2 * size_t{static_cast<size_t>(dst.width)} + 1, site);
   if (!columns) return FailHeap(ZOLVIC_ERR_NULL_PTR, site);
   int* luma = columns.get();
@@ -173,9 +175,9 @@ int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method,
   ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32));
   const auto* row = FindResizeRow(kRows, src, src.channels(), method);
   if (row) {
-    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+    ZOLVIC_TRY(CheckRowSource(src));
   }
-  return RunResizeRow(row, dst, "get func fail", src, dst, divisor);
+  return RunKernel(row, "get func fail", src, dst, divisor);
 }
 
 // The same table serves both back ends.
@@ -183,9 +185,9 @@ int ZolvicResizeNormNeon(const ZolvicMat& src, const ZolvicMat& dst, int method,
   ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32));
   const auto* row = FindResizeRow(kRows, src, src.channels(), method);
   if (row) {
-    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+    ZOLVIC_TRY(CheckRowSource(src));
   }
-  return RunResizeRow(row, dst, "get func fail", src, dst, divisor);
+  return RunKernel(row, "get func fail", src, dst, divisor);
 }
 
 int ResizeYuvNormNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
@@ -194,10 +196,10 @@ int ResizeYuvNormNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& 
   const auto* row =
       FindRow(kYuvRows, {y.type(), y.layout(), y.channels(), dst.channels(), chroma_order});
   if (row) {
-    ZOLVIC_TRY(CheckRowOperands(y, dst, kAnyChannels));
-    ZOLVIC_TRY(Require(!uv.empty()));
+    ZOLVIC_TRY(CheckRowSource(y));
+    ZOLVIC_TRY(CheckRowSource(uv));
   }
-  return RunResizeRow(row, dst, "get func fail", y, uv, dst, divisor);
+  return RunKernel(row, "get func fail", y, uv, dst, divisor);
 }
 
 }  // namespace zolvic

@@ -51,22 +51,21 @@ int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method) {
   ZOLVIC_TRY(CheckTableOperands(src, dst, src.type()));
   const ResizeRow* row = FindResizeRow(kRows, src, src.channels(), method);
   if (row) {
-    ZOLVIC_TRY(CheckRowOperands(src, dst, src.channels()));
+    ZOLVIC_TRY(CheckRowSource(src));
   }
-  return RunResizeRow(row, dst, "get func fail", src, dst);
+  return RunKernel(row, "get func fail", src, dst);
 }
 
 int ZolvicResizeYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format) {
   ZOLVIC_TRY(CheckFrameOperands(src, dst));
-  return RunResizeRow(FindResizeRow(kFrameRows, src, format, method), dst, "get func fail", src,
-                      dst);
+  return RunKernel(FindResizeRow(kFrameRows, src, format, method), "get func fail", src, dst);
 }
 
 int ZolvicResizeYUVRoiNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size) {
   ZOLVIC_TRY(CheckFrameOperands(src, dst));
-  return RunResizeRow(FindResizeRow(kRegionRows, src, format, method), dst, "get func fail", src,
-                      origin, size, dst);
+  return RunKernel(FindResizeRow(kRegionRows, src, format, method), "get func fail", src, origin,
+                   size, dst);
 }
 
 }  // namespace zolvic
