@@ -23,7 +23,7 @@ bool IsSurrounded(PlaneView<const int32_t> grid, ZolvicPoint p, int radius) {
   return true;
 }
 
-// Ranges of count / n + 1 points, the last shorter. Each failed range is reported as "task: error\n",
+// Ranges of count / n + 1 points, the last shorter. Each failed range has its own "task: error\n",
 // and a refused one fails with -1.
 constexpr BandRule kPointRanges = {
     nullptr,

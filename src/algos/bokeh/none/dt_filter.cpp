@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxCoordinate = 1 << 29;
 constexpr int kMaxSide = 32767;
 
-// Stripes of rows / n + 1 rows, the last shorter. Each failed stripe is reported as "task: error\n",
+// Stripes of rows / n + 1 rows, the last shorter. Each failed stripe has its own "task: error\n",
 // and the first in stripe order is the result; a refused one fails with -1.
 constexpr BandRule kDtStripes = {
     nullptr,
