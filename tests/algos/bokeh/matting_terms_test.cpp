@@ -52,5 +52,21 @@ TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEne
   }
 }
 
+// The pair cost is linear in the distance to the foreground sample that its caller passes, and
+// does not measure that distance itself: powers of two scale it exactly, and 0 makes it 0.
+TEST_F(MattingTermsTest, PairCostTakesTheForegroundDistanceFromItsCaller) {
+  const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
+  TestMat colors(image);
+  const matting::ColorImage view(*colors.get());
+  const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
+  for (const auto cost : {matting::GpNone, matting::Gp}) {
+    const float unit = cost(view, p, f, b, 1, 0.25F);
+    ASSERT_GT(unit, 0);
+    for (const float dpf : {0.0F, 0.5F, 2.0F, 64.0F}) {
+      EXPECT_EQ(cost(view, p, f, b, dpf, 0.25F), unit * dpf) << dpf;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

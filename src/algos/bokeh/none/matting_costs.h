@@ -95,13 +95,14 @@ inline float ApNone(Color color, Color f, Color b, float pfp) {
   return pfp + (1 - 2 * pfp) * Alpha(color, f, b);
 }
 
-// The cost of explaining `p` by the samples at `f` and `b`.
-inline float GpNone(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
+// The cost of explaining `p` by the samples at `f` and `b`; `dpf` is the caller's distance from
+// `p` to `f`, which stays the same over the background samples.
+inline float GpNone(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float dpf,
                     float pfp) {
   const double np = NpNone(image, p, image[f], image[b]), to_b = Distance(p, b);
   const float ap = ApNone(image[p], image[f], image[b], pfp);
   const auto np_cubed = static_cast<float>(np * np * np);
-  return ap * (ap * (np_cubed * Distance(p, f))) * static_cast<float>(to_b * to_b * to_b * to_b);
+  return ap * (ap * (np_cubed * dpf)) * static_cast<float>(to_b * to_b * to_b * to_b);
 }
 
 // The mean squared difference between a sample and its 5 x 5 window.
@@ -123,8 +124,9 @@ inline float Np(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
   return NpNone(image, p, f, b);
 }
 inline float Ap(Color color, Color f, Color b, float pfp) { return ApNone(color, f, b, pfp); }
-inline float Gp(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float pfp) {
-  return GpNone(image, p, f, b, pfp);
+inline float Gp(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float dpf,
+                float pfp) {
+  return GpNone(image, p, f, b, dpf, pfp);
 }
 inline float Sigma2(const ColorImage& image, ZolvicPoint sample) {
   return Sigma2None(image, sample);

@@ -29,7 +29,7 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 // The terms of one target.
 template <float (*kEnergy)(const ColorImage&, ZolvicPoint, ZolvicPoint),
           float (*kForeground)(ZolvicPoint, const Samples&, const Samples&, const ColorImage&),
-          float (*kCost)(const ColorImage&, ZolvicPoint, ZolvicPoint, ZolvicPoint, float),
+          float (*kCost)(const ColorImage&, ZolvicPoint, ZolvicPoint, ZolvicPoint, float, float),
           float (*kSpread)(const ColorImage&, ZolvicPoint)>
 struct Terms {
   static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
@@ -39,9 +39,9 @@ struct Terms {
                           const ColorImage& image) {
     return kForeground(p, foreground, background, image);
   }
-  static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b,
+  static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float dpf,
                     float pfp) {
-    return kCost(image, p, f, b, pfp);
+    return kCost(image, p, f, b, dpf, pfp);
   }
   static float Spread(const ColorImage& image, ZolvicPoint s) { return kSpread(image, s); }
 };
@@ -75,8 +75,9 @@ void GatherAt(const MattingCall& ctx, int index) {
   tuple = {{}, {}, 0, 0, -1};
   At(ctx.index, p) = index;
   for (const ZolvicPoint f : foreground) {
+    const float dpf = Distance(p, f);
     for (const ZolvicPoint b : background) {
-      const float cost = Terms::Cost(image, p, f, b, pfp);
+      const float cost = Terms::Cost(image, p, f, b, dpf, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
         best_f = f;
