@@ -482,6 +482,29 @@ TEST_F(SharedMattingTest, RefusesBadOperandsBeforeWriting) {
   }
 }
 
+// The CPU drivers check the outputs' and the trimap's size and channels, not their element type:
+// each is read or written a byte a pixel, at the start of its row.
+TEST_F(SharedMattingTest, OutputsOfAnyElementTypeTakeTheMatteAByteAPixel) {
+  const Composite scene;
+  for (const int impl : kCpuImpls) {
+    const Result bytes = RunMatting(impl, scene.image, scene.trimap, 5, 4, 5);
+    const auto first_bytes = [](const cv::Mat& m) {
+      return cv::Mat1b(m.rows, m.cols, m.data, m.step);
+    };
+    cv::Mat1w wide_trimap(scene.size, uint16_t{0});
+    scene.trimap.copyTo(first_bytes(wide_trimap));
+    TestMat colors(scene.image), wide_labels(wide_trimap);
+    TestMat matte(scene.size, CV_16U), confidence(scene.size, CV_32F);
+    const ZolvicSharedMattingParam param = {scene.size.width, scene.size.height, 5, 4, 5, impl};
+    ASSERT_EQ(ZolvicSharedMatting(StartBokehFor(impl).get(), colors.get(), wide_labels.get(),
+                                  &param, matte.get(), confidence.get()),
+              0)
+        << impl;
+    EXPECT_TRUE(MatsNear(first_bytes(matte.cv()), bytes.matte)) << impl;
+    EXPECT_TRUE(MatsNear(first_bytes(confidence.cv()), bytes.confidence)) << impl;
+  }
+}
+
 // A list that cannot grow fails its step, which the driver reports by the step's text; the NEON
 // driver too, with and without its pool, and it goes no further.
 TEST_F(SharedMattingTest, AStepWhoseListCannotGrowFailsTheMatting) {

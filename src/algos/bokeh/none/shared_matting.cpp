@@ -120,9 +120,12 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
 int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,
                        MatRef matte, MatRef confidence, CallSite site) {
   const auto fits = [&](MatRef mat, int channels) {
-    return HasShape(mat, {param.width, param.height}, channels) && mat.type() == ZOLVIC_MAT_U8;
+    return HasShape(mat, {param.width, param.height}, channels);
   };
-  if (!fits(image, 3) || !fits(trimap, 1) || !fits(matte, 1) || !fits(confidence, 1)) {
+  // The steps read the image as three planes of U8; the other three are read and written a byte a
+  // pixel, which any element type holds.
+  const bool colors = fits(image, 3) && image.type() == ZOLVIC_MAT_U8;
+  if (!colors || !fits(trimap, 1) || !fits(matte, 1) || !fits(confidence, 1)) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicImage info check fail", site);
   }
   const bool in_range =
