@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <opencv2/imgproc.hpp>
+
 #include "algos/bokeh/arm/splat.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/disk_blur.h"
@@ -369,6 +371,50 @@ TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
       EXPECT_EQ(status, ZOLVIC_ERR_NULL_PTR);
       ExpectReportedOnPool(reports, {{ZOLVIC_ERR_NULL_PTR, c.func, c.info}});
       EXPECT_TRUE(untouched());
+    }
+    EXPECT_TRUE(refused);
+  }
+}
+
+// The matching makes its homography's matrix after the corners and before the tracking: with a
+// level count that the tracking refuses, that matrix is still made, and when it cannot be had the
+// call fails without tracking.
+TEST_F(BokehAllocationsTest, TheMatchingMakesItsHomographyBeforeItTracks) {
+  cv::Mat scene;
+  cv::resize(RandomMat({30, 24}, CV_8U), scene, {180, 144}, 0, 0, cv::INTER_CUBIC);
+  const cv::Mat first = scene(cv::Rect(10, 10, 160, 120)).clone();
+  const ZolvicMatchPointParam param = {0, 0.5, 1, 1, 0, 0.01, 80, -1, 0, 0, 0, 1, {15, 15}};
+  const std::pair<uint32_t, const char*> cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, "OptFlowMatchNone"},
+                                                    {ZOLVIC_BOKEH_TARGET_ARM, "OptFlowMatchNeon"}};
+  for (const auto& [target, func] : cases) {
+    SCOPED_TRACE(func);
+    const BokehPtr handle = StartBokeh(target, 0);
+    std::vector<ZolvicMatchedPoint> from, to;
+    const auto match = [&] {
+      return ZolvicMatchPoint(handle.get(), first.data, 160, 120, first.data, 160, 120, &param,
+                              &from, &to);
+    };
+    const auto counted = [&](int refused, int& status) {
+      g_allocations = 0;
+      g_refused = refused;
+      g_counting = true;
+      status = match();
+      g_counting = false;
+      g_refused = 0;
+      return g_allocations.load();
+    };
+    int status = 0;
+    const int needed = counted(0, status);
+    EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+    bool refused = false;
+    for (int nth = 1; nth <= needed && !refused; ++nth) {
+      const Reports reports;
+      counted(nth, status);
+      refused = reports.Has(ZOLVIC_ERR_NULL_PTR, func, "ZolvicCreateMat fail...\n");
+      if (refused) {
+        EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+        EXPECT_FALSE(reports.Has(ZOLVIC_ERR_UNKNOWN, func, "ZolvicOpticalFlow failed"));
+      }
     }
     EXPECT_TRUE(refused);
   }

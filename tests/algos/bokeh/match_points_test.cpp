@@ -1,6 +1,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/core/match_points.h"
+#include "basic/features2d/features2d.h"
 
 namespace zolvic {
 namespace {
@@ -44,6 +46,45 @@ TEST_F(MatchPointsTest, RecoversAShiftAndDropsWhatMovedOtherwise) {
     param.point_budget = 0;
     EXPECT_EQ(match(first), -1);
     EXPECT_TRUE(from.empty());
+  }
+}
+
+// The pairs that are dropped leave the kept ones' positions at the front of both arrays; the
+// other fields of the points stay at their own places.
+TEST_F(MatchPointsTest, KeptPairsMoveOnlyTheirPositions) {
+  cv::Mat scene;
+  cv::resize(RandomMat({30, 24}, CV_8U), scene, {180, 144}, 0, 0, cv::INTER_CUBIC);
+  const cv::Mat first = scene(cv::Rect(10, 10, 160, 120)).clone();
+  cv::Mat second = scene(cv::Rect(13, 8, 160, 120)).clone();
+  scene(cv::Rect(57, 50, 50, 40)).copyTo(second(cv::Rect(50, 40, 50, 40)));
+  TestMat img1(first), img2(second);
+  const ZolvicMatchPointParam param = {0, 0.5, 1, 1, 0, 0.01, 80, 2, 0, 0, 0, 1, {15, 15}};
+  // The corners as the matching seeks them: 96 at most, 13 pixels apart.
+  const KeyPointArrayPtr corners(ZolvicAllocateKeyPointArray(160));
+  ZolvicKeyPointArray* found = corners.get();
+  ASSERT_EQ(ZolvicGoodFeatureToTrack(img1.get(), &found, 96, 3, 3, 0, 0.01F, 13), 0);
+  for (const bool neon : {false, true}) {
+    SCOPED_TRACE(neon ? "neon" : "portable");
+    const KeyPointArrayPtr kp1(ZolvicAllocateKeyPointArray(160));
+    const KeyPointArrayPtr kp2(ZolvicAllocateKeyPointArray(160));
+    // The detector writes positions alone: each place keeps its own number here.
+    for (uint32_t i = 0; i < kp1->capacity; ++i) {
+      kp1->points[i] = {0, 0, 1.0F + i, -1, 2.0F * i, static_cast<int32_t>(i), -1};
+    }
+    ASSERT_EQ(neon ? OptFlowMatchNeon(1, img1.get(), img2.get(), kp1.get(), kp2.get(), param, 0)
+                   : OptFlowMatchNone(img1.get(), img2.get(), kp1.get(), kp2.get(), param, 0),
+              0);
+    ASSERT_EQ(kp1->count, kp2->count);
+    ASSERT_LT(kp1->count, corners->count);
+    bool moved = false;
+    for (uint32_t i = 0; i < kp1->count; ++i) {
+      const ZolvicKeyPoint &kept = kp1->points[i], &own = corners->points[i];
+      moved |= kept.x != own.x || kept.y != own.y;
+      EXPECT_EQ(kept.size, 1.0F + i) << i;
+      EXPECT_EQ(kept.response, 2.0F * i) << i;
+      EXPECT_EQ(kept.octave, static_cast<int32_t>(i)) << i;
+    }
+    EXPECT_TRUE(moved);
   }
 }
 

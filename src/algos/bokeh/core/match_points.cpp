@@ -1,6 +1,8 @@
 #include "algos/bokeh/core/match_points.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "basic/calib3d/homography.h"
 #include "basic/features2d/features2d.h"
@@ -16,13 +18,17 @@ constexpr uint32_t kMinPairsToFit = 5;
 
 // The two arrays of one match, kept pairwise.
 struct Pairs {
+  // Moves the positions of the flagged pairs to the front; a point's other fields stay in place.
   template <typename Flag>
   void Keep(const std::vector<Flag>& flags) {
     uint32_t kept = 0;
     for (size_t i = 0; i < flags.size(); ++i) {
-      first->points[kept] = first->points[i];
-      second->points[kept] = second->points[i];
-      kept += flags[i] != 0;
+      if (flags[i] == 0) continue;
+      for (ZolvicKeyPointArray* points : {first, second}) {
+        points->points[kept].x = points->points[i].x;
+        points->points[kept].y = points->points[i].y;
+      }
+      ++kept;
     }
     first->count = second->count = kept;
   }
@@ -43,12 +49,31 @@ int FindCorners(const ZolvicMat& image, const ZolvicMatchPointParam& param, Pair
   return ZOLVIC_OK;
 }
 
+// What the tracking and the fitting write, made before either runs.
+struct MatchWork {
+  std::vector<float> errors;
+  std::vector<uint8_t> found;
+  std::vector<int32_t> inliers;
+  MatPtr homography;
+};
+
+int MakeMatchWork(uint32_t corners, MatchWork& work, CallSite site) {
+  work.errors.resize(corners);
+  work.found.resize(corners);
+  work.inliers.resize(corners);
+  const int shape[] = {1, 3, 3};
+  work.homography.reset(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F64, nullptr, 0));
+  if (!work.homography) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
+  return ZOLVIC_OK;
+}
+
 // The portable matcher tracks through the engine's own choice of back end, the NEON one through
 // the NEON back end on `threads` bands.
 int Track(const ZolvicMat& first, const ZolvicMat& second, const ZolvicMatchPointParam& param,
-          int impl, int threads, Pairs& pairs, CallSite site) {
-  std::vector<uint8_t> found(pairs.first->count, 1);
-  std::vector<float> errors(found.size());
+          int impl, int threads, Pairs& pairs, MatchWork& work, CallSite site) {
+  std::vector<uint8_t>& found = work.found;
+  std::vector<float>& errors = work.errors;
+  std::fill(found.begin(), found.end(), uint8_t{1});
   pairs.second->count = pairs.first->count;
   const ZolvicTermCriteria criteria = {0, 30, 0.01, 1, 0};
   const int status =
@@ -76,14 +101,12 @@ void Unzoom(ZolvicSize size, float zoom, ZolvicKeyPointArray& points) {
   }
 }
 
-int DropOutliers(const ZolvicMatchPointParam& param, Pairs& pairs, CallSite site) {
-  const int shape[] = {1, 3, 3};
-  const MatPtr homography(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F64, nullptr, 0));
-  if (!homography) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
-  std::vector<int32_t> inliers(pairs.first->count);
+int DropOutliers(const ZolvicMatchPointParam& param, Pairs& pairs, MatchWork& work, CallSite site) {
   if (pairs.first->count < kMinPairsToFit) return ZOLVIC_OK;
-  if (ZolvicFindHomographyMask(pairs.second, pairs.first, homography.get(), inliers.data(), 2000,
-                               param.ransac_threshold, 0.995F, param.x_scale,
+  std::vector<int32_t>& inliers = work.inliers;
+  inliers.resize(pairs.first->count);
+  if (ZolvicFindHomographyMask(pairs.second, pairs.first, work.homography.get(), inliers.data(),
+                               2000, param.ransac_threshold, 0.995F, param.x_scale,
                                param.y_scale) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicFindHomographyMask failed", site);
   }
@@ -98,9 +121,11 @@ int OptFlowMatch(const ZolvicMat& first, const ZolvicMat& second, Pairs pairs,
   double start = 0;
   ZolvicGetTime(&start);
   ZOLVIC_TRY(FindCorners(first, record, pairs, site));
-  if (pairs.first->count > 0) ZOLVIC_TRY(Track(first, second, record, impl, threads, pairs, site));
+  MatchWork work;
+  ZOLVIC_TRY(MakeMatchWork(pairs.first->count, work, site));
+  ZOLVIC_TRY(Track(first, second, record, impl, threads, pairs, work, site));
   if (record.zoom > 0 && pairs.first->count > 0) Unzoom(first.size(), record.zoom, *pairs.second);
-  ZOLVIC_TRY(DropOutliers(record, pairs, site));
+  ZOLVIC_TRY(DropOutliers(record, pairs, work, site));
   if (double end = 0; verbose && ZolvicGetTime(&end) == ZOLVIC_OK) {
     LOG_INFO("BokehOptflowEffect", "%s use %.2fms\n", "OptFlowMatch", end - start);
   }
