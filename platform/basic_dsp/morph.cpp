@@ -11,9 +11,10 @@ template <ZolvicMorphOp kOp, int kSize>
 void Morph(const Call& call) {
   const auto p = call.Params<CdspMorphBlock>(1, 1);
   Expect(p.ksize == kSize);
-  ExpectOk(MorphNone(MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch)),
-                     MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch)),
-                     {kOp, kSize, ZOLVIC_RECT, {-1, -1}, 1, ZOLVIC_BORDER_REPLICATE}));
+  const ZolvicMat src = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch));
+  ZolvicMat dst = MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch));
+  ExpectOk(
+      MorphNone(&src, &dst, kOp, kSize, ZOLVIC_RECT, {-1, -1}, 1, ZOLVIC_BORDER_REPLICATE, {}));
 }
 
 const Operations kGroup = {

@@ -52,12 +52,12 @@ int ZolvicDilate(const void* src, void* dst, int ksize, ZolvicMorphShape shape, 
 
 int ZolvicMorphImpl(const void* src, void* dst, ZolvicMorphOp op, int ksize, ZolvicMorphShape shape,
                     ZolvicPoint anchor, int iterations, ZolvicBorderType border_type, int impl,
-                    ZolvicBorderValue /*border_value*/) {
+                    ZolvicBorderValue border_value) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   MorphBackEnd* back_end = Choose(impl);
   if (!back_end) return FailImpl();
-  return back_end(in, out, {op, ksize, shape, anchor, iterations, border_type});
+  return back_end(&in, &out, op, ksize, shape, anchor, iterations, border_type, border_value);
 }
 
 }  // namespace zolvic

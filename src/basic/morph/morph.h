@@ -31,17 +31,10 @@ int ZolvicMorphImpl(const void* src, void* dst, ZolvicMorphOp op, int ksize, Zol
                     ZolvicPoint anchor, int iterations, ZolvicBorderType border_type, int impl,
                     ZolvicBorderValue border_value);
 
-struct MorphParam {
-  ZolvicMorphOp op;
-  int ksize;
-  ZolvicMorphShape shape;
-  ZolvicPoint anchor;
-  int iterations;
-  ZolvicBorderType border_type;
-};
-
-// The back ends, each of which checks its own operands.
-using MorphBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param);
+// The back ends, each of which checks its own operands. `border_value` is not read.
+using MorphBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
+                         ZolvicMorphShape shape, ZolvicPoint anchor, int iterations,
+                         ZolvicBorderType border_type, ZolvicBorderValue border_value);
 MorphBackEnd MorphNone, MorphNeon, MorphCdsp;
 
 // Kind, element types, one channel, equal sizes and an anchor inside the window, reported under

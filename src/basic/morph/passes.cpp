@@ -5,19 +5,22 @@
 namespace zolvic {
 
 // The portable back end reports its own steps; the NEON one says only that nothing ran.
-int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const ZolvicMat& dst,
-                   const MorphParam& param) {
-  ZOLVIC_TRY(CheckMorph(src, dst, param.ksize, param.anchor, back_end.site));
-  const int ksize = param.ksize;
+int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat* src_mat, ZolvicMat* dst_mat,
+                   ZolvicMorphOp op, int ksize, ZolvicMorphShape shape, ZolvicPoint anchor,
+                   int iterations, ZolvicBorderType border_type) {
+  if (!src_mat || !dst_mat) return FailNull(back_end.site);
+  const ZolvicMat& src = *src_mat;
+  ZolvicMat& dst = *dst_mat;
+  ZOLVIC_TRY(CheckMorph(src, dst, ksize, anchor, back_end.site));
   const bool sized = ksize == 3 || ksize == 5 || ksize == 7 || ksize == 9;
   MatPtr bordered;
-  if (sized && param.border_type != 0) {
+  if (sized && border_type != 0) {
     // The source's whole flag word: its layout, kind and kind of memory.
     bordered =
         CreateMat({src.width() + ksize - 1, src.height() + ksize - 1}, 1, src.elem_type, src.flag);
     if (!bordered) return back_end.copy_failed(back_end.site);
   }
-  if (param.iterations < 1) return ZOLVIC_OK;
+  if (iterations < 1) return ZOLVIC_OK;
 
   // Keyed by element type, layout, op and a fourth key that is always 0.
   using PassRow = ZolvicKernelRow4<MorphPass>;
@@ -28,21 +31,21 @@ int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const 
       {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE, 0}, back_end.erode, "erode impl"},
   };
   const int border = ksize / 2;
-  const float value = Neutral(param.op);
+  const float value = Neutral(op);
   const ZolvicBorderValue neutral = {{value, value, value, value}};
   const PassRow* row = nullptr;
   int status = ZOLVIC_OK;
-  for (int pass = 0; pass < param.iterations; ++pass) {
+  for (int pass = 0; pass < iterations; ++pass) {
     const ZolvicMat& input = pass == 0 ? src : dst;
     if (!bordered || ZolvicMakeBorder(&input, bordered.get(), border, border, border, border,
-                                      param.border_type, neutral) != ZOLVIC_OK) {
+                                      border_type, neutral) != ZOLVIC_OK) {
       return back_end.border_failed(back_end.site);
     }
     // A later pass keeps the row of the one before.
-    if (const auto* found = FindRow(rows, {input.type(), input.layout(), param.op, 0})) row = found;
+    if (const auto* found = FindRow(rows, {input.type(), input.layout(), op, 0})) row = found;
     if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", back_end.site);
     if (!row->kernel) return FailNull(back_end.site);
-    if (row->kernel(*bordered, dst, ksize, param.shape, param.anchor) != ZOLVIC_OK) {
+    if (row->kernel(bordered.get(), &dst, ksize, shape, anchor) != ZOLVIC_OK) {
       status = PassOn(ZOLVIC_ERR_UNKNOWN, row->name, back_end.site);
     }
   }

@@ -7,7 +7,7 @@
 namespace zolvic {
 
 // One pass. `bordered` is larger than `dst` by ksize - 1 on both axes.
-using MorphPass = int(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+using MorphPass = int(const ZolvicMat* bordered, ZolvicMat* dst, int ksize, int shape,
                       ZolvicPoint anchor);
 
 // A kernel of one size and shape; `bordered` as for a MorphPass.
@@ -16,11 +16,12 @@ using MorphRow = ZolvicKernelRow<2, MorphKernel>;
 
 // A second-level dispatcher: the row for (ksize, shape), reported under `site`'s name.
 template <size_t kRowCount>
-int RunMorphRow(const MorphRow (&rows)[kRowCount], const ZolvicMat& bordered, const ZolvicMat& dst,
+int RunMorphRow(const MorphRow (&rows)[kRowCount], const ZolvicMat* bordered, ZolvicMat* dst,
                 int ksize, int shape, ZolvicPoint anchor, CallSite site) {
+  if (!bordered || !dst) return FailNull(site);
   const MorphRow* row = FindRow(rows, {ksize, shape});
   if (row && !row->kernel) return FailNull(site);
-  return RunKernel(row, {"get func fail", site}, bordered, dst, anchor);
+  return RunKernel(row, {"get func fail", site}, *bordered, *dst, anchor);
 }
 
 // What differs between the two CPU back ends: their dispatchers and how they report a bordered
@@ -33,7 +34,9 @@ struct CpuMorphBackEnd {
   CallSite site;
 };
 
-int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat& src, const ZolvicMat& dst,
-                   const MorphParam& param);
+// Checks for missing operands first, under the back end's name.
+int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat* src, ZolvicMat* dst,
+                   ZolvicMorphOp op, int ksize, ZolvicMorphShape shape, ZolvicPoint anchor,
+                   int iterations, ZolvicBorderType border_type);
 
 }  // namespace zolvic

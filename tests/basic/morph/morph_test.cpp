@@ -17,7 +17,17 @@ using MorphTest = EngineTest;
 constexpr ZolvicPoint kCentre = {-1, -1};
 constexpr ZolvicBorderType kReplicate = ZOLVIC_BORDER_REPLICATE;
 
-cv::Mat OpenCvMorph(const cv::Mat& input, const MorphParam& p) {
+// The arguments of one call, as the entries and back ends take them one by one.
+struct MorphArgs {
+  ZolvicMorphOp op;
+  int ksize;
+  ZolvicMorphShape shape;
+  ZolvicPoint anchor;
+  int iterations;
+  ZolvicBorderType border_type;
+};
+
+cv::Mat OpenCvMorph(const cv::Mat& input, const MorphArgs& p) {
   constexpr int kShapes[] = {cv::MORPH_RECT, cv::MORPH_ELLIPSE, cv::MORPH_CROSS};
   constexpr int kBorders[] = {0, cv::BORDER_CONSTANT, cv::BORDER_REPLICATE, cv::BORDER_REFLECT_101};
   const cv::Mat element =
@@ -28,12 +38,12 @@ cv::Mat OpenCvMorph(const cv::Mat& input, const MorphParam& p) {
   return result;
 }
 
-int Morph(ZolvicMat* src, ZolvicMat* dst, const MorphParam& p, int impl) {
+int Morph(ZolvicMat* src, ZolvicMat* dst, const MorphArgs& p, int impl) {
   return ZolvicMorphImpl(src, dst, p.op, p.ksize, p.shape, p.anchor, p.iterations, p.border_type,
                          impl, {{99}});
 }
 
-void ExpectLikeOpenCv(const Impls& impls, cv::Size size, const MorphParam& param) {
+void ExpectLikeOpenCv(const Impls& impls, cv::Size size, const MorphArgs& param) {
   SCOPED_TRACE(testing::Message() << "op " << param.op << ", size " << param.ksize << ", shape "
                                   << param.shape << ", border " << param.border_type);
   const cv::Mat input = RandomMat(size, CV_8U);
@@ -46,7 +56,7 @@ TEST_F(MorphTest, EveryElementEqualsOpenCv) {
   for (const auto op : {ZOLVIC_MORPH_DILATE, ZOLVIC_MORPH_ERODE}) {
     for (const int ksize : {3, 5, 7, 9}) {
       for (const auto shape : {ZOLVIC_RECT, ZOLVIC_ELLIPSE, ZOLVIC_CROSS}) {
-        const MorphParam param = {op, ksize, shape, kCentre, 1, ZOLVIC_BORDER_CONSTANT};
+        const MorphArgs param = {op, ksize, shape, kCentre, 1, ZOLVIC_BORDER_CONSTANT};
         for (const cv::Size size : kOddSizes) ExpectLikeOpenCv(kCpuImpls, size, param);
         ExpectLikeOpenCv(kCpuImpls, {544, 6}, param);
         if (shape == ZOLVIC_RECT) ExpectLikeOpenCv({ZOLVIC_IMPL_CDSP}, {33, 10}, param);
@@ -112,7 +122,7 @@ TEST_F(MorphTest, PortableKernelsTellATemporaryTheyCannotMake) {
                  dst = CreateMat({23, 11}, 1, ZOLVIC_MAT_U8);
     input.copyTo(AsCv(*src));
     AsCv(*dst) = 7;
-    const MorphParam param{ZOLVIC_MORPH_ERODE, c.ksize, c.shape, kCentre, 1, kReplicate};
+    const MorphArgs param{ZOLVIC_MORPH_ERODE, c.ksize, c.shape, kCentre, 1, kReplicate};
     const Reports reports;
     {
       FaultGuard faults;
@@ -148,7 +158,7 @@ TEST_F(MorphTest, DspTakesOnePassOfTheRectangle) {
 TEST_F(MorphTest, WritesNothingWhenItRefusesOrHasNoPass) {
   constexpr auto kMax = ZOLVIC_MORPH_DILATE;
   const struct {
-    MorphParam param;
+    MorphArgs param;
     int status;
     int type = CV_8U;
     int dst_width = 20;
@@ -192,7 +202,7 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
   constexpr auto kMax = ZOLVIC_MORPH_DILATE;
   const struct {
     const char* what;
-    MorphParam param;
+    MorphArgs param;
     int impl;
     int type;
     Memory memory;
@@ -324,7 +334,7 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
 // Each back end checks its own operands, before it allocates, registers or writes anything.
 TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
   constexpr auto kMax = ZOLVIC_MORPH_DILATE;
-  const MorphParam param = {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate};
+  const MorphArgs param = {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate};
   const struct {
     const char* what;
     int dst_type;
@@ -350,6 +360,26 @@ TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
       EXPECT_TRUE(dst.untouched()) << c.what;
     }
   }
+}
+
+// The back ends take the entry's arguments one by one and refuse a missing matrix themselves.
+TEST_F(MorphTest, EachBackEndRefusesAMissingMatrixUnderItsName) {
+  const std::pair<MorphBackEnd*, const char*> back_ends[] = {
+      {MorphNone, "MorphNone"}, {MorphNeon, "MorphNeon"}, {MorphCdsp, "MorphCdsp"}};
+  TestMat src(RandomMat({20, 6}, CV_8U), 1, Memory::kIon), dst({20, 6}, CV_8U, 2, Memory::kIon);
+  for (const auto& [back_end, name] : back_ends) {
+    for (const bool source : {true, false}) {
+      const int registered = stand_in::RegisteredDspBuffers();
+      Reports reports;
+      EXPECT_EQ(back_end(source ? nullptr : src.get(), source ? dst.get() : nullptr,
+                         ZOLVIC_MORPH_DILATE, 3, ZOLVIC_RECT, kCentre, 1, kReplicate, {{0}}),
+                ZOLVIC_ERR_NULL_PTR)
+          << name;
+      ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, name, "null ptr"}}, name);
+      EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << name;
+    }
+  }
+  EXPECT_TRUE(dst.untouched());
 }
 
 }  // namespace

@@ -306,12 +306,12 @@ constexpr MorphRow kErodeRows[] = {
     {{9, ZOLVIC_ELLIPSE}, Erode9x9EllipseNeonU8C1, "erode 9x9 ellipse"},
     {{9, ZOLVIC_CROSS}, Erode9x9CrossNeonU8C1, "erode 9x9 cross"},
 };
-int DilateNeonU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+int DilateNeonU8C1(const ZolvicMat* bordered, ZolvicMat* dst, int ksize, int shape,
                    ZolvicPoint anchor) {
   return RunMorphRow(kDilateRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
 }
 
-int ErodeNeonU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+int ErodeNeonU8C1(const ZolvicMat* bordered, ZolvicMat* dst, int ksize, int shape,
                   ZolvicPoint anchor) {
   return RunMorphRow(kErodeRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
 }
@@ -321,10 +321,12 @@ int NothingRan(CallSite site) { return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail",
 
 }  // namespace
 
-int MorphNeon(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
+int MorphNeon(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
+              ZolvicMorphShape shape, ZolvicPoint anchor, int iterations,
+              ZolvicBorderType border_type, ZolvicBorderValue /*border_value*/) {
   return RunMorphPasses(
       {DilateNeonU8C1, ErodeNeonU8C1, NothingRan, NothingRan, {__LINE__, "MorphNeon"}}, src, dst,
-      param);
+      op, ksize, shape, anchor, iterations, border_type);
 }
 
 }  // namespace zolvic

@@ -21,17 +21,20 @@ constexpr ZolvicCdspNameRow<3> kNames[] = {
 
 }  // namespace
 
-int MorphCdsp(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
-  ZOLVIC_TRY(Require(param.shape == ZOLVIC_RECT, "morph cdsp ker_shape must be ZOLVIC_RECT"));
-  ZOLVIC_TRY(Require(param.anchor.x == -1 && param.anchor.y == -1,
-                     "morph cdsp anchor.x and anchor.y must be -1"));
-  ZOLVIC_TRY(Require(param.iterations < 2, "morph cdsp iteration must be 1"));
+int MorphCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
+              ZolvicMorphShape shape, ZolvicPoint anchor, int iterations,
+              ZolvicBorderType /*border_type*/, ZolvicBorderValue /*border_value*/) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(Require(shape == ZOLVIC_RECT, "morph cdsp ker_shape must be ZOLVIC_RECT"));
+  ZOLVIC_TRY(
+      Require(anchor.x == -1 && anchor.y == -1, "morph cdsp anchor.x and anchor.y must be -1"));
+  ZOLVIC_TRY(Require(iterations < 2, "morph cdsp iteration must be 1"));
   // The DSP compares nothing, so the operands are held to what it will read and write.
-  ZOLVIC_TRY(CheckMorph(src, dst, param.ksize, param.anchor));
+  ZOLVIC_TRY(CheckMorph(*src, *dst, ksize, anchor));
   // Registration comes before the look-up, and the element type is a key: the DSP has U8 alone.
   return RunOnCdspRegisteredFirst(
-      {&src}, {&dst}, "morph", FindRow(kNames, {src.type(), param.op, param.ksize}),
-      CdspMorphBlock{dst.pitch, src.pitch, src.width(), src.height(), param.ksize});
+      {src}, {dst}, "morph", FindRow(kNames, {src->type(), op, ksize}),
+      CdspMorphBlock{dst->pitch, src->pitch, src->width(), src->height(), ksize});
 }
 
 }  // namespace zolvic

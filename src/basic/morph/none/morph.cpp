@@ -67,12 +67,12 @@ constexpr MorphRow kErodeRows[] = {
     {{9, ZOLVIC_ELLIPSE}, Erode9x9EllipseNoneU8C1, "erode 9x9 ellipse"},
     {{9, ZOLVIC_CROSS}, Erode9x9CrossNoneU8C1, "erode 9x9 cross"},
 };
-int DilateNoneU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+int DilateNoneU8C1(const ZolvicMat* bordered, ZolvicMat* dst, int ksize, int shape,
                    ZolvicPoint anchor) {
   return RunMorphRow(kDilateRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
 }
 
-int ErodeNoneU8C1(const ZolvicMat& bordered, const ZolvicMat& dst, int ksize, int shape,
+int ErodeNoneU8C1(const ZolvicMat* bordered, ZolvicMat* dst, int ksize, int shape,
                   ZolvicPoint anchor) {
   return RunMorphRow(kErodeRows, bordered, dst, ksize, shape, anchor, {__LINE__, __func__});
 }
@@ -89,10 +89,12 @@ int BorderFailed(CallSite site) {
 
 }  // namespace
 
-int MorphNone(const ZolvicMat& src, const ZolvicMat& dst, const MorphParam& param) {
+int MorphNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
+              ZolvicMorphShape shape, ZolvicPoint anchor, int iterations,
+              ZolvicBorderType border_type, ZolvicBorderValue /*border_value*/) {
   return RunMorphPasses(
       {DilateNoneU8C1, ErodeNoneU8C1, CopyFailed, BorderFailed, {__LINE__, "MorphNone"}}, src, dst,
-      param);
+      op, ksize, shape, anchor, iterations, border_type);
 }
 
 }  // namespace zolvic
