@@ -420,8 +420,8 @@ TEST_F(BokehAllocationsTest, TheMatchingMakesItsHomographyBeforeItTracks) {
   }
 }
 
-// Working memory that cannot be had: the portable filter's own text with -4, then -1 from its
-// wrapper; the NEON filter's matrices with theirs.
+// Working memory that cannot be had: the portable filter's arrays with its own text and -4, then
+// -1 from its wrapper; the NEON filter's matrices with theirs.
 TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
   const cv::Size size(12, 9);
   TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
@@ -432,11 +432,12 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
     const char* info;
     const char* wrapper;
     const char* failure;
+    bool matrix;  // Whether the first allocation is a matrix's.
   } cases[] = {
       {ZOLVIC_BOKEH_TARGET_NONE, "WlsSpatialFilterNone", "ZolvicAllocate fail...\n",
-       "BokehTargetNoneWlsSpatialFilter", "WlsSpatialFilterNone fail"},
+       "BokehTargetNoneWlsSpatialFilter", "WlsSpatialFilterNone fail", false},
       {ZOLVIC_BOKEH_TARGET_ARM, "WlsSpatialFilterNeon", "ZolvicCreateMat fail...\n",
-       "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"},
+       "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail", true},
   };
   for (const auto& c : cases) {
     const BokehPtr handle = StartBokeh(c.target, 0);
@@ -449,16 +450,38 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
     g_counting = false;
     g_refused = 0;
     EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << c.func;
-    ExpectReported(reports, {{ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat", "no mem"},
-                             {ZOLVIC_ERR_NULL_PTR, c.func, c.info},
-                             {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}});
+    ExpectedReports expected = {{ZOLVIC_ERR_NULL_PTR, c.func, c.info},
+                                {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}};
+    if (c.matrix)
+      expected.insert(expected.begin(), {ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat", "no mem"});
+    ExpectReported(reports, expected);
     EXPECT_TRUE(output.untouched());
   }
 }
 
-// Every allocation of the filter refused in turn: each failure returns -1 with the output
-// untouched, the portable filter reports its solver's working memory under its own name, and the
-// NEON filter its task records and its solver's memory with their texts.
+// The portable filter's working memory is its two arrays, one entry of each for every pixel, and
+// nothing else; the NEON filter's four matrices, then its solver's two arrays in each pass.
+TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
+  const cv::Size size(40, 9);
+  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  TestMat output(size, CV_8U);
+  const std::pair<uint32_t, int> cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, 2},
+                                            {ZOLVIC_BOKEH_TARGET_ARM, 4 * 2 + 2 * 2}};
+  for (const auto& [target, allocations] : cases) {
+    const BokehPtr handle = StartBokeh(target, 0);
+    EXPECT_EQ(AllocationsOf([&] {
+                return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(),
+                                                   output.get(), 3, 10);
+              }),
+              allocations)
+        << target;
+  }
+}
+
+// Every allocation of the filter refused in turn: each failure returns -1, the portable filter
+// reports its working memory under its own name, and the NEON filter its task records and its
+// solver's memory with their texts. The output is untouched, but where blocks of the column pass
+// on the pool ran beside the one that failed: that pass writes the output itself.
 TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
   const cv::Size size(40, 9);
   TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
@@ -472,6 +495,7 @@ TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
       {ZOLVIC_BOKEH_TARGET_NONE, 0, "WlsSpatialFilterNone", "ZolvicAllocate fail...\n",
        "WlsSpatialFilterVertical"},
       {ZOLVIC_BOKEH_TARGET_ARM, 2, "WlsSpatialFilterNeon", "ZolvicAllocateHeap fail...\n", ""},
+      {ZOLVIC_BOKEH_TARGET_ARM, 2, "WlsSpatialFilterVertical", "ZolvicAllocate fail...\n", ""},
       {ZOLVIC_BOKEH_TARGET_ARM, 0, "WlsSpatialFilterVertical", "ZolvicAllocate fail...\n", ""},
   };
   for (const auto& c : cases) {
@@ -497,7 +521,12 @@ TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
       g_refused = 0;
       if (status == ZOLVIC_OK) continue;
       EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << nth;
-      EXPECT_TRUE(fresh.untouched()) << nth;
+      if (c.threads == 0 || fresh.untouched()) {
+        EXPECT_TRUE(fresh.untouched()) << nth;
+      } else {
+        EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "WlsSpatialFilterNeon", "task: error...\n"))
+            << nth;
+      }
       seen = seen || reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.info);
       for (const Report& report : reports.All()) EXPECT_NE(report.func, c.never) << nth;
     }

@@ -28,6 +28,8 @@ class Watch {
   explicit Watch(std::set<int> refused = {})
       : seam_(std::move(refused), [this](const ZolvicTask& task) { Note(task); }) {}
 
+  int submissions() const { return seam_.submissions(); }
+
   Cuts Of(Callback callback) const {
     const std::lock_guard lock(mutex_);
     const auto seen = cuts_.find(callback);
@@ -152,15 +154,25 @@ TEST_F(PoolRulesTest, WlsBlocksAreWholeGroupsAndTheLastTakesTheRest) {
     return ZolvicBokehWlsSpatialFilter(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(), input.get(),
                                        guide.get(), output.get(), 3, 10);
   };
+  // Before each pass the filter turns images by the NEON transpose in as many bands: the input and
+  // the guide before the first, the first's result before the second.
+  int turn_bands = 0;
   {
     const Watch watch;
     ASSERT_EQ(filter(3), ZOLVIC_OK);
     EXPECT_EQ(watch.Of(WlsSpatialFilterCallBack),
               (Cuts{{0, 0}, {0, 0}, {0, 40}, {0, 32}, {32, 64}, {64, 100}}));
+    turn_bands = (watch.submissions() - 6) / 3;
+    EXPECT_EQ(watch.submissions(), 6 + 3 * turn_bands);
+    EXPECT_GT(turn_bands, 1);
   }
   // A refused block fails the first pass, and the second does not run.
-  ExpectSecondTaskRefused(
-      [&] { return filter(3); }, WlsSpatialFilterCallBack,
+  const Reports reports;
+  const Watch watch({2 * turn_bands + 2});
+  EXPECT_EQ(filter(3), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(watch.Of(WlsSpatialFilterCallBack).size(), 3u);
+  ExpectReportedOnPool(
+      reports,
       {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
        {ZOLVIC_ERR_UNKNOWN, "WlsSpatialFilterNeon", "ZolvicWorkerPoolAddTask failed..."},
        {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"}});

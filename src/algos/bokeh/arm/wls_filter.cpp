@@ -1,6 +1,8 @@
 #include "algos/bokeh/arm/wls_filter.h"
 
+#include "algos/bokeh/core/plane_checks.h"
 #include "algos/bokeh/none/wls_filter.h"
+#include "basic/mat/transpose.h"
 #include "basic/utils/bands.h"
 #include "basic/utils/neon.h"
 
@@ -35,6 +37,9 @@ struct WlsNeon {
     std::memcpy(pixels, &four, sizeof four);
     return vcvtq_f32_s32(whole);
   }
+
+  static Value Get(const float* entries) { return vld1q_f32(entries); }
+  static void Put(float* entries, Value value) { vst1q_f32(entries, value); }
 };
 
 // The lanes truncate the table's index, not the exponent: mostly one entry lower.
@@ -57,40 +62,83 @@ constexpr BandRule kColumnBlocks = {
     {"ZolvicInitTaskToken fail", "ZolvicAllocateHeap fail...\n"},
 };
 
-// The columns from `begin` to `end`: whole groups in the lanes, the rest one by one.
-int SolveBlock(const WlsSpatialFilterTask& block) {
-  const int rest = std::max(block.begin, block.end / kGroup * kGroup);
-  ZOLVIC_TRY(WlsSpatialFilterVertical<WlsNeon>(block.image, block.guide, block.begin, rest,
-                                               *block.for_lanes));
-  return WlsSpatialFilterVertical<WlsScalar>(block.image, block.guide, rest, block.end,
-                                             *block.for_rest);
-}
-
 }  // namespace
+
+int WlsSpatialFilterVertical(PlaneView<const uint8_t> input, PlaneView<const uint8_t> guide,
+                             PlaneView<uint8_t> output, int rows, int columns, uint8_t lambda,
+                             float sigma) {
+  const CallSite site(__LINE__, __func__);
+  // An entry for every row of every column, row by row.
+  const size_t entries = static_cast<size_t>(rows) * std::max(columns, 0);
+  const auto upper = AllocateArray<float>(entries, site),
+             right = AllocateArray<float>(entries, site);
+  if (!upper || !right) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  input = input.window(0, 0, columns, rows);
+  guide = guide.window(0, 0, columns, rows);
+  output = output.window(0, 0, columns, rows);
+  const int grouped = columns / kGroup * kGroup;
+  SolveWlsColumns<WlsNeon>(input, guide, output, 0, grouped, MakeLaneCouplings(lambda, sigma),
+                           upper.get(), right.get());
+  SolveWlsColumns<WlsScalar>(input, guide, output, grouped, columns,
+                             MakeWlsCouplings(lambda, sigma), upper.get(), right.get());
+  return ZOLVIC_OK;
+}
 
 int WlsSpatialFilterCallBack(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& block = *static_cast<WlsSpatialFilterTask*>(task->arg);
-  return FinishBand(*task, block, Guarded([&] { return SolveBlock(block); }));
+  const int columns = block.end - block.begin;
+  return FinishBand(*task, block, Guarded([&] {
+    return WlsSpatialFilterVertical(
+        block.input.window(block.begin, 0, columns, block.input.height),
+        block.guide.window(block.begin, 0, columns, block.guide.height),
+        block.output.window(block.begin, 0, columns, block.output.height), block.input.height,
+        columns, block.lambda, block.sigma);
+  }));
 }
 
 int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
                          uint8_t lambda, float sigma) {
-  const WlsCouplings for_lanes = MakeLaneCouplings(lambda, sigma);
-  const WlsCouplings for_rest = MakeWlsCouplings(lambda, sigma);
   const CallSite site(__LINE__, __func__);
-  return WlsSpatialFilter(
-      input, guide, output,
-      [&](auto image, auto edges) {
-        const auto block = [&](int begin, int end) {
-          return WlsSpatialFilterTask{ZOLVIC_OK, image, edges, begin, end, &for_lanes, &for_rest};
-        };
-        const auto alone = [&] { return SolveBlock(block(0, image.width)); };
-        return RunBands<WlsSpatialFilterTask>(kColumnBlocks, image.width, handle.stripes(),
-                                              WlsSpatialFilterCallBack, block, alone,
-                                              OwnPool(handle.pool.get(), handle.token), site);
-      },
-      site, "ZolvicCreateMat fail...\n");
+  ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
+                         "bad element type \n", site));
+  ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n", site));
+
+  // The turned input, guide and row-pass result, and the row-pass result itself.
+  const ZolvicSize turned = {input.height(), input.width()};
+  const MatPtr turned_input = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
+  const MatPtr turned_guide = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
+  const MatPtr turned_rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
+  const MatPtr rows = CreateScratchMat(input.size(), 1, ZOLVIC_MAT_U8);
+  if (!turned_input || !turned_guide || !turned_rows || !rows) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+
+  // One pass: the columns of `in` into `out`, in blocks on the pool or alone.
+  const auto pass = [&](PlaneView<const uint8_t> in, PlaneView<const uint8_t> edges,
+                        PlaneView<uint8_t> out) {
+    const auto block = [&](int begin, int end) {
+      return WlsSpatialFilterTask{ZOLVIC_OK, in, edges, out, begin, end, lambda, sigma};
+    };
+    const auto alone = [&] {
+      return WlsSpatialFilterVertical(in, edges, out, in.height, in.width, lambda, sigma);
+    };
+    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, in.width, handle.stripes(),
+                                          WlsSpatialFilterCallBack, block, alone,
+                                          OwnPool(handle.pool.get(), handle.token), site);
+  };
+  // With the pool, the transposes take as many bands as the passes.
+  int bands = handle.stripes();
+  void* hint = handle.pool && handle.token && bands >= 1 ? &bands : nullptr;
+  ZOLVIC_TRY(ZolvicTransposeImpl(&input, turned_input.get(), ZOLVIC_IMPL_NEON, hint));
+  ZOLVIC_TRY(ZolvicTransposeImpl(&guide, turned_guide.get(), ZOLVIC_IMPL_NEON, hint));
+  ZOLVIC_TRY(pass(BytesOf(*turned_input), BytesOf(*turned_guide), BytesOf(*turned_rows)));
+  ZOLVIC_TRY(ZolvicTransposeImpl(turned_rows.get(), rows.get(), ZOLVIC_IMPL_NEON, hint));
+  return pass(BytesOf(*rows), BytesOf(guide), BytesOf(output));
 }
 
 }  // namespace zolvic

@@ -1,7 +1,6 @@
 #include "algos/bokeh/none/wls_filter.h"
 
 #include "algos/bokeh/core/plane_checks.h"
-#include "basic/mat/transpose.h"
 
 namespace zolvic {
 
@@ -18,41 +17,39 @@ WlsCouplings MakeWlsCouplings(uint8_t lambda, float sigma) {
   return couplings;
 }
 
-int WlsSpatialFilter(MatRef input, MatRef guide, MatRef output,
-                     FunctionRef<int(PlaneView<uint8_t>, PlaneView<const uint8_t>)> solve_columns,
-                     CallSite site, const char* no_room) {
+int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
+  const CallSite site(__LINE__, __func__);
   ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
                          "bad element type \n", site));
   ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n", site));
-
-  const ZolvicSize turned = {input.height(), input.width()};
-  const MatPtr rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
-  const MatPtr guide_rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
-  // Not the output, which may be the guide.
-  const MatPtr columns = CreateScratchMat(input.size(), 1, ZOLVIC_MAT_U8);
-  if (!rows || !guide_rows || !columns) {
-    Fail(ZOLVIC_ERR_NULL_PTR, no_room, site);
+  const auto [width, height] = input.size();
+  // The modified upper diagonal and right-hand side of every line, by pixel.
+  const size_t entries = static_cast<size_t>(width) * height;
+  const auto upper = AllocateArray<float>(entries, site),
+             right = AllocateArray<float>(entries, site);
+  if (!upper || !right) {
+    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-
-  ZOLVIC_TRY(ZolvicTranspose(&input, rows.get()));
-  ZOLVIC_TRY(ZolvicTranspose(&guide, guide_rows.get()));
-  ZOLVIC_TRY(solve_columns(BytesOf(*rows), BytesOf(*guide_rows)));
-  ZOLVIC_TRY(ZolvicTranspose(rows.get(), columns.get()));
-  ZOLVIC_TRY(solve_columns(BytesOf(*columns), BytesOf(guide)));
-  CopyPlane(BytesOf(*columns), BytesOf(output));
-  return ZOLVIC_OK;
-}
-
-int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
   const WlsCouplings couplings = MakeWlsCouplings(lambda, sigma);
-  const CallSite site(__LINE__, __func__);
-  return WlsSpatialFilter(
-      input, guide, output,
-      [&](auto image, auto edges) {
-        return WlsSpatialFilterVertical<WlsScalar>(image, edges, 0, image.width, couplings, &site);
-      },
-      site, "ZolvicAllocate fail...\n");
+  const PlaneView<const uint8_t> in = BytesOf(input), edges = BytesOf(guide);
+  const PlaneView<uint8_t> out = BytesOf(output);
+
+  // Every row of the input into the output, weighed by the guide's horizontal neighbours.
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* samples = in.row(y);
+    const uint8_t* guides = edges.row(y);
+    uint8_t* results = out.row(y);
+    const ptrdiff_t first = static_cast<ptrdiff_t>(y) * width;
+    SolveWlsLine<WlsScalar>(
+        width, [&](int x) { return WlsScalar::Load(samples + x); },
+        [&](int x) { return WlsScalar::Coupling(couplings, guides + x, guides + x + 1); },
+        [&](int x, float value) { return WlsScalar::Store(results + x, value); }, upper.get(),
+        right.get(), [&](int x) { return first + x; });
+  }
+  // Then every column of the output, as the rows left it, by the guide's vertical neighbours.
+  SolveWlsColumns<WlsScalar>(out, edges, out, 0, width, couplings, upper.get(), right.get());
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

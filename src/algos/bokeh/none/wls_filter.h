@@ -27,53 +27,52 @@ struct WlsScalar {
   }
   // Returns the truncated value that it stored.
   static float Store(uint8_t* pixel, float value) { return *pixel = Saturate<uint8_t>(value); }
+  static float Get(const float* entry) { return *entry; }
+  static void Put(float* entry, float value) { *entry = value; }
 };
 
-// Solves the columns from `begin` to `end`, `Lanes::kColumns` at a time. In place. Working memory
-// that cannot be had is reported under the name of `owner`, the filter that runs it, or without
-// one under this function's own.
-template <typename Lanes>
-int WlsSpatialFilterVertical(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide, int begin,
-                             int end, const WlsCouplings& couplings,
-                             const CallSite* owner = nullptr) {
+// Solves one line of `n` samples, n at least 2, by forward elimination and a truncating back
+// substitution. `sample(i)` loads sample i, `coupling(i)` is lambda times the weight of the pair
+// (i, i + 1), and `store(i, value)` stores sample i and returns what it stored. `at(i)` is the
+// offset of entry i in `upper` and `right`, the modified upper diagonal and right-hand side.
+template <typename Lanes, typename Sample, typename CouplingOf, typename StoreAt, typename At>
+void SolveWlsLine(int n, const Sample& sample, const CouplingOf& coupling, const StoreAt& store,
+                  float* upper, float* right, const At& at) {
   using Value = typename Lanes::Value;
-  const CallSite site = owner ? *owner : CallSite(__LINE__, __func__);
-  const auto upper = AllocateArray<Value>(image.height, site),
-             right = AllocateArray<Value>(image.height, site);
-  if (!upper || !right) {
-    Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
-    return ZOLVIC_ERR_UNKNOWN;
+  const int last = n - 1;
+  Value a = coupling(0);
+  Lanes::Put(upper + at(0), -a / (1.0F + a));
+  Lanes::Put(right + at(0), sample(0) / (1.0F + a));
+  for (int i = 1; i < last; ++i) {
+    const Value b = coupling(i);
+    const Value pivot = 1.0F / ((1.0F + a + b) + a * Lanes::Get(upper + at(i - 1)));
+    Lanes::Put(upper + at(i), -b * pivot);
+    Lanes::Put(right + at(i), (sample(i) + a * Lanes::Get(right + at(i - 1))) * pivot);
+    a = b;
   }
-  const int last = image.height - 1;
-  for (int x = begin; x < end; x += Lanes::kColumns) {
-    const auto sample = [&](int y) { return Lanes::Load(image.row(y) + x); };
-    const auto below = [&](int y) {
-      return Lanes::Coupling(couplings, guide.row(y) + x, guide.row(y + 1) + x);
-    };
-    Value a = below(0);
-    upper[0] = -a / (1.0F + a);
-    right[0] = sample(0) / (1.0F + a);
-    for (int y = 1; y < last; ++y) {
-      const Value b = below(y);
-      const Value pivot = 1.0F / ((1.0F + a + b) + a * upper[y - 1]);
-      upper[y] = -b * pivot;
-      right[y] = (sample(y) + a * right[y - 1]) * pivot;
-      a = b;
-    }
-    Value solved = Lanes::Store(image.row(last) + x, (sample(last) + a * right[last - 1]) /
-                                                         (1.0F + a + a * upper[last - 1]));
-    for (int y = last - 1; y >= 0; --y)
-      solved = Lanes::Store(image.row(y) + x, right[y] - upper[y] * solved);
+  Value solved = store(last, (sample(last) + a * Lanes::Get(right + at(last - 1))) /
+                                 (1.0F + a + a * Lanes::Get(upper + at(last - 1))));
+  for (int i = last - 1; i >= 0; --i) {
+    solved = store(i, Lanes::Get(right + at(i)) - Lanes::Get(upper + at(i)) * solved);
   }
-  return ZOLVIC_OK;
 }
 
-// Checks the operands, and runs `solve_columns` on their transposes and then on themselves.
-// Reports under the name of `site`, and working memory that cannot be had with `no_room`.
-int WlsSpatialFilter(
-    MatRef input, MatRef guide, MatRef output,
-    FunctionRef<int(PlaneView<uint8_t> image, PlaneView<const uint8_t> guide)> solve_columns,
-    CallSite site, const char* no_room);
+// Solves the columns from `begin` to `end` of `input` into `output`, each as one line of the
+// planes' rows, `Lanes::kColumns` at a time. `upper` and `right` hold an entry for every row of
+// every column of `input`, row by row.
+template <typename Lanes>
+void SolveWlsColumns(PlaneView<const uint8_t> input, PlaneView<const uint8_t> guide,
+                     PlaneView<uint8_t> output, int begin, int end, const WlsCouplings& couplings,
+                     float* upper, float* right) {
+  const auto columns = static_cast<ptrdiff_t>(input.width);
+  for (int x = begin; x < end; x += Lanes::kColumns) {
+    SolveWlsLine<Lanes>(
+        input.height, [&](int y) { return Lanes::Load(input.row(y) + x); },
+        [&](int y) { return Lanes::Coupling(couplings, guide.row(y) + x, guide.row(y + 1) + x); },
+        [&](int y, auto value) { return Lanes::Store(output.row(y) + x, value); }, upper, right,
+        [&](int y) { return y * columns + x; });
+  }
+}
 
 int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma);
 
