@@ -286,15 +286,6 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
        -1,
        "MorphCdsp",
        "get func fail"},
-      {"DSP U16",
-       {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
-       ZOLVIC_IMPL_CDSP,
-       CV_16U,
-       Memory::kIon,
-       -1,
-       -1,
-       "MorphCdsp",
-       "get func fail"},
       // Registration comes first.
       {"DSP op 2 on the heap",
        {ZolvicMorphOp{2}, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
@@ -331,7 +322,7 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
   }
 }
 
-// Each back end checks its own operands, before it allocates, registers or writes anything.
+// Each CPU back end checks its own operands, before it allocates or writes anything.
 TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
   constexpr auto kMax = ZOLVIC_MORPH_DILATE;
   const MorphArgs param = {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate};
@@ -345,8 +336,7 @@ TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
       {"types that differ", CV_16U, false, "bad mat param"},
   };
   const std::pair<int, const char*> back_ends[] = {{ZOLVIC_IMPL_NONE, "MorphNone"},
-                                                   {ZOLVIC_IMPL_NEON, "MorphNeon"},
-                                                   {ZOLVIC_IMPL_CDSP, "MorphCdsp"}};
+                                                   {ZOLVIC_IMPL_NEON, "MorphNeon"}};
   for (const auto& c : cases) {
     for (const auto& [impl, name] : back_ends) {
       TestMat src(RandomMat({20, 6}, CV_8U), 1, Memory::kIon),
@@ -357,6 +347,45 @@ TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
       EXPECT_EQ(Morph(src.get(), dst.get(), param, impl), ZOLVIC_ERR_BAD_ARG) << c.what;
       ExpectReported(reports, {{-5, name, c.info}}, c.what);
       EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
+      EXPECT_TRUE(dst.untouched()) << c.what;
+    }
+  }
+}
+
+// The DSP back end hands any element type, kind and channel count to the DSP, its name found by the
+// op and the size alone; only a destination of another size, which the DSP's rows would not fit,
+// is refused, before anything is registered.
+TEST_F(MorphTest, TheDspBackEndLeavesTheOperandsToTheDsp) {
+  const struct {
+    const char* what;
+    int type;
+    bool numeric;
+    int dst_width;
+    int status;
+  } cases[] = {
+      {"U16", CV_16U, false, 20, ZOLVIC_OK},
+      {"a numeric destination", CV_8U, true, 20, ZOLVIC_OK},
+      {"three channels", CV_8UC3, false, 20, ZOLVIC_OK},
+      {"a narrower destination", CV_8U, false, 19, ZOLVIC_ERR_BAD_ARG},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({20, 6}, c.type), 1, Memory::kIon),
+        dst({c.dst_width, 6}, c.type, 2, Memory::kIon);
+    if (c.numeric) dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+    const int registered = stand_in::RegisteredDspBuffers();
+    const stand_in::DspCapture capture;
+    Reports reports;
+    EXPECT_EQ(Morph(src.get(), dst.get(),
+                    {ZOLVIC_MORPH_ERODE, 5, ZOLVIC_RECT, kCentre, 1, kReplicate}, ZOLVIC_IMPL_CDSP),
+              c.status)
+        << c.what;
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
+    if (c.status == ZOLVIC_OK) {
+      ASSERT_EQ(capture.Calls().size(), 1U) << c.what;
+      EXPECT_EQ(capture.Calls()[0].Name(), "morph:erode5x5") << c.what;
+    } else {
+      ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "MorphCdsp", "bad mat param"}}, c.what);
+      EXPECT_TRUE(capture.Calls().empty()) << c.what;
       EXPECT_TRUE(dst.untouched()) << c.what;
     }
   }
