@@ -88,5 +88,21 @@ TEST_F(MatchPointsTest, KeptPairsMoveOnlyTheirPositions) {
   }
 }
 
+// With no corner the tracking still runs, on no points, and the matching succeeds with none.
+TEST_F(MatchPointsTest, NoCornerMatchesNothingWithoutFailing) {
+  TestMat blank(cv::Mat(120, 160, CV_8U, cv::Scalar(7)));
+  const ZolvicMatchPointParam param = {2, 0.5, 1, 1, 0, 0.01, 80, 2, 0, 0, 0, 1, {15, 15}};
+  for (const bool neon : {false, true}) {
+    const KeyPointArrayPtr kp1(ZolvicAllocateKeyPointArray(160));
+    const KeyPointArrayPtr kp2(ZolvicAllocateKeyPointArray(160));
+    EXPECT_EQ(neon ? OptFlowMatchNeon(2, blank.get(), blank.get(), kp1.get(), kp2.get(), param, 1)
+                   : OptFlowMatchNone(blank.get(), blank.get(), kp1.get(), kp2.get(), param, 1),
+              0)
+        << neon;
+    EXPECT_EQ(kp1->count, 0U) << neon;
+    EXPECT_EQ(kp2->count, 0U) << neon;
+  }
+}
+
 }  // namespace
 }  // namespace zolvic
