@@ -26,8 +26,12 @@ int MorphCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
   ZOLVIC_TRY(
       Require(anchor.x == -1 && anchor.y == -1, "morph cdsp anchor.x and anchor.y must be -1"));
   ZOLVIC_TRY(Require(iterations < 2, "morph cdsp iteration must be 1"));
-  // The DSP writes the source's rows into the destination, which must hold them.
-  ZOLVIC_TRY(Require(dst->size() == src->size(), "bad mat param"));
+  // The DSP works one byte a pixel and writes the source's rows into the destination: anything
+  // else would be worked as bytes and reported as done, or overrun a smaller destination.
+  const auto bytes = [](const ZolvicMat& mat) {
+    return mat.type() == ZOLVIC_MAT_U8 && mat.channels() == 1 && !mat.planar();
+  };
+  ZOLVIC_TRY(Require(bytes(*src) && bytes(*dst) && dst->size() == src->size(), "bad mat param"));
   // Registration comes before the look-up.
   return RunOnCdspRegisteredFirst(
       {src}, {dst}, "morph", FindRow(kNames, {op, ksize}),
