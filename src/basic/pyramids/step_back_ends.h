@@ -23,6 +23,9 @@ int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {
 // border of half its size around it.
 using PyramidRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat& dst)>;
 
+// The portable 16-bit step up of five taps, which checks the sizes again itself.
+int PyramidUpKernal5NoneU16C1(const ZolvicMat& src, const ZolvicMat& dst);
+
 inline constexpr char kPyramidDownName[] = "pyramid down the mat";
 inline constexpr char kPyramidUpName[] = "pyramid up the mat";
 

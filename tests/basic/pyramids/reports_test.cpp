@@ -4,6 +4,7 @@
 
 #include "basic/pyramids/integral.h"
 #include "basic/pyramids/pyramid_steps.h"
+#include "basic/pyramids/step_back_ends.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
@@ -292,6 +293,18 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                         {-1, "PyramidUp5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
                         {-1, "PyramidUp5x5OpenclU8C1", "kernels run error"},
                         {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
+}
+
+// Behind its dispatcher the sizes always fit; alone, the kernel refuses them before it writes.
+TEST_F(PyramidReportsTest, SixteenBitStepUpChecksItsSizesAgain) {
+  TestMat src(RandomMat({7, 5}, CV_16U)), narrow({13, 10}, CV_16U), fitting({14, 10}, CV_16U);
+  Reports reports;
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *narrow.get()), ZOLVIC_ERR_BAD_ARG);
+  ExpectReported(reports, {{-5, "PyramidUpKernal5NoneU16C1",
+                            "pryUp5x5 only support Dst H W equal twice of Src H W"}});
+  EXPECT_TRUE(narrow.untouched());
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *fitting.get()), ZOLVIC_OK);
+  EXPECT_FALSE(fitting.untouched());
 }
 
 // The bordered copy of every step down and of the 8-bit steps up of five taps lies in the source's

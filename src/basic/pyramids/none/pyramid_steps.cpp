@@ -31,7 +31,18 @@ constexpr PyramidKernel* PyramidDownKernal3NoneU16C1 = kOnMats<Down<uint16_t, 3>
 constexpr PyramidKernel* PyramidDownKernal5NoneU16C1 = kOnMats<Down<uint16_t, 5>>;
 constexpr PyramidKernel* PyramidUpKernal5NoneU8C1 = kOnMats<UpBordered<uint8_t, 5>>;
 constexpr PyramidKernel* PyramidUpKernal3NoneU16C1 = kOnMats<Up<uint16_t, 3>>;
-constexpr PyramidKernel* PyramidUpKernal5NoneU16C1 = kOnMats<Up<uint16_t, 5>>;
+
+}  // namespace
+
+// Refuses a destination that is not twice the source, which its dispatcher has already seen to.
+int PyramidUpKernal5NoneU16C1(const ZolvicMat& src, const ZolvicMat& dst) {
+  if (dst.height() != int64_t{2} * src.height() || dst.width() != int64_t{2} * src.width()) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "pryUp5x5 only support Dst H W equal twice of Src H W");
+  }
+  return kOnMats<Up<uint16_t, 5>>(src, dst);
+}
+
+namespace {
 
 constexpr PyramidRow kDownRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NoneU8C1, kPyramidDownName},
