@@ -1,5 +1,6 @@
 #include "basic/pyramids/none/resample.h"
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/memory.h"
 
 namespace zolvic {
 
@@ -14,16 +15,18 @@ int BuildPyrGaussKernel(int n, uint16_t* taps, float sigma) {
   }
 
   const double deviation = sigma > 0 ? sigma : 0.15 * (n - 1) + 0.5;
-  const auto weight = [&](int i) {
-    const double offset = i - 0.5 * (n - 1);
-    return static_cast<float>(std::exp(offset * offset * (-0.5 / (deviation * deviation))));
-  };
+  const Block<float[]> weights = AllocateArray<float>(n);
+  if (!weights) return ZOLVIC_ERR_UNKNOWN;
   double total = 0;
-  for (int i = 0; i < n; ++i) total += weight(i);
+  for (int i = 0; i < n; ++i) {
+    const double offset = i - 0.5 * (n - 1);
+    weights[i] = static_cast<float>(std::exp(offset * offset * (-0.5 / (deviation * deviation))));
+    total += weights[i];
+  }
   if (!(total > 0)) return ZOLVIC_ERR_UNKNOWN;
 
   for (int i = 0; i < n; ++i) {
-    taps[i] = RoundEven<uint16_t>(static_cast<float>(256 / total * weight(i)));
+    taps[i] = RoundEven<uint16_t>(static_cast<float>(256 / total * weights[i]));
   }
   taps[n] = 8;
   return ZOLVIC_OK;

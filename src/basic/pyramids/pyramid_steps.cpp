@@ -89,6 +89,21 @@ int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
   return Require(!Overlap(src, dst), "bad mat param", site);
 }
 
+namespace {
+
+// The source at (p, p) of a copy with a tight pitch, in the source's memory as its flag word says.
+int MakeBorderedCopy(const ZolvicMat& src, int p, ZolvicBorderType border, ZolvicBorderValue value,
+                     MatPtr& copy, CallSite site) {
+  copy = CreateMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.elem_type, src.flag);
+  if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n", site);
+  if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value) != ZOLVIC_OK) {
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n", site);
+  }
+  return ZOLVIC_OK;
+}
+
+}  // namespace
+
 int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
                    ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site) {
   ZOLVIC_TRY(CheckPyramidDown(src, dst, site));
@@ -96,26 +111,21 @@ int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat&
   if (ksize != 3 && ksize != 5) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n", site);
   }
-
-  const int p = ksize / 2;
-  // In the source's memory, as its flag word says.
-  const MatPtr copy =
-      CreateMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.elem_type, src.flag);
-  if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n", site);
-  if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n", site);
-  }
+  MatPtr copy;
+  ZOLVIC_TRY(MakeBorderedCopy(src, ksize / 2, border, value, copy, site));
   return RunKernel(row, {"get func fail", site}, *copy, dst);
 }
 
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border, const int* ksize, CallSite site) {
+                 ZolvicBorderType border, bool bordered, const int* ksize, CallSite site) {
   ZOLVIC_TRY(CheckPyramidUp(src, dst, site));
   if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder(site);
   if (ksize && *ksize != 3 && *ksize != 5) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "kernal size can only be 3 or 5!\n", site);
   }
-  return RunKernel(row, {"get func fail", site}, src, dst);
+  MatPtr copy;
+  if (bordered) ZOLVIC_TRY(MakeBorderedCopy(src, 1, border, {}, copy, site));
+  return RunKernel(row, {"get func fail", site}, copy ? *copy : src, dst);
 }
 
 }  // namespace zolvic

@@ -23,20 +23,28 @@ int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {
 // border of half its size around it.
 using PyramidRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat& dst)>;
 
+// The portable 16-bit step up of five taps, which checks the sizes again itself.
+int PyramidUpKernal5NoneU16C1(const ZolvicMat& src, const ZolvicMat& dst);
+
 inline constexpr char kPyramidDownName[] = "pyramid down the mat";
 inline constexpr char kPyramidUpName[] = "pyramid up the mat";
 
 // `row` may be null. A step up checks the kernel size after the border when it is given one, and
-// otherwise leaves the size to the table.
+// otherwise leaves the size to the table; its kernel gets the source with a reflect-101 border of
+// one pixel when `bordered` says so, and otherwise the source itself.
 int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
                    ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site = {});
 int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
-                 ZolvicBorderType border, const int* ksize = nullptr, CallSite site = {});
+                 ZolvicBorderType border, bool bordered, const int* ksize = nullptr,
+                 CallSite site = {});
 
 // The row or column of the source that a step up reads at `index`.
 inline int UpIndex(int index, int size) {
   const int mirrored = std::abs(index);
   return mirrored < size ? mirrored : std::max(2 * size - 1 - mirrored, 0);
 }
+
+// The same in the window of a bordered copy, which holds the row above and the column on the left.
+inline int BorderedUpIndex(int index, int size) { return std::min(index, size - 1); }
 
 }  // namespace zolvic

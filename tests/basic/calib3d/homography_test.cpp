@@ -52,7 +52,7 @@ TEST_F(HomographyTest, ExactPairsGiveTheirHomographyBack) {
   for (const auto& [type, tolerance] : {std::pair{CV_32F, 0.05}, {CV_64F, 0.001}}) {
     for (const int count : {4, 5, 60}) {
       MakePairs(count);
-      TestMat direct({3, 3}, type), robust({3, 3}, type);
+      TestMat direct({3, 3}, type), robust({3, 3}, type, /*padding=*/0);
       ASSERT_EQ(Fit(direct), ZOLVIC_OK);
       ASSERT_EQ(Find(robust), ZOLVIC_OK);
       EXPECT_LT(FarthestFromTruth(direct), tolerance);
@@ -71,7 +71,7 @@ TEST_F(HomographyTest, FindsExactlyThePlantedInliers) {
     if (!planted[i]) dst_[i] += cv::Point2f(random.uniform(9, 200), random.uniform(-200, 200));
   }
   for (const int type : {CV_32F, CV_64F}) {
-    TestMat h({3, 3}, type), again({3, 3}, type);
+    TestMat h({3, 3}, type, 0), again({3, 3}, type, 0);
     ASSERT_EQ(Find(h), ZOLVIC_OK);
     EXPECT_EQ(mask_, planted);
     EXPECT_LT(FarthestFromTruth(h), 0.05);
@@ -86,7 +86,7 @@ TEST_F(HomographyTest, AScaleTightensItsAxis) {
   MakePairs(200);
   dst_[7].x += 0.6F;
   dst_[8].y += 0.6F;
-  TestMat h({3, 3}, CV_64F);
+  TestMat h({3, 3}, CV_64F, 0);
   ASSERT_EQ(Find(h, 1, 2000, /*x_scale=*/10), ZOLVIC_OK);
   EXPECT_EQ(std::count(mask_.begin(), mask_.end(), 0), 1);
   EXPECT_EQ(mask_[7], 0);
@@ -95,12 +95,55 @@ TEST_F(HomographyTest, AScaleTightensItsAxis) {
 TEST_F(HomographyTest, RefinementLowersTheErrorOnNoisyPairs) {
   MakePairs(40);
   cv::add(dst_, Points(RandomMat({1, 40}, CV_32FC2, -3, 3, 2)), dst_);
-  TestMat direct({3, 3}, CV_64F), refined({3, 3}, CV_64F);
+  TestMat direct({3, 3}, CV_64F), refined({3, 3}, CV_64F, 0);
   ASSERT_EQ(Fit(direct), ZOLVIC_OK);
   ASSERT_EQ(Find(refined, 500), ZOLVIC_OK);
   ASSERT_THAT(mask_, testing::Each(1));
   EXPECT_LT(SquaredError(refined.cv()), SquaredError(direct.cv()) - 0.01);
   EXPECT_NEAR(SquaredError(refined.cv()), SquaredError(cv::findHomography(src_, dst_)), 0.01);
+}
+
+// The direct solve writes H row by row at its pitch; the robust estimate nine consecutive elements,
+// so that only a tight H holds it as a 3 x 3 matrix.
+TEST_F(HomographyTest, OnlyTheDirectSolveKeepsTheRowPitch) {
+  MakePairs(8);
+  for (const int type : {CV_32F, CV_64F}) {
+    TestMat direct({3, 3}, type, 0), robust({3, 3}, type, 0);
+    ASSERT_EQ(Fit(direct), ZOLVIC_OK);
+    ASSERT_EQ(Find(robust), ZOLVIC_OK);
+    const cv::Mat stale(3, 5, type, cv::Scalar(-7));
+    for (const bool is_robust : {false, true}) {
+      cv::Mat block;
+      cv::hconcat(cv::Mat::zeros(3, 3, type), stale, block);
+      ZolvicMat h = AsMat(block(cv::Rect(0, 0, 3, 3)));
+      ASSERT_EQ(is_robust ? ZolvicFindHomographyMask(PointList(src_).get(), PointList(dst_).get(),
+                                                     &h, mask_.data(), 2000, 1, 0.995F, 1, 1)
+                          : ZolvicCalHomography(PointList(src_).get(), PointList(dst_).get(), &h),
+                ZOLVIC_OK);
+      cv::Mat expected;
+      cv::hconcat(cv::Mat::zeros(3, 3, type), stale, expected);
+      if (is_robust) {
+        robust.cv().clone().reshape(1, 1).copyTo(expected.reshape(1, 1).colRange(0, 9));
+      } else {
+        direct.cv().copyTo(expected.colRange(0, 3));
+      }
+      EXPECT_TRUE(MatsNear(block, expected)) << is_robust;
+    }
+  }
+}
+
+// Every element is multiplied by 1 / h8, h8 too, which is not always 1 after it.
+TEST(ScaleByLastTest, MultipliesEveryElementByTheInverseOfTheLast) {
+  Homography<double> wide = {1, 2, 3, 4, 5, 6, 7, 8, 49};
+  ScaleByLast(wide);
+  EXPECT_EQ(wide[8], 49 * (1 / 49.0));
+  EXPECT_NE(wide[8], 1);
+  EXPECT_EQ(wide[2], 3 * (1 / 49.0));
+  Homography<float> narrow = {1, 2, 3, 4, 5, 6, 7, 8, 41};
+  ScaleByLast(narrow);
+  EXPECT_EQ(narrow[8], 41 * (1 / 41.0F));
+  EXPECT_NE(narrow[8], 1);
+  EXPECT_EQ(narrow[7], 8 * (1 / 41.0F));
 }
 
 TEST_F(HomographyTest, FailsWithoutWritingWhenThereIsNoModel) {

@@ -94,9 +94,9 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
   EXPECT_EQ(ZolvicReallocateKeyPointArray(found_, 2), found_);
   EXPECT_EQ(found_->count, 2U);
   FaultGuard faults;
-  // The map, its dilate, the bordered source of the measure and its products, the bordered map and
-  // the candidates lie in ION, as the source does, and come first.
-  faults.FailIonAllocation(7);
+  // The map, its dilate, the products of the measure, their bordered copy and the bordered source,
+  // the bordered map and the candidates lie in ION, as the source does, and come first.
+  faults.FailIonAllocation(8);
   Reports reports;
   EXPECT_EQ(ZolvicGoodFeatureToTrack(image.get(), &found_, 0, 3, 3, 0, 0.01, 0), -1);
   EXPECT_EQ(found_, nullptr);
@@ -130,17 +130,18 @@ TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
                                   no_block[1],
                                   {-3, "MatInitData", "no mem"},
                                   {-1, "ZolvicCreateMat", "init mat data fail"}};
-  // The measures make their own matrices there: the NEON one a bordered source and the ring of its
-  // products, the portable one four, and its Sobel derivatives take an ION block each. Then comes
-  // the bordered copy.
+  // The measures make their own matrices there: the NEON one the products, their bordered copy and
+  // a bordered source, the portable one four, and its Sobel derivatives take an ION block each.
+  // Then comes the bordered copy.
   for (const auto& [kernel, name, measure, bordered] :
-       {std::tuple{&TomasiNeon, "TomasiNeon", "CornerEigenValsVecsNeon", 5},
+       {std::tuple{&TomasiNeon, "TomasiNeon", "CornerEigenValsVecsNeon", 6},
         std::tuple{&TomasiNone, "TomasiNone", "CornerEigenValsVecs", 9}}) {
     for (const auto& [failing, before, reporter, code, info, status] :
          {std::tuple{1, &no_mat, name, -4, "ZolvicCreateMat fail...\n", -4},
           {2, &no_mat, name, -4, "ZolvicCreateMat fail...\n", -4},
           {3, &no_mat, measure, -4, "ZolvicCreateMat fail...\n", -4},
           {4, &no_mat, measure, -4, "ZolvicCreateMat fail...\n", -4},
+          {5, &no_mat, measure, -4, "ZolvicCreateMat fail...\n", -4},
           {bordered, &no_mat, name, -5, "ZolvicCreateMat fail...", -3},
           {bordered + 1, &no_block, "", 0, "", -4}}) {
       const std::string what = std::string(name) + ", ION block " + std::to_string(failing);

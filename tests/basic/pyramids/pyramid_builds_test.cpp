@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/memory.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
 
@@ -50,6 +51,20 @@ TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   EXPECT_THAT(kernel(1, 0), ElementsAre());
   // NaN is not below 0: the default sigma is sampled.
   EXPECT_EQ(kernel(5, NAN).back(), 8);
+}
+
+// The sampled taps are weighed from a temporary array of n floats, which the memory manager holds
+// for the call: the peak rises by its size. No earlier case comes near so large a block.
+TEST_F(PyramidBuildsTest, SampledTapsUseATemporaryArray) {
+  constexpr int kCount = 1 << 24;
+  std::vector<uint16_t> taps(kCount + 1);
+  uint64_t before[2], after[2];
+  ASSERT_EQ(ZolvicGetMemSysInfo(before), ZOLVIC_OK);
+  ASSERT_LT(before[0], before[1] + sizeof(float) * kCount);
+  ASSERT_EQ(BuildPyrGaussKernel(kCount, taps.data(), 0), ZOLVIC_OK);
+  ASSERT_EQ(ZolvicGetMemSysInfo(after), ZOLVIC_OK);
+  EXPECT_GE(after[0], before[1] + sizeof(float) * kCount);
+  EXPECT_EQ(after[1], before[1]);
 }
 
 TEST_F(PyramidBuildsTest, GaussianAndLaplacianLevelsEqualOpenCv) {

@@ -4,6 +4,7 @@
 
 #include "basic/pyramids/integral.h"
 #include "basic/pyramids/pyramid_steps.h"
+#include "basic/pyramids/step_back_ends.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
@@ -294,9 +295,22 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                         {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
 }
 
-// The bordered copy lies in the source's memory, and the NEON kernels' row buffers in the memory
-// manager's default kind, ION: with the first ION block refused, a copy of an ION source fails,
-// and a heap source takes its copy from the heap and then fails on NEON at the row buffer.
+// Behind its dispatcher the sizes always fit; alone, the kernel refuses them before it writes.
+TEST_F(PyramidReportsTest, SixteenBitStepUpChecksItsSizesAgain) {
+  TestMat src(RandomMat({7, 5}, CV_16U)), narrow({13, 10}, CV_16U), fitting({14, 10}, CV_16U);
+  Reports reports;
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *narrow.get()), ZOLVIC_ERR_BAD_ARG);
+  ExpectReported(reports, {{-5, "PyramidUpKernal5NoneU16C1",
+                            "pryUp5x5 only support Dst H W equal twice of Src H W"}});
+  EXPECT_TRUE(narrow.untouched());
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *fitting.get()), ZOLVIC_OK);
+  EXPECT_FALSE(fitting.untouched());
+}
+
+// The bordered copy of every step down and of the 8-bit steps up of five taps lies in the source's
+// memory, and the NEON kernels' row buffers in the memory manager's default kind, ION: with the
+// first ION block refused, a copy of an ION source fails, and a heap source takes its copy from the
+// heap and then fails on NEON at the row buffer.
 TEST_F(PyramidReportsTest, TemporariesLieInTheMemoryTheirStepsName) {
   TestMat ion(RandomMat({7, 5}, CV_8U), 0, Memory::kIon);
   const MatPtr heap_mat =
@@ -305,6 +319,9 @@ TEST_F(PyramidReportsTest, TemporariesLieInTheMemoryTheirStepsName) {
   ZolvicMat* const heap = heap_mat.get();
   ZolvicMat* const ion_src = ion.get();
   TestMat down({4, 3}, CV_8U, 0, Memory::kIon), up({14, 10}, CV_8U, 0, Memory::kIon);
+  TestMat ion16(RandomMat({7, 5}, CV_16U), 0, Memory::kIon);
+  TestMat up16({14, 10}, CV_16U, 0, Memory::kIon);
+  ZolvicMat* const ion16_src = ion16.get();
   const ExpectedReports no_block = {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
                                     {-3, "ZolvicAllocInternal", "no mem"}};
   const auto then = [&](ExpectedReports more) {
@@ -328,6 +345,15 @@ TEST_F(PyramidReportsTest, TemporariesLieInTheMemoryTheirStepsName) {
         {"NEON down, heap source", Down(ZOLVIC_IMPL_NEON), heap, &down, -1,
          then({{-3, "PyramidDownKernal5NeonU8C1", "ZolvicAllocate fail...\n"},
                {-1, "ZolvicPyramidDownNeon", "pyramid down the mat"}})},
+        {"portable up, ION source", Up(ZOLVIC_IMPL_NONE), ion_src, &up, -3,
+         then({no_copy[0], no_copy[1], {-3, "ZolvicPyramidUpNone", "ZolvicCreateMat fail...\n"}})},
+        {"NEON up, ION source", Up(ZOLVIC_IMPL_NEON), ion_src, &up, -3,
+         then({no_copy[0], no_copy[1], {-3, "ZolvicPyramidUpNeon", "ZolvicCreateMat fail...\n"}})},
+        {"portable up, heap source", Up(ZOLVIC_IMPL_NONE), heap, &up, 0, {}},
+        // NEON copies a 16-bit source too, before it finds no kernel; the portable kernel reads it.
+        {"NEON up, 16-bit ION source", Up(ZOLVIC_IMPL_NEON), ion16_src, &up16, -3,
+         then({no_copy[0], no_copy[1], {-3, "ZolvicPyramidUpNeon", "ZolvicCreateMat fail...\n"}})},
+        {"portable up, 16-bit ION source", Up(ZOLVIC_IMPL_NONE), ion16_src, &up16, 0, {}},
         {"NEON up, heap source", Up(ZOLVIC_IMPL_NEON), heap, &up, -1,
          then({{-3, "PyramidUpKernal5NeonU8C1", "ZolvicAllocate fail...\n"},
                {-1, "ZolvicPyramidUpNeon", "pyramid up the mat"}})}}) {

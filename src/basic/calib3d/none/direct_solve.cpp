@@ -80,9 +80,7 @@ int CalHomographyNone(PointPairs pairs, Homography<T>& h, CallSite site) {
                                 0,
                                 1};
   h = Multiply(Multiply(to_dst, JacobiEigen<T, 9>(normal).vectors().back()), from_src);
-  const T scale = 1 / h[8];
-  for (T& element : h) element *= scale;
-  h[8] = 1;
+  ScaleByLast(h);
   return ZOLVIC_OK;
 }
 

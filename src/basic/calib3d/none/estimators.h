@@ -9,9 +9,16 @@
 
 namespace zolvic {
 
-// Row by row. The last element is 1.
+// Row by row. The last element is 1, or within a rounding of it.
 template <typename T>
 using Homography = std::array<T, 9>;
+
+// Multiplies every element by 1 / h8, h8 itself too, so that h8 may come out a bit off 1.
+template <typename T>
+void ScaleByLast(Homography<T>& h) {
+  const T scale = 1 / h[8];
+  for (T& element : h) element *= scale;
+}
 
 struct PointPairs {
   const ZolvicKeyPoint* src;
@@ -71,7 +78,7 @@ template <typename T>
 int FindHomographyMaskRansacNone(const FindHomographyRansacParam& param, CallSite site);
 
 // The launchers, which run their body on the big pool, and the bodies. A body stores nine
-// consecutive elements at `hm`'s data.
+// consecutive elements at `hm`'s data, so that H's rows must be three elements apart.
 using FindHomographyMaskRansac = int(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
                                      const ZolvicMat* hm, int32_t* mask, int max_iters,
                                      float reproj_threshold, float confidence, float x_scale,

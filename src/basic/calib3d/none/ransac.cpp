@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "basic/calib3d/none/estimators.h"
@@ -146,9 +147,8 @@ int FindHomographyMaskRansacNone(const FindHomographyRansacParam& param, CallSit
     return ZOLVIC_ERR_UNKNOWN;
   }
   h[8] = 1;
-  // Row by row at H's pitch, which gives the nine consecutive elements for a tight H and leaves
-  // the padding of another alone.
-  CopyPlane(TightPlane(h.data(), 3, 3), PlaneOf<T>(*param.hm));
+  // Nine consecutive elements, whatever H's pitch; the dispatcher has seen that H holds 3 x 3.
+  std::memcpy(param.hm->data, h.data(), sizeof h);
   return ZOLVIC_OK;
 }
 

@@ -8,26 +8,24 @@
 namespace zolvic {
 namespace {
 
-// The gradient products of an image row are three rows of a plane: xx, xy and yy.
-constexpr int kProducts = 3;
-
-// `bordered` holds the source row between its two neighbours.
-void MultiplyGradients(PlaneView<const uint8_t> bordered, float scale_squared,
-                       PlaneView<float> products) {
+// `bordered` holds the source row between its two neighbours; `products` gets (xx, xy, yy) of each
+// pixel of the row.
+void MultiplyGradients(PlaneView<const uint8_t> bordered, float scale_squared, float* products) {
   const uint8_t *above = bordered.row(0), *centre = bordered.row(1), *below = bordered.row(2);
-  float *xx = products.row(0), *xy = products.row(1), *yy = products.row(2);
 
   const auto store = [&](int x, int16x4_t gx, int16x4_t gy) {
     const float32x4_t fx = vcvtq_f32_s32(vmovl_s16(gx)), fy = vcvtq_f32_s32(vmovl_s16(gy));
-    vst1q_f32(xx + x, vmulq_n_f32(vmulq_f32(fx, fx), scale_squared));
-    vst1q_f32(xy + x, vmulq_f32(vmulq_n_f32(fx, scale_squared), fy));
-    vst1q_f32(yy + x, vmulq_n_f32(vmulq_f32(fy, fy), scale_squared));
+    float32x4x3_t out;
+    out.val[0] = vmulq_n_f32(vmulq_f32(fx, fx), scale_squared);
+    out.val[1] = vmulq_f32(vmulq_n_f32(fx, scale_squared), fy);
+    out.val[2] = vmulq_n_f32(vmulq_f32(fy, fy), scale_squared);
+    vst3q_f32(products + 3 * x, out);
   };
   const auto difference = [](const uint8_t* a, const uint8_t* b) {
     return vreinterpretq_s16_u16(vsubl_u8(vld1_u8(a), vld1_u8(b)));
   };
   ForEachStep<8>(
-      products.width,
+      bordered.width - 2,
       [&](int x) {
         const int16x8_t falling = difference(below + x + 2, above + x);
         const int16x8_t rising = difference(above + x + 2, below + x);
@@ -42,24 +40,11 @@ void MultiplyGradients(PlaneView<const uint8_t> bordered, float scale_squared,
         const int falling = below[x + 2] - above[x], rising = above[x + 2] - below[x];
         const auto fx = static_cast<float>(falling + rising + 2 * (centre[x + 2] - centre[x]));
         const auto fy = static_cast<float>(falling - rising + 2 * (below[x + 1] - above[x + 1]));
-        xx[x] = fx * fx * scale_squared;
-        xy[x] = fx * scale_squared * fy;
-        yy[x] = fy * fy * scale_squared;
+        float* out = products + 3 * x;
+        out[0] = fx * fx * scale_squared;
+        out[1] = fx * scale_squared * fy;
+        out[2] = fy * fy * scale_squared;
       });
-}
-
-// Sums each three neighbours of a row that has room for its border on either side.
-void SumAcross(float* row, int width, ZolvicBorderType border, float* sums) {
-  if (border != ZOLVIC_BORDER_CONSTANT) {
-    for (const int x : {-1, width}) row[x] = row[BorderIndex(x, width, border)];
-  }
-  ForEachStep<4>(
-      width,
-      [&](int x) {
-        const float32x4_t two = vaddq_f32(vld1q_f32(row + x - 1), vld1q_f32(row + x));
-        vst1q_f32(sums + x, vaddq_f32(two, vld1q_f32(row + x + 1)));
-      },
-      [&](int x) { sums[x] = row[x - 1] + row[x] + row[x + 1]; });
 }
 
 // An estimate and two refinements. The estimate is of no use at 0.
@@ -71,29 +56,76 @@ float32x4_t ApproximateSqrt(float32x4_t t) {
   return vbslq_f32(vcltq_f32(t, vdupq_n_f32(FLT_MIN)), vdupq_n_f32(0), root);
 }
 
-// `sums` holds the summed products of three image rows, the first of them in slot `top`.
-void MeasureRow(PlaneView<const float> sums, int top, float* out) {
-  const auto at = [&](int row, int product) {
-    return sums.row((top + row) % 3 * kProducts + product);
-  };
-  ForEachStep<4>(
-      sums.width,
-      [&](int x) {
-        const auto total = [&](int p) {
-          return vaddq_f32(vaddq_f32(vld1q_f32(at(0, p) + x), vld1q_f32(at(1, p) + x)),
-                           vld1q_f32(at(2, p) + x));
-        };
-        const float32x4_t a = vmulq_n_f32(total(0), 0.5F);
-        const float32x4_t b = total(1);
-        const float32x4_t c = vmulq_n_f32(total(2), 0.5F);
-        const float32x4_t gap = vsubq_f32(a, c);
-        const float32x4_t root = ApproximateSqrt(vfmaq_f32(vmulq_f32(b, b), gap, gap));
-        vst1q_f32(out + x, vaddq_f32(c, vsubq_f32(a, root)));
-      },
-      [&](int x) {
-        const auto total = [&](int p) { return at(0, p)[x] + at(1, p)[x] + at(2, p)[x]; };
-        out[x] = SmallerEigenvalue(total(0), total(1), total(2));
-      });
+// The sums of each product over three neighbours of a bordered row, for four pixels from `x`, as
+// they lie in the row: three vectors of (xx, xy, yy) in turn.
+struct Across {
+  float32x4_t val[3];
+};
+
+Across SumAcross(PlaneView<const float> bordered, int row, int x) {
+  const float* in = bordered.row(row) + 3 * x;
+  Across sums;
+  for (int k = 0; k < 3; ++k) {
+    const float* at = in + 3 + 4 * k;
+    sums.val[k] = vaddq_f32(vaddq_f32(vld1q_f32(at - 3), vld1q_f32(at)), vld1q_f32(at + 3));
+  }
+  return sums;
+}
+
+// Of the products summed across three rows, the first on top.
+float32x4_t Measure(const Across& top, const Across& middle, const Across& bottom) {
+  float32x4_t totals[3];
+  for (int k = 0; k < 3; ++k) {
+    totals[k] = vaddq_f32(vaddq_f32(top.val[k], middle.val[k]), bottom.val[k]);
+  }
+  // Each pixel's three to the front of a vector of its own, and then turned: pixels 0 and 1, and 2
+  // and 3, give their xx and yy in the first vector of each pair and their xy in the second.
+  const float32x4x2_t first = vtrnq_f32(totals[0], vextq_f32(totals[0], totals[1], 3));
+  const float32x4x2_t second =
+      vtrnq_f32(vextq_f32(totals[1], totals[2], 2), vextq_f32(totals[2], totals[2], 1));
+  const float32x4_t a =
+      vmulq_n_f32(vcombine_f32(vget_low_f32(first.val[0]), vget_low_f32(second.val[0])), 0.5F);
+  const float32x4_t b = vcombine_f32(vget_low_f32(first.val[1]), vget_low_f32(second.val[1]));
+  const float32x4_t c =
+      vmulq_n_f32(vcombine_f32(vget_high_f32(first.val[0]), vget_high_f32(second.val[0])), 0.5F);
+  const float32x4_t gap = vsubq_f32(a, c);
+  const float32x4_t root = ApproximateSqrt(vfmaq_f32(vmulq_f32(b, b), gap, gap));
+  return vaddq_f32(c, vsubq_f32(a, root));
+}
+
+// With the sums in the order of the vector steps, and a correctly rounded root.
+float MeasureOne(PlaneView<const float> bordered, int x, int y) {
+  float totals[3];
+  for (int p = 0; p < 3; ++p) {
+    const auto across = [&](int row) {
+      const float* in = bordered.row(row) + 3 * x + p;
+      return in[0] + in[3] + in[6];
+    };
+    totals[p] = across(y) + across(y + 1) + across(y + 2);
+  }
+  return SmallerEigenvalue(totals[0], totals[1], totals[2]);
+}
+
+// Two output rows at a time, each bordered row of products loaded once for both.
+void MeasureCorners(PlaneView<const float> bordered, PlaneView<float> dst) {
+  for (int y = 0; y < dst.height; y += 2) {
+    const bool pair = y + 1 < dst.height;
+    float* const upper = dst.row(y);
+    float* const lower = pair ? dst.row(y + 1) : nullptr;
+    ForEachStep<4>(
+        dst.width,
+        [&](int x) {
+          const Across first = SumAcross(bordered, y, x);
+          const Across second = SumAcross(bordered, y + 1, x);
+          const Across third = SumAcross(bordered, y + 2, x);
+          vst1q_f32(upper + x, Measure(first, second, third));
+          if (pair) vst1q_f32(lower + x, Measure(second, third, SumAcross(bordered, y + 3, x)));
+        },
+        [&](int x) {
+          upper[x] = MeasureOne(bordered, x, y);
+          if (pair) lower[x] = MeasureOne(bordered, x, y + 1);
+        });
+  }
 }
 
 void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
@@ -115,37 +147,32 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
 
 }  // namespace
 
-// The products never exist as whole images: a ring of three rows of their sums stays in the cache.
 int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
                             int aperture, ZolvicBorderType border) {
   const auto [w, h] = src.size();
-  // The bordered source lies where the source does, and so do the products and their ring, which
-  // stand for the covariance image and its bordered copy.
-  const MatPtr bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src.flag);
-  const MatPtr scratch =
-      bordered ? CreateMat({w + 2, 4 * kProducts}, 1, ZOLVIC_MAT_F32, src.flag) : nullptr;
-  if (!scratch) return FailCornerMap();
+  // The covariance image, its bordered copy and the bordered source, where the source lies, up to
+  // the first that cannot be made.
+  MatPtr products, bordered_products, bordered;
+  if (!(products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag)) ||
+      !(bordered_products = CreateMat({w + 2, h + 2}, 3, ZOLVIC_MAT_F32, src.flag)) ||
+      !(bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src.flag))) {
+    return FailCornerMap();
+  }
   if (ZolvicMakeBorder(&src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");
     return ZOLVIC_ERR_UNKNOWN;
   }
-  const PlaneView<float> products = PlaneOf<float>(*scratch).window(1, 0, w, kProducts);
-  const PlaneView<float> ring = PlaneOf<float>(*scratch).window(0, kProducts, w, 3 * kProducts);
   const float scale = DerivativeScale(block_size, aperture);
-
-  for (int y = -1; y <= h; ++y) {
-    const int from = BorderIndex(y, h, border);
-    if (from != y && border == ZOLVIC_BORDER_CONSTANT) {
-      FillPlane(products, 0);
-    } else {
-      MultiplyGradients(PlaneOf<const uint8_t>(*bordered).rows(from, from + 3), scale * scale,
-                        products);
-    }
-    for (int p = 0; p < kProducts; ++p) {
-      SumAcross(products.row(p), w, border, ring.row((y + 1) % 3 * kProducts + p));
-    }
-    if (y >= 1) MeasureRow(ring, (y - 1) % 3, PlaneOf<float>(dst).row(y - 1));
+  for (int y = 0; y < h; ++y) {
+    MultiplyGradients(PlaneOf<const uint8_t>(*bordered).rows(y, y + 3), scale * scale,
+                      PlaneOf<float>(*products).row(y));
   }
+  if (ZolvicMakeBorder(products.get(), bordered_products.get(), 1, 1, 1, 1, border, {}) !=
+      ZOLVIC_OK) {
+    PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  MeasureCorners(PlaneOf<const float>(*bordered_products), PlaneOf<float>(dst));
   return ZOLVIC_OK;
 }
 

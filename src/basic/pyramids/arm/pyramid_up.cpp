@@ -5,9 +5,9 @@
 namespace zolvic {
 namespace {
 
-// Doubles a row of vertical sums, which has room for one more on either side.
+// Doubles a row of vertical sums, the one before the first from the bordered column; the one after
+// the last repeats it.
 void ExpandSums(uint16_t* sums, int width, uint8_t* out) {
-  sums[-1] = sums[UpIndex(-1, width)];
   sums[width] = sums[width - 1];
   ForEachStep<8>(
       width,
@@ -25,21 +25,25 @@ void ExpandSums(uint16_t* sums, int width, uint8_t* out) {
       });
 }
 
-int PyramidUpKernal5NeonU8C1(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
-  const size_t length = src.width + 2;
+// `bordered` holds the source with a reflect-101 border of one pixel, of which the top row and the
+// left column are read. Each buffer holds the sums of the bordered columns, the left border's
+// first.
+int PyramidUpKernal5NeonU8C1(PlaneView<const uint8_t> bordered, PlaneView<uint8_t> dst) {
+  const int width = bordered.width - 2, height = bordered.height - 2;
+  const size_t length = bordered.width;
   // The memory manager's default kind.
   const Block<uint16_t[]> buffer(
       static_cast<uint16_t*>(ZolvicAllocate(sizeof(uint16_t) * 2 * length)));
   if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n");
-  uint16_t* const even = buffer.get() + 1;
+  uint16_t* const even = buffer.get();
   uint16_t* const odd = even + length;
 
-  for (int y = 0; y < src.height; ++y) {
-    const uint8_t* above = src.row(UpIndex(y - 1, src.height));
-    const uint8_t* centre = src.row(y);
-    const uint8_t* below = src.row(UpIndex(y + 1, src.height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* above = bordered.row(y);
+    const uint8_t* centre = bordered.row(y + 1);
+    const uint8_t* below = bordered.row(1 + BorderedUpIndex(y + 1, height));
     ForEachStep<8>(
-        src.width,
+        width + 1,
         [&](int x) {
           const uint16x8_t a = vmovl_u8(vld1_u8(above + x));
           const uint16x8_t c = vmovl_u8(vld1_u8(centre + x));
@@ -51,8 +55,8 @@ int PyramidUpKernal5NeonU8C1(PlaneView<const uint8_t> src, PlaneView<uint8_t> ds
           even[x] = above[x] + 6 * centre[x] + below[x];
           odd[x] = 4 * (centre[x] + below[x]);
         });
-    ExpandSums(even, src.width, dst.row(2 * y));
-    ExpandSums(odd, src.width, dst.row(2 * y + 1));
+    ExpandSums(even + 1, width, dst.row(2 * y));
+    ExpandSums(odd + 1, width, dst.row(2 * y + 1));
   }
   return ZOLVIC_OK;
 }
@@ -93,7 +97,9 @@ constexpr PyramidRow kRows[] = {
 
 int ZolvicPyramidUpNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
                         int ksize, ZolvicBorderValue /*value*/) {
-  return RunPyramidUp(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border, &ksize);
+  // Five taps take a bordered copy, whatever the element type.
+  return RunPyramidUp(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border,
+                      ksize == 5, &ksize);
 }
 
 }  // namespace zolvic

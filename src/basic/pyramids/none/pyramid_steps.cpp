@@ -16,14 +16,33 @@ void Up(PlaneView<const T> src, PlaneView<T> dst) {
   ExpandPlane(src, dst, kBinomial<kSize>);
 }
 
+// From the top and left of a copy with a reflect-101 border of one pixel; the bottom and right
+// repeat the edge, as every step up does.
+template <typename T, int kSize>
+void UpBordered(PlaneView<const T> bordered, PlaneView<T> dst) {
+  const PlaneView<const T> src = bordered.window(1, 1, bordered.width - 2, bordered.height - 2);
+  ExpandPlane(src, dst, kBinomial<kSize>, BorderedUpIndex);
+}
+
 using PyramidKernel = int(const ZolvicMat& src, const ZolvicMat& dst);
 
 constexpr PyramidKernel* PyramidDownKernal5NoneU8C1 = kOnMats<Down<uint8_t, 5>>;
 constexpr PyramidKernel* PyramidDownKernal3NoneU16C1 = kOnMats<Down<uint16_t, 3>>;
 constexpr PyramidKernel* PyramidDownKernal5NoneU16C1 = kOnMats<Down<uint16_t, 5>>;
-constexpr PyramidKernel* PyramidUpKernal5NoneU8C1 = kOnMats<Up<uint8_t, 5>>;
+constexpr PyramidKernel* PyramidUpKernal5NoneU8C1 = kOnMats<UpBordered<uint8_t, 5>>;
 constexpr PyramidKernel* PyramidUpKernal3NoneU16C1 = kOnMats<Up<uint16_t, 3>>;
-constexpr PyramidKernel* PyramidUpKernal5NoneU16C1 = kOnMats<Up<uint16_t, 5>>;
+
+}  // namespace
+
+// Refuses a destination that is not twice the source, which its dispatcher has already seen to.
+int PyramidUpKernal5NoneU16C1(const ZolvicMat& src, const ZolvicMat& dst) {
+  if (dst.height() != int64_t{2} * src.height() || dst.width() != int64_t{2} * src.width()) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "pryUp5x5 only support Dst H W equal twice of Src H W");
+  }
+  return kOnMats<Up<uint16_t, 5>>(src, dst);
+}
+
+namespace {
 
 constexpr PyramidRow kDownRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NoneU8C1, kPyramidDownName},
@@ -47,7 +66,9 @@ int ZolvicPyramidDownNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBord
 
 int ZolvicPyramidUpNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
                         int ksize, ZolvicBorderValue /*value*/) {
-  return RunPyramidUp(FindRow(kUpRows, {src.type(), src.layout(), ksize}), src, dst, border);
+  // Only the 8-bit kernel of five taps takes a bordered copy.
+  return RunPyramidUp(FindRow(kUpRows, {src.type(), src.layout(), ksize}), src, dst, border,
+                      ksize == 5 && src.type() == ZOLVIC_MAT_U8);
 }
 
 }  // namespace zolvic

@@ -43,18 +43,19 @@ void ReducePlane(PlaneView<const T> bordered, PlaneView<T> dst, PyramidTaps kern
 }
 
 // Filters `src` interleaved with zeros, so every other tap drops out and the gain is 4. `dst` is at
-// most twice as large.
-template <typename T>
-void ExpandPlane(PlaneView<const T> src, PlaneView<T> dst, PyramidTaps kernel) {
+// most twice as large. `index` gives the row or column read for one outside the source.
+template <typename T, typename Index = int (*)(int, int)>
+void ExpandPlane(PlaneView<const T> src, PlaneView<T> dst, PyramidTaps kernel,
+                 Index index = UpIndex) {
   const int radius = kernel.count / 2;
   for (int y = 0; y < dst.height; ++y) {
     for (int x = 0; x < dst.width; ++x) {
       uint64_t sum = 0;
       for (int i = (y + radius) % 2; i < kernel.count; i += 2) {
-        const T* in = src.row(UpIndex((y + i - radius) / 2, src.height));
+        const T* in = src.row(index((y + i - radius) / 2, src.height));
         for (int j = (x + radius) % 2; j < kernel.count; j += 2) {
           sum += uint64_t{kernel.taps[i]} * kernel.taps[j] *
-                 in[UpIndex((x + j - radius) / 2, src.width)];
+                 in[index((x + j - radius) / 2, src.width)];
         }
       }
       dst.row(y)[x] = RoundSum<T>(sum, 2 * kernel.shift - 2);
