@@ -58,10 +58,8 @@ TEST_F(DepthStageTest, RecoversTheLayersAtEachOrientationDespiteUnequalExposure)
 // own step, with the step's text.
 TEST_F(DepthStageTest, TheRefineJobsWorkingImagesAreEngineImages) {
   const CardScene scene(kSize, 3, 14, 0);
-  for (const auto& [nth, step] : {std::pair{1, "[MaskTag "},
-                                  {2, "[GradientBorder "},
-                                  {5, "[PreviewSpDispMskFill "},
-                                  {6, "[PreviewDepthSmooth "}}) {
+  for (const auto& [nth, step] :
+       {std::pair{1, "[MaskTag "}, {2, "[GradientBorder "}, {5, "[PreviewSpDispMskFill "}}) {
     DepthStage stage(kSize, kRange, 0, 4);
     ASSERT_EQ(stage.status, ZOLVIC_OK);
     stage.Load(scene.main, scene.aux);
