@@ -43,14 +43,15 @@ TEST_F(DepthStageTest, RecoversTheLayersAtEachOrientationDespiteUnequalExposure)
     EXPECT_TRUE(AllNear(OnWall(AsCv(*stage.refined)), CodeOf(3), 8));
     // The only ION blocks of the two runs are the refine job's working images, which its steps
     // create as engine images: the tagging's gradient map, its blurred mask and the two bordered
-    // copies of that blur's passes, the fill mask, the smoothing's clone and the filter's working
-    // images (the x86 filter, which reads the guide across, needs one, the other two).
+    // copies of that blur's passes, the fill mask, the solver grid's four per-pixel records, the
+    // smoothing's clone and the filter's working images (the x86 filter, which reads the guide
+    // across, needs one, the other two).
 #if defined(__AVX2__)
     constexpr int kFilterImages = 1;
 #else
     constexpr int kFilterImages = 2;
 #endif
-    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks + 6 + kFilterImages);
+    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks + 10 + kFilterImages);
   }
 }
 
