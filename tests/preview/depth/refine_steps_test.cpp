@@ -6,6 +6,7 @@
 
 #include "preview/depth/bilateral_grid.h"
 #include "preview/depth/bilateral_solver.h"
+#include "preview/depth/grid_matrix.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "preview/depth/toolbox/refine_spares.h"
@@ -127,8 +128,8 @@ cv::Mat DenseSolve(const DepthStage& stage) {
 }
 
 // The solver's first pointer is not read.
-static_assert(std::is_same_v<decltype(&BilateralGridSolve),
-                             void (*)(const void*, stPreviewDepth*, SolveEffort)>);
+static_assert(
+    std::is_same_v<decltype(&BilateralGridSolve), void (*)(const void*, stPreviewDepth*)>);
 
 TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
   for (const char* lambda : {"0", "1", "40"}) {
@@ -143,7 +144,19 @@ TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
     stage.solve.guide = stage.mainD2;
     PreviewDepthConfidence(&stage);
     const cv::Mat expected = DenseSolve(stage);
+    const cv::Mat unsolved = AsCv(*stage.refined).clone();
     BilateralGridSolve(nullptr, &stage);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
+
+    // The long solve, the same steps with more iterations to a finer tolerance.
+    unsolved.copyTo(AsCv(*stage.refined));
+    const BilateralGrid grid(PlaneOf(*stage.mainD2), PlaneOf(*stage.mask), stage.solve.shiftX,
+                             stage.solve.shiftY, stage.solve.paramL0);
+    Matrix system = GridBlurMatrix(grid, kBlurSelf + kGridSelf, true);
+    const Eigen::VectorXi diagonals =
+        SmoothnessMatrix(grid, kConfidenceValid * static_cast<float>(stage.solve.lambda), system);
+    LongSolveAndSlice(grid, system, diagonals, PlaneOf(*stage.refined),
+                      PlaneOf<int16_t>(*stage.conf));
     EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
   }
 }
