@@ -474,10 +474,9 @@ class KnownDiagonal : public Eigen::DiagonalPreconditioner<float> {
   }
 };
 
-// Turns the blur into diag(weights) + smoothness * (diag(counts) - diag(n) * blur * diag(n)).
-// Returns the reciprocal of each diagonal coefficient, or 1 where it is 0.
-Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smoothness,
-                  Matrix& matrix) {
+}  // namespace
+
+Eigen::VectorXi SmoothnessMatrix(const BilateralGrid& grid, float smoothness, Matrix& matrix) {
   // On x86 the blur is in chunks already.
 #if defined(__aarch64__)
   LayOutBlocks(matrix);
@@ -490,10 +489,10 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
   // Taken out of the loops, as the stores to the matrix could otherwise reach them.
   const int count = grid.vertex_count();
   const float* scale = scales.data();
-  const float* weight = weights.data();
   const float* pixels = grid.pixel_counts.data();
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
-  Vector reciprocals(count);
+  const float* const first_value = matrix.valuePtr();
+  Eigen::VectorXi diagonals(count);
   int vertex = 0;
 #if defined(__AVX2__)
   // A chunk's eight rows a lane each, every place turned both ways; a missing neighbour's place
@@ -503,20 +502,21 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     const __m256 own = _mm256_loadu_ps(scale + vertex);
     const __m256i lanes =
         _mm256_add_epi32(_mm256_set1_epi32(vertex), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256 own_weight = _mm256_loadu_ps(weight + vertex);
     const __m256 own_pixels = _mm256_loadu_ps(pixels + vertex);
-    __m256 diagonal = _mm256_setzero_ps();
 #pragma GCC unroll 7
     for (int place = 0; place < kChunkPlaces; ++place) {
       const int* at = columns + first + place * kChunkRows;
       float* value = values + first + place * kChunkRows;
       const __m256 link = _mm256_loadu_ps(value);
       if (place == kItself) {
-        diagonal = _mm256_add_ps(
-            own_weight,
+        _mm256_storeu_ps(
+            value,
             _mm256_mul_ps(_mm256_set1_ps(smoothness),
                           _mm256_sub_ps(own_pixels, _mm256_mul_ps(own, _mm256_mul_ps(link, own)))));
-        _mm256_storeu_ps(value, diagonal);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(diagonals.data() + vertex),
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(value - first_value)),
+                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         continue;
       }
       const __m256 missing = _mm256_castsi256_ps(
@@ -528,10 +528,6 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
                                                      : PlacesOf(scale, columns + first, place))));
       _mm256_storeu_ps(value, _mm256_andnot_ps(missing, off));
     }
-    const __m256 reciprocal =
-        _mm256_blendv_ps(_mm256_div_ps(_mm256_set1_ps(1), diagonal), _mm256_set1_ps(1),
-                         _mm256_cmp_ps(diagonal, _mm256_setzero_ps(), _CMP_EQ_OQ));
-    _mm256_storeu_ps(reciprocals.data() + vertex, reciprocal);
   }
   // The rows after the chunks, in the order of their entries from the chunks' end.
   const int moved = vertex / kChunkRows * kChunkSize - starts[vertex];
@@ -545,9 +541,8 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
       const int first = starts[vertex];
       const float32x4_t own = vld1q_f32(scale + vertex);
       const int32x4_t lanes = vaddq_s32(vdupq_n_s32(vertex), int32x4_t{0, 1, 2, 3});
-      const float32x4_t own_weight = vld1q_f32(weight + vertex);
       const float32x4_t own_pixels = vld1q_f32(pixels + vertex);
-      float32x4_t diagonal = vdupq_n_f32(0);
+      int32x4_t diagonal = vdupq_n_s32(0);
 #pragma GCC unroll 7
       for (int entry = 0; entry < kBlockEntries; ++entry) {
         const int* at = columns + first + entry * kBlockRows;
@@ -555,16 +550,15 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
         const float32x4_t link = vld1q_f32(value);
         const float32x4_t off =
             vmulq_f32(vdupq_n_f32(against), vmulq_f32(own, vmulq_f32(link, Gather(scale, at))));
-        const float32x4_t on = vaddq_f32(
-            own_weight, vmulq_f32(vdupq_n_f32(smoothness),
-                                  vsubq_f32(own_pixels, vmulq_f32(own, vmulq_f32(link, own)))));
+        const float32x4_t on = vmulq_f32(
+            vdupq_n_f32(smoothness), vsubq_f32(own_pixels, vmulq_f32(own, vmulq_f32(link, own))));
         const uint32x4_t is_diagonal = vceqq_s32(vld1q_s32(at), lanes);
-        diagonal = vbslq_f32(is_diagonal, on, diagonal);
+        const int32x4_t places =
+            vaddq_s32(vdupq_n_s32(static_cast<int>(value - first_value)), int32x4_t{0, 1, 2, 3});
+        diagonal = vbslq_s32(is_diagonal, places, diagonal);
         vst1q_f32(value, vbslq_f32(is_diagonal, on, off));
       }
-      const float32x4_t reciprocal =
-          vbslq_f32(vceqzq_f32(diagonal), vdupq_n_f32(1), vdivq_f32(vdupq_n_f32(1), diagonal));
-      vst1q_f32(reciprocals.data() + vertex, reciprocal);
+      vst1q_s32(diagonals.data() + vertex, diagonal);
       vertex += kBlockRows - 1;
       continue;
     }
@@ -576,14 +570,14 @@ Vector MakeSystem(const BilateralGrid& grid, const Vector& weights, float smooth
     // Each row holds its diagonal, with the columns before it first.
     int entry = starts[vertex];
     for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
-    const float diagonal =
-        weight[vertex] + smoothness * (pixels[vertex] - own * (values[entry] * own));
-    values[entry] = diagonal;
-    reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
+    values[entry] = smoothness * (pixels[vertex] - own * (values[entry] * own));
+    diagonals[vertex] = static_cast<int>(values + entry - first_value);
     for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
   }
-  return reciprocals;
+  return diagonals;
 }
+
+namespace {
 
 using DataTerm = GridSplat;
 
@@ -852,6 +846,30 @@ void Slice(const BilateralGrid& grid, const Vector& values, PlaneView<uint8_t> d
 }
 
 }  // namespace
+
+void SolveAndSlice(const BilateralGrid& grid, Matrix& smoothness, const Eigen::VectorXi& diagonals,
+                   PlaneView<uint8_t> disparity, PlaneView<const int16_t> confidence,
+                   SolveEffort effort) {
+  const DataTerm data = SplatOnGrid(grid, disparity, confidence);
+  // The system, diag(weights) plus the smoothness; the reciprocal of each diagonal coefficient, or
+  // 1 where it is 0, preconditions it.
+  float* const values = smoothness.valuePtr();
+  const float* const weights = data.weights.data();
+  const int count = grid.vertex_count();
+  Vector reciprocals(count);
+  for (int vertex = 0; vertex < count; ++vertex) {
+    float& diagonal = values[diagonals[vertex]];
+    diagonal = weights[vertex] + diagonal;
+    reciprocals[vertex] = diagonal != 0 ? 1 / diagonal : 1;
+  }
+  Slice(grid, Solve(smoothness, std::move(reciprocals), data, effort), disparity);
+}
+
+void LongSolveAndSlice(const BilateralGrid& grid, Matrix& smoothness,
+                       const Eigen::VectorXi& diagonals, PlaneView<uint8_t> disparity,
+                       PlaneView<const int16_t> confidence) {
+  SolveAndSlice(grid, smoothness, diagonals, disparity, confidence, kLongSolve);
+}
 
 namespace {
 
@@ -1209,16 +1227,15 @@ Matrix GridBlurMatrix(const BilateralGrid& grid, float own_weight, bool in_chunk
   return blur;
 }
 
-void BilateralGridSolve(const void* /*unread*/, stPreviewDepth* ctx, SolveEffort effort) {
+void BilateralGridSolve(const void* /*unread*/, stPreviewDepth* ctx) {
   const int status = Guarded([&] {
     const stDepthSolveParams& params = ctx->solve;
     const BilateralGrid grid(PlaneOf(*params.guide), PlaneOf(*ctx->mask), params.shiftX,
                              params.shiftY, params.paramL0);
-    const DataTerm data = SplatOnGrid(grid, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
     Matrix system = GridBlurMatrix(grid, kOwnWeight, true);
-    Vector reciprocals = MakeSystem(grid, data.weights,
-                                    kConfidenceValid * static_cast<float>(params.lambda), system);
-    Slice(grid, Solve(system, std::move(reciprocals), data, effort), PlaneOf(*ctx->refined));
+    const Eigen::VectorXi diagonals =
+        SmoothnessMatrix(grid, kConfidenceValid * static_cast<float>(params.lambda), system);
+    SolveAndSlice(grid, system, diagonals, PlaneOf(*ctx->refined), PlaneOf<int16_t>(*ctx->conf));
     return ZOLVIC_OK;
   });
   if (status != ZOLVIC_OK) LOG_ERROR_HERE(kDepthTag, "%s\n", ZolvicGetErrorString(status));

@@ -6,18 +6,10 @@
 
 namespace zolvic {
 
-struct SolveEffort {
-  int iterations;
-  float tolerance;  // Of the relative residual.
-};
-
-inline constexpr SolveEffort kPreviewSolve = {50, 1e-4F};
-inline constexpr SolveEffort kLongSolve = {250, 1e-5F};
-
-// Replaces `refined`, from `conf`, `mask` and the solver group. Without memory it logs that and
-// leaves `refined` as it was. The first pointer is not read.
-void BilateralGridSolve(const void* unread, stPreviewDepth* ctx,
-                        SolveEffort effort = kPreviewSolve);
+// Replaces `refined`, from `conf`, `mask` and the solver group, by the grid's steps of
+// grid_matrix.h. Without memory it logs that and leaves `refined` as it was. The first pointer is
+// not read.
+void BilateralGridSolve(const void* unread, stPreviewDepth* ctx);
 
 // The refine job's solver step; the path is not read.
 int PreviewDepthSolve(stPreviewDepth* ctx, char* dumpPath);

@@ -1104,11 +1104,9 @@ int FilterDT(ZolvicImg* guide, ZolvicImg* img, uint32_t iterations, float sigmaS
 
 int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS, uint32_t sigmaR,
                        uint32_t ksize) {
-  EngineImg<> filtered(SizeOf(*disp));
-  if (!filtered) {
-    return STAGE_FAIL(ZOLVIC_ERR_NO_MEM, kDepthTag, "Create Image fail in line%d of %s.\n");
-  }
-  CopyPlane(PlaneOf(*disp), filtered.plane());
+  // A clone that cannot be made has reported itself; disp then keeps its values.
+  const ImgPtr filtered(ZolvicCloneImg(disp));
+  if (!filtered) return ZOLVIC_OK;
   // Neither status changes the result, which is 0; a failure is only logged.
   LOGGED_STEP(kDepthTag, FilterDT, nullptr, filtered.get(), 1, static_cast<float>(sigmaS),
               static_cast<float>(sigmaR));

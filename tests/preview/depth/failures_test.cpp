@@ -1,4 +1,5 @@
 // What the depth stage says when it refuses: status, the function that reports and its text.
+#include <algorithm>
 #include <functional>
 
 #include "preview/depth/mask_fill.h"
@@ -6,6 +7,7 @@
 #include "preview/depth/toolbox/refine_spares.h"
 #include "support/depth_stage.h"
 #include "support/engine.h"
+#include "support/faults.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
 
@@ -56,6 +58,44 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
       EXPECT_THAT(log.Text(), HasSubstr(std::string("[") + c.func + " ")) << c.what;
       EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
     }
+  }
+}
+
+// The smoothing and the guide's median work on a clone; one that cannot be made reports itself,
+// and the image keeps its values: the smoothing still returns 0 and the guide is still set.
+TEST_F(DepthFailuresTest, ARefusedCloneLeavesTheImageAsItWas) {
+  DepthStage stage({40, 30});
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  stage.solve.guideMedian = 1;
+  const struct {
+    const char* what;
+    ZolvicImg* img;
+    std::function<int()> call;
+  } cases[] = {
+      {"smoothing", stage.refined,
+       [&] { return PreviewDepthSmooth(&stage, stage.refined, 12, 12, 5); }},
+      {"guide median", stage.mainD2,
+       [&] {
+         stage.solve.guide = nullptr;
+         PrepareGuide(stage.solve, stage.mainD2);
+         return stage.solve.guide == stage.mainD2 ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+       }},
+  };
+  for (const auto& c : cases) {
+    const cv::Mat pixels = AsCv(*c.img);
+    RandomMat(pixels.size(), CV_8U).copyTo(pixels);
+    const cv::Mat original = pixels.clone();
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    const stand_in::LogCapture log;
+    const Reports reports;
+    EXPECT_EQ(c.call(), ZOLVIC_OK) << c.what;
+    EXPECT_TRUE(MatsNear(pixels, original)) << c.what;
+    const std::vector<Report> made = reports.All();
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](const Report& report) {
+      return report.func == "ZolvicCloneImg";
+    })) << c.what;
+    EXPECT_THAT(log.Text(), testing::Not(HasSubstr("Create Image fail"))) << c.what;
   }
 }
 

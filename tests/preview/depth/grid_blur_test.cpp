@@ -62,10 +62,18 @@ TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
       const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)),
                                shift_x, shift_y, bin_shift);
       std::vector<float> counts(grid.vertex_count());
+      const int across = CellCount(guide.cols, shift_x);
       for (int y = 0; y < guide.rows; ++y) {
         for (int x = 0; x < guide.cols; ++x) {
           const uint32_t range =
               (guide.at<uint8_t>(y, x) >> bin_shift << 1) | (mask.at<uint8_t>(y, x) >= 181 ? 1 : 0);
+          // The set-up's records of the pixel.
+          const size_t pixel = static_cast<size_t>(y) * guide.cols + x;
+          const uint32_t cell_x = x >> (shift_x & 31), cell_y = y >> (shift_y & 31);
+          ASSERT_EQ(grid.cells.data()[pixel], cell_x + cell_y * across) << x << ", " << y;
+          ASSERT_EQ(grid.cells_across.data()[pixel], cell_x) << x << ", " << y;
+          ASSERT_EQ(grid.cells_down.data()[pixel], cell_y) << x << ", " << y;
+          ASSERT_EQ(grid.ranges.data()[pixel], range) << x << ", " << y;
           const uint32_t vertex = grid.vertices().row(y)[x];
           ASSERT_LT(vertex, counts.size());
           EXPECT_EQ(grid.keys[vertex], GridKey(x >> shift_x, y >> shift_y, range))

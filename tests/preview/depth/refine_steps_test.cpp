@@ -1,13 +1,18 @@
+#include <ion/ion_stand_in.h>
+
 #include <array>
 #include <cstdio>
 #include <type_traits>
 
+#include "preview/depth/bilateral_grid.h"
 #include "preview/depth/bilateral_solver.h"
+#include "preview/depth/grid_matrix.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "preview/depth/toolbox/refine_spares.h"
 #include "support/depth_stage.h"
 #include "support/engine.h"
+#include "support/faults.h"
 
 namespace zolvic {
 namespace {
@@ -123,8 +128,8 @@ cv::Mat DenseSolve(const DepthStage& stage) {
 }
 
 // The solver's first pointer is not read.
-static_assert(std::is_same_v<decltype(&BilateralGridSolve),
-                             void (*)(const void*, stPreviewDepth*, SolveEffort)>);
+static_assert(
+    std::is_same_v<decltype(&BilateralGridSolve), void (*)(const void*, stPreviewDepth*)>);
 
 TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
   for (const char* lambda : {"0", "1", "40"}) {
@@ -139,7 +144,19 @@ TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
     stage.solve.guide = stage.mainD2;
     PreviewDepthConfidence(&stage);
     const cv::Mat expected = DenseSolve(stage);
+    const cv::Mat unsolved = AsCv(*stage.refined).clone();
     BilateralGridSolve(nullptr, &stage);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
+
+    // The long solve, the same steps with more iterations to a finer tolerance.
+    unsolved.copyTo(AsCv(*stage.refined));
+    const BilateralGrid grid(PlaneOf(*stage.mainD2), PlaneOf(*stage.mask), stage.solve.shiftX,
+                             stage.solve.shiftY, stage.solve.paramL0);
+    Matrix system = GridBlurMatrix(grid, kBlurSelf + kGridSelf, true);
+    const Eigen::VectorXi diagonals =
+        SmoothnessMatrix(grid, kConfidenceValid * static_cast<float>(stage.solve.lambda), system);
+    LongSolveAndSlice(grid, system, diagonals, PlaneOf(*stage.refined),
+                      PlaneOf<int16_t>(*stage.conf));
     EXPECT_TRUE(MatsNear(AsCv(*stage.refined), expected, 1)) << lambda;
   }
 }
@@ -154,6 +171,62 @@ TEST_F(RefineStepsTest, SolverFillsHolesAndCountsHugeCells) {
     PreviewDepthConfidence(&stage);
     BilateralGridSolve(nullptr, &stage);
     EXPECT_TRUE(MatsNear(disparity, cv::Mat(400, 400, CV_8U, 255), 3)) << shift;
+  }
+}
+
+// The grid's set-up records each pixel's cell, its place across and down and its range byte in
+// four engine images one wide and a pixel high, of 4, 2, 2 and 1 bytes a pixel, and frees them with
+// the grid; the solve makes them once, and one refused leaves `refined` as it was.
+TEST_F(RefineStepsTest, TheGridsPerPixelRecordsAreEngineImages) {
+  const cv::Size size(37, 11);
+  const int pixels = size.area();
+  const int ion_blocks = stand_in::IonAllocationCount();
+  std::vector<uint8_t*> blocks;
+  {
+    BilateralGrid grid(PlaneOf<uint8_t>(AsMat(RandomMat(size, CV_8U, 5))),
+                       PlaneOf<uint8_t>(AsMat(RandomMat(size, CV_8U, 6))), 2, 1, 4);
+    EXPECT_EQ(stand_in::IonAllocationCount(), ion_blocks + 4);
+    const struct {
+      ZolvicImg* img;
+      int elem_type, bytes;
+    } images[] = {{grid.cells.img(), kElemTypeOf<uint32_t>, 4},
+                  {grid.cells_across.img(), kElemTypeOf<uint16_t>, 2},
+                  {grid.cells_down.img(), kElemTypeOf<uint16_t>, 2},
+                  {grid.ranges.img(), kElemTypeOf<uint8_t>, 1}};
+    for (const auto& [img, elem_type, bytes] : images) {
+      const ImgPtr numeric(CreateNumericImg({1, 1}, elem_type));
+      EXPECT_EQ(img->format, numeric->format);
+      EXPECT_EQ(img->width, 1);
+      EXPECT_EQ(img->height, pixels);
+      EXPECT_EQ(img->pitch[0], bytes);
+      ZolvicMemInfo info{};
+      EXPECT_EQ(ZolvicGetMemInfo(img->data[0], &info), ZOLVIC_OK);
+      blocks.push_back(img->data[0]);
+    }
+  }
+  for (uint8_t* block : blocks) {
+    ZolvicMemInfo info{};
+    EXPECT_NE(ZolvicGetMemInfo(block, &info), ZOLVIC_OK);
+  }
+
+  DepthStage stage({64, 48});
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  stage.solve.guide = stage.mainD2;
+  RandomMat(AsCv(*stage.mainD2).size(), CV_8U).copyTo(AsCv(*stage.mainD2));
+  RandomMat(AsCv(*stage.refined).size(), CV_8U).copyTo(AsCv(*stage.refined));
+  PreviewDepthConfidence(&stage);
+  const cv::Mat unsolved = AsCv(*stage.refined).clone();
+  const int before_solve = stand_in::IonAllocationCount();
+  BilateralGridSolve(nullptr, &stage);
+  EXPECT_EQ(stand_in::IonAllocationCount(), before_solve + 4);
+  for (int nth = 1; nth <= 4; ++nth) {
+    unsolved.copyTo(AsCv(*stage.refined));
+    FaultGuard faults;
+    faults.FailIonAllocation(nth);
+    const stand_in::LogCapture log;
+    BilateralGridSolve(nullptr, &stage);
+    EXPECT_TRUE(MatsNear(AsCv(*stage.refined), unsolved)) << nth;
+    EXPECT_THAT(log.Text(), testing::HasSubstr("[BilateralGridSolve ")) << nth;
   }
 }
 

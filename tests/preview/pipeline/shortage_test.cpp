@@ -69,6 +69,18 @@ int SilentRequests(Host& host) {
   return count;
 }
 
+// The requests of the clone that the refine job's smoothing works on, and the guide's median when
+// it runs: a clone reports its own failure, which logs nothing, and the step goes on without it.
+int SilentCloneRequests(Host& host) {
+  stPreviewDepth& depth = static_cast<stPreviewEngine*>(host.engine)->depthJob.context;
+  const auto requests = [](const ZolvicImg* img) {
+    int count = 0;
+    while (RefusingRequest(count + 1, [&] { ImgPtr(ZolvicCloneImg(img)); })) ++count;
+    return count;
+  };
+  return requests(depth.refined) + (depth.solve.guideMedian == 1 ? requests(depth.mainD2) : 0);
+}
+
 // The requests of the full-size map's scaling, which ends the blur's radius or focus maps and
 // whose status they do not pass on.
 int SilentBlurRequests(Host& host) {
@@ -80,14 +92,15 @@ int SilentBlurRequests(Host& host) {
   return count;
 }
 
-// Each refusal must be logged, but for those of the person mask's input on refine frames and of
-// the full-size map's scaling, and the frame after the last must be as any other.
+// Each refusal must be logged, but for those of the person mask's input and of the depth clones on
+// refine frames and of the full-size map's scaling, and the frame after the last must be as any
+// other.
 void RefuseEachInFrame(Host& host, Job job) {
   // The other jobs run without the blur, so that their requests come in one order.
   host.frame.apertureLevel = job == kBlurAlone ? 0 : 24;
   RefuseInFrame(host, job, 0);
   const Errors usual = *RefuseInFrame(host, job, 0);
-  const int may_be_silent = job == kRefine      ? SilentRequests(host)
+  const int may_be_silent = job == kRefine      ? SilentRequests(host) + SilentCloneRequests(host)
                             : job == kBlurAlone ? SilentBlurRequests(host)
                                                 : 0;
   int silent = 0;

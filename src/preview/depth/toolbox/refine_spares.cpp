@@ -18,13 +18,9 @@ void CountDispD1(stPreviewDepth* ctx) {
 
 void PrepareGuide(stDepthSolveParams& solve, ZolvicImg* image) {
   if (solve.guideMedian == 1) {
-    EngineImg<> unfiltered(SizeOf(*image));
-    if (unfiltered) {
-      CopyPlane(PlaneOf(*image), unfiltered.plane());
-      LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), image, 3);
-    } else {
-      LOG_ERROR_HERE(kDepthTag, "Create Image fail in line%d of %s.\n", __LINE__, __FILE__);
-    }
+    // A clone that cannot be made has reported itself; the guide then stays unfiltered.
+    const ImgPtr unfiltered(ZolvicCloneImg(image));
+    if (unfiltered) LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), image, 3);
   }
   solve.guide = image;
 }
