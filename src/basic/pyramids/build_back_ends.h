@@ -2,6 +2,7 @@
 #pragma once
 
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/memory.h"
 #include "basic/utils/worker_pool.h"
 
 namespace zolvic {
@@ -9,9 +10,10 @@ namespace zolvic {
 // A pyramid with the matrix views of its levels.
 struct LevelList {
   int count() const { return pyramid.level_count; }
+  ZolvicMat& operator[](int i) const { return *static_cast<ZolvicMat*>(views[i]); }
 
   const ZolvicPyramid& pyramid;
-  const ZolvicMat* views;
+  void* const* views;  // A pyramid of matrices lends its own levels.
 };
 
 using PyramidBuild = int(const ZolvicMat& src, const LevelList& levels, int ksize,
@@ -32,12 +34,10 @@ int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
 // argument holds the two matrices.
 int PyramidCdspCopyRowsCallBack(ZolvicTask* task);
 
-// The portable cores, on checked levels, which report under `site`'s name. The first fills
-// `halves`, the levels from 1 on: BuildGaussTaps and then ReduceLevels, with the five taps and
-// their shift.
-int BuildGaussTaps(uint16_t taps[5 + 1], float sigma, CallSite site = {});
-int ReduceLevels(const ZolvicMat& src, const ZolvicMat* halves, int count, const uint16_t* taps,
-                 ZolvicBorderType border, float border_value, CallSite site = {});
+// The portable cores, on checked levels, which report under `site`'s name. BuildGaussTaps hands
+// over the five taps and their shift in a block of the memory manager, or null after its report;
+// BuildGaussLevels fills `halves`, the levels from 1 on, with them.
+Block<uint16_t[]> BuildGaussTaps(float sigma, CallSite site = {});
 int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,
                      ZolvicBorderType border, float sigma, float border_value, CallSite site = {});
 int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksize,

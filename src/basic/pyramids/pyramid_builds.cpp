@@ -18,25 +18,34 @@ int Dispatch(PyramidBuild* none, PyramidBuild* cdsp, const void* src, const Zolv
   }
   ZOLVIC_TRY(Require(pyramid->level_count > 0, "bad mat param", site));
 
-  const Block<ZolvicMat[]> views = AllocateArray<ZolvicMat>(pyramid->level_count);
-  ZOLVIC_TRY(Require(views != nullptr, "Allocate mat buffer faile", site));
-  // Every level is viewed, and each that has no view with data is reported.
-  bool viewed = true;
-  for (int i = 0; i < pyramid->level_count; ++i) {
-    const ZolvicMat* view =
-        pyramid->levels[i] ? ZolvicGetMat(pyramid->levels[i], &views[i]) : nullptr;
-    if (view && view->data) {
-      views[i] = *view;
-      continue;
+  // Matrices serve as they are; images lend a matrix view of each level for the call.
+  Block<void*[]> pointers;
+  Block<ZolvicMat[]> headers;
+  void* const* views = pyramid->levels;
+  if (pyramid->kind == ZOLVIC_PYRAMID_IMG) {
+    pointers = AllocateArray<void*>(pyramid->level_count);
+    headers = AllocateArray<ZolvicMat>(pyramid->level_count);
+    ZOLVIC_TRY(Require(pointers && headers, "Allocate mat buffer faile", site));
+    // Every level is viewed, and each that has no view with data is reported.
+    bool viewed = true;
+    for (int i = 0; i < pyramid->level_count; ++i) {
+      const ZolvicMat* view =
+          pyramid->levels[i] ? ZolvicGetMat(pyramid->levels[i], &headers[i]) : nullptr;
+      if (view && view->data) {
+        headers[i] = *view;
+        pointers[i] = &headers[i];
+        continue;
+      }
+      Fail(ZOLVIC_ERR_UNKNOWN, "mat ZolvicGetMat error", site);
+      viewed = false;
     }
-    Fail(ZOLVIC_ERR_UNKNOWN, "mat ZolvicGetMat error", site);
-    viewed = false;
+    if (!viewed) return ZOLVIC_ERR_UNKNOWN;
+    views = pointers.get();
   }
-  if (!viewed) return ZOLVIC_ERR_UNKNOWN;
 
   const bool on_dsp = impl == ZOLVIC_IMPL_DEFAULT || impl == ZOLVIC_IMPL_CDSP;
   if (!on_dsp && impl != ZOLVIC_IMPL_NONE) return FailImpl(site);
-  return (on_dsp ? cdsp : none)(in, {*pyramid, views.get()}, ksize, border, sigma, border_value);
+  return (on_dsp ? cdsp : none)(in, {*pyramid, views}, ksize, border, sigma, border_value);
 }
 
 }  // namespace
@@ -74,7 +83,7 @@ int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,
   const int least_side = border == ZOLVIC_BORDER_REFLECT_101 ? 2 : 1;
   ZolvicSize size = src.size();
   for (int i = 0; i < levels.count(); ++i, size = HalfSize(size)) {
-    const ZolvicMat& level = levels.views[i];
+    const ZolvicMat& level = levels[i];
     ZOLVIC_TRY(
         Require(HasShape(level, size, 1) && level.type() == src.type(), "bad mat param", site));
     const bool is_last = i + 1 == levels.count();

@@ -1,5 +1,6 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
+#include <atomic>
 #include <opencv2/imgproc.hpp>
 
 #include "basic/pyramids/pyramid.h"
@@ -7,10 +8,39 @@
 #include "support/back_ends.h"
 #include "support/report_cases.h"
 
+namespace {
+// While counting, the blocks that the memory manager is asked for, and the one to refuse.
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+std::atomic<int> g_refused{0};  // Its number while counting, or 0.
+}  // namespace
+
+extern "C" void* __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
+    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size);
+extern "C" void* __wrap__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
+    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size) {
+  if (g_counting.load(std::memory_order_relaxed) && g_allocations.fetch_add(1) + 1 == g_refused) {
+    return nullptr;
+  }
+  return __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(site, kind, align, size);
+}
+
 namespace zolvic {
 namespace {
 
 using PyramidBuildsTest = EngineTest;
+
+// The status of `call`, counting the blocks it asks for and refusing the `refused`-th.
+template <typename Call>
+int CountingAllocations(Call&& call, int* allocations, int refused = 0) {
+  g_allocations = 0;
+  g_refused = refused;
+  g_counting = true;
+  const int status = call();
+  g_counting = false;
+  *allocations = g_allocations;
+  return status;
+}
 using testing::ElementsAre;
 
 constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
@@ -104,6 +134,76 @@ TEST_F(PyramidBuildsTest, SumsDoNotWrapAndTheConstantIsTruncated) {
                                           0, {{77.9F}}),
               0);
     EXPECT_EQ(Level(bytes, 1).at<uint8_t>(0), (36 * 5 + 220 * 77 + 128) >> 8);
+  }
+}
+
+// A pyramid of matrices lends its levels as they are and the filter reads each level directly, so
+// the portable Gaussian build takes one block, its taps, and a pyramid of images two more, its
+// views. A refused tap block fails the build after level 0.
+TEST_F(PyramidBuildsTest, GaussianBuildTakesOnlyItsTapsAndItsViews) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const auto build = [&](ZolvicPyramid* pyramid) {
+    return [&src, pyramid] {
+      return ZolvicBuildGaussPyramidImpl(src.get(), pyramid, 5, kReflect, ZOLVIC_IMPL_NONE, 0, {});
+    };
+  };
+  int allocations = 0;
+  const PyramidPtr mats = MakePyramid({8, 6}, 3);
+  ASSERT_EQ(CountingAllocations(build(mats.get()), &allocations), 0);
+  EXPECT_EQ(allocations, 1);
+  const PyramidPtr images(
+      ZolvicCreatePyramidImg({8, 6}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0, 1, 2, 1, 2));
+  ASSERT_EQ(CountingAllocations(build(images.get()), &allocations), 0);
+  EXPECT_EQ(allocations, 3);
+  EXPECT_TRUE(MatsNear(Level(images, 2), Level(mats, 2)));
+
+  const PyramidPtr refused = MakePyramid({8, 6}, 3);
+  Reports reports;
+  EXPECT_EQ(CountingAllocations(build(refused.get()), &allocations, 1), -1);
+  ExpectReported(reports, {{-1, "ZolvicBuildGaussPyramidNoneU8C1", "Get Gauss kernel failed"},
+                           {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}});
+  EXPECT_TRUE(MatsNear(Level(refused, 0), src.cv()));
+  EXPECT_EQ(cv::countNonZero(Level(refused, 1)), 0);
+
+  for (const int refuse : {1, 2}) {
+    Reports view_reports;
+    EXPECT_EQ(CountingAllocations(build(images.get()), &allocations, refuse), -5);
+    ExpectReported(view_reports,
+                   {{-5, "ZolvicBuildGaussPyramidImpl", "Allocate mat buffer faile"}});
+  }
+}
+
+// Level 0 takes each source row with what follows it up to the shorter pitch, and the last row
+// only up to its last pixel, where the source may end.
+TEST_F(PyramidBuildsTest, LevelZeroTakesTheRowsUpToTheShorterPitch) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 4, Memory::kGuarded);
+  const PyramidPtr pyramid = MakePyramid({8, 6}, 2);
+  ASSERT_EQ(
+      ZolvicBuildGaussPyramidImpl(src.get(), pyramid.get(), 5, kReflect, ZOLVIC_IMPL_NONE, 0, {}),
+      0);
+  const auto* from = static_cast<const uint8_t*>(src->data);
+  const auto* to = Level(pyramid, 0).data;
+  for (int y = 0; y < 6; ++y) {
+    const int bytes = y < 5 ? 12 : 8;
+    EXPECT_TRUE(std::equal(from + y * src->pitch, from + y * src->pitch + bytes, to + y * 128))
+        << "row " << y;
+    EXPECT_TRUE(std::all_of(to + y * 128 + bytes, to + y * 128 + 128, [](uint8_t b) { return !b; }))
+        << "row " << y;
+  }
+}
+
+// The border is read straight from the level: replicated as well as mirrored.
+TEST_F(PyramidBuildsTest, GaussianLevelsRepeatTheEdgeUnderReplicate) {
+  const cv::Mat input = RandomMat({13, 10}, CV_8U);
+  TestMat src(input, 0, Memory::kIon);
+  const PyramidPtr pyramid = MakePyramid(input.size(), 4);
+  ASSERT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), pyramid.get(), 5, ZOLVIC_BORDER_REPLICATE,
+                                        ZOLVIC_IMPL_NONE, 0, {}),
+            0);
+  cv::Mat expected = input;
+  for (int i = 1; i < 4; ++i) {
+    cv::pyrDown(expected, expected, {}, cv::BORDER_REPLICATE);
+    EXPECT_TRUE(MatsNear(Level(pyramid, i), expected)) << "level " << i;
   }
 }
 

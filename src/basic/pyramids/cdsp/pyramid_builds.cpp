@@ -21,7 +21,7 @@ constexpr ZolvicCdspNameRow<1> kLaplacianNames[] = {{{ZOLVIC_MAT_U8}, "build_lpy
 int CheckBuild(const ZolvicMat& src, const LevelList& levels, int ksize, ZolvicBorderType border,
                bool same_size, const char* size_error, CallSite site) {
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5", site));
-  const ZolvicMat& level0 = levels.views[0];
+  const ZolvicMat& level0 = levels[0];
   ZOLVIC_TRY(
       Require(same_size ? src.size() == level0.size() : FitsInto(src, level0), size_error, site));
   ZOLVIC_TRY(Require(levels.pyramid.octaves == 1, "octaves is eq 1", site));
@@ -65,7 +65,7 @@ int CopyBeside(const ZolvicMat& src, const ZolvicMat& level0, FunctionRef<int()>
 ZolvicBuildPyramidCdspParam MakeParam(const ZolvicMat& src, const LevelList& levels,
                                       ZolvicBorderType border, float sigma) {
   ZolvicBuildPyramidCdspParam param{};
-  param.level1_pitch = levels.views[1].pitch;
+  param.level1_pitch = levels[1].pitch;
   param.src_pitch = src.pitch;
   param.src_size = src.size();
   param.inv_octave_scale = levels.pyramid.inv_octave_scale;
@@ -82,7 +82,7 @@ int WithLevels(const LevelList& levels, int first, FunctionRef<int(MatList)> cal
   const size_t count = levels.count() - first;
   const auto list = AllocateArray<const ZolvicMat*>(count);
   if (!list) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
-  for (size_t i = 0; i < count; ++i) list[i] = &levels.views[first + i];
+  for (size_t i = 0; i < count; ++i) list[i] = &levels[first + i];
   return call(MatList(list.get(), count));
 }
 
@@ -120,7 +120,7 @@ int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
         // The levels are registered before the source.
         const auto copy_and_build = [&] {
           if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-          return CopyBeside(src, levels.views[0], build_halves, site);
+          return CopyBeside(src, levels[0], build_halves, site);
         };
         const auto with_source = [&] {
           return WithCdspMem({&src}, {}, copy_and_build, texts, site);
@@ -138,7 +138,7 @@ int ZolvicBuildLaplaPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
   ZOLVIC_TRY(CheckBuild(src, levels, ksize, border, true, "width / height error", site));
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
-  param.level1_size = levels.views[1].size();
+  param.level1_size = levels[1].size();
   return WithLevels(
       levels, 0,
       [&](MatList all) {

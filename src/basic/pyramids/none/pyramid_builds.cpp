@@ -1,19 +1,82 @@
+#include "basic/mat/border.h"
 #include "basic/mat/core/operands.h"
 #include "basic/pyramids/build_back_ends.h"
 #include "basic/pyramids/none/resample.h"
 #include "basic/utils/memory.h"
 
+#include <cstring>
+
 namespace zolvic {
 namespace {
 
-int ReduceLevel(const ZolvicMat& src, const ZolvicMat& dst, PyramidTaps kernel,
-                ZolvicBorderType border, float border_value, CallSite site) {
-  const int p = kernel.count / 2;
-  const MatPtr copy = CreateScratchMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.type());
-  if (!copy) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
-  ZOLVIC_TRY(ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, {{border_value}}));
-  return src.type() == ZOLVIC_MAT_U8 ? kOnMats<ReducePlane<uint8_t>>(*copy, dst, kernel)
-                                     : kOnMats<ReducePlane<uint16_t>>(*copy, dst, kernel);
+// Where a filter reads row or column `q` of a level of `size` that is not in it.
+int Reflect101(int q, int size) {
+  q = std::abs(q);
+  return q < size ? q : 2 * size - 2 - q;
+}
+int Replicate(int q, int size) { return std::clamp(q, 0, size - 1); }
+
+// Each output pixel from its n x n taps straight from the level, the border mapped on the way.
+template <typename T>
+void ReducePlaneAt(PlaneView<const T> in, PlaneView<T> out, PyramidTaps kernel,
+                   ZolvicBorderType border, float border_value) {
+  // 8-bit sums stay below 2^32; 16-bit ones may not.
+  using Sum = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
+  const Sum outside = BorderConstant<T>(border_value);
+  const int k = kernel.count / 2;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      Sum sum = 0;
+      for (int i = 0; i < kernel.count; ++i) {
+        const int r = 2 * y + i - k;
+        for (int j = 0; j < kernel.count; ++j) {
+          const int c = 2 * x + j - k;
+          Sum pixel;
+          if (border == ZOLVIC_BORDER_CONSTANT) {
+            const bool inside = r >= 0 && r < in.height && c >= 0 && c < in.width;
+            pixel = inside ? in.row(r)[c] : outside;
+          } else if (border == ZOLVIC_BORDER_REPLICATE) {
+            pixel = in.row(Replicate(r, in.height))[Replicate(c, in.width)];
+          } else {
+            pixel = in.row(Reflect101(r, in.height))[Reflect101(c, in.width)];
+          }
+          sum += Sum{kernel.taps[i]} * kernel.taps[j] * pixel;
+        }
+      }
+      out.row(y)[x] = RoundSum<T>(sum, 2 * kernel.shift);
+    }
+  }
+}
+
+void ReduceLevel(const ZolvicMat& src, const ZolvicMat& dst, PyramidTaps kernel,
+                 ZolvicBorderType border, float border_value) {
+  if (src.type() == ZOLVIC_MAT_U8) {
+    ReducePlaneAt(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), kernel, border, border_value);
+  } else {
+    ReducePlaneAt(PlaneOf<const uint16_t>(src), PlaneOf<uint16_t>(dst), kernel, border,
+                  border_value);
+  }
+}
+
+// Each level from the one before it, the first from `src`; `level(i)` is the i-th of them.
+template <typename Level>
+void ReduceInto(const ZolvicMat& src, int count, Level level, const uint16_t* taps,
+                ZolvicBorderType border, float border_value) {
+  for (int i = 0; i < count; ++i) {
+    ReduceLevel(i == 0 ? src : level(i - 1), level(i), TapsOf(taps, 5), border, border_value);
+  }
+}
+
+// The rows of `src` with what lies between them, up to the shorter pitch; the last row ends at its
+// last pixel, as the source may.
+void CopyLevel0(const ZolvicMat& src, const ZolvicMat& level0) {
+  const PlaneView<const uint8_t> from = BytesOf(src);
+  const PlaneView<uint8_t> to = BytesOf(level0);
+  const size_t pitch = std::min(src.pitch, level0.pitch);
+  for (int y = 0; y < to.height; ++y) {
+    const bool last = y + 1 == to.height;
+    std::memcpy(to.row(y), from.row(y), last ? std::min<size_t>(from.row_bytes(), pitch) : pitch);
+  }
 }
 
 }  // namespace
@@ -22,8 +85,7 @@ int ReduceLevel(const ZolvicMat& src, const ZolvicMat& dst, PyramidTaps kernel,
 int LaplaPyramidU8C1Reflect101(const ZolvicMat* in, ZolvicMat* laplacian, ZolvicMat* next,
                                int ksize, const uint16_t* taps) {
   const PyramidTaps kernel = TapsOf(taps, ksize);
-  ZOLVIC_TRY(ReduceLevel(*in, *next, kernel, ZOLVIC_BORDER_REFLECT_101, 0,
-                         {__LINE__, "LaplaPyramidU8C1Reflect101"}));
+  ReduceLevel(*in, *next, kernel, ZOLVIC_BORDER_REFLECT_101, 0);
   const MatPtr doubled =
       CreateMat({2 * next->width(), 2 * next->height()}, 1, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST);
   if (!doubled) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
@@ -46,7 +108,7 @@ int FailBorder(CallSite site = {}) {
 
 // What the kernels refuse first, under their own names.
 int CheckKernelLevels(const ZolvicMat& src, const LevelList& levels, CallSite site) {
-  if (!FitsInto(src, levels.views[0])) {
+  if (!FitsInto(src, levels[0])) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "size(src) > size(pyr[0])", site);
   }
   if (levels.pyramid.octaves != 1) return Fail(ZOLVIC_ERR_UNKNOWN, "pyr octaves should be 1", site);
@@ -58,13 +120,15 @@ template <bool kHasEveryBorder>
 int BuildGauss(const ZolvicMat& src, const LevelList& levels, ZolvicBorderType border, float sigma,
                float border_value, CallSite site) {
   ZOLVIC_TRY(CheckKernelLevels(src, levels, site));
-  CopyPlane(BytesOf(src), BytesOf(levels.views[0]));
-  uint16_t taps[5 + 1];
-  ZOLVIC_TRY(BuildGaussTaps(taps, sigma, site));
+  CopyLevel0(src, levels[0]);
+  const Block<uint16_t[]> taps = BuildGaussTaps(sigma, site);
+  if (!taps) return ZOLVIC_ERR_UNKNOWN;
   if (!(kHasEveryBorder ? IsBorderType(border) : border == ZOLVIC_BORDER_REFLECT_101)) {
     return FailBorder(site);
   }
-  return ReduceLevels(src, levels.views + 1, levels.count() - 1, taps, border, border_value, site);
+  const auto level = [&](int i) -> const ZolvicMat& { return levels[i + 1]; };
+  ReduceInto(src, levels.count() - 1, level, taps.get(), border, border_value);
+  return ZOLVIC_OK;
 }
 
 int ZolvicBuildGaussPyramidNoneU8C1(const ZolvicMat& src, const LevelList& levels, int /*ksize*/,
@@ -109,34 +173,28 @@ int CheckBuild(const Row* row, const ZolvicMat& src, const LevelList& levels, in
                ZolvicBorderType border, const char* single_channel, CallSite site) {
   if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, single_channel, site);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  if (!FitsInto(src, levels.views[0]) || levels.pyramid.octaves != 1) return ZOLVIC_OK;
+  if (!FitsInto(src, levels[0]) || levels.pyramid.octaves != 1) return ZOLVIC_OK;
   return CheckLevels(src, levels, least_count, border, site);
 }
 
 }  // namespace
 
-int BuildGaussTaps(uint16_t taps[5 + 1], float sigma, CallSite site) {
-  if (BuildPyrGaussKernel(5, taps, sigma) != ZOLVIC_OK) {
-    return PassOn(ZOLVIC_ERR_UNKNOWN, "Get Gauss kernel failed", site);
+Block<uint16_t[]> BuildGaussTaps(float sigma, CallSite site) {
+  Block<uint16_t[]> taps = AllocateArray<uint16_t>(5 + 1);
+  if (!taps || BuildPyrGaussKernel(5, taps.get(), sigma) != ZOLVIC_OK) {
+    return PassOnWithNull(ZOLVIC_ERR_UNKNOWN, "Get Gauss kernel failed", site);
   }
-  if (taps[2] == 256) return Fail(ZOLVIC_ERR_UNKNOWN, "kernel is not supported", site);
-  return ZOLVIC_OK;
-}
-
-int ReduceLevels(const ZolvicMat& src, const ZolvicMat* halves, int count, const uint16_t* taps,
-                 ZolvicBorderType border, float border_value, CallSite site) {
-  for (int i = 0; i < count; ++i) {
-    ZOLVIC_TRY(ReduceLevel(i == 0 ? src : halves[i - 1], halves[i], TapsOf(taps, 5), border,
-                           border_value, site));
-  }
-  return ZOLVIC_OK;
+  if (taps[2] == 256) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "kernel is not supported", site);
+  return taps;
 }
 
 int BuildGaussLevels(const ZolvicMat& src, const ZolvicMat* halves, int count,
                      ZolvicBorderType border, float sigma, float border_value, CallSite site) {
-  uint16_t taps[5 + 1];
-  ZOLVIC_TRY(BuildGaussTaps(taps, sigma, site));
-  return ReduceLevels(src, halves, count, taps, border, border_value, site);
+  const Block<uint16_t[]> taps = BuildGaussTaps(sigma, site);
+  if (!taps) return ZOLVIC_ERR_UNKNOWN;
+  const auto level = [&](int i) -> const ZolvicMat& { return halves[i]; };
+  ReduceInto(src, count, level, taps.get(), border, border_value);
+  return ZOLVIC_OK;
 }
 
 int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksize,
@@ -146,7 +204,7 @@ int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksiz
     return PassOn(ZOLVIC_ERR_UNKNOWN, "Get Gauss kernel failed", site);
   }
   // The Gaussian levels, of the halved sizes of level 0.
-  const ZolvicMat& first = levels.views[0];
+  const ZolvicMat& first = levels[0];
   const int shape[] = {first.channels(), first.height(), first.width()};
   ZolvicPyramid* gauss = ZolvicCreatePyramidMat(shape, ZOLVIC_MAT_U8, levels.pyramid.octaves,
                                                 levels.pyramid.layers, 1.0F, 2.0F);
@@ -154,7 +212,7 @@ int BuildLaplacianLevels(const ZolvicMat& src, const LevelList& levels, int ksiz
   const PyramidPtr owner(gauss);
   if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder(site);
 
-  const auto level = [&](int i) { return const_cast<ZolvicMat*>(&levels.views[i]); };
+  const auto level = [&](int i) { return &levels[i]; };
   const auto gaussian = [&](int i) { return static_cast<ZolvicMat*>(gauss->levels[i]); };
   const int last = levels.count() - 1;
   int status = LaplaPyramidU8C1Reflect101(&src, level(0), gaussian(1), ksize, taps.get());
@@ -175,7 +233,10 @@ int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int coun
   ZolvicPyramid pyramid{};
   pyramid.octaves = 1;
   pyramid.layers = pyramid.level_count = count;
-  return BuildLaplacianLevels(src, {pyramid, levels}, ksize, ZOLVIC_BORDER_REFLECT_101, sigma,
+  const Block<void*[]> views = AllocateArray<void*>(count);
+  if (!views) return FailNull(site);
+  for (int i = 0; i < count; ++i) views[i] = const_cast<ZolvicMat*>(&levels[i]);
+  return BuildLaplacianLevels(src, {pyramid, views.get()}, ksize, ZOLVIC_BORDER_REFLECT_101, sigma,
                               site);
 }
 
