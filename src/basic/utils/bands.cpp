@@ -179,14 +179,18 @@ int RunBandCall(const BandCall& call) {
   }
   // The records, then a state byte for each band. The count is an int, so the size fits in 64 bits.
   const uint64_t count = static_cast<uint64_t>(call.count);
-  const Block<uint8_t[]> block(
-      static_cast<uint8_t*>(ZolvicAllocateHeap(count * (call.record_size + 1), site)));
-  if (!block) {
-    ZolvicSetError(setup.code, site.line, site.func, setup.no_records, setup_reset);
-    return setup.status;
+  Block<uint8_t[]> block;
+  if (!call.records) {
+    block.reset(static_cast<uint8_t*>(ZolvicAllocateHeap(count * (call.record_size + 1), site)));
+    if (!block) {
+      ZolvicSetError(setup.code, site.line, site.func, setup.no_records, setup_reset);
+      return setup.status;
+    }
   }
-  uint8_t* const records = block.get();
+  uint8_t* const records = call.records ? static_cast<uint8_t*>(call.records) : block.get();
   uint8_t* const states = records + count * call.record_size;
+  // A caller's block may still hold the states of its previous call.
+  std::fill(states, states + count, kNotSubmitted);
 
   Outcome outcome(rule, site);
   for (int index = 0; index < call.count; ++index) {

@@ -1,6 +1,7 @@
 // Splitting work over a worker pool. Every form waits for all of it. A call that goes to the pool
 // takes a task token (unless its pool brings one) and one heap block of the memory manager for all
-// its band records, submits every band, waits once, and frees both.
+// its band records (unless its caller brings one), submits every band, waits once, and frees what
+// it took.
 //
 // Each caller states its rule, a BandRule: how rows are cut, what a refused submission does and
 // says, how the band statuses combine, what is reported for a failed band, and what a missing
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "basic/utils/function_ref.h"
@@ -114,7 +116,8 @@ BandRows CutBand(const BandRule& rule, int rows, int count, int index);
 // in the call's block: `prepare` constructs the record of a band at `record` for rows start to end
 // and returns the task's argument; `status` reads a submitted record back after the wait, and
 // `destroy` ends every prepared one. `meanwhile` runs on the calling thread between submitting
-// and waiting.
+// and waiting. `records`, when not null, is a block of BandBlockBytes that the caller allocated
+// for the call (and may reuse for the next), in place of the call's own.
 struct BandCall {
   const BandRule& rule;
   int rows;
@@ -128,11 +131,18 @@ struct BandCall {
   FunctionRef<int()> alone;
   const FunctionRef<int()>* meanwhile;
   CallSite site;
+  void* records = nullptr;
 };
 int RunBandCall(const BandCall& call);
 
 // The heap block's alignment, which every record type must keep within.
 inline constexpr size_t kBandRecordAlign = 32;
+
+// The bytes of a record block for `count` bands of `Record`: the records, then a state byte each.
+template <typename Record>
+constexpr uint64_t BandBlockBytes(int count) {
+  return static_cast<uint64_t>(count) * (sizeof(Record) + 1);
+}
 
 // Ends the task of a band: stores its status in its record, then counts it done, in that order so
 // that the waiting submitter sees the status. Returns 0, as the callbacks do.
@@ -156,10 +166,11 @@ void ReleaseBand(Record& /*record*/) {}
 
 // Runs `count` bands of `rows` by the rule: `fill` makes the record of a band, which `callback`
 // (a ZolvicTask callback that ends with FinishBand) gets as the task's argument. BandStatusOf reads
-// a record's status.
+// a record's status. `records` is the caller's block of BandBlockBytes<Record>(count), or null.
 template <typename Record, typename Fill>
 int RunBands(const BandRule& rule, int rows, int count, int (*callback)(ZolvicTask*), Fill fill,
-             FunctionRef<int()> alone, BandPool pool = ProcessPool(), CallSite site = {}) {
+             FunctionRef<int()> alone, BandPool pool = ProcessPool(), CallSite site = {},
+             void* records = nullptr) {
   static_assert(alignof(Record) <= kBandRecordAlign);
   const auto prepare = [&](void* record, int start, int end) -> void* {
     return new (record) Record(fill(start, end));
@@ -172,7 +183,7 @@ int RunBands(const BandRule& rule, int rows, int count, int (*callback)(ZolvicTa
     static_cast<Record*>(record)->~Record();
   };
   return RunBandCall({rule, rows, count, pool, callback, sizeof(Record), prepare, status, destroy,
-                      alone, nullptr, site});
+                      alone, nullptr, site, records});
 }
 
 // The same with one record for all callers: band(start, end) runs on the pool.

@@ -460,22 +460,54 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
 }
 
 // The portable filter's working memory is its two arrays, one entry of each for every pixel, and
-// nothing else; the NEON filter's four matrices, then its solver's two arrays in each pass.
+// nothing else; the NEON filter's four matrices, then its solver's two arrays in each pass, and
+// on the pool its task records, once for both passes, each of its three transposes' own token and
+// bands, and the solver's arrays in every task.
 TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
   const cv::Size size(40, 9);
   TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
   TestMat output(size, CV_8U);
-  const std::pair<uint32_t, int> cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, 2},
-                                            {ZOLVIC_BOKEH_TARGET_ARM, 4 * 2 + 2 * 2}};
-  for (const auto& [target, allocations] : cases) {
-    const BokehPtr handle = StartBokeh(target, 0);
+  const struct {
+    uint32_t target;
+    uint32_t threads;
+    int allocations;
+  } cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, 0, 2},
+               {ZOLVIC_BOKEH_TARGET_ARM, 0, 4 * 2 + 2 * 2},
+               {ZOLVIC_BOKEH_TARGET_ARM, 2, 4 * 2 + 1 + 3 * 2 + 2 * 2 * 2}};
+  for (const auto& c : cases) {
+    const BokehPtr handle = StartBokeh(c.target, c.threads);
     EXPECT_EQ(AllocationsOf([&] {
                 return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(),
                                                    output.get(), 3, 10);
               }),
-              allocations)
-        << target;
+              c.allocations)
+        << c.target << " threads " << c.threads;
   }
+}
+
+// On the pool the NEON filter takes its task records right after its four matrices, before it
+// transposes anything: refusing them fails the call with their text and nothing else.
+TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTransposes) {
+  const cv::Size size(40, 9);
+  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  TestMat output(size, CV_8U);
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
+  const Reports reports;
+  g_allocations = 0;
+  g_refused = 4 * 2 + 1;
+  g_counting = true;
+  const int status =
+      ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
+  const int allocations = g_allocations;
+  g_counting = false;
+  g_refused = 0;
+  EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(allocations, 4 * 2 + 1);
+  ExpectReportedOnPool(
+      reports,
+      {{ZOLVIC_ERR_NULL_PTR, "WlsSpatialFilterNeon", "ZolvicAllocateHeap fail...\n"},
+       {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"}});
+  EXPECT_TRUE(output.untouched());
 }
 
 // Every allocation of the filter refused in turn: each failure returns -1, the portable filter

@@ -1,8 +1,10 @@
 // The probability of foreground against a reading of its description, on both targets' copies.
 #include <cfloat>
+#include <functional>
 
 #include "algos/bokeh/none/matting_steps.h"
 #include "bokeh_test.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -47,8 +49,8 @@ TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEne
     const float f = least(foreground, 0, split);
     const float b = least(background, split, std::min(4 - split + 2, 4));
     const float expected = b / ((split ? f + FLT_MIN : FLT_MAX) + b);
-    EXPECT_EQ(matting::PfPNone(p, foreground, background, view), expected) << split;
-    EXPECT_EQ(matting::PfP(p, foreground, background, view), expected) << split;
+    EXPECT_EQ(matting::PfPNone(p, foreground, background, &view), expected) << split;
+    EXPECT_EQ(matting::PfP(p, foreground, background, &view), expected) << split;
   }
 }
 
@@ -58,14 +60,74 @@ TEST_F(MattingTermsTest, PairCostTakesTheForegroundDistanceFromItsCaller) {
   const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
   TestMat colors(image);
   const matting::ColorImage view(*colors.get());
+  const ZolvicSize dims = {9, 7};
   const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
   for (const auto cost : {matting::GpNone, matting::Gp}) {
-    const float unit = cost(view, p, f, b, 1, 0.25F);
+    const float unit = cost(p, f, b, &view, &dims, 1, 0.25F);
     ASSERT_GT(unit, 0);
     for (const float dpf : {0.0F, 0.5F, 2.0F, 64.0F}) {
-      EXPECT_EQ(cost(view, p, f, b, dpf, 0.25F), unit * dpf) << dpf;
+      EXPECT_EQ(cost(p, f, b, &view, &dims, dpf, 0.25F), unit * dpf) << dpf;
     }
   }
+}
+
+// A term without its image or its dimensions reports -4 "null ptr" under its own name, and gives
+// the largest float; the probability of foreground gives 0.
+TEST_F(MattingTermsTest, TermsWithoutTheImageOrItsSizeReportAndGiveTheirOwnValue) {
+  const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
+  TestMat colors(image);
+  const matting::ColorImage view(*colors.get());
+  const matting::ColorImage* none = nullptr;
+  const ZolvicSize dims = {9, 7};
+  const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
+  const matting::Color cf = view[f], cb = view[b];
+  matting::Samples foreground{}, background{};
+  foreground.points[foreground.count++] = f;
+  background.points[background.count++] = b;
+  using namespace matting;
+  const struct {
+    const char* func;
+    std::function<float()> term;
+    float result;
+  } cases[] = {
+      {"EPNone", [&] { return EPNone(3, 4, 0, 0, none); }, FLT_MAX},
+      {"EP", [&] { return EP(3, 4, 0, 0, none); }, FLT_MAX},
+      {"PfPNone", [&] { return PfPNone(p, foreground, background, none); }, 0},
+      {"PfP", [&] { return PfP(p, foreground, background, none); }, 0},
+      {"MpNone", [&] { return MpNone(3, 4, cf, cb, none); }, FLT_MAX},
+      {"Mp", [&] { return Mp(3, 4, cf, cb, none); }, FLT_MAX},
+      {"NpNone", [&] { return NpNone(3, 4, cf, cb, none, &dims); }, FLT_MAX},
+      {"NpNone", [&] { return NpNone(3, 4, cf, cb, &view, nullptr); }, FLT_MAX},
+      {"Np", [&] { return Np(3, 4, cf, cb, &view, nullptr); }, FLT_MAX},
+      {"ApNone", [&] { return ApNone(3, 4, cf, cb, none, 0.5F); }, FLT_MAX},
+      {"Ap", [&] { return Ap(3, 4, cf, cb, none, 0.5F); }, FLT_MAX},
+      {"GpNone", [&] { return GpNone(p, f, b, none, &dims, 1, 0.5F); }, FLT_MAX},
+      {"GpNone", [&] { return GpNone(p, f, b, &view, nullptr, 1, 0.5F); }, FLT_MAX},
+      {"Gp", [&] { return Gp(p, f, b, &view, nullptr, 1, 0.5F); }, FLT_MAX},
+      {"Sigma2None", [&] { return Sigma2None(f, none, &dims); }, FLT_MAX},
+      {"Sigma2None", [&] { return Sigma2None(f, &view, nullptr); }, FLT_MAX},
+      {"Sigma2", [&] { return Sigma2(f, none, &dims); }, FLT_MAX},
+  };
+  for (const auto& c : cases) {
+    const Reports reports;
+    EXPECT_EQ(c.term(), c.result) << c.func;
+    ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, c.func, "null ptr"}}, c.func);
+  }
+}
+
+// With both, the terms read the pixel at (row, column) themselves: the distortion of a pixel that
+// is its own pair's foreground is 0, and its alpha term is 1 - pfp.
+TEST_F(MattingTermsTest, TermsReadTheirPixelByRowAndColumn) {
+  const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
+  TestMat colors(image);
+  const matting::ColorImage view(*colors.get());
+  const int row = 6, col = 2;
+  const matting::Color own = view[ZolvicPoint{col, row}], other = {255, 255, 255};
+  ASSERT_FALSE(own == other);
+  EXPECT_EQ(matting::MpNone(row, col, own, other, &view), 0);
+  EXPECT_EQ(matting::Mp(row, col, own, other, &view), 0);
+  EXPECT_FLOAT_EQ(matting::ApNone(row, col, own, other, &view, 0.25F), 0.75F);
+  EXPECT_FLOAT_EQ(matting::Ap(row, col, own, other, &view, 0.25F), 0.75F);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "algos/bokeh/none/matting_steps.h"
+#include "algos/bokeh/none/shared_matting.h"
 #include "algos/bokeh/refused_blocks.h"
 #include "bokeh_test.h"
 #include "support/faults.h"
@@ -502,6 +503,39 @@ TEST_F(SharedMattingTest, OutputsOfAnyElementTypeTakeTheMatteAByteAPixel) {
         << impl;
     EXPECT_TRUE(MatsNear(first_bytes(matte.cv()), bytes.matte)) << impl;
     EXPECT_TRUE(MatsNear(first_bytes(confidence.cv()), bytes.confidence)) << impl;
+  }
+}
+
+// An image of no rows goes through every step like any other, and succeeds: the refinement sizes
+// the estimates for its one spare entry, which the smoothing empties, and the NEON sampling says
+// that it runs on the calling thread.
+TEST_F(SharedMattingTest, AnImageOfNoRowsRunsEveryStep) {
+  TestMat image({8, 6}, CV_8UC3), trimap({8, 6}, CV_8U), matte({8, 6}, CV_8U);
+  TestMat confidence({8, 6}, CV_8U);
+  const auto no_rows = [](ZolvicMat* mat) {
+    ZolvicMat view = *mat;
+    view.shape.img.h = 0;
+    view.ref_count = nullptr;
+    return view;
+  };
+  const ZolvicMat colors = no_rows(image.get()), labels = no_rows(trimap.get()),
+                  alpha = no_rows(matte.get()), trust = no_rows(confidence.get());
+  const struct {
+    SharedMattingKernel* kernel;
+    const char* printed;
+  } cases[] = {{SharedMattingNone, ""}, {SharedMattingNeon, "Sample:single thread\n"}};
+  for (const auto& c : cases) {
+    const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+    ZolvicSharedMattingCtx ctx{8, 0, 1, 4, 1};
+    const Reports reports;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.kernel(*handle, colors, labels, ctx, alpha, trust), ZOLVIC_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    ExpectReported(reports, {});
+    EXPECT_TRUE(ctx.ftuples.empty());
+    EXPECT_GE(ctx.ftuples.capacity(), 1u);
+    EXPECT_TRUE(matte.untouched());
+    EXPECT_TRUE(confidence.untouched());
   }
 }
 

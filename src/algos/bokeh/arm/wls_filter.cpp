@@ -4,6 +4,7 @@
 #include "algos/bokeh/none/wls_filter.h"
 #include "basic/mat/transpose.h"
 #include "basic/utils/bands.h"
+#include "basic/utils/memory.h"
 #include "basic/utils/neon.h"
 
 namespace zolvic {
@@ -118,6 +119,20 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
     return ZOLVIC_ERR_UNKNOWN;
   }
 
+  // With the pool, the task records of both passes are made before the transposes, which take
+  // as many bands as the passes.
+  int bands = handle.stripes();
+  const bool pooled = handle.pool && handle.token && bands >= 1;
+  Block<uint8_t[]> records;
+  if (pooled) {
+    records.reset(static_cast<uint8_t*>(
+        ZolvicAllocateHeap(BandBlockBytes<WlsSpatialFilterTask>(bands), site)));
+    if (!records) {
+      Fail(ZOLVIC_ERR_NULL_PTR, kColumnBlocks.setup.no_records, site);
+      return ZOLVIC_ERR_UNKNOWN;
+    }
+  }
+
   // One pass: the columns of `in` into `out`, in blocks on the pool or alone.
   const auto pass = [&](PlaneView<const uint8_t> in, PlaneView<const uint8_t> edges,
                         PlaneView<uint8_t> out) {
@@ -127,13 +142,11 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
     const auto alone = [&] {
       return WlsSpatialFilterVertical(in, edges, out, in.height, in.width, lambda, sigma);
     };
-    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, in.width, handle.stripes(),
-                                          WlsSpatialFilterCallBack, block, alone,
-                                          OwnPool(handle.pool.get(), handle.token), site);
+    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, in.width, bands, WlsSpatialFilterCallBack,
+                                          block, alone, OwnPool(handle.pool.get(), handle.token),
+                                          site, records.get());
   };
-  // With the pool, the transposes take as many bands as the passes.
-  int bands = handle.stripes();
-  void* hint = handle.pool && handle.token && bands >= 1 ? &bands : nullptr;
+  void* hint = pooled ? &bands : nullptr;
   ZOLVIC_TRY(ZolvicTransposeImpl(&input, turned_input.get(), ZOLVIC_IMPL_NEON, hint));
   ZOLVIC_TRY(ZolvicTransposeImpl(&guide, turned_guide.get(), ZOLVIC_IMPL_NEON, hint));
   ZOLVIC_TRY(pass(BytesOf(*turned_input), BytesOf(*turned_guide), BytesOf(*turned_rows)));

@@ -17,6 +17,8 @@ int CheckImages(const ZolvicDynSpotImages& images, CallSite site) {
   if (!src.data[0] || !dst.data[0] || (yuv && (!src.data[1] || !dst.data[1])))
     return FailNull(site);
   ZOLVIC_TRY(Require(src.width >= 0 && src.height >= 0, "bad mat param", site));
+  // In place, later pixels would sample the ones that earlier pixels had already raised, and the
+  // streaks would run on far past their arcs.
   return Require((yuv ? src.width % 2 == 0 && src.height % 2 == 0 : src.format == ZOLVIC_IMG_RGB) &&
                      dst.format == src.format && SizeOf(src) == SizeOf(mask) &&
                      SizeOf(dst) == SizeOf(mask) && src.data[0] != dst.data[0],

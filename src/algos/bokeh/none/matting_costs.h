@@ -2,10 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "basic/mat/core/mat.h"
 #include "basic/utils/saturate.h"
+#include "basic/utils/status.h"
 
 namespace zolvic::matting {
 
@@ -45,8 +47,14 @@ class ColorImage {
   // Calls visit(q), row by row, for the pixels within `radius` of `p` on both axes.
   template <typename Visit>
   void ForEachAround(ZolvicPoint p, int radius, Visit visit) const {
-    const int right = std::min(p.x + radius, first_.width - 1);
-    const int bottom = std::min(p.y + radius, first_.height - 1);
+    ForEachAround(p, radius, {first_.width, first_.height}, visit);
+  }
+
+  // The same within an image of `size`.
+  template <typename Visit>
+  static void ForEachAround(ZolvicPoint p, int radius, ZolvicSize size, Visit visit) {
+    const int right = std::min(p.x + radius, size.w - 1);
+    const int bottom = std::min(p.y + radius, size.h - 1);
     for (int y = std::max(p.y - radius, 0); y <= bottom; ++y) {
       for (int x = std::max(p.x - radius, 0); x <= right; ++x) visit(ZolvicPoint{x, y});
     }
@@ -62,24 +70,41 @@ inline float Alpha(Color color, Color f, Color b) {
   return std::clamp(Dot(color - b, f - b) / (SquaredDistance(f, b) + 1e-7F), 0.0F, 1.0F);
 }
 
-// Distortion: how far `color` is from the nearest mix of the two, in units of 255.
-inline float MpNone(Color color, Color f, Color b) {
+// The terms below take the image and its size as pointers: a missing one is reported under the
+// term's name, and the term returns the largest float.
+namespace terms {
+
+inline float Missing(CallSite site) {
+  FailNull(site);
+  return FLT_MAX;
+}
+
+// Distortion: how far the colour at (row, col) is from the nearest mix of the two, in units of 255.
+inline float Mp(int row, int col, Color f, Color b, const ColorImage* image, CallSite site) {
+  if (!image) return Missing(site);
+  const Color color = (*image)[ZolvicPoint{col, row}];
   const float alpha = Alpha(color, f, b);
   return Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
 }
 
 // The squared distortions of the 3 x 3 window.
-inline float NpNone(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
+inline float Np(int row, int col, Color f, Color b, const ColorImage* image, const ZolvicSize* dims,
+                CallSite site) {
+  if (!image || !dims) return Missing(site);
   float sum = 0;
-  image.ForEachAround(p, 1, [&](ZolvicPoint q) {
-    const float distortion = MpNone(image[q], f, b);
+  ColorImage::ForEachAround({col, row}, 1, *dims, [&](ZolvicPoint q) {
+    const Color color = (*image)[q];
+    const float alpha = Alpha(color, f, b);
+    const float distortion = Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
     sum += distortion * distortion;
   });
   return sum;
 }
 
-// The colour change of the first step from `from` toward `to`.
-inline float EPNone(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
+// The colour change of the first step from (row1, col1) toward (row2, col2).
+inline float EP(int row1, int col1, int row2, int col2, const ColorImage* image, CallSite site) {
+  if (!image) return Missing(site);
+  const ZolvicPoint from = {col1, row1}, to = {col2, row2};
   const double length = Distance(from, to) + 1e-7;
   const auto unit_x = static_cast<float>((to.x - from.x) / length);
   const auto unit_y = static_cast<float>((to.y - from.y) / length);
@@ -87,49 +112,95 @@ inline float EPNone(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
   float weight = 1;
   if (step.y < from.y && step.x == from.x) weight = std::abs(unit_x);
   if (step.y == from.y && step.x < from.x) weight = std::abs(unit_y);
-  return weight * SquaredDistance(image[step], image[from]);
+  return weight * SquaredDistance((*image)[step], (*image)[from]);
 }
 
-// How much the pair's alpha disagrees with `pfp`, the probability of foreground.
-inline float ApNone(Color color, Color f, Color b, float pfp) {
-  return pfp + (1 - 2 * pfp) * Alpha(color, f, b);
+// How much the pair's alpha at (row, col) disagrees with `pfp`, the probability of foreground.
+inline float Ap(int row, int col, Color f, Color b, const ColorImage* image, float pfp,
+                CallSite site) {
+  if (!image) return Missing(site);
+  return pfp + (1 - 2 * pfp) * Alpha((*image)[ZolvicPoint{col, row}], f, b);
 }
 
 // The cost of explaining `p` by the samples at `f` and `b`; `dpf` is the caller's distance from
 // `p` to `f`, which stays the same over the background samples.
-inline float GpNone(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float dpf,
-                    float pfp) {
-  const double np = NpNone(image, p, image[f], image[b]), to_b = Distance(p, b);
-  const float ap = ApNone(image[p], image[f], image[b], pfp);
+inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+                const ZolvicSize* dims, float dpf, float pfp, CallSite site) {
+  if (!image || !dims) return Missing(site);
+  const Color fc = (*image)[f], bc = (*image)[b];
+  double np = 0;
+  {
+    float sum = 0;
+    ColorImage::ForEachAround(p, 1, *dims, [&](ZolvicPoint q) {
+      const Color color = (*image)[q];
+      const float alpha = Alpha(color, fc, bc);
+      const float distortion = Distance(color - alpha * fc, (1 - alpha) * bc) * (1.0F / 255);
+      sum += distortion * distortion;
+    });
+    np = sum;
+  }
+  const float ta = pfp + (1 - 2 * pfp) * Alpha((*image)[p], fc, bc);
+  const double to_b = Distance(p, b);
   const auto np_cubed = static_cast<float>(np * np * np);
-  return ap * (ap * (np_cubed * dpf)) * static_cast<float>(to_b * to_b * to_b * to_b);
+  return ta * (ta * (np_cubed * dpf)) * static_cast<float>(to_b * to_b * to_b * to_b);
 }
 
 // The mean squared difference between a sample and its 5 x 5 window.
-inline float Sigma2None(const ColorImage& image, ZolvicPoint sample) {
+inline float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims,
+                    CallSite site) {
+  if (!image || !dims) return Missing(site);
   float sum = 0, count = 0;
-  image.ForEachAround(sample, 2, [&](ZolvicPoint q) {
-    sum += SquaredDistance(image[sample], image[q]);
+  ColorImage::ForEachAround(sample, 2, *dims, [&](ZolvicPoint q) {
+    sum += SquaredDistance((*image)[sample], (*image)[q]);
     ++count;
   });
   return sum / count;
 }
 
-// The NEON target's copies of the terms: the same arithmetic under their own names.
-inline float EP(const ColorImage& image, ZolvicPoint from, ZolvicPoint to) {
-  return EPNone(image, from, to);
+}  // namespace terms
+
+// The portable target's terms.
+inline float MpNone(int row, int col, Color f, Color b, const ColorImage* image) {
+  return terms::Mp(row, col, f, b, image, CallSite(__LINE__, __func__));
 }
-inline float Mp(Color color, Color f, Color b) { return MpNone(color, f, b); }
-inline float Np(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
-  return NpNone(image, p, f, b);
+inline float NpNone(int row, int col, Color f, Color b, const ColorImage* image,
+                    const ZolvicSize* dims) {
+  return terms::Np(row, col, f, b, image, dims, CallSite(__LINE__, __func__));
 }
-inline float Ap(Color color, Color f, Color b, float pfp) { return ApNone(color, f, b, pfp); }
-inline float Gp(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float dpf,
-                float pfp) {
-  return GpNone(image, p, f, b, dpf, pfp);
+inline float EPNone(int row1, int col1, int row2, int col2, const ColorImage* image) {
+  return terms::EP(row1, col1, row2, col2, image, CallSite(__LINE__, __func__));
 }
-inline float Sigma2(const ColorImage& image, ZolvicPoint sample) {
-  return Sigma2None(image, sample);
+inline float ApNone(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
+  return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, __func__));
+}
+inline float GpNone(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+                    const ZolvicSize* dims, float dpf, float pfp) {
+  return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, __func__));
+}
+inline float Sigma2None(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
+  return terms::Sigma2(sample, image, dims, CallSite(__LINE__, __func__));
+}
+
+// The NEON target's copies: the same arithmetic, reporting under their own names.
+inline float Mp(int row, int col, Color f, Color b, const ColorImage* image) {
+  return terms::Mp(row, col, f, b, image, CallSite(__LINE__, __func__));
+}
+inline float Np(int row, int col, Color f, Color b, const ColorImage* image,
+                const ZolvicSize* dims) {
+  return terms::Np(row, col, f, b, image, dims, CallSite(__LINE__, __func__));
+}
+inline float EP(int row1, int col1, int row2, int col2, const ColorImage* image) {
+  return terms::EP(row1, col1, row2, col2, image, CallSite(__LINE__, __func__));
+}
+inline float Ap(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
+  return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, __func__));
+}
+inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+                const ZolvicSize* dims, float dpf, float pfp) {
+  return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, __func__));
+}
+inline float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
+  return terms::Sigma2(sample, image, dims, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic::matting

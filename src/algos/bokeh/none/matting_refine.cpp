@@ -32,7 +32,9 @@ struct WeightedMean {
   float total = 0;
 };
 
-float Trust(Color color, Color f, Color b) { return std::exp(-10 * MpNone(color, f, b)); }
+float Trust(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
+  return std::exp(-10 * MpNone(p.y, p.x, f, b, &image));
+}
 
 Color Clamped(Color color) {
   const auto clamp = [](float value) { return std::clamp(value, 0.0F, 255.0F); };
@@ -49,7 +51,7 @@ ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
     if (At(ctx.delta, q)) return;
     const ZolvicTuple& pair = ctx.tuples[At(ctx.index, q)];
     if (pair.flag != 1) return;
-    const Ranked entry = {MpNone(ctx.image[p], pair.f_val, pair.b_val), &pair};
+    const Ranked entry = {MpNone(p.y, p.x, pair.f_val, pair.b_val, &ctx.image), &pair};
     for (int rank = 2; rank >= 0 && entry.distortion < best[rank].distortion; --rank) {
       if (rank < 2) best[rank + 1] = best[rank];
       best[rank] = entry;
@@ -117,7 +119,8 @@ void RefineSampleAt(const MattingCall& ctx, int index) {
   // A colour within the noise around a sample is that side's own.
   const Color f = SquaredDistance(color, shared.f_val) < shared.sigmaf ? color : shared.f_val;
   const Color b = SquaredDistance(color, shared.b_val) < shared.sigmab ? color : shared.b_val;
-  const float confidence = f == b ? kSmallConfidence : Trust(color, shared.f_val, shared.b_val);
+  const float confidence =
+      f == b ? kSmallConfidence : Trust(ctx.image, p, shared.f_val, shared.b_val);
   At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
   At(ctx.trust, p) = confidence;
 }
@@ -131,7 +134,7 @@ void LocalSmoothAt(const MattingCall& ctx, int index) {
   // Colours that lie closer together than the neighbours' pairs deserve less trust.
   const double contrast = double{Distance(f, b)} * (around.contrast.total + FLT_MIN);
   const double separation = contrast < around.contrast.sum ? contrast / around.contrast.sum : 1;
-  const auto confidence = static_cast<float>(separation * Trust(color, f, b));
+  const auto confidence = static_cast<float>(separation * Trust(ctx.image, p, f, b));
   const float smooth_alpha = std::clamp(around.alpha.Mean(), 0.0F, 1.0F);
   const float alpha = confidence * Alpha(color, f, b) + (1 - confidence) * smooth_alpha;
 

@@ -27,31 +27,34 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 }
 
 // The terms of one target.
-template <float (*kEnergy)(const ColorImage&, ZolvicPoint, ZolvicPoint),
-          float (*kForeground)(ZolvicPoint, const Samples&, const Samples&, const ColorImage&),
-          float (*kCost)(const ColorImage&, ZolvicPoint, ZolvicPoint, ZolvicPoint, float, float),
-          float (*kSpread)(const ColorImage&, ZolvicPoint)>
+template <float (*kEnergy)(int, int, int, int, const ColorImage*),
+          float (*kCost)(ZolvicPoint, ZolvicPoint, ZolvicPoint, const ColorImage*,
+                         const ZolvicSize*, float, float),
+          float (*kSpread)(ZolvicPoint, const ColorImage*, const ZolvicSize*)>
 struct Terms {
-  static float EnergyOf(const ColorImage& image, ZolvicPoint p, ZolvicPoint q) {
-    return kEnergy(image, p, q);
+  static float EnergyOf(const ColorImage* image, ZolvicPoint p, ZolvicPoint q) {
+    return kEnergy(p.y, p.x, q.y, q.x, image);
   }
-  static float Foreground(ZolvicPoint p, const Samples& foreground, const Samples& background,
-                          const ColorImage& image) {
-    return kForeground(p, foreground, background, image);
+  static float Cost(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+                    const ZolvicSize* dims, float dpf, float pfp) {
+    return kCost(p, f, b, image, dims, dpf, pfp);
   }
-  static float Cost(const ColorImage& image, ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, float dpf,
-                    float pfp) {
-    return kCost(image, p, f, b, dpf, pfp);
+  static float Spread(ZolvicPoint s, const ColorImage* image, const ZolvicSize* dims) {
+    return kSpread(s, image, dims);
   }
-  static float Spread(const ColorImage& image, ZolvicPoint s) { return kSpread(image, s); }
 };
-using NoneTerms = Terms<EPNone, PfPNone, GpNone, Sigma2None>;
-using NeonTerms = Terms<EP, PfP, Gp, Sigma2>;
+using NoneTerms = Terms<EPNone, GpNone, Sigma2None>;
+using NeonTerms = Terms<EP, Gp, Sigma2>;
 
-// High when the colour of `p` changes less toward the foreground than toward the background.
+// High when the colour of `p` changes less toward the foreground than toward the background; 0
+// without an image.
 template <typename Terms>
 float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& background,
-                   const ColorImage& image) {
+                   const ColorImage* image, CallSite site) {
+  if (!image) {
+    FailNull(site);
+    return 0;
+  }
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
     for (const ZolvicPoint sample : samples)
@@ -62,12 +65,14 @@ float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& back
   return to_background / (least_energy(foreground) + FLT_MIN + to_background);
 }
 
-template <typename Terms>
+template <typename Terms,
+          float (*kForeground)(ZolvicPoint, const Samples&, const Samples&, const ColorImage*)>
 void GatherAt(const MattingCall& ctx, int index) {
   const ColorImage& image = ctx.image;
+  const ZolvicSize dims = {ctx.param.width, ctx.param.height};
   const ZolvicPoint p = ctx.unknown[index];
   const Samples &foreground = ctx.foreground[index], &background = ctx.background[index];
-  const float pfp = Terms::Foreground(p, foreground, background, image);
+  const float pfp = kForeground(p, foreground, background, &image);
 
   float least = FLT_MAX;
   ZolvicPoint best_f{}, best_b{};
@@ -77,7 +82,7 @@ void GatherAt(const MattingCall& ctx, int index) {
   for (const ZolvicPoint f : foreground) {
     const float dpf = Distance(p, f);
     for (const ZolvicPoint b : background) {
-      const float cost = Terms::Cost(image, p, f, b, dpf, pfp);
+      const float cost = Terms::Cost(p, f, b, &image, &dims, dpf, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
         best_f = f;
@@ -86,8 +91,8 @@ void GatherAt(const MattingCall& ctx, int index) {
     }
   }
   if (least == FLT_MAX) return;
-  tuple = {image[best_f], image[best_b], Terms::Spread(image, best_f), Terms::Spread(image, best_b),
-           1};
+  tuple = {image[best_f], image[best_b], Terms::Spread(best_f, &image, &dims),
+           Terms::Spread(best_b, &image, &dims), 1};
   At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 
@@ -107,16 +112,16 @@ void SampleAt(const MattingCall& ctx, int index) {
 }
 
 float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
-              const ColorImage& image) {
-  return ForegroundOf<NoneTerms>(p, foreground, background, image);
+              const ColorImage* image) {
+  return ForegroundOf<NoneTerms>(p, foreground, background, image, CallSite(__LINE__, __func__));
 }
 
 float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
-          const ColorImage& image) {
-  return ForegroundOf<NeonTerms>(p, foreground, background, image);
+          const ColorImage* image) {
+  return ForegroundOf<NeonTerms>(p, foreground, background, image, CallSite(__LINE__, __func__));
 }
 
-void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms>(ctx, index); }
+void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms, PfPNone>(ctx, index); }
 
 MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, ZolvicMat* trimap,
                      ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins) {
@@ -200,6 +205,6 @@ int GathringNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingC
   return ZOLVIC_OK;
 }
 
-void GathringNeonAt(const MattingCall& ctx, int index) { GatherAt<NeonTerms>(ctx, index); }
+void GathringNeonAt(const MattingCall& ctx, int index) { GatherAt<NeonTerms, PfP>(ctx, index); }
 
 }  // namespace zolvic::matting

@@ -101,12 +101,13 @@ int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, Ma
 // The same with the distance, not its square, held to the radius. No step calls it.
 int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
 
-// The probability that `p` is foreground: high when its colour changes less toward that side.
+// The probability that `p` is foreground: high when its colour changes less toward that side. A
+// missing image is reported, and gives 0.
 float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
-              const ColorImage& image);
+              const ColorImage* image);
 // The NEON target's copy.
 float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
-          const ColorImage& image);
+          const ColorImage* image);
 
 // One pixel of the unknown list, by its index, for the NEON target's tasks.
 void SampleAt(const MattingCall& ctx, int index);

@@ -64,7 +64,6 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   if (!labels) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCloneMat error", site);
   const ZolvicSharedMattingParam param = ParamOf(record);
   ZOLVIC_TRY(CheckSharedMatting(image, *labels, param, matte, confidence, site));
-  if (image.empty()) return ZOLVIC_OK;
   const auto [w, h] = image.size();
   const size_t pixels = static_cast<size_t>(w) * h;
   const int shape[] = {1, h, w};
