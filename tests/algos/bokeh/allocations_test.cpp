@@ -11,24 +11,8 @@
 #include "algos/bokeh/none/disk_blur.h"
 #include "algos/bokeh/none/gather_blur.h"
 #include "algos/bokeh/none/noise.h"
+#include "support/allocation_seam.h"
 #include "support/report_cases.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-std::atomic<int> g_refused{0};  // The number of the allocation to refuse while counting, or 0.
-}  // namespace
-
-extern "C" void* __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
-    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size);
-extern "C" void* __wrap__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
-    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size) {
-  if (g_counting.load(std::memory_order_relaxed) && g_allocations.fetch_add(1) + 1 == g_refused) {
-    return nullptr;
-  }
-  return __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(site, kind, align, size);
-}
 
 namespace zolvic {
 namespace {

@@ -5,25 +5,9 @@
 
 #include "basic/pyramids/pyramid.h"
 #include "basic/utils/memory.h"
+#include "support/allocation_seam.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
-
-namespace {
-// While counting, the blocks that the memory manager is asked for, and the one to refuse.
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-std::atomic<int> g_refused{0};  // Its number while counting, or 0.
-}  // namespace
-
-extern "C" void* __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
-    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size);
-extern "C" void* __wrap__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(
-    const zolvic::CallSite* site, uint64_t kind, int align, uint64_t size) {
-  if (g_counting.load(std::memory_order_relaxed) && g_allocations.fetch_add(1) + 1 == g_refused) {
-    return nullptr;
-  }
-  return __real__ZN6zolvic19ZolvicAllocInternalEPKNS_8CallSiteEmim(site, kind, align, size);
-}
 
 namespace zolvic {
 namespace {
