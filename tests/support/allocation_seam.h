@@ -10,4 +10,18 @@ extern std::atomic<bool> g_counting;
 extern std::atomic<int> g_allocations;
 extern std::atomic<int> g_refused;  // The number of the allocation to refuse while counting, or 0.
 
+// Runs `call` while counting the blocks it asks for, refusing the `refused`-th of them (0: none),
+// and returns what it returns; `allocations`, when given, receives the count.
+template <typename Call>
+auto WhileCounting(Call&& call, int refused = 0, int* allocations = nullptr) {
+  g_allocations = 0;
+  g_refused = refused;
+  g_counting = true;
+  auto result = call();
+  g_counting = false;
+  g_refused = 0;
+  if (allocations) *allocations = g_allocations;
+  return result;
+}
+
 }  // namespace zolvic

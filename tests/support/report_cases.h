@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/report_seam.h"
@@ -74,6 +75,16 @@ struct ReportCase {
   int code = 0;  // Of the first report, where it differs from the status.
   ExpectedReports then = {};
 };
+
+// A refusal that the caller passes on: -5 with `info` under the refusing function's name, the
+// reports `between`, then -1 with the caller's own text (a table dispatcher's: the row's name); the
+// call returns -1.
+inline ReportCase PassedOnRefusal(const char* what, std::function<int()> call, const char* refuser,
+                                  const char* info, const char* caller, const char* text,
+                                  ExpectedReports between = {}) {
+  between.emplace_back(-1, caller, text);
+  return {what, std::move(call), -1, refuser, info, -5, std::move(between)};
+}
 
 // Runs each case and expects its status and its reports; `after` then runs, to check or reset
 // what the case may have touched.

@@ -35,11 +35,9 @@ constexpr int kOwnTemporaries = 10;
 
 template <typename Operation>
 int AllocationsOf(Operation&& operation) {
-  g_allocations = 0;
-  g_counting = true;
-  EXPECT_EQ(operation(), ZOLVIC_OK);
-  g_counting = false;
-  return g_allocations;
+  int allocations = 0;
+  EXPECT_EQ(WhileCounting(operation, 0, &allocations), ZOLVIC_OK);
+  return allocations;
 }
 
 // A preview-sized call of each, with the pipeline's parameters and operands in ION memory.
@@ -214,12 +212,7 @@ TEST_F(BokehAllocationsTest, ScatterStripesRunOnCropsOfTheirRows) {
 
   const Reports reports;
   const uint64_t before = MemoryInUse();
-  g_allocations = 0;
-  g_refused = kBefore + 3 * crop + 1;  // The second stripe's first.
-  g_counting = true;
-  const int status = scatter();
-  g_counting = false;
-  g_refused = 0;
+  const int status = WhileCounting(scatter, kBefore + 3 * crop + 1);  // The second stripe's first.
   EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(MemoryInUse(), before);
   ExpectReportedOnPool(
@@ -245,13 +238,8 @@ TEST_F(BokehAllocationsTest, AStartRefusedAnyAllocationLeavesNothing) {
   for (int nth = 1; nth <= needed; ++nth) {
     const uint64_t before = MemoryInUse();
     const Reports reports;
-    g_allocations = 0;
-    g_refused = nth;
-    g_counting = true;
     int status = 0;
-    ZolvicBokehHandle* handle = ZolvicBokehInit(&cfg, &status);
-    g_counting = false;
-    g_refused = 0;
+    ZolvicBokehHandle* handle = WhileCounting([&] { return ZolvicBokehInit(&cfg, &status); }, nth);
     EXPECT_EQ(handle, nullptr) << nth;
     EXPECT_NE(status, ZOLVIC_OK) << nth;
     EXPECT_EQ(MemoryInUse(), before) << nth;
@@ -284,12 +272,7 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
   bool refused = false;
   for (int nth = 1; nth <= needed && !refused; ++nth) {
     const Reports reports;
-    g_allocations = 0;
-    g_refused = nth;
-    g_counting = true;
-    const int status = blur();
-    g_counting = false;
-    g_refused = 0;
+    const int status = WhileCounting(blur, nth);
     refused = reports.Has(ZOLVIC_ERR_NULL_PTR, "IntegralWithMakeBorder", "ZolvicCreateMat failed");
     if (!refused) continue;
     EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
@@ -344,12 +327,7 @@ TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
     for (int nth = 1; nth <= needed && !refused; ++nth) {
       fill();
       const Reports reports;
-      g_allocations = 0;
-      g_refused = nth;
-      g_counting = true;
-      const int status = c.call();
-      g_counting = false;
-      g_refused = 0;
+      const int status = WhileCounting(c.call, nth);
       refused = reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.info);
       if (!refused) continue;
       EXPECT_EQ(status, ZOLVIC_ERR_NULL_PTR);
@@ -379,13 +357,9 @@ TEST_F(BokehAllocationsTest, TheMatchingMakesItsHomographyBeforeItTracks) {
                               &from, &to);
     };
     const auto counted = [&](int refused, int& status) {
-      g_allocations = 0;
-      g_refused = refused;
-      g_counting = true;
-      status = match();
-      g_counting = false;
-      g_refused = 0;
-      return g_allocations.load();
+      int allocations = 0;
+      status = WhileCounting(match, refused, &allocations);
+      return allocations;
     };
     int status = 0;
     const int needed = counted(0, status);
@@ -404,12 +378,24 @@ TEST_F(BokehAllocationsTest, TheMatchingMakesItsHomographyBeforeItTracks) {
   }
 }
 
+// The least-squares filter's operands, and its call with the pipeline's lambda and sigma.
+struct WlsOperands {
+  explicit WlsOperands(cv::Size size_)
+      : size(size_), input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2)) {}
+
+  int Filter(const BokehPtr& handle, TestMat& output) {
+    return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
+  }
+
+  cv::Size size;
+  TestMat input, guide;
+};
+
 // Working memory that cannot be had: the portable filter's arrays with its own text and -4, then
 // -1 from its wrapper; the NEON filter's matrices with theirs.
 TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
-  const cv::Size size(12, 9);
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
-  TestMat output(size, CV_8U);
+  WlsOperands wls({12, 9});
+  TestMat output(wls.size, CV_8U);
   const struct {
     uint32_t target;
     const char* func;
@@ -426,13 +412,7 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
   for (const auto& c : cases) {
     const BokehPtr handle = StartBokeh(c.target, 0);
     const Reports reports;
-    g_allocations = 0;
-    g_refused = 1;
-    g_counting = true;
-    const int status =
-        ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
-    g_counting = false;
-    g_refused = 0;
+    const int status = WhileCounting([&] { return wls.Filter(handle, output); }, 1);
     EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << c.func;
     ExpectedReports expected = {{ZOLVIC_ERR_NULL_PTR, c.func, c.info},
                                 {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}};
@@ -448,9 +428,8 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
 // on the pool its task records, once for both passes, each of its three transposes' own token and
 // bands, and the solver's arrays in every task.
 TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
-  const cv::Size size(40, 9);
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
-  TestMat output(size, CV_8U);
+  WlsOperands wls({40, 9});
+  TestMat output(wls.size, CV_8U);
   const struct {
     uint32_t target;
     uint32_t threads;
@@ -460,11 +439,7 @@ TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
                {ZOLVIC_BOKEH_TARGET_ARM, 2, 4 * 2 + 1 + 3 * 2 + 2 * 2 * 2}};
   for (const auto& c : cases) {
     const BokehPtr handle = StartBokeh(c.target, c.threads);
-    EXPECT_EQ(AllocationsOf([&] {
-                return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(),
-                                                   output.get(), 3, 10);
-              }),
-              c.allocations)
+    EXPECT_EQ(AllocationsOf([&] { return wls.Filter(handle, output); }), c.allocations)
         << c.target << " threads " << c.threads;
   }
 }
@@ -472,19 +447,13 @@ TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
 // On the pool the NEON filter takes its task records right after its four matrices, before it
 // transposes anything: refusing them fails the call with their text and nothing else.
 TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTransposes) {
-  const cv::Size size(40, 9);
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
-  TestMat output(size, CV_8U);
+  WlsOperands wls({40, 9});
+  TestMat output(wls.size, CV_8U);
   const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
   const Reports reports;
-  g_allocations = 0;
-  g_refused = 4 * 2 + 1;
-  g_counting = true;
+  int allocations = 0;
   const int status =
-      ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
-  const int allocations = g_allocations;
-  g_counting = false;
-  g_refused = 0;
+      WhileCounting([&] { return wls.Filter(handle, output); }, 4 * 2 + 1, &allocations);
   EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(allocations, 4 * 2 + 1);
   ExpectReportedOnPool(
@@ -499,8 +468,7 @@ TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTranspo
 // solver's memory with their texts. The output is untouched, but where blocks of the column pass
 // on the pool ran beside the one that failed: that pass writes the output itself.
 TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
-  const cv::Size size(40, 9);
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  WlsOperands wls({40, 9});
   const struct {
     uint32_t target;
     uint32_t threads;
@@ -518,23 +486,13 @@ TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
     SCOPED_TRACE(testing::Message() << c.func << " " << c.info);
     const BokehPtr handle = StartBokeh(c.target, c.threads);
     ASSERT_TRUE(handle);
-    TestMat output(size, CV_8U);
-    const auto call = [&] {
-      return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3,
-                                         10);
-    };
-    const int needed = AllocationsOf(call);
+    TestMat output(wls.size, CV_8U);
+    const int needed = AllocationsOf([&] { return wls.Filter(handle, output); });
     bool seen = false;
     for (int nth = 1; nth <= needed; ++nth) {
-      TestMat fresh(size, CV_8U);
+      TestMat fresh(wls.size, CV_8U);
       const Reports reports;
-      g_allocations = 0;
-      g_refused = nth;
-      g_counting = true;
-      const int status =
-          ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), fresh.get(), 3, 10);
-      g_counting = false;
-      g_refused = 0;
+      const int status = WhileCounting([&] { return wls.Filter(handle, fresh); }, nth);
       if (status == ZOLVIC_OK) continue;
       EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << nth;
       if (c.threads == 0 || fresh.untouched()) {

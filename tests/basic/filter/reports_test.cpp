@@ -42,6 +42,14 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
       return ZolvicMedianFilterYUVImpl(src, dst, ksize, ZOLVIC_IMG_NV21, impl, nullptr);
     };
   };
+  // The same call on matrices whose channels come first.
+  const auto planar = [](std::function<int(ZolvicMat*, ZolvicMat*)> call) {
+    return [call](ZolvicMat* src, ZolvicMat* dst) {
+      src->flag &= ~3u;
+      dst->flag &= ~3u;
+      return call(src, dst);
+    };
+  };
   const Case cases[] = {
       {"Filter2D without taps",
        CV_8U,
@@ -196,11 +204,9 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
       {"planar NEON box",
        CV_8U,
        CV_8U,
-       [](ZolvicMat* src, ZolvicMat* dst) {
-         src->flag &= ~3u;
-         dst->flag &= ~3u;
+       planar([](ZolvicMat* src, ZolvicMat* dst) {
          return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
-       },
+       }),
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
         {-3, "ZolvicBoxFilterNeon", "ZolvicMakeBorder fail..."}}},
@@ -208,23 +214,17 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
       {"planar NEON Filter2D",
        CV_8U,
        CV_8U,
-       [](ZolvicMat* src, ZolvicMat* dst) {
-         src->flag &= ~3u;
-         dst->flag &= ~3u;
-         return ZolvicFilter2DImpl(src, dst, 5, kTaps, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
-       },
+       planar(filter2d(kNeon, 5, kTaps)),
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
         {-1, "Filter2DNeon", "ZolvicMakeBorder fail..."}}},
       {"planar NEON Gaussian",
        CV_8U,
        CV_8U,
-       [](ZolvicMat* src, ZolvicMat* dst) {
-         src->flag &= ~3u;
-         dst->flag &= ~3u;
+       planar([](ZolvicMat* src, ZolvicMat* dst) {
          return ZolvicGaussianBlurImpl(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon,
                                        nullptr);
-       },
+       }),
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
         {-1, "ZolvicGaussianBlurNeon", "ZolvicMakeBorder fail"}}},

@@ -14,17 +14,6 @@ namespace {
 
 using PyramidBuildsTest = EngineTest;
 
-// The status of `call`, counting the blocks it asks for and refusing the `refused`-th.
-template <typename Call>
-int CountingAllocations(Call&& call, int* allocations, int refused = 0) {
-  g_allocations = 0;
-  g_refused = refused;
-  g_counting = true;
-  const int status = call();
-  g_counting = false;
-  *allocations = g_allocations;
-  return status;
-}
 using testing::ElementsAre;
 
 constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
@@ -133,17 +122,17 @@ TEST_F(PyramidBuildsTest, GaussianBuildTakesOnlyItsTapsAndItsViews) {
   };
   int allocations = 0;
   const PyramidPtr mats = MakePyramid({8, 6}, 3);
-  ASSERT_EQ(CountingAllocations(build(mats.get()), &allocations), 0);
+  ASSERT_EQ(WhileCounting(build(mats.get()), 0, &allocations), 0);
   EXPECT_EQ(allocations, 1);
   const PyramidPtr images(
       ZolvicCreatePyramidImg({8, 6}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0, 1, 2, 1, 2));
-  ASSERT_EQ(CountingAllocations(build(images.get()), &allocations), 0);
+  ASSERT_EQ(WhileCounting(build(images.get()), 0, &allocations), 0);
   EXPECT_EQ(allocations, 3);
   EXPECT_TRUE(MatsNear(Level(images, 2), Level(mats, 2)));
 
   const PyramidPtr refused = MakePyramid({8, 6}, 3);
   Reports reports;
-  EXPECT_EQ(CountingAllocations(build(refused.get()), &allocations, 1), -1);
+  EXPECT_EQ(WhileCounting(build(refused.get()), 1, &allocations), -1);
   ExpectReported(reports, {{-1, "ZolvicBuildGaussPyramidNoneU8C1", "Get Gauss kernel failed"},
                            {-1, "ZolvicBuildGaussPyramidNone", "build gaussian pyramid u8c1"}});
   EXPECT_TRUE(MatsNear(Level(refused, 0), src.cv()));
@@ -151,7 +140,7 @@ TEST_F(PyramidBuildsTest, GaussianBuildTakesOnlyItsTapsAndItsViews) {
 
   for (const int refuse : {1, 2}) {
     Reports view_reports;
-    EXPECT_EQ(CountingAllocations(build(images.get()), &allocations, refuse), -5);
+    EXPECT_EQ(WhileCounting(build(images.get()), refuse, &allocations), -5);
     ExpectReported(view_reports,
                    {{-5, "ZolvicBuildGaussPyramidImpl", "Allocate mat buffer faile"}});
   }

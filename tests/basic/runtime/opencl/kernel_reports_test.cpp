@@ -180,16 +180,14 @@ TEST_F(GpuEngineTest, KernelLayerRefusesWithTheTextsOfItsTable) {
        "clGetKernelWorkGroupInfo fail",
        0,
        {{-1, "CheckKernelLocalSize", "ZolvicClGetKernelWorkGroupSize fail"}}},
-      {"a run with a local size of 0",
-       [&] {
-         ZolvicClWorkSize g = global, l{2, {0, 1, 0}};
-         return ZolvicRunClKernel(engine, &kernel, &args, &g, &l, nullptr, &event);
-       },
-       -1,
-       "CheckKernelLocalSize",
-       "local work size is 0",
-       -5,
-       {{-1, "ZolvicRunClKernel", "CheckKernelLocalSize fail"}}},
+      PassedOnRefusal(
+          "a run with a local size of 0",
+          [&] {
+            ZolvicClWorkSize g = global, l{2, {0, 1, 0}};
+            return ZolvicRunClKernel(engine, &kernel, &args, &g, &l, nullptr, &event);
+          },
+          "CheckKernelLocalSize", "local work size is 0", "ZolvicRunClKernel",
+          "CheckKernelLocalSize fail"),
       {"a run that is not queued",
        faulty("clEnqueueNDRangeKernel",
               [&] {
