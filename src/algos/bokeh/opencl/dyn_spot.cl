@@ -61,10 +61,14 @@ void Brighten(const SpotArgs* a, bool spiral, global const uchar* src, global co
   const float start = PolarAngle(d) - a->angle * a->stretch;
   if (spiral) radius -= arc * a->stretch;
 
+  // Each sample is one step on from the one before, the first one step on from the start.
+  const float step = -a->angle / samples;
+  float phase = start;
   uchar best = *luma;
-  for (int i = 1; i <= samples; ++i) {
+  for (int i = 0; i < samples; ++i) {
     if (spiral) radius -= 1;
-    const uint units = convert_int_sat((start - a->angle / samples * i) * 5215.193580f);
+    phase += step;
+    const uint units = convert_int_sat(phase * 5215.193580f);
     const float2 direction = (float2)(FixedSine(units + 0x2000), FixedSine(units));
     const int2 p = convert_int2_sat(round(centre + radius * direction));
     if (p.x < 0 || p.y < 0 || p.x >= a->width - 1 || p.y >= a->height - 1) continue;
