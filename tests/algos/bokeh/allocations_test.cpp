@@ -205,9 +205,9 @@ TEST_F(BokehAllocationsTest, ScatterStripesRunOnCropsOfTheirRows) {
     return probe ? ZOLVIC_OK : ZOLVIC_ERR_NO_MEM;
   });
   ZolvicDeleteMat(&probe);
-  // Two accumulators of two blocks, a black row, the records and the mutexes; then five crops a
-  // stripe for the discs and six, with the kernel map, for the little kernels.
-  constexpr int kBefore = 2 * 2 + 1 + 2;
+  // Two accumulators of two blocks, the records and the mutexes; then five crops a stripe for the
+  // discs and six, with the kernel map, for the little kernels.
+  constexpr int kBefore = 2 * 2 + 2;
   EXPECT_EQ(AllocationsOf(scatter), kBefore + 3 * (5 + 6) * crop);
 
   const Reports reports;

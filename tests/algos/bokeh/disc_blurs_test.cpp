@@ -1,3 +1,4 @@
+#include "algos/bokeh/arm/scatter_blur.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/scatter_blur.h"
 #include "support/report_cases.h"
@@ -91,38 +92,91 @@ TEST_F(DiscBlursTest, ScatterBlurIsWithinOneOfADirectSplat) {
   ExpectBackEnds(kCpuImpls, {src, weight, radius, kernels}, {expected}, blur, 1);
 }
 
-TEST_F(DiscBlursTest, LittleKernelsFitAtTheEdgeAndRadiiBeyondTheTablesAreRefused) {
-  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON);
-  ZolvicScatterTable table;
-  ASSERT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+// Only what would spread outside the accumulators or the tables is refused: a disc beyond R or
+// the table's radii, a core disc beyond them, a little kernel that the table does not have. A
+// little kernel larger than R still fits at the edge, and the radius of a pixel that spreads no
+// disc is never read.
+TEST_F(DiscBlursTest, LittleKernelsFitAtTheEdgeAndOnlySpreadsBeyondTheTablesAreRefused) {
   const auto plane = [](int type, int value) { return TestMat(cv::Mat(3, 4, type, value)); };
-  TestMat src = plane(CV_8U, 90), weight = plane(CV_16U, 9), kernels = plane(CV_8U, 24),
-          dst({4, 3}, CV_8U);
-  const auto scatter = [&](int radius, int kernel_step) {
-    const ZolvicScatterBlurParam param = {radius, kernel_step, 3, 99, 1, 0, 1, 1};
-    return ZolvicBokehScatterBlur(bokeh.get(), &table, src.get(), weight.get(),
-                                  plane(CV_8U, radius).get(), kernels.get(), &param, dst.get());
+  const struct {
+    const char* what;
+    ZolvicScatterBlurParam param;
+    int radius, weight, kernel;
+    bool refused;
+  } cases[] = {
+      {"a disc beyond the table", {41, 8, 3, 99, 1, 0, 1, 1}, 41, 9, 24, true},
+      {"a disc beyond R", {4, 8, 3, 99, 1, 0, 1, 1}, 5, 9, 24, true},
+      {"a radius beyond R that spreads nothing", {4, 8, 3, 99, 1, 0, 1, 1}, 5, 0, 24, false},
+      {"a 7x7 kernel with R 1", {1, 8, 3, 99, 1, 0, 1, 1}, 1, 9, 24, false},
+      {"a ninth kernel of each size", {1, 9, 3, 99, 1, 0, 1, 1}, 1, 9, 9, true},
+      {"the first eight of nine", {1, 9, 3, 99, 1, 0, 1, 1}, 1, 9, 24, false},
+      {"no kernels of each size", {1, 0, 3, 99, 1, 0, 1, 1}, 1, 9, 1, true},
+      {"a core disc beyond R", {8, 1, 3, 4, -1, 99, 1, 1}, 8, 9, 1, true},
+      {"a divisor that makes no core disc", {8, 1, 3, 99, -1, 99, 1, 1}, 8, 9, 1, false},
   };
-  const ZolvicDiskBlurParam disk = {90};
-  EXPECT_EQ(ZolvicBokehDiskBlur(bokeh.get(), src.get(), src.get(), src.get(), dst.get(), &disk),
-            ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(scatter(41, 8), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(scatter(1, 9), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_TRUE(dst.untouched());
-  EXPECT_EQ(scatter(1, 8), ZOLVIC_OK);
-  EXPECT_TRUE(MatsNear(dst.cv(), src.cv()));
+  for (const int impl : kCpuImpls) {
+    const BokehPtr bokeh = StartBokehFor(impl);
+    ZolvicScatterTable table;
+    ASSERT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
+    for (const auto& c : cases) {
+      TestMat src = plane(CV_8U, 90), dst({4, 3}, CV_8U);
+      const int status = ZolvicBokehScatterBlur(
+          bokeh.get(), &table, src.get(), plane(CV_16U, c.weight).get(),
+          plane(CV_8U, c.radius).get(), plane(CV_8U, c.kernel).get(), &c.param, dst.get());
+      EXPECT_EQ(status, c.refused ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK) << c.what << ", impl " << impl;
+      if (c.refused) {
+        EXPECT_TRUE(dst.untouched()) << c.what;
+      } else {
+        EXPECT_TRUE(MatsNear(dst.cv(), src.cv())) << c.what;
+      }
+    }
+  }
 }
 
-// The differences go inside the margin, the border keeps what it held, and an accumulator of
-// another type or size is refused before anything is written.
-TEST_F(DiscBlursTest, GradientFillsTheInsideOfAnAccumulatorOfItsSizeOnly) {
+// The kernels themselves refuse a null or a smaller kernel map, which they would read, and a null
+// table.
+TEST_F(DiscBlursTest, ScatterKernelsRefuseAKernelMapTheyCannotRead) {
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON);
+  ZolvicScatterTable table;
+  {
+    const Reports reports;
+    EXPECT_EQ(GenScatterTableNone(bokeh.get(), nullptr), ZOLVIC_ERR_NULL_PTR);
+    ExpectReportedOnPool(reports, {{ZOLVIC_ERR_NULL_PTR, "GenScatterTableNone", "null ptr\n"}});
+  }
+  ASSERT_EQ(GenScatterTableNone(bokeh.get(), &table), ZOLVIC_OK);
+  TestMat src(cv::Mat(6, 5, CV_8U, 90)), weight(cv::Mat(6, 5, CV_16U, 9)),
+      radius(cv::Mat(6, 5, CV_8U, 1)), smaller(cv::Mat(2, 2, CV_8U, 24)), dst({5, 6}, CV_8U);
+  const ZolvicScatterBlurParam param = {1, 8, 3, 99, 1, 0, 1, 1};
+  using Kernel = int (*)(ZolvicBokehHandle*, const ZolvicScatterTable*, ZolvicMat*, ZolvicMat*,
+                         ZolvicMat*, ZolvicMat*, const ZolvicScatterBlurParam*, ZolvicMat*);
+  const std::pair<Kernel, const char*> kernels[] = {{ScatterBlurNone, "ScatterBlurNone"},
+                                                    {ScatterBlurWPNeon, "ScatterBlurWPNeon"}};
+  for (const auto& [kernel, name] : kernels) {
+    const Reports reports;
+    EXPECT_EQ(kernel(bokeh.get(), &table, src.get(), weight.get(), radius.get(), nullptr, &param,
+                     dst.get()),
+              ZOLVIC_ERR_NULL_PTR);
+    EXPECT_EQ(kernel(bokeh.get(), &table, src.get(), weight.get(), radius.get(), smaller.get(),
+                     &param, dst.get()),
+              ZOLVIC_ERR_BAD_ARG);
+    ExpectReportedOnPool(reports,
+                         {{ZOLVIC_ERR_NULL_PTR, name, "null ptr"},
+                          {ZOLVIC_ERR_BAD_ARG, name, "height or width not same!\n"}},
+                         name);
+    EXPECT_TRUE(dst.untouched()) << name;
+  }
+}
+
+// The differences go inside the margin, down to the one that takes the last row out again, the
+// rest is zeroed, and an accumulator of another type or size is refused before anything is
+// written.
+TEST_F(DiscBlursTest, GradientFillsAnAccumulatorOfItsSizeOnly) {
   constexpr ScatterRowLoops kLoops = {
       [](const uint8_t* row, const uint8_t* above, int count, float* difference) {
         for (int x = 0; x < count; ++x) difference[x] = static_cast<float>(row[x] - above[x]);
       },
       nullptr, nullptr};
   const cv::Mat src = RandomMat({6, 4}, CV_8U);
-  const std::vector<uint8_t> black(6, 0);
   const int margin = 2;
   const struct {
     int src_type, values_type;
@@ -130,26 +184,25 @@ TEST_F(DiscBlursTest, GradientFillsTheInsideOfAnAccumulatorOfItsSizeOnly) {
     int status;
     const char* text;
   } cases[] = {
-      {CV_8U, CV_32F, {10, 9}, ZOLVIC_OK, nullptr},
-      {CV_8U, CV_32S, {10, 9}, ZOLVIC_ERR_BAD_ARG, "wrong elem_type"},
-      {CV_16U, CV_32F, {10, 9}, ZOLVIC_ERR_BAD_ARG, "wrong elem_type"},
-      {CV_8U, CV_32F, {10, 8}, ZOLVIC_ERR_BAD_ARG, "wrong size"},
-      {CV_8U, CV_32F, {11, 9}, ZOLVIC_ERR_BAD_ARG, "wrong size"},
+      {CV_8U, CV_32F, {12, 10}, ZOLVIC_OK, nullptr},
+      {CV_8U, CV_32S, {12, 10}, ZOLVIC_ERR_BAD_ARG, "wrong elem_type"},
+      {CV_16U, CV_32F, {12, 10}, ZOLVIC_ERR_BAD_ARG, "wrong elem_type"},
+      {CV_8U, CV_32F, {12, 9}, ZOLVIC_ERR_BAD_ARG, "wrong size"},
+      {CV_8U, CV_32F, {13, 10}, ZOLVIC_ERR_BAD_ARG, "wrong size"},
   };
   for (const auto& c : cases) {
     const Reports reports;
     cv::Mat given;
     src.convertTo(given, c.src_type);
     TestMat image(given), values(cv::Mat(c.values, c.values_type, cv::Scalar(3)));
-    EXPECT_EQ(MakeBorderAndGradY(kLoops, *image.get(), black.data(), *values.get(), margin),
-              c.status);
+    EXPECT_EQ(MakeBorderAndGradY(kLoops, *image.get(), *values.get(), margin), c.status);
     cv::Mat expected(c.values, c.values_type, cv::Scalar(3));
     if (c.status == ZOLVIC_OK) {
-      cv::Mat lower;
-      src.convertTo(lower, CV_32F);
-      cv::Mat above = cv::Mat::zeros(src.size(), CV_32F);
-      lower.rowRange(0, 3).copyTo(above.rowRange(1, 4));
-      cv::Mat(lower - above).copyTo(expected(cv::Rect(margin, margin, 6, 4)));
+      cv::Mat lower = cv::Mat::zeros(5, 6, CV_32F), above = lower.clone();
+      src.convertTo(lower.rowRange(0, 4), CV_32F);
+      lower.rowRange(0, 4).copyTo(above.rowRange(1, 5));
+      expected = 0;
+      cv::Mat(lower - above).copyTo(expected(cv::Rect(margin + 1, margin, 6, 5)));
     } else {
       ExpectReported(reports, {{c.status, "MakeBorderAndGradY", c.text}}, c.text);
     }

@@ -46,9 +46,9 @@ void Normalize(const float* values, const float* weights, const uint8_t* src, in
 
 }  // namespace
 
-int ScatterBlurWPNeon(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
-                      MatRef weight, MatRef radius, MatRef kernel_map,
-                      const ZolvicScatterBlurParam& param, MatRef dst) {
+int ScatterBlurWPNeon(ZolvicBokehHandle* handle, const ZolvicScatterTable* table, ZolvicMat* src,
+                      ZolvicMat* weight, ZolvicMat* radius, ZolvicMat* kernel_map,
+                      const ZolvicScatterBlurParam* param, ZolvicMat* dst) {
   return ScatterBlur(handle, CallSite(__LINE__, __func__), {Gradient, Accumulate, Normalize}, true,
                      table, src, weight, radius, kernel_map, param, dst);
 }

@@ -4,8 +4,8 @@
 
 namespace zolvic {
 
-int ScatterBlurWPNeon(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
-                      MatRef weight, MatRef radius, MatRef kernel_map,
-                      const ZolvicScatterBlurParam& param, MatRef dst);
+int ScatterBlurWPNeon(ZolvicBokehHandle* handle, const ZolvicScatterTable* table, ZolvicMat* src,
+                      ZolvicMat* weight, ZolvicMat* radius, ZolvicMat* kernel_map,
+                      const ZolvicScatterBlurParam* param, ZolvicMat* dst);
 
 }  // namespace zolvic

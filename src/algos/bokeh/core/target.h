@@ -330,7 +330,7 @@ int WrappedGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table,
                            CallSite site) {
   if (!handle || !table) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, *table); });
+                         [&] { return kKernel(handle, table); });
 }
 
 template <auto kKernel>
@@ -342,7 +342,7 @@ int WrappedScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* tabl
     return FailNull(site);
   }
   return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
-    return kKernel(*handle, *table, *src, *weight, *radius, *kernel_map, *param, *dst);
+    return kKernel(handle, table, src, weight, radius, kernel_map, param, dst);
   });
 }
 

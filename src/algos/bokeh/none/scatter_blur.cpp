@@ -2,11 +2,13 @@
 // minus under it, and one prefix sum down the columns then fills them all.
 #include "algos/bokeh/none/scatter_blur.h"
 
-#include "algos/bokeh/core/disc.h"
 #include "algos/bokeh/core/plane_checks.h"
 #include "basic/mat/fill.h"
+#include "basic/utils/saturate.h"
 #include "basic/utils/worker_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -44,7 +46,24 @@ constexpr float ScatterLittleKernels[kLittleReach][kKernelsPerSize][10] = {
      {0.026, 0.026, 0.026, 0.026, 0.026, 0.026, 0.0257, 0.0218, 0.0091, 0}},
 };
 
+// The little kernel that a pixel's kernel map value `asked` chooses: its half size (1 to 3) and
+// its index among the kernels of that size; false where none is chosen.
+bool ChooseLittleKernel(const ZolvicScatterBlurParam& param, int asked, int& half, int& index) {
+  const int64_t step = param.kernel_step;
+  const int64_t k = asked >= 1 && asked <= kLittleReach * step ? asked : step;
+  if (k > param.little_radius * step) return false;
+  half = k <= step ? 1 : k <= 2 * step ? 2 : 3;
+  index = static_cast<int>(k - (half - 1) * step - 1);
+  return true;
+}
+
+// The radius of the core disc of a pixel of radius `r`.
+int CoreRadius(const ZolvicScatterBlurParam& param, int r) {
+  return static_cast<uint8_t>(param.core_divisor ? r / param.core_divisor : 0);
+}
+
 struct Scatterer {
+  // The span of column x over rows y - extent to y + extent.
   void AddSpan(int x, int y, int extent, float value, float weight) const {
     values.row(y - extent)[x] += value;
     values.row(y + extent + 1)[x] -= value;
@@ -60,34 +79,49 @@ struct Scatterer {
     }
   }
 
-  // The accumulator starts as the source, so the pixel's own value is taken out first.
+  // The accumulator starts as the source, so a pixel first takes out its own value.
   void Spread(int x, int y) const {
-    const float own = src.row(y)[x];
-    const int strength = weight_map.row(y)[x], r = radii.row(y)[x];
-    const float weight = strength ? static_cast<float>(strength) : param.zero_weight;
-    if (strength == 0 || r == 0) return AddSpan(x, y, 0, weight * own - own, weight);
-    AddSpan(x, y, 0, -own, 0);
+    const int v = src.row(y)[x], wt = weight_map.row(y)[x], r = radii.row(y)[x];
+    const float own = static_cast<float>(v);
+    float *here = values.row(y) + x, *below = values.row(y + 1) + x;
+    if (wt == 0) {
+      const float z = param.zero_weight;
+      *here += z * own - own;
+      *below += own - z * own;
+      weights.row(y)[x] += z;
+      weights.row(y + 1)[x] -= z;
+      return;
+    }
+    const float product = static_cast<float>(v * wt), weight = static_cast<float>(wt);
+    if (r == 0) {
+      *here += product - own;
+      *below += own - product;
+      weights.row(y)[x] += weight;
+      weights.row(y + 1)[x] -= weight;
+      return;
+    }
+    *here -= own;
+    *below += own;
     if (r <= param.little_radius) return;
 
-    const float value_share = table.inv_count[r] * (own * weight);
+    const float value_share = table.inv_count[r] * product;
     const float weight_share = table.inv_count[r] * weight;
     AddDisc(x, y, r, value_share, weight_share);
-    if (r > param.core_threshold && strength < param.core_weight_limit) {
-      AddDisc(x, y, param.core_divisor ? r / param.core_divisor : 0, value_share * param.core_gain,
+    if (r > param.core_threshold && wt < param.core_weight_limit) {
+      AddDisc(x, y, CoreRadius(param, r), value_share * param.core_gain,
               weight_share * param.core_gain);
     }
   }
 
   void SpreadLittle(int x, int y) const {
-    const float weight = weight_map.row(y)[x];
-    const int r = radii.row(y)[x], step = param.kernel_step, asked = kernel_map.row(y)[x];
-    if (weight == 0 || r < 1 || r > param.little_radius) return;
-    const int index = (asked >= 1 && asked <= kLittleReach * step ? asked : step) - 1;
-    const int half = index / step + 1;
-    if (half > param.little_radius) return;
-
-    const float* taps = ScatterLittleKernels[half - 1][index % step];
-    const float value = static_cast<float>(src.row(y)[x]) * weight;
+    const int wt = weight_map.row(y)[x], r = radii.row(y)[x];
+    int half = 0, index = 0;
+    if (wt == 0 || r < 1 || r > param.little_radius ||
+        !ChooseLittleKernel(param, kernel_map.row(y)[x], half, index)) {
+      return;
+    }
+    const float* taps = ScatterLittleKernels[half - 1][index];
+    const float value = static_cast<float>(src.row(y)[x] * wt), weight = static_cast<float>(wt);
     for (int i = -half; i <= half; ++i) {
       for (int j = -half; j <= half; ++j) {
         const int far = std::max(std::abs(i), std::abs(j)),
@@ -103,9 +137,33 @@ struct Scatterer {
   const ZolvicScatterBlurParam& param;
   PlaneView<const uint8_t> src, radii, kernel_map;
   PlaneView<const uint16_t> weight_map;
-  int margin;  // Of the accumulators, which have one more row below.
-  PlaneView<float> values, weights;
+  // The accumulators' border: this many rows above the image and two more below it, one more
+  // column on either side.
+  int margin;
+  PlaneView<float> values, weights;  // Their pixels of the image.
 };
+
+// -5 where a pixel would spread a disc past the accumulators' `margin` or the table's radii, or
+// choose a little kernel that is not in the table; nothing else reaches outside them.
+int CheckSpreads(const Scatterer& s, CallSite site) {
+  const ZolvicScatterBlurParam& param = s.param;
+  const int largest = std::min(s.margin, kDiscSteps - 1);
+  for (int y = 0; y < s.src.height; ++y) {
+    for (int x = 0; x < s.src.width; ++x) {
+      const int wt = s.weight_map.row(y)[x], r = s.radii.row(y)[x];
+      if (wt == 0 || r == 0) continue;
+      int half = 0, index = 0;
+      const bool fits =
+          r > param.little_radius
+              ? r <= largest && (r <= param.core_threshold || wt >= param.core_weight_limit ||
+                                 CoreRadius(param, r) <= largest)
+              : !ChooseLittleKernel(param, s.kernel_map.row(y)[x], half, index) ||
+                    (index >= 0 && index < kKernelsPerSize);
+      ZOLVIC_TRY(Require(fits, "bad param", site));
+    }
+  }
+  return ZOLVIC_OK;
+}
 
 // One stripe of rows, floor(i h / n) to floor((i + 1) h / n) - 1, through views of its own rows
 // of the images and of the accumulators from the first row that it adds to. A pixel adds to up to
@@ -175,8 +233,9 @@ class ScatterStripes {
   ScatterStripes(const Scatterer& s, int count)
       : count_(count),
         records_(static_cast<ScatterTask*>(ZolvicAllocateHeap(sizeof(ScatterTask) * count))),
-        boundaries_(static_cast<std::mutex*>(
-            ZolvicAllocateHeap(sizeof(std::mutex) * std::max(count - 1, 1)))) {
+        boundaries_(count > 1 ? static_cast<std::mutex*>(
+                                    ZolvicAllocateHeap(sizeof(std::mutex) * (count - 1)))
+                              : nullptr) {
     if (!made()) return;
     for (int k = 0; k + 1 < count; ++k) new (&boundaries_[k]) std::mutex;
     for (int i = 0; i < count; ++i) {
@@ -196,7 +255,7 @@ class ScatterStripes {
   ScatterStripes(const ScatterStripes&) = delete;
   ScatterStripes& operator=(const ScatterStripes&) = delete;
 
-  bool made() const { return records_ && boundaries_; }
+  bool made() const { return records_ && (boundaries_ || count_ == 1); }
 
   // Gives each stripe sharing crops of `planes` (the kernel map where it is given), queues a task
   // a stripe on the handle's pool and waits for them on its token, then deletes the crops; the OR
@@ -239,7 +298,7 @@ class ScatterStripes {
       return task.crops[k] != nullptr;
     };
     const ZolvicSize image = {width, rows};
-    const ZolvicSize accumulated = {planes.values->width(), rows + 2 * margin + 1};
+    const ZolvicSize accumulated = {planes.values->width(), rows + 2 * margin + 1};  // Reached.
     if (!crop(0, planes.src, image) || !crop(1, planes.weight, image) ||
         !crop(2, planes.radius, image) ||
         (planes.kernel_map && !crop(3, planes.kernel_map, image)) ||
@@ -247,7 +306,7 @@ class ScatterStripes {
       return false;
     }
     const auto inner = [&](const MatPtr& mat) {
-      return PlaneOf<float>(*mat).window(margin, margin, width, rows);
+      return PlaneOf<float>(*mat).window(margin + 1, margin, width, rows);
     };
     s.src = PlaneOf<const uint8_t>(*task.crops[0]);
     s.weight_map = PlaneOf<const uint16_t>(*task.crops[1]);
@@ -263,11 +322,12 @@ class ScatterStripes {
   std::mutex* const boundaries_;
 };
 
-// The vertical prefix sums that turn the spans' differences into discs.
+// The vertical prefix sums that turn the spans' differences into discs, from the accumulators'
+// second row to the second below the image, and to the column after the image's last.
 void ScatterBlurDownWPNeon(const ScatterRowLoops& loops, const Scatterer& s) {
-  for (int y = 1 - s.margin; y < s.src.height; ++y) {
-    loops.accumulate(s.values.row(y - 1), s.src.width, s.values.row(y));
-    loops.accumulate(s.weights.row(y - 1), s.src.width, s.weights.row(y));
+  for (int y = 1 - s.margin; y <= s.src.height + 1; ++y) {
+    loops.accumulate(s.values.row(y - 1), s.src.width + 1, s.values.row(y));
+    loops.accumulate(s.weights.row(y - 1), s.src.width + 1, s.weights.row(y));
   }
 }
 
@@ -302,69 +362,79 @@ uint8_t NormalizeScattered(float value, float weight, uint8_t src) {
   return weight > kLeastScatterWeight ? RoundEven<uint8_t>(value / weight) : src;
 }
 
-// The first row less `black`.
-int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* black,
-                       MatRef values, int margin) {
+int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, MatRef values, int margin) {
   const CallSite site(__LINE__, __func__);
   ZOLVIC_TRY(Require(src.type() == ZOLVIC_MAT_U8 && values.type() == ZOLVIC_MAT_F32,
                      "wrong elem_type", site));
-  const ZolvicSize padded = {src.width() + 2 * margin, src.height() + 2 * margin + 1};
+  const ZolvicSize padded = {src.width() + 2 * (margin + 1), src.height() + 2 * (margin + 1)};
   ZOLVIC_TRY(Require(margin >= 0 && values.size() == padded, "wrong size", site));
+  const auto all = PlaneOf<float>(values);
+  for (int y = 0; y < all.height; ++y) std::fill_n(all.row(y), all.width, 0.0F);
   const auto image = PlaneOf<const uint8_t>(src);
-  const auto inner = PlaneOf<float>(values).window(margin, margin, src.width(), src.height());
-  for (int y = 0; y < image.height; ++y) {
-    loops.gradient(image.row(y), y > 0 ? image.row(y - 1) : black, image.width, inner.row(y));
+  const auto inner = all.window(margin + 1, margin, image.width, image.height + 1);
+  for (int y = 0; y <= image.height; ++y) {
+    float* difference = inner.row(y);
+    if (y > 0 && y < image.height) {
+      loops.gradient(image.row(y), image.row(y - 1), image.width, difference);
+      continue;
+    }
+    // Rows -1 and h of src count as 0.
+    for (int x = 0; x < image.width; ++x) {
+      const float lower = y < image.height ? image.row(y)[x] : 0;
+      const float upper = y > 0 ? image.row(y - 1)[x] : 0;
+      difference[x] = lower - upper;
+    }
   }
   return ZOLVIC_OK;
 }
 
-int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops& loops,
-                bool striped, const ZolvicScatterTable& table, MatRef src, MatRef weight,
-                MatRef radius, MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst) {
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8},
-                          {weight, ZOLVIC_MAT_U16},
-                          {radius, ZOLVIC_MAT_U8},
-                          {kernel_map, ZOLVIC_MAT_U8},
-                          {dst, ZOLVIC_MAT_U8}},
-                         "type wrong", site));
-  const int reach = LargestOf(PlaneOf<const uint8_t>(radius));
-  ZOLVIC_TRY(Require(!src.empty() && reach <= param.radius &&
-                         WithinReach(table.half_height, reach) && param.kernel_step >= 1 &&
-                         param.kernel_step <= kKernelsPerSize && param.core_divisor >= 0,
-                     "bad param", site));
-
-  StepTimer timer(handle.prof, site.func);
-  const int width = src.width(), height = src.height(), margin = std::max(reach, kLittleReach);
-  const ZolvicSize padded = {width + 2 * margin, height + 2 * margin + 1};
-  const MatPtr values = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
-  const MatPtr weights = CreateScratchMat(padded, 1, ZOLVIC_MAT_F32);
-  const auto black = AllocateArray<uint8_t>(width);
-  if (!values || !weights || !black) {
-    return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
+int ScatterBlur(ZolvicBokehHandle* handle, CallSite site, const ScatterRowLoops& loops,
+                bool striped, const ZolvicScatterTable* table, ZolvicMat* src, ZolvicMat* weight,
+                ZolvicMat* radius, ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
+                ZolvicMat* dst) {
+  // The kernel map is read as well.
+  if (!handle || !table || !src || !weight || !radius || !kernel_map || !param || !dst) {
+    return FailNull(site);
   }
-  const auto inner = [&](const MatPtr& mat) {
-    return PlaneOf<float>(*mat).window(margin, margin, width, height);
-  };
-  const Scatterer s = {table,
-                       param,
-                       PlaneOf<const uint8_t>(src),
-                       PlaneOf<const uint8_t>(radius),
-                       PlaneOf<const uint8_t>(kernel_map),
-                       PlaneOf<const uint16_t>(weight),
-                       margin,
-                       inner(values),
-                       inner(weights)};
+  ZOLVIC_TRY(CheckPlanes({{*src, ZOLVIC_MAT_U8},
+                          {*weight, ZOLVIC_MAT_U16},
+                          {*radius, ZOLVIC_MAT_U8},
+                          {*kernel_map, ZOLVIC_MAT_U8},
+                          {*dst, ZOLVIC_MAT_U8}},
+                         "type wrong", site));
+  // R, or the half size of the largest little kernel in use where that is more.
+  const int margin = std::max(param->radius, std::clamp(param->little_radius, 0, kLittleReach));
+  const int width = src->width(), height = src->height();
+  Scatterer s = {*table,
+                 *param,
+                 PlaneOf<const uint8_t>(*src),
+                 PlaneOf<const uint8_t>(*radius),
+                 PlaneOf<const uint8_t>(*kernel_map),
+                 PlaneOf<const uint16_t>(*weight),
+                 margin,
+                 {},
+                 {}};
+  ZOLVIC_TRY(CheckSpreads(s, site));
+
+  StepTimer timer(handle->prof, site.func);
+  const ZolvicSize padded = {width + 2 * (margin + 1), height + 2 * (margin + 1)};
+  const MatPtr values = CreateMat(padded, 1, ZOLVIC_MAT_F32);
+  if (!values) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
+  const MatPtr weights = CreateMat(padded, 1, ZOLVIC_MAT_F32);
+  if (!weights) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
+  s.values = PlaneOf<float>(*values).window(margin + 1, margin, width, height);
+  s.weights = PlaneOf<float>(*weights).window(margin + 1, margin, width, height);
   timer.Lap("ZolvicCreateMat");
 
-  int status = MakeBorderAndGradY(loops, src, black.get(), *values, margin);
-  if (status != ZOLVIC_OK) return status;
+  int status = MakeBorderAndGradY(loops, *src, *values, margin);
+  if (!striped && status != ZOLVIC_OK) return status;
   timer.Lap("MakeBorderAndGradYNeon");
   const float zero = 0;
   status |= ZolvicFillMat(weights.get(), &zero);
   timer.Lap("ZolvicFillMat");
   // The NEON target's stripes run on the handle's pool; without one it takes the portable path.
-  const int n = handle.thread_num;
-  if (striped && (n < 1 || !handle.pool || !handle.token)) {
+  const int n = handle->thread_num;
+  if (striped && (n < 1 || !handle->pool || !handle->token)) {
     return status | ScatterBlurNone(handle, table, src, weight, radius, kernel_map, param, dst);
   }
   if (!striped) {
@@ -374,7 +444,7 @@ int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops&
     timer.Lap("ScatterBlurDownWPNeon integral");
     ScatterAllRows<&Scatterer::SpreadLittle>(s);
     timer.Lap("ScatterBlurLittleRadiusCallback");
-    ScatterBlurNormalizeNeon(loops, s, dst);
+    ScatterBlurNormalizeNeon(loops, s, *dst);
     timer.Lap("ScatterBlurNormalizeNeon");
     return ZOLVIC_OK;
   }
@@ -384,30 +454,39 @@ int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops&
   ScatterStripes stripes(s, n);
   bool spread = stripes.made();
   if (!spread) status |= FailNull(site);
-  ScatterPlanes planes = {&src, &weight, &radius, nullptr, values.get(), weights.get()};
-  if (spread) status |= stripes.Run(handle, ScatterBlurUpCallback, planes, site, spread);
+  ScatterPlanes planes = {src, weight, radius, nullptr, values.get(), weights.get()};
+  if (spread) status |= stripes.Run(*handle, ScatterBlurUpCallback, planes, site, spread);
   timer.Lap("ScatterBlurUpCallback");
   ScatterBlurDownWPNeon(loops, s);
   timer.Lap("ScatterBlurDownWPNeon integral");
-  planes.kernel_map = &kernel_map;
-  if (spread) status |= stripes.Run(handle, ScatterBlurLittleRadiusCallback, planes, site, spread);
+  planes.kernel_map = kernel_map;
+  if (spread) status |= stripes.Run(*handle, ScatterBlurLittleRadiusCallback, planes, site, spread);
   timer.Lap("ScatterBlurLittleRadiusCallback");
-  ScatterBlurNormalizeNeon(loops, s, dst);
+  ScatterBlurNormalizeNeon(loops, s, *dst);
   timer.Lap("ScatterBlurNormalizeNeon");
   return status;
 }
 
-int GenScatterTableNone(ZolvicBokehHandle& /*handle*/, ZolvicScatterTable& table) {
-  table = {};
+int GenScatterTableNone(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
+  if (!handle || !table)
+    return Fail(ZOLVIC_ERR_NULL_PTR, "null ptr\n", CallSite(__LINE__, __func__));
+  *table = {};
   for (int r = 0; r < kDiscSteps; ++r) {
-    table.inv_count[r] = 1.0F / static_cast<float>(FillDiscExtents(r, table.half_height[r]));
+    int count = 0;
+    for (int k = 0; k <= r; ++k) {
+      const double d = std::sqrt(static_cast<double>((r + 1) * (r + 1) - (k + 1) * (k + 1))) - 1;
+      const uint8_t half = d >= 255 ? 255 : d <= 0 ? 0 : RoundEven<uint8_t>(static_cast<float>(d));
+      table->half_height[r][k] = half;
+      count += 2 * half + 1;
+    }
+    table->inv_count[r] = 1.0F / static_cast<float>(2 * (count - r) - 1);
   }
   return ZOLVIC_OK;
 }
 
-int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
-                    MatRef weight, MatRef radius, MatRef kernel_map,
-                    const ZolvicScatterBlurParam& param, MatRef dst) {
+int ScatterBlurNone(ZolvicBokehHandle* handle, const ZolvicScatterTable* table, ZolvicMat* src,
+                    ZolvicMat* weight, ZolvicMat* radius, ZolvicMat* kernel_map,
+                    const ZolvicScatterBlurParam* param, ZolvicMat* dst) {
   return ScatterBlur(handle, CallSite(__LINE__, __func__), kPortableLoops, false, table, src,
                      weight, radius, kernel_map, param, dst);
 }

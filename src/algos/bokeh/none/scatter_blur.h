@@ -19,25 +19,26 @@ inline constexpr double kLeastScatterWeight = 0.0001;
 
 uint8_t NormalizeScattered(float value, float weight, uint8_t src);
 
-// The vertical differences of `src`, from which a prefix sum down the columns gives it back, into
-// the F32 accumulator `values`: `margin` around `src` and one more row below. Its border stays
-// as it was. -5 for other element types or sizes, before anything is written.
-int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, const uint8_t* black,
-                       MatRef values, int margin);
+// Fills the F32 accumulator `values`, `margin` rows above `src`, `margin` + 2 below and
+// `margin` + 1 columns on either side of it, with the vertical differences of `src`, from which a
+// prefix sum down the columns gives it back; 0 elsewhere. -5 for other element types or sizes,
+// before anything is written.
+int MakeBorderAndGradY(const ScatterRowLoops& loops, MatRef src, MatRef values, int margin);
 
 // Reports under `site`, the operation's. `striped`, the NEON target's, spreads in stripes on the
 // handle's pool, and without one runs ScatterBlurNone after its first two steps.
-int ScatterBlur(ZolvicBokehHandle& handle, CallSite site, const ScatterRowLoops& loops,
-                bool striped, const ZolvicScatterTable& table, MatRef src, MatRef weight,
-                MatRef radius, MatRef kernel_map, const ZolvicScatterBlurParam& param, MatRef dst);
+int ScatterBlur(ZolvicBokehHandle* handle, CallSite site, const ScatterRowLoops& loops,
+                bool striped, const ZolvicScatterTable* table, ZolvicMat* src, ZolvicMat* weight,
+                ZolvicMat* radius, ZolvicMat* kernel_map, const ZolvicScatterBlurParam* param,
+                ZolvicMat* dst);
 
 // The tasks of the NEON target's stripes.
 int ScatterBlurUpCallback(ZolvicTask* task);
 int ScatterBlurLittleRadiusCallback(ZolvicTask* task);
 
-int GenScatterTableNone(ZolvicBokehHandle& handle, ZolvicScatterTable& table);
-int ScatterBlurNone(ZolvicBokehHandle& handle, const ZolvicScatterTable& table, MatRef src,
-                    MatRef weight, MatRef radius, MatRef kernel_map,
-                    const ZolvicScatterBlurParam& param, MatRef dst);
+int GenScatterTableNone(ZolvicBokehHandle* handle, ZolvicScatterTable* table);
+int ScatterBlurNone(ZolvicBokehHandle* handle, const ZolvicScatterTable* table, ZolvicMat* src,
+                    ZolvicMat* weight, ZolvicMat* radius, ZolvicMat* kernel_map,
+                    const ZolvicScatterBlurParam* param, ZolvicMat* dst);
 
 }  // namespace zolvic
