@@ -286,6 +286,30 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
   EXPECT_TRUE(refused);
 }
 
+// The disc blur's integral images, and the temporaries that they are made from, have the border of
+// the parameter's radius, whatever the radius map holds: h + 2R + 1 rows of w + 2R + 1 columns.
+TEST_F(BokehAllocationsTest, DiscIntegralsHaveTheBorderOfTheParametersRadius) {
+  const cv::Size size(10, 6);
+  TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), radius(cv::Mat1b(size, 1));
+  TestMat dst(size, CV_8U);
+  const ZolvicDiskBlurParam param = {5};
+  const uint64_t elements = (size.height + 11) * (size.width + 11);
+  const uint64_t counted = sizeof(int32_t);  // The reference count after a matrix's data.
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const BokehPtr handle = StartBokehFor(impl, 0);
+    int status = ZOLVIC_ERR_UNKNOWN;
+    const std::vector<uint64_t> sizes = SizesAskedFor([&] {
+      status =
+          ZolvicBokehDiskBlur(handle.get(), src.get(), mask.get(), radius.get(), dst.get(), &param);
+      return status;
+    });
+    EXPECT_EQ(status, ZOLVIC_OK);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), elements * sizeof(uint32_t) + counted), 2);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), elements + counted), 2);
+  }
+}
+
 // A NEON kernel on a pool whose band records cannot be had runs no band and fails with -4: the disc
 // blur writes no row and says "null ptr", the splat keys write no pair.
 TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
@@ -314,7 +338,7 @@ TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
   } cases[] = {
       {"disc blur",
        [&] {
-         return DiskBlurNeon(*handle, *src.get(), *mask.get(), *radius.get(), *dst.get(), disc);
+         return DiskBlurNeon(handle.get(), src.get(), mask.get(), radius.get(), dst.get(), &disc);
        },
        "BlurWithCirIntegralNeonPthread", "null ptr"},
       {"splat keys", [&] { return ThreadInitSplatNeon(*handle, 1, 0, splat, pairs.data()); },

@@ -1,3 +1,6 @@
+#include <thread>
+#include <vector>
+
 #include "algos/bokeh/arm/scatter_blur.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/scatter_blur.h"
@@ -43,6 +46,72 @@ TEST_F(DiscBlursTest, DiskBlurEqualsABruteForce) {
                      return ZolvicBokehDiskBlur(StartBokehFor(impl).get(), in[0], in[1], in[2],
                                                 out[0], &param);
                    });
+  }
+}
+
+// A radius above the parameter's is refused before anything is written, as is one beyond the
+// tables, and a parameter below zero: their discs would be read from outside the integral images,
+// whose border is the parameter's radius, or their half widths from outside the tables.
+TEST_F(DiscBlursTest, DiskBlurRefusesRadiiBeyondItsBorderOrItsTables) {
+  const cv::Size size(12, 9);
+  TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), dst(size, CV_8U);
+  const BokehPtr none = StartBokehFor(ZOLVIC_IMPL_NONE, 0),
+                 arm = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  const auto blur = [&](ZolvicBokehHandle* handle, int border, int corner) {
+    return [&, handle, border, corner] {
+      cv::Mat1b radii(size, 1);
+      radii(size.height - 1, size.width - 1) = static_cast<uint8_t>(corner);
+      TestMat radius(radii);
+      const ZolvicDiskBlurParam param = {border};
+      return ZolvicBokehDiskBlur(handle, src.get(), mask.get(), radius.get(), dst.get(), &param);
+    };
+  };
+  const ExpectedReports none_failed = {{-1, "BokehTargetNoneDiskBlur", "DiskBlurNone fail"}};
+  const ExpectedReports arm_failed = {{-1, "BokehTargetArmDiskBlur", "DiskBlurarm(none) fail"}};
+  const ReportCase cases[] = {
+      {"above the border", blur(none.get(), 3, 4), -1, "DiskBlurNone", "bad param", -5,
+       none_failed},
+      {"NEON above the border", blur(arm.get(), 3, 4), -1, "DiskBlurNeon", "bad param", -5,
+       arm_failed},
+      {"beyond the tables", blur(none.get(), 45, 41), -1, "DiskBlurNone", "bad param", -5,
+       none_failed},
+      {"NEON beyond the tables", blur(arm.get(), 45, 41), -1, "DiskBlurNeon", "bad param", -5,
+       arm_failed},
+      {"below a border below zero", blur(none.get(), -1, 0), -1, "DiskBlurNone", "bad param", -5,
+       none_failed},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) { EXPECT_TRUE(dst.untouched()) << c.what; });
+}
+
+// Blurs on both targets from several threads at once, each of which fills its target's tables as
+// it starts while the others read them, give what one blur alone gives.
+TEST_F(DiscBlursTest, DiskBlursAtOnceGiveWhatOneGivesAlone) {
+  const cv::Size size(29, 13);
+  const cv::Mat mask = RandomMat(size, CV_8U, 1, 256), radius = RandomMat(size, CV_8U, 0, 41, 2);
+  const cv::Mat src = RandomMat(size, CV_8U, 3);
+  const ZolvicDiskBlurParam param = {40};
+  const auto blur = [&](ZolvicBokehHandle* handle, TestMat& dst) {
+    TestMat in(src), weights(mask), radii(radius);
+    return ZolvicBokehDiskBlur(handle, in.get(), weights.get(), radii.get(), dst.get(), &param);
+  };
+  TestMat alone(size, CV_8U);
+  ASSERT_EQ(blur(StartBokehFor(ZOLVIC_IMPL_NONE, 0).get(), alone), ZOLVIC_OK);
+  constexpr int kCallers = 4;
+  std::vector<BokehPtr> handles;
+  std::vector<TestMat> outs;
+  for (int i = 0; i < kCallers; ++i) {
+    handles.push_back(StartBokehFor(i % 2 ? ZOLVIC_IMPL_NEON : ZOLVIC_IMPL_NONE, 2));
+    outs.emplace_back(size, CV_8U);
+  }
+  std::vector<int> statuses(kCallers, ZOLVIC_ERR_UNKNOWN);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&, i] { statuses[i] = blur(handles[i].get(), outs[i]); });
+  }
+  for (std::thread& caller : callers) caller.join();
+  for (int i = 0; i < kCallers; ++i) {
+    EXPECT_EQ(statuses[i], ZOLVIC_OK) << i;
+    EXPECT_TRUE(MatsNear(outs[i].cv(), alone.cv(), 0)) << i;
   }
 }
 

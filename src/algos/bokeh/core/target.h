@@ -302,7 +302,7 @@ int WrappedDiskBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask, 
                     CallSite site) {
   if (!handle || !src || !mask || !radius || !dst || !param) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, *src, *mask, *radius, *dst, *param); });
+                         [&] { return kKernel(handle, src, mask, radius, dst, param); });
 }
 
 template <auto kKernel>
