@@ -12,9 +12,8 @@ void LookUpTable(const Call& call) {
   const auto p = call.Params<BokehLutCdspParam>(2, 1);
   const ZolvicMat lut = call.in[1].Mat(ZOLVIC_MAT_U8);
   Expect(lut.channels() == 1 && int64_t{lut.width()} * lut.height() >= 256);
-  ExpectOk(LookUp(MatOver(call.in[0].Plane<uint8_t>(p.width, p.height, p.src_pitch)), lut,
-                  MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch)),
-                  CallSite(__LINE__, __func__)));
+  LookUpPlane(call.in[0].Plane<uint8_t>(p.width, p.height, p.src_pitch), lut.data,
+              call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch));
 }
 
 void HashCoordinates(const Call& call) {
@@ -33,9 +32,11 @@ void BlurPreview(const Call& call) {
   const auto in = [&](int index) { return call.in[index].Mat(ZOLVIC_MAT_U8); };
   const auto mask = call.in[0].Plane<uint8_t>(p.mask_width, p.mask_height, p.mask_pitch);
   const auto dst = call.out[0].Plane<uint8_t>(p.dst_width, p.dst_height, p.dst_pitch);
-  ExpectOk(BlurWithMask(
-      {MatOver(mask), in(1), in(2), in(3), in(4), in(5), in(6), in(7), in(8), in(9), MatOver(dst)},
-      p.ksize, p.sigma));
+  ZolvicMat m[] = {MatOver(mask), in(1), in(2), in(3), in(4),       in(5),
+                   in(6),         in(7), in(8), in(9), MatOver(dst)};
+  // The portable kernel does not use the handle.
+  ExpectOk(PreviewBlurWithMaskNone(nullptr, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
+                                   &m[8], &m[9], &m[10], p.ksize, p.sigma));
 }
 
 const Operations kOperations = {

@@ -1,7 +1,10 @@
 // The lookup table, the masked blur and the fill judgement.
 #include <opencv2/imgproc.hpp>
 
+#include <climits>
+
 #include "algos/bokeh/bokeh_test.h"
+#include "support/allocation_seam.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
@@ -166,7 +169,7 @@ TEST_F(MaskOpsTest, FillJudgementKeepsRowsOfConsecutiveIndices) {
     std::vector<int> radii;
     std::vector<cv::Point> expected;  // When empty, the rule's reading on each radius.
   } cases[] = {
-      {points, {53, 41}, 3, 50, {-1, 0, 1, 3, 1 << 30}, {}},
+      {points, {53, 41}, 3, 50, {-1, 0, 1, 3, 1 << 30, INT_MAX}, {}},
       {open_left, {10, 10}, 0, 100, {1}, {{3, 3}}},
       {raster, {11, 9}, 0, 100, {2}, eroded},
   };
@@ -180,6 +183,55 @@ TEST_F(MaskOpsTest, FillJudgementKeepsRowsOfConsecutiveIndices) {
         EXPECT_EQ(Judge(impl, c.points, c.size, radius, c.x_min, c.x_max), expected)
             << "impl " << impl << ", radius " << radius << ", " << c.points.size() << " points";
       }
+    }
+  }
+}
+
+// The grid is one zero-filled heap block of height x width entries a call; without it nothing is
+// judged and the call fails.
+TEST_F(MaskOpsTest, FillJudgementJudgesOnAGridOfItsOwnOrNotAtAll) {
+  std::vector<cv::Point> raster, kept(30);
+  cv::findNonZero(cv::Mat1b(5, 6, 255), raster);
+  const struct {
+    int impl;
+    const char* wrapper;
+    const char* failure;
+  } cases[] = {
+      {ZOLVIC_IMPL_NONE, "BokehTargetNoneFillJudgement", "FillJudgementNone fail"},
+      {ZOLVIC_IMPL_NEON, "BokehTargetArmFillJudgement", ""},
+  };
+  for (const auto& c : cases) {
+    const BokehPtr bokeh = StartBokehFor(c.impl, 1);
+    int count = 0;
+    const auto judge = [&] {
+      return ZolvicFillJudgement(bokeh.get(), &raster[0].x, &kept[0].x, 5, 6, 1, 0, 6, 30, &count,
+                                 nullptr);
+    };
+    // The portable test appends as it goes; the NEON one first flags a byte a point, and then
+    // takes its band records.
+    const std::vector<uint64_t> grid_and_flags = {5 * 6 * sizeof(int32_t), 30};
+    const std::vector<uint64_t> sizes = SizesAskedFor(judge);
+    const size_t own = c.impl == ZOLVIC_IMPL_NONE ? 1 : 2;
+    ASSERT_GE(sizes.size(), own) << c.impl;
+    EXPECT_EQ(std::vector(sizes.begin(), sizes.begin() + own),
+              std::vector(grid_and_flags.begin(), grid_and_flags.begin() + own))
+        << c.impl;
+    if (c.impl == ZOLVIC_IMPL_NONE) {
+      EXPECT_EQ(sizes.size(), 1u);
+    }
+    EXPECT_EQ(count, 6);
+
+    for (int refused = 1; refused <= static_cast<int>(own); ++refused) {
+      count = 0;
+      const Reports reports;
+      EXPECT_EQ(WhileCounting(judge, refused), ZOLVIC_ERR_UNKNOWN) << c.impl;
+      EXPECT_EQ(count, 0);
+      const std::vector<Report> all = reports.All();
+      ASSERT_FALSE(all.empty());
+      const Report& last = all.back();
+      EXPECT_EQ(std::tie(last.code, last.func, last.info),
+                std::tuple(ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure))
+          << reports.Describe();
     }
   }
 }

@@ -24,8 +24,7 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
 struct FillJudgementTask {
   int status;  // The range's, once it has run.
   const FillJudgementOperands* operands;
-  const FillBounds* bounds;
-  PlaneView<const int32_t> grid;
+  const int32_t* grid;
   uint8_t* flags;
   int first, end;
 };
@@ -33,13 +32,22 @@ struct FillJudgementTask {
 // The pool task of one range; its argument is a FillJudgementTask.
 int FillJudgementCallBack(ZolvicTask* task);
 
-// Judges the points in `bands` ranges on `pool`, or on the calling thread without one.
-int ZolvicFillJudgementLoop(const FillJudgementOperands& operands, int bands,
-                            ZolvicWorkerPool* pool, ZolvicTaskToken* token);
+// Sets the flag of each point that passes, over the zero-filled height x width grid that holds
+// each point's index at its place: in `threads` ranges on `pool`, or on the calling thread without
+// one.
+int ZolvicFillJudgementLoop(const FillJudgementOperands& operands, const int32_t* grid,
+                            uint8_t* flags, int threads, ZolvicWorkerPool* pool,
+                            ZolvicTaskToken* token);
 
-int FillJudgementNone(ZolvicBokehHandle& handle, const FillJudgementOperands& operands);
+// Appends to `out` the points whose neighbourhood of `radius` lies within the bounds and is
+// covered by the set, in point order.
+int FillJudgementNone(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                      uint32_t height, int width, int radius, int x_min, int x_max, int count,
+                      int32_t* out_count);
 // The same test, on the handle's threads.
-int FillJudgementNeon(ZolvicBokehHandle& handle, const FillJudgementOperands& operands);
+int FillJudgementNeon(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
+                      uint32_t height, int width, int radius, int x_min, int x_max, int count,
+                      int32_t* out_count);
 // The points must begin a block of the memory manager.
 int FillJudgementOpencl(const FillJudgementOperands& operands, int tune = 0,
                         void* tune_param = nullptr);

@@ -380,9 +380,9 @@ int WrappedFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32
                          uint32_t height, int width, int radius, int x_min, int x_max, int count,
                          int32_t* out_count, KernelTexts texts, CallSite site) {
   if (!handle || !points || !out || !out_count) return FailNull(site);
-  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
-  return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, o); });
+  return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
+    return kKernel(handle, points, out, height, width, radius, x_min, x_max, count, out_count);
+  });
 }
 
 template <auto kKernel>

@@ -8,6 +8,7 @@
 namespace zolvic {
 namespace {
 
+// A failed step is reported with -1, and the operation fails with -5.
 int Step(int status, const char* failure, CallSite site) {
   if (status == ZOLVIC_OK) return ZOLVIC_OK;
   PassOn(ZOLVIC_ERR_UNKNOWN, failure, site);
@@ -16,28 +17,44 @@ int Step(int status, const char* failure, CallSite site) {
 
 }  // namespace
 
-int BlurWithMask(const PreviewBlurOperands& operands, uint32_t ksize, float sigma, CallSite site) {
-  PreviewBlurOperands o = operands;  // The operators take their outputs as writable headers.
-  ZOLVIC_TRY(CheckImageKind(
-      {&o.mask, &o.image, &o.background_weight, &o.background, &o.blurred_weight,
-       &o.blurred_background, &o.full_image, &o.composite, &o.composite_up, &o.blend_mask, &o.dst},
-      site));
+int PreviewBlurWithMaskNone(ZolvicBokehHandle* /*handle*/, ZolvicMat* mask, ZolvicMat* image,
+                            ZolvicMat* background_weight, ZolvicMat* background,
+                            ZolvicMat* blurred_weight, ZolvicMat* blurred_background,
+                            ZolvicMat* full_image, ZolvicMat* composite, ZolvicMat* composite_up,
+                            ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize, float sigma) {
+  const CallSite site(__LINE__, __func__);
+  const std::initializer_list<const ZolvicMat*> images = {mask,
+                                                          image,
+                                                          background_weight,
+                                                          background,
+                                                          blurred_weight,
+                                                          blurred_background,
+                                                          full_image,
+                                                          composite,
+                                                          composite_up,
+                                                          blend_mask,
+                                                          dst};
+  for (const ZolvicMat* mat : images) {
+    if (!mat) return FailNull(site);
+  }
+  ZOLVIC_TRY(CheckImageKind(images, site));
+
+  ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(mask, image, background_weight, background),
+                  "ZolvicVideoBokehMaskBinarImpl failed", site));
   // The blur's failure is reported without a text of its own.
-  const auto blur = [&](const ZolvicMat& src, ZolvicMat& dst) {
-    return Step(ZolvicGaussianBlur(&src, &dst, Saturate<int>(ksize), sigma, sigma,
+  const auto blur = [&](const ZolvicMat* src, ZolvicMat* blurred) {
+    return Step(ZolvicGaussianBlur(src, blurred, Saturate<int>(ksize), sigma, sigma,
                                    ZOLVIC_BORDER_REPLICATE, {}),
                 "", site);
   };
-  ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(&o.mask, &o.image, &o.background_weight, &o.background),
-                  "ZolvicVideoBokehMaskBinarImpl failed", site));
-  ZOLVIC_TRY(blur(o.background_weight, o.blurred_weight));
-  ZOLVIC_TRY(blur(o.background, o.blurred_background));
-  ZOLVIC_TRY(Step(ZolvicVideoBokehDivideAndImgFusion(&o.blurred_background, &o.blurred_weight,
-                                                     &o.image, &o.mask, &o.composite),
+  ZOLVIC_TRY(blur(background_weight, blurred_weight));
+  ZOLVIC_TRY(blur(background, blurred_background));
+  ZOLVIC_TRY(Step(ZolvicVideoBokehDivideAndImgFusion(blurred_background, blurred_weight, image,
+                                                     mask, composite),
                   "ZolvicVideoBokehDivideAndImgFusionImpl failed", site));
-  ZOLVIC_TRY(Step(ZolvicResize(&o.composite, &o.composite_up, ZOLVIC_RESIZE_BILINEAR),
+  ZOLVIC_TRY(Step(ZolvicResize(composite, composite_up, ZOLVIC_RESIZE_BILINEAR),
                   "ZolvicResizeImpl failed", site));
-  return Step(ZolvicVideoBokehImgFusion(&o.composite_up, &o.full_image, &o.blend_mask, &o.dst),
+  return Step(ZolvicVideoBokehImgFusion(composite_up, full_image, blend_mask, dst),
               "ZolvicVideoBokehImgFusionImpl failed", site);
 }
 

@@ -118,7 +118,7 @@ int BokehTargetNoneLUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !lut || !dst) return FailNull(site);
   return RunTargetKernel(handle, "LUTNone", "LUTNone fail", site,
-                         [&] { return LUTNone(*handle, *src, *lut, *dst); });
+                         [&] { return LUTNone(handle, src, lut, dst); });
 }
 
 int BokehTargetNoneDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
@@ -160,15 +160,16 @@ int BokehTargetNonePreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMat* mas
                                        ZolvicMat* dst, uint32_t ksize, const uint32_t* /*impl*/,
                                        float sigma) {
   const CallSite site(__LINE__, __func__);
-  PreviewBlurOperands o;
-  if (!handle || !PreviewBlurOperandsOf(
-                     {mask, image, background_weight, background, blurred_weight,
-                      blurred_background, full_image, composite, composite_up, blend_mask, dst},
-                     o)) {
+  if (!handle || !mask || !image || !background_weight || !background || !blurred_weight ||
+      !blurred_background || !full_image || !composite || !composite_up || !blend_mask || !dst) {
     return FailNull(site);
   }
-  return RunTargetKernel(handle, "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail", site,
-                         [&] { return PreviewBlurWithMaskNone(*handle, o, ksize, sigma); });
+  return RunTargetKernel(
+      handle, "PreviewBlurWithMaskNone", "PreviewBlurWithMaskNone fail", site, [&] {
+        return PreviewBlurWithMaskNone(handle, mask, image, background_weight, background,
+                                       blurred_weight, blurred_background, full_image, composite,
+                                       composite_up, blend_mask, dst, ksize, sigma);
+      });
 }
 
 int BokehTargetNoneGatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,

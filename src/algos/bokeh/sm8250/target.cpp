@@ -123,15 +123,17 @@ int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle* handle, const int32_t*
                                        const uint32_t* impl) {
   const CallSite site(__LINE__, __func__);
   if (!handle || !points || !out || !out_count) return FailNull(site);
-  const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
   return RunChosenKernel(handle, "FillJudgementOpencl", site, [&] {
     switch (ImplOf(impl)) {
       case ZOLVIC_IMPL_NONE:
-        return FillJudgementNone(*handle, o);
+        return FillJudgementNone(handle, points, out, height, width, radius, x_min, x_max, count,
+                                 out_count);
       case ZOLVIC_IMPL_NEON:
-        return FillJudgementNeon(*handle, o);
+        return FillJudgementNeon(handle, points, out, height, width, radius, x_min, x_max, count,
+                                 out_count);
       default:
-        return FillJudgementOpencl(o);
+        return FillJudgementOpencl(
+            {points, out, height, width, radius, x_min, x_max, count, out_count});
     }
   });
 }
@@ -141,7 +143,7 @@ int BokehTargetQcomSM8250LUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMa
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !lut || !dst) return FailNull(site);
   return RunChosenKernel(handle, "LUTCdsp", site, [&] {
-    return OnCpu(ImplOf(impl)) ? LUTNone(*handle, *src, *lut, *dst)
+    return OnCpu(ImplOf(impl)) ? LUTNone(handle, src, lut, dst)
                                : LUTCdsp(*handle, *src, *lut, *dst);
   });
 }
@@ -189,8 +191,11 @@ int BokehTargetQcomSM8250PreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMa
     return FailNull(site);
   }
   return RunChosenKernel(handle, "PreviewBlurWithMaskCdsp", site, [&] {
-    return OnCpu(ImplOf(impl)) ? PreviewBlurWithMaskNone(*handle, o, ksize, sigma)
-                               : PreviewBlurWithMaskCdsp(*handle, o, ksize, sigma);
+    return OnCpu(ImplOf(impl))
+               ? PreviewBlurWithMaskNone(handle, mask, image, background_weight, background,
+                                         blurred_weight, blurred_background, full_image, composite,
+                                         composite_up, blend_mask, dst, ksize, sigma)
+               : PreviewBlurWithMaskCdsp(*handle, o, ksize, sigma);
   });
 }
 
