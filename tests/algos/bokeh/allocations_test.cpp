@@ -311,7 +311,7 @@ TEST_F(BokehAllocationsTest, DiscIntegralsHaveTheBorderOfTheParametersRadius) {
 }
 
 // A NEON kernel on a pool whose band records cannot be had runs no band and fails with -4: the disc
-// blur writes no row and says "null ptr", the splat keys write no pair.
+// blur writes no row and says "null ptr", the splat keys write no pair and say nothing.
 TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
   const cv::Size size(10, 8);
   TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), radius(cv::Mat1b(size, 1));
@@ -334,15 +334,15 @@ TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
     const char* what;
     std::function<int()> call;
     const char* func;
-    const char* info;
+    const char* info;  // Null where the failure says nothing.
   } cases[] = {
       {"disc blur",
        [&] {
          return DiskBlurNeon(handle.get(), src.get(), mask.get(), radius.get(), dst.get(), &disc);
        },
        "BlurWithCirIntegralNeonPthread", "null ptr"},
-      {"splat keys", [&] { return ThreadInitSplatNeon(*handle, 1, 0, splat, pairs.data()); },
-       "ThreadInitSplatNeon", "ZolvicAllocateHeap fail"},
+      {"splat keys", [&] { return ThreadInitSplatNeon(handle.get(), 1, 0, &splat, pairs.data()); },
+       "ThreadInitSplatNeon", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,10 +352,12 @@ TEST_F(BokehAllocationsTest, BandRecordsThatCannotBeHadFailWithoutABand) {
       fill();
       const Reports reports;
       const int status = WhileCounting(c.call, nth);
-      refused = reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.info);
+      refused =
+          c.info ? reports.Has(ZOLVIC_ERR_NULL_PTR, c.func, c.info) : status == ZOLVIC_ERR_NULL_PTR;
       if (!refused) continue;
       EXPECT_EQ(status, ZOLVIC_ERR_NULL_PTR);
-      ExpectReportedOnPool(reports, {{ZOLVIC_ERR_NULL_PTR, c.func, c.info}});
+      ExpectReportedOnPool(reports, c.info ? ExpectedReports{{ZOLVIC_ERR_NULL_PTR, c.func, c.info}}
+                                           : ExpectedReports{});
       EXPECT_TRUE(untouched());
     }
     EXPECT_TRUE(refused);

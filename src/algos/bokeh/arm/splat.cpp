@@ -2,6 +2,7 @@
 
 #include "algos/bokeh/core/splat_keys.h"
 #include "basic/utils/bands.h"
+#include "basic/utils/memory.h"
 #include "basic/utils/neon.h"
 
 namespace zolvic {
@@ -42,21 +43,25 @@ void CalAndHashCoordNeon(const SplatLayout& layout, int y, SplatPair* out) {
 }
 
 // Stripes of whole lattice rows, the last also the rest, empty ones queued too. The statuses are
-// ORed, and a refused stripe makes the result -1; without the stripe records the keys fail with -4.
+// ORed, and a refused stripe makes the result -1. Rows of 2^30 or more never occur, so that
+// granule stands for the larger ones.
 BandRule SplatStripes(int coord_shift) {
-  BandRule rule = {
+  return {
       nullptr,
-      {BandSplit::kLastTakesRest, 1 << coord_shift, /*min_count=*/1, /*submit_empty=*/true},
+      {BandSplit::kLastTakesRest, 1 << std::min(coord_shift, 30), /*min_count=*/1,
+       /*submit_empty=*/true},
       {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/false},
       {BandCombine::kOr},
   };
-  rule.setup.status = ZOLVIC_ERR_NULL_PTR;
-  return rule;
 }
 
 int RunSplatStripe(const ThreadInitSplatTask& stripe) {
-  *stripe.count =
-      SplatSortedRun(*stripe.layout, CalAndHashCoordNeon, stripe.first, stripe.end, stripe.pairs);
+  const auto out = TightPlane(reinterpret_cast<SplatPair*>(stripe.pairs), stripe.layout->size.w,
+                              stripe.layout->size.h);
+  for (int y = stripe.first; y < stripe.end; ++y) {
+    CalAndHashCoordNeon(*stripe.layout, y, out.row(y));
+  }
+  *stripe.count = SortSplatRows(*stripe.layout, stripe.first, stripe.end, stripe.pairs);
   return ZOLVIC_OK;
 }
 
@@ -68,16 +73,24 @@ int ThreadInitSplatCallBack(ZolvicTask* task) {
   return FinishBand(*task, stripe, Guarded([&] { return RunSplatStripe(stripe); }));
 }
 
-int ThreadInitSplatNeon(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_field,
-                        ZolvicSplatParam& param, uint32_t* pairs) {
+int ThreadInitSplatNeon(ZolvicBokehHandle* handle, uint32_t base, uint8_t base_field,
+                        ZolvicSplatParam* param, uint32_t* pairs) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param || !pairs) return FailNull(site);
   SplatLayout layout{};
-  ZOLVIC_TRY(
-      MakeSplatLayout(base, base_field, param, layout, CallSite(__LINE__, "CalAndHashCoordNeon")));
-  const int stripes = std::min<int>(handle.stripes(), std::size(param.counts));
+  ZOLVIC_TRY(MakeSplatLayout(base, base_field, *param, layout, site));
+  // No more runs than counts has room for.
+  const int stripes = std::min<int>(handle->stripes(), std::size(param->counts));
+  // The stripe records; without them the keys fail with -4 and no report of their own.
+  Block<uint8_t[]> records;
+  if (handle->pool) {
+    records = AllocateArray<uint8_t>(BandBlockBytes<ThreadInitSplatTask>(stripes), site);
+    if (!records) return ZOLVIC_ERR_NULL_PTR;
+  }
   const BandRule rule = SplatStripes(layout.coord_shift);
   int next = 0;
   const auto stripe = [&](int first, int end) {
-    return ThreadInitSplatTask{ZOLVIC_OK, &layout, first, end, pairs, &param.counts[next++]};
+    return ThreadInitSplatTask{ZOLVIC_OK, &layout, first, end, pairs, &param->counts[next++]};
   };
   const auto alone = [&] {
     for (int i = 0; i < stripes; ++i) {
@@ -87,7 +100,8 @@ int ThreadInitSplatNeon(ZolvicBokehHandle& handle, uint32_t base, uint8_t base_f
     return ZOLVIC_OK;
   };
   return RunBands<ThreadInitSplatTask>(rule, layout.size.h, stripes, ThreadInitSplatCallBack,
-                                       stripe, alone, OwnPool(handle.pool.get(), handle.token));
+                                       stripe, alone, OwnPool(handle->pool.get(), handle->token),
+                                       site, records.get());
 }
 
 }  // namespace zolvic

@@ -1,48 +1,63 @@
 #include "algos/bokeh/core/splat_keys.h"
 
-#include "algos/bokeh/core/plane_checks.h"
+#include "basic/mat/core/operands.h"
 
 namespace zolvic {
 namespace {
 
 constexpr uint8_t SplatFieldOffsets[] = {0, 1, 4, 8, 12, 16, 24, 0};
 
-bool IsField(uint8_t field) { return field < std::size(SplatFieldOffsets); }
-bool IsShift(int shift) { return shift >= 0 && shift < 31; }
 bool IsPresent(const ZolvicImg* image) { return image && image->format != 0; }
+
+// A field number past the table would read past it.
+bool IsField(uint8_t field) { return field < std::size(SplatFieldOffsets); }
+
+PlaneView<const uint8_t> FirstPlane(const ZolvicImg& image) {
+  return {image.data[0], image.width, image.height, 1, image.pitch[0]};
+}
 
 }  // namespace
 
+int PresentSplatImages(const ZolvicSplatParam& param) {
+  return static_cast<int>(
+      std::count_if(std::begin(param.images), std::end(param.images), IsPresent));
+}
+
 int MakeSplatLayout(uint32_t base, uint8_t base_field, const ZolvicSplatParam& param,
                     SplatLayout& layout, CallSite site) {
-  const auto count = std::count_if(std::begin(param.images), std::end(param.images), IsPresent);
-  ZOLVIC_TRY(Require(count >= 3, "Wrong segmentation channels", site));
-  ZOLVIC_TRY(Require(IsField(base_field) && IsShift(param.coord_shift) &&
-                         std::all_of(param.field, param.field + 2 + count, IsField) &&
-                         std::all_of(param.value_shift, param.value_shift + count, IsShift),
-                     "bad param", site));
-
-  ZolvicMat views[5];
-  for (int i = 0; i < count; ++i) {
-    ZOLVIC_TRY(ViewOperands({{param.images[i], views[i]}}, site));
-    ZOLVIC_TRY(
-        CheckPlanes({{views[0], ZOLVIC_MAT_U8}, {views[i], ZOLVIC_MAT_U8}}, "type isn't U8", site));
-    layout.guides[i] = {PlaneOf<uint8_t>(views[i]), param.value_shift[i],
-                        SplatFieldOffsets[param.field[2 + i]]};
+  const ZolvicImg* first = param.images[0];
+  if (!first) return FailNull(site);
+  bool fields = IsField(base_field) && IsField(param.field[0]) && IsField(param.field[1]);
+  bool data = true;
+  bool sizes = true;
+  for (int c = 0; c < 5; ++c) {
+    const ZolvicImg* image = param.images[c];
+    if (!IsPresent(image)) continue;
+    fields = fields && IsField(param.field[2 + c]);
+    data = data && image->data[0];
+    sizes = sizes && image->width >= first->width && image->height >= first->height;
   }
-  layout.guide_count = static_cast<int>(count);
-  layout.size = views[0].size();
+  if (!data) return FailNull(site);
+  ZOLVIC_TRY(Require(fields, "bad param", site));
+  ZOLVIC_TRY(Require(sizes, "height or width not same!\n", site));
+
+  layout.size = {std::max(first->width, 0), std::max(first->height, 0)};
   layout.base = base << SplatFieldOffsets[base_field];
-  layout.coord_shift = param.coord_shift;
+  layout.coord_shift = SplatShift(param.coord_shift);
   layout.x_offset = SplatFieldOffsets[param.field[0]];
   layout.y_offset = SplatFieldOffsets[param.field[1]];
+  layout.guide_count = 0;
+  for (int c = 0; c < 5; ++c) {
+    if (!IsPresent(param.images[c])) continue;
+    layout.guides[layout.guide_count++] = {FirstPlane(*param.images[c]),
+                                           SplatShift(param.value_shift[c]),
+                                           SplatFieldOffsets[param.field[2 + c]]};
+  }
   return ZOLVIC_OK;
 }
 
-uint32_t SplatSortedRun(const SplatLayout& layout, SplatRowKernel* kernel, int begin, int end,
-                        uint32_t* pairs) {
+uint32_t SortSplatRows(const SplatLayout& layout, int begin, int end, uint32_t* pairs) {
   const auto rows = TightPlane(reinterpret_cast<SplatPair*>(pairs), layout.size.w, layout.size.h);
-  for (int y = begin; y < end; ++y) kernel(layout, y, rows.row(y));
   std::sort(rows.row(begin), rows.row(end), [](SplatPair a, SplatPair b) { return a.key < b.key; });
   return static_cast<uint32_t>(end - begin) * layout.size.w;
 }

@@ -372,7 +372,7 @@ int WrappedThreadInitSplat(ZolvicBokehHandle* handle, uint32_t base, uint8_t bas
                            CallSite site) {
   if (!handle || !param || !pairs) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, base, base_field, *param, pairs); });
+                         [&] { return kKernel(handle, base, base_field, param, pairs); });
 }
 
 template <auto kKernel>

@@ -1,129 +1,173 @@
 #include "algos/bokeh/none/hash_coord.h"
 
-#include "algos/bokeh/core/plane_checks.h"
-#include "basic/utils/saturate.h"
+#include "basic/mat/core/operands.h"
 
 namespace zolvic {
 namespace {
 
-// How many 32-bit words fit from the matrix's first element to its last.
-int64_t DenseCapacity(MatRef mat) {
-  if (ElemBytes(mat.elem_type) != 4 || mat.channels() != 1) return 0;
-  return int64_t{mat.pitch} / 4 * (mat.height() - 1) + mat.width();
+// How many 32-bit words lie from the matrix's data to the end of its last element.
+int64_t DenseWords(const ZolvicMat& mat) {
+  if (mat.empty() || !mat.data) return 0;
+  const uint8_t* end = BytesOf(mat, PlaneCount(mat) - 1).pixel(mat.width(), mat.height() - 1);
+  return (end - mat.data) / 4;
+}
+
+// One array of `length` zeroed elements for each block, all freed together.
+template <typename T>
+class BlockArrays {
+ public:
+  BlockArrays(size_t blocks, size_t length, CallSite site)
+      : table_(AllocateArray<T*>(blocks, site)), blocks_(table_ ? blocks : 0) {
+    for (size_t b = 0; b < blocks_ && complete_; ++b) {
+      table_[b] = AllocateArray<T>(length, site).release();
+      complete_ = table_[b] != nullptr;
+    }
+  }
+  BlockArrays(const BlockArrays&) = delete;
+  BlockArrays& operator=(const BlockArrays&) = delete;
+  ~BlockArrays() {
+    for (size_t b = 0; b < blocks_; ++b) ZolvicFree(table_[b]);
+  }
+
+  bool complete() const { return table_ && complete_; }
+  T* operator[](size_t block) const { return table_[block]; }
+
+ private:
+  Block<T*[]> table_;
+  size_t blocks_;
+  bool complete_ = true;
+};
+
+struct CellPair {
+  uint32_t key;
+  uint32_t pixel;
+};
+
+// Bins of 2^q values, and square blocks of 2^block_shift pixels a side.
+struct CellGrid {
+  uint32_t ShiftDown(int64_t value) const { return static_cast<uint32_t>(value >> block_shift); }
+
+  ZolvicSize size;
+  int block_shift;  // At most 31, past which every pixel is in block 0 anyway.
+  int q;            // At most 8, past which every value is in bin 0 anyway.
+  int bins;
+  uint32_t columns;  // Of blocks.
+  uint32_t rows;
+};
+
+// B = 2^block_shift and bins = 256 >> q, with bw = ceil(w / B) columns and bh = ceil(h / B) rows
+// of blocks. Past 8, q would leave no bin at all, where every value falls in bin 0.
+CellGrid GridOf(ZolvicSize size, uint32_t block_shift, uint32_t value_shift) {
+  const int shift = static_cast<int>(std::min(block_shift, 31U));
+  const int q = static_cast<int>(std::min(value_shift, 8U));
+  const int64_t side = int64_t{1} << shift;
+  return {size,
+          shift,
+          q,
+          256 >> q,
+          static_cast<uint32_t>((size.w + side - 1) >> shift),
+          static_cast<uint32_t>((size.h + side - 1) >> shift)};
+}
+
+// Steps after the temporaries: the histogram of each block's bins with counters of `Counter`,
+// the places of its cells in one array of (key, pixel) pairs, and the numbers of the occupied ones.
+template <typename Counter>
+int NumberCells(const CellGrid& grid, PlaneView<const uint8_t> image,
+                const MatPtr (&temporaries)[4], MatRef keys, uint32_t& cell_count, MatRef cells,
+                CallSite site) {
+  const size_t blocks = size_t{grid.columns} * grid.rows;
+  const BlockArrays<Counter> histogram(blocks, grid.bins, site);
+  const BlockArrays<uint32_t> places(blocks, grid.bins, site);
+  const auto pairs = AllocateArray<CellPair>(
+      size_t{static_cast<uint32_t>(grid.size.w)} * static_cast<uint32_t>(grid.size.h), site);
+  if (!histogram.complete() || !places.complete() || !pairs) return FailNoMem(site);
+  const auto index = PlaneOf<uint32_t>(*temporaries[0]);
+  const auto bx = PlaneOf<uint16_t>(*temporaries[1]);
+  const auto by = PlaneOf<uint16_t>(*temporaries[2]);
+  const auto v = PlaneOf<uint8_t>(*temporaries[3]);
+
+  const int side = 1 << std::min(grid.block_shift, 30);
+  for (int y = 0; y < grid.size.h; ++y) {
+    const uint32_t row = grid.ShiftDown(y);
+    for (int run = 0; run < grid.size.w; run += side) {
+      const uint32_t column = grid.ShiftDown(run);
+      const uint32_t block = column + row * grid.columns;
+      for (int x = run; x < std::min(grid.size.w, run + side); ++x) {
+        bx.row(y)[x] = static_cast<uint16_t>(column);
+        by.row(y)[x] = static_cast<uint16_t>(row);
+        index.row(y)[x] = block;
+        v.row(y)[x] = static_cast<uint8_t>(image.row(y)[x] >> grid.q);
+        ++histogram[block][v.row(y)[x]];
+      }
+    }
+  }
+  uint32_t place = 0, found = 0;
+  for (size_t b = 0; b < blocks; ++b) {
+    for (int bin = 0; bin < grid.bins; ++bin) {
+      places[b][bin] = place;
+      place += histogram[b][bin];
+      found += histogram[b][bin] != 0;
+    }
+  }
+  // The keys have room for every cell, before their first write.
+  if (DenseWords(keys) < found) return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat param", site);
+  cell_count += found;
+  for (int y = 0, i = 0; y < grid.size.h; ++y) {
+    for (int x = 0; x < grid.size.w; ++x, ++i) {
+      const uint32_t key =
+          ((by.row(y)[x] & 255U) << 16) + ((bx.row(y)[x] & 255U) << 8) + v.row(y)[x];
+      pairs[places[index.row(y)[x]][v.row(y)[x]]++] = {key, static_cast<uint32_t>(i)};
+    }
+  }
+  auto* key_of = reinterpret_cast<uint32_t*>(keys.data);
+  auto* cell_of = reinterpret_cast<uint32_t*>(cells.data);
+  uint32_t number = 0;
+  for (size_t b = 0; b < blocks; ++b) {
+    for (int bin = 0; bin < grid.bins; ++bin) {
+      if (histogram[b][bin] == 0) continue;
+      const uint32_t end = places[b][bin], begin = end - histogram[b][bin];
+      key_of[number] = pairs[begin].key;
+      for (uint32_t k = begin; k < end; ++k) cell_of[pairs[k].pixel] = number;
+      ++number;
+    }
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace
 
-uint32_t NumberCells(PlaneView<const uint8_t> src, int block_shift, int value_shift, uint32_t* keys,
-                     uint32_t* cells) {
-  const int side = 1 << block_shift;
-  uint32_t count = 0;
-  for (int by = 0; by < DivideUp(src.height, side); ++by) {
-    for (int bx = 0; bx < DivideUp(src.width, side); ++bx) {
-      const int left = bx * side;
-      const int top = by * side;
-      const auto block =
-          src.window(left, top, std::min(side, src.width - left), std::min(side, src.height - top));
-      bool occupied[256] = {};
-      for (int y = 0; y < block.height; ++y) {
-        for (int x = 0; x < block.width; ++x) occupied[block.row(y)[x] >> value_shift] = true;
-      }
-      uint32_t numbers[256];
-      for (int bin = 0; bin < 256 >> value_shift; ++bin) {
-        numbers[bin] = count;
-        if (occupied[bin] && keys) keys[count] = (by & 255) << 16 | (bx & 255) << 8 | bin;
-        count += occupied[bin];
-      }
-      for (int y = 0; cells && y < block.height; ++y) {
-        uint32_t* out = TightPlane(cells, src.width, src.height).pixel(left, top + y);
-        for (int x = 0; x < block.width; ++x) out[x] = numbers[block.row(y)[x] >> value_shift];
-      }
-    }
-  }
-  return count;
-}
-
-const char* HashCoordFault(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
-                           MatRef cells) {
-  if (src.channels() != 1) return "the channel should be 1!\n";
-  if (src.type() != ZOLVIC_MAT_U8) return "type isn't U8";
-  if (block_shift > 30 || value_shift > 8) return "bad param";
-  const int64_t pixels = int64_t{src.width()} * src.height();
-  if (DenseCapacity(cells) < pixels) return "bad mat param";
-  const bool room = DenseCapacity(keys) >= pixels ||
-                    DenseCapacity(keys) >= NumberCells(PlaneOf<uint8_t>(src), block_shift,
-                                                       value_shift, nullptr, nullptr);
-  return room ? nullptr : "bad mat param";
-}
-
-int CheckHashCoord(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
-                   MatRef cells, CallSite site) {
-  const char* fault = HashCoordFault(src, block_shift, value_shift, keys, cells);
-  return fault ? Fail(ZOLVIC_ERR_BAD_ARG, fault, site) : ZOLVIC_OK;
-}
-
-// A counting sort: the block and value bin of every pixel, a histogram of each block's bins,
-// their places in one array of (key, pixel) pairs, and the numbers of the occupied cells.
-int HashOrderedCoordNone(ZolvicBokehHandle& /*handle*/, MatRef src, uint32_t block_shift,
-                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells) {
+// A counting sort: one histogram pass, one pass over the places and one placement pass.
+int HashOrderedCoordNone(ZolvicBokehHandle* handle, ZolvicMat** src, uint32_t block_shift,
+                         const uint32_t* value_shift, ZolvicMat* keys, uint32_t* cell_count,
+                         ZolvicMat* cells) {
   const CallSite site(__LINE__, __func__);
-  ZOLVIC_TRY(CheckHashCoord(src, block_shift, value_shift, keys, cells, site));
-  const auto image = PlaneOf<const uint8_t>(src);
-  const ZolvicSize size = image.size();
-  const int bins = 256 >> value_shift;
-  const int columns = DivideUp(size.w, 1 << block_shift);
-  const size_t blocks = size_t{static_cast<uint32_t>(columns)} *
-                        static_cast<uint32_t>(DivideUp(size.h, 1 << block_shift));
-  const MatPtr block_index = CreateScratchMat(size, 1, ZOLVIC_MAT_U32);
-  const MatPtr block_column = CreateScratchMat(size, 1, ZOLVIC_MAT_U16);
-  const MatPtr block_row = CreateScratchMat(size, 1, ZOLVIC_MAT_U16);
-  const MatPtr bin = CreateScratchMat(size, 1, ZOLVIC_MAT_U8);
-  if (!block_index || !block_column || !block_row || !bin) {
-    return Fail(ZOLVIC_ERR_NO_MEM, "no mem", site);
+  if (!handle || !src || !value_shift || !keys || !cell_count || !cells || !*src) {
+    return FailNull(site);
   }
-  // 32-bit counters, which a block of 2^16 pixels or more would overflow in 16 bits.
-  const auto histogram = AllocateArray<uint32_t>(blocks * bins);
-  const auto places = AllocateArray<uint32_t>(blocks * bins);
-  const auto pairs = AllocateArray<uint32_t>(2 * size_t{static_cast<uint32_t>(size.w)} * size.h);
-  if (!histogram || !places || !pairs) return Fail(ZOLVIC_ERR_NO_MEM, "no mem", site);
+  const auto image = PlaneOf<const uint8_t>(**src);
+  const CellGrid grid = GridOf(image.size(), block_shift, *value_shift);
+  // Each pixel's number goes to its place in row order.
+  if (DenseWords(*cells) < int64_t{grid.size.w} * grid.size.h) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat param", site);
+  }
 
-  const auto index = PlaneOf<uint32_t>(*block_index);
-  const auto bx = PlaneOf<uint16_t>(*block_column), by = PlaneOf<uint16_t>(*block_row);
-  const auto v = PlaneOf<uint8_t>(*bin);
-  for (int y = 0; y < size.h; ++y) {
-    for (int x = 0; x < size.w; ++x) {
-      bx.row(y)[x] = static_cast<uint16_t>(x >> block_shift);
-      by.row(y)[x] = static_cast<uint16_t>(y >> block_shift);
-      index.row(y)[x] = (x >> block_shift) + (y >> block_shift) * static_cast<uint32_t>(columns);
-      v.row(y)[x] = image.row(y)[x] >> value_shift;
-      ++histogram[size_t{index.row(y)[x]} * bins + v.row(y)[x]];
-    }
+  const MatPtr temporaries[4] = {
+      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U32),  // Block index.
+      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U16),  // Block column.
+      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U16),  // Block row.
+      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U8),   // Value bin.
+  };
+  for (const MatPtr& temporary : temporaries) {
+    if (!temporary) return FailNoMem(site);
   }
-  uint32_t place = 0;
-  for (size_t cell = 0; cell < blocks * bins; ++cell) {
-    places[cell] = place;
-    place += histogram[cell];
-    cell_count += histogram[cell] != 0;
-  }
-  for (int y = 0, i = 0; y < size.h; ++y) {
-    for (int x = 0; x < size.w; ++x, ++i) {
-      const size_t cell = size_t{index.row(y)[x]} * bins + v.row(y)[x];
-      uint32_t* pair = &pairs[2 * size_t{places[cell]++}];
-      pair[0] = ((by.row(y)[x] & 255U) << 16) + ((bx.row(y)[x] & 255U) << 8) + v.row(y)[x];
-      pair[1] = static_cast<uint32_t>(i);
-    }
-  }
-  uint32_t* key_of = PlaneOf<uint32_t>(keys).data;
-  uint32_t* cell_of = PlaneOf<uint32_t>(cells).data;
-  uint32_t number = 0;
-  for (size_t cell = 0; cell < blocks * bins; ++cell) {
-    if (histogram[cell] == 0) continue;
-    const uint32_t end = places[cell], begin = end - histogram[cell];
-    key_of[number] = pairs[2 * size_t{begin}];
-    for (uint32_t k = begin; k < end; ++k) cell_of[pairs[2 * size_t{k} + 1]] = number;
-    ++number;
-  }
-  return ZOLVIC_OK;
+  // 16-bit counters, unless a block holds 2^16 pixels of one bin or more, which they would wrap,
+  // and the cells would then overrun the pair array.
+  const int64_t side = int64_t{1} << grid.block_shift;
+  const int64_t largest =
+      std::min<int64_t>(side, grid.size.w) * std::min<int64_t>(side, grid.size.h);
+  return largest <= UINT16_MAX
+             ? NumberCells<uint16_t>(grid, image, temporaries, *keys, *cell_count, *cells, site)
+             : NumberCells<uint32_t>(grid, image, temporaries, *keys, *cell_count, *cells, site);
 }
 
 }  // namespace zolvic

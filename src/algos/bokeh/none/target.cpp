@@ -147,8 +147,7 @@ int BokehTargetNoneHashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat** src,
     return FailNull(site);
   }
   return RunTargetKernel(handle, "HashOrderedCoordNone", "HashOrderedCoordNone fail", site, [&] {
-    return HashOrderedCoordNone(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
-                                *cells);
+    return HashOrderedCoordNone(handle, src, block_shift, value_shift, keys, cell_count, cells);
   });
 }
 

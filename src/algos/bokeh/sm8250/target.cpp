@@ -167,8 +167,7 @@ int BokehTargetQcomSM8250HashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat**
   }
   return RunChosenKernel(handle, "HashOrderedCoordCdsp", site, [&] {
     if (OnCpu(ImplOf(impl)) || (block_shift != 4 && block_shift != 5)) {
-      return HashOrderedCoordNone(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
-                                  *cells);
+      return HashOrderedCoordNone(handle, src, block_shift, value_shift, keys, cell_count, cells);
     }
     return HashOrderedCoordCdsp(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
                                 *cells);
