@@ -114,38 +114,50 @@ int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest t
   return ZOLVIC_OK;
 }
 
+namespace {
+
+// The start that both targets share: their pointers checked and the grid built, under the
+// caller's name; then `judge` with the operands and the grid.
+template <typename Judge>
+int JudgeOnGrid(ZolvicBokehHandle* handle, const FillJudgementOperands& o, CallSite site,
+                Judge judge) {
+  if (!handle || !o.points || !o.out) return FailNull(site);
+  const Block<int32_t[]> grid = FillGrid(o, site);
+  if (!grid) return ZOLVIC_ERR_UNKNOWN;
+  return judge(grid.get());
+}
+
+}  // namespace
+
 int FillJudgementNone(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
                       uint32_t height, int width, int radius, int x_min, int x_max, int count,
                       int32_t* out_count) {
-  const CallSite site(__LINE__, __func__);
-  if (!handle || !points || !out) return FailNull(site);
   const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
-  const Block<int32_t[]> grid = FillGrid(o, site);
-  if (!grid) return ZOLVIC_ERR_UNKNOWN;
-  if (radius >= 0) {
-    for (int i = 0; i < count; ++i) {
-      if (Passes(o, grid.get(), i)) Append(o, i);
+  return JudgeOnGrid(handle, o, CallSite(__LINE__, __func__), [&](const int32_t* grid) -> int {
+    if (radius >= 0) {
+      for (int i = 0; i < count; ++i) {
+        if (Passes(o, grid, i)) Append(o, i);
+      }
     }
-  }
-  return ZOLVIC_OK;
+    return ZOLVIC_OK;
+  });
 }
 
 int FillJudgementNeon(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
                       uint32_t height, int width, int radius, int x_min, int x_max, int count,
                       int32_t* out_count) {
   const CallSite site(__LINE__, __func__);
-  if (!handle || !points || !out) return FailNull(site);
   const FillJudgementOperands o{points, out, height, width, radius, x_min, x_max, count, out_count};
-  const Block<int32_t[]> grid = FillGrid(o, site);
-  if (!grid) return ZOLVIC_ERR_UNKNOWN;
-  const Block<uint8_t[]> flags = AllocateArray<uint8_t>(std::max(count, 0), site);
-  if (!flags) return ZOLVIC_ERR_UNKNOWN;
-  ZOLVIC_TRY(ZolvicFillJudgementLoop(o, grid.get(), flags.get(), handle->stripes(),
-                                     handle->pool.get(), handle->token));
-  for (int i = 0; i < count; ++i) {
-    if (flags[i]) Append(o, i);
-  }
-  return ZOLVIC_OK;
+  return JudgeOnGrid(handle, o, site, [&](const int32_t* grid) -> int {
+    const Block<uint8_t[]> flags = AllocateArray<uint8_t>(std::max(count, 0), site);
+    if (!flags) return ZOLVIC_ERR_UNKNOWN;
+    ZOLVIC_TRY(ZolvicFillJudgementLoop(o, grid, flags.get(), handle->stripes(), handle->pool.get(),
+                                       handle->token));
+    for (int i = 0; i < count; ++i) {
+      if (flags[i]) Append(o, i);
+    }
+    return ZOLVIC_OK;
+  });
 }
 
 }  // namespace zolvic
