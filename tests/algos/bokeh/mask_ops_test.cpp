@@ -115,9 +115,11 @@ std::vector<cv::Point> KeptByIndices(const std::vector<cv::Point>& points, cv::S
     if (points[i].inside({{}, size})) map(points[i]) = static_cast<int>(i);
   }
   std::vector<cv::Point> kept;
+  const int64_t margin = int64_t{r} + 1;  // Any radius, without overflow.
   for (const cv::Point p : points) {
-    if (r < 0 || p.x < std::max(r + 1, x_min) || p.x > std::min(size.width - r - 1, x_max) ||
-        p.y < r + 1 || p.y > size.height - r - 1)
+    if (r < 0 || p.x < std::max<int64_t>(margin, x_min) ||
+        p.x > std::min<int64_t>(size.width - margin, x_max) || p.y < margin ||
+        p.y > size.height - margin)
       continue;
     bool passes = true;
     for (int y = p.y - r; y <= p.y + r; ++y) passes &= map(y, p.x + r) - map(y, p.x - r) == 2 * r;
