@@ -1,5 +1,7 @@
+#include "algos/bokeh/arm/noise.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/noise.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -161,16 +163,86 @@ TEST_F(EdgeFiltersTest, ForwardWaveletLeavesItsCoefficientsInterleaved) {
   EXPECT_EQ(ForwardWaveletTrans53None(nullptr), ZOLVIC_ERR_NULL_PTR);
 }
 
+// A far donor takes the blends, a near one the shifts and the plain copies; a threshold beyond
+// any coefficient's difference copies every detail.
 TEST_F(EdgeFiltersTest, NoiseTransferFollowsTheWaveletAndLeavesEqualImagesAlone) {
+  const ZolvicBokehNoiseParam params[] = {{90, 3, 100}, {0, 3, 0}, {90, 8, 100},
+                                          {90, 0, 100}, {6, 5, 6}, {20000, 3, 30000}};
   for (const cv::Size size : {cv::Size(2, 3), {42, 18}}) {
-    const Plane first = RandomMat(size, CV_8U), second = RandomMat(size, CV_8U, 2);
-    const ZolvicBokehNoiseParam param = {90, 3, 100};
-    const auto transfer = [&](ZolvicMat* donor, ZolvicMat* target, int impl) {
-      first.copyTo(AsCv(*target));
-      return ZolvicBokehNoise(StartBokehFor(impl).get(), target, donor, &param);
+    const Plane first = RandomMat(size, CV_8U);
+    const Plane near_donor = first + Plane(RandomMat(size, CV_8U, 0, 9, 3));
+    for (const Plane& second : {Plane(RandomMat(size, CV_8U, 2)), near_donor}) {
+      for (const ZolvicBokehNoiseParam& param : params) {
+        SCOPED_TRACE(testing::Message()
+                     << size << " threshold " << param.threshold << " portion " << param.portion);
+        const auto transfer = [&](ZolvicMat* donor, ZolvicMat* target, int impl) {
+          first.copyTo(AsCv(*target));
+          return ZolvicBokehNoise(StartBokehFor(impl).get(), target, donor, &param);
+        };
+        ExpectBackEnds(kCpuImpls, second,
+                       TransferNoise(first, second, param.threshold, param.portion), transfer);
+        ExpectBackEnds(kCpuImpls, first, first, transfer);
+      }
+    }
+  }
+}
+
+// Each back end refuses in the order nulls, sizes, threshold, portion, element type and a luma
+// plane that the transform cannot pair, before it writes. A 16-bit image would be clipped into
+// the coefficients' 16 bits; a plane of odd height or without rows would be read past its end.
+TEST_F(EdgeFiltersTest, NoiseTransferRefusesBeforeWriting) {
+  using Proc = int (*)(ZolvicBokehHandle*, ZolvicMat*, ZolvicMat*, const ZolvicBokehNoiseParam*);
+  const struct {
+    Proc proc;
+    const char *name, *inverse;
+    int impl;
+  } back_ends[] = {
+      {BokehNoiseProcNone, "BokehNoiseProcNone", "InverseWaveletTrans53None", ZOLVIC_IMPL_NONE},
+      {BokehNoiseProcNeon, "BokehNoiseProcNeon", "InverseWaveletTrans53Neon", ZOLVIC_IMPL_NEON}};
+  for (const auto& b : back_ends) {
+    SCOPED_TRACE(b.name);
+    // No pool, whose workers report as they pin themselves.
+    const BokehPtr bokeh = StartBokehFor(b.impl, 0);
+    TestMat first(RandomMat({8, 6}, CV_8U)), second(RandomMat({8, 6}, CV_8U, 2)),
+        narrow(RandomMat({6, 6}, CV_8U)), wide(RandomMat({8, 6}, CV_16U, 0, 60000)),
+        odd_width(RandomMat({7, 6}, CV_8U)), odd_height(RandomMat({8, 5}, CV_8U)),
+        one_row(RandomMat({8, 1}, CV_8U));
+    const ZolvicBokehNoiseParam good = {4, 3, 9}, over = {10, 3, 9}, negative = {-1, 3, 9},
+                                both = {10, 9, 9}, portion = {4, 9, 9};
+    const auto run = [&](ZolvicBokehHandle* handle, TestMat* a, TestMat* c,
+                         const ZolvicBokehNoiseParam* param) {
+      return [=] { return b.proc(handle, a ? a->get() : nullptr, c ? c->get() : nullptr, param); };
     };
-    ExpectBackEnds(kCpuImpls, second, TransferNoise(first, second, 90, 3), transfer);
-    ExpectBackEnds(kCpuImpls, first, first, transfer);
+    const char* const size = "width of inverse wavelet not even";
+    const ReportCase cases[] = {
+        {"null handle", run(nullptr, &first, &second, &good), -4, b.name, "null ptr"},
+        {"null first", run(bokeh.get(), nullptr, &second, &good), -4, b.name, "null ptr"},
+        {"null second", run(bokeh.get(), &first, nullptr, &good), -4, b.name, "null ptr"},
+        {"null param", run(bokeh.get(), &first, &second, nullptr), -4, b.name, "null ptr"},
+        {"sizes", run(bokeh.get(), &first, &narrow, &over), -5, b.name, "noise size mismatch"},
+        {"over", run(bokeh.get(), &first, &second, &over), -5, b.name, "noise threshold invalid"},
+        {"negative", run(bokeh.get(), &first, &second, &negative), -5, b.name,
+         "noise threshold invalid"},
+        {"threshold first", run(bokeh.get(), &first, &second, &both), -5, b.name,
+         "noise threshold invalid"},
+        {"portion", run(bokeh.get(), &first, &second, &portion), -5, b.name,
+         "noise portion invalid"},
+        {"portion first", run(bokeh.get(), &wide, &wide, &portion), -5, b.name,
+         "noise portion invalid"},
+        {"16 bits", run(bokeh.get(), &wide, &wide, &good), -5, b.name, "type isn't U8"},
+        {"odd width", run(bokeh.get(), &odd_width, &odd_width, &good), -5, b.inverse, size},
+        {"odd height", run(bokeh.get(), &odd_height, &odd_height, &good), -5, b.inverse, size},
+        {"no luma", run(bokeh.get(), &one_row, &one_row, &good), -5, b.inverse, size},
+    };
+    const std::vector<std::pair<TestMat*, cv::Mat>> written = {
+        {&first, first.cv().clone()},
+        {&wide, wide.cv().clone()},
+        {&odd_width, odd_width.cv().clone()},
+        {&odd_height, odd_height.cv().clone()},
+        {&one_row, one_row.cv().clone()}};
+    ExpectReports(cases, [&](const ReportCase& c) {
+      for (const auto& [mat, before] : written) EXPECT_TRUE(MatsNear(mat->cv(), before)) << c.what;
+    });
   }
 }
 

@@ -72,14 +72,18 @@ int ForwardWaveletTrans53Neon(ZolvicMat* mat) {
   return ForwardWaveletTrans53(kNeonLoops, mat, CallSite(__LINE__, __func__));
 }
 
+constexpr CallSite kInverseSite(__LINE__, "InverseWaveletTrans53Neon");
+
 int InverseWaveletTrans53Neon(ZolvicMat* mat) {
-  return InverseWaveletTrans53(kNeonLoops, mat, CallSite(__LINE__, __func__));
+  return InverseWaveletTrans53(kNeonLoops, mat, kInverseSite);
 }
 }  // namespace
 
-int BokehNoiseProcNeon(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
-                       const ZolvicBokehNoiseParam& param) {
-  return BokehNoiseProc(kNeonLoops, first, second, param, CallSite(__LINE__, __func__));
+// Returns 0 once the image is rebuilt, whatever the forward transforms returned.
+int BokehNoiseProcNeon(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                       const ZolvicBokehNoiseParam* param) {
+  return BokehNoiseProc(kNeonLoops, handle, first, second, param,
+                        {CallSite(__LINE__, __func__), kInverseSite, false});
 }
 
 }  // namespace zolvic

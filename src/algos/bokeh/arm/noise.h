@@ -4,7 +4,7 @@
 
 namespace zolvic {
 
-int BokehNoiseProcNeon(ZolvicBokehHandle& handle, MatRef first, MatRef second,
-                       const ZolvicBokehNoiseParam& param);
+int BokehNoiseProcNeon(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                       const ZolvicBokehNoiseParam* param);
 
 }  // namespace zolvic

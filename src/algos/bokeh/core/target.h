@@ -322,7 +322,7 @@ int WrappedBokehNoise(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* se
                       const ZolvicBokehNoiseParam* param, KernelTexts texts, CallSite site) {
   if (!handle || !first || !second || !param) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, *first, *second, *param); });
+                         [&] { return kKernel(handle, first, second, param); });
 }
 
 template <auto kKernel>

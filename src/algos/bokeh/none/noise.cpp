@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "algos/bokeh/core/plane_checks.h"
 #include "basic/mat/convert.h"
+#include "basic/mat/core/operands.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -73,6 +73,9 @@ constexpr NoiseRowLoops kPortableLoops = {
     InverseWaveletTrans53None,
 };
 
+// The inverse transform's, which owns the refusal of a plane it cannot pair.
+constexpr CallSite kInverseSite(__LINE__, "InverseWaveletTrans53None");
+
 }  // namespace
 
 int ForwardWaveletTrans53(const NoiseRowLoops& loops, ZolvicMat* mat, CallSite site) {
@@ -124,40 +127,44 @@ void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int p
   }
 }
 
-int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
-                   const ZolvicBokehNoiseParam& param, CallSite site) {
-  ZOLVIC_TRY(Require(first.size() == second.size(), "noise size mismatch", site));
-  ZOLVIC_TRY(Require(param.threshold >= 0 && param.threshold <= param.max_threshold,
+int BokehNoiseProc(const NoiseRowLoops& loops, ZolvicBokehHandle* handle, ZolvicMat* first,
+                   ZolvicMat* second, const ZolvicBokehNoiseParam* param, NoiseProcSites sites) {
+  const CallSite site = sites.proc;
+  if (!handle || !first || !second || !param) return FailNull(site);
+  ZOLVIC_TRY(Require(first->size() == second->size(), "noise size mismatch", site));
+  ZOLVIC_TRY(Require(param->threshold >= 0 && param->threshold <= param->max_threshold,
                      "noise threshold invalid", site));
-  ZOLVIC_TRY(Require(param.portion <= 8, "noise portion invalid", site));
-  ZOLVIC_TRY(CheckPlanes({{first, ZOLVIC_MAT_U8}, {second, ZOLVIC_MAT_U8}}, "type isn't U8", site));
-  const ZolvicSize luma = {first.width(), static_cast<int>(int64_t{2} * first.height() / 3)};
+  ZOLVIC_TRY(Require(param->portion < 9, "noise portion invalid", site));
+  // Wider samples would be clipped to 16 bits, and their coefficients overflow the lanes.
+  ZOLVIC_TRY(Require(first->type() == ZOLVIC_MAT_U8 && second->type() == ZOLVIC_MAT_U8,
+                     "type isn't U8", site));
+  const ZolvicSize luma = {first->width(), static_cast<int>(int64_t{2} * first->height() / 3)};
+  // The transform pairs rows and columns: a plane of odd height, or of none, is read past its end.
   ZOLVIC_TRY(Require(luma.w > 0 && luma.h > 0 && luma.w % 2 == 0 && luma.h % 2 == 0,
-                     "width of inverse wavelet not even", site));
+                     "width of inverse wavelet not even", sites.odd_size));
 
   const MatPtr own_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
   const MatPtr donor_mat = CreateScratchMat(luma, 1, ZOLVIC_MAT_S16);
   if (!own_mat || !donor_mat) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
   // The luma rows of both images, sharing their data.
-  const MatPtr own_luma(ZolvicCropMat(&first, 0, {0, 0}, luma));
-  const MatPtr donor_luma(ZolvicCropMat(&second, 0, {0, 0}, luma));
+  const MatPtr own_luma(ZolvicCropMat(first, 0, {0, 0}, luma));
+  const MatPtr donor_luma(ZolvicCropMat(second, 0, {0, 0}, luma));
   if (!own_luma || !donor_luma) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCropMat failed", site);
   if (ZolvicConvertTo(own_luma.get(), own_mat.get(), 1, 0) != ZOLVIC_OK ||
       ZolvicConvertTo(donor_luma.get(), donor_mat.get(), 1, 0) != ZOLVIC_OK) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicConvertTo failed", site);
   }
   const int transformed = loops.forward(own_mat.get()) | loops.forward(donor_mat.get());
-  if (transformed != ZOLVIC_OK) return transformed;
   const auto own = PlaneOf<int16_t>(*own_mat), donor = PlaneOf<int16_t>(*donor_mat);
   for (int y = 0; y < luma.h; y += 2) {
     loops.combine({own.row(y), own.row(y + 1)}, {donor.row(y), donor.row(y + 1)}, luma.w / 2,
-                  std::min(param.threshold, kMaxThreshold), static_cast<int>(param.portion));
+                  std::min(param->threshold, kMaxThreshold), static_cast<int>(param->portion));
   }
-  ZOLVIC_TRY(loops.inverse(own_mat.get()));
+  loops.inverse(own_mat.get());
   if (ZolvicConvertTo(own_mat.get(), own_luma.get(), 1, 0) != ZOLVIC_OK) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicConvertTo failed", site);
   }
-  return transformed;
+  return sites.returns_forward ? transformed : ZOLVIC_OK;
 }
 
 int ForwardWaveletTrans53None(ZolvicMat* mat) {
@@ -165,12 +172,13 @@ int ForwardWaveletTrans53None(ZolvicMat* mat) {
 }
 
 int InverseWaveletTrans53None(ZolvicMat* mat) {
-  return InverseWaveletTrans53(kPortableLoops, mat, CallSite(__LINE__, __func__));
+  return InverseWaveletTrans53(kPortableLoops, mat, kInverseSite);
 }
 
-int BokehNoiseProcNone(ZolvicBokehHandle& /*handle*/, MatRef first, MatRef second,
-                       const ZolvicBokehNoiseParam& param) {
-  return BokehNoiseProc(kPortableLoops, first, second, param, CallSite(__LINE__, __func__));
+int BokehNoiseProcNone(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                       const ZolvicBokehNoiseParam* param) {
+  return BokehNoiseProc(kPortableLoops, handle, first, second, param,
+                        {CallSite(__LINE__, __func__), kInverseSite, true});
 }
 
 }  // namespace zolvic

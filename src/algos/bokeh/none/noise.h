@@ -47,10 +47,18 @@ int InverseWaveletTrans53None(ZolvicMat* mat);
 // One block of `combine`.
 void CombineDetail(DetailRows own, DetailRows donor, int i, int threshold, int portion);
 
-int BokehNoiseProc(const NoiseRowLoops& loops, MatRef first, MatRef second,
-                   const ZolvicBokehNoiseParam& param, CallSite site);
+// How a back end's operation ends: the sites of its own reports and of the refusal of a luma plane
+// of odd size, and whether it returns its forward transforms' statuses (or 0).
+struct NoiseProcSites {
+  CallSite proc, odd_size;
+  bool returns_forward;
+};
 
-int BokehNoiseProcNone(ZolvicBokehHandle& handle, MatRef first, MatRef second,
-                       const ZolvicBokehNoiseParam& param);
+int BokehNoiseProc(const NoiseRowLoops& loops, ZolvicBokehHandle* handle, ZolvicMat* first,
+                   ZolvicMat* second, const ZolvicBokehNoiseParam* param, NoiseProcSites sites);
+
+// Rewrites the luma rows of `first` in place; -5 for a luma plane of odd width or height.
+int BokehNoiseProcNone(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
+                       const ZolvicBokehNoiseParam* param);
 
 }  // namespace zolvic
