@@ -163,6 +163,23 @@ TEST_F(EdgeFiltersTest, ForwardWaveletLeavesItsCoefficientsInterleaved) {
   EXPECT_EQ(ForwardWaveletTrans53None(nullptr), ZOLVIC_ERR_NULL_PTR);
 }
 
+// A line of one sample has nothing to pair: called on such a plane directly, the transforms lift
+// only the other direction and read nothing outside the plane.
+TEST_F(EdgeFiltersTest, WaveletsLeaveLinesOfOneSampleAlone) {
+  using Transform = int (*)(ZolvicMat*);
+  const Transform transforms[] = {ForwardWaveletTrans53None, InverseWaveletTrans53None};
+  for (const cv::Size size : {cv::Size(1, 1), cv::Size(1, 4), cv::Size(4, 1)}) {
+    for (const Transform transform : transforms) {
+      const cv::Mat samples = RandomMat(size, CV_16S, 0, 256);
+      TestMat mat(samples);
+      ASSERT_EQ(transform(mat.get()), ZOLVIC_OK) << size;
+      if (size.area() == 1) {
+        EXPECT_TRUE(MatsNear(mat.cv(), samples)) << size;
+      }
+    }
+  }
+}
+
 // A far donor takes the blends, a near one the shifts and the plain copies; a threshold beyond
 // any coefficient's difference copies every detail.
 TEST_F(EdgeFiltersTest, NoiseTransferFollowsTheWaveletAndLeavesEqualImagesAlone) {

@@ -20,7 +20,9 @@ struct Samples {
 
 struct Lifter {
   // Each odd sample by the mean of the even ones beside it; the last has only one.
+  // A line of fewer than two samples has no pair to lift, and is left as it is.
   void Predict(const Samples& s, int sign, int floor) const {
+    if (s.count < 1) return;
     const LiftingStep step = {sign, 0, 1, floor};
     for (ptrdiff_t i = 0; i + 1 < s.count; ++i) {
       loops.lift(step, s.even + i * s.step, s.even + (i + 1) * s.step, s.length,
@@ -32,6 +34,7 @@ struct Lifter {
 
   // Each even sample by a quarter of the odd ones beside it; the first has only one.
   void Update(const Samples& s, int sign, int floor) const {
+    if (s.count < 1) return;
     for (ptrdiff_t i = 1; i < s.count; ++i) {
       loops.lift({sign, 2, 2, floor}, s.odd + (i - 1) * s.step, s.odd + i * s.step, s.length,
                  s.even + i * s.step);
@@ -41,12 +44,14 @@ struct Lifter {
 
   // The same steps along a row of `width` samples, interleaved as they are.
   void PredictRow(int16_t* row, int width, int sign, int floor) const {
+    if (width < 2) return;
     const LiftingStep step = {sign, 0, 1, floor};
     loops.lift_alternate(step, width / 2 - 1, row + 1);
     row[width - 1] = step.Apply(row[width - 1], row[width - 2], row[width - 2]);
   }
 
   void UpdateRow(int16_t* row, int width, int sign, int floor) const {
+    if (width < 2) return;
     loops.lift_alternate({sign, 2, 2, floor}, width / 2 - 1, row + 2);
     row[0] = LiftingStep{sign, 0, 3, floor}.Apply(row[0], row[1], row[1]);
   }
