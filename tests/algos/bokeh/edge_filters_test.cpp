@@ -214,7 +214,7 @@ TEST_F(EdgeFiltersTest, NoiseTransferRefusesBeforeWriting) {
     const char *name, *inverse;
     int impl;
   } back_ends[] = {
-      {BokehNoiseProcNone, "BokehNoiseProcNone", "InverseWaveletTrans53None", ZOLVIC_IMPL_NONE},
+      {BokehNoiseProcNone, "BokehNoiseProcNone", "BokehNoiseProcNone", ZOLVIC_IMPL_NONE},
       {BokehNoiseProcNeon, "BokehNoiseProcNeon", "InverseWaveletTrans53Neon", ZOLVIC_IMPL_NEON}};
   for (const auto& b : back_ends) {
     SCOPED_TRACE(b.name);

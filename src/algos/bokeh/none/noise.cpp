@@ -78,7 +78,7 @@ constexpr NoiseRowLoops kPortableLoops = {
     InverseWaveletTrans53None,
 };
 
-// The inverse transform's, which owns the refusal of a plane it cannot pair.
+// The inverse transform's own name, for its reports.
 constexpr CallSite kInverseSite(__LINE__, "InverseWaveletTrans53None");
 
 }  // namespace
@@ -180,10 +180,11 @@ int InverseWaveletTrans53None(ZolvicMat* mat) {
   return InverseWaveletTrans53(kPortableLoops, mat, kInverseSite);
 }
 
+// Only the NEON inverse carries a report of a plane it cannot pair; here the operation reports it.
 int BokehNoiseProcNone(ZolvicBokehHandle* handle, ZolvicMat* first, ZolvicMat* second,
                        const ZolvicBokehNoiseParam* param) {
-  return BokehNoiseProc(kPortableLoops, handle, first, second, param,
-                        {CallSite(__LINE__, __func__), kInverseSite, true});
+  const CallSite site(__LINE__, __func__);
+  return BokehNoiseProc(kPortableLoops, handle, first, second, param, {site, site, true});
 }
 
 }  // namespace zolvic
