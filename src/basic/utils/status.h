@@ -54,6 +54,12 @@ inline std::nullptr_t PassOnWithNull(int code, const char* info, CallSite site =
 }
 
 inline int FailNull(CallSite site = {}) { return Fail(ZOLVIC_ERR_NULL_PTR, "null ptr", site); }
+
+// Whether any of the arguments is null.
+template <typename... Pointers>
+constexpr bool AnyNull(const Pointers*... pointers) {
+  return ((pointers == nullptr) || ...);
+}
 inline int FailNoMem(CallSite site = {}) { return Fail(ZOLVIC_ERR_NO_MEM, "no mem", site); }
 
 // For the services that report a null argument as such, but return the general failure.

@@ -26,6 +26,14 @@ inline BokehPtr StartBokehFor(int impl, uint32_t threads = 4) {
   return StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, threads);
 }
 
+// A row of a table of the targets' wrappers: the target, the wrapper's name and the text that it
+// reports or records.
+struct WrapperCase {
+  uint32_t target;
+  const char* wrapper;
+  const char* text;
+};
+
 // A block matcher's work buffer for images of `height` rows, in as many stripes as a handle of
 // `stripes` threads cuts them into. It holds no zeros, and is valid until the next call.
 inline void* BMWorkBuffer(const ZolvicStereoBMParam& param, int height, int stripes = 4) {

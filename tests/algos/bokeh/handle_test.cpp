@@ -124,15 +124,11 @@ TEST_F(BokehHandleTest, ProfilingDropsItsRecordsOnlyWhenSwitchedFromOneToZero) {
 // SM8250 wrappers do so whatever their back end returns.
 TEST_F(BokehHandleTest, WrappersRecordTheirKernelsWhileProfilingIsOn) {
   ZolvicScatterTable table;
-  const struct {
-    uint32_t target;
-    const char* wrapper;
-    const char* label;
-  } cases[] = {
+  const WrapperCase cases[] = {
       {ZOLVIC_BOKEH_TARGET_NONE, "BokehTargetNoneGenScatterTable", "GenScatterTableNone"},
       {ZOLVIC_BOKEH_TARGET_ARM, "BokehTargetArmGenScatterTable", "GenScatterTableNone"},
   };
-  for (const auto& c : cases) {
+  for (const WrapperCase& c : cases) {
     const BokehPtr bokeh = StartBokeh(c.target, 0);
     EXPECT_EQ(ZolvicBokehGenScatterTable(bokeh.get(), &table), ZOLVIC_OK);
     EXPECT_TRUE(bokeh->prof.functions.empty());
@@ -142,7 +138,7 @@ TEST_F(BokehHandleTest, WrappersRecordTheirKernelsWhileProfilingIsOn) {
     EXPECT_EQ(bokeh->prof.functions[0].name, c.wrapper);
     ASSERT_EQ(bokeh->prof.functions[0].threads.size(), 1U);
     ASSERT_EQ(bokeh->prof.functions[0].threads[0].entries.size(), 1U);
-    EXPECT_EQ(bokeh->prof.functions[0].threads[0].entries[0].step, c.label);
+    EXPECT_EQ(bokeh->prof.functions[0].threads[0].entries[0].step, c.text);
     EXPECT_EQ(ZolvicBokehSetProfiling(bokeh.get(), 0), ZOLVIC_OK);
     EXPECT_TRUE(bokeh->prof.functions.empty());
   }

@@ -194,16 +194,13 @@ TEST_F(MaskOpsTest, FillJudgementKeepsRowsOfConsecutiveIndices) {
 TEST_F(MaskOpsTest, FillJudgementJudgesOnAGridOfItsOwnOrNotAtAll) {
   std::vector<cv::Point> raster, kept(30);
   cv::findNonZero(cv::Mat1b(5, 6, 255), raster);
-  const struct {
-    int impl;
-    const char* wrapper;
-    const char* failure;
-  } cases[] = {
-      {ZOLVIC_IMPL_NONE, "BokehTargetNoneFillJudgement", "FillJudgementNone fail"},
-      {ZOLVIC_IMPL_NEON, "BokehTargetArmFillJudgement", ""},
+  const WrapperCase cases[] = {
+      {ZOLVIC_BOKEH_TARGET_NONE, "BokehTargetNoneFillJudgement", "FillJudgementNone fail"},
+      {ZOLVIC_BOKEH_TARGET_ARM, "BokehTargetArmFillJudgement", ""},
   };
-  for (const auto& c : cases) {
-    const BokehPtr bokeh = StartBokehFor(c.impl, 1);
+  for (const WrapperCase& c : cases) {
+    const bool portable = c.target == ZOLVIC_BOKEH_TARGET_NONE;
+    const BokehPtr bokeh = StartBokeh(c.target, 1);
     int count = 0;
     const auto judge = [&] {
       return ZolvicFillJudgement(bokeh.get(), &raster[0].x, &kept[0].x, 5, 6, 1, 0, 6, 30, &count,
@@ -213,12 +210,12 @@ TEST_F(MaskOpsTest, FillJudgementJudgesOnAGridOfItsOwnOrNotAtAll) {
     // takes its band records.
     const std::vector<uint64_t> grid_and_flags = {5 * 6 * sizeof(int32_t), 30};
     const std::vector<uint64_t> sizes = SizesAskedFor(judge);
-    const size_t own = c.impl == ZOLVIC_IMPL_NONE ? 1 : 2;
-    ASSERT_GE(sizes.size(), own) << c.impl;
+    const size_t own = portable ? 1 : 2;
+    ASSERT_GE(sizes.size(), own) << c.wrapper;
     EXPECT_EQ(std::vector(sizes.begin(), sizes.begin() + own),
               std::vector(grid_and_flags.begin(), grid_and_flags.begin() + own))
-        << c.impl;
-    if (c.impl == ZOLVIC_IMPL_NONE) {
+        << c.wrapper;
+    if (portable) {
       EXPECT_EQ(sizes.size(), 1u);
     }
     EXPECT_EQ(count, 6);
@@ -226,13 +223,13 @@ TEST_F(MaskOpsTest, FillJudgementJudgesOnAGridOfItsOwnOrNotAtAll) {
     for (int refused = 1; refused <= static_cast<int>(own); ++refused) {
       count = 0;
       const Reports reports;
-      EXPECT_EQ(WhileCounting(judge, refused), ZOLVIC_ERR_UNKNOWN) << c.impl;
+      EXPECT_EQ(WhileCounting(judge, refused), ZOLVIC_ERR_UNKNOWN) << c.wrapper;
       EXPECT_EQ(count, 0);
       const std::vector<Report> all = reports.All();
       ASSERT_FALSE(all.empty());
       const Report& last = all.back();
       EXPECT_EQ(std::tie(last.code, last.func, last.info),
-                std::tuple(ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure))
+                std::tuple(ZOLVIC_ERR_UNKNOWN, c.wrapper, c.text))
           << reports.Describe();
     }
   }

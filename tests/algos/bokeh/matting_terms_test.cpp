@@ -62,7 +62,7 @@ TEST_F(MattingTermsTest, PairCostTakesTheForegroundDistanceFromItsCaller) {
   const matting::ColorImage view(*colors.get());
   const ZolvicSize dims = {9, 7};
   const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
-  for (const auto cost : {matting::GpNone, matting::Gp}) {
+  for (const auto cost : {matting::GpNone, matting::NeonCostTerms::Gp}) {
     const float unit = cost(p, f, b, &view, &dims, 1, 0.25F);
     ASSERT_GT(unit, 0);
     for (const float dpf : {0.0F, 0.5F, 2.0F, 64.0F}) {
@@ -91,22 +91,22 @@ TEST_F(MattingTermsTest, TermsWithoutTheImageOrItsSizeReportAndGiveTheirOwnValue
     float result;
   } cases[] = {
       {"EPNone", [&] { return EPNone(3, 4, 0, 0, none); }, FLT_MAX},
-      {"EP", [&] { return EP(3, 4, 0, 0, none); }, FLT_MAX},
+      {"EP", [&] { return NeonCostTerms::EP(3, 4, 0, 0, none); }, FLT_MAX},
       {"PfPNone", [&] { return PfPNone(p, foreground, background, none); }, 0},
       {"PfP", [&] { return PfP(p, foreground, background, none); }, 0},
       {"MpNone", [&] { return MpNone(3, 4, cf, cb, none); }, FLT_MAX},
-      {"Mp", [&] { return Mp(3, 4, cf, cb, none); }, FLT_MAX},
+      {"Mp", [&] { return NeonCostTerms::Mp(3, 4, cf, cb, none); }, FLT_MAX},
       {"NpNone", [&] { return NpNone(3, 4, cf, cb, none, &dims); }, FLT_MAX},
       {"NpNone", [&] { return NpNone(3, 4, cf, cb, &view, nullptr); }, FLT_MAX},
-      {"Np", [&] { return Np(3, 4, cf, cb, &view, nullptr); }, FLT_MAX},
+      {"Np", [&] { return NeonCostTerms::Np(3, 4, cf, cb, &view, nullptr); }, FLT_MAX},
       {"ApNone", [&] { return ApNone(3, 4, cf, cb, none, 0.5F); }, FLT_MAX},
-      {"Ap", [&] { return Ap(3, 4, cf, cb, none, 0.5F); }, FLT_MAX},
+      {"Ap", [&] { return NeonCostTerms::Ap(3, 4, cf, cb, none, 0.5F); }, FLT_MAX},
       {"GpNone", [&] { return GpNone(p, f, b, none, &dims, 1, 0.5F); }, FLT_MAX},
       {"GpNone", [&] { return GpNone(p, f, b, &view, nullptr, 1, 0.5F); }, FLT_MAX},
-      {"Gp", [&] { return Gp(p, f, b, &view, nullptr, 1, 0.5F); }, FLT_MAX},
+      {"Gp", [&] { return NeonCostTerms::Gp(p, f, b, &view, nullptr, 1, 0.5F); }, FLT_MAX},
       {"Sigma2None", [&] { return Sigma2None(f, none, &dims); }, FLT_MAX},
       {"Sigma2None", [&] { return Sigma2None(f, &view, nullptr); }, FLT_MAX},
-      {"Sigma2", [&] { return Sigma2(f, none, &dims); }, FLT_MAX},
+      {"Sigma2", [&] { return NeonCostTerms::Sigma2(f, none, &dims); }, FLT_MAX},
   };
   for (const auto& c : cases) {
     const Reports reports;
@@ -125,9 +125,9 @@ TEST_F(MattingTermsTest, TermsReadTheirPixelByRowAndColumn) {
   const matting::Color own = view[ZolvicPoint{col, row}], other = {255, 255, 255};
   ASSERT_FALSE(own == other);
   EXPECT_EQ(matting::MpNone(row, col, own, other, &view), 0);
-  EXPECT_EQ(matting::Mp(row, col, own, other, &view), 0);
+  EXPECT_EQ(matting::NeonCostTerms::Mp(row, col, own, other, &view), 0);
   EXPECT_FLOAT_EQ(matting::ApNone(row, col, own, other, &view, 0.25F), 0.75F);
-  EXPECT_FLOAT_EQ(matting::Ap(row, col, own, other, &view, 0.25F), 0.75F);
+  EXPECT_FLOAT_EQ(matting::NeonCostTerms::Ap(row, col, own, other, &view, 0.25F), 0.75F);
 }
 
 }  // namespace

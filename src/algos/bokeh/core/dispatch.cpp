@@ -137,33 +137,23 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
                               void* composite_up, const void* blend_mask, void* dst, uint32_t ksize,
                               const uint32_t* impl, float sigma) {
   const CallSite site(__LINE__, __func__);
-  const void* const given[] = {mask,
-                               image,
-                               background_weight,
-                               background,
-                               blurred_weight,
-                               blurred_background,
-                               full_image,
-                               composite,
-                               composite_up,
-                               blend_mask,
-                               dst};
-  for (const void* argument : given) {
-    if (!argument) return FailNull(site);
+  if (AnyNull(mask, image, background_weight, background, blurred_weight, blurred_background,
+              full_image, composite, composite_up, blend_mask, dst)) {
+    return FailNull(site);
   }
   ZOLVIC_TRY(Admit(handle, &Target::PreviewBlurWithMask, site));
   ZolvicMat m[11];
-  ZOLVIC_TRY(ViewOperands({{given[0], m[0]},
-                           {given[1], m[1]},
-                           {given[2], m[2]},
-                           {given[3], m[3]},
-                           {given[4], m[4]},
-                           {given[5], m[5]},
-                           {given[6], m[6]},
-                           {given[7], m[7]},
-                           {given[8], m[8]},
-                           {given[9], m[9]},
-                           {given[10], m[10]}},
+  ZOLVIC_TRY(ViewOperands({{mask, m[0]},
+                           {image, m[1]},
+                           {background_weight, m[2]},
+                           {background, m[3]},
+                           {blurred_weight, m[4]},
+                           {blurred_background, m[5]},
+                           {full_image, m[6]},
+                           {composite, m[7]},
+                           {composite_up, m[8]},
+                           {blend_mask, m[9]},
+                           {dst, m[10]}},
                           site));
   return CallSlot(handle, &Target::PreviewBlurWithMask, site, &m[0], &m[1], &m[2], &m[3], &m[4],
                   &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], ksize, impl, sigma);

@@ -23,21 +23,14 @@ int PreviewBlurWithMaskNone(ZolvicBokehHandle* /*handle*/, ZolvicMat* mask, Zolv
                             ZolvicMat* full_image, ZolvicMat* composite, ZolvicMat* composite_up,
                             ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize, float sigma) {
   const CallSite site(__LINE__, __func__);
-  const std::initializer_list<const ZolvicMat*> images = {mask,
-                                                          image,
-                                                          background_weight,
-                                                          background,
-                                                          blurred_weight,
-                                                          blurred_background,
-                                                          full_image,
-                                                          composite,
-                                                          composite_up,
-                                                          blend_mask,
-                                                          dst};
-  for (const ZolvicMat* mat : images) {
-    if (!mat) return FailNull(site);
+  if (AnyNull(mask, image, background_weight, background, blurred_weight, blurred_background,
+              full_image, composite, composite_up, blend_mask, dst)) {
+    return FailNull(site);
   }
-  ZOLVIC_TRY(CheckImageKind(images, site));
+  ZOLVIC_TRY(
+      CheckImageKind({mask, image, background_weight, background, blurred_weight,
+                      blurred_background, full_image, composite, composite_up, blend_mask, dst},
+                     site));
 
   ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(mask, image, background_weight, background),
                   "ZolvicVideoBokehMaskBinarImpl failed", site));

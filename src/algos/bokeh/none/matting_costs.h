@@ -159,48 +159,49 @@ inline float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSiz
 
 }  // namespace terms
 
-// The portable target's terms.
-inline float MpNone(int row, int col, Color f, Color b, const ColorImage* image) {
-  return terms::Mp(row, col, f, b, image, CallSite(__LINE__, __func__));
-}
-inline float NpNone(int row, int col, Color f, Color b, const ColorImage* image,
-                    const ZolvicSize* dims) {
-  return terms::Np(row, col, f, b, image, dims, CallSite(__LINE__, __func__));
-}
-inline float EPNone(int row1, int col1, int row2, int col2, const ColorImage* image) {
-  return terms::EP(row1, col1, row2, col2, image, CallSite(__LINE__, __func__));
-}
-inline float ApNone(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
-  return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, __func__));
-}
-inline float GpNone(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
-                    const ZolvicSize* dims, float dpf, float pfp) {
-  return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, __func__));
-}
-inline float Sigma2None(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
-  return terms::Sigma2(sample, image, dims, CallSite(__LINE__, __func__));
-}
+// The names that one target's copies of the terms report under.
+struct TermNames {
+  const char *ep, *mp, *np, *ap, *gp, *sigma2;
+};
 
-// The NEON target's copies: the same arithmetic, reporting under their own names.
-inline float Mp(int row, int col, Color f, Color b, const ColorImage* image) {
-  return terms::Mp(row, col, f, b, image, CallSite(__LINE__, __func__));
-}
-inline float Np(int row, int col, Color f, Color b, const ColorImage* image,
-                const ZolvicSize* dims) {
-  return terms::Np(row, col, f, b, image, dims, CallSite(__LINE__, __func__));
-}
-inline float EP(int row1, int col1, int row2, int col2, const ColorImage* image) {
-  return terms::EP(row1, col1, row2, col2, image, CallSite(__LINE__, __func__));
-}
-inline float Ap(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
-  return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, __func__));
-}
-inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
-                const ZolvicSize* dims, float dpf, float pfp) {
-  return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, __func__));
-}
-inline float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
-  return terms::Sigma2(sample, image, dims, CallSite(__LINE__, __func__));
-}
+// One target's copies: the shared arithmetic, each reporting under the target's name for it.
+template <const TermNames& kNames>
+struct TargetTerms {
+  static float EP(int row1, int col1, int row2, int col2, const ColorImage* image) {
+    return terms::EP(row1, col1, row2, col2, image, CallSite(__LINE__, kNames.ep));
+  }
+  static float Mp(int row, int col, Color f, Color b, const ColorImage* image) {
+    return terms::Mp(row, col, f, b, image, CallSite(__LINE__, kNames.mp));
+  }
+  static float Np(int row, int col, Color f, Color b, const ColorImage* image,
+                  const ZolvicSize* dims) {
+    return terms::Np(row, col, f, b, image, dims, CallSite(__LINE__, kNames.np));
+  }
+  static float Ap(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
+    return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, kNames.ap));
+  }
+  static float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+                  const ZolvicSize* dims, float dpf, float pfp) {
+    return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, kNames.gp));
+  }
+  static float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
+    return terms::Sigma2(sample, image, dims, CallSite(__LINE__, kNames.sigma2));
+  }
+};
+
+inline constexpr TermNames kPortableTermNames = {"EPNone", "MpNone", "NpNone",
+                                                 "ApNone", "GpNone", "Sigma2None"};
+inline constexpr TermNames kNeonTermNames = {"EP", "Mp", "Np", "Ap", "Gp", "Sigma2"};
+using PortableCostTerms = TargetTerms<kPortableTermNames>;
+using NeonCostTerms = TargetTerms<kNeonTermNames>;
+
+// The portable target's terms by the names they report under; the NEON target's copies are
+// `NeonCostTerms`' own members, whose names they report under.
+inline constexpr auto& EPNone = PortableCostTerms::EP;
+inline constexpr auto& MpNone = PortableCostTerms::Mp;
+inline constexpr auto& NpNone = PortableCostTerms::Np;
+inline constexpr auto& ApNone = PortableCostTerms::Ap;
+inline constexpr auto& GpNone = PortableCostTerms::Gp;
+inline constexpr auto& Sigma2None = PortableCostTerms::Sigma2;
 
 }  // namespace zolvic::matting

@@ -26,26 +26,6 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
   samples.points[samples.count++] = p;
 }
 
-// The terms of one target.
-template <float (*kEnergy)(int, int, int, int, const ColorImage*),
-          float (*kCost)(ZolvicPoint, ZolvicPoint, ZolvicPoint, const ColorImage*,
-                         const ZolvicSize*, float, float),
-          float (*kSpread)(ZolvicPoint, const ColorImage*, const ZolvicSize*)>
-struct Terms {
-  static float EnergyOf(const ColorImage* image, ZolvicPoint p, ZolvicPoint q) {
-    return kEnergy(p.y, p.x, q.y, q.x, image);
-  }
-  static float Cost(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
-                    const ZolvicSize* dims, float dpf, float pfp) {
-    return kCost(p, f, b, image, dims, dpf, pfp);
-  }
-  static float Spread(ZolvicPoint s, const ColorImage* image, const ZolvicSize* dims) {
-    return kSpread(s, image, dims);
-  }
-};
-using NoneTerms = Terms<EPNone, GpNone, Sigma2None>;
-using NeonTerms = Terms<EP, Gp, Sigma2>;
-
 // High when the colour of `p` changes less toward the foreground than toward the background; 0
 // without an image.
 template <typename Terms>
@@ -58,7 +38,7 @@ float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& back
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
     for (const ZolvicPoint sample : samples)
-      least = std::min(least, Terms::EnergyOf(image, p, sample));
+      least = std::min(least, Terms::EP(p.y, p.x, sample.y, sample.x, image));
     return least;
   };
   const float to_background = least_energy(background);
@@ -82,7 +62,7 @@ void GatherAt(const MattingCall& ctx, int index) {
   for (const ZolvicPoint f : foreground) {
     const float dpf = Distance(p, f);
     for (const ZolvicPoint b : background) {
-      const float cost = Terms::Cost(p, f, b, &image, &dims, dpf, pfp);
+      const float cost = Terms::Gp(p, f, b, &image, &dims, dpf, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
         best_f = f;
@@ -91,8 +71,8 @@ void GatherAt(const MattingCall& ctx, int index) {
     }
   }
   if (least == FLT_MAX) return;
-  tuple = {image[best_f], image[best_b], Terms::Spread(best_f, &image, &dims),
-           Terms::Spread(best_b, &image, &dims), 1};
+  tuple = {image[best_f], image[best_b], Terms::Sigma2(best_f, &image, &dims),
+           Terms::Sigma2(best_b, &image, &dims), 1};
   At(ctx.labels, p) = Saturate<uint8_t>(255 * Alpha(image[p], image[best_f], image[best_b]));
 }
 
@@ -113,15 +93,19 @@ void SampleAt(const MattingCall& ctx, int index) {
 
 float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
               const ColorImage* image) {
-  return ForegroundOf<NoneTerms>(p, foreground, background, image, CallSite(__LINE__, __func__));
+  return ForegroundOf<PortableCostTerms>(p, foreground, background, image,
+                                         CallSite(__LINE__, __func__));
 }
 
 float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
           const ColorImage* image) {
-  return ForegroundOf<NeonTerms>(p, foreground, background, image, CallSite(__LINE__, __func__));
+  return ForegroundOf<NeonCostTerms>(p, foreground, background, image,
+                                     CallSite(__LINE__, __func__));
 }
 
-void GathringAt(const MattingCall& ctx, int index) { GatherAt<NoneTerms, PfPNone>(ctx, index); }
+void GathringAt(const MattingCall& ctx, int index) {
+  GatherAt<PortableCostTerms, PfPNone>(ctx, index);
+}
 
 MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, ZolvicMat* trimap,
                      ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins) {
@@ -205,6 +189,6 @@ int GathringNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingC
   return ZOLVIC_OK;
 }
 
-void GathringNeonAt(const MattingCall& ctx, int index) { GatherAt<NeonTerms, PfP>(ctx, index); }
+void GathringNeonAt(const MattingCall& ctx, int index) { GatherAt<NeonCostTerms, PfP>(ctx, index); }
 
 }  // namespace zolvic::matting
