@@ -547,6 +547,38 @@ TEST_F(SharedMattingTest, AmongPairsOfNoCostTheNeonGatheringKeepsTheLast) {
   }
 }
 
+// The refinement and the smoothing refuse a null argument, and the NEON steps also a null handle,
+// whose pool they would otherwise read, each under its own name before touching anything.
+TEST_F(SharedMattingTest, StepsRefuseNullArgumentsUnderTheirNames) {
+  using namespace matting;
+  TestMat image(RandomMat({4, 4}, CV_8UC3)), trimap({4, 4}, CV_8U), matte({4, 4}, CV_8U),
+      delta({4, 4}, CV_8U);
+  ZolvicSharedMattingCtx ctx{4, 4, 0, 4, 0};
+  SampleList fg, bg;
+  ZolvicMat *colours = image.get(), *labels = trimap.get(), *alpha = matte.get(),
+            *known = delta.get();
+  const ReportCase cases[] = {
+      {"refinement without delta",
+       [&] { return RefineSampleNone(colours, labels, &ctx, alpha, nullptr); }, -4,
+       "RefineSampleNone", "null ptr"},
+      {"smoothing without trimap",
+       [&] { return LocalSmoothNone(colours, nullptr, &ctx, known, alpha); }, -4, "LocalSmoothNone",
+       "null ptr"},
+      {"sampling", [&] { return Sample(nullptr, &fg, &bg, labels, &ctx); }, -4, "Sample",
+       "null ptr"},
+      {"gathering", [&] { return Gathring(nullptr, colours, labels, &ctx, alpha); }, -4, "Gathring",
+       "null ptr"},
+      {"refinement", [&] { return RefineSample(nullptr, colours, labels, &ctx, alpha, known); }, -4,
+       "RefineSample", "null ptr"},
+      {"smoothing", [&] { return LocalSmooth(nullptr, colours, labels, &ctx, known, alpha); }, -4,
+       "LocalSmooth", "null ptr"},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) {
+    EXPECT_TRUE(ctx.ftuples.empty() && ctx.tuples.empty() && fg.empty()) << c.what;
+    EXPECT_TRUE(trimap.untouched() && matte.untouched() && delta.untouched()) << c.what;
+  });
+}
+
 // An image of no rows goes through every step like any other, and succeeds: the refinement sizes
 // the estimates for its one spare entry, which the smoothing empties, and the NEON sampling says
 // that it runs on the calling thread.
