@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "algos/bokeh/none/matting_steps.h"
+#include "algos/bokeh/none/matting_tasks.h"
 #include "algos/bokeh/none/shared_matting.h"
 #include "algos/bokeh/refused_blocks.h"
 #include "bokeh_test.h"
@@ -504,6 +505,78 @@ TEST_F(SharedMattingTest, OutputsOfAnyElementTypeTakeTheMatteAByteAPixel) {
     EXPECT_TRUE(MatsNear(first_bytes(matte.cv()), bytes.matte)) << impl;
     EXPECT_TRUE(MatsNear(first_bytes(confidence.cv()), bytes.confidence)) << impl;
   }
+}
+
+// Where a pixel has the colour of both its background samples and its neighbour toward them, it
+// is surely background, and every pair costs 0: the CPU's gathering keeps the first foreground
+// sample of its walks (downward), the NEON one the last (upward), with its pool or without.
+TEST_F(SharedMattingTest, AmongPairsOfNoCostTheNeonGatheringKeepsTheLast) {
+  const cv::Vec3b grey(50, 50, 50), down(200, 10, 10), up(10, 200, 10);
+  cv::Mat3b colours(7, 7, grey);
+  colours(6, 3) = down;
+  colours(0, 3) = up;
+  colours(4, 3) = colours(2, 3) = {100, 100, 100};  // The first steps toward the foreground.
+  cv::Mat1b labels(7, 7, uint8_t{128});
+  labels(6, 3) = labels(0, 3) = 255;
+  labels(3, 6) = labels(3, 0) = 0;
+  const auto gathered = [&](uint32_t threads) {
+    TestMat image{cv::Mat(colours)}, trimap(labels), matte({7, 7}, CV_8U), index({7, 7}, CV_32S);
+    ZolvicSharedMattingCtx ctx{7, 7, 0, 4, 0};
+    ctx.unknown = {{3, 3}};  // (3, 3) walks down, right, up and left by 3.
+    ctx.index = index.get();
+    if (threads == 0) {
+      EXPECT_EQ(matting::GathringNone(image.get(), trimap.get(), &ctx, matte.get()), ZOLVIC_OK);
+    } else {
+      const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NEON, threads - 1);
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(matting::Gathring(handle.get(), image.get(), trimap.get(), &ctx, matte.get()),
+                ZOLVIC_OK);
+      testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(trimap.cv().at<uint8_t>(3, 3), 0);  // The first alpha.
+    return ctx.tuples.at(0);
+  };
+  const auto colour = [](const matting::Color& c) { return cv::Vec3b(c.c0, c.c1, c.c2); };
+  const matting::ZolvicTuple portable = gathered(0);
+  EXPECT_EQ(colour(portable.f_val), down);
+  EXPECT_EQ(colour(portable.b_val), grey);
+  for (const uint32_t threads : {1, 2}) {
+    const matting::ZolvicTuple neon = gathered(threads);
+    EXPECT_EQ(colour(neon.f_val), up) << threads - 1 << " threads";
+    EXPECT_EQ(colour(neon.b_val), grey) << threads - 1 << " threads";
+  }
+}
+
+// The refinement and the smoothing refuse a null argument, and the NEON steps also a null handle,
+// whose pool they would otherwise read, each under its own name before touching anything.
+TEST_F(SharedMattingTest, StepsRefuseNullArgumentsUnderTheirNames) {
+  using namespace matting;
+  TestMat image(RandomMat({4, 4}, CV_8UC3)), trimap({4, 4}, CV_8U), matte({4, 4}, CV_8U),
+      delta({4, 4}, CV_8U);
+  ZolvicSharedMattingCtx ctx{4, 4, 0, 4, 0};
+  SampleList fg, bg;
+  ZolvicMat *colours = image.get(), *labels = trimap.get(), *alpha = matte.get(),
+            *known = delta.get();
+  const ReportCase cases[] = {
+      {"refinement without delta",
+       [&] { return RefineSampleNone(colours, labels, &ctx, alpha, nullptr); }, -4,
+       "RefineSampleNone", "null ptr"},
+      {"smoothing without trimap",
+       [&] { return LocalSmoothNone(colours, nullptr, &ctx, known, alpha); }, -4, "LocalSmoothNone",
+       "null ptr"},
+      {"sampling", [&] { return Sample(nullptr, &fg, &bg, labels, &ctx); }, -4, "Sample",
+       "null ptr"},
+      {"gathering", [&] { return Gathring(nullptr, colours, labels, &ctx, alpha); }, -4, "Gathring",
+       "null ptr"},
+      {"refinement", [&] { return RefineSample(nullptr, colours, labels, &ctx, alpha, known); }, -4,
+       "RefineSample", "null ptr"},
+      {"smoothing", [&] { return LocalSmooth(nullptr, colours, labels, &ctx, known, alpha); }, -4,
+       "LocalSmooth", "null ptr"},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) {
+    EXPECT_TRUE(ctx.ftuples.empty() && ctx.tuples.empty() && fg.empty()) << c.what;
+    EXPECT_TRUE(trimap.untouched() && matte.untouched() && delta.untouched()) << c.what;
+  });
 }
 
 // An image of no rows goes through every step like any other, and succeeds: the refinement sizes

@@ -8,16 +8,31 @@
 namespace zolvic::matting {
 namespace {
 
-constexpr int kRefineRadius = 3;
+// The values that the GPU's program takes under the same names.
+constexpr int ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS = 3;
+constexpr float ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE = 1e-8F;
+constexpr int ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM = 100;
 constexpr int kSmoothRadius = 5;
-constexpr float kSmallConfidence = 1e-8F;
 
-// The smoothing's Gaussian by squared distance, for those within its three sigmas.
-const auto kGaussian = [] {
-  constexpr double kSigmaSquared = 100 / (9 * M_PI);
-  std::array<float, static_cast<size_t>(9 * kSigmaSquared) + 1> table{};
-  for (size_t i = 0; i < table.size(); ++i) table[i] = std::exp(-(i / kSigmaSquared));
-  return table;
+// The smoothing's tables by row and column offset from -5 to 5: within the disc of squared radius
+// 9 sigma^2 about the centre, without it, its Gaussian weight and 1.
+using SmoothTable = std::array<std::array<float, 2 * kSmoothRadius + 1>, 2 * kSmoothRadius + 1>;
+struct SmoothTables {
+  SmoothTable gaussian, disc;
+};
+const SmoothTables kSmooth = [] {
+  constexpr double kSigmaSquared = ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM / (9 * M_PI);
+  SmoothTables tables{};
+  for (int dr = -kSmoothRadius; dr <= kSmoothRadius; ++dr) {
+    for (int dc = -kSmoothRadius; dc <= kSmoothRadius; ++dc) {
+      const int squared = dr * dr + dc * dc;
+      if (squared == 0 || squared > 9 * kSigmaSquared) continue;
+      tables.gaussian[dr + kSmoothRadius][dc + kSmoothRadius] =
+          static_cast<float>(std::exp(-squared / kSigmaSquared));
+      tables.disc[dr + kSmoothRadius][dc + kSmoothRadius] = 1;
+    }
+  }
+  return tables;
 }();
 
 template <typename Value>
@@ -32,8 +47,10 @@ struct WeightedMean {
   float total = 0;
 };
 
+// exp(-10 m) of the distortion m of `p` against the pair, by the target's copy of the term.
+template <typename Terms>
 float Trust(const ColorImage& image, ZolvicPoint p, Color f, Color b) {
-  return std::exp(-10 * MpNone(p.y, p.x, f, b, &image));
+  return std::exp(-10 * Terms::Mp(p.y, p.x, f, b, &image));
 }
 
 Color Clamped(Color color) {
@@ -42,16 +59,17 @@ Color Clamped(Color color) {
 }
 
 // The mean of the three neighbours' pairs that explain `p` best; zeros when there are none.
+template <typename Terms>
 ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
   struct Ranked {
     float distortion = FLT_MAX;
     const ZolvicTuple* pair = nullptr;
   } best[3];
-  ctx.image.ForEachAround(p, kRefineRadius, [&](ZolvicPoint q) {
+  ctx.image.ForEachAround(p, ZOLVIC_BOKEH_SM_SAMPLE_REFINE_RADIUS, [&](ZolvicPoint q) {
     if (At(ctx.delta, q)) return;
     const ZolvicTuple& pair = ctx.tuples[At(ctx.index, q)];
     if (pair.flag != 1) return;
-    const Ranked entry = {MpNone(p.y, p.x, pair.f_val, pair.b_val, &ctx.image), &pair};
+    const Ranked entry = {Terms::Mp(p.y, p.x, pair.f_val, pair.b_val, &ctx.image), &pair};
     for (int rank = 2; rank >= 0 && entry.distortion < best[rank].distortion; --rank) {
       if (rank < 2) best[rank + 1] = best[rank];
       best[rank] = entry;
@@ -71,10 +89,11 @@ ZolvicTuple SharedPair(const MattingCall& ctx, ZolvicPoint p) {
 }
 
 struct Neighbourhood {
-  void Add(const ZolvicFtuple& e, float color_weight, float alpha_weight) {
+  // `color_weight` before the side's share, `contrast_weight` before alpha (1 - alpha).
+  void Add(const ZolvicFtuple& e, float color_weight, float contrast_weight, float alpha_weight) {
     foreground.Add(color_weight * e.alphar, e.f_val);
     background.Add(color_weight * (1 - e.alphar), e.b_val);
-    contrast.Add(e.confidence * e.alphar * (1 - e.alphar), Distance(e.f_val, e.b_val));
+    contrast.Add(contrast_weight * e.alphar * (1 - e.alphar), Distance(e.f_val, e.b_val));
     alpha.Add(alpha_weight, e.alphar);
   }
 
@@ -86,15 +105,48 @@ Neighbourhood NeighbourhoodOf(const MattingCall& ctx, ZolvicPoint p) {
   const auto delta = [&](ZolvicPoint q) { return static_cast<float>(At(ctx.delta, q)); };
   const ZolvicFtuple& own = At(ctx.estimates, p);
   Neighbourhood around;
+  // Both tables are 0 at `p` itself, which adds its own terms below.
   ctx.image.ForEachAround(p, kSmoothRadius, [&](ZolvicPoint q) {
-    const size_t distance = SquaredDistance(p, q);
-    if (distance == 0 || distance >= kGaussian.size()) return;
+    const int row = q.y - p.y + kSmoothRadius, column = q.x - p.x + kSmoothRadius;
+    const float gaussian = kSmooth.gaussian[row][column], disc = kSmooth.disc[row][column];
     const ZolvicFtuple& other = At(ctx.estimates, q);
-    const float weight = kGaussian[distance] * other.confidence;
-    around.Add(other, weight * std::abs(other.alphar - own.alphar), weight + delta(q));
+    around.Add(other, gaussian * other.confidence * std::abs(other.alphar - own.alphar),
+               disc * other.confidence, disc * (other.confidence * gaussian + delta(q)));
   });
-  around.Add(own, own.confidence, own.confidence + delta(p));
+  around.Add(own, own.confidence, own.confidence, own.confidence + delta(p));
   return around;
+}
+
+template <typename Terms>
+void RefineAt(const MattingCall& ctx, int index) {
+  const ZolvicPoint p = ctx.unknown[index];
+  const Color color = ctx.image[p];
+  const ZolvicTuple shared = SharedPair<Terms>(ctx, p);
+  // A colour within the noise around a sample is that side's own.
+  const Color f = SquaredDistance(color, shared.f_val) < shared.sigmaf ? color : shared.f_val;
+  const Color b = SquaredDistance(color, shared.b_val) < shared.sigmab ? color : shared.b_val;
+  const float confidence = f == b ? ZOLVIC_BOKEH_SM_SMALL_CONFIDENCE
+                                  : Trust<Terms>(ctx.image, p, shared.f_val, shared.b_val);
+  At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
+  At(ctx.trust, p) = confidence;
+}
+
+template <typename Terms>
+void SmoothAt(const MattingCall& ctx, int index) {
+  const ZolvicPoint p = ctx.unknown[index];
+  const Color color = ctx.image[p];
+  const Neighbourhood around = NeighbourhoodOf(ctx, p);
+  const Color f = Clamped(around.foreground.Mean()), b = Clamped(around.background.Mean());
+
+  // Colours that lie closer together than the neighbours' pairs deserve less trust.
+  const double contrast = double{Distance(f, b)} * (around.contrast.total + FLT_MIN);
+  const double separation = contrast < around.contrast.sum ? contrast / around.contrast.sum : 1;
+  const auto confidence = static_cast<float>(separation * Trust<Terms>(ctx.image, p, f, b));
+  const float smooth_alpha = std::clamp(around.alpha.Mean(), 0.0F, 1.0F);
+  const float alpha = confidence * Alpha(color, f, b) + (1 - confidence) * smooth_alpha;
+
+  At(ctx.matte, p) = Saturate<uint8_t>(255 * alpha);
+  At(ctx.trust, p) = confidence;
 }
 
 }  // namespace
@@ -112,35 +164,10 @@ void SettleKnown(const MattingCall& ctx) {
   }
 }
 
-void RefineSampleAt(const MattingCall& ctx, int index) {
-  const ZolvicPoint p = ctx.unknown[index];
-  const Color color = ctx.image[p];
-  const ZolvicTuple shared = SharedPair(ctx, p);
-  // A colour within the noise around a sample is that side's own.
-  const Color f = SquaredDistance(color, shared.f_val) < shared.sigmaf ? color : shared.f_val;
-  const Color b = SquaredDistance(color, shared.b_val) < shared.sigmab ? color : shared.b_val;
-  const float confidence =
-      f == b ? kSmallConfidence : Trust(ctx.image, p, shared.f_val, shared.b_val);
-  At(ctx.estimates, p) = {f, b, Alpha(color, f, b), confidence};
-  At(ctx.trust, p) = confidence;
-}
-
-void LocalSmoothAt(const MattingCall& ctx, int index) {
-  const ZolvicPoint p = ctx.unknown[index];
-  const Color color = ctx.image[p];
-  const Neighbourhood around = NeighbourhoodOf(ctx, p);
-  const Color f = Clamped(around.foreground.Mean()), b = Clamped(around.background.Mean());
-
-  // Colours that lie closer together than the neighbours' pairs deserve less trust.
-  const double contrast = double{Distance(f, b)} * (around.contrast.total + FLT_MIN);
-  const double separation = contrast < around.contrast.sum ? contrast / around.contrast.sum : 1;
-  const auto confidence = static_cast<float>(separation * Trust(ctx.image, p, f, b));
-  const float smooth_alpha = std::clamp(around.alpha.Mean(), 0.0F, 1.0F);
-  const float alpha = confidence * Alpha(color, f, b) + (1 - confidence) * smooth_alpha;
-
-  At(ctx.matte, p) = Saturate<uint8_t>(255 * alpha);
-  At(ctx.trust, p) = confidence;
-}
+void RefineSampleAt(const MattingCall& ctx, int index) { RefineAt<PortableCostTerms>(ctx, index); }
+void RefineSampleNeonAt(const MattingCall& ctx, int index) { RefineAt<NeonCostTerms>(ctx, index); }
+void LocalSmoothAt(const MattingCall& ctx, int index) { SmoothAt<PortableCostTerms>(ctx, index); }
+void LocalSmoothNeonAt(const MattingCall& ctx, int index) { SmoothAt<NeonCostTerms>(ctx, index); }
 
 int RefineSampleNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
                      ZolvicMat* matte, ZolvicMat* delta) {

@@ -120,6 +120,9 @@ void SettleKnown(const MattingCall& ctx);
 
 void RefineSampleAt(const MattingCall& ctx, int index);
 void LocalSmoothAt(const MattingCall& ctx, int index);
+// The same with the NEON target's copy of the distortion.
+void RefineSampleNeonAt(const MattingCall& ctx, int index);
+void LocalSmoothNeonAt(const MattingCall& ctx, int index);
 
 // The portable steps, each over the whole unknown list; -4 for a null argument. The sampling
 // sizes both lists to the unknown list. The gathering samples into lists of its own first, and

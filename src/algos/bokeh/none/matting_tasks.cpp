@@ -10,34 +10,49 @@
 namespace zolvic::matting {
 namespace {
 
+// The views of a task's operands; among pairs of cost 0 the gathering keeps the last.
+MattingCall CallOf(const SharedMattingTask& record) {
+  MattingCall call =
+      StepCall(*record.ctx, record.image, record.trimap, record.matte, record.delta, true);
+  if (record.foreground) call.foreground = record.foreground->data();
+  if (record.background) call.background = record.background->data();
+  return call;
+}
+
 template <void (*Step)(const MattingCall&, int)>
 int RunRange(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& record = *static_cast<SharedMattingTask*>(task->arg);
-  for (int i = record.first; i < record.end; ++i) Step(*record.ctx, i);
+  const MattingCall call = CallOf(record);
+  for (int i = record.first; i < record.end; ++i) Step(call, i);
   return FinishBand(*task, record, ZOLVIC_OK);
 }
 
-// Every pixel of the list, in tasks on the pool when there is one. The records are the step's,
-// from the memory manager; the first task that cannot be queued ends the queueing with -1 in
-// its record. Returns the OR of the records' statuses.
+// Every pixel of the unknown list, in tasks on the pool when the schedule splits. `step` holds the
+// working record and the step's operands. The records are the step's, from the memory manager; the
+// first task that cannot be queued ends the queueing with -1 in its record. Returns the OR of the
+// records' statuses.
 template <void (*Step)(const MattingCall&, int)>
-int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
+int ForEachUnknown(const MattingSchedule& schedule, const SharedMattingTask& step,
                    int (*callback)(ZolvicTask*), CallSite site) {
-  const int n = schedule.tasks, count = ctx.unknown_count;
+  const int n = schedule.tasks, count = static_cast<int>(step.ctx->unknown.size());
   auto* records =
-      schedule.pool && schedule.token && n >= 1
-          ? static_cast<SharedMattingTask*>(ZolvicAllocateHeap(sizeof(SharedMattingTask) * n))
+      schedule.splits
+          ? static_cast<SharedMattingTask*>(ZolvicAllocateHeap(sizeof(SharedMattingTask) * n, site))
           : nullptr;
   if (!records) {  // Without records the step runs here, so that none is left undone.
-    for (int i = 0; i < count; ++i) Step(ctx, i);
+    const MattingCall call = CallOf(step);
+    for (int i = 0; i < count; ++i) Step(call, i);
     return ZOLVIC_OK;
   }
   const int share = count / n;
   int first = 0;
   for (int i = 0; i < n; ++i) {
     const int end = first + share + (i == 0 ? count - share * n : 0);
-    records[i] = {first, end, &ctx, ZOLVIC_OK};
+    records[i] = step;
+    records[i].first = first;
+    records[i].end = end;
+    records[i].status = ZOLVIC_OK;
     first = end;
   }
   for (int i = 0; i < n; ++i) {
@@ -51,7 +66,7 @@ int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
   ZolvicTaskTokenSyncWait(schedule.token);
   int status = ZOLVIC_OK;
   for (int i = 0; i < n; ++i) status |= records[i].status;
-  ZolvicFree(records);
+  ZolvicFree(records, site);
   return status;
 }
 
@@ -59,11 +74,14 @@ int ForEachUnknown(const MattingSchedule& schedule, const MattingCall& ctx,
 
 int SampleTaskCallBack(ZolvicTask* task) { return RunRange<SampleAt>(task); }
 int GathringTaskCallBack(ZolvicTask* task) { return RunRange<GathringNeonAt>(task); }
-int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleAt>(task); }
-int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothAt>(task); }
+int RefineSampleTaskCallBack(ZolvicTask* task) { return RunRange<RefineSampleNeonAt>(task); }
+int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothNeonAt>(task); }
 
 MattingSchedule::MattingSchedule(const ZolvicBokehHandle& handle)
-    : pool(handle.pool.get()), tasks(2 * handle.stripes()), token(handle.token) {}
+    : pool(handle.pool.get()),
+      tasks(2 * handle.thread_num),
+      token(handle.token),
+      splits(handle.thread_num >= 1 && pool && token) {}
 
 int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
@@ -76,11 +94,10 @@ int Sample(ZolvicBokehHandle* handle, SampleList* foreground, SampleList* backgr
   const MattingSchedule schedule(*handle);
   ZOLVIC_TRY(SizeTuples(*ctx, site));
   ZOLVIC_TRY(SizeSampleLists(*foreground, *background, *ctx, site));
-  if (!schedule.pool) std::puts("Sample:single thread");
-  MattingCall call = StepCall(*ctx, nullptr, trimap, nullptr, nullptr);
-  call.foreground = foreground->data();
-  call.background = background->data();
-  return ForEachUnknown<SampleAt>(schedule, call, SampleTaskCallBack, site);
+  if (!schedule.splits) std::puts("Sample:single thread");
+  const SharedMattingTask step = {0,       0,       ctx,        nullptr,    trimap,
+                                  nullptr, nullptr, foreground, background, ZOLVIC_OK};
+  return ForEachUnknown<SampleAt>(schedule, step, SampleTaskCallBack, site);
 }
 
 int Gathring(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* trimap,
@@ -94,10 +111,9 @@ int Gathring(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* trima
     return ZOLVIC_ERR_UNKNOWN;
   }
   ZOLVIC_TRY(SizeTuples(*ctx, site));
-  MattingCall call = StepCall(*ctx, image, trimap, nullptr, nullptr, true);
-  call.foreground = foreground.data();
-  call.background = background.data();
-  ForEachUnknown<GathringNeonAt>(MattingSchedule(*handle), call, GathringTaskCallBack, site);
+  const SharedMattingTask step = {0,     0,       ctx,         image,       trimap,
+                                  matte, nullptr, &foreground, &background, ZOLVIC_OK};
+  ForEachUnknown<GathringNeonAt>(MattingSchedule(*handle), step, GathringTaskCallBack, site);
   return ZOLVIC_OK;
 }
 
@@ -106,9 +122,11 @@ int RefineSample(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* t
   const CallSite site(__LINE__, __func__);
   if (!handle || !image || !trimap || !ctx || !matte || !delta) return FailNull(site);
   ZOLVIC_TRY(SizeFtuples(*ctx, site));
-  const MattingCall call = StepCall(*ctx, image, trimap, matte, delta, true);
-  SettleKnown(call);
-  ForEachUnknown<RefineSampleAt>(MattingSchedule(*handle), call, RefineSampleTaskCallBack, site);
+  const SharedMattingTask step = {0,     0,     ctx,     image,   trimap,
+                                  matte, delta, nullptr, nullptr, ZOLVIC_OK};
+  SettleKnown(CallOf(step));
+  ForEachUnknown<RefineSampleNeonAt>(MattingSchedule(*handle), step, RefineSampleTaskCallBack,
+                                     site);
   ctx->tuples.clear();
   return ZOLVIC_OK;
 }
@@ -117,8 +135,9 @@ int LocalSmooth(ZolvicBokehHandle* handle, const ZolvicMat* image, ZolvicMat* tr
                 ZolvicSharedMattingCtx* ctx, ZolvicMat* delta, ZolvicMat* matte) {
   const CallSite site(__LINE__, __func__);
   if (!handle || !image || !trimap || !ctx || !delta || !matte) return FailNull(site);
-  const MattingCall call = StepCall(*ctx, image, trimap, matte, delta, true);
-  ForEachUnknown<LocalSmoothAt>(MattingSchedule(*handle), call, LocalSmoothTaskCallBack, site);
+  const SharedMattingTask step = {0,     0,     ctx,     image,   trimap,
+                                  matte, delta, nullptr, nullptr, ZOLVIC_OK};
+  ForEachUnknown<LocalSmoothNeonAt>(MattingSchedule(*handle), step, LocalSmoothTaskCallBack, site);
   ctx->ftuples.clear();
   return ZOLVIC_OK;
 }

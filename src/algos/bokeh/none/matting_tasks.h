@@ -7,30 +7,40 @@
 
 namespace zolvic::matting {
 
-// One task's range of the unknown list, from `first` up to but without `end`.
+// One task's range of the unknown list, from `first` up to but without `end`, and what its step
+// reads and writes: the working record, and the matrices and lists of the step, null where the
+// step takes none.
 struct SharedMattingTask {
   int first;
   int end;
-  const MattingCall* ctx;
+  ZolvicSharedMattingCtx* ctx;
+  const ZolvicMat* image;
+  ZolvicMat* trimap;
+  ZolvicMat* matte;
+  ZolvicMat* delta;
+  SampleList* foreground;
+  SampleList* background;
   int status;  // 0, or -1 for a task that could not be queued.
 };
 
 // Each runs its step over the record's range, then counts the task done. -1 without a record.
-// The gathering is the NEON target's.
+// They are the NEON target's, with its copies of the terms.
 int SampleTaskCallBack(ZolvicTask* task);
 int GathringTaskCallBack(ZolvicTask* task);
 int RefineSampleTaskCallBack(ZolvicTask* task);
 int LocalSmoothTaskCallBack(ZolvicTask* task);
 
-// Where the NEON target's steps run: `tasks` tasks on `pool` under `token`, each of count / tasks
-// pixels and the first also the rest, empty ones queued too; without a pool or token on the
-// calling thread. The handle's: twice its thread count, on its pool and token.
+// Where the NEON target's steps run: with `splits`, `tasks` tasks on `pool` under `token`, each of
+// count / tasks pixels and the first also the rest, empty ones queued too; else on the calling
+// thread. The handle's: twice its thread count, on its pool and token, split when the count is at
+// least 1 and both exist.
 struct MattingSchedule {
   explicit MattingSchedule(const ZolvicBokehHandle& handle);
 
   ZolvicWorkerPool* pool;
   int tasks;
   ZolvicTaskToken* token;
+  bool splits;
 };
 
 // The NEON target's steps, in this order, each needing the one before it, with the checks of the

@@ -12,6 +12,9 @@ namespace {
 
 using namespace matting;
 
+// The confidence of a known pixel, which the GPU's program takes under the same name.
+constexpr uint8_t ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE = 255;
+
 // The matrices of one call, which the steps share.
 struct MattingMats {
   const ZolvicMat* image;
@@ -105,7 +108,8 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const uint8_t label = copy.row(y)[x];
-      out.row(y)[x] = IsKnown(label) ? 255 : Saturate<uint8_t>(255 * sure.row(y)[x]);
+      out.row(y)[x] = IsKnown(label) ? ZOLVIC_BOKEH_SM_GREATEST_CONFIDENCE
+                                     : Saturate<uint8_t>(255 * sure.row(y)[x]);
     }
   }
   record.unknown.clear();
