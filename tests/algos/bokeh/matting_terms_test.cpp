@@ -30,6 +30,26 @@ float FirstStepEnergy(const cv::Mat3b& image, int r1, int c1, int r2, int c2) {
   return z * sum;
 }
 
+// Toward every pixel of the image, and toward points past its top and left edges, where the first
+// step lands half a pixel up and then toward zero: on the edge, not beyond it.
+TEST_F(MattingTermsTest, FirstStepEnergyLandsByHalfAPixelUpThenTowardZero) {
+  const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
+  TestMat colors(image);
+  const matting::ColorImage view(*colors.get());
+  std::vector<cv::Point> targets = {{3, -4}, {-5, 2}, {-1, -1}, {0, -9}};
+  for (int y = 0; y < image.rows; ++y) {
+    for (int x = 0; x < image.cols; ++x) targets.emplace_back(x, y);
+  }
+  for (const cv::Point from : {cv::Point(0, 0), cv::Point(3, 0), cv::Point(0, 4), {8, 6}}) {
+    for (const cv::Point to : targets) {
+      const float expected = FirstStepEnergy(image, from.y, from.x, to.y, to.x);
+      EXPECT_EQ(matting::EPNone(from.y, from.x, to.y, to.x, &view), expected) << from << to;
+      EXPECT_EQ(matting::NeonCostTerms::EP(from.y, from.x, to.y, to.x, &view), expected);
+    }
+  }
+  EXPECT_EQ(matting::EPNone(0, 3, -4, 3, &view), 0);
+}
+
 TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEnergy) {
   const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
   TestMat colors(image);

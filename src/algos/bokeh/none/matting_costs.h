@@ -24,13 +24,12 @@ inline float Dot(Color a, Color b) { return a.c0 * b.c0 + a.c1 * b.c1 + a.c2 * b
 inline float SquaredDistance(Color a, Color b) { return Dot(a - b, a - b); }
 inline float Distance(Color a, Color b) { return std::sqrt(SquaredDistance(a, b)); }
 
-inline int64_t SquaredDistance(ZolvicPoint a, ZolvicPoint b) {
-  const int64_t dx = a.x - b.x, dy = a.y - b.y;
-  return dx * dx + dy * dy;
+// Of two positions: the squares are summed in 32 bits, then taken as a float.
+inline float SquaredDistance(ZolvicPoint a, ZolvicPoint b) {
+  const int32_t dx = a.x - b.x, dy = a.y - b.y;
+  return static_cast<float>(dx * dx + dy * dy);
 }
-inline float Distance(ZolvicPoint a, ZolvicPoint b) {
-  return std::sqrt(static_cast<float>(SquaredDistance(a, b)));
-}
+inline float Distance(ZolvicPoint a, ZolvicPoint b) { return std::sqrt(SquaredDistance(a, b)); }
 
 // Three channels of U8, planar or interleaved.
 class ColorImage {
@@ -84,7 +83,7 @@ inline float Mp(int row, int col, Color f, Color b, const ColorImage* image, Cal
   if (!image) return Missing(site);
   const Color color = (*image)[ZolvicPoint{col, row}];
   const float alpha = Alpha(color, f, b);
-  return Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
+  return Distance(color - alpha * f, (1 - alpha) * b) * 0.003921569F;
 }
 
 // The squared distortions of the 3 x 3 window.
@@ -95,7 +94,7 @@ inline float Np(int row, int col, Color f, Color b, const ColorImage* image, con
   ColorImage::ForEachAround({col, row}, 1, *dims, [&](ZolvicPoint q) {
     const Color color = (*image)[q];
     const float alpha = Alpha(color, f, b);
-    const float distortion = Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
+    const float distortion = Distance(color - alpha * f, (1 - alpha) * b) * 0.003921569F;
     sum += distortion * distortion;
   });
   return sum;
@@ -108,7 +107,11 @@ inline float EP(int row1, int col1, int row2, int col2, const ColorImage* image,
   const double length = Distance(from, to) + 1e-7;
   const auto unit_x = static_cast<float>((to.x - from.x) / length);
   const auto unit_y = static_cast<float>((to.y - from.y) / length);
-  const ZolvicPoint step = {RoundAway<int>(from.x + unit_x), RoundAway<int>(from.y + unit_y)};
+  // Half a pixel up, then toward zero: a unit step up from row 0 stays on row 0.
+  const auto land = [](int start, float unit) {
+    return static_cast<int>(double{start + unit} + 0.5);
+  };
+  const ZolvicPoint step = {land(from.x, unit_x), land(from.y, unit_y)};
   float weight = 1;
   if (step.y < from.y && step.x == from.x) weight = std::abs(unit_x);
   if (step.y == from.y && step.x < from.x) weight = std::abs(unit_y);
@@ -134,7 +137,7 @@ inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* i
     ColorImage::ForEachAround(p, 1, *dims, [&](ZolvicPoint q) {
       const Color color = (*image)[q];
       const float alpha = Alpha(color, fc, bc);
-      const float distortion = Distance(color - alpha * fc, (1 - alpha) * bc) * (1.0F / 255);
+      const float distortion = Distance(color - alpha * fc, (1 - alpha) * bc) * 0.003921569F;
       sum += distortion * distortion;
     });
     np = sum;

@@ -78,7 +78,7 @@ void GatherAt(const MattingCall& ctx, int index) {
 
 }  // namespace
 
-int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+int ExpandKnownNone(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx) {
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 

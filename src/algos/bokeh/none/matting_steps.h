@@ -94,12 +94,12 @@ struct MattingCall {
 MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, ZolvicMat* trimap,
                      ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins = false);
 
-// Gives unknown pixels the label of a near known pixel of like colour, and lists the others in
-// `unknown_count`. Each test reads `trimap`; the labels go to the context's. -4 for a negative
-// radius or colour threshold.
-int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
+// Gives the unknown pixels of `trimap` the label of a near known pixel of like colour, and appends
+// the others to the record's unknown list. Every test reads the trimap as it came. -4 for a
+// negative radius or colour threshold, or when a list cannot grow.
+int ExpandKnownNone(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx);
 // The same with the distance, not its square, held to the radius. No step calls it.
-int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
+int ExpandKnownNone2(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx);
 
 // The probability that `p` is foreground: high when its colour changes less toward that side. A
 // missing image is reported, and gives 0.

@@ -65,7 +65,7 @@ int LocalSmoothTaskCallBack(ZolvicTask* task) { return RunRange<LocalSmoothAt>(t
 MattingSchedule::MattingSchedule(const ZolvicBokehHandle& handle)
     : pool(handle.pool.get()), tasks(2 * handle.stripes()), token(handle.token) {}
 
-int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+int ExpandKnown(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx) {
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
