@@ -518,10 +518,10 @@ TEST_F(SharedMattingTest, AnImageOfNoRowsRunsEveryStep) {
     view.ref_count = nullptr;
     return view;
   };
-  const ZolvicMat colors = no_rows(image.get()), labels = no_rows(trimap.get()),
-                  alpha = no_rows(matte.get()), trust = no_rows(confidence.get());
+  const ZolvicMat colors = no_rows(image.get()), labels = no_rows(trimap.get());
+  ZolvicMat alpha = no_rows(matte.get()), trust = no_rows(confidence.get());
   const struct {
-    SharedMattingKernel* kernel;
+    SharedMattingDriver* kernel;
     const char* printed;
   } cases[] = {{SharedMattingNone, ""}, {SharedMattingNeon, "Sample:single thread\n"}};
   for (const auto& c : cases) {
@@ -529,13 +529,39 @@ TEST_F(SharedMattingTest, AnImageOfNoRowsRunsEveryStep) {
     ZolvicSharedMattingCtx ctx{8, 0, 1, 4, 1};
     const Reports reports;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(c.kernel(*handle, colors, labels, ctx, alpha, trust), ZOLVIC_OK);
+    EXPECT_EQ(c.kernel(handle.get(), &colors, &labels, &ctx, &alpha, &trust), ZOLVIC_OK);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     ExpectReported(reports, {});
     EXPECT_TRUE(ctx.ftuples.empty());
     EXPECT_GE(ctx.ftuples.capacity(), 1u);
     EXPECT_TRUE(matte.untouched());
     EXPECT_TRUE(confidence.untouched());
+  }
+}
+
+// Each CPU driver refuses any missing argument under its own name, before it writes.
+TEST_F(SharedMattingTest, TheDriversRefuseAMissingArgument) {
+  TestMat image({8, 6}, CV_8UC3), trimap({8, 6}, CV_8U), matte({8, 6}, CV_8U);
+  TestMat confidence({8, 6}, CV_8U);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  const struct {
+    SharedMattingDriver* driver;
+    const char* func;
+  } drivers[] = {{SharedMattingNone, "SharedMattingNone"},
+                 {SharedMattingNeon, "SharedMattingNeon"}};
+  for (const auto& d : drivers) {
+    for (int missing = 0; missing < 6; ++missing) {
+      SCOPED_TRACE(testing::Message() << d.func << " argument " << missing);
+      ZolvicSharedMattingCtx ctx{8, 6, 1, 4, 1};
+      const auto given = [&](auto* pointer, int nth) { return nth == missing ? nullptr : pointer; };
+      const Reports reports;
+      EXPECT_EQ(d.driver(given(handle.get(), 0), given(image.get(), 1), given(trimap.get(), 2),
+                         given(&ctx, 3), given(matte.get(), 4), given(confidence.get(), 5)),
+                ZOLVIC_ERR_NULL_PTR);
+      ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, d.func, "null ptr"}});
+      EXPECT_TRUE(matte.untouched());
+      EXPECT_TRUE(confidence.untouched());
+    }
   }
 }
 

@@ -125,16 +125,18 @@ int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingPar
   return in_range ? ZOLVIC_OK : Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
 }
 
-int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
-                      ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, ctx, matte, confidence, nullptr,
-                          CallSite(__LINE__, __func__));
+int SharedMattingNone(ZolvicBokehHandle* handle, const ZolvicMat* image, const ZolvicMat* trimap,
+                      ZolvicSharedMattingCtx* ctx, ZolvicMat* matte, ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !matte || !confidence) return FailNull(site);
+  return RunSharedMatting(*image, *trimap, *ctx, *matte, *confidence, nullptr, site);
 }
 
-int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
-                      ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, ctx, matte, confidence, &handle,
-                          CallSite(__LINE__, __func__));
+int SharedMattingNeon(ZolvicBokehHandle* handle, const ZolvicMat* image, const ZolvicMat* trimap,
+                      ZolvicSharedMattingCtx* ctx, ZolvicMat* matte, ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !matte || !confidence) return FailNull(site);
+  return RunSharedMatting(*image, *trimap, *ctx, *matte, *confidence, handle, site);
 }
 
 }  // namespace zolvic
