@@ -79,9 +79,9 @@ Expanded Expand(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float k
   record.unknown = {{-1, -1}};
   const auto expand = second ? matting::ExpandKnownNone2 : matting::ExpandKnownNone;
   EXPECT_EQ(expand(colours, labels, record), ZOLVIC_OK);
-  EXPECT_EQ(record.unknown.at(0).x, -1);
+  EXPECT_EQ(record.unknown.at(0).row, -1);
   for (size_t i = 1; i < record.unknown.size(); ++i) {
-    out.unknown.emplace_back(record.unknown[i].x, record.unknown[i].y);
+    out.unknown.emplace_back(record.unknown[i].col, record.unknown[i].row);
   }
   return out;
 }

@@ -54,15 +54,16 @@ TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEne
   const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
   TestMat colors(image);
   const matting::ColorImage view(*colors.get());
-  const ZolvicPoint p = {4, 3};
-  const std::vector<ZolvicPoint> samples = {{0, 0}, {8, 3}, {4, 6}, {1, 5}, {7, 0}, {4, 0}};
+  const matting::Position p = {3, 4};
+  const std::vector<matting::Position> samples = {{0, 0}, {3, 8}, {6, 4}, {5, 1}, {0, 7}, {0, 4}};
   for (int split = 0; split <= 4; ++split) {
     matting::Samples foreground{}, background{};
     const auto least = [&](matting::Samples& list, int first, int count) {
       float energy = FLT_MAX;
       for (int i = first; i < first + count; ++i) {
         list.points[list.count++] = samples[i];
-        energy = std::min(energy, FirstStepEnergy(image, p.y, p.x, samples[i].y, samples[i].x));
+        energy =
+            std::min(energy, FirstStepEnergy(image, p.row, p.col, samples[i].row, samples[i].col));
       }
       return energy;
     };
@@ -81,7 +82,7 @@ TEST_F(MattingTermsTest, PairCostTakesTheForegroundDistanceFromItsCaller) {
   TestMat colors(image);
   const matting::ColorImage view(*colors.get());
   const ZolvicSize dims = {9, 7};
-  const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
+  const matting::Position p = {3, 4}, f = {0, 0}, b = {6, 8};
   for (const auto cost : {matting::GpNone, matting::NeonCostTerms::Gp}) {
     const float unit = cost(p, f, b, &view, &dims, 1, 0.25F);
     ASSERT_GT(unit, 0);
@@ -99,7 +100,7 @@ TEST_F(MattingTermsTest, TermsWithoutTheImageOrItsSizeReportAndGiveTheirOwnValue
   const matting::ColorImage view(*colors.get());
   const matting::ColorImage* none = nullptr;
   const ZolvicSize dims = {9, 7};
-  const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
+  const matting::Position p = {3, 4}, f = {0, 0}, b = {6, 8};
   const matting::Color cf = view[f], cb = view[b];
   matting::Samples foreground{}, background{};
   foreground.points[foreground.count++] = f;

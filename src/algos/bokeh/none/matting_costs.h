@@ -24,12 +24,23 @@ inline float Dot(Color a, Color b) { return a.c0 * b.c0 + a.c1 * b.c1 + a.c2 * b
 inline float SquaredDistance(Color a, Color b) { return Dot(a - b, a - b); }
 inline float Distance(Color a, Color b) { return std::sqrt(SquaredDistance(a, b)); }
 
+// A pixel's position, row first; as a point, its x is the column.
+struct Position {
+  int32_t row, col;
+  operator ZolvicPoint() const { return {col, row}; }
+};
+
 // Of two positions: the squares are summed in 32 bits, then taken as a float.
-inline float SquaredDistance(ZolvicPoint a, ZolvicPoint b) {
-  const int32_t dx = a.x - b.x, dy = a.y - b.y;
-  return static_cast<float>(dx * dx + dy * dy);
+inline float SquaredDistance(Position a, Position b) {
+  const int32_t dr = a.row - b.row, dc = a.col - b.col;
+  return static_cast<float>(dr * dr + dc * dc);
 }
-inline float Distance(ZolvicPoint a, ZolvicPoint b) { return std::sqrt(SquaredDistance(a, b)); }
+inline float Distance(Position a, Position b) { return std::sqrt(SquaredDistance(a, b)); }
+// Of two points, as a whole number, which indexes the smoothing's weights.
+inline int64_t SquaredDistance(ZolvicPoint a, ZolvicPoint b) {
+  const int64_t dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
 
 // Three channels of U8, planar or interleaved.
 class ColorImage {
@@ -103,18 +114,18 @@ inline float Np(int row, int col, Color f, Color b, const ColorImage* image, con
 // The colour change of the first step from (row1, col1) toward (row2, col2).
 inline float EP(int row1, int col1, int row2, int col2, const ColorImage* image, CallSite site) {
   if (!image) return Missing(site);
-  const ZolvicPoint from = {col1, row1}, to = {col2, row2};
+  const Position from = {row1, col1}, to = {row2, col2};
   const double length = Distance(from, to) + 1e-7;
-  const auto unit_x = static_cast<float>((to.x - from.x) / length);
-  const auto unit_y = static_cast<float>((to.y - from.y) / length);
+  const auto unit_row = static_cast<float>((to.row - from.row) / length);
+  const auto unit_col = static_cast<float>((to.col - from.col) / length);
   // Half a pixel up, then toward zero: a unit step up from row 0 stays on row 0.
   const auto land = [](int start, float unit) {
     return static_cast<int>(double{start + unit} + 0.5);
   };
-  const ZolvicPoint step = {land(from.x, unit_x), land(from.y, unit_y)};
+  const Position step = {land(from.row, unit_row), land(from.col, unit_col)};
   float weight = 1;
-  if (step.y < from.y && step.x == from.x) weight = std::abs(unit_x);
-  if (step.y == from.y && step.x < from.x) weight = std::abs(unit_y);
+  if (step.row < from.row && step.col == from.col) weight = std::abs(unit_col);
+  if (step.row == from.row && step.col < from.col) weight = std::abs(unit_row);
   return weight * SquaredDistance((*image)[step], (*image)[from]);
 }
 
@@ -127,8 +138,8 @@ inline float Ap(int row, int col, Color f, Color b, const ColorImage* image, flo
 
 // The cost of explaining `p` by the samples at `f` and `b`; `dpf` is the caller's distance from
 // `p` to `f`, which stays the same over the background samples.
-inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
-                const ZolvicSize* dims, float dpf, float pfp, CallSite site) {
+inline float Gp(Position p, Position f, Position b, const ColorImage* image, const ZolvicSize* dims,
+                float dpf, float pfp, CallSite site) {
   if (!image || !dims) return Missing(site);
   const Color fc = (*image)[f], bc = (*image)[b];
   double np = 0;
@@ -149,7 +160,7 @@ inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* i
 }
 
 // The mean squared difference between a sample and its 5 x 5 window.
-inline float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims,
+inline float Sigma2(Position sample, const ColorImage* image, const ZolvicSize* dims,
                     CallSite site) {
   if (!image || !dims) return Missing(site);
   float sum = 0, count = 0;
@@ -183,11 +194,11 @@ struct TargetTerms {
   static float Ap(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
     return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, kNames.ap));
   }
-  static float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+  static float Gp(Position p, Position f, Position b, const ColorImage* image,
                   const ZolvicSize* dims, float dpf, float pfp) {
     return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, kNames.gp));
   }
-  static float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
+  static float Sigma2(Position sample, const ColorImage* image, const ZolvicSize* dims) {
     return terms::Sigma2(sample, image, dims, CallSite(__LINE__, kNames.sigma2));
   }
 };

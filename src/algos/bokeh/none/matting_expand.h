@@ -24,28 +24,28 @@ struct RootReach {
 // Past the image's larger side every ring is the image's border, which has been searched.
 template <typename Reach>
 std::optional<uint8_t> NearLabel(const ColorImage& image, const ZolvicSharedMattingCtx& record,
-                                 PlaneView<const uint8_t> trimap, ZolvicPoint p) {
+                                 PlaneView<const uint8_t> trimap, Position p) {
   const int radius = record.ki;
   const float color_limit = std::trunc(record.kc * record.kc);
-  const auto too_far = [&](ZolvicPoint q) {
+  const auto too_far = [&](Position q) {
     return IsKnown(At(trimap, q)) && Reach::Beyond(SquaredDistance(p, q), radius);
   };
-  const auto matches = [&](ZolvicPoint q) {
+  const auto matches = [&](Position q) {
     return IsKnown(At(trimap, q)) && !too_far(q) &&
            SquaredDistance(image[p], image[q]) <= color_limit;
   };
   for (int k = 0; k <= std::min(radius, std::max(trimap.width, trimap.height)); ++k) {
-    const int top = std::max(p.y - k, 0), bottom = std::min(p.y + k, trimap.height - 1);
-    const int left = std::max(p.x - k, 0), right = std::min(p.x + k, trimap.width - 1);
+    const int top = std::max(p.row - k, 0), bottom = std::min(p.row + k, trimap.height - 1);
+    const int left = std::max(p.col - k, 0), right = std::min(p.col + k, trimap.width - 1);
     for (int y = top; y <= bottom; ++y) {
-      if (too_far({left, y})) continue;
-      if (matches({left, y})) return At(trimap, {left, y});
-      if (matches({right, y})) return At(trimap, {right, y});
+      if (too_far({y, left})) continue;
+      if (matches({y, left})) return At(trimap, Position{y, left});
+      if (matches({y, right})) return At(trimap, Position{y, right});
     }
     for (int x = left; x <= right; ++x) {
-      if (too_far({x, top})) continue;
-      if (matches({x, bottom})) return At(trimap, {x, bottom});
-      if (matches({x, top})) return At(trimap, {x, top});
+      if (too_far({top, x})) continue;
+      if (matches({bottom, x})) return At(trimap, Position{bottom, x});
+      if (matches({top, x})) return At(trimap, Position{top, x});
     }
   }
   return std::nullopt;
@@ -62,7 +62,7 @@ int ExpandKnownWith(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMatti
   const ColorImage colors(image);
   const auto labels = PlaneOf<uint8_t>(trimap);
   struct Found {
-    ZolvicPoint p;
+    Position p;
     uint8_t label;
   };
   return Guarded(
@@ -70,7 +70,7 @@ int ExpandKnownWith(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMatti
         std::vector<Found> found;
         for (int y = 0; y < labels.height; ++y) {
           for (int x = 0; x < labels.width; ++x) {
-            const ZolvicPoint p = {x, y};
+            const Position p = {y, x};
             if (IsKnown(At(labels, p))) continue;
             if (const auto label = NearLabel<Reach>(colors, record, labels, p)) {
               found.push_back({p, *label});

@@ -23,10 +23,10 @@ T& At(PlaneView<T> plane, ZolvicPoint p) {
 
 // At most one for each direction.
 struct Samples {
-  const ZolvicPoint* begin() const { return points; }
-  const ZolvicPoint* end() const { return points + count; }
+  const Position* begin() const { return points; }
+  const Position* end() const { return points + count; }
 
-  ZolvicPoint points[kMaxDirections];
+  Position points[kMaxDirections];
   int count;
 };
 
@@ -56,9 +56,9 @@ namespace zolvic {
 struct ZolvicSharedMattingCtx {
   int32_t width, height, ki, kg;
   float kc;
-  std::vector<ZolvicPoint> unknown = {};  // Left unknown by the expansion, in row order.
-  ZolvicMat* confidence = nullptr;        // F32 of (1, height, width), the driver's.
-  ZolvicMat* index = nullptr;             // S32 of the same shape: an unknown pixel's in the list.
+  std::vector<matting::Position> unknown = {};  // Left unknown by the expansion, in row order.
+  ZolvicMat* confidence = nullptr;              // F32 of (1, height, width), the driver's.
+  ZolvicMat* index = nullptr;  // S32 of the same shape: an unknown pixel's in the list.
   std::vector<matting::ZolvicTuple> tuples = {};
   std::vector<matting::ZolvicFtuple> ftuples = {};
   int32_t e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
@@ -81,7 +81,7 @@ struct MattingCall {
   PlaneView<ZolvicFtuple> estimates{};
   PlaneView<uint8_t> delta{};  // 1 where the labels are known after the gathering, else 0.
   PlaneView<float> trust{};    // The confidence of the unknown pixels.
-  ZolvicPoint* unknown = nullptr;
+  Position* unknown = nullptr;
   int unknown_count = 0;
   Samples* foreground = nullptr;  // By the index of a pixel of the unknown list, as below.
   Samples* background = nullptr;
@@ -103,10 +103,10 @@ int ExpandKnownNone2(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMatt
 
 // The probability that `p` is foreground: high when its colour changes less toward that side. A
 // missing image is reported, and gives 0.
-float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float PfPNone(Position p, const Samples& foreground, const Samples& background,
               const ColorImage* image);
 // The NEON target's copy.
-float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float PfP(Position p, const Samples& foreground, const Samples& background,
           const ColorImage* image);
 
 // One pixel of the unknown list, by its index, for the NEON target's tasks.
