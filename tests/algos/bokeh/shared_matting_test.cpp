@@ -539,6 +539,43 @@ TEST_F(SharedMattingTest, AnImageOfNoRowsRunsEveryStep) {
   }
 }
 
+// The sampling starts every pixel's samples afresh, so that lists given to it twice hold the
+// same samples, one at most for each direction; a fifth direction, which the sign table has no
+// row for, is refused before any walk.
+TEST_F(SharedMattingTest, SamplingStartsAfreshAndRefusesAFifthDirection) {
+  cv::Mat1b labels(9, 9, uint8_t{128});
+  labels.rowRange(0, 3) = 255;
+  labels.rowRange(6, 9) = 0;
+  TestMat trimap(labels);
+  ZolvicSharedMattingCtx ctx{9, 9, 0, 4, 0};
+  ctx.unknown = {{4, 4}, {3, 1}, {5, 8}};
+  matting::SampleList fs, bs;
+  ASSERT_EQ(matting::SampleNone(&fs, &bs, trimap.get(), &ctx), ZOLVIC_OK);
+  const auto listed = [](const matting::SampleList& lists) {
+    std::vector<std::vector<std::pair<int, int>>> out;
+    for (const matting::Samples& samples : lists) {
+      out.emplace_back();
+      for (const matting::Position p : samples) out.back().emplace_back(p.row, p.col);
+    }
+    return out;
+  };
+  const auto first_f = listed(fs), first_b = listed(bs);
+  ASSERT_EQ(first_f.size(), 3u);
+  // (4, 4) walks by (3, 2) down and right, (-2, 3), (-3, -2) and (2, -3), in rows and columns.
+  EXPECT_EQ(first_f[0], (std::vector<std::pair<int, int>>{{2, 7}, {1, 2}}));
+  EXPECT_EQ(first_b[0], (std::vector<std::pair<int, int>>{{7, 6}, {6, 1}}));
+  ASSERT_EQ(matting::SampleNone(&fs, &bs, trimap.get(), &ctx), ZOLVIC_OK);
+  EXPECT_EQ(listed(fs), first_f);
+  EXPECT_EQ(listed(bs), first_b);
+
+  ctx.kg = 5;
+  matting::SampleList more_f, more_b;
+  const Reports reports;
+  EXPECT_EQ(matting::SampleNone(&more_f, &more_b, trimap.get(), &ctx), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "SampleNone", "input arguments check fail"}});
+  EXPECT_TRUE(more_f.empty());
+}
+
 // Each CPU driver refuses any missing argument under its own name, before it writes.
 TEST_F(SharedMattingTest, TheDriversRefuseAMissingArgument) {
   TestMat image({8, 6}, CV_8UC3), trimap({8, 6}, CV_8U), matte({8, 6}, CV_8U);

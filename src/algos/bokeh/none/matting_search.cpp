@@ -164,6 +164,10 @@ int SampleNone(SampleList* foreground, SampleList* background, ZolvicMat* trimap
                ZolvicSharedMattingCtx* ctx) {
   const CallSite site(__LINE__, __func__);
   if (!foreground || !background || !trimap || !ctx) return FailNull(site);
+  // The sign table has a row for each of four directions, and a pixel's samples room for four.
+  if (ctx->kg > kMaxDirections) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
+  }
   ZOLVIC_TRY(SizeSampleLists(*foreground, *background, *ctx, site));
   MattingCall call = StepCall(*ctx, nullptr, trimap, nullptr, nullptr);
   call.foreground = foreground->data();

@@ -122,10 +122,11 @@ void RefineSampleAt(const MattingCall& ctx, int index);
 void LocalSmoothAt(const MattingCall& ctx, int index);
 
 // The portable steps, each over the whole unknown list; -4 for a null argument. The sampling
-// sizes both lists to the unknown list. The gathering samples into lists of its own first, and
-// fails with -1 after "SampleNone fail" when that fails, or with -4 for a negative `kg`; it
-// checks the matte for null only. The refinement settles the known pixels first and empties the
-// tuple list, the smoothing the ftuple list; the smoothing checks the trimap copy for null only.
+// starts both lists afresh at the unknown list's size, and refuses more than four directions. The
+// gathering samples into lists of its own first, and fails with -1 after "SampleNone fail" when
+// that fails, or with -4 for a negative `kg`; it checks the matte for null only. The refinement
+// settles the known pixels first and empties the tuple list, the smoothing the ftuple list; the
+// smoothing checks the trimap copy for null only.
 int SampleNone(SampleList* foreground, SampleList* background, ZolvicMat* trimap,
                ZolvicSharedMattingCtx* ctx);
 int GathringNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
