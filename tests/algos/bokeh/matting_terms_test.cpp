@@ -30,6 +30,16 @@ float FirstStepEnergy(const cv::Mat3b& image, int r1, int c1, int r2, int c2) {
   return z * sum;
 }
 
+// The distance of two positions, by which the expansion and the pair cost measure, stays exact
+// where the square no longer fits in 32 bits.
+TEST_F(MattingTermsTest, PositionDistancesStayExactPastThirtyTwoBitSquares) {
+  const matting::Position a = {0, 0}, b = {3, 46399}, c = {-46340, 46340};
+  EXPECT_EQ(matting::SquaredDistance(a, b), static_cast<float>(46399LL * 46399 + 9));
+  EXPECT_EQ(matting::SquaredDistance(b, a), matting::SquaredDistance(a, b));
+  EXPECT_EQ(matting::SquaredDistance(a, c), static_cast<float>(2 * 46340LL * 46340));
+  EXPECT_EQ(matting::Distance(a, {3, 4}), 5);
+}
+
 // Toward every pixel of the image, and toward points past its top and left edges, where the first
 // step lands half a pixel up and then toward zero: on the edge, not beyond it.
 TEST_F(MattingTermsTest, FirstStepEnergyLandsByHalfAPixelUpThenTowardZero) {

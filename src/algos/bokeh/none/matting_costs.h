@@ -30,9 +30,10 @@ struct Position {
   operator ZolvicPoint() const { return {col, row}; }
 };
 
-// Of two positions: the squares are summed in 32 bits, then taken as a float.
+// Of two positions, taken as a float. The squares are summed in 64 bits: two pixels 46341 apart
+// would wrap in 32.
 inline float SquaredDistance(Position a, Position b) {
-  const int32_t dr = a.row - b.row, dc = a.col - b.col;
+  const int64_t dr = int64_t{a.row} - b.row, dc = int64_t{a.col} - b.col;
   return static_cast<float>(dr * dr + dc * dc);
 }
 inline float Distance(Position a, Position b) { return std::sqrt(SquaredDistance(a, b)); }
