@@ -1,4 +1,5 @@
 // The two trimap expansions against a reading of their description, pixel by pixel.
+#include <climits>
 #include <cmath>
 
 #include "algos/bokeh/none/matting_steps.h"
@@ -67,22 +68,20 @@ Expanded ByTheDescription(const cv::Mat3b& image, const cv::Mat1b& trimap, int k
   return out;
 }
 
+// The labels go into the trimap's copy, the pixels left unknown onto the record's list, which
+// the expansion appends to.
 Expanded Expand(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float kc, bool second) {
   const cv::Size size = trimap.size();
-  const ZolvicMat colours = AsMat(image), labels_in = AsMat(trimap);
+  const ZolvicMat colours = AsMat(image);
   Expanded out{trimap.clone(), {}};
-  cv::Mat1i index(size, -1);
-  std::vector<ZolvicPoint> unknown(size.area());
-  const ZolvicSharedMattingParam param = {size.width, size.height, ki, 0, kc, 0};
-  matting::MattingCall ctx{param, false, matting::ColorImage(colours), {}, {}};
-  ctx.labels = PlaneOf<uint8_t>(AsMat(out.labels));
-  ctx.index = PlaneOf<int>(AsMat(index));
-  ctx.unknown = unknown.data();
+  ZolvicMat labels = AsMat(out.labels);
+  ZolvicSharedMattingCtx record{size.width, size.height, ki, 0, kc};
+  record.unknown = {{-1, -1}};
   const auto expand = second ? matting::ExpandKnownNone2 : matting::ExpandKnownNone;
-  EXPECT_EQ(expand(ctx.image, PlaneOf<const uint8_t>(labels_in), ctx), ZOLVIC_OK);
-  for (int i = 0; i < ctx.unknown_count; ++i) {
-    out.unknown.emplace_back(unknown[i].x, unknown[i].y);
-    EXPECT_EQ(index(unknown[i].y, unknown[i].x), i);
+  EXPECT_EQ(expand(colours, labels, record), ZOLVIC_OK);
+  EXPECT_EQ(record.unknown.at(0).row, -1);
+  for (size_t i = 1; i < record.unknown.size(); ++i) {
+    out.unknown.emplace_back(record.unknown[i].col, record.unknown[i].row);
   }
   return out;
 }
@@ -122,31 +121,45 @@ TEST_F(ExpandKnownTest, TheSecondTestsTheRoundedRoot) {
   }
 }
 
+// A radius whose square does not fit in 32 bits reaches as far as one past the image's size.
+TEST_F(ExpandKnownTest, ARadiusPastTheImageReachesTheWholeImage) {
+  const cv::Size size(23, 17);
+  cv::Mat3b image = RandomMat(size, CV_8UC3, 0, 2);
+  cv::Mat1b trimap = RandomMat(size, CV_8U, 0, 3, 5);
+  for (uint8_t& value : trimap) value = value == 0 ? 0 : value == 1 ? 255 : 9;
+  for (const bool second : {false, true}) {
+    const Expanded within = Expand(image, trimap, 30, 1, second);
+    ASSERT_GT(cv::countNonZero(within.labels != trimap), 0);
+    for (const int ki : {65536, 92682, INT_MAX}) {
+      SCOPED_TRACE(testing::Message() << "second " << second << " ki " << ki);
+      const Expanded far = Expand(image, trimap, ki, 1, second);
+      EXPECT_TRUE(MatsNear(far.labels, within.labels, 0));
+      EXPECT_EQ(far.unknown, within.unknown);
+    }
+  }
+}
+
 // Each under its own name, the NEON target's expansion too.
 TEST_F(ExpandKnownTest, RefusesANegativeRadiusOrThreshold) {
   const cv::Mat3b image(3, 3, cv::Vec3b(1, 2, 3));
   const cv::Mat1b trimap(3, 3, uint8_t{9});
   const struct {
     const char* name;
-    int (*expand)(const matting::ColorImage&, PlaneView<const uint8_t>, matting::MattingCall&);
+    int (*expand)(const ZolvicMat&, ZolvicMat&, ZolvicSharedMattingCtx&);
   } expansions[] = {{"ExpandKnownNone", matting::ExpandKnownNone},
                     {"ExpandKnownNone2", matting::ExpandKnownNone2},
                     {"ExpandKnown", matting::ExpandKnown}};
   for (const auto& [ki, kc] : {std::pair(-1, 1.0F), {1, -0.5F}, {1, NAN}}) {
     for (const auto& e : expansions) {
       SCOPED_TRACE(e.name);
-      cv::Mat1b labels(3, 3, uint8_t{7});
-      std::vector<ZolvicPoint> unknown(9);
-      const ZolvicSharedMattingParam param = {3, 3, ki, 0, kc, 0};
-      const ZolvicMat colours = AsMat(image);
-      matting::MattingCall ctx{param, false, matting::ColorImage(colours), {}, {}};
-      ctx.labels = PlaneOf<uint8_t>(AsMat(labels));
-      ctx.unknown = unknown.data();
+      cv::Mat1b labels = trimap.clone();
+      ZolvicMat copy = AsMat(labels);
+      ZolvicSharedMattingCtx record{3, 3, ki, 0, kc};
       const Reports reports;
-      EXPECT_EQ(e.expand(ctx.image, PlaneOf<const uint8_t>(AsMat(trimap)), ctx),
-                ZOLVIC_ERR_NULL_PTR);
+      EXPECT_EQ(e.expand(AsMat(image), copy, record), ZOLVIC_ERR_NULL_PTR);
       ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, e.name, "input arguments check fail"}});
-      EXPECT_EQ(cv::countNonZero(labels != 7), 0);
+      EXPECT_EQ(cv::countNonZero(labels != 9), 0);
+      EXPECT_TRUE(record.unknown.empty());
     }
   }
 }

@@ -30,19 +30,50 @@ float FirstStepEnergy(const cv::Mat3b& image, int r1, int c1, int r2, int c2) {
   return z * sum;
 }
 
+// The distance of two positions, by which the expansion and the pair cost measure, stays exact
+// where the square no longer fits in 32 bits.
+TEST_F(MattingTermsTest, PositionDistancesStayExactPastThirtyTwoBitSquares) {
+  const matting::Position a = {0, 0}, b = {3, 46399}, c = {-46340, 46340};
+  EXPECT_EQ(matting::SquaredDistance(a, b), static_cast<float>(46399LL * 46399 + 9));
+  EXPECT_EQ(matting::SquaredDistance(b, a), matting::SquaredDistance(a, b));
+  EXPECT_EQ(matting::SquaredDistance(a, c), static_cast<float>(2 * 46340LL * 46340));
+  EXPECT_EQ(matting::Distance(a, {3, 4}), 5);
+}
+
+// Toward every pixel of the image, and toward points past its top and left edges, where the first
+// step lands half a pixel up and then toward zero: on the edge, not beyond it.
+TEST_F(MattingTermsTest, FirstStepEnergyLandsByHalfAPixelUpThenTowardZero) {
+  const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
+  TestMat colors(image);
+  const matting::ColorImage view(*colors.get());
+  std::vector<cv::Point> targets = {{3, -4}, {-5, 2}, {-1, -1}, {0, -9}};
+  for (int y = 0; y < image.rows; ++y) {
+    for (int x = 0; x < image.cols; ++x) targets.emplace_back(x, y);
+  }
+  for (const cv::Point from : {cv::Point(0, 0), cv::Point(3, 0), cv::Point(0, 4), {8, 6}}) {
+    for (const cv::Point to : targets) {
+      const float expected = FirstStepEnergy(image, from.y, from.x, to.y, to.x);
+      EXPECT_EQ(matting::EPNone(from.y, from.x, to.y, to.x, &view), expected) << from << to;
+      EXPECT_EQ(matting::NeonCostTerms::EP(from.y, from.x, to.y, to.x, &view), expected);
+    }
+  }
+  EXPECT_EQ(matting::EPNone(0, 3, -4, 3, &view), 0);
+}
+
 TEST_F(MattingTermsTest, ForegroundProbabilityIsTheShareOfTheBackgroundsLeastEnergy) {
   const cv::Mat3b image = RandomMat({9, 7}, CV_8UC3);
   TestMat colors(image);
   const matting::ColorImage view(*colors.get());
-  const ZolvicPoint p = {4, 3};
-  const std::vector<ZolvicPoint> samples = {{0, 0}, {8, 3}, {4, 6}, {1, 5}, {7, 0}, {4, 0}};
+  const matting::Position p = {3, 4};
+  const std::vector<matting::Position> samples = {{0, 0}, {3, 8}, {6, 4}, {5, 1}, {0, 7}, {0, 4}};
   for (int split = 0; split <= 4; ++split) {
     matting::Samples foreground{}, background{};
     const auto least = [&](matting::Samples& list, int first, int count) {
       float energy = FLT_MAX;
       for (int i = first; i < first + count; ++i) {
         list.points[list.count++] = samples[i];
-        energy = std::min(energy, FirstStepEnergy(image, p.y, p.x, samples[i].y, samples[i].x));
+        energy =
+            std::min(energy, FirstStepEnergy(image, p.row, p.col, samples[i].row, samples[i].col));
       }
       return energy;
     };
@@ -61,7 +92,7 @@ TEST_F(MattingTermsTest, PairCostTakesTheForegroundDistanceFromItsCaller) {
   TestMat colors(image);
   const matting::ColorImage view(*colors.get());
   const ZolvicSize dims = {9, 7};
-  const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
+  const matting::Position p = {3, 4}, f = {0, 0}, b = {6, 8};
   for (const auto cost : {matting::GpNone, matting::NeonCostTerms::Gp}) {
     const float unit = cost(p, f, b, &view, &dims, 1, 0.25F);
     ASSERT_GT(unit, 0);
@@ -79,7 +110,7 @@ TEST_F(MattingTermsTest, TermsWithoutTheImageOrItsSizeReportAndGiveTheirOwnValue
   const matting::ColorImage view(*colors.get());
   const matting::ColorImage* none = nullptr;
   const ZolvicSize dims = {9, 7};
-  const ZolvicPoint p = {4, 3}, f = {0, 0}, b = {8, 6};
+  const matting::Position p = {3, 4}, f = {0, 0}, b = {6, 8};
   const matting::Color cf = view[f], cb = view[b];
   matting::Samples foreground{}, background{};
   foreground.points[foreground.count++] = f;

@@ -591,10 +591,10 @@ TEST_F(SharedMattingTest, AnImageOfNoRowsRunsEveryStep) {
     view.ref_count = nullptr;
     return view;
   };
-  const ZolvicMat colors = no_rows(image.get()), labels = no_rows(trimap.get()),
-                  alpha = no_rows(matte.get()), trust = no_rows(confidence.get());
+  const ZolvicMat colors = no_rows(image.get()), labels = no_rows(trimap.get());
+  ZolvicMat alpha = no_rows(matte.get()), trust = no_rows(confidence.get());
   const struct {
-    SharedMattingKernel* kernel;
+    SharedMattingDriver* kernel;
     const char* printed;
   } cases[] = {{SharedMattingNone, ""}, {SharedMattingNeon, "Sample:single thread\n"}};
   for (const auto& c : cases) {
@@ -602,13 +602,76 @@ TEST_F(SharedMattingTest, AnImageOfNoRowsRunsEveryStep) {
     ZolvicSharedMattingCtx ctx{8, 0, 1, 4, 1};
     const Reports reports;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(c.kernel(*handle, colors, labels, ctx, alpha, trust), ZOLVIC_OK);
+    EXPECT_EQ(c.kernel(handle.get(), &colors, &labels, &ctx, &alpha, &trust), ZOLVIC_OK);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     ExpectReported(reports, {});
     EXPECT_TRUE(ctx.ftuples.empty());
     EXPECT_GE(ctx.ftuples.capacity(), 1u);
     EXPECT_TRUE(matte.untouched());
     EXPECT_TRUE(confidence.untouched());
+  }
+}
+
+// The sampling starts every pixel's samples afresh, so that lists given to it twice hold the
+// same samples, one at most for each direction; a fifth direction, which the sign table has no
+// row for, is refused before any walk.
+TEST_F(SharedMattingTest, SamplingStartsAfreshAndRefusesAFifthDirection) {
+  cv::Mat1b labels(9, 9, uint8_t{128});
+  labels.rowRange(0, 3) = 255;
+  labels.rowRange(6, 9) = 0;
+  TestMat trimap(labels);
+  ZolvicSharedMattingCtx ctx{9, 9, 0, 4, 0};
+  ctx.unknown = {{4, 4}, {3, 1}, {5, 8}};
+  matting::SampleList fs, bs;
+  ASSERT_EQ(matting::SampleNone(&fs, &bs, trimap.get(), &ctx), ZOLVIC_OK);
+  const auto listed = [](const matting::SampleList& lists) {
+    std::vector<std::vector<std::pair<int, int>>> out;
+    for (const matting::Samples& samples : lists) {
+      out.emplace_back();
+      for (const matting::Position p : samples) out.back().emplace_back(p.row, p.col);
+    }
+    return out;
+  };
+  const auto first_f = listed(fs), first_b = listed(bs);
+  ASSERT_EQ(first_f.size(), 3u);
+  // (4, 4) walks by (3, 2) down and right, (-2, 3), (-3, -2) and (2, -3), in rows and columns.
+  EXPECT_EQ(first_f[0], (std::vector<std::pair<int, int>>{{2, 7}, {1, 2}}));
+  EXPECT_EQ(first_b[0], (std::vector<std::pair<int, int>>{{7, 6}, {6, 1}}));
+  ASSERT_EQ(matting::SampleNone(&fs, &bs, trimap.get(), &ctx), ZOLVIC_OK);
+  EXPECT_EQ(listed(fs), first_f);
+  EXPECT_EQ(listed(bs), first_b);
+
+  ctx.kg = 5;
+  matting::SampleList more_f, more_b;
+  const Reports reports;
+  EXPECT_EQ(matting::SampleNone(&more_f, &more_b, trimap.get(), &ctx), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "SampleNone", "input arguments check fail"}});
+  EXPECT_TRUE(more_f.empty());
+}
+
+// Each CPU driver refuses any missing argument under its own name, before it writes.
+TEST_F(SharedMattingTest, TheDriversRefuseAMissingArgument) {
+  TestMat image({8, 6}, CV_8UC3), trimap({8, 6}, CV_8U), matte({8, 6}, CV_8U);
+  TestMat confidence({8, 6}, CV_8U);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  const struct {
+    SharedMattingDriver* driver;
+    const char* func;
+  } drivers[] = {{SharedMattingNone, "SharedMattingNone"},
+                 {SharedMattingNeon, "SharedMattingNeon"}};
+  for (const auto& d : drivers) {
+    for (int missing = 0; missing < 6; ++missing) {
+      SCOPED_TRACE(testing::Message() << d.func << " argument " << missing);
+      ZolvicSharedMattingCtx ctx{8, 6, 1, 4, 1};
+      const auto given = [&](auto* pointer, int nth) { return nth == missing ? nullptr : pointer; };
+      const Reports reports;
+      EXPECT_EQ(d.driver(given(handle.get(), 0), given(image.get(), 1), given(trimap.get(), 2),
+                         given(&ctx, 3), given(matte.get(), 4), given(confidence.get(), 5)),
+                ZOLVIC_ERR_NULL_PTR);
+      ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, d.func, "null ptr"}});
+      EXPECT_TRUE(matte.untouched());
+      EXPECT_TRUE(confidence.untouched());
+    }
   }
 }
 

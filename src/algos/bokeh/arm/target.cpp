@@ -55,7 +55,7 @@ int BokehTargetArmSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, Zol
   if (!handle || !image || !trimap || !param || !matte || !confidence) return FailNull(site);
   ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
   return RunTargetKernel(handle, "SharedMattingNeon", "SharedMattingarm(neon) fail", site, [&] {
-    return SharedMattingNeon(*handle, *image, *trimap, ctx, *matte, *confidence);
+    return SharedMattingNeon(handle, image, trimap, &ctx, matte, confidence);
   });
 }
 

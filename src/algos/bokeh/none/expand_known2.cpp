@@ -2,7 +2,7 @@
 
 namespace zolvic::matting {
 
-int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+int ExpandKnownNone2(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx) {
   return ExpandKnownWith<RootReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 

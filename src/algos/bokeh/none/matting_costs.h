@@ -24,12 +24,23 @@ inline float Dot(Color a, Color b) { return a.c0 * b.c0 + a.c1 * b.c1 + a.c2 * b
 inline float SquaredDistance(Color a, Color b) { return Dot(a - b, a - b); }
 inline float Distance(Color a, Color b) { return std::sqrt(SquaredDistance(a, b)); }
 
+// A pixel's position, row first; as a point, its x is the column.
+struct Position {
+  int32_t row, col;
+  operator ZolvicPoint() const { return {col, row}; }
+};
+
+// Of two positions, taken as a float. The squares are summed in 64 bits: two pixels 46341 apart
+// would wrap in 32.
+inline float SquaredDistance(Position a, Position b) {
+  const int64_t dr = int64_t{a.row} - b.row, dc = int64_t{a.col} - b.col;
+  return static_cast<float>(dr * dr + dc * dc);
+}
+inline float Distance(Position a, Position b) { return std::sqrt(SquaredDistance(a, b)); }
+// Of two points, as a whole number, which indexes the smoothing's weights.
 inline int64_t SquaredDistance(ZolvicPoint a, ZolvicPoint b) {
   const int64_t dx = a.x - b.x, dy = a.y - b.y;
   return dx * dx + dy * dy;
-}
-inline float Distance(ZolvicPoint a, ZolvicPoint b) {
-  return std::sqrt(static_cast<float>(SquaredDistance(a, b)));
 }
 
 // Three channels of U8, planar or interleaved.
@@ -84,7 +95,7 @@ inline float Mp(int row, int col, Color f, Color b, const ColorImage* image, Cal
   if (!image) return Missing(site);
   const Color color = (*image)[ZolvicPoint{col, row}];
   const float alpha = Alpha(color, f, b);
-  return Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
+  return Distance(color - alpha * f, (1 - alpha) * b) * 0.003921569F;
 }
 
 // The squared distortions of the 3 x 3 window.
@@ -95,7 +106,7 @@ inline float Np(int row, int col, Color f, Color b, const ColorImage* image, con
   ColorImage::ForEachAround({col, row}, 1, *dims, [&](ZolvicPoint q) {
     const Color color = (*image)[q];
     const float alpha = Alpha(color, f, b);
-    const float distortion = Distance(color - alpha * f, (1 - alpha) * b) * (1.0F / 255);
+    const float distortion = Distance(color - alpha * f, (1 - alpha) * b) * 0.003921569F;
     sum += distortion * distortion;
   });
   return sum;
@@ -104,14 +115,18 @@ inline float Np(int row, int col, Color f, Color b, const ColorImage* image, con
 // The colour change of the first step from (row1, col1) toward (row2, col2).
 inline float EP(int row1, int col1, int row2, int col2, const ColorImage* image, CallSite site) {
   if (!image) return Missing(site);
-  const ZolvicPoint from = {col1, row1}, to = {col2, row2};
+  const Position from = {row1, col1}, to = {row2, col2};
   const double length = Distance(from, to) + 1e-7;
-  const auto unit_x = static_cast<float>((to.x - from.x) / length);
-  const auto unit_y = static_cast<float>((to.y - from.y) / length);
-  const ZolvicPoint step = {RoundAway<int>(from.x + unit_x), RoundAway<int>(from.y + unit_y)};
+  const auto unit_row = static_cast<float>((to.row - from.row) / length);
+  const auto unit_col = static_cast<float>((to.col - from.col) / length);
+  // Half a pixel up, then toward zero: a unit step up from row 0 stays on row 0.
+  const auto land = [](int start, float unit) {
+    return static_cast<int>(double{start + unit} + 0.5);
+  };
+  const Position step = {land(from.row, unit_row), land(from.col, unit_col)};
   float weight = 1;
-  if (step.y < from.y && step.x == from.x) weight = std::abs(unit_x);
-  if (step.y == from.y && step.x < from.x) weight = std::abs(unit_y);
+  if (step.row < from.row && step.col == from.col) weight = std::abs(unit_col);
+  if (step.row == from.row && step.col < from.col) weight = std::abs(unit_row);
   return weight * SquaredDistance((*image)[step], (*image)[from]);
 }
 
@@ -124,8 +139,8 @@ inline float Ap(int row, int col, Color f, Color b, const ColorImage* image, flo
 
 // The cost of explaining `p` by the samples at `f` and `b`; `dpf` is the caller's distance from
 // `p` to `f`, which stays the same over the background samples.
-inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
-                const ZolvicSize* dims, float dpf, float pfp, CallSite site) {
+inline float Gp(Position p, Position f, Position b, const ColorImage* image, const ZolvicSize* dims,
+                float dpf, float pfp, CallSite site) {
   if (!image || !dims) return Missing(site);
   const Color fc = (*image)[f], bc = (*image)[b];
   double np = 0;
@@ -134,7 +149,7 @@ inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* i
     ColorImage::ForEachAround(p, 1, *dims, [&](ZolvicPoint q) {
       const Color color = (*image)[q];
       const float alpha = Alpha(color, fc, bc);
-      const float distortion = Distance(color - alpha * fc, (1 - alpha) * bc) * (1.0F / 255);
+      const float distortion = Distance(color - alpha * fc, (1 - alpha) * bc) * 0.003921569F;
       sum += distortion * distortion;
     });
     np = sum;
@@ -146,7 +161,7 @@ inline float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* i
 }
 
 // The mean squared difference between a sample and its 5 x 5 window.
-inline float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims,
+inline float Sigma2(Position sample, const ColorImage* image, const ZolvicSize* dims,
                     CallSite site) {
   if (!image || !dims) return Missing(site);
   float sum = 0, count = 0;
@@ -180,11 +195,11 @@ struct TargetTerms {
   static float Ap(int row, int col, Color f, Color b, const ColorImage* image, float pfp) {
     return terms::Ap(row, col, f, b, image, pfp, CallSite(__LINE__, kNames.ap));
   }
-  static float Gp(ZolvicPoint p, ZolvicPoint f, ZolvicPoint b, const ColorImage* image,
+  static float Gp(Position p, Position f, Position b, const ColorImage* image,
                   const ZolvicSize* dims, float dpf, float pfp) {
     return terms::Gp(p, f, b, image, dims, dpf, pfp, CallSite(__LINE__, kNames.gp));
   }
-  static float Sigma2(ZolvicPoint sample, const ColorImage* image, const ZolvicSize* dims) {
+  static float Sigma2(Position sample, const ColorImage* image, const ZolvicSize* dims) {
     return terms::Sigma2(sample, image, dims, CallSite(__LINE__, kNames.sigma2));
   }
 };

@@ -8,20 +8,21 @@
 namespace zolvic::matting {
 namespace {
 
-// Neighbouring pixels take different rows, so that together they search many directions.
-ZolvicPoint StepOf(const ZolvicSharedMattingCtx& record, ZolvicPoint p, int direction) {
-  const int32_t* size = record.e_xystep[(p.x + p.y) % 6];
+// The step of one walk, in rows and columns. Neighbouring pixels take different rows of the step
+// table, so that together they search many directions.
+Position StepOf(const ZolvicSharedMattingCtx& record, Position p, int direction) {
+  const int32_t* size = record.e_xystep[(p.row + p.col) % 6];
   const int first = size[0] * record.quadrant[direction][0],
             second = size[1] * record.quadrant[direction][1];
-  return direction % 2 == 0 ? ZolvicPoint{second, first} : ZolvicPoint{first, second};
+  return direction % 2 == 0 ? Position{first, second} : Position{second, first};
 }
 
 // Appends the first pixel with `label` on the walk from `p`, if there is one.
-void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint8_t label,
+void Walk(PlaneView<const uint8_t> labels, Position p, Position step, uint8_t label,
           Samples& samples) {
   do {
-    p = {p.x + step.x, p.y + step.y};
-    if (p.x < 0 || p.x >= labels.width || p.y < 0 || p.y >= labels.height) return;
+    p = {p.row + step.row, p.col + step.col};
+    if (p.col < 0 || p.col >= labels.width || p.row < 0 || p.row >= labels.height) return;
   } while (At(labels, p) != label);
   samples.points[samples.count++] = p;
 }
@@ -29,7 +30,7 @@ void Walk(PlaneView<const uint8_t> labels, ZolvicPoint p, ZolvicPoint step, uint
 // High when the colour of `p` changes less toward the foreground than toward the background; 0
 // without an image.
 template <typename Terms>
-float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float ForegroundOf(Position p, const Samples& foreground, const Samples& background,
                    const ColorImage* image, CallSite site) {
   if (!image) {
     FailNull(site);
@@ -37,8 +38,8 @@ float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& back
   }
   const auto least_energy = [&](const Samples& samples) {
     float least = FLT_MAX;
-    for (const ZolvicPoint sample : samples)
-      least = std::min(least, Terms::EP(p.y, p.x, sample.y, sample.x, image));
+    for (const Position sample : samples)
+      least = std::min(least, Terms::EP(p.row, p.col, sample.row, sample.col, image));
     return least;
   };
   const float to_background = least_energy(background);
@@ -46,22 +47,22 @@ float ForegroundOf(ZolvicPoint p, const Samples& foreground, const Samples& back
 }
 
 template <typename Terms,
-          float (*kForeground)(ZolvicPoint, const Samples&, const Samples&, const ColorImage*)>
+          float (*kForeground)(Position, const Samples&, const Samples&, const ColorImage*)>
 void GatherAt(const MattingCall& ctx, int index) {
   const ColorImage& image = ctx.image;
   const ZolvicSize dims = {ctx.param.width, ctx.param.height};
-  const ZolvicPoint p = ctx.unknown[index];
+  const Position p = ctx.unknown[index];
   const Samples &foreground = ctx.foreground[index], &background = ctx.background[index];
   const float pfp = kForeground(p, foreground, background, &image);
 
   float least = FLT_MAX;
-  ZolvicPoint best_f{}, best_b{};
+  Position best_f{}, best_b{};
   ZolvicTuple& tuple = ctx.tuples[index];
   tuple = {{}, {}, 0, 0, -1};
   At(ctx.index, p) = index;
-  for (const ZolvicPoint f : foreground) {
+  for (const Position f : foreground) {
     const float dpf = Distance(p, f);
-    for (const ZolvicPoint b : background) {
+    for (const Position b : background) {
       const float cost = Terms::Gp(p, f, b, &image, &dims, dpf, pfp);
       if (cost < least || (cost == 0 && ctx.last_free_pair_wins)) {
         least = cost;
@@ -78,26 +79,26 @@ void GatherAt(const MattingCall& ctx, int index) {
 
 }  // namespace
 
-int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+int ExpandKnownNone(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx) {
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 
 void SampleAt(const MattingCall& ctx, int index) {
-  const ZolvicPoint p = ctx.unknown[index];
+  const Position p = ctx.unknown[index];
   for (int direction = 0; direction < ctx.param.kg; ++direction) {
-    const ZolvicPoint step = StepOf(*ctx.record, p, direction);
+    const Position step = StepOf(*ctx.record, p, direction);
     Walk(ctx.labels, p, step, kForeground, ctx.foreground[index]);
     Walk(ctx.labels, p, step, kBackground, ctx.background[index]);
   }
 }
 
-float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float PfPNone(Position p, const Samples& foreground, const Samples& background,
               const ColorImage* image) {
   return ForegroundOf<PortableCostTerms>(p, foreground, background, image,
                                          CallSite(__LINE__, __func__));
 }
 
-float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float PfP(Position p, const Samples& foreground, const Samples& background,
           const ColorImage* image) {
   return ForegroundOf<NeonCostTerms>(p, foreground, background, image,
                                      CallSite(__LINE__, __func__));
@@ -163,6 +164,10 @@ int SampleNone(SampleList* foreground, SampleList* background, ZolvicMat* trimap
                ZolvicSharedMattingCtx* ctx) {
   const CallSite site(__LINE__, __func__);
   if (!foreground || !background || !trimap || !ctx) return FailNull(site);
+  // The sign table has a row for each of four directions, and a pixel's samples room for four.
+  if (ctx->kg > kMaxDirections) {
+    return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
+  }
   ZOLVIC_TRY(SizeSampleLists(*foreground, *background, *ctx, site));
   MattingCall call = StepCall(*ctx, nullptr, trimap, nullptr, nullptr);
   call.foreground = foreground->data();

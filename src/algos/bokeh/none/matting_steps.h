@@ -23,10 +23,10 @@ T& At(PlaneView<T> plane, ZolvicPoint p) {
 
 // At most one for each direction.
 struct Samples {
-  const ZolvicPoint* begin() const { return points; }
-  const ZolvicPoint* end() const { return points + count; }
+  const Position* begin() const { return points; }
+  const Position* end() const { return points + count; }
 
-  ZolvicPoint points[kMaxDirections];
+  Position points[kMaxDirections];
   int count;
 };
 
@@ -56,9 +56,9 @@ namespace zolvic {
 struct ZolvicSharedMattingCtx {
   int32_t width, height, ki, kg;
   float kc;
-  std::vector<ZolvicPoint> unknown = {};  // Left unknown by the expansion, in row order.
-  ZolvicMat* confidence = nullptr;        // F32 of (1, height, width), the driver's.
-  ZolvicMat* index = nullptr;             // S32 of the same shape: an unknown pixel's in the list.
+  std::vector<matting::Position> unknown = {};  // Left unknown by the expansion, in row order.
+  ZolvicMat* confidence = nullptr;              // F32 of (1, height, width), the driver's.
+  ZolvicMat* index = nullptr;  // S32 of the same shape: an unknown pixel's in the list.
   std::vector<matting::ZolvicTuple> tuples = {};
   std::vector<matting::ZolvicFtuple> ftuples = {};
   int32_t e_xystep[6][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}};
@@ -81,7 +81,7 @@ struct MattingCall {
   PlaneView<ZolvicFtuple> estimates{};
   PlaneView<uint8_t> delta{};  // 1 where the labels are known after the gathering, else 0.
   PlaneView<float> trust{};    // The confidence of the unknown pixels.
-  ZolvicPoint* unknown = nullptr;
+  Position* unknown = nullptr;
   int unknown_count = 0;
   Samples* foreground = nullptr;  // By the index of a pixel of the unknown list, as below.
   Samples* background = nullptr;
@@ -94,19 +94,19 @@ struct MattingCall {
 MattingCall StepCall(ZolvicSharedMattingCtx& record, const ZolvicMat* image, ZolvicMat* trimap,
                      ZolvicMat* matte, ZolvicMat* delta, bool last_free_pair_wins = false);
 
-// Gives unknown pixels the label of a near known pixel of like colour, and lists the others in
-// `unknown_count`. Each test reads `trimap`; the labels go to the context's. -4 for a negative
-// radius or colour threshold.
-int ExpandKnownNone(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
+// Gives the unknown pixels of `trimap` the label of a near known pixel of like colour, and appends
+// the others to the record's unknown list. Every test reads the trimap as it came. -4 for a
+// negative radius or colour threshold, or when a list cannot grow.
+int ExpandKnownNone(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx);
 // The same with the distance, not its square, held to the radius. No step calls it.
-int ExpandKnownNone2(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
+int ExpandKnownNone2(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx);
 
 // The probability that `p` is foreground: high when its colour changes less toward that side. A
 // missing image is reported, and gives 0.
-float PfPNone(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float PfPNone(Position p, const Samples& foreground, const Samples& background,
               const ColorImage* image);
 // The NEON target's copy.
-float PfP(ZolvicPoint p, const Samples& foreground, const Samples& background,
+float PfP(Position p, const Samples& foreground, const Samples& background,
           const ColorImage* image);
 
 // One pixel of the unknown list, by its index, for the NEON target's tasks.
@@ -125,10 +125,11 @@ void RefineSampleNeonAt(const MattingCall& ctx, int index);
 void LocalSmoothNeonAt(const MattingCall& ctx, int index);
 
 // The portable steps, each over the whole unknown list; -4 for a null argument. The sampling
-// sizes both lists to the unknown list. The gathering samples into lists of its own first, and
-// fails with -1 after "SampleNone fail" when that fails, or with -4 for a negative `kg`; it
-// checks the matte for null only. The refinement settles the known pixels first and empties the
-// tuple list, the smoothing the ftuple list; the smoothing checks the trimap copy for null only.
+// starts both lists afresh at the unknown list's size, and refuses more than four directions. The
+// gathering samples into lists of its own first, and fails with -1 after "SampleNone fail" when
+// that fails, or with -4 for a negative `kg`; it checks the matte for null only. The refinement
+// settles the known pixels first and empties the tuple list, the smoothing the ftuple list; the
+// smoothing checks the trimap copy for null only.
 int SampleNone(SampleList* foreground, SampleList* background, ZolvicMat* trimap,
                ZolvicSharedMattingCtx* ctx);
 int GathringNone(const ZolvicMat* image, ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,

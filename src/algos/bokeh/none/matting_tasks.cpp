@@ -83,7 +83,7 @@ MattingSchedule::MattingSchedule(const ZolvicBokehHandle& handle)
       token(handle.token),
       splits(handle.thread_num >= 1 && pool && token) {}
 
-int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx) {
+int ExpandKnown(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx) {
   return ExpandKnownWith<SquaredReach>(image, trimap, ctx, CallSite(__LINE__, __func__));
 }
 

@@ -45,7 +45,7 @@ struct MattingSchedule {
 
 // The NEON target's steps, in this order, each needing the one before it, with the checks of the
 // portable ones.
-int ExpandKnown(const ColorImage& image, PlaneView<const uint8_t> trimap, MattingCall& ctx);
+int ExpandKnown(const ZolvicMat& image, ZolvicMat& trimap, ZolvicSharedMattingCtx& ctx);
 // The OR of its tasks' statuses.
 int Sample(ZolvicBokehHandle* handle, SampleList* foreground, SampleList* background,
            ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx);

@@ -68,15 +68,10 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   const ZolvicSharedMattingParam param = ParamOf(record);
   ZOLVIC_TRY(CheckSharedMatting(image, *labels, param, matte, confidence, site));
   const auto [w, h] = image.size();
-  const size_t pixels = static_cast<size_t>(w) * h;
   const int shape[] = {1, h, w};
   const MatPtr index(ZolvicCreateMat(3, shape, ZOLVIC_MAT_S32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
   const MatPtr trust(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
-  const bool listed = index && trust && Guarded([&] {
-                                          record.unknown.resize(pixels);
-                                          return ZOLVIC_OK;
-                                        }) == ZOLVIC_OK;
-  if (!listed) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
+  if (!index || !trust) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
   const MatPtr delta(ZolvicCreateMat(3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST));
   if (!delta) {
     if (!neon) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail for delta_image", site);
@@ -92,13 +87,11 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
     ZolvicSharedMattingCtx& record;
   } forget{record};
 
-  MattingCall ctx = StepCall(record, &image, labels.get(), const_cast<ZolvicMat*>(&matte), nullptr);
   const auto expand = neon ? ExpandKnown : ExpandKnownNone;
-  if (expand(ctx.image, PlaneOf<const uint8_t>(trimap), ctx) != ZOLVIC_OK) {
+  if (expand(image, *labels, record) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "ExpandKnown fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  record.unknown.resize(ctx.unknown_count);
   const MattingMats mats = {&image, labels.get(), const_cast<ZolvicMat*>(&matte), delta.get()};
   ZOLVIC_TRY(neon ? RunNeonSteps(*neon, record, mats, site) : RunPortableSteps(record, mats, site));
   // Known pixels are certain; the others as sure as the steps found them.
@@ -136,16 +129,18 @@ int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingPar
   return in_range ? ZOLVIC_OK : Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
 }
 
-int SharedMattingNone(ZolvicBokehHandle& /*handle*/, MatRef image, MatRef trimap,
-                      ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, ctx, matte, confidence, nullptr,
-                          CallSite(__LINE__, __func__));
+int SharedMattingNone(ZolvicBokehHandle* handle, const ZolvicMat* image, const ZolvicMat* trimap,
+                      ZolvicSharedMattingCtx* ctx, ZolvicMat* matte, ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !matte || !confidence) return FailNull(site);
+  return RunSharedMatting(*image, *trimap, *ctx, *matte, *confidence, nullptr, site);
 }
 
-int SharedMattingNeon(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
-                      ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence) {
-  return RunSharedMatting(image, trimap, ctx, matte, confidence, &handle,
-                          CallSite(__LINE__, __func__));
+int SharedMattingNeon(ZolvicBokehHandle* handle, const ZolvicMat* image, const ZolvicMat* trimap,
+                      ZolvicSharedMattingCtx* ctx, ZolvicMat* matte, ZolvicMat* confidence) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !image || !trimap || !ctx || !matte || !confidence) return FailNull(site);
+  return RunSharedMatting(*image, *trimap, *ctx, *matte, *confidence, handle, site);
 }
 
 }  // namespace zolvic

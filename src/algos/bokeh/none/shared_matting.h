@@ -16,10 +16,15 @@ inline ZolvicSharedMattingParam ParamOf(const ZolvicSharedMattingCtx& ctx) {
   return {ctx.width, ctx.height, ctx.ki, ctx.kg, ctx.kc, 0};
 }
 
-SharedMattingKernel SharedMattingNone;
+// The CPU's drivers take their operands as pointers, and refuse a missing one with -4 "null ptr".
+using SharedMattingDriver = int(ZolvicBokehHandle* handle, const ZolvicMat* image,
+                                const ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
+                                ZolvicMat* matte, ZolvicMat* confidence);
+
+SharedMattingDriver SharedMattingNone;
 
 // The same on the handle's pool. Among sample pairs of cost 0 it takes the last, not the first.
-SharedMattingKernel SharedMattingNeon;
+SharedMattingDriver SharedMattingNeon;
 
 // -4 for operands or parameters that no back end takes.
 int CheckSharedMatting(MatRef image, MatRef trimap, const ZolvicSharedMattingParam& param,

@@ -40,7 +40,7 @@ int BokehTargetNoneSharedMatting(ZolvicBokehHandle* handle, ZolvicMat* image, Zo
   if (!handle || !image || !trimap || !param || !matte || !confidence) return FailNull(site);
   ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
   return RunTargetKernel(handle, "SharedMattingNone", "SharedMattingNone fail", site, [&] {
-    return SharedMattingNone(*handle, *image, *trimap, ctx, *matte, *confidence);
+    return SharedMattingNone(handle, image, trimap, &ctx, matte, confidence);
   });
 }
 

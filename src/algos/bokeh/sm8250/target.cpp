@@ -91,14 +91,15 @@ int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle* handle, ZolvicMat* ima
   const CallSite site(__LINE__, __func__);
   if (!handle || !image || !trimap || !param || !matte || !confidence) return FailNull(site);
   const uint32_t impl = static_cast<uint32_t>(param->impl);
-  const auto kernel = impl == ZOLVIC_IMPL_NONE   ? SharedMattingNone
-                      : impl == ZOLVIC_IMPL_NEON ? SharedMattingNeon
-                                                 : SharedMattingOpencl;
   // The first four values and the fifth of the caller's record, empty lists and the table of
   // ten pairs, for whichever back end runs.
   ZolvicSharedMattingCtx ctx{param->width, param->height, param->ki, param->kg, param->kc};
   return RunChosenKernel(handle, "SharedMattingOpencl", site, [&] {
-    return kernel(*handle, *image, *trimap, ctx, *matte, *confidence);
+    if (impl == ZOLVIC_IMPL_NONE || impl == ZOLVIC_IMPL_NEON) {
+      const auto driver = impl == ZOLVIC_IMPL_NONE ? SharedMattingNone : SharedMattingNeon;
+      return driver(handle, image, trimap, &ctx, matte, confidence);
+    }
+    return SharedMattingOpencl(*handle, *image, *trimap, ctx, *matte, *confidence);
   });
 }
 
