@@ -6,23 +6,45 @@
 
 namespace zolvic {
 
-// Appends the pairs found to `out1` and `out2`; -1 when the matching fails or the counts differ.
-int MatchPointsNone(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
-                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
-                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
-                    ZolvicKeyPointArray* out2);
-int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t width1,
-                    uint32_t height1, const uint8_t* img2, uint32_t width2, uint32_t height2,
-                    const ZolvicMatchPointParam* param, ZolvicKeyPointArray* out1,
-                    ZolvicKeyPointArray* out2);
+// `param` is a ZolvicMatchPointParam as its bytes. Writes the pairs found to the empty `out1` and
+// `out2`, which hold twice the budget; -1 when the matching fails or the counts differ.
+int MatchPointsNone(ZolvicBokehHandle* handle, const uint8_t* img1, int32_t width1, int32_t height1,
+                    const uint8_t* img2, int32_t width2, int32_t height2, const uint8_t* param,
+                    ZolvicKeyPointArray* out1, ZolvicKeyPointArray* out2);
+int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, int32_t width1, int32_t height1,
+                    const uint8_t* img2, int32_t width2, int32_t height2, const uint8_t* param,
+                    ZolvicKeyPointArray* out1, ZolvicKeyPointArray* out2);
+
+// What the matching proper reads of the parameter block. The portable matching reads the budget
+// as a signed 16-bit value, the NEON one as an unsigned one.
+struct OptFlowMatchParam {
+  float zoom;
+  float ransac_threshold;
+  float x_scale;
+  float y_scale;
+  float quality;
+  int32_t pyramid_levels;
+  int16_t point_budget;
+  ZolvicSize win_size;
+};
+
+struct OptFlowMatchNeonParam {
+  float zoom;
+  float ransac_threshold;
+  float x_scale;
+  float y_scale;
+  float quality;
+  int32_t pyramid_levels;
+  uint16_t point_budget;
+  ZolvicSize win_size;
+  uint8_t use_threads;  // Nonzero: the tracking runs on `threads` bands of points, else on one.
+};
 
 // The matching proper, into empty arrays of 2 x `point_budget` points: the portable one tracks by
-// the engine's default optical flow, the NEON one by the NEON flow on `threads` bands of points.
+// the engine's default optical flow, the NEON one by the NEON flow.
 int OptFlowMatchNone(ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
-                     ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
-                     uint8_t verbose);
-int OptFlowMatchNeon(int threads, ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
-                     ZolvicKeyPointArray* kp2, const ZolvicMatchPointParam& record,
-                     uint8_t verbose);
+                     ZolvicKeyPointArray* kp2, OptFlowMatchParam record, uint8_t verbose);
+int OptFlowMatchNeon(int32_t threads, ZolvicMat* img1, ZolvicMat* img2, ZolvicKeyPointArray* kp1,
+                     ZolvicKeyPointArray* kp2, OptFlowMatchNeonParam record, uint8_t verbose);
 
 }  // namespace zolvic

@@ -361,8 +361,11 @@ int WrappedMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t w
                       const ZolvicMatchPointParam* param, ZolvicKeyPointArray* points1,
                       ZolvicKeyPointArray* points2, KernelTexts texts, CallSite site) {
   if (!img1 || !img2) return FailNull(site);
+  // The kernels take signed sizes and the parameter block as its bytes.
   return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
-    return kKernel(handle, img1, width1, height1, img2, width2, height2, param, points1, points2);
+    return kKernel(handle, img1, static_cast<int32_t>(width1), static_cast<int32_t>(height1), img2,
+                   static_cast<int32_t>(width2), static_cast<int32_t>(height2),
+                   reinterpret_cast<const uint8_t*>(param), points1, points2);
   });
 }
 
