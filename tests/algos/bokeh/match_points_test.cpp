@@ -264,6 +264,30 @@ TEST_F(MatchPointsTest, EachRefusedAllocationFailsAndLeavesTheOutputs) {
   }
 }
 
+// A budget of 0 finds one corner at most, which the second array cannot take: each allocation
+// refused in turn fails the call and leaves the arrays alone, and none is freed twice.
+TEST_F(MatchPointsTest, ABudgetOfNothingFailsCleanlyUnderEveryRefusal) {
+  const ShiftedScene scene;
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 0);
+  ZolvicMatchPointParam param = kParam;
+  param.point_budget = 0;
+  for (const bool neon : {false, true}) {
+    SCOPED_TRACE(neon ? "neon" : "portable");
+    const KeyPointArrayPtr out1(ZolvicAllocateKeyPointArray(0));
+    const KeyPointArrayPtr out2(ZolvicAllocateKeyPointArray(0));
+    const auto match = [&] {
+      return MatchWith(neon, handle.get(), scene, param, out1.get(), out2.get());
+    };
+    int needed = 0;
+    EXPECT_EQ(WhileCounting(match, 0, &needed), ZOLVIC_ERR_UNKNOWN);
+    for (int nth = 1; nth <= needed; ++nth) {
+      const Reports reports;
+      EXPECT_NE(WhileCounting(match, nth), ZOLVIC_OK) << nth;
+      EXPECT_EQ(out1->count + out2->count, 0U) << nth;
+    }
+  }
+}
+
 // Three corners tracked into the same image: too few for a homography, so all come back, and with
 // a zoom the second image's points are taken into the first's frame. On 100 x 80 a zoom of 2 shows
 // the 50 x 40 pixels from (25, 20); one of 3 the 34 x 27 pixels from (33, 26).

@@ -195,7 +195,10 @@ int MatchPoints(const uint8_t* img1, ZolvicSize size1, const uint8_t* img2, Zolv
   if (!first) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
   const MatPtr second = CopyImage(img2, copy2, size2.w * size2.h);
   if (!second) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
-  const KeyPointArrayPtr kp1(ZolvicAllocateKeyPointArray(capacity));
+  // A budget of 0 leaves the corners unbounded in number but spaced infinitely apart, so one at
+  // most is found. The first array has room for it: a detector that had to grow the array, and
+  // could not, would release it under this owner.
+  const KeyPointArrayPtr kp1(ZolvicAllocateKeyPointArray(std::max(capacity, 1U)));
   if (!kp1) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate failed", site);
   const KeyPointArrayPtr kp2(ZolvicAllocateKeyPointArray(capacity));
   if (!kp2) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate failed", site);
