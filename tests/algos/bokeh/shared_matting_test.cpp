@@ -645,7 +645,11 @@ TEST_F(SharedMattingTest, SamplingStartsAfreshAndRefusesAFifthDirection) {
   matting::SampleList more_f, more_b;
   const Reports reports;
   EXPECT_EQ(matting::SampleNone(&more_f, &more_b, trimap.get(), &ctx), ZOLVIC_ERR_NULL_PTR);
-  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "SampleNone", "input arguments check fail"}});
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  EXPECT_EQ(matting::Sample(handle.get(), &more_f, &more_b, trimap.get(), &ctx),
+            ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "SampleNone", "input arguments check fail"},
+                           {ZOLVIC_ERR_NULL_PTR, "Sample", "input arguments check fail"}});
   EXPECT_TRUE(more_f.empty());
 }
 

@@ -91,6 +91,9 @@ int Sample(ZolvicBokehHandle* handle, SampleList* foreground, SampleList* backgr
            ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx) {
   const CallSite site(__LINE__, __func__);
   if (!handle || !foreground || !background || !trimap || !ctx) return FailNull(site);
+  // The directions' table has four rows, and each pixel room for a sample of each.
+  if (ctx->kg > kMaxDirections)
+    return Fail(ZOLVIC_ERR_NULL_PTR, "input arguments check fail", site);
   const MattingSchedule schedule(*handle);
   ZOLVIC_TRY(SizeTuples(*ctx, site));
   ZOLVIC_TRY(SizeSampleLists(*foreground, *background, *ctx, site));
