@@ -404,6 +404,46 @@ TEST_F(BokehAllocationsTest, TheMatchingMakesItsHomographyBeforeItTracks) {
   }
 }
 
+// The domain-transform filter's five working matrices, a header and a data block each, and on the
+// pool the record blocks of its steps and of each pass: each refused in turn fails the call
+// before dst is written. A refused matrix is -5 with its own text under the filter's working step.
+TEST_F(BokehAllocationsTest, TheDomainTransformReportsEachMemoryItCannotHave) {
+  const cv::Size size(12, 9);
+  TestMat src(RandomMat(size, CV_8U));
+  const struct {
+    uint32_t target;
+    uint32_t threads;
+    const char *work, *wrapper, *failure;
+    int allocations;
+  } cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, 0, "DtFilterIntNone", "BokehTargetNoneDTFilter",
+                "DTFilterNone fail", 5 * 2},
+               {ZOLVIC_BOKEH_TARGET_ARM, 0, "DtFilterIntWPNeon", "BokehTargetArmDTFilter",
+                "DTFilterNeon fail", 5 * 2},
+               {ZOLVIC_BOKEH_TARGET_ARM, 2, "DtFilterIntWPNeon", "BokehTargetArmDTFilter",
+                "DTFilterNeon fail", 5 * 2 + 1 + 2 * 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.work << " threads " << c.threads);
+    const BokehPtr handle = StartBokeh(c.target, c.threads);
+    const auto filter = [&](TestMat& dst) {
+      return ZolvicDTFilter(handle.get(), src.get(), dst.get(), 2, 30, 10);
+    };
+    TestMat dst(size, CV_8U);
+    EXPECT_EQ(AllocationsOf([&] { return filter(dst); }), c.allocations);
+    for (int nth = 1; nth <= c.allocations; ++nth) {
+      TestMat fresh(size, CV_8U);
+      const Reports reports;
+      EXPECT_EQ(WhileCounting([&] { return filter(fresh); }, nth), ZOLVIC_ERR_UNKNOWN) << nth;
+      EXPECT_TRUE(fresh.untouched()) << nth;
+      if (nth <= 3 * 2 || (c.threads == 0 && nth <= 5 * 2)) {
+        ExpectedReports expected = RefusedMatrix(reports);
+        expected.insert(expected.end(), {{ZOLVIC_ERR_BAD_ARG, c.work, "ZolvicCreateMat fail...\n"},
+                                         {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}});
+        ExpectReportedOnPool(reports, expected, std::to_string(nth));
+      }
+    }
+  }
+}
+
 // The least-squares filter's operands, and its call with the pipeline's lambda and sigma.
 struct WlsOperands {
   explicit WlsOperands(cv::Size size_)

@@ -1,5 +1,7 @@
+#include "algos/bokeh/arm/dt_filter.h"
 #include "algos/bokeh/arm/noise.h"
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/noise.h"
 #include "support/report_cases.h"
 
@@ -29,30 +31,88 @@ Plane BoxAlongRows(const Plane& image, const Plane& guide, int ratio, int radius
   return out;
 }
 
+// Every line's coordinates stay within 16 bits; the second case's windows hold up to 100 pixels
+// and more.
 TEST_F(EdgeFiltersTest, DomainTransformEqualsABruteForce) {
   const struct {
     Plane src;
     int passes;
     float sigma_s, sigma_r;
   } cases[] = {{RandomMat({41, 23}, CV_8U, 90, 120), 3, 30, 10},
-               {RandomMat({300, 2}, CV_8U), 1, 900, 100},
+               {RandomMat({300, 2}, CV_8U, 0, 9), 1, 120, 120},
                {RandomMat({9, 17}, CV_8U, 0, 4), 6, 2, 2},
                {Plane(1, 1, 7), 2, 4, 2},
                {Plane(20, 90, 100), 3, 60, 20},
                {RandomMat({5, 5}, CV_8U), 0, 4, 2},
                // A pass of radius 1, then one of radius 0, whose windows are empty.
-               {RandomMat({11, 7}, CV_8U), 2, 0.5F, 0.5F}};
+               {RandomMat({11, 7}, CV_8U), 2, 0.5F, 0.5F},
+               // A radius past 32 bits, whose windows hold whole lines, and a negative one, whose
+               // windows are empty.
+               {RandomMat({13, 6}, CV_8U), 1, 3e9F, 1e9F},
+               {RandomMat({13, 6}, CV_8U), 1, -30, -10}};
   for (const auto& c : cases) {
     Plane expected = c.src;
     for (int i = c.passes - 1; i >= 0; --i) {
-      const int radius =
-          std::lround(3 * c.sigma_s * (1 << i) / std::sqrt(std::pow(4, c.passes) - 1));
+      const int radius = static_cast<int>(std::min(
+          std::lround(3 * c.sigma_s * (1 << i) / std::sqrt(std::pow(4, c.passes) - 1)), 1L << 20));
       const int ratio = c.sigma_s / c.sigma_r;
       expected =
           BoxAlongRows(BoxAlongRows(expected, c.src, ratio, radius), c.src.t(), ratio, radius);
     }
     ExpectBackEnds(kCpuImpls, c.src, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
       return ZolvicDTFilter(StartBokehFor(impl).get(), src, dst, c.passes, c.sigma_s, c.sigma_r);
+    });
+  }
+}
+
+// Both back ends refuse nulls and a ratio that is no integer, before they write. The portable one
+// writes src's height and width of dst and refuses a smaller dst; the NEON one converts into dst,
+// which fails on another shape.
+TEST_F(EdgeFiltersTest, DomainTransformRefusesBeforeWriting) {
+  using Filter = int (*)(ZolvicBokehHandle*, ZolvicMat*, ZolvicMat*, uint32_t, float, float);
+  const struct {
+    Filter filter;
+    const char *name, *work;
+    int impl;
+  } back_ends[] = {{DtFilterNone, "DtFilterNone", "DtFilterIntNone", ZOLVIC_IMPL_NONE},
+                   {DtFilterWPNeon, "DtFilterWPNeon", "DtFilterIntWPNeon", ZOLVIC_IMPL_NEON}};
+  for (const auto& b : back_ends) {
+    SCOPED_TRACE(b.name);
+    const BokehPtr bokeh = StartBokehFor(b.impl, 0);
+    TestMat src(RandomMat({7, 6}, CV_8U)), dst({7, 6}, CV_8U), narrow({6, 6}, CV_8U),
+        low({7, 5}, CV_8U);
+    const auto run = [&](ZolvicBokehHandle* handle, TestMat* from, TestMat* to, float sigma_r) {
+      return [=] {
+        return b.filter(handle, from ? from->get() : nullptr, to ? to->get() : nullptr, 2, 9,
+                        sigma_r);
+      };
+    };
+    const char* const ratio = "FilterDT: change into int failed!!\n";
+    std::vector<ReportCase> cases = {
+        {"null handle", run(nullptr, &src, &dst, 3), -4, b.name, "null ptr"},
+        {"null src", run(bokeh.get(), nullptr, &dst, 3), -4, b.name, "null ptr"},
+        {"null dst", run(bokeh.get(), &src, nullptr, 3), -4, b.name, "null ptr"},
+        {"fraction", run(bokeh.get(), &src, &dst, 2), -5, b.name, ratio},
+        {"infinite", run(bokeh.get(), &src, &dst, 0), -5, b.name, ratio},
+        {"not a number", run(bokeh.get(), &src, &dst, NAN), -5, b.name, ratio},
+    };
+    if (b.impl == ZOLVIC_IMPL_NONE) {
+      for (TestMat* small : {&narrow, &low}) {
+        cases.push_back({"smaller dst", run(bokeh.get(), &src, small, 3), -5, b.name,
+                         "height or width not same!\n"});
+      }
+    } else {
+      cases.push_back({"other dst",
+                       run(bokeh.get(), &src, &narrow, 3),
+                       -1,
+                       "ConverToS16ToU8Neon",
+                       "the size between src and dst should be same!\n",
+                       0,
+                       {{-1, "ConvertToNeon", "ConverToS16ToU8Neon"},
+                        {-1, b.work, "ZolvicConvertTo failed...\n"}}});
+    }
+    ExpectReports(cases, [&](const ReportCase& c) {
+      EXPECT_TRUE(dst.untouched() && narrow.untouched() && low.untouched()) << c.what;
     });
   }
 }
