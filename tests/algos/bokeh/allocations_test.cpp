@@ -444,10 +444,13 @@ TEST_F(BokehAllocationsTest, TheDomainTransformReportsEachMemoryItCannotHave) {
   }
 }
 
-// The least-squares filter's operands, and its call with the pipeline's lambda and sigma.
+// The least-squares filter's operands, with rows of exactly their width, and its call with the
+// pipeline's lambda and sigma.
 struct WlsOperands {
   explicit WlsOperands(cv::Size size_)
-      : size(size_), input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2)) {}
+      : size(size_),
+        input(RandomMat(size, CV_8U), 0),
+        guide(RandomMat(size, CV_8U, 0, 255, 2), 0) {}
 
   int Filter(const BokehPtr& handle, TestMat& output) {
     return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
@@ -461,7 +464,7 @@ struct WlsOperands {
 // -1 from its wrapper; the NEON filter's matrices with theirs.
 TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
   WlsOperands wls({12, 9});
-  TestMat output(wls.size, CV_8U);
+  TestMat output(wls.size, CV_8U, 0);
   const struct {
     uint32_t target;
     const char* func;
@@ -495,7 +498,7 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
 // bands, and the solver's arrays in every task.
 TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
   WlsOperands wls({40, 9});
-  TestMat output(wls.size, CV_8U);
+  TestMat output(wls.size, CV_8U, 0);
   const struct {
     uint32_t target;
     uint32_t threads;
@@ -514,7 +517,7 @@ TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
 // transposes anything: refusing them fails the call with their text and nothing else.
 TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTransposes) {
   WlsOperands wls({40, 9});
-  TestMat output(wls.size, CV_8U);
+  TestMat output(wls.size, CV_8U, 0);
   const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
   const Reports reports;
   int allocations = 0;
@@ -527,6 +530,23 @@ TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTranspo
       {{ZOLVIC_ERR_NULL_PTR, "WlsSpatialFilterNeon", "ZolvicAllocateHeap fail...\n"},
        {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"}});
   EXPECT_TRUE(output.untouched());
+}
+
+// A transpose that cannot have its memory fails the NEON filter, which would else solve what the
+// turned images held before: the first turn's, then the turn back's.
+TEST_F(BokehAllocationsTest, TheNeonWlsFilterFailsWithATurnThatFails) {
+  WlsOperands wls({40, 9});
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
+  for (const int nth : {4 * 2 + 1 + 1, 4 * 2 + 1 + 2 * 2 + 2 * 2 + 1}) {
+    TestMat output(wls.size, CV_8U, 0);
+    const Reports reports;
+    EXPECT_EQ(WhileCounting([&] { return wls.Filter(handle, output); }, nth), ZOLVIC_ERR_UNKNOWN)
+        << nth;
+    EXPECT_TRUE(output.untouched()) << nth;
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter",
+                            "WlsSpatialFilterNeon fail"))
+        << reports.Describe();
+  }
 }
 
 // Every allocation of the filter refused in turn: each failure returns -1, the portable filter
@@ -552,11 +572,11 @@ TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
     SCOPED_TRACE(testing::Message() << c.func << " " << c.info);
     const BokehPtr handle = StartBokeh(c.target, c.threads);
     ASSERT_TRUE(handle);
-    TestMat output(wls.size, CV_8U);
+    TestMat output(wls.size, CV_8U, 0);
     const int needed = AllocationsOf([&] { return wls.Filter(handle, output); });
     bool seen = false;
     for (int nth = 1; nth <= needed; ++nth) {
-      TestMat fresh(wls.size, CV_8U);
+      TestMat fresh(wls.size, CV_8U, 0);
       const Reports reports;
       const int status = WhileCounting([&] { return wls.Filter(handle, fresh); }, nth);
       if (status == ZOLVIC_OK) continue;

@@ -1,8 +1,10 @@
 #include "algos/bokeh/arm/dt_filter.h"
 #include "algos/bokeh/arm/noise.h"
+#include "algos/bokeh/arm/wls_filter.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/noise.h"
+#include "algos/bokeh/none/wls_filter.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -133,12 +135,12 @@ cv::Mat SolveRows(const cv::Mat& image, const Plane& guide, double lambda, doubl
 
 TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
   for (const cv::Size size : {cv::Size(2, 2), {53, 37}}) {
-    TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 40, 2), 1);
+    TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 0, 40, 2), 0);
     cv::Mat exact;
     input.cv().convertTo(exact, CV_64F);
     exact = SolveRows(SolveRows(exact, guide.cv(), 3, 10), guide.cv().t(), 3, 10);
     const auto filter = [&](int impl, int threads) {
-      TestMat output(size, CV_8U);
+      TestMat output(size, CV_8U, 0);
       EXPECT_EQ(ZolvicBokehWlsSpatialFilter(StartBokehFor(impl, threads).get(), input.get(),
                                             guide.get(), output.get(), 3, 10),
                 ZOLVIC_OK);
@@ -156,16 +158,75 @@ TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
 // filtered too, its weights held to the table.
 TEST_F(EdgeFiltersTest, WlsTakesAnySigma) {
   const cv::Size size(21, 5);
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 0, 255, 2), 0);
   for (const int impl : kCpuImpls) {
     for (const float sigma : {0.0F, -1.0F}) {
       SCOPED_TRACE(testing::Message() << "impl " << impl << " sigma " << sigma);
-      TestMat output(size, CV_8U);
+      TestMat output(size, CV_8U, 0);
       EXPECT_EQ(ZolvicBokehWlsSpatialFilter(StartBokehFor(impl).get(), input.get(), guide.get(),
                                             output.get(), 3, sigma),
                 ZOLVIC_OK);
       EXPECT_FALSE(output.untouched());
     }
+  }
+}
+
+// Both filters refuse, before they write, nulls, then in any of the three images channels, element
+// types and sizes below 2 x 2, then sizes unlike the input's and rows longer than the width, which
+// the solvers would step through as other rows.
+TEST_F(EdgeFiltersTest, WlsRefusesBeforeWriting) {
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  const auto none = [](ZolvicBokehHandle*, ZolvicMat* input, ZolvicMat* guide, ZolvicMat* output) {
+    return WlsSpatialFilterNone(input, guide, output, 3, 10);
+  };
+  const auto neon = [](ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                       ZolvicMat* output) {
+    return WlsSpatialFilterNeon(handle, input, guide, output, 3, 10);
+  };
+  using Filter = int (*)(ZolvicBokehHandle*, ZolvicMat*, ZolvicMat*, ZolvicMat*);
+  const struct {
+    Filter filter;
+    const char* name;
+  } back_ends[] = {{none, "WlsSpatialFilterNone"}, {neon, "WlsSpatialFilterNeon"}};
+  const cv::Size size(6, 5);
+  TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 1), 0),
+      output(size, CV_8U, 0), three(size, CV_8UC3, 0), wide(RandomMat(size, CV_16U), 0),
+      wide_line(RandomMat({1, 5}, CV_16U), 0), line({6, 1}, CV_8U, 0),
+      column(RandomMat({1, 5}, CV_8U), 0), other({7, 5}, CV_8U, 0),
+      padded(RandomMat(size, CV_8U), 2), padded_output(size, CV_8U, 2);
+  for (const auto& b : back_ends) {
+    SCOPED_TRACE(b.name);
+    const auto run = [&](ZolvicBokehHandle* handle, TestMat* in, TestMat* edges, TestMat* out) {
+      return [=] {
+        return b.filter(handle, in ? in->get() : nullptr, edges ? edges->get() : nullptr,
+                        out ? out->get() : nullptr);
+      };
+    };
+    const char *channel = "the channel should be 1!\n", *type = "bad element type \n",
+               *small = "bad img size \n", *sizes = "height or width not same!\n";
+    std::vector<ReportCase> cases = {
+        {"null input", run(bokeh.get(), nullptr, &guide, &output), -4, b.name, "null ptr"},
+        {"null guide", run(bokeh.get(), &input, nullptr, &output), -4, b.name, "null ptr"},
+        {"null output", run(bokeh.get(), &input, &guide, nullptr), -4, b.name, "null ptr"},
+        {"three channels", run(bokeh.get(), &input, &guide, &three), -5, b.name, channel},
+        {"channels first", run(bokeh.get(), &wide_line, &three, &output), -5, b.name, channel},
+        {"16 bits", run(bokeh.get(), &input, &wide, &output), -5, b.name, type},
+        {"types first", run(bokeh.get(), &input, &guide, &wide_line), -5, b.name, type},
+        {"one column", run(bokeh.get(), &input, &column, &output), -5, b.name, small},
+        {"one row", run(bokeh.get(), &line, &line, &line), -5, b.name, small},
+        {"other size", run(bokeh.get(), &input, &guide, &other), -5, b.name, sizes},
+        {"padded guide", run(bokeh.get(), &input, &padded, &output), -5, b.name, small},
+        {"padded output", run(bokeh.get(), &input, &guide, &padded_output), -5, b.name, small},
+    };
+    if (b.filter == neon) {
+      cases.push_back(
+          {"null handle", run(nullptr, &input, &guide, &output), -4, b.name, "null ptr"});
+    }
+    ExpectReports(cases, [&](const ReportCase& c) {
+      EXPECT_TRUE(output.untouched() && padded_output.untouched() && three.untouched() &&
+                  other.untouched() && line.untouched())
+          << c.what;
+    });
   }
 }
 

@@ -149,7 +149,8 @@ TEST_F(PoolRulesTest, MattingFailsOnlyForARefusedSampling) {
 // solves the H columns of the transposed image, the second the W of the image.
 TEST_F(PoolRulesTest, WlsBlocksAreWholeGroupsAndTheLastTakesTheRest) {
   const cv::Size size = {100, 40};
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 1)), output(size, CV_8U);
+  TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 1), 0),
+      output(size, CV_8U, 0);
   const auto filter = [&](uint32_t threads) {
     return ZolvicBokehWlsSpatialFilter(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(), input.get(),
                                        guide.get(), output.get(), 3, 10);

@@ -390,7 +390,7 @@ int WrappedWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicM
                             CallSite site) {
   if (!handle || !input || !guide || !output) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, *input, *guide, *output, lambda, sigma); });
+                         [&] { return kKernel(handle, input, guide, output, lambda, sigma); });
 }
 
 }  // namespace zolvic
