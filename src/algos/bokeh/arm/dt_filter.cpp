@@ -134,13 +134,14 @@ int DtFilterIntWPNeon(const ZolvicBokehHandle& handle, ZolvicMat& src, ZolvicMat
       },
       OwnPool(handle.pool.get(), handle.token), site));
   // The last row's steps, which no stripe makes.
-  const int last = image.height - 1;
-  int16_t* steps = plane(kDtDx).row(last);
-  for (int x = 0; last >= 0 && x < image.width; ++x) {
+  if (const int last = image.height - 1; last >= 0) {
     const int16_t* row = image.row(last);
-    steps[x] = x ? Saturate<int16_t>(1 + static_cast<float>(std::abs(row[x] - row[x - 1])) *
-                                             static_cast<float>(ratio))
-                 : int16_t{1};
+    int16_t* steps = plane(kDtDx).row(last);
+    for (int x = 0; x < image.width; ++x) {
+      steps[x] = x ? Saturate<int16_t>(1 + static_cast<float>(std::abs(row[x] - row[x - 1])) *
+                                               static_cast<float>(ratio))
+                   : int16_t{1};
+    }
   }
 
   ZOLVIC_TRY(CreateDtMats(mats, src, kDtCy, kDtMatCount, site));
