@@ -154,8 +154,8 @@ TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
   }
 }
 
-// The filter checks only the channels, the element type and the size: a sigma of 0 or below is
-// filtered too, its weights held to the table.
+// The filter checks only its images: a sigma of 0 or below is filtered too, its weights held to
+// the table.
 TEST_F(EdgeFiltersTest, WlsTakesAnySigma) {
   const cv::Size size(21, 5);
   TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 0, 255, 2), 0);
