@@ -404,10 +404,53 @@ TEST_F(BokehAllocationsTest, TheMatchingMakesItsHomographyBeforeItTracks) {
   }
 }
 
-// The least-squares filter's operands, and its call with the pipeline's lambda and sigma.
+// The domain-transform filter's five working matrices, a header and a data block each, and on the
+// pool the record blocks of its steps and of each pass: each refused in turn fails the call
+// before dst is written. A refused matrix is -5 with its own text under the filter's working step.
+TEST_F(BokehAllocationsTest, TheDomainTransformReportsEachMemoryItCannotHave) {
+  const cv::Size size(12, 9);
+  TestMat src(RandomMat(size, CV_8U));
+  const struct {
+    uint32_t target;
+    uint32_t threads;
+    const char *work, *wrapper, *failure;
+    int allocations;
+  } cases[] = {{ZOLVIC_BOKEH_TARGET_NONE, 0, "DtFilterIntNone", "BokehTargetNoneDTFilter",
+                "DTFilterNone fail", 5 * 2},
+               {ZOLVIC_BOKEH_TARGET_ARM, 0, "DtFilterIntWPNeon", "BokehTargetArmDTFilter",
+                "DTFilterNeon fail", 5 * 2},
+               {ZOLVIC_BOKEH_TARGET_ARM, 2, "DtFilterIntWPNeon", "BokehTargetArmDTFilter",
+                "DTFilterNeon fail", 5 * 2 + 1 + 2 * 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.work << " threads " << c.threads);
+    const BokehPtr handle = StartBokeh(c.target, c.threads);
+    const auto filter = [&](TestMat& dst) {
+      return ZolvicDTFilter(handle.get(), src.get(), dst.get(), 2, 30, 10);
+    };
+    TestMat dst(size, CV_8U);
+    EXPECT_EQ(AllocationsOf([&] { return filter(dst); }), c.allocations);
+    for (int nth = 1; nth <= c.allocations; ++nth) {
+      TestMat fresh(size, CV_8U);
+      const Reports reports;
+      EXPECT_EQ(WhileCounting([&] { return filter(fresh); }, nth), ZOLVIC_ERR_UNKNOWN) << nth;
+      EXPECT_TRUE(fresh.untouched()) << nth;
+      if (nth <= 3 * 2 || (c.threads == 0 && nth <= 5 * 2)) {
+        ExpectedReports expected = RefusedMatrix(reports);
+        expected.insert(expected.end(), {{ZOLVIC_ERR_BAD_ARG, c.work, "ZolvicCreateMat fail...\n"},
+                                         {ZOLVIC_ERR_UNKNOWN, c.wrapper, c.failure}});
+        ExpectReportedOnPool(reports, expected, std::to_string(nth));
+      }
+    }
+  }
+}
+
+// The least-squares filter's operands, with rows of exactly their width, and its call with the
+// pipeline's lambda and sigma.
 struct WlsOperands {
   explicit WlsOperands(cv::Size size_)
-      : size(size_), input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2)) {}
+      : size(size_),
+        input(RandomMat(size, CV_8U), 0),
+        guide(RandomMat(size, CV_8U, 0, 255, 2), 0) {}
 
   int Filter(const BokehPtr& handle, TestMat& output) {
     return ZolvicBokehWlsSpatialFilter(handle.get(), input.get(), guide.get(), output.get(), 3, 10);
@@ -421,7 +464,7 @@ struct WlsOperands {
 // -1 from its wrapper; the NEON filter's matrices with theirs.
 TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
   WlsOperands wls({12, 9});
-  TestMat output(wls.size, CV_8U);
+  TestMat output(wls.size, CV_8U, 0);
   const struct {
     uint32_t target;
     const char* func;
@@ -455,7 +498,7 @@ TEST_F(BokehAllocationsTest, TheWlsFilterReportsMemoryItCannotHave) {
 // bands, and the solver's arrays in every task.
 TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
   WlsOperands wls({40, 9});
-  TestMat output(wls.size, CV_8U);
+  TestMat output(wls.size, CV_8U, 0);
   const struct {
     uint32_t target;
     uint32_t threads;
@@ -474,7 +517,7 @@ TEST_F(BokehAllocationsTest, TheWlsFiltersTakeTheirOwnWorkingMemory) {
 // transposes anything: refusing them fails the call with their text and nothing else.
 TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTransposes) {
   WlsOperands wls({40, 9});
-  TestMat output(wls.size, CV_8U);
+  TestMat output(wls.size, CV_8U, 0);
   const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
   const Reports reports;
   int allocations = 0;
@@ -487,6 +530,23 @@ TEST_F(BokehAllocationsTest, TheNeonWlsFilterTakesItsTaskRecordsBeforeItsTranspo
       {{ZOLVIC_ERR_NULL_PTR, "WlsSpatialFilterNeon", "ZolvicAllocateHeap fail...\n"},
        {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"}});
   EXPECT_TRUE(output.untouched());
+}
+
+// A transpose that cannot have its memory fails the NEON filter, which would else solve what the
+// turned images held before: the first turn's, then the turn back's.
+TEST_F(BokehAllocationsTest, TheNeonWlsFilterFailsWithATurnThatFails) {
+  WlsOperands wls({40, 9});
+  const BokehPtr handle = StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, 2);
+  for (const int nth : {4 * 2 + 1 + 1, 4 * 2 + 1 + 2 * 2 + 2 * 2 + 1}) {
+    TestMat output(wls.size, CV_8U, 0);
+    const Reports reports;
+    EXPECT_EQ(WhileCounting([&] { return wls.Filter(handle, output); }, nth), ZOLVIC_ERR_UNKNOWN)
+        << nth;
+    EXPECT_TRUE(output.untouched()) << nth;
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter",
+                            "WlsSpatialFilterNeon fail"))
+        << reports.Describe();
+  }
 }
 
 // Every allocation of the filter refused in turn: each failure returns -1, the portable filter
@@ -512,11 +572,11 @@ TEST_F(BokehAllocationsTest, TheWlsFilterNamesEachMemoryItCannotHave) {
     SCOPED_TRACE(testing::Message() << c.func << " " << c.info);
     const BokehPtr handle = StartBokeh(c.target, c.threads);
     ASSERT_TRUE(handle);
-    TestMat output(wls.size, CV_8U);
+    TestMat output(wls.size, CV_8U, 0);
     const int needed = AllocationsOf([&] { return wls.Filter(handle, output); });
     bool seen = false;
     for (int nth = 1; nth <= needed; ++nth) {
-      TestMat fresh(wls.size, CV_8U);
+      TestMat fresh(wls.size, CV_8U, 0);
       const Reports reports;
       const int status = WhileCounting([&] { return wls.Filter(handle, fresh); }, nth);
       if (status == ZOLVIC_OK) continue;

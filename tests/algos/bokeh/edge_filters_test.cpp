@@ -1,6 +1,10 @@
+#include "algos/bokeh/arm/dt_filter.h"
 #include "algos/bokeh/arm/noise.h"
+#include "algos/bokeh/arm/wls_filter.h"
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/noise.h"
+#include "algos/bokeh/none/wls_filter.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -29,30 +33,88 @@ Plane BoxAlongRows(const Plane& image, const Plane& guide, int ratio, int radius
   return out;
 }
 
+// Every line's coordinates stay within 16 bits; the second case's windows hold up to 100 pixels
+// and more.
 TEST_F(EdgeFiltersTest, DomainTransformEqualsABruteForce) {
   const struct {
     Plane src;
     int passes;
     float sigma_s, sigma_r;
   } cases[] = {{RandomMat({41, 23}, CV_8U, 90, 120), 3, 30, 10},
-               {RandomMat({300, 2}, CV_8U), 1, 900, 100},
+               {RandomMat({300, 2}, CV_8U, 0, 9), 1, 120, 120},
                {RandomMat({9, 17}, CV_8U, 0, 4), 6, 2, 2},
                {Plane(1, 1, 7), 2, 4, 2},
                {Plane(20, 90, 100), 3, 60, 20},
                {RandomMat({5, 5}, CV_8U), 0, 4, 2},
                // A pass of radius 1, then one of radius 0, whose windows are empty.
-               {RandomMat({11, 7}, CV_8U), 2, 0.5F, 0.5F}};
+               {RandomMat({11, 7}, CV_8U), 2, 0.5F, 0.5F},
+               // A radius past 32 bits, whose windows hold whole lines, and a negative one, whose
+               // windows are empty.
+               {RandomMat({13, 6}, CV_8U), 1, 3e9F, 1e9F},
+               {RandomMat({13, 6}, CV_8U), 1, -30, -10}};
   for (const auto& c : cases) {
     Plane expected = c.src;
     for (int i = c.passes - 1; i >= 0; --i) {
-      const int radius =
-          std::lround(3 * c.sigma_s * (1 << i) / std::sqrt(std::pow(4, c.passes) - 1));
+      const int radius = static_cast<int>(std::min(
+          std::lround(3 * c.sigma_s * (1 << i) / std::sqrt(std::pow(4, c.passes) - 1)), 1L << 20));
       const int ratio = c.sigma_s / c.sigma_r;
       expected =
           BoxAlongRows(BoxAlongRows(expected, c.src, ratio, radius), c.src.t(), ratio, radius);
     }
     ExpectBackEnds(kCpuImpls, c.src, expected, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
       return ZolvicDTFilter(StartBokehFor(impl).get(), src, dst, c.passes, c.sigma_s, c.sigma_r);
+    });
+  }
+}
+
+// Both back ends refuse nulls and a ratio that is no integer, before they write. The portable one
+// writes src's height and width of dst and refuses a smaller dst; the NEON one converts into dst,
+// which fails on another shape.
+TEST_F(EdgeFiltersTest, DomainTransformRefusesBeforeWriting) {
+  using Filter = int (*)(ZolvicBokehHandle*, ZolvicMat*, ZolvicMat*, uint32_t, float, float);
+  const struct {
+    Filter filter;
+    const char *name, *work;
+    int impl;
+  } back_ends[] = {{DtFilterNone, "DtFilterNone", "DtFilterIntNone", ZOLVIC_IMPL_NONE},
+                   {DtFilterWPNeon, "DtFilterWPNeon", "DtFilterIntWPNeon", ZOLVIC_IMPL_NEON}};
+  for (const auto& b : back_ends) {
+    SCOPED_TRACE(b.name);
+    const BokehPtr bokeh = StartBokehFor(b.impl, 0);
+    TestMat src(RandomMat({7, 6}, CV_8U)), dst({7, 6}, CV_8U), narrow({6, 6}, CV_8U),
+        low({7, 5}, CV_8U);
+    const auto run = [&](ZolvicBokehHandle* handle, TestMat* from, TestMat* to, float sigma_r) {
+      return [=] {
+        return b.filter(handle, from ? from->get() : nullptr, to ? to->get() : nullptr, 2, 9,
+                        sigma_r);
+      };
+    };
+    const char* const ratio = "FilterDT: change into int failed!!\n";
+    std::vector<ReportCase> cases = {
+        {"null handle", run(nullptr, &src, &dst, 3), -4, b.name, "null ptr"},
+        {"null src", run(bokeh.get(), nullptr, &dst, 3), -4, b.name, "null ptr"},
+        {"null dst", run(bokeh.get(), &src, nullptr, 3), -4, b.name, "null ptr"},
+        {"fraction", run(bokeh.get(), &src, &dst, 2), -5, b.name, ratio},
+        {"infinite", run(bokeh.get(), &src, &dst, 0), -5, b.name, ratio},
+        {"not a number", run(bokeh.get(), &src, &dst, NAN), -5, b.name, ratio},
+    };
+    if (b.impl == ZOLVIC_IMPL_NONE) {
+      for (TestMat* small : {&narrow, &low}) {
+        cases.push_back({"smaller dst", run(bokeh.get(), &src, small, 3), -5, b.name,
+                         "height or width not same!\n"});
+      }
+    } else {
+      cases.push_back({"other dst",
+                       run(bokeh.get(), &src, &narrow, 3),
+                       -1,
+                       "ConverToS16ToU8Neon",
+                       "the size between src and dst should be same!\n",
+                       0,
+                       {{-1, "ConvertToNeon", "ConverToS16ToU8Neon"},
+                        {-1, b.work, "ZolvicConvertTo failed...\n"}}});
+    }
+    ExpectReports(cases, [&](const ReportCase& c) {
+      EXPECT_TRUE(dst.untouched() && narrow.untouched() && low.untouched()) << c.what;
     });
   }
 }
@@ -73,12 +135,12 @@ cv::Mat SolveRows(const cv::Mat& image, const Plane& guide, double lambda, doubl
 
 TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
   for (const cv::Size size : {cv::Size(2, 2), {53, 37}}) {
-    TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 40, 2), 1);
+    TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 0, 40, 2), 0);
     cv::Mat exact;
     input.cv().convertTo(exact, CV_64F);
     exact = SolveRows(SolveRows(exact, guide.cv(), 3, 10), guide.cv().t(), 3, 10);
     const auto filter = [&](int impl, int threads) {
-      TestMat output(size, CV_8U);
+      TestMat output(size, CV_8U, 0);
       EXPECT_EQ(ZolvicBokehWlsSpatialFilter(StartBokehFor(impl, threads).get(), input.get(),
                                             guide.get(), output.get(), 3, 10),
                 ZOLVIC_OK);
@@ -92,20 +154,79 @@ TEST_F(EdgeFiltersTest, WlsAgreesWithADenseSolveUpToItsTruncation) {
   }
 }
 
-// The filter checks only the channels, the element type and the size: a sigma of 0 or below is
-// filtered too, its weights held to the table.
+// The filter checks only its images: a sigma of 0 or below is filtered too, its weights held to
+// the table.
 TEST_F(EdgeFiltersTest, WlsTakesAnySigma) {
   const cv::Size size(21, 5);
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 0, 255, 2));
+  TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 0, 255, 2), 0);
   for (const int impl : kCpuImpls) {
     for (const float sigma : {0.0F, -1.0F}) {
       SCOPED_TRACE(testing::Message() << "impl " << impl << " sigma " << sigma);
-      TestMat output(size, CV_8U);
+      TestMat output(size, CV_8U, 0);
       EXPECT_EQ(ZolvicBokehWlsSpatialFilter(StartBokehFor(impl).get(), input.get(), guide.get(),
                                             output.get(), 3, sigma),
                 ZOLVIC_OK);
       EXPECT_FALSE(output.untouched());
     }
+  }
+}
+
+// Both filters refuse, before they write, nulls, then in any of the three images channels, element
+// types and sizes below 2 x 2, then sizes unlike the input's and rows longer than the width, which
+// the solvers would step through as other rows.
+TEST_F(EdgeFiltersTest, WlsRefusesBeforeWriting) {
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  const auto none = [](ZolvicBokehHandle*, ZolvicMat* input, ZolvicMat* guide, ZolvicMat* output) {
+    return WlsSpatialFilterNone(input, guide, output, 3, 10);
+  };
+  const auto neon = [](ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                       ZolvicMat* output) {
+    return WlsSpatialFilterNeon(handle, input, guide, output, 3, 10);
+  };
+  using Filter = int (*)(ZolvicBokehHandle*, ZolvicMat*, ZolvicMat*, ZolvicMat*);
+  const struct {
+    Filter filter;
+    const char* name;
+  } back_ends[] = {{none, "WlsSpatialFilterNone"}, {neon, "WlsSpatialFilterNeon"}};
+  const cv::Size size(6, 5);
+  TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 1), 0),
+      output(size, CV_8U, 0), three(size, CV_8UC3, 0), wide(RandomMat(size, CV_16U), 0),
+      wide_line(RandomMat({1, 5}, CV_16U), 0), line({6, 1}, CV_8U, 0),
+      column(RandomMat({1, 5}, CV_8U), 0), other({7, 5}, CV_8U, 0),
+      padded(RandomMat(size, CV_8U), 2), padded_output(size, CV_8U, 2);
+  for (const auto& b : back_ends) {
+    SCOPED_TRACE(b.name);
+    const auto run = [&](ZolvicBokehHandle* handle, TestMat* in, TestMat* edges, TestMat* out) {
+      return [=] {
+        return b.filter(handle, in ? in->get() : nullptr, edges ? edges->get() : nullptr,
+                        out ? out->get() : nullptr);
+      };
+    };
+    const char *channel = "the channel should be 1!\n", *type = "bad element type \n",
+               *small = "bad img size \n", *sizes = "height or width not same!\n";
+    std::vector<ReportCase> cases = {
+        {"null input", run(bokeh.get(), nullptr, &guide, &output), -4, b.name, "null ptr"},
+        {"null guide", run(bokeh.get(), &input, nullptr, &output), -4, b.name, "null ptr"},
+        {"null output", run(bokeh.get(), &input, &guide, nullptr), -4, b.name, "null ptr"},
+        {"three channels", run(bokeh.get(), &input, &guide, &three), -5, b.name, channel},
+        {"channels first", run(bokeh.get(), &wide_line, &three, &output), -5, b.name, channel},
+        {"16 bits", run(bokeh.get(), &input, &wide, &output), -5, b.name, type},
+        {"types first", run(bokeh.get(), &input, &guide, &wide_line), -5, b.name, type},
+        {"one column", run(bokeh.get(), &input, &column, &output), -5, b.name, small},
+        {"one row", run(bokeh.get(), &line, &line, &line), -5, b.name, small},
+        {"other size", run(bokeh.get(), &input, &guide, &other), -5, b.name, sizes},
+        {"padded guide", run(bokeh.get(), &input, &padded, &output), -5, b.name, small},
+        {"padded output", run(bokeh.get(), &input, &guide, &padded_output), -5, b.name, small},
+    };
+    if (b.filter == neon) {
+      cases.push_back(
+          {"null handle", run(nullptr, &input, &guide, &output), -4, b.name, "null ptr"});
+    }
+    ExpectReports(cases, [&](const ReportCase& c) {
+      EXPECT_TRUE(output.untouched() && padded_output.untouched() && three.untouched() &&
+                  other.untouched() && line.untouched())
+          << c.what;
+    });
   }
 }
 

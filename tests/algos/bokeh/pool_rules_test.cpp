@@ -4,11 +4,11 @@
 #include <mutex>
 #include <set>
 
+#include "algos/bokeh/arm/dt_filter.h"
 #include "algos/bokeh/arm/splat.h"
 #include "algos/bokeh/arm/wls_filter.h"
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/core/fill_judgement.h"
-#include "algos/bokeh/none/dt_filter.h"
 #include "algos/bokeh/none/matting_tasks.h"
 #include "algos/bokeh/none/scatter_blur.h"
 #include "support/pool_seam.h"
@@ -149,7 +149,8 @@ TEST_F(PoolRulesTest, MattingFailsOnlyForARefusedSampling) {
 // solves the H columns of the transposed image, the second the W of the image.
 TEST_F(PoolRulesTest, WlsBlocksAreWholeGroupsAndTheLastTakesTheRest) {
   const cv::Size size = {100, 40};
-  TestMat input(RandomMat(size, CV_8U)), guide(RandomMat(size, CV_8U, 1)), output(size, CV_8U);
+  TestMat input(RandomMat(size, CV_8U), 0), guide(RandomMat(size, CV_8U, 1), 0),
+      output(size, CV_8U, 0);
   const auto filter = [&](uint32_t threads) {
     return ZolvicBokehWlsSpatialFilter(StartBokehFor(ZOLVIC_IMPL_NEON, threads).get(), input.get(),
                                        guide.get(), output.get(), 3, 10);
@@ -178,14 +179,32 @@ TEST_F(PoolRulesTest, WlsBlocksAreWholeGroupsAndTheLastTakesTheRest) {
        {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmWlsSpatialFilter", "WlsSpatialFilterNeon fail"}});
 }
 
-// rows / n + 1 rows a stripe, the last shorter, for the rows and then the columns.
+// rows / n + 1 rows a stripe, the last shorter, for the rows and then the columns, after as many
+// stripes of the steps; a refused stripe fails the call before dst is written.
 TEST_F(PoolRulesTest, DomainTransformStripesAreOfRowsOverNPlusOne) {
   TestMat src(RandomMat({5, 8}, CV_8U)), dst({5, 8}, CV_8U);
-  const Watch watch;
-  ASSERT_EQ(
-      ZolvicDTFilter(StartBokehFor(ZOLVIC_IMPL_NEON, 4).get(), src.get(), dst.get(), 1, 30, 10),
-      ZOLVIC_OK);
-  EXPECT_EQ(watch.Of(DTFilterTaskCallBack), (Cuts{{0, 3}, {3, 6}, {6, 8}, {0, 2}, {2, 4}, {4, 5}}));
+  const auto filter = [&](TestMat& out) {
+    return ZolvicDTFilter(StartBokehFor(ZOLVIC_IMPL_NEON, 4).get(), src.get(), out.get(), 1, 30,
+                          10);
+  };
+  {
+    const Watch watch;
+    ASSERT_EQ(filter(dst), ZOLVIC_OK);
+    EXPECT_EQ(watch.Of(DTFilterTaskCallBack),
+              (Cuts{{0, 3}, {3, 6}, {6, 8}, {0, 2}, {2, 4}, {4, 5}}));
+    EXPECT_EQ(watch.submissions(), 3 + 6);
+  }
+  TestMat fresh({5, 8}, CV_8U);
+  const Reports reports;
+  const Watch watch({3 + 2});
+  EXPECT_EQ(filter(fresh), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(watch.Of(DTFilterTaskCallBack).size(), 3u);
+  EXPECT_TRUE(fresh.untouched());
+  ExpectReportedOnPool(reports,
+                       {{ZOLVIC_ERR_NULL_PTR, "ZolvicWorkerPoolAddTask", "task list full"},
+                        {ZOLVIC_ERR_UNKNOWN, "DtFilterIntWPNeon", "ZolvicWorkerPoolAddTask failed"},
+                        {ZOLVIC_ERR_UNKNOWN, "DtFilterIntWPNeon", "task: error\n"},
+                        {ZOLVIC_ERR_UNKNOWN, "BokehTargetArmDTFilter", "DTFilterNeon fail"}});
 }
 
 // Stripes of whole lattice rows, the last with the rest; a refused one makes the call fail.

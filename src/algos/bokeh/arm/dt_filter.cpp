@@ -1,72 +1,183 @@
 #include "algos/bokeh/arm/dt_filter.h"
 
 #include "algos/bokeh/none/dt_filter.h"
+#include "basic/mat/convert.h"
+#include "basic/mat/transpose.h"
 #include "basic/utils/neon.h"
+#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
 
-// The steps between neighbours of one line, summed into their coordinates.
-void GradXYNeon(const uint8_t* row, int count, int ratio, int32_t* coordinates) {
-  // Stores the four coordinates after `from`.
-  const auto advance = [=](int32_t* from, int16x4_t changes) {
-    const int32x4_t zero = vdupq_n_s32(0);
-    int32x4_t sums = vmlaq_n_s32(vdupq_n_s32(1), vmovl_s16(changes), ratio);
-    sums = vaddq_s32(sums, vextq_s32(zero, sums, 3));
-    sums = vaddq_s32(sums, vextq_s32(zero, sums, 2));
-    vst1q_s32(from + 1, vaddq_s32(sums, vdupq_n_s32(*from)));
-  };
-  const auto vector = [=](int x) {
-    const int16x8_t changes =
-        vreinterpretq_s16_u16(vabdl_u8(vld1_u8(row + x + 1), vld1_u8(row + x)));
-    advance(coordinates + x, vget_low_s16(changes));
-    advance(coordinates + x + 4, vget_high_s16(changes));
-  };
-  ForEachStep<8>(count - 1, vector, [=](int x) {
-    coordinates[x + 1] = coordinates[x] + 1 + ratio * std::abs(row[x + 1] - row[x]);
-  });
+// Stripes of rows / n + 1 rows, the last shorter. Each failed stripe has its own "task: error\n",
+// and the first in stripe order is the result; a refused one fails with -1.
+constexpr BandRule kDtStripes = {
+    nullptr,
+    {BandSplit::kQuotientPlusOne, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
+    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
+    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true, /*each=*/true},
+};
+
+// 1 + ratio * |a - b| in 16 bits, eight at a time.
+int16x8_t Steps(const int16_t* a, const int16_t* b, int16_t ratio) {
+  return vaddq_s16(vmulq_n_s16(vabdq_s16(vld1q_s16(a), vld1q_s16(b)), ratio), vdupq_n_s16(1));
 }
 
-// Windows of up to 100 pixels by the Q15 reciprocal, larger ones by a rounded division.
-void Divide(const int32_t* sums, const int32_t* counts, int count, uint8_t* means) {
-  const auto four = [=](int x) {
-    const int32x4_t n = vld1q_s32(counts + x), sum = vld1q_s32(sums + x);
-    // Exact: 32768 / n is an integer or at least 1 / n from one.
-    const int32x4_t reciprocal =
-        vbslq_s32(vceqq_s32(n, vdupq_n_s32(0)), vdupq_n_s32(32768),
-                  vcvtq_s32_f32(vdivq_f32(vdupq_n_f32(32768), vcvtq_f32_s32(n))));
-    const int32x4_t small = vshrq_n_s32(vmulq_s32(reciprocal, sum), 15);
-    const float32x4_t rounded = vcvtq_f32_s32(vsraq_n_s32(sum, n, 1));
-    const int32x4_t large = vcvtq_s32_f32(vdivq_f32(rounded, vcvtq_f32_s32(n)));
-    return vmovn_s32(vbslq_s32(vcleq_s32(n, vdupq_n_s32(100)), small, large));
+// The steps of rows `begin` to `end` - 1 and of the row above them, if any: Dx of every one of
+// these rows but the last, Dy of every one but the first, and Dy of row 0 in the first stripe.
+void GradXYNeon(PlaneView<const int16_t> image, PlaneView<int16_t> dx, PlaneView<int16_t> dy,
+                int ratio, int begin, int end) {
+  const auto k = static_cast<int16_t>(ratio);
+  const int width = image.width;
+  const int top = begin > 0 ? begin - 1 : begin;
+  for (int y = top; y < end - 1; ++y) {
+    const int16_t* row = image.row(y);
+    int16_t* steps = dx.row(y);
+    steps[0] = 1;
+    ForEachStep<8>(
+        width - 1, [=](int x) { vst1q_s16(steps + x + 1, Steps(row + x + 1, row + x, k)); },
+        [=](int x) { steps[x + 1] = static_cast<int16_t>(1 + k * std::abs(row[x + 1] - row[x])); });
+  }
+  if (begin == 0 && end > 0) std::fill_n(dy.row(0), width, int16_t{1});
+  for (int y = top + 1; y < end; ++y) {
+    const int16_t *row = image.row(y), *above = image.row(y - 1);
+    int16_t* steps = dy.row(y);
+    ForEachStep<8>(
+        width, [=](int x) { vst1q_s16(steps + x, Steps(row + x, above + x, k)); },
+        [=](int x) { steps[x] = static_cast<int16_t>(1 + k * std::abs(row[x] - above[x])); });
+  }
+}
+
+// The running sums of each row, eight at a time with the carry of those before.
+void RunningSumsNeon(PlaneView<int16_t> plane) {
+  const int16x8_t zero = vdupq_n_s16(0);
+  for (int y = 0; y < plane.height; ++y) {
+    int16_t* row = plane.row(y);
+    int16x8_t carry = zero;
+    int x = 0;
+    for (; x + 8 <= plane.width; x += 8) {
+      int16x8_t sums = vld1q_s16(row + x);
+      sums = vaddq_s16(sums, vextq_s16(zero, sums, 7));
+      sums = vaddq_s16(sums, vextq_s16(zero, sums, 6));
+      sums = vaddq_s16(sums, vextq_s16(zero, sums, 4));
+      sums = vaddq_s16(sums, carry);
+      vst1q_s16(row + x, sums);
+      carry = vdupq_laneq_s16(sums, 7);
+    }
+    for (x = std::max(x, 1); x < plane.width; ++x) {
+      row[x] = static_cast<int16_t>(row[x] + row[x - 1]);
+    }
+  }
+}
+
+// The box filter of the portable target, its comparisons made on 16-bit bounds: below t - radius
+// leaves the window, up to t + radius - 1 enters it, each bound held to the 16 bits.
+void TransformedDomainBoxFilterNeon(PlaneView<const int16_t> in, PlaneView<int16_t> out,
+                                    PlaneView<const int16_t> coordinates, uint32_t radius) {
+  const int cols = in.width;
+  const int32_t reach = static_cast<int32_t>(std::min<uint32_t>(radius, 1 << 16));
+  for (int r = 0; r < in.height; ++r) {
+    const int16_t* line = in.row(r);
+    const int16_t* c = coordinates.row(r);
+    int lo = 0, hi = 0;
+    int32_t s = 0;
+    for (int x = 0; x < cols; ++x) {
+      const int16_t leaves = Saturate<int16_t>(c[x] - reach);
+      const int16_t enters = reach ? Saturate<int16_t>(c[x] + reach - 1) : c[x];
+      while (lo < cols - 1 && c[lo] < leaves) s -= line[lo++];
+      if (reach) {
+        while (hi < cols && c[hi] <= enters) s += line[hi++];
+      } else {
+        while (hi < cols && c[hi] < enters) s += line[hi++];
+      }
+      out.row(x)[r] = DtWindowMean(s, hi - lo);
+    }
+  }
+}
+
+// One pass over the rows of `in`, in stripes on the pool or on the calling thread.
+int TransformedDomainBoxFilterWPNeon(const ZolvicBokehHandle& handle, PlaneView<const int16_t> in,
+                                     PlaneView<int16_t> out, PlaneView<const int16_t> coordinates,
+                                     uint32_t radius, CallSite site) {
+  const auto stripe = [&](int first, int end) {
+    return DTFilterTask{ZOLVIC_OK,
+                        in.rows(first, end),
+                        out.window(first, 0, end - first, out.height),
+                        coordinates.rows(first, end),
+                        radius,
+                        first,
+                        end};
   };
-  ForEachStep<8>(
-      count, [=](int x) { vst1_u8(means + x, vqmovun_s16(vcombine_s16(four(x), four(x + 4)))); },
-      [=](int x) { means[x] = DtWindowMean(sums[x], counts[x]); });
+  const auto alone = [&] {
+    TransformedDomainBoxFilterNeon(in, out, coordinates, radius);
+    return ZOLVIC_OK;
+  };
+  return RunBands<DTFilterTask>(kDtStripes, in.height, handle.stripes(), DTFilterTaskCallBack,
+                                stripe, alone, OwnPool(handle.pool.get(), handle.token), site);
 }
 
-int TransformedDomainBoxFilterNeon(const DTFilterTask& task) { return FilterDtStripe(task); }
+int DtFilterIntWPNeon(const ZolvicBokehHandle& handle, ZolvicMat& src, ZolvicMat& dst,
+                      uint32_t iterations, float sigma_s, int ratio) {
+  const CallSite site(__LINE__, __func__);
+  DtMats mats;
+  ZOLVIC_TRY(CreateDtMats(mats, src, kDtI, kDtCy, site));
+  const auto plane = [&](DtMat which) { return PlaneOf<int16_t>(*mats[which]); };
+  if (const int widened = ZolvicConvertTo(&src, mats[kDtI].get(), 1, 0); widened != ZOLVIC_OK) {
+    PassOn(widened, "ZolvicConvertTo failed...\n", site);
+  }
+  const PlaneView<const int16_t> image = plane(kDtI);
+  ZOLVIC_TRY(RunBands(
+      kDtStripes, image.height, handle.stripes(),
+      [&](int begin, int end) {
+        GradXYNeon(image, plane(kDtDx), plane(kDtDy), ratio, begin, end);
+        return ZOLVIC_OK;
+      },
+      OwnPool(handle.pool.get(), handle.token), site));
+  // The last row's steps, which no stripe makes.
+  if (const int last = image.height - 1; last >= 0) {
+    const int16_t* row = image.row(last);
+    int16_t* steps = plane(kDtDx).row(last);
+    for (int x = 0; x < image.width; ++x) {
+      steps[x] = x ? Saturate<int16_t>(1 + static_cast<float>(std::abs(row[x] - row[x - 1])) *
+                                               static_cast<float>(ratio))
+                   : int16_t{1};
+    }
+  }
 
-int TransformedDomainBoxFilterWPNeon(const ZolvicBokehHandle& handle, const DtSteps& steps,
-                                     const DtLines& lines, const DtLines& across, int radius) {
-  return RunDtPass(handle, steps, lines, across, radius);
-}
+  ZOLVIC_TRY(CreateDtMats(mats, src, kDtCy, kDtMatCount, site));
+  RunningSumsNeon(plane(kDtDx));
+  ZolvicTranspose(mats[kDtDy].get(), mats[kDtCy].get());
+  RunningSumsNeon(plane(kDtCy));
 
-constexpr DtSteps kNeonSteps = {
-    {GradXYNeon, Divide}, TransformedDomainBoxFilterWPNeon, TransformedDomainBoxFilterNeon};
-
-int DtFilterIntWPNeon(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-                      uint32_t iterations, float sigma_s, float ratio) {
-  return FilterDomainTransform(handle, steps, src, dst, iterations, sigma_s, ratio,
-                               CallSite(__LINE__, __func__));
+  const int passes = static_cast<uint8_t>(iterations);
+  for (int i = 0; i < passes; ++i) {
+    const uint32_t radius = DtRadius(passes, i, sigma_s);
+    ZOLVIC_TRY(TransformedDomainBoxFilterWPNeon(handle, plane(kDtI), plane(kDtT), plane(kDtDx),
+                                                radius, site));
+    ZOLVIC_TRY(TransformedDomainBoxFilterWPNeon(handle, plane(kDtT), plane(kDtI), plane(kDtCy),
+                                                radius, site));
+  }
+  const int converted = ZolvicConvertTo(mats[kDtI].get(), &dst, 1, 0);
+  return converted == ZOLVIC_OK ? ZOLVIC_OK
+                                : PassOn(converted, "ZolvicConvertTo failed...\n", site);
 }
 
 }  // namespace
 
-int DtFilterWPNeon(ZolvicBokehHandle& handle, MatRef src, MatRef dst, uint32_t iterations,
+int DTFilterTaskCallBack(ZolvicTask* task) {
+  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
+  auto& stripe = *static_cast<DTFilterTask*>(task->arg);
+  TransformedDomainBoxFilterNeon(stripe.in, stripe.out, stripe.coordinates, stripe.radius);
+  return FinishBand(*task, stripe, ZOLVIC_OK);
+}
+
+int DtFilterWPNeon(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst, uint32_t iterations,
                    float sigma_s, float sigma_r) {
-  return DtFilter(handle, kNeonSteps, src, dst, iterations, sigma_s, sigma_r,
-                  CallSite(__LINE__, __func__), DtFilterIntWPNeon);
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !dst) return FailNull(site);
+  int ratio = 0;
+  ZOLVIC_TRY(DtRatio(sigma_s, sigma_r, ratio, site));
+  return DtFilterIntWPNeon(*handle, *src, *dst, iterations, sigma_s, ratio);
 }
 
 }  // namespace zolvic

@@ -65,9 +65,8 @@ constexpr BandRule kColumnBlocks = {
 
 }  // namespace
 
-int WlsSpatialFilterVertical(PlaneView<const uint8_t> input, PlaneView<const uint8_t> guide,
-                             PlaneView<uint8_t> output, int rows, int columns, uint8_t lambda,
-                             float sigma) {
+int WlsSpatialFilterVertical(const uint8_t* input, const uint8_t* guide, uint8_t* output, int rows,
+                             int columns, int stride, uint8_t lambda, float sigma) {
   const CallSite site(__LINE__, __func__);
   // An entry for every row of every column, row by row.
   const size_t entries = static_cast<size_t>(rows) * std::max(columns, 0);
@@ -77,43 +76,39 @@ int WlsSpatialFilterVertical(PlaneView<const uint8_t> input, PlaneView<const uin
     Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  input = input.window(0, 0, columns, rows);
-  guide = guide.window(0, 0, columns, rows);
-  output = output.window(0, 0, columns, rows);
+  const PlaneView<const uint8_t> in = {input, columns, rows, 1, stride},
+                                 edges = {guide, columns, rows, 1, stride};
+  const PlaneView<uint8_t> out = {output, columns, rows, 1, stride};
   const int grouped = columns / kGroup * kGroup;
-  SolveWlsColumns<WlsNeon>(input, guide, output, 0, grouped, MakeLaneCouplings(lambda, sigma),
+  SolveWlsColumns<WlsNeon>(in, edges, out, 0, grouped, MakeLaneCouplings(lambda, sigma),
                            upper.get(), right.get());
-  SolveWlsColumns<WlsScalar>(input, guide, output, grouped, columns,
-                             MakeWlsCouplings(lambda, sigma), upper.get(), right.get());
+  SolveWlsColumns<WlsScalar>(in, edges, out, grouped, columns, MakeWlsCouplings(lambda, sigma),
+                             upper.get(), right.get());
   return ZOLVIC_OK;
 }
 
 int WlsSpatialFilterCallBack(ZolvicTask* task) {
   if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
   auto& block = *static_cast<WlsSpatialFilterTask*>(task->arg);
-  const int columns = block.end - block.begin;
   return FinishBand(*task, block, Guarded([&] {
-    return WlsSpatialFilterVertical(
-        block.input.window(block.begin, 0, columns, block.input.height),
-        block.guide.window(block.begin, 0, columns, block.guide.height),
-        block.output.window(block.begin, 0, columns, block.output.height), block.input.height,
-        columns, block.lambda, block.sigma);
+    return WlsSpatialFilterVertical(block.input + block.begin, block.guide + block.begin,
+                                    block.output + block.begin, block.rows, block.end - block.begin,
+                                    block.stride, block.lambda, block.sigma);
   }));
 }
 
-int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, MatRef output,
-                         uint8_t lambda, float sigma) {
+int WlsSpatialFilterNeon(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,
+                         ZolvicMat* output, uint8_t lambda, float sigma) {
   const CallSite site(__LINE__, __func__);
-  ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
-                         "bad element type \n", site));
-  ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n", site));
+  if (!handle) return FailNull(site);
+  ZOLVIC_TRY(CheckWlsOperands(input, guide, output, site));
 
   // The turned input, guide and row-pass result, and the row-pass result itself.
-  const ZolvicSize turned = {input.height(), input.width()};
+  const ZolvicSize turned = {input->height(), input->width()};
   const MatPtr turned_input = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
   const MatPtr turned_guide = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
   const MatPtr turned_rows = CreateScratchMat(turned, 1, ZOLVIC_MAT_U8);
-  const MatPtr rows = CreateScratchMat(input.size(), 1, ZOLVIC_MAT_U8);
+  const MatPtr rows = CreateScratchMat(input->size(), 1, ZOLVIC_MAT_U8);
   if (!turned_input || !turned_guide || !turned_rows || !rows) {
     Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail...\n", site);
     return ZOLVIC_ERR_UNKNOWN;
@@ -121,8 +116,8 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
 
   // With the pool, the task records of both passes are made before the transposes, which take
   // as many bands as the passes.
-  int bands = handle.stripes();
-  const bool pooled = handle.pool && handle.token && bands >= 1;
+  int bands = handle->stripes();
+  const bool pooled = handle->pool && handle->token && bands >= 1;
   Block<uint8_t[]> records;
   if (pooled) {
     records.reset(static_cast<uint8_t*>(
@@ -133,25 +128,29 @@ int WlsSpatialFilterNeon(ZolvicBokehHandle& handle, MatRef input, MatRef guide, 
     }
   }
 
-  // One pass: the columns of `in` into `out`, in blocks on the pool or alone.
-  const auto pass = [&](PlaneView<const uint8_t> in, PlaneView<const uint8_t> edges,
-                        PlaneView<uint8_t> out) {
+  // One pass: the columns of `in` into `out`, which are `columns` wide and as tight, in blocks on
+  // the pool or alone.
+  const auto pass = [&](const ZolvicMat& in, const ZolvicMat& edges, ZolvicMat& out) {
+    const int lines = in.height(), columns = in.width();
     const auto block = [&](int begin, int end) {
-      return WlsSpatialFilterTask{ZOLVIC_OK, in, edges, out, begin, end, lambda, sigma};
+      return WlsSpatialFilterTask{ZOLVIC_OK, in.data, edges.data, out.data, lines,
+                                  columns,   begin,   end,        lambda,   sigma};
     };
     const auto alone = [&] {
-      return WlsSpatialFilterVertical(in, edges, out, in.height, in.width, lambda, sigma);
+      return WlsSpatialFilterVertical(in.data, edges.data, out.data, lines, columns, columns,
+                                      lambda, sigma);
     };
-    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, in.width, bands, WlsSpatialFilterCallBack,
-                                          block, alone, OwnPool(handle.pool.get(), handle.token),
+    return RunBands<WlsSpatialFilterTask>(kColumnBlocks, columns, bands, WlsSpatialFilterCallBack,
+                                          block, alone, OwnPool(handle->pool.get(), handle->token),
                                           site, records.get());
   };
+  // A turn that fails would leave the pass nothing to solve.
   void* hint = pooled ? &bands : nullptr;
-  ZOLVIC_TRY(ZolvicTransposeImpl(&input, turned_input.get(), ZOLVIC_IMPL_NEON, hint));
-  ZOLVIC_TRY(ZolvicTransposeImpl(&guide, turned_guide.get(), ZOLVIC_IMPL_NEON, hint));
-  ZOLVIC_TRY(pass(BytesOf(*turned_input), BytesOf(*turned_guide), BytesOf(*turned_rows)));
+  ZOLVIC_TRY(ZolvicTransposeImpl(input, turned_input.get(), ZOLVIC_IMPL_NEON, hint));
+  ZOLVIC_TRY(ZolvicTransposeImpl(guide, turned_guide.get(), ZOLVIC_IMPL_NEON, hint));
+  ZOLVIC_TRY(pass(*turned_input, *turned_guide, *turned_rows));
   ZOLVIC_TRY(ZolvicTransposeImpl(turned_rows.get(), rows.get(), ZOLVIC_IMPL_NEON, hint));
-  return pass(BytesOf(*rows), BytesOf(guide), BytesOf(output));
+  return pass(*rows, *guide, *output);
 }
 
 }  // namespace zolvic

@@ -350,9 +350,8 @@ template <auto kKernel>
 int WrappedDTFilter(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst, uint32_t iterations,
                     float sigma_s, float sigma_r, KernelTexts texts, CallSite site) {
   if (!handle || !src || !dst) return FailNull(site);
-  return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
-    return kKernel(*handle, *src, *dst, iterations, sigma_s, sigma_r);
-  });
+  return RunTargetKernel(handle, texts.label, texts.failure, site,
+                         [&] { return kKernel(handle, src, dst, iterations, sigma_s, sigma_r); });
 }
 
 template <auto kKernel>
@@ -394,7 +393,7 @@ int WrappedWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicM
                             CallSite site) {
   if (!handle || !input || !guide || !output) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site,
-                         [&] { return kKernel(*handle, *input, *guide, *output, lambda, sigma); });
+                         [&] { return kKernel(handle, input, guide, output, lambda, sigma); });
 }
 
 }  // namespace zolvic

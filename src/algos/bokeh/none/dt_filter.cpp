@@ -1,175 +1,126 @@
-// A box filter along each row and column, on an axis that is stretched where the image changes.
 #include "algos/bokeh/none/dt_filter.h"
 
-#include "algos/bokeh/core/plane_checks.h"
+#include "basic/mat/core/operands.h"
 #include "basic/mat/transpose.h"
-#include "basic/utils/bands.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
-namespace {
 
-// So that coordinates and radii add up within 32 bits, and window sums are exact as floats.
-constexpr int kMaxCoordinate = 1 << 29;
-constexpr int kMaxSide = 32767;
-
-// Stripes of rows / n + 1 rows, the last shorter. Each failed stripe has its own "task: error\n",
-// and the first in stripe order is the result; a refused one fails with -1.
-constexpr BandRule kDtStripes = {
-    nullptr,
-    {BandSplit::kQuotientPlusOne, /*granule=*/1, /*min_count=*/1, /*submit_empty=*/false},
-    {"ZolvicWorkerPoolAddTask failed", ZOLVIC_ERR_UNKNOWN, /*band_fails=*/true},
-    {BandCombine::kFirstFailure, "task: error\n", ZOLVIC_OK, /*continues=*/true, /*each=*/true},
-};
-
-}  // namespace
-
-// The image with its lines as rows, and their pixels' coordinates.
-struct DtLines {
-  explicit DtLines(ZolvicSize size)
-      : image(CreateScratchMat(size, 1, ZOLVIC_MAT_U8)),
-        coordinates(CreateScratchMat(size, 1, ZOLVIC_MAT_S32)) {}
-
-  MatPtr image, coordinates;
-};
-
-namespace {
-
-using Lines = DtLines;
-
-int TransformDomain(const ZolvicBokehHandle& handle, const DtRowLoops& loops, const Lines& lines,
-                    int ratio) {
-  const auto image = PlaneOf<const uint8_t>(*lines.image);
-  const auto stripe = [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      loops.coordinates(image.row(y), image.width, ratio,
-                        PlaneOf<int32_t>(*lines.coordinates).row(y));
+int CreateDtMats(DtMats& mats, const ZolvicMat& src, int first, int end, CallSite site) {
+  for (int i = first; i < end; ++i) {
+    const bool turned = i == kDtCy || i == kDtT;
+    const int shape[3] = {1, turned ? src.width() : src.height(),
+                          turned ? src.height() : src.width()};
+    mats[i].reset(ZolvicCreateMat(3, shape, ZOLVIC_MAT_S16, nullptr, src.flag));
+    if (!mats[i]) {
+      for (MatPtr& mat : mats) mat.reset();
+      return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicCreateMat fail...\n", site);
     }
-    return ZOLVIC_OK;
-  };
-  return RunBands(kDtStripes, image.height, handle.stripes(), stripe,
-                  OwnPool(handle.pool.get(), handle.token));
-}
-
-// The window of a pixel at t holds those from t - radius up to, but without, t + radius.
-void SumWindows(const uint8_t* row, const int32_t* at, int width, int radius, int32_t* sums,
-                int32_t* counts) {
-  int low = 0, high = 0, sum = 0;
-  for (int x = 0; x < width; ++x) {
-    while (at[low] < at[x] - radius) sum -= row[low++];
-    while (high < width && at[high] < at[x] + radius) sum += row[high++];
-    sums[x] = sum;
-    counts[x] = high - low;
-  }
-}
-
-}  // namespace
-
-// Box-filters rows `first` to `end` of `lines` in place.
-int FilterDtStripe(const DTFilterTask& stripe) {
-  const auto image = PlaneOf<uint8_t>(*stripe.lines->image);
-  const auto sums = AllocateArray<int32_t>(image.width),
-             counts = AllocateArray<int32_t>(image.width);
-  if (!sums || !counts) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocateHeap fail");
-  for (int y = stripe.first; y < stripe.end; ++y) {
-    SumWindows(image.row(y), PlaneOf<int32_t>(*stripe.lines->coordinates).row(y), image.width,
-               stripe.radius, sums.get(), counts.get());
-    stripe.steps->loops.divide(sums.get(), counts.get(), image.width, image.row(y));
   }
   return ZOLVIC_OK;
 }
 
-// Filters `lines` in place and leaves the transpose in `across`.
-int RunDtPass(const ZolvicBokehHandle& handle, const DtSteps& steps, const DtLines& lines,
-              const DtLines& across, int radius) {
-  const auto stripe = [&](int first, int end) {
-    return DTFilterTask{ZOLVIC_OK, &steps, &lines, radius, first, end};
-  };
-  const auto alone = [&] { return steps.stripe(stripe(0, lines.image->height())); };
-  ZOLVIC_TRY(RunBands<DTFilterTask>(kDtStripes, lines.image->height(), handle.stripes(),
-                                    DTFilterTaskCallBack, stripe, alone,
-                                    OwnPool(handle.pool.get(), handle.token)));
-  return ZolvicTranspose(lines.image.get(), across.image.get());
+int DtRatio(float sigma_s, float sigma_r, int& ratio, CallSite site) {
+  const float k = sigma_s / sigma_r;
+  ratio = Saturate<int>(k);
+  return static_cast<float>(ratio) == k
+             ? ZOLVIC_OK
+             : Fail(ZOLVIC_ERR_BAD_ARG, "FilterDT: change into int failed!!\n", site);
+}
+
+uint32_t DtRadius(int passes, int pass, float sigma_s) {
+  const float last =
+      (sigma_s * 3) * (1 / std::sqrt(std::pow(4.0F, static_cast<float>(passes)) - 1));
+  return Saturate<uint32_t>(std::fma(last, std::ldexp(1.0F, passes - 1 - pass), 0.5F));
+}
+
+void DtRunningSums(PlaneView<int16_t> plane) {
+  for (int y = 0; y < plane.height; ++y) {
+    int16_t* row = plane.row(y);
+    for (int x = 1; x < plane.width; ++x) row[x] = static_cast<int16_t>(row[x] + row[x - 1]);
+  }
+}
+
+void TransformedDomainBoxFilter(PlaneView<const int16_t> in, PlaneView<int16_t> out,
+                                PlaneView<const int16_t> coordinates, uint32_t radius) {
+  const int cols = in.width;
+  // Past 2^16 every window holds the whole line; so t - radius and t + radius stay in 32 bits.
+  const int32_t reach = static_cast<int32_t>(std::min<uint32_t>(radius, 1 << 16));
+  for (int r = 0; r < in.height; ++r) {
+    const int16_t* line = in.row(r);
+    const int16_t* c = coordinates.row(r);
+    int lo = 0, hi = 0;
+    int32_t s = 0;
+    for (int x = 0; x < cols; ++x) {
+      const int32_t t = c[x];
+      while (lo < cols - 1 && c[lo] < t - reach) s -= line[lo++];
+      while (hi < cols && c[hi] < t + reach) s += line[hi++];
+      out.row(x)[r] = DtWindowMean(s, hi - lo);
+    }
+  }
 }
 
 namespace {
 
-int TransformedDomainBoxFilter(const ZolvicBokehHandle& handle, const DtSteps& steps,
-                               const DtLines& lines, const DtLines& across, int radius) {
-  return RunDtPass(handle, steps, lines, across, radius);
-}
-
-constexpr DtSteps kPortableSteps = {
-    {
-        [](const uint8_t* row, int count, int ratio, int32_t* coordinates) {
-          for (int x = 1; x < count; ++x)
-            coordinates[x] = coordinates[x - 1] + 1 + ratio * std::abs(row[x] - row[x - 1]);
-        },
-        [](const int32_t* sums, const int32_t* counts, int count, uint8_t* means) {
-          for (int x = 0; x < count; ++x) means[x] = DtWindowMean(sums[x], counts[x]);
-        },
-    },
-    TransformedDomainBoxFilter,
-    FilterDtStripe,
-};
-
-int DtFilterIntNone(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-                    uint32_t iterations, float sigma_s, float ratio) {
-  return FilterDomainTransform(handle, steps, src, dst, iterations, sigma_s, ratio,
-                               CallSite(__LINE__, __func__));
-}
-
-}  // namespace
-
-int DTFilterTaskCallBack(ZolvicTask* task) {
-  if (!task || !task->arg) return ZOLVIC_ERR_UNKNOWN;
-  auto& stripe = *static_cast<DTFilterTask*>(task->arg);
-  return FinishBand(*task, stripe, Guarded([&] { return stripe.steps->stripe(stripe); }));
-}
-
-int DtFilter(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-             uint32_t iterations, float sigma_s, float sigma_r, CallSite site,
-             int (*work)(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-                         uint32_t iterations, float sigma_s, float ratio)) {
-  const float ratio = sigma_s / sigma_r;
-  ZOLVIC_TRY(Require(ratio == std::trunc(ratio), "FilterDT: change into int failed!!\n", site));
-  // One U8 channel, and coordinates that stay within 32 bits.
-  ZOLVIC_TRY(CheckPlanes({{src, ZOLVIC_MAT_U8}, {dst, ZOLVIC_MAT_U8}}, "type isn't U8", site));
-  const int side = std::max(src.width(), src.height());
-  ZOLVIC_TRY(Require(!src.empty() && side <= kMaxSide && ratio >= 0 &&
-                         (1 + 255.0 * ratio) * side <= kMaxCoordinate,
-                     "bad param", site));
-  return work(handle, steps, src, dst, iterations, sigma_s, ratio);
-}
-
-int FilterDomainTransform(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-                          uint32_t iterations, float sigma_s, float ratio, CallSite site) {
-  const DtRowLoops& loops = steps.loops;
-  const Lines rows(src.size()), columns({src.height(), src.width()});
-  if (!rows.image || !rows.coordinates || !columns.image || !columns.coordinates) {
-    return Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicCreateMat fail...\n", site);
+// Dx[y][0] = 1 and Dx[y][x] = 1 + k |I[y][x] - I[y][x - 1]|; Dy the same down the columns.
+void DtSteps(PlaneView<const int16_t> image, PlaneView<int16_t> dx, PlaneView<int16_t> dy,
+             int ratio) {
+  const auto step = [ratio](int a, int b) {
+    return static_cast<int16_t>(1 + static_cast<uint32_t>(ratio) * std::abs(a - b));
+  };
+  for (int y = 0; y < image.height; ++y) {
+    const int16_t* row = image.row(y);
+    const int16_t* above = y ? image.row(y - 1) : nullptr;
+    for (int x = 0; x < image.width; ++x) {
+      dx.row(y)[x] = x ? step(row[x], row[x - 1]) : 1;
+      dy.row(y)[x] = y ? step(row[x], above[x]) : 1;
+    }
   }
-  CopyPlane(BytesOf(src), BytesOf(*rows.image));
-  ZOLVIC_TRY(ZolvicTranspose(rows.image.get(), columns.image.get()));
-  ZOLVIC_TRY(TransformDomain(handle, loops, rows, static_cast<int>(ratio)));
-  ZOLVIC_TRY(TransformDomain(handle, loops, columns, static_cast<int>(ratio)));
+}
+
+int DtFilterIntNone(const ZolvicMat& src, const ZolvicMat& dst, uint32_t iterations, float sigma_s,
+                    int ratio) {
+  const CallSite site(__LINE__, __func__);
+  DtMats mats;
+  ZOLVIC_TRY(CreateDtMats(mats, src, kDtI, kDtCy, site));
+  const auto plane = [&](DtMat which) { return PlaneOf<int16_t>(*mats[which]); };
+  const PlaneView<const uint8_t> pixels = PlaneOf<const uint8_t>(src);
+  for (int y = 0; y < pixels.height; ++y) {
+    std::copy(pixels.row(y), pixels.row(y) + pixels.width, plane(kDtI).row(y));
+  }
+  DtSteps(plane(kDtI), plane(kDtDx), plane(kDtDy), ratio);
+
+  ZOLVIC_TRY(CreateDtMats(mats, src, kDtCy, kDtMatCount, site));
+  DtRunningSums(plane(kDtDx));
+  ZolvicTranspose(mats[kDtDy].get(), mats[kDtCy].get());
+  DtRunningSums(plane(kDtCy));
 
   const int passes = static_cast<uint8_t>(iterations);
-  const float last_radius = sigma_s * 3 * (1 / std::sqrt(std::ldexp(1.0F, 2 * passes) - 1));
-  for (int pass = passes - 1; pass >= 0; --pass) {
-    const int radius = std::min(Saturate<int>(std::fma(last_radius, std::ldexp(1.0F, pass), 0.5F)),
-                                2 * kMaxCoordinate);
-    ZOLVIC_TRY(steps.pass(handle, steps, rows, columns, radius));
-    ZOLVIC_TRY(steps.pass(handle, steps, columns, rows, radius));
+  for (int i = 0; i < passes; ++i) {
+    const uint32_t radius = DtRadius(passes, i, sigma_s);
+    TransformedDomainBoxFilter(plane(kDtI), plane(kDtT), plane(kDtDx), radius);
+    TransformedDomainBoxFilter(plane(kDtT), plane(kDtI), plane(kDtCy), radius);
   }
-  CopyPlane(BytesOf(*rows.image), BytesOf(dst));
+  const PlaneView<uint8_t> out = PlaneOf<uint8_t>(dst);
+  for (int y = 0; y < pixels.height; ++y) {
+    const int16_t* row = plane(kDtI).row(y);
+    for (int x = 0; x < pixels.width; ++x) out.row(y)[x] = static_cast<uint8_t>(row[x]);
+  }
   return ZOLVIC_OK;
 }
 
-int DtFilterNone(ZolvicBokehHandle& handle, MatRef src, MatRef dst, uint32_t iterations,
+}  // namespace
+
+int DtFilterNone(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst, uint32_t iterations,
                  float sigma_s, float sigma_r) {
-  return DtFilter(handle, kPortableSteps, src, dst, iterations, sigma_s, sigma_r,
-                  CallSite(__LINE__, __func__), DtFilterIntNone);
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !src || !dst) return FailNull(site);
+  int ratio = 0;
+  ZOLVIC_TRY(DtRatio(sigma_s, sigma_r, ratio, site));
+  // The result is written over src's height and width.
+  ZOLVIC_TRY(Require(dst->width() >= src->width() && dst->height() >= src->height(),
+                     "height or width not same!\n", site));
+  return DtFilterIntNone(*src, *dst, iterations, sigma_s, ratio);
 }
 
 }  // namespace zolvic

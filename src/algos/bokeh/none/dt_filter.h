@@ -1,3 +1,5 @@
+// An edge-preserving box filter along each row and column, on an axis that is stretched where the
+// image changes. Pixels, coordinates and means are 16-bit.
 #pragma once
 
 #include <array>
@@ -6,17 +8,6 @@
 
 namespace zolvic {
 
-// The row loops in which the back ends differ.
-struct DtRowLoops {
-  // Pixel x lies 1 + ratio * |row[x] - row[x - 1]| after pixel x - 1, for x from 1.
-  void (*coordinates)(const uint8_t* row, int count, int ratio, int32_t* coordinates);
-  // means = sums / counts, rounded.
-  void (*divide)(const int32_t* sums, const int32_t* counts, int count, uint8_t* means);
-};
-
-struct DtLines;
-struct DTFilterTask;
-
 // Floor(32768 / n), and 32768 for an empty window.
 constexpr std::array<int32_t, 101> MakeDtReciprocals() {
   std::array<int32_t, 101> table = {32768};
@@ -24,48 +15,36 @@ constexpr std::array<int32_t, 101> MakeDtReciprocals() {
   return table;
 }
 inline constexpr std::array<int32_t, 101> DtReciprocalQ15 = MakeDtReciprocals();
+
 // The mean of a window of `count` pixels: by the reciprocal up to 100 of them, else rounded.
-inline int DtWindowMean(int32_t sum, int32_t count) {
-  return count <= 100 ? (DtReciprocalQ15[count] * sum) >> 15 : (sum + count / 2) / count;
+inline int16_t DtWindowMean(int32_t sum, int32_t count) {
+  return static_cast<int16_t>(count <= 100 ? (DtReciprocalQ15[count] * sum) >> 15
+                                           : (sum + count / 2) / count);
 }
 
-// The loops and steps in which the back ends differ.
-struct DtSteps {
-  DtRowLoops loops;
-  // A box-filter pass over every line of `lines`, leaving its transpose in `across`.
-  int (*pass)(const ZolvicBokehHandle& handle, const DtSteps& steps, const DtLines& lines,
-              const DtLines& across, int radius);
-  // Rows of one stripe of a pass.
-  int (*stripe)(const DTFilterTask& task);
-};
+// The working matrices, S16: I, Dx and Dy of the image's size, then Cy and T of the transposed.
+enum DtMat { kDtI, kDtDx, kDtDy, kDtCy, kDtT, kDtMatCount };
+using DtMats = std::array<MatPtr, kDtMatCount>;
 
-// One stripe of rows of a box-filter pass, on the pool.
-struct DTFilterTask {
-  int status;  // The stripe's, once it has run.
-  const DtSteps* steps;
-  const DtLines* lines;
-  int radius;
-  int first, end;
-};
+// Creates `first` to `end` - 1 of the working matrices with src's flag word. On failure reports
+// under `site` and deletes every one made so far.
+int CreateDtMats(DtMats& mats, const ZolvicMat& src, int first, int end, CallSite site);
 
-// The pool task of one stripe; its argument is a DTFilterTask.
-int DTFilterTaskCallBack(ZolvicTask* task);
+// k = sigma_s / sigma_r, which must be an integer; reported under `site`.
+int DtRatio(float sigma_s, float sigma_r, int& ratio, CallSite site);
 
-// What the portable and NEON steps share.
-int FilterDtStripe(const DTFilterTask& stripe);
-int RunDtPass(const ZolvicBokehHandle& handle, const DtSteps& steps, const DtLines& lines,
-              const DtLines& across, int radius);
+// The radius of pass `pass` of `passes` (only their low byte counts).
+uint32_t DtRadius(int passes, int pass, float sigma_s);
 
-// Checks, and runs `work` on the checked operands, which reports under its own name.
-int DtFilter(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-             uint32_t iterations, float sigma_s, float sigma_r, CallSite site,
-             int (*work)(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-                         uint32_t iterations, float sigma_s, float ratio));
-// The filter proper, after the checks.
-int FilterDomainTransform(ZolvicBokehHandle& handle, const DtSteps& steps, MatRef src, MatRef dst,
-                          uint32_t iterations, float sigma_s, float ratio, CallSite site);
+// Replaces each row by its running sum, in 16 bits.
+void DtRunningSums(PlaneView<int16_t> plane);
 
-int DtFilterNone(ZolvicBokehHandle& handle, MatRef src, MatRef dst, uint32_t iterations,
+// Filters every row of `in` (rows x cols) over its `coordinates` and writes the result transposed
+// into `out` (cols x rows). A window holds the pixels of coordinates t - radius up to t + radius.
+void TransformedDomainBoxFilter(PlaneView<const int16_t> in, PlaneView<int16_t> out,
+                                PlaneView<const int16_t> coordinates, uint32_t radius);
+
+int DtFilterNone(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* dst, uint32_t iterations,
                  float sigma_s, float sigma_r);
 
 }  // namespace zolvic

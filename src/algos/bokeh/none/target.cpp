@@ -133,9 +133,8 @@ int BokehTargetNoneWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input,
                                     ZolvicMat* output, uint8_t lambda, float sigma) {
   const CallSite site(__LINE__, __func__);
   if (!handle || !input || !guide || !output) return FailNull(site);
-  return RunTargetKernel(handle, "WlsSpatialFilterNone", "WlsSpatialFilterNone fail", site, [&] {
-    return WlsSpatialFilterNone(*input, *guide, *output, lambda, sigma);
-  });
+  return RunTargetKernel(handle, "WlsSpatialFilterNone", "WlsSpatialFilterNone fail", site,
+                         [&] { return WlsSpatialFilterNone(input, guide, output, lambda, sigma); });
 }
 
 int BokehTargetNoneHashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat** src,

@@ -17,12 +17,33 @@ WlsCouplings MakeWlsCouplings(uint8_t lambda, float sigma) {
   return couplings;
 }
 
-int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma) {
+int CheckWlsOperands(const ZolvicMat* input, const ZolvicMat* guide, const ZolvicMat* output,
+                     CallSite site) {
+  if (!input || !guide || !output) return FailNull(site);
+  const ZolvicMat* const mats[] = {input, guide, output};
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->channels() == 1, "the channel should be 1!\n", site));
+  }
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->type() == ZOLVIC_MAT_U8, "bad element type \n", site));
+  }
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->width() >= 2 && mat->height() >= 2, "bad img size \n", site));
+  }
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->size() == input->size(), "height or width not same!\n", site));
+  }
+  for (const ZolvicMat* mat : mats) {
+    ZOLVIC_TRY(Require(mat->pitch == mat->width(), "bad img size \n", site));
+  }
+  return ZOLVIC_OK;
+}
+
+int WlsSpatialFilterNone(ZolvicMat* input, ZolvicMat* guide, ZolvicMat* output, uint8_t lambda,
+                         float sigma) {
   const CallSite site(__LINE__, __func__);
-  ZOLVIC_TRY(CheckPlanes({{input, ZOLVIC_MAT_U8}, {guide, ZOLVIC_MAT_U8}, {output, ZOLVIC_MAT_U8}},
-                         "bad element type \n", site));
-  ZOLVIC_TRY(Require(input.width() >= 2 && input.height() >= 2, "bad img size \n", site));
-  const auto [width, height] = input.size();
+  ZOLVIC_TRY(CheckWlsOperands(input, guide, output, site));
+  const auto [width, height] = input->size();
   // The modified upper diagonal and right-hand side of every line, by pixel.
   const size_t entries = static_cast<size_t>(width) * height;
   const auto upper = AllocateArray<float>(entries, site),
@@ -32,8 +53,8 @@ int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lamb
     return ZOLVIC_ERR_UNKNOWN;
   }
   const WlsCouplings couplings = MakeWlsCouplings(lambda, sigma);
-  const PlaneView<const uint8_t> in = BytesOf(input), edges = BytesOf(guide);
-  const PlaneView<uint8_t> out = BytesOf(output);
+  const PlaneView<const uint8_t> in = BytesOf(*input), edges = BytesOf(*guide);
+  const PlaneView<uint8_t> out = BytesOf(*output);
 
   // Every row of the input into the output, weighed by the guide's horizontal neighbours.
   for (int y = 0; y < height; ++y) {

@@ -74,6 +74,12 @@ void SolveWlsColumns(PlaneView<const uint8_t> input, PlaneView<const uint8_t> gu
   }
 }
 
-int WlsSpatialFilterNone(MatRef input, MatRef guide, MatRef output, uint8_t lambda, float sigma);
+// The checks of both filters: one channel, U8, at least 2 x 2, then equal sizes and rows of
+// exactly the width, which is all that their solvers step by.
+int CheckWlsOperands(const ZolvicMat* input, const ZolvicMat* guide, const ZolvicMat* output,
+                     CallSite site);
+
+int WlsSpatialFilterNone(ZolvicMat* input, ZolvicMat* guide, ZolvicMat* output, uint8_t lambda,
+                         float sigma);
 
 }  // namespace zolvic
