@@ -1,5 +1,7 @@
 #include "algos/bokeh/arm/dt_filter.h"
 
+#include <vector>
+
 #include "algos/bokeh/none/dt_filter.h"
 #include "basic/mat/convert.h"
 #include "basic/mat/transpose.h"
@@ -70,12 +72,24 @@ void RunningSumsNeon(PlaneView<int16_t> plane) {
   }
 }
 
+// Four means of windows of up to 100 pixels, by the Q15 reciprocal, which is exact in single
+// precision: 32768 / n is an integer or at least 1 / n from one.
+int16x4_t SmallWindowMeans(int32x4_t sums, int32x4_t counts) {
+  const int32x4_t reciprocal =
+      vbslq_s32(vceqq_s32(counts, vdupq_n_s32(0)), vdupq_n_s32(32768),
+                vcvtq_s32_f32(vdivq_f32(vdupq_n_f32(32768), vcvtq_f32_s32(counts))));
+  return vmovn_s32(vshrq_n_s32(vmulq_s32(reciprocal, sums), 15));
+}
+
 // The box filter of the portable target, its comparisons made on 16-bit bounds: below t - radius
-// leaves the window, up to t + radius - 1 enters it, each bound held to the 16 bits.
+// leaves the window, up to t + radius - 1 enters it, each bound held to the 16 bits. Each line's
+// windows are found first, then their means taken eight at a time; the larger windows, rarer, by
+// the portable target's rounded division.
 void TransformedDomainBoxFilterNeon(PlaneView<const int16_t> in, PlaneView<int16_t> out,
                                     PlaneView<const int16_t> coordinates, uint32_t radius) {
   const int cols = in.width;
   const int32_t reach = static_cast<int32_t>(std::min<uint32_t>(radius, 1 << 16));
+  std::vector<int32_t> sums(cols), counts(cols);
   for (int r = 0; r < in.height; ++r) {
     const int16_t* line = in.row(r);
     const int16_t* c = coordinates.row(r);
@@ -90,8 +104,18 @@ void TransformedDomainBoxFilterNeon(PlaneView<const int16_t> in, PlaneView<int16
       } else {
         while (hi < cols && c[hi] < enters) s += line[hi++];
       }
-      out.row(x)[r] = DtWindowMean(s, hi - lo);
+      sums[x] = s;
+      counts[x] = hi - lo;
     }
+    const auto mean = [&](int x) { return DtWindowMean(sums[x], counts[x]); };
+    const auto eight = [&](int x) {
+      alignas(16) int16_t means[8];
+      const int16x4_t low = SmallWindowMeans(vld1q_s32(&sums[x]), vld1q_s32(&counts[x]));
+      const int16x4_t high = SmallWindowMeans(vld1q_s32(&sums[x + 4]), vld1q_s32(&counts[x + 4]));
+      vst1q_s16(means, vcombine_s16(low, high));
+      for (int i = 0; i < 8; ++i) out.row(x + i)[r] = counts[x + i] <= 100 ? means[i] : mean(x + i);
+    };
+    ForEachStep<8>(cols, eight, [&](int x) { out.row(x)[r] = mean(x); });
   }
 }
 
