@@ -8,6 +8,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
+#include "algos/bokeh/sm8250/cdsp.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
 
@@ -218,6 +219,166 @@ TEST_F(Sm8250Test, MaskedBlurOnTheDspEqualsThePortable) {
   ASSERT_EQ(capture.Count("bokeh_preview"), 1);
   EXPECT_THAT(Words(capture.Calls()[0].Params(), 0, 8),
               ElementsAre(25, 18, 50, 36, 26, 61, 5, 0x40000000));
+}
+
+// Each of the three refuses under its own name, before it registers anything, and a call that
+// fails leaves nothing registered. A null handle is refused too, for the call would go through its
+// session.
+TEST_F(Sm8250Test, TheOtherDspOperationsRefuseUnderTheirOwnNames) {
+  const BokehPtr bokeh = Sm8250();
+  ZolvicBokehHandle* const handle = bokeh.get();
+  const auto numeric = [](TestMat& mat) {
+    mat->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+    return mat.get();
+  };
+  // The session reports the failed call first.
+  const auto call_fails = [](const char* what, std::function<int()> call, const char* func) {
+    const auto failing = [call] {
+      FaultGuard faults;
+      faults.FailDspCall(1);
+      return call();
+    };
+    return ReportCase{what,
+                      failing,
+                      ZOLVIC_ERR_UNKNOWN,
+                      "AlgoCdspHostCall",
+                      "zolvic_basic_cdsp_call fail",
+                      ZOLVIC_ERR_NULL_PTR,
+                      {{ZOLVIC_ERR_UNKNOWN, func, "BasicCdspHostCall fail"}}};
+  };
+
+  TestMat src(RandomMat({100, 5}, CV_8U), 28, Memory::kIon), dst({100, 5}, CV_8U, 28, Memory::kIon);
+  TestMat lut(RandomMat({256, 1}, CV_8U), 0, Memory::kIon);
+  TestMat odd_lut(RandomMat({256, 1}, CV_8U), 0, Memory::kIon);
+  TestMat tight_src(RandomMat({100, 5}, CV_8U), 0, Memory::kIon);
+  TestMat heap_dst({100, 5}, CV_8U, 28, Memory::kGuarded);
+  const auto look_up = [&](ZolvicBokehHandle* h, ZolvicMat* in, ZolvicMat* table, ZolvicMat* out) {
+    return [=] { return LUTCdsp(h, in, table, out); };
+  };
+
+  TestMat image(RandomMat({40, 30}, CV_8U), 3, Memory::kIon);
+  TestMat keys({40, 30}, CV_32S, 0, Memory::kIon), cells({40, 30}, CV_32S, 0, Memory::kIon);
+  TestMat odd_cells({40, 30}, CV_32S, 0, Memory::kIon);
+  ZolvicMat* source = image.get();
+  ZolvicMat* no_source = nullptr;
+  const uint32_t value_shift = 2;
+  uint32_t count = 7;
+  ZolvicMat* const cell_keys = keys.get();
+  const auto cells_of = [&](ZolvicBokehHandle* h, ZolvicMat** in, const uint32_t* shift,
+                            uint32_t* out_count, ZolvicMat* out_cells) {
+    return [=] { return HashOrderedCoordCdsp(h, in, 4, shift, cell_keys, out_count, out_cells); };
+  };
+
+  std::vector<TestMat> m;
+  for (int i = 0; i < 10; ++i) {
+    const cv::Size size = i == 6 || i > 7 ? cv::Size(50, 36) : cv::Size(25, 18);
+    m.emplace_back(RandomMat(size, CV_8U, i), i + 1, Memory::kIon);
+  }
+  m.emplace_back(cv::Size(50, 36), CV_8U, 11, Memory::kIon);
+  TestMat odd_composite({25, 18}, CV_8U, 8, Memory::kIon);
+  const auto blur = [&](ZolvicBokehHandle* h, ZolvicMat* composite, ZolvicMat* blend_mask) {
+    return [=, &m] {
+      return PreviewBlurWithMaskCdsp(h, m[0].get(), m[1].get(), m[2].get(), m[3].get(), m[4].get(),
+                                     m[5].get(), m[6].get(), composite, m[8].get(), blend_mask,
+                                     m[10].get(), 5, 2.0F);
+    };
+  };
+  ZolvicMat* const composite = m[7].get();
+  ZolvicMat* const blend_mask = m[9].get();
+
+  constexpr int kNull = ZOLVIC_ERR_NULL_PTR, kBadArg = ZOLVIC_ERR_BAD_ARG;
+  constexpr int kUnknown = ZOLVIC_ERR_UNKNOWN;
+  const char* const kLut = "LUTCdsp";
+  const char* const kCells = "HashOrderedCoordCdsp";
+  const char* const kBlur = "PreviewBlurWithMaskCdsp";
+  const ReportCase cases[] = {
+      {"lut without a handle", look_up(nullptr, src.get(), lut.get(), dst.get()), kNull, kLut,
+       "null ptr"},
+      {"lut without a table", look_up(handle, src.get(), nullptr, dst.get()), kNull, kLut,
+       "null ptr"},
+      {"numeric table before narrow rows",
+       look_up(handle, tight_src.get(), numeric(odd_lut), dst.get()), kBadArg, kLut, "not img mat"},
+      {"source rows of 100 bytes", look_up(handle, tight_src.get(), lut.get(), dst.get()), kBadArg,
+       kLut, "the stride of src or dst should be aligned to 128 bytes"},
+      {"lut into the heap",
+       look_up(handle, src.get(), lut.get(), heap_dst.get()),
+       kUnknown,
+       "ZolvicRegCdspMem",
+       "mem is not ion",
+       kBadArg,
+       {{kUnknown, kLut, "ZolvicMatList2HvxMatList fail"},
+        {kBadArg, "ZolvicRegCdspMem", "mem is not ion"}}},
+      call_fails("lut call fails", look_up(handle, src.get(), lut.get(), dst.get()), kLut),
+      {"cells without a handle", cells_of(nullptr, &source, &value_shift, &count, cells.get()),
+       kNull, kCells, "null ptr"},
+      {"cells without a source", cells_of(handle, &no_source, &value_shift, &count, cells.get()),
+       kNull, kCells, "null ptr"},
+      {"cells without a value shift", cells_of(handle, &source, nullptr, &count, cells.get()),
+       kNull, kCells, "null ptr"},
+      {"cells without a count", cells_of(handle, &source, &value_shift, nullptr, cells.get()),
+       kNull, kCells, "null ptr"},
+      {"numeric cells", cells_of(handle, &source, &value_shift, &count, numeric(odd_cells)),
+       kBadArg, kCells, "not img mat"},
+      call_fails("cells call fails", cells_of(handle, &source, &value_shift, &count, cells.get()),
+                 kCells),
+      {"blur without a handle", blur(nullptr, composite, blend_mask), kNull, kBlur, "null ptr"},
+      {"blur without a blend mask", blur(handle, composite, nullptr), kNull, kBlur, "null ptr"},
+      {"numeric composite", blur(handle, numeric(odd_composite), blend_mask), kBadArg, kBlur,
+       "not img mat"},
+      call_fails("blur call fails", blur(handle, composite, blend_mask), kBlur),
+  };
+  ExpectReports(
+      cases, [](const ReportCase& c) { EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what; });
+  EXPECT_EQ(count, 7U);
+  EXPECT_TRUE(dst.untouched() && heap_dst.untouched() && cells.untouched());
+  EXPECT_TRUE(m[10].untouched());
+}
+
+// With profiling on, each of the three is timed by its wrapper alone, under the wrapper's name
+// and its own.
+TEST_F(Sm8250Test, TheOtherDspOperationsAreTimedByTheirWrappers) {
+  const BokehPtr handle = Sm8250();
+  ASSERT_EQ(ZolvicBokehSetProfiling(handle.get(), 1), ZOLVIC_OK);
+  const DspCapture capture;
+
+  TestMat src(RandomMat({100, 5}, CV_8U), 28, Memory::kIon), dst({100, 5}, CV_8U, 28, Memory::kIon);
+  TestMat lut(RandomMat({256, 1}, CV_8U), 0, Memory::kIon);
+  EXPECT_EQ(ZolvicLUT(handle.get(), src.get(), lut.get(), dst.get(), nullptr), ZOLVIC_OK);
+
+  TestMat image(RandomMat({40, 30}, CV_8U), 3, Memory::kIon);
+  TestMat keys({40, 30}, CV_32S, 0, Memory::kIon), cells({40, 30}, CV_32S, 0, Memory::kIon);
+  const void* source = image.get();
+  const uint32_t value_shift = 2;
+  uint32_t count = 0;
+  EXPECT_EQ(ZolvicBokehHashOrderedCoord(handle.get(), &source, 4, &value_shift, keys.get(), &count,
+                                        cells.get(), nullptr),
+            ZOLVIC_OK);
+
+  std::vector<TestMat> m;
+  for (int i = 0; i < 11; ++i) {
+    const cv::Size size = i == 6 || i > 7 ? cv::Size(50, 36) : cv::Size(25, 18);
+    m.emplace_back(RandomMat(size, CV_8U, i), i + 1, Memory::kIon);
+  }
+  EXPECT_EQ(ZolvicPreviewBlurWithMask(handle.get(), m[0].get(), m[1].get(), m[2].get(), m[3].get(),
+                                      m[4].get(), m[5].get(), m[6].get(), m[7].get(), m[8].get(),
+                                      m[9].get(), m[10].get(), 5, nullptr, 2.0F),
+            ZOLVIC_OK);
+  EXPECT_EQ(capture.Calls().size(), 3U);
+
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (const AlgoProfiling::FunctionRecord& function : handle->prof.functions) {
+    for (const AlgoProfiling::ThreadRecord& thread : function.threads) {
+      for (const AlgoProfiling::Entry& entry : thread.entries) {
+        recorded.emplace_back(function.name, entry.step);
+      }
+    }
+  }
+  using testing::Pair;
+  EXPECT_THAT(
+      recorded,
+      ElementsAre(Pair("BokehTargetQcomSM8250LUT", "LUTCdsp"),
+                  Pair("BokehTargetQcomSM8250HashOrderedCoord", "HashOrderedCoordCdsp"),
+                  Pair("BokehTargetQcomSM8250PreviewBlurWithMask", "PreviewBlurWithMaskCdsp")));
 }
 
 TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {

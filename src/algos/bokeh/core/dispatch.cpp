@@ -47,16 +47,6 @@ StereoBMOperands StereoBMOperandsOf(ZolvicMat* left, ZolvicMat* right, ZolvicMat
           mat(param.aux1), mat(param.aux2), buffer,         dy0,       dy1};
 }
 
-bool PreviewBlurOperandsOf(std::initializer_list<ZolvicMat*> mats, PreviewBlurOperands& operands) {
-  ZolvicMat* const* given = mats.begin();
-  for (ZolvicMat* mat : mats) {
-    if (!mat) return false;
-  }
-  operands = {*given[0], *given[1], *given[2], *given[3], *given[4], *given[5],
-              *given[6], *given[7], *given[8], *given[9], *given[10]};
-  return true;
-}
-
 int CheckDynSpotImages(const ZolvicDynSpotParam& param, CallSite site) {
   // Without its images the record names no operation; the kernels would read through null.
   const ZolvicDynSpotImages* images = param.images;

@@ -28,11 +28,6 @@ struct StereoBMOperands {
   size_t buffer_bytes = 0;  // Of this call's part of the buffer; 0 for the size of a whole image.
 };
 
-struct PreviewBlurOperands {
-  ZolvicMat mask, image, background_weight, background, blurred_weight, blurred_background,
-      full_image, composite, composite_up, blend_mask, dst;
-};
-
 struct FillJudgementOperands {
   const int32_t* points;
   int32_t* out;
@@ -211,8 +206,6 @@ int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, Z
 
 // The first image of the record must be NV12 or NV21.
 int CheckDynSpotImages(const ZolvicDynSpotParam& param, CallSite site);
-// False when any of the eleven is null.
-bool PreviewBlurOperandsOf(std::initializer_list<ZolvicMat*> mats, PreviewBlurOperands& operands);
 
 // The scratch entries of the handle.
 enum BokehScratch {

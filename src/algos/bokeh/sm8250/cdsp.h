@@ -20,14 +20,19 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
                    const ZolvicGatherBlurParam& param, MatRef dst);
 
 // The pitches of `src` and `dst` must be multiples of 128.
-int LUTCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef lut, MatRef dst);
+int LUTCdsp(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat* dst);
 
-// Sets `cell_count`, to which the portable kernel adds.
-int HashOrderedCoordCdsp(ZolvicBokehHandle& handle, MatRef src, uint32_t block_shift,
-                         uint32_t value_shift, MatRef keys, uint32_t& cell_count, MatRef cells);
+// Sets *cell_count, to which the portable kernel adds, and only when the call succeeds.
+int HashOrderedCoordCdsp(ZolvicBokehHandle* handle, ZolvicMat** src, uint32_t block_shift,
+                         const uint32_t* value_shift, ZolvicMat* keys, uint32_t* cell_count,
+                         ZolvicMat* cells);
 
-int PreviewBlurWithMaskCdsp(ZolvicBokehHandle& handle, const PreviewBlurOperands& operands,
-                            uint32_t ksize, float sigma);
+// The matrices in the order of the portable PreviewBlurWithMaskNone; the last is the result.
+int PreviewBlurWithMaskCdsp(ZolvicBokehHandle* handle, ZolvicMat* mask, ZolvicMat* image,
+                            ZolvicMat* background_weight, ZolvicMat* background,
+                            ZolvicMat* blurred_weight, ZolvicMat* blurred_background,
+                            ZolvicMat* full_image, ZolvicMat* composite, ZolvicMat* composite_up,
+                            ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize, float sigma);
 
 // Opens the handle's session. The close also undoes a failed open.
 int OpenBokehCdsp(ZolvicBokehHandle& handle, CallSite site = {});

@@ -53,19 +53,28 @@ class BokehCdspRegistration {
   bool complete_;
 };
 
-// Registers the matrices in the operation's order, calls and deregisters. Returns 0 or -1.
+// Registers the matrices in the operation's order, calls and deregisters. Returns 0 or -1. With a
+// `timer`, the registration and the call are its laps.
+template <typename Param>
+int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registered, MatList in,
+                  MatList out, const char* name, const Param& param, CdspFailureTexts texts = {},
+                  CallSite site = {}) {
+  const BokehCdspRegistration registration(registered);
+  if (!registration.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
+  if (timer) timer->Lap("ZolvicRegCdspMem");
+  const int status = AlgoCdspHostCall(handle.cdsp, in, out, name, &param, sizeof param);
+  if (timer) timer->Lap("AlgoCdspHostCall");
+  if (status == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+}
+
+// The same, timing its steps under the operation's name.
 template <typename Param>
 int RunOnBokehCdsp(ZolvicBokehHandle& handle, MatList registered, MatList in, MatList out,
                    const char* name, const Param& param, CdspFailureTexts texts = {},
                    CallSite site = {}) {
   StepTimer timer(handle.prof, site.func);
-  const BokehCdspRegistration registration(registered);
-  if (!registration.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
-  timer.Lap("ZolvicRegCdspMem");
-  const int status = AlgoCdspHostCall(handle.cdsp, in, out, name, &param, sizeof param);
-  timer.Lap("AlgoCdspHostCall");
-  if (status == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
+  return CallBokehCdsp(handle, &timer, registered, in, out, name, param, texts, site);
 }
 
 }  // namespace zolvic

@@ -144,8 +144,7 @@ int BokehTargetQcomSM8250LUT(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMa
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !lut || !dst) return FailNull(site);
   return RunChosenKernel(handle, "LUTCdsp", site, [&] {
-    return OnCpu(ImplOf(impl)) ? LUTNone(handle, src, lut, dst)
-                               : LUTCdsp(*handle, *src, *lut, *dst);
+    return OnCpu(ImplOf(impl)) ? LUTNone(handle, src, lut, dst) : LUTCdsp(handle, src, lut, dst);
   });
 }
 
@@ -170,8 +169,7 @@ int BokehTargetQcomSM8250HashOrderedCoord(ZolvicBokehHandle* handle, ZolvicMat**
     if (OnCpu(ImplOf(impl)) || (block_shift != 4 && block_shift != 5)) {
       return HashOrderedCoordNone(handle, src, block_shift, value_shift, keys, cell_count, cells);
     }
-    return HashOrderedCoordCdsp(*handle, **src, block_shift, *value_shift, *keys, *cell_count,
-                                *cells);
+    return HashOrderedCoordCdsp(handle, src, block_shift, value_shift, keys, cell_count, cells);
   });
 }
 
@@ -183,19 +181,15 @@ int BokehTargetQcomSM8250PreviewBlurWithMask(ZolvicBokehHandle* handle, ZolvicMa
                                              ZolvicMat* blend_mask, ZolvicMat* dst, uint32_t ksize,
                                              const uint32_t* impl, float sigma) {
   const CallSite site(__LINE__, __func__);
-  PreviewBlurOperands o;
-  if (!handle || !PreviewBlurOperandsOf(
-                     {mask, image, background_weight, background, blurred_weight,
-                      blurred_background, full_image, composite, composite_up, blend_mask, dst},
-                     o)) {
+  if (AnyNull(handle, mask, image, background_weight, background, blurred_weight,
+              blurred_background, full_image, composite, composite_up, blend_mask, dst)) {
     return FailNull(site);
   }
+  const auto kernel = OnCpu(ImplOf(impl)) ? PreviewBlurWithMaskNone : PreviewBlurWithMaskCdsp;
   return RunChosenKernel(handle, "PreviewBlurWithMaskCdsp", site, [&] {
-    return OnCpu(ImplOf(impl))
-               ? PreviewBlurWithMaskNone(handle, mask, image, background_weight, background,
-                                         blurred_weight, blurred_background, full_image, composite,
-                                         composite_up, blend_mask, dst, ksize, sigma)
-               : PreviewBlurWithMaskCdsp(*handle, o, ksize, sigma);
+    return kernel(handle, mask, image, background_weight, background, blurred_weight,
+                  blurred_background, full_image, composite, composite_up, blend_mask, dst, ksize,
+                  sigma);
   });
 }
 
