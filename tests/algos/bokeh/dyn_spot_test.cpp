@@ -170,6 +170,11 @@ TEST_P(DynSpotGpuTest, ReportsAFailedRunByItsSteps) {
     const char* function;
     ExpectedReports reports;
   } cases[] = {
+      {"clCreateBuffer",
+       {{ZOLVIC_ERR_UNKNOWN, svm ? "InitClBufferWithSvmMem" : "InitClBufferWithIonMem",
+         "clCreateBuffer fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicInitClBuffer fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotOpencl", "kernels run error"}}},
       {"clEnqueueNDRangeKernel",
        {{ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
         {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicRunClKernel fail"},

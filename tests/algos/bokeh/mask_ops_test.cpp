@@ -298,6 +298,16 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
     };
     {
       FaultGuard faults;
+      faults.FailClCall(1, "clCreateBuffer");
+      const Reports reports;
+      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer",
+                              "ZolvicInitClBuffer fail"))
+          << reports.Describe();
+      EXPECT_TRUE(kept.untouched());
+    }
+    {
+      FaultGuard faults;
       faults.FailClCall(1, "clEnqueueNDRangeKernel");
       const Reports reports;
       EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);

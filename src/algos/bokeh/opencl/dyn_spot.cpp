@@ -33,6 +33,7 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMat* src
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   // The caller names the failed run; bringing the output back is the copy to the host.
   ClRunTexts texts = {site};
+  texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
   ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);

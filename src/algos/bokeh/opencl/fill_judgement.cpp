@@ -38,6 +38,7 @@ int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMa
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   // The caller names the failed run; bringing the output back is the copy to the host.
   ClRunTexts texts = {site};
+  texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
   ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);
