@@ -55,8 +55,8 @@ int DynSpotOpencl(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param, uint32_t
   // Without its images the record names nothing to draw, and the copy would read through null.
   const ZolvicDynSpotImages* images = param->images;
   if (!images || !images->src || !images->mask || !images->dst) return FailNull(site);
-  // The frame's first write is the copy: the layout is checked before it. The mask may have no
-  // data until its view is taken.
+  // The frame's first write is the copy: the layout is checked before it. A mask without data
+  // passes here, and is refused when its view is taken.
   const ZolvicImg &src = *images->src, &dst = *images->dst, &mask = *images->mask;
   const int pitch = src.pitch[0];
   ZOLVIC_TRY(Require(!src.data[0] || !dst.data[0] ||
