@@ -170,6 +170,11 @@ TEST_P(DynSpotGpuTest, ReportsAFailedRunByItsSteps) {
     const char* function;
     ExpectedReports reports;
   } cases[] = {
+      {"clCreateBuffer",
+       {{ZOLVIC_ERR_UNKNOWN, svm ? "InitClBufferWithSvmMem" : "InitClBufferWithIonMem",
+         "clCreateBuffer fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicInitClBuffer fail"},
+        {ZOLVIC_ERR_UNKNOWN, "DynSpotOpencl", "kernels run error"}}},
       {"clEnqueueNDRangeKernel",
        {{ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
         {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicRunClKernel fail"},
@@ -202,6 +207,48 @@ TEST_P(DynSpotGpuTest, RefusesChromaThatLiesApartAndOtherPitches) {
   ZolvicGetImg(mask.get(), &imgs_[1], ZOLVIC_IMG_GRAY);
   EXPECT_EQ(Draw(), ZOLVIC_ERR_BAD_ARG);
   EXPECT_TRUE(mats_[2].untouched());
+}
+
+// Called by itself, the GPU's back end refuses a record without its images, and images that
+// overlap, whose pixels would sample what others had already drawn, before its first write.
+TEST_P(DynSpotGpuTest, RefusesWhatItCannotDraw) {
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL, 0);
+  ZolvicDynSpotImages no_mask = images_;
+  no_mask.mask = nullptr;
+  ZolvicDynSpotParam without_mask = param_;
+  without_mask.images = &no_mask;
+  ZolvicDynSpotParam without_images = param_;
+  without_images.images = nullptr;
+
+  TestMat shared(cv::Size(kSize.width, kSize.height * 3 / 2 + 2), CV_8U, 6, GetParam().memory);
+  ZolvicImg below = imgs_[0], above = imgs_[0];
+  const int pitch = shared->pitch;
+  ASSERT_EQ(pitch, imgs_[1].pitch[0]);
+  for (ZolvicImg* img : {&below, &above}) {
+    img->pitch[0] = img->pitch[1] = pitch;
+    img->data[0] = shared->data + (img == &above ? 2 * pitch : 0);
+    img->data[1] = img->data[0] + kSize.height * pitch;
+  }
+  ZolvicDynSpotImages overlapping = {&below, imgs_ + 1, &above, 0};
+  ZolvicDynSpotParam overlap = param_;
+  overlap.images = &overlapping;
+
+  const auto draw = [&](ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
+    return [=] { return DynSpotOpencl(handle, param); };
+  };
+  const ReportCase cases[] = {
+      {"no handle", draw(nullptr, &param_), ZOLVIC_ERR_NULL_PTR, "DynSpotOpencl", "null ptr"},
+      {"no record", draw(bokeh.get(), nullptr), ZOLVIC_ERR_NULL_PTR, "DynSpotOpencl", "null ptr"},
+      {"no images", draw(bokeh.get(), &without_images), ZOLVIC_ERR_NULL_PTR, "DynSpotOpencl",
+       "null ptr"},
+      {"no mask", draw(bokeh.get(), &without_mask), ZOLVIC_ERR_NULL_PTR, "DynSpotOpencl",
+       "null ptr"},
+      {"overlapping images", draw(bokeh.get(), &overlap), ZOLVIC_ERR_BAD_ARG, "DynSpotOpencl",
+       "bad mat param"},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) {
+    EXPECT_TRUE(mats_[2].untouched() && shared.untouched()) << c.what;
+  });
 }
 
 // Without a period every frame draws the first stretch, as a period longer than the frame count

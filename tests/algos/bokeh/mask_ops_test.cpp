@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/core/fill_judgement.h"
 #include "support/allocation_seam.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -235,6 +236,53 @@ TEST_F(MaskOpsTest, FillJudgementJudgesOnAGridOfItsOwnOrNotAtAll) {
   }
 }
 
+// What the GPU's judgement refuses before it allocates: a missing operand, a count that would
+// place the kept pairs before the caller's array; an empty list keeps nothing and is no failure.
+// Every back end of the SM8250 target needs the count.
+TEST_F(MaskOpsTest, FillJudgementRefusesWhatItCannotJudge) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  std::vector<cv::Point> raster;
+  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
+  TestMat points(cv::Mat(raster).reshape(1, 1), 0, Memory::kIon);
+  TestMat kept(cv::Size(8, 1), CV_32S, 0, Memory::kIon);
+  const int32_t* given = points.cv().ptr<int>();
+  int32_t* out = kept.cv().ptr<int>();
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
+  int count = 0, behind = -1;
+  const auto judge = [&](ZolvicBokehHandle* handle, const int32_t* list, int32_t* to, uint32_t n,
+                         int32_t* counted) {
+    return [=] { return FillJudgementOpencl(handle, list, to, 5, 5, 1, 0, 5, n, counted); };
+  };
+  const ReportCase cases[] = {
+      {"no handle", judge(nullptr, given, out, 25, &count), ZOLVIC_ERR_NULL_PTR,
+       "FillJudgementOpencl", "null ptr"},
+      {"no points", judge(bokeh.get(), nullptr, out, 25, &count), ZOLVIC_ERR_NULL_PTR,
+       "FillJudgementOpencl", "null ptr"},
+      {"nowhere to keep", judge(bokeh.get(), given, nullptr, 25, &count), ZOLVIC_ERR_NULL_PTR,
+       "FillJudgementOpencl", "null ptr"},
+      {"no count", judge(bokeh.get(), given, out, 25, nullptr), ZOLVIC_ERR_NULL_PTR,
+       "FillJudgementOpencl", "null ptr"},
+      {"a count below 0", judge(bokeh.get(), given, out, 25, &behind), ZOLVIC_ERR_BAD_ARG,
+       "FillJudgementOpencl", "bad param"},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) { EXPECT_TRUE(kept.untouched()) << c.what; });
+  EXPECT_EQ(behind, -1);
+
+  const Reports reports;
+  EXPECT_EQ(judge(bokeh.get(), given, out, 0, &count)(), ZOLVIC_OK);
+  EXPECT_TRUE(reports.All().empty()) << reports.Describe();
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(kept.untouched());
+
+  for (const uint32_t impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON, ZOLVIC_IMPL_OPENCL}) {
+    const Reports refused;
+    EXPECT_EQ(ZolvicFillJudgement(bokeh.get(), given, out, 5, 5, 1, 0, 5, 25, nullptr, &impl),
+              ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(refused,
+                   {{ZOLVIC_ERR_NULL_PTR, "BokehTargetQcomSM8250FillJudgement", "null ptr"}});
+  }
+}
+
 TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   std::vector<cv::Point> raster;
@@ -248,6 +296,16 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
       return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
                                  0, 5, 25, &count, nullptr);
     };
+    {
+      FaultGuard faults;
+      faults.FailClCall(1, "clCreateBuffer");
+      const Reports reports;
+      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer",
+                              "ZolvicInitClBuffer fail"))
+          << reports.Describe();
+      EXPECT_TRUE(kept.untouched());
+    }
     {
       FaultGuard faults;
       faults.FailClCall(1, "clEnqueueNDRangeKernel");

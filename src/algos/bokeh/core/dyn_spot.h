@@ -42,6 +42,8 @@ inline PlaneView<uint8_t> ChromaPairsOf(const ZolvicImg& img) {
 
 // Also takes interleaved RGB, whose channels each keep their own maximum.
 int DynSpotNone(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param);
-int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune = 0, void* tune_param = nullptr);
+// The GPU's; `tune_param` is null or a tuning block.
+int DynSpotOpencl(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param, uint32_t tune = 0,
+                  void* tune_param = nullptr);
 
 }  // namespace zolvic

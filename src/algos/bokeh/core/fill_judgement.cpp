@@ -10,11 +10,6 @@ ZolvicPoint PointAt(const FillJudgementOperands& o, ptrdiff_t i) {
   return {o.points[2 * i], o.points[2 * i + 1]};
 }
 
-bool Within(const FillBounds& bounds, ZolvicPoint p) {
-  return p.x >= bounds.first.x && p.x <= bounds.last.x && p.y >= bounds.first.y &&
-         p.y <= bounds.last.y;
-}
-
 bool OnGrid(const FillJudgementOperands& o, ZolvicPoint p) {
   return p.x >= 0 && p.x < o.width && p.y >= 0 && int64_t{p.y} < int64_t{o.height};
 }
@@ -88,30 +83,6 @@ int ZolvicFillJudgementLoop(const FillJudgementOperands& operands, const int32_t
   const auto alone = [&] { return TestPoints(range(0, o.count)); };
   return RunBands<FillJudgementTask>(kPointRanges, o.count, threads, FillJudgementCallBack, range,
                                      alone, OwnPool(pool, token), site);
-}
-
-int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest test) {
-  const FillJudgementOperands& o = operands;
-  const ZolvicSize size = {o.width, Saturate<int>(o.height)};
-  if (*o.out_count < 0) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
-  if (o.count < 1 || o.radius < 0 || o.radius >= std::min(size.w, size.h)) return ZOLVIC_OK;
-
-  const MatPtr grid = CreateMat(size, 1, ZOLVIC_MAT_S32, ZOLVIC_LAYOUT_CH_LAST | memory);
-  const MatPtr flags = CreateMat({o.count, 1}, 1, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST | memory);
-  if (!grid || !flags) return PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
-  for (int i = 0; i < o.count; ++i) {
-    const ZolvicPoint p = PointAt(o, i);
-    if (Within({{0, 0}, {size.w - 1, size.h - 1}}, p)) PlaneOf<int32_t>(*grid).row(p.y)[p.x] = i;
-  }
-
-  const int margin = o.radius + 1;
-  const FillBounds bounds = {{std::max(margin, o.x_min), margin},
-                             {std::min(size.w - margin, o.x_max), size.h - margin}};
-  ZOLVIC_TRY(test(bounds, *grid, *flags));
-  for (ptrdiff_t i = 0; i < o.count; ++i) {
-    if (flags->data[i]) std::copy_n(o.points + 2 * i, 2, o.out + ptrdiff_t{2} * (*o.out_count)++);
-  }
-  return ZOLVIC_OK;
 }
 
 namespace {

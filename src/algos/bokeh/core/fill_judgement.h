@@ -3,22 +3,8 @@
 #pragma once
 
 #include "algos/bokeh/core/target.h"
-#include "basic/utils/function_ref.h"
 
 namespace zolvic {
-
-// Only points within these corners, both included, can pass.
-struct FillBounds {
-  ZolvicPoint first;
-  ZolvicPoint last;
-};
-
-// Sets the U8 flag of each point that passes. The S32 grid holds a point's index at its place, and
-// 0 where no point lies.
-using FillTest = FunctionRef<int(const FillBounds& bounds, MatRef grid, MatRef flags)>;
-
-// Builds the grid in the ZolvicMatFlag `memory`, runs the test and appends the points that pass.
-int JudgeFill(const FillJudgementOperands& operands, uint32_t memory, FillTest test);
 
 // One range of points of the test, on the pool.
 struct FillJudgementTask {
@@ -48,8 +34,11 @@ int FillJudgementNone(ZolvicBokehHandle* handle, const int32_t* points, int32_t*
 int FillJudgementNeon(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
                       uint32_t height, int width, int radius, int x_min, int x_max, int count,
                       int32_t* out_count);
-// The points must begin a block of the memory manager.
-int FillJudgementOpencl(const FillJudgementOperands& operands, int tune = 0,
+// The same test on the GPU. The points must begin a block of the memory manager; the kept ones
+// are appended from index *count on.
+int FillJudgementOpencl(ZolvicBokehHandle* handle, const int32_t* points, int32_t* kept,
+                        uint32_t height, uint32_t width, uint32_t win_size, uint32_t left_gap,
+                        uint32_t right_gap, uint32_t n, int32_t* count, uint32_t tune = 0,
                         void* tune_param = nullptr);
 
 }  // namespace zolvic

@@ -17,50 +17,68 @@ bool HasChromaUnderLuma(const ZolvicImg& img, int pitch) {
          img.data[1] == PlaneOf(img).row(img.height);
 }
 
-int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc& row, MatRef src, MatRef mask, MatRef dst,
-                             const ZolvicDynSpotParam& param, int tune, void* tune_param) {
+// Of an image whose chroma lies under its luma: from its first row to its last chroma row's end.
+bool ImagesOverlap(const ZolvicImg& a, const ZolvicImg& b) {
+  const auto end = [](const ZolvicImg& img) {
+    return img.data[1] + ptrdiff_t{img.pitch[1]} * (img.height / 2);
+  };
+  return a.data[0] < end(b) && b.data[0] < end(a);
+}
+
+int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMat* src,
+                             const ZolvicMat* mask, ZolvicMat* dst, const ZolvicDynSpotParam* param,
+                             uint32_t tune, void* tune_param) {
+  const CallSite site(__LINE__, __func__);
+  if (!src || !mask || !dst || !param || !param->images) return FailNull(site);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   // The caller names the failed run; bringing the output back is the copy to the host.
-  ClRunTexts texts = {CallSite(__LINE__, __func__)};
+  ClRunTexts texts = {site};
+  texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
-  ClRun run(tune, tune_param);
+  ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);
-  const ZolvicDynSpotImages& images = *param.images;
-  const int height = images.src->height, width = src.width();
-  run.Launch(row, {width / 2, height / 2}, {16, 16}, run.Read(src), run.Read(mask),
-             run.ReadWrite(dst), param.angle, param.gain, cl_ushort{param.frame_divisor},
-             cl_uchar{param.mask_threshold}, cl_uchar{param.sample_threshold}, param.center_x,
-             param.center_y, static_cast<cl_ushort>(images.frame), height, width, src.pitch);
+  const ZolvicDynSpotImages& images = *param->images;
+  const int height = images.src->height, width = src->width();
+  run.Launch(*row, {width >> 1, height >> 1}, {16, 16}, run.Read(*src), run.Read(*mask),
+             run.ReadWrite(*dst), param->angle, param->gain, cl_ushort{param->frame_divisor},
+             cl_uchar{param->mask_threshold}, cl_uchar{param->sample_threshold}, param->center_x,
+             param->center_y, static_cast<cl_ushort>(images.frame), height, width, src->pitch);
   return run.Finish("ZolvicCopyClBuffer2HostMat fail");
 }
 
 }  // namespace
 
-int DynSpotOpencl(const ZolvicDynSpotParam& param, int tune, void* tune_param) {
-  const ZolvicDynSpotImages& images = *param.images;
-  ZolvicMat src, dst;
-  ZOLVIC_TRY(ViewOperands({{images.src, src}, {images.dst, dst}}));
-  if (!images.mask) return FailNull();
-  // The mask's view comes after the first frame's copy; its pitch is checked before it.
-  const bool mask_pitch = !images.mask->data[0] || images.mask->pitch[0] == src.pitch;
-  ZOLVIC_TRY(Require(HasChromaUnderLuma(*images.src, src.pitch) &&
-                     HasChromaUnderLuma(*images.dst, src.pitch) && mask_pitch &&
-                     !Overlap(src, dst)));
+int DynSpotOpencl(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param, uint32_t tune,
+                  void* tune_param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param) return FailNull(site);
+  // Without its images the record names nothing to draw, and the copy would read through null.
+  const ZolvicDynSpotImages* images = param->images;
+  if (!images || !images->src || !images->mask || !images->dst) return FailNull(site);
+  // The frame's first write is the copy: the layout is checked before it. A mask without data
+  // passes here, and is refused when its view is taken.
+  const ZolvicImg &src = *images->src, &dst = *images->dst, &mask = *images->mask;
+  const int pitch = src.pitch[0];
+  ZOLVIC_TRY(Require(!src.data[0] || !dst.data[0] ||
+                         (HasChromaUnderLuma(src, pitch) && HasChromaUnderLuma(dst, pitch) &&
+                          (!mask.data[0] || mask.pitch[0] == pitch) && !ImagesOverlap(src, dst)),
+                     "bad mat param", site));
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, sweep, CallSite(__LINE__, __func__)));
-  if (!IsDynSpotMode(param)) {
-    Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode", CallSite(__LINE__, __func__));
+  ZOLVIC_TRY(BeginDynSpot(*param, sweep, site));
+  if (!IsDynSpotMode(*param)) {
+    Fail(ZOLVIC_ERR_BAD_ARG, "unsupport ds_mode", site);
     return ZOLVIC_OK;  // The frame is the source's copy, or what the last one drew.
   }
-  // An image without data, a missing mask among them, has no view.
-  ZolvicMat mask_view;
-  const ZolvicMat* mask = ZolvicGetMat(images.mask, &mask_view);
-  if (!mask) {
-    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicGetMat error", CallSite(__LINE__, __func__));
+
+  ZolvicMat dst_view, src_view, mask_view;
+  if (!ZolvicGetMat(images->dst, &dst_view) || !ZolvicGetMat(images->src, &src_view) ||
+      !ZolvicGetMat(images->mask, &mask_view)) {
+    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicGetMat error", site);
     return ZOLVIC_ERR_UNKNOWN;
   }
-  return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? kSpiral : kSpin, src, *mask, dst, param,
-                                            tune, tune_param),
-                   "kernels run error", CallSite(__LINE__, __func__));
+  return CheckStep(DynSpotClKernelRunBuffer(sweep.spiral ? &kSpiral : &kSpin, &src_view, &mask_view,
+                                            &dst_view, param, tune, tune_param),
+                   "kernels run error", site);
 }
 
 }  // namespace zolvic

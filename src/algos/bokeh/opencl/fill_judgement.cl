@@ -1,4 +1,5 @@
-// One work item judges one point, against the map of each point's index at its place.
+// One work item judges one point, against the map of each point's index at its place. A window
+// beyond the int range fits no image.
 kernel void FillJudgementkernelBuffer(global const int* points, global const int* map,
                                       global uchar* flags, int height, int width, int win_size,
                                       int left_gap, int right_gap, int count) {
@@ -6,8 +7,9 @@ kernel void FillJudgementkernelBuffer(global const int* points, global const int
   if (i >= count || get_global_id(1) != 0) return;
   const int2 p = vload2(i, points);
   const int w = win_size;
-  bool passes = p.x >= max(left_gap, w + 1) && p.x <= min(right_gap, width - w - 1) &&
-                p.y >= w + 1 && p.y <= height - w - 1;
+  // x >= max(left_gap, w + 1), x <= min(right_gap, width - w - 1), and so for y, without overflow.
+  bool passes = w >= 0 && p.x >= left_gap && p.x > w && p.x <= right_gap && p.x < width - w &&
+                p.y > w && p.y < height - w;
   for (int dy = -w; passes && dy <= w; ++dy) {
     global const int* centre = map + (size_t)(p.y + dy) * width + p.x;
     passes = sub_sat(centre[w], centre[-w]) == 2 * w;

@@ -133,8 +133,10 @@ int BokehTargetQcomSM8250FillJudgement(ZolvicBokehHandle* handle, const int32_t*
         return FillJudgementNeon(handle, points, out, height, width, radius, x_min, x_max, count,
                                  out_count);
       default:
-        return FillJudgementOpencl(
-            {points, out, height, width, radius, x_min, x_max, count, out_count});
+        return FillJudgementOpencl(handle, points, out, height, static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(radius), static_cast<uint32_t>(x_min),
+                                   static_cast<uint32_t>(x_max), static_cast<uint32_t>(count),
+                                   out_count);
     }
   });
 }
@@ -153,7 +155,7 @@ int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* 
   if (!handle || !param) return FailNull(site);
   ZOLVIC_TRY(CheckDynSpotImages(*param, site));
   return RunChosenKernel(handle, "DynSpotOpencl", site, [&] {
-    return OnCpu(param->impl) ? DynSpotNone(*handle, *param) : DynSpotOpencl(*param);
+    return OnCpu(param->impl) ? DynSpotNone(*handle, *param) : DynSpotOpencl(handle, param);
   });
 }
 
