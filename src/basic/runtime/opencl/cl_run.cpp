@@ -80,7 +80,7 @@ cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags) {
   Attempt([&]() -> int {
     ClOwner<cl_mem>& owner = buffers_.emplace_back();
     ZOLVIC_TRY(CheckStep(ZolvicInitClBuffer(engine_, &mat, &mem, &mem_flags),
-                         "ZolvicInitClBuf fail", Site()));
+                         Text(&ClRunTexts::init_buffer, "ZolvicInitClBuf fail"), Site()));
     owner.reset(mem.buffer);
     return mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
   });

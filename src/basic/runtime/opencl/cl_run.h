@@ -170,6 +170,7 @@ struct ClRunTexts {
   // The times of a timed run are read, and the tuning updated, only at TakeTimes: after the
   // copy-back and the hand-back, for a back end whose steps go in that order.
   bool times_last = false;
+  const char* init_buffer = "ZolvicInitClBuf fail";
 };
 
 class ClRun {
