@@ -832,5 +832,37 @@ TEST_F(SharedMattingTest, TheGpuMattingNamesABufferItCannotMake) {
   EXPECT_TRUE(matte.untouched() && confidence.untouched());
 }
 
+// Each working matrix that cannot be made fails the GPU matting with its own text, the lists of
+// the unknown pixels too, which are made after the expansion.
+TEST_F(SharedMattingTest, TheGpuMattingNamesAWorkingMatrixItCannotMake) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const Composite scene;
+  TestMat image(scene.image, 0, Memory::kIon), trimap(scene.trimap, 0, Memory::kIon);
+  TestMat matte(scene.size, CV_8U, 0, Memory::kIon), confidence(scene.size, CV_8U, 0, Memory::kIon);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_OPENCL, 1);
+  const struct {
+    int nth;
+    const char* info;
+  } cases[] = {{1, "ZolvicCloneMat error"},
+               {2, "ZolvicCreateMat fail"},
+               {3, "ZolvicCreateMat fail for delta_image"},
+               {4, "ZolvicCreateMat fail"},
+               {5, "ZolvicCreateMat fail"},
+               {10, "ZolvicCreateMat fail"}};
+  for (const auto& c : cases) {
+    ZolvicSharedMattingCtx ctx{67, 61, 5, 4, 2};
+    FaultGuard faults;
+    faults.FailIonAllocation(c.nth);
+    const Reports reports;
+    EXPECT_EQ(SharedMattingOpencl(handle.get(), image.get(), trimap.get(), &ctx, matte.get(),
+                                  confidence.get(), 0, nullptr),
+              ZOLVIC_ERR_NULL_PTR)
+        << c.nth;
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "SharedMattingOpencl", c.info))
+        << c.nth << reports.Describe();
+  }
+  EXPECT_TRUE(matte.untouched() && confidence.untouched());
+}
+
 }  // namespace
 }  // namespace zolvic

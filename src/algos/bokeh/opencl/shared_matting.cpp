@@ -179,7 +179,7 @@ int RunRow(ZolvicClKernelDescOpt& row, ZolvicSize items, uint32_t tune, void* tu
                          ZolvicClWorkSize& local) -> int {
     ZolvicClEngine* engine = ZolvicGetClEngine();
     if (row.get_gws(engine, &made, &sized, &global) != ZOLVIC_OK ||
-        row.get_lws(engine, &made, &local, tuned, tune_param) != ZOLVIC_OK) {
+        row.get_lws(engine, &made, &local, tune, tune_param) != ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail", site);
     }
     return ZOLVIC_OK;
