@@ -4,6 +4,7 @@
 #include "algos/bokeh/none/matting_steps.h"
 #include "algos/bokeh/none/matting_tasks.h"
 #include "algos/bokeh/none/shared_matting.h"
+#include "algos/bokeh/opencl/shared_matting.h"
 #include "algos/bokeh/refused_blocks.h"
 #include "bokeh_test.h"
 #include "support/faults.h"
@@ -462,24 +463,34 @@ TEST_F(SharedMattingTest, ExpandsOnlyToNearPixelsOfLikeColor) {
   }
 }
 
+// The GPU refuses only what it would read or write out of bounds: a size other than the record's,
+// a fifth direction and an image of fewer channels; it takes a negative radius or threshold.
 TEST_F(SharedMattingTest, RefusesBadOperandsBeforeWriting) {
   const struct {
     ZolvicSharedMattingParam param;
     int image_type = CV_8UC3;
+    bool gpu_takes = false;
   } cases[] = {{{9, 6, 1, 4, 1, 0}},
-               {{8, 6, -1, 4, 1, 0}},
+               {{8, 6, -1, 4, 1, 0}, CV_8UC3, true},
                {{8, 6, 1, 5, 1, 0}},
-               {{8, 6, 1, 4, NAN, 0}},
+               {{8, 6, 1, 4, NAN, 0}, CV_8UC3, true},
                {{8, 6, 1, 4, 1, 0}, CV_8U}};
   for (const int impl : kImpls) {
     const BokehPtr handle = StartBokehFor(impl);
+    const Memory memory = impl == ZOLVIC_IMPL_OPENCL ? Memory::kIon : Memory::kGuarded;
     for (const auto& c : cases) {
-      TestMat image({8, 6}, c.image_type), trimap({8, 6}, CV_8U), out({8, 6}, CV_8U);
+      const bool taken = impl == ZOLVIC_IMPL_OPENCL && c.gpu_takes;
+      if (taken && !OpenClRuns()) continue;
+      TestMat image({8, 6}, c.image_type, 5, memory), trimap({8, 6}, CV_8U, 5, memory);
+      TestMat out({8, 6}, CV_8U, 5, memory);
       // Only the SM8250 target passes a kernel's status on.
       EXPECT_EQ(ZolvicSharedMatting(handle.get(), image.get(), trimap.get(), &c.param, out.get(),
                                     out.get()),
-                impl == ZOLVIC_IMPL_OPENCL ? -4 : -1);
-      EXPECT_TRUE(out.untouched());
+                taken                        ? 0
+                : impl == ZOLVIC_IMPL_OPENCL ? -4
+                                             : -1)
+          << impl << " kg " << c.param.kg;
+      EXPECT_EQ(out.untouched(), !taken);
     }
   }
 }
@@ -739,6 +750,118 @@ TEST_F(SharedMattingTest, ReportsAFailedRunByItsRunnerAndKernel) {
                     {ZOLVIC_ERR_UNKNOWN, "SharedMattingOpencl", c.kernel}},
                    c.kernel);
   }
+}
+
+// The GPU matting and each of its runners refuse a missing argument under their own names, before
+// they make or run anything.
+TEST_F(SharedMattingTest, TheGpuMattingAndItsRunnersRefuseAMissingArgument) {
+  TestMat image({8, 6}, CV_8UC3), trimap({8, 6}, CV_8U), matte({8, 6}, CV_8U);
+  TestMat confidence({8, 6}, CV_8U);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NEON, 0);
+  ZolvicSharedMattingCtx ctx{8, 6, 1, 4, 1};
+  for (int missing = 0; missing < 6; ++missing) {
+    SCOPED_TRACE(testing::Message() << "argument " << missing);
+    const auto given = [&](auto* pointer, int nth) { return nth == missing ? nullptr : pointer; };
+    const Reports reports;
+    EXPECT_EQ(SharedMattingOpencl(given(handle.get(), 0), given(image.get(), 1),
+                                  given(trimap.get(), 2), given(&ctx, 3), given(matte.get(), 4),
+                                  given(confidence.get(), 5), 0, nullptr),
+              ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "SharedMattingOpencl", "null ptr"}});
+  }
+  EXPECT_TRUE(matte.untouched() && confidence.untouched());
+
+  // Buffers that are not null, for runners without a row.
+  const auto some = reinterpret_cast<cl_mem>(&ctx);
+  const MattingClBuffer plane = {some, {{1, 8, 1, 0}}};
+  ZolvicBokehHandle* h = handle.get();
+  const ReportCase cases[] = {
+      {"expansion",
+       [&] {
+         return ExpandknownClKernelRun(h, nullptr, plane, plane, some, some, some, &ctx, 0,
+                                       nullptr);
+       },
+       -4, "ExpandknownClKernelRun", "null ptr"},
+      {"sampling",
+       [&] { return SampleClKernelRun(h, nullptr, some, some, some, some, &ctx, 1, 0, nullptr); },
+       -4, "SampleClKernelRun", "null ptr"},
+      {"gathering",
+       [&] {
+         return GathringClKernelRun(h, nullptr, plane, some, some, some, some, some, some, &ctx, 1,
+                                    0, nullptr);
+       },
+       -4, "GathringClKernelRun", "null ptr"},
+      {"known refinement",
+       [&] {
+         return RefineSampleClKernelRun(h, nullptr, plane, some, some, some, plane, &ctx, 0,
+                                        nullptr);
+       },
+       -4, "RefineSampleClKernelRun", "null ptr"},
+      {"unknown refinement",
+       [&] {
+         return RefineSampleUnClKernelRun(h, nullptr, plane, some, some, some, some, some, some,
+                                          &ctx, 1, 0, nullptr);
+       },
+       -4, "RefineSampleUnClKernelRun", "null ptr"},
+      {"smoothing",
+       [&] {
+         return LocalSmoothClKernelRun(h, nullptr, plane, some, some, some, plane, some, &ctx, 1, 0,
+                                       nullptr);
+       },
+       -4, "LocalSmoothClKernelRun", "null ptr"},
+      {"confidence",
+       [&] { return ConvertConfiClKernelRun(h, nullptr, some, some, plane, &ctx, 0, nullptr); }, -4,
+       "ConvertConfiClKernelRun", "null ptr"},
+  };
+  ExpectReports(cases);
+}
+
+// A matrix that the GPU cannot take in place fails the buffers of the matting, under its own name.
+TEST_F(SharedMattingTest, TheGpuMattingNamesABufferItCannotMake) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat image({8, 6}, CV_8UC3, 0, Memory::kIon), trimap({8, 6}, CV_8U, 0, Memory::kIon);
+  TestMat matte({8, 6}, CV_8U), confidence({8, 6}, CV_8U, 0, Memory::kIon);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_OPENCL, 1);
+  ZolvicSharedMattingCtx ctx{8, 6, 1, 4, 1};
+  const Reports reports;
+  EXPECT_EQ(SharedMattingOpencl(handle.get(), image.get(), trimap.get(), &ctx, matte.get(),
+                                confidence.get(), 0, nullptr),
+            ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{ZOLVIC_ERR_UNKNOWN, "ZolvicInitClBuffer", "only support ion mem"},
+                           {ZOLVIC_ERR_UNKNOWN, "SharedMattingOpencl", "ZolvicInitClBuffer fail"}});
+  EXPECT_TRUE(matte.untouched() && confidence.untouched());
+}
+
+// Each working matrix that cannot be made fails the GPU matting with its own text, the lists of
+// the unknown pixels too, which are made after the expansion.
+TEST_F(SharedMattingTest, TheGpuMattingNamesAWorkingMatrixItCannotMake) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const Composite scene;
+  TestMat image(scene.image, 0, Memory::kIon), trimap(scene.trimap, 0, Memory::kIon);
+  TestMat matte(scene.size, CV_8U, 0, Memory::kIon), confidence(scene.size, CV_8U, 0, Memory::kIon);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_OPENCL, 1);
+  const struct {
+    int nth;
+    const char* info;
+  } cases[] = {{1, "ZolvicCloneMat error"},
+               {2, "ZolvicCreateMat fail"},
+               {3, "ZolvicCreateMat fail for delta_image"},
+               {4, "ZolvicCreateMat fail"},
+               {5, "ZolvicCreateMat fail"},
+               {10, "ZolvicCreateMat fail"}};
+  for (const auto& c : cases) {
+    ZolvicSharedMattingCtx ctx{67, 61, 5, 4, 2};
+    FaultGuard faults;
+    faults.FailIonAllocation(c.nth);
+    const Reports reports;
+    EXPECT_EQ(SharedMattingOpencl(handle.get(), image.get(), trimap.get(), &ctx, matte.get(),
+                                  confidence.get(), 0, nullptr),
+              ZOLVIC_ERR_NULL_PTR)
+        << c.nth;
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_NULL_PTR, "SharedMattingOpencl", c.info))
+        << c.nth << reports.Describe();
+  }
+  EXPECT_TRUE(matte.untouched() && confidence.untouched());
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ float LeastEnergy(Image image, int2 p, global const int2* samples, int count) {
 float PairCost(Image image, int2 p, int2 f, int2 b, float pfp) {
   const float3 f_color = ColorAt(image, f), b_color = ColorAt(image, b);
   float np = 0;
-  FOR_EACH_AROUND(q, p, ZOLVIC_BOKEH_SM_NP_RADIUS, image.size) {
+  // The window keeps to rows and columns 0 to size - radius: a size of size - radius + 1.
+  const int2 bounds = image.size - ZOLVIC_BOKEH_SM_NP_RADIUS + 1;
+  FOR_EACH_AROUND(q, p, ZOLVIC_BOKEH_SM_NP_RADIUS, bounds) {
     const float distortion = Distortion(ColorAt(image, q), f_color, b_color);
     np += distortion * distortion;
   }

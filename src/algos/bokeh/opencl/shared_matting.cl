@@ -151,7 +151,7 @@ kernel void RefineSampleUnknownMatteKernel(global const uchar* colors, int4 step
                                            global const uchar* delta, global const int2* list,
                                            int count, global const ZolvicTupleCl* tuples,
                                            global const int* index,
-                                           global ZolvicFtupleCl* estimates) {
+                                           global ZolvicFtupleCl* estimates, global float* trust) {
   TAKE_UNKNOWN(i, p);
   const Image image = {colors, steps, size};
   const float3 color = ColorAt(image, p);
@@ -187,38 +187,80 @@ kernel void RefineSampleUnknownMatteKernel(global const uchar* colors, int4 step
   const float3 b = SquaredDistance(color, b_mean.xyz) < b_mean.w ? color : b_mean.xyz;
   const float confidence = all(f == b) ? 1e-8f : Trust(color, f_mean.xyz, b_mean.xyz);
   SetEstimate(estimates + AT(p), f, b, Alpha(color, f, b), confidence);
+  trust[AT(p)] = confidence;
 }
 
 // Of a weighted sum whose last component is the weight.
 float3 Mean(float4 sum) { return clamp(sum.xyz / (sum.w + 1e-20f), 0.0f, 255.0f); }
+
+// The smoothing's weights by the offset (dx, dy) from the pixel, at [dy + 5][dx + 5]: the disc of
+// radius 3 sigma without its centre, sigma squared being LOCAL_SMOOTH_NUM / (9 pi), and the
+// Gaussian exp(-(dx * dx + dy * dy) / sigma squared) on it.
+#define SMOOTH_REACH 5
+constant float kDisc[11][11] = {
+    {0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0},
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0},
+    {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0},
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0},
+    {0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0},
+};
+constant float kGaussian[11][11] = {
+    {0, 0, 0, 0.000274775317f, 0.000641740335f, 0.000851438323f, 0.000641740335f, 0.000274775317f, 0, 0, 0},
+    {0, 0, 0.000851438323f, 0.00350043946f, 0.00817530882f, 0.0108467108f, 0.00817530882f, 0.00350043946f, 0.000851438323f, 0, 0},
+    {0, 0.000851438323f, 0.0061618383f, 0.0253325943f, 0.0591645129f, 0.07849738f, 0.0591645129f, 0.0253325943f, 0.0061618383f, 0.000851438323f, 0},
+    {0.000274775317f, 0.00350043946f, 0.0253325943f, 0.104147539f, 0.243237555f, 0.322718978f, 0.243237555f, 0.104147539f, 0.0253325943f, 0.00350043946f, 0.000274775317f},
+    {0.000641740335f, 0.00817530882f, 0.0591645129f, 0.243237555f, 0.568083584f, 0.753713191f, 0.568083584f, 0.243237555f, 0.0591645129f, 0.00817530882f, 0.000641740335f},
+    {0.000851438323f, 0.0108467108f, 0.07849738f, 0.322718978f, 0.753713191f, 0, 0.753713191f, 0.322718978f, 0.07849738f, 0.0108467108f, 0.000851438323f},
+    {0.000641740335f, 0.00817530882f, 0.0591645129f, 0.243237555f, 0.568083584f, 0.753713191f, 0.568083584f, 0.243237555f, 0.0591645129f, 0.00817530882f, 0.000641740335f},
+    {0.000274775317f, 0.00350043946f, 0.0253325943f, 0.104147539f, 0.243237555f, 0.322718978f, 0.243237555f, 0.104147539f, 0.0253325943f, 0.00350043946f, 0.000274775317f},
+    {0, 0.000851438323f, 0.0061618383f, 0.0253325943f, 0.0591645129f, 0.07849738f, 0.0591645129f, 0.0253325943f, 0.0061618383f, 0.000851438323f, 0},
+    {0, 0, 0.000851438323f, 0.00350043946f, 0.00817530882f, 0.0108467108f, 0.00817530882f, 0.00350043946f, 0.000851438323f, 0, 0},
+    {0, 0, 0, 0.000274775317f, 0.000641740335f, 0.000851438323f, 0.000641740335f, 0.000274775317f, 0, 0, 0},
+};
 
 kernel void LocalSmoothKernel(global const uchar* colors, int4 steps, int2 size,
                               global const uchar* delta, global const int2* list, int count,
                               global const ZolvicFtupleCl* estimates, global uchar* matte,
                               int matte_pitch, global float* trust) {
   TAKE_UNKNOWN(i, p);
-  const float sigma_squared = ZOLVIC_BOKEH_SM_LOCAL_SMOOTH_NUM / (9 * M_PI_F);
-  const int radius = (int)(3 * sqrt(sigma_squared));
+  global const ZolvicFtupleCl* own = estimates + AT(p);
   float4 f_sum = 0, b_sum = 0, contrast_sum = 0, alpha_sum = 0;
-  FOR_EACH_AROUND(q, p, radius, size) {
-    const float2 way = convert_float2(q - p);
-    if (dot(way, way) > 9 * sigma_squared) continue;
+  FOR_EACH_AROUND(q, p, SMOOTH_REACH, size) {
+    const int2 at = q - p + SMOOTH_REACH;
+    const float gaussian = kGaussian[at.y][at.x], disc = kDisc[at.y][at.x];
     global const ZolvicFtupleCl* other = estimates + AT(q);
     const float3 f = vload3(0, other->f_val), b = vload3(0, other->b_val);
-    const float alpha = other->alphar;
-    const float weight = other->confidence * exp(-dot(way, way) / sigma_squared);
-    const float color_weight = weight * (all(q == p) ? 1 : fabs(alpha - estimates[AT(p)].alphar));
+    const float alpha = other->alphar, trusted = other->confidence;
+    const float color_weight = gaussian * trusted * fabs(alpha - own->alphar);
     f_sum += color_weight * alpha * (float4)(f, 1);
     b_sum += color_weight * (1 - alpha) * (float4)(b, 1);
-    contrast_sum += other->confidence * alpha * (1 - alpha) * (float4)(distance(f, b), 0, 0, 1);
-    alpha_sum += (weight + delta[AT(q)]) * (float4)(alpha, 0, 0, 1);
+    const float contrast_weight = disc * trusted * alpha * (1 - alpha);
+    contrast_sum += contrast_weight * (float4)(distance(f, b), 0, 0, 1);
+    const float alpha_weight = disc * (trusted * gaussian + delta[AT(q)]);
+    alpha_sum += alpha_weight * (float4)(alpha, 0, 0, 1);
+  }
+  // The pixel's own terms, with its confidence for the Gaussian's weight.
+  {
+    const float3 f = vload3(0, own->f_val), b = vload3(0, own->b_val);
+    const float alpha = own->alphar, trusted = own->confidence;
+    f_sum += trusted * alpha * (float4)(f, 1);
+    b_sum += trusted * (1 - alpha) * (float4)(b, 1);
+    contrast_sum += trusted * alpha * (1 - alpha) * (float4)(distance(f, b), 0, 0, 1);
+    alpha_sum += (trusted + delta[AT(p)]) * (float4)(alpha, 0, 0, 1);
   }
 
   const Image image = {colors, steps, size};
   const float3 color = ColorAt(image, p), f = Mean(f_sum), b = Mean(b_sum);
-  const float contrast = distance(f, b), usual = Mean(contrast_sum).x;
-  const float confidence = (contrast < usual ? contrast / usual : 1) * Trust(color, f, b);
-  const float alpha = mix(fmin(Mean(alpha_sum).x, 1.0f), Alpha(color, f, b), confidence);
+  const float usual = Mean(contrast_sum).x, alpha_mean = Mean(alpha_sum).x;
+  const float confidence = fmin(1.0f, distance(f, b) / usual) * Trust(color, f, b);
+  const float alpha =
+      confidence * Alpha(color, f, b) + (1 - confidence) * clamp(alpha_mean, 0.0f, 1.0f);
   matte[p.y * matte_pitch + p.x] = convert_uchar_sat(255 * alpha);
   trust[AT(p)] = confidence;
 }

@@ -99,7 +99,7 @@ int BokehTargetQcomSM8250SharedMatting(ZolvicBokehHandle* handle, ZolvicMat* ima
       const auto driver = impl == ZOLVIC_IMPL_NONE ? SharedMattingNone : SharedMattingNeon;
       return driver(handle, image, trimap, &ctx, matte, confidence);
     }
-    return SharedMattingOpencl(*handle, *image, *trimap, ctx, *matte, *confidence);
+    return SharedMattingOpencl(handle, image, trimap, &ctx, matte, confidence, 0, nullptr);
   });
 }
 
