@@ -7,16 +7,13 @@
 
 namespace zolvic {
 
-// `ctx` is the wrapper's working record; the driver leaves its lists empty.
-using SharedMattingKernel = int(ZolvicBokehHandle& handle, MatRef image, MatRef trimap,
-                                ZolvicSharedMattingCtx& ctx, MatRef matte, MatRef confidence);
-
 // The parameters of the record, as the caller's record gives them.
 inline ZolvicSharedMattingParam ParamOf(const ZolvicSharedMattingCtx& ctx) {
   return {ctx.width, ctx.height, ctx.ki, ctx.kg, ctx.kc, 0};
 }
 
 // The CPU's drivers take their operands as pointers, and refuse a missing one with -4 "null ptr".
+// `ctx` is the wrapper's working record; the driver leaves its lists empty.
 using SharedMattingDriver = int(ZolvicBokehHandle* handle, const ZolvicMat* image,
                                 const ZolvicMat* trimap, ZolvicSharedMattingCtx* ctx,
                                 ZolvicMat* matte, ZolvicMat* confidence);
