@@ -6,13 +6,12 @@
 namespace zolvic {
 namespace {
 
-#define FILTER2D(size, radius, pixels, local_size)                                           \
-  {                                                                                          \
-    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                                 \
-        {"filter2d_" size "_cl_u8c1",                                                        \
-         ClVariant("#define RADIUS " #radius "\n#define PIXELS " #pixels "\n", kFilter2dCl), \
-         "filter2du8c1_" size "_cl"},                                                        \
-        FilterClGetGws, AsRowLocalSize<local_size>                                           \
+// Every program of the family builds the one text, which holds the kernels of all three sizes.
+#define FILTER2D(size, local_size)                                                              \
+  {                                                                                             \
+    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                                    \
+        {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl"}, FilterClGetGws, \
+        AsRowLocalSize<local_size>                                                              \
   }
 
 // The local-size functions as the rows hold them.
@@ -28,9 +27,9 @@ int AsLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWo
 }
 
 const ZolvicClKernelDescKeyed kPrograms[] = {
-    FILTER2D("3x3", 1, 4, Filter2d_3x3_ClGetLws),
-    FILTER2D("5x5", 2, 4, Filter2d_5x5_ClGetLws),
-    FILTER2D("7x7", 3, 2, Filter2d_7x7_ClGetLws),
+    FILTER2D("3x3", Filter2d_3x3_ClGetLws),
+    FILTER2D("5x5", Filter2d_5x5_ClGetLws),
+    FILTER2D("7x7", Filter2d_7x7_ClGetLws),
 };
 #undef FILTER2D
 

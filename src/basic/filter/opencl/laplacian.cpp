@@ -6,18 +6,24 @@
 namespace zolvic {
 namespace {
 
-#define LAPLACIAN(program, kernel, aperture, main, radius, rows, dst)                             \
-  ZOLVIC_KERNEL_PAIR(                                                                             \
-      program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,                                   \
-      kernel #aperture "x" #aperture "U8C1" main, kernel #aperture "x" #aperture "U8C1Rem", true, \
-      radius, rows, 1,                                                                            \
-      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main,                               \
-                        kernel #aperture "x" #aperture "U8C1Rem") "#define APERTURE " #aperture   \
-                                                                  "\n#define DST " dst "\n")
-#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                       \
-  {                                                                                         \
-    LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),         \
-        LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, "uchar") \
+// Both pairs of a size build the one text, which holds the signed kernels and those of the
+// magnitudes.
+#define LAPLACIAN_TEXT(aperture, main, signed_dst)                          \
+  "#define APERTURE " #aperture "\n#define SIGNED " signed_dst              \
+  "\n#define SIGNED_MAIN Laplacian" #aperture "x" #aperture "U8C1" main     \
+  "\n#define SIGNED_REMAINDER Laplacian" #aperture "x" #aperture            \
+  "U8C1Rem"                                                                 \
+  "\n#define SCALE_MAIN LaplacianScale" #aperture "x" #aperture "U8C1" main \
+  "\n#define SCALE_REMAINDER LaplacianScale" #aperture "x" #aperture "U8C1Rem\n"
+#define LAPLACIAN(program, kernel, aperture, main, radius, rows, signed_dst)          \
+  ZOLVIC_KERNEL_PAIR(program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,        \
+                     kernel #aperture "x" #aperture "U8C1" main,                      \
+                     kernel #aperture "x" #aperture "U8C1Rem", true, radius, rows, 1, \
+                     LAPLACIAN_TEXT(aperture, main, signed_dst))
+#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                          \
+  {                                                                                            \
+    LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),            \
+        LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, signed_dst) \
   }
 
 const KernelPair kPairs[][2] = {
