@@ -198,8 +198,9 @@ TEST_F(FilterFrontTest, GpuRefusesNoBorderAndOverwritingWhatItReads) {
   }
 }
 
-// The box and the Laplacian have rows for U8 sources only: any other source is bordered and then
-// finds no row, whatever its channels; a U8 source must have the one channel that the kernels read.
+// The box and the Laplacian have rows for U8 sources only. The box borders any other source with
+// its channels and then finds no row, and a U8 source must have the one channel that its kernels
+// read; the Laplacian's copy has that one channel, which a source of more does not fit.
 TEST_F(FilterFrontTest, GpuFindsNoRowForASourceThatIsNotU8) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const struct {
@@ -213,8 +214,8 @@ TEST_F(FilterFrontTest, GpuFindsNoRowForASourceThatIsNotU8) {
       {kBox, CV_32FC3, -1, "ZolvicBoxFilterOpencl", "get func fail"},
       {kBox, CV_8UC3, -5, "ZolvicBoxFilterOpencl", "not support channel"},
       {kLaplacian, CV_32F, -1, "ZolvicLaplacianOpencl", "get func fail"},
-      {kLaplacian, CV_32FC3, -1, "ZolvicLaplacianOpencl", "get func fail"},
-      {kLaplacian, CV_8UC3, -5, "ZolvicLaplacianOpencl", "not support channel"},
+      {kLaplacian, CV_32FC3, -1, "ZolvicLaplacianOpencl", "ZolvicMakeBorder fail"},
+      {kLaplacian, CV_8UC3, -1, "ZolvicLaplacianOpencl", "ZolvicMakeBorder fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", type " << c.type);

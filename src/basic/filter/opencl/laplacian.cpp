@@ -46,20 +46,20 @@ LAPLACIAN_KERNEL_RUN(Laplacian5x5KernelRun, 2, "SetKernelLocalWorkSize 8x2 fail"
 LAPLACIAN_KERNEL_RUN(Laplacian7x7KernelRun, 1, "SetKernelLocalWorkSize 8x1 fail")
 #undef LAPLACIAN_KERNEL_RUN
 
-// `absolute` is in the kernels' build; the runner has it for the record.
-#define LAPLACIAN_RUNNER(name, kernel_run, main_fail, remainder_fail)                  \
-  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,        \
-           const ZolvicMat* src, const ZolvicMat* dst, uint8_t /*absolute*/, int tune, \
-           void* tune_param) {                                                         \
-    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,          \
-                   {main_fail, remainder_fail}, {});                                   \
+// `absolute` steps the destination in bytes, else in elements of `signed_shift` bytes' shift.
+#define LAPLACIAN_RUNNER(name, kernel_run, main_fail, remainder_fail, signed_shift)      \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,          \
+           const ZolvicMat* src, const ZolvicMat* dst, uint8_t absolute, int tune,       \
+           void* tune_param) {                                                           \
+    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,            \
+                   {main_fail, remainder_fail}, {}, {}, 8, absolute ? 0 : signed_shift); \
   }
 LAPLACIAN_RUNNER(Laplacian3x3U8C1ClKernelRun, Laplacian3x3KernelRun,
-                 "Laplacian3x3Kernel8x4Run fail", nullptr)
+                 "Laplacian3x3Kernel8x4Run fail", nullptr, 1)
 LAPLACIAN_RUNNER(Laplacian5x5U8C1ClKernelRun, Laplacian5x5KernelRun,
-                 "Laplacian5x5Kernel8x2Run fail", "Laplacian5x5KernelRemRun fail")
+                 "Laplacian5x5Kernel8x2Run fail", "Laplacian5x5KernelRemRun fail", 1)
 LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, Laplacian7x7KernelRun,
-                 "Laplacian7x7Kernel8x1Run fail", "Laplacian7x7KernelRemRun fail")
+                 "Laplacian7x7Kernel8x1Run fail", "Laplacian7x7KernelRemRun fail", 2)
 #undef LAPLACIAN_RUNNER
 
 // The U8 destination of the magnitudes is checked too, though the kernels' keys do not hold it.
@@ -98,21 +98,31 @@ constexpr FilterRow<ClTuning> kSignedRows[] = {
     {FilterKeys<uint8_t>(7), RowOnMats<Laplacian7x7OpenclU8C1>, "Laplacian7x7 opencl impl"},
 };
 
-constexpr FilterRules kRules = OnlyU8Rows(kDerivativeRules);
-
 }  // namespace
 
+// The bordered copy has one channel, as the kernels read.
 int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param) {
-  ZOLVIC_TRY(CheckFilterOperands(kRules, src, dst));
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(CheckHasBorder(border));
-  ZOLVIC_TRY(Require(ksize % 2 == 1 && ksize <= 7, "not support the kernel size"));
+  ZOLVIC_TRY(
+      Require(ksize == 1 || ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
+  // The runners size their work by the destination and read the source at its height, and the
+  // main kernel needs a bordered row of 16 bytes.
+  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match"));
+  const ZolvicSize least = LeastBorderedSize(ksize);
+  ZOLVIC_TRY(Require(src.width() >= least.w && src.height() >= least.h, "bad mat param"));
+
+  const int r = RadiusOf(ksize);
+  const MatPtr bordered =
+      CreateMat({src.width() + 2 * r, src.height() + 2 * r}, 1, src.elem_type, src.flag);
+  if (!bordered) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail");
+  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value) != ZOLVIC_OK) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail");
+  }
   const auto* row = FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize));
-  ZOLVIC_TRY(CheckRowChannels(row, src));
-  FilterCall call{kRules, src, dst, RadiusOf(ksize), border, value};
-  call.texts = kPlainCopyTexts;
-  return RunClFilter(call, LeastBorderedSize(ksize), row, ClTuning{tune, tune_param});
+  return RunKernel(row, {"get func fail"}, *bordered, dst, ClTuning{tune, tune_param});
 }
 
 }  // namespace zolvic
