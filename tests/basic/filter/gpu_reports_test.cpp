@@ -55,12 +55,27 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   const Case cases[] = {
       {"Filter2D without taps",
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicFilter2DOpencl(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0,
+         return ZolvicFilter2DOpencl(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -5,
+       {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"Filter2D without a source",
+       [](ZolvicMat*, ZolvicMat* dst) {
+         const float taps[9] = {};
+         return ZolvicFilter2DOpencl(nullptr, dst, 3, taps, ZOLVIC_BORDER_REPLICATE, {}, 0,
                                      nullptr);
        },
        true,
        -5,
        {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"Laplacian without a destination",
+       [](ZolvicMat* src, ZolvicMat*) {
+         return ZolvicLaplacianOpencl(src, nullptr, 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -4,
+       {{-4, "ZolvicLaplacianOpencl", "null ptr"}}},
       {"null",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian9x9OpenclU8C1(src, nullptr, ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
@@ -414,8 +429,8 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
       {"Filter2D launch",
        launch_fails([&] {
-         return ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
-                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+         return ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                     {}, 0, nullptr);
        }),
        -1,
        "ZolvicRunClKernel",
@@ -442,7 +457,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        [&] {
          TestMat three(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon),
              out({24, 12}, CV_8UC3, 0, Memory::kIon);
-         return ZolvicFilter2DOpencl(*three.get(), *out.get(), 5, taps.data(),
+         return ZolvicFilter2DOpencl(three.get(), out.get(), 5, taps.data(),
                                      ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
        },
        -1,
@@ -532,7 +547,7 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
   const uint32_t profiling = engine->profiling;
   engine->profiling = 0;
   const Reports reports;
-  const int status = ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
+  const int status = ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(),
                                           ZOLVIC_BORDER_REPLICATE, {}, 1, nullptr);
   engine->profiling = profiling;
   EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
@@ -553,8 +568,8 @@ TEST_F(GpuReportsTest, Filter2DMakesItsKernelBeforeItsBuffers) {
   faults.FailClCall(1, "clCreateBuffer");
   const int kernels = stand_in::ClCallCount("clCreateKernel");
   const Reports reports;
-  EXPECT_EQ(ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
-                                 {}, 0, nullptr),
+  EXPECT_EQ(ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
+                                 0, nullptr),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(stand_in::ClCallCount("clCreateKernel"), kernels + 1);
   EXPECT_TRUE(dst.untouched());
@@ -576,7 +591,7 @@ TEST_F(GpuReportsTest, Filter2DTunesAfterGivingItsMatricesBack) {
   tune.min_local_size = {2, {1, 1, 0}};
   tune.last_time = -1;
   const auto filter = [&](TestMat& from, TestMat& to) {
-    return ZolvicFilter2DOpencl(*from.get(), *to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
+    return ZolvicFilter2DOpencl(from.get(), to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
                                 1, &tune);
   };
   {

@@ -137,17 +137,17 @@ Filter2DRow* const kRows[] = {Filter2D3x3OpenclU8C1, Filter2D5x5OpenclU8C1, Filt
 }  // namespace
 
 // A failed row reports "get func fail", not the row's name.
-int ZolvicFilter2DOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
                          ZolvicBorderType border, ZolvicBorderValue /*value*/, int tune,
                          void* tune_param) {
-  if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
+  if (!src || !dst || !kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
   ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE, "don't support border type"));
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match"));
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(SameShape(*src, *dst), "mat shape no match"));
   if (ksize != 3 && ksize != 5 && ksize != 7) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   // The kernels need 8 columns, and must not read what they write.
-  ZOLVIC_TRY(Require(src.width() >= 8 && !src.empty() && !Overlap(src, dst), "bad mat param"));
-  if (kRows[ksize / 2 - 1](&src, &dst, ksize, kernel, tune, tune_param) == ZOLVIC_OK) {
+  ZOLVIC_TRY(Require(src->width() >= 8 && !Overlap(*src, *dst), "bad mat param"));
+  if (kRows[ksize / 2 - 1](src, dst, ksize, kernel, tune, tune_param) == ZOLVIC_OK) {
     return ZOLVIC_OK;
   }
   return PassOn(ZOLVIC_ERR_UNKNOWN, "get func fail");

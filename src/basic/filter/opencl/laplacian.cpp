@@ -101,9 +101,12 @@ constexpr FilterRow<ClTuning> kSignedRows[] = {
 }  // namespace
 
 // The bordered copy has one channel, as the kernels read.
-int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
-                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
-                          void* tune_param) {
+int ZolvicLaplacianOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int ksize,
+                          uint8_t scale_abs, ZolvicBorderType border, ZolvicBorderValue value,
+                          int tune, void* tune_param) {
+  if (!src_mat || !dst_mat) return FailNull();
+  const ZolvicMat& src = *src_mat;
+  const ZolvicMat& dst = *dst_mat;
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(
