@@ -439,6 +439,22 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+      {"Filter2D local size, from its row's function",
+       [&] {
+         FaultGuard faults;
+         faults.FailClCall(1, "clGetKernelWorkGroupInfo");
+         const std::vector<float> taps7(49, 1.0F / 49);
+         return ZolvicFilter2DOpencl(src.get(), dst.get(), 7, taps7.data(), ZOLVIC_BORDER_REPLICATE,
+                                     {}, 0, nullptr);
+       },
+       -1,
+       "ZolvicClGetKernelWorkGroupSize",
+       "clGetKernelWorkGroupInfo fail",
+       0,
+       {{-1, "Filter2d_7x7_ClGetLws", "ZolvicClGetKernelWorkGroupSize fail"},
+        {-1, "Filter2D_7x7_U8C1KernelRun", "SetKernelWorkSize fail"},
+        {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
+        {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
       {"Sobel without a border, which would write nothing",
        [&] {
          return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 1, 0, 3, {}, 1, {}, 0, nullptr);
