@@ -486,6 +486,23 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
   EXPECT_TRUE(s16.untouched());
 }
 
+// The Laplacian's bordered copy is made in the source's memory, and fails there.
+TEST_F(GpuReportsTest, LaplacianReportsItsBorderedCopy) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kIon), dst({24, 12}, CV_16S, 0, Memory::kIon);
+  const Reports reports;
+  FaultGuard faults;
+  faults.FailIonAllocation(1);
+  EXPECT_EQ(
+      ZolvicLaplacianOpencl(src.get(), dst.get(), 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr),
+      ZOLVIC_ERR_NO_MEM);
+  ASSERT_FALSE(reports.All().empty());
+  EXPECT_EQ(reports.All().back().code, ZOLVIC_ERR_NO_MEM);
+  EXPECT_EQ(reports.All().back().func, "ZolvicLaplacianOpencl");
+  EXPECT_EQ(reports.All().back().info, "ZolvicCreateMat fail");
+  EXPECT_TRUE(dst.untouched());
+}
+
 TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const cv::Mat noise = RandomMat({31, 17}, CV_8U);
