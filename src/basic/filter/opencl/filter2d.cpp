@@ -134,7 +134,7 @@ int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, 
   if (!src || !dst || !kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
   ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE, "don't support border type"));
   ZOLVIC_TRY(CheckImageKind({src, dst}));
-  ZOLVIC_TRY(Require(SameShape(*src, *dst), "mat shape no match"));
+  ZOLVIC_TRY(Require(HasShape(*src, dst->size(), dst->channels()), "mat shape no match"));
   if (ksize != 3 && ksize != 5 && ksize != 7) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   // The kernels need 8 columns, and must not read what they write.
   ZOLVIC_TRY(Require(src->width() >= 8 && !Overlap(*src, *dst), "bad mat param"));
