@@ -169,12 +169,15 @@ TEST_F(FilterFrontTest, GpuTakesItsSmallestSizesAndNoLess) {
     ASSERT_EQ(run(src.get(), expected.get(), c.ksize <= 7 ? kNeon : ZOLVIC_IMPL_NONE), ZOLVIC_OK);
     ExpectBackEnds({kGpu}, src.cv(), expected.cv(), run);
 
-    // Filter2D has no least height: an empty image fails at its buffer.
+    // Filter2D and the Laplacian have no least height: an empty image fails at the buffer or the
+    // border.
     for (const cv::Size less : {cv::Size(1, 0), cv::Size(0, 1)}) {
       TestMat small(c.size - less, CV_8U, 0, Memory::kIon),
           dst(c.size - less, type, 0, Memory::kIon);
       EXPECT_EQ(run(small.get(), dst.get(), kGpu),
-                c.filter == kFilter2D && less.height ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_ERR_BAD_ARG);
+                (c.filter == kFilter2D || c.filter == kLaplacian) && less.height
+                    ? ZOLVIC_ERR_UNKNOWN
+                    : ZOLVIC_ERR_BAD_ARG);
     }
   }
 }

@@ -130,8 +130,7 @@ int ZolvicLaplacianOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, in
   // The runners size their work by the destination and read the source at its height, and the
   // main kernel needs a bordered row of 16 bytes.
   ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match"));
-  const ZolvicSize least = LeastBorderedSize(ksize);
-  ZOLVIC_TRY(Require(src.width() >= least.w && src.height() >= least.h, "bad mat param"));
+  ZOLVIC_TRY(Require(src.width() >= LeastBorderedSize(ksize).w, "bad mat param"));
 
   const int r = RadiusOf(ksize);
   const MatPtr bordered =
