@@ -486,21 +486,30 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
   EXPECT_TRUE(s16.untouched());
 }
 
-// Filter2D compares the channels and sizes of its matrices, not their layouts: a destination of
-// one plane is written as one of one channel.
-TEST_F(GpuReportsTest, Filter2DWritesADestinationOfEitherLayout) {
+// Filter2D and the Laplacian compare the channels and sizes of their matrices, not their layouts:
+// a destination of one plane is written as one of one channel.
+TEST_F(GpuReportsTest, Filter2DAndLaplacianWriteADestinationOfEitherLayout) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const cv::Mat noise = RandomMat({21, 6}, CV_8U);
   const std::vector<float> taps = {0, 0.25F, 0, 0.25F, 0, 0.25F, 0, 0.25F, 0};
-  TestMat src(noise, 0, Memory::kIon), interleaved({21, 6}, CV_8U, 0, Memory::kIon),
-      planar({21, 6}, CV_8U, 0, Memory::kIon);
-  planar.get()->flag &= ~uint32_t{3};
-  for (TestMat* dst : {&interleaved, &planar}) {
-    ASSERT_EQ(ZolvicFilter2DOpencl(src.get(), dst->get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
-                                   {}, 0, nullptr),
-              ZOLVIC_OK);
+  const std::function<int(ZolvicMat*, ZolvicMat*)> filters[] = {
+      [&](ZolvicMat* src, ZolvicMat* dst) {
+        return ZolvicFilter2DOpencl(src, dst, 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {}, 0,
+                                    nullptr);
+      },
+      [](ZolvicMat* src, ZolvicMat* dst) {
+        return ZolvicLaplacianOpencl(src, dst, 3, 1, ZOLVIC_BORDER_REFLECT_101, {}, 0, nullptr);
+      },
+  };
+  for (const auto& filter : filters) {
+    TestMat src(noise, 0, Memory::kIon), interleaved({21, 6}, CV_8U, 0, Memory::kIon),
+        planar({21, 6}, CV_8U, 0, Memory::kIon);
+    planar.get()->flag &= ~uint32_t{3};
+    for (TestMat* dst : {&interleaved, &planar}) {
+      ASSERT_EQ(filter(src.get(), dst->get()), ZOLVIC_OK);
+    }
+    EXPECT_TRUE(MatsNear(planar.cv(), interleaved.cv(), 0));
   }
-  EXPECT_TRUE(MatsNear(planar.cv(), interleaved.cv(), 0));
 }
 
 // The Laplacian's bordered copy is made in the source's memory, and fails there.

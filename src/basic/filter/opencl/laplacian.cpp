@@ -129,7 +129,7 @@ int ZolvicLaplacianOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, in
       Require(ksize == 1 || ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
   // The runners size their work by the destination and read the source at its height, and the
   // main kernel needs a bordered row of 16 bytes.
-  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match"));
+  ZOLVIC_TRY(Require(HasShape(src, dst.size(), dst.channels()), "mat shape no match"));
   ZOLVIC_TRY(Require(src.width() >= LeastBorderedSize(ksize).w, "bad mat param"));
 
   const int r = RadiusOf(ksize);
