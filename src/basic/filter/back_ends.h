@@ -62,10 +62,10 @@ int ZolvicSobelFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int dx, 
 int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param);
-int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
+int ZolvicLaplacianOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, uint8_t scale_abs,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param);
-int ZolvicFilter2DOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
                          void* tune_param);
 

@@ -138,7 +138,7 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
     case ZOLVIC_IMPL_NONE:
       return ZolvicLaplacianNone(in, out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicLaplacianOpencl(in, out, ksize, scale_abs, border, border_value, 0, param);
+      return ZolvicLaplacianOpencl(&in, &out, ksize, scale_abs, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicLaplacianCdsp(in, out, ksize, scale_abs, border, border_value);
     default:
@@ -165,7 +165,7 @@ int ZolvicFilter2DImpl(const void* src, void* dst, int ksize, const float* kerne
     case ZOLVIC_IMPL_NONE:
       return Filter2DNone(in, out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicFilter2DOpencl(in, out, ksize, kernel, border, border_value, 0, param);
+      return ZolvicFilter2DOpencl(&in, &out, ksize, kernel, border, border_value, 0, param);
     default:
       return FailImpl();
   }

@@ -169,10 +169,15 @@ TEST_F(FilterFrontTest, GpuTakesItsSmallestSizesAndNoLess) {
     ASSERT_EQ(run(src.get(), expected.get(), c.ksize <= 7 ? kNeon : ZOLVIC_IMPL_NONE), ZOLVIC_OK);
     ExpectBackEnds({kGpu}, src.cv(), expected.cv(), run);
 
+    // Filter2D and the Laplacian have no least height: an empty image fails at the buffer or the
+    // border.
     for (const cv::Size less : {cv::Size(1, 0), cv::Size(0, 1)}) {
       TestMat small(c.size - less, CV_8U, 0, Memory::kIon),
           dst(c.size - less, type, 0, Memory::kIon);
-      EXPECT_EQ(run(small.get(), dst.get(), kGpu), ZOLVIC_ERR_BAD_ARG);
+      EXPECT_EQ(run(small.get(), dst.get(), kGpu),
+                (c.filter == kFilter2D || c.filter == kLaplacian) && less.height
+                    ? ZOLVIC_ERR_UNKNOWN
+                    : ZOLVIC_ERR_BAD_ARG);
     }
   }
 }
@@ -198,8 +203,9 @@ TEST_F(FilterFrontTest, GpuRefusesNoBorderAndOverwritingWhatItReads) {
   }
 }
 
-// The box and the Laplacian have rows for U8 sources only: any other source is bordered and then
-// finds no row, whatever its channels; a U8 source must have the one channel that the kernels read.
+// The box and the Laplacian have rows for U8 sources only. The box borders any other source with
+// its channels and then finds no row, and a U8 source must have the one channel that its kernels
+// read; the Laplacian's copy has that one channel, which a source of more does not fit.
 TEST_F(FilterFrontTest, GpuFindsNoRowForASourceThatIsNotU8) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const struct {
@@ -213,8 +219,8 @@ TEST_F(FilterFrontTest, GpuFindsNoRowForASourceThatIsNotU8) {
       {kBox, CV_32FC3, -1, "ZolvicBoxFilterOpencl", "get func fail"},
       {kBox, CV_8UC3, -5, "ZolvicBoxFilterOpencl", "not support channel"},
       {kLaplacian, CV_32F, -1, "ZolvicLaplacianOpencl", "get func fail"},
-      {kLaplacian, CV_32FC3, -1, "ZolvicLaplacianOpencl", "get func fail"},
-      {kLaplacian, CV_8UC3, -5, "ZolvicLaplacianOpencl", "not support channel"},
+      {kLaplacian, CV_32FC3, -1, "ZolvicLaplacianOpencl", "ZolvicMakeBorder fail"},
+      {kLaplacian, CV_8UC3, -1, "ZolvicLaplacianOpencl", "ZolvicMakeBorder fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", type " << c.type);

@@ -55,12 +55,27 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   const Case cases[] = {
       {"Filter2D without taps",
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicFilter2DOpencl(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0,
+         return ZolvicFilter2DOpencl(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -5,
+       {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"Filter2D without a source",
+       [](ZolvicMat*, ZolvicMat* dst) {
+         const float taps[9] = {};
+         return ZolvicFilter2DOpencl(nullptr, dst, 3, taps, ZOLVIC_BORDER_REPLICATE, {}, 0,
                                      nullptr);
        },
        true,
        -5,
        {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"Laplacian without a destination",
+       [](ZolvicMat* src, ZolvicMat*) {
+         return ZolvicLaplacianOpencl(src, nullptr, 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -4,
+       {{-4, "ZolvicLaplacianOpencl", "null ptr"}}},
       {"null",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian9x9OpenclU8C1(src, nullptr, ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
@@ -414,8 +429,8 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
       {"Filter2D launch",
        launch_fails([&] {
-         return ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
-                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+         return ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                     {}, 0, nullptr);
        }),
        -1,
        "ZolvicRunClKernel",
@@ -423,6 +438,22 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        0,
        {{-1, "Filter2D_3x3_U8C1KernelRun", "ZolvicRunClKernel fail"},
         {-1, "Filter2D3x3OpenclU8C1", "filter2du8c1_3x3_cl"},
+        {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
+      {"Filter2D local size, from its row's function",
+       [&] {
+         FaultGuard faults;
+         faults.FailClCall(1, "clGetKernelWorkGroupInfo");
+         const std::vector<float> taps7(49, 1.0F / 49);
+         return ZolvicFilter2DOpencl(src.get(), dst.get(), 7, taps7.data(), ZOLVIC_BORDER_REPLICATE,
+                                     {}, 0, nullptr);
+       },
+       -1,
+       "ZolvicClGetKernelWorkGroupSize",
+       "clGetKernelWorkGroupInfo fail",
+       0,
+       {{-1, "Filter2d_7x7_ClGetLws", "ZolvicClGetKernelWorkGroupSize fail"},
+        {-1, "Filter2D_7x7_U8C1KernelRun", "SetKernelWorkSize fail"},
+        {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
       {"Sobel without a border, which would write nothing",
        [&] {
@@ -442,7 +473,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        [&] {
          TestMat three(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon),
              out({24, 12}, CV_8UC3, 0, Memory::kIon);
-         return ZolvicFilter2DOpencl(*three.get(), *out.get(), 5, taps.data(),
+         return ZolvicFilter2DOpencl(three.get(), out.get(), 5, taps.data(),
                                      ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
        },
        -1,
@@ -453,6 +484,49 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
   };
   ExpectReports(cases);
   EXPECT_TRUE(s16.untouched());
+}
+
+// Filter2D and the Laplacian compare the channels and sizes of their matrices, not their layouts:
+// a destination of one plane is written as one of one channel.
+TEST_F(GpuReportsTest, Filter2DAndLaplacianWriteADestinationOfEitherLayout) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const cv::Mat noise = RandomMat({21, 6}, CV_8U);
+  const std::vector<float> taps = {0, 0.25F, 0, 0.25F, 0, 0.25F, 0, 0.25F, 0};
+  const std::function<int(ZolvicMat*, ZolvicMat*)> filters[] = {
+      [&](ZolvicMat* src, ZolvicMat* dst) {
+        return ZolvicFilter2DOpencl(src, dst, 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {}, 0,
+                                    nullptr);
+      },
+      [](ZolvicMat* src, ZolvicMat* dst) {
+        return ZolvicLaplacianOpencl(src, dst, 3, 1, ZOLVIC_BORDER_REFLECT_101, {}, 0, nullptr);
+      },
+  };
+  for (const auto& filter : filters) {
+    TestMat src(noise, 0, Memory::kIon), interleaved({21, 6}, CV_8U, 0, Memory::kIon),
+        planar({21, 6}, CV_8U, 0, Memory::kIon);
+    planar.get()->flag &= ~uint32_t{3};
+    for (TestMat* dst : {&interleaved, &planar}) {
+      ASSERT_EQ(filter(src.get(), dst->get()), ZOLVIC_OK);
+    }
+    EXPECT_TRUE(MatsNear(planar.cv(), interleaved.cv(), 0));
+  }
+}
+
+// The Laplacian's bordered copy is made in the source's memory, and fails there.
+TEST_F(GpuReportsTest, LaplacianReportsItsBorderedCopy) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({24, 12}, CV_8U), 0, Memory::kIon), dst({24, 12}, CV_16S, 0, Memory::kIon);
+  const Reports reports;
+  FaultGuard faults;
+  faults.FailIonAllocation(1);
+  EXPECT_EQ(
+      ZolvicLaplacianOpencl(src.get(), dst.get(), 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr),
+      ZOLVIC_ERR_NO_MEM);
+  ASSERT_FALSE(reports.All().empty());
+  EXPECT_EQ(reports.All().back().code, ZOLVIC_ERR_NO_MEM);
+  EXPECT_EQ(reports.All().back().func, "ZolvicLaplacianOpencl");
+  EXPECT_EQ(reports.All().back().info, "ZolvicCreateMat fail");
+  EXPECT_TRUE(dst.untouched());
 }
 
 TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
@@ -532,7 +606,7 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
   const uint32_t profiling = engine->profiling;
   engine->profiling = 0;
   const Reports reports;
-  const int status = ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(),
+  const int status = ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(),
                                           ZOLVIC_BORDER_REPLICATE, {}, 1, nullptr);
   engine->profiling = profiling;
   EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
@@ -553,8 +627,8 @@ TEST_F(GpuReportsTest, Filter2DMakesItsKernelBeforeItsBuffers) {
   faults.FailClCall(1, "clCreateBuffer");
   const int kernels = stand_in::ClCallCount("clCreateKernel");
   const Reports reports;
-  EXPECT_EQ(ZolvicFilter2DOpencl(*src.get(), *dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
-                                 {}, 0, nullptr),
+  EXPECT_EQ(ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
+                                 0, nullptr),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(stand_in::ClCallCount("clCreateKernel"), kernels + 1);
   EXPECT_TRUE(dst.untouched());
@@ -576,7 +650,7 @@ TEST_F(GpuReportsTest, Filter2DTunesAfterGivingItsMatricesBack) {
   tune.min_local_size = {2, {1, 1, 0}};
   tune.last_time = -1;
   const auto filter = [&](TestMat& from, TestMat& to) {
-    return ZolvicFilter2DOpencl(*from.get(), *to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
+    return ZolvicFilter2DOpencl(from.get(), to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
                                 1, &tune);
   };
   {

@@ -6,13 +6,12 @@
 namespace zolvic {
 namespace {
 
-#define FILTER2D(size, radius, pixels, local_size)                                           \
-  {                                                                                          \
-    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                                 \
-        {"filter2d_" size "_cl_u8c1",                                                        \
-         ClVariant("#define RADIUS " #radius "\n#define PIXELS " #pixels "\n", kFilter2dCl), \
-         "filter2du8c1_" size "_cl"},                                                        \
-        FilterClGetGws, AsRowLocalSize<local_size>                                           \
+// Every program of the family builds the one text, which holds the kernels of all three sizes.
+#define FILTER2D(size, local_size)                                                              \
+  {                                                                                             \
+    ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1,                                                    \
+        {"filter2d_" size "_cl_u8c1", kFilter2dCl, "filter2du8c1_" size "_cl"}, FilterClGetGws, \
+        AsRowLocalSize<local_size>                                                              \
   }
 
 // The local-size functions as the rows hold them.
@@ -21,16 +20,11 @@ int AsRowLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicC
                    uint32_t tune, const void* tune_param) {
   return kLocal(engine, kernel, out, static_cast<int>(tune), const_cast<void*>(tune_param));
 }
-template <ClLocalSizeFunc* kLocal>
-int AsLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
-                int tune, void* tune_param) {
-  return kLocal(engine, kernel, out, tune, tune_param);
-}
 
 const ZolvicClKernelDescKeyed kPrograms[] = {
-    FILTER2D("3x3", 1, 4, Filter2d_3x3_ClGetLws),
-    FILTER2D("5x5", 2, 4, Filter2d_5x5_ClGetLws),
-    FILTER2D("7x7", 3, 2, Filter2d_7x7_ClGetLws),
+    FILTER2D("3x3", Filter2d_3x3_ClGetLws),
+    FILTER2D("5x5", Filter2d_5x5_ClGetLws),
+    FILTER2D("7x7", Filter2d_7x7_ClGetLws),
 };
 #undef FILTER2D
 
@@ -40,15 +34,15 @@ constexpr int PixelsOf(int ksize) { return ksize == 7 ? 2 : 4; }
 // The whole run on the GPU. The taps go in 12 fraction bits.
 template <int kSize>
 int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
-              const ZolvicMat* dst_mat, const float* kernel, int tune, void* tune_param,
-              ClLocalSizeFunc* local_size, CallSite site) {
+              const ZolvicMat* dst_mat, const float* kernel, int tune,
+              ZolvicClTuneParam* tune_param, CallSite site) {
   if (!program || !src_mat || !dst_mat) return FailNull(site);
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
   ZOLVIC_TRY(CheckTuneMode(program->desc, tune, site));
   ZOLVIC_TRY(CheckDstType(dst, ZOLVIC_MAT_U8, site));
-  const MatPtr taps = CreateMat({kSize, kSize}, 1, ZOLVIC_MAT_S32,
-                                ZOLVIC_LAYOUT_CH_LAST | (src.flag & ZOLVIC_MAT_MEM_MASK));
+  // The source's flag word: its layout and kind of memory.
+  const MatPtr taps = CreateMat({kSize, kSize}, 1, ZOLVIC_MAT_S32, src.flag);
   if (!taps) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail", site);
   std::transform(kernel, kernel + kSize * kSize, PlaneOf<int32_t>(*taps).data, FixedTap);
 
@@ -58,7 +52,7 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
                          "ZolvicSetClKernelArg fail",
                          "ZolvicWaitClEvent fail",
                          "ZolvicUpdateTuneParam fail",
-                         /*report_kernel=*/true,
+                         /*report_kernel=*/false,
                          /*print_times=*/1,
                          /*times_last=*/true};
   ClRun run(tune, tune_param);
@@ -72,17 +66,17 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
   const int src_align = src.pitch, dst_align = dst.pitch, height = src.height();
   const int pixels = PixelsOf(kSize), width = dst.width();
   const int dst_row_left = width % pixels, dst_row_res_id = width / pixels - 1;
-  const ClKernelArgs args = {
-      ArgOf(in),        ArgOf(out),          ArgOf(conv_ker),       ArgOf(src_align),
-      ArgOf(dst_align), ArgOf(dst_row_left), ArgOf(dst_row_res_id), ArgOf(height)};
-  const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* sizes) {
-    *sizes = WorkSize(width / pixels + 1, dst.height());
-    return ZOLVIC_OK;
+  // The local size comes from the row's own function.
+  const auto sizes = [&](const ZolvicClKernel& made, ZolvicClWorkSize& items,
+                         ZolvicClWorkSize& group) -> int {
+    items = WorkSize(width / pixels + 1, dst.height());
+    if (items.size[0] == 0 || items.size[1] == 0) return ZOLVIC_OK;
+    return CheckStep(program->get_lws(ZolvicGetClEngine(), &made, &group,
+                                      static_cast<uint32_t>(tune), tune_param),
+                     "SetKernelWorkSize fail", site);
   };
-  if (run.LaunchSized(program->desc,
-                      {global, local_size, "SetKernelWorkSize fail", "SetKernelWorkSize fail", site,
-                       "ZolvicUpdateTuneParam fail"},
-                      args) != ZOLVIC_OK) {
+  if (run.LaunchSized(program->desc, sizes, in, out, conv_ker, src_align, dst_align, dst_row_left,
+                      dst_row_res_id, height) != ZOLVIC_OK) {
     return ZOLVIC_ERR_UNKNOWN;
   }
   const auto copy_back = [&] {
@@ -98,12 +92,8 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
 
 #define FILTER2D_RUNNER(name, size)                                                         \
   int name(const ZolvicClKernelDescKeyed* desc, const ZolvicMat* src, const ZolvicMat* dst, \
-           const float* kernel, int tune, void* tune_param) {                               \
-    return Correlate<size>(desc, src, dst, kernel, tune, tune_param,                        \
-                           AsLocalSize < size == 3 ? Filter2d_3x3_ClGetLws                  \
-                           : size == 5             ? Filter2d_5x5_ClGetLws                  \
-                                                   : Filter2d_7x7_ClGetLws >,                           \
-                           {});                                                             \
+           const float* kernel, int tune, ZolvicClTuneParam* tune_param) {                  \
+    return Correlate<size>(desc, src, dst, kernel, tune, tune_param, {});                   \
   }
 FILTER2D_RUNNER(Filter2D_3x3_U8C1KernelRun, 3)
 FILTER2D_RUNNER(Filter2D_5x5_U8C1KernelRun, 5)
@@ -113,7 +103,7 @@ FILTER2D_RUNNER(Filter2D_7x7_U8C1KernelRun, 7)
 // The source must have the row's keys; a failed run is reported with the kernel's name.
 #define FILTER2D_ROW(name, size, runner)                                                         \
   int name(const ZolvicMat* src, const ZolvicMat* dst, int /*ksize*/, const float* kernel,       \
-           int tune, void* tune_param) {                                                         \
+           int tune, ZolvicClTuneParam* tune_param) {                                            \
     if (!src || !dst || !kernel) return FailNull();                                              \
     const ZolvicClKernelDescKeyed& desc = kPrograms[size / 2 - 1];                               \
     if (static_cast<uint32_t>(src->type()) != desc.elem_type ||                                  \
@@ -130,7 +120,7 @@ FILTER2D_ROW(Filter2D7x7OpenclU8C1, 7, Filter2D_7x7_U8C1KernelRun)
 #undef FILTER2D_ROW
 
 using Filter2DRow = int(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
-                        int tune, void* tune_param);
+                        int tune, ZolvicClTuneParam* tune_param);
 
 // By size, without comparing keys.
 Filter2DRow* const kRows[] = {Filter2D3x3OpenclU8C1, Filter2D5x5OpenclU8C1, Filter2D7x7OpenclU8C1};
@@ -138,17 +128,20 @@ Filter2DRow* const kRows[] = {Filter2D3x3OpenclU8C1, Filter2D5x5OpenclU8C1, Filt
 }  // namespace
 
 // A failed row reports "get func fail", not the row's name.
-int ZolvicFilter2DOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
                          ZolvicBorderType border, ZolvicBorderValue /*value*/, int tune,
                          void* tune_param) {
-  if (!kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
+  if (!src || !dst || !kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
   ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE, "don't support border type"));
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match"));
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(HasShape(*src, dst->size(), dst->channels()), "mat shape no match"));
   if (ksize != 3 && ksize != 5 && ksize != 7) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
   // The kernels need 8 columns, and must not read what they write.
-  ZOLVIC_TRY(Require(src.width() >= 8 && !src.empty() && !Overlap(src, dst), "bad mat param"));
-  if (kRows[ksize / 2 - 1](&src, &dst, ksize, kernel, tune, tune_param) == ZOLVIC_OK) {
+  ZOLVIC_TRY(Require(src->width() >= 8 && !Overlap(*src, *dst), "bad mat param"));
+  // The record is a fixed local size or a tuning record, as `tune` says; the local-size functions
+  // read it as such.
+  if (kRows[ksize / 2 - 1](src, dst, ksize, kernel, tune,
+                           static_cast<ZolvicClTuneParam*>(tune_param)) == ZOLVIC_OK) {
     return ZOLVIC_OK;
   }
   return PassOn(ZOLVIC_ERR_UNKNOWN, "get func fail");

@@ -147,15 +147,17 @@ inline int CopyBack(cl_mem buffer, CallSite site = {}) {
 
 // Runs a pair: the main kernel, then the remainder kernel, on a source that has the
 // destination's height. `extra` follows the steps; the remainder starts at (W_src - `back`) & ~7.
+// The destination's step is its pitch shifted right by `dst_shift`, or without one its pitch in
+// elements.
 inline int RunPair(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                    const ZolvicMat* src_mat, const ZolvicMat* dst_mat, ClTuning tuning,
                    OneKernelRun* kernel_run, PairTexts texts, CallSite site,
-                   const ClKernelArgs& extra = {}, int back = 8) {
+                   const ClKernelArgs& extra = {}, int back = 8, int dst_shift = -1) {
   if (!main || !remainder || !src_mat || !dst_mat) return FailNull(site);
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
   const int height = dst.height(), src_width = src.width(), dst_width = dst.width();
-  const int src_step = src.pitch, dst_step = StepOf(dst);
+  const int src_step = src.pitch, dst_step = dst_shift < 0 ? StepOf(dst) : dst.pitch >> dst_shift;
   const int x_rem_start = (src.width() - back) & ~7;
   const auto fail = [&](const char* text) {
     return text ? PassOn(ZOLVIC_ERR_UNKNOWN, text, site) : ZOLVIC_ERR_UNKNOWN;

@@ -1,5 +1,5 @@
-// The second difference along each axis, smoothed along the other. A DST of uchar takes the
-// saturated magnitude.
+// The second difference along each axis, smoothed along the other: one text for the signed
+// results and their saturated magnitudes, each a pair of kernels of its own.
 #include "common.cl"
 
 #if APERTURE == 1
@@ -19,9 +19,8 @@ constant short kSmooth[] = {1, 6, 15, 20, 15, 6, 1}, kCurve[] = {1, 2, -1, -4, -
 #define SUM short
 #endif
 
-#define RESULT(sum, to_dst) (sizeof(DST) == 1 ? to_dst(abs(sum)) : to_dst(sum))
-
-JOIN(DST, 8) Eight(global const uchar* src, int step) {
+// The sums of eight windows and of one.
+JOIN(SUM, 8) EightSums(global const uchar* src, int step) {
   short16 smoothed_down = 0, curved_down = 0;
 #pragma unroll
   for (int j = 0; j < SIZE; ++j) {
@@ -43,17 +42,36 @@ JOIN(DST, 8) Eight(global const uchar* src, int step) {
   for (int i = 0; i < SIZE; ++i) {
     sums += (SUM)kCurve[i] * vload8(0, smoothed + i) + (SUM)kSmooth[i] * vload8(0, curved + i);
   }
-  return RESULT(sums, JOIN(convert_, JOIN(DST, 8_sat)));
+  return sums;
 }
 
-DST One(global const uchar* src, int step) {
+int OneSum(global const uchar* src, int step) {
   int sum = 0;
   for (int j = 0; j < SIZE; ++j) {
     for (int i = 0; i < SIZE; ++i) {
       sum += (kSmooth[j] * kCurve[i] + kCurve[j] * kSmooth[i]) * src[j * step + i];
     }
   }
-  return RESULT(sum, JOIN(convert_, JOIN(DST, _sat)));
+  return sum;
 }
 
+// The signed pair, of the type SIGNED.
+#define DST SIGNED
+#define MAIN SIGNED_MAIN
+#define REMAINDER SIGNED_REMAINDER
+#define Eight(src, step) JOIN(convert_, JOIN(SIGNED, 8_sat))(EightSums(src, step))
+#define One(src, step) JOIN(convert_, JOIN(SIGNED, _sat))(OneSum(src, step))
+#include "pair.cl"
+#undef DST
+#undef MAIN
+#undef REMAINDER
+#undef Eight
+#undef One
+
+// The pair of the saturated magnitudes.
+#define DST uchar
+#define MAIN SCALE_MAIN
+#define REMAINDER SCALE_REMAINDER
+#define Eight(src, step) convert_uchar8_sat(abs(EightSums(src, step)))
+#define One(src, step) convert_uchar_sat(abs(OneSum(src, step)))
 #include "pair.cl"

@@ -6,18 +6,24 @@
 namespace zolvic {
 namespace {
 
-#define LAPLACIAN(program, kernel, aperture, main, radius, rows, dst)                             \
-  ZOLVIC_KERNEL_PAIR(                                                                             \
-      program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,                                   \
-      kernel #aperture "x" #aperture "U8C1" main, kernel #aperture "x" #aperture "U8C1Rem", true, \
-      radius, rows, 1,                                                                            \
-      ZOLVIC_PAIR_NAMES(kernel #aperture "x" #aperture "U8C1" main,                               \
-                        kernel #aperture "x" #aperture "U8C1Rem") "#define APERTURE " #aperture   \
-                                                                  "\n#define DST " dst "\n")
-#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                       \
-  {                                                                                         \
-    LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),         \
-        LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, "uchar") \
+// Both pairs of a size build the one text, which holds the signed kernels and those of the
+// magnitudes.
+#define LAPLACIAN_TEXT(aperture, main, signed_dst)                          \
+  "#define APERTURE " #aperture "\n#define SIGNED " signed_dst              \
+  "\n#define SIGNED_MAIN Laplacian" #aperture "x" #aperture "U8C1" main     \
+  "\n#define SIGNED_REMAINDER Laplacian" #aperture "x" #aperture            \
+  "U8C1Rem"                                                                 \
+  "\n#define SCALE_MAIN LaplacianScale" #aperture "x" #aperture "U8C1" main \
+  "\n#define SCALE_REMAINDER LaplacianScale" #aperture "x" #aperture "U8C1Rem\n"
+#define LAPLACIAN(program, kernel, aperture, main, radius, rows, signed_dst)          \
+  ZOLVIC_KERNEL_PAIR(program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,        \
+                     kernel #aperture "x" #aperture "U8C1" main,                      \
+                     kernel #aperture "x" #aperture "U8C1Rem", true, radius, rows, 1, \
+                     LAPLACIAN_TEXT(aperture, main, signed_dst))
+#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                          \
+  {                                                                                            \
+    LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),            \
+        LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, signed_dst) \
   }
 
 const KernelPair kPairs[][2] = {
@@ -27,10 +33,14 @@ const KernelPair kPairs[][2] = {
     SIGNED_AND_ABSOLUTE(7, "Align8", 3, 1, "int"),
 };
 
+// One kernel of a pair, `kind` 0 the main one and 1 the remainder, from creation to release.
 #define LAPLACIAN_KERNEL_RUN(name, rows, main_local_fail)                                     \
-  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,              \
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {          \
-    return PairKernelRun(run, desc, args, src, dst, x_rem_start, which,                       \
+  int name(ZolvicClEngine* engine, const ZolvicClKernelDesc* row, const ClKernelArgs* args,   \
+           const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int kind, int tune,   \
+           void* tune_param) {                                                                \
+    if (!engine || !row || !args || !src || !dst) return FailNull();                          \
+    ClRun run(tune, tune_param);                                                              \
+    return PairKernelRun(run, *row, *args, *src, *dst, x_rem_start, kind,                     \
                          {rows, 1, LaplacianCols8GetLws, LaplacianRemGetLws, main_local_fail, \
                           nullptr, LaplacianRemGetGws},                                       \
                          {});                                                                 \
@@ -40,20 +50,32 @@ LAPLACIAN_KERNEL_RUN(Laplacian5x5KernelRun, 2, "SetKernelLocalWorkSize 8x2 fail"
 LAPLACIAN_KERNEL_RUN(Laplacian7x7KernelRun, 1, "SetKernelLocalWorkSize 8x1 fail")
 #undef LAPLACIAN_KERNEL_RUN
 
-// `absolute` is in the kernels' build; the runner has it for the record.
-#define LAPLACIAN_RUNNER(name, kernel_run, main_fail, remainder_fail)                  \
-  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,        \
-           const ZolvicMat* src, const ZolvicMat* dst, uint8_t /*absolute*/, int tune, \
-           void* tune_param) {                                                         \
-    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,          \
-                   {main_fail, remainder_fail}, {});                                   \
+using LaplacianKernelRun = int(ZolvicClEngine* engine, const ZolvicClKernelDesc* row,
+                               const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
+                               int x_rem_start, int kind, int tune, void* tune_param);
+
+// A one-kernel run as the pair's flow calls it, with the pair's tuning.
+template <LaplacianKernelRun* kRun>
+int InPair(ClRun& pair, const ZolvicClKernelDesc& row, const ClKernelArgs& args,
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int kind) {
+  return kRun(ZolvicGetClEngine(), &row, &args, &src, &dst, x_rem_start, kind, pair.tune(),
+              pair.tune_param());
+}
+
+// `absolute` steps the destination in bytes, else in elements of `signed_shift` bytes' shift.
+#define LAPLACIAN_RUNNER(name, kernel_run, main_fail, remainder_fail, signed_shift)      \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,          \
+           const ZolvicMat* src, const ZolvicMat* dst, uint8_t absolute, int tune,       \
+           void* tune_param) {                                                           \
+    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,            \
+                   {main_fail, remainder_fail}, {}, {}, 8, absolute ? 0 : signed_shift); \
   }
-LAPLACIAN_RUNNER(Laplacian3x3U8C1ClKernelRun, Laplacian3x3KernelRun,
-                 "Laplacian3x3Kernel8x4Run fail", nullptr)
-LAPLACIAN_RUNNER(Laplacian5x5U8C1ClKernelRun, Laplacian5x5KernelRun,
-                 "Laplacian5x5Kernel8x2Run fail", "Laplacian5x5KernelRemRun fail")
-LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, Laplacian7x7KernelRun,
-                 "Laplacian7x7Kernel8x1Run fail", "Laplacian7x7KernelRemRun fail")
+LAPLACIAN_RUNNER(Laplacian3x3U8C1ClKernelRun, InPair<Laplacian3x3KernelRun>,
+                 "Laplacian3x3Kernel8x4Run fail", nullptr, 1)
+LAPLACIAN_RUNNER(Laplacian5x5U8C1ClKernelRun, InPair<Laplacian5x5KernelRun>,
+                 "Laplacian5x5Kernel8x2Run fail", "Laplacian5x5KernelRemRun fail", 1)
+LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, InPair<Laplacian7x7KernelRun>,
+                 "Laplacian7x7Kernel8x1Run fail", "Laplacian7x7KernelRemRun fail", 2)
 #undef LAPLACIAN_RUNNER
 
 // The U8 destination of the magnitudes is checked too, though the kernels' keys do not hold it.
@@ -92,21 +114,33 @@ constexpr FilterRow<ClTuning> kSignedRows[] = {
     {FilterKeys<uint8_t>(7), RowOnMats<Laplacian7x7OpenclU8C1>, "Laplacian7x7 opencl impl"},
 };
 
-constexpr FilterRules kRules = OnlyU8Rows(kDerivativeRules);
-
 }  // namespace
 
-int ZolvicLaplacianOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
-                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
-                          void* tune_param) {
-  ZOLVIC_TRY(CheckFilterOperands(kRules, src, dst));
+// The bordered copy has one channel, as the kernels read.
+int ZolvicLaplacianOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int ksize,
+                          uint8_t scale_abs, ZolvicBorderType border, ZolvicBorderValue value,
+                          int tune, void* tune_param) {
+  if (!src_mat || !dst_mat) return FailNull();
+  const ZolvicMat& src = *src_mat;
+  const ZolvicMat& dst = *dst_mat;
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(CheckHasBorder(border));
-  ZOLVIC_TRY(Require(ksize % 2 == 1 && ksize <= 7, "not support the kernel size"));
+  ZOLVIC_TRY(
+      Require(ksize == 1 || ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
+  // The runners size their work by the destination and read the source at its height, and the
+  // main kernel needs a bordered row of 16 bytes.
+  ZOLVIC_TRY(Require(HasShape(src, dst.size(), dst.channels()), "mat shape no match"));
+  ZOLVIC_TRY(Require(src.width() >= LeastBorderedSize(ksize).w, "bad mat param"));
+
+  const int r = RadiusOf(ksize);
+  const MatPtr bordered =
+      CreateMat({src.width() + 2 * r, src.height() + 2 * r}, 1, src.elem_type, src.flag);
+  if (!bordered) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail");
+  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value) != ZOLVIC_OK) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail");
+  }
   const auto* row = FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize));
-  ZOLVIC_TRY(CheckRowChannels(row, src));
-  FilterCall call{kRules, src, dst, RadiusOf(ksize), border, value};
-  call.texts = kPlainCopyTexts;
-  return RunClFilter(call, LeastBorderedSize(ksize), row, ClTuning{tune, tune_param});
+  return RunKernel(row, {"get func fail"}, *bordered, dst, ClTuning{tune, tune_param});
 }
 
 }  // namespace zolvic
