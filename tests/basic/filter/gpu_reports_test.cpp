@@ -69,6 +69,20 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        true,
        -5,
        {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"box without a source",
+       [](ZolvicMat*, ZolvicMat* dst) {
+         return ZolvicBoxFilterOpencl(nullptr, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -4,
+       {{-4, "ZolvicBoxFilterOpencl", "null ptr"}}},
+      {"box without a destination",
+       [](ZolvicMat* src, ZolvicMat*) {
+         return ZolvicBoxFilterOpencl(src, nullptr, 7, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -4,
+       {{-4, "ZolvicBoxFilterOpencl", "null ptr"}}},
       {"Laplacian without a destination",
        [](ZolvicMat* src, ZolvicMat*) {
          return ZolvicLaplacianOpencl(src, nullptr, 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
@@ -509,6 +523,61 @@ TEST_F(GpuReportsTest, Filter2DAndLaplacianWriteADestinationOfEitherLayout) {
       ASSERT_EQ(filter(src.get(), dst->get()), ZOLVIC_OK);
     }
     EXPECT_TRUE(MatsNear(planar.cv(), interleaved.cv(), 0));
+  }
+}
+
+// The box refuses in the order of its checks, before it writes anything, and reports its
+// bordered copy's failures with the status of a copy that cannot be made.
+TEST_F(GpuReportsTest, BoxRefusesInTheOrderOfItsChecks) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const struct {
+    const char* what;
+    cv::Size dst_size;
+    int dst_type;
+    int ksize;
+    int border;
+    bool numeric;
+    bool no_memory;
+    int status;
+    int reported;
+    const char* info;
+  } cases[] = {
+      {"numeric", {20, 4}, CV_16U, 9, 0, true, false, -5, -5, "not img mat"},
+      {"two types", {19, 4}, CV_16U, 9, 0, false, false, -5, -5, "bad mat param"},
+      {"no border", {19, 4}, CV_8U, 9, 0, false, false, -5, -5, "the boeder type is invalid"},
+      {"size 9", {19, 4}, CV_8U, 9, 1, false, false, -5, -5, "not support the kernel size"},
+      {"two shapes", {19, 4}, CV_8U, 3, 1, false, false, -5, -5, "mat shape no match"},
+      {"too narrow", {13, 4}, CV_8U, 3, 1, false, false, -5, -5, "bad mat param"},
+      {"no copy", {20, 4}, CV_8U, 5, 1, false, true, -3, -3, "ZolvicCreateMat fail..."},
+      {"no border of type 7",
+       {20, 4},
+       CV_8U,
+       7,
+       7,
+       false,
+       false,
+       -1,
+       -3,
+       "ZolvicMakeBorder fail..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Size src_size = c.dst_size == cv::Size(19, 4) ? cv::Size(20, 4) : c.dst_size;
+    TestMat src(RandomMat(src_size, CV_8U), 0, Memory::kIon),
+        dst(c.dst_size, c.dst_type, 0, Memory::kIon);
+    if (c.numeric) dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+    const Reports reports;
+    FaultGuard faults;
+    if (c.no_memory) faults.FailIonAllocation(1);
+    EXPECT_EQ(ZolvicBoxFilterOpencl(src.get(), dst.get(), c.ksize,
+                                    static_cast<ZolvicBorderType>(c.border), {}, 0, nullptr),
+              c.status);
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().code, c.reported);
+    EXPECT_EQ(reports.All().back().func, "ZolvicBoxFilterOpencl");
+    EXPECT_EQ(reports.All().back().info, c.info);
+    if (c.numeric) dst.get()->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
+    EXPECT_TRUE(dst.untouched());
   }
 }
 

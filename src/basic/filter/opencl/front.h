@@ -204,13 +204,6 @@ inline int RowResult(int runner_status, CallSite site = {}) {
                                     : PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
 }
 
-// The rules of a filter that has rows for U8 sources only: a source of another type is bordered
-// and then finds no row, whatever its channels.
-constexpr FilterRules OnlyU8Rows(FilterRules rules) {
-  rules.kernel_counts_channels = true;
-  return rules;
-}
-
 // A source that has a row must have its one channel, which is all that the kernels read.
 template <typename Row>
 int CheckRowChannels(const Row* row, const ZolvicMat& src, CallSite site = {}) {
