@@ -581,6 +581,33 @@ TEST_F(GpuReportsTest, BoxRefusesInTheOrderOfItsChecks) {
   }
 }
 
+// The box wraps both matrices before it hands either to the GPU: when the destination cannot be
+// wrapped, nothing has been handed over; otherwise each goes over and comes back once.
+TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "destination not wrapped" : "run");
+    TestMat src(RandomMat({24, 6}, CV_8U), 0, Memory::kSvm), dst({24, 6}, CV_8U, 0, Memory::kSvm);
+    const int unmaps = stand_in::ClCallCount("clEnqueueSVMUnmap");
+    const int maps = stand_in::ClCallCount("clEnqueueSVMMap");
+    const Reports reports;
+    FaultGuard faults;
+    if (fails) faults.FailClCall(2, "clCreateBuffer");
+    EXPECT_EQ(
+        ZolvicBoxFilterImpl(src.get(), dst.get(), 5, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr),
+        fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
+    // The bordered copy is mapped for the host as it is made, and unmapped as it is freed.
+    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps, 1 + (fails ? 0 : 2));
+    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : 2));
+    if (fails) {
+      ASSERT_GE(reports.All().size(), 2U);
+      EXPECT_EQ(reports.All()[1].func, "BoxFilter5x5U8C1ClKernelRun");
+      EXPECT_EQ(reports.All()[1].info, "ZolvicInitClBuf fail");
+      EXPECT_TRUE(dst.untouched());
+    }
+  }
+}
+
 // The Laplacian's bordered copy is made in the source's memory, and fails there.
 TEST_F(GpuReportsTest, LaplacianReportsItsBorderedCopy) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();

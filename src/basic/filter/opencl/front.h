@@ -166,8 +166,11 @@ inline int RunPair(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* rem
   const ClRunTexts own{site};
   ClRun run(tuning.tune, tuning.param);
   run.ReportAs(own);
-  const cl_mem in = run.Read(src);
-  const cl_mem out = run.Write(dst);
+  // Both are wrapped before either is handed to the GPU, the source first.
+  const cl_mem in = run.Wrap(src, CL_MEM_READ_ONLY);
+  const cl_mem out = run.Wrap(dst, CL_MEM_WRITE_ONLY);
+  run.HandOverAgain(src);
+  run.HandOverAgain(dst);
   if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   ClKernelArgs args = {ArgOf(in), ArgOf(src_step), ArgOf(out), ArgOf(dst_step)};
   args.insert(args.end(), extra.begin(), extra.end());

@@ -75,14 +75,14 @@ int ClRun::Attempt(const Step& step) {
   return status_;
 }
 
-cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags) {
+cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags, bool hand_over) {
   ZolvicClMem mem{};
   Attempt([&]() -> int {
     ClOwner<cl_mem>& owner = buffers_.emplace_back();
     ZOLVIC_TRY(CheckStep(ZolvicInitClBuffer(engine_, &mat, &mem, &mem_flags),
                          Text(&ClRunTexts::init_buffer, "ZolvicInitClBuf fail"), Site()));
     owner.reset(mem.buffer);
-    return mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
+    return hand_over && mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
   });
   return mem.buffer;
 }
