@@ -608,6 +608,30 @@ TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
   }
 }
 
+// A box kernel that cannot be made begins a new failure under its one-kernel run; the failed main
+// kernel adds no text of its own.
+TEST_F(GpuReportsTest, BoxKernelThatCannotBeMadeBeginsAFailure) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({30, 7}, CV_8U), 0, Memory::kIon), dst({30, 7}, CV_8U, 0, Memory::kIon);
+  const Reports reports;
+  FaultGuard faults;
+  faults.FailClCall(1, "clCreateKernel");
+  EXPECT_EQ(
+      ZolvicBoxFilterImpl(src.get(), dst.get(), 7, ZOLVIC_BORDER_REFLECT_101, {}, kGpu, nullptr),
+      ZOLVIC_ERR_UNKNOWN);
+  const std::vector<Report> all = reports.All();
+  ASSERT_GE(all.size(), 3U);
+  const Report& made = all[all.size() - 3];
+  EXPECT_EQ(made.func, "Boxfilter7x7KernelRun");
+  EXPECT_EQ(made.info, "ZolvicInitClKernel fail");
+  EXPECT_EQ(made.code, ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(made.reset, 1);
+  EXPECT_EQ(all[all.size() - 2].func, "BoxFilter7x7OpenclU8C1");
+  EXPECT_EQ(all[all.size() - 2].info, "kernels run error");
+  EXPECT_EQ(all.back().info, "BoxFilter7x7penclU8C1");
+  EXPECT_TRUE(dst.untouched());
+}
+
 // The Laplacian's bordered copy is made in the source's memory, and fails there.
 TEST_F(GpuReportsTest, LaplacianReportsItsBorderedCopy) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();

@@ -18,15 +18,16 @@ const KernelPair kPairs[] = {
 };
 
 // One kernel of a pair, `which` 0 the main one and 1 the remainder, from creation to release.
-#define BOX_KERNEL_RUN(name, rows, remainder_rows, main_local_fail)                             \
-  int name(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc, const ClKernelArgs* args,    \
-           const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int which, int tune,    \
-           ZolvicClTuneParam* tune_param) {                                                     \
-    if (!engine || !desc || !args || !src || !dst) return FailNull();                           \
-    ClRun run(tune, tune_param);                                                                \
-    return PairKernelRun(                                                                       \
-        run, *desc, *args, *src, *dst, x_rem_start, which,                                      \
-        {rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws, main_local_fail}, {}); \
+#define BOX_KERNEL_RUN(name, rows, remainder_rows, main_local_fail)                          \
+  int name(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc, const ClKernelArgs* args, \
+           const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int which, int tune, \
+           ZolvicClTuneParam* tune_param) {                                                  \
+    if (!engine || !desc || !args || !src || !dst) return FailNull();                        \
+    PairGeometry geometry{rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws,    \
+                          main_local_fail};                                                  \
+    geometry.init_kernel_begins = true;                                                      \
+    ClRun run(tune, tune_param);                                                             \
+    return PairKernelRun(run, *desc, *args, *src, *dst, x_rem_start, which, geometry, {});   \
   }
 BOX_KERNEL_RUN(Boxfilter3x3KernelRun, 4, 1, "SetKernelLocalWorkSize 8x4 fail")
 BOX_KERNEL_RUN(Boxfilter5x5KernelRun, 2, 1, "SetKernelLocalWorkSize 8x2 fail")

@@ -81,6 +81,7 @@ struct PairGeometry {
   MainGlobalSizeFunc* main_global = nullptr;
   RemainderGlobalSizeFunc* remainder_global = nullptr;
   const char* main_global_fail = "SetKernelGlobalWorkSize 8x1 fail";
+  bool init_kernel_begins = false;  // As in ClRunTexts.
 };
 
 inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {
@@ -94,7 +95,8 @@ inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {
 inline int PairKernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
                          const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which,
                          const PairGeometry& geometry, CallSite site) {
-  const ClRunTexts texts{site};
+  ClRunTexts texts{site};
+  texts.init_kernel_begins = geometry.init_kernel_begins;
   run.ReportAs(texts);
   if (which == 0) {
     const auto global = [&](ZolvicClEngine* engine, const ZolvicClKernel* kernel,

@@ -138,8 +138,12 @@ int ClRun::LaunchWith(const ClKernelRow& desc, ChooseSizes sizes,
 int ClRun::InitKernel(const ClKernelRow& desc, ZolvicClKernel& kernel) const {
   std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
   const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
-  return CheckStep(ZolvicInitClKernel(engine_, &program, &kernel),
-                   Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail"), Site());
+  const int status = ZolvicInitClKernel(engine_, &program, &kernel);
+  const char* text = Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail");
+  if (status != ZOLVIC_OK && texts_ && texts_->init_kernel_begins) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, text, Site());
+  }
+  return CheckStep(status, text, Site());
 }
 
 int ClRun::Prepare(const ClKernelRow& desc) {

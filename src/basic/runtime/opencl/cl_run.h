@@ -171,6 +171,7 @@ struct ClRunTexts {
   // copy-back and the hand-back, for a back end whose steps go in that order.
   bool times_last = false;
   const char* init_buffer = "ZolvicInitClBuf fail";
+  bool init_kernel_begins = false;  // A kernel that cannot be made begins a new error record.
 };
 
 class ClRun {
