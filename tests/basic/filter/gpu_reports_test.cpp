@@ -11,7 +11,9 @@
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
+#include "support/allocation_seam.h"
 #include "support/faults.h"
+#include "support/pool_seam.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -229,6 +231,90 @@ TEST_F(GpuReportsTest, The9x9FrameWritesItsTopAndBottomBeforeTheMiddleRowsScratc
     EXPECT_TRUE(MatsNear(out.cv().rowRange(0, 4), ends.rowRange(0, 4)));
     EXPECT_TRUE(MatsNear(out.cv().rowRange(13, 17), ends.rowRange(13, 17)));
     EXPECT_TRUE(MatsNear(out.cv().rowRange(4, 13), before.rowRange(4, 13)));
+  }
+}
+
+// Each frame asks for its rows of sums, its constant row and the 9x9 members' middle-row sums, in
+// that order: one sum per column, and a leading one for the 9x9 constant member's outside columns.
+TEST_F(GpuReportsTest, LargeFramesAskForOneSumPerColumn) {
+  const cv::Size size(23, 13);
+  TestMat src(RandomMat(size, CV_8U)), dst(size, CV_8U);
+  const uint64_t w = size.width, pitch = src.get()->pitch;
+  const struct {
+    std::function<int()> frame;
+    std::vector<uint64_t> sizes;
+  } cases[] = {
+      {[&] { return Gaussian9x9NeonU8C1DealBorConst(src.get(), dst.get(), 0, kValue); },
+       {4 * (w + 1), pitch, 4 * 9}},
+      {[&] { return Gaussian9x9NeonU8C1DealBorRep(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
+      {[&] { return Gaussian9x9NeonU8C1DealBorRef(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
+      {[&] { return Gaussian11x11ConstantBorder(src.get(), dst.get(), 0, kValue); }, {4 * w, w}},
+      {[&] { return Gaussian11x11ReplicateBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
+      {[&] { return Gaussian11x11ReflectBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(SizesAskedFor(cases[i].frame), cases[i].sizes);
+  }
+}
+
+// On the pool, a task that the pool refuses is reported and fails the blur, and the other one
+// still writes its region; a record that cannot be had fails it once the task submitted before it
+// has ended.
+TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const cv::Size size(29, 15);
+  const cv::Mat noise = RandomMat(size, CV_8U);
+  for (const int ksize : {9, 11}) {
+    const int r = ksize / 2;
+    const auto blur = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
+    const char* const name = ksize == 9 ? "Gaussian9x9OpenclU8C1" : "Gaussian11x11OpenclU8C1";
+    TestMat src(noise, 0, Memory::kIon), whole(size, CV_8U, 0, Memory::kIon);
+    ASSERT_EQ(blur(src.get(), whole.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+              ZOLVIC_OK);
+    cv::Mat interior(size, CV_8U, cv::Scalar(0));
+    interior(cv::Rect(r, r, size.width - 2 * r, size.height - 2 * r)).setTo(1);
+    // The 9x9 blur submits its frame first, the 11x11 one its interior.
+    for (const int refused : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << ksize << ", refused " << refused);
+      TestMat dst(size, CV_8U, 0, Memory::kIon);
+      cv::Mat expected = dst.cv().clone();
+      const bool frame_refused = (refused == 1) == (ksize == 9);
+      whole.cv().copyTo(expected, frame_refused ? interior : interior == 0);
+      const Reports reports;
+      {
+        const PoolSeam seam({refused});
+        EXPECT_EQ(blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+                  ZOLVIC_ERR_UNKNOWN);
+        EXPECT_EQ(seam.submissions(), 2);
+      }
+      ExpectReportedOnPool(reports, {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                                     {-1, name, "ZolvicWorkerPoolAddTask failed"}});
+      EXPECT_TRUE(MatsNear(dst.cv(), expected, 0));
+    }
+    // The token, then the first record, then the second. The 9x9 frame task, submitted first,
+    // takes scratch of its own, maybe before the second record; the 11x11 interior takes none.
+    for (const int refused : {1, 2, 3}) {
+      if (ksize == 9 && refused == 3) continue;
+      SCOPED_TRACE(testing::Message() << ksize << ", allocation " << refused);
+      TestMat dst(size, CV_8U, 0, Memory::kIon);
+      cv::Mat expected = dst.cv().clone();
+      if (refused == 3) whole.cv().copyTo(expected, interior);
+      const Reports reports;
+      EXPECT_EQ(WhileCounting(
+                    [&] {
+                      return blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
+                                  kValue);
+                    },
+                    refused),
+                ZOLVIC_ERR_UNKNOWN);
+      ASSERT_FALSE(reports.All().empty());
+      EXPECT_EQ(reports.All().back().code, ZOLVIC_ERR_NULL_PTR);
+      EXPECT_EQ(reports.All().back().func, name);
+      EXPECT_EQ(reports.All().back().info,
+                refused == 1 ? "ZolvicInitTaskToken fail" : "ZolvicAllocateHeap fail");
+      EXPECT_TRUE(MatsNear(dst.cv(), expected, 0));
+    }
   }
 }
 
