@@ -427,6 +427,22 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
         {-1, "SobelFilter1x1OpenclU8C1Gy", "kernels run error"},
         {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
+      {"Sobel local size of size 1, read from the device",
+       [&] {
+         FaultGuard faults;
+         faults.FailClCall(1, "clGetKernelWorkGroupInfo");
+         return ZolvicSobelFilterOpencl(src.get(), f32.get(), 1, 0, 1, ZOLVIC_BORDER_REFLECT_101, 1,
+                                        {}, 0, nullptr);
+       },
+       -1,
+       "ZolvicClGetKernelWorkGroupSize",
+       "clGetKernelWorkGroupInfo fail",
+       0,
+       {{-1, "SobelFilter1x1GetLws", "ZolvicClGetKernelWorkGroupSize fail"},
+        {-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
+        {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
+        {-1, "SobelFilter1x1OpenclU8C1Gx", "kernels run error"},
+        {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
       {"Filter2D launch",
        launch_fails([&] {
          return ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
