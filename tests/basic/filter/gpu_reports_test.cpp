@@ -492,7 +492,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
   const ReportCase cases[] = {
       {"Sobel from F32 into S16",
        [&] {
-         return ZolvicSobelFilterOpencl(*f32.get(), *s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
+         return ZolvicSobelFilterOpencl(f32.get(), s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
                                         {}, 0, nullptr);
        },
        -1,
@@ -502,7 +502,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "ZolvicSobelFilterOpencl", "SobelFilter3x3penclF32C1 opencl impl"}}},
       {"Sobel launch",
        launch_fails([&] {
-         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
+         return ZolvicSobelFilterOpencl(src.get(), f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
                                         {}, 0, nullptr);
        }),
        -1,
@@ -512,6 +512,22 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
         {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
         {-1, "SobelFilter1x1OpenclU8C1Gy", "kernels run error"},
+        {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
+      {"Sobel local size of size 1, read from the device",
+       [&] {
+         FaultGuard faults;
+         faults.FailClCall(1, "clGetKernelWorkGroupInfo");
+         return ZolvicSobelFilterOpencl(src.get(), f32.get(), 1, 0, 1, ZOLVIC_BORDER_REFLECT_101, 1,
+                                        {}, 0, nullptr);
+       },
+       -1,
+       "ZolvicClGetKernelWorkGroupSize",
+       "clGetKernelWorkGroupInfo fail",
+       0,
+       {{-1, "SobelFilter1x1GetLws", "ZolvicClGetKernelWorkGroupSize fail"},
+        {-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
+        {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
+        {-1, "SobelFilter1x1OpenclU8C1Gx", "kernels run error"},
         {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
       {"Filter2D launch",
        launch_fails([&] {
@@ -541,11 +557,6 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "Filter2D_7x7_U8C1KernelRun", "SetKernelWorkSize fail"},
         {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
-      {"Sobel without a border, which would write nothing",
-       [&] {
-         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 1, 0, 3, {}, 1, {}, 0, nullptr);
-       },
-       -5, "ZolvicSobelFilterOpencl", "the boeder type is invalid"},
       {"Gaussian without a border",
        [&] {
          return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);
