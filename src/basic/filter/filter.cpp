@@ -88,7 +88,8 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
     case ZOLVIC_IMPL_NONE:
       return ZolvicSobelFilterNone(in, out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicSobelFilterOpencl(in, out, dx, dy, ksize, border, scale, border_value, 0, param);
+      return ZolvicSobelFilterOpencl(&in, &out, dx, dy, ksize, border, scale, border_value, 0,
+                                     param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicSobelFilterCdsp(in, out, dx, dy, ksize, border, scale, border_value);
     default:

@@ -1,3 +1,4 @@
+#include "basic/filter/opencl/gaussian_large.h"
 #include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
 
@@ -147,6 +148,64 @@ TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduc
   const cv::Mat uniform(20, 20, CV_8U, cv::Scalar(200));
   EXPECT_EQ(FramedByTheGpu(uniform, {61, 51, 30, 13, 4}, 200).at<uint8_t>(0, 0), 202);
   EXPECT_EQ(FramedByTheGpu(uniform, {51, 45, 31, 17, 7, 2}, 200).at<uint8_t>(10, 10), 198);
+}
+
+// The CPU frames alone, on images as short and narrow as they take: with no middle rows, with one,
+// and with middle rows only 2r columns wide. They write the frame and nothing else.
+TEST_F(GaussianTest, LargeFramesOfTheSmallestImagesEqualTheirBorderedBlur) {
+  using Frame = std::function<int(ZolvicMat*, ZolvicMat*, const float*)>;
+  const struct {
+    int ksize;
+    std::vector<double> taps;
+    Frame frames[3];  // By border type - 1.
+  } sizes[] = {
+      {9,
+       {61, 51, 30, 13, 4},
+       {[](ZolvicMat* s, ZolvicMat* d, const float* v) {
+          return Gaussian9x9NeonU8C1DealBorConst(s, d, 0, v);
+        },
+        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+          return Gaussian9x9NeonU8C1DealBorRep(s, d, 0);
+        },
+        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+          return Gaussian9x9NeonU8C1DealBorRef(s, d, 0);
+        }}},
+      {11,
+       {51, 45, 31, 17, 7, 2},
+       {[](ZolvicMat* s, ZolvicMat* d, const float* v) {
+          return Gaussian11x11ConstantBorder(s, d, 0, v);
+        },
+        // The border value is not read.
+        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+          return Gaussian11x11ReplicateBorder(s, d, 0, nullptr);
+        },
+        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+          return Gaussian11x11ReflectBorder(s, d, 0, nullptr);
+        }}},
+  };
+  const float value[4] = {77, 0, 0, 0};
+  for (const auto& size : sizes) {
+    const int r = size.ksize / 2;
+    for (const cv::Size shape : {cv::Size(2 * r, 2 * r), cv::Size(2 * r + 9, 2 * r),
+                                 cv::Size(2 * r, size.ksize), cv::Size(2 * r + 3, 2 * r + 6)}) {
+      for (const ZolvicBorderType border :
+           {ZOLVIC_BORDER_CONSTANT, ZOLVIC_BORDER_REPLICATE, ZOLVIC_BORDER_REFLECT_101}) {
+        SCOPED_TRACE(testing::Message() << size.ksize << ", " << shape << ", border " << border);
+        const FilterCase c = {RandomMat(shape, CV_8U), border};
+        const cv::Mat expected = border == ZOLVIC_BORDER_CONSTANT
+                                     ? FramedByTheGpu(c.src, size.taps, value[0])
+                                     : Blurred(c, size.taps);
+        TestMat src(c.src), dst(shape, CV_8U);
+        const cv::Mat before = dst.cv().clone();
+        ASSERT_EQ(size.frames[border - 1](src.get(), dst.get(), value), ZOLVIC_OK);
+        cv::Mat frame(shape, CV_8U, cv::Scalar(1));
+        frame(cv::Rect(r, r, shape.width - 2 * r, std::max(shape.height - 2 * r, 0))).setTo(0);
+        cv::Mat wanted = before.clone();
+        expected.copyTo(wanted, frame);
+        EXPECT_TRUE(MatsNear(dst.cv(), wanted, 0));
+      }
+    }
+  }
 }
 
 TEST_F(GaussianTest, WorksInPlaceInAnyNumberOfBandsAndTakesATinySigmaAsZero) {

@@ -11,7 +11,9 @@
 #include "basic/utils/log.h"
 #include "basic/utils/worker_pool.h"
 #include "filter_cases.h"
+#include "support/allocation_seam.h"
 #include "support/faults.h"
+#include "support/pool_seam.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -246,6 +248,90 @@ TEST_F(GpuReportsTest, The9x9FrameWritesItsTopAndBottomBeforeTheMiddleRowsScratc
   }
 }
 
+// Each frame asks for its rows of sums, its constant row and the 9x9 members' middle-row sums, in
+// that order: one sum per column, and a leading one for the 9x9 constant member's outside columns.
+TEST_F(GpuReportsTest, LargeFramesAskForOneSumPerColumn) {
+  const cv::Size size(23, 13);
+  TestMat src(RandomMat(size, CV_8U)), dst(size, CV_8U);
+  const uint64_t w = size.width, pitch = src.get()->pitch;
+  const struct {
+    std::function<int()> frame;
+    std::vector<uint64_t> sizes;
+  } cases[] = {
+      {[&] { return Gaussian9x9NeonU8C1DealBorConst(src.get(), dst.get(), 0, kValue); },
+       {4 * (w + 1), pitch, 4 * 9}},
+      {[&] { return Gaussian9x9NeonU8C1DealBorRep(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
+      {[&] { return Gaussian9x9NeonU8C1DealBorRef(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
+      {[&] { return Gaussian11x11ConstantBorder(src.get(), dst.get(), 0, kValue); }, {4 * w, w}},
+      {[&] { return Gaussian11x11ReplicateBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
+      {[&] { return Gaussian11x11ReflectBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(SizesAskedFor(cases[i].frame), cases[i].sizes);
+  }
+}
+
+// On the pool, a task that the pool refuses is reported and fails the blur, and the other one
+// still writes its region; a record that cannot be had fails it once the task submitted before it
+// has ended.
+TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const cv::Size size(29, 15);
+  const cv::Mat noise = RandomMat(size, CV_8U);
+  for (const int ksize : {9, 11}) {
+    const int r = ksize / 2;
+    const auto blur = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
+    const char* const name = ksize == 9 ? "Gaussian9x9OpenclU8C1" : "Gaussian11x11OpenclU8C1";
+    TestMat src(noise, 0, Memory::kIon), whole(size, CV_8U, 0, Memory::kIon);
+    ASSERT_EQ(blur(src.get(), whole.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+              ZOLVIC_OK);
+    cv::Mat interior(size, CV_8U, cv::Scalar(0));
+    interior(cv::Rect(r, r, size.width - 2 * r, size.height - 2 * r)).setTo(1);
+    // The 9x9 blur submits its frame first, the 11x11 one its interior.
+    for (const int refused : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << ksize << ", refused " << refused);
+      TestMat dst(size, CV_8U, 0, Memory::kIon);
+      cv::Mat expected = dst.cv().clone();
+      const bool frame_refused = (refused == 1) == (ksize == 9);
+      whole.cv().copyTo(expected, frame_refused ? interior : interior == 0);
+      const Reports reports;
+      {
+        const PoolSeam seam({refused});
+        EXPECT_EQ(blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+                  ZOLVIC_ERR_UNKNOWN);
+        EXPECT_EQ(seam.submissions(), 2);
+      }
+      ExpectReportedOnPool(reports, {{kAnyCode, "ZolvicWorkerPoolAddTask", "task list full"},
+                                     {-1, name, "ZolvicWorkerPoolAddTask failed"}});
+      EXPECT_TRUE(MatsNear(dst.cv(), expected, 0));
+    }
+    // The token, then the first record, then the second. The 9x9 frame task, submitted first,
+    // takes scratch of its own, maybe before the second record; the 11x11 interior takes none.
+    for (const int refused : {1, 2, 3}) {
+      if (ksize == 9 && refused == 3) continue;
+      SCOPED_TRACE(testing::Message() << ksize << ", allocation " << refused);
+      TestMat dst(size, CV_8U, 0, Memory::kIon);
+      cv::Mat expected = dst.cv().clone();
+      if (refused == 3) whole.cv().copyTo(expected, interior);
+      const Reports reports;
+      EXPECT_EQ(WhileCounting(
+                    [&] {
+                      return blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
+                                  kValue);
+                    },
+                    refused),
+                ZOLVIC_ERR_UNKNOWN);
+      ASSERT_FALSE(reports.All().empty());
+      EXPECT_EQ(reports.All().back().code, ZOLVIC_ERR_NULL_PTR);
+      EXPECT_EQ(reports.All().back().func, name);
+      EXPECT_EQ(reports.All().back().info,
+                refused == 1 ? "ZolvicInitTaskToken fail" : "ZolvicAllocateHeap fail");
+      EXPECT_TRUE(MatsNear(dst.cv(), expected, 0));
+    }
+  }
+}
+
 // The work sizes that the runners compute themselves, and that their Parts keep as functions.
 TEST_F(GpuReportsTest, WorkSizeFunctionsGiveTheRunnersSizes) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
@@ -420,7 +506,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
   const ReportCase cases[] = {
       {"Sobel from F32 into S16",
        [&] {
-         return ZolvicSobelFilterOpencl(*f32.get(), *s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
+         return ZolvicSobelFilterOpencl(f32.get(), s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
                                         {}, 0, nullptr);
        },
        -1,
@@ -430,7 +516,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "ZolvicSobelFilterOpencl", "SobelFilter3x3penclF32C1 opencl impl"}}},
       {"Sobel launch",
        launch_fails([&] {
-         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
+         return ZolvicSobelFilterOpencl(src.get(), f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
                                         {}, 0, nullptr);
        }),
        -1,
@@ -440,6 +526,22 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
        {{-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
         {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
         {-1, "SobelFilter1x1OpenclU8C1Gy", "kernels run error"},
+        {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
+      {"Sobel local size of size 1, read from the device",
+       [&] {
+         FaultGuard faults;
+         faults.FailClCall(1, "clGetKernelWorkGroupInfo");
+         return ZolvicSobelFilterOpencl(src.get(), f32.get(), 1, 0, 1, ZOLVIC_BORDER_REFLECT_101, 1,
+                                        {}, 0, nullptr);
+       },
+       -1,
+       "ZolvicClGetKernelWorkGroupSize",
+       "clGetKernelWorkGroupInfo fail",
+       0,
+       {{-1, "SobelFilter1x1GetLws", "ZolvicClGetKernelWorkGroupSize fail"},
+        {-1, "SobelfilterKernelRun", "ZolvicRunClKernel fail"},
+        {-1, "SobelFilterClKernelRun", "Sobelfilter3x3Kernel8x1Run fail"},
+        {-1, "SobelFilter1x1OpenclU8C1Gx", "kernels run error"},
         {-1, "ZolvicSobelFilterOpencl", "SobelFilter1x1penclU8C1 opencl impl"}}},
       {"Filter2D launch",
        launch_fails([&] {
@@ -469,11 +571,6 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "Filter2D_7x7_U8C1KernelRun", "SetKernelWorkSize fail"},
         {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
-      {"Sobel without a border, which would write nothing",
-       [&] {
-         return ZolvicSobelFilterOpencl(*src.get(), *f32.get(), 1, 0, 3, {}, 1, {}, 0, nullptr);
-       },
-       -5, "ZolvicSobelFilterOpencl", "the boeder type is invalid"},
       {"Gaussian without a border",
        [&] {
          return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);

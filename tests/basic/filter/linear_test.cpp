@@ -1,5 +1,6 @@
 // The box filter, the derivatives and Filter2D.
 #include "filter_cases.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -185,6 +186,141 @@ TEST_F(LinearFilterTest, SobelOfNeonIsRightAtEveryWidth) {
           }
         }
       }
+    }
+  }
+}
+
+// Every width from 8 and every height from the least that the GPU takes: the items at the right end
+// store only what is left of their row, and every border reaches the first and last rows.
+TEST_F(LinearFilterTest, SobelOfGpuIsRightAtEveryWidth) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const std::tuple<int, int, double> types[] = {
+      {CV_8U, CV_16S, 0}, {CV_8U, CV_32F, 0}, {CV_32F, CV_32F, 1e-4}};
+  for (const auto& [src_type, dst_type, tolerance] : types) {
+    for (int width = 8; width <= 26; ++width) {
+      for (const int ksize : {1, 3}) {
+        for (const int dx : {1, 0}) {
+          const FilterCase c{RandomMat({width, ksize == 1 ? 2 : 3}, src_type),
+                             static_cast<ZolvicBorderType>(1 + width % 3)};
+          const cv::Mat expected = c.Expected(ksize, [&](const cv::Mat& in, cv::Mat& out) {
+            cv::Sobel(in, out, CV_32F, dx, 1 - dx, ksize);
+            out = Stored(out, 0.7F, dst_type);
+          });
+          const auto sobel = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+            return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, 0.7F, kBorderValue, impl,
+                                         nullptr);
+          };
+          ExpectBackEnds({kGpu}, c.src, expected, sobel, tolerance);
+        }
+      }
+    }
+  }
+}
+
+// A horizontal ramp s(x, y) = x, 16 by 8, and the values that each border gives it. The constant
+// is taken into 0 .. 255 for an F32 source, and for a U8 source truncated, also beyond 255.
+TEST_F(LinearFilterTest, SobelOfGpuOnARamp) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  cv::Mat_<uint8_t> ramp(8, 16);
+  for (int y = 0; y < ramp.rows; ++y) {
+    for (int x = 0; x < ramp.cols; ++x) ramp(y, x) = x;
+  }
+  cv::Mat ramp_f32;
+  ramp.convertTo(ramp_f32, CV_32F);
+  constexpr ZolvicBorderType kConstant = ZOLVIC_BORDER_CONSTANT;
+  constexpr ZolvicBorderType kReplicate = ZOLVIC_BORDER_REPLICATE;
+  constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
+  // One pixel each: x, y and the result there.
+  const struct {
+    bool f32_src;
+    int ksize;
+    int dx;
+    ZolvicBorderType border;
+    float value;
+    std::vector<cv::Point3f> pixels;
+  } cases[] = {
+      {false, 3, 1, kReflect, 0, {{0, 3, 0}, {7, 3, 8}, {15, 3, 0}, {15, 0, 0}}},
+      {false, 3, 1, kReplicate, 0, {{0, 3, 4}, {7, 0, 8}, {15, 7, 4}}},
+      {false, 3, 1, kConstant, 0, {{0, 3, 4}, {7, 3, 8}, {15, 3, -56}, {7, 0, 6}, {7, 7, 6}}},
+      {false, 3, 0, kReflect, 0, {{0, 0, 0}, {7, 0, 0}, {7, 7, 0}}},
+      {false, 3, 0, kReplicate, 0, {{7, 0, 0}, {15, 7, 0}}},
+      {false, 3, 0, kConstant, 0, {{5, 0, 20}, {9, 0, 36}, {5, 7, -20}, {5, 3, 0}}},
+      {false, 1, 1, kReflect, 0, {{0, 2, 0}, {7, 2, 2}, {15, 2, 0}}},
+      {false, 1, 0, kConstant, 300.5F, {{5, 0, 5 - 300}, {5, 7, 300 - 5}}},
+      {false, 1, 0, kConstant, 77.9F, {{5, 0, 5 - 77}}},
+      {true, 1, 0, kConstant, -5, {{5, 0, 5}}},
+      {true, 1, 0, kConstant, 255.5F, {{5, 0, 5 - 255.5F}}},
+      {true, 1, 0, kConstant, 300, {{5, 0, 5 - 255}}},
+      {true, 3, 1, kConstant, 77.5F, {{0, 3, 4 * (1 - 77.5F)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ksize " << c.ksize << ", dx " << c.dx << ", border "
+                                    << c.border << ", value " << c.value);
+    TestMat src(c.f32_src ? ramp_f32 : cv::Mat(ramp), 0, Memory::kIon),
+        dst(ramp.size(), CV_32F, 0, Memory::kIon);
+    ASSERT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), c.dx, 1, c.ksize, c.border, 1,
+                                    {{c.value, 1, 2, 3}}, kGpu, nullptr),
+              ZOLVIC_OK);
+    for (const cv::Point3f& pixel : c.pixels) {
+      EXPECT_FLOAT_EQ(dst.cv().at<float>(pixel.y, pixel.x), pixel.z)
+          << "at " << pixel.x << ", " << pixel.y;
+    }
+  }
+
+  // S16 rounds D * scale to the nearest, ties to even: D = 3, 5 and -3 at x = 1, 3 and 5.
+  cv::Mat_<uint8_t> steps = cv::Mat_<uint8_t>::zeros(2, 16);
+  const uint8_t row[] = {0, 9, 3, 9, 8, 9, 5};
+  for (int x = 0; x < 7; ++x) steps(0, x) = steps(1, x) = row[x];
+  TestMat src(steps, 0, Memory::kIon), dst(steps.size(), CV_16S, 0, Memory::kIon);
+  ASSERT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), 1, 0, 1, kReflect, 0.5F, {}, kGpu, nullptr),
+            ZOLVIC_OK);
+  EXPECT_EQ(dst.cv().at<int16_t>(0, 1), 2);
+  EXPECT_EQ(dst.cv().at<int16_t>(0, 3), 2);
+  EXPECT_EQ(dst.cv().at<int16_t>(1, 5), -2);
+}
+
+// Without a border type the GPU Sobel answers 0 and writes nothing. It finds no row for a border
+// type above 3 or an F32 source into S16, and refuses, before it writes, a source that is not the
+// destination's size and one channel, which its kernels read, and a destination over its source.
+TEST_F(LinearFilterTest, SobelOfGpuAnswersBeforeWriting) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat u8(RandomMat({24, 12}, CV_8U), 0, Memory::kIon),
+      f32(RandomMat({24, 12}, CV_32F), 0, Memory::kIon),
+      short_u8(RandomMat({24, 11}, CV_8U), 0, Memory::kIon),
+      u8c3(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon);
+  const struct {
+    const char* what;
+    TestMat& src;
+    int dst_type;  // Or -1: the source itself.
+    ZolvicBorderType border;
+    int status;
+    const char* info;  // Of the last report.
+  } cases[] = {
+      {"no border", u8, CV_32F, {}, 0, nullptr},
+      {"border 4", u8, CV_32F, static_cast<ZolvicBorderType>(4), -1,
+       "SobelFilter3x3penclU8C1 opencl impl"},
+      {"F32 into S16", f32, CV_16S, ZOLVIC_BORDER_REPLICATE, -1,
+       "SobelFilter3x3penclF32C1 opencl impl"},
+      {"shorter source", short_u8, CV_32F, ZOLVIC_BORDER_REPLICATE, -5, "mat shape no match"},
+      {"three channels", u8c3, CV_32FC3, ZOLVIC_BORDER_REPLICATE, -5, "not support channel"},
+      {"in place", f32, -1, ZOLVIC_BORDER_REPLICATE, -5, "bad mat param"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMat dst({24, 12}, c.dst_type < 0 ? CV_32F : c.dst_type, 0, Memory::kIon);
+    TestMat& written = c.dst_type < 0 ? c.src : dst;
+    const cv::Mat before = written.cv().clone();
+    const Reports reports;
+    EXPECT_EQ(
+        ZolvicSobelFilterImpl(c.src.get(), written.get(), 1, 0, 3, c.border, 1, {}, kGpu, nullptr),
+        c.status);
+    EXPECT_EQ(cv::norm(written.cv(), before, cv::NORM_INF), 0);
+    if (c.info) {
+      ASSERT_FALSE(reports.All().empty());
+      EXPECT_EQ(reports.All().back().func, "ZolvicSobelFilterOpencl");
+      EXPECT_EQ(reports.All().back().info, c.info);
+    } else {
+      EXPECT_TRUE(reports.All().empty());
     }
   }
 }

@@ -34,27 +34,26 @@ class GaussianFrameRows {
   static constexpr int kRadius = kSize / 2;
 
   // `outside` is a row of the border's constant. `sums` holds the sums of the columns from
-  // `origin` on: room for a row and its border from -kRadius, or for the columns that one call
-  // of Blur reaches.
+  // `origin` on: a whole row, or the 2 * kRadius columns at one side that a middle row reaches.
+  // A constant border's columns outside take `*lead`, or without it the constant's column sum.
   GaussianFrameRows(PlaneView<const uint8_t> src, const Taps<kSize>& taps, ZolvicBorderType border,
                     FrameConstant constant, const uint8_t* outside, uint32_t* sums,
-                    int origin = -kRadius)
+                    const uint32_t* lead, int origin = 0)
       : src_(src),
         taps_(taps),
         border_(border),
         constant_(constant),
         outside_(outside),
-        sums_(sums - origin) {}
+        sums_(sums),
+        lead_(lead),
+        origin_(origin) {}
 
   // Writes the columns `begin` to `end` of row y. The sums wrap as 32-bit unsigned integers.
   void Blur(int y, int begin, int end, uint8_t* out) const {
     SumColumns(y, std::max(begin - kRadius, 0), std::min(end + kRadius, src_.width));
-    for (int x = begin - kRadius; x < 0; ++x) sums_[x] = OutsideSum(x);
-    for (int x = src_.width; x < end + kRadius; ++x) sums_[x] = OutsideSum(x);
     for (int x = begin; x < end; ++x) {
       uint32_t sum = 0;
-      for (int i = 0; i < kSize; ++i)
-        sum += static_cast<uint32_t>(taps_[i]) * sums_[x - kRadius + i];
+      for (int i = 0; i < kSize; ++i) sum += static_cast<uint32_t>(taps_[i]) * Sum(x - kRadius + i);
       out[x] = static_cast<uint8_t>(std::min<uint32_t>((sum + 32768) >> 16, 255));
     }
   }
@@ -65,15 +64,18 @@ class GaussianFrameRows {
     return src_.row(BorderIndex(y, src_.height, border_));
   }
 
-  uint32_t OutsideSum(int x) const {
-    if (border_ != ZOLVIC_BORDER_CONSTANT) return sums_[BorderIndex(x, src_.width, border_)];
-    return constant_.column_sum;
+  // The vertical sum of column x, inside the image or by the border rule.
+  uint32_t Sum(int x) const {
+    if (x >= 0 && x < src_.width) return sums_[x - origin_];
+    if (border_ != ZOLVIC_BORDER_CONSTANT)
+      return sums_[BorderIndex(x, src_.width, border_) - origin_];
+    return lead_ ? *lead_ : constant_.column_sum;
   }
 
   void SumColumns(int y, int begin, int end) const {
     const uint8_t* rows[kSize];
     for (int j = 0; j < kSize; ++j) rows[j] = Row(y + j - kRadius) + begin;
-    uint32_t* sums = sums_ + begin;
+    uint32_t* sums = sums_ + (begin - origin_);
     const auto eight = [&](int x) {
       WideSums wide;
       wide.Add(vmovl_u8(vld1_u8(rows[kRadius] + x)), taps_[kRadius]);
@@ -93,7 +95,9 @@ class GaussianFrameRows {
   ZolvicBorderType border_;
   FrameConstant constant_;
   const uint8_t* outside_;  // Only a constant border reads it.
-  uint32_t* sums_;          // By column, from -kRadius.
+  uint32_t* sums_;          // Of the columns from origin_ on.
+  const uint32_t* lead_;
+  int origin_;
 };
 
 // Reads the image itself, which is at least as large as a window, and leaves the interior alone.
@@ -105,7 +109,9 @@ int GaussianFrame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst,
   constexpr int r = kSize / 2;
   const auto [w, h] = dst.size();
   const bool constant = border == ZOLVIC_BORDER_CONSTANT;
-  const auto sums = scratch(sizeof(uint32_t) * (w + 2 * r));
+  // The 9x9 constant member keeps the outside columns' sum in a leading slot of its sums.
+  const int lead = kSize == 9 && constant ? 1 : 0;
+  const auto sums = scratch(sizeof(uint32_t) * (w + lead));
   // The 9x9 members keep a constant row of a source pitch, the 11x11 ones of the width.
   const auto outside = constant ? scratch(kSize == 9 ? src.pitch : w) : decltype(scratch(0))();
   if (!sums || (constant && !outside)) {
@@ -116,30 +122,32 @@ int GaussianFrame(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst,
   if (constant) {
     std::fill_n(static_cast<uint8_t*>(outside.get()), kSize == 9 ? src.pitch : w, fill.byte);
   }
+  const auto* const outside_row = static_cast<const uint8_t*>(outside.get());
+  // A row of sums with its leading slot, if any, filled.
+  const auto sums_from = [&](void* block, int origin) {
+    auto* const slots = static_cast<uint32_t*>(block);
+    if (lead) slots[0] = fill.column_sum;
+    return GaussianFrameRows<kSize>(src, gaussian.taps, border, fill, outside_row, slots + lead,
+                                    lead ? slots : nullptr, origin);
+  };
 
-  const GaussianFrameRows<kSize> rows(src, gaussian.taps, border, fill,
-                                      static_cast<const uint8_t*>(outside.get()),
-                                      static_cast<uint32_t*>(sums.get()));
+  const GaussianFrameRows<kSize> rows = sums_from(sums.get(), 0);
   for (int y = 0; y < h; ++y) {
     if (y < r || y >= h - r) rows.Blur(y, 0, w, dst.row(y));
   }
   // The 9x9 members sum the middle rows' edge columns into an array of their own, made once the
   // top and bottom rows are written; the 11x11 members reuse the row of sums.
   decltype(scratch(0)) middle;
-  if (kSize == 9 && h > 2 * r) {
-    middle = scratch(sizeof(uint32_t) * 3 * r);
+  if (kSize == 9) {
+    middle = scratch(sizeof(uint32_t) * (2 * r + lead));
     if (!middle) {
       Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicAllocate fail...\n", site);
       return ZOLVIC_ERR_UNKNOWN;
     }
   }
-  auto* const edge = middle ? static_cast<uint32_t*>(middle.get()) : nullptr;
-  const auto middle_rows = [&](int origin) {
-    return edge ? GaussianFrameRows<kSize>(src, gaussian.taps, border, fill,
-                                           static_cast<const uint8_t*>(outside.get()), edge, origin)
-                : rows;
-  };
-  const GaussianFrameRows<kSize> left = middle_rows(-r), right = middle_rows(w - 2 * r);
+  if (h < kSize) return ZOLVIC_OK;
+  const GaussianFrameRows<kSize> left = middle ? sums_from(middle.get(), 0) : rows,
+                                 right = middle ? sums_from(middle.get(), w - 2 * r) : rows;
   for (int y = r; y < h - r; ++y) {
     left.Blur(y, 0, r, dst.row(y));
     right.Blur(y, w - r, w, dst.row(y));

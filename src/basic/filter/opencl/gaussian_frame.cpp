@@ -22,7 +22,9 @@ int Frame(const ZolvicMat* src, const ZolvicMat* dst, float sigma, ZolvicBorderT
 int Frame11x11(const ZolvicMat* src, const ZolvicMat* dst, float sigma, ZolvicBorderType border,
                const float* border_value, CallSite site) {
   if (!src || !dst) return FailNull(site);
-  return Frame<11>(src, dst, sigma, border, border_value ? border_value[0] : 0, site);
+  // Only the constant border reads its value.
+  const float value = border == ZOLVIC_BORDER_CONSTANT ? border_value[0] : 0;
+  return Frame<11>(src, dst, sigma, border, value, site);
 }
 
 }  // namespace

@@ -25,26 +25,34 @@ int InteriorColumns8(ZolvicClEngine*, const ZolvicClKernel*, const ZolvicMat* sr
   return ZOLVIC_OK;
 }
 
-// One kernel: 0 the main, 1 the remainder.
-template <int kSize>
-int KernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
-              const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which,
-              CallSite site) {
-  return PairKernelRun(
-      run, desc, args, src, dst, x_rem_start, which,
-      {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail",
-       InteriorColumns8<kSize>, GaussianRemGetGws},
-      site);
-}
+// One kernel from creation to release: `which` 0 the main, 1 the remainder.
+#define LARGE_GAUSSIAN_KERNEL_RUN(name, size)                                                  \
+  int name(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc, const ClKernelArgs* args,   \
+           const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int which, int tune,   \
+           void* tune_param) {                                                                 \
+    if (!engine || !desc || !args || !src || !dst) return FailNull();                          \
+    ClRun run(tune, tune_param);                                                               \
+    return PairKernelRun(                                                                      \
+        run, *desc, *args, *src, *dst, x_rem_start, which,                                     \
+        {1, 1, GaussianCols8Rows1GetLws, GaussianRemGetLws, "SetKernelLocalWorkSize 8x1 fail", \
+         InteriorColumns8<size>, GaussianRemGetGws},                                           \
+        {});                                                                                   \
+  }
+LARGE_GAUSSIAN_KERNEL_RUN(Gaussian9x9KernelRun, 9)
+LARGE_GAUSSIAN_KERNEL_RUN(Gaussian11x11KernelRun, 11)
+#undef LARGE_GAUSSIAN_KERNEL_RUN
 
-int Gaussian9x9KernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
-                         const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
-  return KernelRun<9>(run, desc, args, src, dst, x_rem_start, which, {});
-}
+using LargeGaussianKernelRun = int(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
+                                   const ClKernelArgs* args, const ZolvicMat* src,
+                                   const ZolvicMat* dst, int x_rem_start, int which, int tune,
+                                   void* tune_param);
 
-int Gaussian11x11KernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
-                           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
-  return KernelRun<11>(run, desc, args, src, dst, x_rem_start, which, {});
+// A one-kernel run as the pair's flow calls it, with the runner's tuning.
+template <LargeGaussianKernelRun* kRun>
+int InPair(ClRun& pair, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
+  return kRun(ZolvicGetClEngine(), &desc, &args, &src, &dst, x_rem_start, which, pair.tune(),
+              pair.tune_param());
 }
 
 // The kernels read the whole image and write its interior; the remainder starts at
@@ -180,8 +188,8 @@ ZolvicWorkerPool* PoolFor(const ZolvicMat& src, const ZolvicMat& dst) {
 TwoTasks Fill(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border, int tune,
               void* tune_param, float sigma, const float border_value[4], const KernelPair& pair) {
   TwoTasks tasks{};
-  tasks.frame = {0, src, dst, sigma, {}, border, nullptr};
-  if (border_value) std::copy_n(border_value, 4, tasks.frame.border_value);
+  tasks.frame = {0, src, dst, sigma, {}, {border}};
+  std::copy_n(border_value, 4, tasks.frame.border_value);
   tasks.interior = {0, &pair.main, &pair.remainder, src, dst, sigma, tune, tune_param, nullptr};
   return tasks;
 }
@@ -191,14 +199,16 @@ TwoTasks Fill(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType borde
 int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                                const ZolvicMat* src, const ZolvicMat* dst, int tune,
                                void* tune_param, float sigma) {
-  return InteriorRun<9>(main, remainder, src, dst, tune, tune_param, sigma, Gaussian9x9KernelRun,
-                        {"Gaussian9x9Kernel8x1Run fail", nullptr}, {});
+  return InteriorRun<9>(main, remainder, src, dst, tune, tune_param, sigma,
+                        InPair<Gaussian9x9KernelRun>, {"Gaussian9x9Kernel8x1Run fail", nullptr},
+                        {});
 }
 
 int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
                                  const ZolvicClKernelDesc* remainder, const ZolvicMat* src,
                                  const ZolvicMat* dst, int tune, void* tune_param, float sigma) {
-  return InteriorRun<11>(main, remainder, src, dst, tune, tune_param, sigma, Gaussian11x11KernelRun,
+  return InteriorRun<11>(main, remainder, src, dst, tune, tune_param, sigma,
+                         InPair<Gaussian11x11KernelRun>,
                          {"Gaussian11x11Kernel8x1Run fail", "Gaussian11x11KernelRemRun fail"}, {});
 }
 

@@ -53,8 +53,10 @@ struct ZolvicGaussianBorderTask {
   const ZolvicMat* dst;
   float sigma;
   float border_value[4];
-  ZolvicBorderType border;
-  Gaussian11x11Border* band;
+  union {
+    ZolvicBorderType border;    // 9x9
+    Gaussian11x11Border* band;  // 11x11, chosen at submission
+  };
 };
 
 // The argument of the GPU task; the 11x11 blur calls `run`.

@@ -3,44 +3,48 @@
 #include "basic/filter/opencl/front.h"
 #include "basic/filter/opencl/sobel.cl.h"
 
+#include <limits>
+
 namespace zolvic {
 namespace {
 
-// Each choice has a tag in the program's name, and a capitalised one in the kernel's. The keys
-// are the border type, the destination's element type and the size.
-#define SOBEL(types, Types, dst, type_defines, k, axis, Axis, along_x, border, rule, Rule)      \
-  {                                                                                             \
-    border, dst, k, "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types,                     \
-        ClVariant("#define MAIN SobelFilter" #k "x" #k Types Axis Rule "\n#define APERTURE " #k \
-                  "\n#define ALONG_X " #along_x "\n#define BORDER " #border "\n" type_defines,  \
-                  kSobelCl),                                                                    \
-        "SobelFilter" #k "x" #k Types Axis Rule, ZOLVIC_CL_BUILD_CACHED, 1                      \
+// One text for each size and source type holds the kernels of its table, and each row builds it
+// under a program name of its own. The tags of a choice in the program's name are lower case; the
+// keys are the border type, the destination's element type and the size.
+#define SOBEL_TEXT(k, src, sum, types)                                                            \
+  ClVariant("#define APERTURE " #k "\n#define KERNELS SobelFilter" #k "x" #k "\n#define SRC " src \
+            "\n#define SUM " sum "\n" types,                                                      \
+            kSobelCl)
+#define F32_TEXT(k) SOBEL_TEXT(k, "float", "float", "#define F32_TYPES F32C1F32\n")
+#define U8_TEXT(k) \
+  SOBEL_TEXT(k, "uchar", "short", "#define F32_TYPES U8C1F32\n#define S16_TYPES U8C1S16\n")
+#define SOBEL(text, types, Types, dst, k, axis, Axis, border, rule, Rule)            \
+  {                                                                                  \
+    border, dst, k, "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types, text(k), \
+        "SobelFilter" #k "x" #k Types Axis Rule, ZOLVIC_CL_BUILD_CACHED, 1           \
   }
 #define EACH_BORDER(...)                                                    \
   SOBEL(__VA_ARGS__, 3, "101", "101"), SOBEL(__VA_ARGS__, 2, "rep", "Rep"), \
       SOBEL(__VA_ARGS__, 1, "con", "Constant")
-#define F32_TO_F32(...)                               \
-  EACH_BORDER("f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, \
-              "#define SRC float\n#define SUM float\n#define DST float\n", __VA_ARGS__)
-#define U8_TO_ALL(...)                                                                   \
-  EACH_BORDER("u8c1f32", "U8C1F32", ZOLVIC_MAT_F32,                                      \
-              "#define SRC uchar\n#define SUM short\n#define DST float\n", __VA_ARGS__), \
-      EACH_BORDER("u8c1s16", "U8C1S16", ZOLVIC_MAT_S16,                                  \
-                  "#define SRC uchar\n#define SUM short\n#define DST short\n", __VA_ARGS__)
+#define F32_TO_F32(...) EACH_BORDER(F32_TEXT, "f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, __VA_ARGS__)
+#define U8_TO_ALL(...)                                                     \
+  EACH_BORDER(U8_TEXT, "u8c1f32", "U8C1F32", ZOLVIC_MAT_F32, __VA_ARGS__), \
+      EACH_BORDER(U8_TEXT, "u8c1s16", "U8C1S16", ZOLVIC_MAT_S16, __VA_ARGS__)
 
-// One table for each size and source type: the x rows, then the y rows.
-const ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(1, "gx", "Gx", 1),
-                                                F32_TO_F32(1, "gy", "Gy", 0)};
-const ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(1, "gx", "Gx", 1),
-                                               U8_TO_ALL(1, "gy", "Gy", 0)};
-const ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(3, "gx", "Gx", 1),
-                                                F32_TO_F32(3, "gy", "Gy", 0)};
-const ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(3, "gx", "Gx", 1),
-                                               U8_TO_ALL(3, "gy", "Gy", 0)};
+// One table for each text: the x rows, then the y rows.
+const ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(1, "gx", "Gx"),
+                                                F32_TO_F32(1, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(1, "gx", "Gx"), U8_TO_ALL(1, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(3, "gx", "Gx"),
+                                                F32_TO_F32(3, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(3, "gx", "Gx"), U8_TO_ALL(3, "gy", "Gy")};
 #undef U8_TO_ALL
 #undef F32_TO_F32
 #undef EACH_BORDER
 #undef SOBEL
+#undef U8_TEXT
+#undef F32_TEXT
+#undef SOBEL_TEXT
 
 struct Request {
   ZolvicBorderType border;
@@ -62,26 +66,40 @@ SobelAxis AxisOfRow(const ZolvicClKernelDescSobel* row) {
 }
 
 // One kernel: 4 columns in an item, but 8 in the y items of size 1.
-int SobelfilterKernelRun(ClRun& run, const ZolvicClKernelDescSobel* row, const ClKernelArgs* args,
-                         const ZolvicMat* src, SobelAxis axis) {
+int SobelfilterKernelRun(ZolvicClEngine* engine, const ZolvicClKernelDescSobel* row,
+                         const ClKernelArgs* args, const ZolvicMat* src, int tune, void* tune_param,
+                         SobelAxis axis) {
   const CallSite site;
-  if (!args || !row || !src) return FailNull(site);
+  if (!args || !engine || !row || !src) return FailNull(site);
+  ClRun run(tune, tune_param);
   const ClRunTexts texts{site, "ZolvicInitClKernel 8x1 fail", "ZolvicSetClKernelArg 8x1 fail",
                          "ZolvicWaitClEvent 8x1 fail", "ZolvicUpdateTuneParam kernel_8x1 fail"};
   run.ReportAs(texts);
   const int64_t w = src->width();
-  const int64_t columns = row->channels == 3 ? (w >> 2) + 1
-                          : axis == kAxisX   ? (w + 3) >> 2
-                                             : (w + 7) >> 3;
+  const int64_t columns = row->kernel_size == 3 ? (w >> 2) + 1
+                          : axis == kAxisX      ? (w + 3) >> 2
+                                                : (w + 7) >> 3;
   const auto global = [&](ZolvicClEngine*, const ZolvicClKernel*, ZolvicClWorkSize* out) {
     *out = WorkSize(columns, src->height());
     return ZOLVIC_OK;
   };
   // The launch fails after a local size that cannot be had.
-  return run.LaunchSized(*row,
-                         {global, row->channels == 3 ? SobelFilter3x3GetLws : SobelFilter1x1GetLws,
-                          "ZolvicRunClKernel fail", "ZolvicRunClKernel fail", site},
-                         *args);
+  return run.LaunchSized(
+      *row,
+      {global, row->kernel_size == 3 ? SobelFilter3x3GetLws : SobelFilter1x1GetLws,
+       "ZolvicRunClKernel fail", "ZolvicRunClKernel fail", site},
+      *args);
+}
+
+// The constant as the kernels take it: an F32 source's within 0 .. 255 (up to 256 it stays), a U8
+// source's within the positive normal floats, which its kernels truncate to 16 bits.
+float SobelBorderValue(bool u8, float value) {
+  if (u8) {
+    if (value < std::numeric_limits<float>::min()) return std::numeric_limits<float>::min();
+    return value > std::numeric_limits<float>::max() ? std::numeric_limits<float>::max() : value;
+  }
+  if (value < 0) return 0;
+  return value >= 256 ? 255 : value;
 }
 
 int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* src,
@@ -89,11 +107,10 @@ int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* 
                            void* tune_param, float scale, float border_value) {
   const CallSite site;
   if (!row || !src || !dst) return FailNull(site);
-  const bool u8 = src->type() == ZOLVIC_MAT_U8;
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
   const int src_step = StepOf(*src), dst_step = StepOf(*dst), width = dst->width(),
             height = dst->height();
-  const float bor_val =
-      u8 ? BorderConstant<uint8_t>(border_value) : BorderConstant<float>(border_value);
+  const float bor_val = SobelBorderValue(src->type() == ZOLVIC_MAT_U8, border_value);
   const ClRunTexts own{site};
   ClRun run(tune, tune_param);
   run.ReportAs(own);
@@ -108,9 +125,8 @@ int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* 
     return Fail(ZOLVIC_ERR_BAD_ARG, "do not support the boundary expansion type", site);
   }
   args.push_back(ArgOf(out));
-  const int status = SobelfilterKernelRun(run, row, &args, src, AxisOfRow(row));
-  run.ReportAs(own);
-  if (status != ZOLVIC_OK) {
+  if (SobelfilterKernelRun(engine, row, &args, src, tune, tune_param, AxisOfRow(row)) !=
+      ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "Sobelfilter3x3Kernel8x1Run fail", site);
   }
   ZOLVIC_TRY(CopyBack(out, site));
@@ -186,17 +202,27 @@ constexpr FilterRow<Request> kYRows[] = {
 
 }  // namespace
 
-// Without a border the front refuses, where the text would return 0 and write nothing.
-int ZolvicSobelFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
-                            ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
-                            void* tune_param) {
-  ZOLVIC_TRY(CheckFilterOperands(kDerivativeRules, src, dst));
-  ZOLVIC_TRY(CheckHasBorder(border));
-  const Request request = {border, scale, value.value[0], {tune, tune_param}};
+// Border 0 is answered with 0 once a row is found, and nothing is written.
+int ZolvicSobelFilterOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int dx, int dy,
+                            int ksize, ZolvicBorderType border, float scale,
+                            ZolvicBorderValue value, int tune, void* tune_param) {
+  if (!src_mat || !dst_mat) return FailNull();
+  const ZolvicMat& src = *src_mat;
+  const ZolvicMat& dst = *dst_mat;
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   const SobelAxis axis = SobelAxisOf(dx, dy);
   const auto* row =
       axis == kNoAxis ? nullptr : FindRow(axis == kAxisX ? kXRows : kYRows, FilterKeys(src, ksize));
-  return RunClFilter({kDerivativeRules, src, dst}, {8, ksize == 1 ? 2 : 3}, row, request);
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  if (border == ZolvicBorderType{}) return ZOLVIC_OK;
+  // The kernels read the source with the destination's size and one channel, need W >= 8 and
+  // H >= 2 or 3, and must not overwrite what they still read.
+  ZOLVIC_TRY(Require(HasShape(src, dst.size(), dst.channels()), "mat shape no match"));
+  ZOLVIC_TRY(Require(src.channels() == 1, "not support channel"));
+  ZOLVIC_TRY(Require(src.width() >= 8 && src.height() >= (ksize == 1 ? 2 : 3) && !Overlap(src, dst),
+                     "bad mat param"));
+  const Request request = {border, scale, value.value[0], {tune, tune_param}};
+  return RunKernel(row, {"get func fail"}, src, dst, request);
 }
 
 }  // namespace zolvic

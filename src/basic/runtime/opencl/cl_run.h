@@ -91,7 +91,7 @@ struct ZolvicClKernelDescKeyed {
 struct ZolvicClKernelDescSobel {
   uint32_t border_type;
   uint32_t dst_elem_type;
-  uint32_t channels;  // The aperture, 1 or 3.
+  uint32_t kernel_size;  // 1 or 3.
   char program[64];
   const char* source;
   char kernel[64];

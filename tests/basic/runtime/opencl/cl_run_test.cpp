@@ -51,7 +51,7 @@ TEST(ClRowsTest, HoldNamesInArraysInTheirOrder) {
   EXPECT_LT(offsetof(Desc, source), offsetof(Desc, kernel));
   EXPECT_LT(offsetof(Desc, kernel), offsetof(Desc, build_mode));
   EXPECT_LT(offsetof(Desc, build_mode), offsetof(Desc, profiling));
-  EXPECT_LT(offsetof(Sobel, channels), offsetof(Sobel, program));
+  EXPECT_LT(offsetof(Sobel, kernel_size), offsetof(Sobel, program));
   EXPECT_LT(offsetof(Sobel, source), offsetof(Sobel, kernel));
   EXPECT_LT(offsetof(Opt, source), offsetof(Opt, options));
   EXPECT_LT(offsetof(Opt, options), offsetof(Opt, kernel));
