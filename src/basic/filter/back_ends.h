@@ -59,7 +59,7 @@ int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksi
 int ZolvicSobelFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int dx, int dy, int ksize,
                             ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
                             void* tune_param);
-int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+int ZolvicBoxFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param);
 int ZolvicLaplacianOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, uint8_t scale_abs,

@@ -113,7 +113,7 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
     case ZOLVIC_IMPL_NONE:
       return ZolvicBoxFilterNone(in, out, ksize, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicBoxFilterOpencl(in, out, ksize, border, border_value, 0, param);
+      return ZolvicBoxFilterOpencl(&in, &out, ksize, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicBoxFilterCdsp(in, out, ksize, border, border_value);
     default:

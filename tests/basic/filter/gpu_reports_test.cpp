@@ -71,6 +71,20 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        true,
        -5,
        {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
+      {"box without a source",
+       [](ZolvicMat*, ZolvicMat* dst) {
+         return ZolvicBoxFilterOpencl(nullptr, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -4,
+       {{-4, "ZolvicBoxFilterOpencl", "null ptr"}}},
+      {"box without a destination",
+       [](ZolvicMat* src, ZolvicMat*) {
+         return ZolvicBoxFilterOpencl(src, nullptr, 7, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+       },
+       true,
+       -4,
+       {{-4, "ZolvicBoxFilterOpencl", "null ptr"}}},
       {"Laplacian without a destination",
        [](ZolvicMat* src, ZolvicMat*) {
          return ZolvicLaplacianOpencl(src, nullptr, 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
@@ -606,6 +620,142 @@ TEST_F(GpuReportsTest, Filter2DAndLaplacianWriteADestinationOfEitherLayout) {
       ASSERT_EQ(filter(src.get(), dst->get()), ZOLVIC_OK);
     }
     EXPECT_TRUE(MatsNear(planar.cv(), interleaved.cv(), 0));
+  }
+}
+
+// The box refuses in the order of its checks, before it writes anything, and reports its
+// bordered copy's failures with the status of a copy that cannot be made.
+TEST_F(GpuReportsTest, BoxRefusesInTheOrderOfItsChecks) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const struct {
+    const char* what;
+    cv::Size dst_size;
+    int dst_type;
+    int ksize;
+    int border;
+    bool numeric;
+    bool no_memory;
+    int status;
+    int reported;
+    const char* info;
+  } cases[] = {
+      {"numeric", {20, 4}, CV_16U, 9, 0, true, false, -5, -5, "not img mat"},
+      {"two types", {19, 4}, CV_16U, 9, 0, false, false, -5, -5, "bad mat param"},
+      {"no border", {19, 4}, CV_8U, 9, 0, false, false, -5, -5, "the boeder type is invalid"},
+      {"size 9", {19, 4}, CV_8U, 9, 1, false, false, -5, -5, "not support the kernel size"},
+      {"two shapes", {19, 4}, CV_8U, 3, 1, false, false, -5, -5, "mat shape no match"},
+      {"too narrow", {13, 4}, CV_8U, 3, 1, false, false, -5, -5, "bad mat param"},
+      {"no copy", {20, 4}, CV_8U, 5, 1, false, true, -3, -3, "ZolvicCreateMat fail..."},
+      {"no border of type 7",
+       {20, 4},
+       CV_8U,
+       7,
+       7,
+       false,
+       false,
+       -1,
+       -3,
+       "ZolvicMakeBorder fail..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Size src_size = c.dst_size == cv::Size(19, 4) ? cv::Size(20, 4) : c.dst_size;
+    TestMat src(RandomMat(src_size, CV_8U), 0, Memory::kIon),
+        dst(c.dst_size, c.dst_type, 0, Memory::kIon);
+    if (c.numeric) dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+    const Reports reports;
+    FaultGuard faults;
+    if (c.no_memory) faults.FailIonAllocation(1);
+    EXPECT_EQ(ZolvicBoxFilterOpencl(src.get(), dst.get(), c.ksize,
+                                    static_cast<ZolvicBorderType>(c.border), {}, 0, nullptr),
+              c.status);
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().code, c.reported);
+    EXPECT_EQ(reports.All().back().func, "ZolvicBoxFilterOpencl");
+    EXPECT_EQ(reports.All().back().info, c.info);
+    if (c.numeric) dst.get()->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
+    EXPECT_TRUE(dst.untouched());
+  }
+}
+
+// The box wraps both matrices before it hands either to the GPU: when the destination cannot be
+// wrapped, nothing has been handed over; otherwise each goes over and comes back once.
+TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "destination not wrapped" : "run");
+    TestMat src(RandomMat({24, 6}, CV_8U), 0, Memory::kSvm), dst({24, 6}, CV_8U, 0, Memory::kSvm);
+    const int unmaps = stand_in::ClCallCount("clEnqueueSVMUnmap");
+    const int maps = stand_in::ClCallCount("clEnqueueSVMMap");
+    const Reports reports;
+    FaultGuard faults;
+    if (fails) faults.FailClCall(2, "clCreateBuffer");
+    EXPECT_EQ(
+        ZolvicBoxFilterImpl(src.get(), dst.get(), 5, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr),
+        fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
+    // The bordered copy is mapped for the host as it is made, and unmapped as it is freed.
+    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps, 1 + (fails ? 0 : 2));
+    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : 2));
+    if (fails) {
+      ASSERT_GE(reports.All().size(), 2U);
+      EXPECT_EQ(reports.All()[1].func, "BoxFilter5x5U8C1ClKernelRun");
+      EXPECT_EQ(reports.All()[1].info, "ZolvicInitClBuf fail");
+      EXPECT_TRUE(dst.untouched());
+    }
+  }
+}
+
+// A box kernel that cannot be made begins a new failure under its one-kernel run; the failed main
+// kernel adds no text of its own.
+TEST_F(GpuReportsTest, BoxKernelThatCannotBeMadeBeginsAFailure) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat src(RandomMat({30, 7}, CV_8U), 0, Memory::kIon), dst({30, 7}, CV_8U, 0, Memory::kIon);
+  const Reports reports;
+  FaultGuard faults;
+  faults.FailClCall(1, "clCreateKernel");
+  EXPECT_EQ(
+      ZolvicBoxFilterImpl(src.get(), dst.get(), 7, ZOLVIC_BORDER_REFLECT_101, {}, kGpu, nullptr),
+      ZOLVIC_ERR_UNKNOWN);
+  const std::vector<Report> all = reports.All();
+  ASSERT_GE(all.size(), 3U);
+  const Report& made = all[all.size() - 3];
+  EXPECT_EQ(made.func, "Boxfilter7x7KernelRun");
+  EXPECT_EQ(made.info, "ZolvicInitClKernel fail");
+  EXPECT_EQ(made.code, ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(made.reset, 1);
+  EXPECT_EQ(all[all.size() - 2].func, "BoxFilter7x7OpenclU8C1");
+  EXPECT_EQ(all[all.size() - 2].info, "kernels run error");
+  EXPECT_EQ(all.back().info, "BoxFilter7x7penclU8C1");
+  EXPECT_TRUE(dst.untouched());
+}
+
+// A box run tunes from its timed remainder kernel, and only while the engine times its kernels;
+// untimed, it runs both kernels with the record's local size and leaves the record as it was.
+TEST_F(GpuReportsTest, BoxTunesOnlyWhileTheEngineTimes) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  const uint32_t timing = engine->profiling;
+  for (const uint32_t profiling : {0U, 1U}) {
+    SCOPED_TRACE(profiling);
+    ZolvicClTuneParam tune{};
+    tune.size = sizeof tune;
+    tune.tune_local_size = {2, {2, 2, 0}};
+    tune.min_local_size = {2, {1, 1, 0}};
+    tune.last_time = -1;
+    const cv::Mat noise = RandomMat({31, 9}, CV_8U);
+    TestMat src(noise, 0, Memory::kIon), dst({31, 9}, CV_8U, 0, Memory::kIon),
+        expected({31, 9}, CV_8U, 0, Memory::kIon);
+    ASSERT_EQ(ZolvicBoxFilterImpl(src.get(), expected.get(), 3, ZOLVIC_BORDER_REPLICATE, {},
+                                  ZOLVIC_IMPL_NONE, nullptr),
+              ZOLVIC_OK);
+    engine->profiling = profiling;
+    const int status =
+        ZolvicBoxFilterOpencl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REPLICATE, {}, 1, &tune);
+    engine->profiling = timing;
+    ASSERT_EQ(status, ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(dst.cv(), expected.cv(), 0));
+    EXPECT_EQ(tune.last_time >= 0, profiling == 1);
+    EXPECT_EQ(tune.state != 0, profiling == 1);
   }
 }
 

@@ -13,14 +13,16 @@
 #define REMAINDER BoxFilter7x7U8C1Rem
 #endif
 
-// MULTIPLIER and SHIFT stand for the division by the window's area.
+// MULTIPLIER and SHIFT stand for the division by the window's area, truncating.
 uchar8 Across(ushort16 down) {
   ushort columns[16];
   vstore16(down, 0, columns);
   ushort8 sums = 0;
   for (int i = 0; i < SIZE; ++i) sums += vload8(0, columns + i);
-  return convert_uchar8_sat((convert_int8(sums) * MULTIPLIER) >> SHIFT);
+  return convert_uchar8_sat((convert_uint8(sums) * MULTIPLIER) >> SHIFT);
 }
+
+uchar Scaled(uint sum) { return convert_uchar_sat((sum * MULTIPLIER) >> SHIFT); }
 
 #define ROW(j) convert_ushort16(vload16(0, src + (j) * src_step))
 
@@ -44,12 +46,34 @@ kernel void MAIN(global const uchar* restrict matrix_src, int src_step,
   }
 }
 
-uchar One(global const uchar* src, int step) {
-  int sum = 0;
-  for (int j = 0; j < SIZE; ++j) {
-    for (int i = 0; i < SIZE; ++i) sum += src[j * step + i];
-  }
-  return convert_uchar_sat((sum * MULTIPLIER) >> SHIFT);
+uint RowSum(global const uchar* src) {
+  uint sum = 0;
+  for (int i = 0; i < SIZE; ++i) sum += src[i];
+  return sum;
+}
+
+// A work item writes one of the columns that are left, in REMAINDER_ROWS rows; two rows share
+// the sums of their SIZE - 1 common source rows. `width` is the destination's.
+#define PAIR_OWN_REMAINDER
+kernel void REMAINDER(global const uchar* restrict matrix_src, int src_step,
+                      global uchar* restrict matrix_dst, int dst_step, int height, int width,
+                      int x_rem_start) {
+  const int x = get_global_id(0) + x_rem_start;
+  const int y = get_global_id(1) * REMAINDER_ROWS;
+  if (x >= width || y >= height) return;
+  global const uchar* src = matrix_src + y * src_step + x;
+  global uchar* dst = matrix_dst + y * dst_step + x;
+#if REMAINDER_ROWS == 1
+  uint sum = 0;
+  for (int j = 0; j < SIZE; ++j) sum += RowSum(src + j * src_step);
+  dst[0] = Scaled(sum);
+#else
+  uint shared = 0;
+  for (int j = 1; j < SIZE; ++j) shared += RowSum(src + j * src_step);
+  dst[0] = Scaled(shared + RowSum(src));
+  if (y + 1 >= height) return;
+  dst[dst_step] = Scaled(shared + RowSum(src + SIZE * src_step));
+#endif
 }
 
 #include "pair.cl"

@@ -17,62 +17,103 @@ const KernelPair kPairs[] = {
     BOX("7x7", 3, 2, 2, 21, 10),
 };
 
-#define BOX_KERNEL_RUN(name, rows, remainder_rows, main_local_fail)                             \
-  int name(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,                \
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {            \
-    return PairKernelRun(                                                                       \
-        run, desc, args, src, dst, x_rem_start, which,                                          \
-        {rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws, main_local_fail}, {}); \
+// One kernel of a pair, `which` 0 the main one and 1 the remainder, from creation to release.
+#define BOX_KERNEL_RUN(name, rows, remainder_rows, main_local_fail)                          \
+  int name(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc, const ClKernelArgs* args, \
+           const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int which, int tune, \
+           ZolvicClTuneParam* tune_param) {                                                  \
+    if (!engine || !desc || !args || !src || !dst) return FailNull();                        \
+    PairGeometry geometry{rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws,    \
+                          main_local_fail};                                                  \
+    geometry.init_kernel_begins = true;                                                      \
+    ClRun run(tune, tune_param);                                                             \
+    return PairKernelRun(run, *desc, *args, *src, *dst, x_rem_start, which, geometry, {});   \
   }
 BOX_KERNEL_RUN(Boxfilter3x3KernelRun, 4, 1, "SetKernelLocalWorkSize 8x4 fail")
 BOX_KERNEL_RUN(Boxfilter5x5KernelRun, 2, 1, "SetKernelLocalWorkSize 8x2 fail")
 BOX_KERNEL_RUN(Boxfilter7x7KernelRun, 2, 2, "SetKernelLocalWorkSize 8x2 fail")
 #undef BOX_KERNEL_RUN
 
+using BoxKernelRun = int(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
+                         const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
+                         int x_rem_start, int which, int tune, ZolvicClTuneParam* tune_param);
+
+// A one-kernel run as the pair's flow calls it, with the pair's tuning.
+template <BoxKernelRun* kRun>
+int InPair(ClRun& pair, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
+  return kRun(ZolvicGetClEngine(), &desc, &args, &src, &dst, x_rem_start, which, pair.tune(),
+              static_cast<ZolvicClTuneParam*>(pair.tune_param()));
+}
+
 // A failed main kernel has no text of its own.
-#define BOX_RUNNER(name, kernel_run, remainder_fail)                                 \
-  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,      \
-           const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param) { \
-    return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,        \
-                   {nullptr, remainder_fail}, {});                                   \
+#define BOX_RUNNER(name, kernel_run, remainder_fail)                                              \
+  int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,                   \
+           const ZolvicMat* src, const ZolvicMat* dst, int tune, ZolvicClTuneParam* tune_param) { \
+    return RunPair(main, remainder, src, dst, {tune, tune_param}, InPair<kernel_run>,             \
+                   {nullptr, remainder_fail}, {});                                                \
   }
 BOX_RUNNER(BoxFilter3x3U8C1ClKernelRun, Boxfilter3x3KernelRun, "Boxfilter3x3KernelRemRun fail")
 BOX_RUNNER(BoxFilter5x5U8C1ClKernelRun, Boxfilter5x5KernelRun, "Boxfilter5x5KernelRemRun fail")
 BOX_RUNNER(BoxFilter7x7U8C1ClKernelRun, Boxfilter7x7KernelRun, "Boxfilter7x7KernelRemRun fail")
 #undef BOX_RUNNER
 
-#define BOX_ROW(name, size, runner)                                                    \
-  int name(const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param) {   \
-    ZOLVIC_TRY(CheckRowOperands(src, dst));                                            \
-    const KernelPair& pair = kPairs[size / 2 - 1];                                     \
-    return RowResult(runner(&pair.main, &pair.remainder, src, dst, tune, tune_param)); \
+#define BOX_ROW(name, size, runner)                                                               \
+  int name(const ZolvicMat* src, const ZolvicMat* dst, int tune, ZolvicClTuneParam* tune_param) { \
+    ZOLVIC_TRY(CheckRowOperands(src, dst));                                                       \
+    const KernelPair& pair = kPairs[size / 2 - 1];                                                \
+    return RowResult(runner(&pair.main, &pair.remainder, src, dst, tune, tune_param));            \
   }
 BOX_ROW(BoxFilter3x3OpenclU8C1, 3, BoxFilter3x3U8C1ClKernelRun)
 BOX_ROW(BoxFilter5x5OpenclU8C1, 5, BoxFilter5x5U8C1ClKernelRun)
 BOX_ROW(BoxFilter7x7OpenclU8C1, 7, BoxFilter7x7U8C1ClKernelRun)
 #undef BOX_ROW
 
-constexpr FilterRow<ClTuning> kRows[] = {
-    {FilterKeys<uint8_t>(3), RowOnMats<BoxFilter3x3OpenclU8C1>, "BoxFilter3x3penclU8C1"},
-    {FilterKeys<uint8_t>(5), RowOnMats<BoxFilter5x5OpenclU8C1>, "BoxFilter5x5penclU8C1"},
-    {FilterKeys<uint8_t>(7), RowOnMats<BoxFilter7x7OpenclU8C1>, "BoxFilter7x7penclU8C1"},
-};
+// A row function as a table's kernel, on the matrices that the entry hands over. The record is
+// passed on as it came, whichever of the two tuning records it is.
+template <auto kRow>
+int BoxRowOnMats(const ZolvicMat& src, const ZolvicMat& dst, ClTuning tuning) {
+  return kRow(&src, &dst, tuning.tune, static_cast<ZolvicClTuneParam*>(tuning.param));
+}
 
-constexpr FilterRules kRules = OnlyU8Rows(kBoxRules);
+constexpr FilterRow<ClTuning> kRows[] = {
+    {FilterKeys<uint8_t>(3), BoxRowOnMats<BoxFilter3x3OpenclU8C1>, "BoxFilter3x3penclU8C1"},
+    {FilterKeys<uint8_t>(5), BoxRowOnMats<BoxFilter5x5OpenclU8C1>, "BoxFilter5x5penclU8C1"},
+    {FilterKeys<uint8_t>(7), BoxRowOnMats<BoxFilter7x7OpenclU8C1>, "BoxFilter7x7penclU8C1"},
+};
 
 }  // namespace
 
-int ZolvicBoxFilterOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
+// The bordered copy keeps the source's channels; only a one-channel source reaches the kernels.
+int ZolvicBoxFilterOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int ksize,
                           ZolvicBorderType border, ZolvicBorderValue value, int tune,
                           void* tune_param) {
-  ZOLVIC_TRY(CheckFilterOperands(kRules, src, dst));
+  if (!src_mat || !dst_mat) return FailNull();
+  const ZolvicMat& src = *src_mat;
+  const ZolvicMat& dst = *dst_mat;
+  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+  ZOLVIC_TRY(Require(src.type() == dst.type(), "bad mat param"));
   ZOLVIC_TRY(CheckHasBorder(border));
   ZOLVIC_TRY(Require(ksize == 3 || ksize == 5 || ksize == 7, "not support the kernel size"));
+  // The runners size their work by the destination and read the source at its height, and the
+  // main kernel needs a bordered row of 16 bytes and a row to write.
+  ZOLVIC_TRY(Require(HasShape(src, dst.size(), dst.channels()), "mat shape no match"));
+  const ZolvicSize least = LeastBorderedSize(ksize);
+  ZOLVIC_TRY(Require(src.width() >= least.w && src.height() >= least.h, "bad mat param"));
+  // The kernels read one channel: of any other count they would filter a third of each row as
+  // if it were one plane and leave the rest of the destination unwritten.
   const auto* row = FindRow(kRows, FilterKeys(src, ksize));
   ZOLVIC_TRY(CheckRowChannels(row, src));
-  FilterCall call{kRules, src, dst, RadiusOf(ksize), border, value};
-  call.texts.border_fail_code = ZOLVIC_ERR_NO_MEM;
-  return RunClFilter(call, LeastBorderedSize(ksize), row, ClTuning{tune, tune_param});
+
+  const int r = ksize / 2;
+  const MatPtr bordered = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(),
+                                    src.elem_type, src.flag);
+  if (!bordered) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...");
+  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value) != ZOLVIC_OK) {
+    Fail(ZOLVIC_ERR_NO_MEM, "ZolvicMakeBorder fail...");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  return RunKernel(row, {"get func fail"}, *bordered, dst, ClTuning{tune, tune_param});
 }
 
 }  // namespace zolvic

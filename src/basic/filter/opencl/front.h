@@ -81,6 +81,7 @@ struct PairGeometry {
   MainGlobalSizeFunc* main_global = nullptr;
   RemainderGlobalSizeFunc* remainder_global = nullptr;
   const char* main_global_fail = "SetKernelGlobalWorkSize 8x1 fail";
+  bool init_kernel_begins = false;  // As in ClRunTexts.
 };
 
 inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {
@@ -94,7 +95,8 @@ inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {
 inline int PairKernelRun(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
                          const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which,
                          const PairGeometry& geometry, CallSite site) {
-  const ClRunTexts texts{site};
+  ClRunTexts texts{site};
+  texts.init_kernel_begins = geometry.init_kernel_begins;
   run.ReportAs(texts);
   if (which == 0) {
     const auto global = [&](ZolvicClEngine* engine, const ZolvicClKernel* kernel,
@@ -166,8 +168,11 @@ inline int RunPair(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* rem
   const ClRunTexts own{site};
   ClRun run(tuning.tune, tuning.param);
   run.ReportAs(own);
-  const cl_mem in = run.Read(src);
-  const cl_mem out = run.Write(dst);
+  // Both are wrapped before either is handed to the GPU, the source first.
+  const cl_mem in = run.Wrap(src, CL_MEM_READ_ONLY);
+  const cl_mem out = run.Wrap(dst, CL_MEM_WRITE_ONLY);
+  run.HandOverAgain(src);
+  run.HandOverAgain(dst);
   if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   ClKernelArgs args = {ArgOf(in), ArgOf(src_step), ArgOf(out), ArgOf(dst_step)};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -202,13 +207,6 @@ inline int CheckRowOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite
 inline int RowResult(int runner_status, CallSite site = {}) {
   return runner_status == ZOLVIC_OK ? ZOLVIC_OK
                                     : PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
-}
-
-// The rules of a filter that has rows for U8 sources only: a source of another type is bordered
-// and then finds no row, whatever its channels.
-constexpr FilterRules OnlyU8Rows(FilterRules rules) {
-  rules.kernel_counts_channels = true;
-  return rules;
 }
 
 // A source that has a row must have its one channel, which is all that the kernels read.

@@ -34,7 +34,9 @@ kernel void MAIN(global const uchar* restrict matrix_src, int src_step,
 }
 #endif
 
-// A work item writes one of the columns that are left. `width` is the results'.
+// A work item writes one of the columns that are left. `width` is the results'. A family may
+// bring its own.
+#ifndef PAIR_OWN_REMAINDER
 kernel void REMAINDER(global const uchar* restrict matrix_src, int src_step,
                       global DST* restrict matrix_dst, int dst_step EXTRA_PARAMETER, int height,
                       int width, int x_rem_start) {
@@ -46,3 +48,4 @@ kernel void REMAINDER(global const uchar* restrict matrix_src, int src_step,
         One(matrix_src + y * src_step + x, src_step EXTRA);
   }
 }
+#endif

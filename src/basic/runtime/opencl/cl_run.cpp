@@ -75,14 +75,14 @@ int ClRun::Attempt(const Step& step) {
   return status_;
 }
 
-cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags) {
+cl_mem ClRun::Share(const ZolvicMat& mat, uint32_t mem_flags, bool hand_over) {
   ZolvicClMem mem{};
   Attempt([&]() -> int {
     ClOwner<cl_mem>& owner = buffers_.emplace_back();
     ZOLVIC_TRY(CheckStep(ZolvicInitClBuffer(engine_, &mat, &mem, &mem_flags),
                          Text(&ClRunTexts::init_buffer, "ZolvicInitClBuf fail"), Site()));
     owner.reset(mem.buffer);
-    return mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
+    return hand_over && mat.mem_info.type == ZOLVIC_MEM_CL ? HandOver(mat) : ZOLVIC_OK;
   });
   return mem.buffer;
 }
@@ -138,8 +138,12 @@ int ClRun::LaunchWith(const ClKernelRow& desc, ChooseSizes sizes,
 int ClRun::InitKernel(const ClKernelRow& desc, ZolvicClKernel& kernel) const {
   std::snprintf(kernel.name, sizeof kernel.name, "%s", desc.kernel);
   const ZolvicClProgramDesc program{desc.program, desc.source, desc.options, desc.build_mode};
-  return CheckStep(ZolvicInitClKernel(engine_, &program, &kernel),
-                   Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail"), Site());
+  const int status = ZolvicInitClKernel(engine_, &program, &kernel);
+  const char* text = Text(&ClRunTexts::init_kernel, "ZolvicInitClKernel fail");
+  if (status != ZOLVIC_OK && texts_ && texts_->init_kernel_begins) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, text, Site());
+  }
+  return CheckStep(status, text, Site());
 }
 
 int ClRun::Prepare(const ClKernelRow& desc) {

@@ -171,6 +171,7 @@ struct ClRunTexts {
   // copy-back and the hand-back, for a back end whose steps go in that order.
   bool times_last = false;
   const char* init_buffer = "ZolvicInitClBuf fail";
+  bool init_kernel_begins = false;  // A kernel that cannot be made begins a new error record.
 };
 
 class ClRun {
@@ -192,6 +193,9 @@ class ClRun {
   cl_mem Read(const ZolvicMat& mat) { return Share(mat, CL_MEM_READ_ONLY); }
   cl_mem Write(const ZolvicMat& mat) { return Share(mat, CL_MEM_WRITE_ONLY); }
   cl_mem ReadWrite(const ZolvicMat& mat) { return Share(mat, CL_MEM_READ_WRITE); }
+  // A buffer that leaves the matrix the host's until HandOverAgain, for a back end that wraps all
+  // its matrices before it hands any of them over.
+  cl_mem Wrap(const ZolvicMat& mat, uint32_t mem_flags) { return Share(mat, mem_flags, false); }
 
   // Makes the kernel of `desc` now, before any buffer, for a back end whose steps go in that
   // order; a later launch of the same row runs it.
@@ -238,7 +242,7 @@ class ClRun {
   // Gives the matrices in shared virtual memory back to the host but keeps their buffers, for
   // a back end that runs on the host between launches. Returns 0 or -1.
   int GiveBack(const char* map_fail);
-  // Hands a matrix that GiveBack gave back to the GPU again.
+  // Hands a matrix that GiveBack gave back, or that Wrap left the host's, to the GPU.
   int HandOverAgain(const ZolvicMat& mat);
 
   // Gives the matrices back to the host and releases their buffers. Returns 0 or -1.
@@ -251,7 +255,7 @@ class ClRun {
   void ReportAs(const ClRunTexts& texts) { texts_ = &texts; }
 
  private:
-  cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags);
+  cl_mem Share(const ZolvicMat& mat, uint32_t mem_flags, bool hand_over = true);
   int HandOver(const ZolvicMat& mat);
   int LaunchWith(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local,
                  std::initializer_list<ZolvicClKernelArg> args);
