@@ -34,24 +34,12 @@ BOX_KERNEL_RUN(Boxfilter5x5KernelRun, 2, 1, "SetKernelLocalWorkSize 8x2 fail")
 BOX_KERNEL_RUN(Boxfilter7x7KernelRun, 2, 2, "SetKernelLocalWorkSize 8x2 fail")
 #undef BOX_KERNEL_RUN
 
-using BoxKernelRun = int(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
-                         const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
-                         int x_rem_start, int which, int tune, ZolvicClTuneParam* tune_param);
-
-// A one-kernel run as the pair's flow calls it, with the pair's tuning.
-template <BoxKernelRun* kRun>
-int InPair(ClRun& pair, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
-  return kRun(ZolvicGetClEngine(), &desc, &args, &src, &dst, x_rem_start, which, pair.tune(),
-              static_cast<ZolvicClTuneParam*>(pair.tune_param()));
-}
-
 // A failed main kernel has no text of its own.
 #define BOX_RUNNER(name, kernel_run, remainder_fail)                                              \
   int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,                   \
            const ZolvicMat* src, const ZolvicMat* dst, int tune, ZolvicClTuneParam* tune_param) { \
-    return RunPair(main, remainder, src, dst, {tune, tune_param}, InPair<kernel_run>,             \
-                   {nullptr, remainder_fail}, {});                                                \
+    return RunPair(main, remainder, src, dst, {tune, tune_param},                                 \
+                   InPair<ZolvicClTuneParam, kernel_run>, {nullptr, remainder_fail}, {});         \
   }
 BOX_RUNNER(BoxFilter3x3U8C1ClKernelRun, Boxfilter3x3KernelRun, "Boxfilter3x3KernelRemRun fail")
 BOX_RUNNER(BoxFilter5x5U8C1ClKernelRun, Boxfilter5x5KernelRun, "Boxfilter5x5KernelRemRun fail")

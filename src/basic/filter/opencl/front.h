@@ -64,6 +64,18 @@ constexpr ZolvicSize LeastBorderedSize(int ksize) { return {16 - 2 * RadiusOf(ks
 using OneKernelRun = int(ClRun& run, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
                          const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which);
 
+// A family's one-kernel run of its own signature, (engine, row, arguments, src, dst, x_rem_start,
+// which, tune, tuning record), as the pair's flow calls it, with the pair's tuning.
+template <typename TuneParam,
+          int (*kRun)(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
+                      const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
+                      int x_rem_start, int which, int tune, TuneParam* tune_param)>
+int InPair(ClRun& pair, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
+           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
+  return kRun(ZolvicGetClEngine(), &desc, &args, &src, &dst, x_rem_start, which, pair.tune(),
+              static_cast<TuneParam*>(pair.tune_param()));
+}
+
 using MainGlobalSizeFunc = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
                                const ZolvicMat* src, const ZolvicMat* dst, ZolvicClWorkSize* out);
 using RemainderGlobalSizeFunc = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel,

@@ -42,19 +42,6 @@ LARGE_GAUSSIAN_KERNEL_RUN(Gaussian9x9KernelRun, 9)
 LARGE_GAUSSIAN_KERNEL_RUN(Gaussian11x11KernelRun, 11)
 #undef LARGE_GAUSSIAN_KERNEL_RUN
 
-using LargeGaussianKernelRun = int(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
-                                   const ClKernelArgs* args, const ZolvicMat* src,
-                                   const ZolvicMat* dst, int x_rem_start, int which, int tune,
-                                   void* tune_param);
-
-// A one-kernel run as the pair's flow calls it, with the runner's tuning.
-template <LargeGaussianKernelRun* kRun>
-int InPair(ClRun& pair, const ZolvicClKernelDesc& desc, const ClKernelArgs& args,
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int which) {
-  return kRun(ZolvicGetClEngine(), &desc, &args, &src, &dst, x_rem_start, which, pair.tune(),
-              pair.tune_param());
-}
-
 // The kernels read the whole image and write its interior; the remainder starts at
 // (w - (k - 1)) & ~7.
 template <int kSize>
@@ -200,15 +187,15 @@ int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKer
                                const ZolvicMat* src, const ZolvicMat* dst, int tune,
                                void* tune_param, float sigma) {
   return InteriorRun<9>(main, remainder, src, dst, tune, tune_param, sigma,
-                        InPair<Gaussian9x9KernelRun>, {"Gaussian9x9Kernel8x1Run fail", nullptr},
-                        {});
+                        InPair<void, Gaussian9x9KernelRun>,
+                        {"Gaussian9x9Kernel8x1Run fail", nullptr}, {});
 }
 
 int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
                                  const ZolvicClKernelDesc* remainder, const ZolvicMat* src,
                                  const ZolvicMat* dst, int tune, void* tune_param, float sigma) {
   return InteriorRun<11>(main, remainder, src, dst, tune, tune_param, sigma,
-                         InPair<Gaussian11x11KernelRun>,
+                         InPair<void, Gaussian11x11KernelRun>,
                          {"Gaussian11x11Kernel8x1Run fail", "Gaussian11x11KernelRemRun fail"}, {});
 }
 

@@ -50,18 +50,6 @@ LAPLACIAN_KERNEL_RUN(Laplacian5x5KernelRun, 2, "SetKernelLocalWorkSize 8x2 fail"
 LAPLACIAN_KERNEL_RUN(Laplacian7x7KernelRun, 1, "SetKernelLocalWorkSize 8x1 fail")
 #undef LAPLACIAN_KERNEL_RUN
 
-using LaplacianKernelRun = int(ZolvicClEngine* engine, const ZolvicClKernelDesc* row,
-                               const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
-                               int x_rem_start, int kind, int tune, void* tune_param);
-
-// A one-kernel run as the pair's flow calls it, with the pair's tuning.
-template <LaplacianKernelRun* kRun>
-int InPair(ClRun& pair, const ZolvicClKernelDesc& row, const ClKernelArgs& args,
-           const ZolvicMat& src, const ZolvicMat& dst, int x_rem_start, int kind) {
-  return kRun(ZolvicGetClEngine(), &row, &args, &src, &dst, x_rem_start, kind, pair.tune(),
-              pair.tune_param());
-}
-
 // `absolute` steps the destination in bytes, else in elements of `signed_shift` bytes' shift.
 #define LAPLACIAN_RUNNER(name, kernel_run, main_fail, remainder_fail, signed_shift)      \
   int name(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,          \
@@ -70,11 +58,11 @@ int InPair(ClRun& pair, const ZolvicClKernelDesc& row, const ClKernelArgs& args,
     return RunPair(main, remainder, src, dst, {tune, tune_param}, kernel_run,            \
                    {main_fail, remainder_fail}, {}, {}, 8, absolute ? 0 : signed_shift); \
   }
-LAPLACIAN_RUNNER(Laplacian3x3U8C1ClKernelRun, InPair<Laplacian3x3KernelRun>,
+LAPLACIAN_RUNNER(Laplacian3x3U8C1ClKernelRun, (InPair<void, Laplacian3x3KernelRun>),
                  "Laplacian3x3Kernel8x4Run fail", nullptr, 1)
-LAPLACIAN_RUNNER(Laplacian5x5U8C1ClKernelRun, InPair<Laplacian5x5KernelRun>,
+LAPLACIAN_RUNNER(Laplacian5x5U8C1ClKernelRun, (InPair<void, Laplacian5x5KernelRun>),
                  "Laplacian5x5Kernel8x2Run fail", "Laplacian5x5KernelRemRun fail", 1)
-LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, InPair<Laplacian7x7KernelRun>,
+LAPLACIAN_RUNNER(Laplacian7x7U8C1ClKernelRun, (InPair<void, Laplacian7x7KernelRun>),
                  "Laplacian7x7Kernel8x1Run fail", "Laplacian7x7KernelRemRun fail", 2)
 #undef LAPLACIAN_RUNNER
 
