@@ -16,7 +16,7 @@ using MatchPointsTest = EngineTest;
 // The parameter block of the scenes below, and what the matching proper reads of it.
 constexpr ZolvicMatchPointParam kParam = {0, 0.5, 1, 1, 0, 0.01, 80, 2, 0, 0, 0, 1, {15, 15}};
 constexpr OptFlowMatchParam kRecord = {0, 0.5, 1, 1, 0.01F, 2, 80, {15, 15}};
-constexpr OptFlowMatchNeonParam kNeonRecord = {0, 0.5, 1, 1, 0.01F, 2, 80, {15, 15}, 1};
+constexpr OptFlowMatchNeonParam kNeonRecord = {{0, 0.5, 1, 1, 0.01F, 2, 80, {15, 15}}, 1};
 
 // A scene and the same scene shifted by (-3, 2), with a block that moved otherwise.
 struct ShiftedScene {

@@ -168,19 +168,12 @@ int DtFilterIntWPNeon(const ZolvicBokehHandle& handle, ZolvicMat& src, ZolvicMat
     }
   }
 
-  ZOLVIC_TRY(CreateDtMats(mats, src, kDtCy, kDtMatCount, site));
-  RunningSumsNeon(plane(kDtDx));
-  ZolvicTranspose(mats[kDtDy].get(), mats[kDtCy].get());
-  RunningSumsNeon(plane(kDtCy));
-
-  const int passes = static_cast<uint8_t>(iterations);
-  for (int i = 0; i < passes; ++i) {
-    const uint32_t radius = DtRadius(passes, i, sigma_s);
-    ZOLVIC_TRY(TransformedDomainBoxFilterWPNeon(handle, plane(kDtI), plane(kDtT), plane(kDtDx),
-                                                radius, site));
-    ZOLVIC_TRY(TransformedDomainBoxFilterWPNeon(handle, plane(kDtT), plane(kDtI), plane(kDtCy),
-                                                radius, site));
-  }
+  ZOLVIC_TRY(DtCoordinatesAndPasses(mats, src, iterations, sigma_s, site, RunningSumsNeon,
+                                    [&](PlaneView<const int16_t> in, PlaneView<int16_t> out,
+                                        PlaneView<const int16_t> coordinates, uint32_t radius) {
+                                      return TransformedDomainBoxFilterWPNeon(
+                                          handle, in, out, coordinates, radius, site);
+                                    }));
   const int converted = ZolvicConvertTo(mats[kDtI].get(), &dst, 1, 0);
   return converted == ZOLVIC_OK ? ZOLVIC_OK
                                 : PassOn(converted, "ZolvicConvertTo failed...\n", site);

@@ -166,6 +166,19 @@ ZolvicMatchPointParam ReadParam(const uint8_t* bytes) {
   return param;
 }
 
+// The matching's own record of the parameter block, its budget read as `Budget`.
+template <typename Budget>
+OptFlowMatchRecord<Budget> RecordOf(const ZolvicMatchPointParam& block) {
+  return {block.zoom,
+          block.ransac_threshold,
+          block.x_scale,
+          block.y_scale,
+          block.quality,
+          block.pyramid_levels,
+          static_cast<Budget>(block.point_budget),
+          block.win_size};
+}
+
 // A tight U8 copy of `size` bytes of one image.
 MatPtr CopyImage(const uint8_t* pixels, ZolvicSize size, int bytes) {
   const int shape[] = {1, size.h, size.w};
@@ -221,14 +234,7 @@ int MatchPointsNone(ZolvicBokehHandle* handle, const uint8_t* img1, int32_t widt
   const CallSite site(__LINE__, __func__);
   if (!handle || !img1 || !img2) return FailNull(site);
   const ZolvicMatchPointParam block = ReadParam(param);
-  const OptFlowMatchParam record = {block.zoom,
-                                    block.ransac_threshold,
-                                    block.x_scale,
-                                    block.y_scale,
-                                    block.quality,
-                                    block.pyramid_levels,
-                                    static_cast<int16_t>(block.point_budget),
-                                    block.win_size};
+  const OptFlowMatchParam record = RecordOf<int16_t>(block);
   const auto match = [&](ZolvicMat* a, ZolvicMat* b, ZolvicKeyPointArray* kp1,
                          ZolvicKeyPointArray* kp2) {
     return OptFlowMatchNone(a, b, kp1, kp2, record, block.verbose);
@@ -245,15 +251,7 @@ int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, int32_t widt
   const CallSite site(__LINE__, __func__);
   if (!handle || !img1 || !img2) return FailNull(site);
   const ZolvicMatchPointParam block = ReadParam(param);
-  const OptFlowMatchNeonParam record = {block.zoom,
-                                        block.ransac_threshold,
-                                        block.x_scale,
-                                        block.y_scale,
-                                        block.quality,
-                                        block.pyramid_levels,
-                                        static_cast<uint16_t>(block.point_budget),
-                                        block.win_size,
-                                        block.use_threads};
+  const OptFlowMatchNeonParam record = {RecordOf<uint16_t>(block), block.use_threads};
   const auto match = [&](ZolvicMat* a, ZolvicMat* b, ZolvicKeyPointArray* kp1,
                          ZolvicKeyPointArray* kp2) {
     return OptFlowMatchNeon(handle->thread_num, a, b, kp1, kp2, record, block.verbose);

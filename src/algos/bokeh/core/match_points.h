@@ -15,28 +15,23 @@ int MatchPointsNeon(ZolvicBokehHandle* handle, const uint8_t* img1, int32_t widt
                     const uint8_t* img2, int32_t width2, int32_t height2, const uint8_t* param,
                     ZolvicKeyPointArray* out1, ZolvicKeyPointArray* out2);
 
-// What the matching proper reads of the parameter block. The portable matching reads the budget
-// as a signed 16-bit value, the NEON one as an unsigned one.
-struct OptFlowMatchParam {
+// What the matching proper reads of the parameter block, in its order. The portable matching reads
+// the budget as a signed 16-bit value, the NEON one as an unsigned one.
+template <typename Budget>
+struct OptFlowMatchRecord {
   float zoom;
   float ransac_threshold;
   float x_scale;
   float y_scale;
   float quality;
   int32_t pyramid_levels;
-  int16_t point_budget;
+  Budget point_budget;
   ZolvicSize win_size;
 };
 
-struct OptFlowMatchNeonParam {
-  float zoom;
-  float ransac_threshold;
-  float x_scale;
-  float y_scale;
-  float quality;
-  int32_t pyramid_levels;
-  uint16_t point_budget;
-  ZolvicSize win_size;
+using OptFlowMatchParam = OptFlowMatchRecord<int16_t>;
+
+struct OptFlowMatchNeonParam : OptFlowMatchRecord<uint16_t> {
   uint8_t use_threads;  // Nonzero: the tracking runs on `threads` bands of points, else on one.
 };
 

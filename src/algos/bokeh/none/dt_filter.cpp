@@ -90,17 +90,12 @@ int DtFilterIntNone(const ZolvicMat& src, const ZolvicMat& dst, uint32_t iterati
   }
   DtSteps(plane(kDtI), plane(kDtDx), plane(kDtDy), ratio);
 
-  ZOLVIC_TRY(CreateDtMats(mats, src, kDtCy, kDtMatCount, site));
-  DtRunningSums(plane(kDtDx));
-  ZolvicTranspose(mats[kDtDy].get(), mats[kDtCy].get());
-  DtRunningSums(plane(kDtCy));
-
-  const int passes = static_cast<uint8_t>(iterations);
-  for (int i = 0; i < passes; ++i) {
-    const uint32_t radius = DtRadius(passes, i, sigma_s);
-    TransformedDomainBoxFilter(plane(kDtI), plane(kDtT), plane(kDtDx), radius);
-    TransformedDomainBoxFilter(plane(kDtT), plane(kDtI), plane(kDtCy), radius);
-  }
+  ZOLVIC_TRY(DtCoordinatesAndPasses(mats, src, iterations, sigma_s, site, DtRunningSums,
+                                    [](PlaneView<const int16_t> in, PlaneView<int16_t> out,
+                                       PlaneView<const int16_t> coordinates, uint32_t radius) {
+                                      TransformedDomainBoxFilter(in, out, coordinates, radius);
+                                      return ZOLVIC_OK;
+                                    }));
   const PlaneView<uint8_t> out = PlaneOf<uint8_t>(dst);
   for (int y = 0; y < pixels.height; ++y) {
     const int16_t* row = plane(kDtI).row(y);

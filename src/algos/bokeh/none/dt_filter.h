@@ -5,6 +5,8 @@
 #include <array>
 
 #include "algos/bokeh/core/target.h"
+#include "basic/mat/transpose.h"
+#include "basic/utils/plane_view.h"
 
 namespace zolvic {
 
@@ -38,6 +40,28 @@ uint32_t DtRadius(int passes, int pass, float sigma_s);
 
 // Replaces each row by its running sum, in 16 bits.
 void DtRunningSums(PlaneView<int16_t> plane);
+
+// From I, Dx and Dy, made: creates Cy and T, forms the coordinates of both directions (Dx summed
+// along its rows, Dy transposed into Cy and summed) by `running_sums`, and runs each iteration's
+// pass along the rows and then along the columns by `box_pass` (in, out, coordinates, radius),
+// which returns a status. Both targets run their steps in this order; a failure is reported under
+// `site`.
+template <typename RunningSums, typename BoxPass>
+int DtCoordinatesAndPasses(DtMats& mats, const ZolvicMat& src, uint32_t iterations, float sigma_s,
+                           CallSite site, RunningSums running_sums, BoxPass box_pass) {
+  ZOLVIC_TRY(CreateDtMats(mats, src, kDtCy, kDtMatCount, site));
+  const auto plane = [&](DtMat which) { return PlaneOf<int16_t>(*mats[which]); };
+  running_sums(plane(kDtDx));
+  ZolvicTranspose(mats[kDtDy].get(), mats[kDtCy].get());
+  running_sums(plane(kDtCy));
+  const int passes = static_cast<uint8_t>(iterations);
+  for (int i = 0; i < passes; ++i) {
+    const uint32_t radius = DtRadius(passes, i, sigma_s);
+    ZOLVIC_TRY(box_pass(plane(kDtI), plane(kDtT), plane(kDtDx), radius));
+    ZOLVIC_TRY(box_pass(plane(kDtT), plane(kDtI), plane(kDtCy), radius));
+  }
+  return ZOLVIC_OK;
+}
 
 // Filters every row of `in` (rows x cols) over its `coordinates` and writes the result transposed
 // into `out` (cols x rows). A window holds the pixels of coordinates t - radius up to t + radius.

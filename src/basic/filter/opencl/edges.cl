@@ -1,7 +1,6 @@
 // For the filters that make their own border, of the type BORDER around elements of the type SRC.
 // A work item writes PIXELS results of the type DST.
-#define CONSTANT 1
-#define REFLECT_101 3
+#include "borders.cl"
 
 typedef struct {
   int step;  // In elements.
@@ -10,20 +9,15 @@ typedef struct {
   SRC outside;  // The constant.
 } Extent;
 
-int Inside(int i, int size) {
-  if (BORDER == REFLECT_101) i = i < 0 ? -i : min(i, 2 * (size - 1) - i);
-  return clamp(i, 0, size - 1);
-}
-
 // The eight pixels from (x, y), wherever that is.
 JOIN(SRC, 8) Load8(global const SRC* src, Extent extent, int x, int y) {
   if (BORDER == CONSTANT && (y < 0 || y >= extent.height)) return extent.outside;
-  global const SRC* row = src + Inside(y, extent.height) * extent.step;
+  global const SRC* row = src + Inside(y, extent.height, BORDER) * extent.step;
   if (x >= 0 && x + 8 <= extent.width) return vload8(0, row + x);
 
   SRC pixels[8];
   for (int i = 0; i < 8; ++i) {
-    const int column = Inside(x + i, extent.width);
+    const int column = Inside(x + i, extent.width, BORDER);
     pixels[i] = BORDER == CONSTANT && column != x + i ? extent.outside : row[column];
   }
   return vload8(0, pixels);

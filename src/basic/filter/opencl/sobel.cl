@@ -2,9 +2,7 @@
 // for each direction, border rule and destination type. Their names are KERNELS, the types
 // (F32_TYPES, and S16_TYPES for a source that has S16 results), the axis and the rule.
 #include "common.cl"
-
-#define CONSTANT 1
-#define REFLECT_101 3
+#include "borders.cl"
 
 typedef struct {
   int step;  // In elements.
@@ -13,11 +11,6 @@ typedef struct {
   int border;
   SUM outside;  // The constant.
 } Extent;
-
-int Inside(int i, int size, int border) {
-  if (border == REFLECT_101) i = i < 0 ? -i : min(i, 2 * (size - 1) - i);
-  return clamp(i, 0, size - 1);
-}
 
 // The eight pixels from (x, y) of the source with its border, wherever that is.
 JOIN(SUM, 8) Row8(global const SRC* src, Extent extent, int x, int y) {
