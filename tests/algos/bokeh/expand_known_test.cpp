@@ -70,6 +70,13 @@ Expanded ByTheDescription(const cv::Mat3b& image, const cv::Mat1b& trimap, int k
 
 // The labels go into the trimap's copy, the pixels left unknown onto the record's list, which
 // the expansion appends to.
+// Background, foreground and the unknown label 9, a third of each, drawn by `seed`.
+cv::Mat1b RandomTrimap(cv::Size size, int seed) {
+  cv::Mat1b trimap = RandomMat(size, CV_8U, 0, 3, seed);
+  for (uint8_t& value : trimap) value = value == 0 ? 0 : value == 1 ? 255 : 9;
+  return trimap;
+}
+
 Expanded Expand(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float kc, bool second) {
   const cv::Size size = trimap.size();
   const ZolvicMat colours = AsMat(image);
@@ -89,8 +96,7 @@ Expanded Expand(const cv::Mat3b& image, const cv::Mat1b& trimap, int ki, float k
 TEST_F(ExpandKnownTest, BothExpansionsFollowTheirRingSearch) {
   const cv::Size size(23, 17);
   cv::Mat3b image = RandomMat(size, CV_8UC3, 0, 3);
-  cv::Mat1b trimap = RandomMat(size, CV_8U, 0, 3, 4);
-  for (uint8_t& value : trimap) value = value == 0 ? 0 : value == 1 ? 255 : 9;
+  const cv::Mat1b trimap = RandomTrimap(size, 4);
   for (const bool second : {false, true}) {
     for (const int ki : {0, 1, 2, 5, 30}) {
       for (const float kc : {0.0F, 1.5F, 2.0F, 4.0F}) {
@@ -125,8 +131,7 @@ TEST_F(ExpandKnownTest, TheSecondTestsTheRoundedRoot) {
 TEST_F(ExpandKnownTest, ARadiusPastTheImageReachesTheWholeImage) {
   const cv::Size size(23, 17);
   cv::Mat3b image = RandomMat(size, CV_8UC3, 0, 2);
-  cv::Mat1b trimap = RandomMat(size, CV_8U, 0, 3, 5);
-  for (uint8_t& value : trimap) value = value == 0 ? 0 : value == 1 ? 255 : 9;
+  const cv::Mat1b trimap = RandomTrimap(size, 5);
   for (const bool second : {false, true}) {
     const Expanded within = Expand(image, trimap, 30, 1, second);
     ASSERT_GT(cv::countNonZero(within.labels != trimap), 0);

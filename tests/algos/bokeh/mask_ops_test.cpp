@@ -296,16 +296,17 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
       return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
                                  0, 5, 25, &count, nullptr);
     };
-    {
+    // A call of the runtime that fails fails the judgement with the runner's report of it.
+    const auto fails_at = [&](const char* call, const char* text) {
       FaultGuard faults;
-      faults.FailClCall(1, "clCreateBuffer");
+      faults.FailClCall(1, call);
       const Reports reports;
-      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
-      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer",
-                              "ZolvicInitClBuffer fail"))
+      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN) << call;
+      EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer", text))
           << reports.Describe();
-      EXPECT_TRUE(kept.untouched());
-    }
+    };
+    fails_at("clCreateBuffer", "ZolvicInitClBuffer fail");
+    EXPECT_TRUE(kept.untouched());
     {
       FaultGuard faults;
       faults.FailClCall(1, "clEnqueueNDRangeKernel");
@@ -331,13 +332,7 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
     EXPECT_TRUE(MatsNear(kept.cv(), cv::Mat1i({1, 8}, {2, 2, 3, 2, 2, 3, 3, 3})));
     if (memory == Memory::kSvm) {
       // The flags do not come back to the host, and nothing is kept.
-      FaultGuard faults;
-      faults.FailClCall(1, "clEnqueueSVMMap");
-      const Reports unmapped;
-      EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
-      EXPECT_TRUE(unmapped.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer",
-                               "ZolvicCopyClBuffer2HostMat fail"))
-          << unmapped.Describe();
+      fails_at("clEnqueueSVMMap", "ZolvicCopyClBuffer2HostMat fail");
       EXPECT_EQ(count, 4);
     }
   }
