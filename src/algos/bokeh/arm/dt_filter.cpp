@@ -91,22 +91,16 @@ void TransformedDomainBoxFilterNeon(PlaneView<const int16_t> in, PlaneView<int16
   const int32_t reach = static_cast<int32_t>(std::min<uint32_t>(radius, 1 << 16));
   std::vector<int32_t> sums(cols), counts(cols);
   for (int r = 0; r < in.height; ++r) {
-    const int16_t* line = in.row(r);
     const int16_t* c = coordinates.row(r);
-    int lo = 0, hi = 0;
-    int32_t s = 0;
-    for (int x = 0; x < cols; ++x) {
-      const int16_t leaves = Saturate<int16_t>(c[x] - reach);
-      const int16_t enters = reach ? Saturate<int16_t>(c[x] + reach - 1) : c[x];
-      while (lo < cols - 1 && c[lo] < leaves) s -= line[lo++];
-      if (reach) {
-        while (hi < cols && c[hi] <= enters) s += line[hi++];
-      } else {
-        while (hi < cols && c[hi] < enters) s += line[hi++];
-      }
-      sums[x] = s;
-      counts[x] = hi - lo;
-    }
+    ScanDtWindows(
+        in.row(r), c, cols, [&](int x, int16_t at) { return at < Saturate<int16_t>(c[x] - reach); },
+        [&](int x, int16_t at) {
+          return reach ? at <= Saturate<int16_t>(c[x] + reach - 1) : at < c[x];
+        },
+        [&](int x, int32_t sum, int32_t count) {
+          sums[x] = sum;
+          counts[x] = count;
+        });
     const auto mean = [&](int x) { return DtWindowMean(sums[x], counts[x]); };
     const auto eight = [&](int x) {
       alignas(16) int16_t means[8];

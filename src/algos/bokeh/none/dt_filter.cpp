@@ -47,16 +47,11 @@ void TransformedDomainBoxFilter(PlaneView<const int16_t> in, PlaneView<int16_t> 
   // Past 2^16 every window holds the whole line; so t - radius and t + radius stay in 32 bits.
   const int32_t reach = static_cast<int32_t>(std::min<uint32_t>(radius, 1 << 16));
   for (int r = 0; r < in.height; ++r) {
-    const int16_t* line = in.row(r);
     const int16_t* c = coordinates.row(r);
-    int lo = 0, hi = 0;
-    int32_t s = 0;
-    for (int x = 0; x < cols; ++x) {
-      const int32_t t = c[x];
-      while (lo < cols - 1 && c[lo] < t - reach) s -= line[lo++];
-      while (hi < cols && c[hi] < t + reach) s += line[hi++];
-      out.row(x)[r] = DtWindowMean(s, hi - lo);
-    }
+    ScanDtWindows(
+        in.row(r), c, cols, [&](int x, int32_t at) { return at < c[x] - reach; },
+        [&](int x, int32_t at) { return at < c[x] + reach; },
+        [&](int x, int32_t sum, int32_t count) { out.row(x)[r] = DtWindowMean(sum, count); });
   }
 }
 

@@ -63,6 +63,21 @@ int DtCoordinatesAndPasses(DtMats& mats, const ZolvicMat& src, uint32_t iteratio
   return ZOLVIC_OK;
 }
 
+// The sums and sizes of a line's windows, one for each pixel x: the window gives up its first
+// pixels while `leaves`(x, coordinate) holds of them, the last one kept, and takes in the next
+// while `enters`(x, coordinate) holds; `put`(x, sum, count) receives each.
+template <typename Leaves, typename Enters, typename Put>
+void ScanDtWindows(const int16_t* line, const int16_t* coordinates, int cols, Leaves leaves,
+                   Enters enters, Put put) {
+  int lo = 0, hi = 0;
+  int32_t s = 0;
+  for (int x = 0; x < cols; ++x) {
+    while (lo < cols - 1 && leaves(x, coordinates[lo])) s -= line[lo++];
+    while (hi < cols && enters(x, coordinates[hi])) s += line[hi++];
+    put(x, s, hi - lo);
+  }
+}
+
 // Filters every row of `in` (rows x cols) over its `coordinates` and writes the result transposed
 // into `out` (cols x rows). A window holds the pixels of coordinates t - radius up to t + radius.
 void TransformedDomainBoxFilter(PlaneView<const int16_t> in, PlaneView<int16_t> out,
