@@ -11,10 +11,11 @@ namespace {
 
 // The DSP library's own cells, counted and numbered block by block, and what it refuses.
 
-// How many 32-bit words fit from the matrix's first element to its last.
+// How many 32-bit words lie from the matrix's data to the end of its last element, whatever its
+// type: the portable kernel's measure of a dense array.
 int64_t DenseCapacity(MatRef mat) {
-  if (ElemBytes(mat.elem_type) != 4 || mat.channels() != 1) return 0;
-  return int64_t{mat.pitch} / 4 * (mat.height() - 1) + mat.width();
+  const uint8_t* end = BytesOf(mat, PlaneCount(mat) - 1).pixel(mat.width(), mat.height() - 1);
+  return (end - mat.data) / 4;
 }
 
 // With null arrays it only counts.
@@ -47,11 +48,10 @@ uint32_t NumberCells(PlaneView<const uint8_t> src, int block_shift, int value_sh
   return count;
 }
 
-const char* HashCoordFault(MatRef src, uint32_t block_shift, uint32_t value_shift, MatRef keys,
+const char* HashCoordFault(MatRef src, int block_shift, int value_shift, MatRef keys,
                            MatRef cells) {
   if (src.channels() != 1) return "the channel should be 1!\n";
   if (src.type() != ZOLVIC_MAT_U8) return "type isn't U8";
-  if (block_shift > 30 || value_shift > 8) return "bad param";
   const int64_t pixels = int64_t{src.width()} * src.height();
   if (DenseCapacity(cells) < pixels) return "bad mat param";
   const bool room = DenseCapacity(keys) >= pixels ||
@@ -60,23 +60,32 @@ const char* HashCoordFault(MatRef src, uint32_t block_shift, uint32_t value_shif
   return room ? nullptr : "bad mat param";
 }
 
+// What the portable kernel refuses it refuses: other types, more channels than one, a source and
+// a result of different sizes, and a table of fewer than 256 bytes, whatever its rows' pitch.
 void LookUpTable(const Call& call) {
   const auto p = call.Params<BokehLutCdspParam>(2, 1);
+  const ZolvicMat src = call.in[0].Mat(ZOLVIC_MAT_U8);
   const ZolvicMat lut = call.in[1].Mat(ZOLVIC_MAT_U8);
-  Expect(lut.channels() == 1 && int64_t{lut.width()} * lut.height() >= 256);
+  const ZolvicMat dst = call.out[0].Mat(ZOLVIC_MAT_U8);
+  Expect(src.channels() == 1 && lut.channels() == 1 && dst.channels() == 1 &&
+         src.size() == dst.size());
+  Expect(int64_t{lut.pitch} * (lut.height() - 1) + lut.width() >= 256);
   LookUpPlane(call.in[0].Plane<uint8_t>(p.width, p.height, p.src_pitch), lut.data,
               call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch));
 }
 
 void HashCoordinates(const Call& call) {
   const auto p = call.Params<BokehHashCoordCdspParam>(1, 3);
+  // As in the portable kernel: past these every pixel is in block 0, or every value in bin 0.
+  const int block_shift = static_cast<int>(std::min(p.block_shift, 30U));
+  const int value_shift = static_cast<int>(std::min(p.value_shift, 8U));
   const ZolvicMat src = call.in[0].Mat(ZOLVIC_MAT_U8);
   const ZolvicMat keys = call.out[0].Mat(call.out[0].type());
   const ZolvicMat cells = call.out[1].Mat(call.out[1].type());
   int32_t& count = *call.out[2].Plane<int32_t>().data;
-  Expect(!HashCoordFault(src, p.block_shift, p.value_shift, keys, cells));
-  count = NumberCells(PlaneOf<uint8_t>(src), p.block_shift, p.value_shift,
-                      PlaneOf<uint32_t>(keys).data, PlaneOf<uint32_t>(cells).data);
+  Expect(!HashCoordFault(src, block_shift, value_shift, keys, cells));
+  count = NumberCells(PlaneOf<uint8_t>(src), block_shift, value_shift, PlaneOf<uint32_t>(keys).data,
+                      PlaneOf<uint32_t>(cells).data);
 }
 
 void BlurPreview(const Call& call) {

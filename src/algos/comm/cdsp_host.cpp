@@ -24,7 +24,8 @@ int AlgoCdspHostUnit(AlgoCdspHost* host) {
 
 int AlgoCdspHostCall(const AlgoCdspHost* host, MatList in, MatList out, const char* name,
                      const void* param, int param_len) {
-  if (!host || !host->invoke || host->remote_handle == 0 || !name || !param || param_len < 1) {
+  if (!host || !host->invoke || host->remote_handle == 0 || !in.begin() || !out.begin() || !name ||
+      !param || param_len < 1) {
     return FailNull();
   }
   char field[kAlgoCdspNameBytes] = {};

@@ -1,4 +1,5 @@
 // The host side of a DSP library's session, over stand-ins for its open, close and call.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -82,7 +83,7 @@ TEST_F(CdspHostTest, SendsTheNameInAFieldOf256BytesAndRefusesWhatItCannotSend) {
   const std::string long_name(300, 'n');
   const struct {
     const char* what;
-    size_t outputs;
+    size_t outputs;  // Of a list that is not there, with SIZE_MAX.
     const char* name;
     int param_len, call_status, status;
     ExpectedReports reports;
@@ -95,6 +96,13 @@ TEST_F(CdspHostTest, SendsTheNameInAFieldOf256BytesAndRefusesWhatItCannotSend) {
        0,
        ZOLVIC_ERR_UNKNOWN,
        {{ZOLVIC_ERR_UNKNOWN, "AlgoCdspHostCall", "ZolvicMatList2HvxMatList fail"}}},
+      {"no output list",
+       SIZE_MAX,
+       "bokeh_bm",
+       sizeof param,
+       0,
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "AlgoCdspHostCall", "null ptr"}}},
       {"no parameters",
        1,
        "bokeh_bm",
@@ -115,8 +123,8 @@ TEST_F(CdspHostTest, SendsTheNameInAFieldOf256BytesAndRefusesWhatItCannotSend) {
     remote.calls = 0;
     remote.call_status = c.call_status;
     const Reports reports;
-    EXPECT_EQ(AlgoCdspHostCall(host, {in}, MatList(&out, c.outputs), c.name, param, c.param_len),
-              c.status);
+    const MatList outputs = c.outputs == SIZE_MAX ? MatList(nullptr, 1) : MatList(&out, c.outputs);
+    EXPECT_EQ(AlgoCdspHostCall(host, {in}, outputs, c.name, param, c.param_len), c.status);
     ExpectReported(reports, c.reports);
     EXPECT_EQ(remote.calls, c.status == ZOLVIC_OK || c.call_status ? 1 : 0);
     if (c.status != ZOLVIC_OK) continue;

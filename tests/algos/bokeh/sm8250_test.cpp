@@ -166,38 +166,68 @@ TEST_F(Sm8250Test, LookUpOnTheDspNeedsAlignedRows) {
   ASSERT_EQ(capture.Calls().size(), 1U);
   EXPECT_EQ(capture.Count("bokeh_lut"), 1);
   EXPECT_THAT(Words(capture.Calls()[0].Params(), 0, 4), ElementsAre(100, 5, 128, 256));
+
+  // The library takes the table and refuses sizes as the portable kernel does: 256 bytes from the
+  // table's start, whatever its rows' pitch, and a result of the source's size alone.
+  const BokehPtr portable = Portable();
+  TestMat rows(RandomMat({10, 16}, CV_8U), 22, Memory::kIon);
+  TestMat from_rows({100, 5}, CV_8U, 28, Memory::kIon), expected_rows({100, 5}, CV_8U, 28);
+  ASSERT_EQ(ZolvicLUT(portable.get(), src.get(), rows.get(), expected_rows.get(), nullptr),
+            ZOLVIC_OK);
+  EXPECT_EQ(ZolvicLUT(handle.get(), src.get(), rows.get(), from_rows.get(), nullptr), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(from_rows.cv(), expected_rows.cv()));
+  TestMat shorter({100, 4}, CV_8U, 28, Memory::kIon);
+  EXPECT_NE(ZolvicLUT(portable.get(), src.get(), lut.get(), shorter.get(), nullptr), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicLUT(handle.get(), src.get(), lut.get(), shorter.get(), nullptr),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(shorter.untouched());
+  EXPECT_EQ(capture.Count("bokeh_lut"), 3);
 }
 
 TEST_F(Sm8250Test, CellsOnTheDspEqualThePortable) {
   struct Cells {
-    TestMat keys{{70, 40}, CV_32S, 0, Memory::kIon}, numbers{{70, 40}, CV_32S, 0, Memory::kIon};
+    explicit Cells(cv::Size keys_size = {70, 40}, int keys_type = CV_32S)
+        : keys(keys_size, keys_type, 0, Memory::kIon) {}
+    TestMat keys, numbers{{70, 40}, CV_32S, 0, Memory::kIon};
     uint32_t count = 0;
   };
   const BokehPtr portable = Portable(), sm8250 = Sm8250();
   TestMat src(RandomMat({70, 40}, CV_8U), 3, Memory::kIon);
-  const auto run = [&](const BokehPtr& handle, uint32_t block_shift, Cells& out) {
+  const auto run = [&](const BokehPtr& handle, uint32_t block_shift, uint32_t value_shift,
+                       Cells& out) {
     const void* image = src.get();
-    const uint32_t value_shift = 2;
     return ZolvicBokehHashOrderedCoord(handle.get(), &image, block_shift, &value_shift,
                                        out.keys.get(), &out.count, out.numbers.get(), nullptr);
   };
+  // Shifts of values past 8 leave one bin, and keys of bytes count by their words, in both.
+  const struct {
+    uint32_t block_shift, value_shift;
+    cv::Size keys_size;
+    int keys_type;
+  } cases[] = {{3, 2, {70, 40}, CV_32S},
+               {4, 2, {70, 40}, CV_32S},
+               {5, 2, {70, 40}, CV_32S},
+               {4, 12, {70, 40}, CV_32S},
+               {5, 2, {280, 40}, CV_8U}};
   const DspCapture capture;
-  for (const uint32_t block_shift : {3, 4, 5}) {
-    Cells actual, expected;
-    ASSERT_EQ(run(sm8250, block_shift, actual), ZOLVIC_OK);
-    ASSERT_EQ(run(portable, block_shift, expected), ZOLVIC_OK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.block_shift << " " << c.value_shift);
+    Cells actual(c.keys_size, c.keys_type), expected(c.keys_size, c.keys_type);
+    ASSERT_EQ(run(sm8250, c.block_shift, c.value_shift, actual), ZOLVIC_OK);
+    ASSERT_EQ(run(portable, c.block_shift, c.value_shift, expected), ZOLVIC_OK);
     EXPECT_EQ(actual.count, expected.count);
     EXPECT_TRUE(MatsNear(actual.keys.cv(), expected.keys.cv()));
     EXPECT_TRUE(MatsNear(actual.numbers.cv(), expected.numbers.cv()));
   }
-  ASSERT_EQ(capture.Count("bokeh_hashorderedcoord"), 2);
+  ASSERT_EQ(capture.Count("bokeh_hashorderedcoord"), 4);
   EXPECT_THAT(Words(capture.Calls()[1].Params(), 0, 5), ElementsAre(2, 0, 0, 0, 5));
+  EXPECT_THAT(Words(capture.Calls()[2].Params(), 0, 5), ElementsAre(12, 0, 0, 0, 4));
 
   Cells failed;
   failed.count = 7;
   FaultGuard faults;
   faults.FailDspCall(1);
-  EXPECT_EQ(run(sm8250, 4, failed), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(run(sm8250, 4, 2, failed), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(failed.count, 7U);
 }
 

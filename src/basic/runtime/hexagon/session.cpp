@@ -42,7 +42,7 @@ uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, CallSite site) {
 }
 
 uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, int& status, CallSite site) {
-  char session_uri[512];
+  char session_uri[512] = {};
   std::snprintf(session_uri, sizeof session_uri, "%s%s", uri, "&_dom=cdsp");
   uint64_t handle = 0;
   status = open(session_uri, &handle);
