@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/none/gather_blur.h"
@@ -54,10 +55,10 @@ struct Matching {
     param.aux2 = sides[2].get();
   }
 
-  int Run(const BokehPtr& handle) {
+  int Run(const BokehPtr& handle, int dy0 = 0, int dy1 = 0) {
     return ZolvicFindStereoCorrespondenceBM(handle.get(), left.get(), right.get(), disparity.get(),
                                             param.aux0 ? cost.get() : nullptr, &param,
-                                            BMWorkBuffer(param, left.cv().rows), 0, 0);
+                                            BMWorkBuffer(param, left.cv().rows), dy0, dy1);
   }
 
   TestMat left, right, disparity, cost;
@@ -463,6 +464,17 @@ TEST_F(Sm8250Test, RefusesWhatTheDspCannotDoAndSurvivesAFailedCall) {
     ASSERT_EQ(capture.Calls().size(), 1U);
     EXPECT_EQ(capture.Calls()[0].Name(), "bokeh_bm");
     EXPECT_EQ((capture.Calls()[0].scalars >> 16) & 0xFF, 5U + 1 + 5);
+  }
+  {
+    // The library receives the images' own rows alone: margins above or below them it refuses in
+    // the call rather than read outside its buffers.
+    const DspCapture capture;
+    for (const auto& [dy0, dy1] : {std::pair{3, 0}, std::pair{0, 3}}) {
+      Matching banded(CV_8U);
+      EXPECT_EQ(banded.Run(handle, dy0, dy1), ZOLVIC_ERR_BAD_ARG);
+      EXPECT_TRUE(banded.disparity.untouched());
+    }
+    EXPECT_EQ(capture.Count("bokeh_bm"), 2);
   }
   {
     // Radius 41 on the largest preview outgrows the scratch: the call makes temporaries of its
