@@ -67,8 +67,10 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
   const int shape[] = {1, 2, 2};
   ZolvicMat no_data = *o.left.get();
   no_data.data = nullptr;
-  ZolvicDynSpotParam no_images = spot;
+  ZolvicDynSpotParam no_images = spot, no_mask = spot;
   no_images.images = nullptr;
+  ZolvicDynSpotImages spots_without_mask = {&grey, nullptr, &grey, 0};
+  no_mask.images = &spots_without_mask;
   AlgoProfiling prof;
 
   const struct {
@@ -161,6 +163,10 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
       // Without its images there is no first image whose format could be read.
       {"light spots without images",
        [&] { return ZolvicDynSpot(none.get(), &no_images); },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneDynSpot", "null ptr"}}},
+      {"light spots without a mask, which gives their size",
+       [&] { return ZolvicDynSpot(none.get(), &no_mask); },
        ZOLVIC_ERR_NULL_PTR,
        {{ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneDynSpot", "null ptr"}}},
       {"profiling without a name",

@@ -104,7 +104,8 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite s
   handle.status.reset(AlgoCreateStatus());
   if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail", site);
   AlgoInitProfiling(&handle.prof, "zolvic_bokeh");
-  AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);  // From invalid, always made.
+  // From invalid, always made.
+  AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY, site.file, site.func, site.line);
   return ZOLVIC_OK;
 }
 
