@@ -63,8 +63,17 @@ int AlgoGotoStatus(AlgoStatus* status, uint32_t new_state, const char* file, con
 
     if (wait) status->stopped_running.wait(lock);
     if (wake) status->stopped_running.notify_one();
-    if (!wake) trace("thread(%d) pos(%s %d) : final status(%s)\n", StateName(status->state));
+    const bool debug = status->debug;
+    lock.unlock();
+    if (!wake && debug) {
+      lock.lock();
+      const uint32_t final_state = status->state;
+      lock.unlock();
+      LOG_DEBUG(kCommTag, "thread(%d) pos(%s %d) : final status(%s)\n", gettid(), func, line,
+                StateName(final_state));
+    }
     if (!wait) return result;
+    lock.lock();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/core/target.h"
 #include "algos/comm/algo_utils.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -70,6 +71,29 @@ TEST_F(BokehHandleTest, AReleaseWaitsForARunningOperation) {
   AlgoGotoStatus(&status, ALGO_STATUS_READY);
   release.join();
   EXPECT_EQ(status.state, ALGO_STATUS_INVALID);
+}
+
+// A move that is refused leaves the state as it was; a state that is none of the three fails every
+// move.
+TEST_F(BokehHandleTest, RefusedMovesLeaveTheStateAsItWas) {
+  const struct {
+    uint32_t from, to;
+    int result;
+  } cases[] = {{ALGO_STATUS_INVALID, ALGO_STATUS_RUNNING, ZOLVIC_ERR_BAD_OP},
+               {ALGO_STATUS_INVALID, 3, ZOLVIC_ERR_BAD_OP},
+               {ALGO_STATUS_READY, 3, ZOLVIC_ERR_BAD_OP},
+               {ALGO_STATUS_RUNNING, 3, ZOLVIC_ERR_BAD_OP},
+               {7, ALGO_STATUS_INVALID, ZOLVIC_ERR_BAD_ARG},
+               {7, ALGO_STATUS_READY, ZOLVIC_ERR_BAD_ARG},
+               {7, 7, ZOLVIC_ERR_BAD_ARG}};
+  for (const auto& c : cases) {
+    AlgoStatus status;
+    status.state = c.from;
+    const Reports reports;
+    EXPECT_EQ(AlgoGotoStatus(&status, c.to), c.result) << c.from << " to " << c.to;
+    EXPECT_EQ(status.state, c.from) << c.from << " to " << c.to;
+    ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "AlgoGotoStatus", "bad status"}});
+  }
 }
 
 TEST_F(BokehHandleTest, ProfilingRecordsByThreadOnlyWhileOn) {

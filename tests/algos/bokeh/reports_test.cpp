@@ -65,6 +65,13 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
   ZolvicDynSpotImages spots = {&grey, &grey, &grey, 0};
   ZolvicDynSpotParam spot = {0, &spots, 60, 2, 1, 100, 100, -1, -1, 0};
   const int shape[] = {1, 2, 2};
+  ZolvicMat no_data = *o.left.get();
+  no_data.data = nullptr;
+  ZolvicDynSpotParam no_images = spot, no_mask = spot;
+  no_images.images = nullptr;
+  ZolvicDynSpotImages spots_without_mask = {&grey, nullptr, &grey, 0};
+  no_mask.images = &spots_without_mask;
+  AlgoProfiling prof;
 
   const struct {
     const char* what;
@@ -104,6 +111,11 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
        [&] { return o.Blur(none.get(), o.not_an_image); },
        ZOLVIC_ERR_BAD_ARG,
        {{ZOLVIC_ERR_BAD_ARG, "ZolvicBokehGatherBlur", "mat format error"}}},
+      // A kernel would read its pixels through null.
+      {"matrix without data",
+       [&] { return o.Blur(none.get(), &no_data); },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "ZolvicBokehGatherBlur", "null ptr"}}},
       {"disparity of words",
        [&] { return o.Match(none.get(), o.words); },
        ZOLVIC_ERR_UNKNOWN,
@@ -148,6 +160,19 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
        ZOLVIC_ERR_BAD_ARG,
        {{ZOLVIC_ERR_BAD_ARG, "BokehTargetNoneDynSpot",
          "DynSpot only support ZOLVIC_IMG_NV21/ZOLVIC_IMG_NV12"}}},
+      // Without its images there is no first image whose format could be read.
+      {"light spots without images",
+       [&] { return ZolvicDynSpot(none.get(), &no_images); },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneDynSpot", "null ptr"}}},
+      {"light spots without a mask, which gives their size",
+       [&] { return ZolvicDynSpot(none.get(), &no_mask); },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "BokehTargetNoneDynSpot", "null ptr"}}},
+      {"profiling without a name",
+       [&] { return AlgoInitProfiling(&prof, nullptr); },
+       ZOLVIC_ERR_UNKNOWN,
+       {{ZOLVIC_ERR_NULL_PTR, "AlgoInitProfiling", "null ptr"}}},
       {"no file",
        [&] {
          return AlgoReadCreateMat("/nonexistent/x.bin", shape, ZOLVIC_MAT_U8, 1) ? 0
@@ -165,6 +190,9 @@ TEST_F(BokehReportsTest, EachRefusalCarriesItsStatusNameAndText) {
     ExpectReported(reports, expected, c.what);
   }
   EXPECT_TRUE(o.codes.untouched() && o.sixteenths.untouched() && o.words.untouched());
+  // No refused call left a handle running.
+  EXPECT_EQ(none->status->state, ALGO_STATUS_READY);
+  EXPECT_EQ(arm->status->state, ALGO_STATUS_READY);
 }
 
 }  // namespace

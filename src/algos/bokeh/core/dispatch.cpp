@@ -62,7 +62,8 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
   if (!left || !right || !disparity || !param || !buffer) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::BM, site));
   ZolvicMat l, r, d, c, aux[3];
-  ZOLVIC_TRY(ViewOperands({{left, l}, {right, r}, {disparity, d}}, site));
+  ZolvicMat *l_mat, *r_mat, *d_mat, *c_mat = nullptr, *aux_mat;
+  ZOLVIC_TRY(GetOperandMats({{left, l, l_mat}, {right, r, r_mat}, {disparity, d, d_mat}}, site));
   // A copy of the record with views of its side maps; without the first there are none.
   ZolvicStereoBMParam copy = *param;
   copy.aux0 = copy.aux1 = copy.aux2 = nullptr;
@@ -72,12 +73,12 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
     for (int i = 0; i < 3; ++i) {
       // A missing one has no view.
       if (!(param->*maps[i])) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error", site);
-      ZOLVIC_TRY(ViewOperands({{param->*maps[i], aux[i]}}, site));
-      copy.*maps[i] = &aux[i];
+      ZOLVIC_TRY(GetOperandMats({{param->*maps[i], aux[i], aux_mat}}, site));
+      copy.*maps[i] = aux_mat;
     }
   }
-  if (cost) ZOLVIC_TRY(ViewOperands({{cost, c}}, site));
-  return CallSlot(handle, &Target::BM, site, &l, &r, &d, cost ? &c : nullptr,
+  if (cost) ZOLVIC_TRY(GetOperandMats({{cost, c, c_mat}}, site));
+  return CallSlot(handle, &Target::BM, site, l_mat, r_mat, d_mat, c_mat,
                   static_cast<const ZolvicStereoBMParam*>(&copy), buffer, dy0, dy1);
 }
 
@@ -87,9 +88,11 @@ int ZolvicBokehGatherBlur(ZolvicBokehHandle* handle, const void* src, const void
   const CallSite site(__LINE__, __func__);
   if (!src || !weight || !table || !radius || !param || !dst) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::GatherBlur, site));
-  ZolvicMat in, weights, radii, out;
-  ZOLVIC_TRY(ViewOperands({{src, in}, {weight, weights}, {radius, radii}, {dst, out}}, site));
-  return CallSlot(handle, &Target::GatherBlur, site, &in, &weights, table, &radii, param, &out);
+  ZolvicMat v[4];
+  ZolvicMat* m[4];
+  ZOLVIC_TRY(GetOperandMats(
+      {{src, v[0], m[0]}, {weight, v[1], m[1]}, {radius, v[2], m[2]}, {dst, v[3], m[3]}}, site));
+  return CallSlot(handle, &Target::GatherBlur, site, m[0], m[1], table, m[2], param, m[3]);
 }
 
 int ZolvicBokehDiskBlur(ZolvicBokehHandle* handle, const void* src, const void* mask,
@@ -97,9 +100,11 @@ int ZolvicBokehDiskBlur(ZolvicBokehHandle* handle, const void* src, const void* 
   const CallSite site(__LINE__, __func__);
   if (!src || !mask || !radius || !dst || !param) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::DiskBlur, site));
-  ZolvicMat in, weights, radii, out;
-  ZOLVIC_TRY(ViewOperands({{src, in}, {mask, weights}, {radius, radii}, {dst, out}}, site));
-  return CallSlot(handle, &Target::DiskBlur, site, &in, &weights, &radii, &out, param);
+  ZolvicMat v[4];
+  ZolvicMat* m[4];
+  ZOLVIC_TRY(GetOperandMats(
+      {{src, v[0], m[0]}, {mask, v[1], m[1]}, {radius, v[2], m[2]}, {dst, v[3], m[3]}}, site));
+  return CallSlot(handle, &Target::DiskBlur, site, m[0], m[1], m[2], m[3], param);
 }
 
 int ZolvicBokehGenScatterTable(ZolvicBokehHandle* handle, ZolvicScatterTable* table) {
@@ -114,11 +119,15 @@ int ZolvicBokehScatterBlur(ZolvicBokehHandle* handle, const ZolvicScatterTable* 
   const CallSite site(__LINE__, __func__);
   if (!table || !src || !weight || !radius || !kernel_map || !param || !dst) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::ScatterBlur, site));
-  ZolvicMat in, weights, radii, kernels, out;
-  ZOLVIC_TRY(ViewOperands(
-      {{src, in}, {weight, weights}, {radius, radii}, {kernel_map, kernels}, {dst, out}}, site));
-  return CallSlot(handle, &Target::ScatterBlur, site, table, &in, &weights, &radii, &kernels, param,
-                  &out);
+  ZolvicMat v[5];
+  ZolvicMat* m[5];
+  ZOLVIC_TRY(GetOperandMats({{src, v[0], m[0]},
+                             {weight, v[1], m[1]},
+                             {radius, v[2], m[2]},
+                             {kernel_map, v[3], m[3]},
+                             {dst, v[4], m[4]}},
+                            site));
+  return CallSlot(handle, &Target::ScatterBlur, site, table, m[0], m[1], m[2], m[3], param, m[4]);
 }
 
 int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const void* image,
@@ -132,21 +141,22 @@ int ZolvicPreviewBlurWithMask(ZolvicBokehHandle* handle, const void* mask, const
     return FailNull(site);
   }
   ZOLVIC_TRY(Admit(handle, &Target::PreviewBlurWithMask, site));
-  ZolvicMat m[11];
-  ZOLVIC_TRY(ViewOperands({{mask, m[0]},
-                           {image, m[1]},
-                           {background_weight, m[2]},
-                           {background, m[3]},
-                           {blurred_weight, m[4]},
-                           {blurred_background, m[5]},
-                           {full_image, m[6]},
-                           {composite, m[7]},
-                           {composite_up, m[8]},
-                           {blend_mask, m[9]},
-                           {dst, m[10]}},
-                          site));
-  return CallSlot(handle, &Target::PreviewBlurWithMask, site, &m[0], &m[1], &m[2], &m[3], &m[4],
-                  &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], ksize, impl, sigma);
+  ZolvicMat v[11];
+  ZolvicMat* m[11];
+  ZOLVIC_TRY(GetOperandMats({{mask, v[0], m[0]},
+                             {image, v[1], m[1]},
+                             {background_weight, v[2], m[2]},
+                             {background, v[3], m[3]},
+                             {blurred_weight, v[4], m[4]},
+                             {blurred_background, v[5], m[5]},
+                             {full_image, v[6], m[6]},
+                             {composite, v[7], m[7]},
+                             {composite_up, v[8], m[8]},
+                             {blend_mask, v[9], m[9]},
+                             {dst, v[10], m[10]}},
+                            site));
+  return CallSlot(handle, &Target::PreviewBlurWithMask, site, m[0], m[1], m[2], m[3], m[4], m[5],
+                  m[6], m[7], m[8], m[9], m[10], ksize, impl, sigma);
 }
 
 int ZolvicDTFilter(ZolvicBokehHandle* handle, const void* src, void* dst, uint32_t iterations,
@@ -154,18 +164,21 @@ int ZolvicDTFilter(ZolvicBokehHandle* handle, const void* src, void* dst, uint32
   const CallSite site(__LINE__, __func__);
   if (!src || !dst) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::DTFilter, site));
-  ZolvicMat in, out;
-  ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}, site));
-  return CallSlot(handle, &Target::DTFilter, site, &in, &out, iterations, sigma_s, sigma_r);
+  ZolvicMat v[2];
+  ZolvicMat* m[2];
+  ZOLVIC_TRY(GetOperandMats({{src, v[0], m[0]}, {dst, v[1], m[1]}}, site));
+  return CallSlot(handle, &Target::DTFilter, site, m[0], m[1], iterations, sigma_s, sigma_r);
 }
 
 // Views its images before it looks at the handle.
 int ZolvicBokehWlsSpatialFilter(ZolvicBokehHandle* handle, const void* input, const void* guide,
                                 void* output, uint8_t lambda, float sigma) {
   const CallSite site(__LINE__, __func__);
-  ZolvicMat in, edges, out;
-  ZOLVIC_TRY(ViewOperands({{input, in}, {guide, edges}, {output, out}}, site));
-  return Dispatch(handle, &Target::WlsSpatialFilter, site, &in, &edges, &out, lambda, sigma);
+  ZolvicMat v[3];
+  ZolvicMat* m[3];
+  ZOLVIC_TRY(
+      GetOperandMats({{input, v[0], m[0]}, {guide, v[1], m[1]}, {output, v[2], m[2]}}, site));
+  return Dispatch(handle, &Target::WlsSpatialFilter, site, m[0], m[1], m[2], lambda, sigma);
 }
 
 int ZolvicBokehNoise(ZolvicBokehHandle* handle, void* first, const void* second,
@@ -173,9 +186,10 @@ int ZolvicBokehNoise(ZolvicBokehHandle* handle, void* first, const void* second,
   const CallSite site(__LINE__, __func__);
   if (!first || !second || !param) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::BokehNoise, site));
-  ZolvicMat target, donor;
-  ZOLVIC_TRY(ViewOperands({{first, target}, {second, donor}}, site));
-  return CallSlot(handle, &Target::BokehNoise, site, &target, &donor, param);
+  ZolvicMat v[2];
+  ZolvicMat* m[2];
+  ZOLVIC_TRY(GetOperandMats({{first, v[0], m[0]}, {second, v[1], m[1]}}, site));
+  return CallSlot(handle, &Target::BokehNoise, site, m[0], m[1], param);
 }
 
 int ZolvicSharedMatting(ZolvicBokehHandle* handle, const void* image, const void* trimap,
@@ -183,10 +197,12 @@ int ZolvicSharedMatting(ZolvicBokehHandle* handle, const void* image, const void
   const CallSite site(__LINE__, __func__);
   if (!image || !trimap || !matte || !confidence) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::SharedMatting, site));
-  ZolvicMat colours, labels, alpha, trust;
-  ZOLVIC_TRY(ViewOperands({{image, colours}, {trimap, labels}, {matte, alpha}, {confidence, trust}},
-                          site));
-  return CallSlot(handle, &Target::SharedMatting, site, &colours, &labels, param, &alpha, &trust);
+  ZolvicMat v[4];
+  ZolvicMat* m[4];
+  ZOLVIC_TRY(GetOperandMats(
+      {{image, v[0], m[0]}, {trimap, v[1], m[1]}, {matte, v[2], m[2]}, {confidence, v[3], m[3]}},
+      site));
+  return CallSlot(handle, &Target::SharedMatting, site, m[0], m[1], param, m[2], m[3]);
 }
 
 // The caller passes a valid record and valid lists.
@@ -196,7 +212,6 @@ int ZolvicMatchPoint(ZolvicBokehHandle* handle, const uint8_t* img1, uint32_t wi
                      MatchedPoints* points2) {
   const CallSite site(__LINE__, __func__);
   if (!img1 || !img2) return FailNull(site);
-  ZOLVIC_TRY(Require(handle != nullptr, "bad param", site));
   ZOLVIC_TRY(Admit(handle, &Target::MatchPoint, site));
   const uint32_t capacity = 2 * static_cast<uint32_t>(param->point_budget);
   const KeyPointArrayPtr first(ZolvicAllocateKeyPointArray(capacity));
@@ -231,11 +246,11 @@ int ZolvicBokehHashOrderedCoord(ZolvicBokehHandle* handle, const void* const* sr
   const CallSite site(__LINE__, __func__);
   if (!src || !*src || !keys || !cell_count || !cells) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::HashOrderedCoord, site));
-  ZolvicMat in, cell_keys, pixel_cells;
-  ZOLVIC_TRY(ViewOperands({{*src, in}, {keys, cell_keys}, {cells, pixel_cells}}, site));
-  ZolvicMat* viewed = &in;
-  return CallSlot(handle, &Target::HashOrderedCoord, site, &viewed, block_shift, value_shift,
-                  &cell_keys, cell_count, &pixel_cells, impl);
+  ZolvicMat v[3];
+  ZolvicMat* m[3];
+  ZOLVIC_TRY(GetOperandMats({{*src, v[0], m[0]}, {keys, v[1], m[1]}, {cells, v[2], m[2]}}, site));
+  return CallSlot(handle, &Target::HashOrderedCoord, site, &m[0], block_shift, value_shift, m[1],
+                  cell_count, m[2], impl);
 }
 
 int ZolvicFillJudgement(ZolvicBokehHandle* handle, const int32_t* points, int32_t* out,
@@ -252,9 +267,10 @@ int ZolvicLUT(ZolvicBokehHandle* handle, const void* src, const void* lut, void*
   const CallSite site(__LINE__, __func__);
   if (!src || !lut || !dst) return FailNull(site);
   ZOLVIC_TRY(Admit(handle, &Target::LUT, site));
-  ZolvicMat in, table, out;
-  ZOLVIC_TRY(ViewOperands({{src, in}, {lut, table}, {dst, out}}, site));
-  return CallSlot(handle, &Target::LUT, site, &in, &table, &out, impl);
+  ZolvicMat v[3];
+  ZolvicMat* m[3];
+  ZOLVIC_TRY(GetOperandMats({{src, v[0], m[0]}, {lut, v[1], m[1]}, {dst, v[2], m[2]}}, site));
+  return CallSlot(handle, &Target::LUT, site, m[0], m[1], m[2], impl);
 }
 
 int ZolvicDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {

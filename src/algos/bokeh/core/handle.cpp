@@ -84,6 +84,7 @@ const ZolvicBokehTarget* InitAlgoTarget(uint32_t id) {
 // Reports under the name of `site`, the library's start.
 int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite site) {
   handle.magic = ZOLVIC_BOKEH_MAGIC;
+  handle.thread_num = static_cast<int32_t>(cfg.thread_num);
   uint32_t built[6];
   AlgoGetBuildTime(built);
   FormatVersion(
@@ -91,11 +92,11 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite s
       {static_cast<int>(built[0]), static_cast<int>(built[1]), static_cast<int>(built[2]),
        static_cast<int>(built[3]), static_cast<int>(built[4]), static_cast<int>(built[5])},
       handle.version);
-  handle.thread_num = static_cast<int32_t>(cfg.thread_num);
+  const ZolvicBokehTarget* row = InitAlgoTarget(cfg.target);
+  if (!row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail", site);
   handle.target = cfg.target;
   handle.cfg2 = cfg.cfg2;
-  handle.target_row = InitAlgoTarget(cfg.target);
-  if (!handle.target_row) return PassOn(ZOLVIC_ERR_UNKNOWN, "init target fail", site);
+  handle.target_row = row;
   if (!handle.target_row->Init || handle.target_row->Init(&handle, &cfg) != ZOLVIC_OK) {
     handle.target_row = nullptr;  // Its start released what it had made.
     return PassOn(ZOLVIC_ERR_UNKNOWN, "target init_func fail", site);
@@ -103,7 +104,8 @@ int Start(ZolvicBokehHandle& handle, const ZolvicBokehInitParam& cfg, CallSite s
   handle.status.reset(AlgoCreateStatus());
   if (!handle.status) return PassOn(ZOLVIC_ERR_UNKNOWN, "AlgoCreateStatus fail", site);
   AlgoInitProfiling(&handle.prof, "zolvic_bokeh");
-  AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);  // From invalid, always made.
+  // From invalid, always made.
+  AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY, site.file, site.func, site.line);
   return ZOLVIC_OK;
 }
 

@@ -255,11 +255,10 @@ int TimedKernel(ZolvicBokehHandle* handle, const char* label, CallSite site, Ker
   double start_ms = 0;
   ZolvicGetTime(&start_ms);
   const int status = Guarded(kernel, site);
+  if (status != ZOLVIC_OK && !record_failures) return status;
   double end_ms = 0;
   ZolvicGetTime(&end_ms);
-  if (status == ZOLVIC_OK || record_failures) {
-    AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
-  }
+  AlgoProfilingAddEntry(&handle->prof, site.func, label, end_ms - start_ms);
   return status;
 }
 

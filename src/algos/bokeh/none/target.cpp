@@ -29,7 +29,9 @@ int BokehTargetNoneInit(ZolvicBokehHandle* handle, const ZolvicBokehInitParam* c
 
 int BokehTargetNoneUnit(ZolvicBokehHandle* handle) {
   if (!handle) return FailNull();
-  BokehDeleteScratch(*handle);
+  for (int entry = kGatherPadded; entry < kBokehScratchCount; ++entry) {
+    ZolvicDeleteMat(&handle->scratch[entry]);
+  }
   return ZOLVIC_OK;
 }
 

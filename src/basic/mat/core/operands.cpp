@@ -13,15 +13,26 @@ const uint8_t* EndOf(const ZolvicMat& mat) {
 
 }  // namespace
 
+int GetOperandMats(std::initializer_list<MatOperand> operands, CallSite site) {
+  for (const MatOperand& operand : operands) {
+    if (!operand.argument) return FailNull(site);
+  }
+  for (const MatOperand& operand : operands) {
+    operand.mat = ZolvicGetMat(operand.argument, &operand.view);
+    if (!operand.mat) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error", site);
+    if (!operand.mat->data) return FailNull(site);
+  }
+  return ZOLVIC_OK;
+}
+
 int ViewOperands(std::initializer_list<Operand> operands, CallSite site) {
   for (const Operand& operand : operands) {
     if (!operand.argument) return FailNull(site);
   }
   for (const Operand& operand : operands) {
-    const ZolvicMat* mat = ZolvicGetMat(operand.argument, &operand.view);
-    if (!mat) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error", site);
-    if (!mat->data) return FailNull(site);
-    operand.view = *mat;
+    ZolvicMat* mat = nullptr;
+    ZOLVIC_TRY(GetOperandMats({{operand.argument, operand.view, mat}}, site));
+    if (mat != &operand.view) operand.view = *mat;
   }
   return ZOLVIC_OK;
 }

@@ -30,6 +30,15 @@ struct Operand {
 // null argument or a matrix without data, and with -5 for what is neither image nor matrix.
 int ViewOperands(std::initializer_list<Operand> operands, CallSite site = {});
 
+struct MatOperand {
+  const void* argument;  // A ZolvicImg or a ZolvicMat.
+  ZolvicMat& view;       // Describes an image; a matrix is not copied into it.
+  ZolvicMat*& mat;       // The argument itself when it is a matrix, else `view`.
+};
+
+// The same checks, giving a matrix argument as it is: GetOperandMats({{src, in, src_mat}}).
+int GetOperandMats(std::initializer_list<MatOperand> operands, CallSite site = {});
+
 // -5 "not img mat" for a numeric matrix.
 int CheckImageKind(std::initializer_list<const ZolvicMat*> mats, CallSite site = {});
 
