@@ -177,7 +177,7 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
   tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
   tune.run = [](ZolvicClTuneParam* param) {
     const auto* r = static_cast<Run*>(param->user);
-    return ZolvicResizeOpencl(*r->src, *r->dst, ZOLVIC_RESIZE_BILINEAR, 1, param);
+    return ZolvicResizeOpencl(r->src, r->dst, ZOLVIC_RESIZE_BILINEAR, 1, param);
   };
   ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK);
   EXPECT_GT(tune.best_local_size.size[0] * tune.best_local_size.size[1], 0U);
@@ -193,9 +193,8 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
     FaultGuard faults;
     faults.FailClCall(1, "clEnqueueSVMMap");
     const Reports reports;
-    EXPECT_EQ(
-        ZolvicResizeOpencl(*shared.get(), *shared_dst.get(), ZOLVIC_RESIZE_BILINEAR, 1, &fresh),
-        ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(ZolvicResizeOpencl(shared.get(), shared_dst.get(), ZOLVIC_RESIZE_BILINEAR, 1, &fresh),
+              ZOLVIC_ERR_UNKNOWN);
     ExpectReported(reports, {{-1, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
                              {-1, "ResizeBnClKernelRun", "ZolvicUnmaplMat fail"},
                              {-1, "ResizeBnOpencl", "resize bn fail"},
@@ -206,7 +205,7 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
   ZolvicGetClEngine()->profiling = 0;
   TestMat untouched({50, 30}, CV_8U, 0, Memory::kIon);
   const Reports reports;
-  EXPECT_EQ(ZolvicResizeOpencl(*src.get(), *untouched.get(), ZOLVIC_RESIZE_BILINEAR, 1, &tune),
+  EXPECT_EQ(ZolvicResizeOpencl(src.get(), untouched.get(), ZOLVIC_RESIZE_BILINEAR, 1, &tune),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(untouched.untouched());
   ExpectReported(reports, {{-6, "ResizeBnClKernelRun", "tune mode must enable profiling"},
