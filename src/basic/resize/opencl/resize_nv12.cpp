@@ -113,9 +113,6 @@ int ResizeFrame(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* tune_
   ZOLVIC_TRY(CheckImageKind({src, dst}, site));
   ZOLVIC_TRY(Require(dst->type() == ZOLVIC_MAT_U8, "not img mat", site));
   ZOLVIC_TRY(Require((src->width() | dst->width() | src->height()) % 2 == 0, misaligned, site));
-  // A frame without luma would send the kernels outside it.
-  ZOLVIC_TRY(Require(src->width() > 0 && LumaRows(src) > 0 && dst->width() > 0 && LumaRows(dst) > 0,
-                     "bad mat param", site));
   const auto usable = [&](const Row& row) {
     return row.elem_type == static_cast<uint32_t>(src->type()) &&
            row.layout == static_cast<uint32_t>(src->layout()) &&
