@@ -50,9 +50,9 @@ int ZolvicResizeImpl(const void* src, void* dst, int method, int impl, void* par
     case ZOLVIC_IMPL_NEON:
       return ZolvicResizeNeon(in, out, method, static_cast<int*>(param));
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicResizeOpencl(in, out, method, /*tune=*/0, param);
+      return ZolvicResizeOpencl(&in, &out, method, /*tune=*/0, param);
     case ZOLVIC_IMPL_CDSP:
-      return ZolvicResizeCdsp(in, out, method);
+      return ZolvicResizeCdsp(&in, &out, method);
     default:
       return FailImpl();
   }
@@ -67,7 +67,7 @@ int ZolvicResizeYUVImpl(const void* src, void* dst, uint32_t method, uint32_t fo
     case ZOLVIC_IMPL_NONE:
       return ZolvicResizeYUVNone(in, out, method, format);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicResizeYUVOpencl(in, out, method, format, /*tune=*/0, param);
+      return ZolvicResizeYUVOpencl(&in, &out, method, format, /*tune=*/0, param);
     default:
       return ZolvicResizeYUVNeon(in, out, method, format);
   }
@@ -91,7 +91,7 @@ int ZolvicResizeNormImpl(const void* src, void* dst, int method, float divisor, 
   ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_OPENCL));
   switch (impl) {
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicResizeNormOpencl(in, out, method, /*tune=*/0, param, divisor);
+      return ZolvicResizeNormOpencl(&in, &out, method, /*tune=*/0, param, divisor);
     case ZOLVIC_IMPL_NONE:
       return ZolvicResizeNormNone(in, out, method, divisor);
     default:

@@ -58,21 +58,21 @@ struct ResizeTaskRecord {
   int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst);
 };
 int ResizeTaskCallBack(ZolvicTask* task);
-int ZolvicResizeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int tune,
+int ZolvicResizeOpencl(const ZolvicMat* src, ZolvicMat* dst, int method, uint32_t tune,
                        void* tune_param);
-int ZolvicResizeCdsp(const ZolvicMat& src, const ZolvicMat& dst, int method);
+int ZolvicResizeCdsp(const ZolvicMat* src, ZolvicMat* dst, int method);
 
 int ZolvicResizeYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format);
 int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format);
-int ZolvicResizeYUVOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
-                          int tune, void* tune_param);
+int ZolvicResizeYUVOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
+                          uint32_t tune, void* tune_param);
 
 int ZolvicResizeYUVRoiNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size);
 int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
                            ZolvicPoint origin, ZolvicSize size);
 
-int ZolvicResizeNormOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int tune,
+int ZolvicResizeNormOpencl(const ZolvicMat* src, ZolvicMat* dst, int method, uint32_t tune,
                            void* tune_param, float divisor);
 
 int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor);

@@ -64,6 +64,17 @@ TEST_F(ResizeCdspTest, AreaTakesOnlyWholeFactors) {
   }
 }
 
+TEST_F(ResizeCdspTest, RefusesNullMatrices) {
+  TestMat mat(RandomMat({12, 8}, CV_8U), 0, Memory::kIon);
+  for (const bool null_source : {true, false}) {
+    Reports reports;
+    EXPECT_EQ(ZolvicResizeCdsp(null_source ? nullptr : mat.get(), null_source ? mat.get() : nullptr,
+                               ZOLVIC_RESIZE_BILINEAR),
+              ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, "ZolvicResizeCdsp", "null ptr"}});
+  }
+}
+
 TEST_F(ResizeCdspTest, FailsWithoutWriting) {
   const struct {
     cv::Size to;

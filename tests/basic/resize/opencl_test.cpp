@@ -135,6 +135,41 @@ TEST_F(ResizeOpenclTest, RefusesWhatItCannotRunAndRecovers) {
                            {-1, "ZolvicResizeYUVOpencl", "ResizeYUVNnOpencl"}});
 }
 
+// The rows of both planes are taken by the frames' heights: a frame of 8 rows holds 5 of luma,
+// and one of 4 holds 2, so two source rows stand for each destination row.
+TEST_F(ResizeOpenclTest, ScalesNv12ByTheFramesHeights) {
+  cv::Mat frame(8, 4, CV_8U);
+  for (int y = 0; y < frame.rows; ++y) frame.row(y).setTo(10 * y);
+  TestMat src(frame, 0, Memory::kIon), dst({4, 4}, CV_8U, 0, Memory::kIon);
+  ASSERT_EQ(ZolvicResizeYUVImpl(src.get(), dst.get(), ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMG_NV12,
+                                ZOLVIC_IMPL_OPENCL, nullptr),
+            ZOLVIC_OK);
+  // Luma rows 0 and 1 halve rows 0 to 3; the chroma row halves the source's two, truncated.
+  const cv::Mat expected = (cv::Mat_<uint8_t>(3, 1) << 5, 25, 55);
+  EXPECT_TRUE(MatsNear(dst.cv()(cv::Rect(0, 0, 1, 3)), expected));
+}
+
+// Each front refuses null matrices under its name.
+TEST_F(ResizeOpenclTest, FrontsRefuseNullMatrices) {
+  TestMat mat(RandomMat({4, 6}, CV_8U), 0, Memory::kIon);
+  constexpr int kBn = ZOLVIC_RESIZE_BILINEAR;
+  const ReportCase cases[] = {
+      {"resize, null source",
+       [&] { return ZolvicResizeOpencl(nullptr, mat.get(), kBn, 0, nullptr); }, -4,
+       "ZolvicResizeOpencl", "null ptr"},
+      {"resize, null destination",
+       [&] { return ZolvicResizeOpencl(mat.get(), nullptr, kBn, 0, nullptr); }, -4,
+       "ZolvicResizeOpencl", "null ptr"},
+      {"normalising, null destination",
+       [&] { return ZolvicResizeNormOpencl(mat.get(), nullptr, 1, 0, nullptr, 1); }, -4,
+       "ZolvicResizeNormOpencl", "null ptr"},
+      {"NV12, null source",
+       [&] { return ZolvicResizeYUVOpencl(nullptr, mat.get(), kBn, ZOLVIC_IMG_NV12, 0, nullptr); },
+       -4, "ZolvicResizeYUVOpencl", "null ptr"},
+  };
+  ExpectReports(cases);
+}
+
 // Each gives the caller's size when there is one, and refuses null pointers under its name.
 TEST_F(ResizeOpenclTest, LocalSizeFunctionsTakeTheCallersSize) {
   const struct {
@@ -177,7 +212,7 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
   tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
   tune.run = [](ZolvicClTuneParam* param) {
     const auto* r = static_cast<Run*>(param->user);
-    return ZolvicResizeOpencl(*r->src, *r->dst, ZOLVIC_RESIZE_BILINEAR, 1, param);
+    return ZolvicResizeOpencl(r->src, r->dst, ZOLVIC_RESIZE_BILINEAR, 1, param);
   };
   ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK);
   EXPECT_GT(tune.best_local_size.size[0] * tune.best_local_size.size[1], 0U);
@@ -193,9 +228,8 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
     FaultGuard faults;
     faults.FailClCall(1, "clEnqueueSVMMap");
     const Reports reports;
-    EXPECT_EQ(
-        ZolvicResizeOpencl(*shared.get(), *shared_dst.get(), ZOLVIC_RESIZE_BILINEAR, 1, &fresh),
-        ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(ZolvicResizeOpencl(shared.get(), shared_dst.get(), ZOLVIC_RESIZE_BILINEAR, 1, &fresh),
+              ZOLVIC_ERR_UNKNOWN);
     ExpectReported(reports, {{-1, "ZolvicClMapSvmMem", "clEnqueueSVMMap fail"},
                              {-1, "ResizeBnClKernelRun", "ZolvicUnmaplMat fail"},
                              {-1, "ResizeBnOpencl", "resize bn fail"},
@@ -206,7 +240,7 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
   ZolvicGetClEngine()->profiling = 0;
   TestMat untouched({50, 30}, CV_8U, 0, Memory::kIon);
   const Reports reports;
-  EXPECT_EQ(ZolvicResizeOpencl(*src.get(), *untouched.get(), ZOLVIC_RESIZE_BILINEAR, 1, &tune),
+  EXPECT_EQ(ZolvicResizeOpencl(src.get(), untouched.get(), ZOLVIC_RESIZE_BILINEAR, 1, &tune),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(untouched.untouched());
   ExpectReported(reports, {{-6, "ResizeBnClKernelRun", "tune mode must enable profiling"},

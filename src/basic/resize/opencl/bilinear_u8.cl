@@ -11,9 +11,13 @@ DEFINE_SAMPLE(8, uchar)
       int dst_align, int src_width, int src_height, int dst_width, int dst_height,               \
       int dst_row_left, int dst_row_res_id
 
-void BnCalRowRes(global const uchar* p_src, global uchar* out, int src_align, int src_width,
-                 float scale_x, int x, Taps rows) {
-  *out = convert_uchar_sat_rte(Sample(p_src, src_align, TapsAt(x, scale_x, src_width), rows));
+// One pixel of the columns that a row's last work item writes, at a position given in floats.
+void BnCalRowRes(global const uchar* p_src, global uchar* p_dst, int src_width, int src_height,
+                 int src_align, int dst_align, float scale_x, float scale_y, float dst_x,
+                 float dst_y) {
+  const int x = (int)dst_x, y = (int)dst_y;
+  const Taps columns = TapsAt(x, scale_x, src_width), rows = TapsAt(y, scale_y, src_height);
+  p_dst[mad24(y, dst_align, x)] = convert_uchar_sat_rte(Sample(p_src, src_align, columns, rows));
 }
 
 // `columns` gives the taps of the N columns from x on.
@@ -28,7 +32,8 @@ void BnCalRowRes(global const uchar* p_src, global uchar* out, int src_align, in
       return;                                                                                     \
     }                                                                                             \
     for (int i = 0; i < dst_row_left; ++i) {                                                      \
-      BnCalRowRes(p_src, out + i, src_align, src_width, scale_x, x + i, rows);                    \
+      BnCalRowRes(p_src, p_dst, src_width, src_height, src_align, dst_align, scale_x, scale_y,    \
+                  (float)(x + i), (float)y);                                                      \
     }                                                                                             \
   }
 

@@ -14,9 +14,10 @@ int NearestIndex(int at, float scale, int limit, int size) {
 
 // One pixel of the columns that a row's last work item writes.
 #define DEFINE_REMAINDER_PIXEL(Name)                                                          \
-  void Name(global const uchar* in, global uchar* out, float scale_x, int max_x, int src_width, \
-            int x) {                                                                          \
-    *out = in[NearestIndex(x, scale_x, max_x, src_width)];                                    \
+  void Name(global const uchar* p_src, global uchar* p_dst, int src_width, int src_height,    \
+            int src_align, int dst_align, float scale_x, float scale_y, int max_x, int max_y, \
+            int x, int y) {                                                                   \
+    p_dst[mad24(y, dst_align, x)] = SOURCE_ROW(p_src, y)[SOURCE_COLUMN(x)];                   \
   }
 
 // For one channel. Work items up to dst_row_res_id write four columns; the next one writes the
@@ -35,6 +36,7 @@ int NearestIndex(int at, float scale, int limit, int size) {
       return;                                                                                   \
     }                                                                                           \
     for (int i = 0; i < dst_row_left; ++i) {                                                    \
-      RemainderPixel(in, out + i, scale_x, max_x, src_width, x + i);                            \
+      RemainderPixel(p_src, p_dst, src_width, src_height, src_align, dst_align, scale_x,        \
+                     scale_y, max_x, max_y, x + i, y);                                          \
     }                                                                                           \
   }

@@ -4,7 +4,6 @@
 #include "basic/resize/opencl/nearest_nv12.cl.h"
 #include "basic/resize/opencl/resize_run.h"
 #include "basic/resize/table.h"
-#include "basic/resize/yuv.h"
 
 namespace zolvic {
 namespace {
@@ -42,88 +41,114 @@ const Row kNnRows[] = {
      ResizeNnGetLws},
 };
 
-// With `step` luma columns to each of the result's.
-ClScaling ChromaOf(const ClScaling& luma, int step) {
-  return {{luma.from.w / step, luma.from.h / 2},
-          {luma.to.w / step, luma.to.h / 2},
-          luma.src_pitch,
-          luma.dst_pitch};
+// What every runner is given before its own arguments, and the scales of the luma.
+#define FRAME_RUNNER_PARAMETERS                                                                \
+  ZolvicClEngine *engine, const Row *row, const ZolvicMat *src, ZolvicMat *dst, uint32_t tune, \
+      void *tune_param, ZolvicClMem *src_mem, ZolvicClMem *dst_mem, float scale_x, float scale_y
+
+// The rows of a frame's luma.
+int LumaRows(const ZolvicMat* frame) { return 2 * frame->height() / 3; }
+
+// Two luma columns in each work item.
+int ResizeYUV420YBnClKernelRun(FRAME_RUNNER_PARAMETERS) {
+  const CallSite site;
+  if (!row || !src || !dst || !engine) return FailNull(site);
+  ResizeKernelRun run(engine, *row, tune, tune_param, site);
+  ZOLVIC_TRY(run.CheckTune());
+  const int hs = LumaRows(src), hd = LumaRows(dst), wd = dst->width();
+  return run.Launch(src, dst, src_mem, dst_mem, {{wd >> 1, hd}}, "ZolvicUnmaplMat fail", scale_x,
+                    scale_y, src->pitch, dst->pitch, src->width(), hs, wd, hd);
 }
 
-// Two luma columns and one chroma pair in each work item.
-int ResizeYUV420YBnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
-  ZOLVIC_TRY(run.Launch(row, {{s.to.w / 2, s.to.h}}, {}, s.scale_x(), s.scale_y(), s.src_pitch,
-                        s.dst_pitch, s.from.w, s.from.h, s.to.w, s.to.h));
-  return run.GiveBack("ZolvicUnmaplMat fail");
+// One chroma pair in each work item; the source's chroma starts at a row, the destination's at
+// a byte.
+int ResizeYUV420UVBnClKernelRun(FRAME_RUNNER_PARAMETERS) {
+  const CallSite site;
+  if (!row || !src || !dst || !engine) return FailNull(site);
+  ResizeKernelRun run(engine, *row, tune, tune_param, site);
+  ZOLVIC_TRY(run.CheckTune());
+  const int hs = LumaRows(src), hd = LumaRows(dst), wd = dst->width();
+  return run.Launch(src, dst, src_mem, dst_mem, {{wd >> 1, hd >> 1}}, "ZolvicUnmaplMat fail",
+                    scale_x, scale_y, src->pitch, dst->pitch, src->width(), hs >> 1, wd, hd >> 1,
+                    hs, hd * dst->pitch);
 }
 
-int ResizeYUV420UVBnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
-  const ClScaling c = ChromaOf(s, 1);
-  ZOLVIC_TRY(run.Launch(row, {{s.to.w / 2, s.to.h / 2}}, {}, c.scale_x(), c.scale_y(), c.src_pitch,
-                        c.dst_pitch, c.from.w, c.from.h, c.to.w, c.to.h, s.from.h,
-                        s.to.h * s.dst_pitch));
-  return run.GiveBack("ZolvicUnmaplMat fail");
+// Four luma columns in each work item, the rest of a row in one more.
+int ResizeYUV420YNnClKernelRun(FRAME_RUNNER_PARAMETERS) {
+  const CallSite site;
+  if (!row || !src || !dst || !engine) return FailNull(site);
+  ResizeKernelRun run(engine, *row, tune, tune_param, site);
+  ZOLVIC_TRY(run.CheckTune());
+  const int ws = src->width(), hs = LumaRows(src), wd = dst->width(), hd = LumaRows(dst);
+  return run.Launch(src, dst, src_mem, dst_mem, {{(wd >> 2) + 1, hd}}, "ZolvicUnmaplMat fail",
+                    scale_x, scale_y, src->pitch, dst->pitch, ws, hs, wd, hd,
+                    LastIndexFrom(ws, wd, scale_x), LastIndexFrom(hs, hd, scale_y), wd & 3,
+                    (wd >> 2) - 1);
 }
 
-int ResizeYUV420YNnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
-  ZOLVIC_TRY(run.Launch(row, {s.grid(4)}, {}, s.scale_x(), s.scale_y(), s.src_pitch, s.dst_pitch,
-                        s.from.w, s.from.h, s.to.w, s.to.h, s.max_x(), s.max_y(), s.leftover(4),
-                        s.last_whole(4)));
-  return run.GiveBack("ZolvicUnmaplMat fail");
+// One chroma pair in each work item, counted in pairs; both chroma planes start at bytes.
+int ResizeYUV420UVNnClKernelRun(FRAME_RUNNER_PARAMETERS) {
+  const CallSite site;
+  if (!row || !src || !dst || !engine) return FailNull(site);
+  ResizeKernelRun run(engine, *row, tune, tune_param, site);
+  ZOLVIC_TRY(run.CheckTune());
+  const int ws = src->width() >> 1, hs = LumaRows(src), wd = dst->width() >> 1, hd = LumaRows(dst);
+  return run.Launch(src, dst, src_mem, dst_mem, {{wd, hd >> 1}}, "ZolvicUnmaplMat fail", scale_x,
+                    scale_y, src->pitch, dst->pitch, ws, hs >> 1, wd, hd >> 1,
+                    LastIndexFrom(ws, wd, scale_x), LastIndexFrom(hs >> 1, hd >> 1, scale_y),
+                    hs * src->pitch, hd * dst->pitch);
 }
 
-int ResizeYUV420UVNnClKernelRun(ResizeRun& run, const Row& row, const ClScaling& s) {
-  const ClScaling c = ChromaOf(s, 2);
-  ZOLVIC_TRY(run.Launch(row, {c.to}, {}, c.scale_x(), c.scale_y(), c.src_pitch, c.dst_pitch,
-                        c.from.w, c.from.h, c.to.w, c.to.h, c.max_x(), c.max_y(),
-                        s.from.h * s.src_pitch, s.to.h * s.dst_pitch));
-  return run.GiveBack("ZolvicUnmaplMat fail");
-}
+#undef FRAME_RUNNER_PARAMETERS
 
-using FrameRunner = int(ResizeRun& run, const Row& row, const ClScaling& s);
+using FrameRunner = int(ZolvicClEngine* engine, const Row* row, const ZolvicMat* src,
+                        ZolvicMat* dst, uint32_t tune, void* tune_param, ZolvicClMem* src_mem,
+                        ZolvicClMem* dst_mem, float scale_x, float scale_y);
 
 // The luma, then the chroma, on one pair of buffers; the reports carry the row function's site.
-int ResizeFrame(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param,
+int ResizeFrame(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* tune_param,
                 const char* misaligned, const Row (&rows)[2], FrameRunner* luma_run,
-                FrameRunner* chroma_run, CallSite site = {}) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  ZOLVIC_TRY(Require(dst.type() == ZOLVIC_MAT_U8, "not img mat", site));
-  ZOLVIC_TRY(Require((src.width() | dst.width() | src.height()) % 2 == 0, misaligned, site));
-  const ClScaling luma{SplitYuv420(BytesOf(src)).luma.size(), SplitYuv420(BytesOf(dst)).luma.size(),
-                       src.pitch, dst.pitch};
-  // A frame without luma would send the kernels outside it.
-  ZOLVIC_TRY(Require(luma.from.w > 0 && luma.from.h > 0 && luma.to.w > 0 && luma.to.h > 0,
-                     "bad mat param", site));
+                FrameRunner* chroma_run, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({src, dst}, site));
+  ZOLVIC_TRY(Require(dst->type() == ZOLVIC_MAT_U8, "not img mat", site));
+  ZOLVIC_TRY(Require((src->width() | dst->width() | src->height()) % 2 == 0, misaligned, site));
   const auto usable = [&](const Row& row) {
-    return row.elem_type == static_cast<uint32_t>(src.type()) &&
-           row.layout == static_cast<uint32_t>(src.layout()) &&
-           row.channels == static_cast<uint32_t>(src.channels());
+    return row.elem_type == static_cast<uint32_t>(src->type()) &&
+           row.layout == static_cast<uint32_t>(src->layout()) &&
+           row.channels == static_cast<uint32_t>(src->channels());
   };
   const auto sized = [](const Row& row) { return row.get_gws && row.get_lws; };
   if (!usable(rows[0]) || !(sized(rows[0]) || sized(rows[1]))) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   }
-  ResizeRun run(tune, tune_param, site);
-  ZOLVIC_TRY(run.Share(src, dst));
-  // Each run gives the frames back to the host when it is done.
-  if (luma_run(run, rows[0], luma) != ZOLVIC_OK) {
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  ResizeClMems mems(engine);
+  ZOLVIC_TRY(mems.Init(src, dst, site));
+  // The ratio of the luma heights, as both frames are 3/2 of theirs.
+  const float scale_x = ScaleOf(src->width(), dst->width());
+  const float scale_y = ScaleOf(src->height(), dst->height());
+  if (luma_run(engine, &rows[0], src, dst, tune, tune_param, &mems.src, &mems.dst, scale_x,
+               scale_y) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "resize yuv bn fail", site);
   }
-  ZOLVIC_TRY(run.ShareAgain());
-  if (chroma_run(run, rows[1], luma) != ZOLVIC_OK) {
+  // The luma's run gave the frames back to the host.
+  ZOLVIC_TRY(mems.HandOver(src, dst, site));
+  if (chroma_run(engine, &rows[1], src, dst, tune, tune_param, &mems.src, &mems.dst, scale_x,
+                 scale_y) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "resize yuv bn fail", site);
   }
-  return run.Finish("ZolvicUnmaplMat fail", site);
+  return ZOLVIC_OK;
 }
 
-int ResizeYUVNnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param) {
+int ResizeYUVNnOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* tune_param) {
   return ResizeFrame(src, dst, tune, tune_param, "img mat's w & h must align 2", kNnRows,
-                     ResizeYUV420YNnClKernelRun, ResizeYUV420UVNnClKernelRun);
+                     ResizeYUV420YNnClKernelRun, ResizeYUV420UVNnClKernelRun, {});
 }
 
-int ResizeYUVBnOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* tune_param) {
+int ResizeYUVBnOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* tune_param) {
   return ResizeFrame(src, dst, tune, tune_param, "img mat's w must align 2", kBnRows,
-                     ResizeYUV420YBnClKernelRun, ResizeYUV420UVBnClKernelRun);
+                     ResizeYUV420YBnClKernelRun, ResizeYUV420UVBnClKernelRun, {});
 }
 
 // Method and format.
@@ -134,11 +159,14 @@ constexpr ZolvicKernelRow<2, decltype(ResizeYUVBnOpencl)> kRows[] = {
 
 }  // namespace
 
-int ZolvicResizeYUVOpencl(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
-                          int tune, void* tune_param) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type()));
-  return RunKernel(FindRow(kRows, {method, format}), "get func fail", src, dst, tune, tune_param);
+int ZolvicResizeYUVOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
+                          uint32_t tune, void* tune_param) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(src->type() == dst->type()));
+  const auto* row = FindRow(kRows, {static_cast<int>(method), static_cast<int>(format)});
+  if (row && !row->kernel) return FailNull();
+  return RunKernel(row, "get func fail", src, dst, tune, tune_param);
 }
 
 }  // namespace zolvic

@@ -8,34 +8,13 @@
 
 namespace zolvic {
 
-// A resize of one plane, in the units that its kernel counts in.
-struct ClScaling {
-  float scale_x() const { return static_cast<float>(from.w) / to.w; }
-  float scale_y() const { return static_cast<float>(from.h) / to.h; }
+// Source pixels per destination pixel, in single precision.
+inline float ScaleOf(int from, int to) { return static_cast<float>(from) / static_cast<float>(to); }
 
-  // The first column and row that take the last of the source.
-  int max_x() const { return Limit(from.w, to.w, scale_x()); }
-  int max_y() const { return Limit(from.h, to.h, scale_y()); }
-
-  // For a kernel that writes `group` columns in each work item, and the rest in one more.
-  ZolvicSize grid(int group) const { return {group == 1 ? to.w : to.w / group + 1, to.h}; }
-  int leftover(int group) const { return to.w % group; }
-  int last_whole(int group) const { return to.w / group - 1; }
-
-  static int Limit(int from, int to, float scale) {
-    return std::min(to, static_cast<int>(std::ceil((from - 1) / scale)));
-  }
-
-  ZolvicSize from;
-  ZolvicSize to;
-  int src_pitch;
-  int dst_pitch;
-};
-
-// Pitches in elements.
-inline ClScaling ScalingOf(const ZolvicMat& src, const ZolvicMat& dst) {
-  return {src.size(), dst.size(), src.pitch / ZolvicGetMatElemBytes(&src),
-          dst.pitch / ZolvicGetMatElemBytes(&dst)};
+// The first destination index that takes the last source index: single-precision division
+// rounded up, at most `to`.
+inline int LastIndexFrom(int from, int to, float scale) {
+  return std::min(to, static_cast<int>(std::ceil(static_cast<float>(from - 1) / scale)));
 }
 
 // Writes the matrix's width by its height, or -4 for a null pointer.
@@ -57,96 +36,106 @@ struct ClGlobal {
   const ZolvicMat* mat = nullptr;
 };
 
-// One row function's buffers and the runs of its kernels. Each step reports under the name of the
-// function that takes it: the buffers under the row function's, a launch under its runner's.
-class ResizeRun {
+// The buffers of a row function over both matrices' own memory, released source first. A
+// matrix that a failed run left with the GPU comes back to the host with them, so that the next
+// call finds it where every call expects it.
+class ResizeClMems {
  public:
-  ResizeRun(int tune, void* tune_param, CallSite site = {})
-      : tune_(tune), tune_param_(tune_param), run_(tune, tune_param), share_texts_{site} {
-    run_.ReportAs(share_texts_);
+  explicit ResizeClMems(ZolvicClEngine* engine) : engine_(engine) {}
+  ~ResizeClMems() {
+    ReclaimFromGpu();
+    ZolvicUnitClBuffer(engine_, &src);
+    ZolvicUnitClBuffer(engine_, &dst);
+  }
+  ResizeClMems(const ResizeClMems&) = delete;
+  ResizeClMems& operator=(const ResizeClMems&) = delete;
+
+  // Wraps the source, then the destination, read-write, and hands those in shared virtual memory
+  // to the GPU; failures are reported under `site`.
+  int Init(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, CallSite site = {});
+  // Hands the matrices in shared virtual memory to the GPU (again, after a run gave them back).
+  int HandOver(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, CallSite site = {}) const;
+
+  ZolvicClMem src{};
+  ZolvicClMem dst{};
+
+ private:
+  void ReclaimFromGpu() const;
+
+  ZolvicClEngine* engine_;
+  const ZolvicMat* src_mat_ = nullptr;
+  const ZolvicMat* dst_mat_ = nullptr;
+};
+
+// Gives the matrices in shared virtual memory back to the host; -1 after reporting `map_fail`
+// under `site` when one does not come back.
+int GiveBackToHost(ZolvicClEngine* engine, const ZolvicMat* src, const ZolvicMat* dst,
+                   const char* map_fail, CallSite site);
+
+// The run of one kernel by a runner, on the buffers that its row function made: the kernel, its
+// arguments in order after the two buffers, the work sizes, the run and the wait, the hand-back
+// of shared virtual memory, then the times and the tuning. Every step reports under `site`, the
+// runner's.
+class ResizeKernelRun {
+ public:
+  ResizeKernelRun(ZolvicClEngine* engine, const ZolvicClKernelDescKeyed& row, uint32_t tune,
+                  void* tune_param, CallSite site)
+      : engine_(engine),
+        row_(row),
+        tune_(tune),
+        tune_param_(tune_param),
+        site_(site),
+        run_(static_cast<int>(tune), tune_param),
+        texts_{site,
+               "ZolvicInitClKernel fail",
+               "ZolvicSetClKernelArg fail",
+               "ZolvicWaitClEvent fail",
+               "ZolvicUpdateTuneParam fail",
+               /*report_kernel=*/false,
+               /*print_times=*/0,
+               /*times_last=*/true} {
+    run_.ReportAs(texts_);
   }
 
-  // Wraps both matrices, and hands those in shared virtual memory to the GPU.
-  int Share(const ZolvicMat& src, const ZolvicMat& dst) {
-    run_.ReportAs(share_texts_);
-    src_ = &src;
-    dst_ = &dst;
-    in_ = run_.ReadWrite(src);
-    out_ = run_.ReadWrite(dst);
-    return in_ && out_ ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
-  }
+  // -6 when tuning is asked of a kernel or an engine that does not time.
+  int CheckTune() const { return CheckTuneMode(row_.desc, static_cast<int>(tune_), site_); }
 
-  // Hands the matrices of Share to the GPU again after GiveBack, under the row function's name.
-  int ShareAgain() {
-    run_.ReportAs(share_texts_);
-    run_.HandOverAgain(*src_);
-    run_.HandOverAgain(*dst_);
-    return run_.status() == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
-  }
+  // Makes the kernel before the launch, for the runner that wraps its matrices itself.
+  int Prepare() { return run_.Prepare(row_.desc) == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; }
 
-  // Gives the matrices back to the host and keeps the buffers, reporting under `site`; then the
-  // times as Finish reads them.
-  int GiveBack(const char* map_fail, CallSite site = {}) {
-    run_texts_ = {site};
-    run_.ReportAs(run_texts_);
-    ZOLVIC_TRY(run_.GiveBack(map_fail));
-    return run_.TakeTimes();
-  }
-
-  // Runs the kernel of `row` on the two buffers and `args`, and waits for it.
   template <typename... Args>
-  int Launch(const ZolvicClKernelDescKeyed& row, ClGlobal global, CallSite site,
-             const Args&... args) {
-    ZolvicClEngine* engine = ZolvicGetClEngine();
-    if (!engine) return FailNull(site);
-    ZOLVIC_TRY(CheckTuneMode(row.desc, tune_, site));
-    run_texts_ = {site,
-                  "ZolvicInitClKernel fail",
-                  "ZolvicSetClKernelArg fail",
-                  "ZolvicWaitClEvent fail",
-                  "ZolvicUpdateTuneParam fail",
-                  /*report_kernel=*/false,
-                  /*print_times=*/0,
-                  /*times_last=*/true};
-    run_.ReportAs(run_texts_);
+  int Launch(const ZolvicMat* src, const ZolvicMat* dst, ZolvicClMem* src_mem, ZolvicClMem* dst_mem,
+             ClGlobal global, const char* map_fail, const Args&... args) {
     const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& items,
                            ZolvicClWorkSize& group) {
       if (global.mat) {
-        ZOLVIC_TRY(CheckStep(row.get_gws(engine, &kernel, global.mat, &items),
-                             "SetKernelWorkSize fail", site));
+        ZOLVIC_TRY(CheckStep(row_.get_gws(engine_, &kernel, global.mat, &items),
+                             "SetKernelWorkSize fail", site_));
       } else {
         items = {2, {static_cast<size_t>(global.size.w), static_cast<size_t>(global.size.h)}};
       }
       if (items.size[0] == 0 || items.size[1] == 0) return static_cast<int>(ZOLVIC_OK);
-      return CheckStep(row.get_lws(engine, &kernel, &group, tune_, tune_param_),
-                       "SetKernelWorkSize fail", site);
+      return CheckStep(row_.get_lws(engine_, &kernel, &group, tune_, tune_param_),
+                       "SetKernelWorkSize fail", site_);
     };
-    ZOLVIC_TRY(run_.LaunchSized(row.desc, sizes, in_, out_, args...));
-    // The memory is shared with the GPU: nothing comes back but the hand-over.
-    ZolvicClMem written{};
-    written.buffer = out_;
-    return ZolvicCopyClBuffer2HostMat(engine, &written, 1);
-  }
-
-  // Gives the matrices back to the host and releases the buffers, reporting under `site`; then
-  // the times of the last launch are read and the tuning updated.
-  int Finish(const char* map_fail, CallSite site = {}) {
-    run_texts_ = {site};
-    run_.ReportAs(run_texts_);
-    ZOLVIC_TRY(run_.Finish(map_fail));
-    return run_.TakeTimes();
+    if (run_.LaunchSized(row_.desc, sizes, src_mem->buffer, dst_mem->buffer, args...) !=
+        ZOLVIC_OK) {
+      return ZOLVIC_ERR_UNKNOWN;
+    }
+    // The memory is shared with the GPU: nothing comes back but the hand-back.
+    ZolvicCopyClBuffer2HostMat(engine_, dst_mem, 1);
+    ZOLVIC_TRY(GiveBackToHost(engine_, src, dst, map_fail, site_));
+    return run_.TakeTimes() == ZOLVIC_OK ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
   }
 
  private:
-  int tune_;
+  ZolvicClEngine* engine_;
+  const ZolvicClKernelDescKeyed& row_;
+  uint32_t tune_;
   void* tune_param_;
+  CallSite site_;
   ClRun run_;
-  ClRunTexts share_texts_;
-  ClRunTexts run_texts_;
-  const ZolvicMat* src_ = nullptr;
-  const ZolvicMat* dst_ = nullptr;
-  cl_mem in_ = nullptr;
-  cl_mem out_ = nullptr;
+  ClRunTexts texts_;
 };
 
 }  // namespace zolvic
