@@ -53,7 +53,7 @@ int GaussianBlurTaskCallBack(ZolvicTask* task);
 
 // `tune` and `tune_param` choose the local sizes, as basic/runtime/opencl/tuning.h describes. The
 // images are at least 8 to 18 pixels wide, depending on the kernel.
-int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+int ZolvicGaussianBlurOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, float sigma_x,
                              float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                              int tune, void* tune_param);
 int ZolvicSobelFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int dx, int dy, int ksize,

@@ -572,9 +572,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
       {"Gaussian without a border",
-       [&] {
-         return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);
-       },
+       [&] { return ZolvicGaussianBlurOpencl(src.get(), dst.get(), 3, 0, 0, {}, {}, 0, nullptr); },
        -1,
        "Gaussian3x3OpenclU8C1",
        "null ptr",
