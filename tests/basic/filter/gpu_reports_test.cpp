@@ -676,6 +676,97 @@ TEST_F(GpuReportsTest, BoxRefusesInTheOrderOfItsChecks) {
   }
 }
 
+// The Gaussian refuses in the order of its checks, before it writes anything. The sizes up to 7
+// border a copy of one channel, which a source of three does not fit; 9 and 11 read the source
+// itself, and must not read three channels as one.
+TEST_F(GpuReportsTest, GaussianRefusesInTheOrderOfItsChecks) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  enum Setup { kPlain, kNumeric, kNoMemory };
+  const char* const size_or_border = "not support the kernel size or the boeder type is invalid";
+  const char* const row_7x7 = "Gaussian7x7 u8c1 opencl impl";  // A failed row, as the entry says.
+  const struct {
+    const char* what;
+    int src_type, dst_type;
+    cv::Size dst_size;
+    int ksize, border;
+    float sigma_y;
+    Setup setup;
+    int status, reported;
+    const char* info;
+  } cases[] = {
+      {"numeric", CV_8U, CV_16U, {20, 11}, 1, 0, 0, kNumeric, -5, -5, "not img mat"},
+      {"two types", CV_8U, CV_16U, {19, 11}, 1, 0, 0, kPlain, -5, -5, "bad mat param"},
+      {"size 1", CV_8U, CV_8U, {19, 11}, 1, 1, 0, kPlain, -5, -5, size_or_border},
+      {"size 4", CV_8U, CV_8U, {19, 11}, 4, 2, 0, kPlain, -5, -5, size_or_border},
+      {"two shapes", CV_8U, CV_8U, {19, 11}, 3, 1, 0, kPlain, -5, -5, "mat shape no match"},
+      {"too narrow", CV_8U, CV_8U, {11, 11}, 5, 1, 0, kPlain, -5, -5, "bad mat param"},
+      {"too low for 11", CV_8U, CV_8U, {20, 10}, 11, 1, 0, kPlain, -5, -5, "bad mat param"},
+      {"no copy", CV_8U, CV_8U, {20, 11}, 7, 2, 0, kNoMemory, -3, -3, "ZolvicCreateMat fail"},
+      {"border 7", CV_8U, CV_8U, {20, 11}, 3, 7, 0, kPlain, -1, -1, "ZolvicMakeBorder fail"},
+      {"C3, size 5", CV_8UC3, CV_8UC3, {20, 11}, 5, 2, 0, kPlain, -1, -1, "ZolvicMakeBorder fail"},
+      {"C3, size 9", CV_8UC3, CV_8UC3, {20, 11}, 9, 2, 0, kPlain, -5, -5, "not support channel"},
+      {"size 13", CV_8U, CV_8U, {20, 13}, 13, 2, 0, kPlain, -1, -1, "get func fail"},
+      {"F32", CV_32F, CV_32F, {20, 11}, 3, 2, 0, kPlain, -1, -1, "get func fail"},
+      {"sigma", CV_8U, CV_8U, {20, 11}, 7, 3, 2e-5F, kPlain, -1, -1, row_7x7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Size src_size = c.dst_size == cv::Size(19, 11) ? cv::Size(20, 11) : c.dst_size;
+    TestMat src(RandomMat(src_size, c.src_type), 0, Memory::kIon),
+        dst(c.dst_size, c.dst_type, 0, Memory::kIon);
+    if (c.setup == kNumeric) dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+    const Reports reports;
+    FaultGuard faults;
+    if (c.setup == kNoMemory) faults.FailIonAllocation(1);
+    EXPECT_EQ(ZolvicGaussianBlurOpencl(src.get(), dst.get(), c.ksize, 0, c.sigma_y,
+                                       static_cast<ZolvicBorderType>(c.border), {}, 0, nullptr),
+              c.status);
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().code, c.reported);
+    EXPECT_EQ(reports.All().back().func, "ZolvicGaussianBlurOpencl");
+    EXPECT_EQ(reports.All().back().info, c.info);
+    if (c.setup == kNumeric) dst.get()->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
+    EXPECT_TRUE(dst.untouched());
+  }
+  for (const bool no_src : {true, false}) {
+    TestMat image(RandomMat({20, 11}, CV_8U), 0, Memory::kIon);
+    const Reports reports;
+    EXPECT_EQ(
+        ZolvicGaussianBlurOpencl(no_src ? nullptr : image.get(), no_src ? image.get() : nullptr, 3,
+                                 0, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr),
+        ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, "ZolvicGaussianBlurOpencl", "null ptr"}});
+  }
+}
+
+// A small Gaussian's kernel that cannot be made begins a new failure record; what its callers
+// report passes it on.
+TEST_F(GpuReportsTest, SmallGaussianKernelThatCannotBeMadeBeginsAFailure) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE(nth == 1 ? "main" : "remainder");
+    TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon), dst({29, 13}, CV_8U, 0, Memory::kIon);
+    const Reports reports;
+    {
+      FaultGuard faults;
+      faults.FailClCall(nth, "clCreateKernel");
+      EXPECT_EQ(ZolvicGaussianBlurImpl(src.get(), dst.get(), 3, 0, 0, ZOLVIC_BORDER_REFLECT_101, {},
+                                       kGpu, nullptr),
+                ZOLVIC_ERR_UNKNOWN);
+    }
+    const std::vector<Report> all = reports.All();
+    const auto made = std::find_if(all.begin(), all.end(), [](const Report& report) {
+      return report.func == "Gaussian3x3KernelRun";
+    });
+    ASSERT_NE(made, all.end());
+    EXPECT_EQ(made->info, "ZolvicInitClKernel fail");
+    EXPECT_EQ(made->reset, 1);
+    for (auto later = made + 1; later != all.end(); ++later) EXPECT_EQ(later->reset, 0);
+    EXPECT_EQ(all.back().func, "ZolvicGaussianBlurOpencl");
+    EXPECT_EQ(all.back().info, "Gaussian3x3 u8c1 opencl impl");
+  }
+}
+
 // The box wraps both matrices before it hands either to the GPU: when the destination cannot be
 // wrapped, nothing has been handed over; otherwise each goes over and comes back once.
 TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
