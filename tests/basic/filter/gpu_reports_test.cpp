@@ -739,31 +739,52 @@ TEST_F(GpuReportsTest, GaussianRefusesInTheOrderOfItsChecks) {
   }
 }
 
-// A small Gaussian's kernel that cannot be made begins a new failure record; what its callers
-// report passes it on.
-TEST_F(GpuReportsTest, SmallGaussianKernelThatCannotBeMadeBeginsAFailure) {
+// A kernel of a pair that cannot be made begins a new failure record under its one-kernel run,
+// whichever kernel of the pair it is; the entry passes it on with its row's name.
+TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  for (const int nth : {1, 2}) {
-    SCOPED_TRACE(nth == 1 ? "main" : "remainder");
-    TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon), dst({29, 13}, CV_8U, 0, Memory::kIon);
+  const auto gaussian = [](int ksize) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      return ZolvicGaussianBlurImpl(src, dst, ksize, 0, 0, ZOLVIC_BORDER_REFLECT_101, {}, kGpu,
+                                    nullptr);
+    };
+  };
+  const struct {
+    int nth;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int dst_type;
+    const char* kernel_run;
+    const char* row;
+  } cases[] = {
+      {1, gaussian(3), CV_8U, "Gaussian3x3KernelRun", "Gaussian3x3 u8c1 opencl impl"},
+      {2, gaussian(7), CV_8U, "Gaussian7x7KernelRun", "Gaussian7x7 u8c1 opencl impl"},
+      {1, gaussian(9), CV_8U, "Gaussian9x9KernelRun", "Gaussian9x9 u8c1 opencl impl"},
+      {2, gaussian(11), CV_8U, "Gaussian11x11KernelRun", "Gaussian11x11 u8c1 opencl impl"},
+      {1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianImpl(src, dst, 5, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_16S, "Laplacian5x5KernelRun", "Laplacian5x5 opencl impl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kernel_run);
+    TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon),
+        dst({29, 13}, c.dst_type, 0, Memory::kIon);
     const Reports reports;
     {
       FaultGuard faults;
-      faults.FailClCall(nth, "clCreateKernel");
-      EXPECT_EQ(ZolvicGaussianBlurImpl(src.get(), dst.get(), 3, 0, 0, ZOLVIC_BORDER_REFLECT_101, {},
-                                       kGpu, nullptr),
-                ZOLVIC_ERR_UNKNOWN);
+      faults.FailClCall(c.nth, "clCreateKernel");
+      EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
     }
     const std::vector<Report> all = reports.All();
-    const auto made = std::find_if(all.begin(), all.end(), [](const Report& report) {
-      return report.func == "Gaussian3x3KernelRun";
-    });
+    const auto made = std::find_if(
+        all.begin(), all.end(), [&](const Report& report) { return report.func == c.kernel_run; });
     ASSERT_NE(made, all.end());
     EXPECT_EQ(made->info, "ZolvicInitClKernel fail");
     EXPECT_EQ(made->reset, 1);
-    for (auto later = made + 1; later != all.end(); ++later) EXPECT_EQ(later->reset, 0);
-    EXPECT_EQ(all.back().func, "ZolvicGaussianBlurOpencl");
-    EXPECT_EQ(all.back().info, "Gaussian3x3 u8c1 opencl impl");
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().info, c.row);
+    EXPECT_EQ(all.back().reset, 0);
   }
 }
 

@@ -95,7 +95,7 @@ struct PairGeometry {
   MainGlobalSizeFunc* main_global = nullptr;
   RemainderGlobalSizeFunc* remainder_global = nullptr;
   const char* main_global_fail = "SetKernelGlobalWorkSize 8x1 fail";
-  bool init_kernel_begins = false;  // As in ClRunTexts.
+  bool init_kernel_begins = true;  // As in ClRunTexts.
 };
 
 inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {

@@ -27,7 +27,6 @@ const KernelPair kPairs[] = {GAUSSIAN("3x3", 1), GAUSSIAN("5x5", 2), GAUSSIAN("7
                           "SetKernelLocalWorkSize 8x1 fail",                                 \
                           GaussianCols8Rows1GetGws,                                          \
                           GaussianRemGetGws};                                                \
-    geometry.init_kernel_begins = true;                                                      \
     ClRun run(tune, tune_param);                                                             \
     return PairKernelRun(run, *desc, *args, *src, *dst, x_rem_start, which, geometry, {});   \
   }
