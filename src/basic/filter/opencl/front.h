@@ -39,19 +39,17 @@ struct KernelPair {
   int remainder_rows;
 };
 
-// Only one of the two is timed. Both rows name the one text, built with the pair's geometry and
-// `defines`, each a line "#define NAME value\n", in front of `source`.
-#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,   \
-                           remainder_rows, defines)                                     \
-  [] {                                                                                  \
-    const char* const text =                                                            \
-        ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source);   \
-    return KernelPair{{program, text, main, ZOLVIC_CL_BUILD_CACHED, time_main},         \
-                      {program, text, remainder, ZOLVIC_CL_BUILD_CACHED, !(time_main)}, \
-                      radius,                                                           \
-                      rows,                                                             \
-                      remainder_rows};                                                  \
-  }()
+// Only one of the two is timed. The program builds with the pair's geometry and `defines`, each a
+// line "#define NAME value\n", in front of its text.
+#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,             \
+                           remainder_rows, defines)                                               \
+  KernelPair {                                                                                    \
+    {program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source), main, \
+     ZOLVIC_CL_BUILD_CACHED, time_main},                                                          \
+        {program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source),   \
+         remainder, ZOLVIC_CL_BUILD_CACHED, !(time_main)},                                        \
+        radius, rows, remainder_rows                                                              \
+  }
 #define ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) \
   "#define RADIUS " #radius "\n#define ROWS " #rows "\n#define REMAINDER_ROWS " #remainder_rows "\n"
 // For a program that does not name its kernels itself.
