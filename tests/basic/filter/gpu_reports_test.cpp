@@ -839,33 +839,47 @@ TEST_F(GpuReportsTest, BoxKernelThatCannotBeMadeBeginsAFailure) {
   EXPECT_TRUE(dst.untouched());
 }
 
-// A box run tunes from its timed remainder kernel, and only while the engine times its kernels;
-// untimed, it runs both kernels with the record's local size and leaves the record as it was.
-TEST_F(GpuReportsTest, BoxTunesOnlyWhileTheEngineTimes) {
+// A box run tunes from its timed remainder kernel, a small Gaussian's from its timed main kernel,
+// and only while the engine times its kernels; untimed, each runs both kernels with the record's
+// local size and leaves the record as it was.
+TEST_F(GpuReportsTest, BoxAndGaussianTuneOnlyWhileTheEngineTimes) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
+  using Filter = std::function<int(ZolvicMat*, ZolvicMat*, int impl, void* tune)>;
+  const Filter filters[] = {
+      [](ZolvicMat* src, ZolvicMat* dst, int impl, void* tune) {
+        return impl == kGpu
+                   ? ZolvicBoxFilterOpencl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, 1, tune)
+                   : ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, impl, nullptr);
+      },
+      [](ZolvicMat* src, ZolvicMat* dst, int impl, void* tune) {
+        return impl == kGpu ? ZolvicGaussianBlurOpencl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE,
+                                                       {}, 1, tune)
+                            : ZolvicGaussianBlurImpl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE, {},
+                                                     impl, nullptr);
+      },
+  };
   ZolvicClEngine* engine = ZolvicGetClEngine();
   const uint32_t timing = engine->profiling;
-  for (const uint32_t profiling : {0U, 1U}) {
-    SCOPED_TRACE(profiling);
-    ZolvicClTuneParam tune{};
-    tune.size = sizeof tune;
-    tune.tune_local_size = {2, {2, 2, 0}};
-    tune.min_local_size = {2, {1, 1, 0}};
-    tune.last_time = -1;
-    const cv::Mat noise = RandomMat({31, 9}, CV_8U);
-    TestMat src(noise, 0, Memory::kIon), dst({31, 9}, CV_8U, 0, Memory::kIon),
-        expected({31, 9}, CV_8U, 0, Memory::kIon);
-    ASSERT_EQ(ZolvicBoxFilterImpl(src.get(), expected.get(), 3, ZOLVIC_BORDER_REPLICATE, {},
-                                  ZOLVIC_IMPL_NONE, nullptr),
-              ZOLVIC_OK);
-    engine->profiling = profiling;
-    const int status =
-        ZolvicBoxFilterOpencl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REPLICATE, {}, 1, &tune);
-    engine->profiling = timing;
-    ASSERT_EQ(status, ZOLVIC_OK);
-    EXPECT_TRUE(MatsNear(dst.cv(), expected.cv(), 0));
-    EXPECT_EQ(tune.last_time >= 0, profiling == 1);
-    EXPECT_EQ(tune.state != 0, profiling == 1);
+  for (const Filter& filter : filters) {
+    for (const uint32_t profiling : {0U, 1U}) {
+      SCOPED_TRACE(profiling);
+      ZolvicClTuneParam tune{};
+      tune.size = sizeof tune;
+      tune.tune_local_size = {2, {2, 2, 0}};
+      tune.min_local_size = {2, {1, 1, 0}};
+      tune.last_time = -1;
+      const cv::Mat noise = RandomMat({31, 9}, CV_8U);
+      TestMat src(noise, 0, Memory::kIon), dst({31, 9}, CV_8U, 0, Memory::kIon),
+          expected({31, 9}, CV_8U, 0, Memory::kIon);
+      ASSERT_EQ(filter(src.get(), expected.get(), ZOLVIC_IMPL_NONE, nullptr), ZOLVIC_OK);
+      engine->profiling = profiling;
+      const int status = filter(src.get(), dst.get(), kGpu, &tune);
+      engine->profiling = timing;
+      ASSERT_EQ(status, ZOLVIC_OK);
+      EXPECT_TRUE(MatsNear(dst.cv(), expected.cv(), 0));
+      EXPECT_EQ(tune.last_time >= 0, profiling == 1);
+      EXPECT_EQ(tune.state != 0, profiling == 1);
+    }
   }
 }
 
