@@ -52,8 +52,9 @@ void ReleaseBand(ZolvicGaussianBandTask& band);
 int GaussianBlurTaskCallBack(ZolvicTask* task);
 
 // `tune` and `tune_param` choose the local sizes, as basic/runtime/opencl/tuning.h describes. The
-// images are at least 8 to 18 pixels wide, depending on the kernel.
-int ZolvicGaussianBlurOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+// images are at least 14, 12, 10, 16 and 18 pixels wide for the sizes 3 to 11, and as tall as the
+// size for 9 and 11.
+int ZolvicGaussianBlurOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, float sigma_x,
                              float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                              int tune, void* tune_param);
 int ZolvicSobelFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int dx, int dy, int ksize,

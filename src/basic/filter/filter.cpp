@@ -24,7 +24,7 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
     case ZOLVIC_IMPL_NONE:
       return ZolvicGaussianBlurNone(in, out, ksize, sigma_x, sigma_y, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicGaussianBlurOpencl(in, out, ksize, sigma_x, sigma_y, border, border_value, 0,
+      return ZolvicGaussianBlurOpencl(&in, &out, ksize, sigma_x, sigma_y, border, border_value, 0,
                                       param);
     case ZOLVIC_IMPL_CDSP:
       return ZolvicGaussianBlurCdsp(in, out, ksize, sigma_x, sigma_y, border, border_value);

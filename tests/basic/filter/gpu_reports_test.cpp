@@ -572,9 +572,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
       {"Gaussian without a border",
-       [&] {
-         return ZolvicGaussianBlurOpencl(*src.get(), *dst.get(), 3, 0, 0, {}, {}, 0, nullptr);
-       },
+       [&] { return ZolvicGaussianBlurOpencl(src.get(), dst.get(), 3, 0, 0, {}, {}, 0, nullptr); },
        -1,
        "Gaussian3x3OpenclU8C1",
        "null ptr",
@@ -678,6 +676,118 @@ TEST_F(GpuReportsTest, BoxRefusesInTheOrderOfItsChecks) {
   }
 }
 
+// The Gaussian refuses in the order of its checks, before it writes anything. The sizes up to 7
+// border a copy of one channel, which a source of three does not fit; 9 and 11 read the source
+// itself, and must not read three channels as one.
+TEST_F(GpuReportsTest, GaussianRefusesInTheOrderOfItsChecks) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  enum Setup { kPlain, kNumeric, kNoMemory };
+  const char* const size_or_border = "not support the kernel size or the boeder type is invalid";
+  const char* const row_7x7 = "Gaussian7x7 u8c1 opencl impl";  // A failed row, as the entry says.
+  const struct {
+    const char* what;
+    int src_type, dst_type;
+    cv::Size dst_size;
+    int ksize, border;
+    float sigma_y;
+    Setup setup;
+    int status, reported;
+    const char* info;
+  } cases[] = {
+      {"numeric", CV_8U, CV_16U, {20, 11}, 1, 0, 0, kNumeric, -5, -5, "not img mat"},
+      {"two types", CV_8U, CV_16U, {19, 11}, 1, 0, 0, kPlain, -5, -5, "bad mat param"},
+      {"size 1", CV_8U, CV_8U, {19, 11}, 1, 1, 0, kPlain, -5, -5, size_or_border},
+      {"size 4", CV_8U, CV_8U, {19, 11}, 4, 2, 0, kPlain, -5, -5, size_or_border},
+      {"two shapes", CV_8U, CV_8U, {19, 11}, 3, 1, 0, kPlain, -5, -5, "mat shape no match"},
+      {"too narrow", CV_8U, CV_8U, {11, 11}, 5, 1, 0, kPlain, -5, -5, "bad mat param"},
+      {"too low for 11", CV_8U, CV_8U, {20, 10}, 11, 1, 0, kPlain, -5, -5, "bad mat param"},
+      {"no copy", CV_8U, CV_8U, {20, 11}, 7, 2, 0, kNoMemory, -3, -3, "ZolvicCreateMat fail"},
+      {"border 7", CV_8U, CV_8U, {20, 11}, 3, 7, 0, kPlain, -1, -1, "ZolvicMakeBorder fail"},
+      {"C3, size 5", CV_8UC3, CV_8UC3, {20, 11}, 5, 2, 0, kPlain, -1, -1, "ZolvicMakeBorder fail"},
+      {"C3, size 9", CV_8UC3, CV_8UC3, {20, 11}, 9, 2, 0, kPlain, -5, -5, "not support channel"},
+      {"size 13", CV_8U, CV_8U, {20, 13}, 13, 2, 0, kPlain, -1, -1, "get func fail"},
+      {"F32", CV_32F, CV_32F, {20, 11}, 3, 2, 0, kPlain, -1, -1, "get func fail"},
+      {"sigma", CV_8U, CV_8U, {20, 11}, 7, 3, 2e-5F, kPlain, -1, -1, row_7x7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Size src_size = c.dst_size == cv::Size(19, 11) ? cv::Size(20, 11) : c.dst_size;
+    TestMat src(RandomMat(src_size, c.src_type), 0, Memory::kIon),
+        dst(c.dst_size, c.dst_type, 0, Memory::kIon);
+    if (c.setup == kNumeric) dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
+    const Reports reports;
+    FaultGuard faults;
+    if (c.setup == kNoMemory) faults.FailIonAllocation(1);
+    EXPECT_EQ(ZolvicGaussianBlurOpencl(src.get(), dst.get(), c.ksize, 0, c.sigma_y,
+                                       static_cast<ZolvicBorderType>(c.border), {}, 0, nullptr),
+              c.status);
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().code, c.reported);
+    EXPECT_EQ(reports.All().back().func, "ZolvicGaussianBlurOpencl");
+    EXPECT_EQ(reports.All().back().info, c.info);
+    if (c.setup == kNumeric) dst.get()->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
+    EXPECT_TRUE(dst.untouched());
+  }
+  for (const bool no_src : {true, false}) {
+    TestMat image(RandomMat({20, 11}, CV_8U), 0, Memory::kIon);
+    const Reports reports;
+    EXPECT_EQ(
+        ZolvicGaussianBlurOpencl(no_src ? nullptr : image.get(), no_src ? image.get() : nullptr, 3,
+                                 0, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr),
+        ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, "ZolvicGaussianBlurOpencl", "null ptr"}});
+  }
+}
+
+// A kernel of a pair that cannot be made begins a new failure record under its one-kernel run,
+// whichever kernel of the pair it is; the entry passes it on with its row's name.
+TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const auto gaussian = [](int ksize) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) {
+      return ZolvicGaussianBlurImpl(src, dst, ksize, 0, 0, ZOLVIC_BORDER_REFLECT_101, {}, kGpu,
+                                    nullptr);
+    };
+  };
+  const struct {
+    int nth;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int dst_type;
+    const char* kernel_run;
+    const char* row;
+  } cases[] = {
+      {1, gaussian(3), CV_8U, "Gaussian3x3KernelRun", "Gaussian3x3 u8c1 opencl impl"},
+      {2, gaussian(7), CV_8U, "Gaussian7x7KernelRun", "Gaussian7x7 u8c1 opencl impl"},
+      {1, gaussian(9), CV_8U, "Gaussian9x9KernelRun", "Gaussian9x9 u8c1 opencl impl"},
+      {2, gaussian(11), CV_8U, "Gaussian11x11KernelRun", "Gaussian11x11 u8c1 opencl impl"},
+      {1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianImpl(src, dst, 5, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+       },
+       CV_16S, "Laplacian5x5KernelRun", "Laplacian5x5 opencl impl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kernel_run);
+    TestMat src(RandomMat({29, 13}, CV_8U), 0, Memory::kIon),
+        dst({29, 13}, c.dst_type, 0, Memory::kIon);
+    const Reports reports;
+    {
+      FaultGuard faults;
+      faults.FailClCall(c.nth, "clCreateKernel");
+      EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_ERR_UNKNOWN);
+    }
+    const std::vector<Report> all = reports.All();
+    const auto made = std::find_if(
+        all.begin(), all.end(), [&](const Report& report) { return report.func == c.kernel_run; });
+    ASSERT_NE(made, all.end());
+    EXPECT_EQ(made->info, "ZolvicInitClKernel fail");
+    EXPECT_EQ(made->reset, 1);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().info, c.row);
+    EXPECT_EQ(all.back().reset, 0);
+  }
+}
+
 // The box wraps both matrices before it hands either to the GPU: when the destination cannot be
 // wrapped, nothing has been handed over; otherwise each goes over and comes back once.
 TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
@@ -729,33 +839,47 @@ TEST_F(GpuReportsTest, BoxKernelThatCannotBeMadeBeginsAFailure) {
   EXPECT_TRUE(dst.untouched());
 }
 
-// A box run tunes from its timed remainder kernel, and only while the engine times its kernels;
-// untimed, it runs both kernels with the record's local size and leaves the record as it was.
-TEST_F(GpuReportsTest, BoxTunesOnlyWhileTheEngineTimes) {
+// A box run tunes from its timed remainder kernel, a small Gaussian's from its timed main kernel,
+// and only while the engine times its kernels; untimed, each runs both kernels with the record's
+// local size and leaves the record as it was.
+TEST_F(GpuReportsTest, BoxAndGaussianTuneOnlyWhileTheEngineTimes) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
+  using Filter = std::function<int(ZolvicMat*, ZolvicMat*, int impl, void* tune)>;
+  const Filter filters[] = {
+      [](ZolvicMat* src, ZolvicMat* dst, int impl, void* tune) {
+        return impl == kGpu
+                   ? ZolvicBoxFilterOpencl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, 1, tune)
+                   : ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, impl, nullptr);
+      },
+      [](ZolvicMat* src, ZolvicMat* dst, int impl, void* tune) {
+        return impl == kGpu ? ZolvicGaussianBlurOpencl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE,
+                                                       {}, 1, tune)
+                            : ZolvicGaussianBlurImpl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE, {},
+                                                     impl, nullptr);
+      },
+  };
   ZolvicClEngine* engine = ZolvicGetClEngine();
   const uint32_t timing = engine->profiling;
-  for (const uint32_t profiling : {0U, 1U}) {
-    SCOPED_TRACE(profiling);
-    ZolvicClTuneParam tune{};
-    tune.size = sizeof tune;
-    tune.tune_local_size = {2, {2, 2, 0}};
-    tune.min_local_size = {2, {1, 1, 0}};
-    tune.last_time = -1;
-    const cv::Mat noise = RandomMat({31, 9}, CV_8U);
-    TestMat src(noise, 0, Memory::kIon), dst({31, 9}, CV_8U, 0, Memory::kIon),
-        expected({31, 9}, CV_8U, 0, Memory::kIon);
-    ASSERT_EQ(ZolvicBoxFilterImpl(src.get(), expected.get(), 3, ZOLVIC_BORDER_REPLICATE, {},
-                                  ZOLVIC_IMPL_NONE, nullptr),
-              ZOLVIC_OK);
-    engine->profiling = profiling;
-    const int status =
-        ZolvicBoxFilterOpencl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REPLICATE, {}, 1, &tune);
-    engine->profiling = timing;
-    ASSERT_EQ(status, ZOLVIC_OK);
-    EXPECT_TRUE(MatsNear(dst.cv(), expected.cv(), 0));
-    EXPECT_EQ(tune.last_time >= 0, profiling == 1);
-    EXPECT_EQ(tune.state != 0, profiling == 1);
+  for (const Filter& filter : filters) {
+    for (const uint32_t profiling : {0U, 1U}) {
+      SCOPED_TRACE(profiling);
+      ZolvicClTuneParam tune{};
+      tune.size = sizeof tune;
+      tune.tune_local_size = {2, {2, 2, 0}};
+      tune.min_local_size = {2, {1, 1, 0}};
+      tune.last_time = -1;
+      const cv::Mat noise = RandomMat({31, 9}, CV_8U);
+      TestMat src(noise, 0, Memory::kIon), dst({31, 9}, CV_8U, 0, Memory::kIon),
+          expected({31, 9}, CV_8U, 0, Memory::kIon);
+      ASSERT_EQ(filter(src.get(), expected.get(), ZOLVIC_IMPL_NONE, nullptr), ZOLVIC_OK);
+      engine->profiling = profiling;
+      const int status = filter(src.get(), dst.get(), kGpu, &tune);
+      engine->profiling = timing;
+      ASSERT_EQ(status, ZOLVIC_OK);
+      EXPECT_TRUE(MatsNear(dst.cv(), expected.cv(), 0));
+      EXPECT_EQ(tune.last_time >= 0, profiling == 1);
+      EXPECT_EQ(tune.state != 0, profiling == 1);
+    }
   }
 }
 

@@ -25,7 +25,6 @@ const KernelPair kPairs[] = {
     if (!engine || !desc || !args || !src || !dst) return FailNull();                        \
     PairGeometry geometry{rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws,    \
                           main_local_fail};                                                  \
-    geometry.init_kernel_begins = true;                                                      \
     ClRun run(tune, tune_param);                                                             \
     return PairKernelRun(run, *desc, *args, *src, *dst, x_rem_start, which, geometry, {});   \
   }

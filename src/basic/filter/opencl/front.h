@@ -12,23 +12,8 @@ struct ClTuning {
   void* param;
 };
 
-inline constexpr ZolvicSize kWideGroup = {512, kFillGroup};
-
 // The row step in elements.
 inline int StepOf(const ZolvicMat& mat) { return mat.pitch / ElemBytes(mat.elem_type); }
-
-// RunFilter, but -5 for an image below `least` and for one that the GPU would read while it
-// overwrites it.
-template <typename Row, typename... Args>
-int RunClFilter(FilterCall call, ZolvicSize least, const Row* row, Args... args) {
-  if (row) {
-    ZOLVIC_TRY(Require(call.src.width() >= least.w && call.src.height() >= least.h, "bad mat param",
-                       call.site));
-    ZOLVIC_TRY(
-        Require(call.radius > 0 || !Overlap(call.src, call.dst), "bad mat param", call.site));
-  }
-  return RunFilter(call, row, args...);
-}
 
 // The two kernels of pair.cl.
 struct KernelPair {
@@ -52,9 +37,6 @@ struct KernelPair {
   }
 #define ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) \
   "#define RADIUS " #radius "\n#define ROWS " #rows "\n#define REMAINDER_ROWS " #remainder_rows "\n"
-// For a program that does not name its kernels itself.
-#define ZOLVIC_PAIR_NAMES(main, remainder) \
-  "#define MAIN " main "\n#define REMAINDER " remainder "\n"
 
 // The narrowest image whose bordered copy gives the main kernel a work item.
 constexpr ZolvicSize LeastBorderedSize(int ksize) { return {16 - 2 * RadiusOf(ksize), 1}; }
@@ -93,7 +75,7 @@ struct PairGeometry {
   MainGlobalSizeFunc* main_global = nullptr;
   RemainderGlobalSizeFunc* remainder_global = nullptr;
   const char* main_global_fail = "SetKernelGlobalWorkSize 8x1 fail";
-  bool init_kernel_begins = false;  // As in ClRunTexts.
+  bool init_kernel_begins = true;  // As in ClRunTexts.
 };
 
 inline ZolvicClWorkSize WorkSize(int64_t x, int64_t y) {
