@@ -77,16 +77,18 @@ int Convert(MatList in, MatList out, const ZolvicMat& y, const ZolvicMat& uv, co
 
 }  // namespace
 
-int YuvSepCvtYuvToRgbCdsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YuvSepCvtYuvToRgbCdsp(const ZolvicMat* y, const ZolvicMat* uv, const ZolvicMat* rgb,
                           ZolvicCvtCode code) {
-  return Convert({&y, &uv}, {&rgb}, y, uv, rgb, code, FindRow(kToRgb, {code}),
-                 {__LINE__, "YuvSepCvtYuvToRgbCdsp"});
+  const CallSite site = {__LINE__, "YuvSepCvtYuvToRgbCdsp"};
+  if (AnyNull(y, uv, rgb)) return FailNull(site);
+  return Convert({y, uv}, {rgb}, *y, *uv, *rgb, code, FindRow(kToRgb, {code}), site);
 }
 
-int YuvSepCvtRgbToYuvCdsp(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+int YuvSepCvtRgbToYuvCdsp(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
                           ZolvicCvtCode code) {
-  return Convert({&rgb}, {&y, &uv}, y, uv, rgb, code, FindRow(kToYuv, {code}),
-                 {__LINE__, "YuvSepCvtRgbToYuvCdsp"});
+  const CallSite site = {__LINE__, "YuvSepCvtRgbToYuvCdsp"};
+  if (AnyNull(rgb, y, uv)) return FailNull(site);
+  return Convert({rgb}, {y, uv}, *y, *uv, *rgb, code, FindRow(kToYuv, {code}), site);
 }
 
 }  // namespace zolvic
