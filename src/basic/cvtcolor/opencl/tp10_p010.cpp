@@ -206,8 +206,8 @@ int ZolvicCvtTp102P010Opencl(const ZolvicMat* src, const ZolvicMat* dst, ZolvicC
                    kTp10ToP010.desc.kernel);
 }
 
-constexpr ZolvicKernelRow<3, decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_CVT_TP102P010},
+constexpr ZolvicKernelRow4<decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_CVT_TP102P010, 0},
      ZolvicCvtTp102P010Opencl,
      "Convert tp10 to p010 neon impl"},
 };
@@ -219,7 +219,7 @@ int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCo
   if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckImageKind({src, dst}));
   ZOLVIC_TRY(Require(src->type() == dst->type()));
-  return RunKernel(FindRow(kRows, {src->type(), src->layout(), code}), "get func fail", src, dst,
+  return RunKernel(FindRow(kRows, {src->type(), src->layout(), code, 0}), "get func fail", src, dst,
                    code, tune, extra);
 }
 
