@@ -149,9 +149,7 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDescId* row, const ZolvicMat
   ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(engine, &images.sampler, CL_FALSE,
                                            CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
                        "ZolvicInitClSampler fail"));
-  // The kernel writes whole blocks, so the images have whole blocks too.
-  ZOLVIC_TRY(CheckStep(InitClImage2DP010(*dst, {grid.w * kBlockSide, grid.h * kBlockSide}, images),
-                       "ZolvicInitClImage2D fail"));
+  ZOLVIC_TRY(CheckStep(InitClImage2DP010(*dst, size, images), "ZolvicInitClImage2D fail"));
 
   const cl_mem source = images.source.get(), y = images.y.get(), uv = images.uv.get();
   const ClKernelArgs args = {{sizeof source, &source},
