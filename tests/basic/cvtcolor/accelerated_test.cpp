@@ -162,6 +162,11 @@ TEST_F(CvtcolorGpuTest, RefusesNarrowFramesAndTheOtherDirection) {
       ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
                                {-1, "CvtRgbYuv420ClKernelRun", "ZolvicRunClKernel fail"},
                                {-1, "ZolvicCvtRgbYuv420Opencl", "Nv122Rgb601"}});
+    } else {
+      ExpectReported(reports, {{-1, "ZolvicCvtcolorYUVToRGBImpl", "get func fail"}});
+      EXPECT_EQ(ZolvicCvtcolorRGBToYUVImpl(rgb.get(), y.get(), uv.get(), ZOLVIC_CVT_NV122RGB_601,
+                                           kGpu, nullptr),
+                -1);
     }
     EXPECT_TRUE(y.untouched() && uv.untouched() && rgb.untouched());
   }
