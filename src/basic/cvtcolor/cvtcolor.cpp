@@ -29,7 +29,7 @@ int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl,
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorNone(in, out, code);
     case ZOLVIC_IMPL_OPENCL:
-      return ZolvicCvtcolorOpenCL(in, out, code, 0, extra);
+      return ZolvicCvtcolorOpenCL(&in, &out, code, 0, extra);
     default:
       return FailImpl();
   }
@@ -51,9 +51,9 @@ int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicC
       return ZolvicCvtcolorYUVToRGBNone(luma, chroma, out, code, 0);
     case ZOLVIC_IMPL_OPENCL:
       if (WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-      return ZolvicCvtRgbYuv420Opencl(out, luma, chroma, code, 0, extra);
+      return ZolvicCvtRgbYuv420Opencl(&out, &luma, &chroma, code, 0, extra);
     case ZOLVIC_IMPL_CDSP:
-      return YuvSepCvtYuvToRgbCdsp(luma, chroma, out, code);
+      return YuvSepCvtYuvToRgbCdsp(&luma, &chroma, &out, code);
     default:
       return FailImpl();
   }
@@ -75,9 +75,9 @@ int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode
       return ZolvicCvtcolorRGBToYUVNone(in, luma, chroma, code, 0);
     case ZOLVIC_IMPL_OPENCL:
       if (!WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-      return ZolvicCvtRgbYuv420Opencl(in, luma, chroma, code, 0, extra);
+      return ZolvicCvtRgbYuv420Opencl(&in, &luma, &chroma, code, 0, extra);
     case ZOLVIC_IMPL_CDSP:
-      return YuvSepCvtRgbToYuvCdsp(in, luma, chroma, code);
+      return YuvSepCvtRgbToYuvCdsp(&in, &luma, &chroma, code);
     default:
       return FailImpl();
   }

@@ -85,18 +85,18 @@ using YuvToYuvBackEnd = int(const ZolvicMat& src_y, const ZolvicMat& src_uv, con
                             const ZolvicMat& dst_uv, ZolvicCvtCode code, int bands);
 YuvToYuvBackEnd ZolvicCvtcolorYUVToYUVNone, ZolvicCvtcolorYUVToYUVNeon;
 
-// Code 700 in ION memory.
-int ZolvicCvtcolorOpenCL(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code, int tune,
-                         void* extra);
+// Code 700 in ION memory. A null matrix is refused.
+int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,
+                         uint32_t tune, void* extra);
 
 // Codes 400 to 403, which also give the direction. At least 4 pixels wide.
-int ZolvicCvtRgbYuv420Opencl(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                             ZolvicCvtCode code, int tune, void* extra);
+int ZolvicCvtRgbYuv420Opencl(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
+                             ZolvicCvtCode code, uint32_t tune, void* extra);
 
 // The full-range codes. Pitches are multiples of 128 pixels, and luma and chroma have the same.
-int YuvSepCvtYuvToRgbCdsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YuvSepCvtYuvToRgbCdsp(const ZolvicMat* y, const ZolvicMat* uv, const ZolvicMat* rgb,
                           ZolvicCvtCode code);
-int YuvSepCvtRgbToYuvCdsp(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+int YuvSepCvtRgbToYuvCdsp(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
                           ZolvicCvtCode code);
 
 }  // namespace zolvic

@@ -79,6 +79,45 @@ TEST_F(CvtcolorDspTest, SendsOnlyAlignedFullRangeFrames) {
   EXPECT_EQ(capture.Calls().size(), 1U);
 }
 
+using CvtcolorBackEndTest = EngineTest;
+
+// Each refuses before it touches the GPU or the DSP.
+TEST_F(CvtcolorBackEndTest, AcceleratedBackEndsRefuseBadOperands) {
+  TestMat y({8, 4}, CV_8U, 56, Memory::kIon), uv({8, 2}, CV_8U, 0, Memory::kIon);
+  TestMat rgb({8, 4}, CV_8UC3, 0, Memory::kIon), tp10({8, 6}, CV_16U, 0, Memory::kIon);
+  TestMat p010({8, 9}, CV_16U, 0, Memory::kIon);
+  const ZolvicCvtCode to_rgb = ZOLVIC_CVT_NV122RGB_601, to_yuv = ZOLVIC_CVT_RGB2NV12_601;
+  const ReportCase cases[] = {
+      {"no source",
+       [&] { return ZolvicCvtcolorOpenCL(nullptr, p010.get(), ZOLVIC_CVT_TP102P010, 0, nullptr); },
+       -4, "ZolvicCvtcolorOpenCL", "null ptr"},
+      {"no luma",
+       [&] { return ZolvicCvtRgbYuv420Opencl(rgb.get(), nullptr, uv.get(), to_rgb, 0, nullptr); },
+       -4, "ZolvicCvtRgbYuv420Opencl", "null ptr"},
+      {"no RGB", [&] { return YuvSepCvtYuvToRgbCdsp(y.get(), uv.get(), nullptr, to_rgb); }, -4,
+       "YuvSepCvtYuvToRgbCdsp", "null ptr"},
+      {"no chroma", [&] { return YuvSepCvtRgbToYuvCdsp(rgb.get(), y.get(), nullptr, to_yuv); }, -4,
+       "YuvSepCvtRgbToYuvCdsp", "null ptr"},
+      // The kernels read chroma rows a luma pitch apart, past the end of shorter ones.
+      {"chroma rows shorter than the luma's",
+       [&] {
+         return ZolvicCvtcolorYUVToRGBImpl(y.get(), uv.get(), rgb.get(), to_rgb, ZOLVIC_IMPL_OPENCL,
+                                           nullptr);
+       },
+       -5, "ZolvicCvtRgbYuv420Opencl", "mat size is invalid\n"},
+      PassedOnRefusal(
+          "P010 of another height",
+          [&] {
+            return ZolvicCvtcolorImpl(tp10.get(), p010.get(), ZOLVIC_CVT_TP102P010,
+                                      ZOLVIC_IMPL_OPENCL, nullptr);
+          },
+          "ZolvicCvtTp102P010Opencl", "mat size is invalid\n", "ZolvicCvtcolorOpenCL",
+          "Convert tp10 to p010 neon impl"),
+  };
+  ExpectReports(cases);
+  EXPECT_TRUE(rgb.untouched() && p010.untouched());
+}
+
 using CvtcolorGpuTest = GpuEngineTest;
 
 constexpr int kGpu = ZOLVIC_IMPL_OPENCL;
@@ -95,15 +134,20 @@ TEST_F(CvtcolorGpuTest, FollowsTheFullRangeEquations) {
   }
 }
 
+// Chroma after the luma is read through the luma's buffer; chroma before it through its own.
 TEST_F(CvtcolorGpuTest, TakesBothPlanesFromOneBlock) {
   const Nv12 frame({22, 6});
-  ExpectBackEnds(
-      {kGpu}, frame.nv12(), frame.ToRgb(FullRangeRgb),
-      [](ZolvicMat* src, ZolvicMat* dst, int impl) {
-        const ZolvicMat y = MatWindow(*src, {0, 0}, {22, 6}), uv = MatWindow(*src, {0, 6}, {22, 3});
-        return ZolvicCvtcolorYUVToRGBImpl(&y, &uv, dst, ZOLVIC_CVT_NV122RGB_601, impl, nullptr);
-      },
-      1);
+  for (const bool chroma_first : {false, true}) {
+    const int luma_top = chroma_first ? 3 : 0, chroma_top = chroma_first ? 0 : 6;
+    ExpectBackEnds(
+        {kGpu}, chroma_first ? Stacked(frame.uv, frame.y) : frame.nv12(), frame.ToRgb(FullRangeRgb),
+        [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
+          const ZolvicMat y = MatWindow(*src, {0, luma_top}, {22, 6}),
+                          uv = MatWindow(*src, {0, chroma_top}, {22, 3});
+          return ZolvicCvtcolorYUVToRGBImpl(&y, &uv, dst, ZOLVIC_CVT_NV122RGB_601, impl, nullptr);
+        },
+        1);
+  }
 }
 
 // Under 4 pixels a row there is no work item, which the device refuses.
@@ -118,6 +162,11 @@ TEST_F(CvtcolorGpuTest, RefusesNarrowFramesAndTheOtherDirection) {
       ExpectReported(reports, {{kAnyCode, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"},
                                {-1, "CvtRgbYuv420ClKernelRun", "ZolvicRunClKernel fail"},
                                {-1, "ZolvicCvtRgbYuv420Opencl", "Nv122Rgb601"}});
+    } else {
+      ExpectReported(reports, {{-1, "ZolvicCvtcolorYUVToRGBImpl", "get func fail"}});
+      EXPECT_EQ(ZolvicCvtcolorRGBToYUVImpl(rgb.get(), y.get(), uv.get(), ZOLVIC_CVT_NV122RGB_601,
+                                           kGpu, nullptr),
+                -1);
     }
     EXPECT_TRUE(y.untouched() && uv.untouched() && rgb.untouched());
   }

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "basic/cvtcolor/cdsp/block.h"
-#include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/hexagon/basic_cdsp.h"
 #include "basic/runtime/hexagon/cdsp_mat.h"
@@ -11,19 +10,35 @@
 namespace zolvic {
 namespace {
 
-constexpr ZolvicCdspNameRow<1> kToYuv[] = {
-    {{ZOLVIC_CVT_RGB2NV12_601}, "rgb2nv12_601"},
-    {{ZOLVIC_CVT_RGB2NV21_601}, "rgb2nv21_601"},
+// A DSP function of the group "cvtcolor", by conversion code.
+struct CvtcolorCdspFunction {
+  int32_t code;
+  char name[128];
 };
 
-constexpr ZolvicCdspNameRow<1> kToRgb[] = {
-    {{ZOLVIC_CVT_NV122RGB_601}, "nv122rgb_601"},
-    {{ZOLVIC_CVT_NV212RGB_601}, "nv212rgb_601"},
-    {{ZOLVIC_CVT_NV122BGR_601}, "nv122bgr_601"},
-    {{ZOLVIC_CVT_NV212BGR_601}, "nv212bgr_601"},
-    {{ZOLVIC_CVT_NV122BGRGRAY_601}, "nv122bgrgray_601"},
-    {{ZOLVIC_CVT_NV212BGRGRAY_601}, "nv212bgrgray_601"},
+constexpr CvtcolorCdspFunction kToYuv[] = {
+    {ZOLVIC_CVT_RGB2NV12_601, "rgb2nv12_601"},
+    {ZOLVIC_CVT_RGB2NV21_601, "rgb2nv21_601"},
 };
+
+constexpr CvtcolorCdspFunction kToRgb[] = {
+    {ZOLVIC_CVT_NV122RGB_601, "nv122rgb_601"},
+    {ZOLVIC_CVT_NV212RGB_601, "nv212rgb_601"},
+    {ZOLVIC_CVT_NV122BGR_601, "nv122bgr_601"},
+    {ZOLVIC_CVT_NV212BGR_601, "nv212bgr_601"},
+    {ZOLVIC_CVT_NV122BGRGRAY_601, "nv122bgrgray_601"},
+    {ZOLVIC_CVT_NV212BGRGRAY_601, "nv212bgrgray_601"},
+};
+
+// The first row of the code, or null.
+template <size_t kRowCount>
+const CvtcolorCdspFunction* FindFunction(const CvtcolorCdspFunction (&rows)[kRowCount],
+                                         ZolvicCvtCode code) {
+  for (const CvtcolorCdspFunction& row : rows) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
 
 // Deregisters the three matrices on every path once registration has begun.
 struct Registered {
@@ -56,7 +71,7 @@ bool FitsTheDsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, Z
 
 // Registers `in` and `out`, checks, and calls the DSP function of `row`. Returns 0 or -1.
 int Convert(MatList in, MatList out, const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-            ZolvicCvtCode code, const ZolvicCdspNameRow<1>* row, CallSite site) {
+            ZolvicCvtCode code, const CvtcolorCdspFunction* row, CallSite site) {
   const ZolvicMat &src = **in.begin(), &dst = **out.begin();
   const Registered registered{{&y, &uv, &rgb}};
   for (MatList list : {in, out}) {
@@ -77,16 +92,18 @@ int Convert(MatList in, MatList out, const ZolvicMat& y, const ZolvicMat& uv, co
 
 }  // namespace
 
-int YuvSepCvtYuvToRgbCdsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YuvSepCvtYuvToRgbCdsp(const ZolvicMat* y, const ZolvicMat* uv, const ZolvicMat* rgb,
                           ZolvicCvtCode code) {
-  return Convert({&y, &uv}, {&rgb}, y, uv, rgb, code, FindRow(kToRgb, {code}),
-                 {__LINE__, "YuvSepCvtYuvToRgbCdsp"});
+  const CallSite site = {__LINE__, "YuvSepCvtYuvToRgbCdsp"};
+  if (AnyNull(y, uv, rgb)) return FailNull(site);
+  return Convert({y, uv}, {rgb}, *y, *uv, *rgb, code, FindFunction(kToRgb, code), site);
 }
 
-int YuvSepCvtRgbToYuvCdsp(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+int YuvSepCvtRgbToYuvCdsp(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
                           ZolvicCvtCode code) {
-  return Convert({&rgb}, {&y, &uv}, y, uv, rgb, code, FindRow(kToYuv, {code}),
-                 {__LINE__, "YuvSepCvtRgbToYuvCdsp"});
+  const CallSite site = {__LINE__, "YuvSepCvtRgbToYuvCdsp"};
+  if (AnyNull(rgb, y, uv)) return FailNull(site);
+  return Convert({rgb}, {y, uv}, *y, *uv, *rgb, code, FindFunction(kToYuv, code), site);
 }
 
 }  // namespace zolvic

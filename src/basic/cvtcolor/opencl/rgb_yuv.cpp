@@ -13,12 +13,6 @@
 
 namespace zolvic {
 
-// The work sizes of the runs, from work_sizes.cpp.
-int CvtRgbYuv420ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
-                         ZolvicClWorkSize* out);
-int CvtRgbYuv420ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                         ZolvicClWorkSize* out, uint32_t tune, const void* param);
-
 namespace {
 
 constexpr char kProgram[] = "cvtcolor_rgb_yuv_601";
@@ -75,12 +69,12 @@ struct RunObjects {
   std::vector<BlockSpan> handed_over{};
 };
 
-int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rgb,
-                            const ZolvicMat& y, const ZolvicMat& uv, int tune, void* extra) {
-  const ZolvicClKernelDesc& desc = row.desc;
-  ZOLVIC_TRY(CheckTuneMode(desc, tune));
+int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId* row, const ZolvicMat* rgb,
+                            const ZolvicMat* y, const ZolvicMat* uv, uint32_t tune, void* extra) {
+  if (AnyNull(row, rgb, y, uv)) return FailNull();
+  const ZolvicClKernelDesc& desc = row->desc;
+  ZOLVIC_TRY(CheckTuneMode(desc, static_cast<int>(tune)));
   ZolvicClEngine* const engine = ZolvicGetClEngine();
-  if (!engine) return FailNull();
   RunObjects run{engine};
   std::snprintf(run.kernel.name, sizeof run.kernel.name, "%s", desc.kernel);
   const ZolvicClProgramDesc program{desc.program, desc.source, nullptr, desc.build_mode};
@@ -91,15 +85,15 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rg
   // Two views of one ION block: the kernel reads the chroma through the luma's buffer, which
   // therefore reaches to the end of the chroma.
   int mem_flag = 0, height_align = 0;
-  ZolvicMat luma = y;
-  if (y.mem_info.fd != 0 && y.mem_info.fd == uv.mem_info.fd && y.data < uv.data) {
+  ZolvicMat luma = *y;
+  if (y->mem_info.fd != 0 && y->mem_info.fd == uv->mem_info.fd && y->data < uv->data) {
     mem_flag = 1;
-    height_align = static_cast<int>((uv.data - y.data) / y.pitch);
-    luma.data_bytes =
-        std::max<uint64_t>(y.data_bytes, static_cast<uint64_t>(uv.data - y.data) + uv.data_bytes);
+    height_align = static_cast<int>((uv->data - y->data) / y->pitch);
+    luma.data_bytes = std::max<uint64_t>(
+        y->data_bytes, static_cast<uint64_t>(uv->data - y->data) + uv->data_bytes);
   }
   const uint32_t read_write = CL_MEM_READ_WRITE;
-  const ZolvicMat* const mats[] = {&rgb, &luma, &uv};
+  const ZolvicMat* const mats[] = {rgb, &luma, uv};
   for (size_t i = 0; i < run.mems.size(); ++i) {
     if (ZolvicInitClBuffer(engine, mats[i], &run.mems[i], &read_write) != ZOLVIC_OK ||
         run.HandOver(*mats[i]) != ZOLVIC_OK) {
@@ -107,7 +101,7 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rg
     }
   }
 
-  int width = y.width(), height = y.height(), rgb_pitch = rgb.pitch, y_pitch = y.pitch;
+  int width = y->width(), height = y->height(), rgb_pitch = rgb->pitch, y_pitch = y->pitch;
   int x_max = width >> 2, x_left = width & 3, y_max = height >> 1;
   const ClKernelArgs args = {{sizeof(cl_mem), &run.mems[0].buffer},
                              {sizeof(cl_mem), &run.mems[1].buffer},
@@ -124,9 +118,11 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rg
   if (ZolvicSetClKernelArg(engine, &run.kernel, &args) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
   }
-  ZolvicClWorkSize global{}, local{};
-  if (CvtRgbYuv420ClGetGws(engine, &run.kernel, &rgb, &global) != ZOLVIC_OK ||
-      CvtRgbYuv420ClGetLws(engine, &run.kernel, &local, tune, extra) != ZOLVIC_OK) {
+  // One work item for each 4 x 2 block of luma pixels.
+  ZolvicClWorkSize global = {2, {static_cast<size_t>(width / 4), static_cast<size_t>(height / 2)}};
+  ZolvicClWorkSize local{};
+  if (RowsOfLocalSize(engine, &run.kernel, &local, tune, extra, 32,
+                      {__LINE__, "CvtRgbYuv420ClGetLws"}) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail");
   }
   if (ZolvicRunClKernel(engine, &run.kernel, &args, &global, &local, nullptr, &run.event) !=
@@ -147,7 +143,7 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rg
     }
   }
   // Nothing is copied for shared memory; the written matrices are the host's again.
-  if (row.second == 1) {
+  if (row->second == 1) {
     ZolvicCopyClBuffer2HostMat(engine, &run.mems[1], 1);
     ZolvicCopyClBuffer2HostMat(engine, &run.mems[2], 1);
   } else {
@@ -158,20 +154,21 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId& row, const ZolvicMat& rg
 
 }  // namespace
 
-int ZolvicCvtRgbYuv420Opencl(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                             ZolvicCvtCode code, int tune, void* extra) {
-  ZOLVIC_TRY(CheckImageKind({&rgb, &y, &uv}));
-  const int w = y.width(), h = y.height();
+int ZolvicCvtRgbYuv420Opencl(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
+                             ZolvicCvtCode code, uint32_t tune, void* extra) {
+  if (AnyNull(rgb, y, uv)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({rgb, y, uv}));
+  const int w = y->width(), h = y->height();
   ZOLVIC_TRY(
-      Require(rgb.width() == w && uv.width() == w && rgb.height() == h && 2 * uv.height() == h,
+      Require(rgb->width() == w && uv->width() == w && rgb->height() == h && 2 * uv->height() == h,
               "mat size is invalid\n"));
   // Chroma rows are read a luma pitch apart, which must stay inside the chroma.
-  ZOLVIC_TRY(Require(w % 2 == 0 && h % 2 == 0 && rgb.channels() == 3 && y.channels() == 1 &&
-                         uv.channels() == 1 && (uv.pitch >= y.pitch || uv.height() < 2),
+  ZOLVIC_TRY(Require(w % 2 == 0 && h % 2 == 0 && rgb->channels() == 3 && y->channels() == 1 &&
+                         uv->channels() == 1 && (uv->pitch >= y->pitch || uv->height() < 2),
                      "mat size is invalid\n"));
   const ZolvicClKernelDescId* row = FindDesc(code);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  return CheckStep(CvtRgbYuv420ClKernelRun(*row, rgb, y, uv, tune, extra), row->desc.kernel);
+  return CheckStep(CvtRgbYuv420ClKernelRun(row, rgb, y, uv, tune, extra), row->desc.kernel);
 }
 
 }  // namespace zolvic

@@ -1,5 +1,6 @@
-// A work item copies 4 x 4 luma samples and their 2 x 2 chroma pairs. The destination is a whole
-// number of such blocks. A quad holds its top row in s3 and s2, its bottom row in s0 and s1.
+// A work item copies 4 x 4 luma samples and their 2 x 2 chroma pairs; the last blocks of a row
+// or column may reach past the images' edges. A quad holds its top row in s3 and s2, its bottom
+// row in s0 and s1.
 kernel void Tp102P010(read_only image2d_t src_image, write_only image2d_t dest_p010_y,
                       write_only image2d_t dest_p010_uv, sampler_t sampler) {
   const int2 at = 4 * (int2)(get_global_id(0), get_global_id(1));

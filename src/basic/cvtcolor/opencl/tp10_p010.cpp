@@ -11,12 +11,6 @@
 
 namespace zolvic {
 
-// The work sizes of the run, from work_sizes.cpp.
-int Tp102P010ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
-                      ZolvicClWorkSize* out);
-int Tp102P010ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
-                      uint32_t tune, const void* param);
-
 namespace {
 
 // Its output flag, 1, is not read.
@@ -41,6 +35,11 @@ struct Images {
   ZolvicClKernel kernel{};
   ZolvicClEvent event{};
 };
+
+// The driver's record of an ION block for the images here, which the host does not cache.
+cl_mem_ion_host_ptr UncachedIon(int fd, void* address) {
+  return {{CL_MEM_ION_HOST_PTR_QCOM, CL_MEM_HOST_UNCACHED_QCOM}, fd, address};
+}
 
 int CheckIon(const ZolvicMat& mat, CallSite site) {
   return mat.mem_info.type == ZOLVIC_MEM_ION
@@ -82,7 +81,7 @@ int CheckImageMat(const ZolvicMat& mat, CallSite site = {}) {
 
 // The TP10 image over the source's own memory.
 int InitClImage2DWithIonMemTp10(const ZolvicMat& src, ZolvicSize size, Images& images) {
-  cl_mem_ion_host_ptr ion = ClIonHostPtr(src.mem_info.fd, src.data);
+  cl_mem_ion_host_ptr ion = UncachedIon(src.mem_info.fd, src.data);
   images.source = CreateImage(*images.engine, kClOrderTp10, size, &ion);
   return images.source ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
 }
@@ -110,7 +109,7 @@ int InitClImage2DWithIonMemP010(ZolvicSize size, Images& images) {
   ZolvicMemInfo info;
   ZOLVIC_TRY(CheckStep(ZolvicGetMemInfo(block, &info), "ZolvicGetMemInfo fail"));
 
-  cl_mem_ion_host_ptr ion = ClIonHostPtr(info.fd, block);
+  cl_mem_ion_host_ptr ion = UncachedIon(info.fd, block);
   const ClOwner<cl_mem> whole = CreateImage(engine, kClOrderP010, size, &ion);
   if (!whole) return Fail(ZOLVIC_ERR_UNKNOWN, "clCreateImage fail");
   images.y = CreateImage(engine, kClOrderP010Y, size, nullptr, whole.get());
@@ -131,14 +130,16 @@ int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
   return InitClImage2DWithIonMemP010(size, images);
 }
 
-int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat& src,
-                                const ZolvicMat& dst, int tune, void* extra) {
-  const ZolvicSize size = cvt::LumaOf(src).size();
+int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDescId* row, const ZolvicMat* src,
+                                const ZolvicMat* dst, uint32_t tune, void* extra) {
+  if (AnyNull(row, src, dst)) return FailNull();
+  const ZolvicClKernelDesc& desc = row->desc;
+  const ZolvicSize size = cvt::LumaOf(*src).size();
   const ZolvicSize grid = {DivideUp(size.w, kBlockSide), DivideUp(size.h, kBlockSide)};
   Images images{ZolvicGetClEngine()};
   ZolvicClEngine* const engine = images.engine;
-  ZOLVIC_TRY(CheckStep(InitClImage2DTp10(src, size, images), "ZolvicInitClImage2D fail"));
-  ZOLVIC_TRY(CheckTuneMode(desc, tune));
+  ZOLVIC_TRY(CheckStep(InitClImage2DTp10(*src, size, images), "ZolvicInitClImage2D fail"));
+  ZOLVIC_TRY(CheckTuneMode(desc, static_cast<int>(tune)));
   const ZolvicClProgramDesc program{desc.program, desc.source, nullptr, desc.build_mode};
   std::snprintf(images.kernel.name, sizeof images.kernel.name, "%s", desc.kernel);
   ZolvicClKernel& kernel = images.kernel;
@@ -148,8 +149,7 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
   ZOLVIC_TRY(CheckStep(ZolvicInitClSampler(engine, &images.sampler, CL_FALSE,
                                            CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
                        "ZolvicInitClSampler fail"));
-  ZOLVIC_TRY(CheckStep(InitClImage2DP010(dst, {grid.w * kBlockSide, grid.h * kBlockSide}, images),
-                       "ZolvicInitClImage2D fail"));
+  ZOLVIC_TRY(CheckStep(InitClImage2DP010(*dst, size, images), "ZolvicInitClImage2D fail"));
 
   const cl_mem source = images.source.get(), y = images.y.get(), uv = images.uv.get();
   const ClKernelArgs args = {{sizeof source, &source},
@@ -160,10 +160,10 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicSetClKernelArg fail");
   }
   // One work item for each 4 x 4 block of luma pixels.
-  const ZolvicMat luma = cvt::LumaOf(src);
-  ZolvicClWorkSize global{}, local{};
-  if (Tp102P010ClGetGws(engine, &kernel, &luma, &global) != ZOLVIC_OK ||
-      Tp102P010ClGetLws(engine, &kernel, &local, tune, extra) != ZOLVIC_OK) {
+  ZolvicClWorkSize global = {2, {static_cast<size_t>(grid.w), static_cast<size_t>(grid.h)}};
+  ZolvicClWorkSize local{};
+  if (RowsOfLocalSize(engine, &kernel, &local, tune, extra, 32, {__LINE__, "Tp102P010ClGetLws"}) !=
+      ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "SetKernelWorkSize fail");
   }
   if (ZolvicRunClKernel(engine, &kernel, &args, &global, &local, nullptr, &images.event) !=
@@ -183,36 +183,41 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDesc& desc, const ZolvicMat&
       return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicUpdateTuneParam fail");
     }
   }
-  CopyPlane(images.y_samples, PlaneOf<uint16_t>(cvt::LumaOf(dst)));
-  CopyPlane(images.uv_samples, PlaneOf<uint16_t>(cvt::ChromaOf(dst)));
+  // The h luma rows and h / 2 chroma rows of 2w bytes each, at the destination's pitch.
+  uint8_t* const out = dst->data;
+  CopyPlane(images.y_samples,
+            PlaneView<uint16_t>{reinterpret_cast<uint16_t*>(out), size.w, size.h, 1, dst->pitch});
+  CopyPlane(images.uv_samples,
+            PlaneView<uint16_t>{
+                reinterpret_cast<uint16_t*>(out + static_cast<ptrdiff_t>(size.h) * dst->pitch),
+                size.w, size.h / 2, 1, dst->pitch});
   return ZOLVIC_OK;
 }
 
-int ZolvicCvtTp102P010Opencl(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code,
-                             int tune, void* extra) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  // The images are made of the source's shape, which must be a whole 4:2:0 frame.
-  ZOLVIC_TRY(Require(src.channels() == 1 && HasShape(dst, src.size(), 1) && !src.empty() &&
-                         src.width() % 2 == 0 && src.height() % 3 == 0,
-                     "mat size is invalid\n"));
+int ZolvicCvtTp102P010Opencl(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,
+                             uint32_t tune, void* extra) {
+  if (AnyNull(src, dst)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(src->size() == dst->size(), "mat size is invalid\n"));
   if (code != ZOLVIC_CVT_TP102P010) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  return CheckStep(CvtTp10ToP010ClKernelRunImg(kTp10ToP010.desc, src, dst, tune, extra),
+  return CheckStep(CvtTp10ToP010ClKernelRunImg(&kTp10ToP010, src, dst, tune, extra),
                    kTp10ToP010.desc.kernel);
 }
 
-constexpr ZolvicKernelRow<3, decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_CVT_TP102P010},
+constexpr ZolvicKernelRow4<decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_CVT_TP102P010, 0},
      ZolvicCvtTp102P010Opencl,
      "Convert tp10 to p010 neon impl"},
 };
 
 }  // namespace
 
-int ZolvicCvtcolorOpenCL(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code, int tune,
-                         void* extra) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type()));
-  return RunKernel(FindRow(kRows, {src.type(), src.layout(), code}), "get func fail", src, dst,
+int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,
+                         uint32_t tune, void* extra) {
+  if (AnyNull(src, dst)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(src->type() == dst->type()));
+  return RunKernel(FindRow(kRows, {src->type(), src->layout(), code, 0}), "get func fail", src, dst,
                    code, tune, extra);
 }
 

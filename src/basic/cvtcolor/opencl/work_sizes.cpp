@@ -1,6 +1,4 @@
-// The work sizes of the two GPU conversions, as the runs choose them for themselves.
-#include "basic/mat/core/mat.h"
-#include "basic/runtime/opencl/cl_run.h"
+#include "basic/cvtcolor/opencl/work_sizes.h"
 
 namespace zolvic {
 

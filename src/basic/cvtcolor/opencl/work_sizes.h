@@ -1,0 +1,19 @@
+// The work sizes of the two GPU conversions, the same as their runs compute for themselves.
+#pragma once
+
+#include "basic/mat/core/mat.h"
+#include "basic/runtime/opencl/cl_run.h"
+
+namespace zolvic {
+
+// `mat` is the colour image, or the TP10 frame's luma.
+int CvtRgbYuv420ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                         ZolvicClWorkSize* out);
+int CvtRgbYuv420ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                         ZolvicClWorkSize* out, uint32_t tune, const void* param);
+int Tp102P010ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                      ZolvicClWorkSize* out);
+int Tp102P010ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      uint32_t tune, const void* param);
+
+}  // namespace zolvic
