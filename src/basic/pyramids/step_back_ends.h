@@ -8,12 +8,17 @@ namespace zolvic {
 
 using PyramidStep = int(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
                         int ksize, ZolvicBorderValue value);
-PyramidStep ZolvicPyramidDownNone, ZolvicPyramidDownNeon, ZolvicPyramidDownCdsp;
-PyramidStep ZolvicPyramidUpNone, ZolvicPyramidUpNeon, ZolvicPyramidUpCdsp;
+PyramidStep ZolvicPyramidDownNone, ZolvicPyramidDownNeon;
+PyramidStep ZolvicPyramidUpNone, ZolvicPyramidUpNeon;
 
-using PyramidStepOpencl = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int tune,
-                              void* param);
+// The accelerated steps check their operands for null themselves. The GPU steps down with the
+// reflect-101 border whatever `border` says, and the DSP does not read `value`.
+using PyramidStepOpencl = int(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border,
+                              int ksize, uint32_t tune, void* param);
 PyramidStepOpencl ZolvicPyramidDownOpencl, ZolvicPyramidUpOpencl;
+using PyramidStepCdsp = int(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border,
+                            int ksize, ZolvicBorderValue value);
+PyramidStepCdsp ZolvicPyramidDownCdsp, ZolvicPyramidUpCdsp;
 
 // Of kind, type, size and channels. These and the runs below report under their caller's name.
 int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});

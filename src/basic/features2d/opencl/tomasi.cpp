@@ -52,7 +52,7 @@ int ReportRun(int status, CallSite site) {
 }  // namespace
 
 int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
-                                    const ZolvicMat* dst, uint32_t tune, const void* tune_param,
+                                    ZolvicMat* dst, uint32_t tune, const void* tune_param,
                                     float scale) {
   if (!row || !src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
@@ -70,9 +70,8 @@ int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const Zolvi
   return run.Finish();
 }
 
-int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
-                          const ZolvicMat* dst, uint8_t kind, uint32_t tune,
-                          const void* tune_param) {
+int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src, ZolvicMat* dst,
+                          uint8_t kind, uint32_t tune, const void* tune_param) {
   if (!row || !src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
   const CallSite site = {__LINE__, "TomasiBoxAndDilateRun"};
@@ -99,58 +98,71 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
   return run.Finish();
 }
 
-int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+int TomasiSobelFilterCovOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                const void* tune_param, float scale) {
-  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
-  return ReportRun(
-      TomasiSobelFilterCovKernelU8Run(&kCovariance, &src, &dst, tune, tune_param, scale), {});
+  ZOLVIC_TRY(CheckOperands(src, dst, {}));
+  return ReportRun(TomasiSobelFilterCovKernelU8Run(&kCovariance, src, dst, tune, tune_param, scale),
+                   {});
 }
 
-int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                   const void* tune_param) {
-  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
-  return ReportRun(TomasiBoxAndDilateRun(&kBox, &src, &dst, 0, tune, tune_param), {});
+  ZOLVIC_TRY(CheckOperands(src, dst, {}));
+  return ReportRun(TomasiBoxAndDilateRun(&kBox, src, dst, 0, tune, tune_param), {});
 }
 
-int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int /*unused*/,
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat* src, ZolvicMat* dst, int /*unused*/,
                                    uint32_t tune, const void* tune_param) {
-  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
-  return ReportRun(TomasiBoxAndDilateRun(&kDilate, &src, &dst, 1, tune, tune_param), {});
+  ZOLVIC_TRY(CheckOperands(src, dst, {}));
+  return ReportRun(TomasiBoxAndDilateRun(&kDilate, src, dst, 1, tune, tune_param), {});
 }
 
-int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
-                              int aperture, int tune, void* tune_param) {
-  const MatPtr products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag);
+int CornerEigenValsVecsOpencl(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
+                              uint32_t tune, const void* tune_param) {
+  if (!src || !dst) return FailNull();
+  const MatPtr products = CreateMat(src->size(), 3, ZOLVIC_MAT_F32, src->flag);
   if (!products) return FailCornerMap();
-  ZOLVIC_TRY(TomasiSobelFilterCovOpencl(src, *products, tune, tune_param,
+  ZOLVIC_TRY(TomasiSobelFilterCovOpencl(src, products.get(), tune, tune_param,
                                         DerivativeScale(block_size, aperture)));
-  ZOLVIC_TRY(CheckImageKind({products.get(), &dst}));
-  return ReportRun(TomasiBoxAndDilateRun(&kBox, products.get(), &dst, 0, tune, tune_param), {});
+  ZOLVIC_TRY(CheckImageKind({products.get(), dst}));
+  return ReportRun(TomasiBoxAndDilateRun(&kBox, products.get(), dst, 0, tune, tune_param), {});
 }
 
-int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
-                 ZolvicKeyPointArray*& out, const CornerParam& param) {
-  void* const lws = const_cast<void*>(tune_param);
-  const auto measure = [&](const ZolvicMat& map) {
-    return CornerEigenValsVecsOpencl(src, map, param.block_size, param.aperture,
-                                     static_cast<int>(tune), lws);
-  };
+int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
+                 ZolvicKeyPointArray** out, int max_corners, int block_size, int aperture,
+                 double quality, float min_distance) {
   const CallSite site = {__LINE__, "TomasiOpencl"};
+  if (!src || !out) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, 0, quality, min_distance};
+  // The selection hands over its maps as views of matrices it owns and writes.
+  const auto measure = [&](const ZolvicMat& map) {
+    return CornerEigenValsVecsOpencl(src, const_cast<ZolvicMat*>(&map), block_size, aperture, tune,
+                                     tune_param);
+  };
   // The steps of TomasiDilate3x3RectF32C1Opencl, under this name.
   const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
     ZOLVIC_TRY(CheckOperands(&map, &dilated, site));
-    return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, &dilated, 1, tune, tune_param), site);
+    return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, const_cast<ZolvicMat*>(&dilated), 1,
+                                           tune, tune_param),
+                     site);
   };
-  return DetectCorners(src, out, param,
+  return DetectCorners(*src, *out, param,
                        {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
-int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                              const CornerParam& param, int tune, void* tune_param) {
+int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                              int block_size, int aperture, int harris, uint32_t tune,
+                              const void* tune_param, double quality, float min_distance) {
+  const CallSite site = {__LINE__, "GoodFeaturesToTrackOpencl"};
+  if (!src || !out) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
   return RunTomasi(
-      src, param, "tomasi opencl impl",
-      [&] { return TomasiOpencl(static_cast<uint32_t>(tune), tune_param, src, out, param); },
-      {__LINE__, "GoodFeaturesToTrackOpencl"});
+      *src, param, "tomasi opencl impl",
+      [&] {
+        return TomasiOpencl(tune, tune_param, src, out, max_corners, block_size, aperture,
+                            quality, min_distance);
+      },
+      site);
 }
 
 }  // namespace zolvic

@@ -22,21 +22,24 @@ int CallStep(const Names& names, const ZolvicMat& src, const ZolvicMat& dst,
 
 }  // namespace
 
-int ZolvicPyramidDownCdsp(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                          int ksize, ZolvicBorderValue /*value*/) {
+int ZolvicPyramidDownCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                          ZolvicBorderValue /*value*/) {
+  if (!src || !dst) return FailNull();
   ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE || border == ZOLVIC_BORDER_REFLECT_101,
                      "border type only support replicate and reflect 101"));
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5"));
-  ZOLVIC_TRY(CheckPyramidDown(src, dst));
-  return CallStep(kDownNames, src, dst, border);
+  ZOLVIC_TRY(CheckPyramidDown(*src, *dst));
+  return CallStep(kDownNames, *src, *dst, border);
 }
 
-int ZolvicPyramidUpCdsp(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                        int ksize, ZolvicBorderValue /*value*/) {
+int ZolvicPyramidUpCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                        ZolvicBorderValue /*value*/) {
+  if (!src || !dst) return FailNull();
   ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REFLECT_101, "border type only support reflect 101"));
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5"));
-  ZOLVIC_TRY(CheckPyramidUp(src, dst));
-  return CallStep(kUpNames, src, dst, border);
+  ZOLVIC_TRY(CheckPyramidUp(*src, *dst));
+  // The DSP's step up reads the reflect-101 border, the only one the step up takes.
+  return CallStep(kUpNames, *src, *dst, ZOLVIC_BORDER_REFLECT_101);
 }
 
 }  // namespace zolvic
