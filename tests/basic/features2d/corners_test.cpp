@@ -368,6 +368,10 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
       {"a covariance without a destination",
        [&] { return TomasiSobelFilterCovOpencl(ion.get(), nullptr, 0, nullptr, 1); }, -4, -4,
        "TomasiSobelFilterCovOpencl", "null ptr"},
+      // A failed covariance ends the measure with -1, whatever it reported.
+      {"a measure of a numeric source",
+       [&] { return CornerEigenValsVecsOpencl(numeric.get(), ion.get(), 3, 3, 0, nullptr); }, -1,
+       -5, "TomasiSobelFilterCovOpencl", "not img mat"},
       {"a measure without a source",
        [&] { return CornerEigenValsVecsOpencl(nullptr, ion.get(), 3, 3, 0, nullptr); }, -4, -4,
        "CornerEigenValsVecsOpencl", "null ptr"},

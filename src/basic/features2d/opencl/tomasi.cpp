@@ -1,6 +1,7 @@
 #include "basic/features2d/tomasi.h"
 
 #include "basic/features2d/opencl/tomasi.cl.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
 
@@ -90,6 +91,11 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
                          ZolvicClWorkSize& local) -> int {
     if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail", site);
     ZolvicClEngine* const engine = ZolvicGetClEngine();
+    if (!engine) {
+      return Fail(ZOLVIC_ERR_UNKNOWN,
+                  kind == 0 ? "SetKernelGlobalWorkSize Box fail" : "SetKernelGlobalWorkSize Dilate fail",
+                  site);
+    }
     ZOLVIC_TRY(row->get_gws(engine, &kernel, src, &global));
     return row->get_lws(engine, &kernel, &local, tune, tune_param);
   };
@@ -122,8 +128,10 @@ int CornerEigenValsVecsOpencl(const ZolvicMat* src, ZolvicMat* dst, int block_si
   if (!src || !dst) return FailNull();
   const MatPtr products = CreateMat(src->size(), 3, ZOLVIC_MAT_F32, src->flag);
   if (!products) return FailCornerMap();
-  ZOLVIC_TRY(TomasiSobelFilterCovOpencl(src, products.get(), tune, tune_param,
-                                        DerivativeScale(block_size, aperture)));
+  if (TomasiSobelFilterCovOpencl(src, products.get(), tune, tune_param,
+                                 DerivativeScale(block_size, aperture)) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   ZOLVIC_TRY(CheckImageKind({products.get(), dst}));
   return ReportRun(TomasiBoxAndDilateRun(&kBox, products.get(), dst, 0, tune, tune_param), {});
 }
@@ -150,17 +158,30 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
                        {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
+namespace {
+
+using TomasiRow = ZolvicKernelRow<2, decltype(TomasiOpencl)>;
+
+constexpr TomasiRow kTomasiRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, TomasiOpencl, "tomasi opencl impl"},
+};
+
+}  // namespace
+
 int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
                               int block_size, int aperture, int harris, uint32_t tune,
                               const void* tune_param, double quality, float min_distance) {
   const CallSite site = {__LINE__, "GoodFeaturesToTrackOpencl"};
   if (!src || !out) return FailNull(site);
   const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
+  // RunTomasi refuses a source that no row takes before it runs the kernel.
+  const TomasiRow* const row = FindRow(kTomasiRows, {src->type(), src->layout()});
   return RunTomasi(
-      *src, param, "tomasi opencl impl",
+      *src, param, kTomasiRows[0].name,
       [&] {
-        return TomasiOpencl(tune, tune_param, src, out, max_corners, block_size, aperture,
-                            quality, min_distance);
+        if (!row) return static_cast<int>(ZOLVIC_ERR_UNKNOWN);
+        return row->kernel(tune, tune_param, src, out, max_corners, block_size, aperture, quality,
+                           min_distance);
       },
       site);
 }
