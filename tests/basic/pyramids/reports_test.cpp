@@ -241,6 +241,57 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
   ExpectReported(reports, {{-4, "ZolvicPyramidDownImpl", "null ptr"}});
 }
 
+// The accelerated steps on their own: null operands, and a second channel that their one-channel
+// kernels would read as pixels of the row. The GPU steps down also refuse a destination within
+// the source, which their kernel would overwrite while it still reads it.
+TEST_F(PyramidReportsTest, AcceleratedStepsRefuseWhatTheirKernelsCannotRead) {
+  const cv::Mat pixels = RandomMat({7, 5}, CV_8U);
+  TestMat src(pixels, 0, Memory::kIon), half({4, 3}, CV_8U, 0, Memory::kIon);
+  TestMat doubled({14, 10}, CV_8U, 0, Memory::kIon);
+  TestMat two(RandomMat({7, 5}, CV_8UC2), 0, Memory::kIon), two_half({4, 3}, CV_8UC2, 0,
+                                                                    Memory::kIon);
+  const MatPtr inside(ZolvicCropMat(src.get(), 0, {0, 0}, {4, 3}));
+  ASSERT_TRUE(inside);
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"a GPU step down without a source",
+       [&] { return ZolvicPyramidDownOpencl(nullptr, half.get(), kReflect, 5, 0, nullptr); }, -4,
+       "ZolvicPyramidDownOpencl", "null ptr"},
+      {"a GPU step up without a destination",
+       [&] { return ZolvicPyramidUpOpencl(src.get(), nullptr, kReflect, 5, 0, nullptr); }, -4,
+       "ZolvicPyramidUpOpencl", "null ptr"},
+      {"a DSP step down without a destination",
+       [&] { return ZolvicPyramidDownCdsp(src.get(), nullptr, kReflect, 5, {}); }, -4,
+       "ZolvicPyramidDownCdsp", "null ptr"},
+      {"a DSP step up without a source",
+       [&] { return ZolvicPyramidUpCdsp(nullptr, doubled.get(), kReflect, 5, {}); }, -4,
+       "ZolvicPyramidUpCdsp", "null ptr"},
+      {"two channels down on the GPU",
+       [&] { return ZolvicPyramidDownOpencl(two.get(), two_half.get(), kReflect, 5, 0, nullptr); },
+       -1, "ZolvicPyramidDownOpencl", "only support single channel!\n"},
+      {"two channels down on the DSP",
+       [&] { return ZolvicPyramidDownCdsp(two.get(), two_half.get(), kReflect, 5, {}); }, -1,
+       "ZolvicPyramidDownCdsp", "only support single channel!\n"},
+      {"a GPU step down into its own source",
+       [&] { return ZolvicPyramidDownOpencl(src.get(), inside.get(), kReflect, 5, 0, nullptr); },
+       -5, "ZolvicPyramidDownOpencl", "bad mat param"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
+  }
+  EXPECT_TRUE(MatsNear(src.cv(), pixels));
+  EXPECT_TRUE(half.untouched());
+  EXPECT_TRUE(two_half.untouched());
+  EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+}
+
 // A GPU step reports its run's steps under the run's name; a DSP step registers before it looks
 // its function up.
 TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
