@@ -43,8 +43,8 @@ int TomasiSobelFilterCovOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tu
                                const void* tune_param, float scale);
 int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                   const void* tune_param);
-int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat* src, ZolvicMat* dst, int unused,
-                                   uint32_t tune, const void* tune_param);
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat* src, ZolvicMat* dst, int unused, uint32_t tune,
+                                   const void* tune_param);
 
 // The pieces of the GPU steps: the work sizes of their rows, and the runs. `kind` 0 is the box, 1
 // the dilate. A row is a ZolvicClKernelDescFn.

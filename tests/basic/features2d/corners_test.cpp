@@ -348,12 +348,12 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
     const char* info;
   } cases[] = {
       {"numeric dilate",
-       [&] { return TomasiDilate3x3RectF32C1Opencl(numeric.get(), ion.get(), 0, 0, nullptr); },
-       -5, -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
+       [&] { return TomasiDilate3x3RectF32C1Opencl(numeric.get(), ion.get(), 0, 0, nullptr); }, -5,
+       -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
 
       {"numeric box",
-       [&] { return TomasiBoxFilter3x3F32C3Opencl(ion.get(), numeric.get(), 0, nullptr); }, -5,
-       -5, "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
+       [&] { return TomasiBoxFilter3x3F32C3Opencl(ion.get(), numeric.get(), 0, nullptr); }, -5, -5,
+       "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
       {"null row",
        [&] { return TomasiBoxAndDilateRun(nullptr, ion.get(), ion.get(), 0, 0, nullptr); }, -4, -4,
        "TomasiBoxAndDilateRun", "null ptr"},
@@ -403,8 +403,7 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
     };
   };
   const auto dilate = [&](TestMat& from) {
-    return
-        [&] { return TomasiDilate3x3RectF32C1Opencl(from.get(), dilated.get(), 0, 0, nullptr); };
+    return [&] { return TomasiDilate3x3RectF32C1Opencl(from.get(), dilated.get(), 0, 0, nullptr); };
   };
   const char* const kSobelRun = "TomasiSobelFilterCovKernelU8Run";
   const char* const kBoxRun = "TomasiBoxAndDilateRun";

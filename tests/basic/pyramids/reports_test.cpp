@@ -248,8 +248,8 @@ TEST_F(PyramidReportsTest, AcceleratedStepsRefuseWhatTheirKernelsCannotRead) {
   const cv::Mat pixels = RandomMat({7, 5}, CV_8U);
   TestMat src(pixels, 0, Memory::kIon), half({4, 3}, CV_8U, 0, Memory::kIon);
   TestMat doubled({14, 10}, CV_8U, 0, Memory::kIon);
-  TestMat two(RandomMat({7, 5}, CV_8UC2), 0, Memory::kIon), two_half({4, 3}, CV_8UC2, 0,
-                                                                    Memory::kIon);
+  TestMat two(RandomMat({7, 5}, CV_8UC2), 0, Memory::kIon),
+      two_half({4, 3}, CV_8UC2, 0, Memory::kIon);
   const MatPtr inside(ZolvicCropMat(src.get(), 0, {0, 0}, {4, 3}));
   ASSERT_TRUE(inside);
   const struct {

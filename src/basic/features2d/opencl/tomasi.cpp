@@ -92,9 +92,10 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
     if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail", site);
     ZolvicClEngine* const engine = ZolvicGetClEngine();
     if (!engine) {
-      return Fail(ZOLVIC_ERR_UNKNOWN,
-                  kind == 0 ? "SetKernelGlobalWorkSize Box fail" : "SetKernelGlobalWorkSize Dilate fail",
-                  site);
+      return Fail(
+          ZOLVIC_ERR_UNKNOWN,
+          kind == 0 ? "SetKernelGlobalWorkSize Box fail" : "SetKernelGlobalWorkSize Dilate fail",
+          site);
     }
     ZOLVIC_TRY(row->get_gws(engine, &kernel, src, &global));
     return row->get_lws(engine, &kernel, &local, tune, tune_param);

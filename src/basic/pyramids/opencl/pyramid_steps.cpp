@@ -52,8 +52,7 @@ constexpr ZolvicClKernelDescFn kUp = {{"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "
 // The steps report under the run's name, and a failed run under `site`'s.
 template <typename... Extra>
 int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicMat* src,
-            ZolvicMat* dst, uint32_t tune, void* param, bool down, CallSite site,
-            Extra... extra) {
+            ZolvicMat* dst, uint32_t tune, void* param, bool down, CallSite site, Extra... extra) {
   if (!src || !dst) return FailNull(site);
   ZOLVIC_TRY(CheckImageKind({src, dst}, site));
   const ZolvicMat& smaller = down ? *dst : *src;
@@ -86,8 +85,8 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
 int PyramidDown5x5OpenclU8C1(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param) {
   const CallSite site = {__LINE__, "PyramidDown5x5OpenclU8C1"};
   if (!src) return FailNull(site);
-  return RunStep(kDown, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune, param, /*down=*/true,
-                 site, src->height(), src->width());
+  return RunStep(kDown, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune, param, /*down=*/true, site,
+                 src->height(), src->width());
 }
 
 int PyramidUp5x5OpenclU8C1(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param) {
@@ -112,8 +111,8 @@ int ZolvicPyramidDownOpencl(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderTy
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckPyramidDown(*src, *dst));
   ZOLVIC_TRY(Require(!Overlap(*src, *dst), "bad mat param"));
-  return RunKernel(FindRow(kDownRows, {src->type(), src->layout(), ksize, 0}), "get func fail",
-                   src, dst, tune, param);
+  return RunKernel(FindRow(kDownRows, {src->type(), src->layout(), ksize, 0}), "get func fail", src,
+                   dst, tune, param);
 }
 
 int ZolvicPyramidUpOpencl(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType /*border*/,
