@@ -3,9 +3,11 @@
 #include <atomic>
 #include <functional>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
 #include "basic/pyramids/build_back_ends.h"
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/bands.h"
 #include "basic/utils/memory.h"
 #include "support/allocation_seam.h"
 #include "support/back_ends.h"
@@ -368,6 +370,32 @@ TEST_F(PyramidBuildsTest, DspBuildsCheckInTheirOrderAndRegisterFirst) {
     EXPECT_EQ(got.back().func, c.func) << c.what;
     EXPECT_EQ(got.back().info, c.info) << c.what << "\n" << reports.Describe();
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what;
+  }
+}
+
+// A build on a worker copies level 0 itself: were every worker to wait for its copy task, none
+// would be left to run one.
+TEST_F(PyramidBuildsTest, DspGaussianBuildsOnEveryWorkerCopyLevelZeroThemselves) {
+  constexpr int kWorkers = 3;  // The pool of the tests' engine.
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr expected = MakePyramid({8, 6}, 3, ZOLVIC_MAT_U8);
+  ASSERT_EQ(
+      ZolvicBuildGaussPyramidImpl(src.get(), expected.get(), 5, kReflect, ZOLVIC_IMPL_CDSP, 0, {}),
+      ZOLVIC_OK);
+  std::vector<PyramidPtr> pyramids;
+  for (int i = 0; i < kWorkers; ++i) pyramids.push_back(MakePyramid({8, 6}, 3, ZOLVIC_MAT_U8));
+  std::atomic<int> started{0};
+  ASSERT_EQ(RunTasks(kWorkers,
+                     [&](int i) {
+                       for (++started; started < kWorkers;) std::this_thread::yield();
+                       return ZolvicBuildGaussPyramidImpl(src.get(), pyramids[i].get(), 5, kReflect,
+                                                          ZOLVIC_IMPL_CDSP, 0, {});
+                     }),
+            ZOLVIC_OK);
+  for (const PyramidPtr& pyramid : pyramids) {
+    for (int level = 0; level < 3; ++level) {
+      EXPECT_TRUE(MatsNear(Level(pyramid, level), Level(expected, level))) << level;
+    }
   }
 }
 
