@@ -346,6 +346,46 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                         {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
 }
 
+// Tuned, a GPU step runs under each candidate local size and still gives the portable values.
+TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
+  if (!OpenClRuns()) GTEST_SKIP();
+  TestMat src(RandomMat({37, 23}, CV_8U), 0, Memory::kIon);
+  TestMat down({19, 12}, CV_8U, 0, Memory::kIon), up({74, 46}, CV_8U, 0, Memory::kIon);
+  TestMat down_ref({19, 12}, CV_8U), up_ref({74, 46}, CV_8U);
+  ASSERT_EQ(
+      ZolvicPyramidDownImpl(src.get(), down_ref.get(), kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
+      ZOLVIC_OK);
+  ASSERT_EQ(
+      ZolvicPyramidUpImpl(src.get(), up_ref.get(), kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
+      ZOLVIC_OK);
+  for (const auto& [step, dst] :
+       {std::pair{&ZolvicPyramidDownOpencl, down.get()}, {&ZolvicPyramidUpOpencl, up.get()}}) {
+    struct Tuning {
+      PyramidStepOpencl* step;
+      ZolvicMat* src;
+      ZolvicMat* dst;
+      int runs;
+    } tuning = {step, src.get(), dst, 0};
+    ZolvicClTuneParam tune{};
+    tune.size = sizeof tune;
+    tune.runs = 2;
+    tune.warmup_runs = 1;
+    tune.user = &tuning;
+    tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
+    tune.run = [](ZolvicClTuneParam* param) {
+      auto& t = *static_cast<Tuning*>(param->user);
+      ++t.runs;
+      return t.step(t.src, t.dst, kReflect, 5, 1, param);
+    };
+    Reports reports;
+    ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK) << reports.Describe();
+    EXPECT_GT(tuning.runs, 2);
+    EXPECT_GT(tune.best_local_size.size[0], 0u);
+  }
+  EXPECT_TRUE(MatsNear(down.cv(), down_ref.cv()));
+  EXPECT_TRUE(MatsNear(up.cv(), up_ref.cv()));
+}
+
 // Behind its dispatcher the sizes always fit; alone, the kernel refuses them before it writes.
 TEST_F(PyramidReportsTest, SixteenBitStepUpChecksItsSizesAgain) {
   TestMat src(RandomMat({7, 5}, CV_16U)), narrow({13, 10}, CV_16U), fitting({14, 10}, CV_16U);

@@ -48,6 +48,14 @@ constexpr ZolvicClKernelDescFn kUp = {{"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "
                                       PyramidUp5x5GetGws,
                                       PyramidUp5x5GetLws};
 
+// The kernel wrote the matrix itself; the step is kept for its report.
+int CopyBack(cl_mem buffer, CallSite site) {
+  ZolvicClMem mem{};
+  mem.buffer = buffer;
+  if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+}
+
 // Both kernels take the size of the smaller level first. The destination is passed read-write.
 // The steps report under the run's name, and a failed run under `site`'s.
 template <typename... Extra>
@@ -57,10 +65,12 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
   ZOLVIC_TRY(CheckImageKind({src, dst}, site));
   const ZolvicMat& smaller = down ? *dst : *src;
   const int tuning = static_cast<int>(tune);
-  const ClRunTexts texts = {
+  ClRunTexts texts = {
       {__LINE__, run_name},     "ZolvicInitClKernel fail",           "ZolvicSetClKernelArg fail",
       "ZolvicWaitClEvent fail", "ZolvicUpdateTuneParam kernel fail",
       /*report_kernel=*/false};
+  // The times come after the destination is copied back and handed back to the host.
+  texts.times_last = true;
   int status = CheckTuneMode(row.desc, tuning, texts.site);
   if (status == ZOLVIC_OK) {
     ClRun run(tuning, param);
@@ -77,7 +87,9 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
     };
     run.LaunchSized(row.desc, sizes, in, out, src->pitch, dst->pitch, smaller.height(),
                     smaller.width(), extra...);
+    const bool copied = run.status() != ZOLVIC_OK || CopyBack(out, texts.site) == ZOLVIC_OK;
     status = run.Finish();
+    if (status == ZOLVIC_OK) status = copied ? run.TakeTimes() : ZOLVIC_ERR_UNKNOWN;
   }
   return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
 }
