@@ -346,6 +346,25 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                         {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
 }
 
+// The stand-alone work sizes: a quarter of the smaller level's rows, and null arguments refused.
+TEST_F(PyramidReportsTest, GpuWorkSizesCoverTheSmallerLevel) {
+  if (!OpenClRuns()) GTEST_SKIP();
+  TestMat level({19, 12}, CV_8U, 0, Memory::kIon);
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  const ZolvicClKernel kernel{};
+  for (const auto& [global, name] : {std::pair{&PyramidDown5x5GetGws, "PyramidDown5x5GetGws"},
+                                     {&PyramidUp5x5GetGws, "PyramidUp5x5GetGws"}}) {
+    ZolvicClWorkSize size{};
+    ASSERT_EQ(global(engine, &kernel, level.get(), &size), ZOLVIC_OK) << name;
+    EXPECT_EQ(size.dim, 2u);
+    EXPECT_EQ(size.size[0], 5u);
+    EXPECT_EQ(size.size[1], 12u);
+    Reports reports;
+    EXPECT_EQ(global(engine, &kernel, nullptr, &size), -4) << name;
+    ExpectReported(reports, {{-4, name, "null ptr"}});
+  }
+}
+
 // Tuned, a GPU step runs under each candidate local size and still gives the portable values.
 TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
   if (!OpenClRuns()) GTEST_SKIP();

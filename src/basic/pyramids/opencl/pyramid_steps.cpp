@@ -17,7 +17,7 @@ int QuarterRowsGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const Z
 
 }  // namespace
 
-// Down: the destination's size; up: the source's.
+// Down: the destination's size; up: the source's. The runs compute the same sizes themselves.
 int PyramidDown5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
                          ZolvicClWorkSize* out) {
   return QuarterRowsGws(engine, kernel, mat, out, {__LINE__, "PyramidDown5x5GetGws"});
@@ -40,13 +40,12 @@ int PyramidUp5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zol
 
 namespace {
 
-constexpr ZolvicClKernelDescFn kDown = {
-    {"pyramid_down_5x5_cl_u8c1", kPyramidDownCl, "PyramidDown5x5U8C1"},
-    PyramidDown5x5GetGws,
-    PyramidDown5x5GetLws};
-constexpr ZolvicClKernelDescFn kUp = {{"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "PyramidUp5x5U8C1"},
-                                      PyramidUp5x5GetGws,
-                                      PyramidUp5x5GetLws};
+constexpr ZolvicClKernelDesc kDown = {"pyramid_down_5x5_cl_u8c1", kPyramidDownCl,
+                                      "PyramidDown5x5U8C1"};
+constexpr ZolvicClKernelDesc kUp = {"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "PyramidUp5x5U8C1"};
+
+using LocalSize = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      uint32_t tune, const void* param);
 
 // The kernel wrote the matrix itself; the step is kept for its report.
 int CopyBack(cl_mem buffer, CallSite site) {
@@ -56,11 +55,13 @@ int CopyBack(cl_mem buffer, CallSite site) {
   return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
 }
 
-// Both kernels take the size of the smaller level first. The destination is passed read-write.
-// The steps report under the run's name, and a failed run under `site`'s.
+// Both kernels take the size of the smaller level first, and one work item for four pixels of
+// its row. The destination is passed read-write. The steps report under the run's name, the local
+// size under its function's, and a failed run under `site`'s.
 template <typename... Extra>
-int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicMat* src,
-            ZolvicMat* dst, uint32_t tune, void* param, bool down, CallSite site, Extra... extra) {
+int RunStep(const ZolvicClKernelDesc& desc, LocalSize* local_size, const char* run_name,
+            const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param, bool down,
+            CallSite site, Extra... extra) {
   if (!src || !dst) return FailNull(site);
   ZOLVIC_TRY(CheckImageKind({src, dst}, site));
   const ZolvicMat& smaller = down ? *dst : *src;
@@ -71,7 +72,7 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
       /*report_kernel=*/false};
   // The times come after the destination is copied back and handed back to the host.
   texts.times_last = true;
-  int status = CheckTuneMode(row.desc, tuning, texts.site);
+  int status = CheckTuneMode(desc, tuning, texts.site);
   if (status == ZOLVIC_OK) {
     ClRun run(tuning, param);
     run.ReportAs(texts);
@@ -80,13 +81,14 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
     // The row's own sizes; a local size that cannot be had is reported once more by the run.
     const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
                            ZolvicClWorkSize& local) {
-      ZolvicClEngine* const engine = ZolvicGetClEngine();
-      ZOLVIC_TRY(row.get_gws(engine, &kernel, &smaller, &global));
-      return CheckStep(row.get_lws(engine, &kernel, &local, tune, param),
+      global = {2,
+                {static_cast<size_t>(DivideUp(smaller.width(), 4)),
+                 static_cast<size_t>(smaller.height())}};
+      return CheckStep(local_size(ZolvicGetClEngine(), &kernel, &local, tune, param),
                        "SetKernelLocalWorkSize 8x1 fail", texts.site);
     };
-    run.LaunchSized(row.desc, sizes, in, out, src->pitch, dst->pitch, smaller.height(),
-                    smaller.width(), extra...);
+    run.LaunchSized(desc, sizes, in, out, src->pitch, dst->pitch, smaller.height(), smaller.width(),
+                    extra...);
     const bool copied = run.status() != ZOLVIC_OK || CopyBack(out, texts.site) == ZOLVIC_OK;
     status = run.Finish();
     if (status == ZOLVIC_OK) status = copied ? run.TakeTimes() : ZOLVIC_ERR_UNKNOWN;
@@ -97,13 +99,13 @@ int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicM
 int PyramidDown5x5OpenclU8C1(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param) {
   const CallSite site = {__LINE__, "PyramidDown5x5OpenclU8C1"};
   if (!src) return FailNull(site);
-  return RunStep(kDown, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune, param, /*down=*/true, site,
-                 src->height(), src->width());
+  return RunStep(kDown, PyramidDown5x5GetLws, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune,
+                 param, /*down=*/true, site, src->height(), src->width());
 }
 
 int PyramidUp5x5OpenclU8C1(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param) {
-  return RunStep(kUp, "PyramidUp5x5U8C1ClKernelRun", src, dst, tune, param, /*down=*/false,
-                 {__LINE__, "PyramidUp5x5OpenclU8C1"});
+  return RunStep(kUp, PyramidUp5x5GetLws, "PyramidUp5x5U8C1ClKernelRun", src, dst, tune, param,
+                 /*down=*/false, {__LINE__, "PyramidUp5x5OpenclU8C1"});
 }
 
 // Keyed by element type, layout, kernel size and a fourth key that is 0.
