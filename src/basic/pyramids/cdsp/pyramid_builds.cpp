@@ -13,9 +13,11 @@
 namespace zolvic {
 namespace {
 
-constexpr ZolvicCdspNameRow<1> kGaussNames[] = {{{ZOLVIC_MAT_U8}, "build_pyramid_5x5_u8"},
-                                                {{ZOLVIC_MAT_U16}, "build_pyramid_5x5_u16"}};
-constexpr ZolvicCdspNameRow<1> kLaplacianNames[] = {{{ZOLVIC_MAT_U8}, "build_lpyramid5x5u8"}};
+constexpr PyramidCdspNameRow kGaussNames[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "build_pyramid_5x5_u8"},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, "build_pyramid_5x5_u16"}};
+constexpr PyramidCdspNameRow kLaplacianNames[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "build_lpyramid5x5u8"}};
 
 // The kernel size, the view of the source, its size against level 0 (`same_size`: equal, else no
 // larger), the octaves, and then the levels that the DSP could not fill.
@@ -111,7 +113,7 @@ int ZolvicBuildGaussPyramidCdsp(const void* source, const LevelList* level_list,
   ZolvicMat src;
   ZOLVIC_TRY(CheckBuild(source, src, levels, ksize, border, false, "width || height error", site));
   // The function is looked up once the matrices are registered.
-  const auto* row = FindRow(kGaussNames, {src.type()});
+  const auto* row = FindByElemType(kGaussNames, src.type());
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.border_value = Saturate<int32_t>(border_value);
@@ -153,7 +155,8 @@ int ZolvicBuildLaplaPyramidCdsp(const void* source, const LevelList* level_list,
       levels, 0,
       [&](MatList all) {
         return RunOnCdspRegisteredFirst({&src}, all, "build_lpyramid",
-                                        FindRow(kLaplacianNames, {src.type()}), param, {}, site);
+                                        FindByElemType(kLaplacianNames, src.type()), param, {},
+                                        site);
       },
       site);
 }

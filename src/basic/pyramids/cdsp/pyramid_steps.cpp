@@ -6,18 +6,18 @@
 namespace zolvic {
 namespace {
 
-using Names = ZolvicCdspNameRow<1>[2];
+using Names = PyramidCdspNameRow[2];
 
-constexpr Names kDownNames = {{{ZOLVIC_MAT_U8}, "pyramid_down5x5u8"},
-                              {{ZOLVIC_MAT_U16}, "pyramid_down5x5u16"}};
-constexpr Names kUpNames = {{{ZOLVIC_MAT_U8}, "pyramid_up5x5u8"},
-                            {{ZOLVIC_MAT_U16}, "pyramid_up5x5u16"}};
+constexpr Names kDownNames = {{{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyramid_down5x5u8"},
+                              {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyramid_down5x5u16"}};
+constexpr Names kUpNames = {{{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyramid_up5x5u8"},
+                            {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyramid_up5x5u16"}};
 
 int CallStep(const Names& names, const ZolvicMat& src, const ZolvicMat& dst,
              ZolvicBorderType border, CallSite site = {}) {
   const ZolvicPyramidCdspParam param{dst.pitch, src.pitch, src.size(), dst.size(), 5, border, 0};
-  return RunOnCdspRegisteredFirst({&src}, {&dst}, "pyramid", FindRow(names, {src.type()}), param,
-                                  {}, site);
+  return RunOnCdspRegisteredFirst({&src}, {&dst}, "pyramid", FindByElemType(names, src.type()),
+                                  param, {}, site);
 }
 
 }  // namespace
