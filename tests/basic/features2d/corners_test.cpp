@@ -335,6 +335,21 @@ TEST_F(CornersTest, GpuBoxAndDilateStandAlone) {
 }
 #endif
 
+// A VGA image: four pixels for each covariance and dilate item, three for each box item.
+TEST_F(CornersTest, GpuStepsCoverTheImageWithTheirItems) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat image(cv::Size(640, 480), CV_8U, 0, Memory::kIon);
+  const ZolvicClKernel kernel{};
+  for (const auto& [global, columns] :
+       {std::pair{&TomasiCol4Row1GetGws, 160u}, {&TomasiBoxFilter3x3F32C3GetGws, 214u}}) {
+    ZolvicClWorkSize items{};
+    ASSERT_EQ(global(ZolvicGetClEngine(), &kernel, image.get(), &items), ZOLVIC_OK);
+    EXPECT_EQ(items.dim, 2u);
+    EXPECT_EQ(items.size[0], columns);
+    EXPECT_EQ(items.size[1], 480u);
+  }
+}
+
 TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
   const cv::Mat plane = RandomMat({37, 23}, CV_32F);
   TestMat ion(plane, 0, Memory::kIon), numeric(plane, 0, Memory::kIon), heap(plane, 0);
