@@ -66,7 +66,8 @@ int ZolvicGoodFeatureToTrackImpl(const void* src, ZolvicKeyPointArray** out, int
     case ZOLVIC_IMPL_NONE:
       return GoodFeaturesToTrackNone(in, *out, param);
     case ZOLVIC_IMPL_OPENCL:
-      return GoodFeaturesToTrackOpencl(in, *out, param, /*tune=*/0, lws_param);
+      return GoodFeaturesToTrackOpencl(&in, out, max_corners, block_size, aperture, harris,
+                                       /*tune=*/0, lws_param, quality, min_distance);
     default:
       return FailImpl();
   }

@@ -21,8 +21,10 @@ int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
                             const CornerParam& param);
 int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
                             const CornerParam& param);
-int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                              const CornerParam& param, int tune, void* tune_param);
+// Checks its pointers; `harris` bit 0 asks for a measure this back end does not make.
+int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                              int block_size, int aperture, int harris, uint32_t tune,
+                              const void* tune_param, double quality, float min_distance);
 
 // The corner measure: for each pixel, the smaller eigenvalue of the gradients' covariance over its
 // 3x3 neighbourhood. `dst` is F32 of the size of `src`.
@@ -31,18 +33,18 @@ int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_si
 int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
                             int aperture, ZolvicBorderType border);
 // With the reflect-101 border.
-int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
-                              int aperture, int tune, void* tune_param);
+int CornerEigenValsVecsOpencl(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
+                              uint32_t tune, const void* tune_param);
 
 // The three GPU steps on their own. Box: the smaller eigenvalue of each pixel from the 3x3 sums of
 // an (xx, xy, yy) image. Dilate: each inner pixel of `dst` gets the maximum of its 3x3
 // neighbourhood in `src`; `unused` is not read. All are F32 in ION or shared memory.
-int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+int TomasiSobelFilterCovOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                const void* tune_param, float scale);
-int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                   const void* tune_param);
-int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int unused,
-                                   uint32_t tune, const void* tune_param);
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat* src, ZolvicMat* dst, int unused, uint32_t tune,
+                                   const void* tune_param);
 
 // The pieces of the GPU steps: the work sizes of their rows, and the runs. `kind` 0 is the box, 1
 // the dilate. A row is a ZolvicClKernelDescFn.
@@ -57,17 +59,18 @@ int TomasiBoxFilter3x3F32C3GetGws(ZolvicClEngine* engine, const ZolvicClKernel* 
 int TomasiGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                  uint32_t tune, const void* param);
 int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
-                                    const ZolvicMat* dst, uint32_t tune, const void* tune_param,
+                                    ZolvicMat* dst, uint32_t tune, const void* tune_param,
                                     float scale);
-int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
-                          const ZolvicMat* dst, uint8_t kind, uint32_t tune,
-                          const void* tune_param);
+int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src, ZolvicMat* dst,
+                          uint8_t kind, uint32_t tune, const void* tune_param);
 
 // The kernels of the three back ends: the maps and the selection, on checked operands.
 int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param);
 int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param);
-int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
-                 ZolvicKeyPointArray*& out, const CornerParam& param);
+// `harris` is not read: the dispatcher has refused it.
+int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
+                 ZolvicKeyPointArray** out, int max_corners, int block_size, int aperture,
+                 double quality, float min_distance);
 
 // Clears what does not exceed `quality` times the largest element.
 void KeepStrongNeon(PlaneView<float> measure, double quality);

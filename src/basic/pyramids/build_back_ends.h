@@ -18,8 +18,14 @@ struct LevelList {
 
 using PyramidBuild = int(const ZolvicMat& src, const LevelList& levels, int ksize,
                          ZolvicBorderType border, float sigma, float border_value);
-PyramidBuild ZolvicBuildGaussPyramidNone, ZolvicBuildGaussPyramidCdsp;
-PyramidBuild ZolvicBuildLaplaPyramidNone, ZolvicBuildLaplaPyramidCdsp;
+PyramidBuild ZolvicBuildGaussPyramidNone, ZolvicBuildLaplaPyramidNone;
+
+// The DSP builds take the source as the caller gave it, a ZolvicImg or a ZolvicMat, and view it
+// themselves.
+int ZolvicBuildGaussPyramidCdsp(const void* src, const LevelList* levels, int ksize,
+                                ZolvicBorderType border, float sigma, float border_value);
+int ZolvicBuildLaplaPyramidCdsp(const void* src, const LevelList* levels, int ksize,
+                                ZolvicBorderType border, float sigma);
 
 inline bool FitsInto(const ZolvicMat& src, const ZolvicMat& level) {
   return src.width() <= level.width() && src.height() <= level.height();

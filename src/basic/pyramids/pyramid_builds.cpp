@@ -1,14 +1,16 @@
 #include "basic/mat/core/operands.h"
 #include "basic/pyramids/build_back_ends.h"
 #include "basic/pyramids/pyramid_steps.h"
+#include "basic/utils/function_ref.h"
 #include "basic/utils/memory.h"
 
 namespace zolvic {
 namespace {
 
-int Dispatch(PyramidBuild* none, PyramidBuild* cdsp, const void* src, const ZolvicPyramid* pyramid,
-             int ksize, ZolvicBorderType border, int impl, float sigma, float border_value,
-             CallSite site = {}) {
+// `cdsp` gets the source as it came.
+int Dispatch(PyramidBuild* none, FunctionRef<int(const void* src, const LevelList* levels)> cdsp,
+             const void* src, const ZolvicPyramid* pyramid, int ksize, ZolvicBorderType border,
+             int impl, float sigma, float border_value, CallSite site = {}) {
   if (!pyramid || !pyramid->levels) return FailNull(site);
   ZolvicMat in;
   ZOLVIC_TRY(ViewOperands({{src, in}}, site));
@@ -45,7 +47,9 @@ int Dispatch(PyramidBuild* none, PyramidBuild* cdsp, const void* src, const Zolv
 
   const bool on_dsp = impl == ZOLVIC_IMPL_DEFAULT || impl == ZOLVIC_IMPL_CDSP;
   if (!on_dsp && impl != ZOLVIC_IMPL_NONE) return FailImpl(site);
-  return (on_dsp ? cdsp : none)(in, {*pyramid, views}, ksize, border, sigma, border_value);
+  const LevelList levels = {*pyramid, views};
+  if (on_dsp) return cdsp(src, &levels);
+  return none(in, levels, ksize, border, sigma, border_value);
 }
 
 }  // namespace
@@ -59,8 +63,11 @@ int ZolvicBuildGaussPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
 int ZolvicBuildGaussPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
                                 ZolvicBorderType border, int impl, float sigma,
                                 ZolvicBorderValue border_value) {
-  return Dispatch(ZolvicBuildGaussPyramidNone, ZolvicBuildGaussPyramidCdsp, src, pyramid, ksize,
-                  border, impl, sigma, border_value.value[0]);
+  const auto cdsp = [&](const void* source, const LevelList* levels) {
+    return ZolvicBuildGaussPyramidCdsp(source, levels, ksize, border, sigma, border_value.value[0]);
+  };
+  return Dispatch(ZolvicBuildGaussPyramidNone, cdsp, src, pyramid, ksize, border, impl, sigma,
+                  border_value.value[0]);
 }
 
 int ZolvicBuildLaplacianPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
@@ -73,8 +80,11 @@ int ZolvicBuildLaplacianPyramid(const void* src, ZolvicPyramid* pyramid, int ksi
 int ZolvicBuildLaplacianPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
                                     ZolvicBorderType border, int impl, float sigma,
                                     ZolvicBorderValue border_value) {
-  return Dispatch(ZolvicBuildLaplaPyramidNone, ZolvicBuildLaplaPyramidCdsp, src, pyramid, ksize,
-                  border, impl, sigma, border_value.value[0]);
+  const auto cdsp = [&](const void* source, const LevelList* levels) {
+    return ZolvicBuildLaplaPyramidCdsp(source, levels, ksize, border, sigma);
+  };
+  return Dispatch(ZolvicBuildLaplaPyramidNone, cdsp, src, pyramid, ksize, border, impl, sigma,
+                  border_value.value[0]);
 }
 
 int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,

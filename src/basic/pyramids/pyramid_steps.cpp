@@ -10,7 +10,7 @@ struct BackEnds {
   PyramidStep* none;
   PyramidStep* neon;
   PyramidStepOpencl* opencl;
-  PyramidStep* cdsp;
+  PyramidStepCdsp* cdsp;
 };
 
 constexpr BackEnds kDown = {ZolvicPyramidDownNone, ZolvicPyramidDownNeon, ZolvicPyramidDownOpencl,
@@ -29,9 +29,9 @@ int Dispatch(const BackEnds& step, const void* src, void* dst, ZolvicBorderType 
     case ZOLVIC_IMPL_NONE:
       return step.none(in, out, border, ksize, value);
     case ZOLVIC_IMPL_OPENCL:
-      return step.opencl(in, out, ksize, /*tune=*/0, param);
+      return step.opencl(&in, &out, border, ksize, /*tune=*/0, param);
     case ZOLVIC_IMPL_CDSP:
-      return step.cdsp(in, out, border, ksize, value);
+      return step.cdsp(&in, &out, border, ksize, value);
     default:
       return FailImpl(site);
   }

@@ -8,12 +8,30 @@ namespace zolvic {
 
 using PyramidStep = int(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
                         int ksize, ZolvicBorderValue value);
-PyramidStep ZolvicPyramidDownNone, ZolvicPyramidDownNeon, ZolvicPyramidDownCdsp;
-PyramidStep ZolvicPyramidUpNone, ZolvicPyramidUpNeon, ZolvicPyramidUpCdsp;
+PyramidStep ZolvicPyramidDownNone, ZolvicPyramidDownNeon;
+PyramidStep ZolvicPyramidUpNone, ZolvicPyramidUpNeon;
 
-using PyramidStepOpencl = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int tune,
-                              void* param);
+// The accelerated steps check their operands for null themselves. The GPU steps down with the
+// reflect-101 border whatever `border` says, and the DSP does not read `value`.
+using PyramidStepOpencl = int(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border,
+                              int ksize, uint32_t tune, void* param);
 PyramidStepOpencl ZolvicPyramidDownOpencl, ZolvicPyramidUpOpencl;
+// The work sizes of the GPU steps on their own: one item for four pixels of a row of `mat`, the
+// smaller level, and local sizes 128 (down) or 256 (up) items wide unless `param` gives them.
+struct ZolvicClEngine;
+struct ZolvicClKernel;
+struct ZolvicClWorkSize;
+int PyramidDown5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                         ZolvicClWorkSize* out);
+int PyramidUp5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+                       ZolvicClWorkSize* out);
+int PyramidDown5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                         ZolvicClWorkSize* out, uint32_t tune, const void* param);
+int PyramidUp5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                       uint32_t tune, const void* param);
+using PyramidStepCdsp = int(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border,
+                            int ksize, ZolvicBorderValue value);
+PyramidStepCdsp ZolvicPyramidDownCdsp, ZolvicPyramidUpCdsp;
 
 // Of kind, type, size and channels. These and the runs below report under their caller's name.
 int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});

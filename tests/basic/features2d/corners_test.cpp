@@ -37,7 +37,7 @@ class CornersTest : public EngineTest {
 
 TEST_F(CornersTest, MeasureIsCloseToOpenCv) {
   const auto measure = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
-    if (impl == ZOLVIC_IMPL_OPENCL) return CornerEigenValsVecsOpencl(*src, *dst, 3, 3, 0, nullptr);
+    if (impl == ZOLVIC_IMPL_OPENCL) return CornerEigenValsVecsOpencl(src, dst, 3, 3, 0, nullptr);
     return (impl == ZOLVIC_IMPL_NONE ? CornerEigenValsVecs : CornerEigenValsVecsNeon)(
         *src, *dst, 3, 3, ZOLVIC_BORDER_REFLECT_101);
   };
@@ -325,15 +325,30 @@ TEST_F(CornersTest, GpuBoxAndDilateStandAlone) {
   }
 
   TestMat box_in(products, 0, Memory::kIon), box_out(size, CV_32F, 0, Memory::kIon);
-  ASSERT_EQ(TomasiBoxFilter3x3F32C3Opencl(*box_in.get(), *box_out.get(), 0, nullptr), ZOLVIC_OK);
+  ASSERT_EQ(TomasiBoxFilter3x3F32C3Opencl(box_in.get(), box_out.get(), 0, nullptr), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(box_out.cv(), box_expected, 1e-4));
   TestMat dilate_in(plane, 0, Memory::kIon), dilate_out(size, CV_32F, 0, Memory::kIon);
-  ASSERT_EQ(TomasiDilate3x3RectF32C1Opencl(*dilate_in.get(), *dilate_out.get(), 0, 0, nullptr),
+  ASSERT_EQ(TomasiDilate3x3RectF32C1Opencl(dilate_in.get(), dilate_out.get(), 0, 0, nullptr),
             ZOLVIC_OK);
   const cv::Rect inner(1, 1, size.width - 2, size.height - 2);
   EXPECT_TRUE(MatsNear(dilate_out.cv()(inner), dilate_expected(inner)));
 }
 #endif
+
+// A VGA image: four pixels for each covariance and dilate item, three for each box item.
+TEST_F(CornersTest, GpuStepsCoverTheImageWithTheirItems) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  TestMat image(cv::Size(640, 480), CV_8U, 0, Memory::kIon);
+  const ZolvicClKernel kernel{};
+  for (const auto& [global, columns] :
+       {std::pair{&TomasiCol4Row1GetGws, 160u}, {&TomasiBoxFilter3x3F32C3GetGws, 214u}}) {
+    ZolvicClWorkSize items{};
+    ASSERT_EQ(global(ZolvicGetClEngine(), &kernel, image.get(), &items), ZOLVIC_OK);
+    EXPECT_EQ(items.dim, 2u);
+    EXPECT_EQ(items.size[0], columns);
+    EXPECT_EQ(items.size[1], 480u);
+  }
+}
 
 TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
   const cv::Mat plane = RandomMat({37, 23}, CV_32F);
@@ -348,17 +363,38 @@ TEST_F(CornersTest, GpuStepsRefuseWithTheTextsOfTheirTable) {
     const char* info;
   } cases[] = {
       {"numeric dilate",
-       [&] { return TomasiDilate3x3RectF32C1Opencl(*numeric.get(), *ion.get(), 0, 0, nullptr); },
-       -5, -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
+       [&] { return TomasiDilate3x3RectF32C1Opencl(numeric.get(), ion.get(), 0, 0, nullptr); }, -5,
+       -5, "TomasiDilate3x3RectF32C1Opencl", "not img mat"},
 
       {"numeric box",
-       [&] { return TomasiBoxFilter3x3F32C3Opencl(*ion.get(), *numeric.get(), 0, nullptr); }, -5,
-       -5, "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
+       [&] { return TomasiBoxFilter3x3F32C3Opencl(ion.get(), numeric.get(), 0, nullptr); }, -5, -5,
+       "TomasiBoxFilter3x3F32C3Opencl", "not img mat"},
       {"null row",
        [&] { return TomasiBoxAndDilateRun(nullptr, ion.get(), ion.get(), 0, 0, nullptr); }, -4, -4,
        "TomasiBoxAndDilateRun", "null ptr"},
       {"null work size", [&] { return TomasiGetLws(nullptr, nullptr, nullptr, 0, nullptr); }, -4,
        -4, "TomasiGetLws", "null ptr"},
+      {"a box without a source",
+       [&] { return TomasiBoxFilter3x3F32C3Opencl(nullptr, ion.get(), 0, nullptr); }, -4, -4,
+       "TomasiBoxFilter3x3F32C3Opencl", "null ptr"},
+      {"a dilate without a destination",
+       [&] { return TomasiDilate3x3RectF32C1Opencl(ion.get(), nullptr, 0, 0, nullptr); }, -4, -4,
+       "TomasiDilate3x3RectF32C1Opencl", "null ptr"},
+      {"a covariance without a destination",
+       [&] { return TomasiSobelFilterCovOpencl(ion.get(), nullptr, 0, nullptr, 1); }, -4, -4,
+       "TomasiSobelFilterCovOpencl", "null ptr"},
+      // A failed covariance ends the measure with -1, whatever it reported.
+      {"a measure of a numeric source",
+       [&] { return CornerEigenValsVecsOpencl(numeric.get(), ion.get(), 3, 3, 0, nullptr); }, -1,
+       -5, "TomasiSobelFilterCovOpencl", "not img mat"},
+      {"a measure without a source",
+       [&] { return CornerEigenValsVecsOpencl(nullptr, ion.get(), 3, 3, 0, nullptr); }, -4, -4,
+       "CornerEigenValsVecsOpencl", "null ptr"},
+      {"a detection without an array",
+       [&] {
+         return GoodFeaturesToTrackOpencl(ion.get(), nullptr, 10, 3, 3, 0, 0, nullptr, 0.01, 1);
+       },
+       -4, -4, "GoodFeaturesToTrackOpencl", "null ptr"},
   };
   for (const auto& c : cases) {
     Reports reports;
@@ -378,12 +414,11 @@ TEST_F(CornersTest, GpuRunsReportTheirStepsWithTheirTexts) {
   TestMat heap(plane, 0);
   const auto sobel = [&](uint32_t tune) {
     return [&, tune] {
-      return TomasiSobelFilterCovOpencl(*source.get(), *products.get(), tune, nullptr, 1);
+      return TomasiSobelFilterCovOpencl(source.get(), products.get(), tune, nullptr, 1);
     };
   };
   const auto dilate = [&](TestMat& from) {
-    return
-        [&] { return TomasiDilate3x3RectF32C1Opencl(*from.get(), *dilated.get(), 0, 0, nullptr); };
+    return [&] { return TomasiDilate3x3RectF32C1Opencl(from.get(), dilated.get(), 0, 0, nullptr); };
   };
   const char* const kSobelRun = "TomasiSobelFilterCovKernelU8Run";
   const char* const kBoxRun = "TomasiBoxAndDilateRun";

@@ -1,9 +1,13 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include <atomic>
+#include <functional>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
+#include "basic/pyramids/build_back_ends.h"
 #include "basic/pyramids/pyramid.h"
+#include "basic/utils/bands.h"
 #include "basic/utils/memory.h"
 #include "support/allocation_seam.h"
 #include "support/back_ends.h"
@@ -367,6 +371,68 @@ TEST_F(PyramidBuildsTest, DspBuildsCheckInTheirOrderAndRegisterFirst) {
     EXPECT_EQ(got.back().info, c.info) << c.what << "\n" << reports.Describe();
     EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what;
   }
+}
+
+// A build on a worker copies level 0 itself: were every worker to wait for its copy task, none
+// would be left to run one.
+TEST_F(PyramidBuildsTest, DspGaussianBuildsOnEveryWorkerCopyLevelZeroThemselves) {
+  constexpr int kWorkers = 3;  // The pool of the tests' engine.
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr expected = MakePyramid({8, 6}, 3, ZOLVIC_MAT_U8);
+  ASSERT_EQ(
+      ZolvicBuildGaussPyramidImpl(src.get(), expected.get(), 5, kReflect, ZOLVIC_IMPL_CDSP, 0, {}),
+      ZOLVIC_OK);
+  std::vector<PyramidPtr> pyramids;
+  for (int i = 0; i < kWorkers; ++i) pyramids.push_back(MakePyramid({8, 6}, 3, ZOLVIC_MAT_U8));
+  std::atomic<int> started{0};
+  ASSERT_EQ(RunTasks(kWorkers,
+                     [&](int i) {
+                       for (++started; started < kWorkers;) std::this_thread::yield();
+                       return ZolvicBuildGaussPyramidImpl(src.get(), pyramids[i].get(), 5, kReflect,
+                                                          ZOLVIC_IMPL_CDSP, 0, {});
+                     }),
+            ZOLVIC_OK);
+  for (const PyramidPtr& pyramid : pyramids) {
+    for (int level = 0; level < 3; ++level) {
+      EXPECT_TRUE(MatsNear(Level(pyramid, level), Level(expected, level))) << level;
+    }
+  }
+}
+
+// Called on their own, the DSP builds check their pointers and view the source themselves.
+TEST_F(PyramidBuildsTest, DspBuildsViewTheirSource) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr pyramid = MakePyramid({8, 6}, 2, ZOLVIC_MAT_U8);
+  const LevelList levels = {*pyramid, pyramid->levels};
+  const std::vector<uint8_t> junk(256);  // Neither an image nor a matrix.
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"a Gaussian build without a source",
+       [&] { return ZolvicBuildGaussPyramidCdsp(nullptr, &levels, 5, kReflect, 0, 0); }, -4,
+       "ZolvicBuildGaussPyramidCdsp", "null ptr"},
+      {"a Laplacian build without levels",
+       [&] { return ZolvicBuildLaplaPyramidCdsp(src.get(), nullptr, 5, kReflect, 0); }, -4,
+       "ZolvicBuildLaplaPyramidCdsp", "null ptr"},
+      {"a Gaussian build of junk",
+       [&] { return ZolvicBuildGaussPyramidCdsp(junk.data(), &levels, 5, kReflect, 0, 0); }, -5,
+       "ZolvicBuildGaussPyramidCdsp", "mat format error"},
+      {"a Laplacian build of junk",
+       [&] { return ZolvicBuildLaplaPyramidCdsp(junk.data(), &levels, 5, kReflect, 0); }, -5,
+       "ZolvicBuildLaplaPyramidCdsp", "mat format error"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what;
+  }
+  EXPECT_EQ(ZolvicBuildGaussPyramidCdsp(src.get(), &levels, 5, kReflect, 0, 0), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv()));
 }
 
 }  // namespace

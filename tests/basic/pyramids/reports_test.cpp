@@ -241,6 +241,57 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
   ExpectReported(reports, {{-4, "ZolvicPyramidDownImpl", "null ptr"}});
 }
 
+// The accelerated steps on their own: null operands, and a second channel that their one-channel
+// kernels would read as pixels of the row. The GPU steps down also refuse a destination within
+// the source, which their kernel would overwrite while it still reads it.
+TEST_F(PyramidReportsTest, AcceleratedStepsRefuseWhatTheirKernelsCannotRead) {
+  const cv::Mat pixels = RandomMat({7, 5}, CV_8U);
+  TestMat src(pixels, 0, Memory::kIon), half({4, 3}, CV_8U, 0, Memory::kIon);
+  TestMat doubled({14, 10}, CV_8U, 0, Memory::kIon);
+  TestMat two(RandomMat({7, 5}, CV_8UC2), 0, Memory::kIon),
+      two_half({4, 3}, CV_8UC2, 0, Memory::kIon);
+  const MatPtr inside(ZolvicCropMat(src.get(), 0, {0, 0}, {4, 3}));
+  ASSERT_TRUE(inside);
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    const char* func;
+    const char* info;
+  } cases[] = {
+      {"a GPU step down without a source",
+       [&] { return ZolvicPyramidDownOpencl(nullptr, half.get(), kReflect, 5, 0, nullptr); }, -4,
+       "ZolvicPyramidDownOpencl", "null ptr"},
+      {"a GPU step up without a destination",
+       [&] { return ZolvicPyramidUpOpencl(src.get(), nullptr, kReflect, 5, 0, nullptr); }, -4,
+       "ZolvicPyramidUpOpencl", "null ptr"},
+      {"a DSP step down without a destination",
+       [&] { return ZolvicPyramidDownCdsp(src.get(), nullptr, kReflect, 5, {}); }, -4,
+       "ZolvicPyramidDownCdsp", "null ptr"},
+      {"a DSP step up without a source",
+       [&] { return ZolvicPyramidUpCdsp(nullptr, doubled.get(), kReflect, 5, {}); }, -4,
+       "ZolvicPyramidUpCdsp", "null ptr"},
+      {"two channels down on the GPU",
+       [&] { return ZolvicPyramidDownOpencl(two.get(), two_half.get(), kReflect, 5, 0, nullptr); },
+       -1, "ZolvicPyramidDownOpencl", "only support single channel!\n"},
+      {"two channels down on the DSP",
+       [&] { return ZolvicPyramidDownCdsp(two.get(), two_half.get(), kReflect, 5, {}); }, -1,
+       "ZolvicPyramidDownCdsp", "only support single channel!\n"},
+      {"a GPU step down into its own source",
+       [&] { return ZolvicPyramidDownOpencl(src.get(), inside.get(), kReflect, 5, 0, nullptr); },
+       -5, "ZolvicPyramidDownOpencl", "bad mat param"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
+  }
+  EXPECT_TRUE(MatsNear(src.cv(), pixels));
+  EXPECT_TRUE(half.untouched());
+  EXPECT_TRUE(two_half.untouched());
+  EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0);
+}
+
 // A GPU step reports its run's steps under the run's name; a DSP step registers before it looks
 // its function up.
 TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
@@ -293,6 +344,65 @@ TEST_F(PyramidReportsTest, AcceleratedStepsReportTheirRunsInOrder) {
                         {-1, "PyramidUp5x5U8C1ClKernelRun", "ZolvicInitClBuf fail"},
                         {-1, "PyramidUp5x5OpenclU8C1", "kernels run error"},
                         {-1, "ZolvicPyramidUpOpencl", "pyramid up the mat"}});
+}
+
+// The stand-alone work sizes: a quarter of the smaller level's rows, and null arguments refused.
+TEST_F(PyramidReportsTest, GpuWorkSizesCoverTheSmallerLevel) {
+  if (!OpenClRuns()) GTEST_SKIP();
+  TestMat level({19, 12}, CV_8U, 0, Memory::kIon);
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  const ZolvicClKernel kernel{};
+  for (const auto& [global, name] : {std::pair{&PyramidDown5x5GetGws, "PyramidDown5x5GetGws"},
+                                     {&PyramidUp5x5GetGws, "PyramidUp5x5GetGws"}}) {
+    ZolvicClWorkSize size{};
+    ASSERT_EQ(global(engine, &kernel, level.get(), &size), ZOLVIC_OK) << name;
+    EXPECT_EQ(size.dim, 2u);
+    EXPECT_EQ(size.size[0], 5u);
+    EXPECT_EQ(size.size[1], 12u);
+    Reports reports;
+    EXPECT_EQ(global(engine, &kernel, nullptr, &size), -4) << name;
+    ExpectReported(reports, {{-4, name, "null ptr"}});
+  }
+}
+
+// Tuned, a GPU step runs under each candidate local size and still gives the portable values.
+TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
+  if (!OpenClRuns()) GTEST_SKIP();
+  TestMat src(RandomMat({37, 23}, CV_8U), 0, Memory::kIon);
+  TestMat down({19, 12}, CV_8U, 0, Memory::kIon), up({74, 46}, CV_8U, 0, Memory::kIon);
+  TestMat down_ref({19, 12}, CV_8U), up_ref({74, 46}, CV_8U);
+  ASSERT_EQ(
+      ZolvicPyramidDownImpl(src.get(), down_ref.get(), kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
+      ZOLVIC_OK);
+  ASSERT_EQ(
+      ZolvicPyramidUpImpl(src.get(), up_ref.get(), kReflect, 5, ZOLVIC_IMPL_NONE, nullptr, {}),
+      ZOLVIC_OK);
+  for (const auto& [step, dst] :
+       {std::pair{&ZolvicPyramidDownOpencl, down.get()}, {&ZolvicPyramidUpOpencl, up.get()}}) {
+    struct Tuning {
+      PyramidStepOpencl* step;
+      ZolvicMat* src;
+      ZolvicMat* dst;
+      int runs;
+    } tuning = {step, src.get(), dst, 0};
+    ZolvicClTuneParam tune{};
+    tune.size = sizeof tune;
+    tune.runs = 2;
+    tune.warmup_runs = 1;
+    tune.user = &tuning;
+    tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
+    tune.run = [](ZolvicClTuneParam* param) {
+      auto& t = *static_cast<Tuning*>(param->user);
+      ++t.runs;
+      return t.step(t.src, t.dst, kReflect, 5, 1, param);
+    };
+    Reports reports;
+    ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK) << reports.Describe();
+    EXPECT_GT(tuning.runs, 2);
+    EXPECT_GT(tune.best_local_size.size[0], 0u);
+  }
+  EXPECT_TRUE(MatsNear(down.cv(), down_ref.cv()));
+  EXPECT_TRUE(MatsNear(up.cv(), up_ref.cv()));
 }
 
 // Behind its dispatcher the sizes always fit; alone, the kernel refuses them before it writes.

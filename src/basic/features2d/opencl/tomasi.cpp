@@ -1,6 +1,7 @@
 #include "basic/features2d/tomasi.h"
 
 #include "basic/features2d/opencl/tomasi.cl.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
 
@@ -44,6 +45,16 @@ int CheckOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site) {
   return CheckImageKind({src, dst}, site);
 }
 
+// The kernel wrote the matrix itself; the step is kept for its report. After a failed launch it
+// does nothing.
+int CopyBack(const ClRun& run, cl_mem buffer, CallSite site) {
+  if (run.status() != ZOLVIC_OK) return ZOLVIC_OK;
+  ZolvicClMem mem{};
+  mem.buffer = buffer;
+  if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+}
+
 // -1 for a failed run, after its own report.
 int ReportRun(int status, CallSite site) {
   return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
@@ -52,7 +63,7 @@ int ReportRun(int status, CallSite site) {
 }  // namespace
 
 int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
-                                    const ZolvicMat* dst, uint32_t tune, const void* tune_param,
+                                    ZolvicMat* dst, uint32_t tune, const void* tune_param,
                                     float scale) {
   if (!row || !src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
@@ -67,12 +78,13 @@ int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const Zolvi
   cl_mem in = run.Read(*src);
   cl_mem out = run.Write(*dst);
   run.Launch(*row, *src, in, src->pitch, StepOf(*dst), src->width(), src->height(), scale, out);
-  return run.Finish();
+  const int copied = CopyBack(run, out, {__LINE__, "TomasiSobelFilterCovKernelU8Run"});
+  const int finished = run.Finish();
+  return copied != ZOLVIC_OK ? copied : finished;
 }
 
-int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
-                          const ZolvicMat* dst, uint8_t kind, uint32_t tune,
-                          const void* tune_param) {
+int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src, ZolvicMat* dst,
+                          uint8_t kind, uint32_t tune, const void* tune_param) {
   if (!row || !src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTuneMode(row->desc, static_cast<int>(tune)));
   const CallSite site = {__LINE__, "TomasiBoxAndDilateRun"};
@@ -91,66 +103,102 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
                          ZolvicClWorkSize& local) -> int {
     if (kind > 1) return Fail(ZOLVIC_ERR_UNKNOWN, "SetKernelGlobal/LocalWorkSize fail", site);
     ZolvicClEngine* const engine = ZolvicGetClEngine();
+    if (!engine) {
+      return Fail(
+          ZOLVIC_ERR_UNKNOWN,
+          kind == 0 ? "SetKernelGlobalWorkSize Box fail" : "SetKernelGlobalWorkSize Dilate fail",
+          site);
+    }
     ZOLVIC_TRY(row->get_gws(engine, &kernel, src, &global));
     return row->get_lws(engine, &kernel, &local, tune, tune_param);
   };
   run.LaunchSized(row->desc, sizes, in, StepOf(*src), StepOf(*dst), src->width(), src->height(),
                   out);
-  return run.Finish();
+  const int copied = CopyBack(run, out, site);
+  const int finished = run.Finish();
+  return copied != ZOLVIC_OK ? copied : finished;
 }
 
-int TomasiSobelFilterCovOpencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+int TomasiSobelFilterCovOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                const void* tune_param, float scale) {
-  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
-  return ReportRun(
-      TomasiSobelFilterCovKernelU8Run(&kCovariance, &src, &dst, tune, tune_param, scale), {});
+  ZOLVIC_TRY(CheckOperands(src, dst, {}));
+  return ReportRun(TomasiSobelFilterCovKernelU8Run(&kCovariance, src, dst, tune, tune_param, scale),
+                   {});
 }
 
-int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat& src, const ZolvicMat& dst, uint32_t tune,
+int TomasiBoxFilter3x3F32C3Opencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune,
                                   const void* tune_param) {
-  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
-  return ReportRun(TomasiBoxAndDilateRun(&kBox, &src, &dst, 0, tune, tune_param), {});
+  ZOLVIC_TRY(CheckOperands(src, dst, {}));
+  return ReportRun(TomasiBoxAndDilateRun(&kBox, src, dst, 0, tune, tune_param), {});
 }
 
-int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat& src, const ZolvicMat& dst, int /*unused*/,
+int TomasiDilate3x3RectF32C1Opencl(const ZolvicMat* src, ZolvicMat* dst, int /*unused*/,
                                    uint32_t tune, const void* tune_param) {
-  ZOLVIC_TRY(CheckOperands(&src, &dst, {}));
-  return ReportRun(TomasiBoxAndDilateRun(&kDilate, &src, &dst, 1, tune, tune_param), {});
+  ZOLVIC_TRY(CheckOperands(src, dst, {}));
+  return ReportRun(TomasiBoxAndDilateRun(&kDilate, src, dst, 1, tune, tune_param), {});
 }
 
-int CornerEigenValsVecsOpencl(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
-                              int aperture, int tune, void* tune_param) {
-  const MatPtr products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag);
+int CornerEigenValsVecsOpencl(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
+                              uint32_t tune, const void* tune_param) {
+  if (!src || !dst) return FailNull();
+  const MatPtr products = CreateMat(src->size(), 3, ZOLVIC_MAT_F32, src->flag);
   if (!products) return FailCornerMap();
-  ZOLVIC_TRY(TomasiSobelFilterCovOpencl(src, *products, tune, tune_param,
-                                        DerivativeScale(block_size, aperture)));
-  ZOLVIC_TRY(CheckImageKind({products.get(), &dst}));
-  return ReportRun(TomasiBoxAndDilateRun(&kBox, products.get(), &dst, 0, tune, tune_param), {});
+  if (TomasiSobelFilterCovOpencl(src, products.get(), tune, tune_param,
+                                 DerivativeScale(block_size, aperture)) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  ZOLVIC_TRY(CheckImageKind({products.get(), dst}));
+  return ReportRun(TomasiBoxAndDilateRun(&kBox, products.get(), dst, 0, tune, tune_param), {});
 }
 
-int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat& src,
-                 ZolvicKeyPointArray*& out, const CornerParam& param) {
-  void* const lws = const_cast<void*>(tune_param);
-  const auto measure = [&](const ZolvicMat& map) {
-    return CornerEigenValsVecsOpencl(src, map, param.block_size, param.aperture,
-                                     static_cast<int>(tune), lws);
-  };
+int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
+                 ZolvicKeyPointArray** out, int max_corners, int block_size, int aperture,
+                 double quality, float min_distance) {
   const CallSite site = {__LINE__, "TomasiOpencl"};
+  if (!src || !out) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, 0, quality, min_distance};
+  // The selection hands over its maps as views of matrices it owns and writes.
+  const auto measure = [&](const ZolvicMat& map) {
+    return CornerEigenValsVecsOpencl(src, const_cast<ZolvicMat*>(&map), block_size, aperture, tune,
+                                     tune_param);
+  };
   // The steps of TomasiDilate3x3RectF32C1Opencl, under this name.
   const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
     ZOLVIC_TRY(CheckOperands(&map, &dilated, site));
-    return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, &dilated, 1, tune, tune_param), site);
+    return ReportRun(TomasiBoxAndDilateRun(&kDilate, &map, const_cast<ZolvicMat*>(&dilated), 1,
+                                           tune, tune_param),
+                     site);
   };
-  return DetectCorners(src, out, param,
+  return DetectCorners(*src, *out, param,
                        {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
-int GoodFeaturesToTrackOpencl(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                              const CornerParam& param, int tune, void* tune_param) {
+namespace {
+
+using TomasiRow = ZolvicKernelRow<2, decltype(TomasiOpencl)>;
+
+constexpr TomasiRow kTomasiRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, TomasiOpencl, "tomasi opencl impl"},
+};
+
+}  // namespace
+
+int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                              int block_size, int aperture, int harris, uint32_t tune,
+                              const void* tune_param, double quality, float min_distance) {
+  const CallSite site = {__LINE__, "GoodFeaturesToTrackOpencl"};
+  if (!src || !out) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
+  // RunTomasi refuses a source that no row takes before it runs the kernel.
+  const TomasiRow* const row = FindRow(kTomasiRows, {src->type(), src->layout()});
   return RunTomasi(
-      src, param, "tomasi opencl impl",
-      [&] { return TomasiOpencl(static_cast<uint32_t>(tune), tune_param, src, out, param); },
-      {__LINE__, "GoodFeaturesToTrackOpencl"});
+      *src, param, kTomasiRows[0].name,
+      [&] {
+        if (!row) return static_cast<int>(ZOLVIC_ERR_UNKNOWN);
+        return row->kernel(tune, tune_param, src, out, max_corners, block_size, aperture, quality,
+                           min_distance);
+      },
+      site);
 }
 
 }  // namespace zolvic

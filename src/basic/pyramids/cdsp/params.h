@@ -1,6 +1,7 @@
 // The parameter blocks that go to the DSP. Pitches are in bytes.
 #pragma once
 
+#include "basic/runtime/hexagon/basic_cdsp.h"
 #include "zolvic/types.h"
 
 namespace zolvic {
@@ -34,6 +35,20 @@ struct ZolvicBuildPyramidCdspParam {
   int32_t ksize;
   float sigma;
 };
+
+// The DSP's function names of the pyramid operations, keyed by element type, layout and kernel
+// size; a back end has checked the kernel size and picks the first row of the source's element
+// type.
+using PyramidCdspNameRow = ZolvicCdspNameRow<3>;
+
+template <size_t kRowCount>
+const PyramidCdspNameRow* FindByElemType(const PyramidCdspNameRow (&rows)[kRowCount],
+                                         int elem_type) {
+  for (const PyramidCdspNameRow& row : rows) {
+    if (row.keys[0] == elem_type) return &row;
+  }
+  return nullptr;
+}
 
 static_assert(sizeof(ZolvicIntegralCdspParam) == 16 && sizeof(ZolvicPyramidCdspParam) == 36 &&
               sizeof(ZolvicBuildPyramidCdspParam) == 52);

@@ -1,3 +1,4 @@
+#include "basic/mat/core/img.h"
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/pyramids/build_back_ends.h"
@@ -12,15 +13,20 @@
 namespace zolvic {
 namespace {
 
-constexpr ZolvicCdspNameRow<1> kGaussNames[] = {{{ZOLVIC_MAT_U8}, "build_pyramid_5x5_u8"},
-                                                {{ZOLVIC_MAT_U16}, "build_pyramid_5x5_u16"}};
-constexpr ZolvicCdspNameRow<1> kLaplacianNames[] = {{{ZOLVIC_MAT_U8}, "build_lpyramid5x5u8"}};
+constexpr PyramidCdspNameRow kGaussNames[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "build_pyramid_5x5_u8"},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, "build_pyramid_5x5_u16"}};
+constexpr PyramidCdspNameRow kLaplacianNames[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "build_lpyramid5x5u8"}};
 
-// The kernel size, the source's size against level 0 (`same_size`: equal, else no larger), the
-// octaves, and then the levels that the DSP could not fill.
-int CheckBuild(const ZolvicMat& src, const LevelList& levels, int ksize, ZolvicBorderType border,
-               bool same_size, const char* size_error, CallSite site) {
+// The kernel size, the view of the source, its size against level 0 (`same_size`: equal, else no
+// larger), the octaves, and then the levels that the DSP could not fill.
+int CheckBuild(const void* source, ZolvicMat& src, const LevelList& levels, int ksize,
+               ZolvicBorderType border, bool same_size, const char* size_error, CallSite site) {
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5", site));
+  const ZolvicMat* const view = ZolvicGetMat(source, &src);
+  if (!view) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error", site);
+  src = *view;
   const ZolvicMat& level0 = levels[0];
   ZOLVIC_TRY(
       Require(same_size ? src.size() == level0.size() : FitsInto(src, level0), size_error, site));
@@ -98,13 +104,16 @@ int PyramidCdspCopyRowsCallBack(ZolvicTask* task) {
   return ZOLVIC_OK;
 }
 
-int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, int ksize,
+int ZolvicBuildGaussPyramidCdsp(const void* source, const LevelList* level_list, int ksize,
                                 ZolvicBorderType border, float sigma, float border_value) {
   const CallSite site = {__LINE__, "ZolvicBuildGaussPyramidCdsp"};
+  if (!source || !level_list) return FailNull(site);
+  const LevelList& levels = *level_list;
   ZOLVIC_TRY(Require(IsBorderType(border), "border type only support border type", site));
-  ZOLVIC_TRY(CheckBuild(src, levels, ksize, border, false, "width || height error", site));
+  ZolvicMat src;
+  ZOLVIC_TRY(CheckBuild(source, src, levels, ksize, border, false, "width || height error", site));
   // The function is looked up once the matrices are registered.
-  const auto* row = FindRow(kGaussNames, {src.type()});
+  const auto* row = FindByElemType(kGaussNames, src.type());
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.border_value = Saturate<int32_t>(border_value);
@@ -130,12 +139,15 @@ int ZolvicBuildGaussPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
       site);
 }
 
-int ZolvicBuildLaplaPyramidCdsp(const ZolvicMat& src, const LevelList& levels, int ksize,
-                                ZolvicBorderType border, float sigma, float /*border_value*/) {
+int ZolvicBuildLaplaPyramidCdsp(const void* source, const LevelList* level_list, int ksize,
+                                ZolvicBorderType border, float sigma) {
   const CallSite site = {__LINE__, "ZolvicBuildLaplaPyramidCdsp"};
+  if (!source || !level_list) return FailNull(site);
+  const LevelList& levels = *level_list;
   ZOLVIC_TRY(
       Require(border == ZOLVIC_BORDER_REFLECT_101, "border type only support REFLECT_101", site));
-  ZOLVIC_TRY(CheckBuild(src, levels, ksize, border, true, "width / height error", site));
+  ZolvicMat src;
+  ZOLVIC_TRY(CheckBuild(source, src, levels, ksize, border, true, "width / height error", site));
 
   ZolvicBuildPyramidCdspParam param = MakeParam(src, levels, border, sigma);
   param.level1_size = levels[1].size();
@@ -143,7 +155,8 @@ int ZolvicBuildLaplaPyramidCdsp(const ZolvicMat& src, const LevelList& levels, i
       levels, 0,
       [&](MatList all) {
         return RunOnCdspRegisteredFirst({&src}, all, "build_lpyramid",
-                                        FindRow(kLaplacianNames, {src.type()}), param, {}, site);
+                                        FindByElemType(kLaplacianNames, src.type()), param, {},
+                                        site);
       },
       site);
 }

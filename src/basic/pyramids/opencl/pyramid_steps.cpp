@@ -17,7 +17,7 @@ int QuarterRowsGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const Z
 
 }  // namespace
 
-// Down: the destination's size; up: the source's.
+// Down: the destination's size; up: the source's. The runs compute the same sizes themselves.
 int PyramidDown5x5GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
                          ZolvicClWorkSize* out) {
   return QuarterRowsGws(engine, kernel, mat, out, {__LINE__, "PyramidDown5x5GetGws"});
@@ -40,80 +40,101 @@ int PyramidUp5x5GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zol
 
 namespace {
 
-constexpr ZolvicClKernelDescFn kDown = {
-    {"pyramid_down_5x5_cl_u8c1", kPyramidDownCl, "PyramidDown5x5U8C1"},
-    PyramidDown5x5GetGws,
-    PyramidDown5x5GetLws};
-constexpr ZolvicClKernelDescFn kUp = {{"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "PyramidUp5x5U8C1"},
-                                      PyramidUp5x5GetGws,
-                                      PyramidUp5x5GetLws};
+constexpr ZolvicClKernelDesc kDown = {"pyramid_down_5x5_cl_u8c1", kPyramidDownCl,
+                                      "PyramidDown5x5U8C1"};
+constexpr ZolvicClKernelDesc kUp = {"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "PyramidUp5x5U8C1"};
 
-// Both kernels take the size of the smaller level first. The destination is passed read-write.
-// The steps report under the run's name, and a failed run under `site`'s.
+using LocalSize = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      uint32_t tune, const void* param);
+
+// The kernel wrote the matrix itself; the step is kept for its report.
+int CopyBack(cl_mem buffer, CallSite site) {
+  ZolvicClMem mem{};
+  mem.buffer = buffer;
+  if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
+  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+}
+
+// Both kernels take the size of the smaller level first, and one work item for four pixels of
+// its row. The destination is passed read-write. The steps report under the run's name, the local
+// size under its function's, and a failed run under `site`'s.
 template <typename... Extra>
-int RunStep(const ZolvicClKernelDescFn& row, const char* run_name, const ZolvicMat& src,
-            const ZolvicMat& dst, int tune, void* param, const ZolvicMat& smaller, CallSite site,
-            Extra... extra) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  const ClRunTexts texts = {
+int RunStep(const ZolvicClKernelDesc& desc, LocalSize* local_size, const char* run_name,
+            const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param, bool down,
+            CallSite site, Extra... extra) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({src, dst}, site));
+  const ZolvicMat& smaller = down ? *dst : *src;
+  const int tuning = static_cast<int>(tune);
+  ClRunTexts texts = {
       {__LINE__, run_name},     "ZolvicInitClKernel fail",           "ZolvicSetClKernelArg fail",
       "ZolvicWaitClEvent fail", "ZolvicUpdateTuneParam kernel fail",
       /*report_kernel=*/false};
-  int status = CheckTuneMode(row.desc, tune, texts.site);
+  // The times come after the destination is copied back and handed back to the host.
+  texts.times_last = true;
+  int status = CheckTuneMode(desc, tuning, texts.site);
   if (status == ZOLVIC_OK) {
-    ClRun run(tune, param);
+    ClRun run(tuning, param);
     run.ReportAs(texts);
-    cl_mem in = run.Read(src);
-    cl_mem out = run.ReadWrite(dst);
+    cl_mem in = run.Read(*src);
+    cl_mem out = run.ReadWrite(*dst);
     // The row's own sizes; a local size that cannot be had is reported once more by the run.
     const auto sizes = [&](const ZolvicClKernel& kernel, ZolvicClWorkSize& global,
                            ZolvicClWorkSize& local) {
-      ZolvicClEngine* const engine = ZolvicGetClEngine();
-      ZOLVIC_TRY(row.get_gws(engine, &kernel, &smaller, &global));
-      return CheckStep(row.get_lws(engine, &kernel, &local, tune, param),
+      global = {2,
+                {static_cast<size_t>(DivideUp(smaller.width(), 4)),
+                 static_cast<size_t>(smaller.height())}};
+      return CheckStep(local_size(ZolvicGetClEngine(), &kernel, &local, tune, param),
                        "SetKernelLocalWorkSize 8x1 fail", texts.site);
     };
-    run.LaunchSized(row.desc, sizes, in, out, src.pitch, dst.pitch, smaller.height(),
-                    smaller.width(), extra...);
+    run.LaunchSized(desc, sizes, in, out, src->pitch, dst->pitch, smaller.height(), smaller.width(),
+                    extra...);
+    const bool copied = run.status() != ZOLVIC_OK || CopyBack(out, texts.site) == ZOLVIC_OK;
     status = run.Finish();
+    if (status == ZOLVIC_OK) status = copied ? run.TakeTimes() : ZOLVIC_ERR_UNKNOWN;
   }
   return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
 }
 
-int PyramidDown5x5OpenclU8C1(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* param) {
-  return RunStep(kDown, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune, param, dst,
-                 {__LINE__, "PyramidDown5x5OpenclU8C1"}, src.height(), src.width());
+int PyramidDown5x5OpenclU8C1(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param) {
+  const CallSite site = {__LINE__, "PyramidDown5x5OpenclU8C1"};
+  if (!src) return FailNull(site);
+  return RunStep(kDown, PyramidDown5x5GetLws, "PyramidDown5x5U8C1ClKernelRun", src, dst, tune,
+                 param, /*down=*/true, site, src->height(), src->width());
 }
 
-int PyramidUp5x5OpenclU8C1(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* param) {
-  return RunStep(kUp, "PyramidUp5x5U8C1ClKernelRun", src, dst, tune, param, src,
-                 {__LINE__, "PyramidUp5x5OpenclU8C1"});
+int PyramidUp5x5OpenclU8C1(const ZolvicMat* src, ZolvicMat* dst, uint32_t tune, void* param) {
+  return RunStep(kUp, PyramidUp5x5GetLws, "PyramidUp5x5U8C1ClKernelRun", src, dst, tune, param,
+                 /*down=*/false, {__LINE__, "PyramidUp5x5OpenclU8C1"});
 }
 
-using Row = ZolvicKernelRow<3, decltype(PyramidDown5x5OpenclU8C1)>;
+// Keyed by element type, layout, kernel size and a fourth key that is 0.
+using Row = ZolvicKernelRow4<decltype(PyramidDown5x5OpenclU8C1)>;
 
 constexpr Row kDownRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDown5x5OpenclU8C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidDown5x5OpenclU8C1, kPyramidDownName},
 };
 constexpr Row kUpRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidUp5x5OpenclU8C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidUp5x5OpenclU8C1, kPyramidUpName},
 };
 
 }  // namespace
 
-int ZolvicPyramidDownOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int tune,
-                            void* param) {
-  ZOLVIC_TRY(CheckPyramidDown(src, dst));
-  ZOLVIC_TRY(Require(!Overlap(src, dst), "bad mat param"));
-  return RunKernel(FindRow(kDownRows, {src.type(), src.layout(), ksize}), "get func fail", src, dst,
-                   tune, param);
+int ZolvicPyramidDownOpencl(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType /*border*/,
+                            int ksize, uint32_t tune, void* param) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckPyramidDown(*src, *dst));
+  ZOLVIC_TRY(Require(!Overlap(*src, *dst), "bad mat param"));
+  return RunKernel(FindRow(kDownRows, {src->type(), src->layout(), ksize, 0}), "get func fail", src,
+                   dst, tune, param);
 }
 
-int ZolvicPyramidUpOpencl(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int tune,
-                          void* param) {
-  ZOLVIC_TRY(CheckPyramidUp(src, dst));
-  return RunKernel(FindRow(kUpRows, {src.type(), src.layout(), ksize}), "get func fail", src, dst,
-                   tune, param);
+int ZolvicPyramidUpOpencl(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType /*border*/,
+                          int ksize, uint32_t tune, void* param) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckPyramidUp(*src, *dst));
+  return RunKernel(FindRow(kUpRows, {src->type(), src->layout(), ksize, 0}), "get func fail", src,
+                   dst, tune, param);
 }
 
 }  // namespace zolvic
