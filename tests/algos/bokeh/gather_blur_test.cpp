@@ -34,8 +34,7 @@ cv::Mat DirectLoop(const cv::Mat& src, const cv::Mat& weight, const cv::Mat& rad
       // The weight limit in 32 bits, signed.
       const auto limit =
           static_cast<int32_t>(table.disc_count[q] * static_cast<uint32_t>(p.weight_scale));
-      if (q > p.blend_threshold && sums[1] <= limit &&
-          (p.mode == 1 || rem)) {
+      if (q > p.blend_threshold && sums[1] <= limit && (p.mode == 1 || rem)) {
         const int m = p.mode == 1 ? q / 2 : q - 1;
         const int a = p.outer_weight * (p.mode == 1 ? 1 : rem);
         const int b = p.inner_weight * (p.mode == 1 ? 1 : p.scale - rem);
@@ -240,13 +239,13 @@ TEST_F(GatherBlurTest, RefusesOnlyWhatWouldTakeItOutOfBounds) {
   const auto blur = [&](const ZolvicGatherBlurTable& t, const ZolvicGatherBlurParam& param,
                         TestMat& radius, TestMat& to) {
     return [&, param] {
-      return ZolvicBokehGatherBlur(handle.get(), src.get(), weight.get(), &t, radius.get(),
-                                   &param, to.get());
+      return ZolvicBokehGatherBlur(handle.get(), src.get(), weight.get(), &t, radius.get(), &param,
+                                   to.get());
     };
   };
   const auto refused = [](const char* what, std::function<int()> call, const char* info) {
-    return PassedOnRefusal(what, std::move(call), "GatherBlurNone", info, "BokehTargetNoneGatherBlur",
-                           "GatherBlurNone fail");
+    return PassedOnRefusal(what, std::move(call), "GatherBlurNone", info,
+                           "BokehTargetNoneGatherBlur", "GatherBlurNone fail");
   };
   const char* const kSizes = "height or width not same!\n";
   const ReportCase cases[] = {
@@ -263,9 +262,10 @@ TEST_F(GatherBlurTest, RefusesOnlyWhatWouldTakeItOutOfBounds) {
   for (int absent = 0; absent < 7; ++absent) {
     Reports reports;
     const auto given = [absent](int at, auto* pointer) { return at == absent ? nullptr : pointer; };
-    EXPECT_EQ(GatherBlurNone(given(0, handle.get()), given(1, mats[0]), given(2, mats[1]),
-                             given(3, &table), given(4, mats[2]), given(5, &good), given(6, mats[3])),
-              ZOLVIC_ERR_NULL_PTR);
+    EXPECT_EQ(
+        GatherBlurNone(given(0, handle.get()), given(1, mats[0]), given(2, mats[1]),
+                       given(3, &table), given(4, mats[2]), given(5, &good), given(6, mats[3])),
+        ZOLVIC_ERR_NULL_PTR);
     ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "GatherBlurNone", "null ptr"}});
   }
   EXPECT_TRUE(dst.untouched());

@@ -201,8 +201,9 @@ int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, Z
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
   return RunChosenKernel(handle, "BokehTargetQcomSM8250GatherBlur", site, [&] {
-    return OnCpu(param->impl) ? GatherBlurNone(handle, src, weight, table, radius, param, dst)
-                              : GatherBlurCdsp(*handle, *src, *weight, *table, *radius, *param, *dst);
+    return OnCpu(param->impl)
+               ? GatherBlurNone(handle, src, weight, table, radius, param, dst)
+               : GatherBlurCdsp(*handle, *src, *weight, *table, *radius, *param, *dst);
   });
 }
 
