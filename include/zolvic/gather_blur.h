@@ -13,12 +13,13 @@ struct ZolvicGatherBlurTable {
   uint8_t inner_right_half_width[41][41];
   uint8_t inner_left_half_width[41][41];
   uint8_t extra_bytes[41];
+  uint8_t padding[18];
   uint32_t disc_count[41];
   uint32_t extra_counts[41];
 };
 static_assert(offsetof(ZolvicGatherBlurTable, left_half_width) == 1682 &&
-              offsetof(ZolvicGatherBlurTable, disc_count) == 6768 &&
-              sizeof(ZolvicGatherBlurTable) == 7096);
+              offsetof(ZolvicGatherBlurTable, disc_count) == 6784 &&
+              sizeof(ZolvicGatherBlurTable) == 7112);
 
 // A pixel's disc has the radius q = ceil(value / scale), and may be mixed with a smaller one.
 struct ZolvicGatherBlurParam {

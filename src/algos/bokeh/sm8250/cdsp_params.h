@@ -27,7 +27,7 @@ struct BokehBMCdspParam {
   int32_t threads;
 };
 
-// A ZolvicGatherBlurTable with its counts at the DSP's offsets.
+// A ZolvicGatherBlurTable with less padding before its counts.
 struct CdspDiscTable {
   static CdspDiscTable From(const ZolvicGatherBlurTable& table) {
     CdspDiscTable wire{};
@@ -45,8 +45,7 @@ struct CdspDiscTable {
     return table;
   }
 
-  uint8_t spans[offsetof(ZolvicGatherBlurTable, extra_bytes) +
-                sizeof(ZolvicGatherBlurTable::extra_bytes)];
+  uint8_t spans[offsetof(ZolvicGatherBlurTable, padding)];
   uint8_t padding[2];
   uint32_t disc_count[kDiscSteps];
   uint32_t extra_counts[kDiscSteps];
