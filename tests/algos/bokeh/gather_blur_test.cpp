@@ -1,8 +1,10 @@
 #include "algos/bokeh/none/gather_blur.h"
 
 #include <array>
+#include <functional>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 namespace {
@@ -29,8 +31,10 @@ cv::Mat DirectLoop(const cv::Mat& src, const cv::Mat& weight, const cv::Mat& rad
       const int rem = radius.ptr(y)[x] % p.scale, q = radius.ptr(y)[x] / p.scale + (rem != 0);
       if (q < p.first_level || q > p.radius) continue;
       auto sums = disc(q, table.left_half_width, table.right_half_width);
-      if (q > p.blend_threshold && sums[1] <= table.disc_count[q] * p.weight_scale &&
-          (p.mode == 1 || rem)) {
+      // The weight limit in 32 bits, signed.
+      const auto limit =
+          static_cast<int32_t>(table.disc_count[q] * static_cast<uint32_t>(p.weight_scale));
+      if (q > p.blend_threshold && sums[1] <= limit && (p.mode == 1 || rem)) {
         const int m = p.mode == 1 ? q / 2 : q - 1;
         const int a = p.outer_weight * (p.mode == 1 ? 1 : rem);
         const int b = p.inner_weight * (p.mode == 1 ? 1 : p.scale - rem);
@@ -102,6 +106,10 @@ TEST_F(GatherBlurTest, EqualsADirectDiscLoop) {
       // one step around them without weight, at every edge, mixed with the pixel or not.
       {{99, 20}, Param(7, 4), 0, 1, 256, false, 1, 0, 0, true, 1, 401, 99},
       {{70, 13}, Param(7, 4, 1), 0, 1, 256, false, 1, 0, 0, true, 1, 211, 70},
+      // A weight scale whose limits pass 32 bits, read back as signed: the cross of 5 pixels is
+      // mixed up to a weight of 4, the discs of steps 2 to 4 never, those of 5 and 6 always.
+      {{47, 15}, {6, 1, 0, 858993460, 4, 1, 2, 2, 0, {}, 0}, 0, 0, 256, false, 4},
+      {{47, 15}, {6, 1, 0, 858993460, 4, 1, 2, 2, 0, {}, 0}, 0, 0, 3, false, 1, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -213,6 +221,82 @@ TEST_F(GatherBlurTest, TheTableIsRoundAndBadParametersAreRefused) {
   table.left_half_width[2][1] = 4;
   EXPECT_EQ(blur(Param(3, 1), dst), ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(dst.untouched() && small.untouched());
+}
+
+// The kernel refuses, before it writes, only what would take it outside its planes, its table or
+// its temporaries: a radius map or dst of another size, read and written at src's; a scale of 0,
+// which divides by zero; a largest radius past the table's 41; a disc that reaches past the border
+// of R + 1 pixels. Element types are the caller's to get right.
+TEST_F(GatherBlurTest, RefusesOnlyWhatWouldTakeItOutOfBounds) {
+  ZolvicGatherBlurTable table, reaching;
+  FillGatherBlurTable(table);
+  FillGatherBlurTable(reaching);
+  reaching.right_half_width[2][1] = 4;
+  TestMat src(RandomMat({9, 9}, CV_8U)), weight(RandomMat({9, 9}, CV_16U));
+  TestMat dst({9, 9}, CV_8U), narrow({8, 9}, CV_8U);
+  const BokehPtr handle = StartBokehFor(ZOLVIC_IMPL_NONE);
+  const ZolvicGatherBlurParam good = Param(3, 1);
+  const auto blur = [&](const ZolvicGatherBlurTable& t, const ZolvicGatherBlurParam& param,
+                        TestMat& radius, TestMat& to) {
+    return [&, param] {
+      return ZolvicBokehGatherBlur(handle.get(), src.get(), weight.get(), &t, radius.get(), &param,
+                                   to.get());
+    };
+  };
+  const auto refused = [](const char* what, std::function<int()> call, const char* info) {
+    return PassedOnRefusal(what, std::move(call), "GatherBlurNone", info,
+                           "BokehTargetNoneGatherBlur", "GatherBlurNone fail");
+  };
+  const char* const kSizes = "height or width not same!\n";
+  const ReportCase cases[] = {
+      refused("narrower radius map", blur(table, good, narrow, dst), kSizes),
+      refused("narrower dst", blur(table, good, src, narrow), kSizes),
+      refused("scale 0", blur(table, Param(3, 0), src, dst), "bad param"),
+      refused("radius 41", blur(table, Param(41, 1), src, dst), "bad param"),
+      refused("disc past the border", blur(reaching, good, src, dst), "bad param"),
+  };
+  ExpectReports(cases, [&](const ReportCase& c) { EXPECT_TRUE(dst.untouched()) << c.what; });
+
+  // Called without its wrapper, it checks its seven pointers itself.
+  ZolvicMat* const mats[] = {src.get(), weight.get(), src.get(), dst.get()};
+  for (int absent = 0; absent < 7; ++absent) {
+    Reports reports;
+    const auto given = [absent](int at, auto* pointer) { return at == absent ? nullptr : pointer; };
+    EXPECT_EQ(
+        GatherBlurNone(given(0, handle.get()), given(1, mats[0]), given(2, mats[1]),
+                       given(3, &table), given(4, mats[2]), given(5, &good), given(6, mats[3])),
+        ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "GatherBlurNone", "null ptr"}});
+  }
+  EXPECT_TRUE(dst.untouched());
+
+  // R below the first level blurs nothing, and a U16 radius map is read a byte at a time.
+  TestMat copy({9, 9}, CV_8U), words(RandomMat({9, 9}, CV_16U, 3));
+  EXPECT_EQ(blur(table, Param(0, 1), words, copy)(), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(copy.cv(), src.cv()));
+}
+
+// Where dst's rows lie at another pitch than src's, the pixels that the blur leaves still keep
+// their source values: src's block copied as it is would put its rows at the wrong places.
+TEST_F(GatherBlurTest, ADstOfAnotherPitchKeepsTheSourceWhereNothingIsBlurred) {
+  ZolvicGatherBlurTable table;
+  FillGatherBlurTable(table);
+  const cv::Size size(37, 11);
+  const ZolvicGatherBlurParam param = Param(4, 3);
+  const cv::Mat pixels = RandomMat(size, CV_8U), weights = RandomMat(size, CV_16U, 0, 256, 2);
+  // Of 0 and above 4 * 3 as well as of steps 1 to 4.
+  const cv::Mat radii = RandomMat(size, CV_8U, 0, 20, 3);
+  const cv::Mat expected = DirectLoop(pixels, weights, radii, table, param);
+  TestMat src(pixels, 3), weight(weights), radius(radii);
+  for (const int padding : {0, 29}) {
+    SCOPED_TRACE(padding);
+    TestMat dst(size, CV_8U, padding);
+    ASSERT_NE(dst->pitch, src->pitch);
+    ASSERT_EQ(ZolvicBokehGatherBlur(StartBokehFor(ZOLVIC_IMPL_NONE).get(), src.get(), weight.get(),
+                                    &table, radius.get(), &param, dst.get()),
+              ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(dst.cv(), expected));
+  }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST_F(IntegralRowsTest, RefusesMismatchesBeforeWriting) {
        "bad size"},
       {[&] { return IntergralRowU32U32C(u32.get(), narrow.get()); }, "IntergralRowU32U32C",
        "bad size"},
+      // The input's shape is read before anything else: without an input the rows would be read
+      // through null.
+      {[&] { return IntergralRowU32U32C(nullptr, u32.get()); }, "IntergralRowU32U32C", "null ptr"},
   };
   for (const auto& c : cases) {
     const Reports reports;

@@ -215,7 +215,8 @@ class PrefixRows {
     for (int q = 0; q <= reach_; ++q) {
       for (int k = 0; k <= q; ++k) {
         for (const ptrdiff_t row : {k * stride, -k * stride}) {
-          *spans++ = {row + right[q][k], row - left[q][k] - 1};
+          // The right reach is a signed byte, the left an unsigned one.
+          *spans++ = {row + static_cast<int8_t>(right[q][k]), row - left[q][k] - 1};
           if (k == 0) break;
         }
       }
@@ -340,6 +341,12 @@ struct Recipe {
   int32_t terms() const { return mix_limit < 0 ? 1 : std::max(1, outer_share + inner_share); }
 };
 
+// The greatest sum of weights that the disc of step q may have and still be mixed: its pixel count
+// times the weight scale, in 32 bits as the comparison that uses it, signed.
+int32_t MixLimit(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& p, int q) {
+  return static_cast<int32_t>(table.disc_count[q] * static_cast<uint32_t>(p.weight_scale));
+}
+
 Recipe MakeRecipe(int value, const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam& p) {
   const uint32_t step = DivideUp(value, p.scale), fraction = value % p.scale;
   if (step < (p.first_level & 255U) || static_cast<int>(step) > p.radius) return {};
@@ -355,7 +362,7 @@ Recipe MakeRecipe(int value, const ZolvicGatherBlurTable& table, const ZolvicGat
           static_cast<int32_t>(inner),
           static_cast<int32_t>(outer_share),
           static_cast<int32_t>(inner_share),
-          Saturate<int32_t>(int64_t{table.disc_count[step]} * p.weight_scale),
+          MixLimit(table, p, step),
           uint64_t{1} << step | (inner > 0 ? uint64_t{1} << inner : 0)};
 }
 
@@ -398,7 +405,7 @@ void FillRecipes(const ZolvicGatherBlurTable& table, const ZolvicGatherBlurParam
   for (auto& field : recipes.fields) std::fill(field + 256, std::end(field), field[255]);
 #endif
   for (int q = 0; q < kDiscSteps; ++q) {
-    recipes.mix_limit[q] = Saturate<int32_t>(int64_t{table.disc_count[q]} * param.weight_scale);
+    recipes.mix_limit[q] = MixLimit(table, param, q);
   }
 }
 
@@ -1293,6 +1300,23 @@ int ObtainPlanes(const ZolvicBokehHandle& handle, ZolvicSize padded, GatherPlane
   return ZOLVIC_OK;
 }
 
+// What would take the blur outside its planes, its table or its temporaries: a radius map or dst
+// of another size than src (the blur reads and writes them at src's), a scale below 1 (a division
+// by zero), a largest radius beyond the table, or a disc that reaches past the border.
+int CheckReach(const ZolvicMat& src, const ZolvicGatherBlurTable& table, const ZolvicMat& radius,
+               const ZolvicGatherBlurParam& param, const ZolvicMat& dst, CallSite site) {
+  if (radius.size() != src.size() || dst.size() != src.size()) {
+    return Fail(ZOLVIC_ERR_BAD_ARG, "height or width not same!\n", site);
+  }
+  const int reach = param.radius;
+  const bool ring_fits = !table.ring_enable || (WithinReach(table.inner_left_half_width, reach) &&
+                                                WithinReach(table.inner_right_half_width, reach));
+  // Below 0 no disc is read.
+  const bool fits = reach < 0 || (ring_fits && WithinReach(table.left_half_width, reach) &&
+                                  WithinReach(table.right_half_width, reach));
+  return param.scale >= 1 && fits ? ZOLVIC_OK : Fail(ZOLVIC_ERR_BAD_ARG, "bad param", site);
+}
+
 }  // namespace
 
 void FillGatherBlurTable(ZolvicGatherBlurTable& table) {
@@ -1339,26 +1363,32 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
   return Blur(rows, src, weight, table, radius, param, dst);
 }
 
-int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
-                   const ZolvicGatherBlurTable& table, MatRef radius,
-                   const ZolvicGatherBlurParam& param, MatRef dst) {
+int GatherBlurNone(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                   const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                   const ZolvicGatherBlurParam* param, ZolvicMat* dst) {
   const CallSite site(__LINE__, __func__);
-  ZOLVIC_TRY(CheckGatherBlur(src, weight, table, radius, param, dst, site));
-  const int reach = param.radius, border = reach + 1;
-  const ZolvicSize padded = {src.width() + 2 * border, src.height() + 2 * border};
+  if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckReach(*src, *table, *radius, *param, *dst, site));
+  const int reach = param->radius, border = reach + 1;
+  const ZolvicSize padded = {src->width() + 2 * border, src->height() + 2 * border};
   GatherPlanes t{};
   MatPtr own[5];
-  ZOLVIC_TRY(ObtainPlanes(handle, padded, t, own, site));
+  ZOLVIC_TRY(ObtainPlanes(*handle, padded, t, own, site));
 
-  // The whole block, where dst has src's rows; row by row, not past dst's end, where it has not.
-  if (src.pitch == dst.pitch && src.data_bytes <= dst.data_bytes) {
-    std::memmove(dst.data, src.data, src.data_bytes);
+  // The whole block, where dst has src's rows; row by row, not past either row, where it has not,
+  // so that the pixels the blur leaves keep their source values.
+  if (src->pitch == dst->pitch && src->data_bytes <= dst->data_bytes) {
+    std::memmove(dst->data, src->data, src->data_bytes);
   } else {
-    CopyPlane(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+    const PlaneView<const uint8_t> from = BytesOf(*src);
+    const PlaneView<uint8_t> to = BytesOf(*dst);
+    const int row_bytes = static_cast<int>(std::min(from.row_bytes(), to.row_bytes()));
+    CopyPlaneBytes({from.data, row_bytes, from.height, 1, from.pitch},
+                   {to.data, row_bytes, to.height, 1, to.pitch});
   }
-  if (ZolvicMakeBorder(&src, t.padded, border, border, border, border, ZOLVIC_BORDER_REPLICATE,
+  if (ZolvicMakeBorder(src, t.padded, border, border, border, border, ZOLVIC_BORDER_REPLICATE,
                        {}) != ZOLVIC_OK ||
-      ZolvicMakeBorder(&weight, t.padded_weight, border, border, border, border,
+      ZolvicMakeBorder(weight, t.padded_weight, border, border, border, border,
                        ZOLVIC_BORDER_REPLICATE, {}) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder failed", site);
   }
@@ -1370,10 +1400,9 @@ int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
     return PassOn(ZOLVIC_ERR_UNKNOWN, "IntergralRow failed", site);
   }
 
-  PrefixRows rows(*t.value_sums, *t.weight_sums, table, reach);
-  if (!rows.ok()) return FailNoMem(site);
-  return Blur(rows, {}, PlaneOf<const uint16_t>(weight), table, PlaneOf<const uint8_t>(radius),
-              param, PlaneOf<uint8_t>(dst));
+  PrefixRows rows(*t.value_sums, *t.weight_sums, *table, reach);
+  return Blur(rows, {}, PlaneOf<const uint16_t>(*weight), *table, PlaneOf<const uint8_t>(*radius),
+              *param, PlaneOf<uint8_t>(*dst));
 }
 
 }  // namespace zolvic

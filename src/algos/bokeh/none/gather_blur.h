@@ -19,8 +19,10 @@ int GatherBlurPlanes(PlaneView<const uint8_t> src, PlaneView<const uint16_t> wei
                      const ZolvicGatherBlurTable& table, PlaneView<const uint8_t> radius,
                      const ZolvicGatherBlurParam& param, PlaneView<uint8_t> dst);
 
-int GatherBlurNone(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
-                   const ZolvicGatherBlurTable& table, MatRef radius,
-                   const ZolvicGatherBlurParam& param, MatRef dst);
+// The element types are the caller's to get right; only what would take the blur outside its
+// planes, table or temporaries is refused.
+int GatherBlurNone(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                   const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                   const ZolvicGatherBlurParam* param, ZolvicMat* dst);
 
 }  // namespace zolvic

@@ -9,6 +9,7 @@ bool SameShape(const ZolvicMat& a, const ZolvicMat& b) {
 
 template <typename In>
 int IntegrateRows(const ZolvicMat* in, const ZolvicMat* out, CallSite site) {
+  // Without an input its shape could not be read.
   if (!in || !out) return Fail(ZOLVIC_ERR_NULL_PTR, "null ptr", site);
   if (in->channels() != 1 || !SameShape(*in, *out)) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "bad size", site);

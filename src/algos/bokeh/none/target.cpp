@@ -178,7 +178,7 @@ int BokehTargetNoneGatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicM
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
   return RunTargetKernel(handle, "GatherBlurNone", "GatherBlurNone fail", site, [&] {
-    return GatherBlurNone(*handle, *src, *weight, *table, *radius, *param, *dst);
+    return GatherBlurNone(handle, src, weight, table, radius, param, dst);
   });
 }
 

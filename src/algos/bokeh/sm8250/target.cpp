@@ -200,9 +200,10 @@ int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, Z
                                     const ZolvicGatherBlurParam* param, ZolvicMat* dst) {
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
-  const auto kernel = OnCpu(param->impl) ? GatherBlurNone : GatherBlurCdsp;
   return RunChosenKernel(handle, "BokehTargetQcomSM8250GatherBlur", site, [&] {
-    return kernel(*handle, *src, *weight, *table, *radius, *param, *dst);
+    return OnCpu(param->impl)
+               ? GatherBlurNone(handle, src, weight, table, radius, param, dst)
+               : GatherBlurCdsp(*handle, *src, *weight, *table, *radius, *param, *dst);
   });
 }
 
