@@ -2,6 +2,8 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include <cstring>
+
+#include "basic/filter/back_ends.h"
 #include "filter_cases.h"
 
 #include "support/report_cases.h"
@@ -58,6 +60,21 @@ TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
                                        nullptr);
        },
        -1, "ZolvicGaussianBlurCdsp", "get func fail"},
+      // Called directly, a back end finds a null before anything else it would refuse.
+      {"box without a source",
+       [&] { return ZolvicBoxFilterCdsp(nullptr, dst.get(), 3, kReplicate, {}); }, -4,
+       "ZolvicBoxFilterCdsp", "null ptr"},
+      {"Gaussian of two sigmas without a destination",
+       [&] { return ZolvicGaussianBlurCdsp(src.get(), nullptr, 3, 1, 2, kReplicate, {}); }, -4,
+       "ZolvicGaussianBlurCdsp", "null ptr"},
+      {"Laplacian without a source",
+       [&] { return ZolvicLaplacianCdsp(nullptr, dst.get(), 3, 0, kReplicate, {}); }, -4,
+       "ZolvicLaplacianCdsp", "null ptr"},
+      {"Sobel with a constant border and no destination",
+       [&] {
+         return ZolvicSobelFilterCdsp(src.get(), nullptr, 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1, {});
+       },
+       -4, "ZolvicSobelFilterCdsp", "null ptr"},
   };
   ExpectReports(cases);
   EXPECT_TRUE(capture.Calls().empty());

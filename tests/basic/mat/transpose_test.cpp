@@ -84,6 +84,8 @@ TEST_F(TransposeTest, BlockPrimitivesTransposeTheirBlock) {
   }
 }
 
+// The odd local sizes round the global sizes up, so work items past the last whole block run and
+// must leave the bytes beyond the matrices alone.
 TEST_F(TransposeTest, OnTheGpuEqualsOpenCv) {
   ZolvicClLwsParam odd_groups{sizeof odd_groups, 2, 3, 5, 0};
   for (const cv::Size size : kOddSizes) {
@@ -232,6 +234,13 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
     Reports reports;
     EXPECT_EQ(ZolvicTransposeImpl(src.get(), d.dst, d.impl, nullptr), d.status);
     ExpectReported(reports, {{d.status, "ZolvicTransposeImpl", d.info}});
+  }
+
+  {
+    // Called directly, the GPU back end finds a null before it looks at the engine.
+    Reports reports;
+    EXPECT_EQ(TransposeOpencl(src.get(), nullptr, 0, nullptr), ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, "TransposeOpencl", "null ptr"}});
   }
 
   // The GPU cannot wrap heap memory.

@@ -1,4 +1,5 @@
-// One work item moves a whole block of 8 x 8 bytes.
+// One work item moves a whole block of 8 x 8 bytes. The items that a rounded-up global size adds
+// past the last whole block must write nothing, hence the guard on the block's far edge.
 kernel void TransposeU8(global const uchar* src_data, global uchar* dst_data, int height, int width,
                         int src_step, int dst_step) {
   const int x = get_global_id(0) * 8;
