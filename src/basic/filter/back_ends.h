@@ -21,12 +21,12 @@ using LaplacianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksi
 using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                             const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
 
-GaussianBackEnd ZolvicGaussianBlurNone, ZolvicGaussianBlurCdsp;
+GaussianBackEnd ZolvicGaussianBlurNone;
 MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
 MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
-SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon, ZolvicSobelFilterCdsp;
-BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon, ZolvicBoxFilterCdsp;
-LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon, ZolvicLaplacianCdsp;
+SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
+BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
+LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
 Filter2DBackEnd Filter2DNone, Filter2DNeon;
 
 // `threads` may be null; else it is the number of bands for the worker pool.
@@ -50,6 +50,16 @@ void ReleaseBand(ZolvicGaussianBandTask& band);
 
 // The pool task of one band; its argument is a ZolvicGaussianBandTask.
 int GaussianBlurTaskCallBack(ZolvicTask* task);
+
+// On the DSP, which makes the border itself: the border value is never sent.
+int ZolvicGaussianBlurCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
+                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
+int ZolvicSobelFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
+                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
+int ZolvicBoxFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                        ZolvicBorderValue value);
+int ZolvicLaplacianCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
+                        ZolvicBorderType border, ZolvicBorderValue value);
 
 // `tune` and `tune_param` choose the local sizes, as basic/runtime/opencl/tuning.h describes. The
 // images are at least 14, 12, 10, 16 and 18 pixels wide for the sizes 3 to 11, and as tall as the

@@ -27,7 +27,7 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
       return ZolvicGaussianBlurOpencl(&in, &out, ksize, sigma_x, sigma_y, border, border_value, 0,
                                       param);
     case ZOLVIC_IMPL_CDSP:
-      return ZolvicGaussianBlurCdsp(in, out, ksize, sigma_x, sigma_y, border, border_value);
+      return ZolvicGaussianBlurCdsp(&in, &out, ksize, sigma_x, sigma_y, border, border_value);
     default:
       return FailImpl();
   }
@@ -91,7 +91,7 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
       return ZolvicSobelFilterOpencl(&in, &out, dx, dy, ksize, border, scale, border_value, 0,
                                      param);
     case ZOLVIC_IMPL_CDSP:
-      return ZolvicSobelFilterCdsp(in, out, dx, dy, ksize, border, scale, border_value);
+      return ZolvicSobelFilterCdsp(&in, &out, dx, dy, ksize, border, scale, border_value);
     default:
       return FailImpl();
   }
@@ -115,7 +115,7 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicBoxFilterOpencl(&in, &out, ksize, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
-      return ZolvicBoxFilterCdsp(in, out, ksize, border, border_value);
+      return ZolvicBoxFilterCdsp(&in, &out, ksize, border, border_value);
     default:
       return FailImpl();
   }
@@ -141,7 +141,7 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicLaplacianOpencl(&in, &out, ksize, scale_abs, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
-      return ZolvicLaplacianCdsp(in, out, ksize, scale_abs, border, border_value);
+      return ZolvicLaplacianCdsp(&in, &out, ksize, scale_abs, border, border_value);
     default:
       return FailImpl();
   }

@@ -20,7 +20,7 @@ int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
     case ZOLVIC_IMPL_NONE:
       return TransposeNone(in, out);
     case ZOLVIC_IMPL_OPENCL:
-      return TransposeOpencl(in, out, /*tune=*/0, param);
+      return TransposeOpencl(&in, &out, /*tune=*/0, param);
     default:
       return FailImpl();
   }

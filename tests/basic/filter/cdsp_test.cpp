@@ -2,6 +2,10 @@
 #include <fastrpc/fastrpc_stand_in.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
+
+#include "basic/filter/back_ends.h"
 #include "filter_cases.h"
 
 #include "support/report_cases.h"
@@ -52,12 +56,32 @@ TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
                                     nullptr);
        },
        -1, "ZolvicBoxFilterCdsp", "get func fail"},
+      {"U16 box with replicate",
+       [&] {
+         return ZolvicBoxFilterImpl(wide.get(), wide.get(), 5, kReplicate, {}, kDsp, nullptr);
+       },
+       -1, "ZolvicBoxFilterCdsp", "get func fail"},
       {"Gaussian of size 17",
        [&] {
          return ZolvicGaussianBlurImpl(src.get(), dst.get(), 17, 0, 0, kReplicate, {}, kDsp,
                                        nullptr);
        },
        -1, "ZolvicGaussianBlurCdsp", "get func fail"},
+      // Called directly, a back end finds a null before anything else it would refuse.
+      {"box without a source",
+       [&] { return ZolvicBoxFilterCdsp(nullptr, dst.get(), 3, kReplicate, {}); }, -4,
+       "ZolvicBoxFilterCdsp", "null ptr"},
+      {"Gaussian of two sigmas without a destination",
+       [&] { return ZolvicGaussianBlurCdsp(src.get(), nullptr, 3, 1, 2, kReplicate, {}); }, -4,
+       "ZolvicGaussianBlurCdsp", "null ptr"},
+      {"Laplacian without a source",
+       [&] { return ZolvicLaplacianCdsp(nullptr, dst.get(), 3, 0, kReplicate, {}); }, -4,
+       "ZolvicLaplacianCdsp", "null ptr"},
+      {"Sobel with a constant border and no destination",
+       [&] {
+         return ZolvicSobelFilterCdsp(src.get(), nullptr, 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1, {});
+       },
+       -4, "ZolvicSobelFilterCdsp", "null ptr"},
   };
   ExpectReports(cases);
   EXPECT_TRUE(capture.Calls().empty());
@@ -82,6 +106,66 @@ TEST_F(FilterCdspTest, SobelAlwaysSendsTheOneFunction) {
     const int32_t block[6] = {20, 3, src.get()->pitch, dst.get()->pitch, dx, dy};
     ASSERT_EQ(call.Params().size(), sizeof block);
     EXPECT_EQ(std::memcmp(call.Params().data(), block, sizeof block), 0);
+  }
+}
+
+// The bytes of a parameter block: 32-bit fields, then the bytes of `tail`.
+std::vector<uint8_t> BlockOf(std::vector<int32_t> fields, std::vector<uint8_t> tail = {}) {
+  std::vector<uint8_t> bytes(fields.size() * sizeof(int32_t));
+  std::memcpy(bytes.data(), fields.data(), bytes.size());
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+std::vector<uint8_t> BytesOf(float value) {
+  std::vector<uint8_t> bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+// Box and Laplacian put the destination's pitch first, the Gaussian the source's; the Gaussian
+// sends its sigma X even when sigma Y is a little larger, and the Laplacian its flag as one byte.
+TEST_F(FilterCdspTest, SendsEachOperationItsBlock) {
+  TestMat src = Ion(CV_8U, 1), dst = Ion(CV_8U, 2), signed_dst = Ion(CV_16S, 0);
+  const int32_t sp = src.get()->pitch, dp = dst.get()->pitch, sdp = signed_dst.get()->pitch;
+  ASSERT_NE(sp, dp);
+  const float sigma = 1.25F;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    const char* name;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"box",
+       [&] { return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, kReplicate, {}, kDsp, nullptr); },
+       "boxfilter:boxfilter3x3", BlockOf({20, 3, dp, sp})},
+      {"Gaussian",
+       [&] {
+         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 5, sigma, sigma + 0.5e-5F, kReplicate,
+                                       {}, kDsp, nullptr);
+       },
+       "gaussianblur:gaussianblur5x5", BlockOf({20, 3, sp, dp, 5}, BytesOf(sigma))},
+      {"Laplacian",
+       [&] {
+         return ZolvicLaplacianImpl(src.get(), signed_dst.get(), 3, 0, kReplicate, {}, kDsp,
+                                    nullptr);
+       },
+       "laplacian:laplacian3x3", BlockOf({20, 3, sdp, sp}, {0, 0, 0, 0})},
+      {"Laplacian of absolute values",
+       [&] {
+         return ZolvicLaplacianImpl(src.get(), dst.get(), 3, 1, kReplicate, {}, kDsp, nullptr);
+       },
+       "laplacian:laplacian3x3", BlockOf({20, 3, dp, sp}, {1, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    const stand_in::DspCapture capture;
+    const Reports reports;
+    EXPECT_EQ(c.call(), ZOLVIC_OK) << c.what;
+    EXPECT_TRUE(reports.All().empty()) << c.what << reports.Describe();
+    const std::vector<stand_in::DspCall> calls = capture.Calls();
+    ASSERT_EQ(calls.size(), 1u) << c.what;
+    EXPECT_EQ(calls[0].Name(), c.name) << c.what;
+    EXPECT_EQ(calls[0].Params(), c.block) << c.what;
   }
 }
 

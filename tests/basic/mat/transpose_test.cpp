@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "basic/mat/arm/transpose.h"
+#include "basic/runtime/opencl/svm.h"
 #include "basic/runtime/opencl/tuning.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
@@ -84,6 +85,8 @@ TEST_F(TransposeTest, BlockPrimitivesTransposeTheirBlock) {
   }
 }
 
+// The odd local sizes round the global sizes up, so work items past the last whole block run and
+// must leave the bytes beyond the matrices alone.
 TEST_F(TransposeTest, OnTheGpuEqualsOpenCv) {
   ZolvicClLwsParam odd_groups{sizeof odd_groups, 2, 3, 5, 0};
   for (const cv::Size size : kOddSizes) {
@@ -118,6 +121,20 @@ TEST_F(TransposeTest, OnTheGpuFailsBelowOneBlock) {
       EXPECT_TRUE(dst.untouched());
     }
   }
+}
+
+// Shared virtual memory goes to the GPU and back by block: a crop starts inside its block, and
+// source and destination may be crops of one.
+TEST_F(TransposeTest, OnTheGpuTakesCropsOfOneSharedBlock) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  const MatPtr whole =
+      CreateMat({100, 40}, 1, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST | ZOLVIC_MAT_MEM_CL);
+  const ZolvicMat top = MatWindow(*whole, {3, 1}, {21, 11});
+  ZolvicMat corner = MatWindow(*whole, {70, 12}, {11, 21});
+  RandomMat({21, 11}, CV_8U).copyTo(AsCv(top));
+  ASSERT_EQ(ZolvicTransposeImpl(&top, &corner, ZOLVIC_IMPL_OPENCL, nullptr), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(AsCv(corner), AsCv(top).t()));
+  EXPECT_EQ(UtilsGetClMemStatus(whole->data), ZOLVIC_CL_MEM_MAP);
 }
 
 TEST_F(TransposeTest, RefusesBadOperandsBeforeWriting) {
@@ -232,6 +249,13 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
     Reports reports;
     EXPECT_EQ(ZolvicTransposeImpl(src.get(), d.dst, d.impl, nullptr), d.status);
     ExpectReported(reports, {{d.status, "ZolvicTransposeImpl", d.info}});
+  }
+
+  {
+    // Called directly, the GPU back end finds a null before it looks at the engine.
+    Reports reports;
+    EXPECT_EQ(TransposeOpencl(src.get(), nullptr, 0, nullptr), ZOLVIC_ERR_NULL_PTR);
+    ExpectReported(reports, {{-4, "TransposeOpencl", "null ptr"}});
   }
 
   // The GPU cannot wrap heap memory.

@@ -48,37 +48,43 @@ int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* group, const Na
 
 }  // namespace
 
-int ZolvicBoxFilterCdsp(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                        ZolvicBorderType border, ZolvicBorderValue /*value*/) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type(), "element type of src and dst is different"));
-  return Send(src, dst, "boxfilter", FindRow(kBoxNames, {src.type(), border, ksize}),
-              CdspBoxBlock{src.width(), src.height(), dst.pitch, src.pitch});
+int ZolvicBoxFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                        ZolvicBorderValue /*value*/) {
+  if (AnyNull(src, dst)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(src->type() == dst->type(), "element type of src and dst is different"));
+  return Send(*src, *dst, "boxfilter", FindRow(kBoxNames, {src->type(), border, ksize}),
+              CdspBoxBlock{src->width(), src->height(), dst->pitch, src->pitch});
 }
 
-int ZolvicGaussianBlurCdsp(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+int ZolvicGaussianBlurCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue /*value*/) {
+  if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));
-  return Send(src, dst, "gaussianblur", FindRow(kGaussianNames, {src.type(), border, ksize}),
-              CdspGaussianBlock{src.width(), src.height(), src.pitch, dst.pitch, ksize, sigma_x},
-              {"GuassianblurCdspHostCall fail"});
+  return Send(
+      *src, *dst, "gaussianblur", FindRow(kGaussianNames, {src->type(), border, ksize}),
+      CdspGaussianBlock{src->width(), src->height(), src->pitch, dst->pitch, ksize, sigma_x},
+      {"GuassianblurCdspHostCall fail"});
 }
 
-int ZolvicLaplacianCdsp(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
+int ZolvicLaplacianCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue /*value*/) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  return Send(src, dst, "laplacian", FindRow(kLaplacianNames, {src.type(), border, ksize}),
-              CdspLaplacianBlock{src.width(), src.height(), dst.pitch, src.pitch, scale_abs, {}});
+  if (AnyNull(src, dst)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  return Send(
+      *src, *dst, "laplacian", FindRow(kLaplacianNames, {src->type(), border, ksize}),
+      CdspLaplacianBlock{src->width(), src->height(), dst->pitch, src->pitch, scale_abs, {}});
 }
 
 // One function for every size, axis and type; the block holds neither the size nor the scale.
-int ZolvicSobelFilterCdsp(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int /*ksize*/,
+int ZolvicSobelFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int /*ksize*/,
                           ZolvicBorderType border, float /*scale*/, ZolvicBorderValue /*value*/) {
+  if (AnyNull(src, dst)) return FailNull();
   if (border != ZOLVIC_BORDER_REPLICATE) {
     return PassOn(ZOLVIC_ERR_NULL_PTR, "do not support border type");
   }
-  return RunOnCdsp({&src}, {&dst}, "sobel", "sobel3x3",
-                   CdspSobelBlock{src.width(), src.height(), src.pitch, dst.pitch, dx, dy},
+  return RunOnCdsp({src}, {dst}, "sobel", "sobel3x3",
+                   CdspSobelBlock{src->width(), src->height(), src->pitch, dst->pitch, dx, dy},
                    {"SobelFilterCdspHostCall fail"});
 }
 

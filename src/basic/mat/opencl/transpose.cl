@@ -1,5 +1,6 @@
-// One work item moves a whole block of 8 x 8 bytes.
-kernel void TransposeU8(global const uchar* src_data, global uchar* dst_data, int height, int width,
+// One work item moves a whole block of 8 x 8 bytes. The items that a rounded-up global size adds
+// past the last whole block must write nothing, hence the guard on the block's far edge.
+kernel void TransposeU8(global uchar* src_data, global uchar* dst_data, int height, int width,
                         int src_step, int dst_step) {
   const int x = get_global_id(0) * 8;
   const int y = get_global_id(1) * 8;
@@ -24,7 +25,7 @@ kernel void TransposeU8(global const uchar* src_data, global uchar* dst_data, in
 }
 
 // One work item moves one byte, for the strips that the blocks leave.
-kernel void TransposeU8Rem(global const uchar* src_data, global uchar* dst_data, int height,
+kernel void TransposeU8Rem(global uchar* src_data, global uchar* dst_data, int height,
                            int width, int src_step, int dst_step, int x_rem_start,
                            int y_rem_start) {
   const int x = get_global_id(0) + x_rem_start;

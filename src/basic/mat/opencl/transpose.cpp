@@ -23,12 +23,13 @@ int GroupLimit(ZolvicClEngine* engine, const ZolvicClKernel* kernel, uint64_t& l
   return CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit), text, site);
 }
 
-int TransposeU8Opencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* lws_param) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
+int TransposeU8Opencl(const ZolvicMat* src, ZolvicMat* dst, int tune, void* lws_param) {
+  if (AnyNull(src, dst)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
   // The kernels write whatever the source's shape asks for, so the destination must be its
   // transpose, as for the CPU kernels.
-  ZOLVIC_TRY(CheckTransposeShapes(src, dst, {__LINE__, "TransposeU8Opencl"}));
-  if (TransposeU8ClKernelRun(&kBlocks, &kStrip, &src, &dst, tune, lws_param) != ZOLVIC_OK) {
+  ZOLVIC_TRY(CheckTransposeShapes(*src, *dst, {__LINE__, "TransposeU8Opencl"}));
+  if (TransposeU8ClKernelRun(&kBlocks, &kStrip, src, dst, tune, lws_param) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "kernels run error");
   }
   return ZOLVIC_OK;
@@ -54,11 +55,11 @@ int TransposeU8RemGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, c
   return ZOLVIC_OK;
 }
 
-int TransposeU8GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
-                      uint32_t tune, const void* lws_param) {
+int TransposeU8GetLws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      int tune, void* lws_param) {
   if (!engine || !kernel || !out) return FailNull();
   if (lws_param) {
-    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, lws_param),
+    return CheckStep(ZolvicGetLwsWithParam(kernel, out, static_cast<uint32_t>(tune), lws_param),
                      "ZolvicGetLwsWithParam fail");
   }
   uint64_t limit = 0;
@@ -67,12 +68,11 @@ int TransposeU8GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zolv
   return ZOLVIC_OK;
 }
 
-int TransposeU8RemGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                         ZolvicClWorkSize* out, uint32_t tune, const void* lws_param,
-                         int x_rem_start, int y_rem_start) {
+int TransposeU8RemGetLws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                         int tune, void* lws_param, int x_rem_start, int y_rem_start) {
   if (!engine || !kernel || !out) return FailNull();
   if (lws_param) {
-    return CheckStep(ZolvicGetLwsWithParam(kernel, out, tune, lws_param),
+    return CheckStep(ZolvicGetLwsWithParam(kernel, out, static_cast<uint32_t>(tune), lws_param),
                      "ZolvicGetLwsWithParam Rem fail");
   }
   uint64_t limit = 0;
@@ -126,8 +126,7 @@ struct RunObjects {
 
 int TransposeU8KernelRun(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
                          const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
-                         int x_rem_start, int y_rem_start, int pass, uint32_t tune,
-                         void* lws_param) {
+                         int x_rem_start, int y_rem_start, int pass, int tune, void* lws_param) {
   if (!engine || !desc || !args || !src || !dst) return FailNull();
   const ZolvicClProgramDesc program{desc->program, desc->source, nullptr, desc->build_mode};
   PassObjects pass_objects{engine};
@@ -176,12 +175,11 @@ int TransposeU8KernelRun(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
 // The blocks, then the columns right of them, then the rows below; the corner that both strips
 // cover gets the same bytes twice.
 int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* rem,
-                           const ZolvicMat* src, const ZolvicMat* dst, int tune, void* lws_param) {
+                           const ZolvicMat* src, ZolvicMat* dst, int tune, void* lws_param) {
   if (!main || !rem || !src || !dst) return FailNull();
   ZolvicClEngine* const engine = ZolvicGetClEngine();
   int h = src->height(), w = src->width(), src_step = src->pitch, dst_step = dst->pitch;
   int x0 = w & ~7, y0 = h & ~7, zero = 0;
-  const auto tuning = static_cast<uint32_t>(tune);
   RunObjects objects{engine};
   const uint32_t read_only = CL_MEM_READ_ONLY, write_only = CL_MEM_WRITE_ONLY;
   if (ZolvicInitClBuffer(engine, src, &objects.in, &read_only) != ZOLVIC_OK ||
@@ -189,7 +187,7 @@ int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelD
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitClBuf fail");
   }
   // Shared virtual memory goes to the GPU by block, since both matrices may lie in one.
-  for (const ZolvicMat* mat : {src, dst}) {
+  for (const ZolvicMat* mat : {src, static_cast<const ZolvicMat*>(dst)}) {
     if (mat->mem_info.type != ZOLVIC_MEM_CL || engine->device.svm == ZOLVIC_CL_SVM_FINE) continue;
     const BlockSpan block = UtilsFindSharedBlock(mat->data);
     if (!objects.handed_over.empty() && objects.handed_over.front().begin == block.begin) continue;
@@ -204,14 +202,14 @@ int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelD
                        {sizeof w, &w},
                        {sizeof src_step, &src_step},
                        {sizeof dst_step, &dst_step}};
-  if (TransposeU8KernelRun(engine, main, &args, src, dst, x0, y0, 0, tuning, lws_param) !=
+  if (TransposeU8KernelRun(engine, main, &args, src, dst, x0, y0, 0, tune, lws_param) !=
       ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "TransposeU8KernelRun fail");
   }
   if (x0 != w) {
     args.push_back({sizeof x0, &x0});
     args.push_back({sizeof zero, &zero});
-    if (TransposeU8KernelRun(engine, rem, &args, src, dst, x0, 0, 1, tuning, lws_param) !=
+    if (TransposeU8KernelRun(engine, rem, &args, src, dst, x0, 0, 1, tune, lws_param) !=
         ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, "TransposeU8RemKernelRun fail");
     }
@@ -220,7 +218,7 @@ int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelD
     if (args.size() == 8) args.resize(6);
     args.push_back({sizeof zero, &zero});
     args.push_back({sizeof y0, &y0});
-    if (TransposeU8KernelRun(engine, rem, &args, src, dst, 0, y0, 1, tuning, lws_param) !=
+    if (TransposeU8KernelRun(engine, rem, &args, src, dst, 0, y0, 1, tune, lws_param) !=
         ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, "TransposeU8KernelRemRun fail");
     }
@@ -231,10 +229,12 @@ int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelD
   return objects.GiveBack() ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMapClMat fail");
 }
 
-int TransposeOpencl(const ZolvicMat& src, const ZolvicMat& dst, int tune, void* lws_param) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type()));
-  const auto* row = FindTransposeRow(kRows, src, dst);
+int TransposeOpencl(const ZolvicMat* src, ZolvicMat* dst, int tune, void* lws_param) {
+  if (AnyNull(src, dst)) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(src->type() == dst->type()));
+  const auto* row = FindTransposeRow(kRows, *src, *dst);
+  if (row && !row->kernel) return FailNull();
   return RunKernel(row, "get func fail", src, dst, tune, lws_param);
 }
 

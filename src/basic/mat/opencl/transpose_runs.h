@@ -13,18 +13,16 @@ int TransposeU8RemGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, c
                          int x_rem_start, int y_rem_start, ZolvicClWorkSize* out);
 // Without a parameter (32, W / 32) for the blocks; (512, W / 512) for the rows below them and
 // (W / 512, 512) for the columns beside them, W being the kernel's work-group limit.
-int TransposeU8GetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
-                      uint32_t tune, const void* lws_param);
-int TransposeU8RemGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                         ZolvicClWorkSize* out, uint32_t tune, const void* lws_param,
-                         int x_rem_start, int y_rem_start);
+int TransposeU8GetLws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      int tune, void* lws_param);
+int TransposeU8RemGetLws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                         int tune, void* lws_param, int x_rem_start, int y_rem_start);
 
 // One pass with the arguments `args`: 0 the blocks, 1 a strip.
 int TransposeU8KernelRun(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc,
                          const ClKernelArgs* args, const ZolvicMat* src, const ZolvicMat* dst,
-                         int x_rem_start, int y_rem_start, int pass, uint32_t tune,
-                         void* lws_param);
+                         int x_rem_start, int y_rem_start, int pass, int tune, void* lws_param);
 int TransposeU8ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* rem,
-                           const ZolvicMat* src, const ZolvicMat* dst, int tune, void* lws_param);
+                           const ZolvicMat* src, ZolvicMat* dst, int tune, void* lws_param);
 
 }  // namespace zolvic
