@@ -12,9 +12,6 @@ namespace zolvic {
 namespace {
 
 constexpr uint32_t kMagic = 0x008212A3;
-// The library has fewer than 64 programs, and a driver's binary of one is some tens of KB: a file
-// above this was not written by the stop, and reading it would cost a phone its memory.
-constexpr long long kLongestFile = 32LL << 20;
 
 struct FileHeader {
   uint32_t magic;
@@ -51,33 +48,48 @@ bool Matches(const FileHeader& header, const ZolvicClEngine& engine) {
          std::strncmp(header.version, engine.version, sizeof header.version) == 0;
 }
 
-// A torn record header fails too: what was appended behind it could never be read.
-int ReadRecords(Reader reader, uint32_t bin_type, ZolvicClEngine& engine) {
-  while (reader.left > 0) {
+// An entry of a record, with room for its binary, or null.
+RecordPtr<ZolvicClProgram> NewEntry(const RecordHeader& record, uint32_t bin_type) {
+  Block<uint8_t[]> binary = AllocateArray<uint8_t>(record.bytes);
+  RecordPtr<ZolvicClProgram> entry(binary ? NewRecord<ZolvicClProgram>() : nullptr);
+  if (!entry) return nullptr;
+  entry->bin_type = bin_type;
+  // Cut so that it keeps its terminator, as the table's names do.
+  std::memcpy(entry->name, record.name, sizeof entry->name - 1);
+  entry->bin_bytes = record.bytes;
+  entry->bin_data = std::move(binary);
+  return entry;
+}
+
+// The records of an open file, of which `left` bytes follow. A torn record header fails too:
+// what an append wrote behind it could never be read.
+int ReadRecords(std::FILE* file, long long left, uint32_t bin_type, ZolvicClEngine& engine) {
+  for (;;) {
     RecordHeader record;
-    if (!reader.Take(&record, sizeof record) || record.bytes < 1 ||
-        static_cast<size_t>(record.bytes) > reader.left) {
+    const size_t got = std::fread(&record, 1, sizeof record, file);
+    if (got == 0 && std::feof(file)) return ZOLVIC_OK;
+    left -= static_cast<long long>(got);
+    // A size beyond the end of the file is damage, found before it costs an allocation.
+    if (got != sizeof record || record.bytes < 1 || record.bytes > left) return ZOLVIC_ERR_UNKNOWN;
+    RecordPtr<ZolvicClProgram> entry = NewEntry(record, bin_type);
+    if (!entry || std::fread(entry->bin_data.get(), record.bytes, 1, file) != 1) {
       return ZOLVIC_ERR_UNKNOWN;
     }
-    RecordPtr<ZolvicClProgram> entry(NewRecord<ZolvicClProgram>());
-    if (entry) entry->bin_data = AllocateArray<uint8_t>(record.bytes);
-    if (!entry || !entry->bin_data) return ZOLVIC_ERR_UNKNOWN;
-    entry->bin_type = bin_type;
-    std::memcpy(entry->name, record.name, sizeof entry->name - 1);
-    entry->bin_bytes = record.bytes;
+    left -= record.bytes;
+    engine.programs.push_back(std::move(entry));
+  }
+}
+
+// The same for bytes in memory: up to the first record that does not lie whole within them.
+void ReadRecords(Reader reader, uint32_t bin_type, ZolvicClEngine& engine) {
+  RecordHeader record;
+  while (reader.Take(&record, sizeof record) && record.bytes >= 1 &&
+         static_cast<size_t>(record.bytes) <= reader.left) {
+    RecordPtr<ZolvicClProgram> entry = NewEntry(record, bin_type);
+    if (!entry) return;
     reader.Take(entry->bin_data.get(), record.bytes);
     engine.programs.push_back(std::move(entry));
   }
-  return ZOLVIC_OK;
-}
-
-Bytes ReadToEnd(std::FILE* file) {
-  Bytes bytes;
-  uint8_t chunk[4096];
-  while (const size_t count = std::fread(chunk, 1, sizeof chunk, file)) {
-    bytes.insert(bytes.end(), chunk, chunk + count);
-  }
-  return bytes;
 }
 
 void Append(Bytes& bytes, const void* data, size_t count) {
@@ -190,18 +202,12 @@ int ReadProgramBinFile(ZolvicClEngine* engine, const char* path, uint32_t bin_ty
   if (!engine || !path) return FailNull();
   const File file = OpenRegularFile(path, "rb");
   if (!file) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "open bin_file(%s) fail\n", path);
-  if (const long long size = FileSize(file.get()); size > kLongestFile) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) of %lld bytes is above %lld\n",
-                    path, size, kLongestFile);
-  }
   FileHeader header;
   if (std::fread(&header, sizeof header, 1, file.get()) != 1 || !Matches(header, *engine)) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) head mismatch\n", path);
   }
-  return Guarded([&] {
-    const Bytes bytes = ReadToEnd(file.get());
-    return ReadRecords({bytes.data(), bytes.size()}, bin_type, *engine);
-  });
+  const long long left = FileSize(file.get()) - static_cast<long long>(sizeof header);
+  return Guarded([&] { return ReadRecords(file.get(), left, bin_type, *engine); });
 }
 
 int SaveCacheBinFile(ZolvicClEngine& engine) {
@@ -253,7 +259,10 @@ int ZolvicLoadClProgramFromString(ZolvicClEngine* engine, const uint8_t* data, i
   LOG_DEBUG(kBasicTag, "driver_str(%.64s) version_str(%.256s)\n", header.device, header.version);
   if (!Matches(header, *engine)) return LOG_FAIL(ZOLVIC_OK, kBasicTag, "bin string format error\n");
   const std::lock_guard lock(engine->program_mutex);
-  Guarded([&] { return ReadRecords(reader, ZOLVIC_CL_BIN_PRECOMPILED, *engine); });
+  Guarded([&] {
+    ReadRecords(reader, ZOLVIC_CL_BIN_PRECOMPILED, *engine);
+    return ZOLVIC_OK;
+  });
   return ZOLVIC_OK;
 }
 
