@@ -210,6 +210,14 @@ TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
        },
        -1,
        {{-4, 0, "GetProgramByName", "null ptr", 1}}},
+      // The table would keep it cut, so that it never matched and every call built it again.
+      {"a name too long for the table",
+       [&](ZolvicClEngine* engine) {
+         const std::string name(64, 'x');
+         return get(engine, {name.c_str(), kSource});
+       },
+       -1,
+       {{-5, 0, "ZolvicGetClProgram", "bad param", 1}}},
       {"a bad option",
        [&](ZolvicClEngine* engine) {
          return get(engine, {"b", kSource, "-no-such-option"});
