@@ -122,6 +122,7 @@ int ZolvicClTuneKernel(ZolvicClTuneParam* tune_param) {
   const CallSite here;
 
   for (double best = FLT_MAX;; tune.tune_local_size = tune.next_local_size) {
+    // No new candidate yet, so that a round that finds none shows, the first one too.
     tune.next_local_size = tune.tune_local_size;
     double mean = 0;
     ZOLVIC_TRY(MeanTime(tune, mean, here));
@@ -129,7 +130,10 @@ int ZolvicClTuneKernel(ZolvicClTuneParam* tune_param) {
       tune.best_time = best = mean;
       tune.best_local_size = tune.tune_local_size;
     }
-    if (tune.state == ZOLVIC_CL_TUNE_DONE) return ZOLVIC_OK;
+    if (tune.state == ZOLVIC_CL_TUNE_DONE) {
+      tune.tune_local_size = tune.next_local_size;
+      return ZOLVIC_OK;
+    }
     if (Equal(tune.next_local_size, tune.tune_local_size)) {
       return Fail(ZOLVIC_ERR_UNKNOWN, "invalid tune size");
     }
