@@ -25,20 +25,21 @@ int InitClBuffer(const ZolvicClEngine& engine, const ZolvicMat& mat, uint32_t me
   return ZOLVIC_OK;
 }
 
-int InitClBufferWithHeapMem(ZolvicClEngine& /*engine*/, const ZolvicMat& /*mat*/,
-                            ZolvicClMem& /*mem*/, uint32_t /*mem_flags*/) {
+// The variants take what ZolvicInitClBuffer has checked.
+int InitClBufferWithHeapMem(ZolvicClEngine* /*engine*/, const ZolvicMat* /*mat*/,
+                            ZolvicClMem* /*mem*/, const uint32_t* /*mem_flags*/) {
   return Fail(ZOLVIC_ERR_BAD_OP, "qcom does not support init clbuffer from heap mem");
 }
 
-int InitClBufferWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
-                           uint32_t mem_flags) {
-  cl_mem_ion_host_ptr ion = ClIonHostPtr(mat.mem_info.fd, mat.data);
-  return InitClBuffer(engine, mat, mem_flags, kClIonFlags, &ion, mem);
+int InitClBufferWithIonMem(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
+                           const uint32_t* mem_flags) {
+  cl_mem_ion_host_ptr ion = ClIonHostPtr(mat->mem_info.fd, mat->data);
+  return InitClBuffer(*engine, *mat, *mem_flags, kClIonFlags, &ion, *mem);
 }
 
-int InitClBufferWithSvmMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
-                           uint32_t mem_flags) {
-  return InitClBuffer(engine, mat, mem_flags, CL_MEM_USE_HOST_PTR, mat.data, mem);
+int InitClBufferWithSvmMem(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
+                           const uint32_t* mem_flags) {
+  return InitClBuffer(*engine, *mat, *mem_flags, CL_MEM_USE_HOST_PTR, mat->data, *mem);
 }
 
 }  // namespace
@@ -48,11 +49,11 @@ int ZolvicInitClBuffer(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem
   if (!engine || !mat || !mem || !mem_flags) return FailNull();
   switch (mat->mem_info.type) {
     case ZOLVIC_MEM_HEAP:
-      return InitClBufferWithHeapMem(*engine, *mat, *mem, *mem_flags);
+      return InitClBufferWithHeapMem(engine, mat, mem, mem_flags);
     case ZOLVIC_MEM_ION:
-      return InitClBufferWithIonMem(*engine, *mat, *mem, *mem_flags);
+      return InitClBufferWithIonMem(engine, mat, mem, mem_flags);
     case ZOLVIC_MEM_CL:
-      return InitClBufferWithSvmMem(*engine, *mat, *mem, *mem_flags);
+      return InitClBufferWithSvmMem(engine, mat, mem, mem_flags);
     default:
       return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
   }

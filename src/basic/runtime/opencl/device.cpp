@@ -36,7 +36,6 @@ uint64_t QueryNumber(const ZolvicClDevice& device, uint32_t name) {
   return number;
 }
 
-// Reports its own failure as a whole, after the text of what failed.
 int InitClPlatformVendor(ZolvicClPlatform& platform) {
   char name[128] = {};
   int status = CheckStep(Query(platform, CL_PLATFORM_NAME, name),
@@ -48,7 +47,7 @@ int InitClPlatformVendor(ZolvicClPlatform& platform) {
   } else if (status == ZOLVIC_OK) {
     status = Fail(ZOLVIC_ERR_BAD_ARG, "invalid gpu vendor");
   }
-  return status == ZOLVIC_OK ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "InitClPlatformVendor fail");
+  return status;
 }
 
 uint32_t GpuType(const char* version) {
@@ -99,7 +98,7 @@ int ZolvicInitClDeviceExtensions(ZolvicClDevice& device) {
   ZOLVIC_TRY(CheckCl(clGetDeviceInfo(device.id, CL_DEVICE_EXTENSIONS, 0, nullptr, &size),
                      "CL_DEVICE_EXTENSIONS fail"));
   if (size == 0) return ZOLVIC_OK;
-  device.extensions = AllocateArray<char>(size + 1);
+  device.extensions = AllocateArray<char>(size);
   if (!device.extensions) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicAllocateHeap fail");
   return CheckCl(
       clGetDeviceInfo(device.id, CL_DEVICE_EXTENSIONS, size, device.extensions.get(), nullptr),
@@ -118,10 +117,11 @@ int ZolvicInitClPlatform(ZolvicClEngine* engine) {
   ZolvicClPlatform& platform = engine->platform;
   ZOLVIC_TRY(CheckNotInited(platform.inited));
   cl_uint count = 0;
-  if (clGetPlatformIDs(1, &platform.id, &count) != CL_SUCCESS || count == 0) {
+  if (clGetPlatformIDs(0, nullptr, &count) != CL_SUCCESS || count == 0 ||
+      clGetPlatformIDs(1, &platform.id, nullptr) != CL_SUCCESS) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "clGetPlatformIDs fail");
   }
-  ZOLVIC_TRY(InitClPlatformVendor(platform));
+  ZOLVIC_TRY(CheckStep(InitClPlatformVendor(platform), "InitClPlatformVendor fail"));
   platform.inited = 1;
   return ZOLVIC_OK;
 }
@@ -153,9 +153,12 @@ int ZolvicInitClDevice(ZolvicClEngine* engine) {
   ZolvicClDevice& device = engine->device;
   ZOLVIC_TRY(CheckNotInited(device.inited));
   cl_uint count = 0;
-  const cl_int error =
-      clGetDeviceIDs(engine->platform.id, CL_DEVICE_TYPE_GPU, 1, &device.id, &count);
-  if (error != CL_SUCCESS || count == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "clGetDeviceIDs fail");
+  cl_platform_id platform = engine->platform.id;
+  if (clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 0, nullptr, &count) != CL_SUCCESS ||
+      count == 0 ||
+      clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 1, &device.id, nullptr) != CL_SUCCESS) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "clGetDeviceIDs fail");
+  }
 
   ZOLVIC_TRY(Query(device, CL_DEVICE_IMAGE_PITCH_ALIGNMENT, device.image_pitch_align));
   ZOLVIC_TRY(Query(device, CL_DEVICE_GLOBAL_MEM_CACHELINE_SIZE, device.cache_line));
@@ -212,8 +215,6 @@ int ZolvicPrintClDeviceInfo(const ZolvicClEngine* engine) {
   if (!engine) return FailNull();
   const ZolvicClDevice& device = engine->device;
   if (!device.inited) return Fail(ZOLVIC_ERR_BAD_OP, "device not init");
-  const unsigned long long group_size = QueryNumber(device, CL_DEVICE_MAX_WORK_GROUP_SIZE);
-  const unsigned long long local_bytes = QueryNumber(device, CL_DEVICE_LOCAL_MEM_SIZE);
   LOG_DEBUG(kBasicTag, "opencl device info : \n");
   PrintText(device, "name", CL_DEVICE_NAME);
   PrintText(device, "vendor", CL_DEVICE_VENDOR);
@@ -221,7 +222,10 @@ int ZolvicPrintClDeviceInfo(const ZolvicClEngine* engine) {
   PrintText(device, "profile", CL_DEVICE_PROFILE);
   PrintText(device, "version", CL_DEVICE_VERSION);
   PrintText(device, "driver version", CL_DRIVER_VERSION);
+  // Each read in the order of the lines, so that a failed one is reported before its line.
+  const unsigned long long group_size = QueryNumber(device, CL_DEVICE_MAX_WORK_GROUP_SIZE);
   LOG_DEBUG(kBasicTag, "    max workgroup size : %llu\n", group_size);
+  const unsigned long long local_bytes = QueryNumber(device, CL_DEVICE_LOCAL_MEM_SIZE);
   LOG_DEBUG(kBasicTag, "    local mem size : %llu\n", local_bytes);
   return ZOLVIC_OK;
 }

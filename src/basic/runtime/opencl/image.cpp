@@ -32,30 +32,31 @@ void FillRecord(const ZolvicMat& mat, const ZolvicClImageParam& param, cl_mem im
   mem.param = param;
 }
 
-int InitClImage2DWithSvmMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
-                            const ZolvicClImageParam& param) {
-  const uint32_t align = engine.device.image_pitch_align;
-  ZOLVIC_TRY(
-      Require(align != 0 && mat.pitch % align == 0, "mat pitch do not align to image_pitch_align"));
+int InitClImage2DWithSvmMem(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
+                            const ZolvicClImageParam* param) {
+  if (!engine || !mat || !mem || !param) return FailNull();
+  const uint32_t align = engine->device.image_pitch_align;
+  ZOLVIC_TRY(Require(align != 0 && mat->pitch % align == 0,
+                     "mat pitch do not align to image_pitch_align"));
   // The buffer that an SVM buffer would be, reported as this image's own step.
   cl_int error = CL_SUCCESS;
-  ClOwner<cl_mem> buffer(clCreateBuffer(engine.context.context,
-                                        param.mem_flags | CL_MEM_USE_HOST_PTR, BytesInBlock(mat),
-                                        mat.data, &error));
+  ClOwner<cl_mem> buffer(clCreateBuffer(engine->context.context,
+                                        param->mem_flags | CL_MEM_USE_HOST_PTR, BytesInBlock(*mat),
+                                        mat->data, &error));
   ZOLVIC_TRY(CheckCl(error, "clCreateBuffer fail"));
 
-  const cl_image_format format = FormatOf(param);
+  const cl_image_format format = FormatOf(*param);
   cl_image_desc desc{};
   desc.image_type = CL_MEM_OBJECT_IMAGE2D;
-  desc.image_width = param.width;
-  desc.image_height = param.height;
-  desc.image_row_pitch = mat.pitch;
+  desc.image_width = param->width;
+  desc.image_height = param->height;
+  desc.image_row_pitch = mat->pitch;
   desc.buffer = buffer.get();
   cl_mem image =
-      clCreateImage(engine.context.context, param.mem_flags, &format, &desc, nullptr, &error);
+      clCreateImage(engine->context.context, param->mem_flags, &format, &desc, nullptr, &error);
   ZOLVIC_TRY(CheckCl(error, "clCreateImage fail"));
-  mem.buffer = buffer.release();
-  FillRecord(mat, param, image, mem);
+  mem->buffer = buffer.release();
+  FillRecord(*mat, *param, image, *mem);
   return ZOLVIC_OK;
 }
 
@@ -142,14 +143,16 @@ int UnmapImage(ZolvicClEngine* engine, ZolvicClMem* mem, void* mapped, ZolvicClE
   return ZOLVIC_OK;
 }
 
-int InitClImage2DWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
-                            const ZolvicClImageParam& param) {
-  return InitClImageWithIonMem(engine, mat, mem, param, 1, {});
+int InitClImage2DWithIonMem(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
+                            const ZolvicClImageParam* param) {
+  if (!engine || !mat || !mem || !param) return FailNull();
+  return InitClImageWithIonMem(*engine, *mat, *mem, *param, 1, {});
 }
 
-int InitClImage3DWithIonMem(ZolvicClEngine& engine, const ZolvicMat& mat, ZolvicClMem& mem,
-                            const ZolvicClImageParam& param) {
-  return InitClImageWithIonMem(engine, mat, mem, param, param.depth, {});
+// Takes what ZolvicInitClImage3D has checked.
+int InitClImage3DWithIonMem(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMem* mem,
+                            const ZolvicClImageParam* param) {
+  return InitClImageWithIonMem(*engine, *mat, *mem, *param, param->depth, {});
 }
 
 }  // namespace
@@ -160,9 +163,9 @@ int ZolvicInitClImage2D(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMe
   ZOLVIC_TRY(Require(PlaneCount(*mat) == 1, "mat shape error for ZolvicInitClImage2D"));
   switch (mat->mem_info.type) {
     case ZOLVIC_MEM_CL:
-      return InitClImage2DWithSvmMem(*engine, *mat, *mem, *param);
+      return InitClImage2DWithSvmMem(engine, mat, mem, param);
     case ZOLVIC_MEM_ION:
-      return InitClImage2DWithIonMem(*engine, *mat, *mem, *param);
+      return InitClImage2DWithIonMem(engine, mat, mem, param);
     default:
       return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
   }
@@ -174,7 +177,7 @@ int ZolvicInitClImage3D(ZolvicClEngine* engine, const ZolvicMat* mat, ZolvicClMe
   ZOLVIC_TRY(Require(mat->planar(), "mat shape error for ZolvicInitClImage3D"));
   if (param->depth <= 1) return Fail(ZOLVIC_ERR_NULL_PTR, "param->depth must greater 1");
   if (mat->mem_info.type != ZOLVIC_MEM_ION) return Fail(ZOLVIC_ERR_UNKNOWN, "only support ion mem");
-  return InitClImage3DWithIonMem(*engine, *mat, *mem, *param);
+  return InitClImage3DWithIonMem(engine, mat, mem, param);
 }
 
 int ZolvicClImgAllocateImpl(ZolvicClEngine* engine, const ZolvicClImageParam* param,

@@ -22,14 +22,16 @@ int GetProgramByName(const ZolvicClEngine& engine, const char* name, ZolvicClPro
   return ZOLVIC_OK;
 }
 
-void PrintClProgramBuildLog(const ZolvicClEngine& engine, cl_program program, const char* name,
+void PrintClProgramBuildLog(const ZolvicClEngine* engine, cl_program program, const char* name,
                             const char* what) {
+  if (!engine || !program || !name || !what) return;
   size_t size = 0;
   const auto query = [&](char* text) {
-    return clGetProgramBuildInfo(program, engine.device.id, CL_PROGRAM_BUILD_LOG, size, text,
+    return clGetProgramBuildInfo(program, engine->device.id, CL_PROGRAM_BUILD_LOG, size, text,
                                  &size) == CL_SUCCESS;
   };
-  const Block<char[]> text = query(nullptr) ? AllocateArray<char>(size + 1) : nullptr;
+  // The driver's size counts the terminating zero.
+  const Block<char[]> text = query(nullptr) ? AllocateArray<char>(size) : nullptr;
   if (text && query(text.get())) {
     LOG_DEBUG(kBasicTag, "program(%s %s) : %s\n", name, what, text.get());
   } else {
@@ -48,28 +50,28 @@ int Build(const ZolvicClEngine& engine, ClOwner<cl_program> program, const char*
   options += kClBuildOptions;
   if (engine.device.cl_version >= kClVersion20) options += " -cl-std=CL2.0";
   if (clBuildProgram(program.get(), 0, nullptr, options.c_str(), nullptr, nullptr) != CL_SUCCESS) {
-    PrintClProgramBuildLog(engine, program.get(), entry.name, what);
+    PrintClProgramBuildLog(&engine, program.get(), entry.name, what);
     return Fail(ZOLVIC_ERR_UNKNOWN, "clBuildProgram fail", site);
   }
   entry.program = std::move(program);
   return ZOLVIC_OK;
 }
 
-int BuildClProgramFromSource(ZolvicClEngine& engine, ZolvicClProgram& entry,
-                             const ZolvicClProgramDesc& desc) {
-  const char* source = desc.source;
-  if (!source) return FailNull();
+int BuildClProgramFromSource(ZolvicClEngine* engine, ZolvicClProgram* entry,
+                             const ZolvicClProgramDesc* desc) {
+  if (!engine || !entry || !desc || !desc->source) return FailNull();
+  const char* source = desc->source;
   cl_int error = CL_SUCCESS;
   ClOwner<cl_program> program(
-      clCreateProgramWithSource(engine.context.context, 1, &source, nullptr, &error));
+      clCreateProgramWithSource(engine->context.context, 1, &source, nullptr, &error));
   ZOLVIC_TRY(CheckCl(error, "clCreateProgramWithSource fail"));
-  ZOLVIC_TRY(Build(engine, std::move(program), desc.options, "build from source", entry));
+  ZOLVIC_TRY(Build(*engine, std::move(program), desc->options, "build from source", *entry));
 
-  entry.save_bin = desc.build_mode != ZOLVIC_CL_BUILD_SOURCE;
-  if (entry.save_bin && engine.cache_state == ZOLVIC_CL_CACHE_KEEP) {
-    engine.cache_state = ZOLVIC_CL_CACHE_APPEND;
+  entry->save_bin = desc->build_mode != ZOLVIC_CL_BUILD_SOURCE;
+  if (entry->save_bin && engine->cache_state == ZOLVIC_CL_CACHE_KEEP) {
+    engine->cache_state = ZOLVIC_CL_CACHE_APPEND;
   }
-  LOG_DEBUG(kBasicTag, "program(%s) build with source done\n", entry.name);
+  LOG_DEBUG(kBasicTag, "program(%s) build with source done\n", entry->name);
   return ZOLVIC_OK;
 }
 
@@ -83,6 +85,7 @@ int BuildClProgramFromBinary(const ZolvicClEngine& engine, ZolvicClProgram& entr
   ZOLVIC_TRY(CheckCl(program ? error : CL_INVALID_BINARY, "clCreateProgramWithBinary fail"));
   ZOLVIC_TRY(Build(engine, std::move(program), desc.options, "build from bin", entry));
   LOG_DEBUG(kBasicTag, "program(%s) build with binary done\n", entry.name);
+  entry.save_bin = 0;
   return ZOLVIC_OK;
 }
 
@@ -94,7 +97,8 @@ int BuildClProgram(ZolvicClEngine& engine, ZolvicClProgram& entry,
     entry.bin_bytes = 0;
     if (entry.bin_type == ZOLVIC_CL_BIN_CACHED) engine.cache_state = ZOLVIC_CL_CACHE_REWRITE;
   }
-  return CheckStep(BuildClProgramFromSource(engine, entry, desc), "BuildClProgramFromSource fail");
+  return CheckStep(BuildClProgramFromSource(&engine, &entry, &desc),
+                   "BuildClProgramFromSource fail");
 }
 
 // Reports under the name of the look-up that calls it.
@@ -143,10 +147,10 @@ int ZolvicGetClProgramInfo(const ZolvicClProgram* entry, uint32_t param_name, vo
 int ZolvicInitClProgram(ZolvicClEngine* engine) {
   if (!engine) return FailNull();
   const int status = Guarded([&] {
-    return ReadProgramBinFile(*engine, CacheFilePath(*engine).c_str(), ZOLVIC_CL_BIN_CACHED);
+    return ReadProgramBinFile(engine, CacheFilePath(*engine).c_str(), ZOLVIC_CL_BIN_CACHED);
   });
   engine->cache_state = status == ZOLVIC_OK ? ZOLVIC_CL_CACHE_KEEP : ZOLVIC_CL_CACHE_REWRITE;
-  if (engine->bin_path[0]) ReadProgramBinFile(*engine, engine->bin_path, ZOLVIC_CL_BIN_PRECOMPILED);
+  if (engine->bin_path[0]) ReadProgramBinFile(engine, engine->bin_path, ZOLVIC_CL_BIN_PRECOMPILED);
   return PrintAllClProgram(engine);
 }
 
@@ -168,7 +172,7 @@ int ZolvicCleanClProgram(ZolvicClEngine* engine) {
 
 int UnitAllProgram(ZolvicClEngine* engine) {
   if (!engine) return FailNull();
-  engine->programs.clear();
+  std::vector<RecordPtr<ZolvicClProgram>>().swap(engine->programs);
   return ZOLVIC_OK;
 }
 

@@ -12,9 +12,6 @@ namespace zolvic {
 namespace {
 
 constexpr uint32_t kMagic = 0x008212A3;
-// The library has fewer than 64 programs, and a driver's binary of one is some tens of KB: a file
-// above this was not written by the stop, and reading it would cost a phone its memory.
-constexpr long long kLongestFile = 32LL << 20;
 
 struct FileHeader {
   uint32_t magic;
@@ -51,33 +48,48 @@ bool Matches(const FileHeader& header, const ZolvicClEngine& engine) {
          std::strncmp(header.version, engine.version, sizeof header.version) == 0;
 }
 
-// A torn record header fails too: what was appended behind it could never be read.
-int ReadRecords(Reader reader, uint32_t bin_type, ZolvicClEngine& engine) {
-  while (reader.left > 0) {
+// An entry of a record, with room for its binary, or null.
+RecordPtr<ZolvicClProgram> NewEntry(const RecordHeader& record, uint32_t bin_type) {
+  Block<uint8_t[]> binary = AllocateArray<uint8_t>(record.bytes);
+  RecordPtr<ZolvicClProgram> entry(binary ? NewRecord<ZolvicClProgram>() : nullptr);
+  if (!entry) return nullptr;
+  entry->bin_type = bin_type;
+  // Cut so that it keeps its terminator, as the table's names do.
+  std::memcpy(entry->name, record.name, sizeof entry->name - 1);
+  entry->bin_bytes = record.bytes;
+  entry->bin_data = std::move(binary);
+  return entry;
+}
+
+// The records of an open file, of which `left` bytes follow. A torn record header fails too:
+// what an append wrote behind it could never be read.
+int ReadRecords(std::FILE* file, long long left, uint32_t bin_type, ZolvicClEngine& engine) {
+  for (;;) {
     RecordHeader record;
-    if (!reader.Take(&record, sizeof record) || record.bytes < 1 ||
-        static_cast<size_t>(record.bytes) > reader.left) {
+    const size_t got = std::fread(&record, 1, sizeof record, file);
+    if (got == 0 && std::feof(file)) return ZOLVIC_OK;
+    left -= static_cast<long long>(got);
+    // A size beyond the end of the file is damage, found before it costs an allocation.
+    if (got != sizeof record || record.bytes < 1 || record.bytes > left) return ZOLVIC_ERR_UNKNOWN;
+    RecordPtr<ZolvicClProgram> entry = NewEntry(record, bin_type);
+    if (!entry || std::fread(entry->bin_data.get(), record.bytes, 1, file) != 1) {
       return ZOLVIC_ERR_UNKNOWN;
     }
-    RecordPtr<ZolvicClProgram> entry(NewRecord<ZolvicClProgram>());
-    if (entry) entry->bin_data = AllocateArray<uint8_t>(record.bytes);
-    if (!entry || !entry->bin_data) return ZOLVIC_ERR_UNKNOWN;
-    entry->bin_type = bin_type;
-    std::memcpy(entry->name, record.name, sizeof entry->name - 1);
-    entry->bin_bytes = record.bytes;
+    left -= record.bytes;
+    engine.programs.push_back(std::move(entry));
+  }
+}
+
+// The same for bytes in memory: up to the first record that does not lie whole within them.
+void ReadRecords(Reader reader, uint32_t bin_type, ZolvicClEngine& engine) {
+  RecordHeader record;
+  while (reader.Take(&record, sizeof record) && record.bytes >= 1 &&
+         static_cast<size_t>(record.bytes) <= reader.left) {
+    RecordPtr<ZolvicClProgram> entry = NewEntry(record, bin_type);
+    if (!entry) return;
     reader.Take(entry->bin_data.get(), record.bytes);
     engine.programs.push_back(std::move(entry));
   }
-  return ZOLVIC_OK;
-}
-
-Bytes ReadToEnd(std::FILE* file) {
-  Bytes bytes;
-  uint8_t chunk[4096];
-  while (const size_t count = std::fread(chunk, 1, sizeof chunk, file)) {
-    bytes.insert(bytes.end(), chunk, chunk + count);
-  }
-  return bytes;
 }
 
 void Append(Bytes& bytes, const void* data, size_t count) {
@@ -113,8 +125,9 @@ int FetchBinary(ZolvicClProgram& entry, CallSite site = {}) {
   return ZOLVIC_OK;
 }
 
-int SaveProgramBin(ZolvicClProgram& entry, Bytes& bytes) {
-  if (!entry.bin_data) ZOLVIC_TRY(FetchBinary(entry));
+// One record of either type into `bytes`, for the text file.
+int AppendRecord(ZolvicClProgram& entry, Bytes& bytes, CallSite site = {}) {
+  if (!entry.bin_data) ZOLVIC_TRY(FetchBinary(entry, site));
   RecordHeader record{{}, static_cast<int32_t>(entry.bin_bytes)};
   std::memcpy(record.name, entry.name, sizeof record.name);
   Append(bytes, &record, sizeof record);
@@ -122,14 +135,22 @@ int SaveProgramBin(ZolvicClProgram& entry, Bytes& bytes) {
   return ZOLVIC_OK;
 }
 
-// Appends the records that `cache_state` selects, up to the first entry that has neither binary
-// nor program, whose name `failed` then holds for the caller's log.
-int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes,
-                  const char*& failed) {
+// Whether the stop writes `entry` in the engine's `cache_state`.
+bool Selected(const ZolvicClEngine& engine, const ZolvicClProgram& entry) {
+  return engine.cache_state == ZOLVIC_CL_CACHE_REWRITE || entry.save_bin;
+}
+
+// The header, and then through SaveProgramBin the selected entries up to the first that fails,
+// whose name `failed` then holds for the caller's log. A short header ends the file quietly.
+int WriteCacheFormat(ZolvicClEngine& engine, std::FILE* file, bool with_header,
+                     const char*& failed) {
+  if (with_header) {
+    const Bytes header = HeaderBytes(engine);
+    if (std::fwrite(header.data(), header.size(), 1, file) != 1) return ZOLVIC_OK;
+  }
   for (const auto& entry : engine.programs) {
-    if (engine.cache_state != ZOLVIC_CL_CACHE_REWRITE && !entry->save_bin) continue;
-    if (entry->bin_type != ZOLVIC_CL_BIN_CACHED && !with_precompiled) continue;
-    if (SaveProgramBin(*entry, bytes) != ZOLVIC_OK) {
+    if (!Selected(engine, *entry)) continue;
+    if (SaveProgramBin(&engine, entry.get(), file) != ZOLVIC_OK) {
       failed = entry->name;
       return ZOLVIC_ERR_UNKNOWN;
     }
@@ -137,34 +158,26 @@ int AppendRecords(ZolvicClEngine& engine, bool with_precompiled, Bytes& bytes,
   return ZOLVIC_OK;
 }
 
-// Reports under the name of the save that calls it.
-template <typename Content>
-int WriteFile(const std::string& path, const char* mode, const Content& content,
-              CallSite site = {}) {
-  const File file = OpenRegularFile(path.c_str(), mode);
-  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail", site);
-  const bool written =
-      content.empty() || std::fwrite(content.data(), content.size(), 1, file.get()) == 1;
-  return written && std::fflush(file.get()) == 0 ? ZOLVIC_OK
-                                                 : Fail(ZOLVIC_ERR_IO, "fwrite fail", site);
-}
-
 int SavePrecompiledBinFile(ZolvicClEngine& engine, const std::string& path) {
-  Bytes bytes = HeaderBytes(engine);
+  const File file = OpenRegularFile(path.c_str(), "wb+");
+  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail");
   if (const char* failed = nullptr;
-      AppendRecords(engine, /*with_precompiled=*/false, bytes, failed) != ZOLVIC_OK) {
+      WriteCacheFormat(engine, file.get(), /*with_header=*/true, failed) != ZOLVIC_OK) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", failed);
   }
-  return WriteFile(path, "wb+", bytes);
+  return ZOLVIC_OK;
 }
 
 int SavePrecompiledTxtFile(ZolvicClEngine& engine, const std::string& path,
                            const std::string& guard) {
   constexpr size_t kBytesInLine = 16;
+  const File file = OpenRegularFile(path.c_str(), "wb+");
+  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail");
   Bytes bytes = HeaderBytes(engine);
-  if (const char* failed = nullptr;
-      AppendRecords(engine, /*with_precompiled=*/true, bytes, failed) != ZOLVIC_OK) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", failed);
+  for (const auto& entry : engine.programs) {
+    if (Selected(engine, *entry) && AppendRecord(*entry, bytes) != ZOLVIC_OK) {
+      return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "program(%s) save bin fail\n", entry->name);
+    }
   }
   std::string text = "#ifndef " + guard + "\n\nstatic unsigned char g_cl_string[] = \n{";
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -172,7 +185,10 @@ int SavePrecompiledTxtFile(ZolvicClEngine& engine, const std::string& path,
     std::snprintf(number, sizeof number, "0x%02x, ", bytes[i]);
     text.append(i % kBytesInLine == 0 ? "\n    " : "").append(number);
   }
-  return WriteFile(path, "wb+", text + "\n};\n#endif\n");
+  text += "\n};\n#endif\n";
+  return std::fwrite(text.data(), text.size(), 1, file.get()) == 1
+             ? ZOLVIC_OK
+             : Fail(ZOLVIC_ERR_IO, "fwrite fail");
 }
 
 }  // namespace
@@ -182,21 +198,16 @@ std::string CacheFilePath(const ZolvicClEngine& engine) {
          ".cache";
 }
 
-int ReadProgramBinFile(ZolvicClEngine& engine, const char* path, uint32_t bin_type) {
+int ReadProgramBinFile(ZolvicClEngine* engine, const char* path, uint32_t bin_type) {
+  if (!engine || !path) return FailNull();
   const File file = OpenRegularFile(path, "rb");
   if (!file) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "open bin_file(%s) fail\n", path);
-  if (const long long size = FileSize(file.get()); size > kLongestFile) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) of %lld bytes is above %lld\n",
-                    path, size, kLongestFile);
-  }
   FileHeader header;
-  if (std::fread(&header, sizeof header, 1, file.get()) != 1 || !Matches(header, engine)) {
+  if (std::fread(&header, sizeof header, 1, file.get()) != 1 || !Matches(header, *engine)) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "bin_file(%s) head mismatch\n", path);
   }
-  return Guarded([&] {
-    const Bytes bytes = ReadToEnd(file.get());
-    return ReadRecords({bytes.data(), bytes.size()}, bin_type, engine);
-  });
+  const long long left = FileSize(file.get()) - static_cast<long long>(sizeof header);
+  return Guarded([&] { return ReadRecords(file.get(), left, bin_type, *engine); });
 }
 
 int SaveCacheBinFile(ZolvicClEngine& engine) {
@@ -204,13 +215,28 @@ int SaveCacheBinFile(ZolvicClEngine& engine) {
     return LOG_FAIL(ZOLVIC_ERR_IO, kBasicTag, "dir(%s) do not exist\n", ZolvicGetCacheDir());
   }
   const bool rewrite = engine.cache_state == ZOLVIC_CL_CACHE_REWRITE;
-  Bytes bytes = rewrite ? HeaderBytes(engine) : Bytes();
-  // The records before a failed one are written all the same.
+  const File file = OpenRegularFile(CacheFilePath(engine).c_str(), rewrite ? "wb+" : "ab+");
+  if (!file) return Fail(ZOLVIC_ERR_IO, "open file fail");
+  // The records before a failed one stay in the file.
   if (const char* failed = nullptr;
-      AppendRecords(engine, /*with_precompiled=*/false, bytes, failed) != ZOLVIC_OK) {
+      WriteCacheFormat(engine, file.get(), rewrite, failed) != ZOLVIC_OK) {
     LOG_ERROR_HERE(kBasicTag, "program(%s) save bin fail\n", failed);
   }
-  return WriteFile(CacheFilePath(engine), rewrite ? "wb+" : "ab+", bytes);
+  return ZOLVIC_OK;
+}
+
+int SaveProgramBin(ZolvicClEngine* engine, ZolvicClProgram* entry, std::FILE* file) {
+  if (!engine || !entry || !file) return FailNull();
+  if (entry->bin_type != ZOLVIC_CL_BIN_CACHED) return ZOLVIC_OK;
+  if (!entry->bin_data) ZOLVIC_TRY(FetchBinary(*entry));
+  RecordHeader record{{}, static_cast<int32_t>(entry->bin_bytes)};
+  std::memcpy(record.name, entry->name, sizeof record.name);
+  if (std::fwrite(&record, sizeof record, 1, file) != 1 ||
+      std::fwrite(entry->bin_data.get(), entry->bin_bytes, 1, file) != 1) {
+    Fail(ZOLVIC_ERR_IO, "fwrite fail");
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  return ZOLVIC_OK;
 }
 
 int ZolvicSaveClProgram(ZolvicClEngine* engine, const char* dir, const char* prefix) {
@@ -233,7 +259,10 @@ int ZolvicLoadClProgramFromString(ZolvicClEngine* engine, const uint8_t* data, i
   LOG_DEBUG(kBasicTag, "driver_str(%.64s) version_str(%.256s)\n", header.device, header.version);
   if (!Matches(header, *engine)) return LOG_FAIL(ZOLVIC_OK, kBasicTag, "bin string format error\n");
   const std::lock_guard lock(engine->program_mutex);
-  Guarded([&] { return ReadRecords(reader, ZOLVIC_CL_BIN_PRECOMPILED, *engine); });
+  Guarded([&] {
+    ReadRecords(reader, ZOLVIC_CL_BIN_PRECOMPILED, *engine);
+    return ZOLVIC_OK;
+  });
   return ZOLVIC_OK;
 }
 

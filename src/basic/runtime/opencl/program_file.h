@@ -4,6 +4,7 @@
 //   records  char name[64], i32 size, the binary; to the end, little-endian and unpadded
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "basic/runtime/opencl/engine.h"
@@ -14,10 +15,14 @@ std::string CacheFilePath(const ZolvicClEngine& engine);
 
 // Adds the file's records to the table. A damaged file fails, but the whole records before the
 // damage stay.
-int ReadProgramBinFile(ZolvicClEngine& engine, const char* path, uint32_t bin_type);
+int ReadProgramBinFile(ZolvicClEngine* engine, const char* path, uint32_t bin_type);
 
 // Appends to the cache file or rewrites it, as the engine's `cache_state` says.
 int SaveCacheBinFile(ZolvicClEngine& engine);
+
+// One cached entry's record, with its binary fetched from the driver when the entry has none.
+// Precompiled entries are passed over.
+int SaveProgramBin(ZolvicClEngine* engine, ZolvicClProgram* entry, std::FILE* file);
 
 // Writes what the stop would save as "<prefix>_<driver>.bin", and as the C array g_cl_string in
 // "<prefix>_<driver>_cl_string.h".

@@ -37,16 +37,17 @@ bool FindNext(const ZolvicClTuneParam& tune, const ZolvicClWorkSize& global, uin
   return false;
 }
 
-int MeanTime(ZolvicClTuneParam& tune, double& mean) {
+// Reports under the search's name: a failed run as passed on, no counted run as arising here.
+int MeanTime(ZolvicClTuneParam& tune, double& mean, CallSite site) {
   double sum = 0;
   int counted = 0;
   for (int i = 0; i < tune.runs; ++i) {
-    if (tune.run(&tune) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+    if (tune.run(&tune) != ZOLVIC_OK) return PassOn(ZOLVIC_ERR_UNKNOWN, "tune run fail", site);
     if (i < tune.warmup_runs) continue;
     sum += tune.last_time;
     ++counted;
   }
-  if (counted == 0) return ZOLVIC_ERR_UNKNOWN;
+  if (counted == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "tune run fail", site);
   mean = sum / counted;
   return ZOLVIC_OK;
 }
@@ -118,16 +119,21 @@ int ZolvicClTuneKernel(ZolvicClTuneParam* tune_param) {
   ZolvicClTuneParam& tune = *tune_param;
   if (tune.state == ZOLVIC_CL_TUNE_DONE) return ZOLVIC_OK;
   if (!tune.run) return FailNull();
+  const CallSite here;
 
   for (double best = FLT_MAX;; tune.tune_local_size = tune.next_local_size) {
+    // No new candidate yet, so that a round that finds none shows, the first one too.
     tune.next_local_size = tune.tune_local_size;
     double mean = 0;
-    ZOLVIC_TRY(CheckStep(MeanTime(tune, mean), "tune run fail"));
+    ZOLVIC_TRY(MeanTime(tune, mean, here));
     if (mean < best) {
       tune.best_time = best = mean;
       tune.best_local_size = tune.tune_local_size;
     }
-    if (tune.state == ZOLVIC_CL_TUNE_DONE) return ZOLVIC_OK;
+    if (tune.state == ZOLVIC_CL_TUNE_DONE) {
+      tune.tune_local_size = tune.next_local_size;
+      return ZOLVIC_OK;
+    }
     if (Equal(tune.next_local_size, tune.tune_local_size)) {
       return Fail(ZOLVIC_ERR_UNKNOWN, "invalid tune size");
     }

@@ -5,6 +5,8 @@
 #include "basic/runtime/opencl/svm.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
+#include "support/report_cases.h"
+#include "support/report_seam.h"
 
 namespace zolvic {
 namespace {
@@ -182,6 +184,23 @@ TEST_F(ClRunTest, TuningKeepsTheFirstOfTheFastestSizes) {
                                         Sizes{2, 4}, Sizes{2, 8}, Sizes{4, 2}, Sizes{4, 4}));
   EXPECT_THAT(search.tune.best_local_size.size, ElementsAre(1, 8, 0));
   EXPECT_EQ(search.tune.best_time, 1);
+
+  // A round whose runs never look for a candidate ends the search at once, whatever the record
+  // held as the next one, rather than trying that.
+  Search stalled;
+  stalled.tune.run = [](ZolvicClTuneParam* param) -> int {
+    ++static_cast<Search*>(param->user)->runs;
+    return ZOLVIC_OK;
+  };
+  stalled.tune.state = 1;
+  stalled.tune.next_local_size = {2, {7, 7}};
+  {
+    Reports reports;
+    EXPECT_EQ(ZolvicClTuneKernel(&stalled.tune), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports, {{-1, "ZolvicClTuneKernel", "invalid tune size"}});
+  }
+  EXPECT_EQ(stalled.runs, 3);
+  EXPECT_THAT(stalled.tune.tune_local_size.size, ElementsAre(1, 2, 0));
 
   Search zero_restart, all_warm_up, untimed;
   zero_restart.tune.min_local_size.size[1] = 0;

@@ -38,7 +38,7 @@ TEST_F(EngineTest, EngineStartRefusesWithTheTextsOfItsTable) {
       {"another vendor",
        [](Gpu& gpu) { gpu.platform = "Portable Computing Language"; },
        {{-5, 0, "InitClPlatformVendor", "invalid gpu vendor", 1},
-        {-1, 0, "InitClPlatformVendor", "InitClPlatformVendor fail", 0},
+        {-1, 0, "ZolvicInitClPlatform", "InitClPlatformVendor fail", 0},
         {-1, 0, kStart, "init platform fail", 0}}},
       {"not an Adreno",
        [](Gpu& gpu) { gpu.version = "OpenCL 2.0 Mali"; },
@@ -92,6 +92,13 @@ TEST_F(EngineTest, EngineStepsRefuseWithTheTextsOfTheirTable) {
        "ZolvicPrintClEngineInfo", "null ptr"},
       {"a null parameter", [] { return BasicInitClEngine(nullptr); }, -4, "BasicInitClEngine",
        "null ptr"},
+      // Its texts are copied, so a null one would be read.
+      {"a parameter without a name",
+       [] {
+         const ZolvicClEngineParam unnamed = {2, 0, nullptr, "", ""};
+         return ZolvicInitClEngine(&unnamed) ? ZOLVIC_OK : ZOLVIC_ERR_NULL_PTR;
+       },
+       -4, "ZolvicInitClEngine", "null ptr"},
       {"no platform yet",
        [&] { return ZolvicPrintClEngineInfo(&engine); },
        -1,

@@ -109,7 +109,7 @@ TEST_F(ClProgramTest, KeepsTheGoodRecordsBeforeTheDamage) {
   EXPECT_THAT(CachedNames(), ElementsAre(std::string(63, 'n')));
 }
 
-TEST_F(ClProgramTest, PassesOverAFifoAndAFileTooLongForThePrograms) {
+TEST_F(ClProgramTest, PassesOverAFifoAndReadsALongRecord) {
   const std::string path = cache_dir_.MakeFifo(kCacheFile);
   EXPECT_TRUE(EndsWithoutWaitingOn(path, [&] {
     const std::string log = StartAndStop().first;
@@ -117,15 +117,15 @@ TEST_F(ClProgramTest, PassesOverAFifoAndAFileTooLongForThePrograms) {
     EXPECT_THAT(log, testing::HasSubstr("SaveCacheBinFile fail"));
   }));
 
-  // Sparse, so that it costs the disk nothing.
+  // Sparse, so that it costs the disk nothing. The file is whole, so it stays as it is.
   constexpr uint32_t kLength = 40 << 20;
   std::filesystem::remove(path);
   cache_dir_.Write(kCacheFile, Header() + Record("unused", "", kLength));
   std::filesystem::resize_file(path, 324 + 68 + kLength);
   const auto [log, read] = StartAndStop();
-  EXPECT_THAT(log, testing::HasSubstr("bytes is above"));
-  EXPECT_EQ(read, 0U);
-  EXPECT_EQ(cache_dir_.Read(kCacheFile), Header());
+  EXPECT_THAT(log, testing::Not(testing::HasSubstr("SaveCacheBinFile")));
+  EXPECT_EQ(read, 1U);
+  EXPECT_EQ(std::filesystem::file_size(path), 324 + 68 + kLength);
   EXPECT_EQ(Life({"a"}), 1);
   EXPECT_EQ(Life({"a"}), 0);
 }
@@ -210,6 +210,14 @@ TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
        },
        -1,
        {{-4, 0, "GetProgramByName", "null ptr", 1}}},
+      // The table would keep it cut, so that it never matched and every call built it again.
+      {"a name too long for the table",
+       [&](ZolvicClEngine* engine) {
+         const std::string name(64, 'x');
+         return get(engine, {name.c_str(), kSource});
+       },
+       -1,
+       {{-5, 0, "ZolvicGetClProgram", "bad param", 1}}},
       {"a bad option",
        [&](ZolvicClEngine* engine) {
          return get(engine, {"b", kSource, "-no-such-option"});
