@@ -20,15 +20,23 @@ struct BMStripeTask {
 // The pool task of one stripe; its argument is a BMStripeTask.
 int BMTaskCallBack(ZolvicTask* task);
 
-int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                     ZolvicMat* disparity, ZolvicMat* cost,
+                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                     int dy1);
 
 // One piece on the calling thread: the kernel of the disparity map's type, or -5.
-int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                   const ZolvicStereoBMParam& param);
-int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param);
-int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                      const ZolvicStereoBMParam& param);
+int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                   ZolvicMat* disparity, ZolvicMat* cost,
+                                   const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                   int dy1);
+int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                     ZolvicMat* disparity, ZolvicMat* cost,
+                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                     int dy1);
+int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                      ZolvicMat* disparity, ZolvicMat* cost,
+                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                      int dy1);
 
 }  // namespace zolvic

@@ -31,13 +31,13 @@ MatchGeometry::MatchGeometry(int image_width, const ZolvicStereoBMParam& param)
   if (begin + half_window - 1 - param.min_disp > width - candidates) plain_end = plain_begin;
 }
 
-int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, CallSite site) {
-  if (o.disparity.type() == ZOLVIC_MAT_U8) {
+int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, bool photo,
+                  CallSite site) {
+  if (!photo) {
     ZOLVIC_TRY(CheckPlanes(
         {{o.left, ZOLVIC_MAT_U8}, {o.right, ZOLVIC_MAT_U8}, {o.disparity, ZOLVIC_MAT_U8}},
         "type isn't U8", site));
   } else {
-    ZOLVIC_TRY(Require(o.disparity.type() == ZOLVIC_MAT_S16, "wrong disp elem type", site));
     if (!o.aux0.data || !o.aux1.data || !o.aux2.data) return FailNull(site);
     ZOLVIC_TRY(CheckPlanes({{o.left, ZOLVIC_MAT_U8},
                             {o.right, ZOLVIC_MAT_U8},
