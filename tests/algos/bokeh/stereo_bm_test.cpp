@@ -3,6 +3,7 @@
 
 #include "algos/bokeh/arm/stereo_bm.h"
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/stereo_bm.h"
 #include "support/pool_seam.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
@@ -187,6 +188,91 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
                      match);
     }
   }
+}
+
+// Each kernel and kernel picker checks its own arguments under its own name, before it writes
+// anything: the U8 kernels take U8 maps, the S16 kernels an S16 map with its three side maps.
+// Beyond the design's checks, a map of another size than the left image (read or written past
+// its end), a cost map that is not of the images' size or of 32-bit elements
+// (which the S16 kernels would write past), and a window or a range of candidates so large that
+// the sums and the buffer's offsets overflow, are refused.
+TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
+  const std::vector<cv::Mat> pair = Pair({40, 6});
+  const cv::Size size(40, 6);
+  TestMat left(pair[0]), right(pair[1]), codes(size, CV_8U), fine(size, CV_16S);
+  TestMat reason(size, CV_8U), unique(size, CV_8U), textured(size, CV_8U), cost(size, CV_32S);
+  TestMat narrow_codes({39, 6}, CV_8U), narrow_cost({39, 6}, CV_32S), short_cost(size, CV_16S);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
+  const ZolvicStereoBMParam param = Param(5, 0, 16);
+  ZolvicStereoBMParam photo = param, no_second = param, wide = param, many = param;
+  photo.aux0 = no_second.aux0 = reason.get();
+  photo.aux1 = unique.get();
+  photo.aux2 = no_second.aux2 = textured.get();
+  wide.sad_win_size = 2049;
+  many.num_disp = 32768;
+  void* const buffer = BMWorkBuffer(param, size.height);
+  ZolvicBokehHandle* const handle = bokeh.get();
+
+  struct Case {
+    const char* func;
+    StereoBMKernel* kernel;
+    ZolvicBokehHandle* handle;
+    ZolvicMat* disparity;
+    ZolvicMat* cost;
+    const ZolvicStereoBMParam* param;
+    void* buffer;
+    int status;
+    const char* text;
+  };
+  const auto u8 = [&](const char* func, StereoBMKernel* kernel) {
+    return std::vector<Case>{
+        {func, kernel, nullptr, codes.get(), nullptr, &param, buffer, -4, "null ptr"},
+        {func, kernel, handle, codes.get(), nullptr, &param, nullptr, -4, "null ptr"},
+        {func, kernel, handle, fine.get(), nullptr, &photo, buffer, -5, "type isn't U8"},
+        {func, kernel, handle, narrow_codes.get(), nullptr, &param, buffer, -5,
+         "height or width not same!\n"},
+        {func, kernel, handle, codes.get(), nullptr, &wide, buffer, -5, "bad param"},
+        {func, kernel, handle, codes.get(), nullptr, &many, buffer, -5, "bad param"}};
+  };
+  const auto s16 = [&](const char* func, StereoBMKernel* kernel) {
+    return std::vector<Case>{
+        {func, kernel, handle, fine.get(), nullptr, &param, buffer, -4, "null ptr"},
+        {func, kernel, handle, fine.get(), nullptr, &no_second, buffer, -4, "null ptr"},
+        {func, kernel, handle, codes.get(), nullptr, &photo, buffer, -5, "type isn't U8 or S16"},
+        {func, kernel, handle, fine.get(), narrow_cost.get(), &photo, buffer, -5, "bad mat param"},
+        {func, kernel, handle, fine.get(), short_cost.get(), &photo, buffer, -5, "bad mat param"}};
+  };
+  std::vector<Case> cases;
+  for (auto&& group :
+       {u8("FindStereoCorrespondenceBMNoneU8", FindStereoCorrespondenceBMNoneU8),
+        u8("FindStereoCorrespondenceBMNeonU8", FindStereoCorrespondenceBMNeonU8),
+        s16("FindStereoCorrespondenceBMNoneS16", FindStereoCorrespondenceBMNoneS16),
+        s16("FindStereoCorrespondenceBMNeonS16", FindStereoCorrespondenceBMNeonS16)}) {
+    cases.insert(cases.end(), group.begin(), group.end());
+  }
+  for (const auto& [func, picker] :
+       {std::pair{"FindStereoCorrespondenceBMNone", FindStereoCorrespondenceBMNone},
+        std::pair{"FindStereoCorrespondenceBMNeon", FindStereoCorrespondenceBMNeon},
+        std::pair{"FindStereoCorrespondenceBMWPNeon", FindStereoCorrespondenceBMWPNeon}}) {
+    cases.push_back({func, picker, handle, nullptr, nullptr, &param, buffer, -4, "null ptr"});
+    cases.push_back({func, picker, nullptr, codes.get(), nullptr, &param, buffer, -4, "null ptr"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.func << " " << c.text);
+    const Reports reports;
+    EXPECT_EQ(
+        c.kernel(c.handle, left.get(), right.get(), c.disparity, c.cost, c.param, c.buffer, 0, 0),
+        c.status);
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.text)) << reports.Describe();
+  }
+  for (const TestMat* map :
+       {&codes, &fine, &reason, &unique, &textured, &cost, &narrow_cost, &short_cost}) {
+    EXPECT_TRUE(map->untouched());
+  }
+  // The maps that were refused above are taken as they are.
+  EXPECT_EQ(FindStereoCorrespondenceBMNoneS16(handle, left.get(), right.get(), fine.get(),
+                                              cost.get(), &photo, buffer, 0, 0),
+            ZOLVIC_OK);
 }
 
 // Stripe i of n is rows i H / n to (i + 1) H / n; together they give the unsplit maps.
