@@ -613,6 +613,8 @@ int BMTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull(CallSite(__LINE__, __func__));
   auto& stripe = *static_cast<BMStripeTask*>(task->arg);
   stripe.status = Guarded([&] {
+    const int rows = stripe.left ? stripe.dy0 + stripe.left->height() + stripe.dy1 : 0;
+    const StripeSlice slice(StereoBMBufferBytes(*stripe.param, rows));
     return FindStereoCorrespondenceBMNeon(stripe.handle, stripe.left, stripe.right,
                                           stripe.disparity, stripe.cost, stripe.param,
                                           stripe.buffer, stripe.dy0, stripe.dy1);

@@ -174,6 +174,23 @@ void SlideWindows(const Sum* columns, int window, int count, Sum* __restrict sum
 
 // The work buffer that a caller provides for images of `height` rows, for each stripe.
 size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height);
+
+// While one lives, the kernels that run on its thread take `bytes` of their work buffer in place
+// of what their own rows need: a stripe's slice is as large as the whole image needs, which lets
+// the row sums fit it.
+class StripeSlice {
+ public:
+  explicit StripeSlice(size_t bytes) : before_(bytes_) { bytes_ = bytes; }
+  ~StripeSlice() { bytes_ = before_; }
+  StripeSlice(const StripeSlice&) = delete;
+  StripeSlice& operator=(const StripeSlice&) = delete;
+  // 0 outside a stripe.
+  static size_t Bytes() { return bytes_; }
+
+ private:
+  static inline thread_local size_t bytes_ = 0;
+  const size_t before_;
+};
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& geometry, int min_disp);
 
 template <typename Rules, typename Sum>
@@ -763,7 +780,8 @@ template <typename Rules>
 int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
   const MatchGeometry geometry(operands.left.width(), param);
   if (geometry.begin < geometry.end) {
-    const size_t bytes = StereoBMBufferBytes(param, operands.left.height());
+    const size_t slice = StripeSlice::Bytes();
+    const size_t bytes = slice ? slice : StereoBMBufferBytes(param, operands.left.height());
     const auto run = [&](auto matcher) {
       if (matcher.Need() <= bytes) return matcher.Run(operands.buffer);
       ColumnMatcher<Rules>(operands, param, geometry).Run(operands.buffer);
