@@ -275,6 +275,27 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
             ZOLVIC_OK);
 }
 
+// Where the window sums are so large that the least times the ratio's factor passes 32 bits,
+// the limit still lies that many times above the least: dark left and bright right images, whose
+// candidates all sum to much the same, are ambiguous everywhere, as a smaller ratio shows them.
+TEST_F(StereoBmTest, ALimitWhoseProductPasses32BitsStillRejectsTheRivalsWithinIt) {
+  const cv::Size size(60, 20);
+  TestMat left(RandomMat(size, CV_8U, 0, 30)), right(RandomMat(size, CV_8U, 200, 256, 2));
+  for (const int impl : kCpuImpls) {
+    const BokehPtr bokeh = StartBokehFor(impl);
+    for (const int ratio : {100, 2000}) {
+      SCOPED_TRACE(testing::Message() << impl << " ratio " << ratio);
+      ZolvicStereoBMParam param = Param(15, 0, 16);
+      param.uniqueness_ratio = ratio;
+      TestMat codes(size, CV_8U);
+      ASSERT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
+                                                 nullptr, &param, BMWorkBuffer(param, 20), 0, 0),
+                ZOLVIC_OK);
+      EXPECT_EQ(cv::countNonZero(codes.cv()), 0);
+    }
+  }
+}
+
 // Stripe i of n is rows i H / n to (i + 1) H / n; together they give the unsplit maps.
 TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
   const std::vector<cv::Mat> pair = Pair({40, 6});
