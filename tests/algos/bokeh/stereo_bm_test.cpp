@@ -195,7 +195,8 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
 // Beyond the design's checks, a map of another size than the left image (read or written past
 // its end), a cost map that is not of the images' size or of 32-bit elements
 // (which the S16 kernels would write past), and a window or a range of candidates so large that
-// the sums and the buffer's offsets overflow, are refused.
+// the sums and the buffer's offsets overflow, are refused. Images of no rows are matched: nothing
+// is read or written.
 TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
   const std::vector<cv::Mat> pair = Pair({40, 6});
   const cv::Size size(40, 6);
@@ -212,6 +213,13 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
   many.num_disp = 32768;
   void* const buffer = BMWorkBuffer(param, size.height);
   ZolvicBokehHandle* const handle = bokeh.get();
+  // Views of no rows at the end of their blocks, where the first row that the windows would read
+  // lies on the page after them.
+  ZolvicMat no_rows = *codes.get(), no_left_rows = *left.get(), no_right_rows = *right.get();
+  for (ZolvicMat* view : {&no_rows, &no_left_rows, &no_right_rows}) {
+    view->data += static_cast<ptrdiff_t>(view->height() - 1) * view->pitch + view->width();
+    view->shape.img.h = 0;
+  }
 
   struct Case {
     const char* func;
@@ -268,6 +276,11 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
   for (const TestMat* map :
        {&codes, &fine, &reason, &unique, &textured, &cost, &narrow_cost, &short_cost}) {
     EXPECT_TRUE(map->untouched());
+  }
+  for (const auto kernel : {FindStereoCorrespondenceBMNone, FindStereoCorrespondenceBMNeon}) {
+    EXPECT_EQ(
+        kernel(handle, &no_left_rows, &no_right_rows, &no_rows, nullptr, &param, buffer, 0, 0),
+        ZOLVIC_OK);
   }
   // The maps that were refused above are taken as they are.
   EXPECT_EQ(FindStereoCorrespondenceBMNoneS16(handle, left.get(), right.get(), fine.get(),
