@@ -309,6 +309,42 @@ TEST_F(StereoBmTest, ALimitWhoseProductPasses32BitsStillRejectsTheRivalsWithinIt
   }
 }
 
+// The right image, the disparity map, the cost map and each side map are addressed by their own
+// pitches, whatever the left image's: the maps equal those of images and maps of one layout.
+TEST_F(StereoBmTest, EveryImageAndMapIsAddressedByItsOwnPitch) {
+  const std::vector<cv::Mat> pair = Pair({60, 16});
+  ZolvicStereoBMParam param = Param(5, 0, 16);
+  param.keep_rejected = 1;
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const BokehPtr bokeh = StartBokehFor(impl);
+    // The right image's padding, then the paddings of the maps.
+    const auto match = [&](int right_padding, std::array<int, 5> paddings) {
+      TestMat left(pair[0]), right(pair[1], right_padding);
+      TestMat codes(pair[0].size(), CV_8U, paddings[0]), fine(pair[0].size(), CV_16S, paddings[0]);
+      TestMat cost(pair[0].size(), CV_32S, paddings[1]);
+      std::vector<TestMat> sides;
+      for (int i = 2; i < 5; ++i)
+        sides.emplace_back(cv::Mat(pair[0].size(), CV_8U, 0.0), paddings[i]);
+      ZolvicStereoBMParam photo = param;
+      photo.aux0 = sides[0].get(), photo.aux1 = sides[1].get(), photo.aux2 = sides[2].get();
+      void* const buffer = BMWorkBuffer(param, 16);
+      EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
+                                                 nullptr, &param, buffer, 0, 0),
+                ZOLVIC_OK);
+      EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), fine.get(),
+                                                 cost.get(), &photo, buffer, 0, 0),
+                ZOLVIC_OK);
+      return std::vector<cv::Mat>{codes.cv().clone(),    fine.cv().clone(),
+                                  cost.cv().clone(),     sides[0].cv().clone(),
+                                  sides[1].cv().clone(), sides[2].cv().clone()};
+    };
+    const std::vector<cv::Mat> alike = match(3, {3, 3, 3, 3, 3});
+    const std::vector<cv::Mat> apart = match(29, {7, 1, 13, 0, 21});
+    for (size_t i = 0; i < alike.size(); ++i) EXPECT_TRUE(MatsNear(apart[i], alike[i])) << i;
+  }
+}
+
 // Stripe i of n is rows i H / n to (i + 1) H / n; together they give the unsplit maps.
 TEST_F(StereoBmTest, NeonStripesAreOfIHOverNRowsAndARefusedOneIsLeftUnmatched) {
   const std::vector<cv::Mat> pair = Pair({40, 6});
