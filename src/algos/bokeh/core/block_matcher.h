@@ -191,6 +191,7 @@ class StripeSlice {
   static inline thread_local size_t bytes_ = 0;
   const size_t before_;
 };
+
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& geometry, int min_disp);
 
 template <typename Rules, typename Sum>
