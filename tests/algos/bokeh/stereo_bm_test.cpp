@@ -192,11 +192,10 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
 
 // Each kernel and kernel picker checks its own arguments under its own name, before it writes
 // anything: the U8 kernels take U8 maps, the S16 kernels an S16 map with its three side maps.
-// Beyond the design's checks, a map of another size than the left image (read or written past
-// its end), a cost map that is not of the images' size or of 32-bit elements
-// (which the S16 kernels would write past), and a window or a range of candidates so large that
-// the sums and the buffer's offsets overflow, are refused. Images of no rows are matched: nothing
-// is read or written.
+// Refused too, as they would be read or written past their ends: a map of another size than the
+// left image, a cost map that is not of the images' size or of 32-bit elements, and a window or
+// a range of candidates so large that the sums and the buffer's offsets overflow. Images of no
+// rows are matched: nothing is read or written.
 TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
   const std::vector<cv::Mat> pair = Pair({40, 6});
   const cv::Size size(40, 6);
