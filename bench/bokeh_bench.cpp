@@ -17,8 +17,9 @@ const cv::Size kHalfSize = kFrameSize / 2;
 // `stale` fills the caller's buffer before the first call, as the bytes that a frame's earlier
 // stages leave there.
 void AddBlockMatching(const char* name, uint32_t target, int window = 9, int candidates = 32,
-                      int min_disp = 0, int width = kHalfSize.width, uint8_t stale = 0) {
-  const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, 0);
+                      int min_disp = 0, int width = kHalfSize.width, uint8_t stale = 0,
+                      uint32_t threads = 0) {
+  const std::shared_ptr<ZolvicBokehHandle> bokeh = StartBokeh(target, threads);
   const cv::Size size(width, kHalfSize.height);
   const cv::Mat wide = RandomMat(size + cv::Size(9, 0), CV_8U, 0, 63);
   const BenchMat left(wide.colRange(0, size.width)), right(wide.colRange(9, wide.cols));
@@ -26,9 +27,9 @@ void AddBlockMatching(const char* name, uint32_t target, int window = 9, int can
   const ZolvicStereoBMParam param = {1, 9, 31, window, min_disp, candidates, 10, 15, 0,
                                      0, 0, 0,  {},     {},       {},         0,  0};
   const auto opencv = cv::StereoBM::create(candidates, window);
-  // The caller's, made once; the handle has no pool, so one stripe.
-  const auto buffer =
-      std::make_shared<std::vector<uint8_t>>(StereoBMBufferBytes(param, size.height), stale);
+  // The caller's, made once: a slice for each thread of the handle, or one without a pool.
+  const auto buffer = std::make_shared<std::vector<uint8_t>>(
+      StereoBMBufferBytes(param, size.height) * (threads ? threads : 1), stale);
   // OpenCV's matcher is timed at the whole width alone.
   std::function<void()> theirs;
   if (width == kHalfSize.width) theirs = [=] { opencv->compute(left.cv, right.cv, sixteenths.cv); };
@@ -75,6 +76,9 @@ void AddGatherBlur() {
 const BenchRows kRows([] {
   AddBlockMatching("block_matching/portable", ZOLVIC_BOKEH_TARGET_NONE);
   AddBlockMatching("block_matching/neon", ZOLVIC_BOKEH_TARGET_ARM);
+  // In four stripes on the pool.
+  AddBlockMatching("block_matching/neon/stripes4", ZOLVIC_BOKEH_TARGET_ARM, 9, 32, 0,
+                   kHalfSize.width, 0, 4);
   // The preview's window and candidates.
   AddBlockMatching("block_matching/portable/11_16", ZOLVIC_BOKEH_TARGET_NONE, 11, 16);
   AddBlockMatching("block_matching/neon/11_16", ZOLVIC_BOKEH_TARGET_ARM, 11, 16);

@@ -3,6 +3,7 @@
 
 #include "algos/bokeh/arm/stereo_bm.h"
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/none/stereo_bm.h"
 #include "support/pool_seam.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
@@ -186,6 +187,160 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
       ExpectBackEnds({impl}, pair, BruteForce(pair[0], pair[1], param, impl == ZOLVIC_IMPL_NEON),
                      match);
     }
+  }
+}
+
+// Each kernel and kernel picker checks its own arguments under its own name, before it writes
+// anything: the U8 kernels take U8 maps, the S16 kernels an S16 map with its three side maps.
+// Refused too, as they would be read or written past their ends: a map of another size than the
+// left image, a cost map that is not of the images' size or of 32-bit elements, and a window or
+// a range of candidates so large that the sums and the buffer's offsets overflow. Images of no
+// rows are matched: nothing is read or written.
+TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
+  const std::vector<cv::Mat> pair = Pair({40, 6});
+  const cv::Size size(40, 6);
+  TestMat left(pair[0]), right(pair[1]), codes(size, CV_8U), fine(size, CV_16S);
+  TestMat reason(size, CV_8U), unique(size, CV_8U), textured(size, CV_8U), cost(size, CV_32S);
+  TestMat narrow_codes({39, 6}, CV_8U), narrow_cost({39, 6}, CV_32S), short_cost(size, CV_16S);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
+  const ZolvicStereoBMParam param = Param(5, 0, 16);
+  ZolvicStereoBMParam photo = param, no_second = param, wide = param, many = param;
+  photo.aux0 = no_second.aux0 = reason.get();
+  photo.aux1 = unique.get();
+  photo.aux2 = no_second.aux2 = textured.get();
+  wide.sad_win_size = 2049;
+  many.num_disp = 32768;
+  void* const buffer = BMWorkBuffer(param, size.height);
+  ZolvicBokehHandle* const handle = bokeh.get();
+  // Views of no rows at the end of their blocks, where the first row that the windows would read
+  // lies on the page after them.
+  ZolvicMat no_rows = *codes.get(), no_left_rows = *left.get(), no_right_rows = *right.get();
+  for (ZolvicMat* view : {&no_rows, &no_left_rows, &no_right_rows}) {
+    view->data += static_cast<ptrdiff_t>(view->height() - 1) * view->pitch + view->width();
+    view->shape.img.h = 0;
+  }
+
+  struct Case {
+    const char* func;
+    StereoBMKernel* kernel;
+    ZolvicBokehHandle* handle;
+    ZolvicMat* disparity;
+    ZolvicMat* cost;
+    const ZolvicStereoBMParam* param;
+    void* buffer;
+    int status;
+    const char* text;
+  };
+  const auto u8 = [&](const char* func, StereoBMKernel* kernel) {
+    return std::vector<Case>{
+        {func, kernel, nullptr, codes.get(), nullptr, &param, buffer, -4, "null ptr"},
+        {func, kernel, handle, codes.get(), nullptr, &param, nullptr, -4, "null ptr"},
+        {func, kernel, handle, fine.get(), nullptr, &photo, buffer, -5, "type isn't U8"},
+        {func, kernel, handle, narrow_codes.get(), nullptr, &param, buffer, -5,
+         "height or width not same!\n"},
+        {func, kernel, handle, codes.get(), nullptr, &wide, buffer, -5, "bad param"},
+        {func, kernel, handle, codes.get(), nullptr, &many, buffer, -5, "bad param"}};
+  };
+  const auto s16 = [&](const char* func, StereoBMKernel* kernel) {
+    return std::vector<Case>{
+        {func, kernel, handle, fine.get(), nullptr, &param, buffer, -4, "null ptr"},
+        {func, kernel, handle, fine.get(), nullptr, &no_second, buffer, -4, "null ptr"},
+        {func, kernel, handle, codes.get(), nullptr, &photo, buffer, -5, "type isn't U8 or S16"},
+        {func, kernel, handle, fine.get(), narrow_cost.get(), &photo, buffer, -5, "bad mat param"},
+        {func, kernel, handle, fine.get(), short_cost.get(), &photo, buffer, -5, "bad mat param"}};
+  };
+  std::vector<Case> cases;
+  for (auto&& group :
+       {u8("FindStereoCorrespondenceBMNoneU8", FindStereoCorrespondenceBMNoneU8),
+        u8("FindStereoCorrespondenceBMNeonU8", FindStereoCorrespondenceBMNeonU8),
+        s16("FindStereoCorrespondenceBMNoneS16", FindStereoCorrespondenceBMNoneS16),
+        s16("FindStereoCorrespondenceBMNeonS16", FindStereoCorrespondenceBMNeonS16)}) {
+    cases.insert(cases.end(), group.begin(), group.end());
+  }
+  for (const auto& [func, picker] :
+       {std::pair{"FindStereoCorrespondenceBMNone", FindStereoCorrespondenceBMNone},
+        std::pair{"FindStereoCorrespondenceBMNeon", FindStereoCorrespondenceBMNeon},
+        std::pair{"FindStereoCorrespondenceBMWPNeon", FindStereoCorrespondenceBMWPNeon}}) {
+    cases.push_back({func, picker, handle, nullptr, nullptr, &param, buffer, -4, "null ptr"});
+    cases.push_back({func, picker, nullptr, codes.get(), nullptr, &param, buffer, -4, "null ptr"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.func << " " << c.text);
+    const Reports reports;
+    EXPECT_EQ(
+        c.kernel(c.handle, left.get(), right.get(), c.disparity, c.cost, c.param, c.buffer, 0, 0),
+        c.status);
+    EXPECT_TRUE(reports.Has(c.status, c.func, c.text)) << reports.Describe();
+  }
+  for (const TestMat* map :
+       {&codes, &fine, &reason, &unique, &textured, &cost, &narrow_cost, &short_cost}) {
+    EXPECT_TRUE(map->untouched());
+  }
+  for (const auto kernel : {FindStereoCorrespondenceBMNone, FindStereoCorrespondenceBMNeon}) {
+    EXPECT_EQ(
+        kernel(handle, &no_left_rows, &no_right_rows, &no_rows, nullptr, &param, buffer, 0, 0),
+        ZOLVIC_OK);
+  }
+  // The maps that were refused above are taken as they are.
+  EXPECT_EQ(FindStereoCorrespondenceBMNoneS16(handle, left.get(), right.get(), fine.get(),
+                                              cost.get(), &photo, buffer, 0, 0),
+            ZOLVIC_OK);
+}
+
+// Where the window sums are so large that the least times the ratio's factor passes 32 bits,
+// the limit still lies that many times above the least: dark left and bright right images, whose
+// candidates all sum to much the same, are ambiguous everywhere, as a smaller ratio shows them.
+TEST_F(StereoBmTest, ALimitWhoseProductPasses32BitsStillRejectsTheRivalsWithinIt) {
+  const cv::Size size(60, 20);
+  TestMat left(RandomMat(size, CV_8U, 0, 30)), right(RandomMat(size, CV_8U, 200, 256, 2));
+  for (const int impl : kCpuImpls) {
+    const BokehPtr bokeh = StartBokehFor(impl);
+    for (const int ratio : {100, 2000}) {
+      SCOPED_TRACE(testing::Message() << impl << " ratio " << ratio);
+      ZolvicStereoBMParam param = Param(15, 0, 16);
+      param.uniqueness_ratio = ratio;
+      TestMat codes(size, CV_8U);
+      ASSERT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
+                                                 nullptr, &param, BMWorkBuffer(param, 20), 0, 0),
+                ZOLVIC_OK);
+      EXPECT_EQ(cv::countNonZero(codes.cv()), 0);
+    }
+  }
+}
+
+// The right image, the disparity map, the cost map and each side map are addressed by their own
+// pitches, whatever the left image's: the maps equal those of images and maps of one layout.
+TEST_F(StereoBmTest, EveryImageAndMapIsAddressedByItsOwnPitch) {
+  const std::vector<cv::Mat> pair = Pair({60, 16});
+  ZolvicStereoBMParam param = Param(5, 0, 16);
+  param.keep_rejected = 1;
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    const BokehPtr bokeh = StartBokehFor(impl);
+    // The right image's padding, then the paddings of the maps.
+    const auto match = [&](int right_padding, std::array<int, 5> paddings) {
+      TestMat left(pair[0]), right(pair[1], right_padding);
+      TestMat codes(pair[0].size(), CV_8U, paddings[0]), fine(pair[0].size(), CV_16S, paddings[0]);
+      TestMat cost(pair[0].size(), CV_32S, paddings[1]);
+      std::vector<TestMat> sides;
+      for (int i = 2; i < 5; ++i)
+        sides.emplace_back(cv::Mat(pair[0].size(), CV_8U, 0.0), paddings[i]);
+      ZolvicStereoBMParam photo = param;
+      photo.aux0 = sides[0].get(), photo.aux1 = sides[1].get(), photo.aux2 = sides[2].get();
+      void* const buffer = BMWorkBuffer(param, 16);
+      EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), codes.get(),
+                                                 nullptr, &param, buffer, 0, 0),
+                ZOLVIC_OK);
+      EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), fine.get(),
+                                                 cost.get(), &photo, buffer, 0, 0),
+                ZOLVIC_OK);
+      return std::vector<cv::Mat>{codes.cv().clone(),    fine.cv().clone(),
+                                  cost.cv().clone(),     sides[0].cv().clone(),
+                                  sides[1].cv().clone(), sides[2].cv().clone()};
+    };
+    const std::vector<cv::Mat> alike = match(3, {3, 3, 3, 3, 3});
+    const std::vector<cv::Mat> apart = match(29, {7, 1, 13, 0, 21});
+    for (size_t i = 0; i < alike.size(); ++i) EXPECT_TRUE(MatsNear(apart[i], alike[i])) << i;
   }
 }
 

@@ -578,55 +578,61 @@ struct NeonRules {
 
 }  // namespace
 
-int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle& /*handle*/,
-                                     const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param) {
-  return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
+int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                     ZolvicMat* disparity, ZolvicMat* cost,
+                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                     int dy1) {
+  return CheckAndMatchBlocks<NeonRules>(handle, left, right, disparity, cost, param, buffer, dy0,
+                                        dy1, false, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle& /*handle*/,
-                                      const StereoBMOperands& operands,
-                                      const ZolvicStereoBMParam& param) {
-  return CheckAndMatchBlocks<NeonRules>(operands, param, CallSite(__LINE__, __func__));
+int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                      ZolvicMat* disparity, ZolvicMat* cost,
+                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                      int dy1) {
+  return CheckAndMatchBlocks<NeonRules>(handle, left, right, disparity, cost, param, buffer, dy0,
+                                        dy1, true, CallSite(__LINE__, __func__));
 }
 
 // One copy, for the stripes and for the calling thread. A stripe that could not be cropped has
 // no images.
-[[gnu::noinline]] int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle& handle,
-                                                     const StereoBMOperands& operands,
-                                                     const ZolvicStereoBMParam& param) {
-  if (!operands.left.data || !operands.right.data || !operands.disparity.data || !operands.buffer) {
-    return FailNull();
-  }
-  static constexpr StereoBMRow kRows[] = {
+[[gnu::noinline]] int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle* handle, ZolvicMat* left,
+                                                     ZolvicMat* right, ZolvicMat* disparity,
+                                                     ZolvicMat* cost,
+                                                     const ZolvicStereoBMParam* param, void* buffer,
+                                                     int dy0, int dy1) {
+  static constexpr StereoBMKernelRow kRows[] = {
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNeonU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNeonS16, "block match for bokeh photo"},
   };
-  return RunStereoBMRow(kRows, handle, operands, param);
+  return RunStereoBMRow(kRows, handle, left, right, disparity, cost, param, buffer, dy0, dy1,
+                        CallSite(__LINE__, __func__));
 }
 
 int BMTaskCallBack(ZolvicTask* task) {
-  if (!task) return FailNull();
+  if (!task) return FailNull(CallSite(__LINE__, __func__));
   auto& stripe = *static_cast<BMStripeTask*>(task->arg);
   stripe.status = Guarded([&] {
-    StereoBMOperands operands =
-        StereoBMOperandsOf(stripe.left, stripe.right, stripe.disparity, stripe.cost, *stripe.param,
-                           stripe.buffer, stripe.dy0, stripe.dy1);
-    // The slice is as large as the whole image needs.
-    operands.buffer_bytes =
-        StereoBMBufferBytes(*stripe.param, stripe.dy0 + operands.left.height() + stripe.dy1);
-    return FindStereoCorrespondenceBMNeon(*stripe.handle, operands, *stripe.param);
+    const int rows = stripe.left ? stripe.dy0 + stripe.left->height() + stripe.dy1 : 0;
+    const StripeSlice slice(StereoBMBufferBytes(*stripe.param, rows));
+    return FindStereoCorrespondenceBMNeon(stripe.handle, stripe.left, stripe.right,
+                                          stripe.disparity, stripe.cost, stripe.param,
+                                          stripe.buffer, stripe.dy0, stripe.dy1);
   });
   ZolvicTaskTokenAtomicDec(task->token);
   return ZOLVIC_OK;
 }
 
-int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param) {
+int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                     ZolvicMat* disparity, ZolvicMat* cost,
+                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                     int dy1) {
   const CallSite site(__LINE__, __func__);
-  const int n = handle.thread_num;
-  if (n < 1 || !handle.pool || !handle.token) {
-    return FindStereoCorrespondenceBMNeon(handle, operands, param);
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
+  const int n = handle->thread_num;
+  if (n < 1 || !handle->pool || !handle->token) {
+    return FindStereoCorrespondenceBMNeon(handle, left, right, disparity, cost, param, buffer, dy0,
+                                          dy1);
   }
   auto* records = static_cast<BMStripeTask*>(ZolvicAllocateHeap(sizeof(BMStripeTask) * n));
   auto* copies =
@@ -636,35 +642,37 @@ int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle& handle, const StereoBMOp
     ZolvicFree(copies);
     return FailNull(site);
   }
-  const int height = operands.left.height(), width = operands.left.width();
-  const size_t slice = StereoBMBufferBytes(param, height);
-  const auto crop = [&](const ZolvicMat& mat, int begin, int end) -> ZolvicMat* {
-    return mat.data ? ZolvicCropMat(&mat, 0, {0, begin}, {width, end - begin}) : nullptr;
+  const int height = left->height(), width = left->width();
+  const size_t slice = StereoBMBufferBytes(*param, height);
+  const auto crop = [&](const void* mat, int begin, int end) -> ZolvicMat* {
+    return mat ? ZolvicCropMat(static_cast<const ZolvicMat*>(mat), 0, {0, begin},
+                               {width, end - begin})
+               : nullptr;
   };
   int queued = ZOLVIC_OK;
   for (int i = 0; i < n; ++i) {
     const int begin = std::min(i * height / n, height);
     const int end = std::min((i + 1) * height / n, height);
-    copies[i] = param;
-    copies[i].aux0 = crop(operands.aux0, begin, end);
-    copies[i].aux1 = crop(operands.aux1, begin, end);
-    copies[i].aux2 = crop(operands.aux2, begin, end);
+    copies[i] = *param;
+    copies[i].aux0 = crop(param->aux0, begin, end);
+    copies[i].aux1 = crop(param->aux1, begin, end);
+    copies[i].aux2 = crop(param->aux2, begin, end);
     records[i] = {ZOLVIC_OK,
-                  &handle,
-                  crop(operands.left, begin, end),
-                  crop(operands.right, begin, end),
-                  crop(operands.disparity, begin, end),
-                  crop(operands.cost, begin, end),
-                  operands.buffer ? static_cast<uint8_t*>(operands.buffer) + i * slice : nullptr,
+                  handle,
+                  crop(left, begin, end),
+                  crop(right, begin, end),
+                  crop(disparity, begin, end),
+                  crop(cost, begin, end),
+                  static_cast<uint8_t*>(buffer) + i * slice,
                   begin,
                   height - end,
                   &copies[i]};
-    const ZolvicTask task = {BMTaskCallBack, &records[i], handle.token};
-    if (ZolvicWorkerPoolAddTask(handle.pool.get(), &task) != ZOLVIC_OK) {
+    const ZolvicTask task = {BMTaskCallBack, &records[i], handle->token};
+    if (ZolvicWorkerPoolAddTask(handle->pool.get(), &task) != ZOLVIC_OK) {
       queued = PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicWorkerPoolAddTask failed", site);
     }
   }
-  ZolvicTaskTokenSyncWait(handle.token);
+  ZolvicTaskTokenSyncWait(handle->token);
   int result = queued;
   for (int i = 0; i < n; ++i) {
     result |= records[i].status;

@@ -31,13 +31,13 @@ MatchGeometry::MatchGeometry(int image_width, const ZolvicStereoBMParam& param)
   if (begin + half_window - 1 - param.min_disp > width - candidates) plain_end = plain_begin;
 }
 
-int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, CallSite site) {
-  if (o.disparity.type() == ZOLVIC_MAT_U8) {
+int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, bool photo,
+                  CallSite site) {
+  if (!photo) {
     ZOLVIC_TRY(CheckPlanes(
         {{o.left, ZOLVIC_MAT_U8}, {o.right, ZOLVIC_MAT_U8}, {o.disparity, ZOLVIC_MAT_U8}},
         "type isn't U8", site));
   } else {
-    ZOLVIC_TRY(Require(o.disparity.type() == ZOLVIC_MAT_S16, "wrong disp elem type", site));
     if (!o.aux0.data || !o.aux1.data || !o.aux2.data) return FailNull(site);
     ZOLVIC_TRY(CheckPlanes({{o.left, ZOLVIC_MAT_U8},
                             {o.right, ZOLVIC_MAT_U8},
@@ -50,7 +50,7 @@ int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, C
         !o.cost.data || (HasShape(o.cost, o.left.size(), 1) && ElemBytes(o.cost.elem_type) == 4),
         "bad mat param", site));
   }
-  return Require(!o.left.empty() && param.sad_win_size >= 1 && param.sad_win_size <= kMaxWindow &&
+  return Require(param.sad_win_size >= 1 && param.sad_win_size <= kMaxWindow &&
                      param.num_disp >= 1 && param.num_disp <= kMaxDisparity &&
                      param.min_disp >= -kMaxDisparity && param.min_disp <= kMaxDisparity,
                  "bad param", site);

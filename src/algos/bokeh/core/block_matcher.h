@@ -45,14 +45,16 @@ struct MatchGeometry {
   int plain_begin, plain_end;
 };
 
-// Reports under the name of `site`, the kernel's.
-int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
+// The checks of the kernel of the U8 map or, where `photo`, of the S16 map with its side maps,
+// reported under the name of `site`, the kernel's.
+int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param, bool photo,
                   CallSite site = {});
 
-// A kernel of block matching, by the disparity map's element type and a second key of 0.
-using StereoBMKernel = int(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                           const ZolvicStereoBMParam& param);
-using StereoBMRow = ZolvicKernelRow<2, StereoBMKernel>;
+// A kernel of the DSP's block matching, which takes the views of the operands, by the disparity
+// map's element type and a second key of 0.
+using StereoBMOperandKernel = int(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
+                                  const ZolvicStereoBMParam& param);
+using StereoBMRow = ZolvicKernelRow<2, StereoBMOperandKernel>;
 
 // Runs the row of the disparity map's type: -5 after "wrong disp elem type" or, when the kernel
 // fails, "impl return error".
@@ -66,6 +68,32 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
     return ZOLVIC_ERR_BAD_ARG;
   }
   if (row->kernel(handle, operands, param) == ZOLVIC_OK) return ZOLVIC_OK;
+  PassOn(ZOLVIC_ERR_UNKNOWN, "impl return error", site);
+  return ZOLVIC_ERR_BAD_ARG;
+}
+
+// A kernel of the portable and NEON block matching, by the same keys.
+using StereoBMKernel = int(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                           ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                           void* buffer, int dy0, int dy1);
+using StereoBMKernelRow = ZolvicKernelRow<2, StereoBMKernel>;
+
+// Runs the row of the disparity map's type: -4 for a missing argument, -5 after "wrong disp elem
+// type" or, when the kernel fails, "impl return error".
+template <size_t kRows>
+int RunStereoBMRow(const StereoBMKernelRow (&rows)[kRows], ZolvicBokehHandle* handle,
+                   ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity, ZolvicMat* cost,
+                   const ZolvicStereoBMParam* param, void* buffer, int dy0, int dy1,
+                   CallSite site) {
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
+  const StereoBMKernelRow* row = FindRow(rows, {static_cast<int>(disparity->type()), 0});
+  if (!row) {
+    Fail(ZOLVIC_ERR_UNKNOWN, "wrong disp elem type", site);
+    return ZOLVIC_ERR_BAD_ARG;
+  }
+  if (row->kernel(handle, left, right, disparity, cost, param, buffer, dy0, dy1) == ZOLVIC_OK) {
+    return ZOLVIC_OK;
+  }
   PassOn(ZOLVIC_ERR_UNKNOWN, "impl return error", site);
   return ZOLVIC_ERR_BAD_ARG;
 }
@@ -146,6 +174,24 @@ void SlideWindows(const Sum* columns, int window, int count, Sum* __restrict sum
 
 // The work buffer that a caller provides for images of `height` rows, for each stripe.
 size_t StereoBMBufferBytes(const ZolvicStereoBMParam& param, int height);
+
+// While one lives, the kernels that run on its thread take `bytes` of their work buffer in place
+// of what their own rows need: a stripe's slice is as large as the whole image needs, which lets
+// the row sums fit it.
+class StripeSlice {
+ public:
+  explicit StripeSlice(size_t bytes) : before_(bytes_) { bytes_ = bytes; }
+  ~StripeSlice() { bytes_ = before_; }
+  StripeSlice(const StripeSlice&) = delete;
+  StripeSlice& operator=(const StripeSlice&) = delete;
+  // 0 outside a stripe.
+  static size_t Bytes() { return bytes_; }
+
+ private:
+  static inline thread_local size_t bytes_ = 0;
+  const size_t before_;
+};
+
 void FillDisparityBorder(const ZolvicMat& disparity, const MatchGeometry& geometry, int min_disp);
 
 template <typename Rules, typename Sum>
@@ -735,8 +781,8 @@ template <typename Rules>
 int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
   const MatchGeometry geometry(operands.left.width(), param);
   if (geometry.begin < geometry.end) {
-    const size_t bytes = operands.buffer_bytes ? operands.buffer_bytes
-                                               : StereoBMBufferBytes(param, operands.left.height());
+    const size_t slice = StripeSlice::Bytes();
+    const size_t bytes = slice ? slice : StereoBMBufferBytes(param, operands.left.height());
     const auto run = [&](auto matcher) {
       if (matcher.Need() <= bytes) return matcher.Run(operands.buffer);
       ColumnMatcher<Rules>(operands, param, geometry).Run(operands.buffer);
@@ -758,12 +804,18 @@ int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& par
   return ZOLVIC_OK;
 }
 
-// A named kernel of a back end: its own checks, reported under its name, then the matcher.
+// A named kernel of a back end, of the U8 map or, where `photo`, of the S16 map: its own checks,
+// reported under its name, then the matcher.
 template <typename Rules>
-int CheckAndMatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
-                        CallSite kernel) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param, kernel));
-  return MatchBlocks<Rules>(operands, param);
+int CheckAndMatchBlocks(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                        ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                        void* buffer, int dy0, int dy1, bool photo, CallSite kernel) {
+  if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(kernel);
+  if (photo && (!param->aux0 || !param->aux1 || !param->aux2)) return FailNull(kernel);
+  const StereoBMOperands operands =
+      StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1);
+  ZOLVIC_TRY(CheckStereoBM(operands, *param, photo, kernel));
+  return MatchBlocks<Rules>(operands, *param);
 }
 
 }  // namespace zolvic

@@ -25,7 +25,6 @@ struct StereoBMOperands {
   ZolvicMat left, right, disparity, cost, aux0, aux1, aux2;
   void* buffer;  // The caller's work buffer, or null.
   int dy0, dy1;
-  size_t buffer_bytes = 0;  // Of this call's part of the buffer; 0 for the size of a whole image.
 };
 
 struct FillJudgementOperands {
@@ -303,9 +302,7 @@ int WrappedBM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right, Zolv
               KernelTexts texts, CallSite site) {
   if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
   return RunTargetKernel(handle, texts.label, texts.failure, site, [&] {
-    return kKernel(*handle,
-                   StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-                   *param);
+    return kKernel(handle, left, right, disparity, cost, param, buffer, dy0, dy1);
   });
 }
 

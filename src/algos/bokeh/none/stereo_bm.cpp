@@ -1428,31 +1428,38 @@ bool PortableRules::MatchInStretches(const StereoBMOperands& operands,
 
 }  // namespace
 
-constexpr StereoBMRow kStereoBMNoneRows[] = {
+constexpr StereoBMKernelRow kStereoBMNoneRows[] = {
     {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMNoneU8, "block match for bokeh preview"},
     {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMNoneS16, "block match for bokeh photo"},
 };
 
 int MatchBlocksNone(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
-  ZOLVIC_TRY(CheckStereoBM(operands, param));
+  ZOLVIC_TRY(CheckStereoBM(operands, param, operands.disparity.type() == ZOLVIC_MAT_S16));
   return MatchBlocks<PortableRules>(operands, param);
 }
 
-int FindStereoCorrespondenceBMNone(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                   const ZolvicStereoBMParam& param) {
-  return RunStereoBMRow(kStereoBMNoneRows, handle, operands, param);
+int FindStereoCorrespondenceBMNone(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                   ZolvicMat* disparity, ZolvicMat* cost,
+                                   const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                   int dy1) {
+  return RunStereoBMRow(kStereoBMNoneRows, handle, left, right, disparity, cost, param, buffer, dy0,
+                        dy1, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle& /*handle*/,
-                                     const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param) {
-  return CheckAndMatchBlocks<PortableRules>(operands, param, CallSite(__LINE__, __func__));
+int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                     ZolvicMat* disparity, ZolvicMat* cost,
+                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                     int dy1) {
+  return CheckAndMatchBlocks<PortableRules>(handle, left, right, disparity, cost, param, buffer,
+                                            dy0, dy1, false, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle& /*handle*/,
-                                      const StereoBMOperands& operands,
-                                      const ZolvicStereoBMParam& param) {
-  return CheckAndMatchBlocks<PortableRules>(operands, param, CallSite(__LINE__, __func__));
+int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                      ZolvicMat* disparity, ZolvicMat* cost,
+                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                      int dy1) {
+  return CheckAndMatchBlocks<PortableRules>(handle, left, right, disparity, cost, param, buffer,
+                                            dy0, dy1, true, CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

@@ -108,13 +108,15 @@ int BokehTargetQcomSM8250BM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMa
                             void* buffer, int dy0, int dy1) {
   const CallSite site(__LINE__, __func__);
   if (!handle || !left || !right || !disparity || !param || !buffer) return FailNull(site);
-  const auto kernel = param->impl == ZOLVIC_IMPL_NONE   ? FindStereoCorrespondenceBMNone
-                      : param->impl == ZOLVIC_IMPL_NEON ? FindStereoCorrespondenceBMWPNeon
-                                                        : FindStereoCorrespondenceBMCdsp;
   return RunChosenKernel(handle, "FindStereoCorrespondenceBMCdsp", site, [&] {
-    return kernel(*handle,
-                  StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-                  *param);
+    if (param->impl == ZOLVIC_IMPL_NONE || param->impl == ZOLVIC_IMPL_NEON) {
+      const auto kernel = param->impl == ZOLVIC_IMPL_NONE ? FindStereoCorrespondenceBMNone
+                                                          : FindStereoCorrespondenceBMWPNeon;
+      return kernel(handle, left, right, disparity, cost, param, buffer, dy0, dy1);
+    }
+    return FindStereoCorrespondenceBMCdsp(
+        *handle, StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+        *param);
   });
 }
 
