@@ -8,6 +8,9 @@ namespace {
 constexpr int kStubFailure = -1;
 
 remote_arg Buffer(const void* data, size_t bytes) { return {{const_cast<void*>(data), bytes}}; }
+remote_arg Buffer(uint64_t address, size_t bytes) {
+  return Buffer(reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), bytes);
+}
 
 // Appends the buffer of a list's records, then the data of each matrix.
 remote_arg* AppendMats(const ZolvicCdspMat* mats, int count, CdspWireMat* records,
@@ -40,12 +43,12 @@ int Invoke(uint64_t handle, int method, remote_arg* args, int inputs,
 
 }  // namespace
 
-int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, const void* in_ptr, int in_len,
-                           const void* out_ptr, int out_len) {
+int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, uint64_t in_ptr, int in_len, uint64_t out_ptr,
+                           int out_len) {
   if (!rpc) return FailNull();
   const bool has_in = in_ptr && in_len > 0;
   const bool has_out = out_ptr && out_len > 0;
-  *rpc = {kCdspMagic, has_in ? in_ptr : nullptr, has_in ? in_len : 0, has_out ? out_ptr : nullptr,
+  *rpc = {kCdspMagic, has_in ? in_ptr : 0, has_in ? in_len : 0, has_out ? out_ptr : 0,
           has_out ? out_len : 0};
   return ZOLVIC_OK;
 }
