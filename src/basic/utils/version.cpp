@@ -41,7 +41,10 @@ BuildTime GetBuildTime() { return ParseBuildTime(__DATE__, __TIME__); }
 
 const char* ZolvicGetBasicLibVersion() { return g_version; }
 
-void SetBasicLibVersion() { FormatVersion("zolvic_basic", 0, g_version); }
+void SetBasicLibVersion() {
+  std::memset(g_version, 0, sizeof g_version);
+  FormatVersion("zolvic_basic", 0, g_version);
+}
 
 void FormatVersion(const char* component, int minor, char (&text)[256]) {
   FormatVersion(component, minor, GetBuildTime(), text);

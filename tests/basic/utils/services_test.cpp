@@ -53,6 +53,32 @@ TEST(LogTest, LevelAndFilterDropLinesAndLongOnesAreCut) {
   ZolvicInitLog();
 }
 
+// Each level reaches the Android log with its priority, and a level at or below 0 passes every
+// level test; one above 3 passes none.
+TEST(LogTest, LevelsChooseTheAndroidPriority) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  const struct {
+    int level, priority;
+  } cases[] = {{-2, ANDROID_LOG_DEBUG},
+               {0, ANDROID_LOG_DEBUG},
+               {ZOLVIC_LOG_ERROR, ANDROID_LOG_ERROR},
+               {ZOLVIC_LOG_INFO, ANDROID_LOG_INFO},
+               {ZOLVIC_LOG_DEBUG, ANDROID_LOG_DEBUG}};
+  for (const auto& c : cases) EXPECT_EQ(ZolvicLogPrint("T", c.level, "%d\n", c.level), 0);
+  EXPECT_EQ(ZolvicLogPrint("T", 5, "dropped\n"), 0);
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+  EXPECT_EQ(ZolvicLogPrint("T", 0, "low\n"), 0);
+
+  const std::vector<stand_in::LogLine> lines = log.Lines();
+  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(lines[i].priority, cases[i].priority) << cases[i].level;
+    EXPECT_EQ(lines[i].text, "[T] " + std::to_string(cases[i].level) + "\n");
+  }
+  EXPECT_EQ(lines.back().text, "[T] low\n");
+}
+
 TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   auto* first = static_cast<char*>(ZolvicAllocate(1000));
   void* heap = ZolvicAllocateHeap(100);

@@ -41,9 +41,9 @@ int ZolvicMat2CdspMat(const ZolvicMat* mat, ZolvicCdspMat* out) {
 ZolvicCdspMat* ZolvicMatList2CdspMatList(MatList list, uint32_t* count) {
   if (!count) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   *count = 0;
-  if (list.size() == 0) return nullptr;
   Block<ZolvicCdspMat[]> descs = AllocateArray<ZolvicCdspMat>(list.size());
   if (!descs) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
+  if (list.size() == 0) return nullptr;
 
   ZolvicCdspMat* desc = descs.get();
   for (const ZolvicMat* mat : list) {
