@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
-#include <vector>
 
 #include "basic/utils/log.h"
 
@@ -59,11 +59,12 @@ struct ZolvicMemBlock {
 };
 
 struct Manager {
+  using List = std::list<ZolvicMemBlock>;
+
   // From the front, the first record whose key is `key`.
-  ZolvicMemBlock* Find(const void* key) {
-    const auto found = std::find_if(blocks.begin(), blocks.end(),
-                                    [&](const ZolvicMemBlock& block) { return block.key == key; });
-    return found == blocks.end() ? nullptr : &*found;
+  List::iterator Find(const void* key) {
+    return std::find_if(blocks.begin(), blocks.end(),
+                        [&](const ZolvicMemBlock& block) { return block.key == key; });
   }
 
   // Set last by the start, so that a thread that sees it sees the device and the list.
@@ -74,7 +75,7 @@ struct Manager {
   int ion_device = -1;
   uint64_t max_size = 0;
   uint64_t total_size = 0;
-  std::vector<ZolvicMemBlock> blocks;
+  List blocks;  // Doubly linked, so that a block leaves without moving the others.
 };
 
 Manager g_manager;
@@ -270,19 +271,19 @@ void ZolvicFreeInternal(const ZolvicAllocSite* /*site*/, void* ptr) {
   // A null pointer would find an empty record.
   if (!ptr || !Started()) return;
   const std::lock_guard lock(g_manager.mutex);
-  const ZolvicMemBlock* block = g_manager.Find(ptr);
-  if (!block) return;
+  const auto block = g_manager.Find(ptr);
+  if (block == g_manager.blocks.end()) return;
   FreeMemBlock(*block);
   g_manager.total_size -= block->size();
-  g_manager.blocks.erase(g_manager.blocks.begin() + (block - g_manager.blocks.data()));
+  g_manager.blocks.erase(block);
 }
 
 int ZolvicGetMemInfo(const void* ptr, ZolvicMemInfo* info) {
   if (!ptr || !info) return FailNull();
   if (!Started()) return Fail(ZOLVIC_ERR_UNKNOWN, "lib has not init");
   const std::lock_guard lock(g_manager.mutex);
-  const ZolvicMemBlock* block = g_manager.Find(ptr);
-  if (!block) return ZOLVIC_ERR_UNKNOWN;
+  const auto block = g_manager.Find(ptr);
+  if (block == g_manager.blocks.end()) return ZOLVIC_ERR_UNKNOWN;
   *info = {block->type, block->size(), 0, block->type == ZOLVIC_MEM_ION ? block->ion.fd : 0};
   return ZOLVIC_OK;
 }
@@ -328,10 +329,18 @@ int UtilsMemInit() {
   if (Started()) return ZOLVIC_OK;
   const int device = UtilsInitIonDev();
   if (device < 0) return PassOn(ZOLVIC_ERR_UNKNOWN, "UtilsInitIonDev fail");
+  // The list's nodes come from the C++ heap, which may throw.
+  const int made = Guarded([] {
+    g_manager.blocks.assign(kEmptyRecords, ZolvicMemBlock{});
+    return ZOLVIC_OK;
+  });
+  if (made != ZOLVIC_OK) {
+    ion_close(device);
+    return made;
+  }
   g_manager.ion_device = device;
   g_manager.max_size = 0;
   g_manager.total_size = 0;
-  g_manager.blocks.assign(kEmptyRecords, ZolvicMemBlock{});
   g_manager.inited.store(1, std::memory_order_release);
   return ZOLVIC_OK;
 }
@@ -395,15 +404,16 @@ uint32_t UtilsGetClMemStatus(const void* ptr) {
     return ZOLVIC_CL_MEM_INVALID;
   }
   const std::lock_guard lock(g_manager.mutex);
-  const ZolvicMemBlock* block = g_manager.Find(ptr);
-  return block && block->type == ZOLVIC_MEM_CL ? block->cl.status : ZOLVIC_CL_MEM_INVALID;
+  const auto block = g_manager.Find(ptr);
+  return block != g_manager.blocks.end() && block->type == ZOLVIC_MEM_CL ? block->cl.status
+                                                                         : ZOLVIC_CL_MEM_INVALID;
 }
 
 int UtilsSetClMemStatus(const void* ptr, uint32_t status) {
   if (!Started()) return Fail(ZOLVIC_ERR_BAD_OP, "null ptr");
   const std::lock_guard lock(g_manager.mutex);
-  ZolvicMemBlock* block = g_manager.Find(ptr);
-  if (!block) return ZOLVIC_ERR_UNKNOWN;
+  const auto block = g_manager.Find(ptr);
+  if (block == g_manager.blocks.end()) return ZOLVIC_ERR_UNKNOWN;
   if (block->type == ZOLVIC_MEM_CL) block->cl.status = status;
   return ZOLVIC_OK;
 }
