@@ -69,9 +69,15 @@ TEST(LogTest, LevelsChooseTheAndroidPriority) {
   EXPECT_EQ(ZolvicLogPrint("T", 5, "dropped\n"), 0);
   ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
   EXPECT_EQ(ZolvicLogPrint("T", 0, "low\n"), 0);
+  // A line without a tag passes every filter, and names its tag as the C library would.
+  ZolvicSetLogTag("A");
+  EXPECT_EQ(ZolvicLogPrint(nullptr, ZOLVIC_LOG_ERROR, "untagged\n"), 0);
+  ZolvicSetLogTag(nullptr);
 
-  const std::vector<stand_in::LogLine> lines = log.Lines();
-  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  std::vector<stand_in::LogLine> lines = log.Lines();
+  ASSERT_EQ(lines.size(), std::size(cases) + 2);
+  EXPECT_EQ(lines.back().text, "[(null)] untagged\n");
+  lines.pop_back();
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(lines[i].priority, cases[i].priority) << cases[i].level;
     EXPECT_EQ(lines[i].text, "[T] " + std::to_string(cases[i].level) + "\n");
