@@ -352,7 +352,7 @@ int UtilsMemUnit() {
   const std::lock_guard lock(g_manager.mutex);
   const bool leak = g_manager.total_size != 0;
   if (leak) {
-    LOG_ERROR(kBasicTag, "[%s %d] ********** memory leak **********\n", "UtilsMemUnit", 260);
+    LOG_ERROR_HERE(kBasicTag, "********** memory leak **********\n");
   } else {
     LOG_DEBUG(kBasicTag, "========== without memory leak ===========\n");
   }
@@ -364,8 +364,7 @@ int UtilsMemUnit() {
   g_manager.blocks.clear();
   if (leak) {
     if (g_manager.total_size != 0) {
-      LOG_ERROR(kBasicTag, "[%s %d] ********** still with memory leak **********\n", "UtilsMemUnit",
-                303);
+      LOG_ERROR_HERE(kBasicTag, "********** still with memory leak **********\n");
     } else {
       LOG_DEBUG(kBasicTag, "========== auto free memory done ===========\n");
     }

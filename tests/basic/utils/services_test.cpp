@@ -104,7 +104,8 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
   const uint64_t leaked = UtilsLeakedBlockCount();
   UtilsMemUnit();
-  EXPECT_THAT(log.Text(), HasSubstr("[zolvic_basic] [UtilsMemUnit 260] ********** memory leak"));
+  EXPECT_THAT(log.Text(), testing::ContainsRegex(
+                              R"(\[zolvic_basic\] \[UtilsMemUnit [0-9]+\] \*+ memory leak)"));
   EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
   EXPECT_THAT(log.Text(), HasSubstr("========== auto free memory done ===========\n"));
