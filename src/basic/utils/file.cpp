@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace zolvic {
@@ -12,8 +14,9 @@ namespace {
 
 constexpr char kDefaultCacheDir[] = ZOLVIC_DEVICE_ROOT "/data/vendor/camera";
 
-char g_chosen_cache_dir[128];
-const char* g_cache_dir = kDefaultCacheDir;
+// Set by the library's first start, cleared by its last stop.
+uint32_t g_cache_dir_set = 0;
+char g_cache_dir[128];
 
 int OpenFlags(const char* mode) {
   const bool both = std::strchr(mode, '+') != nullptr;
@@ -59,11 +62,11 @@ long long FileSize(std::FILE* file) {
 
 const char* DeviceRoot() { return ZOLVIC_DEVICE_ROOT; }
 
-const char* ZolvicGetCacheDir() { return g_cache_dir; }
+const char* ZolvicGetCacheDir() { return g_cache_dir_set ? g_cache_dir : kDefaultCacheDir; }
 
 void SetCacheDir(const char* path) {
-  if (path) std::snprintf(g_chosen_cache_dir, sizeof g_chosen_cache_dir, "%s", path);
-  g_cache_dir = path ? g_chosen_cache_dir : kDefaultCacheDir;
+  if (path) std::snprintf(g_cache_dir, sizeof g_cache_dir, "%s", path);
+  g_cache_dir_set = path ? 1 : 0;
 }
 
 }  // namespace zolvic

@@ -70,18 +70,25 @@ class TagFilter {
   std::atomic<int> count_{0};
 };
 
-std::atomic<int> g_level{ZOLVIC_LOG_DEBUG};
-std::atomic<int> g_mode{ZOLVIC_LOG_ANDROID};
-TagFilter g_filter;
-
-void LogOutputAndroid(int level, const char* tag, const char* line) {
+int LogOutputAndroid(int level, const char* tag, const char* line) {
   const int priority = level == ZOLVIC_LOG_ERROR  ? ANDROID_LOG_ERROR
                        : level == ZOLVIC_LOG_INFO ? ANDROID_LOG_INFO
                                                   : ANDROID_LOG_DEBUG;
   __android_log_print(priority, tag, "%s", line);
+  return ZOLVIC_OK;
 }
 
-void LogOutputStdout(const char* line) { std::fputs(line, stdout); }
+int LogOutputStdout(int /*level*/, const char* /*tag*/, const char* line) {
+  std::fputs(line, stdout);
+  return ZOLVIC_OK;
+}
+
+using LogSink = int (*)(int level, const char* tag, const char* line);
+
+std::atomic<int> g_level{ZOLVIC_LOG_DEBUG};
+std::atomic<uint32_t> g_mode{0};  // None chosen yet.
+std::atomic<LogSink> g_sink{nullptr};
+TagFilter g_filter;
 
 void PrintTimeAndThread(char* text, size_t size) {
   timeval now{};
@@ -96,31 +103,36 @@ void PrintTimeAndThread(char* text, size_t size) {
 }  // namespace
 
 int ZolvicLogPrint(const char* tag, int level, const char* format, ...) {
+  // Logging works before the library's start.
+  if (g_mode == 0) ZolvicInitLog();
   if (level > g_level || !g_filter.Admits(tag)) return ZOLVIC_OK;
-  const bool to_stdout = g_mode == ZOLVIC_LOG_STDOUT;
+  const LogSink sink = g_sink;
 
-  char stamp[96] = "";
-  if (to_stdout) PrintTimeAndThread(stamp, sizeof stamp);
-  char line[1024];
-  std::snprintf(line, sizeof line, "[%s] %s", tag ? tag : "(null)", stamp);
-  const size_t used = std::strlen(line);
+  char line[1024] = {};
+  std::snprintf(line, sizeof line, "[%s] ", tag ? tag : "(null)");
+  size_t used = std::strlen(line);
+  if (sink == LogOutputStdout) {
+    PrintTimeAndThread(line + used, sizeof line - used);
+    used += std::strlen(line + used);
+  }
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(line + used, sizeof line - used, format, arguments);
   va_end(arguments);
-
-  if (to_stdout) {
-    LogOutputStdout(line);
-  } else {
-    LogOutputAndroid(level, tag, line);
-  }
-  return ZOLVIC_OK;
+  return sink(level, tag, line);
 }
 
 int ZolvicInitLog() { return ZolvicSetLogMode(ZOLVIC_LOG_ANDROID); }
 
 int ZolvicSetLogMode(int mode) {
-  if (mode == ZOLVIC_LOG_STDOUT || mode == ZOLVIC_LOG_ANDROID) g_mode = mode;
+  if (mode == ZOLVIC_LOG_STDOUT) {
+    g_sink = LogOutputStdout;
+  } else if (mode == ZOLVIC_LOG_ANDROID) {
+    g_sink = LogOutputAndroid;
+  } else {
+    return ZOLVIC_OK;
+  }
+  g_mode = static_cast<uint32_t>(mode);
   return ZOLVIC_OK;
 }
 

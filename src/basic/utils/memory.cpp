@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
-#include <vector>
 
 #include "basic/utils/log.h"
 
@@ -19,60 +19,95 @@ namespace zolvic {
 namespace {
 
 constexpr unsigned kIonSystemHeap = 0x2000000;
-// The printed size of the block list has always counted this many empty records.
+// The list begins with this many records that hold nothing; they count in its printed size.
 constexpr size_t kEmptyRecords = 32;
 
+// The members after `key` depend on `type`; an empty record has type 0 and nothing else.
 struct ZolvicMemBlock {
   uint32_t type;
   void* key;  // What the caller holds.
-  uint64_t size;
-  void* raw_addr;   // Heap: what calloc returned.
-  int fd;           // ION.
-  uint32_t status;  // SVM: ZolvicClMemStatus.
+  union {
+    struct {
+      void* raw_addr;  // What calloc returned.
+      void* align_addr;
+      uint64_t size;  // Requested size and alignment.
+    } heap;
+    struct {
+      void* host_addr;
+      uint64_t size;
+      int32_t fd;
+    } ion;
+    struct {
+      void* host_addr;
+      uint64_t size;
+      uint32_t status;  // ZolvicClMemStatus.
+    } cl;
+  };
+
+  uint64_t size() const {
+    switch (type) {
+      case ZOLVIC_MEM_HEAP:
+        return heap.size;
+      case ZOLVIC_MEM_ION:
+        return ion.size;
+      case ZOLVIC_MEM_CL:
+        return cl.size;
+      default:
+        return 0;
+    }
+  }
 };
 
 struct Manager {
-  bool started() const { return ion_device >= 0; }
+  using List = std::list<ZolvicMemBlock>;
 
-  // From the back, because the youngest blocks die first.
-  ZolvicMemBlock* Find(const void* key) {
-    const auto found = std::find_if(blocks.rbegin(), blocks.rend(),
-                                    [&](const ZolvicMemBlock& block) { return block.key == key; });
-    return found == blocks.rend() ? nullptr : &*found;
+  // From the front, the first record whose key is `key`.
+  List::iterator Find(const void* key) {
+    return std::find_if(blocks.begin(), blocks.end(),
+                        [&](const ZolvicMemBlock& block) { return block.key == key; });
   }
 
+  // Set last by the start, so that a thread that sees it sees the device and the list.
+  std::atomic<uint32_t> inited{0};
   // Guards the members below. Memory is got without it and released under it; no release path
   // calls back into the manager.
   std::mutex mutex;
   int ion_device = -1;
   uint64_t max_size = 0;
   uint64_t total_size = 0;
-  std::vector<ZolvicMemBlock> blocks;
+  List blocks;  // Doubly linked, so that a block leaves without moving the others.
 };
 
 Manager g_manager;
 std::atomic<uint64_t> g_leaked_blocks{0};
 std::atomic<const SvmAllocator*> g_svm{nullptr};
 
-// Starts the manager unless it runs. Returns the ION device, negative on failure.
+bool Started() { return g_manager.inited.load(std::memory_order_acquire) != 0; }
+
+// Opens the ION device; negative on failure.
 int UtilsInitIonDev() {
-  const std::lock_guard lock(g_manager.mutex);
-  if (!g_manager.started()) {
-    g_manager.max_size = 0;
-    g_manager.ion_device = ion_open();
-    if (!g_manager.started()) Fail(ZOLVIC_ERR_BAD_OP, "ion_open fail");
-  }
-  return g_manager.ion_device;
+  const int device = ion_open();
+  if (device < 0) Fail(ZOLVIC_ERR_BAD_OP, "ion_open fail");
+  return device;
 }
 
-int UtilsAllocHeapMemBlock(size_t align, ZolvicMemBlock& block) {
-  if (block.size > PTRDIFF_MAX - align) return FailNoMem();
-  block.size += align;
-  block.raw_addr = std::calloc(1, block.size);
-  if (!block.raw_addr) return FailNoMem();
-  const size_t misalignment = reinterpret_cast<uintptr_t>(block.raw_addr) % align;
-  block.key = static_cast<char*>(block.raw_addr) + (align - misalignment) % align;
-  return ZOLVIC_OK;
+void* UtilsAllocHeapMemBlock(uint64_t size, int align, ZolvicMemBlock* block, int* status) {
+  if (!block || !status) {
+    if (status) *status = ZOLVIC_ERR_NULL_PTR;
+    return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
+  }
+  const auto alignment = static_cast<uint64_t>(align);
+  // A size next to the top would wrap with the alignment added, and get a block far too small.
+  void* raw = size > PTRDIFF_MAX - alignment ? nullptr : std::calloc(1, size + alignment);
+  if (!raw) {
+    *status = FailNoMem();
+    return nullptr;
+  }
+  const size_t misalignment = reinterpret_cast<uintptr_t>(raw) % alignment;
+  void* aligned = static_cast<char*>(raw) + (alignment - misalignment) % alignment;
+  block->heap = {raw, aligned, size + alignment};
+  *status = ZOLVIC_OK;
+  return aligned;
 }
 
 // A first write to a page of a shared mapping faults for that page alone, while a first read maps
@@ -103,70 +138,87 @@ void MapHeldPages(int file, void* address, size_t size) {
   }
 }
 
-int UtilsAllocIonMemBlock(int device, unsigned flags, size_t align, ZolvicMemBlock& block) {
-  if (device < 0) return FailNull();
-  if (ion_alloc_fd(device, block.size, align, kIonSystemHeap, flags, &block.fd) != 0) {
-    return Fail(ZOLVIC_ERR_NO_MEM, "ion_alloc_fd fail");
+void* UtilsAllocIonMemBlock(int device, uint64_t size, unsigned flags, int align,
+                            ZolvicMemBlock* block, int* status) {
+  if (device < 0 || !block || !status) {
+    if (status) *status = ZOLVIC_ERR_NULL_PTR;
+    return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   }
-  block.key = mmap(nullptr, block.size, PROT_READ | PROT_WRITE, MAP_SHARED, block.fd, 0);
-  if (block.key != MAP_FAILED) {
-    MapHeldPages(block.fd, block.key, block.size);
-    return ZOLVIC_OK;
+  int fd = -1;
+  if (ion_alloc_fd(device, size, align, kIonSystemHeap, flags, &fd) != 0) {
+    *status = Fail(ZOLVIC_ERR_NO_MEM, "ion_alloc_fd fail");
+    return nullptr;
   }
-  close(block.fd);
-  return Fail(ZOLVIC_ERR_NO_MEM, "mmap fail");
+  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (address == MAP_FAILED) {
+    close(fd);
+    *status = Fail(ZOLVIC_ERR_NO_MEM, "mmap fail");
+    return nullptr;
+  }
+  MapHeldPages(fd, address, size);
+  block->ion = {address, size, fd};
+  *status = ZOLVIC_OK;
+  return address;
 }
 
-int UtilsAllocClMemBlock(ZolvicMemBlock& block) {
+// The OpenCL engine maps the block for the host.
+void* UtilsAllocClMemBlock(uint64_t size, ZolvicMemBlock* block, int* status) {
   const SvmAllocator* svm = g_svm;
-  if (!svm) return FailNull();
-  ZOLVIC_TRY(svm->allocate(block.size, &block.key));
-  std::memset(block.key, 0, block.size);
-  block.status = ZOLVIC_CL_MEM_MAP;
-  return ZOLVIC_OK;
+  if (!svm || !block || !status) {
+    if (status) *status = ZOLVIC_ERR_NULL_PTR;
+    return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
+  }
+  void* address = nullptr;
+  *status = svm->allocate(size, &address);
+  if (*status != ZOLVIC_OK) return nullptr;
+  block->cl = {address, size, ZOLVIC_CL_MEM_MAP};
+  return address;
 }
 
-int AllocMemBlock(int device, unsigned ion_flags, int align, ZolvicMemBlock& block) {
-  switch (block.type) {
+void* AllocMemBlock(int device, unsigned ion_flags, int align, uint64_t size, ZolvicMemBlock* block,
+                    int* status) {
+  switch (block->type) {
     case ZOLVIC_MEM_HEAP:
-      return UtilsAllocHeapMemBlock(align < 1 ? 32 : align, block);
+      return UtilsAllocHeapMemBlock(size, align < 1 ? 32 : align, block, status);
     case ZOLVIC_MEM_ION:
-      return UtilsAllocIonMemBlock(device, ion_flags, align < 1 ? 4096 : align, block);
+      return UtilsAllocIonMemBlock(device, size, ion_flags, align < 1 ? 4096 : align, block,
+                                   status);
     case ZOLVIC_MEM_CL:
-      return UtilsAllocClMemBlock(block);
+      return UtilsAllocClMemBlock(size, block, status);
     default:
-      return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
+      *status = Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
+      return nullptr;
   }
 }
 
 void UtilsFreeHeapMemBlock(const ZolvicMemBlock& block) {
-  if (block.raw_addr) std::free(block.raw_addr);
+  if (block.heap.raw_addr) std::free(block.heap.raw_addr);
 }
 
 void UtilsFreeIonMemBlock(const ZolvicMemBlock& block) {
-  if (!block.key || block.fd < 0) return;
-  munmap(block.key, block.size);
-  close(block.fd);
+  if (!block.ion.host_addr || block.ion.fd < 0) return;
+  munmap(block.ion.host_addr, block.ion.size);
+  close(block.ion.fd);
 }
 
 // Without the OpenCL engine only the record goes.
 void UtilsDeAllocClMemBlock(const ZolvicMemBlock& block) {
-  if (const SvmAllocator* svm = g_svm; svm && block.key) {
-    svm->release(block.key, block.status == ZOLVIC_CL_MEM_MAP);
+  if (const SvmAllocator* svm = g_svm; svm && block.cl.host_addr) {
+    svm->release(block.cl.host_addr, block.cl.status == ZOLVIC_CL_MEM_MAP);
   }
 }
 
+// An empty record holds nothing.
 void FreeMemBlock(const ZolvicMemBlock& block) {
   if (block.type == ZOLVIC_MEM_HEAP) {
     UtilsFreeHeapMemBlock(block);
   } else if (block.type == ZOLVIC_MEM_ION) {
     UtilsFreeIonMemBlock(block);
-  } else {
+  } else if (block.type == ZOLVIC_MEM_CL) {
     UtilsDeAllocClMemBlock(block);
   }
 }
 
-// Stops the manager: closes the ION device if it is open.
 void UtilsUnitIonDev() {
   if (g_manager.ion_device >= 0) ion_close(g_manager.ion_device);
   g_manager.ion_device = -1;
@@ -175,23 +227,25 @@ void UtilsUnitIonDev() {
 int Record(const ZolvicMemBlock& block) {
   const std::lock_guard lock(g_manager.mutex);
   g_manager.blocks.push_back(block);
-  g_manager.total_size += block.size;
+  g_manager.total_size += block.size();
   g_manager.max_size = std::max(g_manager.max_size, g_manager.total_size);
   return ZOLVIC_OK;
 }
 
 void PrintBlock(int index, const ZolvicMemBlock& block) {
   static constexpr const char* kStatusNames[] = {"invalid", "unmap", "map"};
-  const unsigned long long size = block.size;
+  const unsigned long long size = block.size();
   LOG_DEBUG(kBasicTag, "  block(%d) : type(%s)\n", index, MemTypeName(block.type));
   if (block.type == ZOLVIC_MEM_HEAP) {
-    LOG_DEBUG(kBasicTag, "    heap : raw_addr(%p) align_addr(%p) size(%llu)\n", block.raw_addr,
-              block.key, size);
+    LOG_DEBUG(kBasicTag, "    heap : raw_addr(%p) align_addr(%p) size(%llu)\n", block.heap.raw_addr,
+              block.heap.align_addr, size);
   } else if (block.type == ZOLVIC_MEM_ION) {
-    LOG_DEBUG(kBasicTag, "    ion : host_addr(%p) size(%llu) fd(%d)\n", block.key, size, block.fd);
+    LOG_DEBUG(kBasicTag, "    ion : host_addr(%p) size(%llu) fd(%d)\n", block.ion.host_addr, size,
+              block.ion.fd);
   } else {
-    LOG_DEBUG(kBasicTag, "    cl : host_addr(%p) size(%llu) status(%s)\n", block.key, size,
-              kStatusNames[block.status <= ZOLVIC_CL_MEM_MAP ? block.status : 0]);
+    const uint32_t status = block.cl.status;
+    LOG_DEBUG(kBasicTag, "    cl : host_addr(%p) size(%llu) status(%s)\n", block.cl.host_addr, size,
+              kStatusNames[status <= ZOLVIC_CL_MEM_MAP ? status : 0]);
   }
 }
 
@@ -199,56 +253,56 @@ void PrintBlock(int index, const ZolvicMemBlock& block) {
 
 void* ZolvicAllocInternal(const ZolvicAllocSite* /*site*/, ZolvicAllocKind kind, int align,
                           uint64_t size) {
-  if (UtilsMemInit() != ZOLVIC_OK) return FailWithNull(ZOLVIC_ERR_UNKNOWN, "mem init fail");
-  const int device = UtilsInitIonDev();
+  if (!Started() && UtilsMemInit() != ZOLVIC_OK) {
+    return FailWithNull(ZOLVIC_ERR_UNKNOWN, "mem init fail");
+  }
   ZolvicMemBlock block{};
   block.type = static_cast<uint32_t>(kind);
   if (block.type == ZOLVIC_MEM_INVALID) block.type = ZOLVIC_MEM_ION;
-  block.size = size;
-  if (const int status = AllocMemBlock(device, kind >> 32, align, block); status != ZOLVIC_OK) {
-    return PassOnWithNull(status, "no mem");
-  }
+  int status = ZOLVIC_OK;
+  block.key = AllocMemBlock(g_manager.ion_device, kind >> 32, align, size, &block, &status);
+  if (!block.key) return PassOnWithNull(status, "no mem");
   if (Guarded([&] { return Record(block); }) == ZOLVIC_OK) return block.key;
   FreeMemBlock(block);
   return nullptr;
 }
 
 void ZolvicFreeInternal(const ZolvicAllocSite* /*site*/, void* ptr) {
-  if (!ptr) return;
+  // A null pointer would find an empty record.
+  if (!ptr || !Started()) return;
   const std::lock_guard lock(g_manager.mutex);
-  const ZolvicMemBlock* block = g_manager.Find(ptr);
-  if (!block) return;
+  const auto block = g_manager.Find(ptr);
+  if (block == g_manager.blocks.end()) return;
   FreeMemBlock(*block);
-  g_manager.total_size -= block->size;
-  g_manager.blocks.erase(g_manager.blocks.begin() + (block - g_manager.blocks.data()));
+  g_manager.total_size -= block->size();
+  g_manager.blocks.erase(block);
 }
 
 int ZolvicGetMemInfo(const void* ptr, ZolvicMemInfo* info) {
   if (!ptr || !info) return FailNull();
+  if (!Started()) return Fail(ZOLVIC_ERR_UNKNOWN, "lib has not init");
   const std::lock_guard lock(g_manager.mutex);
-  if (!g_manager.started()) return Fail(ZOLVIC_ERR_UNKNOWN, "lib has not init");
-  const ZolvicMemBlock* block = g_manager.Find(ptr);
-  if (!block) return ZOLVIC_ERR_UNKNOWN;
-  *info = {block->type, block->size, 0, block->fd};
+  const auto block = g_manager.Find(ptr);
+  if (block == g_manager.blocks.end()) return ZOLVIC_ERR_UNKNOWN;
+  *info = {block->type, block->size(), 0, block->type == ZOLVIC_MEM_ION ? block->ion.fd : 0};
   return ZOLVIC_OK;
 }
 
 BlockSpan UtilsFindSharedBlock(const void* address) {
   const std::lock_guard lock(g_manager.mutex);
   for (const ZolvicMemBlock& block : g_manager.blocks) {
+    if (block.type != ZOLVIC_MEM_ION && block.type != ZOLVIC_MEM_CL) continue;
     const uintptr_t offset =
         reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(block.key);
-    if (block.type != ZOLVIC_MEM_HEAP && offset < block.size) {
-      return {static_cast<uint8_t*>(block.key), block.size};
-    }
+    if (offset < block.size()) return {static_cast<uint8_t*>(block.key), block.size()};
   }
   return {};
 }
 
 int ZolvicGetMemSysInfo(uint64_t out[2]) {
-  const std::lock_guard lock(g_manager.mutex);
-  if (!g_manager.started()) return Fail(ZOLVIC_ERR_UNKNOWN, "lib has not init");
+  if (!Started()) return Fail(ZOLVIC_ERR_UNKNOWN, "lib has not init");
   if (out) {
+    const std::lock_guard lock(g_manager.mutex);
     out[0] = g_manager.max_size;
     out[1] = g_manager.total_size;
   }
@@ -267,15 +321,32 @@ const char* MemTypeName(uint32_t type) {
   return kNames[type <= ZOLVIC_MEM_CL ? type : 0];
 }
 
+// The library's start runs it before any other thread of the library exists; the lock keeps two
+// threads that allocate first at the same moment from both starting the manager.
 int UtilsMemInit() {
-  return UtilsInitIonDev() < 0 ? PassOn(ZOLVIC_ERR_UNKNOWN, "UtilsInitIonDev fail") : ZOLVIC_OK;
+  if (Started()) return ZOLVIC_OK;
+  const std::lock_guard lock(g_manager.mutex);
+  if (Started()) return ZOLVIC_OK;
+  const int device = UtilsInitIonDev();
+  if (device < 0) return PassOn(ZOLVIC_ERR_UNKNOWN, "UtilsInitIonDev fail");
+  // The list's nodes come from the C++ heap, which may throw.
+  const int made = Guarded([] {
+    g_manager.blocks.assign(kEmptyRecords, ZolvicMemBlock{});
+    return ZOLVIC_OK;
+  });
+  if (made != ZOLVIC_OK) {
+    ion_close(device);
+    return made;
+  }
+  g_manager.ion_device = device;
+  g_manager.max_size = 0;
+  g_manager.total_size = 0;
+  g_manager.inited.store(1, std::memory_order_release);
+  return ZOLVIC_OK;
 }
 
 int UtilsMemUnit() {
-  {
-    const std::lock_guard lock(g_manager.mutex);
-    if (!g_manager.started()) return ZOLVIC_OK;
-  }
+  if (!Started()) return ZOLVIC_OK;
   UtilsPrintMemInfo();
 
   const std::lock_guard lock(g_manager.mutex);
@@ -285,10 +356,10 @@ int UtilsMemUnit() {
   } else {
     LOG_DEBUG(kBasicTag, "========== without memory leak ===========\n");
   }
-  g_leaked_blocks += g_manager.blocks.size();
   for (const ZolvicMemBlock& block : g_manager.blocks) {
+    if (block.type != ZOLVIC_MEM_INVALID) ++g_leaked_blocks;
     FreeMemBlock(block);
-    g_manager.total_size -= block.size;
+    g_manager.total_size -= block.size();
   }
   g_manager.blocks.clear();
   if (leak) {
@@ -299,6 +370,7 @@ int UtilsMemUnit() {
     }
   }
   UtilsUnitIonDev();
+  g_manager.inited.store(0, std::memory_order_release);
   return ZOLVIC_OK;
 }
 
@@ -315,30 +387,33 @@ int UtilsPrintMemInfo() {
   LOG_DEBUG(kBasicTag, "  total_size : %llubytes %.2fKB %.4fMB\n", total, kb(total),
             kb(total) / 1024);
   LOG_DEBUG(kBasicTag, "mem block list : size(%llu)\n",
-            static_cast<unsigned long long>(g_manager.blocks.size()) + kEmptyRecords);
+            static_cast<unsigned long long>(g_manager.blocks.size()));
   int index = 0;
-  for (const ZolvicMemBlock& block : g_manager.blocks) PrintBlock(index++, block);
+  for (const ZolvicMemBlock& block : g_manager.blocks) {
+    if (block.type != ZOLVIC_MEM_INVALID) PrintBlock(index++, block);
+  }
   return ZOLVIC_OK;
 }
 
 void UtilsSetSvmAllocator(const SvmAllocator* allocator) { g_svm = allocator; }
 
 uint32_t UtilsGetClMemStatus(const void* ptr) {
-  const std::lock_guard lock(g_manager.mutex);
-  if (!g_manager.started()) {
+  if (!Started()) {
     Fail(ZOLVIC_ERR_BAD_OP, "null ptr");
     return ZOLVIC_CL_MEM_INVALID;
   }
-  const ZolvicMemBlock* block = g_manager.Find(ptr);
-  return block ? block->status : ZOLVIC_CL_MEM_INVALID;
+  const std::lock_guard lock(g_manager.mutex);
+  const auto block = g_manager.Find(ptr);
+  return block != g_manager.blocks.end() && block->type == ZOLVIC_MEM_CL ? block->cl.status
+                                                                         : ZOLVIC_CL_MEM_INVALID;
 }
 
 int UtilsSetClMemStatus(const void* ptr, uint32_t status) {
+  if (!Started()) return Fail(ZOLVIC_ERR_BAD_OP, "null ptr");
   const std::lock_guard lock(g_manager.mutex);
-  if (!g_manager.started()) return Fail(ZOLVIC_ERR_BAD_OP, "null ptr");
-  ZolvicMemBlock* block = g_manager.Find(ptr);
-  if (!block) return ZOLVIC_ERR_UNKNOWN;
-  block->status = status;
+  const auto block = g_manager.Find(ptr);
+  if (block == g_manager.blocks.end()) return ZOLVIC_ERR_UNKNOWN;
+  if (block->type == ZOLVIC_MEM_CL) block->cl.status = status;
   return ZOLVIC_OK;
 }
 

@@ -23,10 +23,11 @@ struct CallSite {
 const char* ZolvicGetErrorString(int code);
 
 // Every failure passes through here, with `reset` 1 where it arises and 0 where a caller passes it
-// on. Nothing is kept or printed: this is the place for a breakpoint.
+// on. Nothing is kept or printed: this is the place for a breakpoint. Starts the error context when
+// it does not exist.
 int ZolvicSetError(int code, int line, const char* func, const char* info, int reset);
 
-// The reporter has no state to start or stop, nor a backtrace to give.
+// Start and stop the error context; the reporter has no backtrace to give.
 int ZolvicInitError();
 int ZolvicUnitError();
 int ZolvicGetErrorBacktrace(int code, char* buffer, uint32_t size);

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "basic/utils/status.h"
@@ -14,16 +15,25 @@ char g_version[256];
 
 }  // namespace
 
+// The month is the first of the names that the date holds; the other fields stand at fixed places.
 BuildTime ParseBuildTime(const char* date, const char* time) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   BuildTime built{};
   built.month = 1;
-  for (int month = 12; month >= 1; --month) {
-    if (std::strstr(date, kMonths[month - 1])) built.month = month;
+  for (int month = 1; month <= 12; ++month) {
+    if (std::strstr(date, kMonths[month - 1])) {
+      built.month = month;
+      break;
+    }
   }
-  std::sscanf(date, "%*s %d %d", &built.day, &built.year);
-  std::sscanf(time, "%d:%d:%d", &built.hour, &built.minute, &built.second);
+  built.day = std::atoi(date + 4);
+  built.year = std::atoi(date + 7);
+  const char* minute = std::strchr(time, ':');
+  const char* second = minute ? std::strchr(minute + 1, ':') : nullptr;
+  built.hour = std::atoi(time);
+  built.minute = minute ? std::atoi(minute + 1) : 0;
+  built.second = second ? std::atoi(second + 1) : 0;
   return built;
 }
 
@@ -31,7 +41,10 @@ BuildTime GetBuildTime() { return ParseBuildTime(__DATE__, __TIME__); }
 
 const char* ZolvicGetBasicLibVersion() { return g_version; }
 
-void SetBasicLibVersion() { FormatVersion("zolvic_basic", 0, g_version); }
+void SetBasicLibVersion() {
+  std::memset(g_version, 0, sizeof g_version);
+  FormatVersion("zolvic_basic", 0, g_version);
+}
 
 void FormatVersion(const char* component, int minor, char (&text)[256]) {
   FormatVersion(component, minor, GetBuildTime(), text);

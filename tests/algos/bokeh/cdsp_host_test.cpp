@@ -40,7 +40,7 @@ int Invoke(uint64_t /*handle*/, const ZolvicCdspMat* /*in*/, int /*in_count*/,
            const ZolvicCdspMat* /*out*/, int /*out_count*/, const ZolvicCdspRpcParam* call,
            ZolvicCdspCallResult* /*result*/) {
   ++remote.calls;
-  remote.field.assign(static_cast<const char*>(call->in_ptr), call->in_len);
+  remote.field.assign(reinterpret_cast<const char*>(call->in_ptr), call->in_len);
   remote.param_len = call->out_len;
   return remote.call_status;
 }

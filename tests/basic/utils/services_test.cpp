@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,38 @@ TEST(LogTest, LevelAndFilterDropLinesAndLongOnesAreCut) {
   ZolvicInitLog();
 }
 
+// Each level reaches the Android log with its priority, and a level at or below 0 passes every
+// level test; one above 3 passes none.
+TEST(LogTest, LevelsChooseTheAndroidPriority) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  const struct {
+    int level, priority;
+  } cases[] = {{-2, ANDROID_LOG_DEBUG},
+               {0, ANDROID_LOG_DEBUG},
+               {ZOLVIC_LOG_ERROR, ANDROID_LOG_ERROR},
+               {ZOLVIC_LOG_INFO, ANDROID_LOG_INFO},
+               {ZOLVIC_LOG_DEBUG, ANDROID_LOG_DEBUG}};
+  for (const auto& c : cases) EXPECT_EQ(ZolvicLogPrint("T", c.level, "%d\n", c.level), 0);
+  EXPECT_EQ(ZolvicLogPrint("T", 5, "dropped\n"), 0);
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+  EXPECT_EQ(ZolvicLogPrint("T", 0, "low\n"), 0);
+  // A line without a tag passes every filter, and names its tag as the C library would.
+  ZolvicSetLogTag("A");
+  EXPECT_EQ(ZolvicLogPrint(nullptr, ZOLVIC_LOG_ERROR, "untagged\n"), 0);
+  ZolvicSetLogTag(nullptr);
+
+  std::vector<stand_in::LogLine> lines = log.Lines();
+  ASSERT_EQ(lines.size(), std::size(cases) + 2);
+  EXPECT_EQ(lines.back().text, "[(null)] untagged\n");
+  lines.pop_back();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(lines[i].priority, cases[i].priority) << cases[i].level;
+    EXPECT_EQ(lines[i].text, "[T] " + std::to_string(cases[i].level) + "\n");
+  }
+  EXPECT_EQ(lines.back().text, "[T] low\n");
+}
+
 TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   auto* first = static_cast<char*>(ZolvicAllocate(1000));
   void* heap = ZolvicAllocateHeap(100);
@@ -71,12 +104,77 @@ TEST(MemoryTest, CountsBlocksIgnoresStrangersAndFreesLeaks) {
   ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
   const uint64_t leaked = UtilsLeakedBlockCount();
   UtilsMemUnit();
-  EXPECT_THAT(log.Text(), HasSubstr("********** memory leak **********"));
+  EXPECT_THAT(log.Text(), testing::ContainsRegex(
+                              R"(\[zolvic_basic\] \[UtilsMemUnit [0-9]+\] \*+ memory leak)"));
   EXPECT_EQ(UtilsLeakedBlockCount(), leaked + 1);
   EXPECT_THAT(log.Text(), testing::Not(HasSubstr("still with memory leak")));
   EXPECT_THAT(log.Text(), HasSubstr("========== auto free memory done ===========\n"));
   EXPECT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_ERR_UNKNOWN);
   ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+}
+
+// The list begins with 32 records that hold nothing: they count in its size and print no line.
+TEST(MemoryTest, PrintsTheEmptyRecordsInTheListSizeAlone) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  ASSERT_EQ(UtilsMemInit(), ZOLVIC_OK);
+  UtilsPrintMemInfo();
+  EXPECT_THAT(log.Text(), HasSubstr("mem block list : size(32)\n"));
+  EXPECT_THAT(log.Text(), testing::Not(HasSubstr("block(")));
+
+  void* heap = ZolvicAllocateHeap(100);
+  UtilsPrintMemInfo();
+  EXPECT_THAT(log.Text(), HasSubstr("mem block list : size(33)\n"));
+  EXPECT_THAT(log.Text(), HasSubstr("[zolvic_basic]   block(0) : type(heap)\n"));
+  EXPECT_THAT(log.Text(), HasSubstr("size(132)\n"));
+  ZolvicFree(heap);
+  UtilsMemUnit();
+  EXPECT_THAT(log.Text(), HasSubstr("========== without memory leak ===========\n"));
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+}
+
+// A heap or ION record has no map status: setting one leaves the block's size as it was.
+TEST(MemoryTest, AMapStatusIsKeptForSharedVirtualMemoryAlone) {
+  void* heap = ZolvicAllocateHeap(100);
+  void* ion = ZolvicAllocateIon(4096);
+  ASSERT_TRUE(heap && ion);
+  for (void* block : {heap, ion}) {
+    EXPECT_EQ(UtilsSetClMemStatus(block, ZOLVIC_CL_MEM_UNMAP), ZOLVIC_OK);
+    EXPECT_EQ(UtilsGetClMemStatus(block), ZOLVIC_CL_MEM_INVALID);
+  }
+  ZolvicMemInfo info{};
+  ASSERT_EQ(ZolvicGetMemInfo(heap, &info), ZOLVIC_OK);
+  EXPECT_EQ(info.size, 132U);
+  ASSERT_EQ(ZolvicGetMemInfo(ion, &info), ZOLVIC_OK);
+  EXPECT_TRUE(info.size == 4096 && info.fd > 0);
+  ZolvicFree(heap);
+  ZolvicFree(ion);
+  uint64_t totals[2];
+  ASSERT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_OK);
+  EXPECT_EQ(totals[1], 0U);
+  UtilsMemUnit();
+}
+
+// Threads that allocate first at one moment start the manager once and keep every block.
+TEST(MemoryTest, FirstAllocationsFromManyThreadsAreAllKept) {
+  constexpr int kThreads = 8;
+  std::atomic<int> waiting{kThreads};
+  std::vector<void*> blocks(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      for (--waiting; waiting > 0;) std::this_thread::yield();
+      blocks[i] = ZolvicAllocateHeap(100);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  uint64_t totals[2];
+  ASSERT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_OK);
+  EXPECT_EQ(totals[1], kThreads * 132U);
+  for (void* block : blocks) ZolvicFree(block);
+  ASSERT_EQ(ZolvicGetMemSysInfo(totals), ZOLVIC_OK);
+  EXPECT_EQ(totals[1], 0U);
+  UtilsMemUnit();
 }
 
 // Shared virtual memory of a stand-in engine whose release asks the manager from another thread

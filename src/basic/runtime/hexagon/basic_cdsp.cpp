@@ -69,7 +69,7 @@ int BasicCdspHostCall(MatList in, MatList out, const char* group, const char* fu
   uint64_t handle = 0;
   ZOLVIC_TRY(InitCdspHandle(handle));
 
-  char name[256];
+  char name[256] = {};
   std::snprintf(name, sizeof name, "%s:%s", group, function);
   ZolvicCdspCallResult result;
   ZOLVIC_TRY(SendCdspCall(zolvic_basic_cdsp_call, handle, in, out, name, param, param_len, result));

@@ -33,7 +33,7 @@ int ZolvicMat2CdspMat(const ZolvicMat* mat, ZolvicCdspMat* out) {
           mat->c_step,
           mat->elem_type <= ZOLVIC_MAT_S64 ? mat->elem_type : kCdspNoElemType,
           PlaneType(*mat),
-          mat->data,
+          reinterpret_cast<uintptr_t>(mat->data),
           static_cast<uint32_t>(BytesInBlock(*mat))};
   return ZOLVIC_OK;
 }
@@ -41,9 +41,9 @@ int ZolvicMat2CdspMat(const ZolvicMat* mat, ZolvicCdspMat* out) {
 ZolvicCdspMat* ZolvicMatList2CdspMatList(MatList list, uint32_t* count) {
   if (!count) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   *count = 0;
-  if (list.size() == 0) return nullptr;
   Block<ZolvicCdspMat[]> descs = AllocateArray<ZolvicCdspMat>(list.size());
   if (!descs) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
+  if (list.size() == 0) return nullptr;
 
   ZolvicCdspMat* desc = descs.get();
   for (const ZolvicMat* mat : list) {
@@ -68,7 +68,7 @@ int ZolvicPrintCdspMat(const ZolvicCdspMat* desc, const char* name) {
   LOG_DEBUG(kBasicTag, "  c_step : %d\n", static_cast<int>(desc->c_step));
   LOG_DEBUG(kBasicTag, "  elem_type : %s\n", ElemTypeName(desc->elem_type));
   LOG_DEBUG(kBasicTag, "  plane_type : %s\n", PlaneTypeName(desc->plane_type));
-  LOG_DEBUG(kBasicTag, "  data : %p\n", desc->data);
+  LOG_DEBUG(kBasicTag, "  data : %p\n", reinterpret_cast<void*>(desc->data));
   LOG_DEBUG(kBasicTag, "  dataLen : %d\n\n", static_cast<int>(desc->dataLen));
   return ZOLVIC_OK;
 }

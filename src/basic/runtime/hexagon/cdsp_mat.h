@@ -38,7 +38,7 @@ struct ZolvicCdspMat {
   int64_t c_step;
   uint32_t elem_type;
   int32_t plane_type;
-  void* data;
+  uint64_t data;  // The address.
   uint32_t dataLen;
 };
 

@@ -60,8 +60,9 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
   }
   ZolvicCdspRpcParam rpc;
-  if (ZolvicInitCdspRpcParam(&rpc, name.data(), static_cast<int>(name.size()), param, param_len) !=
-      ZOLVIC_OK) {
+  if (ZolvicInitCdspRpcParam(&rpc, reinterpret_cast<uintptr_t>(name.data()),
+                             static_cast<int>(name.size()), reinterpret_cast<uintptr_t>(param),
+                             param_len) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicInitCdspRpcParam fail", site);
     return ZOLVIC_ERR_UNKNOWN;
   }

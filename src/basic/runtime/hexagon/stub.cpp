@@ -2,12 +2,19 @@
 
 #include <fastrpc/fastrpc.h>
 
+#include <cstdint>
+#include <memory>
+#include <new>
+
 namespace zolvic {
 namespace {
 
 constexpr int kStubFailure = -1;
 
 remote_arg Buffer(const void* data, size_t bytes) { return {{const_cast<void*>(data), bytes}}; }
+remote_arg Buffer(uint64_t address, size_t bytes) {
+  return Buffer(reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), bytes);
+}
 
 // Appends the buffer of a list's records, then the data of each matrix.
 remote_arg* AppendMats(const ZolvicCdspMat* mats, int count, CdspWireMat* records,
@@ -40,12 +47,12 @@ int Invoke(uint64_t handle, int method, remote_arg* args, int inputs,
 
 }  // namespace
 
-int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, const void* in_ptr, int in_len,
-                           const void* out_ptr, int out_len) {
+int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, uint64_t in_ptr, int in_len, uint64_t out_ptr,
+                           int out_len) {
   if (!rpc) return FailNull();
   const bool has_in = in_ptr && in_len > 0;
   const bool has_out = out_ptr && out_len > 0;
-  *rpc = {kCdspMagic, has_in ? in_ptr : nullptr, has_in ? in_len : 0, has_out ? out_ptr : nullptr,
+  *rpc = {kCdspMagic, has_in ? in_ptr : 0, has_in ? in_len : 0, has_out ? out_ptr : 0,
           has_out ? out_len : 0};
   return ZOLVIC_OK;
 }
@@ -53,11 +60,17 @@ int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, const void* in_ptr, int in_l
 int InvokeCdspMethod(int method, uint64_t handle, const ZolvicCdspMat* in, int in_count,
                      const ZolvicCdspMat* out, int out_count, const ZolvicCdspRpcParam* rpc,
                      ZolvicCdspCallResult* result) {
+  // FastRPC counts the input buffers in eight bits.
+  const int64_t buffers = int64_t{in_count} + out_count + kCdspFixedBuffers + 1;
+  if (buffers > INT32_MAX) return kStubFailure;
   if (in_count == 0 || out_count == 0) return kRemoteBadParameter;
   if (in_count < 0 || out_count < 0 || in_count > kCdspMaxMats - out_count) return kStubFailure;
 
-  CdspWireMat records[kCdspMaxMats];
-  remote_arg args[kCdspMaxMats + kCdspFixedBuffers + 1];
+  // The stub's own heap, not the memory manager's.
+  const std::unique_ptr<remote_arg[]> args(new (std::nothrow) remote_arg[buffers]);
+  const std::unique_ptr<CdspWireMat[]> in_records(new (std::nothrow) CdspWireMat[in_count]);
+  const std::unique_ptr<CdspWireMat[]> out_records(new (std::nothrow) CdspWireMat[out_count]);
+  if (!args || !in_records || !out_records) return kStubFailure;
   const CdspWireHeader header{static_cast<uint32_t>(in_count),
                               static_cast<uint32_t>(out_count),
                               rpc->magic,
@@ -65,13 +78,13 @@ int InvokeCdspMethod(int method, uint64_t handle, const ZolvicCdspMat* in, int i
                               rpc->out_len,
                               0,
                               *result};
-  remote_arg* arg = args;
+  remote_arg* arg = args.get();
   *arg++ = Buffer(&header, sizeof header);
-  arg = AppendMats(in, in_count, records, arg);
-  arg = AppendMats(out, out_count, records + in_count, arg);
+  arg = AppendMats(in, in_count, in_records.get(), arg);
+  arg = AppendMats(out, out_count, out_records.get(), arg);
   *arg++ = Buffer(rpc->in_ptr, rpc->in_len);
   *arg++ = Buffer(rpc->out_ptr, rpc->out_len);
-  return Invoke(handle, method, args, static_cast<int>(arg - args), *result);
+  return Invoke(handle, method, args.get(), static_cast<int>(arg - args.get()), *result);
 }
 
 int zolvic_basic_cdsp_open(const char* uri, uint64_t* handle) {

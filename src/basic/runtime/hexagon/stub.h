@@ -11,15 +11,15 @@ namespace zolvic {
 // Both blocks travel to the DSP: the operation's name, then its parameters.
 struct ZolvicCdspRpcParam {
   uint32_t magic;
-  const void* in_ptr;
+  uint64_t in_ptr;  // Addresses, or 0.
   int32_t in_len;
-  const void* out_ptr;
+  uint64_t out_ptr;
   int32_t out_len;
 };
 
 // A block that is null or empty is left out.
-int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, const void* in_ptr, int in_len,
-                           const void* out_ptr, int out_len);
+int ZolvicInitCdspRpcParam(ZolvicCdspRpcParam* rpc, uint64_t in_ptr, int in_len, uint64_t out_ptr,
+                           int out_len);
 
 using CdspOpen = int(const char* uri, uint64_t* handle);
 using CdspClose = int(uint64_t handle);

@@ -1,6 +1,7 @@
 #include "basic/utils/start/basic_lib.h"
 
 #include <mutex>
+#include <optional>
 
 #include "basic/runtime/hexagon/basic_cdsp.h"
 #include "basic/runtime/opencl/engine.h"
@@ -14,9 +15,26 @@
 namespace zolvic {
 namespace {
 
-// Guards the count and the callback; the work of a first start or a last stop runs without it,
-// so the library is started and stopped from one thread.
-std::mutex g_mutex;
+// Guards the count; the work of a first start or a last stop runs without it, so the library is
+// started and stopped from one thread. Made on first use and destroyed by the last stop.
+struct CountMutex {
+  std::mutex& Get() {
+    if (inited != 1) {
+      mutex.emplace();
+      inited = 1;
+    }
+    return *mutex;
+  }
+  void Destroy() {
+    mutex.reset();
+    inited = 0;
+  }
+
+  uint32_t inited = 0;
+  std::optional<std::mutex> mutex;
+};
+
+CountMutex g_count_mutex;
 int g_start_count = 0;
 void (*g_unit_callback)(void*) = nullptr;
 void* g_unit_argument = nullptr;
@@ -47,21 +65,16 @@ void StopServices() {
   UtilsUnitWorkerPool();
   ZolvicUnitBasicClEngine();
   BasicCdspHostUnit();
-  std::unique_lock lock(g_mutex);
-  const auto callback = g_unit_callback;
-  void* const argument = g_unit_argument;
-  lock.unlock();
-  if (callback) callback(argument);
+  if (g_unit_callback) g_unit_callback(g_unit_argument);
   UtilsMemUnit();
   ZolvicUnitError();
-  SetCacheDir(nullptr);
 }
 
 }  // namespace
 
 int ZolvicBasicLibInit(const ZolvicBasicLibParam* param) {
   {
-    const std::lock_guard lock(g_mutex);
+    const std::lock_guard lock(g_count_mutex.Get());
     if (++g_start_count != 1) return ZOLVIC_OK;
   }
   ZolvicInitError();
@@ -71,17 +84,18 @@ int ZolvicBasicLibInit(const ZolvicBasicLibParam* param) {
 
 int ZolvicBasicLibUnit() {
   {
-    const std::lock_guard lock(g_mutex);
+    const std::lock_guard lock(g_count_mutex.Get());
     const int count = g_start_count;
     g_start_count = count > 0 ? count - 1 : 0;
     if (count > 1) return ZOLVIC_OK;
   }
   StopServices();
+  g_count_mutex.Destroy();
+  SetCacheDir(nullptr);
   return ZOLVIC_OK;
 }
 
 int ZolvicSetUnitCallback(void (*callback)(void*), void* arg) {
-  const std::lock_guard lock(g_mutex);
   g_unit_callback = callback;
   g_unit_argument = arg;
   return ZOLVIC_OK;
