@@ -26,6 +26,8 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
   TestMat pairs_mat(cv::Mat1b(6, 8, 9));
   ZolvicImg pairs = pairs_mat.img(), half = other.img(), no_half = other.img();
   no_half.data[0] = nullptr;
+  TestMat smaller_mat(cv::Mat3b(5, 6, cv::Vec3b(1, 2, 3)));
+  ZolvicImg smaller_rgb = smaller_mat.img(ZOLVIC_IMG_RGB);
   uint8_t* const bytes = gray.data[0];
   ZolvicPoint focus{};
   const struct {
@@ -35,11 +37,13 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
     const char* func;
     const char* tag;
     const char* text;
+    // What the image header's own step reports, when it is the one that refuses.
+    const char* header_report = nullptr;
   } cases[] = {
       {"no luma", [&] { return SaveYuvToBmp("x.bmp", &no_luma); }, -1, "SaveYuvToBmp",
-       "DUZ_Preview_Dump", "ZolvicInitImg Y failed in line"},
+       "DUZ_Preview_Dump", "ZolvicInitImg Y failed in line", "null ptr"},
       {"no chroma", [&] { return SaveYuvToBmp("x.bmp", &no_chroma); }, -1, "SaveYuvToBmp",
-       "DUZ_Preview_Dump", "ZolvicInitImg UV failed in line"},
+       "DUZ_Preview_Dump", "ZolvicInitImg UV failed in line", "null ptr"},
       {"grey", [&] { return SaveYuvToBmp("x.bmp", &two_planes_of_grey); }, -1, "SaveYuvToBmp",
        "DUZ_Preview_Dump",
        "Input Img Format does not match, must be ZOLVIC_IMG_NV12 or ZOLVIC_IMG_NV21\n"},
@@ -51,6 +55,15 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
          return 0;
        },
        0, "Gray2FalseColorRGB", "GPFunc", "Image Format of SRC OR DST is incorrect!\n"},
+      // The colours of the grey image's rows would be written past the picture's last row.
+      {"false colour into a smaller picture",
+       [&] {
+         Gray2FalseColorRGB(&gray, &smaller_rgb);
+         return 0;
+       },
+       0, "Gray2FalseColorRGB", "GPFunc", "Image Format of SRC OR DST is incorrect!\n"},
+      {"marker on nothing", [&] { return DrawRect(nullptr, 0, 0, 1); }, -1, "DrawRect",
+       "DUZ_Preview_Proc", "input error at Line "},
       {"no focus", [&] { return ParseTpAndFaceRect(-1, 0, -1, 0, 1, 1, 6, 6, focus); }, -1,
        "ParseTpAndFaceRect", "DUZ_PreviewBokeh",
        "Bokeh input face rect and touch point coordinates error\n"},
@@ -78,6 +91,8 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
        "ZolvicCvtcolorRGBToPlaneRGB fail in line"},
       {"turn of nothing", [&] { return ImageRotation(nullptr, &gray, 90); }, 0, "ImageRotation",
        "DUZ_Preview_Proc", "input error at Line "},
+      {"turn of no pixels", [&] { return ImageRotation(&no_pixels, &gray, 90); }, 0,
+       "ImageRotation", "DUZ_Preview_Proc", "input error at Line "},
       {"turn by 45", [&] { return ImageRotation(&gray, &narrow, 45); }, 0, "ImageRotation",
        "DUZ_Preview_Proc", "input angle error at Line "},
   };
@@ -89,10 +104,16 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
     EXPECT_EQ(log.Lines()[0].tag, c.tag) << c.what;
     EXPECT_THAT(log.Text(), HasSubstr(std::string("[") + c.func + " ")) << c.what;
     EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
-    EXPECT_TRUE(reports.All().empty()) << c.what << reports.Describe();
+    if (c.header_report) {
+      ASSERT_EQ(reports.All().size(), 1U) << c.what << reports.Describe();
+      EXPECT_EQ(reports.All()[0].info, c.header_report) << c.what;
+    } else {
+      EXPECT_TRUE(reports.All().empty()) << c.what << reports.Describe();
+    }
   }
   EXPECT_TRUE(MatsNear(yuv.cv(), frame));
   EXPECT_TRUE(MatsNear(other.cv(), cv::Mat1b(6, 4, 50)));
+  EXPECT_TRUE(MatsNear(smaller_mat.cv(), cv::Mat3b(5, 6, cv::Vec3b(1, 2, 3))));
 }
 
 }  // namespace

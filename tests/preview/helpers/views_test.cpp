@@ -43,6 +43,11 @@ TEST_F(ViewsTest, MaskInputIsTheReducedFrameAsFullRangeRgb) {
   EXPECT_TRUE(MatsNear(out, before));
   color.width = 256;
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
+  // Missing images or output, which would be read or written through null, are passed over.
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(nullptr, &small, &color, out.ptr<float>()), 0);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, nullptr, &color, out.ptr<float>()), 0);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, nullptr, out.ptr<float>()), 0);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, nullptr), 0);
   EXPECT_EQ(log_.Text(), "");
 }
 
@@ -196,6 +201,13 @@ TEST_F(ViewsTest, HistogramAppendsALineOfPackedRows) {
   const ZolvicImg img = mat.img();
   const std::string path = cache_dir_.Write("hist.csv", "before");
   EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), "label"), 0);
+  // A missing image, pixels or label writes nothing, where it would be read through null.
+  ZolvicImg no_pixels = img;
+  no_pixels.data[0] = nullptr;
+  EXPECT_EQ(saveHist2CSVFile(nullptr, path.c_str(), "label"), 0);
+  EXPECT_EQ(saveHist2CSVFile(&no_pixels, path.c_str(), "label"), 0);
+  EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), nullptr), 0);
+  EXPECT_EQ(saveHist2CSVFile(&img, nullptr, "label"), 0);
   std::string expected = "before\nlabel,";
   for (int bin = 0; bin < 256; ++bin) expected += bin == 0xa5 ? "2," : bin < 2 ? "1," : "0,";
   EXPECT_EQ(cache_dir_.Read("hist.csv"), expected);
