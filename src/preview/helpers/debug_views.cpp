@@ -18,8 +18,8 @@ std::array<int, 3> FalseColor(int gray) {
   if (gray <= 51) return {255, 5 * gray, 0};
   if (gray <= 102) return {510 - 5 * gray, 255, 0};
   if (gray <= 153) return {0, 255, 5 * gray - 510};
-  if (gray <= 204) return {0, 255 - RoundAway<int>((gray - 153) * (128.0 / 51)), 255};
-  return {0, 127 - RoundAway<int>((gray - 204) * (127.0 / 51)), 255};
+  if (gray <= 204) return {0, 255 - static_cast<int>((gray - 153) * (128.0 / 51) + 0.5), 255};
+  return {0, 127 - static_cast<int>((gray - 204) * (127.0 / 51) + 0.5), 255};
 }
 
 // The part of `length` positions from `start` that lies within 0 to `size`.

@@ -103,6 +103,10 @@ TEST_F(BitmapsTest, OnlyAWrongFormatIsRefusedWithAMessage) {
   } cases[] = {
       {"grey as colour", [&] { DumpRGBImage(nullptr, &gray, "probe", true, nullptr); }, true},
       {"colour as grey", [&] { DumpGrayImage(nullptr, &rgb, "probe", "end", true, true); }, true},
+      {"no colour image", [&] { DumpRGBImage(nullptr, nullptr, "probe", true, nullptr); }, true},
+      {"no grey image", [&] { DumpGrayImage(nullptr, nullptr, "probe", "end", true, true); }, true},
+      {"no grey image, unchecked", [&] { DumpGrayImage(nullptr, nullptr, "probe", true, nullptr); },
+       false},
       {"colour without pixels", [&] { DumpRGBImage(nullptr, &no_rgb, "probe", true, nullptr); },
        false},
       {"grey without pixels", [&] { DumpGrayImage(nullptr, &no_gray, "probe", "end", true, true); },

@@ -28,6 +28,8 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
   no_half.data[0] = nullptr;
   TestMat smaller_mat(cv::Mat3b(5, 6, cv::Vec3b(1, 2, 3)));
   ZolvicImg smaller_rgb = smaller_mat.img(ZOLVIC_IMG_RGB);
+  TestMat same_mat(cv::Mat3b(6, 6, cv::Vec3b(1, 2, 3)));
+  ZolvicImg same_rgb = same_mat.img(ZOLVIC_IMG_RGB);
   uint8_t* const bytes = gray.data[0];
   ZolvicPoint focus{};
   const struct {
@@ -40,6 +42,8 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
     // What the image header's own step reports, when it is the one that refuses.
     const char* header_report = nullptr;
   } cases[] = {
+      {"no picture", [&] { return SaveYuvToBmp("x.bmp", nullptr); }, -1, "SaveYuvToBmp",
+       "DUZ_Preview_Dump", "ZolvicInitImg Y failed in line"},
       {"no luma", [&] { return SaveYuvToBmp("x.bmp", &no_luma); }, -1, "SaveYuvToBmp",
        "DUZ_Preview_Dump", "ZolvicInitImg Y failed in line", "null ptr"},
       {"no chroma", [&] { return SaveYuvToBmp("x.bmp", &no_chroma); }, -1, "SaveYuvToBmp",
@@ -52,6 +56,12 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
       {"false colour of grey",
        [&] {
          Gray2FalseColorRGB(&gray, &gray);
+         return 0;
+       },
+       0, "Gray2FalseColorRGB", "GPFunc", "Image Format of SRC OR DST is incorrect!\n"},
+      {"false colour of no pixels",
+       [&] {
+         Gray2FalseColorRGB(&no_pixels, &same_rgb);
          return 0;
        },
        0, "Gray2FalseColorRGB", "GPFunc", "Image Format of SRC OR DST is incorrect!\n"},
@@ -114,6 +124,7 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
   EXPECT_TRUE(MatsNear(yuv.cv(), frame));
   EXPECT_TRUE(MatsNear(other.cv(), cv::Mat1b(6, 4, 50)));
   EXPECT_TRUE(MatsNear(smaller_mat.cv(), cv::Mat3b(5, 6, cv::Vec3b(1, 2, 3))));
+  EXPECT_TRUE(MatsNear(same_mat.cv(), cv::Mat3b(6, 6, cv::Vec3b(1, 2, 3))));
 }
 
 }  // namespace

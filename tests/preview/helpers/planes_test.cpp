@@ -35,6 +35,7 @@ TEST_F(PlanesTest, CropCopiesRowsOrWholeBlocks) {
   EXPECT_EQ(ImgCrop(block.data, into.data, -1, 37, 48, 48), 0);
   EXPECT_EQ(ImgCrop(block.data, into.data, 5, -1, 48, 40), 0);
   EXPECT_EQ(ImgCrop(block.data, into.data, -1, 37, 48, 40), 0);
+  EXPECT_EQ(ImgCrop(block.data, into.data, 5, 37, -48, -48), 0);
   EXPECT_EQ(cv::countNonZero(into != 7), 0);
 
   // A missing plane is logged, nothing is copied, and the result stays 0.

@@ -131,6 +131,24 @@ TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
   EXPECT_EQ(cv::countNonZero(v_plane.cv().row(8) != 40), 0);
 }
 
+// Chroma planes smaller than the frame's half would be read and written past their ends, and a
+// missing frame through null: the call passes over them.
+TEST_F(ViewsTest, InsetPassesOverFramesItCannotHold) {
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({15, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  TestMat y_plane(y), u_plane(u), v_plane(v);
+  ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+  EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(&white, &y_img, nullptr, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(&white, nullptr, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(&white, nullptr, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_TRUE(MatsNear(y_plane.cv(), y, 0));
+  EXPECT_TRUE(MatsNear(u_plane.cv(), u, 0));
+  EXPECT_TRUE(MatsNear(v_plane.cv(), v, 0));
+}
+
 // The composed frame, the inset and the RGB picture are engine images in ION: with any one of
 // them refused, the frame is left as it was.
 TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
