@@ -4,6 +4,7 @@
 
 #include "basic/utils/file.h"
 #include "support/engine.h"
+#include "support/faults.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
 
@@ -56,6 +57,17 @@ TEST_F(BitmapsTest, GrayDumpsCropAndNormalise) {
       EXPECT_TRUE(MatsNear(Take(kVendorData, "_end"),
                            (normalise ? stretched : padded).colRange(0, crop ? 3 : 5)));
     }
+  }
+}
+
+TEST_F(BitmapsTest, GrayDumpsWithoutTheirPictureWriteNothing) {
+  TestMat gray(RandomMat({5, 2}, CV_8U));
+  const ZolvicImg img = gray.img();
+  for (const bool normalise : {false, true}) {
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    DumpGrayImage(nullptr, &img, "probe", "end", normalise, true);
+    EXPECT_TRUE(Take(kVendorData, "_end").empty()) << normalise;
   }
 }
 
