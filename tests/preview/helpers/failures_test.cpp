@@ -26,6 +26,9 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
   TestMat pairs_mat(cv::Mat1b(6, 8, 9));
   ZolvicImg pairs = pairs_mat.img(), half = other.img(), no_half = other.img();
   no_half.data[0] = nullptr;
+  ZolvicImg no_pairs = pairs_mat.img();
+  const ImgPtr planar(ZolvicCreateImg({6, 6}, 1, {ZOLVIC_IMG_PRGB}, 1, 0));
+  no_pairs.data[0] = nullptr;
   TestMat smaller_mat(cv::Mat3b(5, 6, cv::Vec3b(1, 2, 3)));
   ZolvicImg smaller_rgb = smaller_mat.img(ZOLVIC_IMG_RGB);
   TestMat same_mat(cv::Mat3b(6, 6, cv::Vec3b(1, 2, 3)));
@@ -59,6 +62,12 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
          return 0;
        },
        0, "Gray2FalseColorRGB", "GPFunc", "Image Format of SRC OR DST is incorrect!\n"},
+      {"false colour of nothing",
+       [&] {
+         Gray2FalseColorRGB(nullptr, &same_rgb);
+         return 0;
+       },
+       0, "Gray2FalseColorRGB", "GPFunc", "Image Format of SRC OR DST is incorrect!\n"},
       {"false colour of no pixels",
        [&] {
          Gray2FalseColorRGB(&no_pixels, &same_rgb);
@@ -85,6 +94,8 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
        "ZolvicSepUV", "DUZ_Preview_Comm", "input NULL image in line"},
       {"image split into no pixels", [&] { return ZolvicSepUV(&pairs, &half, &no_half); }, -1,
        "ZolvicSepUV", "DUZ_Preview_Comm", "input NULL image in line"},
+      {"image merge into no pixels", [&] { return ZolvicMergeUV(&half, &half, &no_pairs); }, -1,
+       "ZolvicMergeUV", "DUZ_Preview_Comm", "input NULL image in line"},
       {"image merge across widths", [&] { return ZolvicMergeUV(&gray, &gray, &gray); }, -1,
        "ZolvicMergeUV", "DUZ_Preview_Comm", "input image size erroe in line"},
       {"crop of nothing", [&] { return ZolvicImgCrop(nullptr, &gray); }, -1, "ZolvicImgCrop",
@@ -95,6 +106,14 @@ TEST_F(HelperFailuresTest, EachRefusalNamesItsFunctionTagAndText) {
        "DUZ_Preview_Proc", "input image size error at Line "},
       {"planes of nothing", [&] { return ZolvicCvtcolorRGBToPlaneRGB(nullptr, &gray); }, -1,
        "ZolvicCvtcolorRGBToPlaneRGB", "DUZ_RGB2PlaneRGB",
+       "ZolvicCvtcolorRGBToPlaneRGB fail in line"},
+      {"planes of no pixels",
+       [&] {
+         ZolvicImg no_rgb = same_rgb;
+         no_rgb.data[0] = nullptr;
+         return ZolvicCvtcolorRGBToPlaneRGB(&no_rgb, planar.get());
+       },
+       -1, "ZolvicCvtcolorRGBToPlaneRGB", "DUZ_RGB2PlaneRGB",
        "ZolvicCvtcolorRGBToPlaneRGB fail in line"},
       {"planes of grey", [&] { return ZolvicCvtcolorRGBToPlaneRGB(&gray, &gray); }, -1,
        "ZolvicCvtcolorRGBToPlaneRGB", "DUZ_RGB2PlaneRGB",
