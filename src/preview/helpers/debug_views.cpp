@@ -18,8 +18,8 @@ std::array<int, 3> FalseColor(int gray) {
   if (gray <= 51) return {255, 5 * gray, 0};
   if (gray <= 102) return {510 - 5 * gray, 255, 0};
   if (gray <= 153) return {0, 255, 5 * gray - 510};
-  if (gray <= 204) return {0, 255 - RoundAway<int>((gray - 153) * (128.0 / 51)), 255};
-  return {0, 127 - RoundAway<int>((gray - 204) * (127.0 / 51)), 255};
+  if (gray <= 204) return {0, 255 - static_cast<int>((gray - 153) * (128.0 / 51) + 0.5), 255};
+  return {0, 127 - static_cast<int>((gray - 204) * (127.0 / 51) + 0.5), 255};
 }
 
 // The part of `length` positions from `start` that lies within 0 to `size`.
@@ -40,23 +40,29 @@ void PasteGray(PlaneView<const uint8_t> gray, ZolvicPoint corner, PlaneView<uint
   }
 }
 
-// Goes through RGB, so the whole frame is requantised, also when the inset is too small to show.
-int MergeIntoNv12(const ZolvicImg* inset, void* nv12, ZolvicSize size, float pos, float w_ratio,
-                  float h_ratio) {
-  const ZolvicSize inset_size = {Saturate<int>(size.w * w_ratio), Saturate<int>(size.h * h_ratio)};
-  const bool shown = inset_size.w >= 1 && inset_size.h >= 1;
+// The inset reduced to `size` in `gray`, which stays empty when the size is: nothing is pasted
+// then.
+int ReduceInset(const ZolvicImg* inset, ZolvicSize size, ImgPtr& gray) {
+  if (size.w < 1 || size.h < 1) return ZOLVIC_OK;
   // Engine images, as the frame's own are.
-  const ImgPtr gray(shown ? CreateGrayImg(inset_size) : nullptr);
-  const ImgPtr rgb(ZolvicCreateImg(size, 1, {ZOLVIC_IMG_RGB}, -1, 0));
-  if ((shown && !gray) || !rgb) return ZOLVIC_ERR_NO_MEM;
+  gray.reset(CreateGrayImg(size));
+  if (!gray) return ZOLVIC_ERR_NO_MEM;
+  return ZolvicResize(inset, gray.get(), ZOLVIC_RESIZE_BILINEAR);
+}
 
-  if (shown) ZOLVIC_TRY(ZolvicResize(inset, gray.get(), ZOLVIC_RESIZE_BILINEAR));
-  ZOLVIC_TRY(ZolvicCvtcolor(nv12, rgb.get(), ZOLVIC_CVT_NV122RGB));
-  if (shown) {
-    PasteGray(PlaneOf<const uint8_t>(*gray),
-              {Saturate<int>(size.w * pos), Saturate<int>(size.h * pos)}, PlaneOf(*rgb, 3));
-  }
-  return ZolvicCvtcolor(rgb.get(), nv12, ZOLVIC_CVT_RGB2NV12);
+ZolvicSize InsetSize(ZolvicSize frame, float w_ratio, float h_ratio) {
+  return {Saturate<int>(frame.w * w_ratio), Saturate<int>(frame.h * h_ratio)};
+}
+
+ZolvicPoint InsetCorner(ZolvicSize frame, float pos) {
+  return {Saturate<int>(frame.w * pos), Saturate<int>(frame.h * pos)};
+}
+
+// Goes through RGB, so the whole frame is requantised, also when there is no inset to paste.
+int PasteThroughRgb(const ZolvicImg* gray, void* nv12, ZolvicImg& rgb, ZolvicPoint corner) {
+  ZOLVIC_TRY(ZolvicCvtcolor(nv12, &rgb, ZOLVIC_CVT_NV122RGB));
+  if (gray) PasteGray(PlaneOf<const uint8_t>(*gray), corner, PlaneOf(rgb, 3));
+  return ZolvicCvtcolor(&rgb, nv12, ZOLVIC_CVT_RGB2NV12);
 }
 
 // Whether `plane` holds `size` samples, or none are asked of it.
@@ -95,8 +101,12 @@ int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* 
   const ZolvicSize chroma = {y->width / 2, y->height / 2};
   const bool has_chroma = chroma.w > 0 && chroma.h > 0;
   if (!Holds(u, chroma) || !Holds(v, chroma)) return 0;
-  const ImgPtr nv12(ZolvicCreateImg(SizeOf(*y), 1, {ZOLVIC_IMG_NV12}, -1, 0));
-  if (!nv12) return 0;
+  const ZolvicSize frame = SizeOf(*y);
+  ImgPtr gray;
+  if (ReduceInset(inset, InsetSize(frame, w_ratio, h_ratio), gray) != ZOLVIC_OK) return 0;
+  const ImgPtr rgb(ZolvicCreateImg(frame, 1, {ZOLVIC_IMG_RGB}, -1, 0));
+  const ImgPtr nv12(ZolvicCreateImg(frame, 1, {ZOLVIC_IMG_NV12}, -1, 0));
+  if (!rgb || !nv12) return 0;
   const PlaneView<uint8_t> luma = PlaneOf(*nv12);
   const PlaneView<uint8_t> pairs = {nv12->data[1], 2 * chroma.w, chroma.h, 1, nv12->pitch[1]};
   CopyPlane(PlaneOf(*y), luma);
@@ -105,7 +115,7 @@ int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* 
             v->pitch[0], pairs.data, chroma.h, 2 * chroma.w, pairs.pitch);
   }
 
-  if (MergeIntoNv12(inset, nv12.get(), SizeOf(*y), pos, w_ratio, h_ratio) == ZOLVIC_OK) {
+  if (PasteThroughRgb(gray.get(), nv12.get(), *rgb, InsetCorner(frame, pos)) == ZOLVIC_OK) {
     CopyPlane(PlaneView<const uint8_t>(luma), PlaneOf(*y));
     if (has_chroma) {
       SepUV(pairs.data, chroma.h, 2 * chroma.w, pairs.pitch, u->data[0], chroma.h, chroma.w,
@@ -116,7 +126,12 @@ int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* 
 }
 
 int MergeShowImg(const ZolvicImg* inset, ZolvicImg* nv12, float pos, float w_ratio, float h_ratio) {
-  if (nv12) MergeIntoNv12(inset, nv12, SizeOf(*nv12), pos, w_ratio, h_ratio);
+  if (!nv12) return 0;
+  const ZolvicSize frame = SizeOf(*nv12);
+  ImgPtr gray;
+  if (ReduceInset(inset, InsetSize(frame, w_ratio, h_ratio), gray) != ZOLVIC_OK) return 0;
+  const ImgPtr rgb(ZolvicCreateImg(frame, 1, {ZOLVIC_IMG_RGB}, -1, 0));
+  if (rgb) PasteThroughRgb(gray.get(), nv12, *rgb, InsetCorner(frame, pos));
   return 0;
 }
 

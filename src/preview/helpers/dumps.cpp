@@ -1,12 +1,14 @@
 // Images as bitmap files, and their histograms as text.
 #include <zolvic_utils/bmp.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "basic/utils/file.h"
 #include "basic/utils/log.h"
-#include "basic/utils/memory.h"
 #include "basic/utils/saturate.h"
 #include "preview/helpers/full_range.h"
 #include "preview/helpers/log_tags.h"
@@ -17,8 +19,6 @@ using namespace zolvic::helpers;
 
 namespace {
 
-using Pixels = PlaneView<const uint8_t>;
-
 constexpr char kGallery[] = "/sdcard/DCIM/camera";
 constexpr char kVendorData[] = "/data/vendor/camera";
 
@@ -26,27 +26,12 @@ bool HasPixels(const ZolvicImg* img) {
   return img && img->data[0] && img->width > 0 && img->height > 0;
 }
 
-// The rows with their padding.
-Pixels PitchWide(const ZolvicImg& img) { return TightPlane(img.data[0], img.pitch[0], img.height); }
-
-// Writes `pixels` at the left of a black bitmap of `width`, each byte times 255 / `peak`.
-void SaveBitmap(const char* path, Pixels pixels, int width, int peak = 255) {
-  const auto block = AllocateArray<uint8_t>(size_t{1} * width * pixels.channels * pixels.height);
-  if (!block) return;
-  const auto bitmap = TightPlane(block.get(), width, pixels.height, pixels.channels);
-  const float inverse = 1.0F / std::max(peak, 1);
-  for (int y = 0; y < pixels.height; ++y) {
-    std::transform(pixels.row(y), pixels.row(y) + pixels.row_length(), bitmap.row(y),
-                   [=](uint8_t byte) { return Saturate<uint8_t>(byte * 255.0F * inverse); });
-  }
-  (pixels.channels == 3 ? SaveBmp : SaveBmp8BitDefPal)(path, bitmap.data, width, bitmap.height);
-}
-
-// The same into `folder`, as <name>_<seconds>.bmp or, with a suffix, <name>_<seconds>_<suffix>.bmp.
-// A name that does not fit is logged under the dump that `site` names.
-void Dump(const char* folder, const char* name, const char* suffix, Pixels pixels, int width,
-          int peak = 255, CallSite site = {}) {
-  char file[NAME_MAX + 1], path[PATH_MAX];
+// Composes <folder>/<name>_<seconds>.bmp or, with a suffix, <name>_<seconds>_<suffix>.bmp under
+// the device root. A name that does not fit or that leaves the folder is logged under the dump
+// that `site` names, and gives false.
+bool ComposePath(char (&path)[PATH_MAX], const char* folder, const char* name, const char* suffix,
+                 CallSite site = {}) {
+  char file[NAME_MAX + 1];
   const int seconds = static_cast<int>(std::time(nullptr));
   const int length = suffix
                          ? std::snprintf(file, sizeof file, "%s_%d_%s.bmp", name, seconds, suffix)
@@ -54,17 +39,22 @@ void Dump(const char* folder, const char* name, const char* suffix, Pixels pixel
   if (length < 0 || length > NAME_MAX || std::strchr(file, '/') ||
       std::snprintf(path, sizeof path, "%s%s/%s", DeviceRoot(), folder, file) >= PATH_MAX) {
     LOG_ERROR(kDumpTag, "[%s %d] bad dump name\n", site.func, site.line);
-    return;
+    return false;
   }
-  SaveBitmap(path, pixels, width, peak);
+  return true;
 }
 
-int Peak(Pixels pixels) {
+// Each byte of `src` times 255 / its largest one; an all-zero plane stays zero.
+void Stretch(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
   uint8_t peak = 0;
-  for (int y = 0; y < pixels.height; ++y) {
-    peak = std::max(peak, *std::max_element(pixels.row(y), pixels.row(y) + pixels.width));
+  for (int y = 0; y < src.height; ++y) {
+    peak = std::max(peak, *std::max_element(src.row(y), src.row(y) + src.width));
   }
-  return peak;
+  const float inverse = 1.0F / std::max<int>(peak, 1);
+  for (int y = 0; y < src.height; ++y) {
+    std::transform(src.row(y), src.row(y) + src.width, dst.row(y),
+                   [=](uint8_t byte) { return Saturate<uint8_t>(byte * 255.0F * inverse); });
+  }
 }
 
 }  // namespace
@@ -79,27 +69,33 @@ int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) 
   for (int y = 0; y < packed.height; ++y) {
     for (int x = 0; x < packed.width; ++x) ++counts[packed.row(y)[x]];
   }
+  std::fseek(file.get(), 0, SEEK_END);
   std::fprintf(file.get(), "\n%s,", label);
   for (const uint32_t count : counts) std::fprintf(file.get(), "%d,", static_cast<int>(count));
   return 0;
 }
 
 int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
-  // In the order of the steps: the picture, the two planes, then their format. The path goes to
-  // the bitmap writer as it is, whose result is not examined.
+  // A missing picture is refused as its missing luma. The path goes to the bitmap writer as it
+  // is, whose result is not examined.
   if (!yuv) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
   const ImgPtr bgr(ZolvicCreateImg(SizeOf(*yuv), 1, {ZOLVIC_IMG_RGB}, -1, 0));
   if (!bgr) return STAGE_FAIL(-1, kDumpTag, "ZolvicCreateImg fail in line%d of %s.\n");
-  if (!HasPixels(yuv)) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
-  if (!yuv->data[1]) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg UV failed in line%d of %s.\n");
+  ZolvicImg y, uv;
+  if (WrapLuma(*yuv, &y) != ZOLVIC_OK) {
+    return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
+  }
+  if (WrapChroma(*yuv, yuv->height / 2, &uv) != ZOLVIC_OK) {
+    return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg UV failed in line%d of %s.\n");
+  }
   if (yuv->format != ZOLVIC_IMG_NV12 && yuv->format != ZOLVIC_IMG_NV21) {
     return LOG_FAIL(
         -1, kDumpTag,
         "Input Img Format does not match, must be ZOLVIC_IMG_NV12 or ZOLVIC_IMG_NV21\n");
   }
   const ZolvicCvtCode code =
-      yuv->format == ZOLVIC_IMG_NV12 ? ZOLVIC_CVT_NV122BGR_601 : ZOLVIC_CVT_NV212BGR_601;
-  ConvertPlanesOf(*yuv, bgr.get(), code);
+      yuv->format == ZOLVIC_IMG_NV21 ? ZOLVIC_CVT_NV212BGR_601 : ZOLVIC_CVT_NV122BGR_601;
+  ZolvicCvtcolorYUVToRGB(&y, &uv, bgr.get(), code);
   SaveBmp(path, bgr->data[0], yuv->width, yuv->height);
   return 0;
 }
@@ -109,17 +105,21 @@ void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool 
   // Only the format is refused with a message; an image without pixels writes nothing.
   if (!rgb || rgb->format != ZOLVIC_IMG_RGB) {
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);
-  } else if (enable && HasPixels(rgb) && name) {
-    // The bitmap writer reads rows of 3 x width bytes straight from the plane, padding or not.
-    Dump(kGallery, name, nullptr,
-         TightPlane<const uint8_t>(rgb->data[0], rgb->width, rgb->height, 3), rgb->width);
+    return;
+  }
+  // The bitmap writer reads rows of 3 x width bytes straight from the plane, padding or not.
+  char path[PATH_MAX];
+  if (enable && HasPixels(rgb) && name && ComposePath(path, kGallery, name, nullptr)) {
+    SaveBmp(path, rgb->data[0], rgb->width, rgb->height);
   }
 }
 
 void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, bool enable,
                    const char* /*spare2*/) {
-  if (enable && HasPixels(gray) && name)
-    Dump(kGallery, name, nullptr, PitchWide(*gray), gray->pitch[0]);
+  char path[PATH_MAX];
+  if (enable && HasPixels(gray) && name && ComposePath(path, kGallery, name, nullptr)) {
+    SaveBmp8BitDefPal(path, gray->data[0], gray->pitch[0], gray->height);
+  }
 }
 
 void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, const char* suffix,
@@ -128,8 +128,19 @@ void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, con
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);
     return;
   }
-  if (!HasPixels(gray) || !name || !suffix) return;
-  const Pixels pixels = normalise || crop ? Pixels(PlaneOf(*gray)) : PitchWide(*gray);
-  Dump(kVendorData, name, suffix, pixels, crop ? gray->width : gray->pitch[0],
-       normalise ? Peak(pixels) : 255);
+  char path[PATH_MAX];
+  if (!HasPixels(gray) || !name || !suffix || !ComposePath(path, kVendorData, name, suffix)) return;
+  if (!normalise && !crop) {
+    SaveBmp8BitDefPal(path, gray->data[0], gray->pitch[0], gray->height);
+    return;
+  }
+  // A cropped picture has rows of its width alone; a stretched one keeps the source's pitch.
+  const ImgPtr picture(CreateGrayImg(SizeOf(*gray), crop ? 0 : gray->pitch[0]));
+  if (!picture) return;
+  if (normalise) {
+    Stretch(PlaneOf<const uint8_t>(*gray), PlaneOf(*picture));
+  } else {
+    ZolvicImgCrop(gray, picture.get());
+  }
+  SaveBmp8BitDefPal(path, picture->data[0], picture->pitch[0], picture->height);
 }

@@ -5,12 +5,15 @@
 
 namespace zolvic::helpers {
 
-// The full-range codes take separate planes; this gives them those of an NV12 or NV21 image.
-inline int ConvertPlanesOf(const ZolvicImg& yuv, void* rgb, ZolvicCvtCode code) {
-  const ZolvicMat y = MatOver(PlaneOf(yuv));
-  const ZolvicMat uv =
-      MatOver(PlaneView<uint8_t>{yuv.data[1], yuv.width, yuv.height / 2, 1, yuv.pitch[1]});
-  return ZolvicCvtcolorYUVToRGB(&y, &uv, rgb, code);
+// The full-range codes take separate planes: grey headers over those of an NV12 or NV21 image,
+// each with its own pitch, the chroma `chroma_rows` high.
+inline int WrapLuma(const ZolvicImg& yuv, ZolvicImg* y) {
+  return ZolvicInitImg(y, SizeOf(yuv), 1, {ZOLVIC_IMG_GRAY}, -1, yuv.data[0], yuv.pitch[0]);
+}
+
+inline int WrapChroma(const ZolvicImg& yuv, int chroma_rows, ZolvicImg* uv) {
+  return ZolvicInitImg(uv, {yuv.width, chroma_rows}, 1, {ZOLVIC_IMG_GRAY}, -1, yuv.data[1],
+                       yuv.pitch[1]);
 }
 
 }  // namespace zolvic::helpers

@@ -31,13 +31,12 @@ int ZolvicImgCrop(const ZolvicImg* src, ZolvicImg* dst) {
   if (dst->width != src->width || dst->height > src->height) {
     return STAGE_FAIL(-1, kProcTag, "input image size error at Line %d of %s ! \n");
   }
-  // The views are taken only of images with pixels, so that a missing plane is this message alone.
-  ZolvicMat in, out;
-  if (!src->data[0] || !dst->data[0] || !ZolvicGetMat(src, &in) || !ZolvicGetMat(dst, &out)) {
+  if (!src->data[0] || !dst->data[0]) {
     return STAGE_FAIL(-1, kProcTag, "input image is NULL at Line %d of %s ! \n");
   }
-  const int row_bytes = std::min(BytesOf(in).row_length(), BytesOf(out).row_length());
-  return ImgCrop(in.data, out.data, dst->height, row_bytes, in.pitch, out.pitch);
+  // Rows of the destination's width in bytes. Equal pitches copy the destination's rows as one
+  // block, which is the source's whole plane when the heights agree.
+  return ImgCrop(src->data[0], dst->data[0], dst->height, dst->width, src->pitch[0], dst->pitch[0]);
 }
 
 int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {

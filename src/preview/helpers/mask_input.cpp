@@ -14,7 +14,10 @@ int YUV_Resize_CVT2RGB_Normalization(const ZolvicImg* src, ZolvicImg* scratch, Z
   constexpr ZolvicSize kModelSize = {256, 256};
   if (!src || !scratch || !rgb || !out || SizeOf(*rgb) != kModelSize) return 0;
   ZolvicResizeYUV(src, scratch, ZOLVIC_RESIZE_BILINEAR, ZOLVIC_IMG_NV12);
-  ConvertPlanesOf(*scratch, rgb, ZOLVIC_CVT_NV122RGB_601);
+  ZolvicImg luma, chroma;
+  WrapLuma(*scratch, &luma);
+  WrapChroma(*scratch, scratch->height >> 1, &chroma);
+  ZolvicCvtcolorYUVToRGB(&luma, &chroma, rgb, ZOLVIC_CVT_NV122RGB_601);
   const auto bytes = PlaneOf<const uint8_t>(*rgb, 3);
   for (int y = 0; y < bytes.height; ++y) {
     out = std::transform(bytes.row(y), bytes.row(y) + bytes.row_length(), out,

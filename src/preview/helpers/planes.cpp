@@ -113,7 +113,7 @@ int ParseTpAndFaceRect(int touch_x, int touch_y, int face_x, int face_y, int fac
     return 0;
   }
   if (SpanFits(face_x, face_w, width) && SpanFits(face_y, face_h, height)) {
-    focus = {face_x + face_w / 2, face_y + face_h / 2};
+    focus = {face_x + (face_w >> 1), face_y + (face_h >> 1)};
     return 0;
   }
   focus = {width >> 1, height >> 1};

@@ -4,6 +4,7 @@
 
 #include "basic/utils/file.h"
 #include "support/engine.h"
+#include "support/faults.h"
 #include "support/test_mat.h"
 #include "zolvic/helpers.h"
 
@@ -59,6 +60,17 @@ TEST_F(BitmapsTest, GrayDumpsCropAndNormalise) {
   }
 }
 
+TEST_F(BitmapsTest, GrayDumpsWithoutTheirPictureWriteNothing) {
+  TestMat gray(RandomMat({5, 2}, CV_8U));
+  const ZolvicImg img = gray.img();
+  for (const bool normalise : {false, true}) {
+    FaultGuard faults;
+    faults.FailIonAllocation(1);
+    DumpGrayImage(nullptr, &img, "probe", "end", normalise, true);
+    EXPECT_TRUE(Take(kVendorData, "_end").empty()) << normalise;
+  }
+}
+
 TEST_F(BitmapsTest, NamesStayInTheirFolder) {
   TestMat gray(RandomMat({4, 4}, CV_8U), 0);
   const ZolvicImg img = gray.img();
@@ -103,6 +115,10 @@ TEST_F(BitmapsTest, OnlyAWrongFormatIsRefusedWithAMessage) {
   } cases[] = {
       {"grey as colour", [&] { DumpRGBImage(nullptr, &gray, "probe", true, nullptr); }, true},
       {"colour as grey", [&] { DumpGrayImage(nullptr, &rgb, "probe", "end", true, true); }, true},
+      {"no colour image", [&] { DumpRGBImage(nullptr, nullptr, "probe", true, nullptr); }, true},
+      {"no grey image", [&] { DumpGrayImage(nullptr, nullptr, "probe", "end", true, true); }, true},
+      {"no grey image, unchecked", [&] { DumpGrayImage(nullptr, nullptr, "probe", true, nullptr); },
+       false},
       {"colour without pixels", [&] { DumpRGBImage(nullptr, &no_rgb, "probe", true, nullptr); },
        false},
       {"grey without pixels", [&] { DumpGrayImage(nullptr, &no_gray, "probe", "end", true, true); },

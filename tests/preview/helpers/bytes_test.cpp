@@ -61,6 +61,23 @@ TEST(CipherTest, ItsStepsMoveTheStateWithOrWithoutData) {
   EXPECT_EQ(byte, 0xeb);  // The first byte of the keystream for "Key".
 }
 
+// Missing tables, data or text are passed over, where the steps would write or read through null.
+TEST(CipherTest, PassesOverWhatIsMissing) {
+  uint8_t table[256] = {}, data[4] = {1, 2, 3, 4};
+  ZolvicInitSbox(nullptr);
+  ZolvicKeyExpansion(nullptr, "Key", 3);
+  ZolvicKeyExpansion(table, nullptr, 3);
+  ZolvicUpsetSbox(nullptr, table);
+  ZolvicUpsetSbox(table, nullptr);
+  ZolvicDataProcess(nullptr, data, 4);
+  ZolvicEnCodeData(nullptr, 4, "Key", 3);
+  ZolvicEnCodeData(data, 4, nullptr, 3);
+  EXPECT_EQ(Bytes(data, data + 4), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(Bytes(table, table + 256), Bytes(256));
+  EXPECT_EQ(calKMP(nullptr, 20, "0123456789abcdef"), -1);
+  EXPECT_EQ(calKMP("0123456789abcdef", 16, nullptr), -1);
+}
+
 TEST(SearchTest, FindsWhatStringFindDoes) {
   std::mt19937 random(1);
   for (int round = 0; round < 300; ++round) {

@@ -30,6 +30,14 @@ TEST_F(PlanesTest, CropCopiesRowsOrWholeBlocks) {
   EXPECT_EQ(ImgCrop(block.data, into.data, 0, 37, 48, 48), 0);
   EXPECT_EQ(cv::countNonZero(into != 7), 0);
 
+  // Negative counts, which would be copied as huge sizes, copy nothing.
+  into = 7;
+  EXPECT_EQ(ImgCrop(block.data, into.data, -1, 37, 48, 48), 0);
+  EXPECT_EQ(ImgCrop(block.data, into.data, 5, -1, 48, 40), 0);
+  EXPECT_EQ(ImgCrop(block.data, into.data, -1, 37, 48, 40), 0);
+  EXPECT_EQ(ImgCrop(block.data, into.data, 5, 37, -48, -48), 0);
+  EXPECT_EQ(cv::countNonZero(into != 7), 0);
+
   // A missing plane is logged, nothing is copied, and the result stays 0.
   EXPECT_EQ(ImgCrop(nullptr, nullptr, 1, 1, 1, 1), 0);
   EXPECT_THAT(log_.Text(), testing::ContainsRegex("ImgCrop 1.1.*ImgCrop 1.2"));
@@ -47,6 +55,15 @@ TEST_F(PlanesTest, ImageCropCopiesTheBlockOrTheRows) {
   EXPECT_EQ(cv::countNonZero(cv::Mat(4, 12, CV_8U, same->data[0]) != content), 0);
   EXPECT_EQ(ZolvicImgCrop(src.get(), lower.get()), 0);
   EXPECT_TRUE(MatsNear(AsCv(*lower), content(cv::Rect(0, 0, 9, 3))));
+
+  // A lower destination of the same pitch takes its own rows, not the source's whole block, which
+  // would run past it: the row under it stays as it was.
+  cv::Mat1b under(4, 12, 7);
+  ZolvicImg shorter;
+  ASSERT_EQ(ZolvicInitImg(&shorter, {9, 3}, 1, {ZOLVIC_IMG_GRAY}, -1, under.data, 12), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicImgCrop(src.get(), &shorter), 0);
+  EXPECT_EQ(cv::countNonZero(under.rowRange(0, 3) != content.rowRange(0, 3)), 0);
+  EXPECT_EQ(cv::countNonZero(under.row(3) != 7), 0);
 
   // A taller destination would read past the source: refused with the size message.
   std::memset(higher->data[0], 7, higher->plane[0]);
@@ -187,6 +204,17 @@ TEST_F(PlanesTest, RotatesLikeOpenCv) {
     EXPECT_EQ(ImageRotation(&in, &out, 90 * turns), 0);
     EXPECT_TRUE(MatsNear(dst.cv(), expected));
   }
+
+  // A plane turned into itself would be read after parts of it were written over: refused, and
+  // left as it was.
+  TestMat square(RandomMat({4, 4}, CV_8U));
+  const cv::Mat before = square.cv().clone();
+  ZolvicImg own = square.img();
+  for (const int angle : {90, 180, 270}) {
+    EXPECT_EQ(ImageRotation(&own, &own, angle), 0);
+    EXPECT_TRUE(MatsNear(square.cv(), before)) << angle;
+  }
+  EXPECT_THAT(log_.Text(), testing::HasSubstr("input error at Line"));
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ TEST_F(ViewsTest, MaskInputIsTheReducedFrameAsFullRangeRgb) {
   EXPECT_TRUE(MatsNear(out, before));
   color.width = 256;
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
+  // Missing images or output, which would be read or written through null, are passed over.
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(nullptr, &small, &color, out.ptr<float>()), 0);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, nullptr, &color, out.ptr<float>()), 0);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, nullptr, out.ptr<float>()), 0);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, nullptr), 0);
   EXPECT_EQ(log_.Text(), "");
 }
 
@@ -126,6 +131,24 @@ TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
   EXPECT_EQ(cv::countNonZero(v_plane.cv().row(8) != 40), 0);
 }
 
+// Chroma planes smaller than the frame's half would be read and written past their ends, and a
+// missing frame through null: the call passes over them.
+TEST_F(ViewsTest, InsetPassesOverFramesItCannotHold) {
+  TestMat inset(cv::Mat1b(10, 10, 255));
+  const ZolvicImg white = inset.img();
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({15, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  TestMat y_plane(y), u_plane(u), v_plane(v);
+  ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+  EXPECT_EQ(MergeShowImg(&white, &y_img, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(&white, &y_img, nullptr, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(&white, nullptr, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(&white, nullptr, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_TRUE(MatsNear(y_plane.cv(), y, 0));
+  EXPECT_TRUE(MatsNear(u_plane.cv(), u, 0));
+  EXPECT_TRUE(MatsNear(v_plane.cv(), v, 0));
+}
+
 // The composed frame, the inset and the RGB picture are engine images in ION: with any one of
 // them refused, the frame is left as it was.
 TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
@@ -196,6 +219,13 @@ TEST_F(ViewsTest, HistogramAppendsALineOfPackedRows) {
   const ZolvicImg img = mat.img();
   const std::string path = cache_dir_.Write("hist.csv", "before");
   EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), "label"), 0);
+  // A missing image, pixels or label writes nothing, where it would be read through null.
+  ZolvicImg no_pixels = img;
+  no_pixels.data[0] = nullptr;
+  EXPECT_EQ(saveHist2CSVFile(nullptr, path.c_str(), "label"), 0);
+  EXPECT_EQ(saveHist2CSVFile(&no_pixels, path.c_str(), "label"), 0);
+  EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), nullptr), 0);
+  EXPECT_EQ(saveHist2CSVFile(&img, nullptr, "label"), 0);
   std::string expected = "before\nlabel,";
   for (int bin = 0; bin < 256; ++bin) expected += bin == 0xa5 ? "2," : bin < 2 ? "1," : "0,";
   EXPECT_EQ(cache_dir_.Read("hist.csv"), expected);
