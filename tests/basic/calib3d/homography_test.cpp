@@ -250,7 +250,7 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
        9,
        NAN,
        [&] {
-         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), *bytes.get());
+         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), bytes.get());
        },
        -1,
        {{-1, "ZolvicCalHomographyNone", "failed to get func"}}},

@@ -35,9 +35,9 @@ int CalHomographyNone(PointPairs pairs, Homography<T>& h, CallSite site = {});
 
 // The direct solve of each precision, on all pairs, into `h` row by row at its pitch.
 int CalHomographyNoneF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                         const ZolvicMat& h);
+                         ZolvicMat* h);
 int CalHomographyNoneF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                         const ZolvicMat& h);
+                         ZolvicMat* h);
 
 // Lowers the sum of the squared reprojection errors of h0 to h7, by up to ten Levenberg-Marquardt
 // steps. Fails only when its memory cannot be had.

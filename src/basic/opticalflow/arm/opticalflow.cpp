@@ -201,14 +201,17 @@ int CalcSharrDerivNeonU8C1(const ZolvicMat* src, ZolvicMat* dst) {
   return CalcSharrDeriv(src, dst, ScharrRowsNeon, {__LINE__, "CalcSharrDerivNeonU8C1"});
 }
 
-int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                        int threads) {
+int OpticalFlowNeonU8C1(const ZolvicMat* img0, const ZolvicMat* img1,
+                        const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next, uint8_t* status,
+                        float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
+                        int flags, int threads, float min_eig) {
   const auto track = [threads](const FlowLevel& level, const FlowParam& squared) -> int {
     if (LKFlowProcessNeonPthreadPool(level, squared, threads) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
                   {__LINE__, "OpticalFlowNeonU8C1"});
   };
-  return RunFlowLevels(img0, img1, param,
+  return RunFlowLevels(img0, img1, prev, next, status, err, win, max_level, criteria, flags,
+                       min_eig,
                        {BuildOpticalFlowPyramidNeonU8C1,
                         "BuildOpticalFlowPyramidNeonU8C1 fail...",
                         CalcSharrDerivNeonU8C1,
@@ -217,12 +220,15 @@ int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
                         {__LINE__, "OpticalFlowNeonU8C1"}});
 }
 
-int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                    int threads) {
+int OpticalFlowNeon(const ZolvicMat* img0, const ZolvicMat* img1, const ZolvicKeyPointArray* prev,
+                    ZolvicKeyPointArray* next, uint8_t* status, float* err, ZolvicSize win,
+                    int max_level, ZolvicTermCriteria criteria, int flags, int threads,
+                    float min_eig) {
   static constexpr FlowRow kRows[] = {
       {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, OpticalFlowNeonU8C1, "OpticalFlow impl"},
   };
-  return RunOpticalFlow(kRows, img0, img1, param, threads, {__LINE__, "OpticalFlowNeon"});
+  return RunOpticalFlow(kRows, img0, img1, prev, next, status, err, win, max_level, criteria, flags,
+                        threads, min_eig, {__LINE__, "OpticalFlowNeon"});
 }
 
 }  // namespace zolvic
