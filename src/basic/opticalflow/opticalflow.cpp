@@ -206,12 +206,12 @@ int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat* img0, const Zolvic
   const FlowRow* row = FindRow(rows, {img0->type(), img0->layout()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   if (!row->kernel) return FailNull(site);
-  // Left open, and refused: another size for the second image (the working matrices take the
-  // first image's size), a negative max_level and fewer records in `next` than points. Refused
-  // as faults: more than one channel, which the one-channel working matrices would overrun; a
-  // window whose bordered levels would not fit an int; and more than 30 levels, by which any
-  // image is down to a pixel or two, so that more would only fill the memory with such levels.
-  ZOLVIC_TRY(Require(img0->channels() == 1 && SameShape(*img0, *img1), "bad mat param", site));
+  // Left open, and refused: a second image of another shape than the first (the working matrices
+  // take the first image's), a negative max_level and fewer records in `next` than points.
+  // Refused as faults: a window whose bordered levels would not fit an int, and more than 30
+  // levels, by which any image is down to a pixel or two, so that more would only fill the memory
+  // with such levels.
+  ZOLVIC_TRY(Require(SameShape(*img0, *img1), "bad mat param", site));
   ZOLVIC_TRY(Require(max_level >= 0 && max_level <= kMaxLevel, "bad mat param", site));
   const auto fits = [](int window, int size) { return window <= (INT32_MAX - 2 - size) / 2; };
   ZOLVIC_TRY(
