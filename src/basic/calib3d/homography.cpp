@@ -29,11 +29,13 @@ int RunRansacTask(ZolvicTask* task) {
   return ZOLVIC_OK;
 }
 
-// Runs the body on the big pool and waits for it, or without a pool on the calling thread.
+// Runs the body on the big pool and waits for it, or without pools on the calling thread. On a
+// worker of the big pool it runs there too, as waiting would hold a thread that the body may need.
 int LaunchRansac(FindHomographyMaskRansac* body, int (*callback)(ZolvicTask*),
                  const FindHomographyRansacParam& param, CallSite site) {
-  ZolvicWorkerPool* const pool = BigPool();
-  if (!pool || IsWorkerOf(pool)) {
+  const ZolvicWorkerPoolSet* const pools = UtilsGetWorkerPool();
+  ZolvicWorkerPool* const pool = pools ? pools->big : nullptr;
+  if (!pools || (pool && IsWorkerOf(pool))) {
     return body(param.src, param.dst, param.hm, param.mask, param.max_iters, param.reproj_threshold,
                 param.confidence, param.x_scale, param.y_scale);
   }

@@ -1,9 +1,13 @@
 #include "basic/calib3d/homography.h"
 
+#include <atomic>
 #include <opencv2/calib3d.hpp>
+#include <thread>
 
 #include "basic/calib3d/none/estimators.h"
 #include "basic/calib3d/none/jacobi.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/worker_pool.h"
 #include "support/engine.h"
 #include "support/point_list.h"
 #include "support/report_cases.h"
@@ -102,6 +106,30 @@ TEST_F(HomographyTest, RefinementLowersTheErrorOnNoisyPairs) {
   ASSERT_THAT(mask_, testing::Each(1));
   EXPECT_LT(SquaredError(refined.cv()), SquaredError(direct.cv()) - 0.01);
   EXPECT_NEAR(SquaredError(refined.cv()), SquaredError(cv::findHomography(src_, dst_)), 0.01);
+}
+
+// With every worker of the big pool calling it, a search queued behind them would never run: on a
+// worker the estimate runs where it is called.
+TEST_F(HomographyTest, RunsOnTheWorkerThatCallsIt) {
+  MakePairs(30);
+  TestMat alone({3, 3}, CV_64F, 0);
+  ASSERT_EQ(Find(alone), ZOLVIC_OK);
+  const int workers = UtilsGetWorkerPool()->big_threads;
+  std::atomic<int> started{0};
+  std::vector<TestMat> found;
+  for (int i = 0; i < workers; ++i) found.emplace_back(cv::Size{3, 3}, CV_64F, 0);
+  std::vector<std::vector<int32_t>> masks(workers, std::vector<int32_t>(30));
+  const int status = RunTasks(workers, [&](int i) {
+    ++started;
+    while (started < workers) std::this_thread::yield();  // Every worker holds a task.
+    return ZolvicFindHomographyMask(PointList(src_).get(), PointList(dst_).get(), found[i].get(),
+                                    masks[i].data(), 2000, 1, 0.995F, 1, 1);
+  });
+  ASSERT_EQ(status, ZOLVIC_OK);
+  for (int i = 0; i < workers; ++i) {
+    EXPECT_TRUE(MatsNear(found[i].cv(), alone.cv())) << i;
+    EXPECT_EQ(masks[i], mask_);
+  }
 }
 
 // The direct solve writes H row by row at its pitch; the robust estimate nine consecutive elements,
