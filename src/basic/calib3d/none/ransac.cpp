@@ -88,8 +88,11 @@ int Search(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
     if (inliers < std::max(best, kModelPoints)) continue;
     best = inliers;
     std::copy_n(state.mask.get(), pairs.count, best_mask);
-    bound = UpdateMaxIters(kModelPoints, bound, param.confidence,
-                           static_cast<float>(pairs.count - inliers) * share);
+    const float outlier_ratio = static_cast<float>(pairs.count - inliers) * share;
+    // The single-precision body asks for the bound; the double-precision one computes it here.
+    bound = std::is_same_v<T, float>
+                ? UpdateMaxIters(kModelPoints, bound, param.confidence, outlier_ratio)
+                : MaxItersFor(kModelPoints, bound, param.confidence, outlier_ratio);
   }
   return best;
 }
