@@ -1,6 +1,7 @@
 #include "basic/calib3d/homography.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "basic/calib3d/none/estimators.h"
 #include "basic/mat/core/kernel_table.h"
@@ -16,7 +17,11 @@ int FitAll(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, Zolvi
   if (!src || !dst || !out) return FailNull(site);
   Homography<T> h;
   ZOLVIC_TRY(CalHomographyNone(PairsOf(src, dst), h, site));
-  CopyPlane(TightPlane(h.data(), 3, 3), PlaneOf<T>(*out));
+  // Three elements at the start of each of the first three rows, whatever H's size beyond them.
+  for (int r = 0; r < 3; ++r) {
+    std::memcpy(out->data + static_cast<ptrdiff_t>(r) * out->pitch, h.data() + 3 * r,
+                3 * sizeof(T));
+  }
   return ZOLVIC_OK;
 }
 

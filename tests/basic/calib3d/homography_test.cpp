@@ -161,6 +161,23 @@ TEST_F(HomographyTest, OnlyTheDirectSolveKeepsTheRowPitch) {
   }
 }
 
+// Of an H larger than 3 x 3 the direct solve writes only the first three elements of the first
+// three rows.
+TEST_F(HomographyTest, TheDirectSolveWritesNineElementsOfALargerH) {
+  MakePairs(8);
+  for (const int type : {CV_32F, CV_64F}) {
+    TestMat tight({3, 3}, type, 0);
+    ASSERT_EQ(Fit(tight), ZOLVIC_OK);
+    for (const cv::Size size : {cv::Size{4, 4}, cv::Size{5, 3}, cv::Size{3, 6}}) {
+      TestMat large(cv::Mat(size, type, cv::Scalar(-7)));
+      ASSERT_EQ(Fit(large), ZOLVIC_OK);
+      cv::Mat expected(size, type, cv::Scalar(-7));
+      tight.cv().copyTo(expected(cv::Rect(0, 0, 3, 3)));
+      EXPECT_TRUE(MatsNear(large.cv(), expected)) << size;
+    }
+  }
+}
+
 // Every element is multiplied by 1 / h8, h8 too, which is not always 1 after it.
 TEST(ScaleByLastTest, MultipliesEveryElementByTheInverseOfTheLast) {
   Homography<double> wide = {1, 2, 3, 4, 5, 6, 7, 8, 49};
