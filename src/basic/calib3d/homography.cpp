@@ -1,6 +1,7 @@
 #include "basic/calib3d/homography.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "basic/calib3d/none/estimators.h"
 #include "basic/mat/core/kernel_table.h"
@@ -11,12 +12,16 @@ namespace zolvic {
 namespace {
 
 template <typename T>
-int FitAll(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const ZolvicMat& out,
+int FitAll(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, ZolvicMat* out,
            CallSite site) {
-  if (!src || !dst) return FailNull(site);
+  if (!src || !dst || !out) return FailNull(site);
   Homography<T> h;
   ZOLVIC_TRY(CalHomographyNone(PairsOf(src, dst), h, site));
-  CopyPlane(TightPlane(h.data(), 3, 3), PlaneOf<T>(out));
+  // Three elements at the start of each of the first three rows, whatever H's size beyond them.
+  for (int r = 0; r < 3; ++r) {
+    std::memcpy(out->data + static_cast<ptrdiff_t>(r) * out->pitch, h.data() + 3 * r,
+                3 * sizeof(T));
+  }
   return ZOLVIC_OK;
 }
 
@@ -29,11 +34,13 @@ int RunRansacTask(ZolvicTask* task) {
   return ZOLVIC_OK;
 }
 
-// Runs the body on the big pool and waits for it, or without a pool on the calling thread.
+// Runs the body on the big pool and waits for it, or without pools on the calling thread. On a
+// worker of the big pool it runs there too, as waiting would hold a thread that the body may need.
 int LaunchRansac(FindHomographyMaskRansac* body, int (*callback)(ZolvicTask*),
                  const FindHomographyRansacParam& param, CallSite site) {
-  ZolvicWorkerPool* const pool = BigPool();
-  if (!pool || IsWorkerOf(pool)) {
+  const ZolvicWorkerPoolSet* const pools = UtilsGetWorkerPool();
+  ZolvicWorkerPool* const pool = pools ? pools->big : nullptr;
+  if (!pools || (pool && IsWorkerOf(pool))) {
     return body(param.src, param.dst, param.hm, param.mask, param.max_iters, param.reproj_threshold,
                 param.confidence, param.x_scale, param.y_scale);
   }
@@ -64,12 +71,12 @@ FindHomographyRansacParam RansacParam(const ZolvicKeyPointArray* src,
 }  // namespace
 
 int CalHomographyNoneF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                         const ZolvicMat& h) {
+                         ZolvicMat* h) {
   return FitAll<float>(src, dst, h, {__LINE__, "CalHomographyNoneF32"});
 }
 
 int CalHomographyNoneF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                         const ZolvicMat& h) {
+                         ZolvicMat* h) {
   return FitAll<double>(src, dst, h, {__LINE__, "CalHomographyNoneF64"});
 }
 
@@ -121,7 +128,7 @@ int FindHomographyMaskRansacNoneF64(const ZolvicKeyPointArray* src, const Zolvic
 
 namespace {
 
-using DirectSolve = int(const ZolvicKeyPointArray*, const ZolvicKeyPointArray*, const ZolvicMat&);
+using DirectSolve = int(const ZolvicKeyPointArray*, const ZolvicKeyPointArray*, ZolvicMat*);
 constexpr ZolvicKernelRow<1, DirectSolve> kDirectRows[] = {
     {{ZOLVIC_MAT_F32}, CalHomographyNoneF32, "cal homo by points none f32"},
     {{ZOLVIC_MAT_F64}, CalHomographyNoneF64, "cal homo by points none f64"},
@@ -135,19 +142,19 @@ constexpr ZolvicKernelRow<1, FindHomographyMaskRansac> kRobustRows[] = {
 // The checks of a portable dispatcher, and its row. Two of them keep the solves inside their
 // operands: nine elements go into `out`, and `dst` is read for every pair of `src`.
 int CheckDispatch(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                  const ZolvicMat& out, CallSite site) {
-  if (!src || !dst) return FailNull(site);
-  ZOLVIC_TRY(CheckImageKind({&out}, site));
-  ZOLVIC_TRY(Require(out.height() >= 3 && out.width() >= 3, "bad mat param", site));
+                  const ZolvicMat* out, CallSite site) {
+  if (!src || !dst || !out) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({out}, site));
+  ZOLVIC_TRY(Require(out->height() >= 3 && out->width() >= 3, "bad mat param", site));
   return Require(src->count <= dst->capacity, "keypoints num error", site);
 }
 
 template <typename Row, typename... Args>
 int DispatchNone(const Row (&rows)[2], const ZolvicKeyPointArray* src,
-                 const ZolvicKeyPointArray* dst, const ZolvicMat& out, CallSite site,
+                 const ZolvicKeyPointArray* dst, const ZolvicMat* out, CallSite site,
                  const Args&... args) {
   ZOLVIC_TRY(CheckDispatch(src, dst, out, site));
-  const Row* row = FindRow(rows, {out.type()});
+  const Row* row = FindRow(rows, {out->type()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func", site);
   if (!row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got", site);
   if (row->kernel(src, dst, args...) == ZOLVIC_OK) return ZOLVIC_OK;
@@ -166,16 +173,18 @@ int ViewHomography(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* ds
 }  // namespace
 
 int ZolvicFindHomographyMaskNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                                 const ZolvicMat& h, int32_t* mask, int max_iters,
+                                 const ZolvicMat* h, int32_t* mask, int max_iters,
                                  float reproj_threshold, float confidence, float x_scale,
                                  float y_scale) {
-  return DispatchNone(kRobustRows, src, dst, h, {__LINE__, "ZolvicFindHomographyMaskNone"}, &h,
-                      mask, max_iters, reproj_threshold, confidence, x_scale, y_scale);
+  return DispatchNone(kRobustRows, src, dst, h, {__LINE__, "ZolvicFindHomographyMaskNone"}, h, mask,
+                      max_iters, reproj_threshold, confidence, x_scale, y_scale);
 }
 
 int ZolvicCalHomographyNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                            const ZolvicMat& h) {
-  return DispatchNone(kDirectRows, src, dst, h, {__LINE__, "ZolvicCalHomographyNone"}, h);
+                            const ZolvicMat* h) {
+  // The solve writes through the data pointer only; the header stays as it is.
+  return DispatchNone(kDirectRows, src, dst, h, {__LINE__, "ZolvicCalHomographyNone"},
+                      const_cast<ZolvicMat*>(h));
 }
 
 int ZolvicFindHomographyMask(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
@@ -190,7 +199,7 @@ int ZolvicFindHomographyMaskImpl(const ZolvicKeyPointArray* src, const ZolvicKey
                                  float confidence, float x_scale, float y_scale, int impl) {
   ZolvicMat out;
   ZOLVIC_TRY(ViewHomography(src, dst, h, impl, out, {__LINE__, "ZolvicFindHomographyMaskImpl"}));
-  return ZolvicFindHomographyMaskNone(src, dst, out, mask, max_iters, reproj_threshold, confidence,
+  return ZolvicFindHomographyMaskNone(src, dst, &out, mask, max_iters, reproj_threshold, confidence,
                                       x_scale, y_scale);
 }
 
@@ -215,7 +224,7 @@ int ZolvicCalHomographyImpl(const ZolvicKeyPointArray* src, const ZolvicKeyPoint
                             int impl) {
   ZolvicMat out;
   ZOLVIC_TRY(ViewHomography(src, dst, h, impl, out, {__LINE__, "ZolvicCalHomographyImpl"}));
-  return ZolvicCalHomographyNone(src, dst, out);
+  return ZolvicCalHomographyNone(src, dst, &out);
 }
 
 }  // namespace zolvic

@@ -33,10 +33,10 @@ int ZolvicCalHomographyImpl(const ZolvicKeyPointArray* src, const ZolvicKeyPoint
 
 // The portable dispatchers, on the view of `h`.
 int ZolvicFindHomographyMaskNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                                 const ZolvicMat& h, int32_t* mask, int max_iters,
+                                 const ZolvicMat* h, int32_t* mask, int max_iters,
                                  float reproj_threshold, float confidence, float x_scale,
                                  float y_scale);
 int ZolvicCalHomographyNone(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                            const ZolvicMat& h);
+                            const ZolvicMat* h);
 
 }  // namespace zolvic

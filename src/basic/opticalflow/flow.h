@@ -22,9 +22,12 @@ struct FlowParam {
   float min_eig;
 };
 
-int OpticalFlowNone(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param);
-int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                    int threads);
+// The back ends, with the band count of NEON, which the portable one ignores.
+using FlowBackEnd = int(const ZolvicMat* img0, const ZolvicMat* img1,
+                        const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next, uint8_t* status,
+                        float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
+                        int flags, int threads, float min_eig);
+FlowBackEnd OpticalFlowNone, OpticalFlowNeon;
 
 // One level: the bordered images and derivatives, and views of them within their borders. Each
 // view may be read for a window and a pixel beyond its edges, where the images are reflected and
@@ -94,14 +97,11 @@ int BuildOpticalFlowPyramidNoneU8C1(ZolvicMat* level0, ZolvicMat** levels, int m
 int BuildOpticalFlowPyramidNeonU8C1(ZolvicMat* level0, ZolvicMat** levels, int max_level,
                                     ZolvicBorderType border, const float value[4]);
 
-// The drivers, on operands that their back end has checked, with its band count, which the
-// portable one ignores.
-using FlowDriverFn = int(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                         int threads);
-FlowDriverFn OpticalFlowNoneU8C1, OpticalFlowNeonU8C1;
+// The drivers, with their back end's arguments.
+FlowBackEnd OpticalFlowNoneU8C1, OpticalFlowNeonU8C1;
 
 // A back end's driver, keyed by element type and layout.
-using FlowRow = ZolvicKernelRow<2, FlowDriverFn>;
+using FlowRow = ZolvicKernelRow<2, FlowBackEnd>;
 
 // The trackers of one level: all points with window buffers of its own, and points start to
 // end - 1 with the caller's. The epsilon of `param` is squared. The first-image window has one S16
@@ -129,14 +129,18 @@ struct FlowDriver {
   CallSite site;
 };
 
-// Builds both pyramids, and calls `track` on each level from the coarsest down, with a copy of
-// `param` whose epsilon is squared.
-int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+// The checks of a driver; then it builds both pyramids, and calls `track` on each level from the
+// coarsest down, with a record of the arguments whose epsilon is squared.
+int RunFlowLevels(const ZolvicMat* img0, const ZolvicMat* img1, const ZolvicKeyPointArray* prev,
+                  ZolvicKeyPointArray* next, uint8_t* status, float* err, ZolvicSize win,
+                  int max_level, ZolvicTermCriteria criteria, int flags, float min_eig,
                   const FlowDriver& driver);
 
 // The checks of both back ends, and then the driver of their one row, whose failure is reported
 // with the row's name.
-int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat& img0, const ZolvicMat& img1,
-                   const FlowParam& param, int threads, CallSite site);
+int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat* img0, const ZolvicMat* img1,
+                   const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next, uint8_t* status,
+                   float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
+                   int flags, int threads, float min_eig, CallSite site);
 
 }  // namespace zolvic

@@ -96,17 +96,16 @@ int CalcSharrDeriv(const ZolvicMat* src, ZolvicMat* dst, ScharrRows* rows, CallS
   return ZOLVIC_OK;
 }
 
-int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
+int RunFlowLevels(const ZolvicMat* img0, const ZolvicMat* img1, const ZolvicKeyPointArray* prev,
+                  ZolvicKeyPointArray* next, uint8_t* status, float* err, ZolvicSize win,
+                  int max_level, ZolvicTermCriteria criteria, int flags, float min_eig,
                   const FlowDriver& driver) {
   const CallSite& site = driver.site;
-  const int count = param.max_level + 1;
-  const ZolvicSize margin = {param.win.w + 1, param.win.h + 1};
-  std::vector<ZolvicSize> sizes(1, img0.size());
-  for (int i = 1; i < count; ++i) sizes.push_back(HalfSize(sizes.back()));
-  const auto level_size = [&](int i) { return sizes[i]; };
-  const auto bordered_size = [&](int i) {
-    return ZolvicSize{sizes[i].w + 2 * margin.w, sizes[i].h + 2 * margin.h};
-  };
+  if (!img0 || !img1) return FailNull(site);
+  if (!prev || !next) return Fail(ZOLVIC_ERR_NULL_PTR, "null key point", site);
+  const FlowParam param{*prev, *next, status, err, win, max_level, criteria, flags, min_eig};
+  const int count = max_level + 1;
+  const ZolvicSize margin = {win.w + 1, win.h + 1};
 
   LevelMats first(count), first_bordered(count), second_bordered(count), second(count),
       derivatives(count), derivatives_bordered(count);
@@ -114,9 +113,18 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
       !derivatives_bordered) {
     return FailNull(site);
   }
-  first.Borrow(const_cast<ZolvicMat*>(&img0));
-  second.Borrow(const_cast<ZolvicMat*>(&img1));
-  const uint32_t flag = img0.flag, type = img0.elem_type;
+  first.Borrow(const_cast<ZolvicMat*>(img0));
+  second.Borrow(const_cast<ZolvicMat*>(img1));
+  // Every level is sized from the first image: each one a step down from the first pyramid's level
+  // before it, created in turn.
+  const auto level_size = [&](int i) {
+    return i == 0 ? img0->size() : HalfSize(first[i - 1]->size());
+  };
+  const auto bordered_size = [&](int i) {
+    const ZolvicSize size = first[i]->size();
+    return ZolvicSize{size.w + 2 * margin.w, size.h + 2 * margin.h};
+  };
+  const uint32_t flag = img0->flag, type = img0->elem_type;
   if (!first.Create(level_size, 1, type, flag) ||
       !first_bordered.Create(bordered_size, 1, type, flag) ||
       !second_bordered.Create(bordered_size, 1, type, flag) ||
@@ -128,8 +136,8 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
 
   const float zero[4] = {};
   for (LevelMats* pyramid : {&first, &second}) {
-    if (driver.build((*pyramid)[0], pyramid->get(), param.max_level, ZOLVIC_BORDER_REFLECT_101,
-                     zero) != ZOLVIC_OK) {
+    if (driver.build((*pyramid)[0], pyramid->get(), max_level, ZOLVIC_BORDER_REFLECT_101, zero) !=
+        ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_NULL_PTR, driver.build_failure, site);
     }
   }
@@ -146,7 +154,7 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
   // The trackers compare squared step lengths with epsilon.
   FlowParam squared = param;
   squared.criteria.epsilon = param.criteria.epsilon * param.criteria.epsilon;
-  for (int i = param.max_level; i >= 0; --i) {
+  for (int i = max_level; i >= 0; --i) {
     if (driver.scharr(first[i], derivatives[i]) != ZOLVIC_OK) {
       return PassOn(ZOLVIC_ERR_UNKNOWN, driver.scharr_failure, site);
     }
@@ -154,7 +162,7 @@ int RunFlowLevels(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam&
       return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder error", site);
     }
     ZOLVIC_TRY(driver.track(
-        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], param.win, i),
+        LevelOf(*first_bordered[i], *derivatives_bordered[i], *second_bordered[i], win, i),
         squared));
   }
   return ZOLVIC_OK;
@@ -174,37 +182,46 @@ int ZolvicOpticalFlowImpl(const void* img0, const void* img1, const ZolvicKeyPoi
   if (!prev || !next) return FailNull();
   ZolvicMat first, second;
   ZOLVIC_TRY(ViewOperands({{img0, first}, {img1, second}}));
-  const FlowParam param{*prev, *next, status, err, win, max_level, criteria, flags, min_eig};
+  const int bands = threads ? *threads : 1;
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return OpticalFlowNeon(first, second, param, threads ? *threads : 1);
+      return OpticalFlowNeon(&first, &second, prev, next, status, err, win, max_level, criteria,
+                             flags, bands, min_eig);
     case ZOLVIC_IMPL_NONE:
-      return OpticalFlowNone(first, second, param);
+      return OpticalFlowNone(&first, &second, prev, next, status, err, win, max_level, criteria,
+                             flags, bands, min_eig);
     default:
       return FailImpl();
   }
 }
 
-int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat& img0, const ZolvicMat& img1,
-                   const FlowParam& param, int threads, CallSite site) {
-  ZOLVIC_TRY(CheckImageKind({&img0, &img1}, site));
-  ZOLVIC_TRY(Require(img0.type() == img1.type(), "bad mat param", site));
-  const FlowRow* row = FindRow(rows, {img0.type(), img0.layout()});
+int RunOpticalFlow(const FlowRow (&rows)[1], const ZolvicMat* img0, const ZolvicMat* img1,
+                   const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next, uint8_t* status,
+                   float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
+                   int flags, int threads, float min_eig, CallSite site) {
+  if (!img0 || !img1) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({img0, img1}, site));
+  ZOLVIC_TRY(Require(img0->type() == img1->type(), "bad mat param", site));
+  const FlowRow* row = FindRow(rows, {img0->type(), img0->layout()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   if (!row->kernel) return FailNull(site);
-  // Left open, and refused: another channel count or size for either image (the working matrices
-  // take one channel and the first image's size), a negative max_level, a window whose bordered
-  // levels would not fit an int, and fewer records in `next` than points. Beyond 30 levels every
-  // image is one pixel, and a very high level count would only run for hours.
-  ZOLVIC_TRY(Require(img0.channels() == 1 && SameShape(img0, img1), "bad mat param", site));
-  ZOLVIC_TRY(Require(param.max_level >= 0 && param.max_level <= kMaxLevel, "bad mat param", site));
-  const auto fits = [](int win, int size) { return win <= (INT32_MAX - 2 - size) / 2; };
-  ZOLVIC_TRY(Require(fits(param.win.w, img0.width()) && fits(param.win.h, img0.height()),
-                     "bad mat param", site));
-  ZOLVIC_TRY(Require(param.prev.count <= std::min<uint32_t>(param.next.capacity, INT32_MAX),
-                     "bad mat param", site));
-  return RunKernel(row, {"get func fail", site}, img0, img1, param, threads);
+  // Left open, and refused: a second image of another shape than the first (the working matrices
+  // take the first image's), a negative max_level and fewer records in `next` than points.
+  // Refused as faults: a window whose bordered levels would not fit an int, and more than 30
+  // levels, by which any image is down to a pixel or two, so that more would only fill the memory
+  // with such levels.
+  ZOLVIC_TRY(Require(SameShape(*img0, *img1), "bad mat param", site));
+  ZOLVIC_TRY(Require(max_level >= 0 && max_level <= kMaxLevel, "bad mat param", site));
+  const auto fits = [](int window, int size) { return window <= (INT32_MAX - 2 - size) / 2; };
+  ZOLVIC_TRY(
+      Require(fits(win.w, img0->width()) && fits(win.h, img0->height()), "bad mat param", site));
+  if (prev && next) {
+    ZOLVIC_TRY(Require(prev->count <= std::min<uint32_t>(next->capacity, INT32_MAX),
+                       "bad mat param", site));
+  }
+  return RunKernel(row, {"get func fail", site}, img0, img1, prev, next, status, err, win,
+                   max_level, criteria, flags, threads, min_eig);
 }
 
 }  // namespace zolvic

@@ -1,8 +1,13 @@
 #include "basic/calib3d/homography.h"
 
+#include <atomic>
 #include <opencv2/calib3d.hpp>
+#include <thread>
 
 #include "basic/calib3d/none/estimators.h"
+#include "basic/calib3d/none/jacobi.h"
+#include "basic/utils/bands.h"
+#include "basic/utils/worker_pool.h"
 #include "support/engine.h"
 #include "support/point_list.h"
 #include "support/report_cases.h"
@@ -103,6 +108,30 @@ TEST_F(HomographyTest, RefinementLowersTheErrorOnNoisyPairs) {
   EXPECT_NEAR(SquaredError(refined.cv()), SquaredError(cv::findHomography(src_, dst_)), 0.01);
 }
 
+// With every worker of the big pool calling it, a search queued behind them would never run: on a
+// worker the estimate runs where it is called.
+TEST_F(HomographyTest, RunsOnTheWorkerThatCallsIt) {
+  MakePairs(30);
+  TestMat alone({3, 3}, CV_64F, 0);
+  ASSERT_EQ(Find(alone), ZOLVIC_OK);
+  const int workers = UtilsGetWorkerPool()->big_threads;
+  std::atomic<int> started{0};
+  std::vector<TestMat> found;
+  for (int i = 0; i < workers; ++i) found.emplace_back(cv::Size{3, 3}, CV_64F, 0);
+  std::vector<std::vector<int32_t>> masks(workers, std::vector<int32_t>(30));
+  const int status = RunTasks(workers, [&](int i) {
+    ++started;
+    while (started < workers) std::this_thread::yield();  // Every worker holds a task.
+    return ZolvicFindHomographyMask(PointList(src_).get(), PointList(dst_).get(), found[i].get(),
+                                    masks[i].data(), 2000, 1, 0.995F, 1, 1);
+  });
+  ASSERT_EQ(status, ZOLVIC_OK);
+  for (int i = 0; i < workers; ++i) {
+    EXPECT_TRUE(MatsNear(found[i].cv(), alone.cv())) << i;
+    EXPECT_EQ(masks[i], mask_);
+  }
+}
+
 // The direct solve writes H row by row at its pitch; the robust estimate nine consecutive elements,
 // so that only a tight H holds it as a 3 x 3 matrix.
 TEST_F(HomographyTest, OnlyTheDirectSolveKeepsTheRowPitch) {
@@ -128,6 +157,23 @@ TEST_F(HomographyTest, OnlyTheDirectSolveKeepsTheRowPitch) {
         direct.cv().copyTo(expected.colRange(0, 3));
       }
       EXPECT_TRUE(MatsNear(block, expected)) << is_robust;
+    }
+  }
+}
+
+// Of an H larger than 3 x 3 the direct solve writes only the first three elements of the first
+// three rows.
+TEST_F(HomographyTest, TheDirectSolveWritesNineElementsOfALargerH) {
+  MakePairs(8);
+  for (const int type : {CV_32F, CV_64F}) {
+    TestMat tight({3, 3}, type, 0);
+    ASSERT_EQ(Fit(tight), ZOLVIC_OK);
+    for (const cv::Size size : {cv::Size{4, 4}, cv::Size{5, 3}, cv::Size{3, 6}}) {
+      TestMat large(cv::Mat(size, type, cv::Scalar(-7)));
+      ASSERT_EQ(Fit(large), ZOLVIC_OK);
+      cv::Mat expected(size, type, cv::Scalar(-7));
+      tight.cv().copyTo(expected(cv::Rect(0, 0, 3, 3)));
+      EXPECT_TRUE(MatsNear(large.cv(), expected)) << size;
     }
   }
 }
@@ -250,7 +296,7 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
        9,
        NAN,
        [&] {
-         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), *bytes.get());
+         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), bytes.get());
        },
        -1,
        {{-1, "ZolvicCalHomographyNone", "failed to get func"}}},
@@ -286,6 +332,46 @@ TEST_F(HomographyTest, RefusesWithTheTextsOfItsTable) {
        },
        -4,
        {{-4, "ZolvicFindHomographyMaskImpl", "null ptr"}}},
+      {"no H to the robust dispatcher",
+       9,
+       NAN,
+       [&] {
+         return ZolvicFindHomographyMaskNone(PointList(src_).get(), PointList(dst_).get(), nullptr,
+                                             nullptr, 9, 1, 0.9F, 1, 1);
+       },
+       -4,
+       {{-4, "ZolvicFindHomographyMaskNone", "null ptr"}}},
+      {"no H to the direct dispatcher",
+       9,
+       NAN,
+       [&] {
+         return ZolvicCalHomographyNone(PointList(src_).get(), PointList(dst_).get(), nullptr);
+       },
+       -4,
+       {{-4, "ZolvicCalHomographyNone", "null ptr"}}},
+      {"no H to the direct solve",
+       9,
+       NAN,
+       [&] { return CalHomographyNoneF64(PointList(src_).get(), PointList(dst_).get(), nullptr); },
+       -4,
+       {{-4, "CalHomographyNoneF64", "null ptr"}}},
+      {"no pairs to the single-precision solve",
+       9,
+       NAN,
+       [&] { return CalHomographyNoneF32(nullptr, PointList(dst_).get(), f32.get()); },
+       -4,
+       {{-4, "CalHomographyNoneF32", "null ptr"}}},
+      {"H of the numeric kind",
+       9,
+       NAN,
+       [&] {
+         ZolvicMat numeric = *f64.get();
+         numeric.flag |= ZOLVIC_MAT_KIND_NUMERIC;
+         return ZolvicFindHomographyMask(PointList(src_).get(), PointList(dst_).get(), &numeric,
+                                         nullptr, 9, 1, 0.9F, 1, 1);
+       },
+       -5,
+       {{-5, "ZolvicFindHomographyMaskNone", "not img mat"}}},
   };
   for (const auto& c : cases) {
     MakePairs(c.pairs);
@@ -332,6 +418,64 @@ TEST_F(HomographyTest, StepPiecesEqualTheirProducts) {
     for (int k = 0; k < 8; ++k) {
       EXPECT_NEAR(a[i][k], normal.at<double>(i, k), 1e-9 * (1 + std::abs(a[i][k])));
     }
+  }
+}
+
+// With fewer than four pairs four distinct indices never come, and with none the draw would divide
+// by zero: such a call fails at once, as a call without state or attempts does.
+TEST_F(HomographyTest, SamplingNeedsFourPairsAndItsState) {
+  const KeyPointArrayPtr sample_src(ZolvicAllocateKeyPointArray(4));
+  const KeyPointArrayPtr sample_dst(ZolvicAllocateKeyPointArray(4));
+  for (const int count : {0, 3}) {
+    src_.clear();
+    dst_.clear();
+    if (count > 0) MakePairs(count);
+    PointList src(src_), dst(dst_);
+    uint64_t state = UINT64_MAX;
+    Reports reports;
+    EXPECT_EQ(GetSubPoints(src.get(), dst.get(), sample_src.get(), sample_dst.get(), 10, &state),
+              ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(state, UINT64_MAX);
+    ExpectReported(reports, {});
+  }
+  MakePairs(9);
+  PointList src(src_), dst(dst_);
+  uint64_t state = UINT64_MAX;
+  EXPECT_EQ(GetSubPoints(src.get(), dst.get(), sample_src.get(), sample_dst.get(), 0, &state),
+            ZOLVIC_ERR_UNKNOWN);
+  Reports reports;
+  EXPECT_EQ(GetSubPoints(src.get(), dst.get(), sample_src.get(), sample_dst.get(), 10, nullptr),
+            ZOLVIC_ERR_NULL_PTR);
+  EXPECT_EQ(GetSubPoints(src.get(), nullptr, sample_src.get(), sample_dst.get(), 10, &state),
+            ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{-4, "GetSubPoints", "null ptr"}, {-4, "GetSubPoints", "null ptr"}});
+  ASSERT_EQ(GetSubPoints(src.get(), dst.get(), sample_src.get(), sample_dst.get(), 10, &state),
+            ZOLVIC_OK);
+  EXPECT_NE(state, UINT64_MAX);
+  EXPECT_EQ(sample_src->count, 0U);  // Only the records are written.
+}
+
+// The decomposition reads the diagonal and the upper triangle, which it overwrites, and gives the
+// values in descending order, each with its unit vector as a row.
+TEST(JacobiEigenTest, DecomposesTheUpperTriangleInPlace) {
+  cv::Mat random(8, 8, CV_64F);
+  cv::RNG(3).fill(random, cv::RNG::UNIFORM, -1, 1);
+  const cv::Mat symmetric = random + random.t();
+  std::array<std::array<double, 8>, 8> a;
+  for (int i = 0; i < 8; ++i) {
+    for (int k = 0; k < 8; ++k) a[i][k] = k < i ? 99 : symmetric.at<double>(i, k);
+  }
+  std::array<double, 8> w;
+  std::array<std::array<double, 8>, 8> v;
+  JacobiEigenF64(a, w, v);
+  cv::Mat values, vectors;
+  cv::eigen(symmetric, values, vectors);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(w[i], values.at<double>(i), 1e-12);
+    const cv::Mat row(1, 8, CV_64F, v[i].data());
+    EXPECT_NEAR(std::abs(row.dot(vectors.row(i))), 1, 1e-9) << i;
+    for (int k = 0; k < i; ++k) EXPECT_EQ(a[i][k], 99);
+    for (int k = i + 1; k < 8; ++k) EXPECT_LT(std::abs(a[i][k]), 1e-12);
   }
 }
 

@@ -189,6 +189,55 @@ TEST_F(OpticalFlowTest, RefusesBadArgumentsBeforeWriting) {
   EXPECT_EQ(Track(ZOLVIC_IMPL_OPENCL), ZOLVIC_ERR_BAD_ARG);
 }
 
+// The table takes any channel count; the one-channel working matrices then refuse to be bordered
+// from more.
+TEST_F(OpticalFlowTest, ImagesOfSeveralChannelsFailInTheDriver) {
+  for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON}) {
+    for (const int max_level : {0, 1}) {
+      TestMat first(RandomMat({40, 30}, CV_8UC3)), second(RandomMat({40, 30}, CV_8UC3));
+      PointList prev(points_), next(Points(points_.size()));
+      EXPECT_EQ(ZolvicOpticalFlowImpl(first.get(), second.get(), prev.get(), next.get(), nullptr,
+                                      nullptr, win_, max_level, criteria_, 0, 1e-4F, impl, nullptr),
+                ZOLVIC_ERR_UNKNOWN);
+      EXPECT_THAT(PositionsOf(*next.get()), Each(cv::Point2f()));
+    }
+  }
+}
+
+TEST_F(OpticalFlowTest, BackEndsAndDriversRefuseWhatIsMissing) {
+  TestMat first(first_), second(second_);
+  PointList prev(points_), next(Points(points_.size()));
+  const auto call = [&](FlowBackEnd* back_end, bool images, bool points) {
+    return back_end(images ? first.get() : nullptr, images ? second.get() : nullptr,
+                    points ? prev.get() : nullptr, points ? next.get() : nullptr, nullptr, nullptr,
+                    win_, 1, criteria_, 0, 1, 1e-4F);
+  };
+  const struct {
+    FlowBackEnd* back_end;
+    const char* name;
+    bool images, points;
+    const char* info;
+  } cases[] = {
+      {OpticalFlowNone, "OpticalFlowNone", false, true, "null ptr"},
+      {OpticalFlowNeon, "OpticalFlowNeon", false, true, "null ptr"},
+      {OpticalFlowNoneU8C1, "OpticalFlowNoneU8C1", false, true, "null ptr"},
+      {OpticalFlowNeonU8C1, "OpticalFlowNeonU8C1", false, true, "null ptr"},
+      {OpticalFlowNoneU8C1, "OpticalFlowNoneU8C1", true, false, "null key point"},
+      {OpticalFlowNeonU8C1, "OpticalFlowNeonU8C1", true, false, "null key point"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_EQ(call(c.back_end, c.images, c.points), ZOLVIC_ERR_NULL_PTR) << c.name;
+    ExpectReported(reports, {{-4, c.name, c.info}}, c.name);
+  }
+  // A back end hands missing points on to its driver.
+  Reports reports;
+  EXPECT_EQ(call(OpticalFlowNone, true, false), ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{-4, "OpticalFlowNoneU8C1", "null key point"},
+                           {-1, "OpticalFlowNone", "OpticalFlow impl"}});
+  EXPECT_THAT(PositionsOf(*next.get()), Each(cv::Point2f()));
+}
+
 TEST_F(OpticalFlowTest, BuildsPyramidsAsOpenCvWithTheCallersBorder) {
   using Build = decltype(BuildOpticalFlowPyramidNoneU8C1);
   const struct {

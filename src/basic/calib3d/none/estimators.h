@@ -1,10 +1,14 @@
 // The ways to a homography, each for T of float and of double.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
 
 #include "basic/features2d/key_points.h"
 #include "basic/mat/core/mat.h"
+#include "basic/utils/saturate.h"
 #include "basic/utils/status.h"
 
 namespace zolvic {
@@ -35,9 +39,9 @@ int CalHomographyNone(PointPairs pairs, Homography<T>& h, CallSite site = {});
 
 // The direct solve of each precision, on all pairs, into `h` row by row at its pitch.
 int CalHomographyNoneF32(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                         const ZolvicMat& h);
+                         ZolvicMat* h);
 int CalHomographyNoneF64(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
-                         const ZolvicMat& h);
+                         ZolvicMat* h);
 
 // Lowers the sum of the squared reprojection errors of h0 to h7, by up to ten Levenberg-Marquardt
 // steps. Fails only when its memory cannot be had.
@@ -88,6 +92,18 @@ FindHomographyMaskRansac FindHomographyMaskRansacNoneF32, FindHomographyMaskRans
 
 // The draws that find a sample without outliers with this confidence, but at most `bound`.
 int UpdateMaxIters(int model_points, int bound, float confidence, float outlier_ratio);
+
+// The same rule, for a body that computes it in place.
+inline int MaxItersFor(int model_points, int bound, float confidence, float outlier_ratio) {
+  const double inlier_ratio = 1.0 - std::clamp(outlier_ratio, 0.0F, 1.0F);
+  const auto spoiled = static_cast<float>(1 - std::pow(inlier_ratio, model_points));
+  if (spoiled < FLT_MIN) return 0;
+
+  const float log_risk = std::log(std::max(1 - std::clamp(confidence, 0.0F, 1.0F), FLT_MIN));
+  const float log_spoiled = std::log(spoiled);
+  const bool shrinks = log_spoiled < 0 && log_risk > log_spoiled * static_cast<float>(bound);
+  return shrinks ? RoundEven<int>(log_risk / log_spoiled) : bound;
+}
 
 // Draws four of the pairs into the first four records of the samples, until they could fix a
 // homography; -1 when the attempts are used up.

@@ -17,8 +17,9 @@ class JacobiEigen {
   using Vector = std::array<T, kSize>;
   using Matrix = std::array<Vector, kSize>;
 
-  // Reads the diagonal and the upper triangle.
-  explicit JacobiEigen(const Matrix& symmetric) : a_(symmetric) {
+  // Reads the diagonal and the upper triangle, and overwrites the upper triangle: a caller that
+  // needs the matrix afterwards hands in a copy.
+  explicit JacobiEigen(Matrix& symmetric) : a_(symmetric) {
     for (int k = 0; k < kSize; ++k) {
       vectors_[k][k] = 1;
       values_[k] = a_[k][k];
@@ -94,7 +95,7 @@ class JacobiEigen {
     }
   }
 
-  Matrix a_;
+  Matrix& a_;
   Vector values_{};
   Matrix vectors_{};
   std::array<int, kSize> row_max_{};
@@ -102,7 +103,7 @@ class JacobiEigen {
 };
 
 // The decomposition of an 8 x 8 symmetric matrix into values W, descending, and unit vectors, the
-// rows of V. `a` may be overwritten.
+// rows of V. The upper triangle of `a` is overwritten.
 inline void JacobiEigenF32(std::array<std::array<float, 8>, 8>& a, std::array<float, 8>& w,
                            std::array<std::array<float, 8>, 8>& v) {
   const JacobiEigen<float, 8> eigen(a);

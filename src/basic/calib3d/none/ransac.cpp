@@ -37,11 +37,11 @@ int MarkInliers(PointPairs pairs, const FindHomographyRansacParam& param, const 
 
 // The direct solve of the body's precision into M, whose h0 to h7 it then reads.
 template <typename T>
-int Fit(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, const ZolvicMat& model,
+int Fit(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, ZolvicMat* model,
         Homography<T>& h) {
   constexpr auto solve = std::is_same_v<T, float> ? CalHomographyNoneF32 : CalHomographyNoneF64;
   ZOLVIC_TRY(solve(src, dst, model));
-  const PlaneView<const T> m = PlaneOf<const T>(model);
+  const PlaneView<const T> m = PlaneOf<const T>(*model);
   for (int i = 0; i < 9; ++i) h[i] = m.row(i / 3)[i % 3];
   return ZOLVIC_OK;
 }
@@ -82,14 +82,17 @@ int Search(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst,
       break;
     }
     Homography<T> model;
-    if (Fit(sample_src, sample_dst, *state.model, model) != ZOLVIC_OK) continue;
+    if (Fit(sample_src, sample_dst, state.model.get(), model) != ZOLVIC_OK) continue;
 
     const int inliers = MarkInliers(pairs, param, model, state.mask.get());
     if (inliers < std::max(best, kModelPoints)) continue;
     best = inliers;
     std::copy_n(state.mask.get(), pairs.count, best_mask);
-    bound = UpdateMaxIters(kModelPoints, bound, param.confidence,
-                           static_cast<float>(pairs.count - inliers) * share);
+    const float outlier_ratio = static_cast<float>(pairs.count - inliers) * share;
+    // The single-precision body asks for the bound; the double-precision one computes it here.
+    bound = std::is_same_v<T, float>
+                ? UpdateMaxIters(kModelPoints, bound, param.confidence, outlier_ratio)
+                : MaxItersFor(kModelPoints, bound, param.confidence, outlier_ratio);
   }
   return best;
 }
@@ -136,7 +139,7 @@ int FindHomographyMaskRansacNone(const FindHomographyRansacParam& param, CallSit
     to_dst.y = param.dst->points[from].y;
   }
   Homography<T> h;
-  if (Fit(inlier_src.get(), inlier_dst.get(), *state.model, h) != ZOLVIC_OK) {
+  if (Fit(inlier_src.get(), inlier_dst.get(), state.model.get(), h) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_OP,
            std::is_same_v<T, float> ? "cal homography error" : "CalHomographyNoneF64Func error",
            site);

@@ -112,13 +112,13 @@ void SumSquares(const T* r, size_t rows, Linearization<T>& at) {
   }
 }
 
-// Calls visit(value, vector) for the eigenpairs that rise above rounding.
+// Calls visit(value, vector) for the eigenpairs that rise above rounding. Overwrites the upper
+// triangle of `symmetric`.
 template <typename T, typename Visit>
-void ForEachEigenpair(const Matrix<T>& symmetric, Visit visit) {
+void ForEachEigenpair(Matrix<T>& symmetric, Visit visit) {
   Vector<T> values;
   Matrix<T> vectors;
-  Matrix<T> copy = symmetric;
-  DecomposeJacobi(copy, values, vectors);
+  DecomposeJacobi(symmetric, values, vectors);
   const T floor = std::accumulate(values.begin(), values.end(), T{0}) * (2 * kEpsilon<T>);
   for (int i = 0; i < kFree; ++i) {
     if (std::abs(values[i]) > floor) visit(values[i], vectors[i]);
@@ -128,7 +128,8 @@ void ForEachEigenpair(const Matrix<T>& symmetric, Visit visit) {
 template <typename T>
 T LargestDiagonalOfInverse(const Matrix<T>& symmetric) {
   Vector<T> diagonal{};
-  ForEachEigenpair(symmetric, [&](T value, const Vector<T>& vector) {
+  Matrix<T> copy = symmetric;
+  ForEachEigenpair(copy, [&](T value, const Vector<T>& vector) {
     for (int i = 0; i < kFree; ++i) diagonal[i] += 1 / value * vector[i] * vector[i];
   });
   T largest = kEpsilon<T>;
@@ -170,9 +171,10 @@ class Damping {
       const T factor = std::clamp<T>(over(-gain, Dot(step, at.gradient)) + 2, 2, 10);
       if (lambda_ == 0) {
         cutoff_ = 1 / LargestDiagonalOfInverse(at.normal);
-        lambda_ = cutoff_ / 2;
+        lambda_ = cutoff_ * (factor * T{0.5});
+      } else {
+        lambda_ *= factor;
       }
-      lambda_ *= factor;
     }
   }
 
@@ -270,7 +272,7 @@ int LMSolver(const ZolvicKeyPointArray* src, const ZolvicKeyPointArray* dst, Hom
       h = moved;
       ZOLVIC_TRY(Linearize(src, dst, h.data(), at, current));
     }
-    if (longest < FLT_EPSILON || current.largest_residual < FLT_EPSILON) break;
+    if (longest < FLT_EPSILON || at.rows == 0 || current.largest_residual < FLT_EPSILON) break;
   }
   return ZOLVIC_OK;
 }

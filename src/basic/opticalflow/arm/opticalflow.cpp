@@ -172,25 +172,45 @@ int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
 
 namespace {
 
-void ScharrRowsNeon(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
+// Eight pixels of one output row from the rows above, at and below it.
+void ScharrEight(const uint8_t* above, const uint8_t* centre, const uint8_t* below, int16_t* out,
+                 int x) {
   const auto difference = [](const uint8_t* a, const uint8_t* b) {
     return vsubq_s16(LoadEight(a), LoadEight(b));
   };
-  for (int y = 0; y < dst.height; ++y) {
-    const uint8_t *above = src.row(y - 1), *centre = src.row(y), *below = src.row(y + 1);
-    int16_t* out = dst.row(y);
+  const int16x8_t falling = difference(below + x + 1, above + x - 1);
+  const int16x8_t rising = difference(above + x + 1, below + x - 1);
+  const int16x8_t dx = vmlaq_n_s16(vmulq_n_s16(vaddq_s16(falling, rising), 3),
+                                   difference(centre + x + 1, centre + x - 1), 10);
+  const int16x8_t dy =
+      vmlaq_n_s16(vmulq_n_s16(vsubq_s16(falling, rising), 3), difference(below + x, above + x), 10);
+  vst1q_s16(out + 2 * x, vzip1q_s16(dx, dy));
+  vst1q_s16(out + 2 * x + 8, vzip2q_s16(dx, dy));
+}
+
+// Two output rows a step, which share two source rows, and the last one or two rows alone.
+void ScharrRowsNeon(PlaneView<const uint8_t> src, PlaneView<int16_t> dst) {
+  int y = 0;
+  for (; y + 2 < dst.height; y += 2) {
+    const uint8_t *above = src.row(y - 1), *top = src.row(y), *bottom = src.row(y + 1),
+                  *below = src.row(y + 2);
+    int16_t *upper = dst.row(y), *lower = dst.row(y + 1);
     ForEachStep<8>(
         dst.width,
         [&](int x) {
-          const int16x8_t falling = difference(below + x + 1, above + x - 1);
-          const int16x8_t rising = difference(above + x + 1, below + x - 1);
-          const int16x8_t dx = vmlaq_n_s16(vmulq_n_s16(vaddq_s16(falling, rising), 3),
-                                           difference(centre + x + 1, centre + x - 1), 10);
-          const int16x8_t dy = vmlaq_n_s16(vmulq_n_s16(vsubq_s16(falling, rising), 3),
-                                           difference(below + x, above + x), 10);
-          vst1q_s16(out + 2 * x, vzip1q_s16(dx, dy));
-          vst1q_s16(out + 2 * x + 8, vzip2q_s16(dx, dy));
+          ScharrEight(above, top, bottom, upper, x);
+          ScharrEight(top, bottom, below, lower, x);
         },
+        [&](int x) {
+          ScharrPixel(above + x, top + x, bottom + x, upper + 2 * x);
+          ScharrPixel(top + x, bottom + x, below + x, lower + 2 * x);
+        });
+  }
+  for (; y < dst.height; ++y) {
+    const uint8_t *above = src.row(y - 1), *centre = src.row(y), *below = src.row(y + 1);
+    int16_t* out = dst.row(y);
+    ForEachStep<8>(
+        dst.width, [&](int x) { ScharrEight(above, centre, below, out, x); },
         [&](int x) { ScharrPixel(above + x, centre + x, below + x, out + 2 * x); });
   }
 }
@@ -201,14 +221,17 @@ int CalcSharrDerivNeonU8C1(const ZolvicMat* src, ZolvicMat* dst) {
   return CalcSharrDeriv(src, dst, ScharrRowsNeon, {__LINE__, "CalcSharrDerivNeonU8C1"});
 }
 
-int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                        int threads) {
+int OpticalFlowNeonU8C1(const ZolvicMat* img0, const ZolvicMat* img1,
+                        const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next, uint8_t* status,
+                        float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
+                        int flags, int threads, float min_eig) {
   const auto track = [threads](const FlowLevel& level, const FlowParam& squared) -> int {
     if (LKFlowProcessNeonPthreadPool(level, squared, threads) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
                   {__LINE__, "OpticalFlowNeonU8C1"});
   };
-  return RunFlowLevels(img0, img1, param,
+  return RunFlowLevels(img0, img1, prev, next, status, err, win, max_level, criteria, flags,
+                       min_eig,
                        {BuildOpticalFlowPyramidNeonU8C1,
                         "BuildOpticalFlowPyramidNeonU8C1 fail...",
                         CalcSharrDerivNeonU8C1,
@@ -217,12 +240,15 @@ int OpticalFlowNeonU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
                         {__LINE__, "OpticalFlowNeonU8C1"}});
 }
 
-int OpticalFlowNeon(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                    int threads) {
+int OpticalFlowNeon(const ZolvicMat* img0, const ZolvicMat* img1, const ZolvicKeyPointArray* prev,
+                    ZolvicKeyPointArray* next, uint8_t* status, float* err, ZolvicSize win,
+                    int max_level, ZolvicTermCriteria criteria, int flags, int threads,
+                    float min_eig) {
   static constexpr FlowRow kRows[] = {
       {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, OpticalFlowNeonU8C1, "OpticalFlow impl"},
   };
-  return RunOpticalFlow(kRows, img0, img1, param, threads, {__LINE__, "OpticalFlowNeon"});
+  return RunOpticalFlow(kRows, img0, img1, prev, next, status, err, win, max_level, criteria, flags,
+                        threads, min_eig, {__LINE__, "OpticalFlowNeon"});
 }
 
 }  // namespace zolvic

@@ -34,14 +34,17 @@ int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param) {
                               static_cast<int>(param.prev.count));
 }
 
-int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param,
-                        int /*threads*/) {
+int OpticalFlowNoneU8C1(const ZolvicMat* img0, const ZolvicMat* img1,
+                        const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next, uint8_t* status,
+                        float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
+                        int flags, int /*threads*/, float min_eig) {
   const auto track = [](const FlowLevel& level, const FlowParam& squared) -> int {
     if (LKTrackerInvokerNoneU8C1(level, squared) == ZOLVIC_OK) return ZOLVIC_OK;
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKTrackerInvokerNoneU8C1 fail...",
                   {__LINE__, "OpticalFlowNoneU8C1"});
   };
-  return RunFlowLevels(img0, img1, param,
+  return RunFlowLevels(img0, img1, prev, next, status, err, win, max_level, criteria, flags,
+                       min_eig,
                        {BuildOpticalFlowPyramidNoneU8C1,
                         "BuildOpticalFlowPyramidNoneU8C1 fail...",
                         CalcSharrDerivNoneU8C1,
@@ -50,11 +53,15 @@ int OpticalFlowNoneU8C1(const ZolvicMat& img0, const ZolvicMat& img1, const Flow
                         {__LINE__, "OpticalFlowNoneU8C1"}});
 }
 
-int OpticalFlowNone(const ZolvicMat& img0, const ZolvicMat& img1, const FlowParam& param) {
+int OpticalFlowNone(const ZolvicMat* img0, const ZolvicMat* img1, const ZolvicKeyPointArray* prev,
+                    ZolvicKeyPointArray* next, uint8_t* status, float* err, ZolvicSize win,
+                    int max_level, ZolvicTermCriteria criteria, int flags, int threads,
+                    float min_eig) {
   static constexpr FlowRow kRows[] = {
       {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, OpticalFlowNoneU8C1, "OpticalFlow impl"},
   };
-  return RunOpticalFlow(kRows, img0, img1, param, 1, {__LINE__, "OpticalFlowNone"});
+  return RunOpticalFlow(kRows, img0, img1, prev, next, status, err, win, max_level, criteria, flags,
+                        threads, min_eig, {__LINE__, "OpticalFlowNone"});
 }
 
 }  // namespace zolvic
