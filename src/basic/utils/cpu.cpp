@@ -106,7 +106,7 @@ void PrintList(const char* name, const int32_t* ids, int count) {
 }  // namespace
 
 int InitCpuInfo(int print, const char* root) {
-  char path[PATH_MAX];
+  char path[256];  // A longer path is cut short.
   std::snprintf(path, sizeof path, "%s/%s", ZolvicGetCacheDir(), "zolvic_basic_cpuinfo.cache");
   // Lists that are empty for want of memory would be believed by every later start.
   if (!InitCpuInfoFromCache(path) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
