@@ -55,10 +55,10 @@ int CountProcessors(const char* root) {
   return std::min(count, kMaxCpus);
 }
 
-int ReadFrequency(const char* root, int cpu, const char* which) {
+// `format` names one of a CPU's clock files below the root.
+int ReadFrequency(const char* root, int cpu, const char* format) {
   char path[PATH_MAX];
-  std::snprintf(path, sizeof path, "%s/sys/devices/system/cpu/cpu%d/cpufreq/cpuinfo_%s_freq", root,
-                cpu, which);
+  std::snprintf(path, sizeof path, format, root, cpu);
   const File file = OpenFile(path, "r");
   if (!file) return -1;
   int khz = 0;
@@ -98,23 +98,23 @@ int InitCpuInfoFromSystem(const char* root) {
   return ZOLVIC_OK;
 }
 
-void PrintList(const char* name, const int32_t* ids, int count) {
-  LOG_DEBUG(kBasicTag, "%s cpu : \n", name);
+void PrintList(const char* title, const int32_t* ids, int count) {
+  LOG_DEBUG(kBasicTag, "%s", title);
   for (int i = 0; i < count; ++i) LOG_DEBUG(kBasicTag, "%4d\n", ids[i]);
 }
 
 }  // namespace
 
 int InitCpuInfo(int print, const char* root) {
-  char path[PATH_MAX];
+  char path[256];  // A longer path is cut short.
   std::snprintf(path, sizeof path, "%s/%s", ZolvicGetCacheDir(), "zolvic_basic_cpuinfo.cache");
   // Lists that are empty for want of memory would be believed by every later start.
   if (!InitCpuInfoFromCache(path) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
     SaveCpuInfoToCache(path);
   }
   if (print) {
-    PrintList("big", g_info.big, g_info.big_num);
-    PrintList("little", g_info.little, g_info.little_num);
+    PrintList("big cpu : \n", g_info.big, g_info.big_num);
+    PrintList("little cpu : \n", g_info.little, g_info.little_num);
   }
   return ZOLVIC_OK;
 }
@@ -128,8 +128,10 @@ int GetCpuFreqInfo(int cpu, ZolvicCpuFreqInfo* out, const char* root) {
   if (cpu >= g_info.cpu_num) return ZOLVIC_ERR_UNKNOWN;
   const int end = cpu < 0 ? g_info.cpu_num : cpu + 1;
   for (int id = std::max(cpu, 0); id < end; ++id) {
-    *out++ = {id, ReadFrequency(root, id, "max"), ReadFrequency(root, id, "min"),
-              ReadFrequency(root, id, "cur")};
+    *out++ = {id,
+              ReadFrequency(root, id, "%s/sys/devices/system/cpu/cpu%d/cpufreq/cpuinfo_max_freq"),
+              ReadFrequency(root, id, "%s/sys/devices/system/cpu/cpu%d/cpufreq/cpuinfo_min_freq"),
+              ReadFrequency(root, id, "%s/sys/devices/system/cpu/cpu%d/cpufreq/cpuinfo_cur_freq")};
   }
   return ZOLVIC_OK;
 }
@@ -139,7 +141,7 @@ int ZolvicSetCpuAffinity(int mode) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "invalid mode");
   }
   const bool big = mode == ZOLVIC_AFFINITY_BIG;
-  LOG_DEBUG(kBasicTag, "set affinity : %s cpu\n", big ? "big" : "little");
+  LOG_DEBUG(kBasicTag, big ? "set affinity : big cpu\n" : "set affinity : little cpu\n");
   cpu_set_t mask;
   CPU_ZERO(&mask);
   for (int i = 0; i < (big ? g_info.big_num : g_info.little_num); ++i) {

@@ -13,11 +13,11 @@
 namespace zolvic {
 
 struct ZolvicWorker {
-  enum State { kInvalid, kReady, kWait, kBusy, kExit };
+  enum State : int32_t { kInvalid, kReady, kWait, kBusy, kExit };
 
-  int id;
+  int32_t id;
   pthread_t thread;
-  State state;
+  int32_t state;  // A State.
   ZolvicWorkerPool* pool;
 };
 
@@ -32,7 +32,7 @@ struct ZolvicWorkerPool {
   int head = 0;
   int tail = 0;
   int num = 0;
-  bool shutdown = false;
+  uint32_t shutdown = 0;
   std::atomic<uint32_t> debug{0};
 };
 
@@ -75,8 +75,8 @@ bool TakeTask(ZolvicWorker& worker, ZolvicTask& task) {
   return true;
 }
 
-void* WorkerThreadProc(void* argument) {
-  ZolvicWorker& worker = *static_cast<ZolvicWorker*>(argument);
+void WorkerThreadProc(ZolvicWorker* worker_slot) {
+  ZolvicWorker& worker = *worker_slot;
   const ZolvicWorkerPool& pool = *worker.pool;
   t_own_pool = &pool;
   TRACE(pool, "thread(%d) : ready\n", worker.id);
@@ -90,6 +90,10 @@ void* WorkerThreadProc(void* argument) {
   }
   TRACE(pool, "thread(%d) : exit\n", worker.id);
   TRACE(pool, "thread(%d) : exit done\n", worker.id);
+}
+
+void* RunWorker(void* worker) {
+  WorkerThreadProc(static_cast<ZolvicWorker*>(worker));
   return nullptr;
 }
 
@@ -107,7 +111,7 @@ int InitWorkerThreadList(ZolvicWorkerPool& pool, int threads) {
     ZolvicWorker& worker = pool.workers[pool.thread_num];
     worker.id = pool.thread_num;
     worker.pool = &pool;
-    if (pthread_create(&worker.thread, nullptr, WorkerThreadProc, &worker) != 0) {
+    if (pthread_create(&worker.thread, nullptr, RunWorker, &worker) != 0) {
       return Fail(ZOLVIC_ERR_UNKNOWN, "pthread_create fail");
     }
   }
@@ -165,7 +169,7 @@ int ZolvicUnitWorkerPool(ZolvicWorkerPool* pool) {
   {
     const std::lock_guard lock(pool->mutex);
     if (pool->shutdown) return ZOLVIC_OK;
-    pool->shutdown = true;
+    pool->shutdown = 1;
   }
   pool->cond.notify_all();
   for (int id = 0; id < pool->thread_num; ++id) {
@@ -201,6 +205,9 @@ int ZolvicWorkerPoolSetDebug(ZolvicWorkerPool* pool, uint32_t debug) {
 
 int UtilsPrintWorkerPool(ZolvicWorkerPool* pool, const char* name) {
   static constexpr const char* kStateNames[] = {"invalid", "ready", "wait", "busy", "exit"};
+  const auto state_name = [](int32_t state) {
+    return state >= 0 && state < 5 ? kStateNames[state] : "unknown";
+  };
   if (!pool || !name) return RefuseNull();
   const std::lock_guard lock(pool->mutex);
   LOG_DEBUG(kBasicTag, "worker pool info : %s\n", name);
@@ -215,7 +222,7 @@ int UtilsPrintWorkerPool(ZolvicWorkerPool* pool, const char* name) {
   LOG_DEBUG(kBasicTag, "    num : %d\n", pool->thread_num);
   LOG_DEBUG(kBasicTag, "    affinity : 0x%x\n", pool->affinity);
   for (int id = 0; id < pool->thread_num; ++id) {
-    LOG_DEBUG(kBasicTag, "    worker(%d) : status(%s)\n", id, kStateNames[pool->workers[id].state]);
+    LOG_DEBUG(kBasicTag, "    worker(%d) : status(%s)\n", id, state_name(pool->workers[id].state));
   }
   LOG_DEBUG(kBasicTag, "\n");
   return ZOLVIC_OK;

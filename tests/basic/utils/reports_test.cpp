@@ -64,6 +64,7 @@ TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
   // would land among a later case's.
   const auto nothing = [](ZolvicTask*) { return static_cast<int>(ZOLVIC_OK); };
   const ZolvicTask queued{done, nullptr, &token}, tokenless{nothing, nullptr, nullptr};
+  const ZolvicTask no_callback{nullptr, nullptr, &token};  // A worker would call through null.
   const auto as_status = [](const void* made) { return made ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN; };
 
   const std::vector<Case> cases = {
@@ -75,6 +76,8 @@ TEST_F(ReportsTest, WorkerPoolRefusesWithTheTextsOfItsTable) {
        "ZolvicWorkerPoolAddTask", "null ptr"},
       {"null task", [&] { return ZolvicWorkerPoolAddTask(pool.get(), nullptr); }, -1, -4,
        "ZolvicWorkerPoolAddTask", "null ptr"},
+      {"task without callback", [&] { return ZolvicWorkerPoolAddTask(pool.get(), &no_callback); },
+       -1, -4, "ZolvicWorkerPoolAddTask", "null ptr"},
       {"task without token", [&] { return ZolvicWorkerPoolAddTask(pool.get(), &tokenless); }, 0, -4,
        "TaskTokenAtomicInc", "null ptr"},
       {"null token wait", [] { return ZolvicTaskTokenSyncWait(nullptr); }, -1, -4,

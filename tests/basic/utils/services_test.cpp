@@ -422,6 +422,7 @@ TEST(CpuTest, SplitsByClockAndRefusesACacheOnlyForItsLength) {
     EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), sound);
   }
   EXPECT_EQ(ZolvicSetCpuAffinity(32), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(GetCpuFreqInfo(0, nullptr), ZOLVIC_ERR_NULL_PTR);  // Nowhere to write the clocks.
   SetCacheDir(nullptr);
   UtilsMemUnit();
 }

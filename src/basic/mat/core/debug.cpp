@@ -52,9 +52,10 @@ int ZolvicPrintMat(const ZolvicMat* mat, const char* name, uint32_t count) {
   LOG_DEBUG(kBasicTag, "  data : %p\n", mat->data);
   LOG_DEBUG(kBasicTag, "  raw : %p\n", mat->raw);
   if (mat->ref_count) {
-    LOG_DEBUG(kBasicTag, "  ref_count : %p %d\n", mat->ref_count, MatRefCount(*mat));
+    LOG_DEBUG(kBasicTag, "  ref_count : %p %d\n", static_cast<void*>(mat->ref_count),
+              MatRefCount(*mat));
   } else {
-    LOG_DEBUG(kBasicTag, "  ref_count : %p\n", mat->ref_count);
+    LOG_DEBUG(kBasicTag, "  ref_count : %p\n", static_cast<void*>(mat->ref_count));
   }
   LOG_DEBUG(kBasicTag, "  data_bytes : %d\n", static_cast<int>(mat->data_bytes));
   LOG_DEBUG(kBasicTag, "  raw_bytes : %d\n", static_cast<int>(mat->raw_bytes));

@@ -38,14 +38,14 @@ uint8_t* AllocateData(const ZolvicMat& mat, uint64_t bytes, CallSite site) {
 int AttachData(ZolvicMat& mat, uint8_t* raw, CallSite site) {
   ZolvicMemInfo info{};
   if (ZolvicGetMemInfo(raw, &info) != ZOLVIC_OK) {
-    ZolvicFree(raw);
+    ZolvicFree(raw, site);
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetMemInfo fail", site);
   }
   constexpr int32_t kFirstReference = 1;
   mat.mem_info = info;
   mat.data = mat.raw = raw;
   mat.raw_bytes = mat.data_bytes + sizeof kFirstReference;
-  mat.ref_count = raw + mat.data_bytes;
+  mat.ref_count = reinterpret_cast<int32_t*>(raw + mat.data_bytes);
   std::memcpy(mat.ref_count, &kFirstReference, sizeof kFirstReference);
   return ZOLVIC_OK;
 }
@@ -81,7 +81,8 @@ void MatAddRefCount(ZolvicMat& mat, int delta) {
   std::memcpy(mat.ref_count, &count, sizeof count);
   if (count > 0) return;
   ZolvicFree(mat.raw);
-  mat.ref_count = mat.data = mat.raw = nullptr;
+  mat.data = mat.raw = nullptr;
+  mat.ref_count = nullptr;
 }
 
 // The zero-copy crop of `src` into `crop`, a copy of its header with the new size.
@@ -255,7 +256,7 @@ ZolvicMat* ZolvicCropMat(const ZolvicMat* src, int deep, ZolvicPoint origin, Zol
   return crop.release();
 }
 
-int ZolvicCopyMat(const ZolvicMat* src, const ZolvicMat* dst, ZolvicPoint offset) {
+int ZolvicCopyMat(const ZolvicMat* src, ZolvicMat* dst, ZolvicPoint offset) {
   if (!src || !dst || !src->data || !dst->data) return FailNull();
   if (src->layout() != dst->layout() || src->channels() != dst->channels() ||
       src->elem_type != dst->elem_type || !Contains(*src, offset, dst->size())) {

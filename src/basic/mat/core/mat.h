@@ -51,7 +51,7 @@ struct ZolvicMat {
   uint64_t data_bytes;  // Whole pitches, so the last row of a crop may reach past its block.
   uint8_t* raw;         // The block, unless the data is the caller's.
   uint64_t raw_bytes;
-  void* ref_count;  // An unaligned int32 behind the block's data. Not atomic.
+  int32_t* ref_count;  // Behind the block's data, so maybe unaligned: read it by copy. Not atomic.
   ZolvicMemInfo mem_info;
 };
 
@@ -92,7 +92,7 @@ ZolvicMat* ZolvicCloneMat(const ZolvicMat* src, int deep);
 ZolvicMat* ZolvicCropMat(const ZolvicMat* src, int deep, ZolvicPoint origin, ZolvicSize size);
 
 // Fills `dst` from the window of `src` at `offset`.
-int ZolvicCopyMat(const ZolvicMat* src, const ZolvicMat* dst, ZolvicPoint offset);
+int ZolvicCopyMat(const ZolvicMat* src, ZolvicMat* dst, ZolvicPoint offset);
 int ZolvicReshapeMat(ZolvicMat* mat, const int shape[3]);
 int ZolvicMatSetMemInfo(ZolvicMat* mats, const ZolvicMemInfo* infos, int n);
 int MatRefCount(const ZolvicMat& mat);

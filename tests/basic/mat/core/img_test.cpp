@@ -74,6 +74,19 @@ TEST_F(ImgTest, RefusesWhatTheHeaderCannotHold) {
   EXPECT_FALSE(CreateGrayImg({4, 4}, INFINITY));
 }
 
+// A float cannot count every row's bytes; the pitch still holds the whole row, or what was asked.
+TEST_F(ImgTest, APitchHoldsTheWholeRowWhereAFloatCannotCountIt) {
+  uint8_t memory = 0;  // Laid over, never touched.
+  constexpr int kWidth = (1 << 24) + 1;
+  for (const auto& [request, pitch] : {std::pair{0.0F, kWidth}, {16777218.0F, kWidth + 1}}) {
+    ZolvicImg img{};
+    ASSERT_EQ(ZolvicInitImg(&img, {kWidth, 1}, 1, {ZOLVIC_IMG_GRAY}, -1, &memory, request),
+              ZOLVIC_OK);
+    EXPECT_EQ(img.pitch[0], pitch) << request;
+    EXPECT_EQ(img.plane[0], static_cast<uint64_t>(pitch)) << request;
+  }
+}
+
 // Over caller memory, the header says so even when it cannot describe that memory.
 TEST_F(ImgTest, InitWritesTheMemoryInformationOnEveryPath) {
   ZolvicImg img;
@@ -168,6 +181,8 @@ TEST_F(ImgTest, RefusesWithTheTextsOfItsTable) {
   ZolvicMat ten = *mat;
   ten.elem_type = 10;
   untyped = &ten;
+  // Eight channels would run into the planar bit of the code.
+  const MatPtr eight = CreateMat({4, 4}, 8, ZOLVIC_MAT_U8);
   const ReportCase cases[] = {
       {"a numeric code with its bits set",
        [&] {
@@ -216,6 +231,16 @@ TEST_F(ImgTest, RefusesWithTheTextsOfItsTable) {
        "get elem type fail",
        0,
        {{-1, "ZolvicGetImg", "numeric"}}},
+      {"an image of a matrix of eight interleaved channels",
+       [&] {
+         return ZolvicGetImg(eight.get(), &header, ZOLVIC_IMG_NUMERIC) ? ZOLVIC_OK
+                                                                       : ZOLVIC_ERR_UNKNOWN;
+       },
+       -1,
+       "mat_2_numeric_img",
+       "bad param",
+       -5,
+       {{-1, "ZolvicGetImg", "numeric"}}},
   };
   ExpectReports(cases);
 }
@@ -241,6 +266,11 @@ TEST_F(ImgTest, QueriesReadTheFormatCodeAndTheHeaders) {
     EXPECT_EQ(ZolvicPrintImg(nv12.get(), "frame", 2), ZOLVIC_OK);
     ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "0000 0000 \n");
+    // No more than the first plane holds.
+    const ImgPtr small(CreateGrayImg({2, 2}));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZolvicPrintImg(small.get(), "small", 100), ZOLVIC_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0000 0000 0000 0000 \n");
     EXPECT_THAT(log.Text(), testing::HasSubstr("  format : nv12\n"));
     EXPECT_THAT(log.Text(), testing::HasSubstr("  size : 480x640\n"));
   }

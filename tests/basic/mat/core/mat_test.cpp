@@ -134,6 +134,10 @@ TEST_F(MatTest, RefusesWithTheTextsOfItsTable) {
     return first;
   };
   ZolvicMat header{};
+  // A header without data, as MatInitHeader leaves it: nothing may be read or written through it.
+  ZolvicMat bare{};
+  ZolvicMat target = *owner;
+  MatInitHeader(&bare, 3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST);
   const ReportCase cases[] = {
       {"an element type of 10",
        [&] { return made(ZolvicCreateMat(3, shape, 10, nullptr, 1)); },
@@ -190,9 +194,35 @@ TEST_F(MatTest, RefusesWithTheTextsOfItsTable) {
        -5, "MatReshapeDims3", "reshape size invalid"},
       {"a reshape of an element type of 10", [&] { return ZolvicReshapeMat(&untyped, shape); }, -1,
        "MatReshapeDims3", "get elem type fail"},
+      {"a deep crop of a header without data",
+       [&] {
+         return made(ZolvicCropMat(&bare, 1, {0, 0}, {1, 1}));
+       },
+       -1, "ZolvicCropMat", "null ptr", -4},
+      {"a zero crop of a header without data",
+       [&] {
+         return made(ZolvicCropMat(&bare, 0, {1, 1}, {1, 1}));
+       },
+       -1, "ZolvicCropMat", "null ptr", -4},
+      {"a copy from a header without data",
+       [&] {
+         return ZolvicCopyMat(&bare, &target, {0, 0});
+       },
+       -4, "ZolvicCopyMat", "null ptr"},
+      {"a copy into a header without data",
+       [&] {
+         return ZolvicCopyMat(owner.get(), &bare, {1, 1});
+       },
+       -4, "ZolvicCopyMat", "null ptr"},
   };
   ExpectReports(cases);
   EXPECT_EQ(MatRefCount(*owner), 1);
+
+  // A deep clone of it has data of its own, and nothing to copy into it.
+  const MatPtr clone(ZolvicCloneMat(&bare, 1));
+  ASSERT_TRUE(clone);
+  EXPECT_NE(clone->data, nullptr);
+  EXPECT_EQ(MatRefCount(*clone), 1);
 }
 
 // A short file fills what it holds, and a short write is logged while the dump goes on.
