@@ -138,8 +138,8 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
     TestMat src(RandomMat({3, 5}, CV_8U)), dst(c.dst_size, c.dst_type);
     dst->flag |= c.dst_flag;
     Reports reports;
-    const int status = c.portable ? ConvertToNone(*src.get(), *dst.get(), 1, 0)
-                                  : ConvertToNeon(*src.get(), *dst.get(), 1, 0, 2);
+    const int status = c.portable ? ConvertToNone(src.get(), dst.get(), 1, 0)
+                                  : ConvertToNeon(src.get(), dst.get(), 1, 0, 2);
     EXPECT_EQ(status, c.status) << c.what;
     ExpectReported(reports, c.reports, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
@@ -148,7 +148,7 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
   // On the calling thread the kernel fails, and the back end passes it on.
   TestMat src(RandomMat({3, 5}, CV_8U)), dst({5, 3}, CV_8U);
   Reports reports;
-  EXPECT_EQ(ConvertToNeon(*src.get(), *dst.get(), 1, 0, 0), -1);
+  EXPECT_EQ(ConvertToNeon(src.get(), dst.get(), 1, 0, 0), -1);
   ExpectReported(reports,
                  {{-1, "ConverToU8ToU8Neon", "the size between src and dst should be same!\n"},
                   {-1, "ConvertToNeon", "ConverToU8ToU8Neon"}});
