@@ -134,29 +134,33 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
   return ZOLVIC_OK;
 }
 
-// The bottom and right widths are what the destination has below and right of the source.
+// The kernel writes the source's size and the four widths into `dst`, and compares no shapes.
 template <typename T, const char* kName>
-int MakeBorderOn(const ZolvicMat* src, ZolvicMat* dst, int top, int left, ZolvicBorderType type,
-                 ZolvicBorderValue value) {
+int MakeBorderOn(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right,
+                 ZolvicBorderType type, ZolvicBorderValue value) {
   if (!src || !dst || !src->data || !dst->data) return FailNull({__LINE__, kName});
-  return MakeBorder<T, kName>(PlaneOf<const T>(*src), PlaneOf<T>(*dst), top, left, type, value);
+  const PlaneView<const T> from = PlaneOf<const T>(*src);
+  PlaneView<T> to = PlaneOf<T>(*dst);
+  to.width = left + from.width + right;
+  to.height = top + from.height + bottom;
+  return MakeBorder<T, kName>(from, to, top, left, type, value);
 }
 
-int mat_make_border_u8(const ZolvicMat* src, ZolvicMat* dst, int top, int /*bottom*/, int left,
-                       int /*right*/, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<uint8_t, kBorderU8>(src, dst, top, left, type, value);
+int mat_make_border_u8(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                       int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<uint8_t, kBorderU8>(src, dst, top, bottom, left, right, type, value);
 }
-int mat_make_border_s16(const ZolvicMat* src, ZolvicMat* dst, int top, int /*bottom*/, int left,
-                        int /*right*/, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<int16_t, kBorderS16>(src, dst, top, left, type, value);
+int mat_make_border_s16(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<int16_t, kBorderS16>(src, dst, top, bottom, left, right, type, value);
 }
-int mat_make_border_u16(const ZolvicMat* src, ZolvicMat* dst, int top, int /*bottom*/, int left,
-                        int /*right*/, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<uint16_t, kBorderU16>(src, dst, top, left, type, value);
+int mat_make_border_u16(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<uint16_t, kBorderU16>(src, dst, top, bottom, left, right, type, value);
 }
-int mat_make_border_f32(const ZolvicMat* src, ZolvicMat* dst, int top, int /*bottom*/, int left,
-                        int /*right*/, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<float, kBorderF32>(src, dst, top, left, type, value);
+int mat_make_border_f32(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<float, kBorderF32>(src, dst, top, bottom, left, right, type, value);
 }
 
 using BorderKernel = int(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
