@@ -153,7 +153,7 @@ int RotationClock270U8Neon(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) 
 }
 
 // The fourth key of each row is not compared.
-constexpr ZolvicKernelRow<4, int(const ZolvicMat* src, ZolvicMat* dst, int angle)> kRows[] = {
+constexpr ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicMat* dst, int angle)> kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 90, 0}, RotationClock90U8Neon, "RotationClock90U8Neon"},
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 180, 0},
      RotationClock180U8Neon,

@@ -26,7 +26,7 @@ int RotationClock270U8C(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
 }
 
 // The fourth key of each row is not compared.
-constexpr ZolvicKernelRow<4, int(const ZolvicMat* src, ZolvicMat* dst, int angle)> kRows[] = {
+constexpr ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicMat* dst, int angle)> kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 90, 0}, RotationClock90U8C, "RotationClock90U8C"},
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 180, 0}, RotationClock180U8C, "RotationClock180U8C"},
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 270, 0}, RotationClock270U8C, "RotationClock270U8C"},
