@@ -19,7 +19,9 @@ void Filter(const Call& call, const Block& p, Stencil stencil,
 
   std::vector<Src> pixels(static_cast<size_t>(p.width + 2 * r) * (p.height + 2 * r));
   const auto bordered = TightPlane(pixels.data(), p.width + 2 * r, p.height + 2 * r);
-  ExpectOk(MatMakeBorderNone(MatOver(src), MatOver(bordered), r, r, r, r, border, {}));
+  const ZolvicMat in = MatOver(src);
+  ZolvicMat out = MatOver(bordered);
+  ExpectOk(MatMakeBorderNone(&in, &out, r, r, r, r, border, {}));
   kApply(bordered, dst, stencil);
 }
 

@@ -12,9 +12,9 @@ int ZolvicMakeBorder(const void* src, void* dst, int top, int bottom, int left, 
   ZolvicMat in_view, out_view;
   const ZolvicMat* in = ZolvicGetMat(src, &in_view);
   if (!in) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error");
-  const ZolvicMat* out = ZolvicGetMat(dst, &out_view);
+  ZolvicMat* out = ZolvicGetMat(dst, &out_view);
   if (!out) return Fail(ZOLVIC_ERR_BAD_ARG, "mat format error");
-  return MatMakeBorderNone(*in, *out, top, bottom, left, right, type, value);
+  return MatMakeBorderNone(in, out, top, bottom, left, right, type, value);
 }
 
 }  // namespace zolvic

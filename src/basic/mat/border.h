@@ -29,7 +29,7 @@ struct ZolvicBorderValue {
 int ZolvicMakeBorder(const void* src, void* dst, int top, int bottom, int left, int right,
                      ZolvicBorderType type, ZolvicBorderValue value);
 
-int MatMakeBorderNone(const ZolvicMat& src, const ZolvicMat& dst, int top, int bottom, int left,
+int MatMakeBorderNone(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
                       int right, ZolvicBorderType type, ZolvicBorderValue value);
 
 // The row or column of the source that stands at `index`, for a border that is not constant.

@@ -15,8 +15,8 @@ int ZolvicConvertToImpl(const void* src, void* dst, float alpha, float beta, int
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   if (impl < ZOLVIC_IMPL_DEFAULT || impl > ZOLVIC_IMPL_NEON) return FailImpl();
   // Each back end checks its operands.
-  return impl == ZOLVIC_IMPL_NONE ? ConvertToNone(in, out, alpha, beta)
-                                  : ConvertToNeon(in, out, alpha, beta, BandCount(thread_num));
+  return impl == ZOLVIC_IMPL_NONE ? ConvertToNone(&in, &out, alpha, beta)
+                                  : ConvertToNeon(&in, &out, alpha, beta, BandCount(thread_num));
 }
 
 }  // namespace zolvic

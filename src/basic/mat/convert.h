@@ -14,18 +14,18 @@ int ZolvicConvertToImpl(const void* src, void* dst, float alpha, float beta, int
                         const int* thread_num);
 
 // The back ends, each of which checks its own operands before it writes.
-int ConvertToNone(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
-int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
-                  int thread_num);
+int ConvertToNone(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta);
+int ConvertToNeon(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta, int thread_num);
 
 // One band of the NEON back end: crops of the band's rows, which share the matrices' data.
 struct ZolvicConvertBandTask {
-  ZolvicMat* src;  // Crops of the band's rows that share the data; the submitter deletes them.
+  ZolvicMat* src;  // Crops of the band's rows that share the data, or null where one could not
+                   // be made; the submitter deletes them.
   ZolvicMat* dst;
   float alpha;
   float beta;
   int status;  // The kernel's, once the band has run.
-  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
+  int (*kernel)(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta);
 };
 
 // Deletes the band's crops.

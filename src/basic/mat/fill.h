@@ -9,6 +9,6 @@ namespace zolvic {
 int ZolvicFillMat(ZolvicMat* mat, const void* value);
 
 // Reports a failure and returns, leaving the matrix as it was.
-void MatFillNone(const ZolvicMat& mat, const void* value);
+void MatFillNone(ZolvicMat* mat, const void* value);
 
 }  // namespace zolvic

@@ -13,11 +13,11 @@ int ZolvicRotationImpl(const void* src, void* dst, int angle, int impl) {
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return RotationNeon(in, out, angle);
+      return RotationNeon(&in, &out, angle);
     case ZOLVIC_IMPL_NONE:
-      return RotationNone(in, out, angle);
+      return RotationNone(&in, &out, angle);
     case ZOLVIC_IMPL_CDSP:
-      return RotationCdsp(in, out, angle);
+      return RotationCdsp(&in, &out, angle);
     default:
       return FailImpl();
   }

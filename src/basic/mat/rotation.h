@@ -10,9 +10,9 @@ int ZolvicRotation(const void* src, void* dst, int angle);
 int ZolvicRotationImpl(const void* src, void* dst, int angle, int impl);
 
 // The back ends; the CPU ones check their own operands before they write.
-int RotationNone(const ZolvicMat& src, const ZolvicMat& dst, int angle);
-int RotationNeon(const ZolvicMat& src, const ZolvicMat& dst, int angle);
+int RotationNone(const ZolvicMat* src, ZolvicMat* dst, int angle);
+int RotationNeon(const ZolvicMat* src, ZolvicMat* dst, int angle);
 // For 1, 3 or 4 channels in ION memory. An image under 128 pixels on a side goes to NEON.
-int RotationCdsp(const ZolvicMat& src, const ZolvicMat& dst, int angle);
+int RotationCdsp(const ZolvicMat* src, ZolvicMat* dst, int angle);
 
 }  // namespace zolvic

@@ -16,9 +16,9 @@ int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
       // A count of 1 is the calling thread, as 0 is.
-      return TransposeNeon(in, out, BandCount(param) >= 2 ? BandCount(param) : 0);
+      return TransposeNeon(&in, &out, BandCount(param) >= 2 ? BandCount(param) : 0);
     case ZOLVIC_IMPL_NONE:
-      return TransposeNone(in, out);
+      return TransposeNone(&in, &out);
     case ZOLVIC_IMPL_OPENCL:
       return TransposeOpencl(&in, &out, /*tune=*/0, param);
     default:

@@ -13,15 +13,15 @@ int ZolvicTranspose(const void* src, void* dst);
 int ZolvicTransposeImpl(const void* src, void* dst, int impl, void* param);
 
 // The back ends, each of which checks its own operands before it writes.
-int TransposeNone(const ZolvicMat& src, const ZolvicMat& dst);
-int TransposeNeon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num);
+int TransposeNone(const ZolvicMat* src, ZolvicMat* dst);
+int TransposeNeon(const ZolvicMat* src, ZolvicMat* dst, int thread_num);
 int TransposeOpencl(const ZolvicMat* src, ZolvicMat* dst, int tune, void* lws_param);
 
 // One band of the NEON back end: source rows row_start to row_end - 1 of the whole matrices. An
 // empty band has row_end at or below row_start.
 struct ZolvicTransposeBandTask {
   const ZolvicMat* src;
-  const ZolvicMat* dst;
+  ZolvicMat* dst;
   int row_start;
   int row_end;
   int status;

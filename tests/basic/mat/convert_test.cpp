@@ -1,5 +1,7 @@
 #include "basic/mat/convert.h"
 
+#include "basic/mat/rotation.h"
+#include "basic/mat/transpose.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
 
@@ -138,8 +140,8 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
     TestMat src(RandomMat({3, 5}, CV_8U)), dst(c.dst_size, c.dst_type);
     dst->flag |= c.dst_flag;
     Reports reports;
-    const int status = c.portable ? ConvertToNone(*src.get(), *dst.get(), 1, 0)
-                                  : ConvertToNeon(*src.get(), *dst.get(), 1, 0, 2);
+    const int status = c.portable ? ConvertToNone(src.get(), dst.get(), 1, 0)
+                                  : ConvertToNeon(src.get(), dst.get(), 1, 0, 2);
     EXPECT_EQ(status, c.status) << c.what;
     ExpectReported(reports, c.reports, c.what);
     EXPECT_TRUE(dst.untouched()) << c.what;
@@ -148,11 +150,49 @@ TEST_F(ConvertTest, BackEndsRefuseWithTheTextsOfTheirTable) {
   // On the calling thread the kernel fails, and the back end passes it on.
   TestMat src(RandomMat({3, 5}, CV_8U)), dst({5, 3}, CV_8U);
   Reports reports;
-  EXPECT_EQ(ConvertToNeon(*src.get(), *dst.get(), 1, 0, 0), -1);
+  EXPECT_EQ(ConvertToNeon(src.get(), dst.get(), 1, 0, 0), -1);
   ExpectReported(reports,
                  {{-1, "ConverToU8ToU8Neon", "the size between src and dst should be same!\n"},
                   {-1, "ConvertToNeon", "ConverToU8ToU8Neon"}});
   EXPECT_TRUE(dst.untouched());
+}
+
+// A header without data would have a kernel read or write through a null pointer: the
+// dispatchers of conversion, transpose and rotation refuse it on either side, for every back end,
+// before any kernel runs.
+TEST_F(ConvertTest, DispatchersRefuseAMatrixWithoutData) {
+  TestMat src(RandomMat({4, 4}, CV_8U)), dst({4, 4}, CV_8U);
+  ZolvicMat bare = *dst.get();
+  bare.data = nullptr;
+  const struct {
+    const char* func;
+    std::function<int(const ZolvicMat* from, ZolvicMat* to, int impl)> call;
+  } dispatchers[] = {
+      {"ZolvicConvertToImpl",
+       [](const ZolvicMat* from, ZolvicMat* to, int impl) {
+         const int bands = 2;
+         return ZolvicConvertToImpl(from, to, 2, 1, impl, &bands);
+       }},
+      {"ZolvicTransposeImpl",
+       [](const ZolvicMat* from, ZolvicMat* to, int impl) {
+         return ZolvicTransposeImpl(from, to, impl, nullptr);
+       }},
+      {"ZolvicRotationImpl", [](const ZolvicMat* from, ZolvicMat* to,
+                                int impl) { return ZolvicRotationImpl(from, to, 90, impl); }},
+  };
+  for (const auto& d : dispatchers) {
+    for (const int impl : {ZOLVIC_IMPL_DEFAULT, ZOLVIC_IMPL_NONE}) {
+      for (const bool source : {true, false}) {
+        SCOPED_TRACE(testing::Message()
+                     << d.func << " impl " << impl << (source ? " src" : " dst"));
+        Reports reports;
+        EXPECT_EQ(source ? d.call(&bare, dst.get(), impl) : d.call(src.get(), &bare, impl),
+                  ZOLVIC_ERR_NULL_PTR);
+        ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, d.func, "null ptr"}});
+        EXPECT_TRUE(dst.untouched());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST_F(RotationTest, NamedNeonPiecesEqualOpenCv) {
       cv::Mat expected;
       cv::rotate(input, expected, cv::ROTATE_180);
       cv::Mat output(size, input.type(), cv::Scalar::all(0));
-      const ZolvicMat in = AsMat(input), out = AsMat(output);
-      RotationReverseU8Neon(in, out);
+      const ZolvicMat in = AsMat(input);
+      ZolvicMat out = AsMat(output);
+      RotationReverseU8Neon(&in, &out);
       EXPECT_TRUE(MatsNear(output, expected)) << channels << " " << size;
     }
   }
@@ -122,7 +123,7 @@ TEST_F(RotationTest, NamedNeonPiecesEqualOpenCv) {
 
 // Called directly, each back end checks its operands itself and reports under its own names.
 TEST_F(RotationTest, RefusesWithTheTextsOfItsTable) {
-  using BackEnd = int(const ZolvicMat&, const ZolvicMat&, int);
+  using BackEnd = int(const ZolvicMat*, ZolvicMat*, int);
   const char* const kSize = "the size between src and dst should be same!\n";
   const struct {
     const char* what;
@@ -179,7 +180,7 @@ TEST_F(RotationTest, RefusesWithTheTextsOfItsTable) {
     TestMat src(RandomMat({5, 3}, c.type)), dst(c.dst_size, c.type);
     dst->flag |= c.numeric;
     Reports reports;
-    EXPECT_EQ(c.back_end(*src.get(), *dst.get(), c.angle), c.status) << c.what;
+    EXPECT_EQ(c.back_end(src.get(), dst.get(), c.angle), c.status) << c.what;
     ExpectedReports expected = {{c.status == -5 ? -5 : -1, c.func, c.info}};
     // A failing kernel is passed on with its row's name.
     if (std::string(c.func).find("Clock") != std::string::npos) {

@@ -30,7 +30,7 @@ TEST_F(TransposeTest, EqualsOpenCv) {
 // Every block, tail column and tail row of both band kernels takes part at 45 x 61, and each band
 // of rows writes only its own destination columns.
 TEST_F(TransposeTest, BandKernelsTransposeTheirRowsAlone) {
-  using BandKernel = int(const ZolvicMat&, const ZolvicMat&, int, int);
+  using BandKernel = int(const ZolvicMat*, ZolvicMat*, int, int);
   const struct {
     int type;
     BandKernel* kernel;
@@ -44,7 +44,7 @@ TEST_F(TransposeTest, BandKernelsTransposeTheirRowsAlone) {
         cv::Mat expected = dst.cv().clone();
         if (end > begin)
           cv::Mat(input.rowRange(begin, end).t()).copyTo(expected.colRange(begin, end));
-        EXPECT_EQ(k.kernel(*src.get(), *dst.get(), begin, end), ZOLVIC_OK);
+        EXPECT_EQ(k.kernel(src.get(), dst.get(), begin, end), ZOLVIC_OK);
         EXPECT_TRUE(MatsNear(dst.cv(), expected)) << size << " rows " << begin << " to " << end;
       }
     }
@@ -161,11 +161,9 @@ TEST_F(TransposeTest, RefusesBadOperandsBeforeWriting) {
 
 // Called directly, each back end checks its operands itself and reports under its own names.
 TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
-  using BackEnd = std::function<int(const ZolvicMat&, const ZolvicMat&)>;
+  using BackEnd = std::function<int(const ZolvicMat*, ZolvicMat*)>;
   const BackEnd none = TransposeNone;
-  const BackEnd neon = [](const ZolvicMat& s, const ZolvicMat& d) {
-    return TransposeNeon(s, d, 2);
-  };
+  const BackEnd neon = [](const ZolvicMat* s, ZolvicMat* d) { return TransposeNeon(s, d, 2); };
   const char* const kSize = "the size between src and dst should be same!\n";
   const struct {
     const char* what;
@@ -228,7 +226,7 @@ TEST_F(TransposeTest, RefusesWithTheTextsOfItsTable) {
     if (c.dst_flag == 1) dst->flag &= ~1U;
     dst->flag |= c.dst_flag & ~1U;
     Reports reports;
-    EXPECT_EQ((*c.back_end)(*src.get(), *dst.get()), c.status) << c.what;
+    EXPECT_EQ((*c.back_end)(src.get(), dst.get()), c.status) << c.what;
     ExpectedReports expected;
     for (const Report& r : c.reports) expected.emplace_back(r.code, r.func.c_str(), r.info.c_str());
     ExpectReported(reports, expected, c.what);

@@ -279,11 +279,11 @@ void ConvertRows(PlaneView<const From> src, PlaneView<To> dst, Operation operati
 
 // The body of every NEON kernel; `site` is the kernel's.
 template <typename From, typename To>
-int ConvertNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
-                CallSite site = {}) {
-  ZOLVIC_TRY(CheckConvertShapes(src, dst, /*portable=*/false, site));
-  const PlaneView<const From> in = PlaneOf<const From>(src);
-  const PlaneView<To> out = PlaneOf<To>(dst);
+int ConvertNeon(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta, CallSite site = {}) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckConvertShapes(*src, *dst, /*portable=*/false, site));
+  const PlaneView<const From> in = PlaneOf<const From>(*src);
+  const PlaneView<To> out = PlaneOf<To>(*dst);
   if (alpha == 1 && beta == 0) {
     ConvertRows(in, out, Identity<From, To>{});
   } else {
@@ -306,9 +306,9 @@ constexpr BandRule kConvertBands = {
 
 }  // namespace
 
-#define KERNEL(kernel, S, From, D, To)                                              \
-  int kernel(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta) { \
-    return ConvertNeon<From, To>(src, dst, alpha, beta);                            \
+#define KERNEL(kernel, S, From, D, To)                                        \
+  int kernel(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta) { \
+    return ConvertNeon<From, To>(src, dst, alpha, beta);                      \
   }
 ZOLVIC_NEON_CONVERSIONS(KERNEL)
 #undef KERNEL
@@ -321,15 +321,14 @@ void ReleaseBand(ZolvicConvertBandTask& band) {
 int ConvertToNeonTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& band = *static_cast<ZolvicConvertBandTask*>(task->arg);
-  // A band whose crop could not be made is not converted.
-  if (!band.src || !band.dst) return FinishBand(*task, band, FailNull());
-  return FinishBand(*task, band, band.kernel(*band.src, *band.dst, band.alpha, band.beta));
+  // A band whose crop could not be made is refused by its kernel.
+  return FinishBand(*task, band, band.kernel(band.src, band.dst, band.alpha, band.beta));
 }
 
-int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
-                  int thread_num) {
-  ZOLVIC_TRY(CheckConvertKinds(src, dst));
-  const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
+int ConvertToNeon(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta, int thread_num) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckConvertKinds(*src, *dst));
+  const ConvertRow* row = FindRow(kRows, {src->type(), dst->type()});
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "failed to get func");
   if (!row->kernel) return FailNull();
   const CallSite site;  // A failing kernel is passed on under this back end's name.
@@ -339,19 +338,19 @@ int ConvertToNeon(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float
   if (thread_num < 1 || !UtilsGetWorkerPool()) return alone();
   // Bands are crops of the source's width, so the shapes are compared first, as the kernel would
   // on the whole matrices.
-  if (CheckConvertShapes(src, dst, /*portable=*/false, {__LINE__, row->name}) != ZOLVIC_OK) {
+  if (CheckConvertShapes(*src, *dst, /*portable=*/false, {__LINE__, row->name}) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, row->name);
   }
   const auto band = [&](int start, int end) {
-    const ZolvicSize size = {src.width(), end - start};
-    return ZolvicConvertBandTask{ZolvicCropMat(&src, 0, {0, start}, size),
-                                 ZolvicCropMat(&dst, 0, {0, start}, size),
+    const ZolvicSize size = {src->width(), end - start};
+    return ZolvicConvertBandTask{ZolvicCropMat(src, 0, {0, start}, size),
+                                 ZolvicCropMat(dst, 0, {0, start}, size),
                                  alpha,
                                  beta,
                                  ZOLVIC_OK,
                                  row->kernel};
   };
-  return RunBands<ZolvicConvertBandTask>(kConvertBands, src.height(), thread_num,
+  return RunBands<ZolvicConvertBandTask>(kConvertBands, src->height(), thread_num,
                                          ConvertToNeonTaskCallBack, band, alone);
 }
 

@@ -127,32 +127,33 @@ void Mirror(Source src, Destination dst) {
 }
 
 template <int kAngle>
-int RotationNeonKernel(const ZolvicMat& src, const ZolvicMat& dst, const char* name) {
-  ZOLVIC_TRY(CheckRotationShapes(src, dst, kAngle, {__LINE__, name}));
+int RotationNeonKernel(const ZolvicMat* src, ZolvicMat* dst, const char* name) {
+  if (!src || !dst) return FailNull({__LINE__, name});
+  ZOLVIC_TRY(CheckRotationShapes(*src, *dst, kAngle, {__LINE__, name}));
   if constexpr (kAngle == 180) {
     // Other channel counts go pixel by pixel, as on the portable back end.
-    const int c = src.channels(), row_bytes = c * src.width();
-    if ((c == 1 || c == 3 || c == 4) && row_bytes == src.pitch && row_bytes == dst.pitch) {
+    const int c = src->channels(), row_bytes = c * src->width();
+    if ((c == 1 || c == 3 || c == 4) && row_bytes == src->pitch && row_bytes == dst->pitch) {
       RotationReverseU8Neon(src, dst);
       return ZOLVIC_OK;
     }
   }
-  RotatePlane<kAngle, Transpose, Mirror>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+  RotatePlane<kAngle, Transpose, Mirror>(PlaneOf<const uint8_t>(*src), PlaneOf<uint8_t>(*dst));
   return ZOLVIC_OK;
 }
 
-int RotationClock90U8Neon(const ZolvicMat& src, const ZolvicMat& dst, int /*angle*/) {
+int RotationClock90U8Neon(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
   return RotationNeonKernel<90>(src, dst, "RotationClock90U8Neon");
 }
-int RotationClock180U8Neon(const ZolvicMat& src, const ZolvicMat& dst, int /*angle*/) {
+int RotationClock180U8Neon(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
   return RotationNeonKernel<180>(src, dst, "RotationClock180U8Neon");
 }
-int RotationClock270U8Neon(const ZolvicMat& src, const ZolvicMat& dst, int /*angle*/) {
+int RotationClock270U8Neon(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
   return RotationNeonKernel<270>(src, dst, "RotationClock270U8Neon");
 }
 
 // The fourth key of each row is not compared.
-constexpr ZolvicKernelRow<4, int(const ZolvicMat&, const ZolvicMat&, int)> kRows[] = {
+constexpr ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicMat* dst, int angle)> kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 90, 0}, RotationClock90U8Neon, "RotationClock90U8Neon"},
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 180, 0},
      RotationClock180U8Neon,
@@ -164,16 +165,16 @@ constexpr ZolvicKernelRow<4, int(const ZolvicMat&, const ZolvicMat&, int)> kRows
 
 }  // namespace
 
-void RotationReverseU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  const int c = src.channels();
+void RotationReverseU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
+  const int c = src->channels();
   void (*reverse)(const uint8_t*, uint8_t*) = nullptr;
   if (c == 1) reverse = Reverse8C1;
   if (c == 3) reverse = Reverse8C3;
   if (c == 4) reverse = Reverse8C4;
   if (!reverse) return;
-  const int64_t n = static_cast<int64_t>(src.height()) * src.width();
-  const uint8_t* in = src.data;
-  uint8_t* out = dst.data;
+  const int64_t n = static_cast<int64_t>(src->height()) * src->width();
+  const uint8_t* in = src->data;
+  uint8_t* out = dst->data;
   const auto unit = [&](int64_t k) { reverse(in + k * c, out + (n - 8 - k) * c); };
   int64_t k = 0;
   for (; k + 64 <= n; k += 64) {
@@ -194,9 +195,10 @@ void RotationClock270Block8x8NeonU8C3(Source src, Destination dst, int row, int 
   Block8x8C3(src, dst.flipped(), column, row);
 }
 
-int RotationNeon(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  const auto* row = FindRotationRow(kRows, src, dst, angle);
+int RotationNeon(const ZolvicMat* src, ZolvicMat* dst, int angle) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  const auto* row = FindRotationRow(kRows, *src, *dst, angle);
   if (row && !row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got");
   return RunKernel(row, "failed to get func", src, dst, angle);
 }

@@ -8,7 +8,7 @@ namespace zolvic {
 
 // Destination pixel N - 1 - k is source pixel k, over the N pixels of two matrices without row
 // padding, for 1, 3 or 4 channels; other counts write nothing.
-void RotationReverseU8Neon(const ZolvicMat& src, const ZolvicMat& dst);
+void RotationReverseU8Neon(const ZolvicMat* src, ZolvicMat* dst);
 
 // The 8 x 8-pixel block of source rows `row`.. and columns `column`.. of a 270-degree turn: its
 // column k goes to destination row W - 1 - column - k at destination column `row`.

@@ -83,25 +83,24 @@ template <typename T>
 int TransposeCallBack(ZolvicTask* task) {
   if (!task) return PassOn(ZOLVIC_ERR_NULL_PTR, "null ptr");
   auto& band = *static_cast<ZolvicTransposeBandTask*>(task->arg);
-  const int status =
-      band.row_start < band.row_end
-          ? TransposeBand<T>::kKernel(*band.src, *band.dst, band.row_start, band.row_end)
-          : ZOLVIC_OK;
-  return FinishBand(*task, band, status);
+  // An empty band's kernel has no rows to move. A band cannot fail once it runs.
+  TransposeBand<T>::kKernel(band.src, band.dst, band.row_start, band.row_end);
+  return FinishBand(*task, band, ZOLVIC_OK);
 }
 
 template <typename T>
-int TransposeBands(const ZolvicMat& src, const ZolvicMat& dst, int thread_num, CallSite site) {
-  ZOLVIC_TRY(CheckTransposeShapes(src, dst, site));
+int TransposeBands(const ZolvicMat* src, ZolvicMat* dst, int thread_num, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckTransposeShapes(*src, *dst, site));
   const auto band = [&](int start, int end) {
-    return ZolvicTransposeBandTask{&src, &dst, start, end, ZOLVIC_OK};
+    return ZolvicTransposeBandTask{src, dst, start, end, ZOLVIC_OK};
   };
-  const auto alone = [&] { return TransposeBand<T>::kKernel(src, dst, 0, src.height()); };
-  return RunBands<ZolvicTransposeBandTask>(TransposeBand<T>::kRule, src.height(), thread_num,
+  const auto alone = [&] { return TransposeBand<T>::kKernel(src, dst, 0, src->height()); };
+  return RunBands<ZolvicTransposeBandTask>(TransposeBand<T>::kRule, src->height(), thread_num,
                                            TransposeBand<T>::kCallBack, band, alone);
 }
 
-constexpr ZolvicKernelRow<2, int(const ZolvicMat&, const ZolvicMat&, int)> kRows[] = {
+constexpr ZolvicKernelRow<2, int(const ZolvicMat* src, ZolvicMat* dst, int thread_num)> kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, TransposeU8Neon, "TransposeU8Neon"},
     {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, TransposeS16Neon, "TransposeS16Neon"},
 };
@@ -111,27 +110,28 @@ constexpr ZolvicKernelRow<2, int(const ZolvicMat&, const ZolvicMat&, int)> kRows
 int TransposeU8CallBack(ZolvicTask* task) { return TransposeCallBack<uint8_t>(task); }
 int TransposeS16CallBack(ZolvicTask* task) { return TransposeCallBack<int16_t>(task); }
 
-int TransposeU8NeonKernel(const ZolvicMat& src, const ZolvicMat& dst, int row_start, int row_end) {
+int TransposeU8NeonKernel(const ZolvicMat* src, ZolvicMat* dst, int row_start, int row_end) {
   return TransposeBlocks<uint8_t, 16, TransposeU8Neon16x16, TransposeU8Neon16x8,
-                         TransposeU8Neon8x16, TransposeU8Neon8x8>(src, dst, row_start, row_end);
+                         TransposeU8Neon8x16, TransposeU8Neon8x8>(*src, *dst, row_start, row_end);
 }
 
-int TransposeS16NeonKernel(const ZolvicMat& src, const ZolvicMat& dst, int row_start, int row_end) {
+int TransposeS16NeonKernel(const ZolvicMat* src, ZolvicMat* dst, int row_start, int row_end) {
   return TransposeBlocks<int16_t, 8, TransposeS16Neon8x8, TransposeS16Neon8x4, TransposeS16Neon4x8,
-                         TransposeS16Neon4x4>(src, dst, row_start, row_end);
+                         TransposeS16Neon4x4>(*src, *dst, row_start, row_end);
 }
 
-int TransposeU8Neon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num) {
+int TransposeU8Neon(const ZolvicMat* src, ZolvicMat* dst, int thread_num) {
   return TransposeBands<uint8_t>(src, dst, thread_num, {__LINE__, "TransposeU8Neon"});
 }
 
-int TransposeS16Neon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num) {
+int TransposeS16Neon(const ZolvicMat* src, ZolvicMat* dst, int thread_num) {
   return TransposeBands<int16_t>(src, dst, thread_num, {__LINE__, "TransposeS16Neon"});
 }
 
-int TransposeNeon(const ZolvicMat& src, const ZolvicMat& dst, int thread_num) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  const auto* row = FindTransposeRow(kRows, src, dst);
+int TransposeNeon(const ZolvicMat* src, ZolvicMat* dst, int thread_num) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  const auto* row = FindTransposeRow(kRows, *src, *dst);
   if (row && !row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got");
   return RunKernel(row, "failed to get func", src, dst, thread_num);
 }

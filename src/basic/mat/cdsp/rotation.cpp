@@ -29,23 +29,24 @@ struct Registered {
 
 }  // namespace
 
-int RotationCdsp(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
-  if (src.width() < kMinSide || src.height() < kMinSide) return RotationNeon(src, dst, angle);
-  const ZolvicRotationCdspParam param = {src.width(),  src.height(), src.pitch, dst.width(),
-                                         dst.height(), dst.pitch,    angle};
-  const Registered registered{&src, &dst};
-  if (ZolvicRegCdspMem(&src, 1) != ZOLVIC_OK) {
+int RotationCdsp(const ZolvicMat* src, ZolvicMat* dst, int angle) {
+  if (!src || !dst) return FailNull();
+  if (src->width() < kMinSide || src->height() < kMinSide) return RotationNeon(src, dst, angle);
+  const ZolvicRotationCdspParam param = {src->width(),  src->height(), src->pitch, dst->width(),
+                                         dst->height(), dst->pitch,    angle};
+  const Registered registered{src, dst};
+  if (ZolvicRegCdspMem(src, 1) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem srcY fail");
   }
-  if (ZolvicRegCdspMem(&dst, 1) != ZOLVIC_OK) {
+  if (ZolvicRegCdspMem(dst, 1) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem dst fail");
   }
   // The layout must be that of both matrices.
-  const auto* row = src.layout() == dst.layout()
-                        ? FindRow(kNames, {src.type(), src.layout(), src.channels()})
+  const auto* row = src->layout() == dst->layout()
+                        ? FindRow(kNames, {src->type(), src->layout(), src->channels()})
                         : nullptr;
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  if (BasicCdspHostCall({&src}, {&dst}, "rotation", row->name, &param, sizeof param) != ZOLVIC_OK) {
+  if (BasicCdspHostCall({src}, {dst}, "rotation", row->name, &param, sizeof param) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "BasicCdspHostCall fail");
   }
   return ZOLVIC_OK;

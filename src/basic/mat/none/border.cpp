@@ -134,31 +134,61 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
   return ZOLVIC_OK;
 }
 
-using BorderKernel = int(const ZolvicMat& src, const ZolvicMat& dst, int top, int left,
-                         ZolvicBorderType type, ZolvicBorderValue value);
+// The kernel writes the source's size and the four widths into `dst`, and compares no shapes.
+template <typename T, const char* kName>
+int MakeBorderOn(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right,
+                 ZolvicBorderType type, ZolvicBorderValue value) {
+  if (!src || !dst || !src->data || !dst->data) return FailNull({__LINE__, kName});
+  const PlaneView<const T> from = PlaneOf<const T>(*src);
+  PlaneView<T> to = PlaneOf<T>(*dst);
+  to.width = left + from.width + right;
+  to.height = top + from.height + bottom;
+  return MakeBorder<T, kName>(from, to, top, left, type, value);
+}
+
+int mat_make_border_u8(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                       int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<uint8_t, kBorderU8>(src, dst, top, bottom, left, right, type, value);
+}
+int mat_make_border_s16(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<int16_t, kBorderS16>(src, dst, top, bottom, left, right, type, value);
+}
+int mat_make_border_u16(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<uint16_t, kBorderU16>(src, dst, top, bottom, left, right, type, value);
+}
+int mat_make_border_f32(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
+  return MakeBorderOn<float, kBorderF32>(src, dst, top, bottom, left, right, type, value);
+}
+
+using BorderKernel = int(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
+                         int right, ZolvicBorderType type, ZolvicBorderValue value);
 
 constexpr ZolvicKernelRow<2, BorderKernel> kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<uint8_t, kBorderU8>>, kBorderU8},
-    {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<int16_t, kBorderS16>>, kBorderS16},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST},
-     kOnMats<MakeBorder<uint16_t, kBorderU16>>,
-     kBorderU16},
-    {{ZOLVIC_MAT_F32, ZOLVIC_LAYOUT_CH_LAST}, kOnMats<MakeBorder<float, kBorderF32>>, kBorderF32},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, mat_make_border_u8, kBorderU8},
+    {{ZOLVIC_MAT_S16, ZOLVIC_LAYOUT_CH_LAST}, mat_make_border_s16, kBorderS16},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST}, mat_make_border_u16, kBorderU16},
+    {{ZOLVIC_MAT_F32, ZOLVIC_LAYOUT_CH_LAST}, mat_make_border_f32, kBorderF32},
 };
 
 }  // namespace
 
-int MatMakeBorderNone(const ZolvicMat& src, const ZolvicMat& dst, int top, int bottom, int left,
+int MatMakeBorderNone(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
                       int right, ZolvicBorderType type, ZolvicBorderValue value) {
-  if (!src.data || !dst.data) return FailNull();
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  ZOLVIC_TRY(Require(src.type() == dst.type()));
-  ZOLVIC_TRY(Require(!src.empty() && std::min({top, bottom, left, right}) >= 0));
-  ZOLVIC_TRY(Require(dst.layout() == src.layout() && dst.channels() == src.channels() &&
-                     dst.height() == int64_t{src.height()} + top + bottom &&
-                     dst.width() == int64_t{src.width()} + left + right));
-  return RunKernel(FindRow(kRows, {src.type(), src.layout()}), "get func fail", src, dst, top, left,
-                   type, value);
+  if (!src || !dst || !src->data || !dst->data) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  ZOLVIC_TRY(Require(src->type() == dst->type()));
+  const auto* row = FindRow(kRows, {src->type(), src->layout()});
+  if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+  // The limits that the callers keep are held here too: a border of a source without pixels, or
+  // a destination of another shape, would take the kernel outside one of the two.
+  ZOLVIC_TRY(Require(!src->empty() && std::min({top, bottom, left, right}) >= 0));
+  ZOLVIC_TRY(Require(dst->layout() == src->layout() && dst->channels() == src->channels() &&
+                     dst->height() == int64_t{src->height()} + top + bottom &&
+                     dst->width() == int64_t{src->width()} + left + right));
+  return RunKernel(row, "get func fail", src, dst, top, bottom, left, right, type, value);
 }
 
 }  // namespace zolvic

@@ -8,11 +8,11 @@ namespace {
 
 // The body of every portable kernel; `site` is the kernel's.
 template <typename From, typename To>
-int ConvertC(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta,
-             CallSite site = {}) {
-  ZOLVIC_TRY(CheckConvertShapes(src, dst, /*portable=*/true, site));
-  const PlaneView<const From> in = PlaneOf<const From>(src);
-  const PlaneView<To> out = PlaneOf<To>(dst);
+int ConvertC(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta, CallSite site = {}) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckConvertShapes(*src, *dst, /*portable=*/true, site));
+  const PlaneView<const From> in = PlaneOf<const From>(*src);
+  const PlaneView<To> out = PlaneOf<To>(*dst);
   const int length = in.row_length();
   for (int y = 0; y < in.height; ++y) {
     const From* from = in.row(y);
@@ -30,9 +30,9 @@ constexpr ConvertRow kRows[] = {ZOLVIC_PORTABLE_CONVERSIONS(ROW)};
 
 }  // namespace
 
-#define KERNEL(kernel, S, From, D, To)                                              \
-  int kernel(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta) { \
-    return ConvertC<From, To>(src, dst, alpha, beta);                               \
+#define KERNEL(kernel, S, From, D, To)                                        \
+  int kernel(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta) { \
+    return ConvertC<From, To>(src, dst, alpha, beta);                         \
   }
 ZOLVIC_PORTABLE_CONVERSIONS(KERNEL)
 #undef KERNEL
@@ -60,9 +60,10 @@ int CheckConvertShapes(const ZolvicMat& src, const ZolvicMat& dst, bool portable
   return ZOLVIC_OK;
 }
 
-int ConvertToNone(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta) {
-  ZOLVIC_TRY(CheckConvertKinds(src, dst));
-  const ConvertRow* row = FindRow(kRows, {src.type(), dst.type()});
+int ConvertToNone(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckConvertKinds(*src, *dst));
+  const ConvertRow* row = FindRow(kRows, {src->type(), dst->type()});
   if (row && !row->kernel) return FailNull();
   return RunKernel(row, "get C Impl failed", src, dst, alpha, beta);
 }

@@ -18,7 +18,7 @@ To ConvertElement(float value) {
   }
 }
 
-using ConvertKernel = int(const ZolvicMat& src, const ZolvicMat& dst, float alpha, float beta);
+using ConvertKernel = int(const ZolvicMat* src, ZolvicMat* dst, float alpha, float beta);
 using ConvertRow = ZolvicKernelRow<2, ConvertKernel>;
 
 // The checks of both back ends before their look-up: image matrices, interleaved.

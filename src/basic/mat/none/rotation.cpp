@@ -8,24 +8,25 @@ namespace zolvic {
 namespace {
 
 template <int kAngle>
-int RotationC(const ZolvicMat& src, const ZolvicMat& dst, const char* name) {
-  ZOLVIC_TRY(CheckRotationShapes(src, dst, kAngle, {__LINE__, name}));
-  RotatePlane<kAngle>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst));
+int RotationC(const ZolvicMat* src, ZolvicMat* dst, const char* name) {
+  if (!src || !dst) return FailNull({__LINE__, name});
+  ZOLVIC_TRY(CheckRotationShapes(*src, *dst, kAngle, {__LINE__, name}));
+  RotatePlane<kAngle>(PlaneOf<const uint8_t>(*src), PlaneOf<uint8_t>(*dst));
   return ZOLVIC_OK;
 }
 
-int RotationClock90U8C(const ZolvicMat& src, const ZolvicMat& dst, int /*angle*/) {
+int RotationClock90U8C(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
   return RotationC<90>(src, dst, "RotationClock90U8C");
 }
-int RotationClock180U8C(const ZolvicMat& src, const ZolvicMat& dst, int /*angle*/) {
+int RotationClock180U8C(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
   return RotationC<180>(src, dst, "RotationClock180U8C");
 }
-int RotationClock270U8C(const ZolvicMat& src, const ZolvicMat& dst, int /*angle*/) {
+int RotationClock270U8C(const ZolvicMat* src, ZolvicMat* dst, int /*angle*/) {
   return RotationC<270>(src, dst, "RotationClock270U8C");
 }
 
 // The fourth key of each row is not compared.
-constexpr ZolvicKernelRow<4, int(const ZolvicMat&, const ZolvicMat&, int)> kRows[] = {
+constexpr ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicMat* dst, int angle)> kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 90, 0}, RotationClock90U8C, "RotationClock90U8C"},
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 180, 0}, RotationClock180U8C, "RotationClock180U8C"},
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 270, 0}, RotationClock270U8C, "RotationClock270U8C"},
@@ -44,9 +45,10 @@ int CheckRotationShapes(const ZolvicMat& src, const ZolvicMat& dst, int angle, C
   return ZOLVIC_OK;
 }
 
-int RotationNone(const ZolvicMat& src, const ZolvicMat& dst, int angle) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}));
-  const auto* row = FindRotationRow(kRows, src, dst, angle);
+int RotationNone(const ZolvicMat* src, ZolvicMat* dst, int angle) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckImageKind({src, dst}));
+  const auto* row = FindRotationRow(kRows, *src, *dst, angle);
   if (row && !row->kernel) return Fail(ZOLVIC_ERR_UNKNOWN, "the null func got");
   return RunKernel(row, "failed to get func", src, dst, angle);
 }

@@ -29,8 +29,8 @@ PlaneView<T> ElementRows(const ZolvicMat& mat) {
 int CheckTransposeShapes(const ZolvicMat& src, const ZolvicMat& dst, CallSite site);
 
 // The portable kernels.
-int TransposeU8C(const ZolvicMat& src, const ZolvicMat& dst);
-int TransposeS16C(const ZolvicMat& src, const ZolvicMat& dst);
+int TransposeU8C(const ZolvicMat* src, ZolvicMat* dst);
+int TransposeS16C(const ZolvicMat* src, ZolvicMat* dst);
 
 // The first row of `rows` for the element types and layouts of both operands, or null.
 template <typename Row, size_t kRowCount>
