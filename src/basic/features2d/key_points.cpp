@@ -15,6 +15,7 @@ ZolvicKeyPointArray* ZolvicAllocateKeyPointArray(uint32_t capacity) {
 ZolvicKeyPointArray* ZolvicReallocateKeyPointArray(ZolvicKeyPointArray* array, uint32_t capacity) {
   KeyPointArrayPtr owner(array ? array : NewRecord<ZolvicKeyPointArray>());
   if (!owner) return nullptr;
+  // The memory manager has no block of no bytes, and an empty array is still an array.
   auto* points =
       static_cast<ZolvicKeyPoint*>(ZolvicAllocate(sizeof(ZolvicKeyPoint) * std::max(capacity, 1U)));
   if (!points) return nullptr;
@@ -26,8 +27,10 @@ ZolvicKeyPointArray* ZolvicReallocateKeyPointArray(ZolvicKeyPointArray* array, u
 }
 
 void ZolvicDeallocateKeyPointArray(ZolvicKeyPointArray** array) {
+  // A null `array` is the caller's fault; it is refused only so as not to crash.
   if (!array || !*array) return;
-  ZolvicFree((*array)->points);
+  ZolvicKeyPoint* const points = std::exchange(**array, {}).points;
+  if (points) ZolvicFree(points);
   DeleteRecord(std::exchange(*array, nullptr));
 }
 
