@@ -8,16 +8,29 @@
 
 namespace zolvic {
 
+namespace {
+
+// The memory manager has no block of no bytes, and an empty array is still an array.
+ZolvicKeyPoint* AllocatePoints(uint32_t capacity) {
+  return static_cast<ZolvicKeyPoint*>(
+      ZolvicAllocate(sizeof(ZolvicKeyPoint) * std::max(capacity, 1U)));
+}
+
+}  // namespace
+
 ZolvicKeyPointArray* ZolvicAllocateKeyPointArray(uint32_t capacity) {
-  return ZolvicReallocateKeyPointArray(nullptr, capacity);
+  KeyPointArrayPtr array(NewRecord<ZolvicKeyPointArray>());
+  if (!array) return nullptr;
+  ZolvicKeyPoint* const points = AllocatePoints(capacity);
+  if (!points) return nullptr;
+  *array = {points, 0, capacity};
+  return array.release();
 }
 
 ZolvicKeyPointArray* ZolvicReallocateKeyPointArray(ZolvicKeyPointArray* array, uint32_t capacity) {
-  KeyPointArrayPtr owner(array ? array : NewRecord<ZolvicKeyPointArray>());
-  if (!owner) return nullptr;
-  // The memory manager has no block of no bytes, and an empty array is still an array.
-  auto* points =
-      static_cast<ZolvicKeyPoint*>(ZolvicAllocate(sizeof(ZolvicKeyPoint) * std::max(capacity, 1U)));
+  if (!array) return ZolvicAllocateKeyPointArray(capacity);
+  KeyPointArrayPtr owner(array);
+  ZolvicKeyPoint* const points = AllocatePoints(capacity);
   if (!points) return nullptr;
 
   const Block<ZolvicKeyPoint[]> old(owner->points);

@@ -182,7 +182,7 @@ int FASTComm(const ZolvicMat* src, ZolvicKeyPointArray** out, int threshold, uin
     FailAllocation();
     return ZOLVIC_ERR_UNKNOWN;
   }
-  if (std::min(src->width(), src->height()) <= 2 * kMargin) return ZOLVIC_OK;
+  if (src->height() < 2 * kMargin) return ZOLVIC_OK;
 
   const PlaneView<const uint8_t> bytes = {src->data, src->width(), src->height(), 1, src->pitch};
   return FindCorners(bytes, work.get(), test, (nonmax & 0xFF) != 0, *out, {__LINE__, "FASTComm"});
