@@ -191,7 +191,7 @@ TEST_F(CornersTest, RefusesBadArguments) {
   EXPECT_EQ(found_->count, 0U);
 }
 
-// Where a pointer is missing. Some of these refusals (the entry's `out`, FAST's two pointers and
+// Where a pointer is missing. Some of these refusals (the entry's `out`, FAST's three pointers and
 // the release of a missing address) are there only to keep the calls from following null.
 TEST_F(CornersTest, RefusesMissingPointersBeforeFollowingThem) {
   TestMat gray(RandomMat({16, 16}, CV_8U));
@@ -229,6 +229,13 @@ TEST_F(CornersTest, RefusesMissingPointersBeforeFollowingThem) {
        "null ptr"},
       {"FAST without an array address", [&] { return FASTComm(gray.get(), nullptr, 10, 1, 2); }, -4,
        "FASTComm", "null ptr"},
+      {"FAST without pixels",
+       [&] {
+         ZolvicMat empty = *gray.get();
+         empty.data = nullptr;
+         return FASTComm(&empty, &array, 10, 1, 2);
+       },
+       -4, "FASTComm", "null ptr"},
   };
   ExpectReports(cases, [&](const ReportCase& c) {
     EXPECT_EQ(array, nullptr) << c.what;

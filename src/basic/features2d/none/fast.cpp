@@ -170,9 +170,9 @@ int CornerScore(const uint8_t* centre, const int ring[kFastRingLength], int thre
 
 int FASTComm(const ZolvicMat* src, ZolvicKeyPointArray** out, int threshold, uint32_t nonmax,
              int type) {
-  // Only missing pointers are refused, as neither can be followed. Any matrix is read as one
-  // channel of bytes, `width` of them a row, which stays inside its rows.
-  if (!src || !out) return FailNull();
+  // Only missing pointers and pixels are refused, as none can be followed. Any matrix is read as
+  // one channel of bytes, `width` of them a row, which stays inside its rows.
+  if (!src || !out || !src->data) return FailNull();
   if (!ReserveKeyPoints(*out, kKeyPointGrowth)) return FailAllocation();
 
   const SegmentTest test(src->pitch, threshold, type == 2 ? 16 : type == 1 ? 12 : 8);
