@@ -34,41 +34,38 @@ ZolvicPoint PositionOf(PlaneView<const float> measure, const float* element) {
 // The accepted points, in cells so large that only the nine around a point can hold a near one.
 class SpacingGrid {
  public:
-  // Cells wider than the image hold the same points as the image's width would: all of them.
+  // Cells wider than the image hold the same points as the image's width would: all of them. No
+  // wider cell is taken, so that the count of cells cannot overflow.
   SpacingGrid(ZolvicSize image, float min_distance)
       : cell_(
             RoundEven<int>(std::min(min_distance, static_cast<float>(std::max(image.w, image.h))))),
         columns_(DivideUp(image.w, cell_)),
         rows_(DivideUp(image.h, cell_)),
         min_distance_squared_(min_distance * min_distance),
-        newest_(static_cast<size_t>(columns_) * rows_, kNone) {}
+        cells_(static_cast<size_t>(columns_) * rows_) {}
 
   // Adds the point unless it is too near an earlier one.
   bool Admit(ZolvicPoint point) {
     const int column = point.x / cell_, row = point.y / cell_;
+    const Position at = {static_cast<float>(point.x), static_cast<float>(point.y)};
     for (int y = std::max(row - 1, 0); y <= std::min(row + 1, rows_ - 1); ++y) {
       for (int x = std::max(column - 1, 0); x <= std::min(column + 1, columns_ - 1); ++x) {
-        if (HasNear(newest_[y * columns_ + x], point)) return false;
+        if (HasNear(cells_[static_cast<size_t>(y) * columns_ + x], at)) return false;
       }
     }
-    int& newest = newest_[row * columns_ + column];
-    entries_.push_back({point, newest});
-    newest = static_cast<int>(entries_.size()) - 1;
+    cells_[static_cast<size_t>(row) * columns_ + column].push_back(at);
     return true;
   }
 
  private:
-  static constexpr int kNone = -1;
-
-  struct Entry {
-    ZolvicPoint point;
-    int older;  // In the same cell.
+  struct Position {
+    float x;
+    float y;
   };
 
-  bool HasNear(int first, ZolvicPoint point) const {
-    for (int i = first; i != kNone; i = entries_[i].older) {
-      const auto dx = static_cast<float>(point.x - entries_[i].point.x);
-      const auto dy = static_cast<float>(point.y - entries_[i].point.y);
+  bool HasNear(const std::vector<Position>& cell, Position at) const {
+    for (const Position& p : cell) {
+      const float dx = at.x - p.x, dy = at.y - p.y;
       if (std::fma(dy, dy, dx * dx) < min_distance_squared_) return true;
     }
     return false;
@@ -78,8 +75,7 @@ class SpacingGrid {
   int columns_;
   int rows_;
   float min_distance_squared_;
-  std::vector<int> newest_;  // For each cell, an index into `entries_`.
-  std::vector<Entry> entries_;
+  std::vector<std::vector<Position>> cells_;  // Row by row.
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ int ZolvicGoodFeatureToTrack(const void* src, ZolvicKeyPointArray** out, int max
 // `lws_param` is null, or points to a ZolvicClLwsParam for OpenCL.
 int ZolvicGoodFeatureToTrackImpl(const void* src, ZolvicKeyPointArray** out, int max_corners,
                                  int block_size, int aperture, int harris, int impl,
-                                 void* lws_param, double quality, float min_distance);
+                                 const void* lws_param, double quality, float min_distance);
 
 // FAST corners in raster order, on a circle of 16 (`type` 2), 12 (`type` 1) or 8 pixels. The low
 // byte of `nonmax` keeps only the local maxima of the score; without it the responses are 0.

@@ -8,15 +8,29 @@
 
 namespace zolvic {
 
+namespace {
+
+// The memory manager has no block of no bytes, and an empty array is still an array.
+ZolvicKeyPoint* AllocatePoints(uint32_t capacity) {
+  return static_cast<ZolvicKeyPoint*>(
+      ZolvicAllocate(sizeof(ZolvicKeyPoint) * std::max(capacity, 1U)));
+}
+
+}  // namespace
+
 ZolvicKeyPointArray* ZolvicAllocateKeyPointArray(uint32_t capacity) {
-  return ZolvicReallocateKeyPointArray(nullptr, capacity);
+  KeyPointArrayPtr array(NewRecord<ZolvicKeyPointArray>());
+  if (!array) return nullptr;
+  ZolvicKeyPoint* const points = AllocatePoints(capacity);
+  if (!points) return nullptr;
+  *array = {points, 0, capacity};
+  return array.release();
 }
 
 ZolvicKeyPointArray* ZolvicReallocateKeyPointArray(ZolvicKeyPointArray* array, uint32_t capacity) {
-  KeyPointArrayPtr owner(array ? array : NewRecord<ZolvicKeyPointArray>());
-  if (!owner) return nullptr;
-  auto* points =
-      static_cast<ZolvicKeyPoint*>(ZolvicAllocate(sizeof(ZolvicKeyPoint) * std::max(capacity, 1U)));
+  if (!array) return ZolvicAllocateKeyPointArray(capacity);
+  KeyPointArrayPtr owner(array);
+  ZolvicKeyPoint* const points = AllocatePoints(capacity);
   if (!points) return nullptr;
 
   const Block<ZolvicKeyPoint[]> old(owner->points);
@@ -26,8 +40,10 @@ ZolvicKeyPointArray* ZolvicReallocateKeyPointArray(ZolvicKeyPointArray* array, u
 }
 
 void ZolvicDeallocateKeyPointArray(ZolvicKeyPointArray** array) {
+  // A null `array` is the caller's fault; it is refused only so as not to crash.
   if (!array || !*array) return;
-  ZolvicFree((*array)->points);
+  ZolvicKeyPoint* const points = std::exchange(**array, {}).points;
+  if (points) ZolvicFree(points);
   DeleteRecord(std::exchange(*array, nullptr));
 }
 

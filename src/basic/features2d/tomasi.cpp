@@ -5,18 +5,20 @@
 
 namespace zolvic {
 
-int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+int DetectCorners(const ZolvicMat* src, ZolvicKeyPointArray*& out, const CornerParam& param,
                   const TomasiSteps& steps, CallSite site) {
   if (!ReserveKeyPoints(out, param.max_corners)) {
     return Fail(ZOLVIC_ERR_NULL_PTR, steps.reserve_failed, site);
   }
-  if (src.type() != ZOLVIC_MAT_U8 || src.channels() != 1) {
+  if (!src) return FailNull(site);
+  if (src->type() != ZOLVIC_MAT_U8 || src->channels() != 1) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "the src data type should be ZOLVIC_MAT_U8 & single channel!\n",
                 site);
   }
-  const MatPtr measure = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag);
-  const MatPtr dilated = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag);
-  if (!measure || !dilated) return FailCornerMap(site);
+  const MatPtr measure = CreateMat(src->size(), 1, ZOLVIC_MAT_F32, src->flag);
+  if (!measure) return FailCornerMap(site);
+  const MatPtr dilated = CreateMat(src->size(), 1, ZOLVIC_MAT_F32, src->flag);
+  if (!dilated) return FailCornerMap(site);
 
   ZOLVIC_TRY(steps.measure(*measure));
   steps.keep_strong(PlaneOf<float>(*measure), param.quality);
@@ -48,25 +50,28 @@ int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedD
 int ZolvicGoodFeatureToTrack(const void* src, ZolvicKeyPointArray** out, int max_corners,
                              int block_size, int aperture, int harris, double quality,
                              float min_distance) {
-  return ZolvicGoodFeatureToTrackImpl(src, out, max_corners, block_size, aperture, harris,
+  return ZolvicGoodFeatureToTrackImpl(src, out, max_corners, block_size, aperture, harris & 1,
                                       ZOLVIC_IMPL_DEFAULT, nullptr, quality, min_distance);
 }
 
 int ZolvicGoodFeatureToTrackImpl(const void* src, ZolvicKeyPointArray** out, int max_corners,
                                  int block_size, int aperture, int harris, int impl,
-                                 void* lws_param, double quality, float min_distance) {
+                                 const void* lws_param, double quality, float min_distance) {
+  ZolvicMat view;
+  ZolvicMat* in = nullptr;
+  ZOLVIC_TRY(GetOperandMats({{src, view, in}}));
+  // Every back end writes through `out`.
   if (!out) return FailNull();
-  ZolvicMat in;
-  ZOLVIC_TRY(ViewOperands({{src, in}}));
-  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return GoodFeaturesToTrackNeon(in, *out, param);
+      return GoodFeaturesToTrackNeon(in, out, max_corners, block_size, aperture, harris, quality,
+                                     min_distance);
     case ZOLVIC_IMPL_NONE:
-      return GoodFeaturesToTrackNone(in, *out, param);
+      return GoodFeaturesToTrackNone(in, out, max_corners, block_size, aperture, harris, quality,
+                                     min_distance);
     case ZOLVIC_IMPL_OPENCL:
-      return GoodFeaturesToTrackOpencl(&in, out, max_corners, block_size, aperture, harris,
+      return GoodFeaturesToTrackOpencl(in, out, max_corners, block_size, aperture, harris,
                                        /*tune=*/0, lws_param, quality, min_distance);
     default:
       return FailImpl();

@@ -17,10 +17,13 @@ struct CornerParam {
   float min_distance;
 };
 
-int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                            const CornerParam& param);
-int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                            const CornerParam& param);
+// The CPU dispatchers check their source, not `out`.
+int GoodFeaturesToTrackNone(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                            int block_size, int aperture, int harris, double quality,
+                            float min_distance);
+int GoodFeaturesToTrackNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                            int block_size, int aperture, int harris, double quality,
+                            float min_distance);
 // Checks its pointers; `harris` bit 0 asks for a measure this back end does not make.
 int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
                               int block_size, int aperture, int harris, uint32_t tune,
@@ -28,10 +31,10 @@ int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, i
 
 // The corner measure: for each pixel, the smaller eigenvalue of the gradients' covariance over its
 // 3x3 neighbourhood. `dst` is F32 of the size of `src`.
-int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_size, int aperture,
+int CornerEigenValsVecs(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
                         ZolvicBorderType border);
-int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
-                            int aperture, ZolvicBorderType border);
+int CornerEigenValsVecsNeon(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
+                            ZolvicBorderType border);
 // With the reflect-101 border.
 int CornerEigenValsVecsOpencl(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
                               uint32_t tune, const void* tune_param);
@@ -65,8 +68,11 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
                           uint8_t kind, uint32_t tune, const void* tune_param);
 
 // The kernels of the three back ends: the maps and the selection, on checked operands.
-int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param);
-int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param);
+// Of the CPU ones `harris` is not read either, and the source is checked once the array is sized.
+int TomasiNone(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners, int block_size,
+               int aperture, int harris, double quality, float min_distance);
+int TomasiNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners, int block_size,
+               int aperture, int harris, double quality, float min_distance);
 // `harris` is not read: the dispatcher has refused it.
 int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
                  ZolvicKeyPointArray** out, int max_corners, int block_size, int aperture,
@@ -83,8 +89,9 @@ struct TomasiSteps {
   FunctionRef<int(const ZolvicMat& measure, const ZolvicMat& dilated)> dilate;
 };
 
-// Runs the steps and appends the corners, reporting under the kernel's name.
-int DetectCorners(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param,
+// Sizes the array, then runs the steps on `src` and appends the corners, reporting under the
+// kernel's name.
+int DetectCorners(const ZolvicMat* src, ZolvicKeyPointArray*& out, const CornerParam& param,
                   const TomasiSteps& steps, CallSite site);
 
 // The dilate of the CPU back ends: `dilate` takes the measure with a border of zeros, each pixel
@@ -102,10 +109,10 @@ int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
                   const CornerParam& param, ZolvicKeyPointArray*& out, CallSite site);
 
-// The factor on the Sobel derivatives of a U8 image.
-inline float DerivativeScale(int block_size, int aperture) {
+// The factor on the Sobel derivatives of an image of `type`.
+inline float DerivativeScale(int block_size, int aperture, uint32_t type = ZOLVIC_MAT_U8) {
   const double gain = aperture > 0 ? std::ldexp(1.0, aperture - 1) : aperture < 0 ? 8 : 4;
-  return static_cast<float>(1 / (gain * block_size * 255));
+  return static_cast<float>(1 / (gain * block_size * (type == ZOLVIC_MAT_U8 ? 255 : 1)));
 }
 
 // Of the matrix [xx xy; xy yy].

@@ -39,7 +39,7 @@ TEST_F(CornersTest, MeasureIsCloseToOpenCv) {
   const auto measure = [](ZolvicMat* src, ZolvicMat* dst, int impl) {
     if (impl == ZOLVIC_IMPL_OPENCL) return CornerEigenValsVecsOpencl(src, dst, 3, 3, 0, nullptr);
     return (impl == ZOLVIC_IMPL_NONE ? CornerEigenValsVecs : CornerEigenValsVecsNeon)(
-        *src, *dst, 3, 3, ZOLVIC_BORDER_REFLECT_101);
+        src, dst, 3, 3, ZOLVIC_BORDER_REFLECT_101);
   };
   for (const cv::Size size : kOddSizes) {
     SCOPED_TRACE(size);
@@ -123,7 +123,6 @@ TEST_F(CornersTest, AppendsBehindAFullArrayOrGivesItUp) {
 // of its own.
 TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
   TestMat image(SmoothTexture({40, 30}, 1));
-  const CornerParam param = {5, 3, 3, 0, 0.01, 0};
   const ExpectedReports no_block = {{-3, "UtilsAllocIonMemBlock", "ion_alloc_fd fail"},
                                     {-3, "ZolvicAllocInternal", "no mem"}};
   const ExpectedReports no_mat = {no_block[0],
@@ -150,7 +149,7 @@ TEST_F(CornersTest, KernelsReportTheirWorkingMemoryFailing) {
       FaultGuard faults;
       faults.FailIonAllocation(failing);
       Reports reports;
-      EXPECT_EQ(kernel(*image.get(), found_, param), status) << what;
+      EXPECT_EQ(kernel(image.get(), &found_, 5, 3, 3, 0, 0.01, 0), status) << what;
       ExpectedReports expected = *before;
       if (code != 0) expected.emplace_back(code, reporter, info);
       ExpectReported(reports, expected, what.c_str());
@@ -190,6 +189,126 @@ TEST_F(CornersTest, RefusesBadArguments) {
   // The GPU cannot reach the heap.
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 3, nullptr, 0.1, 1), -1);
   EXPECT_EQ(found_->count, 0U);
+}
+
+// Where a pointer is missing. Some of these refusals (the entry's `out`, FAST's three pointers and
+// the release of a missing address) are there only to keep the calls from following null.
+TEST_F(CornersTest, RefusesMissingPointersBeforeFollowingThem) {
+  TestMat gray(RandomMat({16, 16}, CV_8U));
+  TestMat map(cv::Mat(16, 16, CV_32F, cv::Scalar(0)));
+  ZolvicKeyPointArray* array = nullptr;
+  const auto reset = [&] { ZolvicDeallocateKeyPointArray(&array); };
+  const ReportCase cases[] = {
+      {"entry without a source",
+       [&] { return ZolvicGoodFeatureToTrack(nullptr, &array, 5, 3, 3, 0, 0.1, 1); }, -4,
+       "ZolvicGoodFeatureToTrackImpl", "null ptr"},
+      {"entry without an array address",
+       [&] { return ZolvicGoodFeatureToTrack(gray.get(), nullptr, 5, 3, 3, 0, 0.1, 1); }, -4,
+       "ZolvicGoodFeatureToTrackImpl", "null ptr"},
+      {"portable dispatcher",
+       [&] { return GoodFeaturesToTrackNone(nullptr, &array, 5, 3, 3, 0, 0.1, 1); }, -4,
+       "GoodFeaturesToTrackNone", "null ptr"},
+      {"NEON dispatcher",
+       [&] { return GoodFeaturesToTrackNeon(nullptr, &array, 5, 3, 3, 0, 0.1, 1); }, -4,
+       "GoodFeaturesToTrackNeon", "null ptr"},
+      {"portable measure, no source",
+       [&] { return CornerEigenValsVecs(nullptr, map.get(), 3, 3, ZOLVIC_BORDER_REFLECT_101); }, -4,
+       "CornerEigenValsVecs", "null ptr"},
+      {"portable measure, no map",
+       [&] { return CornerEigenValsVecs(gray.get(), nullptr, 3, 3, ZOLVIC_BORDER_REFLECT_101); },
+       -4, "CornerEigenValsVecs", "null ptr"},
+      {"NEON measure, no source",
+       [&] { return CornerEigenValsVecsNeon(nullptr, map.get(), 3, 3, ZOLVIC_BORDER_REFLECT_101); },
+       -4, "CornerEigenValsVecsNeon", "null ptr"},
+      {"NEON measure, no map",
+       [&] {
+         return CornerEigenValsVecsNeon(gray.get(), nullptr, 3, 3, ZOLVIC_BORDER_REFLECT_101);
+       },
+       -4, "CornerEigenValsVecsNeon", "null ptr"},
+      {"FAST without a source", [&] { return FASTComm(nullptr, &array, 10, 1, 2); }, -4, "FASTComm",
+       "null ptr"},
+      {"FAST without an array address", [&] { return FASTComm(gray.get(), nullptr, 10, 1, 2); }, -4,
+       "FASTComm", "null ptr"},
+      {"FAST without pixels",
+       [&] {
+         ZolvicMat empty = *gray.get();
+         empty.data = nullptr;
+         return FASTComm(&empty, &array, 10, 1, 2);
+       },
+       -4, "FASTComm", "null ptr"},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) {
+    EXPECT_EQ(array, nullptr) << c.what;
+    reset();
+  });
+
+  // The kernels size the array before they look at the source, and keep it.
+  for (const auto& [kernel, name] :
+       {std::pair{&TomasiNone, "TomasiNone"}, std::pair{&TomasiNeon, "TomasiNeon"}}) {
+    Reports reports;
+    EXPECT_EQ(kernel(nullptr, &array, 5, 3, 3, 0, 0.1, 1), -4) << name;
+    ExpectReported(reports, {{-4, name, "null ptr"}}, name);
+    ASSERT_NE(array, nullptr) << name;
+    EXPECT_EQ(array->capacity, 5U) << name;
+    EXPECT_EQ(array->count, 0U) << name;
+    reset();
+  }
+  ZolvicDeallocateKeyPointArray(nullptr);
+}
+
+// Resizing keeps the stored records up to the new capacity, those beyond the count too; a failed
+// resize takes the whole array with it.
+TEST_F(CornersTest, ArraysResizeAsTheyAreTold) {
+  found_ = ZolvicAllocateKeyPointArray(100);
+  ASSERT_NE(found_, nullptr);
+  EXPECT_EQ(found_->count, 0U);
+  EXPECT_EQ(found_->capacity, 100U);
+  ASSERT_NE(found_->points, nullptr);
+  for (int i = 0; i < 100; ++i) found_->points[i] = {static_cast<float>(i), 1, 7, -1, 2, 0, -1};
+  found_->count = 80;
+  for (const auto& [capacity, count, last] : {std::tuple{200U, 80U, 99}, {50U, 50U, 49}}) {
+    ASSERT_EQ(ZolvicReallocateKeyPointArray(found_, capacity), found_) << capacity;
+    EXPECT_EQ(found_->capacity, capacity);
+    EXPECT_EQ(found_->count, count);
+    for (int i = 0; i <= last; ++i) ASSERT_EQ(found_->points[i].x, i) << capacity;
+  }
+  ZolvicKeyPointArray* fresh = ZolvicReallocateKeyPointArray(nullptr, 7);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->count, 0U);
+  EXPECT_EQ(fresh->capacity, 7U);
+  ZolvicDeallocateKeyPointArray(&fresh);
+  EXPECT_EQ(fresh, nullptr);
+  ZolvicDeallocateKeyPointArray(&fresh);
+  // The memory manager refuses a block of no bytes; an empty array is had all the same.
+  fresh = ZolvicAllocateKeyPointArray(0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->count, 0U);
+  EXPECT_EQ(fresh->capacity, 0U);
+  ZolvicDeallocateKeyPointArray(&fresh);
+
+  FaultGuard faults;
+  faults.FailIonAllocation(1);
+  Reports reports;
+  EXPECT_EQ(ZolvicReallocateKeyPointArray(found_, 60), nullptr);
+  found_ = nullptr;  // Gone, and the memory manager's count of blocks shows it.
+}
+
+// A measure that is not a number is passed over by the maximum, even as the first element.
+TEST_F(CornersTest, StrongestMeasureSkipsNotANumber) {
+  for (const int width : {8, 9, 13}) {
+    cv::Mat measure(2, width, CV_32F);
+    for (int i = 0; i < static_cast<int>(measure.total()); ++i) {
+      measure.at<float>(i) = static_cast<float>(i);
+    }
+    measure.at<float>(0) = NAN;
+    const float largest = static_cast<float>(measure.total() - 1);
+    KeepStrongNeon(
+        PlaneView<float>{measure.ptr<float>(), width, 2, 1, static_cast<int>(measure.step)}, 0.5);
+    for (int i = 0; i < static_cast<int>(measure.total()); ++i) {
+      const float expected = i > largest * 0.5F ? static_cast<float>(i) : 0;
+      ASSERT_EQ(measure.at<float>(i), expected) << width << ", element " << i;
+    }
+  }
 }
 
 TEST_F(CornersTest, FastEqualsOpenCv) {

@@ -1,7 +1,5 @@
 #include "basic/features2d/tomasi.h"
 
-#include <cfloat>
-
 #include "basic/mat/core/kernel_table.h"
 #include "basic/utils/neon.h"
 
@@ -53,7 +51,7 @@ float32x4_t ApproximateSqrt(float32x4_t t) {
   const float32x4_t r1 = vmulq_f32(r0, vrsqrtsq_f32(vmulq_f32(t, r0), r0));
   const float32x4_t s1 = vmulq_f32(r1, t);
   const float32x4_t root = vmulq_f32(s1, vrsqrtsq_f32(s1, r1));
-  return vbslq_f32(vcltq_f32(t, vdupq_n_f32(FLT_MIN)), vdupq_n_f32(0), root);
+  return vbslq_f32(vceqq_f32(t, vdupq_n_f32(0)), vdupq_n_f32(0), root);
 }
 
 // The sums of each product over three neighbours of a bordered row, for four pixels from `x`, as
@@ -128,6 +126,7 @@ void MeasureCorners(PlaneView<const float> bordered, PlaneView<float> dst) {
   }
 }
 
+// Twelve outputs a step, four to a vector.
 void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
   for (int y = 0; y < dst.height; ++y) {
     float* out = dst.row(y);
@@ -135,11 +134,16 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
       const float* in = bordered.row(row) + x;
       return vmaxnmq_f32(vmaxnmq_f32(vld1q_f32(in), vld1q_f32(in + 1)), vld1q_f32(in + 2));
     };
-    ForEachStep<4>(
+    const auto four = [&](int x) {
+      return vmaxnmq_f32(vmaxnmq_f32(row_max(y, x), row_max(y + 1, x)), row_max(y + 2, x));
+    };
+    ForEachStep<12>(
         dst.width,
         [&](int x) {
-          vst1q_f32(out + x,
-                    vmaxnmq_f32(vmaxnmq_f32(row_max(y, x), row_max(y + 1, x)), row_max(y + 2, x)));
+          const float32x4_t first = four(x), second = four(x + 4), third = four(x + 8);
+          vst1q_f32(out + x, first);
+          vst1q_f32(out + x + 4, second);
+          vst1q_f32(out + x + 8, third);
         },
         [&](int x) { out[x] = MaxAround(bordered, x + 1, y + 1); });
   }
@@ -147,22 +151,23 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
 
 }  // namespace
 
-int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int block_size,
-                            int aperture, ZolvicBorderType border) {
-  const auto [w, h] = src.size();
+int CornerEigenValsVecsNeon(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
+                            ZolvicBorderType border) {
+  if (!src || !dst) return FailNull();
+  const auto [w, h] = src->size();
   // The covariance image, its bordered copy and the bordered source, where the source lies, up to
   // the first that cannot be made.
   MatPtr products, bordered_products, bordered;
-  if (!(products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag)) ||
-      !(bordered_products = CreateMat({w + 2, h + 2}, 3, ZOLVIC_MAT_F32, src.flag)) ||
-      !(bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src.flag))) {
+  if (!(products = CreateMat(src->size(), 3, ZOLVIC_MAT_F32, src->flag)) ||
+      !(bordered_products = CreateMat({w + 2, h + 2}, 3, ZOLVIC_MAT_F32, src->flag)) ||
+      !(bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src->flag))) {
     return FailCornerMap();
   }
-  if (ZolvicMakeBorder(&src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");
     return ZOLVIC_ERR_UNKNOWN;
   }
-  const float scale = DerivativeScale(block_size, aperture);
+  const float scale = DerivativeScale(block_size, aperture, src->type());
   for (int y = 0; y < h; ++y) {
     MultiplyGradients(PlaneOf<const uint8_t>(*bordered).rows(y, y + 3), scale * scale,
                       PlaneOf<float>(*products).row(y));
@@ -172,10 +177,11 @@ int CornerEigenValsVecsNeon(const ZolvicMat& src, const ZolvicMat& dst, int bloc
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...");
     return ZOLVIC_ERR_UNKNOWN;
   }
-  MeasureCorners(PlaneOf<const float>(*bordered_products), PlaneOf<float>(dst));
+  MeasureCorners(PlaneOf<const float>(*bordered_products), PlaneOf<float>(*dst));
   return ZOLVIC_OK;
 }
 
+// A not-a-number is passed over by the maximum, even as the first element.
 void KeepStrongNeon(PlaneView<float> measure, double quality) {
   float largest = measure.data[0];
   float32x4_t lanes = vdupq_n_f32(largest);
@@ -186,39 +192,69 @@ void KeepStrongNeon(PlaneView<float> measure, double quality) {
         [&](int x) {
           lanes = vmaxnmq_f32(lanes, vmaxnmq_f32(vld1q_f32(row + x), vld1q_f32(row + x + 4)));
         },
-        [&](int x) { largest = std::max(largest, row[x]); });
+        [&](int x) { largest = std::fmax(largest, row[x]); });
   }
+  largest =
+      std::fmax(std::fmax(largest, std::fmax(vgetq_lane_f32(lanes, 0), vgetq_lane_f32(lanes, 1))),
+                std::fmax(vgetq_lane_f32(lanes, 2), vgetq_lane_f32(lanes, 3)));
 
-  const auto threshold = static_cast<float>(std::max(largest, vmaxvq_f32(lanes)) * quality);
+  const auto threshold = static_cast<float>(largest * quality);
+  const float32x4_t bound = vdupq_n_f32(threshold), zero = vdupq_n_f32(0);
+  const auto keep = [&](float32x4_t v) { return vbslq_f32(vcgtq_f32(v, bound), v, zero); };
   for (int y = 0; y < measure.height; ++y) {
     float* row = measure.row(y);
-    ForEachStep<4>(
+    ForEachStep<8>(
         measure.width,
         [&](int x) {
-          const float32x4_t v = vld1q_f32(row + x);
-          vst1q_f32(row + x, vbslq_f32(vcgtq_f32(v, vdupq_n_f32(threshold)), v, vdupq_n_f32(0)));
+          const float32x4_t low = vld1q_f32(row + x), high = vld1q_f32(row + x + 4);
+          vst1q_f32(row + x, keep(low));
+          vst1q_f32(row + x + 4, keep(high));
         },
         [&](int x) { row[x] = row[x] > threshold ? row[x] : 0; });
   }
 }
 
-int TomasiNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param) {
+int TomasiNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners, int block_size,
+               int aperture, int /*harris*/, double quality, float min_distance) {
   const auto measure = [&](const ZolvicMat& map) {
-    return CornerEigenValsVecsNeon(src, map, param.block_size, param.aperture,
+    return CornerEigenValsVecsNeon(src, const_cast<ZolvicMat*>(&map), block_size, aperture,
                                    ZOLVIC_BORDER_REFLECT_101);
   };
   const CallSite site = {__LINE__, "TomasiNeon"};
   const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
     return DilateBordered(map, dilated, Dilate, site);
   };
-  return DetectCorners(src, out, param,
+  const CornerParam param{max_corners, block_size, aperture, 0, quality, min_distance};
+  return DetectCorners(src, *out, param,
                        {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
-int GoodFeaturesToTrackNeon(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                            const CornerParam& param) {
-  return RunTomasi(src, param, "tomasi neon impl", [&] { return TomasiNeon(src, out, param); },
-                   {__LINE__, "GoodFeaturesToTrackNeon"});
+namespace {
+
+using TomasiRow = ZolvicKernelRow<2, decltype(TomasiNeon)>;
+
+constexpr TomasiRow kTomasiRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, TomasiNeon, "tomasi neon impl"},
+};
+
+}  // namespace
+
+int GoodFeaturesToTrackNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                            int block_size, int aperture, int harris, double quality,
+                            float min_distance) {
+  const CallSite site = {__LINE__, "GoodFeaturesToTrackNeon"};
+  if (!src) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
+  // RunTomasi refuses a source that no row takes before it runs the kernel.
+  const TomasiRow* const row = FindRow(kTomasiRows, {src->type(), src->layout()});
+  return RunTomasi(
+      *src, param, kTomasiRows[0].name,
+      [&] {
+        if (!row) return static_cast<int>(ZOLVIC_ERR_UNKNOWN);
+        return row->kernel(src, out, max_corners, block_size, aperture, harris, quality,
+                           min_distance);
+      },
+      site);
 }
 
 }  // namespace zolvic

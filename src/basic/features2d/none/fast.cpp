@@ -170,23 +170,21 @@ int CornerScore(const uint8_t* centre, const int ring[kFastRingLength], int thre
 
 int FASTComm(const ZolvicMat* src, ZolvicKeyPointArray** out, int threshold, uint32_t nonmax,
              int type) {
-  if (!out) return FailNull();
-  ZolvicMat in;
-  // Only a missing matrix is refused. Any other is read as one channel of bytes, `width` of them
-  // a row, which stays inside its rows.
-  ZOLVIC_TRY(ViewOperands({{src, in}}));
+  // Only missing pointers and pixels are refused, as none can be followed. Any matrix is read as
+  // one channel of bytes, `width` of them a row, which stays inside its rows.
+  if (!src || !out || !src->data) return FailNull();
   if (!ReserveKeyPoints(*out, kKeyPointGrowth)) return FailAllocation();
 
-  const SegmentTest test(in.pitch, threshold, type == 2 ? 16 : type == 1 ? 12 : 8);
+  const SegmentTest test(src->pitch, threshold, type == 2 ? 16 : type == 1 ? 12 : 8);
   // Zeroed, as the score rows of the first turns are read before they are written.
-  const Block<uint8_t[]> work(static_cast<uint8_t*>(ZolvicAllocate(WorkBytes(in.width()))));
+  const Block<uint8_t[]> work(static_cast<uint8_t*>(ZolvicAllocate(WorkBytes(src->width()))));
   if (!work) {
     FailAllocation();
     return ZOLVIC_ERR_UNKNOWN;
   }
-  if (std::min(in.width(), in.height()) <= 2 * kMargin) return ZOLVIC_OK;
+  if (src->height() < 2 * kMargin) return ZOLVIC_OK;
 
-  const PlaneView<const uint8_t> bytes = {in.data, in.width(), in.height(), 1, in.pitch};
+  const PlaneView<const uint8_t> bytes = {src->data, src->width(), src->height(), 1, src->pitch};
   return FindCorners(bytes, work.get(), test, (nonmax & 0xFF) != 0, *out, {__LINE__, "FASTComm"});
 }
 

@@ -52,45 +52,71 @@ void Dilate(PlaneView<const float> bordered, PlaneView<float> dst) {
 
 }  // namespace
 
-int CornerEigenValsVecs(const ZolvicMat& src, const ZolvicMat& dst, int block_size, int aperture,
+int CornerEigenValsVecs(const ZolvicMat* src, ZolvicMat* dst, int block_size, int aperture,
                         ZolvicBorderType border) {
+  if (!src || !dst) return FailNull();
   // Where the source lies, up to the first that cannot be made.
   MatPtr products, bordered, gx, gy;
-  if (!(products = CreateMat(src.size(), 3, ZOLVIC_MAT_F32, src.flag)) ||
-      !(bordered = CreateMat({src.width() + 2, src.height() + 2}, 3, ZOLVIC_MAT_F32, src.flag)) ||
-      !(gx = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag)) ||
-      !(gy = CreateMat(src.size(), 1, ZOLVIC_MAT_F32, src.flag))) {
+  if (!(products = CreateMat(src->size(), 3, ZOLVIC_MAT_F32, src->flag)) ||
+      !(bordered =
+            CreateMat({src->width() + 2, src->height() + 2}, 3, ZOLVIC_MAT_F32, src->flag)) ||
+      !(gx = CreateMat(src->size(), 1, ZOLVIC_MAT_F32, src->flag)) ||
+      !(gy = CreateMat(src->size(), 1, ZOLVIC_MAT_F32, src->flag))) {
     return FailCornerMap();
   }
 
-  const float scale = DerivativeScale(block_size, aperture);
-  ZOLVIC_TRY(ZolvicSobelFilter(&src, gx.get(), 1, 0, aperture, border, scale, {}));
-  ZOLVIC_TRY(ZolvicSobelFilter(&src, gy.get(), 0, 1, aperture, border, scale, {}));
+  const float scale = DerivativeScale(block_size, aperture, src->type());
+  ZOLVIC_TRY(ZolvicSobelFilter(src, gx.get(), 1, 0, aperture, border, scale, {}));
+  ZOLVIC_TRY(ZolvicSobelFilter(src, gy.get(), 0, 1, aperture, border, scale, {}));
   kOnMats<MultiplyGradients>(*gx, *gy, *products);
   if (ZolvicMakeBorder(products.get(), bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...");
     return ZOLVIC_ERR_UNKNOWN;
   }
-  return kOnMats<MeasureCorners>(*bordered, dst);
+  return kOnMats<MeasureCorners>(*bordered, *dst);
 }
 
-int TomasiNone(const ZolvicMat& src, ZolvicKeyPointArray*& out, const CornerParam& param) {
+int TomasiNone(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners, int block_size,
+               int aperture, int /*harris*/, double quality, float min_distance) {
   const auto measure = [&](const ZolvicMat& map) {
-    return CornerEigenValsVecs(src, map, param.block_size, param.aperture,
+    return CornerEigenValsVecs(src, const_cast<ZolvicMat*>(&map), block_size, aperture,
                                ZOLVIC_BORDER_REFLECT_101);
   };
   const CallSite site = {__LINE__, "TomasiNone"};
   const auto dilate = [&](const ZolvicMat& map, const ZolvicMat& dilated) {
     return DilateBordered(map, dilated, Dilate, site);
   };
-  return DetectCorners(src, out, param, {"ZolvicAllocate fail...", measure, KeepStrong, dilate},
+  const CornerParam param{max_corners, block_size, aperture, 0, quality, min_distance};
+  return DetectCorners(src, *out, param, {"ZolvicAllocate fail...", measure, KeepStrong, dilate},
                        site);
 }
 
-int GoodFeaturesToTrackNone(const ZolvicMat& src, ZolvicKeyPointArray*& out,
-                            const CornerParam& param) {
-  return RunTomasi(src, param, "tomasi none impl", [&] { return TomasiNone(src, out, param); },
-                   {__LINE__, "GoodFeaturesToTrackNone"});
+namespace {
+
+using TomasiRow = ZolvicKernelRow<2, decltype(TomasiNone)>;
+
+constexpr TomasiRow kTomasiRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, TomasiNone, "tomasi none impl"},
+};
+
+}  // namespace
+
+int GoodFeaturesToTrackNone(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                            int block_size, int aperture, int harris, double quality,
+                            float min_distance) {
+  const CallSite site = {__LINE__, "GoodFeaturesToTrackNone"};
+  if (!src) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
+  // RunTomasi refuses a source that no row takes before it runs the kernel.
+  const TomasiRow* const row = FindRow(kTomasiRows, {src->type(), src->layout()});
+  return RunTomasi(
+      *src, param, kTomasiRows[0].name,
+      [&] {
+        if (!row) return static_cast<int>(ZOLVIC_ERR_UNKNOWN);
+        return row->kernel(src, out, max_corners, block_size, aperture, harris, quality,
+                           min_distance);
+      },
+      site);
 }
 
 }  // namespace zolvic

@@ -169,7 +169,7 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
                                            tune, tune_param),
                      site);
   };
-  return DetectCorners(*src, *out, param,
+  return DetectCorners(src, *out, param,
                        {"ZolvicAllocate fail...\n", measure, KeepStrongNeon, dilate}, site);
 }
 
