@@ -4,6 +4,7 @@
 
 #include "basic/features2d/key_points.h"
 #include "basic/mat/border.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/utils/function_ref.h"
 
 namespace zolvic {
@@ -104,6 +105,17 @@ int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedD
 // with the table row's `name`; all under the dispatcher's name.
 int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
               FunctionRef<int()> kernel, CallSite site);
+
+// RunTomasi on the kernel of the back end's row for the source's type and layout, which `call`
+// runs; a source that no row takes is refused before any kernel runs.
+template <typename Row, size_t kRowCount, typename Call>
+int RunTomasiRow(const Row (&rows)[kRowCount], const ZolvicMat& src, const CornerParam& param,
+                 const Call& call, CallSite site) {
+  const Row* const row = FindRow(rows, {src.type(), src.layout()});
+  return RunTomasi(
+      src, param, rows[0].name,
+      [&] { return row ? call(row->kernel) : static_cast<int>(ZOLVIC_ERR_UNKNOWN); }, site);
+}
 
 // Appends the inner local maxima of `measure`, strongest first and `min_distance` apart. May throw.
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,

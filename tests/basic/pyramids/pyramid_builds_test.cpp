@@ -405,13 +405,7 @@ TEST_F(PyramidBuildsTest, DspBuildsViewTheirSource) {
   const PyramidPtr pyramid = MakePyramid({8, 6}, 2, ZOLVIC_MAT_U8);
   const LevelList levels = {*pyramid, pyramid->levels};
   const std::vector<uint8_t> junk(256);  // Neither an image nor a matrix.
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* info;
-  } cases[] = {
+  const ReportCase cases[] = {
       {"a Gaussian build without a source",
        [&] { return ZolvicBuildGaussPyramidCdsp(nullptr, &levels, 5, kReflect, 0, 0); }, -4,
        "ZolvicBuildGaussPyramidCdsp", "null ptr"},
@@ -425,12 +419,8 @@ TEST_F(PyramidBuildsTest, DspBuildsViewTheirSource) {
        [&] { return ZolvicBuildLaplaPyramidCdsp(junk.data(), &levels, 5, kReflect, 0); }, -5,
        "ZolvicBuildLaplaPyramidCdsp", "mat format error"},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
-    EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what;
-  }
+  ExpectReports(
+      cases, [](const ReportCase& c) { EXPECT_EQ(stand_in::RegisteredDspBuffers(), 0) << c.what; });
   EXPECT_EQ(ZolvicBuildGaussPyramidCdsp(src.get(), &levels, 5, kReflect, 0, 0), ZOLVIC_OK);
   EXPECT_TRUE(MatsNear(Level(pyramid, 0), src.cv()));
 }

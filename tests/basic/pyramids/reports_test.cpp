@@ -252,13 +252,7 @@ TEST_F(PyramidReportsTest, AcceleratedStepsRefuseWhatTheirKernelsCannotRead) {
       two_half({4, 3}, CV_8UC2, 0, Memory::kIon);
   const MatPtr inside(ZolvicCropMat(src.get(), 0, {0, 0}, {4, 3}));
   ASSERT_TRUE(inside);
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    const char* func;
-    const char* info;
-  } cases[] = {
+  const ReportCase cases[] = {
       {"a GPU step down without a source",
        [&] { return ZolvicPyramidDownOpencl(nullptr, half.get(), kReflect, 5, 0, nullptr); }, -4,
        "ZolvicPyramidDownOpencl", "null ptr"},
@@ -281,11 +275,7 @@ TEST_F(PyramidReportsTest, AcceleratedStepsRefuseWhatTheirKernelsCannotRead) {
        [&] { return ZolvicPyramidDownOpencl(src.get(), inside.get(), kReflect, 5, 0, nullptr); },
        -5, "ZolvicPyramidDownOpencl", "bad mat param"},
   };
-  for (const auto& c : cases) {
-    Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    ExpectReported(reports, {{c.status, c.func, c.info}}, c.what);
-  }
+  ExpectReports(cases);
   EXPECT_TRUE(MatsNear(src.cv(), pixels));
   EXPECT_TRUE(half.untouched());
   EXPECT_TRUE(two_half.untouched());

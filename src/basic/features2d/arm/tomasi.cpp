@@ -245,14 +245,10 @@ int GoodFeaturesToTrackNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int
   const CallSite site = {__LINE__, "GoodFeaturesToTrackNeon"};
   if (!src) return FailNull(site);
   const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
-  // RunTomasi refuses a source that no row takes before it runs the kernel.
-  const TomasiRow* const row = FindRow(kTomasiRows, {src->type(), src->layout()});
-  return RunTomasi(
-      *src, param, kTomasiRows[0].name,
-      [&] {
-        if (!row) return static_cast<int>(ZOLVIC_ERR_UNKNOWN);
-        return row->kernel(src, out, max_corners, block_size, aperture, harris, quality,
-                           min_distance);
+  return RunTomasiRow(
+      kTomasiRows, *src, param,
+      [&](auto* kernel) {
+        return kernel(src, out, max_corners, block_size, aperture, harris, quality, min_distance);
       },
       site);
 }
