@@ -117,6 +117,21 @@ int RunTomasiRow(const Row (&rows)[kRowCount], const ZolvicMat& src, const Corne
       [&] { return row ? call(row->kernel) : static_cast<int>(ZOLVIC_ERR_UNKNOWN); }, site);
 }
 
+// The whole of a CPU dispatcher, whose name `site` gives: it checks its source, not `out`.
+template <typename Row, size_t kRowCount>
+int RunCpuTomasiRow(const Row (&rows)[kRowCount], const ZolvicMat* src, ZolvicKeyPointArray** out,
+                    int max_corners, int block_size, int aperture, int harris, double quality,
+                    float min_distance, CallSite site) {
+  if (!src) return FailNull(site);
+  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
+  return RunTomasiRow(
+      rows, *src, param,
+      [&](auto* kernel) {
+        return kernel(src, out, max_corners, block_size, aperture, harris, quality, min_distance);
+      },
+      site);
+}
+
 // Appends the inner local maxima of `measure`, strongest first and `min_distance` apart. May throw.
 int SelectCorners(PlaneView<const float> measure, PlaneView<const float> dilated,
                   const CornerParam& param, ZolvicKeyPointArray*& out, CallSite site);

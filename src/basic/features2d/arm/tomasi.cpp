@@ -242,15 +242,8 @@ constexpr TomasiRow kTomasiRows[] = {
 int GoodFeaturesToTrackNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
                             int block_size, int aperture, int harris, double quality,
                             float min_distance) {
-  const CallSite site = {__LINE__, "GoodFeaturesToTrackNeon"};
-  if (!src) return FailNull(site);
-  const CornerParam param{max_corners, block_size, aperture, harris, quality, min_distance};
-  return RunTomasiRow(
-      kTomasiRows, *src, param,
-      [&](auto* kernel) {
-        return kernel(src, out, max_corners, block_size, aperture, harris, quality, min_distance);
-      },
-      site);
+  return RunCpuTomasiRow(kTomasiRows, src, out, max_corners, block_size, aperture, harris, quality,
+                         min_distance, {__LINE__, "GoodFeaturesToTrackNeon"});
 }
 
 }  // namespace zolvic
