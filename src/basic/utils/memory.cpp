@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <mutex>
 
@@ -61,10 +62,14 @@ struct ZolvicMemBlock {
 struct Manager {
   using List = std::list<ZolvicMemBlock>;
 
-  // From the front, the first record whose key is `key`.
+  // The first record from the front whose key is `key`. A live block's key is the only one of
+  // its value, so it is looked for from the back, where the youngest blocks, which die first, lie;
+  // a null key, which every empty record holds, from the front.
   List::iterator Find(const void* key) {
-    return std::find_if(blocks.begin(), blocks.end(),
-                        [&](const ZolvicMemBlock& block) { return block.key == key; });
+    const auto same = [&](const ZolvicMemBlock& block) { return block.key == key; };
+    if (!key) return std::find_if(blocks.begin(), blocks.end(), same);
+    const auto found = std::find_if(blocks.rbegin(), blocks.rend(), same);
+    return found == blocks.rend() ? blocks.end() : std::prev(found.base());
   }
 
   // Set last by the start, so that a thread that sees it sees the device and the list.
