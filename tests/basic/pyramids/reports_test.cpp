@@ -405,15 +405,32 @@ TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
   EXPECT_TRUE(MatsNear(up.cv(), up_ref.cv()));
 }
 
+// The CPU steps take their matrices by pointer and refuse a missing one first.
+TEST_F(PyramidReportsTest, CpuStepsRefuseMissingMatrices) {
+  TestMat mat({7, 5}, CV_8U);
+  for (const auto& [step, name] : {std::pair{ZolvicPyramidDownNone, "ZolvicPyramidDownNone"},
+                                   {ZolvicPyramidDownNeon, "ZolvicPyramidDownNeon"},
+                                   {ZolvicPyramidUpNone, "ZolvicPyramidUpNone"},
+                                   {ZolvicPyramidUpNeon, "ZolvicPyramidUpNeon"}}) {
+    for (const bool source : {true, false}) {
+      Reports reports;
+      EXPECT_EQ(step(source ? nullptr : mat.get(), source ? mat.get() : nullptr, kReflect, 5, {}),
+                ZOLVIC_ERR_NULL_PTR)
+          << name;
+      ExpectReported(reports, {{-4, name, "null ptr"}}, name);
+    }
+  }
+}
+
 // Behind its dispatcher the sizes always fit; alone, the kernel refuses them before it writes.
 TEST_F(PyramidReportsTest, SixteenBitStepUpChecksItsSizesAgain) {
   TestMat src(RandomMat({7, 5}, CV_16U)), narrow({13, 10}, CV_16U), fitting({14, 10}, CV_16U);
   Reports reports;
-  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *narrow.get()), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(src.get(), narrow.get()), ZOLVIC_ERR_BAD_ARG);
   ExpectReported(reports, {{-5, "PyramidUpKernal5NoneU16C1",
                             "pryUp5x5 only support Dst H W equal twice of Src H W"}});
   EXPECT_TRUE(narrow.untouched());
-  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *fitting.get()), ZOLVIC_OK);
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(src.get(), fitting.get()), ZOLVIC_OK);
   EXPECT_FALSE(fitting.untouched());
 }
 
