@@ -47,6 +47,47 @@ TEST_F(PyramidBuildsTest, LevelsShrinkByLayerAndOctave) {
   ExpectReported(reports, {{-1, "ZolvicCreatePyramidMat", "get elem type fail"}});
 }
 
+// The portable builds take the source and the level list by pointer and refuse a missing one first.
+TEST_F(PyramidBuildsTest, PortableBuildsRefuseAMissingSourceOrLevelList) {
+  TestMat src(RandomMat({8, 8}, CV_8U));
+  const PyramidPtr pyramid = MakePyramid({8, 8}, 2);
+  const LevelList levels = {*pyramid, pyramid->levels};
+  for (const auto& [build, name] :
+       {std::pair{ZolvicBuildGaussPyramidNone, "ZolvicBuildGaussPyramidNone"},
+        {ZolvicBuildLaplaPyramidNone, "ZolvicBuildLaplaPyramidNone"}}) {
+    for (const bool source : {true, false}) {
+      Reports reports;
+      EXPECT_EQ(build(source ? nullptr : src.get(), source ? &levels : nullptr, 5, kReflect, 0, {}),
+                ZOLVIC_ERR_NULL_PTR)
+          << name;
+      ExpectReported(reports, {{-4, name, "null ptr"}}, name);
+    }
+  }
+}
+
+// No shape, no level, or more levels than a count holds: the levels would be read from nowhere,
+// none would be made, or the count would wrap.
+TEST_F(PyramidBuildsTest, RefusesPyramidsWithoutLevelsOrBeyondACount) {
+  const int shape[] = {1, 13, 21};
+  const struct {
+    const int* shape;
+    int octaves, extra_layers, code;
+    const char* info;
+  } cases[] = {
+      {nullptr, 1, 0, -4, "null ptr"},
+      {shape, 0, 0, -5, "arg/param is bad"},
+      {shape, 1, -1, -5, "arg/param is bad"},
+      {shape, 1, INT32_MAX, -5, "arg/param is bad"},
+      {shape, 2, INT32_MAX / 2, -5, "arg/param is bad"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_FALSE(PyramidPtr(
+        ZolvicCreatePyramidMat(c.shape, ZOLVIC_MAT_U8, c.octaves, c.extra_layers, 2, 2)));
+    ExpectReported(reports, {{c.code, "ZolvicCreatePyramidMat", c.info}});
+  }
+}
+
 TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   const auto kernel = [](int n, float sigma) {
     std::vector<uint16_t> taps(n + 1);
