@@ -65,6 +65,17 @@ TEST_F(PyramidBuildsTest, PortableBuildsRefuseAMissingSourceOrLevelList) {
   }
 }
 
+// A level step without its Laplacian level still makes the next Gaussian level, and then refuses
+// the difference.
+TEST_F(PyramidBuildsTest, LevelStepRefusesAMissingLaplacianLevel) {
+  TestMat in(RandomMat({8, 8}, CV_8U)), next({4, 4}, CV_8U);
+  const uint16_t taps[] = {1, 4, 6, 4, 1, 4};
+  Reports reports;
+  EXPECT_EQ(LaplaPyramidU8C1Reflect101(in.get(), nullptr, next.get(), 5, taps), ZOLVIC_ERR_BAD_ARG);
+  ExpectReported(reports, {{-5, "LaplaPyramidU8C1Reflect101", "MatSubMatU8C1 fail"}});
+  EXPECT_FALSE(next.untouched());
+}
+
 // No shape, no level, or more levels than a count holds: the levels would be read from nowhere,
 // none would be made, or the count would wrap.
 TEST_F(PyramidBuildsTest, RefusesPyramidsWithoutLevelsOrBeyondACount) {

@@ -91,6 +91,7 @@ int LaplaPyramidU8C1Reflect101(const ZolvicMat* in, ZolvicMat* laplacian, Zolvic
   if (!doubled) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
   ExpandPlane<uint8_t>(PlaneOf<uint8_t>(*next), PlaneOf<uint8_t>(*doubled), kernel);
 
+  if (!laplacian) return Fail(ZOLVIC_ERR_BAD_ARG, "MatSubMatU8C1 fail");
   for (int y = 0; y < laplacian->height(); ++y) {
     const uint8_t* fine = PlaneOf<uint8_t>(*in).row(y);
     std::transform(fine, fine + laplacian->width(), PlaneOf<uint8_t>(*doubled).row(y),
