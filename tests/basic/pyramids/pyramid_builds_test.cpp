@@ -110,6 +110,10 @@ TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   EXPECT_THAT(kernel(1, 0), ElementsAre());
   // NaN is not below 0: the default sigma is sampled.
   EXPECT_EQ(kernel(5, NAN).back(), 8);
+  // Without an array there is nowhere to write the taps.
+  Reports reports;
+  EXPECT_EQ(BuildPyrGaussKernel(5, nullptr, 0), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{-4, "BuildPyrGaussKernel", "null ptr"}});
 }
 
 // The sampled taps are weighed from a temporary array of n floats, which the memory manager holds
