@@ -40,7 +40,7 @@ int Dispatch(const BackEnds& step, const void* src, void* dst, ZolvicBorderType 
 int CheckStepOperands(const ZolvicMat& src, const ZolvicMat& dst, bool sizes_match,
                       const char* size_info, CallSite site) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  ZOLVIC_TRY(Require(src.type() == dst.type() && !src.empty(), "bad mat param", site));
+  ZOLVIC_TRY(Require(src.type() == dst.type(), "bad mat param", site));
   if (!sizes_match)
     return size_info ? Fail(ZOLVIC_ERR_UNKNOWN, size_info, site) : ZOLVIC_ERR_UNKNOWN;
   if (src.channels() != 1 || dst.channels() != 1) {

@@ -405,6 +405,36 @@ TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
   EXPECT_TRUE(MatsNear(up.cv(), up_ref.cv()));
 }
 
+// A source without rows or columns passes the steps' own checks, and the border maker refuses it
+// before anything is read or written.
+TEST_F(PyramidReportsTest, CpuStepsLeaveAnEmptySourceToTheBorder) {
+  const struct {
+    const char* func;
+    int impl;
+    bool up;
+  } steps[] = {{"ZolvicPyramidDownNone", ZOLVIC_IMPL_NONE, false},
+               {"ZolvicPyramidDownNeon", ZOLVIC_IMPL_NEON, false},
+               {"ZolvicPyramidUpNone", ZOLVIC_IMPL_NONE, true},
+               {"ZolvicPyramidUpNeon", ZOLVIC_IMPL_NEON, true}};
+  for (const auto& step : steps) {
+    for (const bool no_columns : {true, false}) {
+      TestMat src(RandomMat({7, 5}, CV_8U)), dst({14, 10}, CV_8U);
+      ZolvicMat in = *src.get(), out = *dst.get();
+      (no_columns ? in.shape.img.w : in.shape.img.h) = 0;
+      out.shape.img.w = no_columns ? 0 : step.up ? 14 : 4;
+      out.shape.img.h = no_columns ? (step.up ? 10 : 3) : 0;
+      Reports reports;
+      const int status =
+          step.up ? ZolvicPyramidUpImpl(&in, &out, kReflect, 5, step.impl, nullptr, {})
+                  : ZolvicPyramidDownImpl(&in, &out, kReflect, 5, step.impl, nullptr, {});
+      EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << step.func;
+      EXPECT_TRUE(reports.Has(-1, step.func, "ZolvicMatMakeBorder fail...\n"))
+          << reports.Describe();
+      EXPECT_TRUE(dst.untouched()) << step.func;
+    }
+  }
+}
+
 // The CPU steps take their matrices by pointer and refuse a missing one first.
 TEST_F(PyramidReportsTest, CpuStepsRefuseMissingMatrices) {
   TestMat mat({7, 5}, CV_8U);
