@@ -435,6 +435,27 @@ TEST_F(PyramidReportsTest, CpuStepsLeaveAnEmptySourceToTheBorder) {
   }
 }
 
+// A step up writes each source row into two destination rows while later source rows are still to
+// be read: a source that shares the destination's memory would be read after it was overwritten.
+TEST_F(PyramidReportsTest, StepsUpRefuseASourceInTheirDestination) {
+  for (const auto& [type, ksize] : {std::pair{CV_8U, 5}, {CV_16U, 3}, {CV_16U, 5}}) {
+    TestMat dst({14, 10}, type);
+    ZolvicMat src = *dst.get();
+    src.shape.img.w = 7;
+    src.shape.img.h = 5;
+    for (const auto& [impl, func] : {std::pair{ZOLVIC_IMPL_NONE, "ZolvicPyramidUpNone"},
+                                     {ZOLVIC_IMPL_NEON, "ZolvicPyramidUpNeon"}}) {
+      if (impl == ZOLVIC_IMPL_NEON && type == CV_16U && ksize == 5) continue;  // No such kernel.
+      Reports reports;
+      EXPECT_EQ(ZolvicPyramidUpImpl(&src, dst.get(), kReflect, ksize, impl, nullptr, {}),
+                ZOLVIC_ERR_BAD_ARG)
+          << func;
+      ExpectReported(reports, {{-5, func, "bad mat param"}}, func);
+      EXPECT_TRUE(dst.untouched()) << func;
+    }
+  }
+}
+
 // The CPU steps take their matrices by pointer and refuse a missing one first.
 TEST_F(PyramidReportsTest, CpuStepsRefuseMissingMatrices) {
   TestMat mat({7, 5}, CV_8U);
