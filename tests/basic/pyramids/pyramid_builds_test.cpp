@@ -324,6 +324,27 @@ TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
          laplacian_row});
 }
 
+// A pyramid record without its level array, or without a level, would have its level 0 read from
+// nowhere: both dispatchers refuse it.
+TEST_F(PyramidBuildsTest, DispatchersRefuseAPyramidWithoutLevels) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr pyramid = MakePyramid({8, 6}, 2);
+  for (const auto& [build, name] :
+       {std::pair{ZolvicBuildGaussPyramidImpl, "ZolvicBuildGaussPyramidImpl"},
+        {ZolvicBuildLaplacianPyramidImpl, "ZolvicBuildLaplacianPyramidImpl"}}) {
+    for (const bool no_array : {true, false}) {
+      ZolvicPyramid record = *pyramid;
+      if (no_array) record.levels = nullptr;
+      record.level_count = no_array ? record.level_count : 0;
+      Reports reports;
+      const int code = no_array ? -4 : -5;
+      EXPECT_EQ(build(src.get(), &record, 5, kReflect, ZOLVIC_IMPL_NONE, 0, {}), code) << name;
+      ExpectReported(reports, {{code, name, no_array ? "null ptr" : "bad mat param"}}, name);
+    }
+  }
+  EXPECT_EQ(cv::countNonZero(Level(pyramid, 0)), 0);
+}
+
 // A level without a view is reported, each of them, and the build ends before it writes.
 TEST_F(PyramidBuildsTest, ReportsEveryLevelWithoutAView) {
   TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
