@@ -16,9 +16,9 @@ template <typename T, PyramidStep* kStep>
 void Step(const Call& call) {
   const auto p = call.Params<ZolvicPyramidCdspParam>(1, 1);
   Expect(p.ksize == 5);
-  ExpectOk(kStep(MatOf<T>(call.in[0], p.src_size, p.src_pitch),
-                 MatOf<T>(call.out[0], p.dst_size, p.dst_pitch),
-                 static_cast<ZolvicBorderType>(p.border), p.ksize, {}));
+  const ZolvicMat src = MatOf<T>(call.in[0], p.src_size, p.src_pitch);
+  ZolvicMat dst = MatOf<T>(call.out[0], p.dst_size, p.dst_pitch);
+  ExpectOk(kStep(&src, &dst, static_cast<ZolvicBorderType>(p.border), p.ksize, {}));
 }
 
 // The operands of a build whose outputs are the levels from `first` on.

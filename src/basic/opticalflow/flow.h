@@ -103,13 +103,28 @@ FlowBackEnd OpticalFlowNoneU8C1, OpticalFlowNeonU8C1;
 // A back end's driver, keyed by element type and layout.
 using FlowRow = ZolvicKernelRow<2, FlowBackEnd>;
 
-// The trackers of one level: all points with window buffers of its own, and points start to
-// end - 1 with the caller's. The epsilon of `param` is squared. The first-image window has one S16
-// channel, the derivative window two, both of the window's size.
-int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param);
-int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
-                             const ZolvicMat* image_window, const ZolvicMat* derivative_window,
-                             int start, int end);
+// The trackers of one level, on the bordered images I and J and the bordered derivatives dI of
+// I: all points with window buffers of its own, and points start to end - 1 with the caller's.
+// The criteria's epsilon is squared. The first-image window has one S16 channel, the derivative
+// window two, both of the window's size.
+int LKTrackerInvokerNoneU8C1(const ZolvicMat* I, const ZolvicMat* dI, const ZolvicMat* J,
+                             const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next,
+                             uint8_t* status, float* err, ZolvicSize win,
+                             ZolvicTermCriteria criteria, int level, int max_level, int flags,
+                             float min_eig);
+int LKTrackerInvokerNeonU8C1(const ZolvicMat* I, const ZolvicMat* dI, const ZolvicMat* J,
+                             const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next,
+                             ZolvicMat* image_window, ZolvicMat* derivative_window, uint8_t* status,
+                             float* err, ZolvicSize win, ZolvicTermCriteria criteria, int level,
+                             int max_level, int flags, int start, int end, float min_eig);
+
+// The NEON tracker over all points: on the calling thread with fewer than two threads or without
+// a worker pool, and otherwise in bands on the big pool.
+int LKFlowProcessNeonPthreadPool(const ZolvicMat* I, const ZolvicMat* dI, const ZolvicMat* J,
+                                 const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next,
+                                 uint8_t* status, float* err, ZolvicSize win,
+                                 ZolvicTermCriteria criteria, int level, int max_level, int flags,
+                                 int threads, float min_eig);
 
 // The two window buffers of a tracker, with the derivatives' element type and flag word. The
 // second is made only when the first was.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 #include "basic/opticalflow/flow.h"
@@ -198,6 +199,18 @@ class PointTracker {
   const PlaneView<int16_t> derivative_window_;
   const Point half_;
 };
+
+// A tracker's operands: a missing image, derivative image or window buffer, and then a missing
+// point array, each refused with its own text.
+inline int CheckTrackerOperands(std::initializer_list<const void*> mats,
+                                const ZolvicKeyPointArray* prev, const ZolvicKeyPointArray* next,
+                                CallSite site = {}) {
+  for (const void* mat : mats) {
+    if (!mat) return FailNull(site);
+  }
+  if (!prev || !next) return Fail(ZOLVIC_ERR_NULL_PTR, "null key point", site);
+  return ZOLVIC_OK;
+}
 
 // Tracks the points `begin` to `end` - 1 with the window buffers, and writes only their entries.
 template <typename Lanes>

@@ -16,8 +16,8 @@ struct LevelList {
   void* const* views;  // A pyramid of matrices lends its own levels.
 };
 
-using PyramidBuild = int(const ZolvicMat& src, const LevelList& levels, int ksize,
-                         ZolvicBorderType border, float sigma, float border_value);
+using PyramidBuild = int(const ZolvicMat* src, const LevelList* levels, int ksize,
+                         ZolvicBorderType border, float sigma, ZolvicBorderValue border_value);
 PyramidBuild ZolvicBuildGaussPyramidNone, ZolvicBuildLaplaPyramidNone;
 
 // The DSP builds take the source as the caller gave it, a ZolvicImg or a ZolvicMat, and view it

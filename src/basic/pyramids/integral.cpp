@@ -16,25 +16,22 @@ int ZolvicIntegralImpl(const void* src, void* dst, int mode, int impl) {
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicIntegralNeon(in, out, mode);
+      return ZolvicIntegralNeon(&in, &out, mode);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicIntegralNone(in, out, mode);
+      return ZolvicIntegralNone(&in, &out, mode);
     case ZOLVIC_IMPL_CDSP:
-      return IntegralCdsp(in, out, mode);
+      return IntegralCdsp(&in, &out, mode);
     default:
       return FailImpl();
   }
 }
 
 // Reports under the name of the back end that calls it.
-int RunIntegral(const IntegralRow (&rows)[1], const ZolvicMat& src, const ZolvicMat& dst, int mode,
-                CallSite site) {
-  ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  ZOLVIC_TRY(
-      Require(src.type() == ZOLVIC_MAT_U8 && dst.type() == ZOLVIC_MAT_U32, "bad mat param", site));
-  ZOLVIC_TRY(Require(!dst.planar() || dst.channels() == 1, "bad mat param", site));
-  return RunKernel(FindRow(rows, {src.type(), dst.type(), src.layout(), mode}),
-                   {"get func fail", site}, src, dst);
+int CheckIntegralOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({src, dst}, site));
+  return Require(src->type() == ZOLVIC_MAT_U8 && dst->type() == ZOLVIC_MAT_U32, "bad mat param",
+                 site);
 }
 
 int CheckIntegralMats(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {

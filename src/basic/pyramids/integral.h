@@ -13,8 +13,8 @@ inline constexpr int ZOLVIC_INTEGRAL_SUM = 1;
 int ZolvicIntegral(const void* src, void* dst, int mode);
 int ZolvicIntegralImpl(const void* src, void* dst, int mode, int impl);
 
-int ZolvicIntegralNone(const ZolvicMat& src, const ZolvicMat& dst, int mode);
-int ZolvicIntegralNeon(const ZolvicMat& src, const ZolvicMat& dst, int mode);
-int IntegralCdsp(const ZolvicMat& src, const ZolvicMat& dst, int mode);
+int ZolvicIntegralNone(const ZolvicMat* src, ZolvicMat* dst, int mode);
+int ZolvicIntegralNeon(const ZolvicMat* src, ZolvicMat* dst, int mode);
+int IntegralCdsp(const ZolvicMat* src, ZolvicMat* dst, int mode);
 
 }  // namespace zolvic

@@ -10,7 +10,7 @@ namespace {
 // `cdsp` gets the source as it came.
 int Dispatch(PyramidBuild* none, FunctionRef<int(const void* src, const LevelList* levels)> cdsp,
              const void* src, const ZolvicPyramid* pyramid, int ksize, ZolvicBorderType border,
-             int impl, float sigma, float border_value, CallSite site = {}) {
+             int impl, float sigma, ZolvicBorderValue border_value, CallSite site = {}) {
   if (!pyramid || !pyramid->levels) return FailNull(site);
   ZolvicMat in;
   ZOLVIC_TRY(ViewOperands({{src, in}}, site));
@@ -49,7 +49,7 @@ int Dispatch(PyramidBuild* none, FunctionRef<int(const void* src, const LevelLis
   if (!on_dsp && impl != ZOLVIC_IMPL_NONE) return FailImpl(site);
   const LevelList levels = {*pyramid, views};
   if (on_dsp) return cdsp(src, &levels);
-  return none(in, levels, ksize, border, sigma, border_value);
+  return none(&in, &levels, ksize, border, sigma, border_value);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ int ZolvicBuildGaussPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksi
     return ZolvicBuildGaussPyramidCdsp(source, levels, ksize, border, sigma, border_value.value[0]);
   };
   return Dispatch(ZolvicBuildGaussPyramidNone, cdsp, src, pyramid, ksize, border, impl, sigma,
-                  border_value.value[0]);
+                  border_value);
 }
 
 int ZolvicBuildLaplacianPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
@@ -84,7 +84,7 @@ int ZolvicBuildLaplacianPyramidImpl(const void* src, ZolvicPyramid* pyramid, int
     return ZolvicBuildLaplaPyramidCdsp(source, levels, ksize, border, sigma);
   };
   return Dispatch(ZolvicBuildLaplaPyramidNone, cdsp, src, pyramid, ksize, border, impl, sigma,
-                  border_value.value[0]);
+                  border_value);
 }
 
 int CheckLevels(const ZolvicMat& src, const LevelList& levels, int least_count,

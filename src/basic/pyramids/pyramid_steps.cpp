@@ -25,9 +25,9 @@ int Dispatch(const BackEnds& step, const void* src, void* dst, ZolvicBorderType 
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return step.neon(in, out, border, ksize, value);
+      return step.neon(&in, &out, border, ksize, value);
     case ZOLVIC_IMPL_NONE:
-      return step.none(in, out, border, ksize, value);
+      return step.none(&in, &out, border, ksize, value);
     case ZOLVIC_IMPL_OPENCL:
       return step.opencl(&in, &out, border, ksize, /*tune=*/0, param);
     case ZOLVIC_IMPL_CDSP:
@@ -40,7 +40,7 @@ int Dispatch(const BackEnds& step, const void* src, void* dst, ZolvicBorderType 
 int CheckStepOperands(const ZolvicMat& src, const ZolvicMat& dst, bool sizes_match,
                       const char* size_info, CallSite site) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  ZOLVIC_TRY(Require(src.type() == dst.type() && !src.empty(), "bad mat param", site));
+  ZOLVIC_TRY(Require(src.type() == dst.type(), "bad mat param", site));
   if (!sizes_match)
     return size_info ? Fail(ZOLVIC_ERR_UNKNOWN, size_info, site) : ZOLVIC_ERR_UNKNOWN;
   if (src.channels() != 1 || dst.channels() != 1) {
@@ -104,7 +104,7 @@ int MakeBorderedCopy(const ZolvicMat& src, int p, ZolvicBorderType border, Zolvi
 
 }  // namespace
 
-int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, ZolvicMat& dst,
                    ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site) {
   ZOLVIC_TRY(CheckPyramidDown(src, dst, site));
   if (border == 0) return FailBorder(site);
@@ -113,10 +113,10 @@ int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat&
   }
   MatPtr copy;
   ZOLVIC_TRY(MakeBorderedCopy(src, ksize / 2, border, value, copy, site));
-  return RunKernel(row, {"get func fail", site}, *copy, dst);
+  return RunKernel(row, {"get func fail", site}, copy.get(), &dst);
 }
 
-int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, ZolvicMat& dst,
                  ZolvicBorderType border, bool bordered, const int* ksize, CallSite site) {
   ZOLVIC_TRY(CheckPyramidUp(src, dst, site));
   if (border != ZOLVIC_BORDER_REFLECT_101) return FailBorder(site);
@@ -125,7 +125,7 @@ int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& d
   }
   MatPtr copy;
   if (bordered) ZOLVIC_TRY(MakeBorderedCopy(src, 1, border, {}, copy, site));
-  return RunKernel(row, {"get func fail", site}, copy ? *copy : src, dst);
+  return RunKernel(row, {"get func fail", site}, copy ? copy.get() : &src, &dst);
 }
 
 }  // namespace zolvic

@@ -6,8 +6,8 @@
 
 namespace zolvic {
 
-using PyramidStep = int(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                        int ksize, ZolvicBorderValue value);
+using PyramidStep = int(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                        ZolvicBorderValue value);
 PyramidStep ZolvicPyramidDownNone, ZolvicPyramidDownNeon;
 PyramidStep ZolvicPyramidUpNone, ZolvicPyramidUpNeon;
 
@@ -37,12 +37,19 @@ PyramidStepCdsp ZolvicPyramidDownCdsp, ZolvicPyramidUpCdsp;
 int CheckPyramidDown(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
 int CheckPyramidUp(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
 
-// A CPU kernel, keyed by element type, layout and size. One that steps down gets its source with a
-// border of half its size around it.
-using PyramidRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat& dst)>;
+// A CPU kernel, keyed by element type, layout, size and a 0. One that steps down gets its source
+// with a border of half its size around it.
+using PyramidKernel = int(const ZolvicMat* input, ZolvicMat* dst);
+using PyramidRow = ZolvicKernelRow4<PyramidKernel>;
+
+// A core on plane views as such a kernel.
+template <auto kCore>
+int OnPlanes(const ZolvicMat* input, ZolvicMat* dst) {
+  return kOnMats<kCore>(*input, *dst);
+}
 
 // The portable 16-bit step up of five taps, which checks the sizes again itself.
-int PyramidUpKernal5NoneU16C1(const ZolvicMat& src, const ZolvicMat& dst);
+int PyramidUpKernal5NoneU16C1(const ZolvicMat* input, ZolvicMat* dst);
 
 inline constexpr char kPyramidDownName[] = "pyramid down the mat";
 inline constexpr char kPyramidUpName[] = "pyramid up the mat";
@@ -50,9 +57,9 @@ inline constexpr char kPyramidUpName[] = "pyramid up the mat";
 // `row` may be null. A step up checks the kernel size after the border when it is given one, and
 // otherwise leaves the size to the table; its kernel gets the source with a reflect-101 border of
 // one pixel when `bordered` says so, and otherwise the source itself.
-int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+int RunPyramidDown(const PyramidRow* row, const ZolvicMat& src, ZolvicMat& dst,
                    ZolvicBorderType border, int ksize, ZolvicBorderValue value, CallSite site = {});
-int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, const ZolvicMat& dst,
+int RunPyramidUp(const PyramidRow* row, const ZolvicMat& src, ZolvicMat& dst,
                  ZolvicBorderType border, bool bordered, const int* ksize = nullptr,
                  CallSite site = {});
 

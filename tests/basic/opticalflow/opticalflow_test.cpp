@@ -1,5 +1,7 @@
 #include "basic/opticalflow/opticalflow.h"
 
+#include <functional>
+
 #include <opencv2/video.hpp>
 
 #include "basic/opticalflow/flow.h"
@@ -119,13 +121,62 @@ TEST_F(OpticalFlowTest, TheFirstBandTakesTheRemainderAndARefusedOneFails) {
                            {-1, "OpticalFlowNeon", "OpticalFlow impl"}});
 }
 
-TEST_F(OpticalFlowTest, TheNeonTrackerNeedsTheCallersWindowBuffers) {
+// Each tracker refuses a missing image or window buffer, and then a missing point array, before it
+// reads anything.
+TEST_F(OpticalFlowTest, TrackersRefuseMissingOperands) {
   PointList prev(points_), next(Points(points_.size()));
-  const FlowParam param{*prev.get(), *next.get(), nullptr, nullptr, win_, 0, criteria_, 0, 1e-4F};
-  const FlowLevel level{};
-  Reports reports;
-  EXPECT_EQ(LKTrackerInvokerNeonU8C1(level, param, nullptr, nullptr, 0, 1), ZOLVIC_ERR_NULL_PTR);
-  ExpectReported(reports, {{-4, "LKTrackerInvokerNeonU8C1", "null ptr"}});
+  ZolvicMat image{}, windows{};
+  ZolvicMat *const some = &image, *const none = nullptr;
+  using Call = std::function<int(const ZolvicMat*, ZolvicMat*, const ZolvicKeyPointArray*,
+                                 ZolvicKeyPointArray*)>;
+  const struct {
+    const char* func;
+    Call call;
+  } trackers[] = {
+      {"LKTrackerInvokerNoneU8C1",
+       [&](const ZolvicMat* mat, ZolvicMat*, const ZolvicKeyPointArray* from,
+           ZolvicKeyPointArray* to) {
+         return LKTrackerInvokerNoneU8C1(some, mat, some, from, to, nullptr, nullptr, win_,
+                                         criteria_, 0, 0, 0, 1e-4F);
+       }},
+      {"LKTrackerInvokerNeonU8C1",
+       [&](const ZolvicMat* mat, ZolvicMat* window, const ZolvicKeyPointArray* from,
+           ZolvicKeyPointArray* to) {
+         return LKTrackerInvokerNeonU8C1(mat, some, some, from, to, &windows, window, nullptr,
+                                         nullptr, win_, criteria_, 0, 0, 0, 0, 1, 1e-4F);
+       }},
+      {"LKFlowProcessNeonPthreadPool",
+       [&](const ZolvicMat* mat, ZolvicMat*, const ZolvicKeyPointArray* from,
+           ZolvicKeyPointArray* to) {
+         return LKFlowProcessNeonPthreadPool(some, some, mat, from, to, nullptr, nullptr, win_,
+                                             criteria_, 0, 0, 0, 4, 1e-4F);
+       }},
+  };
+  for (const auto& tracker : trackers) {
+    const bool runner = std::string(tracker.func) == "LKFlowProcessNeonPthreadPool";
+    const struct {
+      const char* what;
+      const ZolvicMat* mat;
+      ZolvicMat* window;
+      const ZolvicKeyPointArray* prev;
+      ZolvicKeyPointArray* next;
+      const char* info;
+    } cases[] = {
+        {"an image", none, some, prev.get(), next.get(), "null ptr"},
+        {"a window buffer", some, none, prev.get(), next.get(), "null ptr"},
+        {"prev", some, some, nullptr, next.get(), runner ? "null ptr" : "null key point"},
+        {"next", some, some, prev.get(), nullptr, runner ? "null ptr" : "null key point"},
+    };
+    for (const auto& c : cases) {
+      // Only the NEON tracker takes the caller's window buffers.
+      if (c.window == none && tracker.func != std::string("LKTrackerInvokerNeonU8C1")) continue;
+      Reports reports;
+      EXPECT_EQ(tracker.call(c.mat, c.window, c.prev, c.next), ZOLVIC_ERR_NULL_PTR)
+          << tracker.func << ": " << c.what;
+      ExpectReported(reports, {{-4, tracker.func, c.info}},
+                     std::string(tracker.func) + ": " + c.what);
+    }
+  }
 }
 
 TEST_F(OpticalFlowTest, AgreesWithOpenCvUpToTheEdgesAndHasAnEigenvalueFlagForEachBackEnd) {

@@ -2,7 +2,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "basic/pyramids/integral_back_ends.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
@@ -100,6 +102,43 @@ TEST_F(IntegralTest, KernelsLogWhatTheyRefuse) {
       EXPECT_TRUE(dst.untouched()) << c.what;
     }
   }
+}
+
+// A planar destination of the source's channels would take the interleaved sums into its first
+// plane and past it: its plane has one channel, which the portable kernel refuses.
+TEST_F(IntegralTest, RefusesAPlanarDestinationBeforeWriting) {
+  TestMat src(RandomMat({5, 3}, CV_8UC3)), dst({5, 3}, CV_32SC3);
+  ZolvicMat sums = *dst.get();
+  sums.elem_type = ZOLVIC_MAT_U32;
+  sums.flag &= ~uint32_t{3};
+  const stand_in::LogCapture log;
+  for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_NEON}) {
+    EXPECT_EQ(ZolvicIntegralImpl(src.get(), &sums, ZOLVIC_INTEGRAL_SUM, impl), -1) << impl;
+    EXPECT_TRUE(dst.untouched()) << impl;
+  }
+  EXPECT_THAT(log.Text(), testing::HasSubstr("[IntegralSumU8C "));
+  EXPECT_THAT(log.Text(), testing::HasSubstr("dst mat should have same channel num with src\n"));
+}
+
+// Each back end and kernel refuses missing matrices: the back ends report, the kernels log.
+TEST_F(IntegralTest, RefusesMissingMatrices) {
+  TestMat mat({5, 3}, CV_8U);
+  for (const auto& [back_end, name] : {std::pair{ZolvicIntegralNone, "ZolvicIntegralNone"},
+                                       {ZolvicIntegralNeon, "ZolvicIntegralNeon"},
+                                       {IntegralCdsp, "IntegralCdsp"}}) {
+    for (const bool source : {true, false}) {
+      Reports reports;
+      EXPECT_EQ(
+          back_end(source ? nullptr : mat.get(), source ? mat.get() : nullptr, ZOLVIC_INTEGRAL_SUM),
+          ZOLVIC_ERR_NULL_PTR)
+          << name;
+      ExpectReported(reports, {{-4, name, "null ptr"}}, name);
+    }
+  }
+  const stand_in::LogCapture log;
+  EXPECT_EQ(IntegralSumU8C(nullptr, mat.get(), ZOLVIC_INTEGRAL_SUM), ZOLVIC_ERR_NULL_PTR);
+  EXPECT_THAT(log.Text(), testing::HasSubstr("[IntegralSumU8C "));
+  EXPECT_THAT(log.Text(), testing::HasSubstr("] NULL POINTER ERROR!\n"));
 }
 
 }  // namespace

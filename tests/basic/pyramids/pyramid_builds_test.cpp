@@ -47,6 +47,58 @@ TEST_F(PyramidBuildsTest, LevelsShrinkByLayerAndOctave) {
   ExpectReported(reports, {{-1, "ZolvicCreatePyramidMat", "get elem type fail"}});
 }
 
+// The portable builds take the source and the level list by pointer and refuse a missing one first.
+TEST_F(PyramidBuildsTest, PortableBuildsRefuseAMissingSourceOrLevelList) {
+  TestMat src(RandomMat({8, 8}, CV_8U));
+  const PyramidPtr pyramid = MakePyramid({8, 8}, 2);
+  const LevelList levels = {*pyramid, pyramid->levels};
+  for (const auto& [build, name] :
+       {std::pair{ZolvicBuildGaussPyramidNone, "ZolvicBuildGaussPyramidNone"},
+        {ZolvicBuildLaplaPyramidNone, "ZolvicBuildLaplaPyramidNone"}}) {
+    for (const bool source : {true, false}) {
+      Reports reports;
+      EXPECT_EQ(build(source ? nullptr : src.get(), source ? &levels : nullptr, 5, kReflect, 0, {}),
+                ZOLVIC_ERR_NULL_PTR)
+          << name;
+      ExpectReported(reports, {{-4, name, "null ptr"}}, name);
+    }
+  }
+}
+
+// A level step without its Laplacian level still makes the next Gaussian level, and then refuses
+// the difference.
+TEST_F(PyramidBuildsTest, LevelStepRefusesAMissingLaplacianLevel) {
+  TestMat in(RandomMat({8, 8}, CV_8U)), next({4, 4}, CV_8U);
+  const uint16_t taps[] = {1, 4, 6, 4, 1, 4};
+  Reports reports;
+  EXPECT_EQ(LaplaPyramidU8C1Reflect101(in.get(), nullptr, next.get(), 5, taps), ZOLVIC_ERR_BAD_ARG);
+  ExpectReported(reports, {{-5, "LaplaPyramidU8C1Reflect101", "MatSubMatU8C1 fail"}});
+  EXPECT_FALSE(next.untouched());
+}
+
+// No shape, no level, or more levels than a count holds: the levels would be read from nowhere,
+// none would be made, or the count would wrap.
+TEST_F(PyramidBuildsTest, RefusesPyramidsWithoutLevelsOrBeyondACount) {
+  const int shape[] = {1, 13, 21};
+  const struct {
+    const int* shape;
+    int octaves, extra_layers, code;
+    const char* info;
+  } cases[] = {
+      {nullptr, 1, 0, -4, "null ptr"},
+      {shape, 0, 0, -5, "arg/param is bad"},
+      {shape, 1, -1, -5, "arg/param is bad"},
+      {shape, 1, INT32_MAX, -5, "arg/param is bad"},
+      {shape, 2, INT32_MAX / 2, -5, "arg/param is bad"},
+  };
+  for (const auto& c : cases) {
+    Reports reports;
+    EXPECT_FALSE(PyramidPtr(
+        ZolvicCreatePyramidMat(c.shape, ZOLVIC_MAT_U8, c.octaves, c.extra_layers, 2, 2)));
+    ExpectReported(reports, {{c.code, "ZolvicCreatePyramidMat", c.info}});
+  }
+}
+
 TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   const auto kernel = [](int n, float sigma) {
     std::vector<uint16_t> taps(n + 1);
@@ -58,6 +110,10 @@ TEST(PyrGaussKernelTest, GivesTapsAndShift) {
   EXPECT_THAT(kernel(1, 0), ElementsAre());
   // NaN is not below 0: the default sigma is sampled.
   EXPECT_EQ(kernel(5, NAN).back(), 8);
+  // Without an array there is nowhere to write the taps.
+  Reports reports;
+  EXPECT_EQ(BuildPyrGaussKernel(5, nullptr, 0), ZOLVIC_ERR_NULL_PTR);
+  ExpectReported(reports, {{-4, "BuildPyrGaussKernel", "null ptr"}});
 }
 
 // The sampled taps are weighed from a temporary array of n floats, which the memory manager holds
@@ -266,6 +322,27 @@ TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
         {{-1, "BuildPyrGaussKernel", "do not support the size(n <= 1)"},
          {-1, kLaplacian, "Get Gauss kernel failed"},
          laplacian_row});
+}
+
+// A pyramid record without its level array, or without a level, would have its level 0 read from
+// nowhere: both dispatchers refuse it.
+TEST_F(PyramidBuildsTest, DispatchersRefuseAPyramidWithoutLevels) {
+  TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
+  const PyramidPtr pyramid = MakePyramid({8, 6}, 2);
+  for (const auto& [build, name] :
+       {std::pair{ZolvicBuildGaussPyramidImpl, "ZolvicBuildGaussPyramidImpl"},
+        {ZolvicBuildLaplacianPyramidImpl, "ZolvicBuildLaplacianPyramidImpl"}}) {
+    for (const bool no_array : {true, false}) {
+      ZolvicPyramid record = *pyramid;
+      if (no_array) record.levels = nullptr;
+      record.level_count = no_array ? record.level_count : 0;
+      Reports reports;
+      const int code = no_array ? -4 : -5;
+      EXPECT_EQ(build(src.get(), &record, 5, kReflect, ZOLVIC_IMPL_NONE, 0, {}), code) << name;
+      ExpectReported(reports, {{code, name, no_array ? "null ptr" : "bad mat param"}}, name);
+    }
+  }
+  EXPECT_EQ(cv::countNonZero(Level(pyramid, 0)), 0);
 }
 
 // A level without a view is reported, each of them, and the build ends before it writes.

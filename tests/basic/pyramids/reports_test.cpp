@@ -395,15 +395,83 @@ TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
   EXPECT_TRUE(MatsNear(up.cv(), up_ref.cv()));
 }
 
+// A source without rows or columns passes the steps' own checks, and the border maker refuses it
+// before anything is read or written.
+TEST_F(PyramidReportsTest, CpuStepsLeaveAnEmptySourceToTheBorder) {
+  const struct {
+    const char* func;
+    int impl;
+    bool up;
+  } steps[] = {{"ZolvicPyramidDownNone", ZOLVIC_IMPL_NONE, false},
+               {"ZolvicPyramidDownNeon", ZOLVIC_IMPL_NEON, false},
+               {"ZolvicPyramidUpNone", ZOLVIC_IMPL_NONE, true},
+               {"ZolvicPyramidUpNeon", ZOLVIC_IMPL_NEON, true}};
+  for (const auto& step : steps) {
+    for (const bool no_columns : {true, false}) {
+      TestMat src(RandomMat({7, 5}, CV_8U)), dst({14, 10}, CV_8U);
+      ZolvicMat in = *src.get(), out = *dst.get();
+      (no_columns ? in.shape.img.w : in.shape.img.h) = 0;
+      out.shape.img.w = no_columns ? 0 : step.up ? 14 : 4;
+      out.shape.img.h = no_columns ? (step.up ? 10 : 3) : 0;
+      Reports reports;
+      const int status =
+          step.up ? ZolvicPyramidUpImpl(&in, &out, kReflect, 5, step.impl, nullptr, {})
+                  : ZolvicPyramidDownImpl(&in, &out, kReflect, 5, step.impl, nullptr, {});
+      EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN) << step.func;
+      EXPECT_TRUE(reports.Has(-1, step.func, "ZolvicMatMakeBorder fail...\n"))
+          << reports.Describe();
+      EXPECT_TRUE(dst.untouched()) << step.func;
+    }
+  }
+}
+
+// A step up writes each source row into two destination rows while later source rows are still to
+// be read: a source that shares the destination's memory would be read after it was overwritten.
+TEST_F(PyramidReportsTest, StepsUpRefuseASourceInTheirDestination) {
+  for (const auto& [type, ksize] : {std::pair{CV_8U, 5}, {CV_16U, 3}, {CV_16U, 5}}) {
+    TestMat dst({14, 10}, type);
+    ZolvicMat src = *dst.get();
+    src.shape.img.w = 7;
+    src.shape.img.h = 5;
+    for (const auto& [impl, func] : {std::pair{ZOLVIC_IMPL_NONE, "ZolvicPyramidUpNone"},
+                                     {ZOLVIC_IMPL_NEON, "ZolvicPyramidUpNeon"}}) {
+      if (impl == ZOLVIC_IMPL_NEON && type == CV_16U && ksize == 5) continue;  // No such kernel.
+      Reports reports;
+      EXPECT_EQ(ZolvicPyramidUpImpl(&src, dst.get(), kReflect, ksize, impl, nullptr, {}),
+                ZOLVIC_ERR_BAD_ARG)
+          << func;
+      ExpectReported(reports, {{-5, func, "bad mat param"}}, func);
+      EXPECT_TRUE(dst.untouched()) << func;
+    }
+  }
+}
+
+// The CPU steps take their matrices by pointer and refuse a missing one first.
+TEST_F(PyramidReportsTest, CpuStepsRefuseMissingMatrices) {
+  TestMat mat({7, 5}, CV_8U);
+  for (const auto& [step, name] : {std::pair{ZolvicPyramidDownNone, "ZolvicPyramidDownNone"},
+                                   {ZolvicPyramidDownNeon, "ZolvicPyramidDownNeon"},
+                                   {ZolvicPyramidUpNone, "ZolvicPyramidUpNone"},
+                                   {ZolvicPyramidUpNeon, "ZolvicPyramidUpNeon"}}) {
+    for (const bool source : {true, false}) {
+      Reports reports;
+      EXPECT_EQ(step(source ? nullptr : mat.get(), source ? mat.get() : nullptr, kReflect, 5, {}),
+                ZOLVIC_ERR_NULL_PTR)
+          << name;
+      ExpectReported(reports, {{-4, name, "null ptr"}}, name);
+    }
+  }
+}
+
 // Behind its dispatcher the sizes always fit; alone, the kernel refuses them before it writes.
 TEST_F(PyramidReportsTest, SixteenBitStepUpChecksItsSizesAgain) {
   TestMat src(RandomMat({7, 5}, CV_16U)), narrow({13, 10}, CV_16U), fitting({14, 10}, CV_16U);
   Reports reports;
-  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *narrow.get()), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(src.get(), narrow.get()), ZOLVIC_ERR_BAD_ARG);
   ExpectReported(reports, {{-5, "PyramidUpKernal5NoneU16C1",
                             "pryUp5x5 only support Dst H W equal twice of Src H W"}});
   EXPECT_TRUE(narrow.untouched());
-  EXPECT_EQ(PyramidUpKernal5NoneU16C1(*src.get(), *fitting.get()), ZOLVIC_OK);
+  EXPECT_EQ(PyramidUpKernal5NoneU16C1(src.get(), fitting.get()), ZOLVIC_OK);
   EXPECT_FALSE(fitting.untouched());
 }
 

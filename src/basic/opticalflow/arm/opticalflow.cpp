@@ -87,12 +87,16 @@ class NeonLanes {
 
 }  // namespace
 
-int LKTrackerInvokerNeonU8C1(const FlowLevel& level, const FlowParam& param,
-                             const ZolvicMat* image_window, const ZolvicMat* derivative_window,
-                             int start, int end) {
-  if (!image_window || !derivative_window) return FailNull();
+int LKTrackerInvokerNeonU8C1(const ZolvicMat* I, const ZolvicMat* dI, const ZolvicMat* J,
+                             const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next,
+                             ZolvicMat* image_window, ZolvicMat* derivative_window, uint8_t* status,
+                             float* err, ZolvicSize win, ZolvicTermCriteria criteria, int level,
+                             int max_level, int flags, int start, int end, float min_eig) {
+  ZOLVIC_TRY(CheckTrackerOperands({I, dI, J, image_window, derivative_window}, prev, next));
   if (start >= end) return ZOLVIC_OK;
-  return TrackPoints<NeonLanes>(level, param, *image_window, *derivative_window, start, end);
+  const FlowParam param{*prev, *next, status, err, win, max_level, criteria, flags, min_eig};
+  return TrackPoints<NeonLanes>(LevelOf(*I, *dI, *J, win, level), param, *image_window,
+                                *derivative_window, start, end);
 }
 
 namespace {
@@ -109,37 +113,32 @@ constexpr BandRule kTrackerBands = {
      ZOLVIC_ERR_NULL_PTR},
 };
 
-int LKFlowProcessNeonPthreadPool(const FlowLevel& level, const FlowParam& param, int threads) {
+}  // namespace
+
+int LKFlowProcessNeonPthreadPool(const ZolvicMat* I, const ZolvicMat* dI, const ZolvicMat* J,
+                                 const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next,
+                                 uint8_t* status, float* err, ZolvicSize win,
+                                 ZolvicTermCriteria criteria, int level, int max_level, int flags,
+                                 int threads, float min_eig) {
   const CallSite site = {__LINE__, "LKFlowProcessNeonPthreadPool"};
-  const auto count = static_cast<int>(param.prev.count);
+  if (!I || !dI || !J || !prev || !next) return FailNull(site);
+  const auto count = static_cast<int>(prev->count);
   const auto band = [&](int start, int end) {
-    return LKTrackerTask{start,
-                         end,
-                         level.bordered_first,
-                         level.bordered_derivatives,
-                         level.bordered_second,
-                         &param.prev,
-                         &param.next,
-                         param.status,
-                         param.err,
-                         param.win,
-                         param.criteria,
-                         level.index,
-                         param.max_level,
-                         param.flags,
-                         param.min_eig,
-                         ZOLVIC_OK,
-                         {}};
+    return LKTrackerTask{start, end,      I,     dI,        J,     prev,    next,      status, err,
+                         win,   criteria, level, max_level, flags, min_eig, ZOLVIC_OK, {}};
   };
   const auto alone = [&]() -> int {
-    const WindowBuffers windows = CreateWindowBuffers(*level.bordered_derivatives, param.win);
+    const WindowBuffers windows = CreateWindowBuffers(*dI, win);
     if (!windows.image || !windows.derivatives) return FailNull(site);
-    return LKTrackerInvokerNeonU8C1(level, param, windows.image.get(), windows.derivatives.get(), 0,
-                                    count);
+    return LKTrackerInvokerNeonU8C1(I, dI, J, prev, next, windows.image.get(),
+                                    windows.derivatives.get(), status, err, win, criteria, level,
+                                    max_level, flags, 0, count, min_eig);
   };
   return RunBands<LKTrackerTask>(kTrackerBands, count, threads, LKTrackerInvokerNeonU8C1Callback,
                                  band, alone);
 }
+
+namespace {
 
 void SetResult(LKTrackerTask& band, int result) {
   band.result = result;
@@ -159,11 +158,11 @@ int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task) {
       Fail(ZOLVIC_ERR_NULL_PTR, windows.image ? "null ptr" : "ZolvicCreateMat failed", site);
       SetResult(band, ZOLVIC_ERR_NULL_PTR);
     } else {
-      const FlowLevel level = LevelOf(*band.I, *band.dI, *band.J, band.win, band.level);
-      const FlowParam param{*band.prev,     *band.next,    band.status, band.err,    band.win,
-                            band.max_level, band.criteria, band.flags,  band.min_eig};
-      SetResult(band, LKTrackerInvokerNeonU8C1(level, param, windows.image.get(),
-                                               windows.derivatives.get(), band.start, band.end));
+      SetResult(band, LKTrackerInvokerNeonU8C1(band.I, band.dI, band.J, band.prev, band.next,
+                                               windows.image.get(), windows.derivatives.get(),
+                                               band.status, band.err, band.win, band.criteria,
+                                               band.level, band.max_level, band.flags, band.start,
+                                               band.end, band.min_eig));
     }
   }
   ZolvicTaskTokenAtomicDec(task->token);
@@ -226,7 +225,12 @@ int OpticalFlowNeonU8C1(const ZolvicMat* img0, const ZolvicMat* img1,
                         float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
                         int flags, int threads, float min_eig) {
   const auto track = [threads](const FlowLevel& level, const FlowParam& squared) -> int {
-    if (LKFlowProcessNeonPthreadPool(level, squared, threads) == ZOLVIC_OK) return ZOLVIC_OK;
+    if (LKFlowProcessNeonPthreadPool(
+            level.bordered_first, level.bordered_derivatives, level.bordered_second, &squared.prev,
+            &squared.next, squared.status, squared.err, squared.win, squared.criteria, level.index,
+            squared.max_level, squared.flags, threads, squared.min_eig) == ZOLVIC_OK) {
+      return ZOLVIC_OK;
+    }
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKFlowProcessNeonPthreadPool error",
                   {__LINE__, "OpticalFlowNeonU8C1"});
   };

@@ -26,12 +26,18 @@ int CalcSharrDerivNoneU8C1(const ZolvicMat* src, ZolvicMat* dst) {
   return CalcSharrDeriv(src, dst, ScharrRowsNone, {__LINE__, "CalcSharrDerivNoneU8C1"});
 }
 
-int LKTrackerInvokerNoneU8C1(const FlowLevel& level, const FlowParam& param) {
-  const WindowBuffers windows = CreateWindowBuffers(*level.bordered_derivatives, param.win);
+int LKTrackerInvokerNoneU8C1(const ZolvicMat* I, const ZolvicMat* dI, const ZolvicMat* J,
+                             const ZolvicKeyPointArray* prev, ZolvicKeyPointArray* next,
+                             uint8_t* status, float* err, ZolvicSize win,
+                             ZolvicTermCriteria criteria, int level, int max_level, int flags,
+                             float min_eig) {
+  ZOLVIC_TRY(CheckTrackerOperands({I, dI, J}, prev, next));
+  const WindowBuffers windows = CreateWindowBuffers(*dI, win);
   if (!windows.image || !windows.derivatives) return FailNull();
-  if (param.prev.count == 0) return ZOLVIC_OK;
-  return TrackPoints<NoLanes>(level, param, *windows.image, *windows.derivatives, 0,
-                              static_cast<int>(param.prev.count));
+  if (prev->count == 0) return ZOLVIC_OK;
+  const FlowParam param{*prev, *next, status, err, win, max_level, criteria, flags, min_eig};
+  return TrackPoints<NoLanes>(LevelOf(*I, *dI, *J, win, level), param, *windows.image,
+                              *windows.derivatives, 0, static_cast<int>(prev->count));
 }
 
 int OpticalFlowNoneU8C1(const ZolvicMat* img0, const ZolvicMat* img1,
@@ -39,7 +45,12 @@ int OpticalFlowNoneU8C1(const ZolvicMat* img0, const ZolvicMat* img1,
                         float* err, ZolvicSize win, int max_level, ZolvicTermCriteria criteria,
                         int flags, int /*threads*/, float min_eig) {
   const auto track = [](const FlowLevel& level, const FlowParam& squared) -> int {
-    if (LKTrackerInvokerNoneU8C1(level, squared) == ZOLVIC_OK) return ZOLVIC_OK;
+    if (LKTrackerInvokerNoneU8C1(
+            level.bordered_first, level.bordered_derivatives, level.bordered_second, &squared.prev,
+            &squared.next, squared.status, squared.err, squared.win, squared.criteria, level.index,
+            squared.max_level, squared.flags, squared.min_eig) == ZOLVIC_OK) {
+      return ZOLVIC_OK;
+    }
     return PassOn(ZOLVIC_ERR_UNKNOWN, "LKTrackerInvokerNoneU8C1 fail...",
                   {__LINE__, "OpticalFlowNoneU8C1"});
   };

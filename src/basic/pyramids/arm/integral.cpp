@@ -34,13 +34,16 @@ void IntegrateRow(const uint8_t* in, const uint32_t* above, uint32_t* out, int w
       });
 }
 
-int IntegralSumU8Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
-  if (src_mat.channels() != 1 || dst_mat.channels() != 1) {
+int IntegralSumU8Neon(const ZolvicMat* src_mat, ZolvicMat* dst_mat) {
+  if (!src_mat || !dst_mat) {
+    return LOG_FAIL(ZOLVIC_ERR_NULL_PTR, kBasicTag, "NULL POINTER ERROR!\n");
+  }
+  if (src_mat->channels() != 1 || dst_mat->channels() != 1) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag, "channel of src and dst should be 1\n");
   }
-  ZOLVIC_TRY(CheckIntegralMats(src_mat, dst_mat));
-  const PlaneView<const uint8_t> src = PlaneOf<const uint8_t>(src_mat);
-  const PlaneView<uint32_t> dst = PlaneOf<uint32_t>(dst_mat);
+  ZOLVIC_TRY(CheckIntegralMats(*src_mat, *dst_mat));
+  const PlaneView<const uint8_t> src = PlaneOf<const uint8_t>(*src_mat);
+  const PlaneView<uint32_t> dst = PlaneOf<uint32_t>(*dst_mat);
   ZOLVIC_TRY(CheckIntegralSizes(src.size(), dst.size()));
   if (src.height > 0) IntegrateRow<false>(src.row(0), nullptr, dst.row(0), src.width);
   for (int y = 1; y < src.height; ++y) {
@@ -49,14 +52,14 @@ int IntegralSumU8Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   return ZOLVIC_OK;
 }
 
-constexpr IntegralRow kRows[] = {
+constexpr IntegralRowNeon kRows[] = {
     {kIntegralSumKeys, IntegralSumU8Neon, "Integral sum u8 C impl"},
 };
 
 }  // namespace
 
-int ZolvicIntegralNeon(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
-  return RunIntegral(kRows, src, dst, mode);
+int ZolvicIntegralNeon(const ZolvicMat* src, ZolvicMat* dst, int mode) {
+  return RunIntegral(kRows, src, dst, mode, {});
 }
 
 }  // namespace zolvic

@@ -84,27 +84,28 @@ int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst, CallSite site) {
   return ZOLVIC_OK;
 }
 
-int PyramidDownKernal5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Down<Binomial5U8>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst),
+int PyramidDownKernal5NeonU8C1(const ZolvicMat* input, ZolvicMat* dst) {
+  return Down<Binomial5U8>(PlaneOf<const uint8_t>(*input), PlaneOf<uint8_t>(*dst),
                            {__LINE__, "PyramidDownKernal5NeonU8C1"});
 }
 
-int PyramidDownKernal3NeonU16C1(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Down<Binomial3U16>(PlaneOf<const uint16_t>(src), PlaneOf<uint16_t>(dst),
+int PyramidDownKernal3NeonU16C1(const ZolvicMat* input, ZolvicMat* dst) {
+  return Down<Binomial3U16>(PlaneOf<const uint16_t>(*input), PlaneOf<uint16_t>(*dst),
                             {__LINE__, "PyramidDownKernal3NeonU16C1"});
 }
 
 constexpr PyramidRow kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NeonU8C1, kPyramidDownName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, PyramidDownKernal3NeonU16C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidDownKernal5NeonU8C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3, 0}, PyramidDownKernal3NeonU16C1, kPyramidDownName},
 };
 
 }  // namespace
 
-int ZolvicPyramidDownNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                          int ksize, ZolvicBorderValue value) {
-  return RunPyramidDown(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border, ksize,
-                        value);
+int ZolvicPyramidDownNeon(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                          ZolvicBorderValue value) {
+  if (!src || !dst) return FailNull();
+  return RunPyramidDown(FindRow(kRows, {src->type(), src->layout(), ksize, 0}), *src, *dst, border,
+                        ksize, value);
 }
 
 }  // namespace zolvic

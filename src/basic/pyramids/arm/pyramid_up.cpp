@@ -87,18 +87,21 @@ void PyramidUpKernal3NeonU16C1(PlaneView<const uint16_t> src, PlaneView<uint16_t
 }
 
 constexpr PyramidRow kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, kOnMats<PyramidUpKernal5NeonU8C1>, kPyramidUpName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3},
-     kOnMats<PyramidUpKernal3NeonU16C1>,
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0},
+     OnPlanes<PyramidUpKernal5NeonU8C1>,
+     kPyramidUpName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3, 0},
+     OnPlanes<PyramidUpKernal3NeonU16C1>,
      kPyramidUpName},
 };
 
 }  // namespace
 
-int ZolvicPyramidUpNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                        int ksize, ZolvicBorderValue /*value*/) {
+int ZolvicPyramidUpNeon(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                        ZolvicBorderValue /*value*/) {
+  if (!src || !dst) return FailNull();
   // Five taps take a bordered copy, whatever the element type.
-  return RunPyramidUp(FindRow(kRows, {src.type(), src.layout(), ksize}), src, dst, border,
+  return RunPyramidUp(FindRow(kRows, {src->type(), src->layout(), ksize, 0}), *src, *dst, border,
                       ksize == 5, &ksize);
 }
 

@@ -5,10 +5,12 @@
 
 namespace zolvic {
 
-int IntegralCdsp(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
+int IntegralCdsp(const ZolvicMat* src_mat, ZolvicMat* dst_mat, int mode) {
   static constexpr ZolvicCdspNameRow<3> kNames[] = {
       {{ZOLVIC_MAT_U8, ZOLVIC_MAT_U32, ZOLVIC_INTEGRAL_SUM}, "IntegralU8U32"},
   };
+  if (!src_mat || !dst_mat) return FailNull();
+  const ZolvicMat &src = *src_mat, &dst = *dst_mat;
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(src.channels() == 1 && dst.channels() == 1, "channel should be 1"));
   // Only sums of bytes have a limit; other types are refused once the matrices are registered.

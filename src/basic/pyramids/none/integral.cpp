@@ -3,13 +3,14 @@
 
 namespace zolvic {
 
-int IntegralSumU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  if (src.channels() != dst.channels()) {
+int IntegralSumU8C(const ZolvicMat* src, ZolvicMat* dst, int /*mode*/) {
+  if (!src || !dst) return LOG_FAIL(ZOLVIC_ERR_NULL_PTR, kBasicTag, "NULL POINTER ERROR!\n");
+  if (src->channels() != dst->channels()) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kBasicTag,
                     "dst mat should have same channel num with src\n");
   }
-  ZOLVIC_TRY(CheckIntegralMats(src, dst));
-  return IntegralSumU8C(PlaneOf<const uint8_t>(src), PlaneOf<uint32_t>(dst));
+  ZOLVIC_TRY(CheckIntegralMats(*src, *dst));
+  return IntegralSumU8C(PlaneOf<const uint8_t>(*src), PlaneOf<uint32_t>(*dst));
 }
 
 int IntegralSumU8C(PlaneView<const uint8_t> src, PlaneView<uint32_t> dst) {
@@ -35,11 +36,11 @@ int IntegralSumU8C(PlaneView<const uint8_t> src, PlaneView<uint32_t> dst) {
   return ZOLVIC_OK;
 }
 
-int ZolvicIntegralNone(const ZolvicMat& src, const ZolvicMat& dst, int mode) {
-  static constexpr IntegralRow kRows[] = {
+int ZolvicIntegralNone(const ZolvicMat* src, ZolvicMat* dst, int mode) {
+  static constexpr IntegralRowNone kRows[] = {
       {kIntegralSumKeys, IntegralSumU8C, "Integral sum u8 C impl"},
   };
-  return RunIntegral(kRows, src, dst, mode);
+  return RunIntegral(kRows, src, dst, mode, {}, mode);
 }
 
 }  // namespace zolvic

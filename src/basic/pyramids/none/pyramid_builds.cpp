@@ -91,6 +91,7 @@ int LaplaPyramidU8C1Reflect101(const ZolvicMat* in, ZolvicMat* laplacian, Zolvic
   if (!doubled) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail");
   ExpandPlane<uint8_t>(PlaneOf<uint8_t>(*next), PlaneOf<uint8_t>(*doubled), kernel);
 
+  if (!laplacian) return Fail(ZOLVIC_ERR_BAD_ARG, "MatSubMatU8C1 fail");
   for (int y = 0; y < laplacian->height(); ++y) {
     const uint8_t* fine = PlaneOf<uint8_t>(*in).row(y);
     std::transform(fine, fine + laplacian->width(), PlaneOf<uint8_t>(*doubled).row(y),
@@ -131,44 +132,49 @@ int BuildGauss(const ZolvicMat& src, const LevelList& levels, ZolvicBorderType b
   return ZOLVIC_OK;
 }
 
-int ZolvicBuildGaussPyramidNoneU8C1(const ZolvicMat& src, const LevelList& levels, int /*ksize*/,
+int ZolvicBuildGaussPyramidNoneU8C1(const ZolvicMat* src, const LevelList* levels, int /*ksize*/,
                                     ZolvicBorderType border, float sigma, float border_value) {
-  return BuildGauss<true>(src, levels, border, sigma, border_value,
+  return BuildGauss<true>(*src, *levels, border, sigma, border_value,
                           {__LINE__, "ZolvicBuildGaussPyramidNoneU8C1"});
 }
 
 // Reflect-101 alone.
-int ZolvicBuildGaussPyramidNoneU16C1(const ZolvicMat& src, const LevelList& levels, int /*ksize*/,
+int ZolvicBuildGaussPyramidNoneU16C1(const ZolvicMat* src, const LevelList* levels, int /*ksize*/,
                                      ZolvicBorderType border, float sigma, float border_value) {
-  return BuildGauss<false>(src, levels, border, sigma, border_value,
+  return BuildGauss<false>(*src, *levels, border, sigma, border_value,
                            {__LINE__, "ZolvicBuildGaussPyramidNoneU16C1"});
 }
 
-int ZolvicBuildLaplaPyramidNoneU8C1(const ZolvicMat& src, const LevelList& levels, int ksize,
-                                    ZolvicBorderType border, float sigma, float /*border_value*/) {
+int ZolvicBuildLaplaPyramidNoneU8C1(const ZolvicMat* src, const LevelList* levels, int ksize,
+                                    ZolvicBorderType border, float sigma) {
   const CallSite site = {__LINE__, "ZolvicBuildLaplaPyramidNoneU8C1"};
-  ZOLVIC_TRY(CheckKernelLevels(src, levels, site));
-  return BuildLaplacianLevels(src, levels, ksize, border, sigma, site);
+  ZOLVIC_TRY(CheckKernelLevels(*src, *levels, site));
+  return BuildLaplacianLevels(*src, *levels, ksize, border, sigma, site);
 }
 
-using Row = ZolvicKernelRow<2, PyramidBuild>;
+// Keyed by element type, layout, the kernel size 5 and a 0, and looked up by the first two.
+using GaussRow = ZolvicKernelRow4<int(const ZolvicMat* src, const LevelList* levels, int ksize,
+                                      ZolvicBorderType border, float sigma, float border_value)>;
+using LaplacianRow = ZolvicKernelRow4<int(const ZolvicMat* src, const LevelList* levels, int ksize,
+                                          ZolvicBorderType border, float sigma)>;
 
-constexpr Row kGaussRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST},
+constexpr GaussRow kGaussRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0},
      ZolvicBuildGaussPyramidNoneU8C1,
      "build gaussian pyramid u8c1"},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5, 0},
      ZolvicBuildGaussPyramidNoneU16C1,
      "build gaussian pyramid u16c1"},
 };
-constexpr Row kLaplacianRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST},
+constexpr LaplacianRow kLaplacianRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0},
      ZolvicBuildLaplaPyramidNoneU8C1,
      "build laplacian pyramid u8c1"},
 };
 
 // The channel count and the row, and then the levels that nothing else refuses: those that the
 // kernel refuses itself are left to it.
+template <typename Row>
 int CheckBuild(const Row* row, const ZolvicMat& src, const LevelList& levels, int least_count,
                ZolvicBorderType border, const char* single_channel, CallSite site) {
   if (src.channels() != 1) return Fail(ZOLVIC_ERR_UNKNOWN, single_channel, site);
@@ -240,25 +246,30 @@ int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int coun
                               site);
 }
 
-int ZolvicBuildGaussPyramidNone(const ZolvicMat& src, const LevelList& levels, int ksize,
-                                ZolvicBorderType border, float sigma, float border_value) {
+int ZolvicBuildGaussPyramidNone(const ZolvicMat* src, const LevelList* levels, int ksize,
+                                ZolvicBorderType border, float sigma,
+                                ZolvicBorderValue border_value) {
   const CallSite site = {__LINE__, "ZolvicBuildGaussPyramidNone"};
-  ZOLVIC_TRY(CheckImageKind({&src}, site));
+  if (!src || !levels) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({src}, site));
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5", site));
-  const Row* row = FindRow(kGaussRows, {src.type(), src.layout()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, 1, border, "only support single channel!\n", site));
-  return RunKernel(row, {"get func fail", site}, src, levels, ksize, border, sigma, border_value);
+  const GaussRow* row = FindRow(kGaussRows, {src->type(), src->layout(), 5, 0});
+  ZOLVIC_TRY(CheckBuild(row, *src, *levels, 1, border, "only support single channel!\n", site));
+  return RunKernel(row, {"get func fail", site}, src, levels, 5, border, sigma,
+                   border_value.value[0]);
 }
 
-int ZolvicBuildLaplaPyramidNone(const ZolvicMat& src, const LevelList& levels, int ksize,
-                                ZolvicBorderType border, float sigma, float border_value) {
+int ZolvicBuildLaplaPyramidNone(const ZolvicMat* src, const LevelList* levels, int ksize,
+                                ZolvicBorderType border, float sigma,
+                                ZolvicBorderValue /*border_value*/) {
   const CallSite site = {__LINE__, "ZolvicBuildLaplaPyramidNone"};
-  ZOLVIC_TRY(CheckImageKind({&src}, site));
-  const Row* row = FindRow(kLaplacianRows, {src.type(), src.layout()});
-  ZOLVIC_TRY(CheckBuild(row, src, levels, 2, border, "only support single channel!", site));
+  if (!src || !levels) return FailNull(site);
+  ZOLVIC_TRY(CheckImageKind({src}, site));
+  const LaplacianRow* row = FindRow(kLaplacianRows, {src->type(), src->layout(), 5, 0});
+  ZOLVIC_TRY(CheckBuild(row, *src, *levels, 2, border, "only support single channel!", site));
   // An even size has one position more than it has taps.
   ZOLVIC_TRY(Require(ksize < 2 || ksize % 2 == 1, "arg/param is bad", site));
-  return RunKernel(row, {"get func fail", site}, src, levels, ksize, border, sigma, border_value);
+  return RunKernel(row, {"get func fail", site}, src, levels, ksize, border, sigma);
 }
 
 }  // namespace zolvic

@@ -24,51 +24,52 @@ void UpBordered(PlaneView<const T> bordered, PlaneView<T> dst) {
   ExpandPlane(src, dst, kBinomial<kSize>, BorderedUpIndex);
 }
 
-using PyramidKernel = int(const ZolvicMat& src, const ZolvicMat& dst);
-
-constexpr PyramidKernel* PyramidDownKernal5NoneU8C1 = kOnMats<Down<uint8_t, 5>>;
-constexpr PyramidKernel* PyramidDownKernal3NoneU16C1 = kOnMats<Down<uint16_t, 3>>;
-constexpr PyramidKernel* PyramidDownKernal5NoneU16C1 = kOnMats<Down<uint16_t, 5>>;
-constexpr PyramidKernel* PyramidUpKernal5NoneU8C1 = kOnMats<UpBordered<uint8_t, 5>>;
-constexpr PyramidKernel* PyramidUpKernal3NoneU16C1 = kOnMats<Up<uint16_t, 3>>;
+constexpr PyramidKernel* PyramidDownKernal5NoneU8C1 = OnPlanes<Down<uint8_t, 5>>;
+constexpr PyramidKernel* PyramidDownKernal3NoneU16C1 = OnPlanes<Down<uint16_t, 3>>;
+constexpr PyramidKernel* PyramidDownKernal5NoneU16C1 = OnPlanes<Down<uint16_t, 5>>;
+constexpr PyramidKernel* PyramidUpKernal5NoneU8C1 = OnPlanes<UpBordered<uint8_t, 5>>;
+constexpr PyramidKernel* PyramidUpKernal3NoneU16C1 = OnPlanes<Up<uint16_t, 3>>;
 
 }  // namespace
 
 // Refuses a destination that is not twice the source, which its dispatcher has already seen to.
-int PyramidUpKernal5NoneU16C1(const ZolvicMat& src, const ZolvicMat& dst) {
-  if (dst.height() != int64_t{2} * src.height() || dst.width() != int64_t{2} * src.width()) {
+int PyramidUpKernal5NoneU16C1(const ZolvicMat* input, ZolvicMat* dst) {
+  const ZolvicMat& src = *input;
+  if (dst->height() != int64_t{2} * src.height() || dst->width() != int64_t{2} * src.width()) {
     return Fail(ZOLVIC_ERR_BAD_ARG, "pryUp5x5 only support Dst H W equal twice of Src H W");
   }
-  return kOnMats<Up<uint16_t, 5>>(src, dst);
+  return OnPlanes<Up<uint16_t, 5>>(input, dst);
 }
 
 namespace {
 
 constexpr PyramidRow kDownRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NoneU8C1, kPyramidDownName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, PyramidDownKernal3NoneU16C1, kPyramidDownName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidDownKernal5NoneU16C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidDownKernal5NoneU8C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3, 0}, PyramidDownKernal3NoneU16C1, kPyramidDownName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidDownKernal5NoneU16C1, kPyramidDownName},
 };
 
 constexpr PyramidRow kUpRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidUpKernal5NoneU8C1, kPyramidUpName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3}, PyramidUpKernal3NoneU16C1, kPyramidUpName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, PyramidUpKernal5NoneU16C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidUpKernal5NoneU8C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3, 0}, PyramidUpKernal3NoneU16C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidUpKernal5NoneU16C1, kPyramidUpName},
 };
 
 }  // namespace
 
-int ZolvicPyramidDownNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                          int ksize, ZolvicBorderValue value) {
-  return RunPyramidDown(FindRow(kDownRows, {src.type(), src.layout(), ksize}), src, dst, border,
-                        ksize, value);
+int ZolvicPyramidDownNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                          ZolvicBorderValue value) {
+  if (!src || !dst) return FailNull();
+  return RunPyramidDown(FindRow(kDownRows, {src->type(), src->layout(), ksize, 0}), *src, *dst,
+                        border, ksize, value);
 }
 
-int ZolvicPyramidUpNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border,
-                        int ksize, ZolvicBorderValue /*value*/) {
+int ZolvicPyramidUpNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int ksize,
+                        ZolvicBorderValue /*value*/) {
+  if (!src || !dst) return FailNull();
   // Only the 8-bit kernel of five taps takes a bordered copy.
-  return RunPyramidUp(FindRow(kUpRows, {src.type(), src.layout(), ksize}), src, dst, border,
-                      ksize == 5 && src.type() == ZOLVIC_MAT_U8);
+  return RunPyramidUp(FindRow(kUpRows, {src->type(), src->layout(), ksize, 0}), *src, *dst, border,
+                      ksize == 5 && src->type() == ZOLVIC_MAT_U8);
 }
 
 }  // namespace zolvic
