@@ -27,14 +27,24 @@ constexpr std::array<int, 4> KeysOf(ZolvicCvtCode code) {
 inline const ZolvicMat& MatOf(const ZolvicMat& mat) { return mat; }
 inline const ZolvicMat& MatOf(const ZolvicMat* mat) { return *mat; }
 
+// The kernel of the first row with these keys: -1 without a row, -4 for a row without a kernel,
+// and -1 under the row's name when the kernel fails.
+template <typename Kernel, size_t kRowCount, typename... Mats>
+int RunRow(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], const std::array<int, 4>& keys,
+           CallSite site, Mats&&... mats) {
+  const ZolvicKernelRow4<Kernel>* row = FindRow(rows, keys);
+  if (row && !row->kernel) return FailNull(site);
+  return RunKernel(row, {"get func fail", site}, std::forward<Mats>(mats)...);
+}
+
 // With the back end's table of one-plane kernels.
 template <typename Kernel, size_t kRowCount, typename Src, typename Dst>
 int ConvertOnePlane(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], Src&& src, Dst&& dst,
                     ZolvicCvtCode code, CallSite site = {}) {
   const ZolvicMat &in = MatOf(src), &out = MatOf(dst);
   ZOLVIC_TRY(CheckImageKind({&in, &out}, site));
-  return RunKernel(FindRow(rows, {in.type(), in.layout(), code, 0}), {"get func fail", site},
-                   std::forward<Src>(src), std::forward<Dst>(dst));
+  return RunRow(rows, {in.type(), in.layout(), code, 0}, site, std::forward<Src>(src),
+                std::forward<Dst>(dst));
 }
 
 // With the back end's tables of separate-plane kernels.
@@ -44,8 +54,8 @@ int ConvertYuvToRgb(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], Y&& y, Uv
   const ZolvicMat &luma = MatOf(y), &out = MatOf(rgb);
   ZOLVIC_TRY(CheckImageKind({&luma, &out}, site));
   ZOLVIC_TRY(Require(luma.type() == out.type(), "bad mat param", site));
-  return RunKernel(FindRow(rows, {luma.type(), luma.layout(), code, 0}), {"get func fail", site},
-                   std::forward<Y>(y), std::forward<Uv>(uv), std::forward<Rgb>(rgb), bands);
+  return RunRow(rows, {luma.type(), luma.layout(), code, 0}, site, std::forward<Y>(y),
+                std::forward<Uv>(uv), std::forward<Rgb>(rgb), bands);
 }
 
 template <typename Kernel, size_t kRowCount, typename Rgb, typename Y, typename Uv>
@@ -54,8 +64,8 @@ int ConvertRgbToYuv(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], Rgb&& rgb
   const ZolvicMat &in = MatOf(rgb), &luma = MatOf(y);
   ZOLVIC_TRY(CheckImageKind({&in, &luma}, site));
   ZOLVIC_TRY(Require(in.type() == luma.type(), "bad mat param", site));
-  return RunKernel(FindRow(rows, {in.type(), in.layout(), code, 0}), {"get func fail", site},
-                   std::forward<Rgb>(rgb), std::forward<Y>(y), std::forward<Uv>(uv), bands);
+  return RunRow(rows, {in.type(), in.layout(), code, 0}, site, std::forward<Rgb>(rgb),
+                std::forward<Y>(y), std::forward<Uv>(uv), bands);
 }
 
 // `kI420ToP010` is the back end's named kernel over Kernels<Cores>::I420ToP010.
@@ -73,9 +83,9 @@ int ConvertYuvToYuv(SrcY&& src_y, SrcUv&& src_uv, DstY&& dst_y, DstUv&& dst_uv, 
   ZOLVIC_TRY(CheckImageKind({&in_y, &in_uv, &out_y, &out_uv}, site));
   ZOLVIC_TRY(
       Require(in_y.type() == out_y.type() && in_uv.type() == out_uv.type(), "bad mat param", site));
-  return RunKernel(FindRow(kRows, {in_y.type(), in_y.layout(), code, 0}), {"get func fail", site},
-                   std::forward<SrcY>(src_y), std::forward<SrcUv>(src_uv),
-                   std::forward<DstY>(dst_y), std::forward<DstUv>(dst_uv), bands);
+  return RunRow(kRows, {in_y.type(), in_y.layout(), code, 0}, site, std::forward<SrcY>(src_y),
+                std::forward<SrcUv>(src_uv), std::forward<DstY>(dst_y), std::forward<DstUv>(dst_uv),
+                bands);
 }
 
 }  // namespace zolvic::cvt

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "basic/cvtcolor/tables.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
 
@@ -419,6 +420,14 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
        "ZolvicCvtcolorNone", "get func fail"},
       {"numeric", [&] { return cvt(numeric.get(), ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_NONE); }, -5,
        "ZolvicCvtcolorNone", "not img mat"},
+      {"a row without a kernel",
+       [&] {
+         static constexpr cvt::Row<> kRows[] = {
+             {cvt::KeysOf(ZOLVIC_CVT_BGR2GRAY), nullptr, "Convert BRG to Gray"}};
+         return cvt::ConvertOnePlane(kRows, *bgr.get(), *gray.get(), ZOLVIC_CVT_BGR2GRAY,
+                                     {__LINE__, "BgrToGrayDispatcher"});
+       },
+       -4, "BgrToGrayDispatcher", "null ptr"},
       {"four planes on the GPU",
        [&] {
          return ZolvicCvtcolorYUVToYUVImpl(gray.get(), gray.get(), gray.get(), gray.get(),
