@@ -10,19 +10,19 @@ namespace {
 template <ZolvicCvtCode kCode, int kChannels = 3>
 void ToRgb(const Call& call) {
   const auto p = call.Params<CdspCvtcolorBlock>(2, 1);
-  ExpectOk(ZolvicCvtcolorYUVToRGBNone(
-      MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch)),
-      MatOver(call.in[1].Plane<const uint8_t>(p.width, p.height / 2, p.src_pitch)),
-      MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch, kChannels)), kCode, 0));
+  const ZolvicMat y = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch));
+  const ZolvicMat uv = MatOver(call.in[1].Plane<const uint8_t>(p.width, p.height / 2, p.src_pitch));
+  ZolvicMat rgb = MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch, kChannels));
+  ExpectOk(ZolvicCvtcolorYUVToRGBNone(&y, &uv, &rgb, kCode, 0));
 }
 
 template <ZolvicCvtCode kCode>
 void ToYuv(const Call& call) {
   const auto p = call.Params<CdspCvtcolorBlock>(1, 2);
-  ExpectOk(ZolvicCvtcolorRGBToYUVNone(
-      MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch, 3)),
-      MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch)),
-      MatOver(call.out[1].Plane<uint8_t>(p.width, p.height / 2, p.dst_pitch)), kCode, 0));
+  const ZolvicMat rgb = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch, 3));
+  ZolvicMat y = MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch));
+  ZolvicMat uv = MatOver(call.out[1].Plane<uint8_t>(p.width, p.height / 2, p.dst_pitch));
+  ExpectOk(ZolvicCvtcolorRGBToYUVNone(&rgb, &y, &uv, kCode, 0));
 }
 
 const Operations kGroup = {

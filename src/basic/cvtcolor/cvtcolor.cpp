@@ -27,7 +27,7 @@ int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl,
     case ZOLVIC_IMPL_NEON:
       return ZolvicCvtcolorNeon(in, out, code);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicCvtcolorNone(in, out, code);
+      return ZolvicCvtcolorNone(&in, &out, code);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicCvtcolorOpenCL(&in, &out, code, 0, extra);
     default:
@@ -48,7 +48,7 @@ int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicC
     case ZOLVIC_IMPL_NEON:
       return ZolvicCvtcolorYUVToRGBNeon(luma, chroma, out, code, std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
-      return ZolvicCvtcolorYUVToRGBNone(luma, chroma, out, code, 0);
+      return ZolvicCvtcolorYUVToRGBNone(&luma, &chroma, &out, code, 0);
     case ZOLVIC_IMPL_OPENCL:
       if (WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
       return ZolvicCvtRgbYuv420Opencl(&out, &luma, &chroma, code, 0, extra);
@@ -72,7 +72,7 @@ int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode
     case ZOLVIC_IMPL_NEON:
       return ZolvicCvtcolorRGBToYUVNeon(in, luma, chroma, code, std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
-      return ZolvicCvtcolorRGBToYUVNone(in, luma, chroma, code, 0);
+      return ZolvicCvtcolorRGBToYUVNone(&in, &luma, &chroma, code, 0);
     case ZOLVIC_IMPL_OPENCL:
       if (!WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
       return ZolvicCvtRgbYuv420Opencl(&in, &luma, &chroma, code, 0, extra);
@@ -99,7 +99,7 @@ int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_
       return ZolvicCvtcolorYUVToYUVNeon(in_y, in_uv, out_y, out_uv, code,
                                         std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
-      return ZolvicCvtcolorYUVToYUVNone(in_y, in_uv, out_y, out_uv, code, 0);
+      return ZolvicCvtcolorYUVToYUVNone(&in_y, &in_uv, &out_y, &out_uv, code, 0);
     default:
       return FailImpl();
   }

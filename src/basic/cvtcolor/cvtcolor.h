@@ -69,21 +69,24 @@ int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_
                                ZolvicCvtCode code, int impl, void* extra);
 
 // The back ends. Only NEON's launchers use `bands`, which the others are handed on and ignore.
+// The portable ones refuse a null matrix.
 
-using CvtcolorBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code);
-CvtcolorBackEnd ZolvicCvtcolorNone, ZolvicCvtcolorNeon;
+int ZolvicCvtcolorNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code);
+int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
+                               ZolvicCvtCode code, int threads);
+int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv,
+                               ZolvicCvtCode code, int threads);
+int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+                               ZolvicMat* dst_uv, ZolvicCvtCode code, int threads);
 
-using YuvToRgbBackEnd = int(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                            ZolvicCvtCode code, int bands);
-YuvToRgbBackEnd ZolvicCvtcolorYUVToRGBNone, ZolvicCvtcolorYUVToRGBNeon;
-
-using RgbToYuvBackEnd = int(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                            ZolvicCvtCode code, int bands);
-RgbToYuvBackEnd ZolvicCvtcolorRGBToYUVNone, ZolvicCvtcolorRGBToYUVNeon;
-
-using YuvToYuvBackEnd = int(const ZolvicMat& src_y, const ZolvicMat& src_uv, const ZolvicMat& dst_y,
-                            const ZolvicMat& dst_uv, ZolvicCvtCode code, int bands);
-YuvToYuvBackEnd ZolvicCvtcolorYUVToYUVNone, ZolvicCvtcolorYUVToYUVNeon;
+int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code);
+int ZolvicCvtcolorYUVToRGBNeon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+                               ZolvicCvtCode code, int bands);
+int ZolvicCvtcolorRGBToYUVNeon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
+                               ZolvicCvtCode code, int bands);
+int ZolvicCvtcolorYUVToYUVNeon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
+                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, ZolvicCvtCode code,
+                               int bands);
 
 // Code 700 in ION memory. A null matrix is refused.
 int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,

@@ -2,10 +2,20 @@
 
 #include <functional>
 
+#include "basic/cvtcolor/tables.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
 
 namespace zolvic {
+
+// Portable kernels, which otherwise only their back end's tables name.
+int CvtNv12ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst);
+int CvtGrayToBgrU8C(const ZolvicMat* src, ZolvicMat* dst);
+int CvtI420ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst);
+int YUVSepCvtRgbToNv12U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int threads);
+int YUVSepCvtI420ToP010U16None(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+                               ZolvicMat* dst_uv, int threads);
+
 namespace {
 
 using CvtcolorTest = EngineTest;
@@ -410,6 +420,14 @@ TEST_F(CvtcolorTest, RefusesWithTheTextsOfItsTable) {
        "ZolvicCvtcolorNone", "get func fail"},
       {"numeric", [&] { return cvt(numeric.get(), ZOLVIC_CVT_BGR2GRAY, ZOLVIC_IMPL_NONE); }, -5,
        "ZolvicCvtcolorNone", "not img mat"},
+      {"a row without a kernel",
+       [&] {
+         static constexpr cvt::Row<> kRows[] = {
+             {cvt::KeysOf(ZOLVIC_CVT_BGR2GRAY), nullptr, "Convert BRG to Gray"}};
+         return cvt::ConvertOnePlane(kRows, *bgr.get(), *gray.get(), ZOLVIC_CVT_BGR2GRAY,
+                                     {__LINE__, "BgrToGrayDispatcher"});
+       },
+       -4, "BgrToGrayDispatcher", "null ptr"},
       {"four planes on the GPU",
        [&] {
          return ZolvicCvtcolorYUVToYUVImpl(gray.get(), gray.get(), gray.get(), gray.get(),
@@ -478,6 +496,54 @@ TEST_F(CvtcolorTest, PortableNv21KernelsLogARefusalOfDimensions) {
     }
   }
   EXPECT_TRUE(rgb.untouched());
+}
+
+// The portable back end and its kernels refuse a missing matrix before they read any; the I420 and
+// grey kernels to BGR log the refusal with their name and line instead of reporting it.
+TEST_F(CvtcolorTest, PortableBackEndRefusesMissingMatrices) {
+  constexpr char kNull[] = "NULL POINTER ERROR!\n";
+  TestMat frame({16, 6}, CV_8U), y({16, 4}, CV_8U), uv({16, 2}, CV_8U), bgr({16, 4}, CV_8UC3);
+  TestMat y16({16, 4}, CV_16U), u_over_v({8, 4}, CV_16U), uv16({16, 2}, CV_16U);
+  const ReportCase cases[] = {
+      {"one plane", [&] { return ZolvicCvtcolorNone(frame.get(), nullptr, ZOLVIC_CVT_NV122BGR); },
+       -4, "ZolvicCvtcolorNone", "null ptr"},
+      {"to RGB",
+       [&] {
+         return ZolvicCvtcolorYUVToRGBNone(y.get(), nullptr, bgr.get(), ZOLVIC_CVT_NV122RGB, 0);
+       },
+       -4, "ZolvicCvtcolorYUVToRGBNone", "null ptr"},
+      {"to YUV",
+       [&] {
+         return ZolvicCvtcolorRGBToYUVNone(nullptr, y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12, 0);
+       },
+       -4, "ZolvicCvtcolorRGBToYUVNone", "null ptr"},
+      {"to P010",
+       [&] {
+         return ZolvicCvtcolorYUVToYUVNone(y16.get(), u_over_v.get(), y16.get(), nullptr,
+                                           ZOLVIC_CVT_I4202P010, 0);
+       },
+       -4, "ZolvicCvtcolorYUVToYUVNone", "null ptr"},
+      {"one-plane kernel", [&] { return CvtNv12ToBgrU8C(nullptr, bgr.get()); }, -4,
+       "CvtNv12ToBgrU8C", kNull},
+      {"separate-plane kernel",
+       [&] { return YUVSepCvtRgbToNv12U8C(bgr.get(), y.get(), nullptr, 0); }, -4,
+       "YUVSepCvtRgbToNv12U8C", kNull},
+      {"P010 kernel",
+       [&] { return YUVSepCvtI420ToP010U16None(y16.get(), nullptr, y16.get(), uv16.get(), 0); }, -4,
+       "YUVSepCvtI420ToP010U16None", kNull},
+  };
+  ExpectReports(cases);
+
+  const stand_in::LogCapture log;
+  Reports reports;
+  EXPECT_EQ(CvtGrayToBgrU8C(y.get(), nullptr), -4);
+  EXPECT_EQ(CvtI420ToBgrU8C(nullptr, bgr.get()), -4);
+  ExpectReported(reports, {});
+  EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[CvtGrayToBgrU8C ")));
+  EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[CvtI420ToBgrU8C ")));
+  EXPECT_THAT(log.Text(), testing::HasSubstr(kNull));
+  EXPECT_TRUE(bgr.untouched() && y.untouched() && uv.untouched() && y16.untouched() &&
+              uv16.untouched());
 }
 
 }  // namespace

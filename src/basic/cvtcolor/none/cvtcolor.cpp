@@ -1,127 +1,175 @@
 #include "basic/cvtcolor/none/cores.h"
 #include "basic/cvtcolor/tables.h"
+#include "basic/utils/log.h"
 
 namespace zolvic {
+namespace {
+
+using Portable = cvt::Kernels<cvt::PortableCores>;
+
+// Every kernel refuses a null matrix before it reads one, under its own name.
+template <typename... Mats>
+int RefuseNull(CallSite site, const Mats*... mats) {
+  return AnyNull(mats...) ? Fail(ZOLVIC_ERR_NULL_PTR, "NULL POINTER ERROR!\n", site) : ZOLVIC_OK;
+}
+
+// The same refusal, logged with the kernel's name and line instead of reported.
+template <typename... Mats>
+int LogNull(CallSite site, const Mats*... mats) {
+  if (!AnyNull(mats...)) return ZOLVIC_OK;
+  LOG_ERROR(kBasicTag, "[%s %d] NULL POINTER ERROR!\n", site.func, site.line);
+  return ZOLVIC_ERR_NULL_PTR;
+}
+
+}  // namespace
 
 // The 16-bit I420 of separate planes to P010.
-int YUVSepCvtI420ToP010U16None(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, int /*bands*/) {
-  return cvt::Kernels<cvt::PortableCores>::I420ToP010(src_y, src_uv, dst_y, dst_uv,
-                                                      {__LINE__, "YUVSepCvtI420ToP010U16None"});
+int YUVSepCvtI420ToP010U16None(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+                               ZolvicMat* dst_uv, int /*threads*/) {
+  const CallSite site = {__LINE__, "YUVSepCvtI420ToP010U16None"};
+  ZOLVIC_TRY(RefuseNull(site, src_y, src_uv, dst_y, dst_uv));
+  return Portable::I420ToP010(*src_y, *src_uv, *dst_y, *dst_uv, site);
 }
 
 using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv12, cvt::kNv21,
     cvt::kRgb, cvt::kVideo;
 
 // The one-plane kernels, each a row of the table below. The NV21 ones to BGR and RGB log a
-// refusal of their matrices' dimensions instead of reporting it.
-int CvtBgrToI420U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kI420>(
-      src, dst, {__LINE__, "CvtBgrToI420U8C"});
+// refusal of their matrices' dimensions instead of reporting it, and the I420 and grey ones to BGR
+// log a null matrix.
+int CvtBgrToI420U8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtBgrToI420U8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template RgbToFrame<kBgr, kI420>(*src, *dst, site);
 }
 
-int CvtBgrToNv12U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv12>(
-      src, dst, {__LINE__, "CvtBgrToNv12U8C"});
+int CvtBgrToNv12U8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtBgrToNv12U8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template RgbToFrame<kBgr, kNv12>(*src, *dst, site);
 }
 
-int CvtBgrToNv21U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kBgr, kNv21>(
-      src, dst, {__LINE__, "CvtBgrToNv21U8C"});
+int CvtBgrToNv21U8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtBgrToNv21U8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template RgbToFrame<kBgr, kNv21>(*src, *dst, site);
 }
 
-int CvtRgbToNv12U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv12>(
-      src, dst, {__LINE__, "CvtRgbToNv12U8C"});
+int CvtRgbToNv12U8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtRgbToNv12U8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template RgbToFrame<kRgb, kNv12>(*src, *dst, site);
 }
 
-int CvtRgbToNv21U8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToFrame<kRgb, kNv21>(
-      src, dst, {__LINE__, "CvtRgbToNv21U8C"});
+int CvtRgbToNv21U8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtRgbToNv21U8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template RgbToFrame<kRgb, kNv21>(*src, *dst, site);
 }
 
-int CvtBgrToGrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::BgrToGray(src, dst, {__LINE__, "CvtBgrToGrayU8C"});
+int CvtBgrToGrayU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtBgrToGrayU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::BgrToGray(*src, *dst, site);
 }
 
-int CvtI420ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kI420, kBgr>(
-      src, dst, {__LINE__, "CvtI420ToBgrU8C"});
+int CvtI420ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtI420ToBgrU8C"};
+  ZOLVIC_TRY(LogNull(site, src, dst));
+  return Portable::template FrameToRgb<kI420, kBgr>(*src, *dst, site);
 }
 
-int CvtNv12ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgr>(
-      src, dst, {__LINE__, "CvtNv12ToBgrU8C"});
+int CvtNv12ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv12ToBgrU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv12, kBgr>(*src, *dst, site);
 }
 
-int CvtNv21ToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgr>(
-      src, dst, {__LINE__, "CvtNv21ToBgrU8C"}, cvt::DimsRefusal::kLog);
+int CvtNv21ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv21ToBgrU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv21, kBgr>(*src, *dst, site, cvt::DimsRefusal::kLog);
 }
 
-int CvtNv12ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kRgb>(
-      src, dst, {__LINE__, "CvtNv12ToRgbU8C"});
+int CvtNv12ToRgbU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv12ToRgbU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv12, kRgb>(*src, *dst, site);
 }
 
-int CvtNv21ToRgbU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kRgb>(
-      src, dst, {__LINE__, "CvtNv21ToRgbU8C"}, cvt::DimsRefusal::kLog);
+int CvtNv21ToRgbU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv21ToRgbU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv21, kRgb>(*src, *dst, site, cvt::DimsRefusal::kLog);
 }
 
-int CvtGrayToBgrU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::GrayToBgr(src, dst, {__LINE__, "CvtGrayToBgrU8C"});
+int CvtGrayToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtGrayToBgrU8C"};
+  ZOLVIC_TRY(LogNull(site, src, dst));
+  return Portable::GrayToBgr(*src, *dst, site);
 }
 
-int CvtNv21ToBgryU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrLuma>(
-      src, dst, {__LINE__, "CvtNv21ToBgryU8C"});
+int CvtNv21ToBgryU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv21ToBgryU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site);
 }
 
-int CvtNv12ToBgryU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrLuma>(
-      src, dst, {__LINE__, "CvtNv12ToBgryU8C"});
+int CvtNv12ToBgryU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv12ToBgryU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site);
 }
 
-int CvtNv12ToBgrgrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv12, kBgrGray>(
-      src, dst, {__LINE__, "CvtNv12ToBgrgrayU8C"});
+int CvtNv12ToBgrgrayU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv12ToBgrgrayU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site);
 }
 
-int CvtNv21ToBgrgrayU8C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToRgb<kNv21, kBgrGray>(
-      src, dst, {__LINE__, "CvtNv21ToBgrgrayU8C"});
+int CvtNv21ToBgrgrayU8C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNv21ToBgrgrayU8C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site);
 }
 
-int CvtP010ToNv12U16C(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::P010ToNv12(src, dst, {__LINE__, "CvtP010ToNv12U16C"});
+int CvtP010ToNv12U16C(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtP010ToNv12U16C"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::P010ToNv12(*src, *dst, site);
 }
 
-int CvtYUV444ToNv12None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv12>(
-      src, dst, {__LINE__, "CvtYUV444ToNv12None"});
+int CvtYUV444ToNv12None(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtYUV444ToNv12None"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template Yuv444ToFrame<kNv12>(*src, *dst, site);
 }
 
-int CvtYUV444ToNv21None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template Yuv444ToFrame<kNv21>(
-      src, dst, {__LINE__, "CvtYUV444ToNv21None"});
+int CvtYUV444ToNv21None(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtYUV444ToNv21None"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template Yuv444ToFrame<kNv21>(*src, *dst, site);
 }
 
-int CvtNV12ToYUV444None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv12>(
-      src, dst, {__LINE__, "CvtNV12ToYUV444None"});
+int CvtNV12ToYUV444None(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNV12ToYUV444None"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToYuv444<kNv12>(*src, *dst, site);
 }
 
-int CvtNV21ToYUV444None(const ZolvicMat& src, const ZolvicMat& dst) {
-  return cvt::Kernels<cvt::PortableCores>::template FrameToYuv444<kNv21>(
-      src, dst, {__LINE__, "CvtNV21ToYUV444None"});
+int CvtNV21ToYUV444None(const ZolvicMat* src, ZolvicMat* dst) {
+  const CallSite site = {__LINE__, "CvtNV21ToYUV444None"};
+  ZOLVIC_TRY(RefuseNull(site, src, dst));
+  return Portable::template FrameToYuv444<kNv21>(*src, *dst, site);
 }
 
 namespace {
 
 using cvt::KeysOf;
 
-constexpr cvt::Row<> kOnePlaneRows[] = {
+using OnePlaneRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*)>;
+
+constexpr OnePlaneRow kOnePlaneRows[] = {
     {KeysOf(ZOLVIC_CVT_BGR2I420), CvtBgrToI420U8C, "Convert BRG to I420 none impl"},
     {KeysOf(ZOLVIC_CVT_BGR2NV12), CvtBgrToNv12U8C, "Convert BRG to NV12 none impl"},
     {KeysOf(ZOLVIC_CVT_BGR2NV21), CvtBgrToNv21U8C, "Convert BRG to NV21 none impl"},
@@ -148,84 +196,97 @@ constexpr cvt::Row<> kOnePlaneRows[] = {
 }  // namespace
 
 // The separate-plane kernels, each a row of the tables below. They run on the calling thread.
-int YUVSepCvtNv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvtNv12ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                           int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kRgb, kVideo>(y, uv, rgb, 0,
-                                                                                      rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvtNv12ToRgbU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *rgb, 0, rgb->height(),
+                                                              site);
 }
 
 // Logs a refusal of its matrices' dimensions, as its one-plane twin does.
-int YUVSepCvtNv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvtNv21ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                           int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kRgb, kVideo>(
-      y, uv, rgb, 0, rgb.height(), {__LINE__, "YUVSepCvtNv21ToRgbU8C"}, cvt::DimsRefusal::kLog);
+  const CallSite site = {__LINE__, "YUVSepCvtNv21ToRgbU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv21, kRgb, kVideo>(*y, *uv, *rgb, 0, rgb->height(), site,
+                                                              cvt::DimsRefusal::kLog);
 }
 
-int YUVSepCvt601Nv12ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvt601Nv12ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                              int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kRgb, kFull>(y, uv, rgb, 0,
-                                                                                     rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToRgbU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
 }
 
-int YUVSepCvt601Nv21ToRgbU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvt601Nv21ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                              int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kRgb, kFull>(y, uv, rgb, 0,
-                                                                                     rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToRgbU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
 }
 
-int YUVSepCvt601Nv12ToBgrU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvt601Nv12ToBgrU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                              int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kBgr, kFull>(y, uv, rgb, 0,
-                                                                                     rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToBgrU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
 }
 
-int YUVSepCvt601Nv21ToBgrU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvt601Nv21ToBgrU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                              int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kBgr, kFull>(y, uv, rgb, 0,
-                                                                                     rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToBgrU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
 }
 
-int YUVSepCvt601Nv12ToBgrgrayU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvt601Nv12ToBgrgrayU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                                  int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv12, kBgrGray, kFull>(
-      y, uv, rgb, 0, rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *rgb, 0, rgb->height(),
+                                                                 site);
 }
 
-int YUVSepCvt601Nv21ToBgrgrayU8C(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
+int YUVSepCvt601Nv21ToBgrgrayU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
                                  int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template YuvToRgbBand<kNv21, kBgrGray, kFull>(
-      y, uv, rgb, 0, rgb.height());
+  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8C"};
+  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
+  return Portable::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *rgb, 0, rgb->height(),
+                                                                 site);
 }
 
-int YUVSepCvtRgbToNv12U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                          int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv12, kVideo>(rgb, y, uv, 0,
-                                                                                      y.height());
+int YUVSepCvtRgbToNv12U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
+  const CallSite site = {__LINE__, "YUVSepCvtRgbToNv12U8C"};
+  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
+  return Portable::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv, 0, y->height(), site);
 }
 
-int YUVSepCvtRgbToNv21U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                          int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv21, kVideo>(rgb, y, uv, 0,
-                                                                                      y.height());
+int YUVSepCvtRgbToNv21U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
+  const CallSite site = {__LINE__, "YUVSepCvtRgbToNv21U8C"};
+  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
+  return Portable::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv, 0, y->height(), site);
 }
 
-int YUVSepCvt601RgbToNv12U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                             int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv12, kFull>(rgb, y, uv, 0,
-                                                                                     y.height());
+int YUVSepCvt601RgbToNv12U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
+  const CallSite site = {__LINE__, "YUVSepCvt601RgbToNv12U8C"};
+  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
+  return Portable::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, 0, y->height(), site);
 }
 
-int YUVSepCvt601RgbToNv21U8C(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                             int /*threads*/) {
-  return cvt::Kernels<cvt::PortableCores>::template RgbToYuvBand<kRgb, kNv21, kFull>(rgb, y, uv, 0,
-                                                                                     y.height());
+int YUVSepCvt601RgbToNv21U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
+  const CallSite site = {__LINE__, "YUVSepCvt601RgbToNv21U8C"};
+  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
+  return Portable::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, 0, y->height(), site);
 }
 
 namespace {
 
-using SeparateRow = cvt::Row<const ZolvicMat&, int>;
+using ToRgbRow = ZolvicKernelRow4<int(const ZolvicMat*, const ZolvicMat*, ZolvicMat*, int)>;
+using ToYuvRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*, ZolvicMat*, int)>;
 
-constexpr SeparateRow kToRgbRows[] = {
+constexpr ToRgbRow kToRgbRows[] = {
     {cvt::KeysOf(ZOLVIC_CVT_NV122RGB), YUVSepCvtNv12ToRgbU8C,
      "Convert NV12(YUV sep) to RGB none impl"},
     {cvt::KeysOf(ZOLVIC_CVT_NV212RGB), YUVSepCvtNv21ToRgbU8C,
@@ -244,7 +305,7 @@ constexpr SeparateRow kToRgbRows[] = {
      "Convert 601 NV21(YUV sep) to BGRGRAY none impl"},
 };
 
-constexpr SeparateRow kToYuvRows[] = {
+constexpr ToYuvRow kToYuvRows[] = {
     {cvt::KeysOf(ZOLVIC_CVT_RGB2NV12), YUVSepCvtRgbToNv12U8C,
      "Convert RGB to NV12(YUV sep) none impl"},
     {cvt::KeysOf(ZOLVIC_CVT_RGB2NV21), YUVSepCvtRgbToNv21U8C,
@@ -257,27 +318,33 @@ constexpr SeparateRow kToYuvRows[] = {
 
 }  // namespace
 
-int ZolvicCvtcolorNone(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code) {
-  return cvt::ConvertOnePlane(kOnePlaneRows, src, dst, code, {__LINE__, "ZolvicCvtcolorNone"});
+// The dispatchers refuse a null matrix, then hand the kernel their arguments in their order.
+int ZolvicCvtcolorNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code) {
+  const CallSite site = {__LINE__, "ZolvicCvtcolorNone"};
+  if (AnyNull(src, dst)) return FailNull(site);
+  return cvt::ConvertOnePlane(kOnePlaneRows, src, dst, code, site);
 }
 
-int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                               ZolvicCvtCode code, int /*bands*/) {
-  return cvt::ConvertYuvToRgb(kToRgbRows, y, uv, rgb, code, 0,
-                              {__LINE__, "ZolvicCvtcolorYUVToRGBNone"});
+int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
+                               ZolvicCvtCode code, int threads) {
+  const CallSite site = {__LINE__, "ZolvicCvtcolorYUVToRGBNone"};
+  if (AnyNull(y, uv, rgb)) return FailNull(site);
+  return cvt::ConvertYuvToRgb(kToRgbRows, y, uv, rgb, code, threads, site);
 }
 
-int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                               ZolvicCvtCode code, int /*bands*/) {
-  return cvt::ConvertRgbToYuv(kToYuvRows, rgb, y, uv, code, 0,
-                              {__LINE__, "ZolvicCvtcolorRGBToYUVNone"});
+int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv,
+                               ZolvicCvtCode code, int threads) {
+  const CallSite site = {__LINE__, "ZolvicCvtcolorRGBToYUVNone"};
+  if (AnyNull(rgb, y, uv)) return FailNull(site);
+  return cvt::ConvertRgbToYuv(kToYuvRows, rgb, y, uv, code, threads, site);
 }
 
-int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, ZolvicCvtCode code,
-                               int bands) {
+int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+                               ZolvicMat* dst_uv, ZolvicCvtCode code, int threads) {
+  const CallSite site = {__LINE__, "ZolvicCvtcolorYUVToYUVNone"};
+  if (AnyNull(src_y, src_uv, dst_y, dst_uv)) return FailNull(site);
   return cvt::ConvertYuvToYuv<cvt::PortableCores, YUVSepCvtI420ToP010U16None>(
-      src_y, src_uv, dst_y, dst_uv, code, bands, {__LINE__, "ZolvicCvtcolorYUVToYUVNone"});
+      src_y, src_uv, dst_y, dst_uv, code, threads, site);
 }
 
 }  // namespace zolvic
