@@ -21,13 +21,26 @@ using LaplacianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksi
 using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                             const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
 
-GaussianBackEnd ZolvicGaussianBlurNone;
-MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
-MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
-SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
-BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
-LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
-Filter2DBackEnd Filter2DNone, Filter2DNeon;
+MedianBackEnd ZolvicMedianFilterNeon;
+MedianYuvBackEnd ZolvicMedianFilterYUVNeon;
+SobelBackEnd ZolvicSobelFilterNeon;
+BoxBackEnd ZolvicBoxFilterNeon;
+LaplacianBackEnd ZolvicLaplacianNeon;
+Filter2DBackEnd Filter2DNeon;
+
+// On the CPU without vectors, each refusing a missing matrix.
+int ZolvicGaussianBlurNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
+                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
+int ZolvicMedianFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize);
+int ZolvicMedianFilterYUVNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format);
+int ZolvicSobelFilterNone(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
+                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
+int ZolvicBoxFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                        ZolvicBorderValue value);
+int ZolvicLaplacianNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
+                        ZolvicBorderType border, ZolvicBorderValue value);
+int Filter2DNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
+                 ZolvicBorderType border, ZolvicBorderValue value);
 
 // `threads` may be null; else it is the number of bands for the worker pool.
 int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,

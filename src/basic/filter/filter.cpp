@@ -22,7 +22,7 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
       return ZolvicGaussianBlurNeon(in, out, ksize, sigma_x, sigma_y, border, border_value,
                                     static_cast<const int*>(param));
     case ZOLVIC_IMPL_NONE:
-      return ZolvicGaussianBlurNone(in, out, ksize, sigma_x, sigma_y, border, border_value);
+      return ZolvicGaussianBlurNone(&in, &out, ksize, sigma_x, sigma_y, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicGaussianBlurOpencl(&in, &out, ksize, sigma_x, sigma_y, border, border_value, 0,
                                       param);
@@ -45,7 +45,7 @@ int ZolvicMedianFilterImpl(const void* src, void* dst, int ksize, int impl, void
     case ZOLVIC_IMPL_NEON:
       return ZolvicMedianFilterNeon(in, out, ksize);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicMedianFilterNone(in, out, ksize);
+      return ZolvicMedianFilterNone(&in, &out, ksize);
     default:
       return FailImpl();
   }
@@ -64,7 +64,7 @@ int ZolvicMedianFilterYUVImpl(const void* src, void* dst, int ksize, uint32_t fo
     case ZOLVIC_IMPL_NEON:
       return ZolvicMedianFilterYUVNeon(in, out, ksize, format);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicMedianFilterYUVNone(in, out, ksize, format);
+      return ZolvicMedianFilterYUVNone(&in, &out, ksize, format);
     default:
       return FailImpl();
   }
@@ -86,7 +86,7 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
     case ZOLVIC_IMPL_NEON:
       return ZolvicSobelFilterNeon(in, out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicSobelFilterNone(in, out, dx, dy, ksize, border, scale, border_value);
+      return ZolvicSobelFilterNone(&in, &out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicSobelFilterOpencl(&in, &out, dx, dy, ksize, border, scale, border_value, 0,
                                      param);
@@ -111,7 +111,7 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
     case ZOLVIC_IMPL_NEON:
       return ZolvicBoxFilterNeon(in, out, ksize, border, border_value);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicBoxFilterNone(in, out, ksize, border, border_value);
+      return ZolvicBoxFilterNone(&in, &out, ksize, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicBoxFilterOpencl(&in, &out, ksize, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
@@ -137,7 +137,7 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
     case ZOLVIC_IMPL_NEON:
       return ZolvicLaplacianNeon(in, out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicLaplacianNone(in, out, ksize, scale_abs, border, border_value);
+      return ZolvicLaplacianNone(&in, &out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicLaplacianOpencl(&in, &out, ksize, scale_abs, border, border_value, 0, param);
     case ZOLVIC_IMPL_CDSP:
@@ -164,7 +164,7 @@ int ZolvicFilter2DImpl(const void* src, void* dst, int ksize, const float* kerne
     case ZOLVIC_IMPL_NEON:
       return Filter2DNeon(in, out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_NONE:
-      return Filter2DNone(in, out, ksize, kernel, border, border_value);
+      return Filter2DNone(&in, &out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicFilter2DOpencl(&in, &out, ksize, kernel, border, border_value, 0, param);
     default:

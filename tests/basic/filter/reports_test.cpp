@@ -63,7 +63,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return Filter2DNone(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
+         return Filter2DNone(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
        },
        -4,
        {{-4, "Filter2DNone", "null ptr"}}},
@@ -249,6 +249,49 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
     EXPECT_TRUE(dst.untouched());
     ExpectReported(reports, c.reports);
+  }
+}
+
+TEST_F(FilterReportsTest, PortableBackEndsRefuseAMissingMatrixUnderTheirOwnNames) {
+  using Call = std::function<int(const ZolvicMat*, ZolvicMat*)>;
+  const std::pair<const char*, Call> back_ends[] = {
+      {"ZolvicGaussianBlurNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicGaussianBlurNone(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, {});
+       }},
+      {"ZolvicMedianFilterNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) { return ZolvicMedianFilterNone(src, dst, 3); }},
+      {"ZolvicMedianFilterYUVNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicMedianFilterYUVNone(src, dst, 3, ZOLVIC_IMG_NV12);
+       }},
+      {"ZolvicSobelFilterNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicSobelFilterNone(src, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1, {});
+       }},
+      {"ZolvicBoxFilterNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicBoxFilterNone(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {});
+       }},
+      {"ZolvicLaplacianNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicLaplacianNone(src, dst, 3, 0, ZOLVIC_BORDER_REPLICATE, {});
+       }},
+      {"Filter2DNone",
+       [](const ZolvicMat* src, ZolvicMat* dst) {
+         return Filter2DNone(src, dst, 3, kTaps, ZOLVIC_BORDER_REPLICATE, {});
+       }},
+  };
+  for (const auto& [name, call] : back_ends) {
+    SCOPED_TRACE(name);
+    TestMat src(RandomMat({9, 12}, CV_8U)), dst({9, 12}, CV_8U);
+    for (const bool missing_src : {true, false}) {
+      const Reports reports;
+      EXPECT_EQ(call(missing_src ? nullptr : src.get(), missing_src ? dst.get() : nullptr),
+                ZOLVIC_ERR_NULL_PTR);
+      EXPECT_TRUE(dst.untouched());
+      ExpectReported(reports, {{-4, name, "null ptr"}});
+    }
   }
 }
 

@@ -73,10 +73,11 @@ constexpr FilterRow<> kRows[] = {
 
 }  // namespace
 
-int ZolvicBoxFilterNone(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                        ZolvicBorderType border, ZolvicBorderValue value) {
-  return RunFilter({kBoxRules, src, dst, TableRadius(ksize, 3, 11), border, value},
-                   FindRow(kRows, FilterKeys(src, ksize)));
+int ZolvicBoxFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                        ZolvicBorderValue value) {
+  if (!src || !dst) return FailNull();
+  return RunFilter({kBoxRules, *src, *dst, TableRadius(ksize, 3, 11), border, value},
+                   FindRow(kRows, FilterKeys(*src, ksize)));
 }
 
 }  // namespace zolvic

@@ -77,10 +77,11 @@ const SobelRow4* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ks
 
 }  // namespace
 
-int ZolvicSobelFilterNone(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
+int ZolvicSobelFilterNone(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, ZolvicBorderValue value) {
-  return RunFilter({kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value},
-                   FindSobelRow(src, dst, ksize, dx, dy), scale);
+  if (!src || !dst) return FailNull();
+  return RunFilter({kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, value},
+                   FindSobelRow(*src, *dst, ksize, dx, dy), scale);
 }
 
 }  // namespace zolvic
