@@ -1,6 +1,8 @@
 // What every filter does on every back end: check, look up, border, run.
 #pragma once
 
+#include <type_traits>
+
 #include "basic/filter/stencil.h"
 #include "basic/mat/border.h"
 #include "basic/mat/core/kernel_table.h"
@@ -73,13 +75,24 @@ int RunFilter(const FilterCall& call, const Row* row, Args... args) {
   MatPtr copy;
   const ZolvicMat* source = nullptr;
   ZOLVIC_TRY(FilterSource(call, row != nullptr, &copy, &source));
-  return RunKernel(row, {"get func fail", call.site}, *source, call.dst, args...);
+  using Kernel = std::remove_pointer_t<decltype(Row::kernel)>;
+  if constexpr (std::is_invocable_v<Kernel, const ZolvicMat*, ZolvicMat*, Args...>) {
+    // The destination's header is the back end's view; its pixels are the kernel's to write.
+    return RunKernel(row, {"get func fail", call.site}, source, const_cast<ZolvicMat*>(&call.dst),
+                     args...);
+  } else {
+    return RunKernel(row, {"get func fail", call.site}, *source, call.dst, args...);
+  }
 }
 
 // A table by element type, layout and size, whose kernels take `Args` after the two matrices. The
 // fourth key is always 0.
 template <typename... Args>
 using FilterRow = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, Args...)>;
+
+// The same for kernels that take their matrices by pointer.
+template <typename... Args>
+using FilterPointerRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*, Args...)>;
 
 // The keys of a row for interleaved sources, which all filters need, and those of a call.
 template <typename T>

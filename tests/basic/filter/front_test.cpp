@@ -81,10 +81,14 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
       {"two sigmas", {kGaussian}, -1, [](Request& r) { r.sigma_y = 1.00002F; }},
       {"no axis", {kSobel}, -1, [](Request& r) { r.dy = 0; }},
       {"I420", {kMedianYuv}, -1, [](Request& r) { r.format = ZOLVIC_IMG_I420; }},
+      // The portable kernels refuse a frame of odd width; the NEON ones take it.
       {"odd width",
        {kMedianYuv},
        -1,
-       [](Request& r) { r.ksize = r.src_size.width = r.dst_size.width = 5; }},
+       [](Request& r) {
+         r.impl = ZOLVIC_IMPL_NONE;
+         r.ksize = r.src_size.width = r.dst_size.width = 5;
+       }},
       {"no DSP",
        {kFilter2D, kMedian, kMedianYuv},
        -5,

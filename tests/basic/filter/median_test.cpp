@@ -63,6 +63,31 @@ TEST_F(MedianTest, FiltersTheThreeComponentsOfAFrameApart) {
   }
 }
 
+// The NEON kernels take a frame of odd width as it comes: its luma and chroma pairs are filtered,
+// and the last chroma byte of each row, which has no partner, is left as it was.
+TEST_F(MedianTest, NeonFiltersAFrameOfOddWidthLeavingTheLoneChromaByte) {
+  for (const cv::Size size : {cv::Size(3, 2), {9, 6}, {37, 8}, {45, 4}}) {
+    const cv::Mat frame = RandomMat({size.width, size.height * 3 / 2}, CV_8U);
+    const cv::Rect pairs(0, size.height, size.width - 1, size.height / 2);
+    for (const int ksize : {3, 5, 7}) {
+      cv::Mat components[2], chroma;
+      cv::split(frame(pairs).clone().reshape(2), components);
+      for (cv::Mat& component : components) component = Median({component, {}}, ksize);
+      cv::merge(components, 2, chroma);
+      cv::Mat expected(frame.size(), CV_8U, cv::Scalar(77));
+      Median({frame.rowRange(0, size.height), {}}, ksize).copyTo(expected.rowRange(0, size.height));
+      chroma.reshape(1).copyTo(expected(pairs));
+
+      TestMat src(frame), dst(cv::Mat(frame.size(), CV_8U, cv::Scalar(77)));
+      ASSERT_EQ(
+          ZolvicMedianFilterYUVImpl(src.get(), dst.get(), ksize, ZOLVIC_IMG_NV12, kNeon, nullptr),
+          ZOLVIC_OK)
+          << size << " " << ksize;
+      EXPECT_TRUE(MatsNear(dst.cv(), expected)) << size << " " << ksize;
+    }
+  }
+}
+
 TEST(MedianSelectTest, AgreesWithSorting) {
   for (int n = 1; n <= 49; ++n) {
     for (const int distinct : {1, 2, 5, 1000}) {

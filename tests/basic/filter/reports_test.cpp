@@ -228,13 +228,13 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
         {-1, "ZolvicGaussianBlurNeon", "ZolvicMakeBorder fail"}}},
-      {"YUV median of an odd width",
+      {"portable YUV median of an odd width",
        CV_8U,
        CV_8U,
-       yuv_median(kNeon, 5),
+       yuv_median(ZOLVIC_IMPL_NONE, 5),
        -1,
-       {{-5, "MedianFilterYUV5x5NeonU8", "width & height must align to 2"},
-        {-1, "ZolvicMedianFilterYUVNeon", "Medianfilteryuv 5x5 Neon impl"}}},
+       {{-5, "MedianFilterYUV5x5NoneU8", "width & height must align to 2"},
+        {-1, "ZolvicMedianFilterYUVNone", "Medianfilter YUV 5x5 impl"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -86,10 +86,11 @@ void Mean(SrcPlane<Kernel> src, DstPlane<Kernel> dst) {
   Slide(src, dst, Kernel());
 }
 
-#define BOX_NEON(name, mean)                             \
-  int name(const ZolvicMat& src, const ZolvicMat& dst) { \
-    if (!src.data) return ZOLVIC_ERR_NULL_PTR;           \
-    return kOnMats<mean>(src, dst);                      \
+// Without a border type the back end hands over a source without pixels, which is not read.
+#define BOX_NEON(name, mean)                       \
+  int name(const ZolvicMat* src, ZolvicMat* dst) { \
+    if (!src->data) return ZOLVIC_ERR_NULL_PTR;    \
+    return kOnMats<mean>(*src, *dst);              \
   }
 BOX_NEON(BoxFilter3x3NeonU8C1, Mean<BoxNeon<3>>)
 BOX_NEON(BoxFilter5x5NeonU8C1, Mean<BoxNeon<5>>)
@@ -98,7 +99,7 @@ BOX_NEON(BoxFilter3x3NeonF32C3, MeanF32<3>)
 BOX_NEON(BoxFilter5x5NeonF32C3, MeanF32<5>)
 #undef BOX_NEON
 
-constexpr FilterRow<> kRows[] = {
+constexpr FilterPointerRow<> kRows[] = {
     {FilterKeys<uint8_t>(3), BoxFilter3x3NeonU8C1, "BoxFilter3x3 neon impl"},
     {FilterKeys<uint8_t>(5), BoxFilter5x5NeonU8C1, "BoxFilter5x5 neon impl"},
     {FilterKeys<uint8_t>(7), BoxFilter7x7NeonU8C1, "BoxFilter7x7 neon impl"},

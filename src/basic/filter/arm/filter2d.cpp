@@ -56,44 +56,6 @@ struct CorrelationNeon : Correlation<T, kSize, kFilter2DRound>, WidenedBytes {
   }
 };
 
-// The 5x5 results in F32: rows in pairs, each step of eight source columns giving two block steps
-// of four results, and the columns after the last step one at a time, as is a lone last row.
-void Correlate5x5F32(PlaneView<const uint8_t> src, PlaneView<float> dst, const float* kernel) {
-  const Correlation<float, 5, kFilter2DFloor> scalar(kernel);
-  const int w = dst.width, h = dst.height, w8 = w & ~7;
-  const int tail = w < 4 ? 0 : std::max(w8, 8) - 4;
-  uint8x8_t last[6], next[6], window[6];
-  const auto load = [&](int y, int x, uint8x8_t* rows) {
-    for (int j = 0; j < 6; ++j) rows[j] = vld1_u8(src.row(y + j) + x);
-  };
-  const auto block = [&](int y, int c, const uint8x8_t* rows) {
-    Filter2D5x5NeonF32Block2x4(dst.row(y) + c, dst.row(y + 1) + c, kernel, rows[0], rows[1],
-                               rows[2], rows[3], rows[4], rows[5]);
-  };
-  for (int y = 0; y + 1 < h; y += 2) {
-    if (tail > 0) {
-      load(y, 0, last);
-      block(y, 0, last);
-      for (int x = 8; x < w8; x += 8) {
-        load(y, x, next);
-        for (int j = 0; j < 6; ++j) {
-          window[j] = vext_u8(last[j], next[j], 4);
-          last[j] = next[j];
-        }
-        block(y, x - 4, window);
-        block(y, x, next);
-      }
-    }
-    for (int x = tail; x < w; ++x) {
-      dst.row(y)[x] = scalar.At(src, x, y);
-      dst.row(y + 1)[x] = scalar.At(src, x, y + 1);
-    }
-  }
-  if (h % 2 == 1) {
-    for (int x = 0; x < w; ++x) dst.row(h - 1)[x] = scalar.At(src, x, h - 1);
-  }
-}
-
 // The 3x3 and 5x5 results, `kRows` rows a pass. Each step loads eight pixels of every source
 // row; the first gives results 0 to 3, each later one at x the results x - 4 to x + 3 from its
 // pixels and the last four of the step before, and the columns after the last step are scalar. A
@@ -134,6 +96,48 @@ void CorrelateRows(PlaneView<const uint8_t> src, PlaneView<T> dst,
   }
   for (int j = 0; j < kRows; ++j) {
     for (int x = tail; x < w; ++x) dst.row(j)[x] = stencil.At(src, x, j);
+  }
+}
+
+// The 5x5 results in F32: rows in pairs, each step of eight source columns giving two block steps
+// of four results, and the columns after the last step one at a time; a lone last row in steps of
+// eight, as the integer results.
+void Correlate5x5F32(PlaneView<const uint8_t> src, PlaneView<float> dst, const float* kernel) {
+  const Correlation<float, 5, kFilter2DFloor> scalar(kernel);
+  const int w = dst.width, h = dst.height, w8 = w & ~7;
+  const int tail = w < 4 ? 0 : std::max(w8, 8) - 4;
+  uint8x8_t last[6], next[6], window[6];
+  const auto load = [&](int y, int x, uint8x8_t* rows) {
+    for (int j = 0; j < 6; ++j) rows[j] = vld1_u8(src.row(y + j) + x);
+  };
+  const auto block = [&](int y, int c, const uint8x8_t* rows) {
+    Filter2D5x5NeonF32Block2x4(dst.row(y) + c, dst.row(y + 1) + c, kernel, rows[0], rows[1],
+                               rows[2], rows[3], rows[4], rows[5]);
+  };
+  for (int y = 0; y + 1 < h; y += 2) {
+    if (tail > 0) {
+      load(y, 0, last);
+      block(y, 0, last);
+      for (int x = 8; x < w8; x += 8) {
+        load(y, x, next);
+        for (int j = 0; j < 6; ++j) {
+          window[j] = vext_u8(last[j], next[j], 4);
+          last[j] = next[j];
+        }
+        block(y, x - 4, window);
+        block(y, x, next);
+      }
+    }
+    for (int x = tail; x < w; ++x) {
+      dst.row(y)[x] = scalar.At(src, x, y);
+      dst.row(y + 1)[x] = scalar.At(src, x, y + 1);
+    }
+  }
+  if (h % 2 == 1) {
+    const auto lone_src = src.rows(h - 1, h + 4);
+    const auto lone_dst = dst.rows(h - 1, h);
+    if (w < 4) return ApplyStencil(lone_src, lone_dst, scalar);
+    CorrelateRows<5, 1>(lone_src, lone_dst, CorrelationNeon<float, 5>(kernel));
   }
 }
 
@@ -188,19 +192,19 @@ int Filter2D(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel, Ca
   return has_source ? ZOLVIC_OK : ZOLVIC_ERR_NULL_PTR;
 }
 
-int Filter2D3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {
-  return Filter2D<3>(src, dst, kernel, {});
+int Filter2D3x3NeonU8C1(const ZolvicMat* src, ZolvicMat* dst, const float* kernel) {
+  return Filter2D<3>(*src, *dst, kernel, {});
 }
 
-int Filter2D5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {
-  return Filter2D<5>(src, dst, kernel, {});
+int Filter2D5x5NeonU8C1(const ZolvicMat* src, ZolvicMat* dst, const float* kernel) {
+  return Filter2D<5>(*src, *dst, kernel, {});
 }
 
-int Filter2D7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, const float* kernel) {
-  return Filter2D<7>(src, dst, kernel, {});
+int Filter2D7x7NeonU8C1(const ZolvicMat* src, ZolvicMat* dst, const float* kernel) {
+  return Filter2D<7>(*src, *dst, kernel, {});
 }
 
-constexpr FilterRow<const float*> kRows[] = {
+constexpr FilterPointerRow<const float*> kRows[] = {
     {FilterKeys<uint8_t>(3), Filter2D3x3NeonU8C1, "filter2d 3x3 neon impl"},
     {FilterKeys<uint8_t>(5), Filter2D5x5NeonU8C1, "filter2d 5x5 neon impl"},
     {FilterKeys<uint8_t>(7), Filter2D7x7NeonU8C1, "filter2d 7x7 neon impl"},

@@ -49,9 +49,9 @@ int Derive(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
   return LaplacianKernel<Kernel, Slide<Kernel>>(src, dst, site);
 }
 
-#define LAPLACIAN(name, aperture, scale_abs)             \
-  int name(const ZolvicMat& src, const ZolvicMat& dst) { \
-    return Derive<aperture, scale_abs>(src, dst, {});    \
+#define LAPLACIAN(name, aperture, scale_abs)            \
+  int name(const ZolvicMat* src, ZolvicMat* dst) {      \
+    return Derive<aperture, scale_abs>(*src, *dst, {}); \
   }
 LAPLACIAN(Laplacian1x1NeonU8C1ScaleAbs, 1, ScaleAbs)
 LAPLACIAN(Laplacian3x3NeonU8C1ScaleAbs, 3, ScaleAbs)
@@ -63,14 +63,14 @@ LAPLACIAN(Laplacian5x5NeonU8C1, 5, Plain)
 LAPLACIAN(Laplacian7x7NeonU8C1, 7, Plain)
 #undef LAPLACIAN
 
-constexpr FilterRow<> kScaleAbsRows[] = {
+constexpr FilterPointerRow<> kScaleAbsRows[] = {
     {FilterKeys<uint8_t>(1), Laplacian1x1NeonU8C1ScaleAbs, "Laplacian1x1 scale&abs neon impl"},
     {FilterKeys<uint8_t>(3), Laplacian3x3NeonU8C1ScaleAbs, "Laplacian3x3 scale&abs neon impl"},
     {FilterKeys<uint8_t>(5), Laplacian5x5NeonU8C1ScaleAbs, "Laplacian5x5 scale&abs neon impl"},
     {FilterKeys<uint8_t>(7), Laplacian7x7NeonU8C1ScaleAbs, "Laplacian7x7 scale&abs neon impl"},
 };
 
-constexpr FilterRow<> kSignedRows[] = {
+constexpr FilterPointerRow<> kSignedRows[] = {
     {FilterKeys<uint8_t>(1), Laplacian1x1NeonU8C1, "Laplacian1x1 neon impl"},
     {FilterKeys<uint8_t>(3), Laplacian3x3NeonU8C1, "Laplacian3x3 neon impl"},
     {FilterKeys<uint8_t>(5), Laplacian5x5NeonU8C1, "Laplacian5x5 neon impl"},

@@ -299,16 +299,28 @@ int MedianFilter3x3NeonF32(const ZolvicMat& src, const ZolvicMat& dst) {
   return OneChannelMedian<MedianPlane<float, 3>, float>(src, dst, {});
 }
 
-int MedianFilterYUV3x3NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return MedianOfFrame<MedianPlane<uint8_t, 3>>(src, dst, {});
+// The luma plane, then the chroma plane. Any width will do: an odd one leaves the last chroma
+// byte, which has no partner, as it is.
+template <int kSize>
+int MedianOfNeonFrame(const ZolvicMat* src, ZolvicMat* dst, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  const auto source = PlaneOf<const uint8_t>(*src);
+  const auto target = PlaneOf<uint8_t>(*dst);
+  MedianPlane<uint8_t, kSize>(LumaOfFrame(source), LumaOfFrame(target));
+  MedianPlane<uint8_t, kSize>(ChromaOfFrame(source), ChromaOfFrame(target));
+  return ZOLVIC_OK;
 }
 
-int MedianFilterYUV5x5NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return MedianOfFrame<MedianPlane<uint8_t, 5>>(src, dst, {});
+int MedianFilterYUV3x3NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfNeonFrame<3>(src, dst, {});
 }
 
-int MedianFilterYUV7x7NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return MedianOfFrame<MedianPlane<uint8_t, 7>>(src, dst, {});
+int MedianFilterYUV5x5NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfNeonFrame<5>(src, dst, {});
+}
+
+int MedianFilterYUV7x7NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfNeonFrame<7>(src, dst, {});
 }
 
 constexpr FilterRow<> kRows[] = {
@@ -318,7 +330,7 @@ constexpr FilterRow<> kRows[] = {
     {FilterKeys<float>(3), MedianFilter3x3NeonF32, "Medianfilter 3x3 Neon impl"},
 };
 
-constexpr FilterRow<> kYuvRows[] = {
+constexpr FilterPointerRow<> kYuvRows[] = {
     {FilterKeys<uint8_t>(3), MedianFilterYUV3x3NeonU8, "Medianfilteryuv 3x3 Neon impl"},
     {FilterKeys<uint8_t>(5), MedianFilterYUV5x5NeonU8, "Medianfilteryuv 5x5 Neon impl"},
     {FilterKeys<uint8_t>(7), MedianFilterYUV7x7NeonU8, "Medianfilteryuv 7x7 Neon impl"},

@@ -77,8 +77,8 @@ int MedianOfFrame(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite s
 }
 
 // NV12 and NV21 share their rows, since the order of the chroma components does not matter.
-template <size_t kRowCount>
-int RunYuvMedian(const FilterRow<> (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
+template <typename Row, size_t kRowCount>
+int RunYuvMedian(const Row (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
                  int ksize, uint32_t format, CallSite site = {}) {
   const bool known = format == ZOLVIC_IMG_NV12 || format == ZOLVIC_IMG_NV21;
   return RunFilter({kSmoothingRules, src, dst, 0, {}, {}, site},
