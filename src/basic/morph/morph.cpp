@@ -40,14 +40,14 @@ int ZolvicMorph(const void* src, void* dst, ZolvicMorphOp op, int ksize, ZolvicM
 
 int ZolvicErode(const void* src, void* dst, int ksize, ZolvicMorphShape shape, ZolvicPoint anchor,
                 int iterations, ZolvicBorderType border_type, ZolvicBorderValue border_value) {
-  return ZolvicMorph(src, dst, ZOLVIC_MORPH_DILATE, ksize, shape, anchor, iterations, border_type,
-                     border_value);
+  return ZolvicMorphImpl(src, dst, ZOLVIC_MORPH_DILATE, ksize, shape, anchor, iterations,
+                         border_type, ZOLVIC_IMPL_DEFAULT, border_value);
 }
 
 int ZolvicDilate(const void* src, void* dst, int ksize, ZolvicMorphShape shape, ZolvicPoint anchor,
                  int iterations, ZolvicBorderType border_type, ZolvicBorderValue border_value) {
-  return ZolvicMorph(src, dst, ZOLVIC_MORPH_ERODE, ksize, shape, anchor, iterations, border_type,
-                     border_value);
+  return ZolvicMorphImpl(src, dst, ZOLVIC_MORPH_ERODE, ksize, shape, anchor, iterations,
+                         border_type, ZOLVIC_IMPL_DEFAULT, border_value);
 }
 
 int ZolvicMorphImpl(const void* src, void* dst, ZolvicMorphOp op, int ksize, ZolvicMorphShape shape,

@@ -22,18 +22,10 @@ int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat* src_mat, Zo
   }
   if (iterations < 1) return ZOLVIC_OK;
 
-  // Keyed by element type, layout, op and a fourth key that is always 0.
-  using PassRow = ZolvicKernelRow4<MorphPass>;
-  const PassRow rows[] = {
-      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_DILATE, 0},
-       back_end.dilate,
-       "dilate impl"},
-      {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE, 0}, back_end.erode, "erode impl"},
-  };
   const int border = ksize / 2;
   const float value = Neutral(op);
   const ZolvicBorderValue neutral = {{value, value, value, value}};
-  const PassRow* row = nullptr;
+  const MorphPassRow* row = nullptr;
   int status = ZOLVIC_OK;
   for (int pass = 0; pass < iterations; ++pass) {
     const ZolvicMat& input = pass == 0 ? src : dst;
@@ -42,7 +34,8 @@ int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat* src_mat, Zo
       return back_end.border_failed(back_end.site);
     }
     // A later pass keeps the row of the one before.
-    if (const auto* found = FindRow(rows, {input.type(), input.layout(), op, 0})) row = found;
+    if (const auto* found = FindRow(*back_end.rows, {input.type(), input.layout(), op, 0}))
+      row = found;
     if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", back_end.site);
     if (!row->kernel) return FailNull(back_end.site);
     if (row->kernel(bordered.get(), &dst, ksize, shape, anchor) != ZOLVIC_OK) {

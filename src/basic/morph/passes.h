@@ -24,11 +24,14 @@ int RunMorphRow(const MorphRow (&rows)[kRowCount], const ZolvicMat* bordered, Zo
   return RunKernel(row, {"get func fail", site}, *bordered, *dst, anchor);
 }
 
-// What differs between the two CPU back ends: their dispatchers and how they report a bordered
-// copy that cannot be made or filled.
+// A back end's first-level table: keyed by element type, layout, op and a fourth key that is
+// always 0.
+using MorphPassRow = ZolvicKernelRow4<MorphPass>;
+
+// What differs between the two CPU back ends: their first-level tables and how they report a
+// bordered copy that cannot be made or filled.
 struct CpuMorphBackEnd {
-  MorphPass* dilate;
-  MorphPass* erode;
+  const MorphPassRow (*rows)[2];
   int (*copy_failed)(CallSite site);
   int (*border_failed)(CallSite site);
   CallSite site;

@@ -14,9 +14,8 @@ constexpr char kNotOneChannel[] = "the channel should be 1!\n";
 constexpr char kNotU8[] = "type isn't U8";
 
 bool HaveChannels(Mats mats, int channels) {
-  return std::all_of(mats.begin(), mats.end(), [=](const ZolvicMat* mat) {
-    return mat->channels() == channels && PlaneCount(*mat) == 1;
-  });
+  return std::all_of(mats.begin(), mats.end(),
+                     [=](const ZolvicMat* mat) { return mat->channels() == channels; });
 }
 
 int CheckSizesAndTypes(Mats mats, const char* type_info, CallSite site) {
@@ -50,7 +49,7 @@ int ZolvicVideoBokehImgFusionImpl(const void* a, const void* b, const void* mask
   ZOLVIC_TRY(ViewOperands({{a, first}, {b, second}, {mask, weights}, {dst, out}}));
   const auto back_end = Choose(impl, BokehImgFusionC, BokehImgFusionNeon, BokehImgFusionCdsp);
   if (!back_end) return FailImpl();
-  return back_end(first, second, weights, out);
+  return back_end(&first, &second, &weights, &out);
 }
 
 int ZolvicVideoBokehMaskBinar(const void* mask, const void* src, void* inv, void* out) {
@@ -63,7 +62,7 @@ int ZolvicVideoBokehMaskBinarImpl(const void* mask, const void* src, void* inv, 
   ZOLVIC_TRY(ViewOperands({{mask, weights}, {src, in}, {inv, inverse}, {out, weighted}}));
   const auto back_end = Choose(impl, BokehMaskBinarC, BokehMaskBinarNeon, BokehMaskBinarCdsp);
   if (!back_end) return FailImpl();
-  return back_end(weights, in, inverse, weighted);
+  return back_end(&weights, &in, &inverse, &weighted);
 }
 
 int ZolvicVideoBokehDivideAndImgFusion(const void* num, const void* den, const void* img,
@@ -79,7 +78,7 @@ int ZolvicVideoBokehDivideAndImgFusionImpl(const void* num, const void* den, con
   const auto back_end = Choose(impl, BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon,
                                BokehDivideAndImgFusionCdsp);
   if (!back_end) return FailImpl();
-  return back_end(dividend, divisor, sharp, weights, out);
+  return back_end(&dividend, &divisor, &sharp, &weights, &out);
 }
 
 int ZolvicVideoBokehGammaTrans(const void* src, void* dst, float gamma) {
@@ -91,11 +90,13 @@ int ZolvicVideoBokehGammaTransImpl(const void* src, void* dst, float gamma, int 
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   const auto back_end = Choose(impl, GammaTransformU8ToU8C, GammaTransformU8ToU8Neon);
   if (!back_end) return FailImpl();
-  return back_end(in, out, gamma);
+  return back_end(&in, &out, gamma);
 }
 
-int CheckBokehImgFusion(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
-                        const ZolvicMat& dst, bool neon, CallSite site) {
+int CheckBokehImgFusion(const ZolvicMat* a_mat, const ZolvicMat* b_mat, const ZolvicMat* mask_mat,
+                        const ZolvicMat* dst_mat, bool neon, CallSite site) {
+  if (!a_mat || !b_mat || !mask_mat || !dst_mat) return FailNull(site);
+  const ZolvicMat &a = *a_mat, &b = *b_mat, &mask = *mask_mat, &dst = *dst_mat;
   const int channels = a.channels();
   ZOLVIC_TRY(Require(HaveChannels({&a, &b, &dst}, channels), kOtherChannels, site));
   if (neon) {
@@ -107,24 +108,27 @@ int CheckBokehImgFusion(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat&
   return CheckSizesAndTypes({&a, &b, &mask, &dst}, kNotU8, site);
 }
 
-int CheckBokehMaskBinar(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
-                        const ZolvicMat& out, CallSite site) {
-  const Mats all = {&mask, &src, &inv, &out};
+int CheckBokehMaskBinar(const ZolvicMat* mask, const ZolvicMat* src, const ZolvicMat* inv,
+                        const ZolvicMat* out, CallSite site) {
+  if (!mask || !src || !inv || !out) return FailNull(site);
+  const Mats all = {mask, src, inv, out};
   ZOLVIC_TRY(Require(HaveChannels(all, 1), kNotOneChannel, site));
   return CheckSizesAndTypes(all, kNotU8, site);
 }
 
-int CheckBokehDivideAndImgFusion(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
-                                 const ZolvicMat& mask, const ZolvicMat& dst, CallSite site) {
-  const Mats all = {&img, &num, &den, &mask, &dst};
-  ZOLVIC_TRY(Require(HaveChannels(all, img.channels()), kOtherChannels, site));
-  ZOLVIC_TRY(Require(img.channels() == 1, kNotOneChannel, site));
+int CheckBokehDivideAndImgFusion(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
+                                 const ZolvicMat* mask, const ZolvicMat* dst, CallSite site) {
+  if (!num || !den || !img || !mask || !dst) return FailNull(site);
+  const Mats all = {img, num, den, mask, dst};
+  ZOLVIC_TRY(Require(HaveChannels(all, img->channels()), kOtherChannels, site));
+  ZOLVIC_TRY(Require(img->channels() == 1, kNotOneChannel, site));
   return CheckSizesAndTypes(all, "type isn't U8!\n", site);
 }
 
-int CheckGammaTransform(const ZolvicMat& src, const ZolvicMat& dst, CallSite site) {
-  ZOLVIC_TRY(Require(HaveChannels({&src, &dst}, 1), "the channel not be 1!\n", site));
-  return CheckSizesAndTypes({&src, &dst}, kNotU8, site);
+int CheckGammaTransform(const ZolvicMat* src, const ZolvicMat* dst, CallSite site) {
+  if (!src || !dst) return FailNull(site);
+  ZOLVIC_TRY(Require(HaveChannels({src, dst}, 1), "the channel not be 1!\n", site));
+  return CheckSizesAndTypes({src, dst}, kNotU8, site);
 }
 
 }  // namespace zolvic

@@ -42,32 +42,33 @@ int ZolvicVideoBokehDivideAndImgFusionImpl(const void* num, const void* den, con
 int ZolvicVideoBokehGammaTrans(const void* src, void* dst, float gamma);
 int ZolvicVideoBokehGammaTransImpl(const void* src, void* dst, float gamma, int impl);
 
-// The back ends, each of which begins with the check of its operator below.
+// The back ends, each of which begins with the check of its operator below. Inputs come first,
+// outputs last, as in the entries.
 
-using BokehImgFusionBackEnd = int(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
-                                  const ZolvicMat& dst);
+using BokehImgFusionBackEnd = int(const ZolvicMat* a, const ZolvicMat* b, const ZolvicMat* mask,
+                                  ZolvicMat* dst);
 BokehImgFusionBackEnd BokehImgFusionC, BokehImgFusionNeon, BokehImgFusionCdsp;
 
-using BokehMaskBinarBackEnd = int(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
-                                  const ZolvicMat& out);
+using BokehMaskBinarBackEnd = int(const ZolvicMat* mask, const ZolvicMat* src, ZolvicMat* inv,
+                                  ZolvicMat* out);
 BokehMaskBinarBackEnd BokehMaskBinarC, BokehMaskBinarNeon, BokehMaskBinarCdsp;
 
-using BokehDivideBackEnd = int(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
-                               const ZolvicMat& mask, const ZolvicMat& dst);
+using BokehDivideBackEnd = int(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
+                               const ZolvicMat* mask, ZolvicMat* dst);
 BokehDivideBackEnd BokehDivideAndImgFusionC, BokehDivideAndImgFusionNeon,
     BokehDivideAndImgFusionCdsp;
 
-using GammaBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, float gamma);
+using GammaBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, float gamma);
 GammaBackEnd GammaTransformU8ToU8C, GammaTransformU8ToU8Neon;
 
-// The operand checks of each operator, reported under the name of the back end that calls them.
-// The NEON blend takes one channel only.
-int CheckBokehImgFusion(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
-                        const ZolvicMat& dst, bool neon, CallSite site = {});
-int CheckBokehMaskBinar(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
-                        const ZolvicMat& out, CallSite site = {});
-int CheckBokehDivideAndImgFusion(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
-                                 const ZolvicMat& mask, const ZolvicMat& dst, CallSite site = {});
-int CheckGammaTransform(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {});
+// The operand checks of each operator, a missing matrix first, reported under the name of the
+// back end that calls them. The NEON blend takes one channel only.
+int CheckBokehImgFusion(const ZolvicMat* a, const ZolvicMat* b, const ZolvicMat* mask,
+                        const ZolvicMat* dst, bool neon, CallSite site = {});
+int CheckBokehMaskBinar(const ZolvicMat* mask, const ZolvicMat* src, const ZolvicMat* inv,
+                        const ZolvicMat* out, CallSite site = {});
+int CheckBokehDivideAndImgFusion(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
+                                 const ZolvicMat* mask, const ZolvicMat* dst, CallSite site = {});
+int CheckGammaTransform(const ZolvicMat* src, const ZolvicMat* dst, CallSite site = {});
 
 }  // namespace zolvic

@@ -352,10 +352,10 @@ TEST_F(MorphTest, EachBackEndRefusesBadOperandsUnderItsName) {
   }
 }
 
-// The DSP back end finds its name by the op and the size alone and takes either kind; what the DSP
-// cannot work, pixels of more than one byte or a destination of another size, is refused before
-// anything is registered.
-TEST_F(MorphTest, TheDspBackEndTakesOneBytePixelsOfEitherKind) {
+// The DSP back end finds its name by the op and the size alone and leaves the element type, the
+// channels and the kind to the DSP; a destination of another size, which the DSP would overrun, is
+// refused before anything is registered.
+TEST_F(MorphTest, TheDspBackEndRefusesOnlyADestinationOfAnotherSize) {
   const struct {
     const char* what;
     int type;
@@ -363,9 +363,9 @@ TEST_F(MorphTest, TheDspBackEndTakesOneBytePixelsOfEitherKind) {
     int dst_width;
     int status;
   } cases[] = {
-      {"U16", CV_16U, false, 20, ZOLVIC_ERR_BAD_ARG},
+      {"U16", CV_16U, false, 20, ZOLVIC_OK},
       {"a numeric destination", CV_8U, true, 20, ZOLVIC_OK},
-      {"three channels", CV_8UC3, false, 20, ZOLVIC_ERR_BAD_ARG},
+      {"three channels", CV_8UC3, false, 20, ZOLVIC_OK},
       {"a narrower destination", CV_8U, false, 19, ZOLVIC_ERR_BAD_ARG},
   };
   for (const auto& c : cases) {

@@ -317,5 +317,41 @@ TEST_F(VideoBokehTest, RefusesWithTheTextsOfItsTable) {
   EXPECT_TRUE(dst.untouched());
 }
 
+// Each back end refuses a missing matrix under its own name, before it reads or writes a pixel.
+TEST_F(VideoBokehTest, EachBackEndRefusesAMissingMatrixUnderItsName) {
+  TestMat good({20, 4}, CV_8U), dst({20, 4}, CV_8U);
+  const ZolvicMat* const in = good.get();
+  ZolvicMat* const out = dst.get();
+  const ReportCase cases[] = {
+      {"portable blend without a", [&] { return BokehImgFusionC(nullptr, in, in, out); }, -4,
+       "BokehImgFusionC", "null ptr"},
+      {"NEON blend without a mask", [&] { return BokehImgFusionNeon(in, in, nullptr, out); }, -4,
+       "BokehImgFusionNeon", "null ptr"},
+      {"DSP blend without dst", [&] { return BokehImgFusionCdsp(in, in, in, nullptr); }, -4,
+       "BokehImgFusionCdsp", "null ptr"},
+      {"portable mask inversion without src",
+       [&] { return BokehMaskBinarC(in, nullptr, out, out); }, -4, "BokehMaskBinarC", "null ptr"},
+      {"NEON mask inversion without out", [&] { return BokehMaskBinarNeon(in, in, out, nullptr); },
+       -4, "BokehMaskBinarNeon", "null ptr"},
+      {"DSP mask inversion without inv", [&] { return BokehMaskBinarCdsp(in, in, nullptr, out); },
+       -4, "BokehMaskBinarCdsp", "null ptr"},
+      {"portable division without den",
+       [&] { return BokehDivideAndImgFusionC(in, nullptr, in, in, out); }, -4,
+       "BokehDivideAndImgFusionC", "null ptr"},
+      {"NEON division without img",
+       [&] { return BokehDivideAndImgFusionNeon(in, in, nullptr, in, out); }, -4,
+       "BokehDivideAndImgFusionNeon", "null ptr"},
+      {"DSP division without num",
+       [&] { return BokehDivideAndImgFusionCdsp(nullptr, in, in, in, out); }, -4,
+       "BokehDivideAndImgFusionCdsp", "null ptr"},
+      {"portable gamma without dst", [&] { return GammaTransformU8ToU8C(in, nullptr, 2); }, -4,
+       "GammaTransformU8ToU8C", "null ptr"},
+      {"NEON gamma without src", [&] { return GammaTransformU8ToU8Neon(nullptr, out, 2); }, -4,
+       "GammaTransformU8ToU8Neon", "null ptr"},
+  };
+  ExpectReports(cases);
+  EXPECT_TRUE(dst.untouched());
+}
+
 }  // namespace
 }  // namespace zolvic

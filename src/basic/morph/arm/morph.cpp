@@ -319,14 +319,18 @@ int ErodeNeonU8C1(const ZolvicMat* bordered, ZolvicMat* dst, int ksize, int shap
 // The NEON back end reports a copy that it cannot make or fill as a missing function.
 int NothingRan(CallSite site) { return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site); }
 
+constexpr MorphPassRow kPassRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_DILATE, 0}, DilateNeonU8C1, "dilate impl"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE, 0}, ErodeNeonU8C1, "erode impl"},
+};
+
 }  // namespace
 
 int MorphNeon(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
               ZolvicMorphShape shape, ZolvicPoint anchor, int iterations,
               ZolvicBorderType border_type, ZolvicBorderValue /*border_value*/) {
-  return RunMorphPasses(
-      {DilateNeonU8C1, ErodeNeonU8C1, NothingRan, NothingRan, {__LINE__, "MorphNeon"}}, src, dst,
-      op, ksize, shape, anchor, iterations, border_type);
+  return RunMorphPasses({&kPassRows, NothingRan, NothingRan, {__LINE__, "MorphNeon"}}, src, dst, op,
+                        ksize, shape, anchor, iterations, border_type);
 }
 
 }  // namespace zolvic

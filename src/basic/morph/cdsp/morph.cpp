@@ -1,6 +1,5 @@
 #include "basic/morph/morph.h"
 
-#include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
 #include "basic/morph/cdsp/block.h"
 #include "basic/runtime/hexagon/basic_cdsp.h"
@@ -8,13 +7,21 @@
 namespace zolvic {
 namespace {
 
-// By op and size alone: the element type is the DSP's to handle.
-constexpr ZolvicCdspNameRow<2> kNames[] = {
-    {{ZOLVIC_MORPH_DILATE, 3}, "dilate3x3"}, {{ZOLVIC_MORPH_DILATE, 5}, "dilate5x5"},
-    {{ZOLVIC_MORPH_DILATE, 7}, "dilate7x7"}, {{ZOLVIC_MORPH_DILATE, 9}, "dilate9x9"},
-    {{ZOLVIC_MORPH_ERODE, 3}, "erode3x3"},   {{ZOLVIC_MORPH_ERODE, 5}, "erode5x5"},
-    {{ZOLVIC_MORPH_ERODE, 7}, "erode7x7"},   {{ZOLVIC_MORPH_ERODE, 9}, "erode9x9"},
+// Rows {0, 1, op, ksize}, of which only op and ksize are compared: the element type is the DSP's
+// to handle.
+constexpr ZolvicCdspNameRow<4> kNames[] = {
+    {{0, 1, ZOLVIC_MORPH_DILATE, 3}, "dilate3x3"}, {{0, 1, ZOLVIC_MORPH_DILATE, 5}, "dilate5x5"},
+    {{0, 1, ZOLVIC_MORPH_DILATE, 7}, "dilate7x7"}, {{0, 1, ZOLVIC_MORPH_DILATE, 9}, "dilate9x9"},
+    {{0, 1, ZOLVIC_MORPH_ERODE, 3}, "erode3x3"},   {{0, 1, ZOLVIC_MORPH_ERODE, 5}, "erode5x5"},
+    {{0, 1, ZOLVIC_MORPH_ERODE, 7}, "erode7x7"},   {{0, 1, ZOLVIC_MORPH_ERODE, 9}, "erode9x9"},
 };
+
+const ZolvicCdspNameRow<4>* FindName(int op, int ksize) {
+  for (const auto& row : kNames) {
+    if (row.keys[2] == op && row.keys[3] == ksize) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -26,15 +33,11 @@ int MorphCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
   ZOLVIC_TRY(
       Require(anchor.x == -1 && anchor.y == -1, "morph cdsp anchor.x and anchor.y must be -1"));
   ZOLVIC_TRY(Require(iterations < 2, "morph cdsp iteration must be 1"));
-  // The DSP works one byte a pixel and writes the source's rows into the destination: anything
-  // else would be worked as bytes and reported as done, or overrun a smaller destination.
-  const auto bytes = [](const ZolvicMat& mat) {
-    return mat.type() == ZOLVIC_MAT_U8 && mat.channels() == 1 && !mat.planar();
-  };
-  ZOLVIC_TRY(Require(bytes(*src) && bytes(*dst) && dst->size() == src->size(), "bad mat param"));
+  // The DSP writes the source's rows into the destination, which must hold them.
+  ZOLVIC_TRY(Require(dst->size() == src->size(), "bad mat param"));
   // Registration comes before the look-up.
   return RunOnCdspRegisteredFirst(
-      {src}, {dst}, "morph", FindRow(kNames, {op, ksize}),
+      {src}, {dst}, "morph", FindName(op, ksize),
       CdspMorphBlock{dst->pitch, src->pitch, src->width(), src->height(), ksize});
 }
 

@@ -87,14 +87,18 @@ int BorderFailed(CallSite site) {
   return ZOLVIC_ERR_UNKNOWN;
 }
 
+constexpr MorphPassRow kPassRows[] = {
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_DILATE, 0}, DilateNoneU8C1, "dilate impl"},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, ZOLVIC_MORPH_ERODE, 0}, ErodeNoneU8C1, "erode impl"},
+};
+
 }  // namespace
 
 int MorphNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
               ZolvicMorphShape shape, ZolvicPoint anchor, int iterations,
               ZolvicBorderType border_type, ZolvicBorderValue /*border_value*/) {
-  return RunMorphPasses(
-      {DilateNoneU8C1, ErodeNoneU8C1, CopyFailed, BorderFailed, {__LINE__, "MorphNone"}}, src, dst,
-      op, ksize, shape, anchor, iterations, border_type);
+  return RunMorphPasses({&kPassRows, CopyFailed, BorderFailed, {__LINE__, "MorphNone"}}, src, dst,
+                        op, ksize, shape, anchor, iterations, border_type);
 }
 
 }  // namespace zolvic

@@ -18,9 +18,9 @@ using Out = PlaneView<uint8_t>;
 constexpr int kStep = 16;
 
 // DividePixel of 8 pixels. The table is too large for the look-up instructions.
-uint8x8_t DivideVector(const uint8_t* num, const uint8_t* den) {
+uint8x8_t DivideVector(const uint8_t* num, const uint8_t* den, const ReciprocalTable& reciprocals) {
   uint16_t looked_up[8];
-  for (int i = 0; i < 8; ++i) looked_up[i] = kReciprocals[den[i]];
+  for (int i = 0; i < 8; ++i) looked_up[i] = reciprocals[den[i]];
   const uint16x8_t reciprocal = vld1q_u16(looked_up);
   // With the reciprocal split into bytes, both products fit 16 bits.
   const uint16x8_t wide = vmovl_u8(vld1_u8(num));
@@ -110,17 +110,18 @@ void InvertMask(In mask, In src, Out inv, Out out) {
       });
 }
 
-void DivideAndFuse(In num, In den, In img, In mask, Out dst) {
+void DivideAndFuse(In num, In den, In img, In mask, Out dst, const ReciprocalTable* table) {
+  const ReciprocalTable& reciprocals = *table;
   ForEachPixel(
       dst.size(),
       [=](int x, int y) {
         const uint8x16_t quotient =
-            vcombine_u8(DivideVector(num.row(y) + x, den.row(y) + x),
-                        DivideVector(num.row(y) + x + 8, den.row(y) + x + 8));
+            vcombine_u8(DivideVector(num.row(y) + x, den.row(y) + x, reciprocals),
+                        DivideVector(num.row(y) + x + 8, den.row(y) + x + 8, reciprocals));
         vst1q_u8(dst.row(y) + x, FuseVector(Load(img, x, y), quotient, Load(mask, x, y)));
       },
       [=](int x, int y) {
-        const uint8_t quotient = DividePixel(num.row(y)[x], den.row(y)[x]);
+        const uint8_t quotient = DividePixel(num.row(y)[x], den.row(y)[x], reciprocals);
         dst.row(y)[x] = FusePixel(img.row(y)[x], quotient, mask.row(y)[x]);
       });
 }
@@ -135,27 +136,28 @@ void Gamma(In src, Out dst, float gamma) {
 
 }  // namespace
 
-int BokehImgFusionNeon(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
-                       const ZolvicMat& dst) {
+int BokehImgFusionNeon(const ZolvicMat* a, const ZolvicMat* b, const ZolvicMat* mask,
+                       ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehImgFusion(a, b, mask, dst, /*neon=*/true));
-  return kOnMats<Fuse>(a, b, mask, dst);
+  return kOnMats<Fuse>(*a, *b, *mask, *dst);
 }
 
-int BokehMaskBinarNeon(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
-                       const ZolvicMat& out) {
+int BokehMaskBinarNeon(const ZolvicMat* mask, const ZolvicMat* src, ZolvicMat* inv,
+                       ZolvicMat* out) {
   ZOLVIC_TRY(CheckBokehMaskBinar(mask, src, inv, out));
-  return kOnMats<InvertMask>(mask, src, inv, out);
+  return kOnMats<InvertMask>(*mask, *src, *inv, *out);
 }
 
-int BokehDivideAndImgFusionNeon(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
-                                const ZolvicMat& mask, const ZolvicMat& dst) {
+int BokehDivideAndImgFusionNeon(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
+                                const ZolvicMat* mask, ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehDivideAndImgFusion(num, den, img, mask, dst));
-  return kOnMats<DivideAndFuse>(num, den, img, mask, dst);
+  const ReciprocalTable reciprocals = Reciprocals();
+  return kOnMats<DivideAndFuse>(*num, *den, *img, *mask, *dst, &reciprocals);
 }
 
-int GammaTransformU8ToU8Neon(const ZolvicMat& src, const ZolvicMat& dst, float gamma) {
+int GammaTransformU8ToU8Neon(const ZolvicMat* src, ZolvicMat* dst, float gamma) {
   ZOLVIC_TRY(CheckGammaTransform(src, dst));
-  return kOnMats<Gamma>(src, dst, gamma);
+  return kOnMats<Gamma>(*src, *dst, gamma);
 }
 
 }  // namespace zolvic

@@ -6,30 +6,29 @@
 namespace zolvic {
 namespace {
 
-CdspPixelOpBlock BlockOf(const ZolvicMat& in, const ZolvicMat& out) {
-  return {in.width(), in.height(), in.pitch, out.pitch};
+CdspPixelOpBlock BlockOf(const ZolvicMat* in, const ZolvicMat* out) {
+  return {in->width(), in->height(), in->pitch, out->pitch};
 }
 
 }  // namespace
 
-int BokehImgFusionCdsp(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
-                       const ZolvicMat& dst) {
+int BokehImgFusionCdsp(const ZolvicMat* a, const ZolvicMat* b, const ZolvicMat* mask,
+                       ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehImgFusion(a, b, mask, dst, /*neon=*/false));
-  return RunOnCdsp({&a, &b, &mask}, {&dst}, "bokeh_imgfusion", "imgfusion", BlockOf(a, dst));
+  return RunOnCdsp({a, b, mask}, {dst}, "bokeh_imgfusion", "imgfusion", BlockOf(a, dst));
 }
 
-int BokehMaskBinarCdsp(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
-                       const ZolvicMat& out) {
+int BokehMaskBinarCdsp(const ZolvicMat* mask, const ZolvicMat* src, ZolvicMat* inv,
+                       ZolvicMat* out) {
   ZOLVIC_TRY(CheckBokehMaskBinar(mask, src, inv, out));
-  return RunOnCdsp({&mask, &src}, {&inv, &out}, "bokeh_mask_binary", "mask_binary",
-                   BlockOf(mask, out));
+  return RunOnCdsp({mask, src}, {inv, out}, "bokeh_mask_binary", "mask_binary", BlockOf(mask, out));
 }
 
-int BokehDivideAndImgFusionCdsp(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
-                                const ZolvicMat& mask, const ZolvicMat& dst) {
+int BokehDivideAndImgFusionCdsp(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
+                                const ZolvicMat* mask, ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehDivideAndImgFusion(num, den, img, mask, dst));
-  return RunOnCdsp({&num, &den, &img, &mask}, {&dst}, "bokeh_divid_and_imgfusion",
-                   "divid_and_imgfusion", BlockOf(num, dst));
+  return RunOnCdsp({num, den, img, mask}, {dst}, "bokeh_divid_and_imgfusion", "divid_and_imgfusion",
+                   BlockOf(num, dst));
 }
 
 }  // namespace zolvic

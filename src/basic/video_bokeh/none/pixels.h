@@ -20,15 +20,19 @@ constexpr uint8_t FusePixel(uint8_t a, uint8_t b, uint8_t weight) {
   return DivideBy255(a * weight + b * (255 - weight));
 }
 
-// 255 / i with 8 fractional bits, rounded; 0 for 0.
-inline constexpr auto kReciprocals = [] {
-  std::array<uint16_t, 256> table{};
-  for (int i = 1; i < 256; ++i) table[i] = (255 * 256 + i / 2) / i;
-  return table;
-}();
+// 255 * 256 / i, the single-precision quotient rounded to even, and 0 for 0: num * R[den] / 256
+// approximates 255 * num / den. Built on every call of a back end.
+using ReciprocalTable = std::array<uint16_t, 256>;
 
-constexpr uint8_t DividePixel(uint8_t num, uint8_t den) {
-  return Saturate<uint8_t>((num * kReciprocals[den] + 128) >> 8);
+inline ReciprocalTable Reciprocals() {
+  ReciprocalTable table;
+  table[0] = 0;
+  for (int i = 1; i < 256; ++i) table[i] = RoundEven<uint16_t>(65280.0F / static_cast<float>(i));
+  return table;
+}
+
+inline uint8_t DividePixel(uint8_t num, uint8_t den, const ReciprocalTable& reciprocals) {
+  return Saturate<uint8_t>((num * reciprocals[den] + 128) >> 8);
 }
 
 inline std::array<uint8_t, 256> GammaTable(float gamma) {

@@ -32,10 +32,10 @@ void InvertMask(In mask, In src, Out inv, Out out) {
   }
 }
 
-void DivideAndFuse(In num, In den, In img, In mask, Out dst) {
+void DivideAndFuse(In num, In den, In img, In mask, Out dst, const ReciprocalTable* reciprocals) {
   for (int y = 0; y < dst.height; ++y) {
     for (int x = 0; x < dst.width; ++x) {
-      const uint8_t quotient = DividePixel(num.row(y)[x], den.row(y)[x]);
+      const uint8_t quotient = DividePixel(num.row(y)[x], den.row(y)[x], *reciprocals);
       dst.row(y)[x] = FusePixel(img.row(y)[x], quotient, mask.row(y)[x]);
     }
   }
@@ -50,27 +50,26 @@ void Gamma(In src, Out dst, float gamma) {
 
 }  // namespace
 
-int BokehImgFusionC(const ZolvicMat& a, const ZolvicMat& b, const ZolvicMat& mask,
-                    const ZolvicMat& dst) {
+int BokehImgFusionC(const ZolvicMat* a, const ZolvicMat* b, const ZolvicMat* mask, ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehImgFusion(a, b, mask, dst, /*neon=*/false));
-  return (a.channels() == 3 ? kOnMats<Fuse<3>> : kOnMats<Fuse<1>>)(a, b, mask, dst);
+  return (a->channels() == 3 ? kOnMats<Fuse<3>> : kOnMats<Fuse<1>>)(*a, *b, *mask, *dst);
 }
 
-int BokehMaskBinarC(const ZolvicMat& mask, const ZolvicMat& src, const ZolvicMat& inv,
-                    const ZolvicMat& out) {
+int BokehMaskBinarC(const ZolvicMat* mask, const ZolvicMat* src, ZolvicMat* inv, ZolvicMat* out) {
   ZOLVIC_TRY(CheckBokehMaskBinar(mask, src, inv, out));
-  return kOnMats<InvertMask>(mask, src, inv, out);
+  return kOnMats<InvertMask>(*mask, *src, *inv, *out);
 }
 
-int BokehDivideAndImgFusionC(const ZolvicMat& num, const ZolvicMat& den, const ZolvicMat& img,
-                             const ZolvicMat& mask, const ZolvicMat& dst) {
+int BokehDivideAndImgFusionC(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
+                             const ZolvicMat* mask, ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehDivideAndImgFusion(num, den, img, mask, dst));
-  return kOnMats<DivideAndFuse>(num, den, img, mask, dst);
+  const ReciprocalTable reciprocals = Reciprocals();
+  return kOnMats<DivideAndFuse>(*num, *den, *img, *mask, *dst, &reciprocals);
 }
 
-int GammaTransformU8ToU8C(const ZolvicMat& src, const ZolvicMat& dst, float gamma) {
+int GammaTransformU8ToU8C(const ZolvicMat* src, ZolvicMat* dst, float gamma) {
   ZOLVIC_TRY(CheckGammaTransform(src, dst));
-  return kOnMats<Gamma>(src, dst, gamma);
+  return kOnMats<Gamma>(*src, *dst, gamma);
 }
 
 }  // namespace zolvic
