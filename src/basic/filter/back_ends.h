@@ -22,17 +22,21 @@ using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksiz
                             const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
 
 GaussianBackEnd ZolvicGaussianBlurNone;
-MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
+MedianBackEnd ZolvicMedianFilterNone;
 MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
-SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
+SobelBackEnd ZolvicSobelFilterNone;
 BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
 LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
 Filter2DBackEnd Filter2DNone, Filter2DNeon;
 
+// The NEON back ends of the blur, the median and the derivative refuse a null matrix.
 // `threads` may be null; else it is the number of bands for the worker pool.
-int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads);
+int ZolvicMedianFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize);
+int ZolvicSobelFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
+                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
 
 // One band of the NEON Gaussian: a crop of the bordered source, 2r rows taller than its band of
 // the destination, and the kernel that filters the one into the other.
@@ -42,7 +46,7 @@ struct ZolvicGaussianBandTask {
   ZolvicMat* dst;
   float sigma_x;
   float sigma_y;
-  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y);
+  int (*kernel)(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y);
 };
 
 // Deletes the band's crops.

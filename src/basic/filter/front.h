@@ -8,12 +8,24 @@
 
 namespace zolvic {
 
-// What a filter asks of its operands, besides one shape for both.
+// How the destination's size must meet the source's; any other is refused as "mat shape no
+// match".
+enum class DstFit {
+  kSameShape,  // Channels, height, width and layout alike.
+  // No taller or wider: a bordered kernel takes its size from the destination and reads the
+  // source's bordered copy around each of its pixels.
+  kNoLarger,
+  // At least as many rows and elements a row: the kernel writes the source's size into it.
+  kNoSmaller,
+};
+
+// What a filter asks of its operands.
 struct FilterRules {
   bool images_only;
   const char* type_mismatch;            // Null if the destination may have another element type.
   int float_channels;                   // Of an F32 source. Any other has one.
   bool kernel_counts_channels = false;  // Then the kernel refuses another count, not the front.
+  DstFit fit = DstFit::kSameShape;
 };
 
 inline constexpr FilterRules kSmoothingRules = {true, "bad mat param", 1};
@@ -21,6 +33,12 @@ inline constexpr FilterRules kMedianRules = {true, "bad mat param", 1, true};
 inline constexpr FilterRules kBoxRules = {true, "bad mat param", 3};
 inline constexpr FilterRules kDerivativeRules = {true, nullptr, 1};
 inline constexpr FilterRules kFilter2DRules = {false, nullptr, 1};
+// The NEON blur, median and derivative ask only what their kernels need of the two sizes.
+inline constexpr FilterRules kNeonSmoothingRules = {true, "bad mat param", 1, false,
+                                                    DstFit::kNoLarger};
+inline constexpr FilterRules kNeonMedianRules = {true, "bad mat param", 1, true,
+                                                 DstFit::kNoSmaller};
+inline constexpr FilterRules kNeonDerivativeRules = {true, nullptr, 1, false, DstFit::kNoLarger};
 
 // How a back end reports the failures of its bordered copy.
 struct FilterCopyTexts {
@@ -76,10 +94,24 @@ int RunFilter(const FilterCall& call, const Row* row, Args... args) {
   return RunKernel(row, {"get func fail", call.site}, *source, call.dst, args...);
 }
 
+// RunFilter for kernels that take their matrices by pointer: without a border type the kernel is
+// handed no source at all.
+template <typename Row, typename... Args>
+int RunFilterOn(const FilterCall& call, const Row* row, ZolvicMat* dst, Args... args) {
+  ZOLVIC_TRY(CheckFilterOperands(call.rules, call.src, call.dst, call.site));
+  MatPtr copy;
+  const ZolvicMat* source = nullptr;
+  ZOLVIC_TRY(FilterSource(call, row != nullptr, &copy, &source));
+  if (source == &kNoSource) source = nullptr;
+  return RunKernel(row, {"get func fail", call.site}, source, dst, args...);
+}
+
 // A table by element type, layout and size, whose kernels take `Args` after the two matrices. The
 // fourth key is always 0.
 template <typename... Args>
 using FilterRow = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, Args...)>;
+template <typename... Args>
+using FilterPointerRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*, Args...)>;
 
 // The keys of a row for interleaved sources, which all filters need, and those of a call.
 template <typename T>
