@@ -21,9 +21,7 @@ using LaplacianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksi
 using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
                             const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
 
-MedianBackEnd ZolvicMedianFilterNeon;
 MedianYuvBackEnd ZolvicMedianFilterYUVNeon;
-SobelBackEnd ZolvicSobelFilterNeon;
 BoxBackEnd ZolvicBoxFilterNeon;
 LaplacianBackEnd ZolvicLaplacianNeon;
 Filter2DBackEnd Filter2DNeon;
@@ -42,10 +40,14 @@ int ZolvicLaplacianNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t
 int Filter2DNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
                  ZolvicBorderType border, ZolvicBorderValue value);
 
+// The NEON back ends of the blur, the median and the derivative refuse a null matrix.
 // `threads` may be null; else it is the number of bands for the worker pool.
-int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads);
+int ZolvicMedianFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize);
+int ZolvicSobelFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
+                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
 
 // One band of the NEON Gaussian: a crop of the bordered source, 2r rows taller than its band of
 // the destination, and the kernel that filters the one into the other.
@@ -55,7 +57,7 @@ struct ZolvicGaussianBandTask {
   ZolvicMat* dst;
   float sigma_x;
   float sigma_y;
-  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y);
+  int (*kernel)(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y);
 };
 
 // Deletes the band's crops.

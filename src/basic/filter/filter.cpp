@@ -19,7 +19,7 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicGaussianBlurNeon(in, out, ksize, sigma_x, sigma_y, border, border_value,
+      return ZolvicGaussianBlurNeon(&in, &out, ksize, sigma_x, sigma_y, border, border_value,
                                     static_cast<const int*>(param));
     case ZOLVIC_IMPL_NONE:
       return ZolvicGaussianBlurNone(&in, &out, ksize, sigma_x, sigma_y, border, border_value);
@@ -43,7 +43,7 @@ int ZolvicMedianFilterImpl(const void* src, void* dst, int ksize, int impl, void
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicMedianFilterNeon(in, out, ksize);
+      return ZolvicMedianFilterNeon(&in, &out, ksize);
     case ZOLVIC_IMPL_NONE:
       return ZolvicMedianFilterNone(&in, &out, ksize);
     default:
@@ -84,7 +84,7 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicSobelFilterNeon(in, out, dx, dy, ksize, border, scale, border_value);
+      return ZolvicSobelFilterNeon(&in, &out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicSobelFilterNone(&in, &out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_OPENCL:

@@ -1,12 +1,27 @@
 #include "basic/filter/front.h"
 
 namespace zolvic {
+namespace {
+
+bool Fits(DstFit fit, const ZolvicMat& src, const ZolvicMat& dst) {
+  switch (fit) {
+    case DstFit::kNoLarger:
+      return dst.height() <= src.height() && dst.width() <= src.width();
+    case DstFit::kNoSmaller:
+      return dst.height() >= src.height() &&
+             int64_t{dst.width()} * dst.channels() >= int64_t{src.width()} * src.channels();
+    default:
+      return SameShape(src, dst);
+  }
+}
+
+}  // namespace
 
 int CheckFilterOperands(const FilterRules& rules, const ZolvicMat& src, const ZolvicMat& dst,
                         CallSite site) {
   if (rules.images_only) ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
   if (rules.type_mismatch) ZOLVIC_TRY(Require(src.type() == dst.type(), rules.type_mismatch, site));
-  ZOLVIC_TRY(Require(SameShape(src, dst), "mat shape no match", site));
+  ZOLVIC_TRY(Require(Fits(rules.fit, src, dst), "mat shape no match", site));
   if (rules.kernel_counts_channels) return ZOLVIC_OK;
   const int channels = src.type() == ZOLVIC_MAT_F32 ? rules.float_channels : 1;
   return Require(src.channels() == channels, "not support channel", site);

@@ -10,12 +10,24 @@
 
 namespace zolvic {
 
-// What a filter asks of its operands, besides one shape for both.
+// How the destination's size must meet the source's; any other is refused as "mat shape no
+// match".
+enum class DstFit {
+  kSameShape,  // Channels, height, width and layout alike.
+  // No taller or wider: a bordered kernel takes its size from the destination and reads the
+  // source's bordered copy around each of its pixels.
+  kNoLarger,
+  // At least as many rows and elements a row: the kernel writes the source's size into it.
+  kNoSmaller,
+};
+
+// What a filter asks of its operands.
 struct FilterRules {
   bool images_only;
   const char* type_mismatch;            // Null if the destination may have another element type.
   int float_channels;                   // Of an F32 source. Any other has one.
   bool kernel_counts_channels = false;  // Then the kernel refuses another count, not the front.
+  DstFit fit = DstFit::kSameShape;
 };
 
 inline constexpr FilterRules kSmoothingRules = {true, "bad mat param", 1};
@@ -23,6 +35,12 @@ inline constexpr FilterRules kMedianRules = {true, "bad mat param", 1, true};
 inline constexpr FilterRules kBoxRules = {true, "bad mat param", 3};
 inline constexpr FilterRules kDerivativeRules = {true, nullptr, 1};
 inline constexpr FilterRules kFilter2DRules = {false, nullptr, 1};
+// The NEON blur, median and derivative ask only what their kernels need of the two sizes.
+inline constexpr FilterRules kNeonSmoothingRules = {true, "bad mat param", 1, false,
+                                                    DstFit::kNoLarger};
+inline constexpr FilterRules kNeonMedianRules = {true, "bad mat param", 1, true,
+                                                 DstFit::kNoSmaller};
+inline constexpr FilterRules kNeonDerivativeRules = {true, nullptr, 1, false, DstFit::kNoLarger};
 
 // How a back end reports the failures of its bordered copy.
 struct FilterCopyTexts {
@@ -68,28 +86,44 @@ int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site = {});
 // The source that the kernel of `row` reads: `copy`, the caller's source or kNoSource.
 int FilterSource(const FilterCall& call, bool has_row, MatPtr* copy, const ZolvicMat** source);
 
-// Runs the kernel of `row`, which may be null, on (source, destination, args...).
+// Runs the kernel of `row`, which may be null, on (source, destination, args...). A kernel that
+// takes its matrices by pointer writes into `dst`, the back end's own destination, or the view of
+// it when there is none; without a border type it is handed a source without pixels, or with
+// `null_without_source` none at all.
 template <typename Row, typename... Args>
-int RunFilter(const FilterCall& call, const Row* row, Args... args) {
+int RunFilterInto(const FilterCall& call, const Row* row, ZolvicMat* dst, bool null_without_source,
+                  Args... args) {
   ZOLVIC_TRY(CheckFilterOperands(call.rules, call.src, call.dst, call.site));
   MatPtr copy;
   const ZolvicMat* source = nullptr;
   ZOLVIC_TRY(FilterSource(call, row != nullptr, &copy, &source));
   using Kernel = std::remove_pointer_t<decltype(Row::kernel)>;
   if constexpr (std::is_invocable_v<Kernel, const ZolvicMat*, ZolvicMat*, Args...>) {
+    if (null_without_source && source == &kNoSource) source = nullptr;
     // The destination's header is the back end's view; its pixels are the kernel's to write.
-    return RunKernel(row, {"get func fail", call.site}, source, const_cast<ZolvicMat*>(&call.dst),
-                     args...);
+    return RunKernel(row, {"get func fail", call.site}, source,
+                     dst ? dst : const_cast<ZolvicMat*>(&call.dst), args...);
   } else {
     return RunKernel(row, {"get func fail", call.site}, *source, call.dst, args...);
   }
 }
 
+template <typename Row, typename... Args>
+int RunFilter(const FilterCall& call, const Row* row, Args... args) {
+  return RunFilterInto(call, row, nullptr, false, args...);
+}
+
+// For kernels that take a missing source as null.
+template <typename Row, typename... Args>
+int RunFilterOn(const FilterCall& call, const Row* row, ZolvicMat* dst, Args... args) {
+  return RunFilterInto(call, row, dst, true, args...);
+}
+
+
 // A table by element type, layout and size, whose kernels take `Args` after the two matrices. The
 // fourth key is always 0.
 template <typename... Args>
 using FilterRow = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, Args...)>;
-
 // The same for kernels that take their matrices by pointer.
 template <typename... Args>
 using FilterPointerRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*, Args...)>;

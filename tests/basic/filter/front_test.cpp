@@ -1,6 +1,8 @@
 // What the filters refuse, and that they do so before writing.
 #include <ion/ion_stand_in.h>
 
+#include <map>
+
 #include "filter_cases.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -55,9 +57,23 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
     std::vector<Filter> filters;
     int status;
     void (*spoil)(Request& r);
+    // Where the NEON back end answers otherwise: it asks of the destination's shape only what
+    // its kernel needs, a bordered kernel no larger destination, the median no smaller one.
+    std::map<Filter, int> neon = {};
   } cases[] = {
       {"nothing wrong", all, 0, [](Request&) {}},
-      {"taller", all, -5, [](Request& r) { r.dst_size.height += 3; }},
+      {"taller", all, -5, [](Request& r) { r.dst_size.height += 3; }, {{kMedian, 0}}},
+      {"shorter",
+       all,
+       -5,
+       [](Request& r) { r.dst_size.height -= 3; },
+       {{kGaussian, 0}, {kSobel, 0}}},
+      {"narrower",
+       all,
+       -5,
+       [](Request& r) { r.dst_size.width -= 3; },
+       {{kGaussian, 0}, {kSobel, 0}}},
+      {"wider", all, -5, [](Request& r) { r.dst_size.width += 3; }, {{kMedian, 0}}},
       // An empty source cannot be bordered; the medians have nothing to do.
       {"empty", bordered, -1, [](Request& r) { r.src_size.width = r.dst_size.width = 0; }},
       {"channels",
@@ -65,7 +81,11 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
        -5,
        [](Request& r) { r.src_type = r.dst_type = CV_8UC3; }},
       {"median channels", {kMedian}, -1, [](Request& r) { r.src_type = r.dst_type = CV_8UC3; }},
-      {"layout", all, -5, [](Request& r) { r.dst_flag_flip = ZOLVIC_LAYOUT_CH_LAST; }},
+      {"layout",
+       all,
+       -5,
+       [](Request& r) { r.dst_flag_flip = ZOLVIC_LAYOUT_CH_LAST; },
+       {{kGaussian, 0}, {kSobel, 0}, {kMedian, 0}}},
       {"impl", all, -5, [](Request& r) { r.impl = -1; }},
       {"even size", all, -1, [](Request& r) { r.ksize = 4; }},
       {"huge size", all, -1, [](Request& r) { r.ksize = INT_MAX; }},
@@ -105,8 +125,11 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
         TestMat src(request.src_size, request.src_type), dst(request.dst_size, request.dst_type);
         src.cv().setTo(0);
         dst->flag ^= request.dst_flag_flip;
-        EXPECT_EQ(Call(filter, request, src.get(), dst.get()), c.status);
-        EXPECT_EQ(dst.untouched(), c.status != ZOLVIC_OK);
+        const auto neon = c.neon.find(filter);
+        const int status =
+            impl == ZOLVIC_IMPL_NEON && neon != c.neon.end() ? neon->second : c.status;
+        EXPECT_EQ(Call(filter, request, src.get(), dst.get()), status);
+        EXPECT_EQ(dst.untouched(), status != ZOLVIC_OK);
         EXPECT_EQ(Call(filter, request, src.get(), nullptr), ZOLVIC_ERR_NULL_PTR);
       }
     }

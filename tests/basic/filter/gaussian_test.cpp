@@ -17,6 +17,35 @@ cv::Mat Blurred(const FilterCase& c, const std::vector<double>& taps) {
   });
 }
 
+// The NEON blur and derivative take their size from the destination: a smaller one holds the
+// top left of the source's result, read from the source's bordered copy.
+TEST_F(GaussianTest, ASmallerNeonDestinationHoldsTheTopLeftOfTheResult) {
+  const cv::Mat image = RandomMat({41, 13}, CV_8U);
+  const struct {
+    const char* what;
+    int dst_type;
+    std::function<int(ZolvicMat*, ZolvicMat*)> call;
+  } calls[] = {
+      {"blur", CV_8U,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicGaussianBlurImpl(src, dst, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REFLECT_101, {},
+                                       ZOLVIC_IMPL_NEON, nullptr);
+       }},
+      {"derivative", CV_32F,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, ZOLVIC_BORDER_REFLECT_101, 0.5F, {},
+                                      ZOLVIC_IMPL_NEON, nullptr);
+       }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    TestMat src(image), whole(image.size(), c.dst_type), part({41 - 11, 13 - 4}, c.dst_type);
+    ASSERT_EQ(c.call(src.get(), whole.get()), ZOLVIC_OK);
+    ASSERT_EQ(c.call(src.get(), part.get()), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(part.cv(), whole.cv()(cv::Rect(0, 0, 41 - 11, 13 - 4))));
+  }
+}
+
 TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
   const struct {
     float sigma;

@@ -27,6 +27,24 @@ TEST_F(MedianTest, EqualsOpenCvAlsoInPlace) {
   }
 }
 
+// The NEON kernels walk the source: a larger destination takes its medians in the source's rows
+// and columns and keeps the rest.
+TEST_F(MedianTest, ALargerDestinationTakesTheSourcesMediansAndKeepsTheRest) {
+  const std::pair<int, int> rows[] = {{CV_8U, 3}, {CV_8U, 5}, {CV_8U, 7}, {CV_32F, 3}};
+  for (const auto& [type, ksize] : rows) {
+    SCOPED_TRACE(testing::Message() << type << ", " << ksize);
+    const FilterCase c = {RandomMat({37, 9}, type), ZOLVIC_BORDER_REPLICATE};
+    TestMat src(c.src), dst({37 + 5, 9 + 3}, type);
+    dst.cv().setTo(7);
+    ASSERT_EQ(ZolvicMedianFilterImpl(src.get(), dst.get(), ksize, kNeon, nullptr), ZOLVIC_OK);
+    const cv::Rect inside(0, 0, 37, 9);
+    EXPECT_TRUE(MatsNear(dst.cv()(inside), Median(c, ksize)));
+    cv::Mat outside = dst.cv().clone();
+    outside(inside).setTo(7);
+    EXPECT_EQ(cv::countNonZero(outside.reshape(1) != 7), 0);
+  }
+}
+
 TEST_F(MedianTest, RanksMinusZeroBelowZeroAndDropsALoneNan) {
   const cv::Mat tile = (cv::Mat_<float>(3, 3) << 0.0F, -1, 2, -3, -0.0F, 4, -5, 6, -7);
   cv::Mat flat(9, 21, CV_32F, 1.0);

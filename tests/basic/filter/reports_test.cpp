@@ -59,6 +59,28 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        },
        -4,
        {{-4, "Filter2DNeon", "null ptr"}}},
+      {"NEON Gaussian without a destination",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat* src, ZolvicMat*) {
+         return ZolvicGaussianBlurNeon(src, nullptr, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, nullptr);
+       },
+       -4,
+       {{-4, "ZolvicGaussianBlurNeon", "null ptr"}}},
+      {"NEON median without a source",
+       CV_8U,
+       CV_8U,
+       [](ZolvicMat*, ZolvicMat* dst) { return ZolvicMedianFilterNeon(nullptr, dst, 3); },
+       -4,
+       {{-4, "ZolvicMedianFilterNeon", "null ptr"}}},
+      {"NEON Sobel without a source",
+       CV_8U,
+       CV_16S,
+       [](ZolvicMat*, ZolvicMat* dst) {
+         return ZolvicSobelFilterNeon(nullptr, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1, {});
+       },
+       -4,
+       {{-4, "ZolvicSobelFilterNeon", "null ptr"}}},
       {"portable Filter2D without taps",
        CV_8U,
        CV_8U,

@@ -482,27 +482,27 @@ constexpr BandRule kGaussianBands = {
     {BandCombine::kOr},
 };
 
-// `src` is bordered by the radius on every side, or is no source at all.
+// `src` is bordered by the radius on every side, or is null: no source at all.
 template <int kSize>
-int Blur(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y, CallSite site) {
+int Blur(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y, CallSite site) {
   ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y, site));
-  if (!src.data) return ZOLVIC_ERR_NULL_PTR;
-  return BlurWhole<kSize>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), sigma_x, sigma_y);
+  if (!src) return ZOLVIC_ERR_NULL_PTR;
+  return BlurWhole<kSize>(PlaneOf<const uint8_t>(*src), PlaneOf<uint8_t>(*dst), sigma_x, sigma_y);
 }
 
-int Gaussian3x3NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {
+int Gaussian3x3NeonU8C1(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y) {
   return Blur<3>(src, dst, sigma_x, sigma_y, {});
 }
 
-int Gaussian5x5NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {
+int Gaussian5x5NeonU8C1(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y) {
   return Blur<5>(src, dst, sigma_x, sigma_y, {});
 }
 
-int Gaussian7x7NeonU8C1(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {
+int Gaussian7x7NeonU8C1(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y) {
   return Blur<7>(src, dst, sigma_x, sigma_y, {});
 }
 
-constexpr FilterRow<float, float> kRows[] = {
+constexpr FilterPointerRow<float, float> kRows[] = {
     {FilterKeys<uint8_t>(3), Gaussian3x3NeonU8C1, "Gaussian3x3 neon impl"},
     {FilterKeys<uint8_t>(5), Gaussian5x5NeonU8C1, "Gaussian5x5 neon impl"},
     {FilterKeys<uint8_t>(7), Gaussian7x7NeonU8C1, "Gaussian7x7 neon impl"},
@@ -511,12 +511,15 @@ constexpr FilterRow<float, float> kRows[] = {
 // The kernel of `row` on `bands` bands of rows, each from a crop of `src` 2r rows taller than its
 // band of `dst`. Returns the OR of the bands' statuses: the kernels report their own failures.
 // Where the image is blurred in one call after all, a failure is the back end's, as at `site`.
-int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& src,
-              const ZolvicMat& dst, float sigma_x, float sigma_y, int bands, CallSite site) {
+int BlurBands(const FilterPointerRow<float, float>& row, int radius, const ZolvicMat* src,
+              ZolvicMat* dst, float sigma_x, float sigma_y, int bands, CallSite site) {
   const auto band = [&](int start, int end) {
     ZolvicGaussianBandTask task{};
-    task.src = ZolvicCropMat(&src, 0, {0, start}, {src.width(), end - start + 2 * radius});
-    task.dst = ZolvicCropMat(&dst, 0, {0, start}, {dst.width(), end - start});
+    // Without a source there is nothing to crop; the band is then not run.
+    if (src) {
+      task.src = ZolvicCropMat(src, 0, {0, start}, {src->width(), end - start + 2 * radius});
+    }
+    task.dst = ZolvicCropMat(dst, 0, {0, start}, {dst->width(), end - start});
     task.sigma_x = sigma_x;
     task.sigma_y = sigma_y;
     task.kernel = row.kernel;
@@ -525,7 +528,7 @@ int BlurBands(const FilterRow<float, float>& row, int radius, const ZolvicMat& s
   const auto whole = [&] {
     return RunKernel(&row, {"get func fail", site}, src, dst, sigma_x, sigma_y);
   };
-  return RunBands<ZolvicGaussianBandTask>(kGaussianBands, dst.height(), bands,
+  return RunBands<ZolvicGaussianBandTask>(kGaussianBands, dst->height(), bands,
                                           GaussianBlurTaskCallBack, band, whole, ProcessPool(),
                                           site);
 }
@@ -540,29 +543,31 @@ void ReleaseBand(ZolvicGaussianBandTask& band) {
 int GaussianBlurTaskCallBack(ZolvicTask* task) {
   if (!task) return FailNull();
   auto& band = *static_cast<ZolvicGaussianBandTask*>(task->arg);
-  // Without either crop the band is not run; its crop has reported why.
+  // Without either crop the band is not run.
   if (!band.src || !band.dst) return FinishBand(*task, band, ZOLVIC_ERR_NULL_PTR);
-  return FinishBand(*task, band, band.kernel(*band.src, *band.dst, band.sigma_x, band.sigma_y));
+  return FinishBand(*task, band, band.kernel(band.src, band.dst, band.sigma_x, band.sigma_y));
 }
 
-int ZolvicGaussianBlurNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads) {
-  ZOLVIC_TRY(CheckFilterOperands(kSmoothingRules, src, dst));
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckFilterOperands(kNeonSmoothingRules, *src, *dst));
   // A size without a row borders nothing and reports nothing; without a border it is looked for.
   const int radius = TableRadius(ksize, 3, 7);
   if (radius == 0 && border != ZolvicBorderType{}) return ZOLVIC_ERR_UNKNOWN;
-  FilterCall call{kSmoothingRules, src, dst, radius, border, value};
+  FilterCall call{kNeonSmoothingRules, *src, *dst, radius, border, value};
   call.texts = kPlainCopyTexts;
-  const auto* row = FindRow(kRows, FilterKeys(src, ksize));
+  const auto* row = FindRow(kRows, FilterKeys(*src, ksize));
   MatPtr copy;
   const ZolvicMat* source = nullptr;
   ZOLVIC_TRY(FilterSource(call, row != nullptr, &copy, &source));
+  if (source == &kNoSource) source = nullptr;
   const int bands = BandCount(threads);
   if (!row || bands < 1 || !UtilsGetWorkerPool()) {
-    return RunKernel(row, {"get func fail"}, *source, dst, sigma_x, sigma_y);
+    return RunKernel(row, {"get func fail"}, source, dst, sigma_x, sigma_y);
   }
-  return BlurBands(*row, radius, *source, dst, sigma_x, sigma_y, bands, {});
+  return BlurBands(*row, radius, source, dst, sigma_x, sigma_y, bands, {});
 }
 
 }  // namespace zolvic

@@ -283,20 +283,30 @@ void MedianPlane(PlaneView<const T> src, PlaneView<T> dst) {
   MedianPlaneBy<MedianStep<T, kSize>, T, kSize>(src, dst);
 }
 
-int MedianFilter3x3NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return OneChannelMedian<MedianPlane<uint8_t, 3>, uint8_t>(src, dst, {});
+// The kernels walk the source's rows and columns; of the destination they take only its data and
+// pitch.
+template <auto kPlane, typename T>
+int MedianOfSource(const ZolvicMat* src, ZolvicMat* dst, CallSite site) {
+  ZolvicMat out = *src;
+  out.data = dst->data;
+  out.pitch = dst->pitch;
+  return OneChannelMedian<kPlane, T>(*src, out, site);
 }
 
-int MedianFilter5x5NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return OneChannelMedian<MedianPlane<uint8_t, 5>, uint8_t>(src, dst, {});
+int MedianFilter3x3NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfSource<MedianPlane<uint8_t, 3>, uint8_t>(src, dst, {});
 }
 
-int MedianFilter7x7NeonU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return OneChannelMedian<MedianPlane<uint8_t, 7>, uint8_t>(src, dst, {});
+int MedianFilter5x5NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfSource<MedianPlane<uint8_t, 5>, uint8_t>(src, dst, {});
 }
 
-int MedianFilter3x3NeonF32(const ZolvicMat& src, const ZolvicMat& dst) {
-  return OneChannelMedian<MedianPlane<float, 3>, float>(src, dst, {});
+int MedianFilter7x7NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfSource<MedianPlane<uint8_t, 7>, uint8_t>(src, dst, {});
+}
+
+int MedianFilter3x3NeonF32(const ZolvicMat* src, ZolvicMat* dst) {
+  return MedianOfSource<MedianPlane<float, 3>, float>(src, dst, {});
 }
 
 // The luma plane, then the chroma plane. Any width will do: an odd one leaves the last chroma
@@ -323,7 +333,7 @@ int MedianFilterYUV7x7NeonU8(const ZolvicMat* src, ZolvicMat* dst) {
   return MedianOfNeonFrame<7>(src, dst, {});
 }
 
-constexpr FilterRow<> kRows[] = {
+constexpr FilterPointerRow<> kRows[] = {
     {FilterKeys<uint8_t>(3), MedianFilter3x3NeonU8, "Medianfilter 3x3 Neon impl"},
     {FilterKeys<uint8_t>(5), MedianFilter5x5NeonU8, "Medianfilter 5x5 Neon impl"},
     {FilterKeys<uint8_t>(7), MedianFilter7x7NeonU8, "Medianfilter 7x7 Neon impl"},
@@ -338,8 +348,9 @@ constexpr FilterPointerRow<> kYuvRows[] = {
 
 }  // namespace
 
-int ZolvicMedianFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize) {
-  return RunFilter({kMedianRules, src, dst}, FindRow(kRows, FilterKeys(src, ksize)));
+int ZolvicMedianFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize) {
+  if (!src || !dst) return FailNull();
+  return RunFilterOn({kNeonMedianRules, *src, *dst}, FindRow(kRows, FilterKeys(*src, ksize)), dst);
 }
 
 int ZolvicMedianFilterYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize,

@@ -92,15 +92,15 @@ void Derive(SrcPlane<Kernel> src, DstPlane<Kernel> dst, float scale) {
 
 // Without a source (no border type was given) the size-1 kernels report, the others do not.
 template <int kAperture>
-int CheckOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
-  if (src.data && dst.data) return ZOLVIC_OK;
+int CheckOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site = {}) {
+  if (src && dst) return ZOLVIC_OK;
   return kAperture == 1 ? Fail(ZOLVIC_ERR_NULL_PTR, "nullptr", site) : ZOLVIC_ERR_NULL_PTR;
 }
 
-#define SOBEL(name, Src, Dst, aperture, axis)                                     \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, float scale) {             \
-    ZOLVIC_TRY(CheckOperands<aperture>(src, dst));                                \
-    return kOnMats<Derive<SobelNeon<Src, Dst, aperture, axis>>>(src, dst, scale); \
+#define SOBEL(name, Src, Dst, aperture, axis)                                       \
+  int name(const ZolvicMat* src, ZolvicMat* dst, float scale) {                     \
+    ZOLVIC_TRY(CheckOperands<aperture>(src, dst));                                  \
+    return kOnMats<Derive<SobelNeon<Src, Dst, aperture, axis>>>(*src, *dst, scale); \
   }
 SOBEL(SobelFilter3X3NeonU8C1S16Gx, uint8_t, int16_t, 3, kAxisX)
 SOBEL(SobelFilter1X1NeonU8C1S16Gx, uint8_t, int16_t, 1, kAxisX)
@@ -116,40 +116,50 @@ SOBEL(SobelFilter3X3NeonF32C1F32Gy, float, float, 3, kAxisY)
 SOBEL(SobelFilter1X1NeonF32C1F32Gy, float, float, 1, kAxisY)
 #undef SOBEL
 
-constexpr SobelRow kRows[] = {
-    {SobelKeys<uint8_t, int16_t>(3, kAxisX), SobelFilter3X3NeonU8C1S16Gx,
-     "SobelFilter3x3_u8s16GX neon impl"},
-    {SobelKeys<uint8_t, int16_t>(1, kAxisX), SobelFilter1X1NeonU8C1S16Gx,
-     "SobelFilter1x1_u8s16GX neon impl"},
-    {SobelKeys<uint8_t, float>(3, kAxisX), SobelFilter3X3NeonU8C1F32Gx,
-     "SobelFilter3x3_u8f32GX neon impl"},
-    {SobelKeys<uint8_t, float>(1, kAxisX), SobelFilter1X1NeonU8C1F32Gx,
-     "SobelFilter1x1_u8f32GX neon impl"},
-    {SobelKeys<float, float>(3, kAxisX), SobelFilter3X3NeonF32C1F32Gx,
-     "SobelFilter3x3_f32f32GX neon impl"},
-    {SobelKeys<float, float>(1, kAxisX), SobelFilter1X1NeonF32C1F32Gx,
-     "SobelFilter1x1_f32f32GX neon impl"},
-    {SobelKeys<uint8_t, int16_t>(3, kAxisY), SobelFilter3X3NeonU8C1S16Gy,
-     "SobelFilter3x3_u8s16GY neon impl"},
-    {SobelKeys<uint8_t, int16_t>(1, kAxisY), SobelFilter1X1NeonU8C1S16Gy,
-     "SobelFilter1x1_u8s16GY neon impl"},
-    {SobelKeys<uint8_t, float>(3, kAxisY), SobelFilter3X3NeonU8C1F32Gy,
-     "SobelFilter3x3_u8f32GY neon impl"},
-    {SobelKeys<uint8_t, float>(1, kAxisY), SobelFilter1X1NeonU8C1F32Gy,
-     "SobelFilter1x1_u8f32GY neon impl"},
-    {SobelKeys<float, float>(3, kAxisY), SobelFilter3X3NeonF32C1F32Gy,
-     "SobelFilter3x3_f32f32GY neon impl"},
-    {SobelKeys<float, float>(1, kAxisY), SobelFilter1X1NeonF32C1F32Gy,
-     "SobelFilter1x1_f32f32GY neon impl"},
+// Four keys: source and destination element type, layout and aperture; the first six rows take
+// the x derivative, the last six the y derivative.
+using SobelNeonRow = FilterPointerRow<float>;
+template <typename Src, typename Dst>
+constexpr std::array<int, 4> RowKeys(int ksize) {
+  return {kElemTypeOf<Src>, kElemTypeOf<Dst>, ZOLVIC_LAYOUT_CH_LAST, ksize};
+}
+
+constexpr SobelNeonRow kRows[] = {
+    {RowKeys<uint8_t, int16_t>(3), SobelFilter3X3NeonU8C1S16Gx, "SobelFilter3x3_u8s16GX neon impl"},
+    {RowKeys<uint8_t, int16_t>(1), SobelFilter1X1NeonU8C1S16Gx, "SobelFilter1x1_u8s16GX neon impl"},
+    {RowKeys<uint8_t, float>(3), SobelFilter3X3NeonU8C1F32Gx, "SobelFilter3x3_u8f32GX neon impl"},
+    {RowKeys<uint8_t, float>(1), SobelFilter1X1NeonU8C1F32Gx, "SobelFilter1x1_u8f32GX neon impl"},
+    {RowKeys<float, float>(3), SobelFilter3X3NeonF32C1F32Gx, "SobelFilter3x3_f32f32GX neon impl"},
+    {RowKeys<float, float>(1), SobelFilter1X1NeonF32C1F32Gx, "SobelFilter1x1_f32f32GX neon impl"},
+    {RowKeys<uint8_t, int16_t>(3), SobelFilter3X3NeonU8C1S16Gy, "SobelFilter3x3_u8s16GY neon impl"},
+    {RowKeys<uint8_t, int16_t>(1), SobelFilter1X1NeonU8C1S16Gy, "SobelFilter1x1_u8s16GY neon impl"},
+    {RowKeys<uint8_t, float>(3), SobelFilter3X3NeonU8C1F32Gy, "SobelFilter3x3_u8f32GY neon impl"},
+    {RowKeys<uint8_t, float>(1), SobelFilter1X1NeonU8C1F32Gy, "SobelFilter1x1_u8f32GY neon impl"},
+    {RowKeys<float, float>(3), SobelFilter3X3NeonF32C1F32Gy, "SobelFilter3x3_f32f32GY neon impl"},
+    {RowKeys<float, float>(1), SobelFilter1X1NeonF32C1F32Gy, "SobelFilter1x1_f32f32GY neon impl"},
 };
+
+// The first row of the derivative's half of the table whose keys match, or null.
+const SobelNeonRow* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int dx,
+                                 int dy) {
+  const SobelAxis axis = SobelAxisOf(dx, dy);
+  if (axis == kNoAxis) return nullptr;
+  constexpr int kHalf = std::size(kRows) / 2;
+  const std::array<int, 4> keys = {src.type(), dst.type(), src.layout(), ksize};
+  for (int i = axis == kAxisX ? 0 : kHalf, end = i + kHalf; i < end; ++i) {
+    if (kRows[i].keys == keys) return &kRows[i];
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-int ZolvicSobelFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
+int ZolvicSobelFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, ZolvicBorderValue value) {
-  FilterCall call{kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value};
+  if (!src || !dst) return FailNull();
+  FilterCall call{kNeonDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, value};
   call.texts = kPlainCopyTexts;
-  return RunFilter(call, FindRow(kRows, SobelKeys(src, dst, ksize, dx, dy)), scale);
+  return RunFilterOn(call, FindSobelRow(*src, *dst, ksize, dx, dy), dst, scale);
 }
 
 }  // namespace zolvic
