@@ -119,7 +119,6 @@ int RunFilterOn(const FilterCall& call, const Row* row, ZolvicMat* dst, Args... 
   return RunFilterInto(call, row, dst, true, args...);
 }
 
-
 // A table by element type, layout and size, whose kernels take `Args` after the two matrices. The
 // fourth key is always 0.
 template <typename... Args>
