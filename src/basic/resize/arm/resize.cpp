@@ -79,6 +79,7 @@ int ZolvicResizeNeon(const ZolvicMat* src, ZolvicMat* dst, int method, int* thre
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTableOperands(*src, *dst, src->type()));
   const ResizeRow* row = FindResizeRow(kRows, *src, src->channels(), method);
+  if (row && !row->kernel) return FailNull();
   if (row) {
     ZOLVIC_TRY(CheckRowSource(*src));
   }
@@ -93,15 +94,18 @@ int ZolvicResizeNeon(const ZolvicMat* src, ZolvicMat* dst, int method, int* thre
 int ZolvicResizeYUVNeon(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckFrameOperands(*src, *dst));
-  return RunKernel(FindResizeRow(kFrameRows, *src, format, method), "get func fail", src, dst);
+  const auto* row = FindResizeRow(kFrameRows, *src, format, method);
+  if (row && !row->kernel) return FailNull();
+  return RunKernel(row, "get func fail", src, dst);
 }
 
 int ZolvicResizeYUVRoiNeon(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
                            ZolvicPoint origin, ZolvicSize size) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckFrameOperands(*src, *dst));
-  return RunKernel(FindResizeRow(kRegionRows, *src, format, method), "get func fail", src, origin,
-                   size, dst);
+  const auto* row = FindResizeRow(kRegionRows, *src, format, method);
+  if (row && !row->kernel) return FailNull();
+  return RunKernel(row, "get func fail", src, origin, size, dst);
 }
 
 }  // namespace zolvic

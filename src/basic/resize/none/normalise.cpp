@@ -174,6 +174,7 @@ int ZolvicResizeNormNone(const ZolvicMat* src, ZolvicMat* dst, int method, float
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTableOperands(*src, *dst, ZOLVIC_MAT_F32));
   const auto* row = FindResizeRow(kRows, *src, src->channels(), method);
+  if (row && !row->kernel) return FailNull();
   if (row) {
     ZOLVIC_TRY(CheckRowSource(*src));
   }
@@ -185,6 +186,7 @@ int ZolvicResizeNormNeon(const ZolvicMat* src, ZolvicMat* dst, int method, float
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTableOperands(*src, *dst, ZOLVIC_MAT_F32));
   const auto* row = FindResizeRow(kRows, *src, src->channels(), method);
+  if (row && !row->kernel) return FailNull();
   if (row) {
     ZOLVIC_TRY(CheckRowSource(*src));
   }
@@ -197,6 +199,7 @@ int ResizeYuvNormNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
   ZOLVIC_TRY(CheckTableOperands(*y, *dst, ZOLVIC_MAT_F32));
   const auto* row = FindRow(kYuvRows, {y->type(), y->layout(), y->channels(), dst->channels(),
                                        static_cast<int>(chroma_order)});
+  if (row && !row->kernel) return FailNull();
   if (row) {
     ZOLVIC_TRY(CheckRowSource(*y));
     ZOLVIC_TRY(CheckRowSource(*uv));

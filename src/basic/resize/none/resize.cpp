@@ -65,6 +65,7 @@ int ZolvicResizeNone(const ZolvicMat* src, ZolvicMat* dst, int method) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckTableOperands(*src, *dst, src->type()));
   const ResizeRow* row = FindResizeRow(kRows, *src, src->channels(), method);
+  if (row && !row->kernel) return FailNull();
   if (row) {
     ZOLVIC_TRY(CheckRowSource(*src));
   }
@@ -74,15 +75,18 @@ int ZolvicResizeNone(const ZolvicMat* src, ZolvicMat* dst, int method) {
 int ZolvicResizeYUVNone(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckFrameOperands(*src, *dst));
-  return RunKernel(FindResizeRow(kFrameRows, *src, format, method), "get func fail", src, dst);
+  const auto* row = FindResizeRow(kFrameRows, *src, format, method);
+  if (row && !row->kernel) return FailNull();
+  return RunKernel(row, "get func fail", src, dst);
 }
 
 int ZolvicResizeYUVRoiNone(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
                            ZolvicPoint origin, ZolvicSize size) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckFrameOperands(*src, *dst));
-  return RunKernel(FindResizeRow(kRegionRows, *src, format, method), "get func fail", src, origin,
-                   size, dst);
+  const auto* row = FindResizeRow(kRegionRows, *src, format, method);
+  if (row && !row->kernel) return FailNull();
+  return RunKernel(row, "get func fail", src, origin, size, dst);
 }
 
 }  // namespace zolvic
