@@ -65,7 +65,11 @@ int Yuv444BilinearScaleU8Neon(const ZolvicMat* src, ZolvicMat* dst);
 // pixel; the taps follow from the sizes alone. Chroma widths count bytes.
 using FramePlaneScale = int(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
                             int dh, int dst_pitch, double scale_x, double scale_y);
-FramePlaneScale Yuv420BilinearScaleY, Yuv444BilinearScaleY, Yuv420BilinearScaleUV,
-    Yuv420BilinearScaleYNeon, Yuv444BilinearScaleYNeon, Yuv420BilinearScaleUVNeon;
+FramePlaneScale Yuv420BilinearScaleUV, Yuv420BilinearScaleYNeon, Yuv444BilinearScaleYNeon,
+    Yuv420BilinearScaleUVNeon;
+// The portable luma routines, which cannot fail.
+using FramePlaneFill = void(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
+                            int dh, int dst_pitch, double scale_x, double scale_y);
+FramePlaneFill Yuv420BilinearScaleY, Yuv444BilinearScaleY;
 
 }  // namespace zolvic
