@@ -88,7 +88,10 @@ int ZolvicResizeNeon(const ZolvicMat* src, ZolvicMat* dst, int method, int* thre
   if (!row) return alone();
   const auto record = [&](int, int) { return ResizeTaskRecord{ZOLVIC_OK, src, dst, row->kernel}; };
   const int tasks = thread_num && *thread_num > 0 ? 1 : 0;
-  return RunBands<ResizeTaskRecord>(kResizeTask, 1, tasks, ResizeTaskCallBack, record, alone);
+  // The one record lives on this stack while the task runs.
+  alignas(kBandRecordAlign) unsigned char records[BandBlockBytes<ResizeTaskRecord>(1)];
+  return RunBands<ResizeTaskRecord>(kResizeTask, 1, tasks, ResizeTaskCallBack, record, alone,
+                                    ProcessPool(), {}, records);
 }
 
 int ZolvicResizeYUVNeon(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format) {

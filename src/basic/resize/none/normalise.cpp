@@ -11,6 +11,7 @@ namespace {
 using Bytes = PlaneView<const uint8_t>;
 
 // The whole resize as one task on the pool, so that it runs on a pinned worker; alone without one.
+// Its record lives on the submitting thread's stack.
 constexpr BandRule NormTaskRule(const char* func) {
   return {
       func,
@@ -57,8 +58,10 @@ int ResizeNormNearestU8C3TaskCallBack(ZolvicTask* task) {
 int ResizeNormNearestU8C3Comm(const ZolvicMat* src, ZolvicMat* dst, float divisor) {
   const auto record = [&](int, int) { return ResizeNormTask{src, dst, divisor, ZOLVIC_OK}; };
   const auto alone = [&] { return ResizeNormNearestU8C3CommFunc(src, dst, divisor); };
+  alignas(kBandRecordAlign) unsigned char records[BandBlockBytes<ResizeNormTask>(1)];
   return RunBands<ResizeNormTask>(NormTaskRule("ResizeNormNearestU8C3Comm"), 1, 1,
-                                  ResizeNormNearestU8C3TaskCallBack, record, alone);
+                                  ResizeNormNearestU8C3TaskCallBack, record, alone, ProcessPool(),
+                                  {}, records);
 }
 
 // kU is the place of U in a chroma pair. The reports carry the worker function's site.
@@ -138,9 +141,11 @@ int NearestNromTo444(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, fl
   const auto record = [&](int, int) { return NearestNromTask{y, uv, dst, divisor, ZOLVIC_OK}; };
   constexpr auto kFunc = kU == 0 ? NearestNromNv12To444NoneFunc : NearestNromNv21To444NoneFunc;
   const auto alone = [&] { return kFunc(y, uv, dst, divisor); };
+  alignas(kBandRecordAlign) unsigned char records[BandBlockBytes<NearestNromTask>(1)];
   return RunBands<NearestNromTask>(
       NormTaskRule(func), 1, 1,
-      kU == 0 ? NearestNromNv12To444TaskCallBack : NearestNromNv21To444TaskCallBack, record, alone);
+      kU == 0 ? NearestNromNv12To444TaskCallBack : NearestNromNv21To444TaskCallBack, record, alone,
+      ProcessPool(), {}, records);
 }
 
 int NearestNromNv12To444None(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
