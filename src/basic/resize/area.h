@@ -31,8 +31,8 @@ int ComputeAreaTabs(ZolvicSize from, ZolvicSize to, AreaTab<AreaSumOf<T>>* colum
     *columns = std::move(tabs.columns);
     *rows = std::move(tabs.rows);
   } else {
-    *columns = ComputeAreaTab<Sum>(from.w, to.w);
-    *rows = ComputeAreaTab<Sum>(from.h, to.h);
+    *columns = MakeAreaTab<Sum>(from.w, to.w);
+    *rows = MakeAreaTab<Sum>(from.h, to.h);
   }
   return ZOLVIC_OK;
 }

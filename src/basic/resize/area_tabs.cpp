@@ -142,7 +142,7 @@ int ComputeAreaYTabU16Neon(int ssize, int dsize, uint32_t* rows, float* weights,
 
 // The shared tables are filled through the builders of the portable kernels.
 template <typename Weight>
-AreaTab<Weight> ComputeAreaTab(int from, int to) {
+AreaTab<Weight> MakeAreaTab(int from, int to) {
   const size_t room = EntryRoom(from, to);
   AreaTab<Weight> tab =
       NewAreaTab<Weight>(std::max<size_t>(AreaTab<Weight>::kMinSlots, DivideUp(from, to) + 1), to);
@@ -172,16 +172,16 @@ AreaTab<Weight> ComputeAreaTab(int from, int to) {
   return tab;
 }
 
-template AreaTab<uint32_t> ComputeAreaTab(int from, int to);
-template AreaTab<float> ComputeAreaTab(int from, int to);
+template AreaTab<uint32_t> MakeAreaTab(int from, int to);
+template AreaTab<float> MakeAreaTab(int from, int to);
 
 template <typename Weight>
 NeonAreaTabs<Weight> ComputeNeonAreaTabs(ZolvicSize from, ZolvicSize to) {
   using Kinds = NeonTabKinds<Weight>;
   NeonAreaTabs<Weight> tabs;
   if (!Kinds::Fits(from, to)) {
-    tabs.columns = ComputeAreaTab<Weight>(from.w, to.w);
-    tabs.rows = ComputeAreaTab<Weight>(from.h, to.h);
+    tabs.columns = MakeAreaTab<Weight>(from.w, to.w);
+    tabs.rows = MakeAreaTab<Weight>(from.h, to.h);
     tabs.rows_fit = to.h < 32768;
     return tabs;
   }

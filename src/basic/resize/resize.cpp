@@ -45,10 +45,10 @@ int ZolvicResizeImpl(const void* src, void* dst, int method, int impl, void* par
   if (IsCopy(in, out)) return ZolvicCopyMat(&in, &out, {0, 0});
   switch (impl) {
     case ZOLVIC_IMPL_NONE:
-      return ZolvicResizeNone(in, out, method);
+      return ZolvicResizeNone(&in, &out, method);
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicResizeNeon(in, out, method, static_cast<int*>(param));
+      return ZolvicResizeNeon(&in, &out, method, static_cast<int*>(param));
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicResizeOpencl(&in, &out, method, /*tune=*/0, param);
     case ZOLVIC_IMPL_CDSP:
@@ -65,11 +65,11 @@ int ZolvicResizeYUVImpl(const void* src, void* dst, uint32_t method, uint32_t fo
   ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_OPENCL));
   switch (impl) {
     case ZOLVIC_IMPL_NONE:
-      return ZolvicResizeYUVNone(in, out, method, format);
+      return ZolvicResizeYUVNone(&in, &out, method, format);
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicResizeYUVOpencl(&in, &out, method, format, /*tune=*/0, param);
     default:
-      return ZolvicResizeYUVNeon(in, out, method, format);
+      return ZolvicResizeYUVNeon(&in, &out, method, format);
   }
 }
 
@@ -78,8 +78,8 @@ int ZolvicResizeYUVRoiImpl(const void* src, void* dst, uint32_t method, uint32_t
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_NEON));
-  return impl == ZOLVIC_IMPL_NONE ? ZolvicResizeYUVRoiNone(in, out, method, format, origin, size)
-                                  : ZolvicResizeYUVRoiNeon(in, out, method, format, origin, size);
+  return impl == ZOLVIC_IMPL_NONE ? ZolvicResizeYUVRoiNone(&in, &out, method, format, origin, size)
+                                  : ZolvicResizeYUVRoiNeon(&in, &out, method, format, origin, size);
 }
 
 int ZolvicResizeNormImpl(const void* src, void* dst, int method, float divisor, int impl,
@@ -93,9 +93,9 @@ int ZolvicResizeNormImpl(const void* src, void* dst, int method, float divisor, 
     case ZOLVIC_IMPL_OPENCL:
       return ZolvicResizeNormOpencl(&in, &out, method, /*tune=*/0, param, divisor);
     case ZOLVIC_IMPL_NONE:
-      return ZolvicResizeNormNone(in, out, method, divisor);
+      return ZolvicResizeNormNone(&in, &out, method, divisor);
     default:
-      return ZolvicResizeNormNeon(in, out, method, divisor);
+      return ZolvicResizeNormNeon(&in, &out, method, divisor);
   }
 }
 
@@ -104,7 +104,7 @@ int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t c
   ZolvicMat luma, chroma, out;
   ZOLVIC_TRY(ViewOperands({{y, luma}, {uv, chroma}, {dst, out}}));
   ZOLVIC_TRY(CheckImpl(impl, ZOLVIC_IMPL_NEON));
-  return ResizeYuvNormNone(luma, chroma, out, chroma_order, divisor);
+  return ResizeYuvNormNone(&luma, &chroma, &out, chroma_order, divisor);
 }
 
 }  // namespace zolvic

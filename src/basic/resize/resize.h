@@ -47,38 +47,38 @@ int ZolvicResizeYuvNormImpl(const void* y, const void* uv, void* dst, uint32_t c
                             float divisor, int impl, void* param);
 
 // The back ends, which take operands that the dispatcher has checked.
-int ZolvicResizeNone(const ZolvicMat& src, const ZolvicMat& dst, int method);
-int ZolvicResizeNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int* thread_num);
+int ZolvicResizeNone(const ZolvicMat* src, ZolvicMat* dst, int method);
+int ZolvicResizeNeon(const ZolvicMat* src, ZolvicMat* dst, int method, int* thread_num);
 
 // The NEON back end's one task on the pool: the whole resize.
 struct ResizeTaskRecord {
   int status;  // The kernel's, once the task has run.
   const ZolvicMat* src;
-  const ZolvicMat* dst;
-  int (*kernel)(const ZolvicMat& src, const ZolvicMat& dst);
+  ZolvicMat* dst;
+  int (*kernel)(const ZolvicMat* src, ZolvicMat* dst);
 };
 int ResizeTaskCallBack(ZolvicTask* task);
 int ZolvicResizeOpencl(const ZolvicMat* src, ZolvicMat* dst, int method, uint32_t tune,
                        void* tune_param);
 int ZolvicResizeCdsp(const ZolvicMat* src, ZolvicMat* dst, int method);
 
-int ZolvicResizeYUVNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format);
-int ZolvicResizeYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format);
+int ZolvicResizeYUVNone(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format);
+int ZolvicResizeYUVNeon(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format);
 int ZolvicResizeYUVOpencl(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
                           uint32_t tune, void* tune_param);
 
-int ZolvicResizeYUVRoiNone(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
+int ZolvicResizeYUVRoiNone(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
                            ZolvicPoint origin, ZolvicSize size);
-int ZolvicResizeYUVRoiNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, int format,
+int ZolvicResizeYUVRoiNeon(const ZolvicMat* src, ZolvicMat* dst, uint32_t method, uint32_t format,
                            ZolvicPoint origin, ZolvicSize size);
 
 int ZolvicResizeNormOpencl(const ZolvicMat* src, ZolvicMat* dst, int method, uint32_t tune,
                            void* tune_param, float divisor);
 
-int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor);
-int ZolvicResizeNormNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor);
+int ZolvicResizeNormNone(const ZolvicMat* src, ZolvicMat* dst, int method, float divisor);
+int ZolvicResizeNormNeon(const ZolvicMat* src, ZolvicMat* dst, int method, float divisor);
 // This one serves NEON as well.
-int ResizeYuvNormNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
-                      int chroma_order, float divisor);
+int ResizeYuvNormNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
+                      uint32_t chroma_order, float divisor);
 
 }  // namespace zolvic

@@ -12,10 +12,12 @@ inline constexpr int kNearest = ZOLVIC_RESIZE_NEAREST;
 inline constexpr int kBilinear = ZOLVIC_RESIZE_BILINEAR;
 inline constexpr int kBicubic = ZOLVIC_RESIZE_BICUBIC;
 inline constexpr int kArea = ZOLVIC_RESIZE_AREA;
+inline constexpr int kLast = ZOLVIC_LAYOUT_CH_LAST;
 
-using ResizeRow = ZolvicKernelRow<3, int(const ZolvicMat& src, const ZolvicMat& dst)>;
-using ResizeRoiRow = ZolvicKernelRow<3, int(const ZolvicMat& src, ZolvicPoint origin,
-                                            ZolvicSize size, const ZolvicMat& dst)>;
+// Keys: element type, layout, channels (or frame format), method.
+using ResizeRow = ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicMat* dst)>;
+using ResizeRoiRow = ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicPoint origin, ZolvicSize size,
+                                          ZolvicMat* dst)>;
 
 // Four keys and five: the 4:2:0 normalising table also keys on the destination's channels.
 template <typename Kernel>
@@ -48,11 +50,9 @@ inline int CheckFrameOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSi
   return Require(dst.type() == src.type() && !src.empty(), "bad mat param", site);
 }
 
-// Every row is for interleaved channels.
 template <typename Row, size_t kRowCount>
 const Row* FindResizeRow(const Row (&rows)[kRowCount], const ZolvicMat& src, int form, int method) {
-  return src.layout() == ZOLVIC_LAYOUT_CH_LAST ? FindRow(rows, {src.type(), form, method})
-                                               : nullptr;
+  return FindRow(rows, {src.type(), src.layout(), form, method});
 }
 
 }  // namespace zolvic

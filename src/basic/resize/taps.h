@@ -99,7 +99,7 @@ struct AreaTab {
 
 // Weight is float, or uint32_t with kAreaWeightBits, truncated.
 template <typename Weight>
-AreaTab<Weight> ComputeAreaTab(int from, int to);
+AreaTab<Weight> MakeAreaTab(int from, int to);
 
 // For an area resize that enlarges: `fraction` of sample i lies in source pixel second[i], the rest
 // in first[i].

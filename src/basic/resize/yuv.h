@@ -1,6 +1,8 @@
 // Resizing YUV frames, each held as one channel with its planes under one another.
 #pragma once
 
+#include <type_traits>
+
 #include "basic/resize/bilinear.h"
 #include "basic/resize/kernels.h"
 
@@ -49,21 +51,35 @@ int Yuv420ScaleRoi(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size, co
   return ScaleYuv420Region(src, origin, size, dst, kScale, site);
 }
 
+// A plane routine's status; 0 from one that cannot fail.
+template <auto* kPlane, typename... Args>
+int RunFramePlane(Args... args) {
+  if constexpr (std::is_void_v<decltype(kPlane(args...))>) {
+    kPlane(args...);
+    return ZOLVIC_OK;
+  } else {
+    return kPlane(args...);
+  }
+}
+
+// One plane of a frame by a plane routine: chroma widths in bytes, scales in source pixels.
+template <auto* kPlane, typename From, typename To>
+int ScaleYuvPlane(From from, To to) {
+  return RunFramePlane<kPlane>(
+      reinterpret_cast<const uint8_t*>(from.data), reinterpret_cast<uint8_t*>(to.data),
+      from.row_length(), from.height, from.pitch, to.row_length(), to.height, to.pitch,
+      static_cast<double>(from.width) / to.width, static_cast<double>(from.height) / to.height);
+}
+
 // By the plane routines of one back end, which report for themselves.
-template <FramePlaneScale* kLuma, FramePlaneScale* kChroma>
+template <auto* kLuma, FramePlaneScale* kChroma>
 int Yuv420Bilinear(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst, CallSite) {
-  const auto scale = [](auto from, auto to, FramePlaneScale* plane) {
-    return plane(reinterpret_cast<const uint8_t*>(from.data), reinterpret_cast<uint8_t*>(to.data),
-                 from.row_length(), from.height, from.pitch, to.row_length(), to.height, to.pitch,
-                 static_cast<double>(from.width) / to.width,
-                 static_cast<double>(from.height) / to.height);
-  };
-  ZOLVIC_TRY(scale(src.luma, dst.luma, kLuma));
-  return scale(src.chroma, dst.chroma, kChroma);
+  ZOLVIC_TRY(ScaleYuvPlane<kLuma>(src.luma, dst.luma));
+  return ScaleYuvPlane<kChroma>(src.chroma, dst.chroma);
 }
 
 // The three planes one after the other.
-template <FramePlaneScale* kPlane>
+template <auto* kPlane>
 int Yuv444Bilinear(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite site = {}) {
   const auto src = FrameOf<const uint8_t>(src_mat);
   const auto dst = FrameOf<uint8_t>(dst_mat);
@@ -72,9 +88,9 @@ int Yuv444Bilinear(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite 
   for (int plane = 0; plane < 3; ++plane) {
     const auto in = src.rows(plane * from, (plane + 1) * from);
     const auto out = dst.rows(plane * to, (plane + 1) * to);
-    ZOLVIC_TRY(kPlane(in.data, out.data, in.width, in.height, in.pitch, out.width, out.height,
-                      out.pitch, static_cast<double>(in.width) / out.width,
-                      static_cast<double>(in.height) / out.height));
+    ZOLVIC_TRY(RunFramePlane<kPlane>(
+        in.data, out.data, in.width, in.height, in.pitch, out.width, out.height, out.pitch,
+        static_cast<double>(in.width) / out.width, static_cast<double>(in.height) / out.height));
   }
   return ZOLVIC_OK;
 }

@@ -116,14 +116,14 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
   const auto area = [](ZolvicMat* src, ZolvicMat* dst) {
     return ZolvicResizeImpl(src, dst, ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_NEON, nullptr);
   };
-  const auto planar = [](int (*kernel)(const ZolvicMat&, const ZolvicMat&)) {
+  const auto planar = [](int (*kernel)(const ZolvicMat*, ZolvicMat*)) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
       src->flag &= ~3U;
-      return kernel(*src, *dst);
+      return kernel(src, dst);
     };
   };
-  const auto direct = [](int (*kernel)(const ZolvicMat&, const ZolvicMat&)) {
-    return [=](ZolvicMat* src, ZolvicMat* dst) { return kernel(*src, *dst); };
+  const auto direct = [](int (*kernel)(const ZolvicMat*, ZolvicMat*)) {
+    return [=](ZolvicMat* src, ZolvicMat* dst) { return kernel(src, dst); };
   };
   constexpr const char* kChannelFirst = "not support channel_first data format, need TBD";
   const struct {
@@ -193,6 +193,20 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
        direct(ResizeAreaS16C1NeonComm),
        -5,
        {{-1, "ResizeAreaS16C1NeonComm", "only support s16 elem type"}}},
+      {"portable U8 kernel without a destination",
+       CV_8U,
+       {6, 4},
+       {3, 2},
+       [](ZolvicMat* src, ZolvicMat*) { return ResizeAreaU8C1Comm(src, nullptr); },
+       -4,
+       {}},
+      {"NEON U16 kernel without a source",
+       CV_16U,
+       {6, 4},
+       {3, 2},
+       [](ZolvicMat*, ZolvicMat* dst) { return ResizeAreaU16C1NeonComm(nullptr, dst); },
+       -4,
+       {{-4, "ResizeAreaU16C1NeonComm", "ResizeAreaU16C1NeonComm null ptr"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,7 +221,7 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
 // The entry kernels refuse channels first under their own names, the three-channel bilinear
 // kernels under the names of their layout checks; the dispatchers find no row for such a source.
 TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {
-  using Kernel = int (*)(const ZolvicMat&, const ZolvicMat&);
+  using Kernel = int (*)(const ZolvicMat*, ZolvicMat*);
   const struct {
     Kernel kernel;
     int type;
@@ -241,7 +255,7 @@ TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {
     TestMat src(RandomMat({12, 9}, c.type)), dst({7, 5}, c.type);
     src.get()->flag &= ~3U;
     const Reports reports;
-    EXPECT_EQ(c.kernel(*src.get(), *dst.get()), ZOLVIC_ERR_NULL_PTR);
+    EXPECT_EQ(c.kernel(src.get(), dst.get()), ZOLVIC_ERR_NULL_PTR);
     EXPECT_TRUE(dst.untouched());
     ExpectReported(reports, {{-1, c.name, "not support channel_first data format, need TBD"}});
   }
@@ -252,6 +266,37 @@ TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {
     const Reports reports;
     EXPECT_EQ(ZolvicResizeImpl(src.get(), dst.get(), ZOLVIC_RESIZE_BILINEAR, impl, nullptr), -1);
     ExpectReported(reports, {{-1, dispatcher, "get func fail"}});
+  }
+}
+
+// The frame kernels refuse a missing matrix under their own names, the NEON and region kernels
+// with a text of their own.
+TEST_F(ResizeReportsTest, FrameKernelsRefuseAMissingMatrix) {
+  using Whole = int (*)(const ZolvicMat*, ZolvicMat*);
+  using Region = int (*)(const ZolvicMat*, ZolvicPoint, ZolvicSize, ZolvicMat*);
+  const struct {
+    Whole whole;
+    Region region;
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {Yuv420NearestScaleU8, nullptr, "Yuv420NearestScaleU8", "null ptr"},
+      {Yuv420BilinearScaleU8, nullptr, "Yuv420BilinearScaleU8", "null ptr"},
+      {Yuv444BilinearScaleU8, nullptr, "Yuv444BilinearScaleU8", "null ptr"},
+      {Yuv420BilinearScaleU8Neon, nullptr, "Yuv420BilinearScaleU8Neon", "nullptr"},
+      {Yuv444BilinearScaleU8Neon, nullptr, "Yuv444BilinearScaleU8Neon", "nullptr"},
+      {nullptr, Yuv420NearestScaleRoiU8, "Yuv420NearestScaleRoiU8", "nullptr"},
+      {nullptr, Yuv420BilinearScaleRoiU8, "Yuv420BilinearScaleRoiU8", "nullptr"},
+      {nullptr, Yuv420BilinearScaleRoiU8Neon, "Yuv420BilinearScaleRoiU8Neon", "nullptr"},
+  };
+  TestMat dst({8, 12}, CV_8U);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reports reports;
+    EXPECT_EQ(c.whole ? c.whole(nullptr, dst.get()) : c.region(nullptr, {0, 0}, {4, 4}, dst.get()),
+              ZOLVIC_ERR_NULL_PTR);
+    EXPECT_TRUE(dst.untouched());
+    ExpectReported(reports, {{-4, c.name, c.text}});
   }
 }
 

@@ -1,6 +1,7 @@
 // The resizes that run whole as one task on the pool.
 #include "basic/mat/core/operands.h"
 #include "basic/resize/resize.h"
+#include "support/allocation_seam.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
 #include "support/report_cases.h"
@@ -36,6 +37,26 @@ TEST_F(ResizeTaskTest, ANeonResizeWithAThreadCountIsOneTaskAndItsRefusalFails) {
     } else {
       ExpectReported(reports, {});
     }
+  }
+}
+
+// On the pool the task's record stays on the caller's stack: the one block asked for is the task
+// token, where the kernel (a halving) asks for none.
+TEST_F(ResizeTaskTest, ANeonResizeOnThePoolAsksForTheTaskTokenAlone) {
+  const cv::Mat src = RandomMat({64, 8}, CV_8U);
+  cv::Mat dst(4, 32, CV_8U);
+  ZolvicMat in = AsMat(src), out = AsMat(dst);
+  for (const int threads : {0, 1}) {
+    SCOPED_TRACE(threads);
+    int count = threads, allocations = -1;
+    EXPECT_EQ(WhileCounting(
+                  [&] {
+                    return ZolvicResizeImpl(&in, &out, ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_NEON,
+                                            &count);
+                  },
+                  0, &allocations),
+              ZOLVIC_OK);
+    EXPECT_EQ(allocations, threads);
   }
 }
 

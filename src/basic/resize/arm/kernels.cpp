@@ -141,34 +141,34 @@ int BicubicComm(const ZolvicMat& src, const ZolvicMat& dst, PlaneKernel<T>* halv
 
 }  // namespace
 
-int ResizeBilinearU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearU8C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
   return BilinearComm<uint8_t>(
-      src, dst,
+      *src, *dst,
       {ResizeBilinearU8C1Neon, ResizeBilinearUpscaleX2U8C1Neon, ResizeBilinearUpscaleX4U8C1Neon});
 }
 
-int ResizeBilinearU16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BilinearComm<uint16_t>(src, dst,
+int ResizeBilinearU16C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BilinearComm<uint16_t>(*src, *dst,
                                 {ResizeBilinearU16C1Neon, ResizeBilinearUpscaleX2U16C1Neon,
                                  ResizeBilinearUpscaleX4U16C1Neon});
 }
 
-int ResizeBilinearS16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BilinearComm<int16_t>(src, dst,
+int ResizeBilinearS16C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BilinearComm<int16_t>(*src, *dst,
                                {ResizeBilinearS16C1Neon, ResizeBilinearUpscaleX2S16C1Neon,
                                 ResizeBilinearUpscaleX4S16C1Neon});
 }
 
-int ResizeBilinearF32C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BilinearComm<float>(src, dst,
+int ResizeBilinearF32C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BilinearComm<float>(*src, *dst,
                              {ResizeBilinearF32C1Neon, ResizeBilinearUpscaleX2F32C1Neon,
                               ResizeBilinearUpscaleX4F32C1Neon});
 }
 
-int ResizeBilinearF32C4NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearF32C4NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
   BilinearPaths<float> paths{ResizeBilinearF32C4Neon};
   paths.halves = false;
-  return BilinearComm<float, 4>(src, dst, paths);
+  return BilinearComm<float, 4>(*src, *dst, paths);
 }
 
 // Out of line, so that its own counts and frames show in profiles and coverage.
@@ -222,11 +222,11 @@ struct LinearC3Neon {
 };
 
 // Its coefficients and rows are one block, whose failure it does not report.
-int ResizeBilinearU8C3Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
-  ZOLVIC_TRY(ResizeBilinearU8C3NeonComm(src_mat));
-  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3));
-  const auto src = PlaneOf<const uint8_t>(src_mat);
-  const auto dst = PlaneOf<uint8_t>(dst_mat);
+int ResizeBilinearU8C3Neon(const ZolvicMat* src_mat, ZolvicMat* dst_mat) {
+  ZOLVIC_TRY(ResizeBilinearU8C3NeonComm(*src_mat));
+  ZOLVIC_TRY(RefuseNarrowRows(*dst_mat, 3));
+  const auto src = PlaneOf<const uint8_t>(*src_mat);
+  const auto dst = PlaneOf<uint8_t>(*dst_mat);
   const size_t words = LinearC3Coef::Words(dst.width, dst.height);
   const size_t length = size_t{3} * dst.width;
   const Block<uint32_t[]> block = AllocateArray<uint32_t>(words + 2 * length);
@@ -237,32 +237,35 @@ int ResizeBilinearU8C3Neon(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   return ZOLVIC_OK;
 }
 
-int ResizeBicubicU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BicubicComm<uint8_t>(src, dst, ResizeBicubicDownscaleX2U8C1Neon, ResizeBicubicU8C1Neon);
+int ResizeBicubicU8C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BicubicComm<uint8_t>(*src, *dst, ResizeBicubicDownscaleX2U8C1Neon, ResizeBicubicU8C1Neon);
 }
 
-int ResizeBicubicF32C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BicubicComm<float>(src, dst, ResizeBicubicDownscaleX2F32C1Neon, ResizeBicubicF32C1Neon);
+int ResizeBicubicF32C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BicubicComm<float>(*src, *dst, ResizeBicubicDownscaleX2F32C1Neon, ResizeBicubicF32C1Neon);
 }
 
-int ResizeAreaU8C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return AreaComm<uint8_t>(src, dst,
+int ResizeAreaU8C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "ResizeAreaU8C1NeonComm null ptr");
+  return AreaComm<uint8_t>(*src, *dst,
                            {ResizeAreaU8C1NeonUpscale, ResizeU8C1FastAreaDownscaleNeonX4Y4,
                             ResizeU8C1FastAreaDownscaleNeonX2Y2,
                             ResizeU8C1FastAreaDownscaleNeonX8Y8, ResizeAreaU8C1NeonDownscale},
                            "only support u8 elem type");
 }
 
-int ResizeAreaU16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return AreaComm<uint16_t>(src, dst,
+int ResizeAreaU16C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "ResizeAreaU16C1NeonComm null ptr");
+  return AreaComm<uint16_t>(*src, *dst,
                             {ResizeAreaU16C1NeonUpscale, ShrinkByMeans<kNeon, 4, 4, 1, uint16_t>,
                              ShrinkByMeans<kNeon, 2, 2, 1, uint16_t>,
                              ResizeU16C1FastAreaDownscaleNeonX8Y8, ResizeAreaU16C1NeonDownscale},
                             "only support u16 elem type");
 }
 
-int ResizeAreaS16C1NeonComm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return AreaComm<int16_t>(src, dst,
+int ResizeAreaS16C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "ResizeAreaS16C1NeonComm null ptr");
+  return AreaComm<int16_t>(*src, *dst,
                            {ResizeAreaS16C1NeonUpscale, ShrinkByMeans<kNeon, 4, 4, 1, int16_t>,
                             ShrinkByMeans<kNeon, 2, 2, 1, int16_t>,
                             ResizeS16C1FastAreaDownscaleNeonX8Y8, ResizeAreaS16C1NeonDownscale},
@@ -404,18 +407,22 @@ int Yuv420BilinearScaleUVNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, 
   return ZOLVIC_OK;
 }
 
-int Yuv420BilinearScaleU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Yuv420Scale<Yuv420Bilinear<Yuv420BilinearScaleYNeon, Yuv420BilinearScaleUVNeon>>(src, dst);
+int Yuv420BilinearScaleU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "nullptr");
+  return Yuv420Scale<Yuv420Bilinear<Yuv420BilinearScaleYNeon, Yuv420BilinearScaleUVNeon>>(*src,
+                                                                                          *dst);
 }
 
-int Yuv420BilinearScaleRoiU8Neon(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
-                                 const ZolvicMat& dst) {
+int Yuv420BilinearScaleRoiU8Neon(const ZolvicMat* src, ZolvicPoint origin, ZolvicSize size,
+                                 ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "nullptr");
   return Yuv420ScaleRoi<Yuv420Bilinear<Yuv420BilinearScaleYNeon, Yuv420BilinearScaleUVNeon>>(
-      src, origin, size, dst);
+      *src, origin, size, *dst);
 }
 
-int Yuv444BilinearScaleU8Neon(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Yuv444Bilinear<Yuv444BilinearScaleYNeon>(src, dst);
+int Yuv444BilinearScaleU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "nullptr");
+  return Yuv444Bilinear<Yuv444BilinearScaleYNeon>(*src, *dst);
 }
 
 }  // namespace zolvic

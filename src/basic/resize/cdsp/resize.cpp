@@ -40,9 +40,9 @@ int ResizeAreaU8C1Cdsp(const ZolvicMat* src, ZolvicMat* dst) {
   return Send(*src, *dst, "area_u8c1", {});
 }
 
-constexpr ZolvicKernelRow<3, int(const ZolvicMat* src, ZolvicMat* dst)> kRows[] = {
-    {{ZOLVIC_MAT_U8, 1, kBilinear}, ResizeBnU8C1Cdsp, "ResizeBilinearU8C1"},
-    {{ZOLVIC_MAT_U8, 1, kArea}, ResizeAreaU8C1Cdsp, "ResizeAreaU8C1"},
+constexpr ZolvicKernelRow4<int(const ZolvicMat* src, ZolvicMat* dst)> kRows[] = {
+    {{ZOLVIC_MAT_U8, kLast, 1, kBilinear}, ResizeBnU8C1Cdsp, "ResizeBilinearU8C1"},
+    {{ZOLVIC_MAT_U8, kLast, 1, kArea}, ResizeAreaU8C1Cdsp, "ResizeAreaU8C1"},
 };
 
 }  // namespace

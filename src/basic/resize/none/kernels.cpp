@@ -143,62 +143,63 @@ void ScalePlaneByPixels(const uint8_t* src, uint8_t* dst, int sw, int sh, int sr
 
 }  // namespace
 
-int ResizeNearestU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return ResizeNearest<uint8_t, 1>(src, dst, kHeapFailDots);
+int ResizeNearestU8C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return ResizeNearest<uint8_t, 1>(*src, *dst, kHeapFailDots);
 }
 
-int ResizeNearestU8C3Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return ResizeNearest<uint8_t, 3>(src, dst, kHeapFail);
+int ResizeNearestU8C3Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return ResizeNearest<uint8_t, 3>(*src, *dst, kHeapFail);
 }
 
-int ResizeNearestU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return ResizeNearest<uint16_t, 1>(src, dst, kHeapFailDots);
+int ResizeNearestU16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return ResizeNearest<uint16_t, 1>(*src, *dst, kHeapFailDots);
 }
 
-int ResizeNearestS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return ResizeNearest<int16_t, 1>(src, dst, kHeapFail);
+int ResizeNearestS16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return ResizeNearest<int16_t, 1>(*src, *dst, kHeapFail);
 }
 
-int ResizeBilinearU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearU8C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
   return BilinearComm<uint8_t>(
-      src, dst, {ResizeBilinearU8C1C, ResizeBilinearUpscaleX2U8C1C, ResizeBilinearUpscaleX4U8C1C});
+      *src, *dst,
+      {ResizeBilinearU8C1C, ResizeBilinearUpscaleX2U8C1C, ResizeBilinearUpscaleX4U8C1C});
 }
 
-int ResizeBilinearU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearU16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
   return BilinearComm<uint16_t>(
-      src, dst,
+      *src, *dst,
       {ResizeBilinearU16C1C, ResizeBilinearUpscaleX2U16C1C, ResizeBilinearUpscaleX4U16C1C});
 }
 
-int ResizeBilinearS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearS16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
   return BilinearComm<int16_t>(
-      src, dst,
+      *src, *dst,
       {ResizeBilinearS16C1C, ResizeBilinearUpscaleX2S16C1C, ResizeBilinearUpscaleX4S16C1C});
 }
 
-int ResizeBilinearU32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BilinearComm<uint32_t>(src, dst,
+int ResizeBilinearU32C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BilinearComm<uint32_t>(*src, *dst,
                                 {ResizeBilinearU32C1C, ResizeBilinearUpscaleX2U32C1C,
                                  ResizeBilinearUpscaleX4U32C1C, ResizeBilinearUpscaleX8U32C1C});
 }
 
-int ResizeBilinearS32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearS32C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
   return BilinearComm<int32_t>(
-      src, dst,
+      *src, *dst,
       {ResizeBilinearS32C1C, ResizeBilinearUpscaleX2S32C1C, ResizeBilinearUpscaleX4S32C1C,
        ResizeBilinearUpscaleX8S32C1C, ResizeBilinearUpscaleX16S32C1C});
 }
 
-int ResizeBilinearF32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearF32C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
   return BilinearComm<float>(
-      src, dst,
+      *src, *dst,
       {ResizeBilinearF32C1C, ResizeBilinearUpscaleX2F32C1C, ResizeBilinearUpscaleX4F32C1C});
 }
 
-int ResizeBilinearF32C4Comm(const ZolvicMat& src, const ZolvicMat& dst) {
+int ResizeBilinearF32C4Comm(const ZolvicMat* src, ZolvicMat* dst) {
   BilinearPaths<float> paths{ResizeBilinearF32C4C};
   paths.halves = false;
-  return BilinearComm<float, 4>(src, dst, paths);
+  return BilinearComm<float, 4>(*src, *dst, paths);
 }
 
 // Out of line, so that its own counts and frames show in profiles and coverage.
@@ -206,11 +207,11 @@ int ResizeBilinearF32C4Comm(const ZolvicMat& src, const ZolvicMat& dst) {
   return RefuseChannelsFirst(src);
 }
 
-int ResizeBilinearU8C3None(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
-  ZOLVIC_TRY(ResizeBilinearU8C3Comm(src_mat));
-  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3));
-  const auto src = PlaneOf<const uint8_t>(src_mat);
-  const auto dst = PlaneOf<uint8_t>(dst_mat);
+int ResizeBilinearU8C3None(const ZolvicMat* src_mat, ZolvicMat* dst_mat) {
+  ZOLVIC_TRY(ResizeBilinearU8C3Comm(*src_mat));
+  ZOLVIC_TRY(RefuseNarrowRows(*dst_mat, 3));
+  const auto src = PlaneOf<const uint8_t>(*src_mat);
+  const auto dst = PlaneOf<uint8_t>(*dst_mat);
   const Block<uint32_t[]> block =
       AllocateArray<uint32_t>(LinearC3Coef::Words(dst.width, dst.height));
   if (!block) return ZOLVIC_ERR_NULL_PTR;
@@ -218,12 +219,12 @@ int ResizeBilinearU8C3None(const ZolvicMat& src_mat, const ZolvicMat& dst_mat) {
   return ImgResizeGenericLinearC3(src, dst, coef);
 }
 
-int ResizeBicubicU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BicubicComm<uint8_t>(src, dst, ResizeBicubicDownscaleX2U8C1C, ResizeBicubicU8C1C);
+int ResizeBicubicU8C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BicubicComm<uint8_t>(*src, *dst, ResizeBicubicDownscaleX2U8C1C, ResizeBicubicU8C1C);
 }
 
-int ResizeBicubicF32C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return BicubicComm<float>(src, dst, ResizeBicubicDownscaleX2F32C1C, ResizeBicubicF32C1C);
+int ResizeBicubicF32C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  return BicubicComm<float>(*src, *dst, ResizeBicubicDownscaleX2F32C1C, ResizeBicubicF32C1C);
 }
 
 int ResizeAreaU8C1Downscale(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
@@ -241,30 +242,31 @@ int ResizeAreaS16C1Downscale(const int16_t* src, int16_t* dst, int sw, int sh, i
   return AreaDownscale(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch);
 }
 
-int ResizeAreaU8C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return AreaComm<uint8_t>(src, dst, ResizeAreaU8C1Downscale, "only support u8 elem type");
+int ResizeAreaU8C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return ZOLVIC_ERR_NULL_PTR;
+  return AreaComm<uint8_t>(*src, *dst, ResizeAreaU8C1Downscale, "only support u8 elem type");
 }
 
-int ResizeAreaU16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return AreaComm<uint16_t>(src, dst, ResizeAreaU16C1Downscale, "only support u16 elem type");
+int ResizeAreaU16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return ZOLVIC_ERR_NULL_PTR;
+  return AreaComm<uint16_t>(*src, *dst, ResizeAreaU16C1Downscale, "only support u16 elem type");
 }
 
-int ResizeAreaS16C1Comm(const ZolvicMat& src, const ZolvicMat& dst) {
-  return AreaComm<int16_t>(src, dst, ResizeAreaS16C1Downscale, "only support s16 elem type");
+int ResizeAreaS16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return ZOLVIC_ERR_NULL_PTR;
+  return AreaComm<int16_t>(*src, *dst, ResizeAreaS16C1Downscale, "only support s16 elem type");
 }
 
-int Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
-                         int dh, int dst_pitch, double scale_x, double scale_y) {
+void Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
+                          int dh, int dst_pitch, double scale_x, double scale_y) {
   ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
-  return ZOLVIC_OK;
 }
 
 // Out of line, so that its own counts and frames show in profiles and coverage.
-[[gnu::noinline]] int Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh,
-                                           int src_pitch, int dw, int dh, int dst_pitch,
-                                           double scale_x, double scale_y) {
+[[gnu::noinline]] void Yuv444BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                            int src_pitch, int dw, int dh, int dst_pitch,
+                                            double scale_x, double scale_y) {
   ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
-  return ZOLVIC_OK;
 }
 
 int Yuv420BilinearScaleUV(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
@@ -292,27 +294,32 @@ int Yuv420BilinearScaleUV(const uint8_t* src, uint8_t* dst, int sw, int sh, int 
   return ZOLVIC_OK;
 }
 
-int Yuv420NearestScaleU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Yuv420Scale<Yuv420Nearest>(src, dst);
+int Yuv420NearestScaleU8(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return FailNull();
+  return Yuv420Scale<Yuv420Nearest>(*src, *dst);
 }
 
-int Yuv420NearestScaleRoiU8(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
-                            const ZolvicMat& dst) {
-  return Yuv420ScaleRoi<Yuv420Nearest>(src, origin, size, dst);
+int Yuv420NearestScaleRoiU8(const ZolvicMat* src, ZolvicPoint origin, ZolvicSize size,
+                            ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "nullptr");
+  return Yuv420ScaleRoi<Yuv420Nearest>(*src, origin, size, *dst);
 }
 
-int Yuv420BilinearScaleU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Yuv420Scale<Yuv420Bilinear<Yuv420BilinearScaleY, Yuv420BilinearScaleUV>>(src, dst);
+int Yuv420BilinearScaleU8(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return FailNull();
+  return Yuv420Scale<Yuv420Bilinear<Yuv420BilinearScaleY, Yuv420BilinearScaleUV>>(*src, *dst);
 }
 
-int Yuv420BilinearScaleRoiU8(const ZolvicMat& src, ZolvicPoint origin, ZolvicSize size,
-                             const ZolvicMat& dst) {
-  return Yuv420ScaleRoi<Yuv420Bilinear<Yuv420BilinearScaleY, Yuv420BilinearScaleUV>>(src, origin,
-                                                                                     size, dst);
+int Yuv420BilinearScaleRoiU8(const ZolvicMat* src, ZolvicPoint origin, ZolvicSize size,
+                             ZolvicMat* dst) {
+  if (!src || !dst) return Fail(ZOLVIC_ERR_NULL_PTR, "nullptr");
+  return Yuv420ScaleRoi<Yuv420Bilinear<Yuv420BilinearScaleY, Yuv420BilinearScaleUV>>(*src, origin,
+                                                                                     size, *dst);
 }
 
-int Yuv444BilinearScaleU8(const ZolvicMat& src, const ZolvicMat& dst) {
-  return Yuv444Bilinear<Yuv444BilinearScaleY>(src, dst);
+int Yuv444BilinearScaleU8(const ZolvicMat* src, ZolvicMat* dst) {
+  if (!src || !dst) return FailNull();
+  return Yuv444Bilinear<Yuv444BilinearScaleY>(*src, *dst);
 }
 
 }  // namespace zolvic

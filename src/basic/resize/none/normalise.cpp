@@ -11,6 +11,7 @@ namespace {
 using Bytes = PlaneView<const uint8_t>;
 
 // The whole resize as one task on the pool, so that it runs on a pinned worker; alone without one.
+// Its record lives on the submitting thread's stack.
 constexpr BandRule NormTaskRule(const char* func) {
   return {
       func,
@@ -20,12 +21,11 @@ constexpr BandRule NormTaskRule(const char* func) {
   };
 }
 
-int ResizeNormNearestU8C3CommFunc(const ZolvicMat& src_mat, const ZolvicMat& dst_mat,
-                                  float divisor) {
-  ZOLVIC_TRY(RefuseChannelsFirst(src_mat));
-  ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3));
-  const Bytes src = PlaneOf<const uint8_t>(src_mat);
-  const auto dst = PlaneOf<float>(dst_mat);
+int ResizeNormNearestU8C3CommFunc(const ZolvicMat* src_mat, ZolvicMat* dst_mat, float divisor) {
+  ZOLVIC_TRY(RefuseChannelsFirst(*src_mat));
+  ZOLVIC_TRY(RefuseNarrowRows(*dst_mat, 3));
+  const Bytes src = PlaneOf<const uint8_t>(*src_mat);
+  const auto dst = PlaneOf<float>(*dst_mat);
   Block<int[]> columns = AllocateArray<int>(std::max(dst.width, 1));
   if (!columns) return FailHeap(ZOLVIC_ERR_NULL_PTR, {}, kHeapFail);
   ResizeNearestIndex(columns.get(), src.width, dst.width,
@@ -44,7 +44,7 @@ int ResizeNormNearestU8C3CommFunc(const ZolvicMat& src_mat, const ZolvicMat& dst
 
 struct ResizeNormTask {
   const ZolvicMat* src;
-  const ZolvicMat* dst;
+  ZolvicMat* dst;
   float divisor;
   int status;
 };
@@ -52,14 +52,16 @@ struct ResizeNormTask {
 int ResizeNormNearestU8C3TaskCallBack(ZolvicTask* task) {
   auto& record = *static_cast<ResizeNormTask*>(task->arg);
   return FinishBand(*task, record,
-                    ResizeNormNearestU8C3CommFunc(*record.src, *record.dst, record.divisor));
+                    ResizeNormNearestU8C3CommFunc(record.src, record.dst, record.divisor));
 }
 
-int ResizeNormNearestU8C3Comm(const ZolvicMat& src, const ZolvicMat& dst, float divisor) {
-  const auto record = [&](int, int) { return ResizeNormTask{&src, &dst, divisor, ZOLVIC_OK}; };
+int ResizeNormNearestU8C3Comm(const ZolvicMat* src, ZolvicMat* dst, float divisor) {
+  const auto record = [&](int, int) { return ResizeNormTask{src, dst, divisor, ZOLVIC_OK}; };
   const auto alone = [&] { return ResizeNormNearestU8C3CommFunc(src, dst, divisor); };
+  alignas(kBandRecordAlign) unsigned char records[BandBlockBytes<ResizeNormTask>(1)];
   return RunBands<ResizeNormTask>(NormTaskRule("ResizeNormNearestU8C3Comm"), 1, 1,
-                                  ResizeNormNearestU8C3TaskCallBack, record, alone);
+                                  ResizeNormNearestU8C3TaskCallBack, record, alone, ProcessPool(),
+                                  {}, records);
 }
 
 // kU is the place of U in a chroma pair. The reports carry the worker function's site.
@@ -100,20 +102,20 @@ int NearestNromTo444Func(const ZolvicMat& y_mat, const ZolvicMat& uv_mat, const 
   return ZOLVIC_OK;
 }
 
-int NearestNromNv12To444NoneFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
+int NearestNromNv12To444NoneFunc(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
                                  float divisor) {
-  return NearestNromTo444Func<0>(y, uv, dst, divisor, {});
+  return NearestNromTo444Func<0>(*y, *uv, *dst, divisor, {});
 }
 
-int NearestNromNv21To444NoneFunc(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
+int NearestNromNv21To444NoneFunc(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
                                  float divisor) {
-  return NearestNromTo444Func<1>(y, uv, dst, divisor, {});
+  return NearestNromTo444Func<1>(*y, *uv, *dst, divisor, {});
 }
 
 struct NearestNromTask {
   const ZolvicMat* y;
   const ZolvicMat* uv;
-  const ZolvicMat* dst;
+  ZolvicMat* dst;
   float divisor;
   int status;
 };
@@ -122,7 +124,7 @@ template <int kU>
 int NearestNromTo444TaskCallBack(ZolvicTask* task) {
   auto& record = *static_cast<NearestNromTask*>(task->arg);
   constexpr auto kFunc = kU == 0 ? NearestNromNv12To444NoneFunc : NearestNromNv21To444NoneFunc;
-  return FinishBand(*task, record, kFunc(*record.y, *record.uv, *record.dst, record.divisor));
+  return FinishBand(*task, record, kFunc(record.y, record.uv, record.dst, record.divisor));
 }
 
 int NearestNromNv12To444TaskCallBack(ZolvicTask* task) {
@@ -134,33 +136,35 @@ int NearestNromNv21To444TaskCallBack(ZolvicTask* task) {
 }
 
 template <int kU>
-int NearestNromTo444(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst, float divisor,
+int NearestNromTo444(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, float divisor,
                      const char* func) {
-  const auto record = [&](int, int) { return NearestNromTask{&y, &uv, &dst, divisor, ZOLVIC_OK}; };
+  const auto record = [&](int, int) { return NearestNromTask{y, uv, dst, divisor, ZOLVIC_OK}; };
   constexpr auto kFunc = kU == 0 ? NearestNromNv12To444NoneFunc : NearestNromNv21To444NoneFunc;
   const auto alone = [&] { return kFunc(y, uv, dst, divisor); };
+  alignas(kBandRecordAlign) unsigned char records[BandBlockBytes<NearestNromTask>(1)];
   return RunBands<NearestNromTask>(
       NormTaskRule(func), 1, 1,
-      kU == 0 ? NearestNromNv12To444TaskCallBack : NearestNromNv21To444TaskCallBack, record, alone);
+      kU == 0 ? NearestNromNv12To444TaskCallBack : NearestNromNv21To444TaskCallBack, record, alone,
+      ProcessPool(), {}, records);
 }
 
-int NearestNromNv12To444None(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
+int NearestNromNv12To444None(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
                              float divisor) {
   return NearestNromTo444<0>(y, uv, dst, divisor, "NearestNromNv12To444None");
 }
 
-int NearestNromNv21To444None(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
+int NearestNromNv21To444None(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
                              float divisor) {
   return NearestNromTo444<1>(y, uv, dst, divisor, "NearestNromNv21To444None");
 }
 
-constexpr ZolvicKernelRow<3, int(const ZolvicMat&, const ZolvicMat&, float)> kRows[] = {
-    {{ZOLVIC_MAT_U8, 3, kNearest}, ResizeNormNearestU8C3Comm, "ResizeNormNearestU8C3"},
+constexpr ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*, float)> kRows[] = {
+    {{ZOLVIC_MAT_U8, kLast, 3, kNearest}, ResizeNormNearestU8C3Comm, "ResizeNormNearestU8C3"},
 };
 
 // Element type, layout, luma channels, destination channels and chroma order.
-constexpr ZolvicKernelRow5<int(const ZolvicMat&, const ZolvicMat&, const ZolvicMat&, float)>
-    kYuvRows[] = {
+constexpr ZolvicKernelRow5<int(const ZolvicMat*, const ZolvicMat*, ZolvicMat*, float)> kYuvRows[] =
+    {
         {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 1, 3, ZOLVIC_CHROMA_NV12},
          NearestNromNv12To444None,
          "NearestNromNv12To444None"},
@@ -171,33 +175,39 @@ constexpr ZolvicKernelRow5<int(const ZolvicMat&, const ZolvicMat&, const ZolvicM
 
 }  // namespace
 
-int ZolvicResizeNormNone(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32));
-  const auto* row = FindResizeRow(kRows, src, src.channels(), method);
+int ZolvicResizeNormNone(const ZolvicMat* src, ZolvicMat* dst, int method, float divisor) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckTableOperands(*src, *dst, ZOLVIC_MAT_F32));
+  const auto* row = FindResizeRow(kRows, *src, src->channels(), method);
+  if (row && !row->kernel) return FailNull();
   if (row) {
-    ZOLVIC_TRY(CheckRowSource(src));
+    ZOLVIC_TRY(CheckRowSource(*src));
   }
   return RunKernel(row, "get func fail", src, dst, divisor);
 }
 
 // The same table serves both back ends.
-int ZolvicResizeNormNeon(const ZolvicMat& src, const ZolvicMat& dst, int method, float divisor) {
-  ZOLVIC_TRY(CheckTableOperands(src, dst, ZOLVIC_MAT_F32));
-  const auto* row = FindResizeRow(kRows, src, src.channels(), method);
+int ZolvicResizeNormNeon(const ZolvicMat* src, ZolvicMat* dst, int method, float divisor) {
+  if (!src || !dst) return FailNull();
+  ZOLVIC_TRY(CheckTableOperands(*src, *dst, ZOLVIC_MAT_F32));
+  const auto* row = FindResizeRow(kRows, *src, src->channels(), method);
+  if (row && !row->kernel) return FailNull();
   if (row) {
-    ZOLVIC_TRY(CheckRowSource(src));
+    ZOLVIC_TRY(CheckRowSource(*src));
   }
   return RunKernel(row, "get func fail", src, dst, divisor);
 }
 
-int ResizeYuvNormNone(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& dst,
-                      int chroma_order, float divisor) {
-  ZOLVIC_TRY(CheckTableOperands(y, dst, ZOLVIC_MAT_F32));
-  const auto* row =
-      FindRow(kYuvRows, {y.type(), y.layout(), y.channels(), dst.channels(), chroma_order});
+int ResizeYuvNormNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
+                      uint32_t chroma_order, float divisor) {
+  if (!y || !uv || !dst) return FailNull();
+  ZOLVIC_TRY(CheckTableOperands(*y, *dst, ZOLVIC_MAT_F32));
+  const auto* row = FindRow(kYuvRows, {y->type(), y->layout(), y->channels(), dst->channels(),
+                                       static_cast<int>(chroma_order)});
+  if (row && !row->kernel) return FailNull();
   if (row) {
-    ZOLVIC_TRY(CheckRowSource(y));
-    ZOLVIC_TRY(CheckRowSource(uv));
+    ZOLVIC_TRY(CheckRowSource(*y));
+    ZOLVIC_TRY(CheckRowSource(*uv));
   }
   return RunKernel(row, "get func fail", y, uv, dst, divisor);
 }
