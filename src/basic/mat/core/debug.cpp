@@ -62,8 +62,9 @@ int ZolvicPrintMat(const ZolvicMat* mat, const char* name, uint32_t count) {
   PrintMemInfo(mat->mem_info, MemTypeName(mat->mem_info.type));
   if (!mat->data) return ZOLVIC_OK;
   LOG_DEBUG(kBasicTag, "  mat data : \n");
-  return MatPrintData(mat->data, mat->elem_type,
-                      std::min<size_t>(count, ReadableBytes(*mat, mat->data) / type.bytes));
+  MatPrintData(mat->data, mat->elem_type,
+               std::min<size_t>(count, ReadableBytes(*mat, mat->data) / type.bytes));
+  return ZOLVIC_OK;
 }
 
 int ZolvicPrintImg(const ZolvicImg* img, const char* name, uint32_t count) {

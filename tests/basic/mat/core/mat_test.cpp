@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "basic/mat/core/debug.h"
+#include "basic/utils/log.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -264,6 +269,182 @@ TEST_F(MatTest, DumpsReadBackAndShortFilesGoOn) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZolvicPrintMat(mat.get(), "m", 1000), ZOLVIC_OK);
   EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 16 * 5 + 1U);
+}
+
+// Whole pitches carry the padding, a planar matrix gives each plane's rows in turn, and a crop's
+// last row ends where its block's elements do.
+TEST_F(MatTest, DumpsEveryRowOfItsLayoutAndNothingPastTheElements) {
+  const auto dump = [&](const ZolvicMat& mat, int binary, int whole_pitch) {
+    const std::string path = cache_dir_.path() + "/rows";
+    EXPECT_EQ(ZolvicDumpMat(&mat, path.c_str(), binary, whole_pitch), ZOLVIC_OK);
+    return cache_dir_.Read("rows");
+  };
+  const MatPtr padded = RandomOwned(1, 2, 3, 8, ZOLVIC_LAYOUT_CH_LAST);
+  std::memset(padded->data, 7, padded->data_bytes);
+  cv::Mat(cv::Mat_<uint8_t>({2, 3}, {1, 2, 3, 4, 5, 6})).copyTo(AsCv(*padded));
+  EXPECT_EQ(dump(*padded, 0, 1),
+            "0001 0002 0003 0007 0007 0007 0007 0007 \n"
+            "0004 0005 0006 0007 0007 0007 0007 0007 \n");
+  EXPECT_EQ(dump(*padded, 1, 1), std::string("\1\2\3\7\7\7\7\7\4\5\6\7\7\7\7\7", 16));
+  EXPECT_EQ(dump(*padded, 1, 2), "\1\2\3\4\5\6") << "only 1 asks for whole pitches";
+
+  const MatPtr planes = RandomOwned(2, 4, 3, 0, ZOLVIC_LAYOUT_CH_FIRST);
+  const std::string raw(reinterpret_cast<const char*>(planes->data), 24);
+  EXPECT_EQ(dump(*planes, 1, 0), raw);
+  const std::string text = dump(*planes, 0, 0);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), ' '), 24) << text;
+
+  // The corner's second row starts one byte before the parent's elements end.
+  const MatPtr parent = RandomOwned(1, 4, 6, 0, ZOLVIC_LAYOUT_CH_LAST);
+  const MatPtr corner(ZolvicCropMat(parent.get(), 0, {5, 2}, {1, 2}));
+  ASSERT_TRUE(corner);
+  const char* bytes = reinterpret_cast<const char*>(parent->data);
+  EXPECT_EQ(dump(*corner, 1, 1), std::string(bytes + 17, 7));
+  EXPECT_EQ(dump(*corner, 1, 0), std::string(bytes + 17, 1) + bytes[23]);
+  const std::string lines = dump(*corner, 0, 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), ' '), 7) << lines;
+}
+
+std::string Pointer(const void* pointer) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", pointer);
+  return text;
+}
+
+// The header's lines name the kind, the layout and the memory; a header without data prints no
+// element line, and one of other dims no shape.
+TEST_F(MatTest, PrintsTheHeaderAndTheShape) {
+  const MatPtr owner = RandomOwned(1, 2, 3, 0, ZOLVIC_LAYOUT_CH_LAST);
+  {
+    // Below the debug level the header goes, and the elements still print.
+    const stand_in::LogCapture log;
+    ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZolvicPrintMat(owner.get(), "owner", 2), ZOLVIC_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 2 * 5 + 1U);
+    EXPECT_EQ(log.Text(), "");
+  }
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  {
+    const stand_in::LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZolvicPrintMat(owner.get(), "owner", 2), ZOLVIC_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 2 * 5 + 1U);
+    const std::string lines[] = {
+        "mat owner info : \n", "  flag : [img mat] [ch last]\n",
+        "  dims : 3\n",        "  elem_type : 8u\n",
+        "  shape : 1x2x3\n",   "  pitch : 3\n",
+        "  c_step : 0\n",      "  ref_count : " + Pointer(owner->ref_count) + " 1\n",
+        "  data_bytes : 6\n",  "  raw_bytes : 10\n",
+        "  mem_info : \n",     "    type : heap\n",
+        "  mat data : \n"};
+    const std::string text = log.Text();
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      at = text.find(line, at);
+      ASSERT_NE(at, text.npos) << line << " in its order in\n" << text;
+    }
+  }
+  const struct {
+    uint32_t flag;
+    const char* words;
+  } flags[] = {
+      {ZOLVIC_MAT_KIND_NUMERIC | ZOLVIC_LAYOUT_CH_FIRST, "[numeric mat] [ch first]"},
+      {2 << 2 | 2, "[unknown type] [ch unknown]"},
+      {7 << 2 | 3, "[unknown type] [ch unknown]"},
+  };
+  for (const auto& [flag, words] : flags) {
+    ZolvicMat bare{};
+    const int shape[3] = {1, 2, 3};
+    ASSERT_EQ(MatInitHeader(&bare, 3, shape, ZOLVIC_MAT_U8, nullptr, flag), ZOLVIC_OK);
+    bare.dims = flag == flags[0].flag ? 3 : 2;
+    const stand_in::LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZolvicPrintMat(&bare, "bare", 4), ZOLVIC_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string text = log.Text();
+    EXPECT_THAT(text, testing::HasSubstr(std::string("  flag : ") + words + "\n"));
+    EXPECT_THAT(text, testing::HasSubstr("  ref_count : " + Pointer(nullptr) + "\n"));
+    EXPECT_THAT(text, testing::HasSubstr("    type : invalid\n"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("  mat data : ")));
+    EXPECT_EQ(text.find("dims 2 is invalid...\n") != text.npos, bare.dims == 2) << text;
+    EXPECT_EQ(text.find("  shape : 1x2x3\n") != text.npos, bare.dims == 3) << text;
+  }
+
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+
+  // A bound that is no size leaves the text as it was, however short its buffer.
+  char shape[16] = "as it was";
+  EXPECT_EQ(ZolvicMatString(owner.get(), shape, 4), ZOLVIC_OK);
+  EXPECT_STREQ(shape, "1x2");
+  char tiny[4] = "abc";
+  EXPECT_EQ(ZolvicMatString(owner.get(), tiny, -1), ZOLVIC_OK);
+  EXPECT_STREQ(tiny, "abc");
+}
+
+// Each refusal under its own name; a dump refused for its dims leaves an empty file behind.
+TEST_F(MatTest, PrintsDumpsAndReadsRefuseWithTheTextsOfTheirTable) {
+  const MatPtr owner = RandomOwned(1, 2, 3, 0, ZOLVIC_LAYOUT_CH_LAST);
+  ZolvicMat untyped = *owner, flat = *owner, bare{};
+  untyped.elem_type = 10;
+  flat.dims = 2;
+  const int shape[3] = {1, 2, 3};
+  MatInitHeader(&bare, 3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST);
+  const std::string dumped = cache_dir_.Write("dumped", "old");
+  const std::string nowhere = cache_dir_.path() + "/no folder/file";
+  char text[16] = {};
+  const auto read = [](const char* path, uint32_t elem_type, const int* dims) {
+    const MatPtr mat(ZolvicReadCreateMat(path, dims, elem_type, ZOLVIC_LAYOUT_CH_LAST));
+    return mat ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+  };
+  const ReportCase cases[] = {
+      {"print of no matrix", [&] { return ZolvicPrintMat(nullptr, "m", 1); }, -4, "ZolvicPrintMat",
+       "null ptr"},
+      {"print without a name", [&] { return ZolvicPrintMat(owner.get(), nullptr, 1); }, -4,
+       "ZolvicPrintMat", "null ptr"},
+      {"print of an element type of 10", [&] { return ZolvicPrintMat(&untyped, "m", 1); }, -1,
+       "ZolvicPrintMat", "get elem type fail"},
+      {"shape of no matrix", [&] { return ZolvicMatString(nullptr, text, 16); }, -4,
+       "ZolvicMatString", "null ptr"},
+      {"shape into nothing", [&] { return ZolvicMatString(owner.get(), nullptr, 16); }, -4,
+       "ZolvicMatString", "null ptr"},
+      {"shape of an element type of 10", [&] { return ZolvicMatString(&untyped, text, 16); }, -1,
+       "ZolvicMatString", "get elem type fail"},
+      {"dump of no matrix", [&] { return ZolvicDumpMat(nullptr, dumped.c_str(), 1, 0); }, -4,
+       "ZolvicDumpMat", "null ptr"},
+      {"dump to no path", [&] { return ZolvicDumpMat(owner.get(), nullptr, 1, 0); }, -4,
+       "ZolvicDumpMat", "null ptr"},
+      {"dump without data", [&] { return ZolvicDumpMat(&bare, dumped.c_str(), 1, 0); }, -4,
+       "ZolvicDumpMat", "null ptr"},
+      {"dump of an element type of 10",
+       [&] { return ZolvicDumpMat(&untyped, dumped.c_str(), 1, 0); }, -1, "ZolvicDumpMat",
+       "get elem type fail"},
+      {"dump into a missing folder",
+       [&] { return ZolvicDumpMat(owner.get(), nowhere.c_str(), 1, 0); }, -2, "ZolvicDumpMat",
+       "io error"},
+      {"dump of two dims", [&] { return ZolvicDumpMat(&flat, dumped.c_str(), 1, 0); }, -5,
+       "ZolvicDumpMat", "bad mat dims"},
+      {"read from no path", [&] { return read(nullptr, ZOLVIC_MAT_U8, shape); }, -1,
+       "ZolvicReadCreateMat", "null ptr", -4},
+      {"read of a missing file", [&] { return read(nowhere.c_str(), ZOLVIC_MAT_U8, shape); }, -1,
+       "ZolvicReadCreateMat", "read file fail", -2},
+      {"read into an element type of 10",
+       [&] { return read(dumped.c_str(), 10, shape); },
+       -1,
+       "MatInitHeader",
+       "get elem type fail",
+       0,
+       {{-1, "ZolvicCreateMat", "init mat header fail"},
+        {-1, "ZolvicReadCreateMat", "create mat fail"}}},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) {
+    const std::string what = c.what;
+    if (what.rfind("dump", 0) == 0) {
+      EXPECT_EQ(cache_dir_.Read("dumped"), what == "dump of two dims" ? "" : "old") << what;
+    }
+  });
+  EXPECT_STREQ(text, "");
 }
 
 }  // namespace
