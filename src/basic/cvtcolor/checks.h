@@ -2,12 +2,27 @@
 #pragma once
 
 #include "basic/mat/core/mat.h"
+#include "basic/utils/log.h"
 
 namespace zolvic::cvt {
 
 // How a kernel refuses matrices without three dimensions: a few of the portable ones log it under
 // their own name and source line instead of reporting it.
 enum class DimsRefusal { kReport, kLog };
+
+// A kernel's refusal of a null matrix, before it reads one, under its own name.
+template <typename... Mats>
+int RefuseNull(CallSite site, const Mats*... mats) {
+  return AnyNull(mats...) ? Fail(ZOLVIC_ERR_NULL_PTR, "NULL POINTER ERROR!\n", site) : ZOLVIC_OK;
+}
+
+// The same refusal, logged with the kernel's name and line instead of reported.
+template <typename... Mats>
+int LogNull(CallSite site, const Mats*... mats) {
+  if (!AnyNull(mats...)) return ZOLVIC_OK;
+  LOG_ERROR(kBasicTag, "[%s %d] NULL POINTER ERROR!\n", site.func, site.line);
+  return ZOLVIC_ERR_NULL_PTR;
+}
 
 // Each reports under `site`'s name, the kernel's.
 int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,

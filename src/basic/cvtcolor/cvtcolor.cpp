@@ -25,7 +25,7 @@ int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl,
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorNeon(in, out, code);
+      return ZolvicCvtcolorNeon(&in, &out, code);
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorNone(&in, &out, code);
     case ZOLVIC_IMPL_OPENCL:
@@ -46,7 +46,7 @@ int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicC
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorYUVToRGBNeon(luma, chroma, out, code, std::max(BandCount(extra), 1));
+      return ZolvicCvtcolorYUVToRGBNeon(&luma, &chroma, &out, code, std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorYUVToRGBNone(&luma, &chroma, &out, code, 0);
     case ZOLVIC_IMPL_OPENCL:
@@ -70,7 +70,7 @@ int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorRGBToYUVNeon(in, luma, chroma, code, std::max(BandCount(extra), 1));
+      return ZolvicCvtcolorRGBToYUVNeon(&in, &luma, &chroma, code, std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorRGBToYUVNone(&in, &luma, &chroma, code, 0);
     case ZOLVIC_IMPL_OPENCL:
@@ -96,7 +96,7 @@ int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicCvtcolorYUVToYUVNeon(in_y, in_uv, out_y, out_uv, code,
+      return ZolvicCvtcolorYUVToYUVNeon(&in_y, &in_uv, &out_y, &out_uv, code,
                                         std::max(BandCount(extra), 1));
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorYUVToYUVNone(&in_y, &in_uv, &out_y, &out_uv, code, 0);

@@ -79,14 +79,14 @@ int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv
 int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
                                ZolvicMat* dst_uv, ZolvicCvtCode code, int threads);
 
-int ZolvicCvtcolorNeon(const ZolvicMat& src, const ZolvicMat& dst, ZolvicCvtCode code);
-int ZolvicCvtcolorYUVToRGBNeon(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-                               ZolvicCvtCode code, int bands);
-int ZolvicCvtcolorRGBToYUVNeon(const ZolvicMat& rgb, const ZolvicMat& y, const ZolvicMat& uv,
-                               ZolvicCvtCode code, int bands);
-int ZolvicCvtcolorYUVToYUVNeon(const ZolvicMat& src_y, const ZolvicMat& src_uv,
-                               const ZolvicMat& dst_y, const ZolvicMat& dst_uv, ZolvicCvtCode code,
-                               int bands);
+// NEON refuses a null matrix too; its separate-plane conversions from and to RGB run in n bands.
+int ZolvicCvtcolorNeon(ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code);
+int ZolvicCvtcolorYUVToRGBNeon(ZolvicMat* y, ZolvicMat* uv, ZolvicMat* rgb, ZolvicCvtCode code,
+                               int n);
+int ZolvicCvtcolorRGBToYUVNeon(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code,
+                               int n);
+int ZolvicCvtcolorYUVToYUVNeon(ZolvicMat* src_y, ZolvicMat* src_uv, ZolvicMat* dst_y,
+                               ZolvicMat* dst_uv, ZolvicCvtCode code, int n);
 
 // Code 700 in ION memory. A null matrix is refused.
 int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,

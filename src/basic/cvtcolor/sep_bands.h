@@ -11,21 +11,28 @@ namespace zolvic {
 struct YUVSepCvtBandTask {
   const ZolvicMat* mat0;
   const ZolvicMat* mat1;
-  const ZolvicMat* mat2;  // Written through: a const header may have writable data.
+  ZolvicMat* mat2;
   int start;
   int end;
   int status;  // The band kernel's, once the band has run.
 };
 
-// A band kernel: converts rows start to end - 1.
-using YUVSepCvtBand = int(const ZolvicMat& mat0, const ZolvicMat& mat1, const ZolvicMat& mat2,
-                          int start, int end);
+// A band kernel converts rows start to end - 1. Those from RGB write their second matrix too, the
+// luma, which the record holds as it holds the source planes.
+template <typename Mat1>
+using YUVSepCvtBand = int(const ZolvicMat* mat0, Mat1* mat1, ZolvicMat* mat2, int start, int end);
+
+template <typename Mat1>
+Mat1* SecondOf(const ZolvicMat* mat1) {
+  return const_cast<Mat1*>(mat1);
+}
 
 // The pool task of one band of the conversion that kBand does.
-template <YUVSepCvtBand* kBand>
+template <typename Mat1, YUVSepCvtBand<Mat1>* kBand>
 int YUVSepCvtTaskCallBack(ZolvicTask* task) {
   auto& band = *static_cast<YUVSepCvtBandTask*>(task->arg);
-  return FinishBand(*task, band, kBand(*band.mat0, *band.mat1, *band.mat2, band.start, band.end));
+  return FinishBand(*task, band,
+                    kBand(band.mat0, SecondOf<Mat1>(band.mat1), band.mat2, band.start, band.end));
 }
 
 namespace cvt {
@@ -42,15 +49,15 @@ inline constexpr BandRule kSepBandRule = {
 };
 
 // Converts `rows` full-resolution rows in `bands` bands of kBand; `launcher` is the caller's.
-template <YUVSepCvtBand* kBand>
-int RunSepBands(const ZolvicMat& mat0, const ZolvicMat& mat1, const ZolvicMat& mat2, int rows,
-                int bands, CallSite launcher = {}) {
+template <auto* kBand, typename Mat1>
+int RunSepBands(const ZolvicMat* mat0, Mat1* mat1, ZolvicMat* mat2, int rows, int bands,
+                CallSite launcher = {}) {
   const auto band = [&](int start, int end) {
-    return YUVSepCvtBandTask{&mat0, &mat1, &mat2, start, end, ZOLVIC_OK};
+    return YUVSepCvtBandTask{mat0, mat1, mat2, start, end, ZOLVIC_OK};
   };
   const auto alone = [&] { return kBand(mat0, mat1, mat2, 0, rows); };
-  return RunBands<YUVSepCvtBandTask>(kSepBandRule, rows, bands, YUVSepCvtTaskCallBack<kBand>, band,
-                                     alone, ProcessPool(), launcher);
+  return RunBands<YUVSepCvtBandTask>(kSepBandRule, rows, bands, YUVSepCvtTaskCallBack<Mat1, kBand>,
+                                     band, alone, ProcessPool(), launcher);
 }
 
 }  // namespace cvt

@@ -16,6 +16,19 @@ int YUVSepCvtRgbToNv12U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int
 int YUVSepCvtI420ToP010U16None(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
                                ZolvicMat* dst_uv, int threads);
 
+// NEON kernels and band kernels, likewise.
+int CvtNv12ToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst);
+int CvtP010ToNv12U16Neon(const ZolvicMat* src, ZolvicMat* dst);
+int CvtGrayToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst);
+int CvtI420ToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst);
+int CvtBgrToI420U8Neon(const ZolvicMat* src, ZolvicMat* dst);
+int YUVSepCvt601Nv12ToRgbU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
+                                    int start, int end);
+int YUVSepCvtRgbToNv12U8NeonFunc(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int start,
+                                 int end);
+int YUVSepCvtI420ToP010U16Neon(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+                               ZolvicMat* dst_uv, int bands);
+
 namespace {
 
 using CvtcolorTest = EngineTest;
@@ -544,6 +557,61 @@ TEST_F(CvtcolorTest, PortableBackEndRefusesMissingMatrices) {
   EXPECT_THAT(log.Text(), testing::HasSubstr(kNull));
   EXPECT_TRUE(bgr.untouched() && y.untouched() && uv.untouched() && y16.untouched() &&
               uv16.untouched());
+}
+
+// The NEON back end and its kernels refuse a missing matrix before they read any; the I420 kernels
+// and the grey one to BGR log the refusal with their name and line instead of reporting it.
+TEST_F(CvtcolorTest, NeonBackEndRefusesMissingMatrices) {
+  constexpr char kNull[] = "NULL POINTER ERROR!\n";
+  TestMat frame({16, 6}, CV_8U), y({16, 4}, CV_8U), uv({16, 2}, CV_8U), bgr({16, 4}, CV_8UC3);
+  TestMat y16({16, 4}, CV_16U), u_over_v({8, 4}, CV_16U), uv16({16, 2}, CV_16U);
+  const ReportCase cases[] = {
+      {"one plane", [&] { return ZolvicCvtcolorNeon(frame.get(), nullptr, ZOLVIC_CVT_NV122BGR); },
+       -4, "ZolvicCvtcolorNeon", "null ptr"},
+      {"to RGB",
+       [&] {
+         return ZolvicCvtcolorYUVToRGBNeon(y.get(), nullptr, bgr.get(), ZOLVIC_CVT_NV122RGB, 1);
+       },
+       -4, "ZolvicCvtcolorYUVToRGBNeon", "null ptr"},
+      {"to YUV",
+       [&] {
+         return ZolvicCvtcolorRGBToYUVNeon(nullptr, y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12, 1);
+       },
+       -4, "ZolvicCvtcolorRGBToYUVNeon", "null ptr"},
+      {"to P010",
+       [&] {
+         return ZolvicCvtcolorYUVToYUVNeon(y16.get(), u_over_v.get(), y16.get(), nullptr,
+                                           ZOLVIC_CVT_I4202P010, 1);
+       },
+       -4, "ZolvicCvtcolorYUVToYUVNeon", "null ptr"},
+      {"one-plane kernel", [&] { return CvtNv12ToBgrU8Neon(nullptr, bgr.get()); }, -4,
+       "CvtNv12ToBgrU8Neon", kNull},
+      {"layout kernel", [&] { return CvtP010ToNv12U16Neon(frame.get(), nullptr); }, -4,
+       "CvtP010ToNv12U16Neon", kNull},
+      {"band kernel to RGB",
+       [&] { return YUVSepCvt601Nv12ToRgbU8NeonFunc(y.get(), uv.get(), nullptr, 0, 4); }, -4,
+       "YUVSepCvt601Nv12ToRgbU8NeonFunc", kNull},
+      {"band kernel to YUV",
+       [&] { return YUVSepCvtRgbToNv12U8NeonFunc(bgr.get(), nullptr, uv.get(), 0, 4); }, -4,
+       "YUVSepCvtRgbToNv12U8NeonFunc", kNull},
+      {"P010 kernel",
+       [&] { return YUVSepCvtI420ToP010U16Neon(y16.get(), nullptr, y16.get(), uv16.get(), 1); }, -4,
+       "YUVSepCvtI420ToP010U16Neon", kNull},
+  };
+  ExpectReports(cases);
+
+  const stand_in::LogCapture log;
+  Reports reports;
+  EXPECT_EQ(CvtGrayToBgrU8Neon(y.get(), nullptr), -4);
+  EXPECT_EQ(CvtI420ToBgrU8Neon(nullptr, bgr.get()), -4);
+  EXPECT_EQ(CvtBgrToI420U8Neon(bgr.get(), nullptr), -4);
+  ExpectReported(reports, {});
+  for (const char* kernel : {"CvtGrayToBgrU8Neon", "CvtI420ToBgrU8Neon", "CvtBgrToI420U8Neon"}) {
+    EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[") + kernel + " "));
+  }
+  EXPECT_THAT(log.Text(), testing::HasSubstr(kNull));
+  EXPECT_TRUE(frame.untouched() && bgr.untouched() && y.untouched() && uv.untouched() &&
+              y16.untouched() && uv16.untouched());
 }
 
 }  // namespace

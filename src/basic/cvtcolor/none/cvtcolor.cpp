@@ -1,25 +1,12 @@
 #include "basic/cvtcolor/none/cores.h"
 #include "basic/cvtcolor/tables.h"
-#include "basic/utils/log.h"
 
 namespace zolvic {
 namespace {
 
 using Portable = cvt::Kernels<cvt::PortableCores>;
 
-// Every kernel refuses a null matrix before it reads one, under its own name.
-template <typename... Mats>
-int RefuseNull(CallSite site, const Mats*... mats) {
-  return AnyNull(mats...) ? Fail(ZOLVIC_ERR_NULL_PTR, "NULL POINTER ERROR!\n", site) : ZOLVIC_OK;
-}
-
-// The same refusal, logged with the kernel's name and line instead of reported.
-template <typename... Mats>
-int LogNull(CallSite site, const Mats*... mats) {
-  if (!AnyNull(mats...)) return ZOLVIC_OK;
-  LOG_ERROR(kBasicTag, "[%s %d] NULL POINTER ERROR!\n", site.func, site.line);
-  return ZOLVIC_ERR_NULL_PTR;
-}
+using cvt::LogNull, cvt::RefuseNull;
 
 }  // namespace
 
