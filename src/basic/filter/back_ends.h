@@ -7,47 +7,32 @@
 
 namespace zolvic {
 
-using GaussianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize, float sigma_x,
+// Each takes its matrices by pointer and refuses a null one under its own name.
+using GaussianBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                             float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
-using MedianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize);
-using MedianYuvBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                             uint32_t format);
-using SobelBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int dx, int dy, int ksize,
+using MedianBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize);
+using MedianYuvBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format);
+using SobelBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
-using BoxBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                       ZolvicBorderType border, ZolvicBorderValue value);
-using LaplacianBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                             uint8_t scale_abs, ZolvicBorderType border, ZolvicBorderValue value);
-using Filter2DBackEnd = int(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                            const float* kernel, ZolvicBorderType border, ZolvicBorderValue value);
+using BoxBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                       ZolvicBorderValue value);
+using LaplacianBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
+                             ZolvicBorderType border, ZolvicBorderValue value);
+using Filter2DBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
+                            ZolvicBorderType border, ZolvicBorderValue value);
 
-MedianYuvBackEnd ZolvicMedianFilterYUVNeon;
-BoxBackEnd ZolvicBoxFilterNeon;
-LaplacianBackEnd ZolvicLaplacianNeon;
-Filter2DBackEnd Filter2DNeon;
-
-// On the CPU without vectors, each refusing a missing matrix.
-int ZolvicGaussianBlurNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
-                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
-int ZolvicMedianFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize);
-int ZolvicMedianFilterYUVNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format);
-int ZolvicSobelFilterNone(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
-                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
-int ZolvicBoxFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
-                        ZolvicBorderValue value);
-int ZolvicLaplacianNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
-                        ZolvicBorderType border, ZolvicBorderValue value);
-int Filter2DNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
-                 ZolvicBorderType border, ZolvicBorderValue value);
-
-// The NEON back ends of the blur, the median and the derivative refuse a null matrix.
-// `threads` may be null; else it is the number of bands for the worker pool.
+// On the CPU without vectors, and with NEON; the NEON blur's `threads` may be null, else it is the
+// number of bands for the worker pool.
+GaussianBackEnd ZolvicGaussianBlurNone;
 int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads);
-int ZolvicMedianFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize);
-int ZolvicSobelFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
-                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
+MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
+MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
+SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
+BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
+LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
+Filter2DBackEnd Filter2DNone, Filter2DNeon;
 
 // One band of the NEON Gaussian: a crop of the bordered source, 2r rows taller than its band of
 // the destination, and the kernel that filters the one into the other.
@@ -67,14 +52,10 @@ void ReleaseBand(ZolvicGaussianBandTask& band);
 int GaussianBlurTaskCallBack(ZolvicTask* task);
 
 // On the DSP, which makes the border itself: the border value is never sent.
-int ZolvicGaussianBlurCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
-                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
-int ZolvicSobelFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
-                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
-int ZolvicBoxFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
-                        ZolvicBorderValue value);
-int ZolvicLaplacianCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
-                        ZolvicBorderType border, ZolvicBorderValue value);
+GaussianBackEnd ZolvicGaussianBlurCdsp;
+SobelBackEnd ZolvicSobelFilterCdsp;
+BoxBackEnd ZolvicBoxFilterCdsp;
+LaplacianBackEnd ZolvicLaplacianCdsp;
 
 // `tune` and `tune_param` choose the local sizes, as basic/runtime/opencl/tuning.h describes. The
 // images are at least 14, 12, 10, 16 and 18 pixels wide for the sizes 3 to 11, and as tall as the

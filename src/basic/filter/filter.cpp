@@ -62,7 +62,7 @@ int ZolvicMedianFilterYUVImpl(const void* src, void* dst, int ksize, uint32_t fo
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicMedianFilterYUVNeon(in, out, ksize, format);
+      return ZolvicMedianFilterYUVNeon(&in, &out, ksize, format);
     case ZOLVIC_IMPL_NONE:
       return ZolvicMedianFilterYUVNone(&in, &out, ksize, format);
     default:
@@ -109,7 +109,7 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicBoxFilterNeon(in, out, ksize, border, border_value);
+      return ZolvicBoxFilterNeon(&in, &out, ksize, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicBoxFilterNone(&in, &out, ksize, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
@@ -135,7 +135,7 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicLaplacianNeon(in, out, ksize, scale_abs, border, border_value);
+      return ZolvicLaplacianNeon(&in, &out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return ZolvicLaplacianNone(&in, &out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
@@ -162,7 +162,7 @@ int ZolvicFilter2DImpl(const void* src, void* dst, int ksize, const float* kerne
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return Filter2DNeon(in, out, ksize, kernel, border, border_value);
+      return Filter2DNeon(&in, &out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_NONE:
       return Filter2DNone(&in, &out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_OPENCL:

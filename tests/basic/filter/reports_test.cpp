@@ -55,7 +55,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return Filter2DNeon(*src, *dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
+         return Filter2DNeon(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
        },
        -4,
        {{-4, "Filter2DNeon", "null ptr"}}},
@@ -100,7 +100,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_32S,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return Filter2DNeon(*src, *dst, 3, kTaps, ZolvicBorderType{}, {});
+         return Filter2DNeon(src, dst, 3, kTaps, ZolvicBorderType{}, {});
        },
        -1,
        {{-5, "Filter2D3x3NeonU8C1", "unsupport elemtype"},

@@ -109,11 +109,12 @@ constexpr FilterPointerRow<> kRows[] = {
 
 }  // namespace
 
-int ZolvicBoxFilterNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                        ZolvicBorderType border, ZolvicBorderValue value) {
-  FilterCall call{kBoxRules, src, dst, TableRadius(ksize, 3, 7), border, value};
+int ZolvicBoxFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                        ZolvicBorderValue value) {
+  if (!src || !dst) return FailNull();
+  FilterCall call{kBoxRules, *src, *dst, TableRadius(ksize, 3, 7), border, value};
   call.texts.border_fail_code = ZOLVIC_ERR_NO_MEM;
-  return RunFilter(call, FindRow(kRows, FilterKeys(src, ksize)));
+  return RunFilter(call, FindRow(kRows, FilterKeys(*src, ksize)));
 }
 
 }  // namespace zolvic

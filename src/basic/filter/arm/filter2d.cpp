@@ -212,11 +212,11 @@ constexpr FilterPointerRow<const float*> kRows[] = {
 
 }  // namespace
 
-int Filter2DNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, const float* kernel,
+int Filter2DNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
                  ZolvicBorderType border, ZolvicBorderValue value) {
-  if (!kernel) return FailNull();
-  return RunFilter({kFilter2DRules, src, dst, TableRadius(ksize, 3, 7), border, value},
-                   FindRow(kRows, FilterKeys(src, ksize)), kernel);
+  if (!src || !dst || !kernel) return FailNull();
+  return RunFilter({kFilter2DRules, *src, *dst, TableRadius(ksize, 3, 7), border, value},
+                   FindRow(kRows, FilterKeys(*src, ksize)), kernel);
 }
 
 }  // namespace zolvic

@@ -79,11 +79,12 @@ constexpr FilterPointerRow<> kSignedRows[] = {
 
 }  // namespace
 
-int ZolvicLaplacianNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize, uint8_t scale_abs,
+int ZolvicLaplacianNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
                         ZolvicBorderType border, ZolvicBorderValue value) {
-  FilterCall call{kDerivativeRules, src, dst, TableRadius(ksize, 1, 7), border, value};
+  if (!src || !dst) return FailNull();
+  FilterCall call{kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, value};
   call.texts = kPlainCopyTexts;
-  return RunFilter(call, FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize)));
+  return RunFilter(call, FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(*src, ksize)));
 }
 
 }  // namespace zolvic

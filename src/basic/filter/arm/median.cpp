@@ -353,9 +353,9 @@ int ZolvicMedianFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize) {
   return RunFilterOn({kNeonMedianRules, *src, *dst}, FindRow(kRows, FilterKeys(*src, ksize)), dst);
 }
 
-int ZolvicMedianFilterYUVNeon(const ZolvicMat& src, const ZolvicMat& dst, int ksize,
-                              uint32_t format) {
-  return RunYuvMedian(kYuvRows, src, dst, ksize, format);
+int ZolvicMedianFilterYUVNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format) {
+  if (!src || !dst) return FailNull();
+  return RunYuvMedian(kYuvRows, *src, *dst, ksize, format);
 }
 
 }  // namespace zolvic
