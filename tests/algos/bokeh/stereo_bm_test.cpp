@@ -276,10 +276,11 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
        {&codes, &fine, &reason, &unique, &textured, &cost, &narrow_cost, &short_cost}) {
     EXPECT_TRUE(map->untouched());
   }
+  // Images of no rows are refused: the windows would sum words of the buffer that nothing wrote.
   for (const auto kernel : {FindStereoCorrespondenceBMNone, FindStereoCorrespondenceBMNeon}) {
     EXPECT_EQ(
         kernel(handle, &no_left_rows, &no_right_rows, &no_rows, nullptr, &param, buffer, 0, 0),
-        ZOLVIC_OK);
+        ZOLVIC_ERR_BAD_ARG);
   }
   // The maps that were refused above are taken as they are.
   EXPECT_EQ(FindStereoCorrespondenceBMNoneS16(handle, left.get(), right.get(), fine.get(),

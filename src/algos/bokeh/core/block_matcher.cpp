@@ -50,7 +50,9 @@ int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, b
         !o.cost.data || (HasShape(o.cost, o.left.size(), 1) && ElemBytes(o.cost.elem_type) == 4),
         "bad mat param", site));
   }
-  return Require(param.sad_win_size >= 1 && param.sad_win_size <= kMaxWindow &&
+  // Of no rows, the column matcher's windows would clamp into an empty range of rows and sum
+  // words of the buffer that nothing wrote.
+  return Require(!o.left.empty() && param.sad_win_size >= 1 && param.sad_win_size <= kMaxWindow &&
                      param.num_disp >= 1 && param.num_disp <= kMaxDisparity &&
                      param.min_disp >= -kMaxDisparity && param.min_disp <= kMaxDisparity,
                  "bad param", site);
