@@ -116,11 +116,13 @@ void* UtilsAllocHeapMemBlock(uint64_t size, int align, ZolvicMemBlock* block, in
 }
 
 // A first write to a page of a shared mapping faults for that page alone, while a first read maps
-// the pages around it that the file holds already (64 KiB of them, on Linux). So each page that the
-// buffer holds is read before the caller writes: most reads find their page mapped by the fault of
-// one before. When the file's size in blocks shows that it holds every page, all are read without
-// asking the kernel which. Pages that the buffer does not hold yet are left to the caller's first
-// touch, so that untouched ones take no memory.
+// the pages around it that the file holds already: those of its aligned window of 64 KiB, on
+// Linux. So the pages that the buffer holds are read before the caller writes. When the file's size
+// in blocks shows that it holds every page, a read every 64 KiB and one of the last page fault in
+// every window without asking the kernel which pages it holds; each further read would only cost a
+// miss of the address cache. Elsewhere each held page is read: most find their page mapped by the
+// fault of one before. Pages that the buffer does not hold yet are left to the caller's first
+// touch, so that untouched ones take no memory; so are those that a smaller window leaves.
 void MapHeldPages(int file, void* address, size_t size) {
   static const auto kPage = static_cast<size_t>(getpagesize());
   auto* bytes = static_cast<unsigned char*>(address);
@@ -130,7 +132,10 @@ void MapHeldPages(int file, void* address, size_t size) {
   };
   if (struct stat status{};
       fstat(file, &status) == 0 && static_cast<uint64_t>(status.st_blocks) * 512 >= pages * kPage) {
-    for (size_t page = 0; page < pages; ++page) read(page);
+    constexpr size_t kWindowBytes = 64 << 10;
+    const size_t step = std::max<size_t>(1, kWindowBytes / kPage);
+    for (size_t page = 0; page < pages; page += step) read(page);
+    if (pages > 0) read(pages - 1);
     return;
   }
   std::array<unsigned char, 4096> held;
