@@ -74,7 +74,7 @@ int NearestNromTo444Func(const ZolvicMat& y_mat, const ZolvicMat& uv_mat, const 
   ZOLVIC_TRY(Require((y.width | y.height | dst.width | dst.height) % 2 == 0,
                      "y width & height must align to 2", site));
   ZOLVIC_TRY(RefuseNarrowRows(dst_mat, 3, site));
-  Block<int[]> columns = AllocateArray<int>(2 * size_t{static_cast<size_t>(dst.width)} + 1, site);
+  Block<int[]> columns = AllocateArray<int>(2 * size_t{static_cast<size_t>(dst.width)}, site);
   if (!columns) return FailHeap(ZOLVIC_ERR_NULL_PTR, site);
   int* luma = columns.get();
   int* pairs = luma + dst.width;
