@@ -24,6 +24,40 @@ int LogNull(CallSite site, const Mats*... mats) {
   return ZOLVIC_ERR_NULL_PTR;
 }
 
+// Defines the one-plane kernel `name`: it refuses a null matrix by `refusal` (RefuseNull or
+// LogNull) under its own name and line, then returns the conversion, which may read `site`.
+#define ZOLVIC_CVT_KERNEL(name, refusal, ...)           \
+  int name(const ZolvicMat* src, ZolvicMat* dst) {      \
+    const CallSite site = {__LINE__, #name};            \
+    ZOLVIC_TRY(::zolvic::cvt::refusal(site, src, dst)); \
+    return __VA_ARGS__;                                 \
+  }
+
+// Defines the band kernel `band` of a conversion to RGB and its launcher `name`, which runs it
+// over the rows of `dst` in `n` bands; the band refuses a null matrix under its own name.
+#define ZOLVIC_CVT_TO_RGB_BANDS(name, band, ...)                                                 \
+  [[gnu::noinline]] int band(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int start, \
+                             int end) {                                                          \
+    const CallSite site = {__LINE__, #band};                                                     \
+    ZOLVIC_TRY(::zolvic::cvt::RefuseNull(site, y, uv, dst));                                     \
+    return __VA_ARGS__;                                                                          \
+  }                                                                                              \
+  int name(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {                     \
+    return ::zolvic::cvt::RunSepBands<band>(y, uv, dst, dst->height(), n, {__LINE__, #name});    \
+  }
+
+// The same for a conversion from RGB, whose bands are rows of `y`.
+#define ZOLVIC_CVT_TO_YUV_BANDS(name, band, ...)                                            \
+  [[gnu::noinline]] int band(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int start,  \
+                             int end) {                                                     \
+    const CallSite site = {__LINE__, #band};                                                \
+    ZOLVIC_TRY(::zolvic::cvt::RefuseNull(site, rgb, y, uv));                                \
+    return __VA_ARGS__;                                                                     \
+  }                                                                                         \
+  int name(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {                      \
+    return ::zolvic::cvt::RunSepBands<band>(rgb, y, uv, y->height(), n, {__LINE__, #name}); \
+  }
+
 // Each reports under `site`'s name, the kernel's.
 int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
                   CallSite site = {}, DimsRefusal dims_refusal = DimsRefusal::kReport);

@@ -47,25 +47,30 @@ int ConvertOnePlane(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], Src&& src
                 std::forward<Dst>(dst));
 }
 
-// With the back end's tables of separate-plane kernels.
+// With the back end's tables of separate-plane kernels, keyed by `keyed`, whose type `other`
+// shares.
+template <typename Kernel, size_t kRowCount, typename... Mats>
+int ConvertPlanes(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], const ZolvicMat& keyed,
+                  const ZolvicMat& other, ZolvicCvtCode code, int bands, CallSite site,
+                  Mats&&... mats) {
+  ZOLVIC_TRY(CheckImageKind({&keyed, &other}, site));
+  ZOLVIC_TRY(Require(keyed.type() == other.type(), "bad mat param", site));
+  return RunRow(rows, {keyed.type(), keyed.layout(), code, 0}, site, std::forward<Mats>(mats)...,
+                bands);
+}
+
 template <typename Kernel, size_t kRowCount, typename Y, typename Uv, typename Rgb>
 int ConvertYuvToRgb(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], Y&& y, Uv&& uv, Rgb&& rgb,
                     ZolvicCvtCode code, int bands, CallSite site = {}) {
-  const ZolvicMat &luma = MatOf(y), &out = MatOf(rgb);
-  ZOLVIC_TRY(CheckImageKind({&luma, &out}, site));
-  ZOLVIC_TRY(Require(luma.type() == out.type(), "bad mat param", site));
-  return RunRow(rows, {luma.type(), luma.layout(), code, 0}, site, std::forward<Y>(y),
-                std::forward<Uv>(uv), std::forward<Rgb>(rgb), bands);
+  return ConvertPlanes(rows, MatOf(y), MatOf(rgb), code, bands, site, std::forward<Y>(y),
+                       std::forward<Uv>(uv), std::forward<Rgb>(rgb));
 }
 
 template <typename Kernel, size_t kRowCount, typename Rgb, typename Y, typename Uv>
 int ConvertRgbToYuv(const ZolvicKernelRow4<Kernel> (&rows)[kRowCount], Rgb&& rgb, Y&& y, Uv&& uv,
                     ZolvicCvtCode code, int bands, CallSite site = {}) {
-  const ZolvicMat &in = MatOf(rgb), &luma = MatOf(y);
-  ZOLVIC_TRY(CheckImageKind({&in, &luma}, site));
-  ZOLVIC_TRY(Require(in.type() == luma.type(), "bad mat param", site));
-  return RunRow(rows, {in.type(), in.layout(), code, 0}, site, std::forward<Rgb>(rgb),
-                std::forward<Y>(y), std::forward<Uv>(uv), bands);
+  return ConvertPlanes(rows, MatOf(rgb), MatOf(y), code, bands, site, std::forward<Rgb>(rgb),
+                       std::forward<Y>(y), std::forward<Uv>(uv));
 }
 
 // `kI420ToP010` is the back end's named kernel over Kernels<Cores>::I420ToP010.

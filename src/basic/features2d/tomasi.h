@@ -19,12 +19,10 @@ struct CornerParam {
 };
 
 // The CPU dispatchers check their source, not `out`.
-int GoodFeaturesToTrackNone(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
-                            int block_size, int aperture, int harris, double quality,
-                            float min_distance);
-int GoodFeaturesToTrackNeon(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
-                            int block_size, int aperture, int harris, double quality,
-                            float min_distance);
+using CpuCornersBackEnd = int(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                              int block_size, int aperture, int harris, double quality,
+                              float min_distance);
+CpuCornersBackEnd GoodFeaturesToTrackNone, GoodFeaturesToTrackNeon;
 // Checks its pointers; `harris` bit 0 asks for a measure this back end does not make.
 int GoodFeaturesToTrackOpencl(const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
                               int block_size, int aperture, int harris, uint32_t tune,

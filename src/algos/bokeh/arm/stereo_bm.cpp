@@ -578,21 +578,8 @@ struct NeonRules {
 
 }  // namespace
 
-int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                     ZolvicMat* disparity, ZolvicMat* cost,
-                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                     int dy1) {
-  return CheckAndMatchBlocks<NeonRules>(handle, left, right, disparity, cost, param, buffer, dy0,
-                                        dy1, false, CallSite(__LINE__, __func__));
-}
-
-int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                      ZolvicMat* disparity, ZolvicMat* cost,
-                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                      int dy1) {
-  return CheckAndMatchBlocks<NeonRules>(handle, left, right, disparity, cost, param, buffer, dy0,
-                                        dy1, true, CallSite(__LINE__, __func__));
-}
+ZOLVIC_STEREO_BM_KERNEL(FindStereoCorrespondenceBMNeonU8, NeonRules, false)
+ZOLVIC_STEREO_BM_KERNEL(FindStereoCorrespondenceBMNeonS16, NeonRules, true)
 
 // One copy, for the stripes and for the calling thread. A stripe that could not be cropped has
 // no images.

@@ -21,23 +21,10 @@ int BMTaskCallBack(ZolvicTask* task);
 
 // In stripes when the handle has a pool, each in its slice of a buffer of one image's size for
 // each thread; the caller's row margins then count for nothing.
-int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                     ZolvicMat* disparity, ZolvicMat* cost,
-                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                     int dy1);
+StereoBMKernel FindStereoCorrespondenceBMWPNeon;
 
 // One piece on the calling thread: the kernel of the disparity map's type, or -5.
-int FindStereoCorrespondenceBMNeon(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                   ZolvicMat* disparity, ZolvicMat* cost,
-                                   const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                   int dy1);
-int FindStereoCorrespondenceBMNeonU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                     ZolvicMat* disparity, ZolvicMat* cost,
-                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                     int dy1);
-int FindStereoCorrespondenceBMNeonS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                      ZolvicMat* disparity, ZolvicMat* cost,
-                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                      int dy1);
+StereoBMKernel FindStereoCorrespondenceBMNeon;
+StereoBMKernel FindStereoCorrespondenceBMNeonU8, FindStereoCorrespondenceBMNeonS16;
 
 }  // namespace zolvic

@@ -72,10 +72,7 @@ int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
   return ZOLVIC_ERR_BAD_ARG;
 }
 
-// A kernel of the portable and NEON block matching, by the same keys.
-using StereoBMKernel = int(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                           ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
-                           void* buffer, int dy0, int dy1);
+// The kernels of the portable and NEON block matching, by the same keys.
 using StereoBMKernelRow = ZolvicKernelRow<2, StereoBMKernel>;
 
 // Runs the row of the disparity map's type: -4 for a missing argument, -5 after "wrong disp elem
@@ -817,5 +814,14 @@ int CheckAndMatchBlocks(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* r
   ZOLVIC_TRY(CheckStereoBM(operands, *param, photo, kernel));
   return MatchBlocks<Rules>(operands, *param);
 }
+
+// Defines the named kernel `name` of a back end, of the U8 map or, where `photo`, of the S16 map:
+// its own checks, reported under its name, then the matcher of `Rules`.
+#define ZOLVIC_STEREO_BM_KERNEL(name, Rules, photo)                                             \
+  int name(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,  \
+           ZolvicMat* cost, const ZolvicStereoBMParam* param, void* buffer, int dy0, int dy1) { \
+    return CheckAndMatchBlocks<Rules>(handle, left, right, disparity, cost, param, buffer, dy0,  \
+                                      dy1, photo, CallSite(__LINE__, #name));                   \
+  }
 
 }  // namespace zolvic

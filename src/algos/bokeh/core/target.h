@@ -15,6 +15,11 @@
 
 namespace zolvic {
 
+// Every portable and NEON block-matching operation and kernel: the library's nine arguments.
+using StereoBMKernel = int(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                           ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                           void* buffer, int dy0, int dy1);
+
 inline constexpr char kBokehTag[] = "zolvic_bokeh";
 inline constexpr uint32_t ZOLVIC_BOKEH_MAGIC = 0x20F25D1C;
 

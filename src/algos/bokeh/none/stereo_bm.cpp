@@ -1446,20 +1446,7 @@ int FindStereoCorrespondenceBMNone(ZolvicBokehHandle* handle, ZolvicMat* left, Z
                         dy1, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                     ZolvicMat* disparity, ZolvicMat* cost,
-                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                     int dy1) {
-  return CheckAndMatchBlocks<PortableRules>(handle, left, right, disparity, cost, param, buffer,
-                                            dy0, dy1, false, CallSite(__LINE__, __func__));
-}
-
-int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                      ZolvicMat* disparity, ZolvicMat* cost,
-                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                      int dy1) {
-  return CheckAndMatchBlocks<PortableRules>(handle, left, right, disparity, cost, param, buffer,
-                                            dy0, dy1, true, CallSite(__LINE__, __func__));
-}
+ZOLVIC_STEREO_BM_KERNEL(FindStereoCorrespondenceBMNoneU8, PortableRules, false)
+ZOLVIC_STEREO_BM_KERNEL(FindStereoCorrespondenceBMNoneS16, PortableRules, true)
 
 }  // namespace zolvic

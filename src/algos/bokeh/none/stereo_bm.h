@@ -8,19 +8,9 @@ namespace zolvic {
 int MatchBlocksNone(const StereoBMOperands& operands, const ZolvicStereoBMParam& param);
 
 // Picks the kernel by the disparity map's element type: -5 for another type or a failed kernel.
-int FindStereoCorrespondenceBMNone(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                   ZolvicMat* disparity, ZolvicMat* cost,
-                                   const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                   int dy1);
+StereoBMKernel FindStereoCorrespondenceBMNone;
 
 // Codes of 255 down for the U8 map; 1/256 pixels, a cost and three side maps for the S16 map.
-int FindStereoCorrespondenceBMNoneU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                     ZolvicMat* disparity, ZolvicMat* cost,
-                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                     int dy1);
-int FindStereoCorrespondenceBMNoneS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                      ZolvicMat* disparity, ZolvicMat* cost,
-                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                      int dy1);
+StereoBMKernel FindStereoCorrespondenceBMNoneU8, FindStereoCorrespondenceBMNoneS16;
 
 }  // namespace zolvic

@@ -23,131 +23,65 @@ using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv1
 
 // The one-plane kernels, each a row of the table below. The I420 ones and the grey one to BGR log a
 // null matrix instead of reporting it.
-int CvtBgrToI420U8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToI420U8Neon"};
-  ZOLVIC_TRY(cvt::LogNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template RgbToFrame<kBgr, kI420>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToI420U8Neon, LogNull,
+                  NeonKernels::template RgbToFrame<kBgr, kI420>(*src, *dst, site))
 
-int CvtBgrToNv12U8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToNv12U8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template RgbToFrame<kBgr, kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToNv12U8Neon, RefuseNull,
+                  NeonKernels::template RgbToFrame<kBgr, kNv12>(*src, *dst, site))
 
-int CvtBgrToNv21U8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToNv21U8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template RgbToFrame<kBgr, kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToNv21U8Neon, RefuseNull,
+                  NeonKernels::template RgbToFrame<kBgr, kNv21>(*src, *dst, site))
 
-int CvtRgbToNv12U8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtRgbToNv12U8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template RgbToFrame<kRgb, kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtRgbToNv12U8Neon, RefuseNull,
+                  NeonKernels::template RgbToFrame<kRgb, kNv12>(*src, *dst, site))
 
-int CvtRgbToNv21U8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtRgbToNv21U8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template RgbToFrame<kRgb, kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtRgbToNv21U8Neon, RefuseNull,
+                  NeonKernels::template RgbToFrame<kRgb, kNv21>(*src, *dst, site))
 
-int CvtBgrToGrayU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToGrayU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::BgrToGray(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToGrayU8Neon, RefuseNull, NeonKernels::BgrToGray(*src, *dst, site))
 
-int CvtI420ToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtI420ToBgrU8Neon"};
-  ZOLVIC_TRY(cvt::LogNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kI420, kBgr>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtI420ToBgrU8Neon, LogNull,
+                  NeonKernels::template FrameToRgb<kI420, kBgr>(*src, *dst, site))
 
-int CvtNv12ToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToBgrU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv12, kBgr>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToBgrU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv12, kBgr>(*src, *dst, site))
 
-int CvtNv21ToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToBgrU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv21, kBgr>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToBgrU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv21, kBgr>(*src, *dst, site))
 
-int CvtNv12ToRgbU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToRgbU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv12, kRgb>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToRgbU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv12, kRgb>(*src, *dst, site))
 
-int CvtNv21ToRgbU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToRgbU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv21, kRgb>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToRgbU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv21, kRgb>(*src, *dst, site))
 
-int CvtGrayToBgrU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtGrayToBgrU8Neon"};
-  ZOLVIC_TRY(cvt::LogNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::GrayToBgr(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtGrayToBgrU8Neon, LogNull, NeonKernels::GrayToBgr(*src, *dst, site))
 
-int CvtNv21ToBgryU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToBgryU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToBgryU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site))
 
-int CvtNv12ToBgryU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToBgryU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToBgryU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site))
 
-int CvtNv12ToBgrgrayU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToBgrgrayU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToBgrgrayU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site))
 
-int CvtNv21ToBgrgrayU8Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToBgrgrayU8Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToBgrgrayU8Neon, RefuseNull,
+                  NeonKernels::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site))
 
-int CvtP010ToNv12U16Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtP010ToNv12U16Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::P010ToNv12(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtP010ToNv12U16Neon, RefuseNull, NeonKernels::P010ToNv12(*src, *dst, site))
 
-int CvtYUV444ToNv12Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtYUV444ToNv12Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template Yuv444ToFrame<kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtYUV444ToNv12Neon, RefuseNull,
+                  NeonKernels::template Yuv444ToFrame<kNv12>(*src, *dst, site))
 
-int CvtYUV444ToNv21Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtYUV444ToNv21Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template Yuv444ToFrame<kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtYUV444ToNv21Neon, RefuseNull,
+                  NeonKernels::template Yuv444ToFrame<kNv21>(*src, *dst, site))
 
-int CvtNV12ToYUV444Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNV12ToYUV444Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToYuv444<kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNV12ToYUV444Neon, RefuseNull,
+                  NeonKernels::template FrameToYuv444<kNv12>(*src, *dst, site))
 
-int CvtNV21ToYUV444Neon(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNV21ToYUV444Neon"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, src, dst));
-  return NeonKernels::template FrameToYuv444<kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNV21ToYUV444Neon, RefuseNull,
+                  NeonKernels::template FrameToYuv444<kNv21>(*src, *dst, site))
 
 namespace {
 
@@ -182,153 +116,55 @@ constexpr ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*)> kOnePlaneRows[] = 
 // The separate-plane conversions: a band kernel for the rows start to end - 1, and a launcher
 // that runs it in `n` bands on the worker pool, each a row of the tables below. The band
 // kernels stay out of line, so that each band runs the kernel of its name.
-[[gnu::noinline]] int YUVSepCvtNv12ToRgbU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                   ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvtNv12ToRgbU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *dst, start, end, site);
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvtNv12ToRgbU8Neon, YUVSepCvtNv12ToRgbU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *dst,
+                                                                                start, end, site))
 
-int YUVSepCvtNv12ToRgbU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {
-  return cvt::RunSepBands<YUVSepCvtNv12ToRgbU8NeonFunc>(y, uv, dst, dst->height(), n,
-                                                        {__LINE__, "YUVSepCvtNv12ToRgbU8Neon"});
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvtNv21ToRgbU8Neon, YUVSepCvtNv21ToRgbU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv21, kRgb, kVideo>(*y, *uv, *dst,
+                                                                                start, end, site))
 
-[[gnu::noinline]] int YUVSepCvtNv21ToRgbU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                   ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvtNv21ToRgbU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv21, kRgb, kVideo>(*y, *uv, *dst, start, end, site);
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv12ToRgbU8Neon, YUVSepCvt601Nv12ToRgbU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *dst, start,
+                                                                               end, site))
 
-int YUVSepCvtNv21ToRgbU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {
-  return cvt::RunSepBands<YUVSepCvtNv21ToRgbU8NeonFunc>(y, uv, dst, dst->height(), n,
-                                                        {__LINE__, "YUVSepCvtNv21ToRgbU8Neon"});
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv21ToRgbU8Neon, YUVSepCvt601Nv21ToRgbU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *dst, start,
+                                                                               end, site))
 
-[[gnu::noinline]] int YUVSepCvt601Nv12ToRgbU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                      ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToRgbU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *dst, start, end, site);
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv12ToBgrU8Neon, YUVSepCvt601Nv12ToBgrU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *dst, start,
+                                                                               end, site))
 
-int YUVSepCvt601Nv12ToRgbU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {
-  return cvt::RunSepBands<YUVSepCvt601Nv12ToRgbU8NeonFunc>(
-      y, uv, dst, dst->height(), n, {__LINE__, "YUVSepCvt601Nv12ToRgbU8Neon"});
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv21ToBgrU8Neon, YUVSepCvt601Nv21ToBgrU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *dst, start,
+                                                                               end, site))
 
-[[gnu::noinline]] int YUVSepCvt601Nv21ToRgbU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                      ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToRgbU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *dst, start, end, site);
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv12ToBgrgrayU8Neon, YUVSepCvt601Nv12ToBgrgrayU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *dst,
+                                                                                   start, end,
+                                                                                   site))
 
-int YUVSepCvt601Nv21ToRgbU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {
-  return cvt::RunSepBands<YUVSepCvt601Nv21ToRgbU8NeonFunc>(
-      y, uv, dst, dst->height(), n, {__LINE__, "YUVSepCvt601Nv21ToRgbU8Neon"});
-}
+ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv21ToBgrgrayU8Neon, YUVSepCvt601Nv21ToBgrgrayU8NeonFunc,
+                        NeonKernels::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *dst,
+                                                                                   start, end,
+                                                                                   site))
 
-[[gnu::noinline]] int YUVSepCvt601Nv12ToBgrU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                      ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToBgrU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *dst, start, end, site);
-}
+ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvtRgbToNv12U8Neon, YUVSepCvtRgbToNv12U8NeonFunc,
+                        NeonKernels::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv,
+                                                                                start, end, site))
 
-int YUVSepCvt601Nv12ToBgrU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {
-  return cvt::RunSepBands<YUVSepCvt601Nv12ToBgrU8NeonFunc>(
-      y, uv, dst, dst->height(), n, {__LINE__, "YUVSepCvt601Nv12ToBgrU8Neon"});
-}
+ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvtRgbToNv21U8Neon, YUVSepCvtRgbToNv21U8NeonFunc,
+                        NeonKernels::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv,
+                                                                                start, end, site))
 
-[[gnu::noinline]] int YUVSepCvt601Nv21ToBgrU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                      ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToBgrU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *dst, start, end, site);
-}
+ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvt601RgbToNv12U8Neon, YUVSepCvt601RgbToNv12U8NeonFunc,
+                        NeonKernels::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, start,
+                                                                               end, site))
 
-int YUVSepCvt601Nv21ToBgrU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {
-  return cvt::RunSepBands<YUVSepCvt601Nv21ToBgrU8NeonFunc>(
-      y, uv, dst, dst->height(), n, {__LINE__, "YUVSepCvt601Nv21ToBgrU8Neon"});
-}
-
-[[gnu::noinline]] int YUVSepCvt601Nv12ToBgrgrayU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                          ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *dst, start, end,
-                                                                    site);
-}
-
-int YUVSepCvt601Nv12ToBgrgrayU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
-                                    int n) {
-  return cvt::RunSepBands<YUVSepCvt601Nv12ToBgrgrayU8NeonFunc>(
-      y, uv, dst, dst->height(), n, {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8Neon"});
-}
-
-[[gnu::noinline]] int YUVSepCvt601Nv21ToBgrgrayU8NeonFunc(const ZolvicMat* y, const ZolvicMat* uv,
-                                                          ZolvicMat* dst, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, y, uv, dst));
-  return NeonKernels::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *dst, start, end,
-                                                                    site);
-}
-
-int YUVSepCvt601Nv21ToBgrgrayU8Neon(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst,
-                                    int n) {
-  return cvt::RunSepBands<YUVSepCvt601Nv21ToBgrgrayU8NeonFunc>(
-      y, uv, dst, dst->height(), n, {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8Neon"});
-}
-
-[[gnu::noinline]] int YUVSepCvtRgbToNv12U8NeonFunc(const ZolvicMat* rgb, ZolvicMat* y,
-                                                   ZolvicMat* uv, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvtRgbToNv12U8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, rgb, y, uv));
-  return NeonKernels::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv, start, end, site);
-}
-
-int YUVSepCvtRgbToNv12U8Neon(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {
-  return cvt::RunSepBands<YUVSepCvtRgbToNv12U8NeonFunc>(rgb, y, uv, y->height(), n,
-                                                        {__LINE__, "YUVSepCvtRgbToNv12U8Neon"});
-}
-
-[[gnu::noinline]] int YUVSepCvtRgbToNv21U8NeonFunc(const ZolvicMat* rgb, ZolvicMat* y,
-                                                   ZolvicMat* uv, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvtRgbToNv21U8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, rgb, y, uv));
-  return NeonKernels::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv, start, end, site);
-}
-
-int YUVSepCvtRgbToNv21U8Neon(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {
-  return cvt::RunSepBands<YUVSepCvtRgbToNv21U8NeonFunc>(rgb, y, uv, y->height(), n,
-                                                        {__LINE__, "YUVSepCvtRgbToNv21U8Neon"});
-}
-
-[[gnu::noinline]] int YUVSepCvt601RgbToNv12U8NeonFunc(const ZolvicMat* rgb, ZolvicMat* y,
-                                                      ZolvicMat* uv, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601RgbToNv12U8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, rgb, y, uv));
-  return NeonKernels::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, start, end, site);
-}
-
-int YUVSepCvt601RgbToNv12U8Neon(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {
-  return cvt::RunSepBands<YUVSepCvt601RgbToNv12U8NeonFunc>(
-      rgb, y, uv, y->height(), n, {__LINE__, "YUVSepCvt601RgbToNv12U8Neon"});
-}
-
-[[gnu::noinline]] int YUVSepCvt601RgbToNv21U8NeonFunc(const ZolvicMat* rgb, ZolvicMat* y,
-                                                      ZolvicMat* uv, int start, int end) {
-  const CallSite site = {__LINE__, "YUVSepCvt601RgbToNv21U8NeonFunc"};
-  ZOLVIC_TRY(cvt::RefuseNull({__LINE__, site.func}, rgb, y, uv));
-  return NeonKernels::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, start, end, site);
-}
-
-int YUVSepCvt601RgbToNv21U8Neon(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {
-  return cvt::RunSepBands<YUVSepCvt601RgbToNv21U8NeonFunc>(
-      rgb, y, uv, y->height(), n, {__LINE__, "YUVSepCvt601RgbToNv21U8Neon"});
-}
+ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvt601RgbToNv21U8Neon, YUVSepCvt601RgbToNv21U8NeonFunc,
+                        NeonKernels::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, start,
+                                                                               end, site))
 
 namespace {
 

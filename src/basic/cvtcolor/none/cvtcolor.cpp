@@ -24,131 +24,67 @@ using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv1
 // The one-plane kernels, each a row of the table below. The NV21 ones to BGR and RGB log a
 // refusal of their matrices' dimensions instead of reporting it, and the I420 and grey ones to BGR
 // log a null matrix.
-int CvtBgrToI420U8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToI420U8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template RgbToFrame<kBgr, kI420>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToI420U8C, RefuseNull,
+                  Portable::template RgbToFrame<kBgr, kI420>(*src, *dst, site))
 
-int CvtBgrToNv12U8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToNv12U8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template RgbToFrame<kBgr, kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToNv12U8C, RefuseNull,
+                  Portable::template RgbToFrame<kBgr, kNv12>(*src, *dst, site))
 
-int CvtBgrToNv21U8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToNv21U8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template RgbToFrame<kBgr, kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToNv21U8C, RefuseNull,
+                  Portable::template RgbToFrame<kBgr, kNv21>(*src, *dst, site))
 
-int CvtRgbToNv12U8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtRgbToNv12U8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template RgbToFrame<kRgb, kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtRgbToNv12U8C, RefuseNull,
+                  Portable::template RgbToFrame<kRgb, kNv12>(*src, *dst, site))
 
-int CvtRgbToNv21U8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtRgbToNv21U8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template RgbToFrame<kRgb, kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtRgbToNv21U8C, RefuseNull,
+                  Portable::template RgbToFrame<kRgb, kNv21>(*src, *dst, site))
 
-int CvtBgrToGrayU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtBgrToGrayU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::BgrToGray(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtBgrToGrayU8C, RefuseNull, Portable::BgrToGray(*src, *dst, site))
 
-int CvtI420ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtI420ToBgrU8C"};
-  ZOLVIC_TRY(LogNull(site, src, dst));
-  return Portable::template FrameToRgb<kI420, kBgr>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtI420ToBgrU8C, LogNull,
+                  Portable::template FrameToRgb<kI420, kBgr>(*src, *dst, site))
 
-int CvtNv12ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToBgrU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv12, kBgr>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToBgrU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv12, kBgr>(*src, *dst, site))
 
-int CvtNv21ToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToBgrU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv21, kBgr>(*src, *dst, site, cvt::DimsRefusal::kLog);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToBgrU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv21, kBgr>(*src, *dst, site,
+                                                             cvt::DimsRefusal::kLog))
 
-int CvtNv12ToRgbU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToRgbU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv12, kRgb>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToRgbU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv12, kRgb>(*src, *dst, site))
 
-int CvtNv21ToRgbU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToRgbU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv21, kRgb>(*src, *dst, site, cvt::DimsRefusal::kLog);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToRgbU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv21, kRgb>(*src, *dst, site,
+                                                             cvt::DimsRefusal::kLog))
 
-int CvtGrayToBgrU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtGrayToBgrU8C"};
-  ZOLVIC_TRY(LogNull(site, src, dst));
-  return Portable::GrayToBgr(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtGrayToBgrU8C, LogNull, Portable::GrayToBgr(*src, *dst, site))
 
-int CvtNv21ToBgryU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToBgryU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToBgryU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site))
 
-int CvtNv12ToBgryU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToBgryU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToBgryU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site))
 
-int CvtNv12ToBgrgrayU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv12ToBgrgrayU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv12ToBgrgrayU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site))
 
-int CvtNv21ToBgrgrayU8C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNv21ToBgrgrayU8C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNv21ToBgrgrayU8C, RefuseNull,
+                  Portable::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site))
 
-int CvtP010ToNv12U16C(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtP010ToNv12U16C"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::P010ToNv12(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtP010ToNv12U16C, RefuseNull, Portable::P010ToNv12(*src, *dst, site))
 
-int CvtYUV444ToNv12None(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtYUV444ToNv12None"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template Yuv444ToFrame<kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtYUV444ToNv12None, RefuseNull,
+                  Portable::template Yuv444ToFrame<kNv12>(*src, *dst, site))
 
-int CvtYUV444ToNv21None(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtYUV444ToNv21None"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template Yuv444ToFrame<kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtYUV444ToNv21None, RefuseNull,
+                  Portable::template Yuv444ToFrame<kNv21>(*src, *dst, site))
 
-int CvtNV12ToYUV444None(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNV12ToYUV444None"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToYuv444<kNv12>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNV12ToYUV444None, RefuseNull,
+                  Portable::template FrameToYuv444<kNv12>(*src, *dst, site))
 
-int CvtNV21ToYUV444None(const ZolvicMat* src, ZolvicMat* dst) {
-  const CallSite site = {__LINE__, "CvtNV21ToYUV444None"};
-  ZOLVIC_TRY(RefuseNull(site, src, dst));
-  return Portable::template FrameToYuv444<kNv21>(*src, *dst, site);
-}
+ZOLVIC_CVT_KERNEL(CvtNV21ToYUV444None, RefuseNull,
+                  Portable::template FrameToYuv444<kNv21>(*src, *dst, site))
 
 namespace {
 

@@ -139,17 +139,10 @@ constexpr SobelNeonRow kRows[] = {
     {RowKeys<float, float>(1), SobelFilter1X1NeonF32C1F32Gy, "SobelFilter1x1_f32f32GY neon impl"},
 };
 
-// The first row of the derivative's half of the table whose keys match, or null.
+// Rows 1 to 6 when dx is 1, else rows 7 to 12 when dy is 1, else none.
 const SobelNeonRow* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int dx,
                                  int dy) {
-  const SobelAxis axis = SobelAxisOf(dx, dy);
-  if (axis == kNoAxis) return nullptr;
-  constexpr int kHalf = std::size(kRows) / 2;
-  const std::array<int, 4> keys = {src.type(), dst.type(), src.layout(), ksize};
-  for (int i = axis == kAxisX ? 0 : kHalf, end = i + kHalf; i < end; ++i) {
-    if (kRows[i].keys == keys) return &kRows[i];
-  }
-  return nullptr;
+  return FindSobelRowOfAxis(kRows, src, dst, ksize, dx, dy);
 }
 
 }  // namespace

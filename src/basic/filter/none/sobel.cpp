@@ -65,14 +65,7 @@ constexpr SobelRow4 kRows[12] = {
 // Rows 1 to 6 when dx is 1, else rows 7 to 12 when dy is 1, else none.
 const SobelRow4* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int dx,
                               int dy) {
-  const SobelAxis axis = SobelAxisOf(dx, dy);
-  if (axis == kNoAxis) return nullptr;
-  const std::array<int, 4> keys = {src.type(), dst.type(), src.layout(), ksize};
-  const size_t first = axis == kAxisX ? 0 : 6;
-  for (size_t i = first; i < first + 6; ++i) {
-    if (kRows[i].keys == keys) return &kRows[i];
-  }
-  return nullptr;
+  return FindSobelRowOfAxis(kRows, src, dst, ksize, dx, dy);
 }
 
 }  // namespace

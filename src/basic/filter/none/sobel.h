@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "basic/filter/front.h"
 
 namespace zolvic {
@@ -9,6 +12,21 @@ enum SobelAxis : int { kNoAxis, kAxisX, kAxisY };
 constexpr SobelAxis SobelAxisOf(int dx, int dy) {
   if (dx == 1) return kAxisX;
   return dy == 1 ? kAxisY : kNoAxis;
+}
+
+// The first row whose keys (source and destination types, layout, size) match in the derivative's
+// half of a table whose first half is of the x derivative and second of the y derivative, or null.
+template <typename Row, size_t kRowCount>
+const Row* FindSobelRowOfAxis(const Row (&rows)[kRowCount], const ZolvicMat& src,
+                              const ZolvicMat& dst, int ksize, int dx, int dy) {
+  const SobelAxis axis = SobelAxisOf(dx, dy);
+  if (axis == kNoAxis) return nullptr;
+  constexpr size_t kHalf = kRowCount / 2;
+  const std::array<int, 4> keys = {src.type(), dst.type(), src.layout(), ksize};
+  for (size_t i = axis == kAxisX ? 0 : kHalf, end = i + kHalf; i < end; ++i) {
+    if (rows[i].keys == keys) return &rows[i];
+  }
+  return nullptr;
 }
 
 inline constexpr Taps<3> kFirstDifference = {-1, 0, 1};

@@ -146,22 +146,17 @@ int MakeBorderOn(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int 
   return MakeBorder<T, kName>(from, to, top, left, type, value);
 }
 
-int mat_make_border_u8(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                       int right, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<uint8_t, kBorderU8>(src, dst, top, bottom, left, right, type, value);
-}
-int mat_make_border_s16(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<int16_t, kBorderS16>(src, dst, top, bottom, left, right, type, value);
-}
-int mat_make_border_u16(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<uint16_t, kBorderU16>(src, dst, top, bottom, left, right, type, value);
-}
-int mat_make_border_f32(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                        int right, ZolvicBorderType type, ZolvicBorderValue value) {
-  return MakeBorderOn<float, kBorderF32>(src, dst, top, bottom, left, right, type, value);
-}
+// The table's kernel of one element type, named after it.
+#define MAT_MAKE_BORDER(name, T, text)                                                          \
+  int name(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right,     \
+           ZolvicBorderType type, ZolvicBorderValue value) {                                    \
+    return MakeBorderOn<T, text>(src, dst, top, bottom, left, right, type, value);              \
+  }
+MAT_MAKE_BORDER(mat_make_border_u8, uint8_t, kBorderU8)
+MAT_MAKE_BORDER(mat_make_border_s16, int16_t, kBorderS16)
+MAT_MAKE_BORDER(mat_make_border_u16, uint16_t, kBorderU16)
+MAT_MAKE_BORDER(mat_make_border_f32, float, kBorderF32)
+#undef MAT_MAKE_BORDER
 
 using BorderKernel = int(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
                          int right, ZolvicBorderType type, ZolvicBorderValue value);
