@@ -820,7 +820,7 @@ int CheckAndMatchBlocks(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* r
 #define ZOLVIC_STEREO_BM_KERNEL(name, Rules, photo)                                             \
   int name(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,  \
            ZolvicMat* cost, const ZolvicStereoBMParam* param, void* buffer, int dy0, int dy1) { \
-    return CheckAndMatchBlocks<Rules>(handle, left, right, disparity, cost, param, buffer, dy0,  \
+    return CheckAndMatchBlocks<Rules>(handle, left, right, disparity, cost, param, buffer, dy0, \
                                       dy1, photo, CallSite(__LINE__, #name));                   \
   }
 

@@ -25,61 +25,41 @@ using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv1
 // null matrix instead of reporting it.
 ZOLVIC_CVT_KERNEL(CvtBgrToI420U8Neon, LogNull,
                   NeonKernels::template RgbToFrame<kBgr, kI420>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtBgrToNv12U8Neon, RefuseNull,
                   NeonKernels::template RgbToFrame<kBgr, kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtBgrToNv21U8Neon, RefuseNull,
                   NeonKernels::template RgbToFrame<kBgr, kNv21>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtRgbToNv12U8Neon, RefuseNull,
                   NeonKernels::template RgbToFrame<kRgb, kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtRgbToNv21U8Neon, RefuseNull,
                   NeonKernels::template RgbToFrame<kRgb, kNv21>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtBgrToGrayU8Neon, RefuseNull, NeonKernels::BgrToGray(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtI420ToBgrU8Neon, LogNull,
                   NeonKernels::template FrameToRgb<kI420, kBgr>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToBgrU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv12, kBgr>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToBgrU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv21, kBgr>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToRgbU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv12, kRgb>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToRgbU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv21, kRgb>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtGrayToBgrU8Neon, LogNull, NeonKernels::GrayToBgr(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToBgryU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToBgryU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToBgrgrayU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToBgrgrayU8Neon, RefuseNull,
                   NeonKernels::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtP010ToNv12U16Neon, RefuseNull, NeonKernels::P010ToNv12(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtYUV444ToNv12Neon, RefuseNull,
                   NeonKernels::template Yuv444ToFrame<kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtYUV444ToNv21Neon, RefuseNull,
                   NeonKernels::template Yuv444ToFrame<kNv21>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNV12ToYUV444Neon, RefuseNull,
                   NeonKernels::template FrameToYuv444<kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNV21ToYUV444Neon, RefuseNull,
                   NeonKernels::template FrameToYuv444<kNv21>(*src, *dst, site))
 
@@ -119,49 +99,38 @@ constexpr ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*)> kOnePlaneRows[] = 
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvtNv12ToRgbU8Neon, YUVSepCvtNv12ToRgbU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *dst,
                                                                                 start, end, site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvtNv21ToRgbU8Neon, YUVSepCvtNv21ToRgbU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv21, kRgb, kVideo>(*y, *uv, *dst,
                                                                                 start, end, site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv12ToRgbU8Neon, YUVSepCvt601Nv12ToRgbU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *dst, start,
                                                                                end, site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv21ToRgbU8Neon, YUVSepCvt601Nv21ToRgbU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *dst, start,
                                                                                end, site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv12ToBgrU8Neon, YUVSepCvt601Nv12ToBgrU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *dst, start,
                                                                                end, site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv21ToBgrU8Neon, YUVSepCvt601Nv21ToBgrU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *dst, start,
                                                                                end, site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv12ToBgrgrayU8Neon, YUVSepCvt601Nv12ToBgrgrayU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *dst,
                                                                                    start, end,
                                                                                    site))
-
 ZOLVIC_CVT_TO_RGB_BANDS(YUVSepCvt601Nv21ToBgrgrayU8Neon, YUVSepCvt601Nv21ToBgrgrayU8NeonFunc,
                         NeonKernels::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *dst,
                                                                                    start, end,
                                                                                    site))
-
 ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvtRgbToNv12U8Neon, YUVSepCvtRgbToNv12U8NeonFunc,
                         NeonKernels::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv,
                                                                                 start, end, site))
-
 ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvtRgbToNv21U8Neon, YUVSepCvtRgbToNv21U8NeonFunc,
                         NeonKernels::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv,
                                                                                 start, end, site))
-
 ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvt601RgbToNv12U8Neon, YUVSepCvt601RgbToNv12U8NeonFunc,
                         NeonKernels::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, start,
                                                                                end, site))
-
 ZOLVIC_CVT_TO_YUV_BANDS(YUVSepCvt601RgbToNv21U8Neon, YUVSepCvt601RgbToNv21U8NeonFunc,
                         NeonKernels::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, start,
                                                                                end, site))

@@ -26,63 +26,43 @@ using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv1
 // log a null matrix.
 ZOLVIC_CVT_KERNEL(CvtBgrToI420U8C, RefuseNull,
                   Portable::template RgbToFrame<kBgr, kI420>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtBgrToNv12U8C, RefuseNull,
                   Portable::template RgbToFrame<kBgr, kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtBgrToNv21U8C, RefuseNull,
                   Portable::template RgbToFrame<kBgr, kNv21>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtRgbToNv12U8C, RefuseNull,
                   Portable::template RgbToFrame<kRgb, kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtRgbToNv21U8C, RefuseNull,
                   Portable::template RgbToFrame<kRgb, kNv21>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtBgrToGrayU8C, RefuseNull, Portable::BgrToGray(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtI420ToBgrU8C, LogNull,
                   Portable::template FrameToRgb<kI420, kBgr>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToBgrU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv12, kBgr>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToBgrU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv21, kBgr>(*src, *dst, site,
                                                              cvt::DimsRefusal::kLog))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToRgbU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv12, kRgb>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToRgbU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv21, kRgb>(*src, *dst, site,
                                                              cvt::DimsRefusal::kLog))
-
 ZOLVIC_CVT_KERNEL(CvtGrayToBgrU8C, LogNull, Portable::GrayToBgr(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToBgryU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToBgryU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv12ToBgrgrayU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNv21ToBgrgrayU8C, RefuseNull,
                   Portable::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtP010ToNv12U16C, RefuseNull, Portable::P010ToNv12(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtYUV444ToNv12None, RefuseNull,
                   Portable::template Yuv444ToFrame<kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtYUV444ToNv21None, RefuseNull,
                   Portable::template Yuv444ToFrame<kNv21>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNV12ToYUV444None, RefuseNull,
                   Portable::template FrameToYuv444<kNv12>(*src, *dst, site))
-
 ZOLVIC_CVT_KERNEL(CvtNV21ToYUV444None, RefuseNull,
                   Portable::template FrameToYuv444<kNv21>(*src, *dst, site))
 

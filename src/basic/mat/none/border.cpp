@@ -147,10 +147,10 @@ int MakeBorderOn(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int 
 }
 
 // The table's kernel of one element type, named after it.
-#define MAT_MAKE_BORDER(name, T, text)                                                          \
-  int name(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right,     \
-           ZolvicBorderType type, ZolvicBorderValue value) {                                    \
-    return MakeBorderOn<T, text>(src, dst, top, bottom, left, right, type, value);              \
+#define MAT_MAKE_BORDER(name, T, text)                                                     \
+  int name(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right, \
+           ZolvicBorderType type, ZolvicBorderValue value) {                               \
+    return MakeBorderOn<T, text>(src, dst, top, bottom, left, right, type, value);         \
   }
 MAT_MAKE_BORDER(mat_make_border_u8, uint8_t, kBorderU8)
 MAT_MAKE_BORDER(mat_make_border_s16, int16_t, kBorderS16)
