@@ -511,107 +511,119 @@ TEST_F(CvtcolorTest, PortableNv21KernelsLogARefusalOfDimensions) {
   EXPECT_TRUE(rgb.untouched());
 }
 
+// The matrices of the back ends' refusals of a missing one, and the four dispatchers' cases.
+struct NullCaseMats {
+  TestMat frame{{16, 6}, CV_8U}, y{{16, 4}, CV_8U}, uv{{16, 2}, CV_8U}, bgr{{16, 4}, CV_8UC3};
+  TestMat y16{{16, 4}, CV_16U}, u_over_v{{8, 4}, CV_16U}, uv16{{16, 2}, CV_16U};
+
+  bool Untouched() const {
+    return frame.untouched() && bgr.untouched() && y.untouched() && uv.untouched() &&
+           y16.untouched() && uv16.untouched();
+  }
+};
+
+template <typename OnePlane, typename ToRgb, typename ToYuv, typename ToP010>
+std::vector<ReportCase> DispatcherNullCases(NullCaseMats& m, std::array<const char*, 4> names,
+                                            OnePlane one_plane, ToRgb to_rgb, ToYuv to_yuv,
+                                            ToP010 to_p010, int bands) {
+  return {
+      {"one plane",
+       [&m, one_plane] { return one_plane(m.frame.get(), nullptr, ZOLVIC_CVT_NV122BGR); }, -4,
+       names[0], "null ptr"},
+      {"to RGB",
+       [&m, to_rgb, bands] {
+         return to_rgb(m.y.get(), nullptr, m.bgr.get(), ZOLVIC_CVT_NV122RGB, bands);
+       },
+       -4, names[1], "null ptr"},
+      {"to YUV",
+       [&m, to_yuv, bands] {
+         return to_yuv(nullptr, m.y.get(), m.uv.get(), ZOLVIC_CVT_RGB2NV12, bands);
+       },
+       -4, names[2], "null ptr"},
+      {"to P010",
+       [&m, to_p010, bands] {
+         return to_p010(m.y16.get(), m.u_over_v.get(), m.y16.get(), nullptr, ZOLVIC_CVT_I4202P010,
+                        bands);
+       },
+       -4, names[3], "null ptr"},
+  };
+}
+
+// Each of `calls` returns -4 and logs "[name line] NULL POINTER ERROR!\n" with no report.
+void ExpectLoggedNulls(std::initializer_list<std::pair<const char*, std::function<int()>>> calls) {
+  const stand_in::LogCapture log;
+  Reports reports;
+  for (const auto& [kernel, call] : calls) {
+    EXPECT_EQ(call(), -4) << kernel;
+    EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[") + kernel + " "));
+  }
+  ExpectReported(reports, {});
+  EXPECT_THAT(log.Text(), testing::HasSubstr("NULL POINTER ERROR!\n"));
+}
+
 // The portable back end and its kernels refuse a missing matrix before they read any; the I420 and
 // grey kernels to BGR log the refusal with their name and line instead of reporting it.
 TEST_F(CvtcolorTest, PortableBackEndRefusesMissingMatrices) {
   constexpr char kNull[] = "NULL POINTER ERROR!\n";
-  TestMat frame({16, 6}, CV_8U), y({16, 4}, CV_8U), uv({16, 2}, CV_8U), bgr({16, 4}, CV_8UC3);
-  TestMat y16({16, 4}, CV_16U), u_over_v({8, 4}, CV_16U), uv16({16, 2}, CV_16U);
-  const ReportCase cases[] = {
-      {"one plane", [&] { return ZolvicCvtcolorNone(frame.get(), nullptr, ZOLVIC_CVT_NV122BGR); },
-       -4, "ZolvicCvtcolorNone", "null ptr"},
-      {"to RGB",
-       [&] {
-         return ZolvicCvtcolorYUVToRGBNone(y.get(), nullptr, bgr.get(), ZOLVIC_CVT_NV122RGB, 0);
-       },
-       -4, "ZolvicCvtcolorYUVToRGBNone", "null ptr"},
-      {"to YUV",
-       [&] {
-         return ZolvicCvtcolorRGBToYUVNone(nullptr, y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12, 0);
-       },
-       -4, "ZolvicCvtcolorRGBToYUVNone", "null ptr"},
-      {"to P010",
-       [&] {
-         return ZolvicCvtcolorYUVToYUVNone(y16.get(), u_over_v.get(), y16.get(), nullptr,
-                                           ZOLVIC_CVT_I4202P010, 0);
-       },
-       -4, "ZolvicCvtcolorYUVToYUVNone", "null ptr"},
-      {"one-plane kernel", [&] { return CvtNv12ToBgrU8C(nullptr, bgr.get()); }, -4,
-       "CvtNv12ToBgrU8C", kNull},
-      {"separate-plane kernel",
-       [&] { return YUVSepCvtRgbToNv12U8C(bgr.get(), y.get(), nullptr, 0); }, -4,
-       "YUVSepCvtRgbToNv12U8C", kNull},
-      {"P010 kernel",
-       [&] { return YUVSepCvtI420ToP010U16None(y16.get(), nullptr, y16.get(), uv16.get(), 0); }, -4,
-       "YUVSepCvtI420ToP010U16None", kNull},
-  };
+  NullCaseMats m;
+  std::vector<ReportCase> cases =
+      DispatcherNullCases(m,
+                          {"ZolvicCvtcolorNone", "ZolvicCvtcolorYUVToRGBNone",
+                           "ZolvicCvtcolorRGBToYUVNone", "ZolvicCvtcolorYUVToYUVNone"},
+                          ZolvicCvtcolorNone, ZolvicCvtcolorYUVToRGBNone,
+                          ZolvicCvtcolorRGBToYUVNone, ZolvicCvtcolorYUVToYUVNone, 0);
+  cases.insert(cases.end(),
+               {{"one-plane kernel", [&] { return CvtNv12ToBgrU8C(nullptr, m.bgr.get()); }, -4,
+                 "CvtNv12ToBgrU8C", kNull},
+                {"separate-plane kernel",
+                 [&] { return YUVSepCvtRgbToNv12U8C(m.bgr.get(), m.y.get(), nullptr, 0); }, -4,
+                 "YUVSepCvtRgbToNv12U8C", kNull},
+                {"P010 kernel",
+                 [&] {
+                   return YUVSepCvtI420ToP010U16None(m.y16.get(), nullptr, m.y16.get(),
+                                                     m.uv16.get(), 0);
+                 },
+                 -4, "YUVSepCvtI420ToP010U16None", kNull}});
   ExpectReports(cases);
-
-  const stand_in::LogCapture log;
-  Reports reports;
-  EXPECT_EQ(CvtGrayToBgrU8C(y.get(), nullptr), -4);
-  EXPECT_EQ(CvtI420ToBgrU8C(nullptr, bgr.get()), -4);
-  ExpectReported(reports, {});
-  EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[CvtGrayToBgrU8C ")));
-  EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[CvtI420ToBgrU8C ")));
-  EXPECT_THAT(log.Text(), testing::HasSubstr(kNull));
-  EXPECT_TRUE(bgr.untouched() && y.untouched() && uv.untouched() && y16.untouched() &&
-              uv16.untouched());
+  ExpectLoggedNulls({{"CvtGrayToBgrU8C", [&] { return CvtGrayToBgrU8C(m.y.get(), nullptr); }},
+                     {"CvtI420ToBgrU8C", [&] { return CvtI420ToBgrU8C(nullptr, m.bgr.get()); }}});
+  EXPECT_TRUE(m.Untouched());
 }
 
 // The NEON back end and its kernels refuse a missing matrix before they read any; the I420 kernels
 // and the grey one to BGR log the refusal with their name and line instead of reporting it.
 TEST_F(CvtcolorTest, NeonBackEndRefusesMissingMatrices) {
   constexpr char kNull[] = "NULL POINTER ERROR!\n";
-  TestMat frame({16, 6}, CV_8U), y({16, 4}, CV_8U), uv({16, 2}, CV_8U), bgr({16, 4}, CV_8UC3);
-  TestMat y16({16, 4}, CV_16U), u_over_v({8, 4}, CV_16U), uv16({16, 2}, CV_16U);
-  const ReportCase cases[] = {
-      {"one plane", [&] { return ZolvicCvtcolorNeon(frame.get(), nullptr, ZOLVIC_CVT_NV122BGR); },
-       -4, "ZolvicCvtcolorNeon", "null ptr"},
-      {"to RGB",
-       [&] {
-         return ZolvicCvtcolorYUVToRGBNeon(y.get(), nullptr, bgr.get(), ZOLVIC_CVT_NV122RGB, 1);
-       },
-       -4, "ZolvicCvtcolorYUVToRGBNeon", "null ptr"},
-      {"to YUV",
-       [&] {
-         return ZolvicCvtcolorRGBToYUVNeon(nullptr, y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12, 1);
-       },
-       -4, "ZolvicCvtcolorRGBToYUVNeon", "null ptr"},
-      {"to P010",
-       [&] {
-         return ZolvicCvtcolorYUVToYUVNeon(y16.get(), u_over_v.get(), y16.get(), nullptr,
-                                           ZOLVIC_CVT_I4202P010, 1);
-       },
-       -4, "ZolvicCvtcolorYUVToYUVNeon", "null ptr"},
-      {"one-plane kernel", [&] { return CvtNv12ToBgrU8Neon(nullptr, bgr.get()); }, -4,
-       "CvtNv12ToBgrU8Neon", kNull},
-      {"layout kernel", [&] { return CvtP010ToNv12U16Neon(frame.get(), nullptr); }, -4,
-       "CvtP010ToNv12U16Neon", kNull},
-      {"band kernel to RGB",
-       [&] { return YUVSepCvt601Nv12ToRgbU8NeonFunc(y.get(), uv.get(), nullptr, 0, 4); }, -4,
-       "YUVSepCvt601Nv12ToRgbU8NeonFunc", kNull},
-      {"band kernel to YUV",
-       [&] { return YUVSepCvtRgbToNv12U8NeonFunc(bgr.get(), nullptr, uv.get(), 0, 4); }, -4,
-       "YUVSepCvtRgbToNv12U8NeonFunc", kNull},
-      {"P010 kernel",
-       [&] { return YUVSepCvtI420ToP010U16Neon(y16.get(), nullptr, y16.get(), uv16.get(), 1); }, -4,
-       "YUVSepCvtI420ToP010U16Neon", kNull},
-  };
+  NullCaseMats m;
+  std::vector<ReportCase> cases =
+      DispatcherNullCases(m,
+                          {"ZolvicCvtcolorNeon", "ZolvicCvtcolorYUVToRGBNeon",
+                           "ZolvicCvtcolorRGBToYUVNeon", "ZolvicCvtcolorYUVToYUVNeon"},
+                          ZolvicCvtcolorNeon, ZolvicCvtcolorYUVToRGBNeon,
+                          ZolvicCvtcolorRGBToYUVNeon, ZolvicCvtcolorYUVToYUVNeon, 1);
+  cases.insert(
+      cases.end(),
+      {{"one-plane kernel", [&] { return CvtNv12ToBgrU8Neon(nullptr, m.bgr.get()); }, -4,
+        "CvtNv12ToBgrU8Neon", kNull},
+       {"layout kernel", [&] { return CvtP010ToNv12U16Neon(m.frame.get(), nullptr); }, -4,
+        "CvtP010ToNv12U16Neon", kNull},
+       {"band kernel to RGB",
+        [&] { return YUVSepCvt601Nv12ToRgbU8NeonFunc(m.y.get(), m.uv.get(), nullptr, 0, 4); }, -4,
+        "YUVSepCvt601Nv12ToRgbU8NeonFunc", kNull},
+       {"band kernel to YUV",
+        [&] { return YUVSepCvtRgbToNv12U8NeonFunc(m.bgr.get(), nullptr, m.uv.get(), 0, 4); }, -4,
+        "YUVSepCvtRgbToNv12U8NeonFunc", kNull},
+       {"P010 kernel",
+        [&] {
+          return YUVSepCvtI420ToP010U16Neon(m.y16.get(), nullptr, m.y16.get(), m.uv16.get(), 1);
+        },
+        -4, "YUVSepCvtI420ToP010U16Neon", kNull}});
   ExpectReports(cases);
-
-  const stand_in::LogCapture log;
-  Reports reports;
-  EXPECT_EQ(CvtGrayToBgrU8Neon(y.get(), nullptr), -4);
-  EXPECT_EQ(CvtI420ToBgrU8Neon(nullptr, bgr.get()), -4);
-  EXPECT_EQ(CvtBgrToI420U8Neon(bgr.get(), nullptr), -4);
-  ExpectReported(reports, {});
-  for (const char* kernel : {"CvtGrayToBgrU8Neon", "CvtI420ToBgrU8Neon", "CvtBgrToI420U8Neon"}) {
-    EXPECT_THAT(log.Text(), testing::HasSubstr(std::string("[") + kernel + " "));
-  }
-  EXPECT_THAT(log.Text(), testing::HasSubstr(kNull));
-  EXPECT_TRUE(frame.untouched() && bgr.untouched() && y.untouched() && uv.untouched() &&
-              y16.untouched() && uv16.untouched());
+  ExpectLoggedNulls(
+      {{"CvtGrayToBgrU8Neon", [&] { return CvtGrayToBgrU8Neon(m.y.get(), nullptr); }},
+       {"CvtI420ToBgrU8Neon", [&] { return CvtI420ToBgrU8Neon(nullptr, m.bgr.get()); }},
+       {"CvtBgrToI420U8Neon", [&] { return CvtBgrToI420U8Neon(m.bgr.get(), nullptr); }}});
+  EXPECT_TRUE(m.Untouched());
 }
 
 }  // namespace
