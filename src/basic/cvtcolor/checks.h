@@ -58,6 +58,23 @@ int LogNull(CallSite site, const Mats*... mats) {
     return ::zolvic::cvt::RunSepBands<band>(rgb, y, uv, y->height(), n, {__LINE__, #name}); \
   }
 
+// Defines the separate-plane kernel `name` of a conversion to RGB, on the calling thread whatever
+// its `threads`: it refuses a null matrix under its own name, then returns the conversion.
+#define ZOLVIC_CVT_TO_RGB_KERNEL(name, ...)                                            \
+  int name(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb, int /*threads*/) { \
+    const CallSite site = {__LINE__, #name};                                           \
+    ZOLVIC_TRY(::zolvic::cvt::RefuseNull(site, y, uv, rgb));                           \
+    return __VA_ARGS__;                                                                \
+  }
+
+// The same for a conversion from RGB.
+#define ZOLVIC_CVT_TO_YUV_KERNEL(name, ...)                                      \
+  int name(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) { \
+    const CallSite site = {__LINE__, #name};                                     \
+    ZOLVIC_TRY(::zolvic::cvt::RefuseNull(site, rgb, y, uv));                     \
+    return __VA_ARGS__;                                                          \
+  }
+
 // Each reports under `site`'s name, the kernel's.
 int CheckYuvToRgb(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, int channels,
                   CallSite site = {}, DimsRefusal dims_refusal = DimsRefusal::kReport);

@@ -99,90 +99,46 @@ constexpr OnePlaneRow kOnePlaneRows[] = {
 }  // namespace
 
 // The separate-plane kernels, each a row of the tables below. They run on the calling thread.
-int YUVSepCvtNv12ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                          int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvtNv12ToRgbU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *rgb, 0, rgb->height(),
-                                                              site);
-}
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvtNv12ToRgbU8C,
+                         Portable::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *rgb, 0,
+                                                                              rgb->height(), site))
 
 // Logs a refusal of its matrices' dimensions, as its one-plane twin does.
-int YUVSepCvtNv21ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                          int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvtNv21ToRgbU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv21, kRgb, kVideo>(*y, *uv, *rgb, 0, rgb->height(), site,
-                                                              cvt::DimsRefusal::kLog);
-}
-
-int YUVSepCvt601Nv12ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                             int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToRgbU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
-}
-
-int YUVSepCvt601Nv21ToRgbU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                             int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToRgbU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
-}
-
-int YUVSepCvt601Nv12ToBgrU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                             int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToBgrU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
-}
-
-int YUVSepCvt601Nv21ToBgrU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                             int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToBgrU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *rgb, 0, rgb->height(), site);
-}
-
-int YUVSepCvt601Nv12ToBgrgrayU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                                 int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv12ToBgrgrayU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *rgb, 0, rgb->height(),
-                                                                 site);
-}
-
-int YUVSepCvt601Nv21ToBgrgrayU8C(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                                 int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601Nv21ToBgrgrayU8C"};
-  ZOLVIC_TRY(RefuseNull(site, y, uv, rgb));
-  return Portable::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *rgb, 0, rgb->height(),
-                                                                 site);
-}
-
-int YUVSepCvtRgbToNv12U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvtRgbToNv12U8C"};
-  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
-  return Portable::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv, 0, y->height(), site);
-}
-
-int YUVSepCvtRgbToNv21U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvtRgbToNv21U8C"};
-  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
-  return Portable::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv, 0, y->height(), site);
-}
-
-int YUVSepCvt601RgbToNv12U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601RgbToNv12U8C"};
-  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
-  return Portable::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, 0, y->height(), site);
-}
-
-int YUVSepCvt601RgbToNv21U8C(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int /*threads*/) {
-  const CallSite site = {__LINE__, "YUVSepCvt601RgbToNv21U8C"};
-  ZOLVIC_TRY(RefuseNull(site, rgb, y, uv));
-  return Portable::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, 0, y->height(), site);
-}
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvtNv21ToRgbU8C,
+                         Portable::template YuvToRgbBand<kNv21, kRgb, kVideo>(
+                             *y, *uv, *rgb, 0, rgb->height(), site, cvt::DimsRefusal::kLog))
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv12ToRgbU8C,
+                         Portable::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *rgb, 0,
+                                                                             rgb->height(), site))
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv21ToRgbU8C,
+                         Portable::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *rgb, 0,
+                                                                             rgb->height(), site))
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv12ToBgrU8C,
+                         Portable::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *rgb, 0,
+                                                                             rgb->height(), site))
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv21ToBgrU8C,
+                         Portable::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *rgb, 0,
+                                                                             rgb->height(), site))
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv12ToBgrgrayU8C,
+                         Portable::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *rgb, 0,
+                                                                                 rgb->height(),
+                                                                                 site))
+ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv21ToBgrgrayU8C,
+                         Portable::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *rgb, 0,
+                                                                                 rgb->height(),
+                                                                                 site))
+ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvtRgbToNv12U8C,
+                         Portable::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv, 0,
+                                                                              y->height(), site))
+ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvtRgbToNv21U8C,
+                         Portable::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv, 0,
+                                                                              y->height(), site))
+ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvt601RgbToNv12U8C,
+                         Portable::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, 0,
+                                                                             y->height(), site))
+ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvt601RgbToNv21U8C,
+                         Portable::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, 0,
+                                                                             y->height(), site))
 
 namespace {
 
