@@ -9,6 +9,7 @@
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
+#include "support/tuning_search.h"
 
 namespace zolvic {
 namespace {
@@ -369,27 +370,15 @@ TEST_F(PyramidReportsTest, TunedGpuStepsGiveThePortableValues) {
       ZOLVIC_OK);
   for (const auto& [step, dst] :
        {std::pair{&ZolvicPyramidDownOpencl, down.get()}, {&ZolvicPyramidUpOpencl, up.get()}}) {
-    struct Tuning {
-      PyramidStepOpencl* step;
-      ZolvicMat* src;
-      ZolvicMat* dst;
-      int runs;
-    } tuning = {step, src.get(), dst, 0};
-    ZolvicClTuneParam tune{};
-    tune.size = sizeof tune;
-    tune.runs = 2;
-    tune.warmup_runs = 1;
-    tune.user = &tuning;
-    tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
-    tune.run = [](ZolvicClTuneParam* param) {
-      auto& t = *static_cast<Tuning*>(param->user);
-      ++t.runs;
-      return t.step(t.src, t.dst, kReflect, 5, 1, param);
-    };
+    int runs = 0;
+    TuningSearch search([&, step = step, dst = dst](ZolvicClTuneParam* param) {
+      ++runs;
+      return step(src.get(), dst, kReflect, 5, 1, param);
+    });
     Reports reports;
-    ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK) << reports.Describe();
-    EXPECT_GT(tuning.runs, 2);
-    EXPECT_GT(tune.best_local_size.size[0], 0u);
+    ASSERT_EQ(ZolvicClTuneKernel(&search.tune), ZOLVIC_OK) << reports.Describe();
+    EXPECT_GT(runs, 2);
+    EXPECT_GT(search.tune.best_local_size.size[0], 0u);
   }
   EXPECT_TRUE(MatsNear(down.cv(), down_ref.cv()));
   EXPECT_TRUE(MatsNear(up.cv(), up_ref.cv()));

@@ -5,6 +5,7 @@
 #include "basic/runtime/opencl/tuning.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
+#include "support/tuning_search.h"
 
 namespace zolvic {
 namespace {
@@ -200,20 +201,10 @@ TEST_F(ResizeOpenclTest, TunesTheLocalSizeOfARow) {
   const cv::Mat input = RandomMat({37, 21}, CV_8U);
   TestMat src(input, 0, Memory::kIon), dst({50, 30}, CV_8U, 0, Memory::kIon);
   const cv::Mat expected = PortableResize(input, {50, 30}, ZOLVIC_RESIZE_BILINEAR);
-  struct Run {
-    ZolvicMat* src;
-    ZolvicMat* dst;
-  } run{src.get(), dst.get()};
-  ZolvicClTuneParam tune{};
-  tune.size = sizeof tune;
-  tune.runs = 2;
-  tune.warmup_runs = 1;
-  tune.user = &run;
-  tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
-  tune.run = [](ZolvicClTuneParam* param) {
-    const auto* r = static_cast<Run*>(param->user);
-    return ZolvicResizeOpencl(r->src, r->dst, ZOLVIC_RESIZE_BILINEAR, 1, param);
-  };
+  TuningSearch search([&](ZolvicClTuneParam* param) {
+    return ZolvicResizeOpencl(src.get(), dst.get(), ZOLVIC_RESIZE_BILINEAR, 1, param);
+  });
+  ZolvicClTuneParam& tune = search.tune;
   ASSERT_EQ(ZolvicClTuneKernel(&tune), ZOLVIC_OK);
   EXPECT_GT(tune.best_local_size.size[0] * tune.best_local_size.size[1], 0U);
   EXPECT_TRUE(MatsNear(dst.cv(), expected, 1));
