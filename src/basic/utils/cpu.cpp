@@ -84,18 +84,21 @@ void SplitCores(const ZolvicCpuFreqInfo* cpus) {
   }
 }
 
-int InitCpuInfoFromSystem(const char* root) {
+// Without a CPU count, or without memory for the clocks (which the manager reports), the lists stay
+// empty, and are saved so like any others.
+void InitCpuInfoFromSystem(const char* root) {
   g_info = {};
   std::fill_n(g_info.big, ZolvicCpuInfo::kListSize, -1);
   std::fill_n(g_info.little, ZolvicCpuInfo::kListSize, -1);
   g_info.cpu_num = CountProcessors(root);
-  if (g_info.cpu_num == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "invalid cup num");
-
+  if (g_info.cpu_num == 0) {
+    Fail(ZOLVIC_ERR_UNKNOWN, "invalid cup num");
+    return;
+  }
   const auto cpus = AllocateArray<ZolvicCpuFreqInfo>(g_info.cpu_num);
-  if (!cpus) return FailNoMem();
+  if (!cpus) return;
   GetCpuFreqInfo(-1, cpus.get(), root);
   SplitCores(cpus.get());
-  return ZOLVIC_OK;
 }
 
 void PrintList(const char* title, const int32_t* ids, int count) {
@@ -108,8 +111,8 @@ void PrintList(const char* title, const int32_t* ids, int count) {
 int InitCpuInfo(int print, const char* root) {
   char path[256];  // A longer path is cut short.
   std::snprintf(path, sizeof path, "%s/%s", ZolvicGetCacheDir(), "zolvic_basic_cpuinfo.cache");
-  // Lists that are empty for want of memory would be believed by every later start.
-  if (!InitCpuInfoFromCache(path) && InitCpuInfoFromSystem(root) != ZOLVIC_ERR_NO_MEM) {
+  if (!InitCpuInfoFromCache(path)) {
+    InitCpuInfoFromSystem(root);
     SaveCpuInfoToCache(path);
   }
   if (print) {

@@ -2,17 +2,22 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "basic/utils/log.h"
 
 namespace zolvic {
 namespace {
 
-// Exists from the library's start, or from the first report, to the library's last stop. The
-// mutex is a static object, so a report from any thread may start the context.
+// Exists from the library's start, or from the first report, to the library's last stop. A report
+// may come from any thread, so one thread at a time creates or destroys the mutex: it holds the
+// flag at kChanging meanwhile, and the others wait for the change to end.
 struct ErrorContext {
-  std::atomic<uint32_t> inited{0};
-  std::mutex mutex;
+  enum : uint32_t { kAbsent, kInited, kChanging };
+
+  std::atomic<uint32_t> inited{kAbsent};
+  std::optional<std::mutex> mutex;
 };
 
 ErrorContext g_error_context;
@@ -30,21 +35,35 @@ const char* ZolvicGetErrorString(int code) {
 
 int ZolvicSetError(int /*code*/, int /*line*/, const char* /*func*/, const char* /*info*/,
                    int /*reset*/) {
-  if (g_error_context.inited == 0) ZolvicInitError();
+  if (g_error_context.inited.load(std::memory_order_acquire) != ErrorContext::kInited) {
+    ZolvicInitError();
+  }
   return ZOLVIC_OK;
 }
 
 int ZolvicInitError() {
-  const std::lock_guard lock(g_error_context.mutex);
-  g_error_context.inited = 1;
+  ErrorContext& context = g_error_context;
+  for (uint32_t state = ErrorContext::kAbsent; !context.inited.compare_exchange_weak(
+           state, ErrorContext::kChanging, std::memory_order_acquire);
+       state = ErrorContext::kAbsent) {
+    if (state == ErrorContext::kInited) return ZOLVIC_OK;
+    if (state == ErrorContext::kChanging) std::this_thread::yield();
+  }
+  context.mutex.emplace();
+  context.inited.store(ErrorContext::kInited, std::memory_order_release);
   return ZOLVIC_OK;
 }
 
+// Only the library's last stop calls this, after every other thread of the library has ended.
 int ZolvicUnitError() {
-  if (g_error_context.inited != 0) {
-    const std::lock_guard lock(g_error_context.mutex);
-    g_error_context.inited = 0;
+  ErrorContext& context = g_error_context;
+  if (context.inited.load(std::memory_order_acquire) != ErrorContext::kInited) return ZOLVIC_OK;
+  {
+    const std::lock_guard lock(*context.mutex);
+    context.inited.store(ErrorContext::kChanging, std::memory_order_relaxed);
   }
+  context.mutex.reset();
+  context.inited.store(ErrorContext::kAbsent, std::memory_order_release);
   return ZOLVIC_OK;
 }
 

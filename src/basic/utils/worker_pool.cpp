@@ -2,13 +2,12 @@
 
 #include <pthread.h>
 
-#include <atomic>
-
 #include "basic/utils/cpu.h"
 #include "basic/utils/log.h"
 #include "basic/utils/memory.h"
 
-#define TRACE(pool, ...) ((pool).debug ? LOG_DEBUG(kBasicTag, __VA_ARGS__) : 0)
+// `debug` is the pool's, read under its mutex.
+#define TRACE(debug, ...) ((debug) ? LOG_DEBUG(kBasicTag, __VA_ARGS__) : 0)
 
 namespace zolvic {
 
@@ -22,7 +21,7 @@ struct ZolvicWorker {
 };
 
 struct ZolvicWorkerPool {
-  std::mutex mutex;  // Guards the ring, `shutdown` and the workers' states. Tasks run without it.
+  std::mutex mutex;  // Guards the ring and every field below it. Tasks run without it.
   std::condition_variable cond;
   int thread_num = 0;
   uint32_t affinity = 0;
@@ -33,7 +32,7 @@ struct ZolvicWorkerPool {
   int tail = 0;
   int num = 0;
   uint32_t shutdown = 0;
-  std::atomic<uint32_t> debug{0};
+  uint32_t debug = 0;
 };
 
 namespace {
@@ -51,17 +50,19 @@ int TaskTokenAtomicInc(ZolvicTaskToken* token) {
   return ZOLVIC_OK;
 }
 
-// Waits for the oldest task. Returns false once the pool is shut down and drained.
-bool TakeTask(ZolvicWorker& worker, ZolvicTask& task) {
+// Waits for the oldest task. Returns false once the pool is shut down and drained. `debug` gets the
+// pool's as it was then, for the traces outside the mutex.
+bool TakeTask(ZolvicWorker& worker, ZolvicTask& task, uint32_t& debug) {
   ZolvicWorkerPool& pool = *worker.pool;
   std::unique_lock lock(pool.mutex);
   worker.state = ZolvicWorker::kReady;
   while (pool.num == 0 && !pool.shutdown) {
     worker.state = ZolvicWorker::kWait;
-    TRACE(pool, "thread(%d) : wait for new task\n", worker.id);
+    TRACE(pool.debug, "thread(%d) : wait for new task\n", worker.id);
     pool.cond.wait(lock);
-    TRACE(pool, "thread(%d) : wakeup\n", worker.id);
+    TRACE(pool.debug, "thread(%d) : wakeup\n", worker.id);
   }
+  debug = pool.debug;
   if (pool.num == 0) {
     worker.state = ZolvicWorker::kExit;
     return false;
@@ -70,26 +71,32 @@ bool TakeTask(ZolvicWorker& worker, ZolvicTask& task) {
   pool.head = (pool.head + 1) % pool.size;
   --pool.num;
   worker.state = ZolvicWorker::kBusy;
-  TRACE(pool, "thread(%d) : get new task, head(%d) tail(%d) num(%d) size(%d)\n", worker.id,
+  TRACE(debug, "thread(%d) : get new task, head(%d) tail(%d) num(%d) size(%d)\n", worker.id,
         pool.head, pool.tail, pool.num, pool.size);
   return true;
 }
 
 void WorkerThreadProc(ZolvicWorker* worker_slot) {
   ZolvicWorker& worker = *worker_slot;
-  const ZolvicWorkerPool& pool = *worker.pool;
+  ZolvicWorkerPool& pool = *worker.pool;
   t_own_pool = &pool;
-  TRACE(pool, "thread(%d) : ready\n", worker.id);
+  uint32_t debug = 0;
+  {
+    const std::lock_guard lock(pool.mutex);
+    worker.state = ZolvicWorker::kReady;
+    debug = pool.debug;
+  }
+  TRACE(debug, "thread(%d) : ready\n", worker.id);
   if (pool.affinity == ZOLVIC_AFFINITY_BIG || pool.affinity == ZOLVIC_AFFINITY_LITTLE) {
     ZolvicSetCpuAffinity(static_cast<int>(pool.affinity));
   }
-  for (ZolvicTask task{}; TakeTask(worker, task);) {
-    TRACE(pool, "thread(%d) : start process new task\n", worker.id);
+  for (ZolvicTask task{}; TakeTask(worker, task, debug);) {
+    TRACE(debug, "thread(%d) : start process new task\n", worker.id);
     task.callback(&task);
-    TRACE(pool, "thread(%d) : process new task done\n", worker.id);
+    TRACE(debug, "thread(%d) : process new task done\n", worker.id);
   }
-  TRACE(pool, "thread(%d) : exit\n", worker.id);
-  TRACE(pool, "thread(%d) : exit done\n", worker.id);
+  TRACE(debug, "thread(%d) : exit\n", worker.id);
+  TRACE(debug, "thread(%d) : exit done\n", worker.id);
 }
 
 void* RunWorker(void* worker) {
@@ -166,15 +173,17 @@ ZolvicWorkerPool* ZolvicInitWorkerPool(int threads, int size, uint32_t affinity,
 
 int ZolvicUnitWorkerPool(ZolvicWorkerPool* pool) {
   if (!pool) return ZOLVIC_OK;
+  uint32_t debug = 0;
   {
     const std::lock_guard lock(pool->mutex);
     if (pool->shutdown) return ZOLVIC_OK;
     pool->shutdown = 1;
+    debug = pool->debug;
   }
   pool->cond.notify_all();
   for (int id = 0; id < pool->thread_num; ++id) {
     pthread_join(pool->workers[id].thread, nullptr);
-    TRACE(*pool, "thread(%d) : unit done\n", id);
+    TRACE(debug, "thread(%d) : unit done\n", id);
   }
   DeleteRecord(pool);
   return ZOLVIC_OK;
@@ -191,7 +200,7 @@ int ZolvicWorkerPoolAddTask(ZolvicWorkerPool* pool, const ZolvicTask* task) {
   pool->tasks[pool->tail] = *task;
   pool->tail = (pool->tail + 1) % pool->size;
   ++pool->num;
-  TRACE(*pool, "add new task : head(%d) tail(%d) num(%d) size(%d)\n", pool->head, pool->tail,
+  TRACE(pool->debug, "add new task : head(%d) tail(%d) num(%d) size(%d)\n", pool->head, pool->tail,
         pool->num, pool->size);
   pool->cond.notify_one();
   return ZOLVIC_OK;
@@ -199,6 +208,7 @@ int ZolvicWorkerPoolAddTask(ZolvicWorkerPool* pool, const ZolvicTask* task) {
 
 int ZolvicWorkerPoolSetDebug(ZolvicWorkerPool* pool, uint32_t debug) {
   if (!pool) return RefuseNull();
+  const std::lock_guard lock(pool->mutex);
   pool->debug = debug;
   return ZOLVIC_OK;
 }
@@ -212,7 +222,7 @@ int UtilsPrintWorkerPool(ZolvicWorkerPool* pool, const char* name) {
   const std::lock_guard lock(pool->mutex);
   LOG_DEBUG(kBasicTag, "worker pool info : %s\n", name);
   LOG_DEBUG(kBasicTag, "  shutdown : %d\n", pool->shutdown);
-  LOG_DEBUG(kBasicTag, "  debug : %d\n", pool->debug.load());
+  LOG_DEBUG(kBasicTag, "  debug : %d\n", pool->debug);
   LOG_DEBUG(kBasicTag, "  task list : \n");
   LOG_DEBUG(kBasicTag, "    size : %d\n", pool->size);
   LOG_DEBUG(kBasicTag, "    head : %d\n", pool->head);

@@ -23,6 +23,7 @@
 #include "basic/utils/memory.h"
 #include "basic/utils/saturate.h"
 #include "basic/utils/version.h"
+#include "support/allocation_seam.h"
 #include "support/engine.h"
 #include "support/report_cases.h"
 
@@ -458,6 +459,48 @@ TEST(CpuTest, UsesAStaleCacheAndPassesOverAFifo) {
   UtilsMemUnit();
 }
 
+// Without memory for the clocks both lists stay empty, and they are saved as the topology that the
+// later starts take; nothing can be pinned to them.
+TEST(CpuTest, ListsLeftEmptyForWantOfMemoryAreSaved) {
+  const TempDir root;
+  for (const char* id : {"0", "1"}) {
+    root.Write("sys/devices/system/cpu/cpu" + std::string(id) + "/cpufreq/cpuinfo_max_freq",
+               *id == '1' ? "2400000" : "1800000");
+  }
+  root.Write("proc/cpuinfo", "processor\nprocessor\n");
+  SetCacheDir(root.path().c_str());
+  ZolvicCpuInfo empty = {2, 0, {}, 0, {}};
+  std::fill_n(empty.big, ZolvicCpuInfo::kListSize, -1);
+  std::fill_n(empty.little, ZolvicCpuInfo::kListSize, -1);
+  const std::string saved(reinterpret_cast<const char*>(&empty), sizeof empty);
+  const auto topology = [] {
+    return std::string(reinterpret_cast<const char*>(&GetCpuInfo()), 268);
+  };
+  int allocations = 0;
+  {
+    const stand_in::LogCapture quiet;
+    WhileCounting([&] { return InitCpuInfo(0, root.path().c_str()); }, 1, &allocations);
+  }
+  EXPECT_EQ(allocations, 1);
+  EXPECT_EQ(topology(), saved);
+  EXPECT_EQ(root.Read("zolvic_basic_cpuinfo.cache"), saved);
+  EXPECT_EQ(ZolvicSetCpuAffinity(ZOLVIC_AFFINITY_BIG), ZOLVIC_ERR_BAD_ARG);
+  EXPECT_EQ(ZolvicSetCpuAffinity(ZOLVIC_AFFINITY_LITTLE), ZOLVIC_ERR_BAD_ARG);
+
+  root.Write("proc/cpuinfo", "processor\n");
+  InitCpuInfo(0, root.path().c_str());
+  EXPECT_EQ(topology(), saved);
+
+  std::filesystem::remove(root.path() + "/zolvic_basic_cpuinfo.cache");
+  {
+    const stand_in::LogCapture quiet;
+    InitCpuInfo(0, root.path().c_str());  // Leaves the others a core to pin to.
+  }
+  EXPECT_EQ(GetCpuInfo().big_num, 1);
+  SetCacheDir(nullptr);
+  UtilsMemUnit();
+}
+
 TEST(SaturateTest, IsDefinedForEveryInput) {
   EXPECT_EQ(Saturate<int32_t>(3e9F), INT32_MAX);
   EXPECT_EQ(Saturate<int32_t>(-INFINITY), INT32_MIN);
@@ -473,6 +516,28 @@ TEST(VersionTest, ReadsTheCompilersTexts) {
   const BuildTime t = ParseBuildTime("Mar  4 2026", "09:08:53");
   EXPECT_THAT((std::vector{t.year, t.month, t.day, t.hour, t.minute, t.second}),
               testing::ElementsAre(2026, 3, 4, 9, 8, 53));
+}
+
+// Reports made at once on several threads while the error context is stopped start it once among
+// them; each returns 0, before a start as after a stop.
+TEST(StatusTest, ReportsOnManyThreadsStartTheContextTogether) {
+  std::atomic<int> failures = 0;
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_EQ(ZolvicUnitError(), ZOLVIC_OK);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+      threads.emplace_back([&] {
+        for (int report = 0; report < 20; ++report) {
+          failures += ZolvicSetError(ZOLVIC_ERR_UNKNOWN, __LINE__, "Reporter", "test", 1) != 0;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(ZolvicInitError(), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicUnitError(), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicUnitError(), ZOLVIC_OK);
 }
 
 // The backtrace is a log line of the release build, and the buffer is left alone.

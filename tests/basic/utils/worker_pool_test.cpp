@@ -80,6 +80,31 @@ TEST_F(WorkerPoolTest, FailuresComeBackAndNestedWorkDoesNotWaitForItself) {
   EXPECT_EQ(runs, 64);
 }
 
+// Traces may be switched on and off while the workers run, and reach every worker from then on.
+TEST_F(WorkerPoolTest, TracesSwitchWhileTheWorkersRun) {
+  const stand_in::LogCapture log;
+  ZolvicSetLogLevel(ZOLVIC_LOG_DEBUG);
+  WorkerPoolPtr pool(ZolvicInitWorkerPool(2, 1023, 0, 0));
+  ZolvicTaskToken token;
+  std::function<void()> nothing = [] {};
+  const ZolvicTask task = TaskOf(nothing, token);
+  std::thread switcher([&] {
+    for (uint32_t round = 0; round < 400; ++round) ZolvicWorkerPoolSetDebug(pool.get(), round & 1);
+  });
+  for (int round = 0; round < 400; ++round) {
+    ASSERT_EQ(ZolvicWorkerPoolAddTask(pool.get(), &task), ZOLVIC_OK);
+  }
+  switcher.join();
+  EXPECT_EQ(ZolvicTaskTokenSyncWait(&token), ZOLVIC_OK);
+  EXPECT_EQ(ZolvicWorkerPoolSetDebug(pool.get(), 1), ZOLVIC_OK);
+  pool.reset();
+  for (const char* trace :
+       {"thread(0) : exit\n", "thread(1) : exit done\n", "thread(1) : unit done\n"}) {
+    EXPECT_THAT(log.Text(), testing::HasSubstr(trace));
+  }
+  ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
+}
+
 // A big pool that cannot be made ends the set's start before a little pool is made, and leaves no
 // set; the little pool has four threads however many are asked for.
 TEST(WorkerPoolSetTest, AFailedBigPoolEndsTheStartAndTheLittleOneHasFourThreads) {

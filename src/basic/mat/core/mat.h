@@ -23,7 +23,7 @@ enum ZolvicMatFlag : int32_t {
   ZOLVIC_MAT_MARKER = 0x12000,
 };
 
-struct ZolvicMatShape {
+union ZolvicMatShape {
   struct {
     int32_t c, h, w;
   } img;
