@@ -519,19 +519,22 @@ TEST(VersionTest, ReadsTheCompilersTexts) {
 }
 
 // Reports made at once on several threads while the error context is stopped start it once among
-// them; each returns 0, before a start as after a stop.
+// them; each returns 0, before a start as after a stop. One report a thread and round, since the
+// report seam's own lock would order the threads' later reports.
 TEST(StatusTest, ReportsOnManyThreadsStartTheContextTogether) {
   std::atomic<int> failures = 0;
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 100; ++round) {
     ASSERT_EQ(ZolvicUnitError(), ZOLVIC_OK);
+    std::promise<void> go;
+    const std::shared_future<void> gate = go.get_future().share();
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 4; ++thread) {
-      threads.emplace_back([&] {
-        for (int report = 0; report < 20; ++report) {
-          failures += ZolvicSetError(ZOLVIC_ERR_UNKNOWN, __LINE__, "Reporter", "test", 1) != 0;
-        }
+      threads.emplace_back([&failures, gate] {
+        gate.wait();
+        failures += ZolvicSetError(ZOLVIC_ERR_UNKNOWN, __LINE__, "Reporter", "test", 1) != 0;
       });
     }
+    go.set_value();
     for (std::thread& thread : threads) thread.join();
   }
   EXPECT_EQ(failures, 0);
