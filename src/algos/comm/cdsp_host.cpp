@@ -22,8 +22,8 @@ int AlgoCdspHostUnit(AlgoCdspHost* host) {
   return ZOLVIC_OK;
 }
 
-int AlgoCdspHostCall(const AlgoCdspHost* host, MatList in, MatList out, const char* name,
-                     const void* param, int param_len) {
+int AlgoCdspHostCall(AlgoCdspHost* host, MatList in, MatList out, const char* name, void* param,
+                     int param_len) {
   if (!host || !host->invoke || host->remote_handle == 0 || !in.begin() || !out.begin() || !name ||
       !param || param_len < 1) {
     return FailNull();

@@ -21,7 +21,7 @@ AlgoCdspHost* AlgoCdspHostInit(const char* uri, CdspOpen* open, CdspClose* close
 int AlgoCdspHostUnit(AlgoCdspHost* host);
 
 // Runs an operation on registered matrices and waits for it.
-int AlgoCdspHostCall(const AlgoCdspHost* host, MatList in, MatList out, const char* name,
-                     const void* param, int param_len);
+int AlgoCdspHostCall(AlgoCdspHost* host, MatList in, MatList out, const char* name, void* param,
+                     int param_len);
 
 }  // namespace zolvic

@@ -79,7 +79,7 @@ TEST_F(CdspHostTest, SendsTheNameInAFieldOf256BytesAndRefusesWhatItCannotSend) {
   ASSERT_NE(host, nullptr);
   TestMat a({8, 2}, CV_8U), b({8, 2}, CV_8U);
   const ZolvicMat *in = a.get(), *out = b.get();
-  const int param[3] = {};
+  int param[3] = {};
   const std::string long_name(300, 'n');
   const struct {
     const char* what;

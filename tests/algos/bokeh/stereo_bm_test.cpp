@@ -40,13 +40,14 @@ std::vector<cv::Mat> Pair(cv::Size size, int range = 63, bool smooth = false) {
           wide.colRange(3, size.width + 3) + RandomMat(size, CV_8U, 0, 9, 2)};
 }
 
-// The U8 map, the S16 map, the cost and the three side maps, from the definitions.
+// The U8 map, the S16 map, the cost and the three side maps, from the definitions, over a
+// reason map that held `given`.
 std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
-                                const ZolvicStereoBMParam& p, bool neon) {
+                                const ZolvicStereoBMParam& p, bool neon, uint8_t given = 0) {
   const int width = left.cols, half = (p.sad_win_size - 1) / 2, count = p.num_disp;
   const int max_disp = p.min_disp + count - 1, first = std::max(max_disp, 0);
-  cv::Mat_<uint8_t> codes(left.size(), 0), reason = codes.clone(), unique = codes.clone(),
-                                           textured = codes.clone();
+  cv::Mat_<uint8_t> codes(left.size(), 0), unique = codes.clone(), textured = codes.clone();
+  cv::Mat_<uint8_t> reason(left.size(), given);
   cv::Mat_<int16_t> fine(left.size(), (p.min_disp - 1) * 256);
   cv::Mat_<int> cost(left.size(), 0);
   for (int y = 0; y < left.rows; ++y) {
@@ -80,10 +81,16 @@ std::vector<cv::Mat> BruteForce(const cv::Mat& left, const cv::Mat& right,
       textured(y, x) = flat ? 1.0F / p.texture_threshold * texture * 255 : 255;
       if (ambiguous) reason(y, x) = 2, fine(y, x) += 2;
       if (ambiguous && !p.keep_rejected) continue;
+      const auto confidence = [&](int d) -> uint8_t {
+        const float t = least ? float(sad[d] - least) / least : 1;
+        return std::max(1 - t, 0.0F) * 255;
+      };
       unique(y, x) = ratio >= 1 ? 255 : 0;
       if (ambiguous) {
-        const float t = least ? float(sad[std::max(rival - neon, 0)] - least) / least : 1;
-        unique(y, x) = std::max(1 - t, 0.0F) * 255;
+        unique(y, x) = confidence(std::max(rival - neon, 0));
+      } else if (ratio >= 1 && reason(y, x) == 2) {
+        // A map that already said ambiguous: the last sum is the rival.
+        unique(y, x) = confidence(count - 1);
       }
       const int after = sad[b + 1 < count ? b + 1 : b - 1], before = sad[b > 0 ? b - 1 : 1];
       const int den = after + before - 2 * least + std::abs(after - before);
@@ -186,6 +193,43 @@ TEST_F(StereoBmTest, EveryMapEqualsTheDefinitions) {
       };
       ExpectBackEnds({impl}, pair, BruteForce(pair[0], pair[1], param, impl == ZOLVIC_IMPL_NEON),
                      match);
+    }
+  }
+}
+
+// A reason map that already says ambiguous where the match is unique takes its confidence from
+// the last candidate's sum, in every pixel and whatever the work buffer held before: the word
+// after the sums is not this pixel's until its sub-pixel step, and before the first such step it
+// is nothing the matcher wrote.
+TEST_F(StereoBmTest, AnAmbiguousReasonGivenTakesTheLastSumWhateverTheBufferHeld) {
+  // The best match lies beside the last candidate, whose sum is then near it; images matched row
+  // by row and column by column.
+  for (const cv::Size size : {cv::Size(40, 60), cv::Size(60, 14)}) {
+    for (const int impl : kCpuImpls) {
+      const std::vector<cv::Mat> pair = Pair(size, 255, true);
+      const BokehPtr bokeh = StartBokehFor(impl);
+      for (const uint8_t keep : {0, 1}) {
+        ZolvicStereoBMParam param = Param(5, 2, 16);
+        param.keep_rejected = keep;
+        const std::vector<cv::Mat> expected =
+            BruteForce(pair[0], pair[1], param, impl == ZOLVIC_IMPL_NEON, 2);
+        for (const uint8_t fill : {0x00, 0x7F, 0xFF}) {
+          SCOPED_TRACE(testing::Message()
+                       << impl << " keep " << int{keep} << " fill " << int{fill});
+          TestMat left(pair[0]), right(pair[1]), fine(size, CV_16S),
+              cost(cv::Mat(size, CV_32S, 0.0));
+          TestMat reason(cv::Mat(size, CV_8U, 2.0)), unique(cv::Mat(size, CV_8U, 0.0)),
+              textured(cv::Mat(size, CV_8U, 0.0));
+          param.aux0 = reason.get(), param.aux1 = unique.get(), param.aux2 = textured.get();
+          std::vector<uint8_t> buffer(StereoBMBufferBytes(param, size.height) * 4, fill);
+          ASSERT_EQ(
+              ZolvicFindStereoCorrespondenceBM(bokeh.get(), left.get(), right.get(), fine.get(),
+                                               cost.get(), &param, buffer.data(), 0, 0),
+              ZOLVIC_OK);
+          const cv::Mat maps[] = {fine.cv(), cost.cv(), reason.cv(), unique.cv(), textured.cv()};
+          for (int i = 0; i < 5; ++i) EXPECT_TRUE(MatsNear(maps[i], expected[i + 1])) << i;
+        }
+      }
     }
   }
 }

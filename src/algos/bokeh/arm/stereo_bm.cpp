@@ -631,10 +631,8 @@ int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle* handle, ZolvicMat* left,
   }
   const int height = left->height(), width = left->width();
   const size_t slice = StereoBMBufferBytes(*param, height);
-  const auto crop = [&](const void* mat, int begin, int end) -> ZolvicMat* {
-    return mat ? ZolvicCropMat(static_cast<const ZolvicMat*>(mat), 0, {0, begin},
-                               {width, end - begin})
-               : nullptr;
+  const auto crop = [&](const ZolvicMat* mat, int begin, int end) -> ZolvicMat* {
+    return mat ? ZolvicCropMat(mat, 0, {0, begin}, {width, end - begin}) : nullptr;
   };
   int queued = ZOLVIC_OK;
   for (int i = 0; i < n; ++i) {
@@ -663,13 +661,9 @@ int FindStereoCorrespondenceBMWPNeon(ZolvicBokehHandle* handle, ZolvicMat* left,
   int result = queued;
   for (int i = 0; i < n; ++i) {
     result |= records[i].status;
-    for (ZolvicMat** mat :
-         {&records[i].left, &records[i].right, &records[i].disparity, &records[i].cost}) {
+    for (ZolvicMat** mat : {&records[i].left, &records[i].right, &records[i].disparity,
+                            &records[i].cost, &copies[i].aux0, &copies[i].aux1, &copies[i].aux2}) {
       ZolvicDeleteMat(mat);
-    }
-    for (void** mat : {&copies[i].aux0, &copies[i].aux1, &copies[i].aux2}) {
-      auto* owned = static_cast<ZolvicMat*>(*mat);
-      ZolvicDeleteMat(&owned);
     }
   }
   ZolvicFree(copies);

@@ -520,6 +520,8 @@ class BlockMatcher {
     }
   }
 
+  // A candidate past either end reads the sum at that end: a map that already says ambiguous asks
+  // for the one after the last, which holds nothing of this pixel.
   int SumAt(int d, int i) const { return windows_.row(std::clamp(d, 0, g_.candidates - 1))[i]; }
 
   int FirstRival(int i) const {
@@ -666,6 +668,7 @@ class ColumnMatcher {
     }
   }
 
+  // As BlockMatcher's: the word after the last sum is not read.
   int SumAt(int d) const { return sums_[std::clamp(d, 0, g_.candidates - 1)]; }
 
   // The window sums of each pixel of the column, from the top down, and its maps.

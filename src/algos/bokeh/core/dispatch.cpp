@@ -40,9 +40,7 @@ int Dispatch(ZolvicBokehHandle* handle, Slot Target::*which, CallSite site, Args
 StereoBMOperands StereoBMOperandsOf(ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,
                                     ZolvicMat* cost, const ZolvicStereoBMParam& param, void* buffer,
                                     int dy0, int dy1) {
-  const auto mat = [](const void* given) {
-    return given ? *static_cast<const ZolvicMat*>(given) : ZolvicMat{};
-  };
+  const auto mat = [](const ZolvicMat* given) { return given ? *given : ZolvicMat{}; };
   return {mat(left),       mat(right),      mat(disparity), mat(cost), mat(param.aux0),
           mat(param.aux1), mat(param.aux2), buffer,         dy0,       dy1};
 }
@@ -68,7 +66,7 @@ int ZolvicFindStereoCorrespondenceBM(ZolvicBokehHandle* handle, const void* left
   ZolvicStereoBMParam copy = *param;
   copy.aux0 = copy.aux1 = copy.aux2 = nullptr;
   if (param->aux0) {
-    void* ZolvicStereoBMParam::*const maps[] = {
+    ZolvicMat* ZolvicStereoBMParam::*const maps[] = {
         &ZolvicStereoBMParam::aux0, &ZolvicStereoBMParam::aux1, &ZolvicStereoBMParam::aux2};
     for (int i = 0; i < 3; ++i) {
       // A missing one has no view.

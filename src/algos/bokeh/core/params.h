@@ -10,6 +10,8 @@
 
 namespace zolvic {
 
+struct ZolvicMat;
+
 // Disc tables hold the radii 0 to 40.
 inline constexpr int kDiscSteps = 41;
 
@@ -25,9 +27,10 @@ struct ZolvicStereoBMParam {
   int32_t dsp0, dsp1, dsp2;
   // For an S16 disparity map alone, which needs all three U8 side maps.
   uint8_t keep_rejected;
-  void* aux0;  // Zeroed by the caller; gets 1 for too little texture, 2 for an ambiguous match.
-  void* aux1;  // Confidence by uniqueness.
-  void* aux2;  // Confidence by texture.
+  // Zeroed by the caller; gets 1 for too little texture, 2 for an ambiguous match.
+  ZolvicMat* aux0;
+  ZolvicMat* aux1;  // Confidence by uniqueness.
+  ZolvicMat* aux2;  // Confidence by texture.
   uint32_t impl;
   int32_t dsp_threads;
 };

@@ -52,7 +52,7 @@ int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
   ZOLVIC_TRY(CheckImageKind({&src, &weight, &dst, &radius}, site));
 
   StepTimer timer(handle.prof, __func__);
-  const BokehGatherBlurCdspParam block = BlockOf(table, param);
+  BokehGatherBlurCdspParam block = BlockOf(table, param);
   int status = ZOLVIC_OK;
   {
     CdspTemporary values, weights;

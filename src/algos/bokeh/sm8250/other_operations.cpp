@@ -13,7 +13,7 @@ int LUTCdsp(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat
   ZOLVIC_TRY(CheckImageKind({src, lut, dst}));
   ZOLVIC_TRY(Require(src->pitch % kCdspVectorBytes == 0 && dst->pitch % kCdspVectorBytes == 0,
                      "the stride of src or dst should be aligned to 128 bytes"));
-  const BokehLutCdspParam block = {src->width(), src->height(), src->pitch, dst->pitch};
+  BokehLutCdspParam block = {src->width(), src->height(), src->pitch, dst->pitch};
   return CallBokehCdsp(*handle, nullptr, {src, lut, dst}, {src, lut}, {dst}, "bokeh_lut", block);
 }
 
@@ -29,7 +29,7 @@ int HashOrderedCoordCdsp(ZolvicBokehHandle* handle, ZolvicMat** src, uint32_t bl
     DeregisterBokehCdsp({source, keys, cells});
     return status;
   }
-  const BokehHashCoordCdspParam block = {*value_shift, {}, block_shift};
+  BokehHashCoordCdspParam block = {*value_shift, {}, block_shift};
   ZOLVIC_TRY(CallBokehCdsp(*handle, nullptr, {source, keys, cells, count.get()}, {source},
                            {keys, cells, count.get()}, "bokeh_hashorderedcoord", block));
   *cell_count = *PlaneOf<const int32_t>(*count).data;
@@ -49,8 +49,8 @@ int PreviewBlurWithMaskCdsp(ZolvicBokehHandle* handle, ZolvicMat* mask, ZolvicMa
   ZOLVIC_TRY(
       CheckImageKind({mask, image, background_weight, background, blurred_weight,
                       blurred_background, full_image, composite, composite_up, blend_mask, dst}));
-  const BokehPreviewCdspParam block = {mask->width(), mask->height(), dst->width(), dst->height(),
-                                       mask->pitch,   dst->pitch,     ksize,        sigma};
+  BokehPreviewCdspParam block = {mask->width(), mask->height(), dst->width(), dst->height(),
+                                 mask->pitch,   dst->pitch,     ksize,        sigma};
   // The ten inputs and then the result.
   const ZolvicMat* const mats[] = {mask,
                                    image,

@@ -57,7 +57,7 @@ class BokehCdspRegistration {
 // `timer`, the registration and the call are its laps.
 template <typename Param>
 int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registered, MatList in,
-                  MatList out, const char* name, const Param& param, CdspFailureTexts texts = {},
+                  MatList out, const char* name, Param& param, CdspFailureTexts texts = {},
                   CallSite site = {}) {
   const BokehCdspRegistration registration(registered);
   if (!registration.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
@@ -71,7 +71,7 @@ int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registere
 // The same, timing its steps under the operation's name.
 template <typename Param>
 int RunOnBokehCdsp(ZolvicBokehHandle& handle, MatList registered, MatList in, MatList out,
-                   const char* name, const Param& param, CdspFailureTexts texts = {},
+                   const char* name, Param& param, CdspFailureTexts texts = {},
                    CallSite site = {}) {
   StepTimer timer(handle.prof, site.func);
   return CallBokehCdsp(handle, &timer, registered, in, out, name, param, texts, site);

@@ -88,10 +88,11 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
   }
   timer.Lap("CreateMat");
 
+  BokehBMCdspParam block = BlockOf(o, param);
   return RunOnBokehCdsp(
       handle, {registered, registering},
       {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
-      {outputs, count}, "bokeh_bm", BlockOf(o, param), {}, site);
+      {outputs, count}, "bokeh_bm", block, {}, site);
 }
 
 }  // namespace
