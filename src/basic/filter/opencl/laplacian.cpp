@@ -3,6 +3,8 @@
 #include "basic/filter/opencl/front.h"
 #include "basic/filter/opencl/laplacian.cl.h"
 
+#include <array>
+
 namespace zolvic {
 namespace {
 
@@ -15,18 +17,18 @@ namespace {
   "U8C1Rem"                                                                 \
   "\n#define SCALE_MAIN LaplacianScale" #aperture "x" #aperture "U8C1" main \
   "\n#define SCALE_REMAINDER LaplacianScale" #aperture "x" #aperture "U8C1Rem\n"
-#define LAPLACIAN(program, kernel, aperture, main, radius, rows, signed_dst)          \
-  ZOLVIC_KERNEL_PAIR(program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,        \
-                     kernel #aperture "x" #aperture "U8C1" main,                      \
-                     kernel #aperture "x" #aperture "U8C1Rem", true, radius, rows, 1, \
-                     LAPLACIAN_TEXT(aperture, main, signed_dst))
-#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                          \
-  {                                                                                            \
-    LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),            \
-        LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, signed_dst) \
-  }
+#define LAPLACIAN(text, program, kernel, aperture, main, radius, rows)                             \
+  PairOfText(program #aperture "x" #aperture "_cl_u8c1", text,                                     \
+             kernel #aperture "x" #aperture "U8C1" main, kernel #aperture "x" #aperture "U8C1Rem", \
+             true, radius, rows, 1)
+#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                      \
+  [](const char* text) {                                                                   \
+    return std::array<KernelPair, 2>{                                                      \
+        LAPLACIAN(text, "laplacian_", "Laplacian", aperture, main, radius, rows),          \
+        LAPLACIAN(text, "laplacian_sa_", "LaplacianScale", aperture, main, radius, rows)}; \
+  }(ZOLVIC_PAIR_TEXT(kLaplacianCl, radius, rows, 1, LAPLACIAN_TEXT(aperture, main, signed_dst)))
 
-const KernelPair kPairs[][2] = {
+const std::array<KernelPair, 2> kPairs[] = {
     SIGNED_AND_ABSOLUTE(1, "Cols8Rows4", 1, 4, "short"),
     SIGNED_AND_ABSOLUTE(3, "Cols8Rows4", 1, 4, "short"),
     SIGNED_AND_ABSOLUTE(5, "Cols8Rows2", 2, 2, "short"),
