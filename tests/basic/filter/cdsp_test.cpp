@@ -169,24 +169,46 @@ TEST_F(FilterCdspTest, SendsEachOperationItsBlock) {
   }
 }
 
-// The buffers are registered before the function is looked for, and released after.
-TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunction) {
-  TestMat ion = Ion(CV_8U, 0), heap({20, 3}, CV_8U);
+// The buffers are registered before the function is looked for, and both are released after,
+// also one that was never registered: a heap matrix is then refused once more.
+TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunctionAndReleasesBoth) {
+  TestMat ion = Ion(CV_8U, 0), other = Ion(CV_8U, 0), heap({20, 3}, CV_8U);
   const auto box = [](TestMat& in, TestMat& out) {
     return ZolvicBoxFilterImpl(in.get(), out.get(), 3, ZOLVIC_BORDER_REFLECT_101, {}, kDsp,
                                nullptr);
   };
+  const auto sobel = [](TestMat& in, TestMat& out) {
+    return ZolvicSobelFilterImpl(in.get(), out.get(), 1, 0, 3, kReplicate, 1, {}, kDsp, nullptr);
+  };
+  const ExpectedReports::value_type not_ion = {-5, "ZolvicRegCdspMem", "mem is not ion"};
+  const ExpectedReports::value_type box_unregistered = {-1, "ZolvicBoxFilterCdsp",
+                                                        "ZolvicMatList2HvxMatList fail"};
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    ExpectedReports reports;
+  } cases[] = {
+      {"no function",
+       [&] { return box(ion, other); },
+       {{-1, "ZolvicBoxFilterCdsp", "get func fail"}}},
+      {"heap source", [&] { return box(heap, ion); }, {not_ion, box_unregistered, not_ion}},
+      {"heap destination", [&] { return box(ion, heap); }, {not_ion, box_unregistered, not_ion}},
+      {"heap source and destination",
+       [&] { return box(heap, heap); },
+       {not_ion, box_unregistered, not_ion, not_ion}},
+      {"Sobel with a heap destination",
+       [&] { return sobel(ion, heap); },
+       {not_ion, {-1, "ZolvicSobelFilterCdsp", "ZolvicMatList2HvxMatList fail"}, not_ion}},
+  };
   const int registered = stand_in::RegisteredDspBuffers();
-  {
+  for (const auto& c : cases) {
+    const stand_in::DspCapture capture;
     const Reports reports;
-    EXPECT_EQ(box(ion, ion), ZOLVIC_ERR_UNKNOWN);
-    ExpectReported(reports, {{-1, "ZolvicBoxFilterCdsp", "get func fail"}});
+    EXPECT_EQ(c.call(), ZOLVIC_ERR_UNKNOWN) << c.what;
+    ExpectReported(reports, c.reports, c.what);
+    EXPECT_TRUE(capture.Calls().empty()) << c.what;
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
   }
-  EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered);
-  const Reports reports;
-  EXPECT_EQ(box(heap, heap), ZOLVIC_ERR_UNKNOWN);
-  ExpectReported(reports, {{-5, "ZolvicRegCdspMem", "mem is not ion"},
-                           {-1, "ZolvicBoxFilterCdsp", "ZolvicMatList2HvxMatList fail"}});
 }
 
 }  // namespace

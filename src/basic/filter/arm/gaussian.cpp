@@ -441,6 +441,8 @@ struct BinomialNeon : Gaussian<kSize>, WidenedBytes {
   }
 };
 
+// Taps from the coefficient builder; its failure ends the call with -1, the destination
+// untouched.
 template <int kSize, int kGroup>
 int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma) {
 #if defined(__AVX2__)
@@ -450,14 +452,18 @@ int BlurVector(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float sigma
   // from twelve for the eight rows of the size 5.
   constexpr int kPairRows = kSize == 7 ? 4 : kSize == 5 ? 8 : kGroup;
   const GaussianPairs<kSize, kPairRows> pairs(sigma);
+  if (pairs.built != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   if (pairs.fits_16_bits) return SlideStaged(src, dst, pairs), ZOLVIC_OK;
 #elif defined(__aarch64__)
   // A column takes one register, so every size has room for four rows a pass: the same sums,
   // from ten loads for the four rows of the size 7 where one row a pass takes seven each.
   const GaussianNarrow<kSize, 4> narrow(sigma);
+  if (narrow.built != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   if (narrow.fits_16_bits) return Slide(src, dst, narrow), ZOLVIC_OK;
 #endif
-  return Slide(src, dst, GaussianVector<kSize, kGroup>(sigma)), ZOLVIC_OK;
+  const GaussianVector<kSize, kGroup> gaussian(sigma);
+  if (gaussian.built != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+  return Slide(src, dst, gaussian), ZOLVIC_OK;
 }
 
 template <int kSize>

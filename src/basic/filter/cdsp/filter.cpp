@@ -39,11 +39,13 @@ constexpr NameRow kLaplacianNames[] = {
 };
 
 // The matrices are registered before the function is looked for, so a missing one is found with
-// them registered. Nothing is checked that the DSP does not need: it makes the border and filters.
+// them registered, and both are released afterwards, whichever of them was registered. Nothing is
+// checked that the DSP does not need: it makes the border and filters.
 template <typename Block>
 int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* group, const NameRow* row,
          const Block& block, CdspFailureTexts texts = {}, CallSite site = {}) {
-  return RunOnCdspRegisteredFirst({&src}, {&dst}, group, row, block, texts, site);
+  return RunOnCdspRegisteredFirst({&src}, {&dst}, group, row, block, texts, site,
+                                  CdspRelease::kEvery);
 }
 
 }  // namespace
@@ -85,7 +87,7 @@ int ZolvicSobelFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, 
   }
   return RunOnCdsp({src}, {dst}, "sobel", "sobel3x3",
                    CdspSobelBlock{src->width(), src->height(), src->pitch, dst->pitch, dx, dy},
-                   {"SobelFilterCdspHostCall fail"});
+                   {"SobelFilterCdspHostCall fail"}, {}, CdspRelease::kEvery);
 }
 
 }  // namespace zolvic

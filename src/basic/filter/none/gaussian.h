@@ -29,9 +29,14 @@ struct Gaussian {
   using Dst = uint8_t;
   static constexpr int kSize = kSide;
 
+  // A builder that fails leaves `built` non-zero and the taps 0.
   explicit Gaussian(float sigma) {
     float kernel[kSize];
-    ZolvicGetGaussianKernel(kSize, kernel, sigma);
+    built = ZolvicGetGaussianKernel(kSize, kernel, sigma);
+    if (built != ZOLVIC_OK) {
+      taps = {};
+      return;
+    }
     for (int i = 0; i < kSize; ++i) taps[i] = RoundEven<int>(kernel[i] * 256);
   }
   explicit Gaussian(const Taps<kSize>& fixed) : taps(fixed) {}  // For both directions.
@@ -42,6 +47,7 @@ struct Gaussian {
   }
 
   Taps<kSize> taps;
+  int built = ZOLVIC_OK;  // The coefficient builder's status, for taps from a sigma.
 };
 
 }  // namespace zolvic

@@ -24,17 +24,25 @@ struct KernelPair {
   int remainder_rows;
 };
 
-// Only one of the two is timed. The program builds with the pair's geometry and `defines`, each a
-// line "#define NAME value\n", in front of its text.
-#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,             \
-                           remainder_rows, defines)                                               \
-  KernelPair {                                                                                    \
-    {program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source), main, \
-     ZOLVIC_CL_BUILD_CACHED, time_main},                                                          \
-        {program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source),   \
-         remainder, ZOLVIC_CL_BUILD_CACHED, !(time_main)},                                        \
-        radius, rows, remainder_rows                                                              \
-  }
+// The pair of `main` and its remainder kernel, which names the same program and carries the same
+// text; only one of the two is timed.
+template <size_t kRemainder>
+KernelPair PairOf(const ZolvicClKernelDesc& main, const char (&remainder)[kRemainder], int radius,
+                  int rows, int remainder_rows) {
+  return {main,
+          {main.program, main.source, remainder, main.build_mode, !main.profiling},
+          radius,
+          rows,
+          remainder_rows};
+}
+
+// The program builds with the pair's geometry and `defines`, each a line "#define NAME value\n",
+// in front of its text.
+#define ZOLVIC_KERNEL_PAIR(program, source, main, remainder, time_main, radius, rows,            \
+                           remainder_rows, defines)                                              \
+  PairOf({program, ClVariant(ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) defines, source), \
+          main, ZOLVIC_CL_BUILD_CACHED, time_main},                                              \
+         remainder, radius, rows, remainder_rows)
 #define ZOLVIC_PAIR_DEFINES(radius, rows, remainder_rows) \
   "#define RADIUS " #radius "\n#define ROWS " #rows "\n#define REMAINDER_ROWS " #remainder_rows "\n"
 

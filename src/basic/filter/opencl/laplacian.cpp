@@ -3,6 +3,8 @@
 #include "basic/filter/opencl/front.h"
 #include "basic/filter/opencl/laplacian.cl.h"
 
+#include <array>
+
 namespace zolvic {
 namespace {
 
@@ -15,18 +17,28 @@ namespace {
   "U8C1Rem"                                                                 \
   "\n#define SCALE_MAIN LaplacianScale" #aperture "x" #aperture "U8C1" main \
   "\n#define SCALE_REMAINDER LaplacianScale" #aperture "x" #aperture "U8C1Rem\n"
-#define LAPLACIAN(program, kernel, aperture, main, radius, rows, signed_dst)          \
-  ZOLVIC_KERNEL_PAIR(program #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,        \
-                     kernel #aperture "x" #aperture "U8C1" main,                      \
-                     kernel #aperture "x" #aperture "U8C1Rem", true, radius, rows, 1, \
+#define LAPLACIAN(aperture, main, radius, rows, signed_dst)                                \
+  ZOLVIC_KERNEL_PAIR("laplacian_" #aperture "x" #aperture "_cl_u8c1", kLaplacianCl,        \
+                     "Laplacian" #aperture "x" #aperture "U8C1" main,                      \
+                     "Laplacian" #aperture "x" #aperture "U8C1Rem", true, radius, rows, 1, \
                      LAPLACIAN_TEXT(aperture, main, signed_dst))
-#define SIGNED_AND_ABSOLUTE(aperture, main, radius, rows, signed_dst)                          \
-  {                                                                                            \
-    LAPLACIAN("laplacian_", "Laplacian", aperture, main, radius, rows, signed_dst),            \
-        LAPLACIAN("laplacian_sa_", "LaplacianScale", aperture, main, radius, rows, signed_dst) \
-  }
+#define SIGNED_AND_ABSOLUTE(aperture, shape, radius, rows, signed_dst)  \
+  WithMagnitudes(LAPLACIAN(aperture, shape, radius, rows, signed_dst),  \
+                 "laplacian_sa_" #aperture "x" #aperture "_cl_u8c1",    \
+                 "LaplacianScale" #aperture "x" #aperture "U8C1" shape, \
+                 "LaplacianScale" #aperture "x" #aperture "U8C1Rem")
 
-const KernelPair kPairs[][2] = {
+// The signed pair of a size, and the magnitudes' pair, which takes its text.
+template <size_t kProgram, size_t kMain, size_t kRemainder>
+std::array<KernelPair, 2> WithMagnitudes(const KernelPair& plain, const char (&program)[kProgram],
+                                         const char (&main)[kMain],
+                                         const char (&remainder)[kRemainder]) {
+  const ZolvicClKernelDesc scale = {program, plain.main.source, main, plain.main.build_mode,
+                                    plain.main.profiling};
+  return {plain, PairOf(scale, remainder, plain.radius, plain.rows, plain.remainder_rows)};
+}
+
+const std::array<KernelPair, 2> kPairs[] = {
     SIGNED_AND_ABSOLUTE(1, "Cols8Rows4", 1, 4, "short"),
     SIGNED_AND_ABSOLUTE(3, "Cols8Rows4", 1, 4, "short"),
     SIGNED_AND_ABSOLUTE(5, "Cols8Rows2", 2, 2, "short"),

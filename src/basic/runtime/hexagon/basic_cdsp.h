@@ -27,15 +27,17 @@ struct ZolvicCdspNameRow {
   const char* name;
 };
 
-// All that a back end does after its checks: register, call, deregister. Returns 0 or -1.
+// All that a back end does after its checks: register, call, deregister (`release` as
+// WithCdspMem takes it). Returns 0 or -1.
 template <typename Param>
 int RunOnCdsp(MatList in, MatList out, const char* group, const char* function, const Param& param,
-              CdspFailureTexts texts = {}, CallSite site = {}) {
+              CdspFailureTexts texts = {}, CallSite site = {},
+              CdspRelease release = CdspRelease::kRegistered) {
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
   const auto call = [&] {
     return BasicCdspHostCall(in, out, group, function, &param, sizeof param);
   };
-  return WithCdspMem(in, out, call, texts, site);
+  return WithCdspMem(in, out, call, texts, site, release);
 }
 
 // The same with the result of a look-up, which may be null.
@@ -47,11 +49,12 @@ int RunOnCdsp(MatList in, MatList out, const char* group, const ZolvicCdspNameRo
 }
 
 // The same with the look-up made once the matrices are registered, as the back ends whose
-// registration comes first want it.
+// registration comes first want it; `release` as WithCdspMem takes it.
 template <size_t kKeyCount, typename Param>
 int RunOnCdspRegisteredFirst(MatList in, MatList out, const char* group,
                              const ZolvicCdspNameRow<kKeyCount>* row, const Param& param,
-                             CdspFailureTexts texts = {}, CallSite site = {}) {
+                             CdspFailureTexts texts = {}, CallSite site = {},
+                             CdspRelease release = CdspRelease::kRegistered) {
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
   // The call reports its own failure, with the text it had before WithCdspMem is told so.
   const char* const call_failed = texts.call;
@@ -63,7 +66,7 @@ int RunOnCdspRegisteredFirst(MatList in, MatList out, const char* group,
     return PassOn(ZOLVIC_ERR_UNKNOWN, call_failed, site);
   };
   texts.call = nullptr;
-  return WithCdspMem(in, out, call, texts, site);
+  return WithCdspMem(in, out, call, texts, site, release);
 }
 
 }  // namespace zolvic

@@ -18,11 +18,12 @@ struct Descriptors {
 // Registers a list up to its first failure.
 class Registration {
  public:
-  explicit Registration(MatList list) : list_(list), end_(list.begin()) {
+  // Without `release` the registrations outlive it.
+  Registration(MatList list, bool release) : list_(list), end_(list.begin()), release_(release) {
     while (!complete() && ZolvicRegCdspMem(*end_, 1) == ZOLVIC_OK) ++end_;
   }
   ~Registration() {
-    while (end_ != list_.begin()) ZolvicRegCdspMem(*--end_, 0);
+    while (release_ && end_ != list_.begin()) ZolvicRegCdspMem(*--end_, 0);
   }
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
@@ -32,6 +33,7 @@ class Registration {
  private:
   MatList list_;
   const ZolvicMat* const* end_;
+  const bool release_;
 };
 
 }  // namespace
@@ -75,14 +77,30 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
   return ZOLVIC_ERR_UNKNOWN;
 }
 
-int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts,
-                CallSite site) {
-  const Registration inputs(in);
+namespace {
+
+int Registered(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts,
+               CallSite site, bool release) {
+  const Registration inputs(in, release);
   if (!inputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
-  const Registration outputs(out);
+  const Registration outputs(out, release);
   if (!outputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_out, site);
   if (call() == ZOLVIC_OK) return ZOLVIC_OK;
   return texts.call ? PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site) : ZOLVIC_ERR_UNKNOWN;
+}
+
+}  // namespace
+
+int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts,
+                CallSite site, CdspRelease release) {
+  const bool every = release == CdspRelease::kEvery;
+  const int status = Registered(in, out, call, texts, site, !every);
+  if (every) {
+    for (const MatList list : {in, out}) {
+      for (const ZolvicMat* mat : list) ZolvicRegCdspMem(mat, 0);
+    }
+  }
+  return status;
 }
 
 }  // namespace zolvic

@@ -27,9 +27,13 @@ struct CdspFailureTexts {
   const char* register_out = register_in;
 };
 
+// Which registrations are released once a call is over: those that were made, or every matrix
+// of both lists, inputs first and each list in order, also one that was never registered.
+enum class CdspRelease { kRegistered, kEvery };
+
 // Runs `call` while all the matrices are registered, and deregisters them on every path. Returns
 // -1 when a matrix is not in ION memory or `call` fails.
 int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts = {},
-                CallSite site = {});
+                CallSite site = {}, CdspRelease release = CdspRelease::kRegistered);
 
 }  // namespace zolvic

@@ -150,6 +150,37 @@ TEST_F(ClRunTest, FailsForHeapMemoryAndWithoutAnEngine) {
   EXPECT_EQ(CheckTuneMode(kAdd, 1), ZOLVIC_ERR_BAD_OP);
 }
 
+// The driver refuses to enqueue no items, so a launch with nothing to do enqueues nothing and
+// succeeds: a matting without unknown pixels, say, must not fail.
+TEST_F(ClRunTest, LaunchesNothingForAnEmptyGlobalSize) {
+  const MatPtr mat = CreateMat({8, 4}, 1, ZOLVIC_MAT_U8);
+  const int enqueued = stand_in::ClCallCount("clEnqueueNDRangeKernel");
+  for (const ZolvicSize global : {ZolvicSize{0, 4}, ZolvicSize{8, 0}}) {
+    const Reports reports;
+    ClRun run;
+    run.Launch(kAdd, global, {8, 8}, run.Read(*mat), run.Write(*mat), mat->pitch, mat->pitch,
+               mat->width(), mat->height());
+    EXPECT_EQ(run.Finish(), ZOLVIC_OK);
+    ExpectReported(reports, {});
+  }
+  EXPECT_EQ(stand_in::ClCallCount("clEnqueueNDRangeKernel"), enqueued);
+
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  ZolvicClKernel kernel{};
+  std::snprintf(kernel.name, sizeof kernel.name, "%s", kAdd.kernel);
+  const ZolvicClProgramDesc program{kAdd.program, kAdd.source, nullptr, kAdd.build_mode};
+  ASSERT_EQ(ZolvicInitClKernel(engine, &program, &kernel), ZOLVIC_OK);
+  const ClKernelArgs args;
+  ZolvicClWorkSize global{2, {0, 4, 0}};
+  ZolvicClEvent event{};
+  const Reports reports;
+  EXPECT_EQ(ZolvicRunClKernel(engine, &kernel, &args, &global, nullptr, nullptr, &event),
+            ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{-1, "ZolvicRunClKernel", "clEnqueueNDRangeKernel fail"}});
+  EXPECT_EQ(event.valid, 0U);
+  ZolvicUnitClKernel(engine, &kernel);
+}
+
 // Runs the kernel, but gives each run a time of the test's choosing.
 struct Search {
   Search() {
