@@ -58,8 +58,8 @@ template <auto* kBand, typename Mat1>
 int RunSepBands(const ZolvicMat* mat0, Mat1* mat1, ZolvicMat* mat2, int chroma_rows, int rows,
                 int bands, CallSite launcher = {}) {
   const auto band = [&](int start, int end) {
-    return YUVSepCvtBandTask{mat0,     mat1, mat2, std::min(start, rows), std::min(end, rows),
-                             ZOLVIC_OK};
+    const int first = std::min(start, rows), last = std::min(end, rows);
+    return YUVSepCvtBandTask{mat0, mat1, mat2, first, last, ZOLVIC_OK};
   };
   const auto alone = [&] { return kBand(mat0, mat1, mat2, 0, rows); };
   const int served = static_cast<int>(std::min<int64_t>(2 * int64_t{chroma_rows}, INT_MAX));

@@ -93,8 +93,8 @@ BlockSpan UtilsFindSharedBlock(const void* address);
 // The peak and the current total of the blocks' sizes.
 int ZolvicGetMemSysInfo(uint64_t out[2]);
 
-// Inline, so that copying a short row costs no more than the library's own copy; the two spans
-// may overlap.
+// Inline, so that a short row costs no call beyond the C library's copy. The two spans may
+// overlap.
 inline int ZolvicRawCopy(void* dst, const void* src, int bytes) {
   if (!dst || !src) return FailNull();
   if (bytes < 0) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
