@@ -115,7 +115,7 @@ const BenchRows kRows([] {
   });
   AddRow("effect/gather_blur/border_u16", [=] {
     return ZolvicMakeBorder((*images)[1].get(), (*passes)[1].get(), 8, 8, 8, 8,
-                            ZOLVIC_BORDER_REPLICATE, {});
+                            ZOLVIC_BORDER_REPLICATE, 0, 0, 0, 0);
   });
 });
 

@@ -39,7 +39,7 @@ const BenchRows kRows([] {
       "border/u8",
       [=] {
         return ZolvicMakeBorder(gray.get(), bordered.get(), 3, 3, 3, 3, ZOLVIC_BORDER_REFLECT_101,
-                                {});
+                                0, 0, 0, 0);
       },
       [=] { cv::copyMakeBorder(gray.cv, bordered.cv, 3, 3, 3, 3, cv::BORDER_REFLECT_101); });
 });

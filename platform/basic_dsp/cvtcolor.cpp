@@ -10,8 +10,8 @@ namespace {
 template <ZolvicCvtCode kCode, int kChannels = 3>
 void ToRgb(const Call& call) {
   const auto p = call.Params<CdspCvtcolorBlock>(2, 1);
-  const ZolvicMat y = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch));
-  const ZolvicMat uv = MatOver(call.in[1].Plane<const uint8_t>(p.width, p.height / 2, p.src_pitch));
+  ZolvicMat y = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch));
+  ZolvicMat uv = MatOver(call.in[1].Plane<const uint8_t>(p.width, p.height / 2, p.src_pitch));
   ZolvicMat rgb = MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch, kChannels));
   ExpectOk(ZolvicCvtcolorYUVToRGBNone(&y, &uv, &rgb, kCode, 0));
 }
@@ -19,7 +19,7 @@ void ToRgb(const Call& call) {
 template <ZolvicCvtCode kCode>
 void ToYuv(const Call& call) {
   const auto p = call.Params<CdspCvtcolorBlock>(1, 2);
-  const ZolvicMat rgb = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch, 3));
+  ZolvicMat rgb = MatOver(call.in[0].Plane<const uint8_t>(p.width, p.height, p.src_pitch, 3));
   ZolvicMat y = MatOver(call.out[0].Plane<uint8_t>(p.width, p.height, p.dst_pitch));
   ZolvicMat uv = MatOver(call.out[1].Plane<uint8_t>(p.width, p.height / 2, p.dst_pitch));
   ExpectOk(ZolvicCvtcolorRGBToYUVNone(&rgb, &y, &uv, kCode, 0));

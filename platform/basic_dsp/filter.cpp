@@ -21,7 +21,7 @@ void Filter(const Call& call, const Block& p, Stencil stencil,
   const auto bordered = TightPlane(pixels.data(), p.width + 2 * r, p.height + 2 * r);
   const ZolvicMat in = MatOver(src);
   ZolvicMat out = MatOver(bordered);
-  ExpectOk(MatMakeBorderNone(&in, &out, r, r, r, r, border, {}));
+  ExpectOk(MatMakeBorderNone(&in, &out, r, r, r, r, border, 0, 0, 0, 0));
   kApply(bordered, dst, stencil);
 }
 

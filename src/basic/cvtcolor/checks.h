@@ -34,7 +34,8 @@ int LogNull(CallSite site, const Mats*... mats) {
   }
 
 // Defines the band kernel `band` of a conversion to RGB and its launcher `name`, which runs it
-// over the rows of `dst` in `n` bands; the band refuses a null matrix under its own name.
+// over the rows of `dst` in `n` bands of 2 ceil(h / n) rows, h the height of `uv`; the band
+// refuses a null matrix under its own name.
 #define ZOLVIC_CVT_TO_RGB_BANDS(name, band, ...)                                                 \
   [[gnu::noinline]] int band(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int start, \
                              int end) {                                                          \
@@ -43,19 +44,21 @@ int LogNull(CallSite site, const Mats*... mats) {
     return __VA_ARGS__;                                                                          \
   }                                                                                              \
   int name(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* dst, int n) {                     \
-    return ::zolvic::cvt::RunSepBands<band>(y, uv, dst, dst->height(), n, {__LINE__, #name});    \
+    return ::zolvic::cvt::RunSepBands<band>(y, uv, dst, uv->height(), dst->height(), n,          \
+                                            {__LINE__, #name});                                  \
   }
 
 // The same for a conversion from RGB, whose bands are rows of `y`.
-#define ZOLVIC_CVT_TO_YUV_BANDS(name, band, ...)                                            \
-  [[gnu::noinline]] int band(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int start,  \
-                             int end) {                                                     \
-    const CallSite site = {__LINE__, #band};                                                \
-    ZOLVIC_TRY(::zolvic::cvt::RefuseNull(site, rgb, y, uv));                                \
-    return __VA_ARGS__;                                                                     \
-  }                                                                                         \
-  int name(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {                      \
-    return ::zolvic::cvt::RunSepBands<band>(rgb, y, uv, y->height(), n, {__LINE__, #name}); \
+#define ZOLVIC_CVT_TO_YUV_BANDS(name, band, ...)                                           \
+  [[gnu::noinline]] int band(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int start, \
+                             int end) {                                                    \
+    const CallSite site = {__LINE__, #band};                                               \
+    ZOLVIC_TRY(::zolvic::cvt::RefuseNull(site, rgb, y, uv));                               \
+    return __VA_ARGS__;                                                                    \
+  }                                                                                        \
+  int name(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, int n) {                     \
+    return ::zolvic::cvt::RunSepBands<band>(rgb, y, uv, uv->height(), y->height(), n,      \
+                                            {__LINE__, #name});                            \
   }
 
 // Defines the separate-plane kernel `name` of a conversion to RGB, on the calling thread whatever

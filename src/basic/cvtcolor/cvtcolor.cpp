@@ -15,11 +15,11 @@ bool WritesYuv(ZolvicCvtCode code) {
 
 }  // namespace
 
-int ZolvicCvtcolor(const void* src, void* dst, ZolvicCvtCode code) {
+int ZolvicCvtcolor(void* src, void* dst, ZolvicCvtCode code) {
   return ZolvicCvtcolorImpl(src, dst, code, ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
-int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl, void* extra) {
+int ZolvicCvtcolorImpl(void* src, void* dst, ZolvicCvtCode code, int impl, void* extra) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
@@ -35,12 +35,12 @@ int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl,
   }
 }
 
-int ZolvicCvtcolorYUVToRGB(const void* y, const void* uv, void* rgb, ZolvicCvtCode code) {
+int ZolvicCvtcolorYUVToRGB(void* y, void* uv, void* rgb, ZolvicCvtCode code) {
   return ZolvicCvtcolorYUVToRGBImpl(y, uv, rgb, code, ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
-int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicCvtCode code,
-                               int impl, void* extra) {
+int ZolvicCvtcolorYUVToRGBImpl(void* y, void* uv, void* rgb, ZolvicCvtCode code, int impl,
+                               void* extra) {
   ZolvicMat luma, chroma, out;
   ZOLVIC_TRY(ViewOperands({{y, luma}, {uv, chroma}, {rgb, out}}));
   switch (impl) {
@@ -59,11 +59,11 @@ int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicC
   }
 }
 
-int ZolvicCvtcolorRGBToYUV(const void* rgb, void* y, void* uv, ZolvicCvtCode code) {
+int ZolvicCvtcolorRGBToYUV(void* rgb, void* y, void* uv, ZolvicCvtCode code) {
   return ZolvicCvtcolorRGBToYUVImpl(rgb, y, uv, code, ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
-int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode code, int impl,
+int ZolvicCvtcolorRGBToYUVImpl(void* rgb, void* y, void* uv, ZolvicCvtCode code, int impl,
                                void* extra) {
   ZolvicMat in, luma, chroma;
   ZOLVIC_TRY(ViewOperands({{rgb, in}, {y, luma}, {uv, chroma}}));
@@ -83,13 +83,13 @@ int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode
   }
 }
 
-int ZolvicCvtcolorYUVToYUV(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
+int ZolvicCvtcolorYUVToYUV(void* src_y, void* src_uv, void* dst_y, void* dst_uv,
                            ZolvicCvtCode code) {
   return ZolvicCvtcolorYUVToYUVImpl(src_y, src_uv, dst_y, dst_uv, code, ZOLVIC_IMPL_DEFAULT,
                                     nullptr);
 }
 
-int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
+int ZolvicCvtcolorYUVToYUVImpl(void* src_y, void* src_uv, void* dst_y, void* dst_uv,
                                ZolvicCvtCode code, int impl, void* extra) {
   ZolvicMat in_y, in_uv, out_y, out_uv;
   ZOLVIC_TRY(ViewOperands({{src_y, in_y}, {src_uv, in_uv}, {dst_y, out_y}, {dst_uv, out_uv}}));

@@ -52,31 +52,31 @@ enum ZolvicCvtCode : int {
 // `extra` may be null. For NEON on separate planes it points to the number of bands, for OpenCL to
 // the local work size.
 
-int ZolvicCvtcolor(const void* src, void* dst, ZolvicCvtCode code);
-int ZolvicCvtcolorImpl(const void* src, void* dst, ZolvicCvtCode code, int impl, void* extra);
+int ZolvicCvtcolor(void* src, void* dst, ZolvicCvtCode code);
+int ZolvicCvtcolorImpl(void* src, void* dst, ZolvicCvtCode code, int impl, void* extra);
 
-int ZolvicCvtcolorYUVToRGB(const void* y, const void* uv, void* rgb, ZolvicCvtCode code);
-int ZolvicCvtcolorYUVToRGBImpl(const void* y, const void* uv, void* rgb, ZolvicCvtCode code,
-                               int impl, void* extra);
-
-int ZolvicCvtcolorRGBToYUV(const void* rgb, void* y, void* uv, ZolvicCvtCode code);
-int ZolvicCvtcolorRGBToYUVImpl(const void* rgb, void* y, void* uv, ZolvicCvtCode code, int impl,
+int ZolvicCvtcolorYUVToRGB(void* y, void* uv, void* rgb, ZolvicCvtCode code);
+int ZolvicCvtcolorYUVToRGBImpl(void* y, void* uv, void* rgb, ZolvicCvtCode code, int impl,
                                void* extra);
 
-int ZolvicCvtcolorYUVToYUV(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
+int ZolvicCvtcolorRGBToYUV(void* rgb, void* y, void* uv, ZolvicCvtCode code);
+int ZolvicCvtcolorRGBToYUVImpl(void* rgb, void* y, void* uv, ZolvicCvtCode code, int impl,
+                               void* extra);
+
+int ZolvicCvtcolorYUVToYUV(void* src_y, void* src_uv, void* dst_y, void* dst_uv,
                            ZolvicCvtCode code);
-int ZolvicCvtcolorYUVToYUVImpl(const void* src_y, const void* src_uv, void* dst_y, void* dst_uv,
+int ZolvicCvtcolorYUVToYUVImpl(void* src_y, void* src_uv, void* dst_y, void* dst_uv,
                                ZolvicCvtCode code, int impl, void* extra);
 
 // The back ends. Only NEON's launchers use `bands`, which the others are handed on and ignore.
 // The portable ones refuse a null matrix.
 
-int ZolvicCvtcolorNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code);
-int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                               ZolvicCvtCode code, int threads);
-int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv,
-                               ZolvicCvtCode code, int threads);
-int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+int ZolvicCvtcolorNone(ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code);
+int ZolvicCvtcolorYUVToRGBNone(ZolvicMat* y, ZolvicMat* uv, ZolvicMat* rgb, ZolvicCvtCode code,
+                               int threads);
+int ZolvicCvtcolorRGBToYUVNone(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code,
+                               int threads);
+int ZolvicCvtcolorYUVToYUVNone(ZolvicMat* src_y, ZolvicMat* src_uv, ZolvicMat* dst_y,
                                ZolvicMat* dst_uv, ZolvicCvtCode code, int threads);
 
 // NEON refuses a null matrix too; its separate-plane conversions from and to RGB run in n bands.

@@ -1,6 +1,10 @@
 // The separate-plane conversions on the worker pool: one task for each band of rows.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "basic/cvtcolor/frame.h"
 #include "basic/utils/bands.h"
 
@@ -49,15 +53,19 @@ inline constexpr BandRule kSepBandRule = {
 };
 
 // Converts `rows` full-resolution rows in `bands` bands of kBand; `launcher` is the caller's.
+// The bands are cut from the rows that `chroma_rows` serve, and end at the last of `rows`.
 template <auto* kBand, typename Mat1>
-int RunSepBands(const ZolvicMat* mat0, Mat1* mat1, ZolvicMat* mat2, int rows, int bands,
-                CallSite launcher = {}) {
+int RunSepBands(const ZolvicMat* mat0, Mat1* mat1, ZolvicMat* mat2, int chroma_rows, int rows,
+                int bands, CallSite launcher = {}) {
   const auto band = [&](int start, int end) {
-    return YUVSepCvtBandTask{mat0, mat1, mat2, start, end, ZOLVIC_OK};
+    const int first = std::min(start, rows), last = std::min(end, rows);
+    return YUVSepCvtBandTask{mat0, mat1, mat2, first, last, ZOLVIC_OK};
   };
   const auto alone = [&] { return kBand(mat0, mat1, mat2, 0, rows); };
-  return RunBands<YUVSepCvtBandTask>(kSepBandRule, rows, bands, YUVSepCvtTaskCallBack<Mat1, kBand>,
-                                     band, alone, ProcessPool(), launcher);
+  const int served = static_cast<int>(std::min<int64_t>(2 * int64_t{chroma_rows}, INT_MAX));
+  return RunBands<YUVSepCvtBandTask>(kSepBandRule, served, bands,
+                                     YUVSepCvtTaskCallBack<Mat1, kBand>, band, alone, ProcessPool(),
+                                     launcher);
 }
 
 }  // namespace cvt

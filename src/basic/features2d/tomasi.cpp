@@ -38,7 +38,7 @@ int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedD
     Fail(ZOLVIC_ERR_BAD_ARG, "ZolvicCreateMat fail...", site);
     return ZOLVIC_ERR_NO_MEM;
   }
-  if (ZolvicMakeBorder(&measure, bordered.get(), 1, 1, 1, 1, ZOLVIC_BORDER_CONSTANT, {}) !=
+  if (ZolvicMakeBorder(&measure, bordered.get(), 1, 1, 1, 1, ZOLVIC_BORDER_CONSTANT, 0, 0, 0, 0) !=
       ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...", site);
     return ZOLVIC_ERR_UNKNOWN;

@@ -39,8 +39,9 @@ int CopyFilterSource(const FilterCall& call, MatPtr* copy, CallSite site) {
 
   if (r == 0) {
     CopyPlane(BytesOf(src), BytesOf(**copy));
-  } else if (ZolvicMakeBorder(&src, copy->get(), r, r, r, r, call.border, call.value) !=
-             ZOLVIC_OK) {
+  } else if (ZolvicMakeBorder(&src, copy->get(), r, r, r, r, call.border, call.value.value[0],
+                              call.value.value[1], call.value.value[2],
+                              call.value.value[3]) != ZOLVIC_OK) {
     Fail(call.texts.border_fail_code, call.texts.border_fail, site);
     return ZOLVIC_ERR_UNKNOWN;
   }

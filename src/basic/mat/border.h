@@ -25,12 +25,14 @@ struct ZolvicBorderValue {
 };
 
 // Copies `src` into the middle of `dst`, which is larger by the four widths, and fills the rest.
-// Interleaved U8, S16, U16 or F32, as image or matrix.
+// Interleaved U8, S16, U16 or F32, as image or matrix. A constant border takes value0 for the
+// first channel, value1 for the second, and so on.
 int ZolvicMakeBorder(const void* src, void* dst, int top, int bottom, int left, int right,
-                     ZolvicBorderType type, ZolvicBorderValue value);
+                     ZolvicBorderType type, float value0, float value1, float value2, float value3);
 
 int MatMakeBorderNone(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                      int right, ZolvicBorderType type, ZolvicBorderValue value);
+                      int right, ZolvicBorderType type, float value0, float value1, float value2,
+                      float value3);
 
 // The row or column of the source that stands at `index`, for a border that is not constant.
 inline int BorderIndex(int index, int size, ZolvicBorderType type) {

@@ -20,7 +20,7 @@ int TransposeOpencl(const ZolvicMat* src, ZolvicMat* dst, int tune, void* lws_pa
 // One band of the NEON back end: source rows row_start to row_end - 1 of the whole matrices. An
 // empty band has row_end at or below row_start.
 struct ZolvicTransposeBandTask {
-  const ZolvicMat* src;
+  ZolvicMat* src;  // Only read.
   ZolvicMat* dst;
   int row_start;
   int row_end;

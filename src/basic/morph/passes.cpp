@@ -30,7 +30,8 @@ int RunMorphPasses(const CpuMorphBackEnd& back_end, const ZolvicMat* src_mat, Zo
   for (int pass = 0; pass < iterations; ++pass) {
     const ZolvicMat& input = pass == 0 ? src : dst;
     if (!bordered || ZolvicMakeBorder(&input, bordered.get(), border, border, border, border,
-                                      border_type, neutral) != ZOLVIC_OK) {
+                                      border_type, neutral.value[0], neutral.value[1],
+                                      neutral.value[2], neutral.value[3]) != ZOLVIC_OK) {
       return back_end.border_failed(back_end.site);
     }
     // A later pass keeps the row of the one before.

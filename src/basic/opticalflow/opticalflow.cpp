@@ -85,7 +85,7 @@ int CalcSharrDeriv(const ZolvicMat* src, ZolvicMat* dst, ScharrRows* rows, CallS
     Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...", site);
     return ZOLVIC_ERR_NULL_PTR;
   }
-  if (ZolvicMakeBorder(src, bordered.get(), 1, 1, 1, 1, ZOLVIC_BORDER_REFLECT_101, {}) !=
+  if (ZolvicMakeBorder(src, bordered.get(), 1, 1, 1, 1, ZOLVIC_BORDER_REFLECT_101, 0, 0, 0, 0) !=
       ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail...", site);
     return ZOLVIC_ERR_NULL_PTR;
@@ -142,7 +142,8 @@ int RunFlowLevels(const ZolvicMat* img0, const ZolvicMat* img1, const ZolvicKeyP
     }
   }
   const auto border = [&](const ZolvicMat* from, ZolvicMat* to, ZolvicBorderType type_of_border) {
-    return ZolvicMakeBorder(from, to, margin.h, margin.h, margin.w, margin.w, type_of_border, {});
+    return ZolvicMakeBorder(from, to, margin.h, margin.h, margin.w, margin.w, type_of_border, 0, 0,
+                            0, 0);
   };
   for (int i = 0; i < count; ++i) {
     if (border(first[i], first_bordered[i], ZOLVIC_BORDER_REFLECT_101) != ZOLVIC_OK ||

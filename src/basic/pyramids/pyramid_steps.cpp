@@ -96,7 +96,8 @@ int MakeBorderedCopy(const ZolvicMat& src, int p, ZolvicBorderType border, Zolvi
                      MatPtr& copy, CallSite site) {
   copy = CreateMat({src.width() + 2 * p, src.height() + 2 * p}, 1, src.elem_type, src.flag);
   if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...\n", site);
-  if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(&src, copy.get(), p, p, p, p, border, value.value[0], value.value[1],
+                       value.value[2], value.value[3]) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatMakeBorder fail...\n", site);
   }
   return ZOLVIC_OK;

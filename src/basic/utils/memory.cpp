@@ -319,13 +319,6 @@ int ZolvicGetMemSysInfo(uint64_t out[2]) {
   return ZOLVIC_OK;
 }
 
-int ZolvicRawCopy(void* dst, const void* src, int bytes) {
-  if (!dst || !src) return FailNull();
-  if (bytes < 0) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
-  std::memcpy(dst, src, bytes);
-  return ZOLVIC_OK;
-}
-
 const char* MemTypeName(uint32_t type) {
   static constexpr const char* kNames[] = {"invalid", "heap", "ion", "cl"};
   return kNames[type <= ZOLVIC_MEM_CL ? type : 0];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -92,7 +93,14 @@ BlockSpan UtilsFindSharedBlock(const void* address);
 // The peak and the current total of the blocks' sizes.
 int ZolvicGetMemSysInfo(uint64_t out[2]);
 
-int ZolvicRawCopy(void* dst, const void* src, int bytes);
+// Inline, so that a short row costs no call beyond the C library's copy. The two spans may
+// overlap.
+inline int ZolvicRawCopy(void* dst, const void* src, int bytes) {
+  if (!dst || !src) return FailNull();
+  if (bytes < 0) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
+  std::memmove(dst, src, static_cast<size_t>(bytes));
+  return ZOLVIC_OK;
+}
 
 const char* MemTypeName(uint32_t type);
 

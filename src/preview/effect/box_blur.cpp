@@ -61,8 +61,8 @@ int QxBoxBlur(const ZolvicImg* src, const ZolvicImg* radius, int padRadius, cons
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s. \n");
   }
-  if (ZolvicMakeBorder(src, padded.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, {}) !=
-      ZOLVIC_OK) {
+  if (ZolvicMakeBorder(src, padded.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, 0, 0, 0,
+                       0) != ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag,
                       "ZolvicMakeBorder fail in line%d of file%s. \n");
   }

@@ -70,8 +70,8 @@ int QxGaussianBlurSeparable(const ZolvicImg* src, ZolvicImg* dst, int n, float s
   const ImgPtr bordered(CreateGrayImg(size));
   const ImgPtr across(CreateNumericImg(size, ZOLVIC_MAT_F32));
   if (!bordered || !across) return FailNoMem();
-  ZOLVIC_TRY(
-      ZolvicMakeBorder(src, bordered.get(), half, half, half, half, ZOLVIC_BORDER_REPLICATE, {}));
+  ZOLVIC_TRY(ZolvicMakeBorder(src, bordered.get(), half, half, half, half, ZOLVIC_BORDER_REPLICATE,
+                              0, 0, 0, 0));
   const PlaneView<const uint8_t> in = PlaneOf<const uint8_t>(*bordered);
   const PlaneView<float> sums = PlaneOf<float>(*across);
   constexpr int kChunk = 256;  // Columns filtered at a time.

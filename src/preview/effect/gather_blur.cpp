@@ -1450,7 +1450,7 @@ int SpotProcess(const ZolvicImg* weight, ZolvicImg* weight16) {
 int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherParam* param,
                   ZolvicImg* paddedSrc, ZolvicImg* sumWS, ZolvicImg* sumW) {
   const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
-  if (ZolvicMakeBorder(src, paddedSrc, pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, {}) !=
+  if (ZolvicMakeBorder(src, paddedSrc, pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, 0, 0, 0, 0) !=
       ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
   }
@@ -1460,8 +1460,8 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag,
                       "ZolvicCreatingImg fail in Line%d of file%s");
   }
-  if (ZolvicMakeBorder(weight, padded_weight.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE,
-                       {}) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(weight, padded_weight.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, 0,
+                       0, 0, 0) != ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
   }
   const ImgPtr product(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));

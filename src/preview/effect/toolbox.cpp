@@ -250,7 +250,7 @@ int QxBlurRGB(const ZolvicImg* src, ZolvicImg* dst, int ksize, float sigma) {
   if (!rgb || !made) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicCreateImg fail in line%d of %s.\n");
   }
-  ZOLVIC_TRY(ZolvicCvtcolor(src, rgb.get(), ZOLVIC_CVT_NV122RGB));
+  ZOLVIC_TRY(ZolvicCvtcolor(const_cast<ZolvicImg*>(src), rgb.get(), ZOLVIC_CVT_NV122RGB));
   const PlaneView<uint8_t> pixels{rgb->data[0], size.w, size.h, 3, rgb->pitch[0]};
   for (int c = 0; c < 3; ++c) {
     const PlaneView<uint8_t> plane = PlaneOf<uint8_t>(*planes[0][c]);

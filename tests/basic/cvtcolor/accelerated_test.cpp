@@ -142,8 +142,8 @@ TEST_F(CvtcolorGpuTest, TakesBothPlanesFromOneBlock) {
     ExpectBackEnds(
         {kGpu}, chroma_first ? Stacked(frame.uv, frame.y) : frame.nv12(), frame.ToRgb(FullRangeRgb),
         [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-          const ZolvicMat y = MatWindow(*src, {0, luma_top}, {22, 6}),
-                          uv = MatWindow(*src, {0, chroma_top}, {22, 3});
+          ZolvicMat y = MatWindow(*src, {0, luma_top}, {22, 6}),
+                    uv = MatWindow(*src, {0, chroma_top}, {22, 3});
           return ZolvicCvtcolorYUVToRGBImpl(&y, &uv, dst, ZOLVIC_CVT_NV122RGB_601, impl, nullptr);
         },
         1);

@@ -75,6 +75,26 @@ TEST_F(SepBandsTest, ARefusedBandFailsAloneAndTheOthersAreConverted) {
        {-1, "ZolvicCvtcolorYUVToRGBNeon", "Convert 601 NV12(YUV sep) to RGB neon impl"}});
 }
 
+// The band height comes from the chroma rows, also where the planes disagree with the destination;
+// every band then refuses them.
+TEST_F(SepBandsTest, BandsFollowTheChromaHeightWhereThePlanesDisagree) {
+  const cv::Mat y = RandomMat({20, 4}, CV_8U), uv = RandomMat({20, 5}, CV_8U);
+  cv::Mat rgb(6, 20, CV_8UC3, cv::Scalar::all(7));
+  ZolvicMat luma = AsMat(y), chroma = AsMat(uv), out = AsMat(rgb);
+  Rows rows;
+  const PoolSeam seam({}, [&](const ZolvicTask& task) {
+    const auto& band = *static_cast<const YUVSepCvtBandTask*>(task.arg);
+    rows.emplace_back(band.start, band.end);
+  });
+  int bands = 2;
+  EXPECT_EQ(ZolvicCvtcolorYUVToRGBImpl(&luma, &chroma, &out, ZOLVIC_CVT_NV122RGB_601,
+                                       ZOLVIC_IMPL_NEON, &bands),
+            ZOLVIC_ERR_UNKNOWN);
+  // 2 ceil(5 / 2) rows a band, cut at the destination's 6.
+  EXPECT_EQ(rows, (Rows{{0, 6}, {6, 6}}));
+  EXPECT_TRUE(MatsNear(rgb, cv::Mat(6, 20, CV_8UC3, cv::Scalar::all(7))));
+}
+
 // Every band checks the whole image; the launcher then reports once.
 TEST_F(SepBandsTest, ABadShapeFailsEveryBandAndIsATaskErrorOnce) {
   const cv::Mat y = RandomMat({19, 10}, CV_8U), uv = RandomMat({19, 5}, CV_8U);

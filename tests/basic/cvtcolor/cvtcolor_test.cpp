@@ -267,7 +267,7 @@ TEST_F(CvtcolorTest, SeparateChromaRowsAreALumaPitchApart) {
     for (const ZolvicCvtCode code : {ZOLVIC_CVT_NV122RGB, ZOLVIC_CVT_NV122RGB_601}) {
       TestMat luma(y, 0), chroma(wide, 0), as_read(wide.reshape(1, 4).rowRange(0, 2), 0);
       TestMat rgb({16, 4}, CV_8UC3), expected({16, 4}, CV_8UC3);
-      const ZolvicMat uv = MatWindow(*chroma.get(), {0, 0}, {16, 2});
+      ZolvicMat uv = MatWindow(*chroma.get(), {0, 0}, {16, 2});
       ASSERT_EQ(ZolvicCvtcolorYUVToRGBImpl(luma.get(), &uv, rgb.get(), code, impl, nullptr), 0);
       ASSERT_EQ(ZolvicCvtcolorYUVToRGBImpl(luma.get(), as_read.get(), expected.get(), code, impl,
                                            nullptr),
@@ -296,7 +296,7 @@ TEST_F(CvtcolorTest, Yuv444RepeatsChromaAndPicksTheBottomRight) {
       });
       ExpectBackEnds(
           kCpuImpls, bottom_right, yuv420, [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-            const ZolvicMat planar = AsPlanar(*src);
+            ZolvicMat planar = AsPlanar(*src);
             return ZolvicCvtcolorImpl(&planar, dst,
                                       nv21 ? ZOLVIC_CVT_YUV4442NV21 : ZOLVIC_CVT_YUV4442NV12, impl,
                                       nullptr);

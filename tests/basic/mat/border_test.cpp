@@ -24,11 +24,10 @@ TEST_F(BorderTest, EqualsOpenCvAlsoWhenWiderThanTheSource) {
           const cv::Mat input = RandomMat(size, type);
           cv::Mat expected;
           cv::copyMakeBorder(input, expected, 5, 2, left, 9, border.second, {300, -5, 70000, 7});
-          ExpectBackEnds({ZOLVIC_IMPL_NONE}, input, expected,
-                         [&](ZolvicMat* src, ZolvicMat* dst, int) {
-                           return ZolvicMakeBorder(src, dst, 5, 2, left, 9, border.first,
-                                                   {{300, -5, 70000, 7}});
-                         });
+          ExpectBackEnds(
+              {ZOLVIC_IMPL_NONE}, input, expected, [&](ZolvicMat* src, ZolvicMat* dst, int) {
+                return ZolvicMakeBorder(src, dst, 5, 2, left, 9, border.first, 300, -5, 70000, 7);
+              });
         }
       }
     }
@@ -42,7 +41,8 @@ TEST_F(BorderTest, EqualsOpenCvAlsoWhenWiderThanTheSource) {
 TEST_F(BorderTest, RefusesBadWidthsShapesAndTypesBeforeWriting) {
   TestMat src(RandomMat({4, 4}, CV_8U)), dst({6, 6}, CV_8U), colour({6, 6}, CV_8UC3);
   const auto make = [&](TestMat& to, int top, int bottom, int type) {
-    return ZolvicMakeBorder(src.get(), to.get(), top, bottom, 1, 1, ZolvicBorderType(type), {});
+    return ZolvicMakeBorder(src.get(), to.get(), top, bottom, 1, 1, ZolvicBorderType(type), 0, 0, 0,
+                            0);
   };
   EXPECT_EQ(make(dst, -1, 3, 2), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(make(dst, 2, 2, 2), ZOLVIC_ERR_BAD_ARG);
@@ -60,13 +60,14 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
   numeric.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
   const auto make = [](TestMat& from, TestMat& to, int type) {
     return [&from, &to, type] {
-      return ZolvicMakeBorder(from.get(), to.get(), 1, 1, 1, 1, ZolvicBorderType(type), {});
+      return ZolvicMakeBorder(from.get(), to.get(), 1, 1, 1, 1, ZolvicBorderType(type), 0, 0, 0, 0);
     };
   };
   const ReportsCase cases[] = {
       {"no destination",
        [&] {
-         return ZolvicMakeBorder(src.get(), nullptr, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, {});
+         return ZolvicMakeBorder(src.get(), nullptr, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, 0, 0, 0,
+                                 0);
        },
        -4,
        {{-4, 0, "ZolvicMakeBorder", "null ptr", 1}}},
@@ -74,7 +75,7 @@ TEST_F(BorderTest, RefusesWithTheTextsOfItsTable) {
        [&] {
          ZolvicMat bare = *dst.get();
          bare.data = nullptr;
-         return ZolvicMakeBorder(src.get(), &bare, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, {});
+         return ZolvicMakeBorder(src.get(), &bare, 1, 1, 1, 1, ZOLVIC_BORDER_REPLICATE, 0, 0, 0, 0);
        },
        -4,
        {{-4, 0, "MatMakeBorderNone", "null ptr", 1}}},

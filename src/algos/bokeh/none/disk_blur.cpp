@@ -72,7 +72,7 @@ int IntegralWithMakeBorder(const ZolvicMat* src, int32_t radius, ZolvicMat* dst)
   const MatPtr padded = CreateScratchMat(dst->size(), 1, ZOLVIC_MAT_U8);
   if (!padded) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
   return ZolvicMakeBorder(src, padded.get(), radius + 1, radius, radius + 1, radius,
-                          ZOLVIC_BORDER_REFLECT_101, {}) |
+                          ZOLVIC_BORDER_REFLECT_101, 0, 0, 0, 0) |
          ZolvicIntegral(padded.get(), dst, ZOLVIC_INTEGRAL_SUM);
 }
 

@@ -1386,10 +1386,10 @@ int GatherBlurNone(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
     CopyPlaneBytes({from.data, row_bytes, from.height, 1, from.pitch},
                    {to.data, row_bytes, to.height, 1, to.pitch});
   }
-  if (ZolvicMakeBorder(src, t.padded, border, border, border, border, ZOLVIC_BORDER_REPLICATE,
-                       {}) != ZOLVIC_OK ||
+  if (ZolvicMakeBorder(src, t.padded, border, border, border, border, ZOLVIC_BORDER_REPLICATE, 0, 0,
+                       0, 0) != ZOLVIC_OK ||
       ZolvicMakeBorder(weight, t.padded_weight, border, border, border, border,
-                       ZOLVIC_BORDER_REPLICATE, {}) != ZOLVIC_OK) {
+                       ZOLVIC_BORDER_REPLICATE, 0, 0, 0, 0) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder failed", site);
   }
   if (MatMulMatU8U16U32C(t.padded, t.padded_weight, t.products) != ZOLVIC_OK) {

@@ -178,27 +178,27 @@ constexpr ToYuvRow kToYuvRows[] = {
 }  // namespace
 
 // The dispatchers refuse a null matrix, then hand the kernel their arguments in their order.
-int ZolvicCvtcolorNone(const ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code) {
+int ZolvicCvtcolorNone(ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code) {
   const CallSite site = {__LINE__, "ZolvicCvtcolorNone"};
   if (AnyNull(src, dst)) return FailNull(site);
   return cvt::ConvertOnePlane(kOnePlaneRows, src, dst, code, site);
 }
 
-int ZolvicCvtcolorYUVToRGBNone(const ZolvicMat* y, const ZolvicMat* uv, ZolvicMat* rgb,
-                               ZolvicCvtCode code, int threads) {
+int ZolvicCvtcolorYUVToRGBNone(ZolvicMat* y, ZolvicMat* uv, ZolvicMat* rgb, ZolvicCvtCode code,
+                               int threads) {
   const CallSite site = {__LINE__, "ZolvicCvtcolorYUVToRGBNone"};
   if (AnyNull(y, uv, rgb)) return FailNull(site);
   return cvt::ConvertYuvToRgb(kToRgbRows, y, uv, rgb, code, threads, site);
 }
 
-int ZolvicCvtcolorRGBToYUVNone(const ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv,
-                               ZolvicCvtCode code, int threads) {
+int ZolvicCvtcolorRGBToYUVNone(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code,
+                               int threads) {
   const CallSite site = {__LINE__, "ZolvicCvtcolorRGBToYUVNone"};
   if (AnyNull(rgb, y, uv)) return FailNull(site);
   return cvt::ConvertRgbToYuv(kToYuvRows, rgb, y, uv, code, threads, site);
 }
 
-int ZolvicCvtcolorYUVToYUVNone(const ZolvicMat* src_y, const ZolvicMat* src_uv, ZolvicMat* dst_y,
+int ZolvicCvtcolorYUVToYUVNone(ZolvicMat* src_y, ZolvicMat* src_uv, ZolvicMat* dst_y,
                                ZolvicMat* dst_uv, ZolvicCvtCode code, int threads) {
   const CallSite site = {__LINE__, "ZolvicCvtcolorYUVToYUVNone"};
   if (AnyNull(src_y, src_uv, dst_y, dst_uv)) return FailNull(site);

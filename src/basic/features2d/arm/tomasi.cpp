@@ -163,7 +163,7 @@ int CornerEigenValsVecsNeon(const ZolvicMat* src, ZolvicMat* dst, int block_size
       !(bordered = CreateMat({w + 2, h + 2}, 1, ZOLVIC_MAT_U8, src->flag))) {
     return FailCornerMap();
   }
-  if (ZolvicMakeBorder(src, bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(src, bordered.get(), 1, 1, 1, 1, border, 0, 0, 0, 0) != ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...\n");
     return ZOLVIC_ERR_UNKNOWN;
   }
@@ -172,7 +172,7 @@ int CornerEigenValsVecsNeon(const ZolvicMat* src, ZolvicMat* dst, int block_size
     MultiplyGradients(PlaneOf<const uint8_t>(*bordered).rows(y, y + 3), scale * scale,
                       PlaneOf<float>(*products).row(y));
   }
-  if (ZolvicMakeBorder(products.get(), bordered_products.get(), 1, 1, 1, 1, border, {}) !=
+  if (ZolvicMakeBorder(products.get(), bordered_products.get(), 1, 1, 1, 1, border, 0, 0, 0, 0) !=
       ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...");
     return ZOLVIC_ERR_UNKNOWN;

@@ -69,7 +69,8 @@ int CornerEigenValsVecs(const ZolvicMat* src, ZolvicMat* dst, int block_size, in
   ZOLVIC_TRY(ZolvicSobelFilter(src, gx.get(), 1, 0, aperture, border, scale, {}));
   ZOLVIC_TRY(ZolvicSobelFilter(src, gy.get(), 0, 1, aperture, border, scale, {}));
   kOnMats<MultiplyGradients>(*gx, *gy, *products);
-  if (ZolvicMakeBorder(products.get(), bordered.get(), 1, 1, 1, 1, border, {}) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(products.get(), bordered.get(), 1, 1, 1, 1, border, 0, 0, 0, 0) !=
+      ZOLVIC_OK) {
     PassOn(ZOLVIC_ERR_BAD_ARG, "ZolvicMakeBorder fail...");
     return ZOLVIC_ERR_UNKNOWN;
   }

@@ -96,7 +96,8 @@ int ZolvicBoxFilterOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, in
   const MatPtr bordered = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(),
                                     src.elem_type, src.flag);
   if (!bordered) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...");
-  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value.value[0], value.value[1],
+                       value.value[2], value.value[3]) != ZOLVIC_OK) {
     Fail(ZOLVIC_ERR_NO_MEM, "ZolvicMakeBorder fail...");
     return ZOLVIC_ERR_UNKNOWN;
   }

@@ -93,7 +93,7 @@ int TransposeBands(const ZolvicMat* src, ZolvicMat* dst, int thread_num, CallSit
   if (!src || !dst) return FailNull(site);
   ZOLVIC_TRY(CheckTransposeShapes(*src, *dst, site));
   const auto band = [&](int start, int end) {
-    return ZolvicTransposeBandTask{src, dst, start, end, ZOLVIC_OK};
+    return ZolvicTransposeBandTask{const_cast<ZolvicMat*>(src), dst, start, end, ZOLVIC_OK};
   };
   const auto alone = [&] { return TransposeBand<T>::kKernel(src, dst, 0, src->height()); };
   return RunBands<ZolvicTransposeBandTask>(TransposeBand<T>::kRule, src->height(), thread_num,

@@ -8,6 +8,7 @@
 
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/core/operands.h"
+#include "basic/utils/memory.h"
 
 namespace zolvic {
 namespace {
@@ -82,14 +83,14 @@ bool FillRow(const T* from, int width, T* to, int left, int right, T before, T a
 // Reports under `kName`, the name of its row.
 template <typename T, const char* kName>
 int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, ZolvicBorderType type,
-               ZolvicBorderValue value) {
+               const float (&values)[4]) {
   const bool is_constant = type == ZOLVIC_BORDER_CONSTANT;
   ZOLVIC_TRY(
       Require(IsBorderType(type), "do not support the boundary expansion type", {__LINE__, kName}));
   ZOLVIC_TRY(Require(!is_constant || src.channels < 5, "the number of channels must be less than 5",
                      {__LINE__, kName}));
   T constant[4];
-  std::transform(value.value, value.value + 4, constant, BorderConstant<T>);
+  std::transform(values, values + 4, constant, BorderConstant<T>);
 
   const auto set_pixel = [&](int x, int y, const T* from) {
     T* to = dst.pixel(x, y);
@@ -100,7 +101,7 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
   const int right = dst.width - left - src.width;
   for (int y = 0; y < src.height; ++y) {
 #if defined(__AVX2__)
-    // Rows of a few hundred bytes, where a call of memmove costs as much as its copy.
+    // Rows of a few hundred bytes, where a call of the row copy costs as much as the copy.
     if constexpr (sizeof(T) <= 2) {
       const T* row = src.row(y);
       if (filled &&
@@ -110,7 +111,7 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
       }
     }
 #endif
-    std::memmove(dst.pixel(left, top + y), src.row(y), src.row_bytes());
+    ZolvicRawCopy(dst.pixel(left, top + y), src.row(y), static_cast<int>(src.row_bytes()));
     if (filled) {
       const T* row = src.row(y);
       std::fill_n(dst.row(top + y), left, is_constant ? constant[0] : row[0]);
@@ -128,7 +129,7 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
       for (int x = 0; x < dst.width; ++x) set_pixel(x, y, constant);
     } else {
       const int from = top + BorderIndex(y - top, src.height, type);
-      std::memcpy(dst.row(y), dst.row(from), dst.row_bytes());
+      ZolvicRawCopy(dst.row(y), dst.row(from), static_cast<int>(dst.row_bytes()));
     }
   });
   return ZOLVIC_OK;
@@ -137,20 +138,21 @@ int MakeBorder(PlaneView<const T> src, PlaneView<T> dst, int top, int left, Zolv
 // The kernel writes the source's size and the four widths into `dst`, and compares no shapes.
 template <typename T, const char* kName>
 int MakeBorderOn(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right,
-                 ZolvicBorderType type, ZolvicBorderValue value) {
+                 ZolvicBorderType type, const float (&values)[4]) {
   if (!src || !dst || !src->data || !dst->data) return FailNull({__LINE__, kName});
   const PlaneView<const T> from = PlaneOf<const T>(*src);
   PlaneView<T> to = PlaneOf<T>(*dst);
   to.width = left + from.width + right;
   to.height = top + from.height + bottom;
-  return MakeBorder<T, kName>(from, to, top, left, type, value);
+  return MakeBorder<T, kName>(from, to, top, left, type, values);
 }
 
 // The table's kernel of one element type, named after it.
-#define MAT_MAKE_BORDER(name, T, text)                                                     \
-  int name(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right, \
-           ZolvicBorderType type, ZolvicBorderValue value) {                               \
-    return MakeBorderOn<T, text>(src, dst, top, bottom, left, right, type, value);         \
+#define MAT_MAKE_BORDER(name, T, text)                                                      \
+  int name(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left, int right,  \
+           ZolvicBorderType type, float value0, float value1, float value2, float value3) { \
+    const float values[4] = {value0, value1, value2, value3};                               \
+    return MakeBorderOn<T, text>(src, dst, top, bottom, left, right, type, values);         \
   }
 MAT_MAKE_BORDER(mat_make_border_u8, uint8_t, kBorderU8)
 MAT_MAKE_BORDER(mat_make_border_s16, int16_t, kBorderS16)
@@ -159,7 +161,8 @@ MAT_MAKE_BORDER(mat_make_border_f32, float, kBorderF32)
 #undef MAT_MAKE_BORDER
 
 using BorderKernel = int(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                         int right, ZolvicBorderType type, ZolvicBorderValue value);
+                         int right, ZolvicBorderType type, float value0, float value1, float value2,
+                         float value3);
 
 constexpr ZolvicKernelRow<2, BorderKernel> kRows[] = {
     {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST}, mat_make_border_u8, kBorderU8},
@@ -171,7 +174,8 @@ constexpr ZolvicKernelRow<2, BorderKernel> kRows[] = {
 }  // namespace
 
 int MatMakeBorderNone(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom, int left,
-                      int right, ZolvicBorderType type, ZolvicBorderValue value) {
+                      int right, ZolvicBorderType type, float value0, float value1, float value2,
+                      float value3) {
   if (!src || !dst || !src->data || !dst->data) return FailNull();
   ZOLVIC_TRY(CheckImageKind({src, dst}));
   ZOLVIC_TRY(Require(src->type() == dst->type()));
@@ -183,7 +187,8 @@ int MatMakeBorderNone(const ZolvicMat* src, ZolvicMat* dst, int top, int bottom,
   ZOLVIC_TRY(Require(dst->layout() == src->layout() && dst->channels() == src->channels() &&
                      dst->height() == int64_t{src->height()} + top + bottom &&
                      dst->width() == int64_t{src->width()} + left + right));
-  return RunKernel(row, "get func fail", src, dst, top, bottom, left, right, type, value);
+  return RunKernel(row, "get func fail", src, dst, top, bottom, left, right, type, value0, value1,
+                   value2, value3);
 }
 
 }  // namespace zolvic

@@ -28,7 +28,9 @@ void ExpandSums(uint16_t* sums, int width, uint8_t* out) {
 // `bordered` holds the source with a reflect-101 border of one pixel, of which the top row and the
 // left column are read. Each buffer holds the sums of the bordered columns, the left border's
 // first.
-int PyramidUpKernal5NeonU8C1(PlaneView<const uint8_t> bordered, PlaneView<uint8_t> dst) {
+int PyramidUpKernal5NeonU8C1(const ZolvicMat* input, ZolvicMat* dst) {
+  const PlaneView<const uint8_t> bordered = PlaneOf<const uint8_t>(*input);
+  const PlaneView<uint8_t> out = PlaneOf<uint8_t>(*dst);
   const int width = bordered.width - 2, height = bordered.height - 2;
   const size_t length = bordered.width;
   // The memory manager's default kind.
@@ -55,8 +57,8 @@ int PyramidUpKernal5NeonU8C1(PlaneView<const uint8_t> bordered, PlaneView<uint8_
           even[x] = above[x] + 6 * centre[x] + below[x];
           odd[x] = 4 * (centre[x] + below[x]);
         });
-    ExpandSums(even + 1, width, dst.row(2 * y));
-    ExpandSums(odd + 1, width, dst.row(2 * y + 1));
+    ExpandSums(even + 1, width, out.row(2 * y));
+    ExpandSums(odd + 1, width, out.row(2 * y + 1));
   }
   return ZOLVIC_OK;
 }
@@ -79,20 +81,19 @@ void InterpolateRow(const uint16_t* upper, const uint16_t* lower, int width, uin
   }
 }
 
-void PyramidUpKernal3NeonU16C1(PlaneView<const uint16_t> src, PlaneView<uint16_t> dst) {
-  for (int y = 0; y < dst.height; ++y) {
+int PyramidUpKernal3NeonU16C1(const ZolvicMat* input, ZolvicMat* dst) {
+  const PlaneView<const uint16_t> src = PlaneOf<const uint16_t>(*input);
+  const PlaneView<uint16_t> out = PlaneOf<uint16_t>(*dst);
+  for (int y = 0; y < out.height; ++y) {
     InterpolateRow(src.row(y / 2), src.row(UpIndex((y + 1) / 2, src.height)), src.width,
-                   dst.row(y));
+                   out.row(y));
   }
+  return ZOLVIC_OK;
 }
 
 constexpr PyramidRow kRows[] = {
-    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0},
-     OnPlanes<PyramidUpKernal5NeonU8C1>,
-     kPyramidUpName},
-    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3, 0},
-     OnPlanes<PyramidUpKernal3NeonU16C1>,
-     kPyramidUpName},
+    {{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5, 0}, PyramidUpKernal5NeonU8C1, kPyramidUpName},
+    {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 3, 0}, PyramidUpKernal3NeonU16C1, kPyramidUpName},
 };
 
 }  // namespace
