@@ -1,6 +1,7 @@
 #include <ion/ion_stand_in.h>
 
 #include <functional>
+#include <optional>
 
 #include "host.h"
 #include "preview/pipeline/engine.h"
@@ -59,13 +60,29 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
       EndsWithoutWaitingOn(fifo_path, [&] { ExpectRefused(fifo, "read json " + fifo_path); }));
 
   const char* const keys[][3] = {{"/StructS", "", "StructS.paramDR is missing"},
-                                 {"/StructS/StructC/paramD2", "0", "StructS.StructC.paramD2 is 0"},
+                                 {"/StructS/StructH/paramD2", "0", "StructS.StructH.paramD2 is 0"},
                                  {"/StructS/paramS", "-1", "StructS.paramS is -1"},
                                  {"/StructC/paramL0", "", "StructC.paramL0 is missing"},
                                  {"/StructB1/StructSR", "0", "StructB1.StructSR"}};
   for (const auto& [path, value, cause] : keys) {
     Host host(ParamEdits{{path, value}});
     ExpectRefused(host, cause);
+  }
+
+  // Only the divisors in use divide; those of the other configuration must only be there.
+  for (const bool accelerated : {true, false}) {
+    std::optional<WithoutGpu> portable;
+    if (!accelerated) portable.emplace();
+    const std::string in_use = accelerated ? "StructH" : "StructC";
+    const std::string spare = accelerated ? "StructC" : "StructH";
+    Host refused(ParamEdits{{"/StructS/" + in_use + "/paramD1", "0"}});
+    ExpectRefused(refused, "StructS." + in_use + ".paramD1 is 0");
+    Host spare_zero(ParamEdits{{"/StructS/" + spare + "/paramD1", "0"}});
+    EXPECT_EQ(spare_zero.Launch(), 0) << spare;
+    spare_zero.Send();
+    spare_zero.Destroy();
+    Host spare_missing(ParamEdits{{"/StructS/" + spare + "/paramD1", ""}});
+    ExpectRefused(spare_missing, "StructS." + spare + ".paramD1 is missing");
   }
 }
 
