@@ -37,10 +37,22 @@ struct stBokehThreadCtx {
 };
 
 struct stPreviewEngine {
+  // The job words are written by the host thread under mainThread.mutex.
+  PreviewJobFlags jobFlags;  // Set by the timing controller for the frame being scheduled.
+  TimingPeriods periods;     // Fixed at launch.
+  bool recalcRequest;        // The main thread's; asked for by the rectification and depth checks.
+  PreviewJobFlags jobInFlight;  // For the frame that the main thread works on.
+  stInputDump dump;             // Both recording calls run under mainThread.mutex.
+  stAIMaskCtx aiMask;
+  ImgPtr firstFrame;  // Shown until the pipeline has filled.
+
+  // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
+  std::atomic<bool> idle;  // No Proc call is running.
+  bool closing;
+  bool handedOver;  // Destroy gave up waiting: the Proc call frees the engine.
+
   // Fixed at launch.
-  bool accel;  // With OpenCL, the DSP and the person mask.
-  ZolvicBokehHandle* bokehLib;
-  TimingPeriods periods;
+  bool accel;         // With OpenCL, the DSP and the person mask.
   uint32_t warmUp;    // The pipeline begins with the frame warmUp - 2.
   int32_t divAccel1;  // The divisors of each configuration, as the file gives them.
   int32_t divAccel2;
@@ -48,50 +60,30 @@ struct stPreviewEngine {
   int32_t divCpu2;
   int32_t D1;  // Those in use: of the depth and the refine resolution.
   int32_t D2;
-  int32_t orientation;
-
-  // Whose the engine is: the Proc call's that cleared `idle`, or Destroy's once it set `closing`.
-  std::atomic<bool> idle;  // No Proc call is running.
-  bool closing;
-  bool handedOver;  // Destroy gave up waiting: the Proc call frees the engine.
 
   // The host thread's.
-  uint32_t frameCount;
   uint8_t prevTrigger;
   JobCycle jobCycle;  // Under the frame index's lock.
 
-  // All that follows is guarded by mainThread.mutex.
-  stThreadCtrl mainThread;
-
-  // The newest frame.
-  PreviewJobFlags jobFlags;     // Set by the timing controller for the frame being scheduled.
-  PreviewJobFlags jobInFlight;  // The same, for the frame that the main thread works on.
-  uint32_t jobCounter;
-  int32_t frameValue;
+  // From here on guarded by mainThread.mutex: the newest frame.
   int32_t level;
+  int32_t frameValue;
+  uint32_t jobCounter;
+  uint32_t frameCount;  // The host thread's alone.
   ZolvicPoint focus;
+  int32_t orientation;     // Fixed at launch.
   uint32_t inputUVFormat;  // The host's code of the main UV plane.
-  ImgPtr mainImg;          // NV12.
-  ZolvicImg mainY;         // A grey header over the Y plane of mainImg; see PointMainY.
-  ImgPtr auxImg;
   ImgPtr planeU;
   ImgPtr planeV;
+  ImgPtr mainImg;   // NV12.
+  ZolvicImg mainY;  // A grey header over the Y plane of mainImg; see PointMainY.
+  ImgPtr auxImg;
   ImgPtr mainD1;
+  ImgPtr mainD2;  // These two are null when the divisors are equal.
   ImgPtr auxD1;
-  ImgPtr mainD1Copy;  // Not rectified.
-  ImgPtr mainD2;      // These two are null when the divisors are equal.
   ImgPtr auxD2;
+  ImgPtr mainD1Copy;  // Not rectified.
 
-  // The frame before it, which the next bokeh job blurs. Its images trade places with the newest
-  // frame's instead of being copied.
-  int32_t nextLevel;
-  ZolvicPoint nextFocus;
-  ImgPtr prevY;  // NV12.
-  ImgPtr prevGuide;
-  ImgPtr prevU;
-  ImgPtr prevV;
-
-  ImgPtr firstFrame;  // Shown until the pipeline has filled.
   // What the next Proc call returns: {mainWidth, rows, pitch, pixels, format 0}. The Y plane is
   // that of shownY, which trades places with the bokeh job's finished result instead of taking a
   // copy.
@@ -99,14 +91,23 @@ struct stPreviewEngine {
   Block<uint8_t[]> outUVPixels;
   tag_PlaneDesc outY;
   tag_PlaneDesc outUV;
-  bool depthReady;  // The bokeh thread has been given a refined depth.
-  bool recalcRequest;
 
-  stInputDump dump;
-  stAIMaskCtx aiMask;
+  ZolvicBokehHandle* bokehLib;  // Fixed at launch.
   stRectify rectify;
   stDepthThreadCtx depthJob;
   stBokehThreadCtx bokehJob;
+
+  // The frame before the newest, which the next bokeh job blurs. Its images trade places with the
+  // newest frame's instead of being copied.
+  int32_t nextLevel;
+  ZolvicPoint nextFocus;
+  bool depthReady;  // The bokeh thread has been given a refined depth.
+  ImgPtr prevY;     // NV12.
+  ImgPtr prevGuide;
+  ImgPtr prevU;
+  ImgPtr prevV;
+
+  stThreadCtrl mainThread;
 
   // Points mainY at mainImg, which trades places with prevY at each frame.
   void PointMainY() {

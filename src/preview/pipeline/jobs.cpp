@@ -45,7 +45,7 @@ int PreviewPrepareFrame(stPreviewEngine* eng) {
     PreviewAIMaskProcess(&engine.aiMask, engine.orientation);
   }
   engine.rectify.calibInfo.frameValue = engine.frameValue;
-  if (UsesAuxFrame(engine.jobFlags)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
+  if (RectifiesEachPic(engine.jobFlags)) PreviewInitEachPic_CalibAndRectify(&engine.rectify);
   PreviewDumpMask(&engine.dump, engine.aiMask.mask.get(), engine.accel);
   return ZOLVIC_OK;
 }
@@ -69,8 +69,8 @@ int ZOLVIC_PreviewBokehProc(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_Plane
 int PreviewDestroyEachPicAll(stPreviewEngine* eng) {
   stPreviewEngine& engine = *eng;
   const PreviewJobFlags job = engine.jobInFlight;
-  if (UsesAuxFrame(job)) PreviewDestoryEachPic_CalibAndRectify(&engine.rectify);
-  PreviewDestoryEachPic_StereoDepth(&engine.depthJob.context, UsesAuxFrame(job),
+  if (RectifiesEachPic(job)) PreviewDestoryEachPic_CalibAndRectify(&engine.rectify);
+  PreviewDestoryEachPic_StereoDepth(&engine.depthJob.context, RectifiesEachPic(job),
                                     job == PREVIEW_JOB_REFINE);
   PreviewDestoryEachPic_BokehEffect(&engine.bokehJob.context);
   return ZOLVIC_OK;

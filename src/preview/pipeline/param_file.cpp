@@ -16,13 +16,14 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<cJSON, TreeDeleter>;
 
-// Both pairs are read, so that a fault shows whichever configuration comes up.
+// Both pairs are required. Only the pair in use divides, so only its divisors must be 1 or more.
 void ReadDivisors(const ParamSection& keys, uint32_t aspect, stPreviewEngine& engine) {
   constexpr const char* kD1Keys[] = {"paramD1", "paramD1_16_9", "paramD1_full"};
   for (const bool accel : {true, false}) {
     const ParamSection divisors = keys.Section(accel ? "StructH" : "StructC");
-    const int d1 = divisors.Int(kD1Keys[std::min(aspect, 2U)], 1);
-    const int d2 = divisors.Int("paramD2", 1);
+    const int least = accel == engine.accel ? 1 : INT_MIN;
+    const int d1 = divisors.Int(kD1Keys[std::min(aspect, 2U)], least);
+    const int d2 = divisors.Int("paramD2", least);
     (accel ? engine.divAccel1 : engine.divCpu1) = d1;
     (accel ? engine.divAccel2 : engine.divCpu2) = d2;
     if (accel != engine.accel) continue;

@@ -1,6 +1,8 @@
 // The engine's images and stages, as Launch sets them up.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "preview/depth/depth_common.h"
 #include "preview/effect/effect_common.h"
@@ -110,12 +112,12 @@ void InitRectify(stPreviewEngine& engine, const tag_LaunchParam& param, int cali
 // Both stay 0 when the calibration cannot be read.
 void ReadOptics(const tag_LaunchParam& param, stPreviewDepth& depth) {
   const auto length = static_cast<int32_t>(param.calibDataLen);
-  double intrinsics[5] = {};
-  double translation[3] = {};
-  qxGetIntrinsic_main(param.pCalibData, intrinsics, length);
-  qxGetT(param.pCalibData, translation, length);
-  depth.focal = intrinsics[0];
-  depth.baseline = translation[std::abs(translation[0]) > std::abs(translation[1]) ? 0 : 1];
+  double values[5] = {};
+  qxGetIntrinsic_main(param.pCalibData, values, length);
+  depth.focal = values[0];
+  std::fill(std::begin(values), std::end(values), 0.0);
+  qxGetT(param.pCalibData, values, length);
+  depth.baseline = values[std::abs(values[0]) > std::abs(values[1]) ? 0 : 1];
 }
 
 int InitDepth(stPreviewEngine& engine, const tag_LaunchParam& param, int calib_mode) {
@@ -204,7 +206,7 @@ int ZOLVIC_PreviewMallocMomery(stPreviewEngine* eng, const tag_LaunchParam& para
 void ReleaseStages(stPreviewEngine& engine) {
   stBokehPreview& bokeh = engine.bokehJob.context;
   PreviewDumpClose(&engine.dump);
-  PreviewAIMaskDestory(&engine.aiMask, engine.orientation);
+  if (engine.accel) PreviewAIMaskDestory(&engine.aiMask, engine.orientation);
   PreviewDestoryWhenClose_CalibAndRectify(&engine.rectify);
   PreviewDestoryWhenClose_StereoDepth(&engine.depthJob.context);
   PreviewDestoryWhenClose_BokehEffect(&bokeh);

@@ -22,6 +22,11 @@ constexpr bool UsesAuxFrame(PreviewJobFlags job) {
   return (job & (PREVIEW_JOB_CALIB | PREVIEW_JOB_STEREO | PREVIEW_JOB_TRIGGER)) != 0;
 }
 
+// Calibration or stereo: the rectification sets up and releases its per-frame state.
+constexpr bool RectifiesEachPic(PreviewJobFlags job) {
+  return (job & (PREVIEW_JOB_CALIB | PREVIEW_JOB_STEREO)) != 0;
+}
+
 // In frames since the last calibration frame.
 struct TimingPeriods {
   int32_t calibPeriod;  // 0: only on the host's trigger.

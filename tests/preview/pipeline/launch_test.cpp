@@ -1,9 +1,12 @@
 #include <ion/ion_stand_in.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "host.h"
 #include "preview/pipeline/engine.h"
+#include "sample_calibration.h"
 
 namespace zolvic {
 namespace {
@@ -59,7 +62,7 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
       EndsWithoutWaitingOn(fifo_path, [&] { ExpectRefused(fifo, "read json " + fifo_path); }));
 
   const char* const keys[][3] = {{"/StructS", "", "StructS.paramDR is missing"},
-                                 {"/StructS/StructC/paramD2", "0", "StructS.StructC.paramD2 is 0"},
+                                 {"/StructS/StructH/paramD2", "0", "StructS.StructH.paramD2 is 0"},
                                  {"/StructS/paramS", "-1", "StructS.paramS is -1"},
                                  {"/StructC/paramL0", "", "StructC.paramL0 is missing"},
                                  {"/StructB1/StructSR", "0", "StructB1.StructSR"}};
@@ -67,6 +70,53 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
     Host host(ParamEdits{{path, value}});
     ExpectRefused(host, cause);
   }
+
+  // Only the divisors in use divide; those of the other configuration must only be there.
+  for (const bool accelerated : {true, false}) {
+    std::optional<WithoutGpu> portable;
+    if (!accelerated) portable.emplace();
+    const std::string in_use = accelerated ? "StructH" : "StructC";
+    const std::string spare = accelerated ? "StructC" : "StructH";
+    Host refused(ParamEdits{{"/StructS/" + in_use + "/paramD1", "0"}});
+    ExpectRefused(refused, "StructS." + in_use + ".paramD1 is 0");
+    Host spare_zero(ParamEdits{{"/StructS/" + spare + "/paramD1", "0"}});
+    EXPECT_EQ(spare_zero.Launch(), 0) << spare;
+    spare_zero.Send();
+    spare_zero.Destroy();
+    Host spare_missing(ParamEdits{{"/StructS/" + spare + "/paramD1", ""}});
+    ExpectRefused(spare_missing, "StructS." + spare + ".paramD1 is missing");
+  }
+}
+
+// The baseline is the larger of the first two translations, with its sign; a tie takes the second.
+TEST(LaunchTest, TheDepthStageGetsTheFocalLengthAndTheBaseline) {
+  const struct {
+    std::array<double, 3> translation;
+    double baseline;
+  } cases[] = {{{-60, 2, 7}, -60}, {{1, -1, 9}, -1}, {{0.5, -3, 0}, -3}, {{-16, 0, 0}, -16}};
+  for (const auto& [translation, baseline] : cases) {
+    Host host;
+    SampleRig rig;
+    rig.main.focal = 2800;
+    rig.translation = translation;
+    host.calibration = MakeCalibrationBlock(rig);
+    host.launch.pCalibData = host.calibration.data();
+    host.launch.calibDataLen = host.calibration.size();
+    ASSERT_EQ(host.Launch(), 0);
+    const stPreviewDepth& depth = static_cast<stPreviewEngine*>(host.engine)->depthJob.context;
+    EXPECT_EQ(depth.baseline, baseline) << translation[0] << ", " << translation[1];
+    EXPECT_EQ(depth.focal, rig.main.focal);
+    host.Destroy();
+  }
+
+  // Without data both stay 0.
+  Host host;
+  host.launch.pCalibData = nullptr;
+  host.launch.calibDataLen = 0;
+  ASSERT_EQ(host.Launch(), 0);
+  const stPreviewDepth& depth = static_cast<stPreviewEngine*>(host.engine)->depthJob.context;
+  EXPECT_EQ(depth.focal, 0);
+  EXPECT_EQ(depth.baseline, 0);
 }
 
 TEST(LaunchTest, SaysOnceWhatAnOddAspectOrCalibrationModeWillNotDo) {
