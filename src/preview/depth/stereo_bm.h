@@ -8,8 +8,7 @@ namespace zolvic {
 // Works on a copy of the group, and on copies of the images' headers, whose pixels are the
 // context's: the disparity lands in stereo.dispRot. A failure is only logged, and 0 returned: the
 // job goes on with what that image holds.
-int PreviewStereoBMRun(stDepthStereoBlock stereo, const ZolvicImg* left, const ZolvicImg* right,
-                       bool accel);
+int PreviewStereoBMRun(stDepthStereoBlock stereo, ZolvicImg* left, ZolvicImg* right, bool accel);
 
 // Both prefilters clip their response to -cap..cap and add `cap`.
 

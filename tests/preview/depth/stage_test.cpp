@@ -125,9 +125,8 @@ TEST_F(DepthStageTest, ARangeWiderThanTheImageIsNotMatched) {
 }
 
 // The matching takes its group by value.
-static_assert(
-    std::is_same_v<decltype(&PreviewStereoBMRun),
-                   int (*)(stDepthStereoBlock, const ZolvicImg*, const ZolvicImg*, bool)>);
+static_assert(std::is_same_v<decltype(&PreviewStereoBMRun),
+                             int (*)(stDepthStereoBlock, ZolvicImg*, ZolvicImg*, bool)>);
 
 // The matching writes through copies of the group and of the images' headers into the context's
 // disparity, and returns 0 whether it matches or not: a range wider than the image and a refused

@@ -31,7 +31,7 @@ TEST_F(StereoStepsTest, BrightnessIsMatchedOnlyWhenItIsATwentiethOff) {
     const cv::Mat exposed = content * gain;
     TestMat main(content);
     TestMat aux(exposed);
-    const ZolvicImg main_img = main.img();
+    ZolvicImg main_img = main.img();
     ZolvicImg aux_img = aux.img();
     MatchAuxBrightness(&main_img, &aux_img);
     if (std::abs(gain - 1) < 0.05) {
@@ -103,10 +103,22 @@ TEST_F(StereoStepsTest, PrefiltersEqualTheirDefinitions) {
     cv::Mat response = 510 * Filtered(content, cross, cv::BORDER_REPLICATE) -
                        51 * Filtered(content, cv::Mat::ones(9, 9, CV_64F), cv::BORDER_REPLICATE);
     for (int& value : cv::Mat_<int>(response)) value >>= 10;
-    std::vector<int32_t> columns(size.width);
-    BMPrefilterNormResponse(&in, &out, 9, kCap, reinterpret_cast<uint8_t*>(columns.data()));
+    // The matching's work buffer for that window, (W + 9) * 8 + 528 bytes, holds the sums.
+    std::vector<uint8_t> buffer((size.width + 9) * 8 + 528);
+    BMPrefilterNormResponse(&in, &out, 9, kCap, buffer.data());
     EXPECT_TRUE(MatsNear(dst.cv(), Clipped(response, kCap)));
   }
+
+  // A row of no pixels has no column 0: nothing past it is written.
+  cv::Mat1b bytes(3, 2, uint8_t{7});
+  TestMat src(bytes);
+  TestMat dst(bytes);
+  ZolvicImg in = src.img();
+  ZolvicImg out = dst.img();
+  in.width = out.width = 0;
+  std::vector<uint8_t> buffer(9 * 8 + 528);
+  BMPrefilterNormResponse(&in, &out, 9, kCap, buffer.data());
+  EXPECT_EQ(cv::countNonZero(dst.cv() != 7), 0);
 }
 
 TEST_F(StereoStepsTest, RareDisparitiesGoInCalibrationModeOne) {

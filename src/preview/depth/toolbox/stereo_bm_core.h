@@ -5,9 +5,11 @@
 
 namespace zolvic {
 
-// disparity + numerator / denominator in 1/256 pixel; no fraction for a denominator of 0.
-constexpr int BMSubPixelQ8(int disparity, int64_t numerator, int64_t denominator) {
-  return disparity * 256 + static_cast<int>(denominator != 0 ? numerator * 256 / denominator : 0);
+// disparity + numerator / denominator in 1/256 pixel; no fraction for a denominator of 0. The
+// numerator's 256 parts are formed in 64 bits, as window costs reach 2^24.
+constexpr int32_t BMSubPixelQ8(int32_t disparity, int32_t numerator, int32_t denominator) {
+  return disparity * 256 +
+         static_cast<int32_t>(denominator != 0 ? int64_t{numerator} * 256 / denominator : 0);
 }
 
 // Matches two prefiltered images, in 1/256 pixel. A pixel that is rejected, or whose windows do not
