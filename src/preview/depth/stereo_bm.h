@@ -15,7 +15,8 @@ int PreviewStereoBMRun(stDepthStereoBlock stereo, ZolvicImg* left, ZolvicImg* ri
 // The outer columns and the last of an odd number of rows have no response.
 void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap);
 
-// A pixel against the mean of its window. `buf` holds an aligned int32_t for each column.
+// A pixel against the mean of its window. `buf` is the matching's work buffer, which holds the
+// column sums: width + winSize + 2 int32_t at most, column 0 on a 32-byte boundary.
 void BMPrefilterNormResponse(const ZolvicImg* src, ZolvicImg* dst, int winSize, int cap,
                              uint8_t* buf);
 

@@ -70,6 +70,12 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
       EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
     }
   }
+
+  // The reader and the release return nothing: with no stage they touch nothing.
+  cJSON* root = cJSON_Parse(ShippedParams({}).c_str());
+  PreviewReadParamsFromJSON_StereoDepth(root, nullptr);
+  cJSON_Delete(root);
+  PreviewDestoryWhenClose_StereoDepth(nullptr);
 }
 
 // The smoothing and the guide's median work on a clone; one that cannot be made reports itself,
