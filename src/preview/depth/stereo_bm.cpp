@@ -16,6 +16,9 @@
 namespace zolvic {
 namespace {
 
+// Clipped by comparisons, which give every entry of a clipping table, kept in 8 bits: a frame
+// makes no table, and the normalised response of a window near 90 reaches past both ends of the
+// 2816 entries, centred at 1280, that one would hold.
 template <typename Integer>
 uint8_t ClipResponse(Integer response, Integer cap) {
   return static_cast<uint8_t>(std::min<Integer>(std::max<Integer>(response, -cap), cap) + cap);

@@ -109,6 +109,23 @@ TEST_F(StereoStepsTest, PrefiltersEqualTheirDefinitions) {
     EXPECT_TRUE(MatsNear(dst.cv(), Clipped(response, kCap)));
   }
 
+  // A window of 89 weighs the centre by 990 and the window by 1 (over 1024). A cross of 255 on 0
+  // responds with about 1971, and one of 0 on 255 with about -1975: both lie past the ends of a
+  // clipping table of 2816 entries centred at 1280, and are clipped as any other response.
+  for (const auto& [mark, ground, expected] : {std::tuple(255, 0, 2 * kCap), {0, 255, 0}}) {
+    cv::Mat1b image(100, 100, static_cast<uint8_t>(ground));
+    for (const cv::Point at : {cv::Point(50, 50), {49, 50}, {51, 50}, {50, 49}, {50, 51}}) {
+      image(at) = static_cast<uint8_t>(mark);
+    }
+    TestMat src(image);
+    TestMat dst(image.size(), CV_8U);
+    const ZolvicImg in = src.img();
+    ZolvicImg out = dst.img();
+    std::vector<uint8_t> buffer((100 + 89) * 8 + 528);
+    BMPrefilterNormResponse(&in, &out, 89, kCap, buffer.data());
+    EXPECT_EQ(dst.cv().at<uint8_t>(50, 50), expected) << mark;
+  }
+
   // A row of no pixels has no column 0: nothing past it is written.
   cv::Mat1b bytes(3, 2, uint8_t{7});
   TestMat src(bytes);
