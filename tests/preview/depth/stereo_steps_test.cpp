@@ -1,3 +1,4 @@
+#include <numeric>
 #include <random>
 
 #include "preview/depth/brightness.h"
@@ -63,6 +64,53 @@ TEST_F(StereoStepsTest, TheSampledMeanReadsEverySampleOfEachRowOnly) {
       EXPECT_EQ(sampledMean(view), sum / (count + 1)) << width << "x" << height;
     }
   }
+}
+
+// The pieces of the curve search, each on its own.
+TEST_F(StereoStepsTest, TheSearchsPiecesComputeItsCurvesMeansAndScores) {
+  uint8_t lut[256];
+  for (const double gamma : {1.0, 0.5}) {
+    BuildLogLut(lut, gamma, 248);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(lut[i], i) << gamma;
+  }
+  BuildLogLut(lut, 3, 248);
+  for (int i = 1; i < 256; ++i) {
+    const double t = 1 + 2.0 * i / 248;
+    EXPECT_EQ(lut[i], std::min(255, static_cast<int>(0.5 + 255 * std::log(t) / std::log(3.0))))
+        << i;
+  }
+  EXPECT_EQ(lut[0], lut[1]);
+  EXPECT_EQ(std::count(lut + 248, lut + 256, 255), 8);
+
+  BuildPowerLut(lut, 1.5F);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(lut[i], static_cast<int>(0.5F + 255 * std::pow(static_cast<float>(i) / 255, 1.5F)))
+        << i;
+  }
+  EXPECT_EQ(lut[0], 0);
+  EXPECT_EQ(lut[255], 255);
+
+  // Every pixel of a narrow image is a sample; the counts before the call are cleared.
+  const uint8_t pixels[2][4] = {{10, 20, 30, 99}, {40, 50, 60, 99}};
+  uint32_t hist[256];
+  std::fill_n(hist, 256, 7U);
+  EXPECT_EQ(SampleMeanHist(&pixels[0][0], 3, 2, 4, hist), 210 / 7);
+  EXPECT_EQ(std::accumulate(hist, hist + 256, 0U), 6U);
+  EXPECT_EQ(hist[10] + hist[60], 2U);
+
+  // Means 105 of levels 10 and 200, 200 from bin 100 on; none from 256. A first bin below 0
+  // counts from bin 0, reading nothing before the histogram.
+  uint32_t counts[256] = {};
+  counts[10] = counts[200] = 1;
+  std::iota(lut, lut + 256, 0);
+  const struct {
+    int first_bin, ratio;
+  } cases[] = {{0, 99}, {100, 99}, {200, 99}, {201, 0}, {256, 0}, {-5, 99}};
+  for (const auto& [first_bin, ratio] : cases) {
+    EXPECT_EQ(LutMeanRatio(lut, counts, counts, first_bin), ratio) << first_bin;
+  }
+  lut[200] = 100;
+  EXPECT_EQ(LutMeanRatio(lut, counts, counts, 0), 55 * 100 / 106);
 }
 
 TEST_F(StereoStepsTest, ASearchThatCannotSucceedEndsOnItsLastCurveSmoothed) {
