@@ -115,6 +115,28 @@ TEST_F(DepthStageTest, TheBaselineChoosesTheLeftImage) {
   EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.dispD1)), CodeOf(14), 0));
 }
 
+// A rotation that fails is logged under the step that asked for it: the stereo job's turn of its
+// two images, then its post-processing's turn back of the disparity. The job goes on.
+TEST_F(DepthStageTest, AFailedRotationIsLoggedUnderItsStep) {
+  const CardScene scene(kSize, 3, 14);
+  DepthStage stage(kSize, kRange);
+  stage.Load(scene.main, scene.aux);
+  stage.orientation = 45;
+  const stand_in::LogCapture log;
+  EXPECT_EQ(stage.Run(true, false), ZOLVIC_OK);
+  const std::string text = log.Text();
+  for (const char* step : {"[PreviewDepth ", "[PreviewDepthPostStereo "}) {
+    EXPECT_THAT(text, HasSubstr(std::string(step))) << step;
+  }
+  size_t count = 0;
+  for (size_t at = text.find("] Err: ZolvicRotation() err with ("); at != std::string::npos;
+       at = text.find("] Err: ZolvicRotation() err with (", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3U);
+  EXPECT_EQ(text.find("[Rotate "), std::string::npos);
+}
+
 TEST_F(DepthStageTest, ARangeWiderThanTheImageIsNotMatched) {
   for (const int width : {63, 64}) {
     DepthStage stage({width, 20}, {{"/StructB/StructHS", R"({"paramE": 0, "paramF": 64})"}});
