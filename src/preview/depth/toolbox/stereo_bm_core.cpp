@@ -28,7 +28,7 @@ std::optional<int> Decide(const int* sums, const stDepthStereoBlock& params) {
 }  // namespace
 
 int StereoBMCore(PlaneView<const uint8_t> left, PlaneView<const uint8_t> right,
-                 const stDepthStereoBlock& params, PlaneView<int16_t> disparity) {
+                 PlaneView<int16_t> disparity, const stDepthStereoBlock& params) {
   const int side = params.paramC;
   const int largest = params.paramE + params.paramF - 1;
   const int first = std::max(largest, 0);

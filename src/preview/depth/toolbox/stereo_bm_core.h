@@ -15,6 +15,6 @@ constexpr int32_t BMSubPixelQ8(int32_t disparity, int32_t numerator, int32_t den
 // Matches two prefiltered images, in 1/256 pixel. A pixel that is rejected, or whose windows do not
 // all lie in the images, gets one less than the smallest disparity.
 int StereoBMCore(PlaneView<const uint8_t> left, PlaneView<const uint8_t> right,
-                 const stDepthStereoBlock& params, PlaneView<int16_t> disparity);
+                 PlaneView<int16_t> disparity, const stDepthStereoBlock& params);
 
 }  // namespace zolvic
