@@ -126,7 +126,7 @@ TEST_F(DepthStageTest, AFailedRotationIsLoggedUnderItsStep) {
   EXPECT_EQ(stage.Run(true, false), ZOLVIC_OK);
   const std::string text = log.Text();
   for (const char* step : {"[PreviewDepth ", "[PreviewDepthPostStereo "}) {
-    EXPECT_THAT(text, HasSubstr(std::string(step))) << step;
+    EXPECT_THAT(text, HasSubstr(step)) << step;
   }
   size_t count = 0;
   for (size_t at = text.find("] Err: ZolvicRotation() err with ("); at != std::string::npos;
@@ -137,12 +137,22 @@ TEST_F(DepthStageTest, AFailedRotationIsLoggedUnderItsStep) {
   EXPECT_EQ(text.find("[Rotate "), std::string::npos);
 }
 
+// With a largest disparity m below 0 the width less -m must hold the number of disparities.
 TEST_F(DepthStageTest, ARangeWiderThanTheImageIsNotMatched) {
-  for (const int width : {63, 64}) {
-    DepthStage stage({width, 20}, {{"/StructB/StructHS", R"({"paramE": 0, "paramF": 64})"}});
+  const struct {
+    const char* range;
+    int width;
+    bool refused;
+  } cases[] = {{R"({"paramE": 0, "paramF": 64})", 63, true},
+               {R"({"paramE": 0, "paramF": 64})", 64, false},
+               {R"({"paramE": -10, "paramF": 5})", 10, true},
+               {R"({"paramE": -10, "paramF": 5})", 11, false}};
+  for (const auto& [range, width, refused] : cases) {
+    DepthStage stage({width, 20}, {{"/StructB/StructHS", range}});
     const stand_in::LogCapture log;
     EXPECT_EQ(stage.Run(true, true), ZOLVIC_OK);
-    EXPECT_EQ(log.Text().find("StereoBMCalc DataType Error") != std::string::npos, width == 63);
+    EXPECT_EQ(log.Text().find("StereoBMCalc DataType Error") != std::string::npos, refused)
+        << range << " " << width;
   }
 }
 
