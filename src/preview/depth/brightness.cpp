@@ -95,7 +95,7 @@ int BuildGammaMatchLut(uint8_t lut[256], const uint32_t histMain[256], int meanM
   return ZOLVIC_OK;
 }
 
-int MatchAuxBrightness(const ZolvicImg* main, ZolvicImg* aux) {
+int MatchAuxBrightness(ZolvicImg* main, ZolvicImg* aux) {
   // The means alone are far cheaper than the histograms, and usually settle it.
   const int main_mean = sampledMean(PlaneOf(*main));
   const int aux_mean = sampledMean(PlaneOf(*aux));

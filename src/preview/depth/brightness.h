@@ -6,7 +6,7 @@
 namespace zolvic {
 
 // Remaps `aux` in place when the two means differ by a twentieth of the main mean or more.
-int MatchAuxBrightness(const ZolvicImg* main, ZolvicImg* aux);
+int MatchAuxBrightness(ZolvicImg* main, ZolvicImg* aux);
 
 // Searches for the curve that gives the auxiliary histogram the main one's mean, and smooths it.
 int BuildGammaMatchLut(uint8_t lut[256], const uint32_t histMain[256], int meanMain,

@@ -110,7 +110,10 @@ void PreviewDestoryWhenClose_StereoDepth(stPreviewDepth* ctx) {
   for (ZolvicImg** img :
        {&ctx->mainD1, &ctx->auxD1, &ctx->mainRot, &ctx->auxRot, &stereo.bmWorkA, &stereo.bmWorkB,
         &stereo.dispRot, &ctx->dispD1, &ctx->confD1, &ctx->mainD2, &ctx->refined, &ctx->conf,
-        &stereo.tagParams.tag, &ctx->mask, &ctx->ring[0], &ctx->ring[1], &ctx->ring[2]}) {
+        &stereo.tagParams.tag, &ctx->mask}) {
     if (*img) ZolvicDeleteImg(img);
+  }
+  for (ZolvicImg*& img : ctx->ring) {
+    if (ctx->blendOn && img) ZolvicDeleteImg(&img);
   }
 }

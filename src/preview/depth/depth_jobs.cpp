@@ -20,11 +20,13 @@ namespace {
 constexpr uint32_t kSmoothSigma = 12;
 constexpr uint32_t kSmoothMedian = 5;
 
-void Rotate(const ZolvicImg* src, ZolvicImg* dst, int degrees) {
+// A failure is logged under the step that rotates, at its line.
+void Rotate(const ZolvicImg* src, ZolvicImg* dst, int degrees, CallSite site = {}) {
   if (degrees % 360 == 0) {
     CopyPlane(PlaneOf(*src), PlaneOf(*dst));
-  } else {
-    LOGGED_STEP(kDepthTag, ZolvicRotation, src, dst, degrees);
+  } else if (const int status = ZolvicRotation(src, dst, degrees); status != ZOLVIC_OK) {
+    LOG_ERROR(kDepthTag, "[%s %d] Err: ZolvicRotation() err with (%d)!\n", site.func, site.line,
+              status);
   }
 }
 

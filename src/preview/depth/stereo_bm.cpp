@@ -11,10 +11,14 @@
 
 #include "algos/bokeh/core/bokeh.h"
 #include "basic/mat/core/operands.h"
+#include "basic/utils/saturate.h"
 
 namespace zolvic {
 namespace {
 
+// Clipped by comparisons, which give every entry of a clipping table, kept in 8 bits: a frame
+// makes no table, and the normalised response of a window near 90 reaches past both ends of the
+// 2816 entries, centred at 1280, that one would hold.
 template <typename Integer>
 uint8_t ClipResponse(Integer response, Integer cap) {
   return static_cast<uint8_t>(std::min<Integer>(std::max<Integer>(response, -cap), cap) + cap);
@@ -134,8 +138,8 @@ int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicImg* disparity_img,
 }
 
 // A failure is logged, and not returned.
-void PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left,
-                         const ZolvicImg* right, ZolvicImg* disparity, bool accel) {
+void PreviewStereoBMCalc(const stDepthStereoBlock& stereo, ZolvicImg* left, ZolvicImg* right,
+                         ZolvicImg* disparity, bool accel) {
   if (!RangeFitsWidth(stereo, left->width)) {
     LOG_ERROR_HERE(kDepthTag, "StereoBMCalc DataType Error in line%d of %s.\n", __LINE__, __FILE__);
     return;
@@ -167,10 +171,9 @@ void PreviewStereoBMCalc(const stDepthStereoBlock& stereo, const ZolvicImg* left
 
 }  // namespace
 
-int PreviewStereoBMRun(stDepthStereoBlock stereo, const ZolvicImg* left, const ZolvicImg* right,
-                       bool accel) {
-  const ZolvicImg left_header = *left;
-  const ZolvicImg right_header = *right;
+int PreviewStereoBMRun(stDepthStereoBlock stereo, ZolvicImg* left, ZolvicImg* right, bool accel) {
+  ZolvicImg left_header = *left;
+  ZolvicImg right_header = *right;
   ZolvicImg disparity_header = *stereo.dispRot;
   PreviewStereoBMCalc(stereo, &left_header, &right_header, &disparity_header, accel);
   return ZOLVIC_OK;
@@ -316,31 +319,55 @@ void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap) {
 void BMPrefilterNormResponse(const ZolvicImg* src, ZolvicImg* dst, int winSize, int cap,
                              uint8_t* buf) {
   const PlaneView<const uint8_t> in = PlaneOf(*src);
-  const auto row_at = [&](int y) { return in.row(std::clamp(y, 0, in.height - 1)); };
-  const auto inside = [&](int x) { return std::clamp(x, 0, in.width - 1); };
+  const PlaneView<uint8_t> out = PlaneOf(*dst);
+  const int width = in.width;
+  const int last_row = in.height - 1;
   const int half = winSize / 2;
-  const int eighth = winSize * winSize / 8;
-  const int window_weight = eighth != 0 ? (1024 + eighth) / (2 * eighth) : 0;
-  const int centre_weight = eighth * window_weight;
+  const auto eighth = static_cast<uint32_t>(winSize * winSize) / 8;
+  const uint32_t window_weight = eighth != 0 ? (1024 + eighth) / (2 * eighth) : 0;
+  const uint32_t centre_weight = eighth * window_weight;
+  // Column 0 is written whatever the width, past the end of a row of no pixels.
+  if (width < 1) return;
 
-  auto* columns = reinterpret_cast<int32_t*>(buf);
-  std::fill_n(columns, in.width, 0);
-  for (int y = -half - 1; y < half; ++y) {
-    for (int x = 0; x < in.width; ++x) columns[x] += row_at(y)[x];
+  // The column sums, with h + 1 more on either side that repeat the edge columns. Each keeps the
+  // low 16 bits of its updates.
+  const auto start = reinterpret_cast<uintptr_t>(buf) + (half + 1) * sizeof(int32_t);
+  auto* columns = reinterpret_cast<int32_t*>(AlignUp<uintptr_t>(start, 32));
+  const auto keep = [](int32_t sum) { return sum & 0xFFFF; };
+  // Rows past an image shorter than the window repeat its last one.
+  const auto row_at = [&](int y) { return in.row(std::min(y, last_row)); };
+  for (int x = 0; x < width; ++x) columns[x] = keep(in.row(0)[x] * (half + 2));
+  for (int y = 1; y < half; ++y) {
+    for (int x = 0; x < width; ++x) columns[x] = keep(columns[x] + row_at(y)[x]);
   }
 
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) columns[x] += row_at(y + half)[x] - row_at(y - half - 1)[x];
-    int window = 0;
-    for (int x = -half - 1; x < half; ++x) window += columns[inside(x)];
+  for (int y = 0; y <= last_row; ++y) {
+    const uint8_t* entering = row_at(y + half);
+    const uint8_t* leaving = in.row(std::max(y - half - 1, 0));
+    for (int x = 0; x < width; ++x) columns[x] = keep(columns[x] + entering[x] - leaving[x]);
+    std::fill(columns - half - 1, columns, columns[0]);
+    std::fill(columns + width, columns + width + half + 1, columns[width - 1]);
 
-    const uint8_t* row = in.row(y);
-    uint8_t* out = PlaneOf(*dst).row(y);
-    for (int x = 0; x < in.width; ++x) {
-      window += columns[inside(x + half)] - columns[inside(x - half - 1)];
-      const int centre = 4 * row[x] + row[inside(x - 1)] + row[inside(x + 1)] + row_at(y - 1)[x] +
-                         row_at(y + 1)[x];
-      out[x] = ClipResponse((centre * centre_weight - window * window_weight) >> 10, cap);
+    int32_t window = columns[0] * (half + 1);
+    for (int x = 1; x <= half; ++x) window += columns[x];
+    const uint8_t* prev = in.row(std::max(y - 1, 0));
+    const uint8_t* cur = in.row(y);
+    const uint8_t* next = in.row(std::min(y + 1, last_row));
+    uint8_t* row = out.row(y);
+    const auto respond = [&](int centre) {
+      const auto response = static_cast<int32_t>(centre * centre_weight - window * window_weight);
+      return ClipResponse(response >> 10, cap);
+    };
+    // A row of one pixel has no right neighbour; its own pixel stands for it.
+    row[0] = respond(5 * cur[0] + cur[std::min(1, width - 1)] + prev[0] + next[0]);
+    for (int x = 1; x < width - 1; ++x) {
+      window += columns[x + half] - columns[x - half - 1];
+      row[x] = respond(4 * cur[x] + cur[x - 1] + cur[x + 1] + prev[x] + next[x]);
+    }
+    if (width >= 2) {
+      const int x = width - 1;
+      window += columns[x + half] - columns[x - half - 1];
+      row[x] = respond(5 * cur[x] + cur[x - 1] + prev[x] + next[x]);
     }
   }
 }

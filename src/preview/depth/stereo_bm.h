@@ -8,15 +8,15 @@ namespace zolvic {
 // Works on a copy of the group, and on copies of the images' headers, whose pixels are the
 // context's: the disparity lands in stereo.dispRot. A failure is only logged, and 0 returned: the
 // job goes on with what that image holds.
-int PreviewStereoBMRun(stDepthStereoBlock stereo, const ZolvicImg* left, const ZolvicImg* right,
-                       bool accel);
+int PreviewStereoBMRun(stDepthStereoBlock stereo, ZolvicImg* left, ZolvicImg* right, bool accel);
 
 // Both prefilters clip their response to -cap..cap and add `cap`.
 
 // The outer columns and the last of an odd number of rows have no response.
 void BMPrefilterXSobel(const ZolvicImg* src, ZolvicImg* dst, int cap);
 
-// A pixel against the mean of its window. `buf` holds an aligned int32_t for each column.
+// A pixel against the mean of its window. `buf` is the matching's work buffer, which holds the
+// column sums: width + winSize + 2 int32_t at most, column 0 on a 32-byte boundary.
 void BMPrefilterNormResponse(const ZolvicImg* src, ZolvicImg* dst, int winSize, int cap,
                              uint8_t* buf);
 

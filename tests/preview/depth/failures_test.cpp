@@ -25,6 +25,9 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
   ZolvicImg formatless = img;
   formatless.format = 0;
   bool recalc = false;
+  // A launch that stops at a bad key makes no images, so its jobs would have none to work on.
+  DepthStage unlaunched({40, 30}, {{"/StructB/paramC", "-1"}});
+  ASSERT_EQ(unlaunched.status, ZOLVIC_ERR_UNKNOWN);
   // `seam` says whether the report goes through ZolvicSetError, else it is a log line.
   const struct {
     const char* what;
@@ -38,6 +41,14 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
        ZOLVIC_ERR_NULL_PTR, true, "PreviewDepth", "null ptr"},
       {"no stage at launch", [&] { return PreviewInitWhenLaunch_StereoDepth(nullptr, 8, 8); },
        ZOLVIC_ERR_NULL_PTR, true, "PreviewInitWhenLaunch_StereoDepth", "null ptr"},
+      {"a stage whose launch failed", [&] { return unlaunched.Run(true, true); },
+       ZOLVIC_ERR_NULL_PTR, true, "PreviewDepth", "null ptr"},
+      // The refine resolution is the main size over D2.
+      {"a divisor of 0",
+       [&] {
+         return DepthStage({40, 30}, {}, 0, 0).status;
+       },
+       ZOLVIC_ERR_UNKNOWN, false, "PreviewInitWhenLaunch_StereoDepth", "a divisor is below 1\n"},
       {"no stage to fill", [&] { return SpRefineMaskFilling(nullptr, 0, 0); }, ZOLVIC_ERR_NULL_PTR,
        true, "SpRefineMaskFilling", "null ptr"},
       {"sigmas", [&] { return FilterDT(nullptr, &img, 1, 12, 5); }, kRatioNotWhole, false,
@@ -59,6 +70,12 @@ TEST_F(DepthFailuresTest, EachRefusalNamesItsFunctionAndText) {
       EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
     }
   }
+
+  // The reader and the release return nothing: with no stage they touch nothing.
+  cJSON* root = cJSON_Parse(ShippedParams({}).c_str());
+  PreviewReadParamsFromJSON_StereoDepth(root, nullptr);
+  cJSON_Delete(root);
+  PreviewDestoryWhenClose_StereoDepth(nullptr);
 }
 
 // The smoothing and the guide's median work on a clone; one that cannot be made reports itself,

@@ -115,19 +115,50 @@ TEST_F(DepthStageTest, TheBaselineChoosesTheLeftImage) {
   EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.dispD1)), CodeOf(14), 0));
 }
 
+// A rotation that fails is logged under the step that asked for it: the stereo job's turn of its
+// two images, then its post-processing's turn back of the disparity. The job goes on.
+TEST_F(DepthStageTest, AFailedRotationIsLoggedUnderItsStep) {
+  const CardScene scene(kSize, 3, 14);
+  DepthStage stage(kSize, kRange);
+  stage.Load(scene.main, scene.aux);
+  stage.orientation = 45;
+  const stand_in::LogCapture log;
+  EXPECT_EQ(stage.Run(true, false), ZOLVIC_OK);
+  const std::string text = log.Text();
+  for (const char* step : {"[PreviewDepth ", "[PreviewDepthPostStereo "}) {
+    EXPECT_THAT(text, HasSubstr(step)) << step;
+  }
+  size_t count = 0;
+  for (size_t at = text.find("] Err: ZolvicRotation() err with ("); at != std::string::npos;
+       at = text.find("] Err: ZolvicRotation() err with (", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3U);
+  EXPECT_EQ(text.find("[Rotate "), std::string::npos);
+}
+
+// With a largest disparity m below 0 the width less -m must hold the number of disparities.
 TEST_F(DepthStageTest, ARangeWiderThanTheImageIsNotMatched) {
-  for (const int width : {63, 64}) {
-    DepthStage stage({width, 20}, {{"/StructB/StructHS", R"({"paramE": 0, "paramF": 64})"}});
+  const struct {
+    const char* range;
+    int width;
+    bool refused;
+  } cases[] = {{R"({"paramE": 0, "paramF": 64})", 63, true},
+               {R"({"paramE": 0, "paramF": 64})", 64, false},
+               {R"({"paramE": -10, "paramF": 5})", 10, true},
+               {R"({"paramE": -10, "paramF": 5})", 11, false}};
+  for (const auto& [range, width, refused] : cases) {
+    DepthStage stage({width, 20}, {{"/StructB/StructHS", range}});
     const stand_in::LogCapture log;
     EXPECT_EQ(stage.Run(true, true), ZOLVIC_OK);
-    EXPECT_EQ(log.Text().find("StereoBMCalc DataType Error") != std::string::npos, width == 63);
+    EXPECT_EQ(log.Text().find("StereoBMCalc DataType Error") != std::string::npos, refused)
+        << range << " " << width;
   }
 }
 
 // The matching takes its group by value.
-static_assert(
-    std::is_same_v<decltype(&PreviewStereoBMRun),
-                   int (*)(stDepthStereoBlock, const ZolvicImg*, const ZolvicImg*, bool)>);
+static_assert(std::is_same_v<decltype(&PreviewStereoBMRun),
+                             int (*)(stDepthStereoBlock, ZolvicImg*, ZolvicImg*, bool)>);
 
 // The matching writes through copies of the group and of the images' headers into the context's
 // disparity, and returns 0 whether it matches or not: a range wider than the image and a refused

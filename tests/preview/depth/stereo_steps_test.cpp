@@ -1,3 +1,4 @@
+#include <numeric>
 #include <random>
 
 #include "preview/depth/brightness.h"
@@ -31,7 +32,7 @@ TEST_F(StereoStepsTest, BrightnessIsMatchedOnlyWhenItIsATwentiethOff) {
     const cv::Mat exposed = content * gain;
     TestMat main(content);
     TestMat aux(exposed);
-    const ZolvicImg main_img = main.img();
+    ZolvicImg main_img = main.img();
     ZolvicImg aux_img = aux.img();
     MatchAuxBrightness(&main_img, &aux_img);
     if (std::abs(gain - 1) < 0.05) {
@@ -63,6 +64,53 @@ TEST_F(StereoStepsTest, TheSampledMeanReadsEverySampleOfEachRowOnly) {
       EXPECT_EQ(sampledMean(view), sum / (count + 1)) << width << "x" << height;
     }
   }
+}
+
+// The pieces of the curve search, each on its own.
+TEST_F(StereoStepsTest, TheSearchsPiecesComputeItsCurvesMeansAndScores) {
+  uint8_t lut[256];
+  for (const double gamma : {1.0, 0.5}) {
+    BuildLogLut(lut, gamma, 248);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(lut[i], i) << gamma;
+  }
+  BuildLogLut(lut, 3, 248);
+  for (int i = 1; i < 256; ++i) {
+    const double t = 1 + 2.0 * i / 248;
+    EXPECT_EQ(lut[i], std::min(255, static_cast<int>(0.5 + 255 * std::log(t) / std::log(3.0))))
+        << i;
+  }
+  EXPECT_EQ(lut[0], lut[1]);
+  EXPECT_EQ(std::count(lut + 248, lut + 256, 255), 8);
+
+  BuildPowerLut(lut, 1.5F);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(lut[i], static_cast<int>(0.5F + 255 * std::pow(static_cast<float>(i) / 255, 1.5F)))
+        << i;
+  }
+  EXPECT_EQ(lut[0], 0);
+  EXPECT_EQ(lut[255], 255);
+
+  // Every pixel of a narrow image is a sample; the counts before the call are cleared.
+  const uint8_t pixels[2][4] = {{10, 20, 30, 99}, {40, 50, 60, 99}};
+  uint32_t hist[256];
+  std::fill_n(hist, 256, 7U);
+  EXPECT_EQ(SampleMeanHist(&pixels[0][0], 3, 2, 4, hist), 210 / 7);
+  EXPECT_EQ(std::accumulate(hist, hist + 256, 0U), 6U);
+  EXPECT_EQ(hist[10] + hist[60], 2U);
+
+  // Means 105 of levels 10 and 200, 200 from bin 100 on; none from 256. A first bin below 0
+  // counts from bin 0, reading nothing before the histogram.
+  uint32_t counts[256] = {};
+  counts[10] = counts[200] = 1;
+  std::iota(lut, lut + 256, 0);
+  const struct {
+    int first_bin, ratio;
+  } cases[] = {{0, 99}, {100, 99}, {200, 99}, {201, 0}, {256, 0}, {-5, 99}};
+  for (const auto& [first_bin, ratio] : cases) {
+    EXPECT_EQ(LutMeanRatio(lut, counts, counts, first_bin), ratio) << first_bin;
+  }
+  lut[200] = 100;
+  EXPECT_EQ(LutMeanRatio(lut, counts, counts, 0), 55 * 100 / 106);
 }
 
 TEST_F(StereoStepsTest, ASearchThatCannotSucceedEndsOnItsLastCurveSmoothed) {
@@ -103,10 +151,39 @@ TEST_F(StereoStepsTest, PrefiltersEqualTheirDefinitions) {
     cv::Mat response = 510 * Filtered(content, cross, cv::BORDER_REPLICATE) -
                        51 * Filtered(content, cv::Mat::ones(9, 9, CV_64F), cv::BORDER_REPLICATE);
     for (int& value : cv::Mat_<int>(response)) value >>= 10;
-    std::vector<int32_t> columns(size.width);
-    BMPrefilterNormResponse(&in, &out, 9, kCap, reinterpret_cast<uint8_t*>(columns.data()));
+    // The matching's work buffer for that window, (W + 9) * 8 + 528 bytes, holds the sums.
+    std::vector<uint8_t> buffer((size.width + 9) * 8 + 528);
+    BMPrefilterNormResponse(&in, &out, 9, kCap, buffer.data());
     EXPECT_TRUE(MatsNear(dst.cv(), Clipped(response, kCap)));
   }
+
+  // A window of 89 weighs the centre by 990 and the window by 1 (over 1024). A cross of 255 on 0
+  // responds with about 1971, and one of 0 on 255 with about -1975: both lie past the ends of a
+  // clipping table of 2816 entries centred at 1280, and are clipped as any other response.
+  for (const auto& [mark, ground, expected] : {std::tuple(255, 0, 2 * kCap), {0, 255, 0}}) {
+    cv::Mat1b image(100, 100, static_cast<uint8_t>(ground));
+    for (const cv::Point at : {cv::Point(50, 50), {49, 50}, {51, 50}, {50, 49}, {50, 51}}) {
+      image(at) = static_cast<uint8_t>(mark);
+    }
+    TestMat src(image);
+    TestMat dst(image.size(), CV_8U);
+    const ZolvicImg in = src.img();
+    ZolvicImg out = dst.img();
+    std::vector<uint8_t> buffer((100 + 89) * 8 + 528);
+    BMPrefilterNormResponse(&in, &out, 89, kCap, buffer.data());
+    EXPECT_EQ(dst.cv().at<uint8_t>(50, 50), expected) << mark;
+  }
+
+  // A row of no pixels has no column 0: nothing past it is written.
+  cv::Mat1b bytes(3, 2, uint8_t{7});
+  TestMat src(bytes);
+  TestMat dst(bytes);
+  ZolvicImg in = src.img();
+  ZolvicImg out = dst.img();
+  in.width = out.width = 0;
+  std::vector<uint8_t> buffer(9 * 8 + 528);
+  BMPrefilterNormResponse(&in, &out, 9, kCap, buffer.data());
+  EXPECT_EQ(cv::countNonZero(dst.cv() != 7), 0);
 }
 
 TEST_F(StereoStepsTest, RareDisparitiesGoInCalibrationModeOne) {

@@ -288,7 +288,7 @@ TEST_F(DepthToolboxTest, TheStagesOwnMatcherEqualsOpenCvs) {
   BMPrefilterXSobel(stage.mainD1, params.bmWorkA, params.paramB);
   BMPrefilterXSobel(stage.auxD1, params.bmWorkB, params.paramB);
   const Shorts fine(scene.main.size());
-  ASSERT_EQ(StereoBMCore(PlaneOf(*params.bmWorkA), PlaneOf(*params.bmWorkB), params, View(fine)),
+  ASSERT_EQ(StereoBMCore(PlaneOf(*params.bmWorkA), PlaneOf(*params.bmWorkB), View(fine), params),
             0);
 
   const auto matcher = cv::StereoBM::create(16, params.paramC);

@@ -22,13 +22,13 @@ std::optional<int> Decide(const int* sums, const stDepthStereoBlock& params) {
   const int after = costs[best < last ? best + 1 : std::max(best - 1, 0)];
   const int before = best > 0 ? costs[best - 1] : after;
   return BMSubPixelQ8(params.paramE + last - best, after - before,
-                      after + before - 2 * least + std::abs(after - before));
+                      after + before - 2 * costs[best] + std::abs(after - before));
 }
 
 }  // namespace
 
 int StereoBMCore(PlaneView<const uint8_t> left, PlaneView<const uint8_t> right,
-                 const stDepthStereoBlock& params, PlaneView<int16_t> disparity) {
+                 PlaneView<int16_t> disparity, const stDepthStereoBlock& params) {
   const int side = params.paramC;
   const int largest = params.paramE + params.paramF - 1;
   const int first = std::max(largest, 0);
