@@ -164,7 +164,7 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
 void PreviewDestoryEachPic_BokehEffect(stBokehPreview*) {}
 
 int PreviewDestoryWhenClose_BokehEffect(stBokehPreview* ctx) {
-  if (!ctx || !ctx->inY) return ZOLVIC_OK;
+  if (!ctx) return ZOLVIC_OK;
   const auto release = [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
     if (img) ZolvicDeleteImg(&img);
   };

@@ -178,10 +178,15 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
     EXPECT_EQ(c.call(), c.status) << c.name;
     EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.name;
   }
-  // The launch without a record reports through the failure helper.
+  // The launch without a record reports through the failure helper; the reader and the release
+  // have nothing to do.
   const Reports reports;
   EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(nullptr, 8, 8), ZOLVIC_ERR_NULL_PTR);
   ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"}});
+  cJSON* root = cJSON_Parse(ShippedParams().c_str());
+  PreviewReadParamsFromJSON_BokehEffect(root, nullptr);
+  cJSON_Delete(root);
+  EXPECT_EQ(PreviewDestoryWhenClose_BokehEffect(nullptr), ZOLVIC_OK);
 }
 
 // An image that cannot be made at launch is told of by the text of its group: the common images'
