@@ -183,7 +183,8 @@ ZOLVIC_API void PreviewVersion_BokehEffect();
 
 ZOLVIC_API void PreviewReadParamsFromJSON_BokehEffect(cJSON* root, stBokehPreview* ctx);
 
-// -1 after a bad key, or when an image cannot be created. The release is due either way.
+// -1 after a bad key or a divisor of 0, or when an image cannot be created. The release is due
+// either way.
 ZOLVIC_API int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height);
 
 ZOLVIC_API void PreviewInitEachPic_BokehEffect(stBokehPreview* ctx);

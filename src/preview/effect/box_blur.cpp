@@ -17,8 +17,9 @@ struct BoxMix {
 BoxMix MixFor(int radius, int scale, const int32_t* areas) {
   if (radius == 0) return {};
   const auto area = [areas](int half) { return areas[half]; };
-  const int half = radius / scale;
-  const uint32_t fraction = radius % scale;
+  // The half size in single precision, the fraction from the integer quotient.
+  const auto half = static_cast<int>(1 / static_cast<float>(scale) * static_cast<float>(radius));
+  const auto fraction = static_cast<uint32_t>(radius - radius / scale * scale);
   if (fraction == 0) return {half, 1, 0, static_cast<float>(area(half))};
   const uint32_t inner = (half < 2 ? 10 : 2) * (scale - fraction);
   const int smaller = half < 2 ? 1 : area(half - 1);

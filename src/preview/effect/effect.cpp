@@ -62,19 +62,19 @@ bool Matches(const ZolvicImg* out, const ZolvicImg* in) {
   return out && out->data[0] && SizeOf(*out) == SizeOf(*in);
 }
 
-int PreviewBlurDispatch(stBokehPreview& ctx, const OutputPlanes& out) {
-  switch (ctx.blurMode) {
+int PreviewBlurDispatch(stBokehPreview* ctx, ZolvicImg* outY, ZolvicImg* outU, ZolvicImg* outV) {
+  switch (ctx->blurMode) {
     case kClassBlur:
-      ctx.mode3.radiusMaxCopy = ctx.radiusMax;
-      return PreviewBlurMode3(&ctx.mode3, ctx.inY, ctx.mapFull, out.y, ctx.inU, ctx.inV, out.u,
-                              out.v);
+      ctx->mode3.radiusMaxCopy = ctx->radiusMax;
+      return PreviewBlurMode3(&ctx->mode3, ctx->inY, ctx->mapFull, outY, ctx->inU, ctx->inV, outU,
+                              outV);
     case kGatherBlur:
-      return QxGatherBlurYUV(&ctx, out.y, out.u, out.v);
+      return QxGatherBlurYUV(ctx, outY, outU, outV);
     case kBoxBlur:
-      return QxBoxBlurYUV(&ctx, out.y, out.u, out.v);
+      return QxBoxBlurYUV(ctx, outY, outU, outV);
     default:
-      return PreviewBlurMode0(&ctx.mode0, ctx.level, ctx.mapD2, ctx.mapFull, ctx.guideY, ctx.inY,
-                              out.y, ctx.inU, ctx.inV, out.u, out.v);
+      return PreviewBlurMode0(&ctx->mode0, ctx->level, ctx->mapD2, ctx->mapFull, ctx->guideY,
+                              ctx->inY, outY, ctx->inU, ctx->inV, outU, outV);
   }
 }
 
@@ -90,7 +90,8 @@ void PreviewVersion_BokehEffect() {
 int PreviewInitWhenLaunch_BokehEffect(stBokehPreview* ctx, int width, int height) {
   if (!ctx) return FailNull();
   ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
-  if (ctx->badParams || std::min(ctx->D1, ctx->D2) < 1 || std::max(ctx->D1, ctx->D2) > width) {
+  // A divisor of 0 would divide the sizes by zero; others that leave no pixels fail as images.
+  if (ctx->badParams || ctx->D1 == 0 || ctx->D2 == 0) {
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "Json params error!\n");
   }
   ctx->width = width;
@@ -157,13 +158,13 @@ int PreviewBokehEffect(stBokehPreview* ctx, ZolvicPoint focus, int level, Zolvic
     EFFECT_TRY(DofSegmentation(ctx, ctx->depth), "DofSegmentation fail at line%d of %s.\n");
     EFFECT_TRY(CalcRadiusMap(ctx, ctx->depth), "CalcRadiusMap fail at line %d of %s.\n");
   }
-  return PreviewBlurDispatch(*ctx, {outY, outU, outV});
+  return PreviewBlurDispatch(ctx, outY, outU, outV);
 }
 
 void PreviewDestoryEachPic_BokehEffect(stBokehPreview*) {}
 
 int PreviewDestoryWhenClose_BokehEffect(stBokehPreview* ctx) {
-  if (!ctx || !ctx->inY) return ZOLVIC_OK;
+  if (!ctx) return ZOLVIC_OK;
   const auto release = [](ZolvicImg*& img, ZolvicSize, ZolvicImgFormat) {
     if (img) ZolvicDeleteImg(&img);
   };

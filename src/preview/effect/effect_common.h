@@ -38,12 +38,6 @@ enum BlurMode : int { kMaskBlur, kBoxBlur, kGatherBlur, kClassBlur };
 
 constexpr bool IsLensBlur(int mode) { return mode == kBoxBlur || mode == kGatherBlur; }
 
-struct OutputPlanes {
-  ZolvicImg* y;
-  ZolvicImg* u;
-  ZolvicImg* v;
-};
-
 inline int Rescale(const ZolvicImg* src, ZolvicImg* dst) {
   return ZolvicResize(src, dst, ZOLVIC_RESIZE_BILINEAR);
 }

@@ -85,7 +85,7 @@ int QxPreviewBlurParamInit(stBokehPreview* context, ZolvicPoint* focus, uint32_t
   if (IsLensBlur(ctx.blurMode) || ctx.blurMode == kClassBlur) return ZOLVIC_OK;
 
   const ZolvicImg* depth = ctx.depth;
-  if (depth && depth->width == ctx.width / ctx.D2 && depth->height == ctx.height / ctx.D2) {
+  if (depth->width == ctx.width / ctx.D2 && depth->height == ctx.height / ctx.D2) {
     ctx.mode0.depthRef = ctx.depth;
   } else {
     STAGE_FAIL(ZOLVIC_OK, kEffectTag, "input depth size error at Line %d of %s ! \n");
@@ -172,8 +172,7 @@ int QxPreviewCalFocusMask(stBokehPreview* context) {
     if (value < ctx.bandLow) return Ramp(value, near_foot, ctx.bandLow);
     return value <= ctx.bandHigh ? 255 : Ramp(value, far_foot, ctx.bandHigh);
   });
-  if (ctx.mode0.focusLut)
-    std::copy(weights.begin(), weights.end(), PlaneOf(*ctx.mode0.focusLut).data);
+  std::copy(weights.begin(), weights.end(), PlaneOf(*ctx.mode0.focusLut).data);
   const ZolvicImg* depth = ctx.mode0.depthRef;
   if (depth && SizeOf(*depth) == SizeOf(*ctx.mapD2)) {
     MapPlane(PlaneOf(*depth), weights, PlaneOf(*ctx.mapD2));

@@ -170,10 +170,7 @@ float RadiusCap(const stBokehPreview& ctx) {
   return ctx.blurMode == kClassBlur ? cap : cap * static_cast<float>(ctx.radiusScale);
 }
 
-int CircleofConfusionMapping(stBokehPreview* context, int far_end) {
-  if (!context)
-    return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
-  stBokehPreview& ctx = *context;
+int FillRadiusLut(stBokehPreview& ctx, int far_end) {
   for (int value = 0; value < 256; ++value) {
     float& radius = ctx.radiusLut[value] = 0;
     if (value > ctx.bandHigh) {
@@ -187,13 +184,18 @@ int CircleofConfusionMapping(stBokehPreview* context, int far_end) {
   return ZOLVIC_OK;
 }
 
-int DofSegLUT(const stBokehPreview& ctx, float scale, const ZolvicImg* depth, ZolvicImg* radii) {
-  if (!depth || !depth->data[0] || !radii || !radii->data[0]) {
+int CircleofConfusionMapping(stBokehPreview* ctx) {
+  if (!ctx) return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  return FillRadiusLut(*ctx, ctx->tailHigh);
+}
+
+int DofSegLUT(const ZolvicImg* src, const float* table, ZolvicImg* dst) {
+  if (!src || !src->data[0] || !table || !dst || !dst->data[0]) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
-  const ByteTable table = Tabulate(
-      [&](int value) { return Saturate<uint8_t>(std::ceil(ctx.radiusLut[value] * scale)); });
-  MapPlane(PlaneOf(*depth), table, PlaneOf(*radii));
+  const ByteTable bytes =
+      Tabulate([table](int value) { return Saturate<uint8_t>(std::ceil(table[value])); });
+  MapPlane(PlaneOf<const uint8_t>(*src), bytes, PlaneOf(*dst));
   return ZOLVIC_OK;
 }
 
@@ -202,10 +204,10 @@ int CalcRadiusMap(stBokehPreview* ctx, ZolvicImg* depth) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
   SetRadiusLimits(*ctx);
-  CircleofConfusionMapping(ctx, ctx->tailHigh);
+  FillRadiusLut(*ctx, ctx->tailHigh);
   // Without mapD2 the mapping is skipped, with its message, and the job goes on.
-  DofSegLUT(*ctx, 1, depth, ctx->mapD2);
-  if (ctx->mapD2 && ctx->mapFull) Rescale(ctx->mapD2, ctx->mapFull);
+  DofSegLUT(depth, ctx->radiusLut, ctx->mapD2);
+  Rescale(ctx->mapD2, ctx->mapFull);
   return ZOLVIC_OK;
 }
 

@@ -20,10 +20,14 @@ float RadiusCap(const stBokehPreview& ctx);
 // The median of the depth map around the focus point, as a byte of at least 1.
 int CalFocusDisp(const stBokehPreview* ctx, uint8_t* median);
 
-// Fills radiusLut: 0 in the band, rising to the limits at tailLow and at `far_end`.
-int CircleofConfusionMapping(stBokehPreview* ctx, int far_end);
+// Fills radiusLut: 0 in the band, rising to the limits at tailLow and tailHigh; -4 without it.
+int CircleofConfusionMapping(stBokehPreview* ctx);
 
-// Each pixel's radius, times `scale` and rounded up; -4 without either image.
-int DofSegLUT(const stBokehPreview& ctx, float scale, const ZolvicImg* depth, ZolvicImg* radii);
+// The same with the far span ending at `far_end`; for the spare operations.
+int FillRadiusLut(stBokehPreview& ctx, int far_end);
+
+// Each pixel of `dst` is its `src` value's entry of the 256 in `table`, rounded up, as a byte; -4
+// without an argument.
+int DofSegLUT(const ZolvicImg* src, const float* table, ZolvicImg* dst);
 
 }  // namespace zolvic

@@ -17,8 +17,9 @@ int CalcHist(const ZolvicImg* img, uint32_t* hist) {
   return ZOLVIC_OK;
 }
 
-int CircleofConfusionMappingStretch(stBokehPreview* ctx, int stretchLimit) {
-  return CircleofConfusionMapping(ctx, stretchLimit);
+int CircleofConfusionMappingStretch(stBokehPreview* ctx) {
+  if (!ctx) return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
+  return FillRadiusLut(*ctx, ctx->stretchLimit);
 }
 
 const char* PreviewBokehEffectVersionText() { return kEffectVersion; }

@@ -8,8 +8,9 @@ namespace zolvic {
 // Adds the values of an 8-bit image to `hist`; -4 without either.
 int CalcHist(const ZolvicImg* img, uint32_t* hist);
 
-// The radius table with the far span ending at `stretchLimit` instead of tailHigh.
-int CircleofConfusionMappingStretch(stBokehPreview* ctx, int stretchLimit);
+// The radius table with the far span ending at the context's stretchLimit instead of tailHigh; -4
+// without it.
+int CircleofConfusionMappingStretch(stBokehPreview* ctx);
 
 // The stage's version, and that of the older release, whose line is logged by the last.
 const char* PreviewBokehEffectVersionText();

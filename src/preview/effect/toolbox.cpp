@@ -177,10 +177,11 @@ int ReverseDisparity(ZolvicImg* depth) {
   return ZOLVIC_OK;
 }
 
-int DivideDisparity(stBokehPreview& ctx) {
-  if (!ctx.depth || !ctx.depth->data[0]) {
+int DivideDisparity(stBokehPreview* context) {
+  if (!context || !context->depth || !context->depth->data[0]) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "NULL_PTR at Line %d of %s ! \n");
   }
+  stBokehPreview& ctx = *context;
   EngineImg<> mark(SizeOf(*ctx.depth));
   if (!mark) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "ZolvicCreateImg fail at line%d of %s.\n");
@@ -211,11 +212,7 @@ int ReCalcRadiusMapWithDsRatio(stBokehPreview* context, float ratio, ZolvicImg* 
   const float scale = static_cast<float>(ctx.D1) / ratio;
   for (int value = 0; value < 256; ++value)
     ctx.radiusLutScaled[value] = ctx.radiusLut[value] * scale;
-  MapPlane(PlaneOf(*ctx.depth), Tabulate([&](int value) {
-             return Saturate<uint8_t>(std::ceil(ctx.radiusLutScaled[value]));
-           }),
-           PlaneOf(*radii));
-  return ZOLVIC_OK;
+  return DofSegLUT(ctx.depth, ctx.radiusLutScaled, radii);
 }
 
 void SplitDepthIntoMasks(PlaneView<const uint8_t> depth, const ByteTable& table, int split,

@@ -12,8 +12,9 @@ int ImgMaxMin(const ZolvicImg* img, uint8_t* min, uint8_t* max);
 int ReverseDisparity(ZolvicImg* depth);
 
 // Raises `stretchLimit` to the farthest depth of the wide regions that lie well behind the band.
-// It can then end the span of CircleofConfusionMapping.
-int DivideDisparity(stBokehPreview& ctx);
+// It can then end the far span of CircleofConfusionMappingStretch. -4 without the context or its
+// depth map.
+int DivideDisparity(stBokehPreview* ctx);
 
 // The radii for a blur at the full size over `ratio`, from radiusLutScaled, which it fills; -4
 // unless that ratio is positive.

@@ -41,6 +41,21 @@ TEST_F(EffectKernelsTest, BoxBlurEqualsDirectSums) {
     ASSERT_EQ(QxBoxBlur(&in_img, &radius_img, 5, kBoxArea.data(), 4, &out_img), ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(out.cv(), expected)) << size;
   }
+
+  // A radius beyond the padding or beyond the largest box is held to their reach, which keeps
+  // the box sums inside the integral image and the area table.
+  const Bytes src = RandomMat({37, 29}, CV_8U);
+  const Bytes radii = RandomMat({37, 29}, CV_8U, 0, 256, 3);
+  for (const int pad : {2, 50}) {
+    const int reach = std::min(pad, 40) * 4;
+    TestMat in(src), wide(radii), held(cv::Mat(cv::min(radii, reach)));
+    TestMat out({37, 29}, CV_8U), expected({37, 29}, CV_8U);
+    const ZolvicImg in_img = in.img(), wide_img = wide.img(), held_img = held.img();
+    ZolvicImg out_img = out.img(), expected_img = expected.img();
+    ASSERT_EQ(QxBoxBlur(&in_img, &held_img, pad, kBoxArea.data(), 4, &expected_img), ZOLVIC_OK);
+    ASSERT_EQ(QxBoxBlur(&in_img, &wide_img, pad, kBoxArea.data(), 4, &out_img), ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(out.cv(), expected.cv())) << pad;
+  }
 }
 
 // The chroma blur of modes 1 and 2 on its own: flat planes stay flat whatever the radii and the
@@ -241,7 +256,7 @@ TEST_F(EffectKernelsTest, ToolboxWorksOnTheJobsDepthAndRadii) {
   // A far speck beside the card does not count as a region.
   depth.at<uint8_t>(29, 60) = 250;
   stage.stretchLimit = 0;
-  EXPECT_EQ(DivideDisparity(stage), ZOLVIC_OK);
+  EXPECT_EQ(DivideDisparity(&stage), ZOLVIC_OK);
   EXPECT_EQ(stage.stretchLimit, 210);
 
   SplitDepthIntoMasks(View(depth), Tabulate([](int v) { return v / 2; }), 100, 220, View(far),

@@ -60,7 +60,8 @@ TEST_F(EffectSpareTest, StretchedTableEndsTheFarSpanAtTheLimit) {
   ctx.farExponent = 0.5F;
   ctx.nearExponent = 2;
   const int stretch = 150;
-  ASSERT_EQ(CircleofConfusionMappingStretch(&ctx, stretch), ZOLVIC_OK);
+  ctx.stretchLimit = stretch;
+  ASSERT_EQ(CircleofConfusionMappingStretch(&ctx), ZOLVIC_OK);
   for (int i = 0; i < 256; ++i) {
     float expected = 0;
     if (i > ctx.bandHigh) {
@@ -104,12 +105,22 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
     mode.mapD2 = radii;
     return status;
   };
+  // The step of a stage without a context, or whose launch made no images, has nothing to read.
+  const auto step = [&](stBokehPreview* ctx) {
+    return PreviewBokehEffect(ctx, {}, 24, stage.y.get(), nullptr, true, stage.u.get(),
+                              stage.v.get());
+  };
+  stBokehPreview unlaunched{};
   const struct {
     const char* name;
     std::function<int()> call;
     int status;
     const char* text;
   } cases[] = {
+      {"step without a context", [&] { return step(nullptr); }, ZOLVIC_ERR_NULL_PTR,
+       "[PreviewBokehEffect "},
+      {"step without images", [&] { return step(&unlaunched); }, ZOLVIC_ERR_NULL_PTR,
+       "NULL_PTR at Line "},
       {"segmentation", [&] { return DofSegmentation(&stage, empty); }, ZOLVIC_ERR_NULL_PTR,
        "[DofSegmentation "},
       {"clipping", [&] { return EliminateAbnormalDisp(nullptr, stage.depth); }, ZOLVIC_ERR_NULL_PTR,
@@ -132,8 +143,12 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        "[ReverseDisparity "},
       {"median of nothing", [&] { return CalFocusDisp(nullptr, nullptr); }, ZOLVIC_ERR_NULL_PTR,
        "[CalFocusDisp "},
-      {"table of nothing", [&] { return CircleofConfusionMapping(nullptr, 0); },
-       ZOLVIC_ERR_NULL_PTR, "[CircleofConfusionMapping "},
+      {"table of nothing", [&] { return CircleofConfusionMapping(nullptr); }, ZOLVIC_ERR_NULL_PTR,
+       "[CircleofConfusionMapping "},
+      {"stretched table of nothing", [&] { return CircleofConfusionMappingStretch(nullptr); },
+       ZOLVIC_ERR_NULL_PTR, "[CircleofConfusionMappingStretch "},
+      {"float table of nothing", [&] { return DofSegLUT(stage.depth, nullptr, stage.mapD2); },
+       ZOLVIC_ERR_NULL_PTR, "[DofSegLUT "},
       {"radii into nothing", [&] { return ReCalcRadiusMapWithDsRatio(&stage, 1, nullptr); },
        ZOLVIC_ERR_NULL_PTR, "NULL_PTR at Line "},
       {"disc radii", [&] { return without_radii(stage, QxGatherBlurYUV); }, ZOLVIC_ERR_NULL_PTR,
@@ -142,15 +157,17 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        [&] {
          ZolvicImg* const depth = stage.depth;
          stage.depth = nullptr;
-         const int status = DivideDisparity(stage);
+         const int status = DivideDisparity(&stage);
          stage.depth = depth;
          return status;
        },
        ZOLVIC_ERR_NULL_PTR, "[DivideDisparity "},
+      {"dividing without a context", [&] { return DivideDisparity(nullptr); }, ZOLVIC_ERR_NULL_PTR,
+       "[DivideDisparity "},
       {"dividing without a mark",
        [&] {
          stand_in::FailIonAllocation(1);  // The mark is an engine image.
-         const int status = DivideDisparity(stage);
+         const int status = DivideDisparity(&stage);
          stand_in::FailIonAllocation(0);
          return status;
        },
@@ -161,10 +178,15 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
     EXPECT_EQ(c.call(), c.status) << c.name;
     EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.name;
   }
-  // The launch without a record reports through the failure helper.
+  // The launch without a record reports through the failure helper; the reader and the release
+  // have nothing to do.
   const Reports reports;
   EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(nullptr, 8, 8), ZOLVIC_ERR_NULL_PTR);
   ExpectReported(reports, {{ZOLVIC_ERR_NULL_PTR, "PreviewInitWhenLaunch_BokehEffect", "null ptr"}});
+  cJSON* root = cJSON_Parse(ShippedParams().c_str());
+  PreviewReadParamsFromJSON_BokehEffect(root, nullptr);
+  cJSON_Delete(root);
+  EXPECT_EQ(PreviewDestoryWhenClose_BokehEffect(nullptr), ZOLVIC_OK);
 }
 
 // An image that cannot be made at launch is told of by the text of its group: the common images'

@@ -204,6 +204,32 @@ TEST_F(EffectStageTest, AnImageThatCannotBeCreatedFailsTheLaunch) {
   EXPECT_THAT(log.Text(), HasSubstr("ZolvicCreateImg fail"));
 }
 
+// Divisors of 0 would divide the sizes by zero: the launch refuses them before any image. Any
+// other divisor that leaves an image without pixels fails as that image, and the launch holds
+// nothing after it.
+TEST_F(EffectStageTest, DivisorsWithoutPixelsFailTheLaunch) {
+  const struct {
+    int D1, D2;
+    const char* text;
+  } cases[] = {{0, 2, "Json params error!\n"},          {2, 0, "Json params error!\n"},
+               {-2, 2, "ZolvicCreateImg fail in line"}, {65, 2, "ZolvicCreateImg fail in line"},
+               {2, 65, "ZolvicCreateImg fail in line"}, {2, 50, "ZolvicCreateImg fail in line"},
+               {50, 2, "ZolvicCreateImg fail in line"}};
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    const uint64_t in_use = MemoryInUse();
+    stBokehPreview ctx{};
+    ctx.D1 = c.D1;
+    ctx.D2 = c.D2;
+    ctx.blurMode = 1;
+    EXPECT_EQ(PreviewInitWhenLaunch_BokehEffect(&ctx, 64, 48), -1) << c.D1 << " " << c.D2;
+    EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.D1 << " " << c.D2;
+    EXPECT_EQ(ctx.inY, nullptr);
+    EXPECT_EQ(MemoryInUse(), in_use) << c.D1 << " " << c.D2;
+    PreviewDestoryWhenClose_BokehEffect(&ctx);
+  }
+}
+
 TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
   const stand_in::LogCapture log;
   for (const auto& [key, value] :
