@@ -204,6 +204,40 @@ TEST_F(EffectStageTest, AnImageThatCannotBeCreatedFailsTheLaunch) {
   EXPECT_THAT(log.Text(), HasSubstr("ZolvicCreateImg fail"));
 }
 
+// Each memory request of a job refused in turn: a job that reports success has blurred the whole
+// frame, as one without refusals does; none shows planes of an earlier job.
+TEST_F(EffectStageTest, AJobThatLacksMemoryReportsItAndASuccessfulOneIsWhole) {
+  for (const auto& [mode, divisor] : {std::pair(0, 2), {2, 2}, {2, 4}, {3, 2}}) {
+    EffectStage stage(kSize, mode, {}, divisor);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    ASSERT_EQ(stage.Run(3), ZOLVIC_OK);
+    const cv::Mat planes[] = {AsCv(*stage.y).clone(), AsCv(*stage.u).clone(),
+                              AsCv(*stage.v).clone()};
+    int failures = 0;
+    for (int nth = 1;; ++nth) {
+      for (const ImgPtr& plane : {std::cref(stage.y), std::cref(stage.u), std::cref(stage.v)}) {
+        AsCv(*plane.get()) = 7;
+      }
+      const int allocations = stand_in::IonAllocationCount();
+      int status = 0;
+      {
+        FaultGuard faults;
+        faults.FailIonAllocation(nth);
+        status = stage.Run(3);
+      }
+      if (stand_in::IonAllocationCount() - allocations < nth) break;
+      if (status != ZOLVIC_OK) {
+        ++failures;
+        continue;
+      }
+      EXPECT_TRUE(MatsNear(AsCv(*stage.y), planes[0]) && MatsNear(AsCv(*stage.u), planes[1]) &&
+                  MatsNear(AsCv(*stage.v), planes[2]))
+          << "mode " << mode << " over " << divisor << ", request " << nth;
+    }
+    EXPECT_GT(failures, 0) << mode << " over " << divisor;
+  }
+}
+
 TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
   const stand_in::LogCapture log;
   for (const auto& [key, value] :
