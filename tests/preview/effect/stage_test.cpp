@@ -215,9 +215,7 @@ TEST_F(EffectStageTest, AJobThatLacksMemoryReportsItAndASuccessfulOneIsWhole) {
                               AsCv(*stage.v).clone()};
     int failures = 0;
     for (int nth = 1;; ++nth) {
-      for (const ImgPtr& plane : {std::cref(stage.y), std::cref(stage.u), std::cref(stage.v)}) {
-        AsCv(*plane.get()) = 7;
-      }
+      for (ImgPtr* plane : {&stage.y, &stage.u, &stage.v}) AsCv(**plane) = 7;
       const int allocations = stand_in::IonAllocationCount();
       int status = 0;
       {
