@@ -2,6 +2,8 @@
 
 #include <ion/ion_stand_in.h>
 
+#include <regex>
+
 #include "support/effect_stage.h"
 #include "support/engine.h"
 #include "support/faults.h"
@@ -205,8 +207,10 @@ TEST_F(EffectStageTest, AnImageThatCannotBeCreatedFailsTheLaunch) {
 }
 
 // Each memory request of a job refused in turn: a job that reports success has blurred the whole
-// frame, as one without refusals does; none shows planes of an earlier job.
+// frame, as one without refusals does; none shows planes of an earlier job. Each message gives
+// one source line twice.
 TEST_F(EffectStageTest, AJobThatLacksMemoryReportsItAndASuccessfulOneIsWhole) {
+  const stand_in::LogCapture log;
   for (const auto& [mode, divisor] : {std::pair(0, 2), {2, 2}, {2, 4}, {3, 2}}) {
     EffectStage stage(kSize, mode, {}, divisor);
     ASSERT_EQ(stage.status, ZOLVIC_OK);
@@ -234,6 +238,15 @@ TEST_F(EffectStageTest, AJobThatLacksMemoryReportsItAndASuccessfulOneIsWhole) {
     }
     EXPECT_GT(failures, 0) << mode << " over " << divisor;
   }
+  const std::regex sited(R"(\] \[\w+ (\d+)\] .* [Ll]ine(\d+) of)");
+  int sites = 0;
+  for (const stand_in::LogLine& line : log.Lines()) {
+    std::smatch numbers;
+    if (!std::regex_search(line.text, numbers, sited)) continue;
+    ++sites;
+    EXPECT_EQ(numbers[1], numbers[2]) << line.text;
+  }
+  EXPECT_GT(sites, 0);
 }
 
 TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
