@@ -32,6 +32,7 @@ void AddScaled(const From* from, float weight, int length, float* sums) {
 int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, ZolvicImg* outU,
                      ZolvicImg* outV, int factor, const ZolvicImg* mask, float sigma) {
   if (factor != 1) return QxBlurUVReduced(inU, inV, factor, ksize, sigma, outU, outV);
+  // Passed on: the last job's U would pass for this one's.
   ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
   const int status = Gaussian(inV, outV, ksize, sigma);
   if (mask) {
@@ -114,26 +115,29 @@ int QxGaussianBlurSeparable(const ZolvicImg* src, ZolvicImg* dst, int n, float s
 int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, ZolvicImg* outY,
                      ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
   const stBokehMode3& m = *group;
-  ZOLVIC_TRY(Rescale(inY, m.smallY));
+  Rescale(inY, m.smallY);
+  // Passed on, as the light blur's status is: a job that claimed success after either blur, its
+  // enlargement or the chroma failed would show planes of an earlier job.
   ZOLVIC_TRY(QxGaussianBlurSeparable(m.smallY, m.blurG, m.radius, m.sigma));
   ZOLVIC_TRY(Rescale(m.blurG, m.strongFull));
-  ZOLVIC_TRY(Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma));
+  const int status = Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma);
   ZOLVIC_TRY(Rescale(m.blurG, m.lightFull));
 
   MapPlane(PlaneOf(*mapFull), WeightsFromClass(0, kLightWeights), PlaneOf(*m.weightLight));
   MapPlane(PlaneOf(*mapFull), WeightsFromClass(8, kStrongWeights), PlaneOf(*m.weightStrong));
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.lightFull, inY, m.weightLight, m.blendLight));
-  ZOLVIC_TRY(ZolvicVideoBokehImgFusion(m.strongFull, m.blendLight, m.weightStrong, outY));
+  ZolvicVideoBokehImgFusion(m.lightFull, inY, m.weightLight, m.blendLight);
+  ZolvicVideoBokehImgFusion(m.strongFull, m.blendLight, m.weightStrong, outY);
 
   // The chroma weights: the class scaled so that radiusMaxCopy would be 255.
   ZolvicImg* weights = m.classG;
-  ZOLVIC_TRY(Rescale(mapFull, weights));
+  Rescale(mapFull, weights);
   const int most = m.radiusMaxCopy;
   const float gain = most != 0 ? 255 / static_cast<float>(most) : 0;
   MapPlane(PlaneOf(*weights),
            Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
            PlaneOf(*weights));
-  return QxBlurUVWithMask(inU, inV, kLightSize, outU, outV, 1, weights, kLightSigma);
+  const int chroma = QxBlurUVWithMask(inU, inV, kLightSize, outU, outV, 1, weights, kLightSigma);
+  return status != ZOLVIC_OK ? status : chroma;
 }
 
 }  // namespace zolvic

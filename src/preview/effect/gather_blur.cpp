@@ -1462,7 +1462,7 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
   }
   if (ZolvicMakeBorder(weight, padded_weight.get(), pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, 0,
                        0, 0, 0) != ZOLVIC_OK) {
-    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
+    return ZOLVIC_ERR_UNKNOWN;
   }
   const ImgPtr product(CreateAlignedImg(size, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));
   if (!product) {
@@ -1482,9 +1482,10 @@ int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherP
 void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicImg* paddedSrc,
                     const QxDiscTable* table, const ZolvicImg* radius, int step,
                     const QxGatherParam* param, ZolvicImg* dst) {
-  if (step < 1 || step >= kQxDiscSteps || param->radiusScale <= 0) return;
+  // No table row below step 1, and no radius step without a scale.
+  if (step < 1 || param->radiusScale <= 0) return;
   const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
-  if (step >= pad) return;  // Its discs would reach past the padding.
+  if (step >= pad) return;  // Its discs would reach past the padding, or the table's last row.
   const StepPass pass(*sumWS, *sumW, *paddedSrc, *table, step, pad, *param);
   if (pass.empty()) return;
   const PlaneView<const uint8_t> radii = PlaneOf<const uint8_t>(*radius);

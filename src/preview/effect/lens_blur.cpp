@@ -121,8 +121,9 @@ int BlurChromaPlanes(const stBokehPreview& ctx, ZolvicImg* outU, ZolvicImg* outV
   EFFECT_TRY_AS(func, Rescale(ctx.mapD2, m.radiusGc), "ZolvicReisze fail in line%d of file%s. \n");
   const ImgPtr weights(CreateGrayImg(SizeOf(*m.radiusGc)));
   if (!weights) {
-    LOG_ERROR(kEffectTag, "[%s %d] ZolvicCreateImg fail in line%d of file%s.\n", func, __LINE__,
-              __LINE__, __FILE__);
+    const int line = __LINE__;  // Taken once: the call spans two lines, the text gives one twice.
+    LOG_ERROR(kEffectTag, "[%s %d] ZolvicCreateImg fail in line%d of file%s.\n", func, line, line,
+              __FILE__);
     return ZOLVIC_ERR_NULL_PTR;
   }
   const int chroma_gain = ctx.radiusMax != 0 ? 255 / ctx.radiusMax - 1 : 0;

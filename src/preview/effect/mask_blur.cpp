@@ -31,6 +31,7 @@ int QxPreviewBlurWithMask(stBokehMode0* group, ZolvicImg* guideY) {
 
 int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, float sigma,
                      ZolvicImg* outU, ZolvicImg* outV) {
+  // Passed on: the last job's U would pass for this one's.
   ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
   return Gaussian(inV, outV, ksize, sigma);
 }
@@ -39,14 +40,16 @@ int PreviewBlurMode0(stBokehMode0* group, int /*level*/, ZolvicImg* mapD2, Zolvi
                      ZolvicImg* guideY, ZolvicImg* inY, ZolvicImg* outY, ZolvicImg* inU,
                      ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
   const stBokehMode0& m = *group;
+  // Passed on: blurred by the last job's weights, the frame would mix two jobs.
   ZOLVIC_TRY(Rescale(mapD2, m.weightG));
   ZOLVIC_TRY(QxPreviewBlurWithMask(group, guideY));
   // The enlarged blur is kept in blurFull and blended as it is made, where one pass covers it.
+  // That pass is passed on: the frame would show the last job's blur.
   if (CoversFusionOfEnlarged(inY, m.blurG, mapFull, m.blurFull, outY)) {
     ZOLVIC_TRY(ZolvicVideoBokehFusionOfEnlarged(inY, m.blurG, mapFull, m.blurFull, outY));
   } else {
-    ZOLVIC_TRY(Rescale(m.blurG, m.blurFull));
-    ZOLVIC_TRY(ZolvicVideoBokehImgFusion(inY, m.blurFull, mapFull, outY));
+    Rescale(m.blurG, m.blurFull);
+    ZolvicVideoBokehImgFusion(inY, m.blurFull, mapFull, outY);
   }
   return QxGaussianBlurUV(inU, inV, m.ksize, m.sigma, outU, outV);
 }

@@ -302,8 +302,31 @@ TEST_F(GatherBlurTest, MissingImagesAreRefused) {
   const QxGatherParam param = LiveParam(2);
   TestMat in(Bytes(4, 4, uint8_t{9}));
   ZolvicImg img = in.img();
-  EXPECT_EQ(GatherBlur(&img, nullptr, &table, &img, &param, &img), ZOLVIC_ERR_NULL_PTR);
-  EXPECT_EQ(in.cv().at<uint8_t>(0, 0), 9);
+  ZolvicImg* const missing = nullptr;
+  const struct {
+    ZolvicImg* src;
+    ZolvicImg* weight;
+    const QxDiscTable* table;
+    ZolvicImg* radius;
+    const QxGatherParam* param;
+    ZolvicImg* dst;
+  } cases[] = {{&img, missing, &table, &img, &param, &img},
+               {&img, &img, nullptr, &img, &param, &img},
+               {&img, &img, &table, &img, nullptr, &img}};
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    EXPECT_EQ(GatherBlur(c.src, c.weight, c.table, c.radius, c.param, c.dst), ZOLVIC_ERR_NULL_PTR);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("[GatherBlur "));
+    EXPECT_EQ(in.cv().at<uint8_t>(0, 0), 9);
+  }
+  // The product of the sums refuses a missing operand, with the text of a missing source.
+  for (const auto& [weight, src, dst] :
+       {std::tuple(missing, &img, &img), {&img, missing, &img}, {&img, &img, missing}}) {
+    const stand_in::LogCapture log;
+    EXPECT_EQ(ZolvicImgMulImg(weight, src, dst), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("[ZolvicImgMulImg "));
+    EXPECT_THAT(log.Text(), testing::HasSubstr("InputPtr error in Line"));
+  }
 }
 
 // A mean a hair under 255, closer to it than single precision can tell at sums past 2^24.
@@ -347,19 +370,29 @@ TEST_F(GatherBlurTest, LonePixelsAtTheEndsOfAStepAreBlurred) {
   }
 }
 
-// A step whose discs reach past the padding of the sums reads nothing and writes nothing.
+// A step whose discs reach past the padding of the sums, one below the table's first row, and a
+// radius scale that gives no steps: each reads nothing and writes nothing.
 TEST_F(GatherBlurTest, AStepPastThePaddingIsNotRun) {
   QxDiscTable table;
   FillDiscTable(table);
-  const QxGatherParam param = LiveParam(2);
   const cv::Size padded(5 + 6, 4 + 6);
   TestMat sums(cv::Mat(padded, CV_32S, cv::Scalar(1))),
       source(cv::Mat(padded, CV_8U, cv::Scalar(3)));
-  TestMat radii(Bytes(4, 5, uint8_t{4 * 5})), out(Bytes(4, 5, uint8_t{9}));
   ZolvicImg s = sums.img(ZOLVIC_IMG_NUMERIC), p = source.img(ZOLVIC_IMG_NUMERIC);
-  ZolvicImg r = radii.img(), o = out.img();
-  GatherBlurStep(&s, &s, &p, &table, &r, 5, &param, &o);
-  EXPECT_EQ(cv::countNonZero(out.cv() != 9), 0);
+  QxGatherParam unscaled = LiveParam(2);
+  unscaled.radiusScale = 0;
+  const struct {
+    int step;
+    uint8_t radius;
+    QxGatherParam param;
+  } cases[] = {
+      {5, 4 * 5, LiveParam(2)}, {0, 0, LiveParam(2)}, {-1, 0, LiveParam(2)}, {1, 3, unscaled}};
+  for (const auto& c : cases) {
+    TestMat radii(Bytes(4, 5, c.radius)), out(Bytes(4, 5, uint8_t{9}));
+    ZolvicImg r = radii.img(), o = out.img();
+    GatherBlurStep(&s, &s, &p, &table, &r, c.step, &c.param, &o);
+    EXPECT_EQ(cv::countNonZero(out.cv() != 9), 0) << c.step << " " << c.param.radiusScale;
+  }
 }
 
 TEST_F(GatherBlurTest, ChromaDiscsOnTheLibraryBlurOnlyWhatHasARadius) {

@@ -2,6 +2,8 @@
 
 #include <ion/ion_stand_in.h>
 
+#include <regex>
+
 #include "support/effect_stage.h"
 #include "support/engine.h"
 #include "support/faults.h"
@@ -228,6 +230,49 @@ TEST_F(EffectStageTest, DivisorsWithoutPixelsFailTheLaunch) {
     EXPECT_EQ(MemoryInUse(), in_use) << c.D1 << " " << c.D2;
     PreviewDestoryWhenClose_BokehEffect(&ctx);
   }
+}
+
+// Each memory request of a job refused in turn: a job that reports success has blurred the whole
+// frame, as one without refusals does; none shows planes of an earlier job. Each message gives
+// one source line twice.
+TEST_F(EffectStageTest, AJobThatLacksMemoryReportsItAndASuccessfulOneIsWhole) {
+  const stand_in::LogCapture log;
+  for (const auto& [mode, divisor] : {std::pair(0, 2), {2, 2}, {2, 4}, {3, 2}}) {
+    EffectStage stage(kSize, mode, {}, divisor);
+    ASSERT_EQ(stage.status, ZOLVIC_OK);
+    ASSERT_EQ(stage.Run(3), ZOLVIC_OK);
+    const cv::Mat planes[] = {AsCv(*stage.y).clone(), AsCv(*stage.u).clone(),
+                              AsCv(*stage.v).clone()};
+    int failures = 0;
+    for (int nth = 1;; ++nth) {
+      for (ImgPtr* plane : {&stage.y, &stage.u, &stage.v}) AsCv(**plane) = 7;
+      const int allocations = stand_in::IonAllocationCount();
+      int status = 0;
+      {
+        FaultGuard faults;
+        faults.FailIonAllocation(nth);
+        status = stage.Run(3);
+      }
+      if (stand_in::IonAllocationCount() - allocations < nth) break;
+      if (status != ZOLVIC_OK) {
+        ++failures;
+        continue;
+      }
+      EXPECT_TRUE(MatsNear(AsCv(*stage.y), planes[0]) && MatsNear(AsCv(*stage.u), planes[1]) &&
+                  MatsNear(AsCv(*stage.v), planes[2]))
+          << "mode " << mode << " over " << divisor << ", request " << nth;
+    }
+    EXPECT_GT(failures, 0) << mode << " over " << divisor;
+  }
+  const std::regex sited(R"(\] \[\w+ (\d+)\] .* [Ll]ine(\d+) of)");
+  int sites = 0;
+  for (const stand_in::LogLine& line : log.Lines()) {
+    std::smatch numbers;
+    if (!std::regex_search(line.text, numbers, sited)) continue;
+    ++sites;
+    EXPECT_EQ(numbers[1], numbers[2]) << line.text;
+  }
+  EXPECT_GT(sites, 0);
 }
 
 TEST_F(EffectStageTest, BadKeysAndAFailingBlurAreReported) {
