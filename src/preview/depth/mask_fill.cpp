@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "basic/filter/filter.h"
-#include "preview/helpers/step_log.h"
 
 namespace zolvic {
 namespace {
@@ -106,15 +105,15 @@ int InvertedGradientMap(const ZolvicImg* src, ZolvicImg* dst) {
 }
 
 int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksize, int sigma) {
-  EngineImg<> blurred(SizeOf(*mask));
+  const ImgPtr blurred(CreateGrayImg(SizeOf(*mask)));
   if (!blurred) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   const auto spread = static_cast<float>(sigma);
+  // The blurs' statuses are not examined.
   for (int pass = 0; pass <= std::max(repeats, 0); ++pass) {
     const ZolvicImg* src = pass == 0 ? mask : blurred.get();
-    LOGGED_STEP(kDepthTag, ZolvicGaussianBlur, src, blurred.get(), ksize, spread, spread,
-                ZOLVIC_BORDER_CONSTANT, {});
+    ZolvicGaussianBlur(src, blurred.get(), ksize, spread, spread, ZOLVIC_BORDER_CONSTANT, {});
   }
   return InvertedGradientMap(blurred.get(), grad);
 }
@@ -157,12 +156,12 @@ void FillHolesWithMean(ZolvicImg* disp, const ZolvicImg* fillMask, ZolvicImg* co
 int PreviewSpDispMskFill(stPreviewDepth* ctx) {
   const stMaskTagParams& tagging = ctx->stereo.tagParams;
   if (!tagging.fillOn) return ZOLVIC_OK;
-  EngineImg<> fill_mask(SizeOf(*ctx->refined));
+  const ImgPtr fill_mask(CreateGrayImg(SizeOf(*ctx->refined)));
   if (!fill_mask) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   ForEachPixel([](uint8_t& fill, uint8_t tag) { fill = tag == kTagPerson ? 255 : 0; },
-               fill_mask.plane(), PlaneOf(*tagging.tag));
+               PlaneOf(*fill_mask), PlaneOf(*tagging.tag));
   FillHolesWithMean(ctx->refined, fill_mask.get(), ctx->conf);
   return ZOLVIC_OK;
 }

@@ -19,7 +19,6 @@
 #include "basic/mat/transpose.h"
 #include "basic/utils/lanes.h"
 #include "basic/utils/saturate.h"
-#include "preview/helpers/step_log.h"
 
 namespace zolvic {
 namespace {
@@ -948,39 +947,52 @@ int FilterDTAcross(ZolvicImg* img, int iterations, float sigma, int ratio, CallS
 }
 #endif
 
-// The filter of FilterDT, whose arguments it takes, once their ratio is whole.
-int FilterDTCore(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations_asked, float sigmaS,
-                 float sigmaR) {
-  const CallSite site;
-  const int ratio = Saturate<int>(sigmaS / sigmaR);
-  const int iterations = Saturate<int16_t>(iterations_asked);
-#if defined(__AVX2__)
-  if (GuideReadAcross(img->width, img->height, sigmaS, iterations)) {
-    return FilterDTAcross(img, iterations, sigmaS, ratio, site);
+// Running sums along each row, in place, wrapping in 16 bits.
+void RunningSumsAlongRows(PlaneView<int16_t> steps) {
+  for (int y = 0; y < steps.height; ++y) {
+    int16_t* row = steps.row(y);
+    for (int x = 1; x < steps.width; ++x) row[x] = static_cast<int16_t>(row[x - 1] + row[x]);
   }
-#endif
-  const ZolvicSize turned = {img->height, img->width};
-  EngineImg<> guide_turned(turned);
-  EngineImg<> halfway(turned);
-  if (!guide_turned || !halfway) return FailNoMem();
-  // The image guides itself, and needs a copy only where a second iteration reads it changed.
-  std::optional<EngineImg<>> copy;
-  if (iterations > 1) {
-    copy.emplace(SizeOf(*img));
-    if (!*copy) return FailNoMem();
-    CopyPlane(PlaneOf(*img), copy->plane());
+}
+
+// FilterDTCore on 16-bit images of values, steps and coordinates, for a negative ratio or a radius
+// below 1, which the counted and laid-out rows do not take.
+int FilterDTSteps(ZolvicImg* img, int iterations, float sigma, float ratio, CallSite site) {
+  const ZolvicSize size = SizeOf(*img);
+  const ZolvicSize turned = {size.h, size.w};
+  EngineImg<int16_t> values(size), across(size), down(size);
+  if (!values || !across || !down) return FailNoMem(site);
+  const PlaneView<const uint8_t> pixels = PlaneOf(*img);
+  ForEachPixel([](uint8_t pixel, int16_t& value) { value = pixel; }, pixels, values.plane());
+  const auto step = [ratio](int a, int b) {
+    // Truncated, and then its low 16 bits.
+    return static_cast<int16_t>(Saturate<int32_t>(1 + ratio * static_cast<float>(std::abs(a - b))));
+  };
+  for (int y = 0; y < size.h; ++y) {
+    const uint8_t* row = pixels.row(y);
+    int16_t* right = across.plane().row(y);
+    int16_t* below = down.plane().row(y);
+    for (int x = 0; x < size.w; ++x) {
+      right[x] = x == 0 ? 1 : step(row[x], row[x - 1]);
+      below[x] = y == 0 ? 1 : step(row[x], pixels.row(y - 1)[x]);
+    }
   }
-  ZolvicImg* const original = copy ? copy->get() : img;
-  ZOLVIC_TRY(ZolvicTranspose(original, guide_turned.get()));
+  RunningSumsAlongRows(across.plane());
+  EngineImg<int16_t> down_turned(turned), halfway(turned);
+  if (!down_turned || !halfway) return FailNoMem(site);
+  ZOLVIC_TRY(ZolvicTranspose(down.get(), down_turned.get()));
+  RunningSumsAlongRows(down_turned.plane());
 
   for (int i = 1; i <= iterations; ++i) {
-    const int radius = BoxRadius(sigmaS, i, iterations);
-    if (radius < 1) break;  // The window would not even hold its own pixel.
-    ZOLVIC_TRY(
-        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
-    ZOLVIC_TRY(BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius,
-                                 PlaneOf(*img), site));
+    // A negative radius would end each window before it begins, and read the reciprocals before
+    // their first: the image keeps the last iteration's values.
+    const int radius = BoxRadius(sigma, i, iterations);
+    if (radius < 0) break;
+    DomainTransformPass(values.plane(), halfway.plane(), across.plane(), radius);
+    DomainTransformPass(halfway.plane(), values.plane(), down_turned.plane(), radius);
   }
+  ForEachPixel([](uint8_t& pixel, int16_t value) { pixel = static_cast<uint8_t>(value); },
+               PlaneOf(*img), values.plane());
   return ZOLVIC_OK;
 }
 
@@ -1092,11 +1104,73 @@ void BlendRow(int width, float w1, float w2, float w3, const uint8_t* __restrict
 
 }  // namespace
 
+int FilterDTCore(ZolvicImg* /*guide*/, ZolvicImg* img, uint32_t iterations_asked, float sigmaS,
+                 float sigmaR) {
+  const CallSite site;
+  const float whole_ratio = sigmaS / sigmaR;
+  const int ratio = Saturate<int>(whole_ratio);
+  const int iterations = Saturate<int16_t>(iterations_asked);
+  int least_radius = 1;
+  for (int i = 1; i <= iterations && least_radius >= 1; ++i) {
+    least_radius = std::min(least_radius, BoxRadius(sigmaS, i, iterations));
+  }
+  if (ratio < 0 || least_radius < 1) {
+    return FilterDTSteps(img, iterations, sigmaS, whole_ratio, site);
+  }
+#if defined(__AVX2__)
+  if (GuideReadAcross(img->width, img->height, sigmaS, iterations)) {
+    return FilterDTAcross(img, iterations, sigmaS, ratio, site);
+  }
+#endif
+  const ZolvicSize turned = {img->height, img->width};
+  EngineImg<> guide_turned(turned);
+  EngineImg<> halfway(turned);
+  if (!guide_turned || !halfway) return FailNoMem();
+  // The image guides itself, and needs a copy only where a second iteration reads it changed.
+  std::optional<EngineImg<>> copy;
+  if (iterations > 1) {
+    copy.emplace(SizeOf(*img));
+    if (!*copy) return FailNoMem();
+    CopyPlane(PlaneOf(*img), copy->plane());
+  }
+  ZolvicImg* const original = copy ? copy->get() : img;
+  ZOLVIC_TRY(ZolvicTranspose(original, guide_turned.get()));
+
+  for (int i = 1; i <= iterations; ++i) {
+    const int radius = BoxRadius(sigmaS, i, iterations);
+    if (radius < 1) break;  // The window would not even hold its own pixel.
+    ZOLVIC_TRY(
+        BoxPassTransposed(PlaneOf(*img), PlaneOf(*original), ratio, radius, halfway.plane(), site));
+    ZOLVIC_TRY(BoxPassTransposed(halfway.plane(), guide_turned.plane(), ratio, radius,
+                                 PlaneOf(*img), site));
+  }
+  return ZOLVIC_OK;
+}
+
+void DomainTransformPass(PlaneView<const int16_t> values, PlaneView<int16_t> out,
+                         PlaneView<const int16_t> coords, int radius) {
+  const int width = values.width;
+  for (int y = 0; y < values.height; ++y) {
+    const int16_t* value = values.row(y);
+    const int16_t* coord = coords.row(y);
+    int first = 0;
+    int end = 0;
+    int sum = 0;
+    for (int x = 0; x < width; ++x) {
+      const int here = coord[x];
+      while (first < width - 1 && coord[first] < here - radius) sum -= value[first++];
+      while (end < width && coord[end] < here + radius) sum += value[end++];
+      const int count = end - first;
+      const int mean = count <= 100 ? static_cast<int>((kReciprocalsQ15[count] * sum) >> 15)
+                                    : (sum + count / 2) / count;
+      out.row(x)[y] = static_cast<int16_t>(mean);
+    }
+  }
+}
+
 int FilterDT(ZolvicImg* guide, ZolvicImg* img, uint32_t iterations, float sigmaS, float sigmaR) {
   const float ratio = sigmaS / sigmaR;
-  // A negative ratio is refused too: its steps would shrink the domain coordinates, and a window
-  // could then end before it begins.
-  if (ratio != std::trunc(ratio) || ratio < 0) {
+  if (ratio != std::trunc(ratio)) {
     return LOG_FAIL(kRatioNotWhole, kDepthTag, "FilterDT: change into int failed!!\n");
   }
   return FilterDTCore(guide, img, iterations, sigmaS, sigmaR);
@@ -1107,10 +1181,9 @@ int PreviewDepthSmooth(stPreviewDepth* /*ctx*/, ZolvicImg* disp, uint32_t sigmaS
   // A clone that cannot be made has reported itself; disp then keeps its values.
   const ImgPtr filtered(ZolvicCloneImg(disp));
   if (!filtered) return ZOLVIC_OK;
-  // Neither status changes the result, which is 0; a failure is only logged.
-  LOGGED_STEP(kDepthTag, FilterDT, nullptr, filtered.get(), 1, static_cast<float>(sigmaS),
-              static_cast<float>(sigmaR));
-  LOGGED_STEP(kDepthTag, ZolvicMedianFilter, filtered.get(), disp, static_cast<int>(ksize));
+  // Neither status is examined: a filter that refuses its sigmas leaves the median its clone.
+  FilterDT(nullptr, filtered.get(), 1, static_cast<float>(sigmaS), static_cast<float>(sigmaR));
+  ZolvicMedianFilter(filtered.get(), disp, static_cast<int>(ksize));
   return ZOLVIC_OK;
 }
 

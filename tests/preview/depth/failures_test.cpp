@@ -116,5 +116,31 @@ TEST_F(DepthFailuresTest, ARefusedCloneLeavesTheImageAsItWas) {
   }
 }
 
+// The smoothing and the tagging go on past a filter that refuses its arguments, and nothing but the
+// filter's own report is written.
+TEST_F(DepthFailuresTest, RefusedFiltersAreNotReportedAgain) {
+  DepthStage stage({40, 30});
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  stMaskTagParams even_kernel = stage.stereo.tagParams;
+  even_kernel.blurKsize = 4;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    const char* text;
+  } cases[] = {
+      {"smoothing", [&] { return PreviewDepthSmooth(&stage, stage.refined, 12, 5, 5); },
+       "FilterDT: change into int failed!!"},
+      {"tagging", [&] { return MaskTag(stage.mask, even_kernel); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    EXPECT_EQ(c.call(), ZOLVIC_OK) << c.what;
+    if (c.text) {
+      EXPECT_THAT(log.Text(), HasSubstr(c.text)) << c.what;
+    }
+    EXPECT_THAT(log.Text(), testing::Not(HasSubstr("Err: "))) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zolvic

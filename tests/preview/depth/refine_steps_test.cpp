@@ -304,18 +304,51 @@ TEST_F(RefineStepsTest, DomainTransformEqualsDirectWindows) {
 
     const stand_in::LogCapture log;
     EXPECT_EQ(FilterDT(nullptr, &img, 1, 12, 5), kRatioNotWhole);
-    // A negative whole ratio would make windows that end before they begin: refused the same way.
-    EXPECT_EQ(FilterDT(nullptr, &img, 1, 12, -12), kRatioNotWhole);
     EXPECT_TRUE(MatsNear(image.cv(), expected));
   }
 
-  // A radius of 0 would leave each window without even its own pixel, and every pixel 0: such an
-  // iteration leaves the image as it is.
-  const cv::Mat content = RandomMat({37, 23}, CV_8U, 1, 256);
-  TestMat image(content);
-  ZolvicImg img = image.img();
-  EXPECT_EQ(FilterDT(nullptr, &img, 1, 0.2F, 0.2F), ZOLVIC_OK);
-  EXPECT_TRUE(MatsNear(image.cv(), content));
+  // Windows that slide along the coordinates as they come, and fall where they would not rise.
+  const struct {
+    const char* what;
+    float sigmaS, sigmaR;
+    Bytes content, expected;
+  } odd[] = {
+      // A radius of 0 leaves each window without even its own pixel: every mean is 0.
+      {"radius 0", 0.2F, 0.2F, RandomMat({37, 23}, CV_8U, 1, 256), Bytes::zeros(23, 37)},
+      // Ratio -1, radius 2: the coordinates 1, -98, -97 keep all three pixels in every window,
+      // whose mean takes the reciprocal of 3 rounded down.
+      {"negative ratio", 1, -1, Bytes({1, 3}, {0, 100, 100}), Bytes({1, 3}, {66, 66, 66})},
+      // A negative radius would end each window before it begins, and read the reciprocals before
+      // the first: the image keeps its values.
+      {"negative radius", -12, -12, Bytes({3, 2}, {1, 50, 9, 200, 3, 7}),
+       Bytes({3, 2}, {1, 50, 9, 200, 3, 7})},
+  };
+  for (const auto& c : odd) {
+    TestMat image(c.content);
+    ZolvicImg img = image.img();
+    EXPECT_EQ(FilterDT(nullptr, &img, 1, c.sigmaS, c.sigmaR), ZOLVIC_OK) << c.what;
+    EXPECT_TRUE(MatsNear(image.cv(), c.expected)) << c.what;
+  }
+}
+
+// A constant row: windows of 42 pixels lose 1 to the rounded-down reciprocal, one of 100 takes the
+// table's last entry and one of 101 the rounded division.
+TEST_F(RefineStepsTest, DomainTransformPassTakesTheTableUpTo100Pixels) {
+  const int width = 300;
+  cv::Mat_<int16_t> values(2, width, int16_t{200}), coords(2, width), out(width, 2, int16_t{-1});
+  for (int x = 0; x < width; ++x) coords.col(x) = x + 1;
+  const auto pass = [&](int radius) {
+    DomainTransformPass(PlaneOf<int16_t>(AsMat(values)), PlaneOf<int16_t>(AsMat(out)),
+                        PlaneOf<int16_t>(AsMat(coords)), radius);
+  };
+  pass(51);
+  EXPECT_EQ(out(49, 1), 199);  // [0, 100)
+  EXPECT_EQ(out(50, 0), 200);  // [0, 101)
+  EXPECT_EQ(out(150, 1), 200);
+  values = 50;
+  pass(21);
+  EXPECT_EQ(out(100, 0), 49);  // 42 pixels
+  EXPECT_EQ(out(11, 1), 50);   // [0, 32)
 }
 
 TEST_F(RefineStepsTest, TheLastThreeResultsBlendWhereTheyAgree) {

@@ -6,8 +6,10 @@
 
 #include <set>
 
+#include "basic/filter/filter.h"
 #include "basic/resize/resize.h"
 #include "host.h"
+#include "preview/depth/smoothing.h"
 #include "preview/pipeline/engine.h"
 #include "zolvic/helpers.h"
 
@@ -81,6 +83,32 @@ int SilentCloneRequests(Host& host) {
   return requests(depth.refined) + (depth.solve.guideMedian == 1 ? requests(depth.mainD2) : 0);
 }
 
+// The requests of the refine job's steps whose statuses it does not examine: the blurs of the
+// mask before its gradient, and the smoothing's filter and median of their clone.
+int SilentStepRequests(Host& host) {
+  stPreviewDepth& depth = static_cast<stPreviewEngine*>(host.engine)->depthJob.context;
+  const stMaskTagParams& tagging = depth.stereo.tagParams;
+  const ImgPtr blurred(CreateGrayImg(SizeOf(*depth.mask)));
+  const ImgPtr filtered(ZolvicCloneImg(depth.refined));
+  const ImgPtr smoothed(ZolvicCloneImg(depth.refined));
+  const auto requests = [](FunctionRef<void()> step) {
+    int count = 0;
+    while (RefusingRequest(count + 1, step)) ++count;
+    return count;
+  };
+  const auto spread = static_cast<float>(tagging.blurSigma);
+  int count = 0;
+  for (int pass = 0; pass <= std::max(tagging.blurRepeats, 0); ++pass) {
+    count += requests([&] {
+      ZolvicGaussianBlur(pass == 0 ? depth.mask : blurred.get(), blurred.get(), tagging.blurKsize,
+                         spread, spread, ZOLVIC_BORDER_CONSTANT, {});
+    });
+  }
+  count += requests([&] { FilterDT(nullptr, filtered.get(), 1, 12, 12); });
+  count += requests([&] { ZolvicMedianFilter(filtered.get(), smoothed.get(), 5); });
+  return count;
+}
+
 // The requests of the full-size map's scaling, which ends the blur's radius or focus maps and
 // whose status they do not pass on.
 int SilentBlurRequests(Host& host) {
@@ -92,17 +120,18 @@ int SilentBlurRequests(Host& host) {
   return count;
 }
 
-// Each refusal must be logged, but for those of the person mask's input and of the depth clones on
-// refine frames and of the full-size map's scaling, and the frame after the last must be as any
-// other.
+// Each refusal must be logged, but for those of the person mask's input, of the depth clones and of
+// the steps whose statuses go unexamined on refine frames, and of the full-size map's scaling, and
+// the frame after the last must be as any other.
 void RefuseEachInFrame(Host& host, Job job) {
   // The other jobs run without the blur, so that their requests come in one order.
   host.frame.apertureLevel = job == kBlurAlone ? 0 : 24;
   RefuseInFrame(host, job, 0);
   const Errors usual = *RefuseInFrame(host, job, 0);
-  const int may_be_silent = job == kRefine      ? SilentRequests(host) + SilentCloneRequests(host)
-                            : job == kBlurAlone ? SilentBlurRequests(host)
-                                                : 0;
+  const int may_be_silent =
+      job == kRefine ? SilentRequests(host) + SilentCloneRequests(host) + SilentStepRequests(host)
+      : job == kBlurAlone ? SilentBlurRequests(host)
+                          : 0;
   int silent = 0;
   int nth = 1;
   for (; const std::optional<Errors> errors = RefuseInFrame(host, job, nth); ++nth) {
