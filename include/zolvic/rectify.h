@@ -145,8 +145,7 @@ struct stRectify {
   int32_t orientation;  // In degrees; 0 and 180 put the baseline along x.
   stCalibRemapInfo calibInfo;
   RectifyParams rectParams;
-  ZolvicBokehHandle* bokehHandle;
-  int32_t launchStatus;  // Of the when-launch initialisation, which returns nothing.
+  ZolvicBokehHandle* bokehHandle;  // Handed to matching, which does not use it.
 };
 
 ZOLVIC_API void PreviewVersion_CalibAndRectify();
@@ -155,8 +154,8 @@ ZOLVIC_API void PreviewVersion_CalibAndRectify();
 ZOLVIC_API void PreviewReadParamsFromJSON_CalibAndRectify(const cJSON* root, stRectify* st,
                                                           int32_t& calibMode);
 
-// Leaves its status in `launchStatus`: a failure when an image cannot be made or the factory's
-// data cannot be read. The when-close release is due in either case.
+// Reports no failure: an image that cannot be made, or factory data that cannot be read, is only
+// logged, and later steps work with what was made. The when-close release is due in any case.
 ZOLVIC_API void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st);
 
 ZOLVIC_API void PreviewInitEachPic_CalibAndRectify(stRectify* st);

@@ -2,6 +2,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "preview/rectify/calibration/camera_matrix.h"
+#include "preview/rectify/calibration/undistort.h"
 #include "preview/rectify/calibration/utilities.h"
 #include "preview/rectify/polynomial/factory_fallback.h"
 #include "preview/rectify/polynomial/factory_rectify.h"
@@ -100,6 +101,8 @@ TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
   EXPECT_THAT(log_.Text(), testing::Not(testing::HasSubstr("ZolvicMatchPoint failed\n")));
   EXPECT_LT(error_after(cv::Mat(kD1, CV_8U, 90), 0), 2);
   EXPECT_THAT(log_.Text(), testing::HasSubstr("ZolvicMatchPoint failed\n"));
+  // Its undistortion mode is no longer the launch's, by which the close would release the maps.
+  releaseFactoryRectify(&stage.info);
 }
 
 TEST_F(PolynomialTest, TurnsTheCalibrationWithTheImages) {

@@ -90,7 +90,7 @@ TEST_F(StageTest, UndistortsImagesAndPointsAlike) {
   EXPECT_LT(RmsAcrossBaseline(stage.Run(in, kCalib | kStereo), true), 0.3);
 }
 
-TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
+TEST_F(StageTest, FitsOnlyWhenNeededAndSharesTheHomographyInForce) {
   Stage stage({"", R"("paramA":1,)"});
   std::ostringstream prints;
   stage.st.rectParams.logStream = &prints;
@@ -113,7 +113,17 @@ TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
   EXPECT_TRUE(MatsNear(out.aux(inner), in.main(inner)));
   EXPECT_EQ(cv::countNonZero(out.aux.row(inner.height)), 0);
   EXPECT_EQ(cv::countNonZero(out.aux.col(inner.width)), 0);
-  // And the first still warps by its own fit.
+  // The homography in force is the process's: the first keeps its own fit, but warps by the one
+  // that the second left in force, and takes that one on a frame that keeps its fit; a fit anew
+  // puts its own back.
+  EXPECT_EQ(cv::Matx33f(g_onlineHomography), cv::Matx33f::eye());
+  EXPECT_FALSE(MatsNear(stage.Run(in, kStereo).aux, warped));
+  EXPECT_EQ(stage.H(), fitted);
+  EXPECT_FALSE(fits(in, kCalib));
+  EXPECT_EQ(stage.H(), cv::Matx33f::eye());
+  EXPECT_TRUE(fits(in, kCalib | kTrigger));
+  EXPECT_EQ(stage.H(), fitted);
+  EXPECT_EQ(cv::Matx33f(g_onlineHomography), fitted);
   EXPECT_TRUE(MatsNear(stage.Run(in, kStereo).aux, warped));
 
   // A frame without matches logs its cause and nothing more.
