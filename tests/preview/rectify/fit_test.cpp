@@ -337,6 +337,30 @@ TEST_F(FitTest, CombinedStepAlignsAtOneScale) {
   EXPECT_EQ(best.y, near_object.y);
 }
 
+// Matching on images reduced by 2^paramDS leaves its points in the frame of the reduced images,
+// after what the lists held already.
+TEST_F(FitTest, MatchingLeavesItsPointsInTheFrameItMatchedIn) {
+  const cv::Mat main = Texture({320, 240});
+  const cv::Mat aux = AuxView(main, true);
+  RectifyParams params;
+  params.featureNum = 100;
+  params.paramG = 11;
+  for (const uint8_t shift : {0, 1}) {
+    params.paramDS = shift;
+    Points main_points = {{-1, -1}};
+    Points aux_points = {{-1, -1}};
+    rectifyMatch(nullptr, main.data, main.cols, main.rows, aux.data, aux.cols, aux.rows, &params,
+                 main_points, aux_points);
+    ASSERT_GT(main_points.size(), 20U) << int{shift};
+    ASSERT_EQ(main_points.size(), aux_points.size());
+    EXPECT_EQ(main_points[0].x, -1);
+    float widest = 0;
+    for (const Point& p : main_points) widest = std::max(widest, p.x);
+    EXPECT_LT(widest, main.cols >> shift);
+    EXPECT_GT(widest, 0.75 * (main.cols >> shift));
+  }
+}
+
 TEST_F(FitTest, ParameterFileKeepsItsSevenFields) {
   const TempDir dir;
   const std::string text =

@@ -179,6 +179,39 @@ TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
   EXPECT_THAT(log_.Text(), HasSubstr("Distortion_rectify_map0 size err in line"));
 }
 
+// A missing context or image, or a caller's image smaller than the stage's own, would be read
+// through null or past its end: nothing is read, and the images pass as they came.
+TEST_F(StageTest, AMissingOrSmallerImagePassesThrough) {
+  int32_t calib_mode = 0;
+  PreviewReadParamsFromJSON_CalibAndRectify(nullptr, nullptr, calib_mode);
+  PreviewDestoryWhenClose_CalibAndRectify(nullptr);
+  Stage stage;
+  const Frame in = Scene();
+  const TestMat main(in.main), aux(in.aux), narrow(in.aux.colRange(0, kD1.width - 2).clone()),
+      main_d2(cv::Mat(kD1 / 2, CV_8U, 7)), aux_d2(cv::Mat(kD1 / 2, CV_8U, 9));
+  ZolvicImg imgs[] = {main.img(), aux.img(), narrow.img(), main_d2.img(), aux_d2.img()};
+  ZolvicImg no_pixels = imgs[4];
+  no_pixels.data[0] = nullptr;
+  const struct {
+    stRectify* st;
+    ZolvicImg* aux_d1;
+    ZolvicImg* aux_d2;
+  } cases[] = {{nullptr, imgs + 1, imgs + 4},
+               {&stage.st, imgs + 2, imgs + 4},
+               {&stage.st, imgs + 1, nullptr},
+               {&stage.st, imgs + 1, &no_pixels}};
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    bool refused = false;
+    EXPECT_EQ(PreviewCalibAndRectify(c.st, imgs, c.aux_d1, imgs + 3, c.aux_d2, refused, true, true,
+                                     false, ""),
+              0);
+    EXPECT_THAT(log.Text(), HasSubstr("images pass unrectified"));
+  }
+  EXPECT_TRUE(MatsNear(main.cv(), in.main));
+  EXPECT_TRUE(MatsNear(aux.cv(), in.aux));
+}
+
 // Every frame's matching reads a clone of the auxiliary image, enhanced or not: without one the
 // frame passes unrectified.
 TEST_F(StageTest, AFrameWithoutItsCloneOfTheAuxiliaryImagePassesThrough) {
