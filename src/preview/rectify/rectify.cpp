@@ -74,7 +74,8 @@ int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& r
   if (status == ZOLVIC_OK) return status;
   StoreShared(g_onlineHomography, st.rectParams.H);
   if (returned) return status;
-  return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
+  LOG_ERROR(kTag, "[%s %d] Err: calibration err with (%d)!\n", site.func, site.line, status);
+  return status;
 }
 
 void RectifyImages(stRectify& st, bool warp) {

@@ -184,6 +184,8 @@ TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
 TEST_F(StageTest, AMissingOrSmallerImagePassesThrough) {
   int32_t calib_mode = 0;
   PreviewReadParamsFromJSON_CalibAndRectify(nullptr, nullptr, calib_mode);
+  PreviewInitEachPic_CalibAndRectify(nullptr);
+  PreviewDestoryEachPic_CalibAndRectify(nullptr);
   PreviewDestoryWhenClose_CalibAndRectify(nullptr);
   Stage stage;
   const Frame in = Scene();
