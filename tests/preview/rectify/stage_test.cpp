@@ -260,6 +260,10 @@ TEST_F(StageTest, PutsTheDistortionBackIntoAPaddedDisparityMap) {
             0);
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, nullptr, nullptr, 32), -4);
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainMapFrac, info.mainMapFrac, 32), -4);
+  // A fraction map shorter than the disparity would be read past its end.
+  ZolvicImg short_frac = *info.mainInvMapFrac;
+  --short_frac.height;
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainInvMapXY, &short_frac, 32), -4);
   EXPECT_TRUE(MatsNear(padded.cv(), disparity));
   // Without the map bit a header of no pixels comes back untouched; with it, it is refused.
   ZolvicImg bare = img;
