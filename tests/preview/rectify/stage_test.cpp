@@ -214,6 +214,32 @@ TEST_F(StageTest, AMissingOrSmallerImagePassesThrough) {
   EXPECT_TRUE(MatsNear(aux.cv(), in.aux));
 }
 
+// A caller's D1 image wider than the stage's own takes back only what the stage holds: its own
+// width would be read past the end of the stage's rows.
+TEST_F(StageTest, AWiderImageTakesBackTheStagesWidth) {
+  Stage stage;
+  const Frame in = Scene();
+  const Frame expected = stage.Run(in, kStereo);
+  const auto widened = [](const cv::Mat& d1) {
+    cv::Mat wide;
+    cv::copyMakeBorder(d1, wide, 0, 0, 0, 2, cv::BORDER_CONSTANT, 77);
+    return TestMat(wide);
+  };
+  const TestMat main = widened(in.main), aux = widened(in.aux);
+  const TestMat main_d2(cv::Mat(kD1 / 2, CV_8U, 7)), aux_d2(cv::Mat(kD1 / 2, CV_8U, 9));
+  ZolvicImg imgs[] = {main.img(), aux.img(), main_d2.img(), aux_d2.img()};
+  bool refused = false;
+  EXPECT_EQ(PreviewCalibAndRectify(&stage.st, imgs, imgs + 1, imgs + 2, imgs + 3, refused, false,
+                                   true, false, ""),
+            0);
+  const cv::Rect own({}, kD1);
+  EXPECT_TRUE(MatsNear(main.cv()(own), expected.main));
+  EXPECT_TRUE(MatsNear(aux.cv()(own), expected.aux));
+  for (const TestMat* wide : {&main, &aux}) {
+    EXPECT_EQ(cv::countNonZero(wide->cv().colRange(kD1.width, kD1.width + 2) != 77), 0);
+  }
+}
+
 // Every frame's matching reads a clone of the auxiliary image, enhanced or not: without one the
 // frame passes unrectified.
 TEST_F(StageTest, AFrameWithoutItsCloneOfTheAuxiliaryImagePassesThrough) {
