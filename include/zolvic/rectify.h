@@ -2,7 +2,8 @@
 // auxiliary image with the main one.
 //
 // D1 is the resolution of rectification and block matching, D2 the smaller one of feature matching.
-// A context starts zeroed and belongs to one thread at a time; contexts share nothing.
+// A context starts zeroed and belongs to one thread at a time. The homography in force, which the
+// warp applies, is one for the process: every context's calibration frames write it.
 #pragma once
 
 #include <cstdint>
@@ -145,8 +146,7 @@ struct stRectify {
   int32_t orientation;  // In degrees; 0 and 180 put the baseline along x.
   stCalibRemapInfo calibInfo;
   RectifyParams rectParams;
-  ZolvicBokehHandle* bokehHandle;
-  int32_t launchStatus;  // Of the when-launch initialisation, which returns nothing.
+  ZolvicBokehHandle* bokehHandle;  // Handed to matching, which does not use it.
 };
 
 ZOLVIC_API void PreviewVersion_CalibAndRectify();
@@ -155,15 +155,16 @@ ZOLVIC_API void PreviewVersion_CalibAndRectify();
 ZOLVIC_API void PreviewReadParamsFromJSON_CalibAndRectify(const cJSON* root, stRectify* st,
                                                           int32_t& calibMode);
 
-// Leaves its status in `launchStatus`: a failure when an image cannot be made or the factory's
-// data cannot be read. The when-close release is due in either case.
+// Reports no failure: an image that cannot be made, or factory data that cannot be read, is only
+// logged, and later steps work with what was made. The when-close release is due in any case.
 ZOLVIC_API void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st);
 
 ZOLVIC_API void PreviewInitEachPic_CalibAndRectify(stRectify* st);
 
 // Undistorts both D1 images in place. With `calib` it first checks the alignment on the D2 images
-// and fits it anew when it is poor or on `trigger`; with `stereo` it also aligns `auxD1`. A fit
-// that is refused sets `recalcHomography`. Always 0: after a failure the previous alignment stays.
+// and fits it anew when it is poor or on `trigger`; with `stereo` it also aligns `auxD1` by the
+// homography in force. A fit that is refused sets `recalcHomography`. Always 0: after a failure
+// the context's previous alignment stays in force.
 ZOLVIC_API int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1,
                                       ZolvicImg* mainD2, ZolvicImg* auxD2, bool& recalcHomography,
                                       bool calib, bool stereo, bool trigger,

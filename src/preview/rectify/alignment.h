@@ -13,19 +13,38 @@ inline int ScaleRatio(const stCalibRemapInfo& info) {
   return info.d1Div > 0 && info.d2Div >= info.d1Div ? info.d2Div / info.d1Div : 0;
 }
 
-// Matches the context's main D2 image with `matched_aux`, and fits anew when `trigger` is set or
-// the pairs disagree under `rectParams.H`. An implausible fit is dropped and sets `refused`; that
-// is no failure. May throw.
-int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused);
+// Matches the context's main D2 image with `matched_aux`, and fits anew into g_onlineHomography
+// when `trigger` is set or the pairs disagree under `rectParams.H`. A fit whose first two diagonal
+// entries are below 1 is dropped and sets `recalcHomography`; that is no failure. On 0,
+// `rectParams.H` and g_onlineHomography are equal; on a failure the caller makes them so. May
+// throw.
+int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger,
+                    bool& recalcHomography);
+
+// The homography that the warp applies, at D1 scale; the identity at load. One for the process,
+// shared by every context and unguarded.
+extern float g_onlineHomography[9];
 
 // The shares of D2 pairs that lie within one, two and three D1 pixels across the baseline, as
-// rectifyResidualStats leaves them for its caller. One for each thread rather than one for the
-// process: two engines' main threads would otherwise write them at once.
-extern thread_local float g_residualFractions[3];
+// rectifyResidualStats leaves them for its caller. One for the process, unguarded.
+extern float g_residualFractions[3];
+
+// The two above are read and written a value at a time, each access whole: the main threads of
+// two engines may be at them at once, and a plain access from each would be a data race.
+template <size_t N>
+void LoadShared(const float (&shared)[N], float* to) {
+  for (size_t i = 0; i < N; ++i) __atomic_load(&shared[i], &to[i], __ATOMIC_RELAXED);
+}
+
+template <size_t N>
+void StoreShared(float (&shared)[N], const float* from) {
+  for (size_t i = 0; i < N; ++i)
+    __atomic_store(&shared[i], const_cast<float*>(&from[i]), __ATOMIC_RELAXED);
+}
 
 void rectifyResidualStats(const stRectify* st, Points main, Points mapped);
 
 // Despite its name, the mean squared difference across the baseline.
-float CalStandardDeviation(int orientation, const Points& main, const Points& mapped);
+float CalStandardDeviation(const int32_t* orientation, const Points& main, const Points& mapped);
 
 }  // namespace zolvic::rectify

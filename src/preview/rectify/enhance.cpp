@@ -131,6 +131,10 @@ void clipHistEqualize(GrayView src, PlaneView<uint8_t> dst) {
   }
 }
 
+int sampledMean(const uint8_t* plane, int width, int height, int pitch) {
+  return zolvic::sampledMean(PlaneView<const uint8_t>{plane, width, height, 1, pitch});
+}
+
 void weightedSumU8(GrayView a, GrayView b, PlaneView<uint8_t> dst, double alpha, double beta,
                    double gamma) {
   for (int y = 0; y < a.height; ++y) {

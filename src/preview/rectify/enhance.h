@@ -19,6 +19,11 @@ void Laplacian(GrayView src, PlaneView<uint8_t> dst);
 // Equalises a histogram that is clipped at half its peak.
 void clipHistEqualize(GrayView src, PlaneView<uint8_t> dst);
 
+// The mean brightness that the enhancement tests: of every s-th pixel of every s-th row, where s is
+// width / 640 above a width of 640, else 1, over one more than their count. Nothing calls it: the
+// enhancement takes the same mean from the helper that the depth stage shares.
+int sampledMean(const uint8_t* plane, int width, int height, int pitch);
+
 // alpha a + gamma + beta b, truncated and clamped.
 void weightedSumU8(GrayView a, GrayView b, PlaneView<uint8_t> dst, double alpha, double beta,
                    double gamma);

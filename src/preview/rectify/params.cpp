@@ -41,10 +41,10 @@ class OptionalKeys {
   const cJSON* section_;
 };
 
-void readRectifyStructM(const cJSON* root, stRectify& st, int calibMode) {
+void readRectifyStructM(const cJSON* root, stRectify* st, int32_t& calibMode) {
   const OptionalKeys keys(root, "StructM");
-  stCalibRemapInfo& info = st.calibInfo;
-  st.enRectifyWorkingModeInst = keys.Get<uint32_t>("paramA");
+  stCalibRemapInfo& info = st->calibInfo;
+  st->enRectifyWorkingModeInst = keys.Get<uint32_t>("paramA");
   info.undisMode = keys.Get<uint32_t>("paramB");
   info.enhance = keys.Get<bool>("paramC");
   info.binShift = keys.Get<int>("paramD");
@@ -52,13 +52,14 @@ void readRectifyStructM(const cJSON* root, stRectify& st, int calibMode) {
   info.paramM = keys.Get<float>(calibMode == 0 ? "paramM1" : "paramM2");
   info.paramS = keys.Get<float>(calibMode == 0 ? "paramS1" : "paramS2");
   if (const char* project = keys.Text("paramE")) {
+    // Without its terminator: the context starts zeroed.
     if (const size_t length = std::strlen(project); length < sizeof info.projectNumber) {
-      std::memcpy(info.projectNumber, project, length + 1);
+      std::memcpy(info.projectNumber, project, length);
     } else {
       LOG_ERROR(kTag, "Project number size err.\n");
     }
   }
-  LOG_DEBUG(kTag, "Rectify working mode = %d \n", st.enRectifyWorkingModeInst);
+  LOG_DEBUG(kTag, "Rectify working mode = %d \n", st->enRectifyWorkingModeInst);
   LOG_DEBUG(kTag, "Undis mode select = %d \n", info.undisMode);
   LOG_DEBUG(kTag, "Project_number = %s \n", info.projectNumber);
 }
@@ -73,8 +74,8 @@ void KeepFittingState(const RectifyParams& from, RectifyParams& to) {
   to.affineFirstStage = from.affineFirstStage;
 }
 
-void readRectifyStructO(const cJSON* root, stRectify& st, int calibMode) {
-  RectifyParams& params = st.rectParams;
+void readRectifyStructO(const cJSON* root, stRectify* st, int32_t& calibMode) {
+  RectifyParams& params = st->rectParams;
   const RectifyParams before = params;
   params = {};
   KeepFittingState(before, params);
@@ -105,15 +106,15 @@ void readRectifyStructO(const cJSON* root, stRectify& st, int calibMode) {
   params.paramP2 = keys.Get("paramP2", params.paramSJ);
 }
 
-void readRectifyImgType(const cJSON* root, stRectify& st, int calibMode) {
+void readRectifyImgType(const cJSON* root, stRectify* st, int32_t& calibMode) {
   const OptionalKeys keys(root, "StructIMG_Type");
-  const char* aspect = st.aspectClass == 0 ? "4_3" : st.aspectClass == 1 ? "16_9" : "full";
+  const char* aspect = st->aspectClass == 0 ? "4_3" : st->aspectClass == 1 ? "16_9" : "full";
   const auto side = [&](char letter) {
     char key[16];
     std::snprintf(key, sizeof key, "param%c%s_%s", letter, calibMode == 0 ? "" : "1", aspect);
     return keys.Get<int>(key);
   };
-  stCalibRemapInfo& info = st.calibInfo;
+  stCalibRemapInfo& info = st->calibInfo;
   info.imgTypeA = side('A');
   info.imgTypeB = side('B');
   info.imgTypeC = side('C');
@@ -129,7 +130,7 @@ void PreviewReadParamsFromJSON_CalibAndRectify(const cJSON* root, stRectify* st,
                                                int32_t& calibMode) {
   using namespace zolvic::rectify;
   if (!st) return;
-  readRectifyStructM(root, *st, calibMode);
-  readRectifyStructO(root, *st, calibMode);
-  readRectifyImgType(root, *st, calibMode);
+  readRectifyStructM(root, st, calibMode);
+  readRectifyStructO(root, st, calibMode);
+  readRectifyImgType(root, st, calibMode);
 }

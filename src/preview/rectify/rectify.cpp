@@ -22,13 +22,17 @@ void LogUnsupportedMode(const stRectify* st, const char* gap = "") {
 }
 
 // A failure is reported at the caller's line, so that the report tells which image is missing.
-bool CreateModuleImg(stRectify& st, ZolvicImg*& img, ZolvicSize size, CallSite site = {}) {
+bool CreateModuleImg(ZolvicImg*& img, ZolvicSize size, CallSite site = {}) {
   img = CreateGrayImg(size);
   if (img) return true;
   LOG_ERROR(kTag, "[%s %d] ZolvicCreateImg fail in line%d  of %s.\n", site.func, site.line,
             site.line, site.file);
-  st.launchStatus = ZOLVIC_ERR_UNKNOWN;
   return false;
+}
+
+bool NeedsFactoryData(const stRectify& st) {
+  const int variant = st.rectParams.algType;
+  return variant == 3 || (variant == 2 && (st.calibInfo.undisMode & RECTIFY_UNDIS_MAP));
 }
 
 void ResetFittingState(RectifyParams& params) {
@@ -37,17 +41,12 @@ void ResetFittingState(RectifyParams& params) {
   params.affineFirstStage = 1;
 }
 
-int InitFactoryData(stRectify& st) {
-  const int variant = st.rectParams.algType;
-  const bool needed =
-      variant == 3 || (variant == 2 && (st.calibInfo.undisMode & RECTIFY_UNDIS_MAP));
-  if (!needed) return ZOLVIC_OK;
-  const int status = PreviewRectifyInitWhenLaunchFactoryForVEZedav(&st.calibInfo);
-  if (status != ZOLVIC_OK) {
-    LOG_ERROR(kTag,
-              variant == 3 ? "FactoryRectify Init Err\n" : "FactoryAndOnline Rectify Init Err\n");
+void InitFactoryData(stRectify& st) {
+  if (!NeedsFactoryData(st)) return;
+  if (PreviewRectifyInitWhenLaunchFactoryForVEZedav(&st.calibInfo) != ZOLVIC_OK) {
+    LOG_ERROR(kTag, st.rectParams.algType == 3 ? "FactoryRectify Init Err\n"
+                                               : "FactoryAndOnline Rectify Init Err\n");
   }
-  return status;
 }
 
 bool CopyIn(const ZolvicImg* from, ZolvicImg* to) {
@@ -61,26 +60,31 @@ void CopyOut(const ZolvicImg& from, ZolvicImg& to) {
 }
 
 // A failure that returns has logged its cause; only one that throws (memory that cannot be had)
-// is logged here.
-int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& refused,
+// is logged here. After a failure the previous homography stays in force.
+int Calibrate(stRectify& st, const ZolvicImg* matched_aux, bool trigger, bool& recalcHomography,
               CallSite site) {
   bool returned = false;
   const int status = Guarded(
       [&] {
-        const int outcome = UpdateAlignment(st, matched_aux, trigger, refused);
+        const int outcome = UpdateAlignment(st, matched_aux, trigger, recalcHomography);
         returned = true;
         return outcome;
       },
       site);
-  if (returned || status == ZOLVIC_OK) return status;
-  return LOG_FAIL(status, kTag, "Err: UpdateAlignment() err with (%d)!\n", status);
+  if (status == ZOLVIC_OK) return status;
+  StoreShared(g_onlineHomography, st.rectParams.H);
+  if (returned) return status;
+  LOG_ERROR(kTag, "[%s %d] Err: calibration err with (%d)!\n", site.func, site.line, status);
+  return status;
 }
 
 void RectifyImages(stRectify& st, bool warp) {
   if (QxUndisImageProc(&st.calibInfo, st.mainD1, st.auxD1) != ZOLVIC_OK || !warp) return;
   ZolvicImg& aux = *st.auxD1;
+  float in_force[9];
+  LoadShared(g_onlineHomography, in_force);
   const Block<uint8_t[]> warped =
-      rectifyWarp(aux.data[0], aux.pitch[0], aux.height, st.rectParams.H, st.rectParams);
+      rectifyWarp(aux.data[0], aux.pitch[0], aux.height, in_force, &st.rectParams);
   if (!warped) {
     LOG_ERROR(kTag, "Allocate memory fail in line%d of %s.\n", __LINE__, __FILE__);
     return;
@@ -113,7 +117,6 @@ void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
     FailNull();
     return;
   }
-  st->launchStatus = ZOLVIC_OK;
   ZolvicSetLogLevel(ZOLVIC_LOG_INFO);
   const int ratio = ScaleRatio(st->calibInfo);
   if (ratio == 0) {
@@ -124,14 +127,14 @@ void PreviewInitWhenLaunch_CalibAndRectify(stRectify* st) {
   const ZolvicSize d1 = st->calibInfo.d1Size;
   const ZolvicSize d2 = {d1.w / ratio, d1.h / ratio};
   // One statement a line: each image's report carries a line of its own.
-  if (!CreateModuleImg(*st, st->mainD1, d1)) return;
-  if (!CreateModuleImg(*st, st->auxD1, d1)) return;
-  if (!CreateModuleImg(*st, st->mainD2, d2)) return;
-  if (!CreateModuleImg(*st, st->auxD2, d2)) return;
+  if (!CreateModuleImg(st->mainD1, d1)) return;
+  if (!CreateModuleImg(st->auxD1, d1)) return;
+  if (!CreateModuleImg(st->mainD2, d2)) return;
+  if (!CreateModuleImg(st->auxD2, d2)) return;
   LogUnsupportedMode(st);
   if (st->enRectifyWorkingModeInst != kModeRectify) return;
   ResetFittingState(st->rectParams);
-  st->launchStatus = InitFactoryData(*st);
+  InitFactoryData(*st);
 }
 
 void PreviewInitEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(st); }
@@ -174,7 +177,9 @@ void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st) {
     ZolvicDeleteImg(img);
   }
   LogUnsupportedMode(st);
-  releaseFactoryRectify(&st->calibInfo);
+  if (st->enRectifyWorkingModeInst == kModeRectify && NeedsFactoryData(*st)) {
+    releaseFactoryRectify(&st->calibInfo);
+  }
 }
 
 int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* mapXY,

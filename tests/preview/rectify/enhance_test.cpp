@@ -70,5 +70,24 @@ TEST(EnhanceTest, WeightedSumTruncatesAndClamps) {
   }
 }
 
+// Every s-th pixel of every s-th row, over one more than their count: a 1280 x 960 image visits
+// 640 x 480 pixels and divides by 307,201; rows are stepped by the pitch.
+TEST(EnhanceTest, SampledMeanVisitsEverySthPixel) {
+  for (const auto& [width, height, pitch] :
+       {std::tuple(1280, 960, 1280), std::tuple(641, 3, 700), std::tuple(33, 7, 40)}) {
+    const cv::Mat plane = Texture({pitch, height}, 1, width);
+    const int step = width > 640 ? width / 640 : 1;
+    int64_t sum = 0;
+    int64_t count = 0;
+    for (int y = 0; y < height; y += step) {
+      for (int x = 0; x < width; x += step, ++count) sum += plane.at<uint8_t>(y, x);
+    }
+    EXPECT_EQ(sampledMean(plane.data, width, height, pitch), sum / (count + 1)) << width;
+    if (width == 1280) {
+      EXPECT_EQ(count, 640 * 480);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolvic::rectify

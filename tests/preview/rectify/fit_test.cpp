@@ -201,7 +201,7 @@ TEST_F(FitTest, EveryVariantResistsOutliersAndScalesToD1) {
     params.KAux[0] = params.KAux[4] = 237;
     cv::Matx33f h;
     prints_.str("");
-    EXPECT_NEAR(rectifyHomography(params, {640, 480}, 320, main_, aux_, kIdentity, h.val), 31, 2);
+    EXPECT_NEAR(rectifyHomography(&params, 640, 480, 320, main_, aux_, kIdentity, h.val), 31, 2);
     const cv::Vec3f mapped = h * cv::Vec3f(2 * aux_[1].x, 2 * aux_[1].y, 1);
     EXPECT_NEAR(mapped[1] / mapped[2], 2 * main_[1].y, 0.4) << variant;
     EXPECT_THAT(prints_.str(),
@@ -258,7 +258,7 @@ TEST_F(FitTest, TheFitRecordKeepsItsOrderAndTheCallersShear) {
             std::tuple(params.storedShear, 90, 640, 480, 1.0));
   params.orientation = 0;
   cv::Matx33f h;
-  rectifyHomography(params, {640, 480}, 320, main_, aux_, kIdentity, h.val);
+  rectifyHomography(&params, 640, 480, 320, main_, aux_, kIdentity, h.val);
   EXPECT_NE(std::pair(params.storedShear[0], params.storedShear[1]), std::pair(0.0F, 0.0F));
 }
 
@@ -291,12 +291,12 @@ TEST_F(FitTest, VariantTwoStoresItsShearAndCanReuseIt) {
   params.algType = 2;
   params.affineFirstStage = 0;
   float h[9];
-  rectifyHomography(params, {320, 240}, 320, main_, aux_, kIdentity, h);
+  rectifyHomography(&params, 320, 240, 320, main_, aux_, kIdentity, h);
   EXPECT_THAT(params.storedShear, Pointwise(FloatNear(0.005), std::array{1.06F, 0.02F}));
 
   params.shearReuseState = params.shearReuseMode = 1;
   params.storedShear[0] = 2;
-  rectifyHomography(params, {320, 240}, 320, main_, aux_, kIdentity, h);
+  rectifyHomography(&params, 320, 240, 320, main_, aux_, kIdentity, h);
   EXPECT_NEAR(h[0], 2, 0.005);
 }
 
@@ -325,7 +325,8 @@ TEST_F(FitTest, CombinedStepAlignsAtOneScale) {
   params.featureNum = 100;
   float h[9];
   const cv::Mat aux = AuxView(main, true);
-  const Block<uint8_t[]> block = rectifyStep(ViewOf(main), ViewOf(aux), kIdentity, h, params);
+  const Block<uint8_t[]> block = rectifyStep(main.data, main.cols, main.rows, aux.data, aux.cols,
+                                             aux.rows, kIdentity, h, &params);
   ASSERT_TRUE(block);
   const cv::Mat warped(aux.size(), CV_8U, block.get());
   const cv::Rect near_object(100, 70, 40, 40);
@@ -334,6 +335,30 @@ TEST_F(FitTest, CombinedStepAlignsAtOneScale) {
   cv::matchTemplate(warped, main(near_object), scores, cv::TM_SQDIFF);
   cv::minMaxLoc(scores, nullptr, nullptr, &best);
   EXPECT_EQ(best.y, near_object.y);
+}
+
+// Matching on images reduced by 2^paramDS leaves its points in the frame of the reduced images,
+// after what the lists held already.
+TEST_F(FitTest, MatchingLeavesItsPointsInTheFrameItMatchedIn) {
+  const cv::Mat main = Texture({320, 240});
+  const cv::Mat aux = AuxView(main, true);
+  RectifyParams params;
+  params.featureNum = 100;
+  params.paramG = 11;
+  for (const uint8_t shift : {0, 1}) {
+    params.paramDS = shift;
+    Points main_points = {{-1, -1}};
+    Points aux_points = {{-1, -1}};
+    rectifyMatch(nullptr, main.data, main.cols, main.rows, aux.data, aux.cols, aux.rows, &params,
+                 main_points, aux_points);
+    ASSERT_GT(main_points.size(), 20U) << int{shift};
+    ASSERT_EQ(main_points.size(), aux_points.size());
+    EXPECT_EQ(main_points[0].x, -1);
+    float widest = 0;
+    for (const Point& p : main_points) widest = std::max(widest, p.x);
+    EXPECT_LT(widest, main.cols >> shift);
+    EXPECT_GT(widest, 0.75 * (main.cols >> shift));
+  }
 }
 
 TEST_F(FitTest, ParameterFileKeepsItsSevenFields) {

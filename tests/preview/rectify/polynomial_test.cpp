@@ -2,6 +2,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "preview/rectify/calibration/camera_matrix.h"
+#include "preview/rectify/calibration/undistort.h"
 #include "preview/rectify/calibration/utilities.h"
 #include "preview/rectify/polynomial/factory_fallback.h"
 #include "preview/rectify/polynomial/factory_rectify.h"
@@ -100,6 +101,25 @@ TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
   EXPECT_THAT(log_.Text(), testing::Not(testing::HasSubstr("ZolvicMatchPoint failed\n")));
   EXPECT_LT(error_after(cv::Mat(kD1, CV_8U, 90), 0), 2);
   EXPECT_THAT(log_.Text(), testing::HasSubstr("ZolvicMatchPoint failed\n"));
+  // Its undistortion mode is no longer the launch's, by which the close would release the maps.
+  releaseFactoryRectify(&stage.info);
+}
+
+// The routine reads both images as tight rows of the D1 size: another size, a padded row or no
+// pixels would be read past their end or through null.
+TEST_F(PolynomialTest, FallbackRefusesImagesThatAreNotTightAtD1) {
+  Stage stage({"", R"("paramT":2,)"});
+  const TestMat fits(cv::Mat(kD1, CV_8U, 90), 0), padded(cv::Mat(kD1, CV_8U, 90), 4),
+      narrow(cv::Mat(kD1 - cv::Size(2, 0), CV_8U, 90), 0);
+  ZolvicImg imgs[] = {fits.img(), padded.img(), narrow.img(), fits.img()};
+  imgs[3].data[0] = nullptr;
+  for (const auto& [aux, status] :
+       {std::pair(1, ZOLVIC_ERR_BAD_ARG), std::pair(2, ZOLVIC_ERR_BAD_ARG),
+        std::pair(3, ZOLVIC_ERR_NULL_PTR)}) {
+    ZolvicImg main = imgs[0];
+    EXPECT_EQ(rectifyWithFactoryFallback(&stage.st, &main, imgs + aux), status) << aux;
+    EXPECT_TRUE(MatsNear(fits.cv(), cv::Mat(kD1, CV_8U, 90)));
+  }
 }
 
 TEST_F(PolynomialTest, TurnsTheCalibrationWithTheImages) {

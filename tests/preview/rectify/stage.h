@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "preview/rectify/alignment.h"
 #include "preview/rectify/common.h"
 #include "sample_calibration.h"
 #include "support/engine.h"
@@ -91,7 +92,9 @@ class Stage {
     info.d1Div = info.mapDiv = 2;
     info.d2Div = settings.d2_div;
     PreviewInitWhenLaunch_CalibAndRectify(&st);
-    EXPECT_EQ(st.launchStatus, 0);
+    EXPECT_EQ(st.mainD1 && st.auxD1 && st.mainD2 && st.auxD2, ScaleRatio(info) != 0);
+    // The homography in force is the process's; each stage starts from the identity.
+    std::copy_n(st.rectParams.H, 9, g_onlineHomography);
   }
   ~Stage() { PreviewDestoryWhenClose_CalibAndRectify(&st); }
 

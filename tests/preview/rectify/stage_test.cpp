@@ -90,7 +90,7 @@ TEST_F(StageTest, UndistortsImagesAndPointsAlike) {
   EXPECT_LT(RmsAcrossBaseline(stage.Run(in, kCalib | kStereo), true), 0.3);
 }
 
-TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
+TEST_F(StageTest, FitsOnlyWhenNeededAndSharesTheHomographyInForce) {
   Stage stage({"", R"("paramA":1,)"});
   std::ostringstream prints;
   stage.st.rectParams.logStream = &prints;
@@ -113,7 +113,17 @@ TEST_F(StageTest, FitsOnlyWhenNeededAndKeepsItsOwnHomography) {
   EXPECT_TRUE(MatsNear(out.aux(inner), in.main(inner)));
   EXPECT_EQ(cv::countNonZero(out.aux.row(inner.height)), 0);
   EXPECT_EQ(cv::countNonZero(out.aux.col(inner.width)), 0);
-  // And the first still warps by its own fit.
+  // The homography in force is the process's: the first keeps its own fit, but warps by the one
+  // that the second left in force, and takes that one on a frame that keeps its fit; a fit anew
+  // puts its own back.
+  EXPECT_EQ(cv::Matx33f(g_onlineHomography), cv::Matx33f::eye());
+  EXPECT_FALSE(MatsNear(stage.Run(in, kStereo).aux, warped));
+  EXPECT_EQ(stage.H(), fitted);
+  EXPECT_FALSE(fits(in, kCalib));
+  EXPECT_EQ(stage.H(), cv::Matx33f::eye());
+  EXPECT_TRUE(fits(in, kCalib | kTrigger));
+  EXPECT_EQ(stage.H(), fitted);
+  EXPECT_EQ(cv::Matx33f(g_onlineHomography), fitted);
   EXPECT_TRUE(MatsNear(stage.Run(in, kStereo).aux, warped));
 
   // A frame without matches logs its cause and nothing more.
@@ -169,6 +179,67 @@ TEST_F(StageTest, PassesTheImagesThroughWhenItCannotWork) {
   EXPECT_THAT(log_.Text(), HasSubstr("Distortion_rectify_map0 size err in line"));
 }
 
+// A missing context or image, or a caller's image smaller than the stage's own, would be read
+// through null or past its end: nothing is read, and the images pass as they came.
+TEST_F(StageTest, AMissingOrSmallerImagePassesThrough) {
+  int32_t calib_mode = 0;
+  PreviewReadParamsFromJSON_CalibAndRectify(nullptr, nullptr, calib_mode);
+  PreviewInitEachPic_CalibAndRectify(nullptr);
+  PreviewDestoryEachPic_CalibAndRectify(nullptr);
+  PreviewDestoryWhenClose_CalibAndRectify(nullptr);
+  Stage stage;
+  const Frame in = Scene();
+  const TestMat main(in.main), aux(in.aux), narrow(in.aux.colRange(0, kD1.width - 2).clone()),
+      main_d2(cv::Mat(kD1 / 2, CV_8U, 7)), aux_d2(cv::Mat(kD1 / 2, CV_8U, 9));
+  ZolvicImg imgs[] = {main.img(), aux.img(), narrow.img(), main_d2.img(), aux_d2.img()};
+  ZolvicImg no_pixels = imgs[4];
+  no_pixels.data[0] = nullptr;
+  const struct {
+    stRectify* st;
+    ZolvicImg* aux_d1;
+    ZolvicImg* aux_d2;
+  } cases[] = {{nullptr, imgs + 1, imgs + 4},
+               {&stage.st, imgs + 2, imgs + 4},
+               {&stage.st, imgs + 1, nullptr},
+               {&stage.st, imgs + 1, &no_pixels}};
+  for (const auto& c : cases) {
+    const stand_in::LogCapture log;
+    bool refused = false;
+    EXPECT_EQ(PreviewCalibAndRectify(c.st, imgs, c.aux_d1, imgs + 3, c.aux_d2, refused, true, true,
+                                     false, ""),
+              0);
+    EXPECT_THAT(log.Text(), HasSubstr("images pass unrectified"));
+  }
+  EXPECT_TRUE(MatsNear(main.cv(), in.main));
+  EXPECT_TRUE(MatsNear(aux.cv(), in.aux));
+}
+
+// A caller's D1 image wider than the stage's own takes back only what the stage holds: its own
+// width would be read past the end of the stage's rows.
+TEST_F(StageTest, AWiderImageTakesBackTheStagesWidth) {
+  Stage stage;
+  const Frame in = Scene();
+  const Frame expected = stage.Run(in, kStereo);
+  const auto widened = [](const cv::Mat& d1) {
+    cv::Mat wide;
+    cv::copyMakeBorder(d1, wide, 0, 0, 0, 2, cv::BORDER_CONSTANT, 77);
+    return TestMat(wide);
+  };
+  const TestMat main = widened(in.main), aux = widened(in.aux);
+  const TestMat main_d2(cv::Mat(kD1 / 2, CV_8U, 7)), aux_d2(cv::Mat(kD1 / 2, CV_8U, 9));
+  ZolvicImg imgs[] = {main.img(), aux.img(), main_d2.img(), aux_d2.img()};
+  bool refused = false;
+  EXPECT_EQ(PreviewCalibAndRectify(&stage.st, imgs, imgs + 1, imgs + 2, imgs + 3, refused, false,
+                                   true, false, ""),
+            0);
+  const cv::Rect own({}, kD1);
+  EXPECT_TRUE(MatsNear(main.cv()(own), expected.main));
+  EXPECT_TRUE(MatsNear(aux.cv()(own), expected.aux));
+  for (const TestMat* wide : {&main, &aux}) {
+    EXPECT_EQ(cv::countNonZero(wide->cv().colRange(kD1.width, kD1.width + 2) != 77), 0);
+  }
+}
+
 // Every frame's matching reads a clone of the auxiliary image, enhanced or not: without one the
 // frame passes unrectified.
 TEST_F(StageTest, AFrameWithoutItsCloneOfTheAuxiliaryImagePassesThrough) {
@@ -215,6 +286,10 @@ TEST_F(StageTest, PutsTheDistortionBackIntoAPaddedDisparityMap) {
             0);
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, nullptr, nullptr, 32), -4);
   EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainMapFrac, info.mainMapFrac, 32), -4);
+  // A fraction map shorter than the disparity would be read past its end.
+  ZolvicImg short_frac = *info.mainInvMapFrac;
+  --short_frac.height;
+  EXPECT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, info.mainInvMapXY, &short_frac, 32), -4);
   EXPECT_TRUE(MatsNear(padded.cv(), disparity));
   // Without the map bit a header of no pixels comes back untouched; with it, it is refused.
   ZolvicImg bare = img;

@@ -48,12 +48,11 @@ int rectifyWithFactoryFallback(stRectify* st, ZolvicImg* main, ZolvicImg* aux) {
 
   float fitted[9];
   st->rectParams.orientation = st->orientation;
-  const double score =
-      rectifyHomography(st->rectParams, size, size.w, main_points, aux_points, kIdentity, fitted);
-  // A fit that was not scored has a negative score.
-  if (score >= 0 && score < factoryPointError(&st->calibInfo, main_points, aux_points)) {
+  const double score = rectifyHomography(&st->rectParams, size.w, size.h, size.w, main_points,
+                                         aux_points, kIdentity, fitted);
+  if (score < factoryPointError(&st->calibInfo, main_points, aux_points)) {
     const Block<uint8_t[]> warped =
-        rectifyWarp(aux->data[0], aux->pitch[0], aux->height, fitted, st->rectParams);
+        rectifyWarp(aux->data[0], aux->pitch[0], aux->height, fitted, &st->rectParams);
     if (!warped) return FailNoMem();
     std::memcpy(aux->data[0], warped.get(), static_cast<size_t>(aux->pitch[0]) * aux->height);
     return ZOLVIC_OK;

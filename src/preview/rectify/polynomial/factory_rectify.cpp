@@ -128,7 +128,7 @@ double factoryPointError(const stCalibRemapInfo* info, Points main, Points aux) 
   polyRectifyPoints(lenses->main, main);
   polyRectifyPoints(lenses->aux, aux);
   const int orientation = std::abs(info->tStereo[0]) > std::abs(info->tStereo[1]) ? 0 : 90;
-  return CalStandardDeviation(orientation, main, aux);
+  return CalStandardDeviation(&orientation, main, aux);
 }
 
 }  // namespace zolvic::rectify
