@@ -1,5 +1,10 @@
 #include "preview/pipeline/thread_ctrl.h"
 
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include "basic/utils/cpu.h"
 #include "preview/pipeline/pipeline_common.h"
 
@@ -8,22 +13,29 @@ namespace zolvic {
 void ServeJobs(stThreadCtrl& ctrl, FunctionRef<void()> job) {
   ZolvicSetCpuAffinity(ZOLVIC_AFFINITY_BIG);
   std::unique_lock lock(ctrl.mutex);
-  while (true) {
-    ctrl.done = true;
-    ctrl.cond.notify_all();
-    ctrl.cond.wait(lock, [&] { return ctrl.go || !ctrl.running; });
-    if (!ctrl.running) return;
-
+  while (ctrl.running) {
+    // The signal tells a starter, and a sender that waits for the last job, that this one waits.
+    while (!ctrl.go) {
+      ctrl.cond.notify_all();
+      ctrl.cond.wait(lock);
+    }
+    if (!ctrl.running) {
+      ctrl.go = false;
+      break;
+    }
     const int status = Guarded([&] { return job(), ZOLVIC_OK; });
     if (status != ZOLVIC_OK) LOG_ERROR_HERE(kProcTag, "%s\n", ZolvicGetErrorString(status));
+    ctrl.done = true;
     ctrl.go = false;
   }
 }
 
 int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
   stThreadCtrl& ctrl = *ctrl_in;
-  std::unique_lock lock(ctrl.mutex);
   ctrl.running = true;
+  ctrl.done = false;
+  ctrl.go = false;
+  std::unique_lock lock(ctrl.mutex);
   bool started = true;
   try {
     ctrl.tid = std::thread(body, arg);
@@ -34,18 +46,25 @@ int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Create Thread Failed for pEngine at Line %d of %s !\n");
   }
-  ctrl.cond.wait(lock, [&] { return ctrl.done.load(); });
+  // Until the thread has taken the mutex, found no job and signalled.
+  ctrl.cond.wait(lock);
   return ZOLVIC_OK;
 }
 
 int PreviewDestroyThread(stThreadCtrl* ctrl_in) {
   stThreadCtrl& ctrl = *ctrl_in;
   if (!ctrl.tid.joinable()) return ZOLVIC_OK;
+  const int probe = pthread_kill(ctrl.tid.native_handle(), 0);
+  if (probe == ESRCH || probe == EINVAL) {
+    ctrl.tid.detach();  // Gone already: nothing is left to join.
+    return ZOLVIC_OK;
+  }
   {
     const std::lock_guard lock(ctrl.mutex);
     ctrl.running = false;
+    ctrl.go = true;
+    ctrl.cond.notify_all();
   }
-  ctrl.cond.notify_all();
   try {
     ctrl.tid.join();
   } catch (const std::system_error& error) {

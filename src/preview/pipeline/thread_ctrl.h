@@ -15,10 +15,10 @@ struct stPreviewEngine;
 
 struct stThreadCtrl {
   std::mutex mutex;              // Guards `go` and all that the thread's job reads or writes.
-  std::condition_variable cond;  // Notified when any of the three flags changes.
+  std::condition_variable cond;  // Notified by the thread before each wait, and by its senders.
   std::atomic<bool> running{false};
-  std::atomic<bool> done{false};  // The thread waits, and has run all that it was handed.
-  bool go = false;
+  std::atomic<bool> done{false};  // The thread has finished the last job handed to it.
+  bool go = false;                // A job waits for the thread.
   std::thread tid;
 };
 
