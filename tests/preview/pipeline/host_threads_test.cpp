@@ -91,7 +91,7 @@ TEST(HostThreadsTest, HandOffsInARowEachRun) {
   } worker;
   const auto body = [](void* arg) -> void* {
     auto& w = *static_cast<Worker*>(arg);
-    ServeJobs(w.ctrl, [&] { w.seen.push_back(w.input); });
+    ServeJobs(w.ctrl, "Worker", [&] { w.seen.push_back(w.input); });
     return nullptr;
   };
   ASSERT_EQ(PreviewInitThread(&worker.ctrl, body, &worker), 0);
@@ -117,7 +117,7 @@ TEST(HostThreadsTest, DoneFollowsTheJobsAndAStopDropsOneNotBegun) {
   } worker;
   const auto body = [](void* arg) -> void* {
     auto& w = *static_cast<Worker*>(arg);
-    ServeJobs(w.ctrl, [&] { ++w.runs; });
+    ServeJobs(w.ctrl, "Worker", [&] { ++w.runs; });
     return nullptr;
   };
   ASSERT_EQ(PreviewInitThread(&worker.ctrl, body, &worker), 0);
