@@ -1,6 +1,7 @@
 // The main thread's hand-offs to the depth thread and to the bokeh thread.
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "basic/resize/resize.h"

@@ -132,8 +132,8 @@ void FreeEngine(stPreviewEngine* engine);
 // Releases what the engine's members do not, also after a set-up that failed part of the way.
 void ReleaseStages(stPreviewEngine& engine);
 
-// The bodies of the three threads, on the engine, its depthJob and its bokehJob. Each returns
-// null when its thread is stopped.
+// The bodies of the three threads, on the engine, its depthJob and its bokehJob. Each ends its
+// thread through pthread_exit with a null value once the thread is stopped.
 void* ThreadMainProcess(void* arg);
 void* ThreadDepthProcess(void* arg);
 void* ThreadBokehProcess(void* arg);

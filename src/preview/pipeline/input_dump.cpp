@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <ctime>
+#include <string>
 
 #include "preview/pipeline/person_mask.h"
 
@@ -10,10 +11,15 @@ namespace {
 
 constexpr int kRecordValues = 13;
 
-File OpenDumpFile(int stamp, const char* kind, int width, int height, const char* extension) {
+// Each takes the folder, the launch time, the version and a width and height.
+constexpr char kMainName[] = "%s%d_%s_input_Main_%dx%d.NV12";
+constexpr char kAuxName[] = "%s%d_%s_input_Aux_%dx%d.NV12";
+constexpr char kParamName[] = "%s%d_%s_input_Param_%dx%d.NV12";
+constexpr char kMaskName[] = "%s%d_%s_input_Mask_%dx%d.GRAY";
+
+File OpenDumpFile(const char* name, const char* folder, int stamp, int width, int height) {
   char path[PATH_MAX];
-  std::snprintf(path, sizeof path, "%s/data/vendor/camera/%d_%s_input_%s_%dx%d.%s", DeviceRoot(),
-                stamp, PreviewBokehVersionString(), kind, width, height, extension);
+  std::snprintf(path, sizeof path, name, folder, stamp, PreviewBokehVersionString(), width, height);
   return OpenFile(path, "wb+");
 }
 
@@ -50,15 +56,17 @@ void PreviewDumpOpen(stInputDump* dump_in, int32_t mainHeight, int32_t mainStrid
   stInputDump& dump = *dump_in;
   if (!dump.enabled) return;
   const auto stamp = static_cast<int>(std::time(nullptr));
-  dump.mainFile = OpenDumpFile(stamp, "Main", mainStride, mainHeight, "NV12");
-  dump.auxFile = OpenDumpFile(stamp, "Aux", auxStride, auxHeight, "NV12");
-  dump.paramFile = OpenDumpFile(stamp, "Param", mainStride, dump.paramDR, "NV12");
-  dump.maskFile = OpenDumpFile(stamp, "Mask", kMaskSide, kMaskSide, "GRAY");
+  const std::string root = std::string(DeviceRoot()) + "/data/vendor/camera/";
+  const char* const folder = root.c_str();
+  dump.mainFile = OpenDumpFile(kMainName, folder, stamp, mainStride, mainHeight);
+  dump.auxFile = OpenDumpFile(kAuxName, folder, stamp, auxStride, auxHeight);
+  dump.paramFile = OpenDumpFile(kParamName, folder, stamp, mainStride, dump.paramDR);
+  dump.maskFile = OpenDumpFile(kMaskName, folder, stamp, kMaskSide, kMaskSide);
 
   dump.allOpen = dump.mainFile && dump.auxFile && dump.paramFile && dump.maskFile;
   // A row too short for a record would be overrun, so it means no dumps too.
-  if (dump.allOpen && dump.paramDR > 0 && mainStride / 4 >= kRecordValues) {
-    dump.paramImg.reset(CreateNumericImg({mainStride / 4, dump.paramDR}, ZOLVIC_MAT_U32));
+  if (dump.allOpen && dump.paramDR > 0 && (mainStride >> 2) >= kRecordValues) {
+    dump.paramImg.reset(CreateNumericImg({mainStride >> 2, dump.paramDR}, ZOLVIC_MAT_U32));
   }
   dump.allOpen = dump.allOpen && dump.paramImg;
   dump.dumpCount = 0;
@@ -100,7 +108,7 @@ void PreviewDumpFrame(stInputDump* dump_in, int32_t frameValue, const int32_t fa
 void PreviewDumpMask(stInputDump* dump_in, ZolvicImg* mask, bool accel) {
   stInputDump& dump = *dump_in;
   if (!dump.enabled || !dump.allOpen || !StepPeriod(dump)) return;
-  if (accel && mask) WriteImg(*mask, dump.maskFile);
+  if (accel) WriteImg(*mask, dump.maskFile);
   CountEvent(dump);
 }
 
@@ -109,7 +117,6 @@ void PreviewDumpClose(stInputDump* dump_in) {
   if (!dump.enabled) return;
   for (File* file : {&dump.mainFile, &dump.auxFile, &dump.paramFile, &dump.maskFile}) file->reset();
   dump.paramImg.reset();
-  dump.allOpen = false;
 }
 
 }  // namespace zolvic

@@ -120,23 +120,23 @@ void BokehJob(stBokehThreadCtx& job, const char* body) {
 void* ThreadMainProcess(void* arg) {
   stPreviewEngine& engine = *static_cast<stPreviewEngine*>(arg);
   const char* body = __func__;
-  ServeJobs(engine.mainThread, [&] { MainJob(engine, body); });
-  return nullptr;
+  ServeJobs(engine.mainThread, body, [&] { MainJob(engine, body); });
+  pthread_exit(nullptr);
 }
 
 void* ThreadDepthProcess(void* arg) {
   stDepthThreadCtx& job = *static_cast<stDepthThreadCtx*>(arg);
   const char* body = __func__;
-  ServeJobs(job.ctrl, [&] { DepthJob(job, body); });
-  return nullptr;
+  ServeJobs(job.ctrl, body, [&] { DepthJob(job, body); });
+  pthread_exit(nullptr);
 }
 
 void* ThreadBokehProcess(void* arg) {
   stBokehThreadCtx& job = *static_cast<stBokehThreadCtx*>(arg);
   job.resultValid = false;
   const char* body = __func__;
-  ServeJobs(job.ctrl, [&] { BokehJob(job, body); });
-  return nullptr;
+  ServeJobs(job.ctrl, body, [&] { BokehJob(job, body); });
+  pthread_exit(nullptr);
 }
 
 }  // namespace zolvic

@@ -1,56 +1,80 @@
 #include "preview/pipeline/thread_ctrl.h"
 
+#include <cerrno>
+#include <csignal>
+
 #include "basic/utils/cpu.h"
 #include "preview/pipeline/pipeline_common.h"
 
 namespace zolvic {
 
-void ServeJobs(stThreadCtrl& ctrl, FunctionRef<void()> job) {
+void ServeJobs(stThreadCtrl& ctrl, const char* body, FunctionRef<void()> job) {
   ZolvicSetCpuAffinity(ZOLVIC_AFFINITY_BIG);
-  std::unique_lock lock(ctrl.mutex);
-  while (true) {
-    ctrl.done = true;
-    ctrl.cond.notify_all();
-    ctrl.cond.wait(lock, [&] { return ctrl.go || !ctrl.running; });
-    if (!ctrl.running) return;
-
+  if (ctrl.mutex.lock() != 0) {
+    LOG_ERROR(kProcTag, "[%s %d] Thread_proc fail at Line %d of %s ! \n", body, __LINE__, __LINE__,
+              __FILE__);
+  }
+  std::unique_lock lock(ctrl.mutex, std::adopt_lock);
+  while (ctrl.running) {
+    // The signal tells a starter, and a sender that waits for the last job, that this one waits.
+    while (!ctrl.go) {
+      ctrl.cond.notify_all();
+      ctrl.cond.wait(lock);
+    }
+    if (!ctrl.running) {
+      ctrl.go = 0;
+      break;
+    }
     const int status = Guarded([&] { return job(), ZOLVIC_OK; });
     if (status != ZOLVIC_OK) LOG_ERROR_HERE(kProcTag, "%s\n", ZolvicGetErrorString(status));
-    ctrl.go = false;
+    ctrl.done = 1;
+    ctrl.go = 0;
+  }
+  if (lock.release()->unlock() != 0) {
+    LOG_ERROR(kProcTag, "[%s %d] Thread_proc fail at Line %d of %s ! \n", body, __LINE__, __LINE__,
+              __FILE__);
   }
 }
 
 int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
   stThreadCtrl& ctrl = *ctrl_in;
+  ctrl.running = 1;
+  ctrl.done = 0;
+  ctrl.go = 0;
   std::unique_lock lock(ctrl.mutex);
-  ctrl.running = true;
-  bool started = true;
-  try {
-    ctrl.tid = std::thread(body, arg);
-  } catch (...) {
-    started = false;
-  }
-  if (!started) {
+  pthread_t tid = 0;
+  if (pthread_create(&tid, nullptr, body, arg) != 0) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Create Thread Failed for pEngine at Line %d of %s !\n");
   }
-  ctrl.cond.wait(lock, [&] { return ctrl.done.load(); });
-  return ZOLVIC_OK;
+  ctrl.tid = tid;
+  // Until the thread has taken the mutex, found no job and signalled.
+  ctrl.cond.wait(lock);
+  return lock.release()->unlock() == 0
+             ? ZOLVIC_OK
+             : STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
+                          "Create Thread Failed for pEngine at Line %d of %s !\n");
 }
 
 int PreviewDestroyThread(stThreadCtrl* ctrl_in) {
   stThreadCtrl& ctrl = *ctrl_in;
-  if (!ctrl.tid.joinable()) return ZOLVIC_OK;
-  {
-    const std::lock_guard lock(ctrl.mutex);
-    ctrl.running = false;
-  }
-  ctrl.cond.notify_all();
-  try {
-    ctrl.tid.join();
-  } catch (const std::system_error& error) {
+  if (ctrl.tid == 0) return ZOLVIC_OK;
+  const int probe = pthread_kill(ctrl.tid, 0);
+  if (probe == ESRCH || probe == EINVAL) return ZOLVIC_OK;
+
+  if (ctrl.mutex.lock() != 0) {
     LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
-    return error.code().value();
+  }
+  ctrl.running = 0;
+  ctrl.go = 1;
+  ctrl.cond.notify_all();
+  if (ctrl.mutex.unlock() != 0) {
+    LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
+  }
+  const int joined = pthread_join(ctrl.tid, nullptr);
+  if (joined != 0) {
+    LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
+    return joined;
   }
   return ZOLVIC_OK;
 }
@@ -60,8 +84,8 @@ HandOff::HandOff(stThreadCtrl& ctrl) : ctrl_(ctrl), lock_(ctrl.mutex) {
 }
 
 void HandOff::Start() {
-  ctrl_.done = false;
-  ctrl_.go = true;
+  ctrl_.done = 0;
+  ctrl_.go = 1;
   lock_.unlock();
   ctrl_.cond.notify_all();
 }

@@ -1,5 +1,6 @@
 // A host that breaks the rule of one thread at a time must not break the engine.
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
@@ -90,7 +91,7 @@ TEST(HostThreadsTest, HandOffsInARowEachRun) {
   } worker;
   const auto body = [](void* arg) -> void* {
     auto& w = *static_cast<Worker*>(arg);
-    ServeJobs(w.ctrl, [&] { w.seen.push_back(w.input); });
+    ServeJobs(w.ctrl, "Worker", [&] { w.seen.push_back(w.input); });
     return nullptr;
   };
   ASSERT_EQ(PreviewInitThread(&worker.ctrl, body, &worker), 0);
@@ -104,6 +105,44 @@ TEST(HostThreadsTest, HandOffsInARowEachRun) {
   PreviewDestroyThread(&worker.ctrl);
   ASSERT_EQ(worker.seen.size(), 200U);
   for (int job = 1; job <= 200; ++job) EXPECT_EQ(worker.seen[job - 1], job);
+}
+
+// `done` says that the last job handed over has ended: not yet after the start, not while a job
+// waits, and again after it. A stop drops a job that has not begun; a block never started stops
+// at once.
+TEST(HostThreadsTest, DoneFollowsTheJobsAndAStopDropsOneNotBegun) {
+  struct Worker {
+    stThreadCtrl ctrl;
+    std::atomic<int> runs{0};
+  } worker;
+  const auto body = [](void* arg) -> void* {
+    auto& w = *static_cast<Worker*>(arg);
+    ServeJobs(w.ctrl, "Worker", [&] { ++w.runs; });
+    return nullptr;
+  };
+  ASSERT_EQ(PreviewInitThread(&worker.ctrl, body, &worker), 0);
+  EXPECT_FALSE(worker.ctrl.done);
+  {
+    HandOff hand_off(worker.ctrl);
+    hand_off.Start();
+  }
+  { const HandOff after(worker.ctrl); }
+  EXPECT_TRUE(worker.ctrl.done);
+  EXPECT_EQ(worker.runs, 1);
+
+  {
+    // Handed over and stopped before the thread could take the mutex again.
+    const std::lock_guard lock(worker.ctrl.mutex);
+    worker.ctrl.done = false;
+    worker.ctrl.go = true;
+    worker.ctrl.running = false;
+  }
+  EXPECT_EQ(PreviewDestroyThread(&worker.ctrl), 0);
+  EXPECT_EQ(worker.runs, 1);
+  EXPECT_FALSE(worker.ctrl.go);
+
+  stThreadCtrl never_started;
+  EXPECT_EQ(PreviewDestroyThread(&never_started), 0);
 }
 
 }  // namespace

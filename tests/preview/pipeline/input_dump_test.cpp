@@ -89,6 +89,36 @@ TEST(InputDumpTest, AStrideTooShortForARecordDumpsNothing) {
   TakeDumps();
 }
 
+// A host plane need not reach past its last row's pixels: each plane is dumped with whole
+// strides, but zeros stand for that row's padding, which is never read.
+TEST(InputDumpTest, APlaneIsReadNoFurtherThanItsLastPixel) {
+  TakeDumps();
+  const cv::Mat content(6, 40, CV_8UC1, cv::Scalar(9));
+  const TestMat luma(content, 24);
+  const TestMat chroma(content(cv::Rect(0, 0, 40, 3)), 24);
+  const int stride = static_cast<int>(luma.cv().step);
+  ASSERT_EQ(stride, 64);
+  stInputDump dump{};
+  dump.enabled = 1;
+  dump.paramDR = 1;
+  PreviewDumpOpen(&dump, 6, stride, 6, stride);
+  ASSERT_TRUE(dump.allOpen);
+  tag_PlaneDesc y = {40, 6, stride, luma.cv().data, 0};
+  tag_PlaneDesc uv = {40, 3, stride, chroma.cv().data, 0};
+  const int32_t face[5] = {};
+  PreviewDumpFrame(&dump, 1, face, 0, 0, 0, 0, 0, 0, &y, &uv, &y, &uv, false);
+  PreviewDumpClose(&dump);
+
+  Dumps dumps = TakeDumps();
+  const std::string& main = dumps["Main_64x6.NV12"];
+  ASSERT_EQ(main.size(), 9U * stride);
+  for (const size_t last_row : {5U, 8U}) {
+    EXPECT_EQ(main.substr(last_row * stride, 40), std::string(40, 9)) << last_row;
+    EXPECT_EQ(main.substr(last_row * stride + 40, 24), std::string(24, 0)) << last_row;
+  }
+  EXPECT_EQ(dumps["Aux_64x6.NV12"], main);
+}
+
 TEST(InputDumpTest, CloseReleasesTheFilesAndTheRingWhenEnabled) {
   for (const bool enabled : {false, true}) {
     stInputDump dump{};
