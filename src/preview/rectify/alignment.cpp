@@ -64,6 +64,11 @@ bool IsPlausible(const float h[9]) { return h[0] >= 1 && h[4] >= 1; }
 float g_onlineHomography[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 float g_residualFractions[3] = {};
 
+std::mutex& SharedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger,
                     bool& recalcHomography) {
   const float Hin[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

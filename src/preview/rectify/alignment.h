@@ -1,7 +1,9 @@
 // A calibration frame's work: judging the homography in force, and replacing it.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <mutex>
 
 #include "preview/rectify/common.h"
 
@@ -22,24 +24,27 @@ int UpdateAlignment(stRectify& st, const ZolvicImg* matched_aux, bool trigger,
                     bool& recalcHomography);
 
 // The homography that the warp applies, at D1 scale; the identity at load. One for the process,
-// shared by every context and unguarded.
+// shared by every context.
 extern float g_onlineHomography[9];
 
 // The shares of D2 pairs that lie within one, two and three D1 pixels across the baseline, as
-// rectifyResidualStats leaves them for its caller. One for the process, unguarded.
+// rectifyResidualStats leaves them for its caller. One for the process.
 extern float g_residualFractions[3];
 
-// The two above are read and written a value at a time, each access whole: the main threads of
-// two engines may be at them at once, and a plain access from each would be a data race.
+// The two above are read and written whole, under one lock: the main threads of two engines may
+// be at them at once, and a matrix read while another is written would mix the two.
+std::mutex& SharedMutex();
+
 template <size_t N>
 void LoadShared(const float (&shared)[N], float* to) {
-  for (size_t i = 0; i < N; ++i) __atomic_load(&shared[i], &to[i], __ATOMIC_RELAXED);
+  const std::lock_guard lock(SharedMutex());
+  std::copy_n(shared, N, to);
 }
 
 template <size_t N>
 void StoreShared(float (&shared)[N], const float* from) {
-  for (size_t i = 0; i < N; ++i)
-    __atomic_store(&shared[i], const_cast<float*>(&from[i]), __ATOMIC_RELAXED);
+  const std::lock_guard lock(SharedMutex());
+  std::copy_n(from, N, shared);
 }
 
 void rectifyResidualStats(const stRectify* st, Points main, Points mapped);

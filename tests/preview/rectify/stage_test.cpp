@@ -3,8 +3,11 @@
 
 #include <android/log.h>
 
+#include <algorithm>
+#include <atomic>
 #include <opencv2/video/tracking.hpp>
 #include <sstream>
+#include <thread>
 
 #include "preview/rectify/enhance.h"
 #include "support/faults.h"
@@ -136,6 +139,30 @@ TEST_F(StageTest, FitsOnlyWhenNeededAndSharesTheHomographyInForce) {
   }
   EXPECT_THAT(errors, testing::ElementsAre("[DUZ_PreviewCalib] Match points size error\n"));
   EXPECT_EQ(stage.H(), fitted);
+}
+
+// Two engines' main threads may write and read the homography in force at once: each read gets
+// one whole matrix, never the entries of two.
+TEST(SharedHomographyTest, IsReadAndWrittenWhole) {
+  float saved[9];
+  LoadShared(g_onlineHomography, saved);
+  std::atomic<bool> stop{false};
+  const auto writer = [&](float value) {
+    const float matrix[9] = {value, value, value, value, value, value, value, value, value};
+    while (!stop) StoreShared(g_onlineHomography, matrix);
+  };
+  std::thread first(writer, 1.0F), second(writer, 2.0F);
+  int mixed = 0;
+  for (int i = 0; i < 200000; ++i) {
+    float read[9];
+    LoadShared(g_onlineHomography, read);
+    mixed += std::count(read, read + 9, read[0]) != 9 ? 1 : 0;
+  }
+  stop = true;
+  first.join();
+  second.join();
+  StoreShared(g_onlineHomography, saved);
+  EXPECT_EQ(mixed, 0);
 }
 
 TEST_F(StageTest, RefusesAFitThatShrinksOrIsNotFinite) {
