@@ -74,6 +74,8 @@ TEST(RectifyToolsTest, ChecksumIsTheSumPlusOneModulo255) {
   EXPECT_TRUE(checksumCheck(&one, 1));
   const std::vector<uint8_t> wraps = {254, 0};  // 254 + 1 is 0 modulo 255.
   EXPECT_TRUE(checksumCheck(wraps.data(), 2));
+  // A block of no bytes has no checksum byte to read before its start.
+  EXPECT_FALSE(checksumCheck(wraps.data() + 1, 0));
 }
 
 TEST(RectifyToolsTest, PointsThroughAZeroTableStayAndTheCentreTakesTheOffset) {
