@@ -76,9 +76,9 @@ void resizeBilinearU8(const cv::Mat& src, cv::Mat& dst, cv::Size size) {
 
   const std::vector<Tap> columns = MakeTaps(src.cols, size.width);
   const std::vector<Tap> rows = MakeTaps(src.rows, size.height);
-  std::vector<uint32_t> buffers(2 * static_cast<size_t>(size.width));
-  uint32_t* upper = buffers.data();
-  uint32_t* lower = upper + size.width;
+  std::vector<uint32_t> first_buffer(size.width), second_buffer(size.width);
+  uint32_t* upper = first_buffer.data();
+  uint32_t* lower = second_buffer.data();
   // Of a source one row high the row at -1 has weight 0: row 0 stands in for it.
   const auto row = [&](int y) { return std::max(y, 0); };
   bool holds = false;
