@@ -246,14 +246,17 @@ MatrixVectorWiseView<T> IMatrix<T>::rowwise() const {
   return {whole.parent(), whole.window(), {0, 1}, {{0, 0}, {cols(), 1}}};
 }
 
+// The first column or row stands at the window's origin in the source.
 template <typename T>
 MatrixIterator<T> IMatrix<T>::colIterator() const {
-  return colwise().begin();
+  const MatrixView<T> whole = all();
+  return {whole.parent(), col(0).window(), whole.window(), {1, 0}};
 }
 
 template <typename T>
 MatrixIterator<T> IMatrix<T>::rowIterator() const {
-  return rowwise().begin();
+  const MatrixView<T> whole = all();
+  return {whole.parent(), row(0).window(), whole.window(), {0, 1}};
 }
 
 // The element types in use are made once, in matrix.cpp.
