@@ -25,7 +25,8 @@ const BenchRows kRows([] {
   ZolvicImg xy_img = ImgOver(xy);
   ZolvicImg fraction_img = ImgOver(fraction);
   const float barrel[] = {0, 0, -0.1, -0.3, -0.6, -1, -2, -3.5, -6, -9, -12};
-  qxDistorTableinitUndistortRectifyMapForVEZedav({barrel, 1, {}}, &xy_img, &fraction_img);
+  qxDistorTableinitUndistortRectifyMapForVEZedav(barrel, size.width, size.height, 0, kMainCamera,
+                                                 &xy_img, &fraction_img, 1, 1, 0, 0, 0, 0);
 
   for (const int method : {kNearest, kBilinear}) {
     AddRow(

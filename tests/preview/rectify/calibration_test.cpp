@@ -59,6 +59,28 @@ TEST_F(CalibrationTest, TakesTheTablesOnlyFromASoundBlock) {
   }
 }
 
+// Of the camera and projection matrices the parser writes the focal lengths, the principal point,
+// the 1 and the auxiliary projection's offsets, and leaves every other entry as it was.
+TEST_F(CalibrationTest, ParserWritesOnlyTheEntriesItReads) {
+  Stage stage;
+  stCalibRemapInfo& info = stage.info;
+  for (ZolvicImg* matrix : {info.kMain, info.kAux2, info.pMain, info.pAux}) {
+    std::fill_n(Doubles(matrix), matrix->width * 3, 7.0);
+  }
+  SampleRig rig;
+  rig.translation = {-16, 2, 0};
+  PreviewBin2calOutputInfoForVEZedav(PlainCalibrationBlock(rig).data(), &info);
+  const double f = rig.main.focal, cx = 1999.5, cy = 1499.5;
+  EXPECT_THAT(std::vector<double>(Doubles(info.kMain), Doubles(info.kMain) + 9),
+              ElementsAre(f, 7, cx, 7, f, cy, 7, 7, 1));
+  EXPECT_THAT(std::vector<double>(Doubles(info.kAux2), Doubles(info.kAux2) + 9),
+              ElementsAre(f, 7, cx, 7, f, cy, 7, 7, 1));
+  EXPECT_THAT(std::vector<double>(Doubles(info.pMain), Doubles(info.pMain) + 12),
+              ElementsAre(f, 7, cx, 7, 7, f, cy, 7, 7, 7, 1, 7));
+  EXPECT_THAT(std::vector<double>(Doubles(info.pAux), Doubles(info.pAux) + 12),
+              ElementsAre(f, 7, cx, -16 * f, 7, f, cy, 2 * f, 7, 7, 1, 7));
+}
+
 // A pair is marked still at launch only where its lens moves no pixel, and a still pair leaves the
 // frame as it came, while a bent lens's pair still undistorts it.
 TEST_F(CalibrationTest, MarksAtLaunchThePairsThatMoveNoPixel) {
@@ -119,8 +141,11 @@ TEST_F(CalibrationTest, PointsUndoTheForwardMap) {
                     cv::noArray(), CV_32FC2);
     EXPECT_GT(forward(20, 460)[0], 463);  // The built-in lens pushes outward.
 
-    Points points = {{forward(40, 100)[0], forward(40, 100)[1]}, {-900, 0}};
-    ASSERT_EQ(addDistortionTablePoint(&stage.info, points, kMainCamera, kD1.width, kD1.height), 0);
+    Points in = {{forward(40, 100)[0], forward(40, 100)[1]}, {-900, 0}}, points = {{1, 1}};
+    ASSERT_EQ(addDistortionTablePoint(&stage.info, in, points, kMainCamera, kD1.width, kD1.height),
+              0);
+    EXPECT_TRUE(in.empty());
+    ASSERT_EQ(points.size(), 2U);
     EXPECT_LT(std::hypot(points[0].x - 100, points[0].y - 40), 0.05);
     EXPECT_EQ(points[1].x, -1);
   }
@@ -143,9 +168,9 @@ TEST_F(CalibrationTest, PointUndistortionWritesBackOnlyWhatBothCamerasGave) {
   lenses.mainDistTable = table;
   const Points main = {{10, 20}, {70, 5}}, aux = {{12, 20}, {72, 5}, {30, 30}};
   const auto alone = [&](Point point, Camera camera) {
-    Points one = {point};
-    EXPECT_EQ(addDistortionTablePoint(&lenses, one, camera, 80, 40), 0);
-    return one[0];
+    Points one = {point}, result;
+    EXPECT_EQ(addDistortionTablePoint(&lenses, one, result, camera, 80, 40), 0);
+    return result.at(0);
   };
   ASSERT_NE(alone(main[0], kMainCamera).x, main[0].x);  // The lens moves the points.
 
@@ -199,7 +224,9 @@ TEST_F(CalibrationTest, InverseMapNormalisesRadiiAsStated) {
     ZolvicImg *xy = nullptr, *fraction = nullptr;
     ASSERT_TRUE(CreateMapPair({c.size.width, c.size.height}, xy, fraction));
     const ImgPtr own_xy(xy), own_fraction(fraction);
-    qxDistorTableInitUndistortRectifyMap_invForVEZedav({c.table, c.scale, c.offset}, xy, fraction);
+    qxDistorTableInitUndistortRectifyMap_invForVEZedav(c.table, c.size.width, c.size.height, 0,
+                                                       kMainCamera, xy, fraction, c.scale,
+                                                       c.offset.x, c.offset.y, 0, 0);
     int marked = 0, expected_marked = 0;
     for (int y = 0; y < c.size.height; ++y) {
       for (int x = 0; x < c.size.width; ++x) {
@@ -216,6 +243,34 @@ TEST_F(CalibrationTest, InverseMapNormalisesRadiiAsStated) {
     EXPECT_EQ(marked, expected_marked);
     if (c.marked >= 0) {
       EXPECT_EQ(marked, c.marked);
+    }
+  }
+}
+
+// A map pair that does not hold the image is left as it is, where filling it would write past its
+// rows; a camera that is neither the main nor the auxiliary one gives only the centre a source.
+TEST_F(CalibrationTest, ForwardMapFillsOnlyAPairThatHoldsTheImage) {
+  const float zero[kTableSize] = {};
+  ZolvicImg *xy = nullptr, *fraction = nullptr;
+  ASSERT_TRUE(CreateMapPair({8, 6}, xy, fraction));
+  const ImgPtr own_xy(xy), own_fraction(fraction);
+  const auto fill = [&](int w, int camera) {
+    qxDistorTableinitUndistortRectifyMapForVEZedav(zero, w, 6, 0, camera, xy, fraction, 1, 1, 0, 0,
+                                                   0, 0);
+  };
+  {
+    AsCv(*xy).setTo(7);
+    const stand_in::LogCapture log;
+    fill(16, kMainCamera);
+    EXPECT_THAT(log.Text(), HasSubstr("Input null ptr in line"));
+    EXPECT_EQ(cv::countNonZero(AsCv(*xy) != 7), 0);
+  }
+  fill(8, 2);
+  cv::Mat2f sources;
+  cv::convertMaps(AsCv(*xy).reshape(2), AsCv(*fraction), sources, cv::noArray(), CV_32FC2);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(sources(y, x), x == 4 && y == 3 ? cv::Vec2f(4, 3) : cv::Vec2f(-1, -1)) << x << y;
     }
   }
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "preview/rectify/fit/matrix.h"
 
@@ -85,6 +87,34 @@ TEST(MatrixTemplateTest, PointIsReadAsItsLinearIndex) {
     }
   }
   EXPECT_EQ(view.at(ZolvicPoint{3, 0}), 9);  // Row 1, column 0 of the view.
+}
+
+// A count of elements that is not positive, or that no int32 holds (whose low 32 bits alone would
+// ask for a single element here), cannot be had.
+TEST(MatrixTemplateTest, RefusesCountsThatNoArrayHolds) {
+  const std::pair<int, int> counts[] = {{0, 3}, {3, 0}, {-2, 3}, {INT32_MAX, INT32_MAX}};
+  for (const auto& [rows, cols] : counts) {
+    EXPECT_THROW(static_cast<void>(Matrix<float>(rows, cols)), std::bad_alloc)
+        << rows << " x " << cols;
+  }
+  EXPECT_EQ(Matrix<float>(1, 3).numel(), 3U);
+}
+
+// Assigned a view of itself of another size, a matrix takes the view's elements as they were; of
+// its own size, it keeps its array.
+TEST(MatrixTemplateTest, AssignmentReadsAViewOfItselfBeforeItsArrayGoes) {
+  Matrix<float> m(3, 3);
+  const float* const array = m.data();
+  m = static_cast<const IMatrix<float>&>(Matrix<float>(3, 3, {8}));
+  EXPECT_EQ(m.data(), array);
+  EXPECT_EQ(m[0], 8);
+  for (int i = 0; i < 9; ++i) m[i] = static_cast<float>(i);
+  m = m.row(2);
+  ASSERT_EQ(m.rows(), 1);
+  ASSERT_EQ(m.cols(), 3);
+  EXPECT_EQ(m(0, 0), 6);
+  EXPECT_EQ(m(0, 1), 7);
+  EXPECT_EQ(m(0, 2), 8);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ cv::Mat LiteralResize(const cv::Mat& src, cv::Size to) {
 
 TEST(ResizeTest, EqualsItsTablesAndBlendInEveryColumn) {
   ASSERT_EQ(std::fegetround(), FE_TONEAREST);
-  for (const cv::Size from : {cv::Size(67, 45), {2, 9}, {5, 2}}) {
+  // A source one column wide or one row high reads nothing before its first sample.
+  for (const cv::Size from : {cv::Size(67, 45), {2, 9}, {5, 2}, {1, 7}, {6, 1}}) {
     const cv::Mat src = RandomMat(from, CV_8U, from.width);
     for (const cv::Size to : {cv::Size(71, 48), {33, 22}, {9, 200}, {3, 5}, {4, 4}, {1, 1}}) {
       cv::Mat actual;

@@ -74,15 +74,22 @@ TEST(RectifyToolsTest, ChecksumIsTheSumPlusOneModulo255) {
   EXPECT_TRUE(checksumCheck(&one, 1));
   const std::vector<uint8_t> wraps = {254, 0};  // 254 + 1 is 0 modulo 255.
   EXPECT_TRUE(checksumCheck(wraps.data(), 2));
+  // A block of no bytes has no checksum byte to read before its start.
+  EXPECT_FALSE(checksumCheck(wraps.data() + 1, 0));
 }
 
 TEST(RectifyToolsTest, PointsThroughAZeroTableStayAndTheCentreTakesTheOffset) {
   const float zero[kTableSize] = {};
-  TableSegments segments{};
-  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, zero), ZOLVIC_OK);
-  const RadialLens lens = {zero, 1, {3, -2}};
-  Points points = {{10, 12}, {32, 24}, {-500, 24}};
-  EXPECT_EQ(QxGetPointsWithDistrotionTableOrgToBar(segments, lens, points, {32, 24}), ZOLVIC_OK);
+  SegmentStore store{};
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(store, zero, kTableSize, kAuxCamera),
+            ZOLVIC_OK);
+  Points in = {{10, 12}, {32, 24}, {-500, 24}}, points = {{0, 0}};
+  // The auxiliary camera takes the auxiliary scale and offset.
+  EXPECT_EQ(QxGetPointsWithDistrotionTableOrgToBar(1, store, in, points, kAuxCamera, 0, 1, 0, 0, 3,
+                                                   -2, 32, 24),
+            ZOLVIC_OK);
+  EXPECT_TRUE(in.empty());
+  ASSERT_EQ(points.size(), 3U);
   EXPECT_NEAR(points[0].x, 10, 1e-4);
   EXPECT_NEAR(points[0].y, 12, 1e-4);
   EXPECT_EQ(std::pair(points[1].x, points[1].y), std::pair(35.0F, 22.0F));
@@ -94,13 +101,14 @@ TEST(RectifyToolsTest, PointsThroughAZeroTableStayAndTheCentreTakesTheOffset) {
 // the offset.
 TEST(RectifyToolsTest, PointsOutOfReachLoseTheirSourceBeforeTheCentreRule) {
   const float zero[kTableSize] = {};
-  TableSegments segments{};
-  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, zero), ZOLVIC_OK);
-  const RadialLens lens = {zero, -1, {3, -2}};
-  const Point centre = {1, 1};
-  const Point near = undistortPointByTable(segments, lens, {std::nextafter(1.0F, 2.0F), 1}, centre);
+  SegmentStore store{};
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(store, zero, kTableSize, kMainCamera),
+            ZOLVIC_OK);
+  Point near{}, middle{};
+  undistortPointByTable(store, &near.x, &near.y, kMainCamera, -1, 1, 3, -2,
+                        std::nextafter(1.0F, 2.0F), 1, 1, 1);
   EXPECT_EQ(std::pair(near.x, near.y), std::pair(-1.0F, -1.0F));
-  const Point middle = undistortPointByTable(segments, lens, centre, centre);
+  undistortPointByTable(store, &middle.x, &middle.y, kMainCamera, -1, 1, 3, -2, 1, 1, 1, 1);
   EXPECT_EQ(std::pair(middle.x, middle.y), std::pair(4.0F, -1.0F));
 }
 
@@ -108,14 +116,17 @@ TEST(RectifyToolsTest, PointsOutOfReachLoseTheirSourceBeforeTheCentreRule) {
 // entry of 1e-6 is a table of its own.
 TEST(RectifyToolsTest, TableOfTracesCountsAsZero) {
   float traces[kTableSize] = {0, 5e-7F, -9e-7F, 2e-7F, 0, 0, 0, 0, 0, 9.9e-7F, -5e-7F};
-  TableSegments segments{};
-  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, traces), ZOLVIC_OK);
+  SegmentStore store{};
+  const TableSegments& segments = store.cameras[kAuxCamera];
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(store, traces, kTableSize, kAuxCamera),
+            ZOLVIC_OK);
   for (int k = 0; k < kTableSize - 1; ++k) {
     EXPECT_EQ(segments.slope[k], 0) << k;
     EXPECT_EQ(segments.intercept[k], 0) << k;
   }
   traces[4] = 1e-6F;
-  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(segments, traces), ZOLVIC_OK);
+  ASSERT_EQ(QxSaveLineKandLineBOrgToBarWithdistortion(store, traces, kTableSize, kAuxCamera),
+            ZOLVIC_OK);
   EXPECT_NE(segments.slope[3], 0);
   EXPECT_NE(segments.slope[1], 0);
 }

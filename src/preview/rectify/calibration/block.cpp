@@ -116,16 +116,19 @@ void ReadTables(const uint8_t* block, stCalibRemapInfo& info) {
   if (IsPlausible(main) && IsPlausible(aux)) SetTables(info, main, aux);
 }
 
+// Writes the focal lengths, the principal point and the 1 of each matrix, and no other entry.
 void ReadCamera(const uint8_t* set, Camera camera, ZolvicImg* k, ZolvicImg* d, ZolvicImg* rect,
                 ZolvicImg* p) {
   double v[6];
   Read(set, kIntrinsics[camera], v);
-  Assign(Doubles(k), {v[0], 0, v[1], 0, v[2], v[3], 0, 0, 1});
+  double* const K = Doubles(k);
+  K[0] = v[0], K[2] = v[1], K[4] = v[2], K[5] = v[3], K[8] = 1.0;
   Read(set, kDistortion[camera], Doubles(d));
   Read(set, kRectification[camera], Doubles(rect));
   Read(set, kProjection[camera], v);
-  if (camera == kMainCamera) v[4] = v[5] = 0;
-  Assign(Doubles(p), {v[0], 0, v[1], v[4], 0, v[2], v[3], v[5], 0, 0, 1, 0});
+  double* const P = Doubles(p);
+  P[0] = v[0], P[2] = v[1], P[5] = v[2], P[6] = v[3], P[10] = 1.0;
+  if (camera == kAuxCamera) P[3] = v[4], P[7] = v[5];
 }
 
 void ReadGeometry(const uint8_t* block, stCalibRemapInfo& info) {

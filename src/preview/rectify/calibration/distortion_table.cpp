@@ -56,28 +56,17 @@ void FillRadialMap(const RadialLens& lens, Point centre, float corner, ZolvicImg
   });
 }
 
-bool CanFill(const RadialLens& lens, const ZolvicImg* xy, const ZolvicImg* fraction) {
-  return lens.table && fraction && MapPairFits(xy, fraction, SizeOf(*fraction));
+// The maps must hold a w x h image, or the fill would write past them.
+bool CanFill(const float* table, int w, int h, const ZolvicImg* xy, const ZolvicImg* fraction) {
+  return table && MapPairFits(xy, fraction, {w, h});
 }
 
-}  // namespace
-
-RadialLens LensOf(const stCalibRemapInfo& info, Camera camera) {
-  return camera == kMainCamera ? RadialLens{info.mainDistTable, info.paramM, info.mainCentreOffset}
-                               : RadialLens{info.auxDistTable, info.paramS, info.auxCentreOffset};
-}
-
-void qxDistorTableinitUndistortRectifyMapForVEZedav(const RadialLens& lens, ZolvicImg* mapXY,
-                                                    ZolvicImg* mapFrac) {
-  if (!CanFill(lens, mapXY, mapFrac)) {
-    LOG_ERROR_HERE(kTag, "Input null ptr in line%d  of %s.\n", __LINE__, __FILE__);
-    return;
-  }
-  const Point centre = {mapFrac->width * 0.5F, mapFrac->height * 0.5F};
+void FillForward(const RadialLens& lens, ZolvicImg& mapXY, ZolvicImg& mapFrac) {
+  const Point centre = {mapFrac.width * 0.5F, mapFrac.height * 0.5F};
   const float corner = CornerRadius(lens, centre);
   const Knots knots = UndistortedKnots(lens.table, corner);
   const TableSegments segments = Connect(knots, lens.table);
-  FillRadialMap(lens, centre, corner, *mapXY, *mapFrac, [&](Point d, float radius) {
+  FillRadialMap(lens, centre, corner, mapXY, mapFrac, [&](Point d, float radius) {
     if (!(radius > 0 && radius <= knots.back())) return kNoSource;
     int segment = 0;
     while (knots[segment + 1] < radius) ++segment;
@@ -86,13 +75,41 @@ void qxDistorTableinitUndistortRectifyMapForVEZedav(const RadialLens& lens, Zolv
   });
 }
 
-void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const RadialLens& lens, ZolvicImg* mapXY,
-                                                        ZolvicImg* mapFrac) {
-  if (!CanFill(lens, mapXY, mapFrac)) {
+bool IsCamera(int camera) { return camera == kMainCamera || camera == kAuxCamera; }
+
+}  // namespace
+
+void qxDistorTableinitUndistortRectifyMapForVEZedav(const float* table, int w, int h, int /*spare*/,
+                                                    int camera, ZolvicImg* mapXY,
+                                                    ZolvicImg* mapFrac, float scaleMain,
+                                                    float scaleAux, float mainOffX, float mainOffY,
+                                                    float auxOffX, float auxOffY) {
+  if (!CanFill(table, w, h, mapXY, mapFrac)) {
     LOG_ERROR_HERE(kTag, "Input null ptr in line%d  of %s.\n", __LINE__, __FILE__);
     return;
   }
-  const Point centre = {std::floor(mapFrac->width * 0.5F), std::floor(mapFrac->height * 0.5F)};
+  if (!IsCamera(camera)) {
+    const Point centre = {w * 0.5F, h * 0.5F};
+    return FillMapPair(*mapXY, *mapFrac,
+                       [&](int x, int y) { return x == w / 2 && y == h / 2 ? centre : kNoSource; });
+  }
+  const RadialLens lens = camera == kMainCamera ? RadialLens{table, scaleMain, {mainOffX, mainOffY}}
+                                                : RadialLens{table, scaleAux, {auxOffX, auxOffY}};
+  FillForward(lens, *mapXY, *mapFrac);
+}
+
+void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const float* table, int w, int h,
+                                                        int /*spare*/, int camera, ZolvicImg* mapXY,
+                                                        ZolvicImg* mapFrac, float scale, float offX,
+                                                        float offY, float /*auxOffX*/,
+                                                        float /*auxOffY*/) {
+  if (!CanFill(table, w, h, mapXY, mapFrac)) {
+    LOG_ERROR_HERE(kTag, "Input null ptr in line%d  of %s.\n", __LINE__, __FILE__);
+    return;
+  }
+  const RadialLens lens = {table, scale,
+                           camera == kMainCamera ? RectifyOffset{offX, offY} : RectifyOffset{}};
+  const Point centre = {static_cast<float>(w / 2), static_cast<float>(h / 2)};
   // This normalisation equals the corner distance of the forward map only where cx + ox and
   // cy + oy are equal; on other sizes the two maps read the table at different radii.
   const float across = centre.x + lens.offset.x, down = centre.y + lens.offset.y;
@@ -103,50 +120,85 @@ void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const RadialLens& lens, 
   });
 }
 
-int QxSaveLineKandLineBOrgToBarWithdistortion(TableSegments& segments, const float* table) {
+int QxSaveLineKandLineBOrgToBarWithdistortion(SegmentStore& store, const float* table, int n,
+                                              int camera) {
   if (!table) return LOG_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "distortion null ptr err!\n");
   // The first entry counts as 0, and a table of nothing but traces as all zeros.
   float from_zero[kTableSize] = {};
-  if (!std::all_of(table, table + kTableSize, [](float t) { return std::abs(t) < 1e-6F; })) {
-    std::copy(table + 1, table + kTableSize, from_zero + 1);
+  if (!std::all_of(table, table + n, [](float t) { return std::abs(t) < 1e-6F; })) {
+    std::copy(table + 1, table + n, from_zero + 1);
   }
-  segments = Connect(kDistortedKnots, from_zero);
+  store.cameras[camera] = Connect(kDistortedKnots, from_zero);
   return ZOLVIC_OK;
 }
 
-Point undistortPointByTable(const TableSegments& segments, const RadialLens& lens, Point point,
-                            Point centre) {
-  const Point d = {point.x - centre.x, point.y - centre.y};
+void undistortPointByTable(const SegmentStore& store, float* outX, float* outY, int camera,
+                           float scaleMain, float scaleAux, float offX, float offY, float x,
+                           float y, float cx, float cy) {
+  const float scale = camera == kMainCamera ? scaleMain : camera == kAuxCamera ? scaleAux : 0;
+  const RadialLens lens = {nullptr, scale, {offX, offY}};
+  const Point centre = {cx, cy};
+  const Point d = {x - cx, y - cy};
   const float distance = Length(d.x, d.y);
   const float radius = distance / CornerRadius(lens, centre) * lens.scale;
   const float tenths = 10 * radius;
-  if (tenths < 0 || tenths >= 11) return kNoSource;
-  if (distance <= 1e-6F) return {centre.x + lens.offset.x, centre.y + lens.offset.y};
-  // A radius that is not a number has no segment.
-  return InReach(tenths) ? Undistort(segments, centre, d, radius) : kNoSource;
+  Point result = kNoSource;  // Also where the radius is not a number, and so has no segment.
+  if (tenths < 0 || tenths >= 11) {
+  } else if (distance <= 1e-6F) {
+    result = {cx + offX, cy + offY};
+  } else if (InReach(tenths)) {
+    result = Undistort(store.cameras[camera], centre, d, radius);
+  }
+  *outX = result.x;
+  *outY = result.y;
 }
 
-int QxGetPointsWithDistrotionTableOrgToBar(const TableSegments& segments, const RadialLens& lens,
-                                           Points& points, Point centre) {
-  for (Point& point : points) point = undistortPointByTable(segments, lens, point, centre);
+int QxGetPointsWithDistrotionTableOrgToBar(int divisor, const SegmentStore& store, Points& in,
+                                           Points& out, int camera, float scaleMain, float scaleAux,
+                                           float mainOffX, float mainOffY, float auxOffX,
+                                           float auxOffY, float cx, float cy) {
+  out.clear();
+  const bool main = camera == kMainCamera;
+  const float offX = (main ? mainOffX : auxOffX) / divisor;
+  const float offY = (main ? mainOffY : auxOffY) / divisor;
+  for (const Point& point : in) {
+    Point& result = out.emplace_back();
+    undistortPointByTable(store, &result.x, &result.y, camera, scaleMain, scaleAux, offX, offY,
+                          point.x, point.y, cx, cy);
+  }
+  in.clear();
   return ZOLVIC_OK;
 }
 
-int addDistortionTablePoint(const stCalibRemapInfo* info, Points& points, Camera camera, int w,
-                            int h) {
-  const RadialLens lens = LensOf(*info, camera);
-  TableSegments segments{};
-  if (const int status = QxSaveLineKandLineBOrgToBarWithdistortion(segments, lens.table)) {
-    // From here on the log shows errors alone, under every tag.
+int addDistortionTablePoint(const stCalibRemapInfo* info, Points& in, Points& out, int camera,
+                            int w, int h) {
+  if (!IsCamera(camera)) return ZOLVIC_OK;
+  const float* table = camera == kMainCamera ? info->mainDistTable : info->auxDistTable;
+  SegmentStore store{};
+  const bool main = camera == kMainCamera;
+  if (const int status =
+          QxSaveLineKandLineBOrgToBarWithdistortion(store, table, kTableSize, camera)) {
+    // From here on the log shows errors alone, under every tag. Each camera reports from a line
+    // of its own.
     ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
-    LOG_ERROR_HERE("qx read distortion err", "saveLineKandLineBbarToOrgWithdistortion err!\n");
+    if (main) {
+      LOG_ERROR_HERE("qx read distortion err", "saveLineKandLineBbarToOrgWithdistortion err!\n");
+    } else {
+      LOG_ERROR_HERE("qx read distortion err", "saveLineKandLineBbarToOrgWithdistortion err!\n");
+    }
     ZolvicSetLogTag(nullptr);
     return status;
   }
-  if (const int status =
-          QxGetPointsWithDistrotionTableOrgToBar(segments, lens, points, {w * 0.5F, h * 0.5F})) {
+  const RectifyOffset m = info->mainCentreOffset, a = info->auxCentreOffset;
+  if (const int status = QxGetPointsWithDistrotionTableOrgToBar(
+          1, store, in, out, camera, info->paramM, info->paramS, m.x, m.y, a.x, a.y, w * 0.5F,
+          h * 0.5F)) {
     ZolvicSetLogLevel(ZOLVIC_LOG_ERROR);
-    LOG_ERROR_HERE("qx read distortion err", "QxGetPointsWithDistrotionTableOrgToBar err!\n");
+    if (main) {
+      LOG_ERROR_HERE("qx read distortion err", "QxGetPointsWithDistrotionTableOrgToBar err!\n");
+    } else {
+      LOG_ERROR_HERE("qx read distortion err", "QxGetPointsWithDistrotionTableOrgToBar err!\n");
+    }
     ZolvicSetLogTag(nullptr);
     return status;
   }

@@ -16,8 +16,6 @@ struct RadialLens {
   RectifyOffset offset;  // How far the sensor reaches beyond the image on each side.
 };
 
-RadialLens LensOf(const stCalibRemapInfo& info, Camera camera);
-
 // The table as straight segments between its entries.
 struct TableSegments {
   // Distorted radius over undistorted radius.
@@ -29,23 +27,40 @@ struct TableSegments {
   std::array<float, kTableSize - 1> intercept;
 };
 
-// The map pair that undistorts an image, and the one that distorts it again.
-void qxDistorTableinitUndistortRectifyMapForVEZedav(const RadialLens& lens, ZolvicImg* mapXY,
-                                                    ZolvicImg* mapFrac);
-void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const RadialLens& lens, ZolvicImg* mapXY,
-                                                        ZolvicImg* mapFrac);
+// The segments of each camera's table over the distorted radius, by Camera.
+struct SegmentStore {
+  TableSegments cameras[2];
+};
 
-// The segments over the distorted radius; -4 without a table.
-int QxSaveLineKandLineBOrgToBarWithdistortion(TableSegments& segments, const float* table);
+// The map pair of a w x h image that undistorts it, and the one that distorts it again. `spare` is
+// not read. A camera other than the main and the auxiliary one gives only the centre a source.
+void qxDistorTableinitUndistortRectifyMapForVEZedav(const float* table, int w, int h, int spare,
+                                                    int camera, ZolvicImg* mapXY,
+                                                    ZolvicImg* mapFrac, float scaleMain,
+                                                    float scaleAux, float mainOffX, float mainOffY,
+                                                    float auxOffX, float auxOffY);
+void qxDistorTableInitUndistortRectifyMap_invForVEZedav(const float* table, int w, int h, int spare,
+                                                        int camera, ZolvicImg* mapXY,
+                                                        ZolvicImg* mapFrac, float scale, float offX,
+                                                        float offY, float auxOffX, float auxOffY);
 
-// A point beyond the table's reach becomes (-1, -1). The second always returns 0.
-Point undistortPointByTable(const TableSegments& segments, const RadialLens& lens, Point point,
-                            Point centre);
-int QxGetPointsWithDistrotionTableOrgToBar(const TableSegments& segments, const RadialLens& lens,
-                                           Points& points, Point centre);
+// The `camera`'s segments (0 or 1) of its table of n entries (kTableSize); -4 without a table.
+int QxSaveLineKandLineBOrgToBarWithdistortion(SegmentStore& store, const float* table, int n,
+                                              int camera);
 
-// Undistorts the points of a w x h image in place.
-int addDistortionTablePoint(const stCalibRemapInfo* info, Points& points, Camera camera, int w,
-                            int h);
+// A point beyond the table's reach becomes (-1, -1); camera is 0 or 1. The second empties `in`
+// into `out` and always returns 0; each offset is divided by `divisor` first.
+void undistortPointByTable(const SegmentStore& store, float* outX, float* outY, int camera,
+                           float scaleMain, float scaleAux, float offX, float offY, float x,
+                           float y, float cx, float cy);
+int QxGetPointsWithDistrotionTableOrgToBar(int divisor, const SegmentStore& store, Points& in,
+                                           Points& out, int camera, float scaleMain, float scaleAux,
+                                           float mainOffX, float mainOffY, float auxOffX,
+                                           float auxOffY, float cx, float cy);
+
+// Undistorts the points of a w x h image from `in` into `out`; another camera than the main and
+// the auxiliary one is left alone.
+int addDistortionTablePoint(const stCalibRemapInfo* info, Points& in, Points& out, int camera,
+                            int w, int h);
 
 }  // namespace zolvic::rectify

@@ -117,12 +117,17 @@ int PreviewRectifyInitWhenLaunchFactoryForVEZedav(stCalibRemapInfo* info) {
 void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode) {
   SetCentreOffsets(*info);
   if (!(undisMode & RECTIFY_UNDIS_MAP)) return;
-  const RadialLens main = LensOf(*info, kMainCamera);
-  const RadialLens aux = LensOf(*info, kAuxCamera);
-  qxDistorTableinitUndistortRectifyMapForVEZedav(main, info->mainMapXY, info->mainMapFrac);
-  qxDistorTableinitUndistortRectifyMapForVEZedav(aux, info->auxMapXY, info->auxMapFrac);
-  qxDistorTableInitUndistortRectifyMap_invForVEZedav(main, info->mainInvMapXY,
-                                                     info->mainInvMapFrac);
+  const ZolvicSize size = info->mainMapSize;
+  const RectifyOffset main = info->mainCentreOffset, aux = info->auxCentreOffset;
+  qxDistorTableinitUndistortRectifyMapForVEZedav(
+      info->mainDistTable, size.w, size.h, info->unwritten, kMainCamera, info->mainMapXY,
+      info->mainMapFrac, info->paramM, info->paramS, main.x, main.y, aux.x, aux.y);
+  qxDistorTableinitUndistortRectifyMapForVEZedav(
+      info->auxDistTable, size.w, size.h, info->unwritten, kAuxCamera, info->auxMapXY,
+      info->auxMapFrac, info->paramM, info->paramS, main.x, main.y, aux.x, aux.y);
+  qxDistorTableInitUndistortRectifyMap_invForVEZedav(
+      info->mainDistTable, size.w, size.h, info->unwritten, kMainCamera, info->mainInvMapXY,
+      info->mainInvMapFrac, info->paramM, main.x, main.y, aux.x, aux.y);
   info->mainMapStill = MapMovesNoPixel(info->mainMapXY, info->mainMapFrac);
   info->auxMapStill = MapMovesNoPixel(info->auxMapXY, info->auxMapFrac);
   info->mainInvMapStill = MapMovesNoPixel(info->mainInvMapXY, info->mainInvMapFrac);
@@ -180,22 +185,22 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {
   if (!(info->undisMode & RECTIFY_UNDIS_MAP)) return ZOLVIC_OK;
-  // The lists change only when both cameras have been undistorted. The copies keep their room
-  // from one calibration frame to the next, so that a frame makes none.
-  thread_local Points main_copy;
-  thread_local Points aux_copy;
+  // The lists change only when both cameras have been undistorted. The copies and the results
+  // keep their room from one calibration frame to the next, so that a frame makes none.
+  thread_local Points main_copy, main_result;
+  thread_local Points aux_copy, aux_result;
   main_copy.assign(mainPts.begin(), mainPts.end());
   aux_copy.assign(auxPts.begin(), auxPts.end());
-  if (addDistortionTablePoint(info, main_copy, kMainCamera, w, h) != ZOLVIC_OK) {
+  if (addDistortionTablePoint(info, main_copy, main_result, kMainCamera, w, h) != ZOLVIC_OK) {
     return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
   }
-  if (addDistortionTablePoint(info, aux_copy, kAuxCamera, w, h) != ZOLVIC_OK) {
+  if (addDistortionTablePoint(info, aux_copy, aux_result, kAuxCamera, w, h) != ZOLVIC_OK) {
     return LOG_FAIL(ZOLVIC_ERR_BAD_ARG, kTag, "addDistortionTablePoint err!\n");
   }
-  // Pairs are written back by the main list's indices; an auxiliary list that is shorter is not
+  // Pairs are written back by the main result's indices; an auxiliary list that is shorter is not
   // read past its end, and one that is longer keeps the rest as it came.
-  std::copy_n(main_copy.begin(), main_copy.size(), mainPts.begin());
-  std::copy_n(aux_copy.begin(), std::min(main_copy.size(), aux_copy.size()), auxPts.begin());
+  std::copy_n(main_result.begin(), main_result.size(), mainPts.begin());
+  std::copy_n(aux_result.begin(), std::min(main_result.size(), aux_result.size()), auxPts.begin());
   return ZOLVIC_OK;
 }
 

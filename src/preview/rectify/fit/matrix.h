@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -55,7 +56,7 @@ class IMatrix : public HasSize, public IsMatrix {
   // Every operation is virtual, in one order for a matrix and a view; each element access goes
   // through at().
   virtual Matrix<T> clone() const { return *this; }
-  virtual int numel() const { return rows() * cols(); }
+  virtual uint32_t numel() const { return static_cast<uint32_t>(rows() * cols()); }
   virtual std::string typeName() const = 0;
   virtual T& at(ZolvicPoint p) const { return at(p.x + p.y * cols()); }
   virtual T& at(int r, int c) const = 0;
@@ -68,8 +69,8 @@ class IMatrix : public HasSize, public IsMatrix {
   virtual MatrixView<T> view(const Range& range) const = 0;
   virtual MatrixView<T> operator()(const Range& range) const { return view(range); }
   virtual MatrixView<T> all() const { return view({{0, 0}, size()}); }
-  virtual MatrixView<T> col(int j) const { return colRange(j, 1); }
-  virtual MatrixView<T> row(int i) const { return rowRange(i, 1); }
+  virtual MatrixView<T> col(int j) const { return view({{j, 0}, {1, rows()}}); }
+  virtual MatrixView<T> row(int i) const { return view({{0, i}, {cols(), 1}}); }
   virtual MatrixView<T> colRange(int first, int count) const {
     return view({{first, 0}, {count, rows()}});
   }
@@ -82,7 +83,7 @@ class IMatrix : public HasSize, public IsMatrix {
   virtual MatrixIterator<T> rowIterator() const;
 
   virtual void fill(const T& value) const {
-    for (int i = 0; i < numel(); ++i) at(i) = value;
+    for (int i = 0, count = static_cast<int>(numel()); i < count; ++i) at(i) = value;
   }
 
   virtual Matrix<T> transpose() const {
@@ -96,23 +97,33 @@ class IMatrix : public HasSize, public IsMatrix {
   virtual Initializer operator<<(T value) const { return Initializer{0, this}, value; }
 };
 
-// Owns its elements, which start at 0. An empty one cannot be made: that throws std::bad_alloc.
+// Owns its rows * cols elements, which start at 0. A count of 0 or less cannot be had: that
+// throws std::bad_alloc, as does one beyond the int32 range, which would leave elements unowned.
 template <typename T>
 class Matrix final : public IMatrix<T> {
  public:
-  Matrix(int rows, int cols, std::initializer_list<T> values = {}) : size_{cols, rows} {
-    if (rows < 1 || cols < 1) throw std::bad_alloc();
-    data_ = std::make_unique<T[]>(static_cast<size_t>(rows) * cols);
+  Matrix(int rows, int cols, std::initializer_list<T> values = {})
+      : size_{cols, rows}, data_(Allocate(rows, cols)) {
     std::copy(values.begin(), values.end(), data());
   }
   Matrix(const IMatrix<T>& source) : Matrix(source.rows(), source.cols()) {
-    for (int i = 0, count = source.numel(); i < count; ++i) data_[i] = source[i];
+    for (int i = 0, count = static_cast<int>(source.numel()); i < count; ++i) data_[i] = source[i];
   }
   Matrix(const Matrix& source) : Matrix(static_cast<const IMatrix<T>&>(source)) {}
   Matrix(Matrix&&) noexcept = default;
-  Matrix& operator=(Matrix source) noexcept {
-    size_ = source.size_;
-    data_ = std::move(source.data_);
+  Matrix& operator=(Matrix&&) noexcept = default;
+  Matrix& operator=(const Matrix& source) { return *this = static_cast<const IMatrix<T>&>(source); }
+
+  // Of another size, the elements are first copied into an array of the source's size, which then
+  // takes the place of this one's: a source that views this matrix is read before it goes.
+  Matrix& operator=(const IMatrix<T>& source) {
+    if (source.size().w != size_.w || source.size().h != size_.h) {
+      Matrix resized(source);
+      size_ = resized.size_;
+      data_ = std::move(resized.data_);
+      return *this;
+    }
+    for (int i = 0, count = static_cast<int>(source.numel()); i < count; ++i) at(i) = source[i];
     return *this;
   }
 
@@ -126,12 +137,18 @@ class Matrix final : public IMatrix<T> {
   ZolvicSize size() const override { return size_; }
   std::string typeName() const override { return "Matrix"; }
   T& at(int i) const override { return data_[i]; }
-  T& at(int r, int c) const override { return data_[c + r * size_.w]; }
+  T& at(int r, int c) const override { return at(c + r * size_.w); }
   MatrixView<T> view(const Range& range) const override { return {*this, range}; }
 
   T* data() const { return data_.get(); }
 
  private:
+  static std::unique_ptr<T[]> Allocate(int rows, int cols) {
+    const int64_t count = int64_t{rows} * cols;
+    if (count <= 0 || count > INT32_MAX) throw std::bad_alloc();
+    return std::make_unique<T[]>(static_cast<size_t>(count));
+  }
+
   ZolvicSize size_;
   std::unique_ptr<T[]> data_;
 };
@@ -145,7 +162,10 @@ class MatrixView final : public IMatrix<T> {
   using IMatrix<T>::at;
   ZolvicSize size() const override { return window_.extent; }
   std::string typeName() const override { return "MatrixView"; }
-  T& at(int i) const override { return at(i / this->cols(), i % this->cols()); }
+  T& at(int i) const override {
+    const int r = i / this->cols();
+    return at(r, i - r * this->cols());
+  }
   T& at(int r, int c) const override {
     return parent_->at(window_.origin.y + r, window_.origin.x + c);
   }
@@ -226,14 +246,17 @@ MatrixVectorWiseView<T> IMatrix<T>::rowwise() const {
   return {whole.parent(), whole.window(), {0, 1}, {{0, 0}, {cols(), 1}}};
 }
 
+// The first column or row stands at the window's origin in the source.
 template <typename T>
 MatrixIterator<T> IMatrix<T>::colIterator() const {
-  return colwise().begin();
+  const MatrixView<T> whole = all();
+  return {whole.parent(), col(0).window(), whole.window(), {1, 0}};
 }
 
 template <typename T>
 MatrixIterator<T> IMatrix<T>::rowIterator() const {
-  return rowwise().begin();
+  const MatrixView<T> whole = all();
+  return {whole.parent(), row(0).window(), whole.window(), {0, 1}};
 }
 
 // The element types in use are made once, in matrix.cpp.

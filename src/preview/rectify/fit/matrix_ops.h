@@ -14,7 +14,8 @@ namespace zolvic::matrixLib {
 template <typename Element>
 auto Generate(const HasSize& like, Element element) {
   Matrix<decltype(element(0))> result(like.size().h, like.size().w);
-  for (int i = 0, count = result.numel(); i < count; ++i) result.data()[i] = element(i);
+  for (int i = 0, count = static_cast<int>(result.numel()); i < count; ++i)
+    result.data()[i] = element(i);
   return result;
 }
 

@@ -18,7 +18,7 @@ inline Matrix<double> scaleF32ToF64(double s, const IMatrix<float>& m) {
 // `d` takes the shape of `s`, with new storage when that differs, and its rounded values.
 inline void assignF64ToF32(Matrix<float>& d, const IMatrix<double>& s) {
   if (d.rows() != s.rows() || d.cols() != s.cols()) d = Matrix<float>(s.rows(), s.cols());
-  for (int i = 0; i < s.numel(); ++i) d[i] = static_cast<float>(s[i]);
+  for (int i = 0, n = static_cast<int>(s.numel()); i < n; ++i) d[i] = static_cast<float>(s[i]);
 }
 
 // The product in double, by fused multiply-adds.

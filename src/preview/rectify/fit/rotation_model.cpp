@@ -109,7 +109,8 @@ double Norm(const Matrix<float>& v) { return std::sqrt((v.transpose() * v)[0]); 
 // Of every `stride`th element.
 double LargestMagnitude(const Matrix<float>& m, int stride) {
   float largest = 0;
-  for (int i = 0; i < m.numel(); i += stride) largest = std::max(largest, std::abs(m[i]));
+  for (int i = 0, n = static_cast<int>(m.numel()); i < n; i += stride)
+    largest = std::max(largest, std::abs(m[i]));
   return largest;
 }
 

@@ -36,9 +36,15 @@ void FindCorners(const cv::Mat& image, const OptFlowMatchParams& params, CvPoint
 
 void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& params,
            CvPoints& main_points, CvPoints& aux_points) {
+  // Without the zoom the auxiliary image itself is the target.
+  const bool zooms = params.f_proc > 0;
   const cv::Rect zoom = ZoomWindow(main.size(), params.f_proc);
   cv::Mat zoomed;
-  resizeBilinearU8(aux(zoom), zoomed, main.size());
+  if (zooms) {
+    resizeBilinearU8(aux(zoom), zoomed, main.size());
+  } else {
+    zoomed = aux;
+  }
 
   // Both pyramids without derivative levels, the target's with as many levels as the main one
   // reached.
@@ -55,6 +61,7 @@ void Track(const cv::Mat& main, const cv::Mat& aux, const OptFlowMatchParams& pa
                            window, levels,
                            {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01}, 0, 1e-4);
   KeepPairs(found, main_points, aux_points);
+  if (!zooms) return;
 
   const float scale_x = static_cast<float>(zoom.width) / main.cols;
   const float scale_y = static_cast<float>(zoom.height) / main.rows;

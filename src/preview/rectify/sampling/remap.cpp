@@ -158,7 +158,8 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
   ZolvicMat in{};
   ZolvicMat out{};
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  ZOLVIC_TRY(Require(interpolation == kNearest || initBilinearRemapTab(interpolation, false)));
+  ZOLVIC_TRY(Require(interpolation == kNearest ||
+                     initBilinearRemapTab(interpolation, ElemBytes(in.type()) == 1)));
   if (border < kConstant || border > kTransparent) {
     PrintUnsupportedBorder();
     return Fail(ZOLVIC_ERR_BAD_ARG, "Unknown/unsupported border type");
