@@ -151,6 +151,8 @@ TEST(SharedHomographyTest, IsReadAndWrittenWhole) {
     const float matrix[9] = {value, value, value, value, value, value, value, value, value};
     while (!stop) StoreShared(g_onlineHomography, matrix);
   };
+  const float ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  StoreShared(g_onlineHomography, ones);
   std::thread first(writer, 1.0F), second(writer, 2.0F);
   int mixed = 0;
   for (int i = 0; i < 200000; ++i) {
