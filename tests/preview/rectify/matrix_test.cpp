@@ -89,6 +89,24 @@ TEST(MatrixTemplateTest, PointIsReadAsItsLinearIndex) {
   EXPECT_EQ(view.at(ZolvicPoint{3, 0}), 9);  // Row 1, column 0 of the view.
 }
 
+// Ranges of columns and rows are windows over the whole height or width, from the given one on.
+TEST(MatrixTemplateTest, ColumnAndRowRangesAreWindowsOfTheParent) {
+  const Matrix<double> m(3, 4);
+  for (int i = 0; i < 12; ++i) m[i] = i;
+  const MatrixView<double> columns = m.colRange(1, 2);
+  const MatrixView<double> rows = m.rowRange(1, 2);
+  ASSERT_EQ(columns.rows(), 3);
+  ASSERT_EQ(columns.cols(), 2);
+  ASSERT_EQ(rows.rows(), 2);
+  ASSERT_EQ(rows.cols(), 4);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(&columns.at(r, c), &m.at(r, c + 1)) << r << ", " << c;
+  }
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(&rows.at(r, c), &m.at(r + 1, c)) << r << ", " << c;
+  }
+}
+
 // A count of elements that is not positive, or that no int32 holds (whose low 32 bits alone would
 // ask for a single element here), cannot be had.
 TEST(MatrixTemplateTest, RefusesCountsThatNoArrayHolds) {

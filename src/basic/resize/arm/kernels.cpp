@@ -272,9 +272,10 @@ int ResizeAreaS16C1NeonComm(const ZolvicMat* src, ZolvicMat* dst) {
                            "only support s16 elem type");
 }
 
-int Yuv420BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch,
-                             int dw, int dh, int dst_pitch, double /*scale_x*/,
-                             double /*scale_y*/) {
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] int Yuv420BilinearScaleYNeon(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                               int src_pitch, int dw, int dh, int dst_pitch,
+                                               double /*scale_x*/, double /*scale_y*/) {
   return ScaleFramePlane<kNeon, 1>(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, {});
 }
 

@@ -257,8 +257,10 @@ int ResizeAreaS16C1Comm(const ZolvicMat* src, ZolvicMat* dst) {
   return AreaComm<int16_t>(*src, *dst, ResizeAreaS16C1Downscale, "only support s16 elem type");
 }
 
-void Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh, int src_pitch, int dw,
-                          int dh, int dst_pitch, double scale_x, double scale_y) {
+// Out of line, so that its own counts and frames show in profiles and coverage.
+[[gnu::noinline]] void Yuv420BilinearScaleY(const uint8_t* src, uint8_t* dst, int sw, int sh,
+                                            int src_pitch, int dw, int dh, int dst_pitch,
+                                            double scale_x, double scale_y) {
   ScalePlaneByPixels(src, dst, sw, sh, src_pitch, dw, dh, dst_pitch, scale_x, scale_y);
 }
 
