@@ -52,7 +52,7 @@ void CloseBokehCdsp(ZolvicBokehHandle& handle) {
 }
 
 int CdspTemporary::Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site) {
-  if (size.w > scratch.width() || size.h > scratch.height()) {
+  if (size.w < 0 || size.h < 0 || size.w > scratch.width() || size.h > scratch.height()) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCropMat failed", site);
   }
   mat_ = MatWindow(scratch, {0, 0}, size);

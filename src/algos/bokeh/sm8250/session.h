@@ -9,7 +9,8 @@ namespace zolvic {
 inline constexpr ZolvicSize kLargestPreview = {2000, 1500};
 
 // A temporary of one call: a window of a scratch matrix, or a matrix of its own. Either failure is
-// reported under the operation's name in `site`.
+// reported under the operation's name in `site`; a window of a negative size, or beyond the
+// scratch matrix, is refused.
 class CdspTemporary {
  public:
   int Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site);
