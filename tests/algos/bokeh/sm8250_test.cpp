@@ -423,6 +423,17 @@ TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {
   EXPECT_EQ(allocations(Matching(CV_8U, {2001, 2})), 3);
   EXPECT_EQ(allocations(Blur({2068, 1})), 0);
   EXPECT_EQ(allocations(Blur({2069, 1})), 2);
+
+  // Padded images of their own take the left image's channels.
+  const DspCapture capture;
+  Matching colour(CV_8U, {2001, 2});
+  TestMat left(RandomMat({2001, 2}, CV_8UC3), 3, Memory::kIon);
+  ZolvicFindStereoCorrespondenceBM(handle.get(), left.get(), colour.right.get(),
+                                   colour.disparity.get(), nullptr, &colour.param,
+                                   BMWorkBuffer(colour.param, 2), 0, 0);
+  ASSERT_EQ(capture.Calls().size(), 1U);
+  EXPECT_THAT(Words(capture.Calls()[0].inputs[1], 0, 4),
+              ElementsAre(3, 2 + 10, 2001 + 8, 3 * (2001 + 8)));
 }
 
 TEST_F(Sm8250Test, TheSelectorKeepsWorkOnTheCpu) {

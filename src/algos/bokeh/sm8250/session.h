@@ -14,7 +14,7 @@ inline constexpr ZolvicSize kLargestPreview = {2000, 1500};
 class CdspTemporary {
  public:
   int Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site);
-  int Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site);
+  int Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site, int channels = 1);
 
   // Empty, without data, until it is made.
   const ZolvicMat* get() const { return &mat_; }

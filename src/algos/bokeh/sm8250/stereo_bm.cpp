@@ -10,16 +10,18 @@ namespace {
 constexpr int kMaxDisparities = 128;
 
 struct Temporaries {
-  int Prepare(const ZolvicBokehHandle& handle, ZolvicSize image, const ZolvicStereoBMParam& param,
+  // The padded images have the left image's channels; the crops those of the scratch.
+  int Prepare(const ZolvicBokehHandle& handle, MatRef left_image, const ZolvicStereoBMParam& param,
               CallSite site) {
+    const ZolvicSize image = left_image.size();
     const int window = param.sad_win_size;
     const ZolvicSize padded = {image.w + (window & ~1), image.h + ((window + 2) & ~1)};
     const int64_t columns = (padded.w + 128 - param.num_disp) & ~127;
     const ZolvicSize line = {Saturate<int>(columns * image.h * (window < 16 ? 3 : 5)), 1};
 
     if (image.w > kLargestPreview.w || image.h > kLargestPreview.h) {
-      ZOLVIC_TRY(left.Create(padded, ZOLVIC_MAT_U8, 1, site));
-      ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8, 1, site));
+      ZOLVIC_TRY(left.Create(padded, ZOLVIC_MAT_U8, 1, site, left_image.channels()));
+      ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8, 1, site, left_image.channels()));
       return cost_line.Create(line, ZOLVIC_MAT_U8, 1, site);
     }
     ZOLVIC_TRY(left.Crop(*handle.scratch[kBMPaddedLeft], padded, site));
@@ -82,7 +84,7 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
     }
   }
   if (o.cost.data) outputs[count++] = &o.cost;
-  if (const int status = work.Prepare(handle, o.left.size(), param, site); status != ZOLVIC_OK) {
+  if (const int status = work.Prepare(handle, o.left, param, site); status != ZOLVIC_OK) {
     DeregisterBokehCdsp({registered, registering});
     return status;
   }
