@@ -37,6 +37,19 @@ std::vector<int32_t> InputGeometry(const DspCall& call, size_t nth) {
   return Words(call.inputs[1], 40 * nth + 4, 3);
 }
 
+// Function and step of each profiling entry, function by function.
+std::vector<std::pair<std::string, std::string>> Recorded(const BokehPtr& handle) {
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (const AlgoProfiling::FunctionRecord& function : handle->prof.functions) {
+    for (const AlgoProfiling::ThreadRecord& thread : function.threads) {
+      for (const AlgoProfiling::Entry& entry : thread.entries) {
+        recorded.emplace_back(function.name, entry.step);
+      }
+    }
+  }
+  return recorded;
+}
+
 // Texture shifted by five pixels, with a flat patch and noise so that every rule has work.
 struct Matching {
   explicit Matching(int type, cv::Size size = {90, 24}, Memory memory = Memory::kIon)
@@ -396,20 +409,32 @@ TEST_F(Sm8250Test, TheOtherDspOperationsAreTimedByTheirWrappers) {
             ZOLVIC_OK);
   EXPECT_EQ(capture.Calls().size(), 3U);
 
-  std::vector<std::pair<std::string, std::string>> recorded;
-  for (const AlgoProfiling::FunctionRecord& function : handle->prof.functions) {
-    for (const AlgoProfiling::ThreadRecord& thread : function.threads) {
-      for (const AlgoProfiling::Entry& entry : thread.entries) {
-        recorded.emplace_back(function.name, entry.step);
-      }
-    }
-  }
   using testing::Pair;
   EXPECT_THAT(
-      recorded,
+      Recorded(handle),
       ElementsAre(Pair("BokehTargetQcomSM8250LUT", "LUTCdsp"),
                   Pair("BokehTargetQcomSM8250HashOrderedCoord", "HashOrderedCoordCdsp"),
                   Pair("BokehTargetQcomSM8250PreviewBlurWithMask", "PreviewBlurWithMaskCdsp")));
+}
+
+// Matching and the blur time each step of their call under their own names, and their wrappers
+// the whole.
+TEST_F(Sm8250Test, MatchingAndTheBlurTimeTheirStepsUnderTheirOwnNames) {
+  const BokehPtr handle = Sm8250();
+  ASSERT_EQ(ZolvicBokehSetProfiling(handle.get(), 1), ZOLVIC_OK);
+  ASSERT_EQ(Matching(CV_8U).Run(handle), ZOLVIC_OK);
+  ASSERT_EQ(Blur().Run(handle), ZOLVIC_OK);
+  using testing::Pair;
+  const char* const kMatch = "FindStereoCorrespondenceBMCdsp";
+  const char* const kBlur = "GatherBlurCdsp";
+  const char* const kBlurWrapper = "BokehTargetQcomSM8250GatherBlur";
+  EXPECT_THAT(Recorded(handle),
+              ElementsAre(Pair(kMatch, "CreateMat"), Pair(kMatch, "ZolvicRegCdspMem"),
+                          Pair(kMatch, "AlgoCdspHostCall"),
+                          Pair("BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"),
+                          Pair(kBlur, "Init Param and CropMat"), Pair(kBlur, "ZolvicRegCdspMem"),
+                          Pair(kBlur, "AlgoCdspHostCall"), Pair(kBlur, "ZolvicDeleteMat"),
+                          Pair(kBlurWrapper, kBlurWrapper)));
 }
 
 TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {

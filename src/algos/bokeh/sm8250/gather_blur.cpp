@@ -60,9 +60,9 @@ int BlurOnCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
     status = Prepare(values, weights, handle, src.size(), param.radius, site);
     if (status == ZOLVIC_OK) {
       timer.Lap("Init Param and CropMat");
-      status = RunOnBokehCdsp(handle, {registered, std::size(registered)},
-                              {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
-                              "bokeh_gather_blur", block, {"AlgoCdspHostCall fail"}, site);
+      status = CallBokehCdsp(handle, &timer, {registered, std::size(registered)},
+                             {&src, &weight, &radius, values.get(), weights.get()}, {&dst},
+                             "bokeh_gather_blur", block, {"AlgoCdspHostCall fail"}, site);
     } else {
       DeregisterBokehCdsp({registered, std::size(registered)});
     }

@@ -55,7 +55,7 @@ class BokehCdspRegistration {
 };
 
 // Registers the matrices in the operation's order, calls and deregisters. Returns 0 or -1. With a
-// `timer`, the registration and the call are its laps.
+// `timer`, the operation's own, the registration and the call are its laps.
 template <typename Param>
 int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registered, MatList in,
                   MatList out, const char* name, Param& param, CdspFailureTexts texts = {},
@@ -67,15 +67,6 @@ int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registere
   if (timer) timer->Lap("AlgoCdspHostCall");
   if (status == ZOLVIC_OK) return ZOLVIC_OK;
   return PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
-}
-
-// The same, timing its steps under the operation's name.
-template <typename Param>
-int RunOnBokehCdsp(ZolvicBokehHandle& handle, MatList registered, MatList in, MatList out,
-                   const char* name, Param& param, CdspFailureTexts texts = {},
-                   CallSite site = {}) {
-  StepTimer timer(handle.prof, site.func);
-  return CallBokehCdsp(handle, &timer, registered, in, out, name, param, texts, site);
 }
 
 }  // namespace zolvic

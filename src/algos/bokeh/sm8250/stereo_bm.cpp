@@ -91,10 +91,9 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
   timer.Lap("CreateMat");
 
   BokehBMCdspParam block = BlockOf(o, param, photo);
-  return RunOnBokehCdsp(
-      handle, {registered, registering},
-      {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
-      {outputs, count}, "bokeh_bm", block, {}, site);
+  return CallBokehCdsp(handle, &timer, {registered, registering},
+                       {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
+                       {outputs, count}, "bokeh_bm", block, {}, site);
 }
 
 }  // namespace
