@@ -37,6 +37,19 @@ std::vector<int32_t> InputGeometry(const DspCall& call, size_t nth) {
   return Words(call.inputs[1], 40 * nth + 4, 3);
 }
 
+// Function and step of each profiling entry, function by function.
+std::vector<std::pair<std::string, std::string>> Recorded(const BokehPtr& handle) {
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (const AlgoProfiling::FunctionRecord& function : handle->prof.functions) {
+    for (const AlgoProfiling::ThreadRecord& thread : function.threads) {
+      for (const AlgoProfiling::Entry& entry : thread.entries) {
+        recorded.emplace_back(function.name, entry.step);
+      }
+    }
+  }
+  return recorded;
+}
+
 // Texture shifted by five pixels, with a flat patch and noise so that every rule has work.
 struct Matching {
   explicit Matching(int type, cv::Size size = {90, 24}, Memory memory = Memory::kIon)
@@ -396,20 +409,32 @@ TEST_F(Sm8250Test, TheOtherDspOperationsAreTimedByTheirWrappers) {
             ZOLVIC_OK);
   EXPECT_EQ(capture.Calls().size(), 3U);
 
-  std::vector<std::pair<std::string, std::string>> recorded;
-  for (const AlgoProfiling::FunctionRecord& function : handle->prof.functions) {
-    for (const AlgoProfiling::ThreadRecord& thread : function.threads) {
-      for (const AlgoProfiling::Entry& entry : thread.entries) {
-        recorded.emplace_back(function.name, entry.step);
-      }
-    }
-  }
   using testing::Pair;
   EXPECT_THAT(
-      recorded,
+      Recorded(handle),
       ElementsAre(Pair("BokehTargetQcomSM8250LUT", "LUTCdsp"),
                   Pair("BokehTargetQcomSM8250HashOrderedCoord", "HashOrderedCoordCdsp"),
                   Pair("BokehTargetQcomSM8250PreviewBlurWithMask", "PreviewBlurWithMaskCdsp")));
+}
+
+// Matching and the blur time each step of their call under their own names, and their wrappers
+// the whole.
+TEST_F(Sm8250Test, MatchingAndTheBlurTimeTheirStepsUnderTheirOwnNames) {
+  const BokehPtr handle = Sm8250();
+  ASSERT_EQ(ZolvicBokehSetProfiling(handle.get(), 1), ZOLVIC_OK);
+  ASSERT_EQ(Matching(CV_8U).Run(handle), ZOLVIC_OK);
+  ASSERT_EQ(Blur().Run(handle), ZOLVIC_OK);
+  using testing::Pair;
+  const char* const kMatch = "FindStereoCorrespondenceBMCdsp";
+  const char* const kBlur = "GatherBlurCdsp";
+  const char* const kBlurWrapper = "BokehTargetQcomSM8250GatherBlur";
+  EXPECT_THAT(Recorded(handle),
+              ElementsAre(Pair(kMatch, "CreateMat"), Pair(kMatch, "ZolvicRegCdspMem"),
+                          Pair(kMatch, "AlgoCdspHostCall"),
+                          Pair("BokehTargetQcomSM8250BM", "FindStereoCorrespondenceBMCdsp"),
+                          Pair(kBlur, "Init Param and CropMat"), Pair(kBlur, "ZolvicRegCdspMem"),
+                          Pair(kBlur, "AlgoCdspHostCall"), Pair(kBlur, "ZolvicDeleteMat"),
+                          Pair(kBlurWrapper, kBlurWrapper)));
 }
 
 TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {
@@ -423,6 +448,17 @@ TEST_F(Sm8250Test, AllocatesOnlyForImagesBeyondTheScratch) {
   EXPECT_EQ(allocations(Matching(CV_8U, {2001, 2})), 3);
   EXPECT_EQ(allocations(Blur({2068, 1})), 0);
   EXPECT_EQ(allocations(Blur({2069, 1})), 2);
+
+  // Padded images of their own take the left image's channels.
+  const DspCapture capture;
+  Matching colour(CV_8U, {2001, 2});
+  TestMat left(RandomMat({2001, 2}, CV_8UC3), 3, Memory::kIon);
+  ZolvicFindStereoCorrespondenceBM(handle.get(), left.get(), colour.right.get(),
+                                   colour.disparity.get(), nullptr, &colour.param,
+                                   BMWorkBuffer(colour.param, 2), 0, 0);
+  ASSERT_EQ(capture.Calls().size(), 1U);
+  EXPECT_THAT(Words(capture.Calls()[0].inputs[1], 0, 4),
+              ElementsAre(3, 2 + 10, 2001 + 8, 3 * (2001 + 8)));
 }
 
 TEST_F(Sm8250Test, TheSelectorKeepsWorkOnTheCpu) {
@@ -491,6 +527,17 @@ TEST_F(Sm8250Test, RefusesWhatTheDspCannotDoAndSurvivesAFailedCall) {
     }
   }
 
+  {
+    // A small negative radius still leaves a padded size: the call is sent, and the library
+    // refuses it.
+    const DspCapture capture;
+    Blur blur;
+    blur.param.radius = -2;
+    EXPECT_EQ(blur.Run(handle), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_EQ(capture.Count("bokeh_gather_blur"), 1);
+    EXPECT_TRUE(blur.dst.untouched());
+  }
+
   FaultGuard faults;
   faults.FailDspCall(1, 2);
   EXPECT_EQ(Matching(CV_8U).Run(handle), ZOLVIC_ERR_BAD_ARG);
@@ -525,6 +572,88 @@ TEST_F(Sm8250Test, CallsAndHandlesOverlap) {
   EXPECT_EQ(Blur().Run(handle), ZOLVIC_OK);
 }
 
+// The DSP operations refuse a missing argument before anything else, and each block-matching
+// variant only the map of its own type.
+TEST_F(Sm8250Test, TheDspOperationsRefuseWhatTheyCannotTake) {
+  const BokehPtr bokeh = Sm8250();
+  ZolvicBokehHandle* const handle = bokeh.get();
+  Matching preview(CV_8U), photo(CV_16S);
+  Blur blur;
+  ZolvicMat *const left = preview.left.get(), *const right = preview.right.get();
+  ZolvicMat* const map = preview.disparity.get();
+  const ZolvicStereoBMParam* const param = &preview.param;
+  void* const buffer = BMWorkBuffer(preview.param, preview.left.cv().rows);
+  const char* const kMatch = "FindStereoCorrespondenceBMCdsp";
+  const char* const kRestrictions =
+      "the param restrictions: num_disp <= 128 && sad_win_size == 9 && preview pattern";
+  const auto match = [&](ZolvicBokehHandle* h, ZolvicMat* l, ZolvicMat* r, ZolvicMat* d,
+                         const ZolvicStereoBMParam* p, void* b) {
+    return [=] { return FindStereoCorrespondenceBMCdsp(h, l, r, d, nullptr, p, b, 0, 0); };
+  };
+  const auto gather = [&](ZolvicBokehHandle* h, ZolvicMat* src, const ZolvicGatherBlurTable* t,
+                          const ZolvicGatherBlurParam* p, ZolvicMat* dst) {
+    return [=, &blur] {
+      return GatherBlurCdsp(h, src, blur.weight.get(), t, blur.radius.get(), p, dst);
+    };
+  };
+  const auto null_in = [](const char* func) {
+    return ExpectedReports{{ZOLVIC_ERR_NULL_PTR, func, "null ptr"}};
+  };
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    ExpectedReports reports;
+  } cases[] = {
+      {"no handle", match(nullptr, left, right, map, param, buffer), ZOLVIC_ERR_NULL_PTR,
+       null_in(kMatch)},
+      {"no left", match(handle, nullptr, right, map, param, buffer), ZOLVIC_ERR_NULL_PTR,
+       null_in(kMatch)},
+      {"no right", match(handle, left, nullptr, map, param, buffer), ZOLVIC_ERR_NULL_PTR,
+       null_in(kMatch)},
+      {"no map", match(handle, left, right, nullptr, param, buffer), ZOLVIC_ERR_NULL_PTR,
+       null_in(kMatch)},
+      {"no record", match(handle, left, right, map, nullptr, buffer), ZOLVIC_ERR_NULL_PTR,
+       null_in(kMatch)},
+      {"no buffer", match(handle, left, right, map, param, nullptr), ZOLVIC_ERR_NULL_PTR,
+       null_in(kMatch)},
+      {"photo map to the preview variant",
+       [&] {
+         return FindStereoCorrespondenceBMCdspU8(handle, left, right, photo.disparity.get(),
+                                                 nullptr, &photo.param, buffer, 0, 0);
+       },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "FindStereoCorrespondenceBMCdspU8", kRestrictions}}},
+      {"preview map to the photo variant",
+       [&] {
+         return FindStereoCorrespondenceBMCdspS16(handle, left, right, map, nullptr, &photo.param,
+                                                  buffer, 0, 0);
+       },
+       ZOLVIC_ERR_NULL_PTR,
+       {{ZOLVIC_ERR_NULL_PTR, "FindStereoCorrespondenceBMCdspS16", kRestrictions}}},
+      {"blur without handle",
+       gather(nullptr, blur.src.get(), &blur.table, &blur.param, blur.dst.get()),
+       ZOLVIC_ERR_NULL_PTR, null_in("GatherBlurCdsp")},
+      {"blur without source", gather(handle, nullptr, &blur.table, &blur.param, blur.dst.get()),
+       ZOLVIC_ERR_NULL_PTR, null_in("GatherBlurCdsp")},
+      {"blur without table", gather(handle, blur.src.get(), nullptr, &blur.param, blur.dst.get()),
+       ZOLVIC_ERR_NULL_PTR, null_in("GatherBlurCdsp")},
+      {"blur without record", gather(handle, blur.src.get(), &blur.table, nullptr, blur.dst.get()),
+       ZOLVIC_ERR_NULL_PTR, null_in("GatherBlurCdsp")},
+      {"blur without result", gather(handle, blur.src.get(), &blur.table, &blur.param, nullptr),
+       ZOLVIC_ERR_NULL_PTR, null_in("GatherBlurCdsp")},
+  };
+  for (const auto& c : cases) {
+    const DspCapture capture;
+    const Reports reports;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    ExpectReported(reports, c.reports, c.what);
+    EXPECT_THAT(capture.Calls(), testing::IsEmpty()) << c.what;
+    EXPECT_TRUE(preview.disparity.untouched() && photo.disparity.untouched()) << c.what;
+    EXPECT_TRUE(blur.dst.untouched()) << c.what;
+  }
+}
+
 // A temporary that cannot be made is reported under the operation that needs it, and a call that
 // ends early deregisters every matrix it has, also those it had not registered.
 TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
@@ -532,7 +661,9 @@ TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
   Matching window_11(CV_8U, {2000, 1500}), wide(CV_8U, {2001, 2});
   Matching on_the_heap(CV_8U, {90, 24}, Memory::kGuarded);
   window_11.param.sad_win_size = 11;
-  Blur wide_blur({2069, 1}), heap_blur;
+  Blur wide_blur({2069, 1}), heap_blur, inside_out, boundless;
+  inside_out.param.radius = -30;  // Leaves a negative padded size.
+  boundless.param.radius = INT32_MAX;
   TestMat heap_src(RandomMat({45, 23}, CV_8U), 1, Memory::kGuarded);
   constexpr int kBadArg = ZOLVIC_ERR_BAD_ARG, kUnknown = ZOLVIC_ERR_UNKNOWN;
   const char* const kBm = "FindStereoCorrespondenceBMCdspU8";
@@ -553,6 +684,16 @@ TEST_F(Sm8250Test, ReportsUnderTheOperationAndDeregistersTheWholeCall) {
       {"matching temporary", matching, 2, kBadArg, {kUnknown, kBm, "ZolvicCreateMat failed"}},
       {"blur temporary", blur, 2, kUnknown, {kUnknown, "GatherBlurCdsp", "ZolvicCreateMat failed"}},
       {"on the heap", on_heap, 0, kBadArg, {kUnknown, kBm, "ZolvicMatList2HvxMatList fail"}},
+      {"blur of a negative size",
+       [&] { return inside_out.Run(handle); },
+       0,
+       kUnknown,
+       {kUnknown, "GatherBlurCdsp", "ZolvicCropMat failed"}},
+      {"blur beyond 32 bits",
+       [&] { return boundless.Run(handle); },
+       0,
+       kUnknown,
+       {kUnknown, "GatherBlurCdsp", "ZolvicCreateMat failed"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -50,29 +50,7 @@ struct MatchGeometry {
 int CheckStereoBM(const StereoBMOperands& operands, const ZolvicStereoBMParam& param, bool photo,
                   CallSite site = {});
 
-// A kernel of the DSP's block matching, which takes the views of the operands, by the disparity
-// map's element type and a second key of 0.
-using StereoBMOperandKernel = int(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                  const ZolvicStereoBMParam& param);
-using StereoBMRow = ZolvicKernelRow<2, StereoBMOperandKernel>;
-
-// Runs the row of the disparity map's type: -5 after "wrong disp elem type" or, when the kernel
-// fails, "impl return error".
-template <size_t kRows>
-int RunStereoBMRow(const StereoBMRow (&rows)[kRows], ZolvicBokehHandle& handle,
-                   const StereoBMOperands& operands, const ZolvicStereoBMParam& param,
-                   CallSite site = {}) {
-  const StereoBMRow* row = FindRow(rows, {static_cast<int>(operands.disparity.type()), 0});
-  if (!row) {
-    Fail(ZOLVIC_ERR_UNKNOWN, "wrong disp elem type", site);
-    return ZOLVIC_ERR_BAD_ARG;
-  }
-  if (row->kernel(handle, operands, param) == ZOLVIC_OK) return ZOLVIC_OK;
-  PassOn(ZOLVIC_ERR_UNKNOWN, "impl return error", site);
-  return ZOLVIC_ERR_BAD_ARG;
-}
-
-// The kernels of the portable and NEON block matching, by the same keys.
+// The kernels of block matching, by the disparity map's element type and a second key of 0.
 using StereoBMKernelRow = ZolvicKernelRow<2, StereoBMKernel>;
 
 // Runs the row of the disparity map's type: -4 for a missing argument, -5 after "wrong disp elem

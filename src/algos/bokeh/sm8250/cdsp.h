@@ -7,17 +7,20 @@
 
 namespace zolvic {
 
-// Up to 128 disparities; an S16 map only with a window of 9. Every failure is -5.
-int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                   const ZolvicStereoBMParam& param);
-int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param);
-int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                      const ZolvicStereoBMParam& param);
+// Up to 128 disparities; an S16 map only with a window of 9. Every failure but a missing argument
+// (-4) is -5. The work buffer must be given, but the DSP does not use it.
+int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                   ZolvicMat* disparity, ZolvicMat* cost,
+                                   const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                   int dy1);
+// The map of each is of its own type. Neither checks for null.
+StereoBMKernel FindStereoCorrespondenceBMCdspU8;
+StereoBMKernel FindStereoCorrespondenceBMCdspS16;
 
-int GatherBlurCdsp(ZolvicBokehHandle& handle, MatRef src, MatRef weight,
-                   const ZolvicGatherBlurTable& table, MatRef radius,
-                   const ZolvicGatherBlurParam& param, MatRef dst);
+// Every argument must be given.
+int GatherBlurCdsp(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* weight,
+                   const ZolvicGatherBlurTable* table, ZolvicMat* radius,
+                   const ZolvicGatherBlurParam* param, ZolvicMat* dst);
 
 // The pitches of `src` and `dst` must be multiples of 128.
 int LUTCdsp(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* lut, ZolvicMat* dst);

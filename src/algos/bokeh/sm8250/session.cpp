@@ -52,16 +52,17 @@ void CloseBokehCdsp(ZolvicBokehHandle& handle) {
 }
 
 int CdspTemporary::Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site) {
-  if (size.w > scratch.width() || size.h > scratch.height()) {
+  if (size.w < 0 || size.h < 0 || size.w > scratch.width() || size.h > scratch.height()) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicCropMat failed", site);
   }
   mat_ = MatWindow(scratch, {0, 0}, size);
   return ZOLVIC_OK;
 }
 
-int CdspTemporary::Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site) {
-  const int64_t row_bytes = int64_t{size.w} * ElemBytes(elem_type);
-  const int shape[] = {1, size.h, size.w};
+int CdspTemporary::Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site,
+                          int channels) {
+  const int64_t row_bytes = int64_t{size.w} * channels * ElemBytes(elem_type);
+  const int shape[] = {channels, size.h, size.w};
   const int pitches[] = {0, 0, Saturate<int>(AlignUp<int64_t>(row_bytes, row_alignment))};
   own_.reset(ZolvicCreateMat(3, shape, elem_type, pitches, ZOLVIC_LAYOUT_CH_LAST));
   if (!own_) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat failed", site);

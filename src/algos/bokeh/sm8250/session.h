@@ -9,11 +9,12 @@ namespace zolvic {
 inline constexpr ZolvicSize kLargestPreview = {2000, 1500};
 
 // A temporary of one call: a window of a scratch matrix, or a matrix of its own. Either failure is
-// reported under the operation's name in `site`.
+// reported under the operation's name in `site`; a window of a negative size, or beyond the
+// scratch matrix, is refused.
 class CdspTemporary {
  public:
   int Crop(const ZolvicMat& scratch, ZolvicSize size, CallSite site);
-  int Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site);
+  int Create(ZolvicSize size, int elem_type, int row_alignment, CallSite site, int channels = 1);
 
   // Empty, without data, until it is made.
   const ZolvicMat* get() const { return &mat_; }
@@ -54,7 +55,7 @@ class BokehCdspRegistration {
 };
 
 // Registers the matrices in the operation's order, calls and deregisters. Returns 0 or -1. With a
-// `timer`, the registration and the call are its laps.
+// `timer`, the operation's own, the registration and the call are its laps.
 template <typename Param>
 int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registered, MatList in,
                   MatList out, const char* name, Param& param, CdspFailureTexts texts = {},
@@ -66,15 +67,6 @@ int CallBokehCdsp(ZolvicBokehHandle& handle, StepTimer* timer, MatList registere
   if (timer) timer->Lap("AlgoCdspHostCall");
   if (status == ZOLVIC_OK) return ZOLVIC_OK;
   return PassOn(ZOLVIC_ERR_UNKNOWN, texts.call, site);
-}
-
-// The same, timing its steps under the operation's name.
-template <typename Param>
-int RunOnBokehCdsp(ZolvicBokehHandle& handle, MatList registered, MatList in, MatList out,
-                   const char* name, Param& param, CdspFailureTexts texts = {},
-                   CallSite site = {}) {
-  StepTimer timer(handle.prof, site.func);
-  return CallBokehCdsp(handle, &timer, registered, in, out, name, param, texts, site);
 }
 
 }  // namespace zolvic

@@ -9,19 +9,19 @@ namespace {
 
 constexpr int kMaxDisparities = 128;
 
-bool IsPhoto(const StereoBMOperands& o) { return o.disparity.type() == ZOLVIC_MAT_S16; }
-
 struct Temporaries {
-  int Prepare(const ZolvicBokehHandle& handle, ZolvicSize image, const ZolvicStereoBMParam& param,
+  // The padded images have the left image's channels; the crops those of the scratch.
+  int Prepare(const ZolvicBokehHandle& handle, MatRef left_image, const ZolvicStereoBMParam& param,
               CallSite site) {
+    const ZolvicSize image = left_image.size();
     const int window = param.sad_win_size;
     const ZolvicSize padded = {image.w + (window & ~1), image.h + ((window + 2) & ~1)};
     const int64_t columns = (padded.w + 128 - param.num_disp) & ~127;
     const ZolvicSize line = {Saturate<int>(columns * image.h * (window < 16 ? 3 : 5)), 1};
 
     if (image.w > kLargestPreview.w || image.h > kLargestPreview.h) {
-      ZOLVIC_TRY(left.Create(padded, ZOLVIC_MAT_U8, 1, site));
-      ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8, 1, site));
+      ZOLVIC_TRY(left.Create(padded, ZOLVIC_MAT_U8, 1, site, left_image.channels()));
+      ZOLVIC_TRY(right.Create(padded, ZOLVIC_MAT_U8, 1, site, left_image.channels()));
       return cost_line.Create(line, ZOLVIC_MAT_U8, 1, site);
     }
     ZOLVIC_TRY(left.Crop(*handle.scratch[kBMPaddedLeft], padded, site));
@@ -32,7 +32,7 @@ struct Temporaries {
   CdspTemporary left, right, cost_line;
 };
 
-BokehBMCdspParam BlockOf(const StereoBMOperands& o, const ZolvicStereoBMParam& p) {
+BokehBMCdspParam BlockOf(const StereoBMOperands& o, const ZolvicStereoBMParam& p, bool photo) {
   return {p.pre_filter_type,
           p.pre_filter_size,
           p.pre_filter_cap,
@@ -47,17 +47,19 @@ BokehBMCdspParam BlockOf(const StereoBMOperands& o, const ZolvicStereoBMParam& p
           256 / p.num_disp,
           o.dy0,
           o.dy1,
-          IsPhoto(o) ? static_cast<int16_t>((p.min_disp - 1) * 256) : 0,
-          IsPhoto(o) ? p.keep_rejected : 0,
+          photo ? static_cast<int16_t>((p.min_disp - 1) * 256) : 0,
+          photo ? p.keep_rejected : 0,
           CdspThreads(p.dsp_threads)};
 }
 
-// The two variants differ in their restrictions, parameter words and outputs.
+// The two variants differ in their restrictions, parameter words and outputs: the `photo` variant
+// takes an S16 map, the other a U8 map.
 int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
-                    const ZolvicStereoBMParam& param, CallSite site) {
+                    const ZolvicStereoBMParam& param, bool photo, CallSite site) {
+  const int map_type = photo ? ZOLVIC_MAT_S16 : ZOLVIC_MAT_U8;
   // Without a disparity the block's word 44 would divide by 0.
-  if (param.num_disp > kMaxDisparities || param.num_disp < 1 ||
-      (IsPhoto(o) && param.sad_win_size != 9)) {
+  if (o.disparity.type() != map_type || param.num_disp > kMaxDisparities || param.num_disp < 1 ||
+      (photo && param.sad_win_size != 9)) {
     return Fail(ZOLVIC_ERR_NULL_PTR,
                 "the param restrictions: num_disp <= 128 && sad_win_size == 9 && preview pattern",
                 site);
@@ -74,7 +76,7 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
   size_t count = 1, registering = 5;
   if (o.cost.data) registered[registering++] = &o.cost;
   registered[registering++] = work.cost_line.get();
-  if (IsPhoto(o)) {
+  if (photo) {
     for (const ZolvicMat* side : {&o.aux0, &o.aux1, &o.aux2}) {
       if (!side->data) continue;
       outputs[count++] = side;
@@ -82,38 +84,48 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
     }
   }
   if (o.cost.data) outputs[count++] = &o.cost;
-  if (const int status = work.Prepare(handle, o.left.size(), param, site); status != ZOLVIC_OK) {
+  if (const int status = work.Prepare(handle, o.left, param, site); status != ZOLVIC_OK) {
     DeregisterBokehCdsp({registered, registering});
     return status;
   }
   timer.Lap("CreateMat");
 
-  BokehBMCdspParam block = BlockOf(o, param);
-  return RunOnBokehCdsp(
-      handle, {registered, registering},
-      {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
-      {outputs, count}, "bokeh_bm", block, {}, site);
+  BokehBMCdspParam block = BlockOf(o, param, photo);
+  return CallBokehCdsp(handle, &timer, {registered, registering},
+                       {work.left.get(), work.right.get(), work.cost_line.get(), &o.left, &o.right},
+                       {outputs, count}, "bokeh_bm", block, {}, site);
 }
 
 }  // namespace
 
-int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                     const ZolvicStereoBMParam& param) {
-  return MatchBlocksCdsp(handle, operands, param, CallSite(__LINE__, __func__));
+int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                     ZolvicMat* disparity, ZolvicMat* cost,
+                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                     int dy1) {
+  return MatchBlocksCdsp(*handle,
+                         StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+                         *param, false, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                      const ZolvicStereoBMParam& param) {
-  return MatchBlocksCdsp(handle, operands, param, CallSite(__LINE__, __func__));
+int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                      ZolvicMat* disparity, ZolvicMat* cost,
+                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                      int dy1) {
+  return MatchBlocksCdsp(*handle,
+                         StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+                         *param, true, CallSite(__LINE__, __func__));
 }
 
-int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& operands,
-                                   const ZolvicStereoBMParam& param) {
-  static constexpr StereoBMRow kRows[] = {
+int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                                   ZolvicMat* disparity, ZolvicMat* cost,
+                                   const ZolvicStereoBMParam* param, void* buffer, int dy0,
+                                   int dy1) {
+  static constexpr StereoBMKernelRow kRows[] = {
       {{ZOLVIC_MAT_U8, 0}, FindStereoCorrespondenceBMCdspU8, "block match for bokeh preview"},
       {{ZOLVIC_MAT_S16, 0}, FindStereoCorrespondenceBMCdspS16, "block match for bokeh photo"},
   };
-  return RunStereoBMRow(kRows, handle, operands, param);
+  return RunStereoBMRow(kRows, handle, left, right, disparity, cost, param, buffer, dy0, dy1,
+                        CallSite(__LINE__, __func__));
 }
 
 }  // namespace zolvic

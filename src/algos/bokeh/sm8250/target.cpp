@@ -114,9 +114,8 @@ int BokehTargetQcomSM8250BM(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMa
                                                           : FindStereoCorrespondenceBMWPNeon;
       return kernel(handle, left, right, disparity, cost, param, buffer, dy0, dy1);
     }
-    return FindStereoCorrespondenceBMCdsp(
-        *handle, StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-        *param);
+    return FindStereoCorrespondenceBMCdsp(handle, left, right, disparity, cost, param, buffer, dy0,
+                                          dy1);
   });
 }
 
@@ -203,9 +202,8 @@ int BokehTargetQcomSM8250GatherBlur(ZolvicBokehHandle* handle, ZolvicMat* src, Z
   const CallSite site(__LINE__, __func__);
   if (!handle || !src || !weight || !table || !radius || !param || !dst) return FailNull(site);
   return RunChosenKernel(handle, "BokehTargetQcomSM8250GatherBlur", site, [&] {
-    return OnCpu(param->impl)
-               ? GatherBlurNone(handle, src, weight, table, radius, param, dst)
-               : GatherBlurCdsp(*handle, *src, *weight, *table, *radius, *param, *dst);
+    return OnCpu(param->impl) ? GatherBlurNone(handle, src, weight, table, radius, param, dst)
+                              : GatherBlurCdsp(handle, src, weight, table, radius, param, dst);
   });
 }
 
