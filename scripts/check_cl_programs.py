@@ -8,7 +8,8 @@ a target below AVX-512. No device is needed.
 The list of builds is read from the code, so that it cannot drift: each source file that includes
 an embedded program is preprocessed, and every brace list that names a program's constant is read
 as a kernel descriptor {..., program, source, kernel, ...}. The source is the constant itself, or
-`ClVariant(defines, constant)`, whose defines go in front of the program's text. A descriptor
+`ClVariant(defines, constant)`, whose defines go in front of the program's text, or the name of
+a constant that the unit initialises with such a ClVariant, so that rows can share it. A descriptor
 whose source field is followed by an empty options buffer takes the options that the unit writes
 into its rows with snprintf (a format constant and literal values). The options that every program
 gets after its own are the constant kClBuildOptions of the runtime. A field that cannot be read is
@@ -208,6 +209,25 @@ def preprocess(source, stubs, compiler):
     return Unit(done.stdout)
 
 
+def add_build(unit, index, anchor, path, defines, common, builds, names):
+    """Records the build of the descriptor whose source field starts at token `anchor`."""
+    text = unit.tokens[index][1]
+    fields = unit.brace_fields(anchor)
+    at = next((f for f, field in enumerate(fields) if anchor in field), None)
+    if at is None or at < 1 or at + 1 >= len(fields) or fields[at][0] != anchor:
+        raise Failure(f"{unit.where(index)}: {text} is not the source of a descriptor")
+    name = unit.field_text(fields[at - 1], "program name", index)
+    options = ""
+    after = fields[at + 1]
+    if len(after) == 1 and unit.tokens[after[0]][1] == '""':
+        if unit.written_options is None:
+            raise Failure(f"{unit.where(index)}: an options buffer that nothing writes")
+        options = unit.written_options
+    build = (path, defines, f"{options} {common}".strip())
+    builds.setdefault(build, unit.where(index))
+    names.setdefault(name, {}).setdefault(build, unit.where(index))
+
+
 def read_builds(programs, compiler):
     """{(program file, options)} and the names that the descriptors give them."""
     users = [
@@ -230,12 +250,14 @@ def read_builds(programs, compiler):
         with concurrent.futures.ThreadPoolExecutor() as pool:
             units = list(pool.map(lambda path: preprocess(path, stubs, compiler), users))
     for unit in units:
-        for index, (kind, text, _) in enumerate(unit.tokens):
+        tokens = unit.tokens
+        # `name = ClVariant(defines, kFooCl);` is a variant that descriptors name as their source.
+        variants = {}
+        for index, (kind, text, _) in enumerate(tokens):
             if kind != "name" or text not in programs:
                 continue
             # ClVariant("defines", kFooCl) stands in the field as one source.
             anchor, defines = index, ""
-            tokens = unit.tokens
             if tokens[index + 1][1] == ")":
                 start = index - 1
                 while start > 0 and tokens[start][1] != "(":
@@ -244,20 +266,17 @@ def read_builds(programs, compiler):
                     raise Failure(f"{unit.where(index)}: {text} is not the source of a descriptor")
                 anchor = start - 1
                 defines = unit.field_text(list(range(start + 1, index - 1)), "defines", index)
-            fields = unit.brace_fields(anchor)
-            at = next((f for f, field in enumerate(fields) if anchor in field), None)
-            if at is None or at < 1 or at + 1 >= len(fields) or fields[at][0] != anchor:
-                raise Failure(f"{unit.where(index)}: {text} is not the source of a descriptor")
-            name = unit.field_text(fields[at - 1], "program name", index)
-            options = ""
-            after = fields[at + 1]
-            if len(after) == 1 and unit.tokens[after[0]][1] == '""':
-                if unit.written_options is None:
-                    raise Failure(f"{unit.where(index)}: an options buffer that nothing writes")
-                options = unit.written_options
-            build = (programs[text], defines, f"{options} {common}".strip())
-            builds.setdefault(build, unit.where(index))
-            names.setdefault(name, {}).setdefault(build, unit.where(index))
+                named = tokens[anchor - 2] if anchor >= 2 else None
+                if named and named[0] == "name" and tokens[anchor - 1][1] == "=":
+                    if tokens[index + 2][1] != ";":
+                        raise Failure(f"{unit.where(index)}: {named[1]} is not a whole variant")
+                    variants[named[1]] = (text, defines)
+                    continue
+            add_build(unit, index, anchor, programs[text], defines, common, builds, names)
+        for index, (kind, text, _) in enumerate(tokens):
+            if kind == "name" and text in variants and tokens[index + 1][1] != "=":
+                program, defines = variants[text]
+                add_build(unit, index, index, programs[program], defines, common, builds, names)
     return builds, names
 
 

@@ -89,17 +89,15 @@ int ZolvicCvtcolorYUVToYUVNeon(ZolvicMat* src_y, ZolvicMat* src_uv, ZolvicMat* d
                                ZolvicMat* dst_uv, ZolvicCvtCode code, int n);
 
 // Code 700 in ION memory. A null matrix is refused.
-int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,
-                         uint32_t tune, void* extra);
+int ZolvicCvtcolorOpenCL(ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code, uint32_t tune,
+                         void* extra);
 
 // Codes 400 to 403, which also give the direction. At least 4 pixels wide.
-int ZolvicCvtRgbYuv420Opencl(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
-                             ZolvicCvtCode code, uint32_t tune, void* extra);
+int ZolvicCvtRgbYuv420Opencl(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code,
+                             uint32_t tune, void* extra);
 
 // The full-range codes. Pitches are multiples of 128 pixels, and luma and chroma have the same.
-int YuvSepCvtYuvToRgbCdsp(const ZolvicMat* y, const ZolvicMat* uv, const ZolvicMat* rgb,
-                          ZolvicCvtCode code);
-int YuvSepCvtRgbToYuvCdsp(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
-                          ZolvicCvtCode code);
+int YuvSepCvtYuvToRgbCdsp(ZolvicMat* y, ZolvicMat* uv, ZolvicMat* rgb, ZolvicCvtCode code);
+int YuvSepCvtRgbToYuvCdsp(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code);
 
 }  // namespace zolvic

@@ -32,11 +32,11 @@ TEST_F(PolynomialTest, LensMatchesOpenCv) {
                                  0.01, 0.004, 0.002, -0.003, 0.001, 0.03, -0.05};
   cv::Matx33d r;
   cv::Rodrigues(cv::Vec3d(0.02, -0.03, 0.04), r);
-  const PolyLens lens(k.val, d.data(), r.val, p.val);
 
   const ImgPtr xy(CreateNumericImg({160, 60}, ZOLVIC_MAT_S16));
   const ImgPtr fraction(CreateNumericImg({80, 60}, ZOLVIC_MAT_U16));
-  polyUndistortRectifyMap(lens, xy.get(), fraction.get());
+  polyUndistortRectifyMap(k.val, d.data(), r.val, p.val, {80, 60}, kPolyMapPair, xy.get(),
+                          fraction.get());
   cv::Mat actual;
   cv::Mat2f expected;
   cv::convertMaps(AsCv(*xy).reshape(2), AsCv(*fraction), actual, cv::noArray(), CV_32FC2);
@@ -44,8 +44,39 @@ TEST_F(PolynomialTest, LensMatchesOpenCv) {
   EXPECT_TRUE(MatsNear(actual, expected, 1 / 60.0));
 
   Points points = {{expected(5, 70)[0], expected(5, 70)[1]}};
-  polyRectifyPoints(lens, points);
+  polyRectifyPoints(k.val, d.data(), r.val, p.val, points);
   EXPECT_LT(std::hypot(points[0].x - 70, points[0].y - 5), 1e-3);
+}
+
+// The map builder writes only map pairs of its own type that hold the size it is given; a larger
+// size would write past the ends of the maps.
+TEST_F(PolynomialTest, MapBuilderLeavesMapsThatDoNotFit) {
+  const double k[9] = {90, 0, 41, 0, 92, 29, 0, 0, 1};
+  const double r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double p[12] = {85, 0, 40, -700, 0, 85, 30, 0, 0, 0, 1, 0};
+  const double d[14] = {-0.1, 0.03};
+  struct Case {
+    const char* what;
+    ZolvicSize size;
+    int map_type;
+    bool written;
+  };
+  for (const auto& [what, size, map_type, written] : {
+           Case{"fits", {80, 60}, kPolyMapPair, true},
+           Case{"wider", {81, 60}, kPolyMapPair, false},
+           Case{"taller", {80, 61}, kPolyMapPair, false},
+           Case{"other type", {80, 60}, ZOLVIC_MAT_F32, false},
+       }) {
+    const ImgPtr xy(CreateNumericImg({160, 60}, ZOLVIC_MAT_S16));
+    const ImgPtr fraction(CreateNumericImg({80, 60}, ZOLVIC_MAT_U16));
+    cv::Mat whole = AsCv(*xy), part = AsCv(*fraction);
+    whole.setTo(0x5a5a);
+    part.setTo(0x5a5a);
+    polyUndistortRectifyMap(k, d, r, p, size, map_type, xy.get(), fraction.get());
+    EXPECT_EQ(cv::countNonZero(whole != 0x5a5a) > 0, written) << what;
+    EXPECT_EQ(cv::countNonZero(part != 0x5a5a) > 0, written) << what;
+  }
+  polyUndistortRectifyMap(k, d, r, p, {80, 60}, kPolyMapPair, nullptr, nullptr);
 }
 
 TEST_F(PolynomialTest, BringsTheAuxiliaryImageOntoTheMainOne) {

@@ -150,13 +150,12 @@ TEST(RectifyToolsTest, PolynomialPointsUndistortAsOpenCvDoes) {
   std::vector<double> fourteen(d);
   fourteen.resize(14, 0);
   const cv::Matx33d r = cv::Matx33d::eye();
-  const PolyLens lens(k.val, fourteen.data(), r.val, p.val);
   const std::vector<cv::Point2f> raw = {{10, 12}, {70, 5}, {41, 29}};
   std::vector<cv::Point2f> expected;
   cv::undistortPoints(raw, expected, k, d, cv::noArray(), k);
   Points points;
   for (const cv::Point2f& point : raw) points.push_back({point.x, point.y});
-  polyUndistortPoints(lens, points);
+  polyUndistortPoints(k.val, fourteen.data(), r.val, p.val, points);
   for (size_t i = 0; i < raw.size(); ++i) {
     EXPECT_LT(std::hypot(points[i].x - expected[i].x, points[i].y - expected[i].y), 0.05) << i;
   }

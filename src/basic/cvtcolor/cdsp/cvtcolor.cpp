@@ -92,15 +92,13 @@ int Convert(MatList in, MatList out, const ZolvicMat& y, const ZolvicMat& uv, co
 
 }  // namespace
 
-int YuvSepCvtYuvToRgbCdsp(const ZolvicMat* y, const ZolvicMat* uv, const ZolvicMat* rgb,
-                          ZolvicCvtCode code) {
+int YuvSepCvtYuvToRgbCdsp(ZolvicMat* y, ZolvicMat* uv, ZolvicMat* rgb, ZolvicCvtCode code) {
   const CallSite site = {__LINE__, "YuvSepCvtYuvToRgbCdsp"};
   if (AnyNull(y, uv, rgb)) return FailNull(site);
   return Convert({y, uv}, {rgb}, *y, *uv, *rgb, code, FindFunction(kToRgb, code), site);
 }
 
-int YuvSepCvtRgbToYuvCdsp(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
-                          ZolvicCvtCode code) {
+int YuvSepCvtRgbToYuvCdsp(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code) {
   const CallSite site = {__LINE__, "YuvSepCvtRgbToYuvCdsp"};
   if (AnyNull(rgb, y, uv)) return FailNull(site);
   return Convert({rgb}, {y, uv}, *y, *uv, *rgb, code, FindFunction(kToYuv, code), site);

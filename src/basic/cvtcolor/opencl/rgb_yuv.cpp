@@ -69,8 +69,8 @@ struct RunObjects {
   std::vector<BlockSpan> handed_over{};
 };
 
-int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId* row, const ZolvicMat* rgb,
-                            const ZolvicMat* y, const ZolvicMat* uv, uint32_t tune, void* extra) {
+int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId* row, ZolvicMat* rgb, ZolvicMat* y,
+                            ZolvicMat* uv, uint32_t tune, void* extra) {
   if (AnyNull(row, rgb, y, uv)) return FailNull();
   const ZolvicClKernelDesc& desc = row->desc;
   ZOLVIC_TRY(CheckTuneMode(desc, static_cast<int>(tune)));
@@ -154,8 +154,8 @@ int CvtRgbYuv420ClKernelRun(const ZolvicClKernelDescId* row, const ZolvicMat* rg
 
 }  // namespace
 
-int ZolvicCvtRgbYuv420Opencl(const ZolvicMat* rgb, const ZolvicMat* y, const ZolvicMat* uv,
-                             ZolvicCvtCode code, uint32_t tune, void* extra) {
+int ZolvicCvtRgbYuv420Opencl(ZolvicMat* rgb, ZolvicMat* y, ZolvicMat* uv, ZolvicCvtCode code,
+                             uint32_t tune, void* extra) {
   if (AnyNull(rgb, y, uv)) return FailNull();
   ZOLVIC_TRY(CheckImageKind({rgb, y, uv}));
   const int w = y->width(), h = y->height();

@@ -130,8 +130,8 @@ int InitClImage2DP010(const ZolvicMat& dst, ZolvicSize size, Images& images) {
   return InitClImage2DWithIonMemP010(size, images);
 }
 
-int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDescId* row, const ZolvicMat* src,
-                                const ZolvicMat* dst, uint32_t tune, void* extra) {
+int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDescId* row, ZolvicMat* src, ZolvicMat* dst,
+                                uint32_t tune, void* extra) {
   if (AnyNull(row, src, dst)) return FailNull();
   const ZolvicClKernelDesc& desc = row->desc;
   const ZolvicSize size = cvt::LumaOf(*src).size();
@@ -194,8 +194,8 @@ int CvtTp10ToP010ClKernelRunImg(const ZolvicClKernelDescId* row, const ZolvicMat
   return ZOLVIC_OK;
 }
 
-int ZolvicCvtTp102P010Opencl(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,
-                             uint32_t tune, void* extra) {
+int ZolvicCvtTp102P010Opencl(ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code, uint32_t tune,
+                             void* extra) {
   if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckImageKind({src, dst}));
   ZOLVIC_TRY(Require(src->size() == dst->size(), "mat size is invalid\n"));
@@ -212,8 +212,8 @@ constexpr ZolvicKernelRow4<decltype(ZolvicCvtTp102P010Opencl)> kRows[] = {
 
 }  // namespace
 
-int ZolvicCvtcolorOpenCL(const ZolvicMat* src, const ZolvicMat* dst, ZolvicCvtCode code,
-                         uint32_t tune, void* extra) {
+int ZolvicCvtcolorOpenCL(ZolvicMat* src, ZolvicMat* dst, ZolvicCvtCode code, uint32_t tune,
+                         void* extra) {
   if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckImageKind({src, dst}));
   ZOLVIC_TRY(Require(src->type() == dst->type()));

@@ -8,9 +8,9 @@
 namespace zolvic {
 namespace {
 
-// One text for each size and source type holds the kernels of its table, and each row builds it
-// under a program name of its own. The tags of a choice in the program's name are lower case; the
-// keys are the border type, the destination's element type and the size.
+// One text for each size and source type holds the kernels of its table; the table's rows share
+// it, each building it under a program name of its own. The tags of a choice in the program's name
+// are lower case; the keys are the border type, the destination's element type and the size.
 #define SOBEL_TEXT(k, src, sum, types)                                                            \
   ClVariant("#define APERTURE " #k "\n#define KERNELS SobelFilter" #k "x" #k "\n#define SRC " src \
             "\n#define SUM " sum "\n" types,                                                      \
@@ -18,26 +18,33 @@ namespace {
 #define F32_TEXT(k) SOBEL_TEXT(k, "float", "float", "#define F32_TYPES F32C1F32\n")
 #define U8_TEXT(k) \
   SOBEL_TEXT(k, "uchar", "short", "#define F32_TYPES U8C1F32\n#define S16_TYPES U8C1S16\n")
-#define SOBEL(text, types, Types, dst, k, axis, Axis, border, rule, Rule)            \
-  {                                                                                  \
-    border, dst, k, "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types, text(k), \
-        "SobelFilter" #k "x" #k Types Axis Rule, ZOLVIC_CL_BUILD_CACHED, 1           \
+const char* const kSobel1x1F32Text = F32_TEXT(1);
+const char* const kSobel1x1U8Text = U8_TEXT(1);
+const char* const kSobel3x3F32Text = F32_TEXT(3);
+const char* const kSobel3x3U8Text = U8_TEXT(3);
+
+#define SOBEL(text, types, Types, dst, k, axis, Axis, border, rule, Rule)         \
+  {                                                                               \
+    border, dst, k, "sobel_filter_" #k "x" #k "_" axis "cl" rule "_" types, text, \
+        "SobelFilter" #k "x" #k Types Axis Rule, ZOLVIC_CL_BUILD_CACHED, 1        \
   }
 #define EACH_BORDER(...)                                                    \
   SOBEL(__VA_ARGS__, 3, "101", "101"), SOBEL(__VA_ARGS__, 2, "rep", "Rep"), \
       SOBEL(__VA_ARGS__, 1, "con", "Constant")
-#define F32_TO_F32(...) EACH_BORDER(F32_TEXT, "f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, __VA_ARGS__)
-#define U8_TO_ALL(...)                                                     \
-  EACH_BORDER(U8_TEXT, "u8c1f32", "U8C1F32", ZOLVIC_MAT_F32, __VA_ARGS__), \
-      EACH_BORDER(U8_TEXT, "u8c1s16", "U8C1S16", ZOLVIC_MAT_S16, __VA_ARGS__)
+#define F32_TO_F32(text, ...) EACH_BORDER(text, "f32c1f32", "F32C1F32", ZOLVIC_MAT_F32, __VA_ARGS__)
+#define U8_TO_ALL(text, ...)                                            \
+  EACH_BORDER(text, "u8c1f32", "U8C1F32", ZOLVIC_MAT_F32, __VA_ARGS__), \
+      EACH_BORDER(text, "u8c1s16", "U8C1S16", ZOLVIC_MAT_S16, __VA_ARGS__)
 
 // One table for each text: the x rows, then the y rows.
-const ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(1, "gx", "Gx"),
-                                                F32_TO_F32(1, "gy", "Gy")};
-const ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(1, "gx", "Gx"), U8_TO_ALL(1, "gy", "Gy")};
-const ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(3, "gx", "Gx"),
-                                                F32_TO_F32(3, "gy", "Gy")};
-const ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(3, "gx", "Gx"), U8_TO_ALL(3, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel1x1F32[] = {F32_TO_F32(kSobel1x1F32Text, 1, "gx", "Gx"),
+                                                F32_TO_F32(kSobel1x1F32Text, 1, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel1x1U8[] = {U8_TO_ALL(kSobel1x1U8Text, 1, "gx", "Gx"),
+                                               U8_TO_ALL(kSobel1x1U8Text, 1, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel3x3F32[] = {F32_TO_F32(kSobel3x3F32Text, 3, "gx", "Gx"),
+                                                F32_TO_F32(kSobel3x3F32Text, 3, "gy", "Gy")};
+const ZolvicClKernelDescSobel kSobel3x3U8[] = {U8_TO_ALL(kSobel3x3U8Text, 3, "gx", "Gx"),
+                                               U8_TO_ALL(kSobel3x3U8Text, 3, "gy", "Gy")};
 #undef U8_TO_ALL
 #undef F32_TO_F32
 #undef EACH_BORDER

@@ -14,9 +14,19 @@ namespace {
 // camera's raw frame: of the raw auxiliary image in one step, else of the rectified one.
 constexpr int kToMainFrame = 2;
 
+// One camera's K (3 x 3), D, R and P (3 x 4) at the D1 size; D and R are the calibration's own.
+struct LensTerms {
+  double K[12];
+  const double* D;
+  const double* R;
+  double P[12];
+
+  PolyLens Lens() const { return {K, D, R, P}; }
+};
+
 struct LensPair {
-  PolyLens main;
-  PolyLens aux;
+  LensTerms main;
+  LensTerms aux;
 };
 
 struct MatrixCopy {
@@ -27,6 +37,14 @@ struct MatrixCopy {
   double values[12] = {};
   ZolvicImg img;
 };
+
+LensTerms TermsOf(const MatrixCopy& k, const ZolvicImg* d, const ZolvicImg* r,
+                  const MatrixCopy& p) {
+  LensTerms terms{{}, Doubles(d), Doubles(r), {}};
+  std::copy(std::begin(k.values), std::end(k.values), terms.K);
+  std::copy(std::begin(p.values), std::end(p.values), terms.P);
+  return terms;
+}
 
 std::optional<LensPair> LensesAtD1(const stCalibRemapInfo& info, int set) {
   if (!info.pAux2) return std::nullopt;
@@ -40,10 +58,10 @@ std::optional<LensPair> LensesAtD1(const stCalibRemapInfo& info, int set) {
       !CarryToD1(info, kMainCamera, &p_aux.img, info.d1Size)) {
     return std::nullopt;
   }
-  return LensPair{{k_main.values, Doubles(of_set(info.dMain, info.dMain2)),
-                   Doubles(of_set(info.rectMain, info.rectMain2)), p_main.values},
-                  {k_aux.values, Doubles(of_set(info.dAux, info.dAux2)),
-                   Doubles(of_set(info.rectAux, info.rectAux2)), p_aux.values}};
+  return LensPair{
+      TermsOf(k_main, of_set(info.dMain, info.dMain2), of_set(info.rectMain, info.rectMain2),
+              p_main),
+      TermsOf(k_aux, of_set(info.dAux, info.dAux2), of_set(info.rectAux, info.rectAux2), p_aux)};
 }
 
 int NearerSet(const stCalibRemapInfo& info) {
@@ -82,11 +100,15 @@ int PreviewStereoGetRemapForDepthForVEZedav(stCalibRemapInfo* info, uint32_t fla
         return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
       }
     }
-    polyUndistortRectifyMap(lenses->main, maps[kMainCamera][0], maps[kMainCamera][1]);
-    polyUndistortRectifyMap(lenses->aux, maps[kAuxCamera][0], maps[kAuxCamera][1]);
+    for (const Camera camera : {kMainCamera, kAuxCamera}) {
+      const LensTerms& lens = camera == kMainCamera ? lenses->main : lenses->aux;
+      polyUndistortRectifyMap(lens.K, lens.D, lens.R, lens.P, info->d1Size, kPolyMapPair,
+                              maps[camera][0], maps[camera][1]);
+    }
+    const PolyLens main = lenses->main.Lens(), aux = lenses->aux.Lens();
     FillMapPair(*maps[kToMainFrame][0], *maps[kToMainFrame][1], [&](float x, float y) {
-      const Point rectified = lenses->main.Rectify({x, y});
-      return flags & RECTIFY_POLY_ONE_STEP ? lenses->aux.RawOf(rectified) : rectified;
+      const Point rectified = main.Rectify({x, y});
+      return flags & RECTIFY_POLY_ONE_STEP ? aux.RawOf(rectified) : rectified;
     });
   }
   return ZOLVIC_OK;
@@ -125,8 +147,9 @@ int rectifySingleFactory(const stCalibRemapInfo* info, uint8_t* image, Camera ca
 double factoryPointError(const stCalibRemapInfo* info, Points main, Points aux) {
   const std::optional<LensPair> lenses = LensesAtD1(*info, NearerSet(*info));
   if (!lenses) return NAN;
-  polyRectifyPoints(lenses->main, main);
-  polyRectifyPoints(lenses->aux, aux);
+  const LensTerms &of_main = lenses->main, &of_aux = lenses->aux;
+  polyRectifyPoints(of_main.K, of_main.D, of_main.R, of_main.P, main);
+  polyRectifyPoints(of_aux.K, of_aux.D, of_aux.R, of_aux.P, aux);
   const int orientation = std::abs(info->tStereo[0]) > std::abs(info->tStereo[1]) ? 0 : 90;
   return CalStandardDeviation(&orientation, main, aux);
 }

@@ -83,15 +83,23 @@ PolyLens::Ray PolyLens::RayOf(Point raw) const {
   return ray;
 }
 
-void polyUndistortRectifyMap(const PolyLens& lens, ZolvicImg* mapXY, ZolvicImg* mapFrac) {
+void polyUndistortRectifyMap(const double* K, const double* D, const double* R, const double* P,
+                             ZolvicSize size, int mapType, ZolvicImg* mapXY, ZolvicImg* mapFrac) {
+  // The fill writes `size`, which must not run past either map.
+  if (mapType != kPolyMapPair || !MapPairFits(mapXY, mapFrac, size)) return;
+  const PolyLens lens(K, D, R, P);
   FillMapPair(*mapXY, *mapFrac, [&](float x, float y) { return lens.RawOf({x, y}); });
 }
 
-void polyUndistortPoints(const PolyLens& lens, Points& points) {
+void polyUndistortPoints(const double* K, const double* D, const double* R, const double* P,
+                         Points& points) {
+  const PolyLens lens(K, D, R, P);
   for (Point& point : points) point = lens.Undistort(point);
 }
 
-void polyRectifyPoints(const PolyLens& lens, Points& points) {
+void polyRectifyPoints(const double* K, const double* D, const double* R, const double* P,
+                       Points& points) {
+  const PolyLens lens(K, D, R, P);
   for (Point& point : points) point = lens.Rectify(point);
 }
 

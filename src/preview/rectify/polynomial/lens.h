@@ -41,10 +41,20 @@ class PolyLens {
   SmallMat to_rectified_, from_rectified_;
 };
 
-// The map pair that makes the rectified image of the raw one.
-void polyUndistortRectifyMap(const PolyLens& lens, ZolvicImg* mapXY, ZolvicImg* mapFrac);
+// The one map type of the map builder: whole source positions in S16 pairs, beside their 32nds in
+// a U16 map (remap.h).
+inline constexpr int kPolyMapPair = ZOLVIC_MAT_S16;
 
-void polyUndistortPoints(const PolyLens& lens, Points& points);
-void polyRectifyPoints(const PolyLens& lens, Points& points);
+// The map pair of `size` that makes the rectified image of the raw one, for K, D, R and P as the
+// lens takes them. Maps of another type, or that do not fit `size`, are left as they are.
+void polyUndistortRectifyMap(const double* K, const double* D, const double* R, const double* P,
+                             ZolvicSize size, int mapType, ZolvicImg* mapXY, ZolvicImg* mapFrac);
+
+// Each raw point where an ideal lens of K would show it; R and P do not move it.
+void polyUndistortPoints(const double* K, const double* D, const double* R, const double* P,
+                         Points& points);
+// Each raw point where the rectified image shows it.
+void polyRectifyPoints(const double* K, const double* D, const double* R, const double* P,
+                       Points& points);
 
 }  // namespace zolvic::rectify
