@@ -23,6 +23,13 @@ int bokehDspStubCall(uint64_t handle, const ZolvicCdspMat* in, int in_count,
   return InvokeCdspMethod(kBokehCdspCallMethod, handle, in, in_count, out, out_count, call, result);
 }
 
+// The stub's open and close companions, which the session host is given with the call.
+int bokehDspStubOpen(const char* uri, uint64_t* handle) {
+  return remote_handle64_open(uri, handle);
+}
+
+int bokehDspStubClose(uint64_t handle) { return remote_handle64_close(handle); }
+
 int AllocateMatchScratch(ZolvicBokehHandle& handle) {
   ZOLVIC_TRY(
       BokehAllocateMat(handle.scratch[kBMPaddedLeft], kPaddedImage, ZOLVIC_MAT_U8, kPaddedImage.w));
@@ -33,9 +40,12 @@ int AllocateMatchScratch(ZolvicBokehHandle& handle) {
 
 }  // namespace
 
+int bokehDspStubInvoke(uint64_t handle, uint32_t scalars, remote_arg* args) {
+  return remote_handle64_invoke(handle, scalars, args);
+}
+
 int OpenBokehCdsp(ZolvicBokehHandle& handle, CallSite site) {
-  handle.cdsp =
-      AlgoCdspHostInit(kUri, remote_handle64_open, remote_handle64_close, bokehDspStubCall);
+  handle.cdsp = AlgoCdspHostInit(kUri, bokehDspStubOpen, bokehDspStubClose, bokehDspStubCall);
   return handle.cdsp ? ZOLVIC_OK : PassOn(ZOLVIC_ERR_UNKNOWN, "init cdsp host fail", site);
 }
 

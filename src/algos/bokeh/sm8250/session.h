@@ -1,6 +1,8 @@
 // What the DSP operations of one handle share.
 #pragma once
 
+#include <fastrpc/fastrpc.h>
+
 #include "algos/bokeh/sm8250/cdsp.h"
 
 namespace zolvic {
@@ -23,6 +25,9 @@ class CdspTemporary {
   MatPtr own_;
   ZolvicMat mat_{};
 };
+
+// The stub's entry that hands a call to the DSP as it is given; nothing calls it.
+int bokehDspStubInvoke(uint64_t handle, uint32_t scalars, remote_arg* args);
 
 inline constexpr int kCdspVectorBytes = 128;
 
