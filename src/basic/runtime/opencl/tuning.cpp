@@ -76,6 +76,7 @@ int ZolvicGetLwsWithParam(const ZolvicClKernel* kernel, ZolvicClWorkSize* out, u
 
   ZolvicClWorkSize local;
   if (tune) {
+    // The candidate as the search left it; a zero in it is refused by the kernel's run.
     local = static_cast<const ZolvicClTuneParam*>(param)->tune_local_size;
     if (!HasTwoOrThreeDims(local)) {
       return Fail(ZOLVIC_ERR_BAD_ARG, "tune_param->tune_local_size.dim only suppose 2/3");
@@ -85,8 +86,8 @@ int ZolvicGetLwsWithParam(const ZolvicClKernel* kernel, ZolvicClWorkSize* out, u
     local = {
         fixed.dim,
         {static_cast<size_t>(fixed.x), static_cast<size_t>(fixed.y), static_cast<size_t>(fixed.z)}};
+    if (!HasTwoOrThreeDims(local) || HasZero(local, 0, local.dim)) return FailParam();
   }
-  if (!HasTwoOrThreeDims(local) || HasZero(local, 0, local.dim)) return FailParam();
   if (local.dim == 2) local.size[2] = 0;
   *out = local;
   return ZOLVIC_OK;

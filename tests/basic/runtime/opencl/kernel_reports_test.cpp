@@ -1,4 +1,5 @@
 #include <adreno/adreno_stand_in.h>
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@
 
 namespace zolvic {
 namespace {
+
+using testing::ElementsAreArray;
 
 constexpr char kSource[] = R"(
 kernel void Copy(global const uchar* src, global uchar* dst) {
@@ -65,6 +68,12 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
          return ZolvicGetLwsWithParam(&kernel, &size, 0, &fixed);
        },
        -5, "ZolvicGetLwsWithParam", "param invalid"},
+      {"a fixed size with a zero",
+       [&] {
+         fixed = {sizeof fixed, 2, 4, 0, 0};
+         return ZolvicGetLwsWithParam(&kernel, &size, 0, &fixed);
+       },
+       -5, "ZolvicGetLwsWithParam", "param invalid"},
       {"a candidate of four dimensions",
        [&] {
          tune.tune_local_size = {4, {1, 1, 1}};
@@ -89,6 +98,29 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
        -1, "ZolvicClTuneKernel", "tune run fail"},
   };
   ExpectReports(cases);
+}
+
+// A tuning record's candidate is handed out as it stands, a zero included: only a fixed size is
+// checked for zeros here, and the run refuses a zero of either.
+TEST_F(EngineTest, LocalSizeOfATuningRecordIsItsCandidate) {
+  const ZolvicClKernel kernel{};
+  ZolvicClTuneParam tune{};
+  tune.size = sizeof tune;
+  const struct {
+    ZolvicClWorkSize candidate;
+    ZolvicClWorkSize local;
+  } cases[] = {
+      {{2, {16, 4, 9}}, {2, {16, 4, 0}}},
+      {{2, {8, 0, 0}}, {2, {8, 0, 0}}},
+      {{3, {0, 8, 2}}, {3, {0, 8, 2}}},
+  };
+  for (const auto& c : cases) {
+    tune.tune_local_size = c.candidate;
+    ZolvicClWorkSize local{};
+    EXPECT_EQ(ZolvicGetLwsWithParam(&kernel, &local, 1, &tune), ZOLVIC_OK);
+    EXPECT_EQ(local.dim, c.local.dim);
+    EXPECT_THAT(local.size, ElementsAreArray(c.local.size));
+  }
 }
 
 // A kernel, its arguments, its sizes and its run, on the device.
