@@ -25,7 +25,8 @@ void PrintResult(const Fit& fit, bool print_angles, CallSite variant) {
   Diagnostics() << "PAP1 = " << param.PAP1 << ", PAP2 = " << param.PAP2 << ", PAP3 = " << param.PAP3
                 << std::endl;
   if (!print_angles) return;
-  const auto [a, b, c] = rotationToEulerDeg(fit.H);
+  float a, b, c;
+  rotationToEulerDeg(fit.H, &a, &b, &c);
   Diagnostics() << "Estimate degree =[" << a << ", " << b << ", " << c << "]\n";
 }
 

@@ -1,5 +1,7 @@
 #include "preview/rectify/fit/rotation_model.h"
 
+#include <climits>
+
 #include "preview/rectify/fit/mixed_precision.h"
 #include "preview/rectify/fit/rotation.h"
 
@@ -31,11 +33,18 @@ struct Problem {
 
 struct Model {
   Model(const Vector3& rotation_vector, Matrix3 inverse_k)
-      : r(rotation_vector), rotation(rodriguesToRotation(r)), k_inverse(std::move(inverse_k)) {}
+      : r(rotation_vector), k_inverse(std::move(inverse_k)) {
+    rodriguesToRotation(r.data(), rotation);
+  }
 
+  // The other entries of the inverse stay as they are, zeros with their signs.
   Model Moved(const Matrix<float>& step) const {
-    const Matrix3 change(3, 3, {step[3], 0, step[4], 0, step[3], step[5]});
-    return {{r[0] + step[0], r[1] + step[1], r[2] + step[2]}, k_inverse + change};
+    Matrix3 moved = k_inverse;
+    moved[0] += step[3];
+    moved[4] += step[3];
+    moved[2] += step[4];
+    moved[5] += step[5];
+    return {{r[0] + step[0], r[1] + step[1], r[2] + step[2]}, std::move(moved)};
   }
   Matrix<float> Unknowns() const {
     return {kUnknowns, 1, {r[0], r[1], r[2], k_inverse[0], k_inverse[2], k_inverse[5]}};
@@ -46,7 +55,7 @@ struct Model {
   }
 
   Vector3 r;
-  Matrix3 rotation;
+  Matrix3 rotation{3, 3};
   Matrix3 k_inverse;
 };
 
@@ -63,9 +72,10 @@ std::array<float, kUnknowns> Derivatives(const Problem& problem, const Model& mo
   by_ray[problem.across] = focal / t[2];
   const float ray_by_turn[] = {0, t[2], -t[1], -t[2], 0, t[0], t[1], -t[0], 0};
   const Vector3 by_turn = RowTimes(by_ray, ray_by_turn);
-  const Vector3 by_aux = RowTimes(by_ray, model.rotation.data());
-  const float by_focal = std::fma(by_aux[1], pair.aux[1], by_aux[0] * pair.aux[0]);
-  return {by_turn[0], by_turn[1], by_turn[2], by_focal, by_aux[0], by_aux[1]};
+  // How the ray before the rotation moves with the focal term, cx and cy.
+  const float aux_by_terms[] = {pair.aux[0], pair.aux[2], 0, pair.aux[1], 0, pair.aux[2], 0, 0, 0};
+  const Vector3 by_terms = RowTimes(RowTimes(by_ray, model.rotation.data()), aux_by_terms);
+  return {by_turn[0], by_turn[1], by_turn[2], by_terms[0], by_terms[1], by_terms[2]};
 }
 
 struct NormalEquations {
@@ -106,21 +116,30 @@ double evaluateCostAndTrim(Problem& problem, const Model& model, int iteration) 
 
 double Norm(const Matrix<float>& v) { return std::sqrt((v.transpose() * v)[0]); }
 
-// Of every `stride`th element.
-double LargestMagnitude(const Matrix<float>& m, int stride) {
+double LargestMagnitude(const Matrix<float>& m) {
   float largest = 0;
-  for (int i = 0, n = static_cast<int>(m.numel()); i < n; i += stride)
+  for (int i = 0, n = static_cast<int>(m.numel()); i < n; ++i)
     largest = std::max(largest, std::abs(m[i]));
+  return largest;
+}
+
+// From the first, each replaced only by a larger one.
+double LargestOnDiagonal(const Matrix<float>& m) {
+  float largest = m(0, 0);
+  for (int i = 1; i < m.rows(); ++i) {
+    if (m(i, i) > largest) largest = m(i, i);
+  }
   return largest;
 }
 
 struct Damping {
   // `gain` is the fall of the cost over the fall that was predicted.
   void Update(double gain) {
-    constexpr int kMaxGrowth = 1 << 29;
     const double excess = 2 * gain - 1;
     mu *= gain > 0 ? std::max(1 - excess * excess * excess, 0.333) : growth;
-    growth = gain > 0 ? 2 : std::min(2 * growth, kMaxGrowth);
+    // Held at 2^30, where doubling would overflow: a scale of 0 never grows, so nothing else
+    // ends a run of steps that do not lower the cost.
+    growth = gain > 0 ? 2 : growth <= INT_MAX / 2 ? 2 * growth : growth;
   }
 
   double mu = 0;
@@ -135,12 +154,16 @@ void optimizeRotationModel(const TeleWideParam& param, const Points& main, const
   for (size_t i = 0; i < main.size(); ++i) {
     problem.pairs.push_back({main[i], {aux[i].x, aux[i].y, 1}});
   }
-  Model model(quaternionToRotationVector(rotationToQuaternion(inverse(R))), inverse(KAux));
+  float q[4];
+  rotationToQuaternion(inverse(R), q);
+  Vector3 r;
+  quaternionToRotationVector(q, r.data());
+  Model model(r, inverse(KAux));
   Damping damping;
 
   for (int iteration = 0; iteration < param.paramMI; ++iteration, ++steps) {
     const auto [a, gradient, cost] = buildNormalEquations(problem, model);
-    if (iteration == 0) damping.mu = param.paramDT * LargestMagnitude(a, kUnknowns + 1);
+    if (iteration == 0) damping.mu = param.paramDT * LargestOnDiagonal(a);
     Matrix<float> damped(kUnknowns, kUnknowns);
     assignF64ToF32(damped,
                    addF32F64(a, scaleF32ToF64(damping.mu, Matrix<float>::Identity(kUnknowns))));
@@ -149,7 +172,7 @@ void optimizeRotationModel(const TeleWideParam& param, const Points& main, const
     const double new_cost = evaluateCostAndTrim(problem, candidate, iteration);
 
     if (param.paramBE * (Norm(model.Unknowns()) + param.paramBE) > Norm(step) ||
-        param.paramDE > LargestMagnitude(gradient, 1) ||
+        param.paramDE > LargestMagnitude(gradient) ||
         !(std::abs(new_cost - cost) / new_cost >= param.paramCE)) {
       break;
     }
@@ -163,18 +186,26 @@ void optimizeRotationModel(const TeleWideParam& param, const Points& main, const
   R = inverse(model.rotation);
 }
 
-std::array<double, 3> huberLoss(double s, double a) {
-  if (a * a >= s) return {s, 1, 0};
+void huberLoss(double out[3], double s, double a) {
+  if (a * a >= s) {
+    out[0] = s;
+    out[1] = 1;
+    out[2] = 0;
+    return;
+  }
   const double r = std::sqrt(s);
-  const double slope = std::max(a / r, DBL_MIN);
-  return {2 * a * r - a * a, slope, -slope / (2 * s)};
+  out[0] = 2 * a * r - a * a;
+  out[1] = std::max(a / r, DBL_MIN);
+  out[2] = -out[1] / (2 * s);
 }
 
-std::array<double, 3> cauchyLoss(double s, double a) {
+void cauchyLoss(double out[3], double s, double a) {
   const double c = 1 / (a * a);
   const double w = c * s + 1;
-  const double slope = 1 / w;
-  return {std::log(w) * a * a, std::max(slope, DBL_MIN), -c * slope * slope};
+  const double i = 1 / w;
+  out[0] = std::log(w) * a * a;
+  out[1] = std::max(i, DBL_MIN);
+  out[2] = -c * i * i;
 }
 
 }  // namespace zolvic::rectify
