@@ -256,7 +256,9 @@ TEST_F(FitTest, StepOfNaNsPassesTheShareTestOnly) {
     RunFit(param, main, aux, false, [&](Fit& fit) {
       Refinement state(fit);
       state.previous = 0.5;
-      (by_share ? refineByPap : refineByMse)(fit, state, only_6, 3, true);
+      (by_share ? refineByPap : refineByMse)(param, &state.mu, &state.previous, fit.main,
+                                             state.mapped, fit.H, &fit.steps, only_6, 3, true,
+                                             false);
       EXPECT_EQ(fit.steps, by_share ? 1U : 0U);
       EXPECT_EQ(std::isnan(fit.H(2, 0)), by_share);
       return false;
