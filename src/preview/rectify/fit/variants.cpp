@@ -20,7 +20,9 @@ Matrix3 ScaleAndShiftStep(const PointMatrix& main, const PointMatrix& current, d
     equations.Add(row_y, to.y - p.y, weight);
   }
   const auto delta = equations.Solve();
-  const double update[] = {1 + delta[0], 0, 0, 0, 1 + delta[1], delta[2], 0, 0, 1};
+  const float update[] = {
+      static_cast<float>(1 + delta[0]), 0, 0, 0, static_cast<float>(1 + delta[1]),
+      static_cast<float>(delta[2]),     0, 0, 1};
   return homographyFromArray(update);
 }
 
