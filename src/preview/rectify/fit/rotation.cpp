@@ -1,7 +1,6 @@
 #include "preview/rectify/fit/rotation.h"
 
 #include <algorithm>
-#include <cfloat>
 
 namespace zolvic::rectify {
 
@@ -19,7 +18,8 @@ void rotationToEulerDeg(const Matrix<float>& m, float* a, float* b, float* c) {
 void rodriguesToRotation(const float r[3], Matrix<float>& rotation) {
   float* const m = rotation.data();
   const float squared = matrixLib::Dot(r, 1, {r[0], r[1], r[2]});
-  if (!(squared > DBL_EPSILON)) {
+  constexpr float kFirstOrderBelow = 2.220446049250313e-16F;  // 2^-52
+  if (!(squared > kFirstOrderBelow)) {
     const float first_order[] = {1, -r[2], r[1], r[2], 1, -r[0], -r[1], r[0], 1};
     std::copy_n(first_order, 9, m);
     return;
