@@ -17,6 +17,7 @@ namespace {
 
 using matrixLib::IMatrix;
 using matrixLib::Matrix;
+using testing::ElementsAre;
 using testing::FloatNear;
 using testing::HasSubstr;
 using testing::MatchesRegex;
@@ -66,29 +67,103 @@ TEST_F(FitTest, MatrixViewsAddressTheirParent) {
   EXPECT_EQ(as_interface.colIterator().step().x, 1);
 }
 
+Matrix3 Rotation(const Vector3& r) {
+  Matrix3 m(3, 3, {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN});
+  rodriguesToRotation(r.data(), m);
+  return m;
+}
+
+Vector3 RotationVectorOf(const Matrix3& m) {
+  float q[4];
+  rotationToQuaternion(m, q);
+  Vector3 r;
+  quaternionToRotationVector(q, r.data());
+  return r;
+}
+
 TEST_F(FitTest, RotationsAgreeWithOpenCvAndComeBack) {
   for (const Vector3& r :
        {Vector3{0, 0, 0}, {0.1, -0.2, 0.3}, {3, 0.2, 0.1}, {0.3, -2.9, 0.4}, {0.5, 0.2, -3}}) {
-    const Matrix3 m = rodriguesToRotation(r);
+    const Matrix3 m = Rotation(r);
     cv::Matx33f expected;
     cv::Rodrigues(r, expected);
     EXPECT_LT(cv::norm(cv::Matx33f(m.data()), expected), 1e-5);
-    EXPECT_THAT(quaternionToRotationVector(rotationToQuaternion(m)), Pointwise(FloatNear(1e-5), r));
+    EXPECT_THAT(RotationVectorOf(m), Pointwise(FloatNear(1e-5), r));
   }
-  const Matrix3 m = rodriguesToRotation({0, 0, 0.3}) * rodriguesToRotation({0, -0.2, 0}) *
-                    rodriguesToRotation({0.1, 0, 0});
-  EXPECT_THAT(rotationToEulerDeg(m), Pointwise(FloatNear(1e-3), Vector3{5.7296, -11.459, 17.189}));
+  // Half a turn about x, whose trace is -1, and the two signs of one quaternion.
+  float q[4];
+  rotationToQuaternion(Matrix3(3, 3, {1, 0, 0, 0, -1, 0, 0, 0, -1}), q);
+  EXPECT_THAT(q, ElementsAre(0, 1, 0, 0));
+  Vector3 r, negated_r;
+  const float turn[] = {0.8F, 0.2F, -0.4F, 0.4F}, negated[] = {-0.8F, -0.2F, 0.4F, -0.4F};
+  quaternionToRotationVector(turn, r.data());
+  quaternionToRotationVector(negated, negated_r.data());
+  EXPECT_EQ(r, negated_r);
+
+  const Matrix3 m = Rotation({0, 0, 0.3}) * Rotation({0, -0.2, 0}) * Rotation({0.1, 0, 0});
+  Vector3 angles;
+  rotationToEulerDeg(m, &angles[0], &angles[1], &angles[2]);
+  EXPECT_THAT(angles, Pointwise(FloatNear(1e-3), Vector3{5.7296, -11.459, 17.189}));
 }
 
 TEST_F(FitTest, LossesHaveTheDerivativesThatTheyState) {
+  const auto at = [](decltype(huberLoss) loss, double s) {
+    std::array<double, 3> out;
+    loss(out.data(), s, 2);
+    return out;
+  };
   for (const auto loss : {huberLoss, cauchyLoss}) {
     for (const double s : {1.0, 9.0}) {
       for (const int order : {0, 1}) {
-        EXPECT_NEAR((loss(s + 1e-6, 2)[order] - loss(s, 2)[order]) / 1e-6, loss(s, 2)[order + 1],
+        EXPECT_NEAR((at(loss, s + 1e-6)[order] - at(loss, s)[order]) / 1e-6, at(loss, s)[order + 1],
                     1e-5);
       }
     }
   }
+  EXPECT_THAT(at(huberLoss, 4), ElementsAre(4, 1, 0));
+  EXPECT_THAT(at(cauchyLoss, 0), ElementsAre(0, 1, -0.25));
+}
+
+// Each pair twice, 2^-8 above and below the model: the gradient cancels exactly, every step is
+// zero and no gain can be measured, so the growth of the damping doubles on every step. With no
+// damping and no tolerances nothing ends the run, and the growth must not overflow on its way to
+// the limit.
+TEST_F(FitTest, DampingGrowthHoldsWhereItWouldOverflow) {
+  const Matrix3 k(3, 3, {250, 0, 160, 0, 250, 120, 0, 0, 1});
+  const Matrix3 start = Rotation({0.01F, 0.02F, 0.05F});
+  float q[4];
+  rotationToQuaternion(inverse(start), q);
+  Vector3 r;
+  quaternionToRotationVector(q, r.data());
+  const Matrix3 rotation = Rotation(r);
+  const Matrix3 k_inverse = inverse(k);
+
+  constexpr float kOff = 1.0F / 256;
+  Points main, aux;
+  for (const float x : {20.F, 90.F, 150.F, 230.F}) {
+    for (const float y : {30.F, 170.F}) {
+      const Vector3 ray = matrixLib::TimesColumn(
+          rotation.data(), matrixLib::TimesColumn(k_inverse.data(), {x, y, 1}));
+      const Vector3 pixel = matrixLib::TimesColumn(k.data(), ray);
+      const float v = pixel[1] / pixel[2];
+      ASSERT_EQ((v + kOff) - v, kOff);
+      ASSERT_EQ(v - (v - kOff), kOff);
+      for (const float side : {kOff, -kOff}) {
+        main.push_back({x, v + side});
+        aux.push_back({x, y});
+      }
+    }
+  }
+  TeleWideParam param;
+  param.paramMI = 40;
+  param.paramDT = param.paramBE = param.paramDE = param.paramCE = 0;
+  Matrix3 k_aux = k, turned = start;
+  uint32_t steps = 0;
+  optimizeRotationModel(param, main, aux, k, k_aux, turned, steps);
+  EXPECT_EQ(steps, 40U);
+  const Matrix3 back = inverse(rotation);
+  EXPECT_THAT(std::vector<float>(turned.data(), turned.data() + 9),
+              Pointwise(testing::Eq(), std::vector<float>(back.data(), back.data() + 9)));
 }
 
 // Ranks are taken over all N pairs; a disparity that is not a number sorts after the others and
@@ -181,7 +256,9 @@ TEST_F(FitTest, StepOfNaNsPassesTheShareTestOnly) {
     RunFit(param, main, aux, false, [&](Fit& fit) {
       Refinement state(fit);
       state.previous = 0.5;
-      (by_share ? refineByPap : refineByMse)(fit, state, only_6, 3, true);
+      (by_share ? refineByPap : refineByMse)(param, &state.mu, &state.previous, fit.main,
+                                             state.mapped, fit.H, &fit.steps, only_6, 3, true,
+                                             false);
       EXPECT_EQ(fit.steps, by_share ? 1U : 0U);
       EXPECT_EQ(std::isnan(fit.H(2, 0)), by_share);
       return false;

@@ -25,7 +25,8 @@ void PrintResult(const Fit& fit, bool print_angles, CallSite variant) {
   Diagnostics() << "PAP1 = " << param.PAP1 << ", PAP2 = " << param.PAP2 << ", PAP3 = " << param.PAP3
                 << std::endl;
   if (!print_angles) return;
-  const auto [a, b, c] = rotationToEulerDeg(fit.H);
+  float a, b, c;
+  rotationToEulerDeg(fit.H, &a, &b, &c);
   Diagnostics() << "Estimate degree =[" << a << ", " << b << ", " << c << "]\n";
 }
 
@@ -58,9 +59,13 @@ TeleWideParam TeleWideParamOf(RectifyParams& params, const float Hin[9], int wid
 void applyHomographyToPoints(PointMatrix& points, const Matrix3& H) {
   float* const end = points.data() + points.numel();
   for (float* row = points.data(); row != end; row += 3) {
-    const auto [x, y, w] = matrixLib::TimesColumn(H.data(), {row[0], row[1], row[2]});
-    row[0] = x / w;
-    row[1] = y / w;
+    auto [x, y, w] = matrixLib::TimesColumn(H.data(), {row[0], row[1], row[2]});
+    if (w != 1) {
+      x /= w;
+      y /= w;
+    }
+    row[0] = x;
+    row[1] = y;
     row[2] = 1;
   }
 }

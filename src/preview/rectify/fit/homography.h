@@ -61,10 +61,10 @@ struct TeleWideParam {
 // camera model stays the identity: the caller copies it in for variant 3.
 TeleWideParam TeleWideParamOf(RectifyParams& params, const float Hin[9], int width, int height);
 
-template <typename T>
-Matrix3 homographyFromArray(const T* values) {
+// Row-major.
+inline Matrix3 homographyFromArray(const float values[9]) {
   Matrix3 matrix(3, 3);
-  std::transform(values, values + 9, matrix.data(), [](T v) { return static_cast<float>(v); });
+  std::copy_n(values, 9, matrix.data());
   return matrix;
 }
 

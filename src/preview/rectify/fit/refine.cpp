@@ -12,23 +12,35 @@ struct Verdict {
   double printed;
 };
 
-void Refine(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool must_improve,
+// The stage's state, as its caller keeps it.
+struct Stage {
+  const TeleWideParam& param;
+  double* mu;
+  double* prev;
+  const PointMatrix& main;
+  PointMatrix& current;
+  Matrix3& H;
+  uint32_t* counter;
+};
+
+void Refine(const Stage& stage, const EntryMask& mask, int limit, bool must_improve, bool verbose,
             FunctionRef<Verdict(const PointMatrix&)> judge) {
   for (int step = 0; step < limit; ++step) {
     const Matrix3 update =
-        weightedHomographyStep(fit.param, fit.main, state.mapped, state.mu, mask);
-    PointMatrix moved = Mapped(state.mapped, update);
+        weightedHomographyStep(stage.param, stage.main, stage.current, *stage.mu, mask);
+    PointMatrix moved = Mapped(stage.current, update);
     const Verdict verdict = judge(moved);
-    if ((must_improve || step > 0) && !(state.previous > verdict.figure)) return;
+    if ((must_improve || step > 0) && !(*stage.prev > verdict.figure)) return;
 
-    if (fit.param.bVerbose) {
-      Diagnostics() << "[" << fit.steps << "] " << verdict.label << verdict.printed << std::endl;
+    if (verbose) {
+      Diagnostics() << "[" << *stage.counter << "] " << verdict.label << verdict.printed
+                    << std::endl;
     }
-    ++fit.steps;
-    fit.H = update * fit.H;
-    state.mapped = std::move(moved);
-    state.mu = verdict.next_mu;
-    state.previous = verdict.figure;
+    ++*stage.counter;
+    stage.current = std::move(moved);
+    *stage.mu = verdict.next_mu;
+    *stage.prev = verdict.figure;
+    stage.H = update * stage.H;
   }
 }
 
@@ -73,18 +85,24 @@ Matrix3 weightedHomographyStep(const TeleWideParam& param, const PointMatrix& ma
   return update;
 }
 
-void refineByMse(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool must_improve) {
-  Refine(fit, state, mask, limit, must_improve, [&](const PointMatrix& moved) {
-    const double error = acrossBaselineMse(fit.param.orientation, fit.main, moved);
-    return Verdict{error, NextScale(state.mu, state.previous, error), "curMSE = ", error};
+void refineByMse(const TeleWideParam& param, double* mu, double* prev, const PointMatrix& main,
+                 PointMatrix& current, Matrix3& H, uint32_t* counter, const EntryMask& mask,
+                 int limit, bool must_improve, bool verbose) {
+  const Stage stage{param, mu, prev, main, current, H, counter};
+  Refine(stage, mask, limit, must_improve, verbose, [&](const PointMatrix& moved) {
+    const double error = acrossBaselineMse(param.orientation, main, moved);
+    return Verdict{error, NextScale(*mu, *prev, error), "curMSE = ", error};
   });
 }
 
-void refineByPap(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool must_improve) {
-  Refine(fit, state, mask, limit, must_improve, [&](const PointMatrix& moved) {
-    const double near = CountWithin(fit.param.orientation, fit.main, moved, 1);
+void refineByPap(const TeleWideParam& param, double* mu, double* prev, const PointMatrix& main,
+                 PointMatrix& current, Matrix3& H, uint32_t* counter, const EntryMask& mask,
+                 int limit, bool must_improve, bool verbose) {
+  const Stage stage{param, mu, prev, main, current, H, counter};
+  Refine(stage, mask, limit, must_improve, verbose, [&](const PointMatrix& moved) {
+    const double near = CountWithin(param.orientation, main, moved, 1);
     const double share = near / moved.rows();
-    return Verdict{1 - share, state.mu * (1 - share), "PAP0 = ", share};
+    return Verdict{1 - share, *mu * (1 - share), "PAP0 = ", share};
   });
 }
 

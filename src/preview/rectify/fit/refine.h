@@ -48,9 +48,14 @@ struct Refinement {
   double previous = DBL_MAX;  // The figure of the last step that was taken.
 };
 
-// One stage of up to `limit` steps, each of which must lower the figure, the first only with
-// `must_improve`. The figure is the mean squared error, or the share of pairs a pixel or more off.
-void refineByMse(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool must_improve);
-void refineByPap(Fit& fit, Refinement& state, const EntryMask& mask, int limit, bool must_improve);
+// One stage of up to `limit` steps, each of which must lower the figure `prev`, the first only
+// with `must_improve`. The figure is the mean squared error, or the share of pairs a pixel or more
+// off. A step taken maps `current` on, composes `H` and counts itself in `counter`.
+void refineByMse(const TeleWideParam& param, double* mu, double* prev, const PointMatrix& main,
+                 PointMatrix& current, Matrix3& H, uint32_t* counter, const EntryMask& mask,
+                 int limit, bool must_improve, bool verbose);
+void refineByPap(const TeleWideParam& param, double* mu, double* prev, const PointMatrix& main,
+                 PointMatrix& current, Matrix3& H, uint32_t* counter, const EntryMask& mask,
+                 int limit, bool must_improve, bool verbose);
 
 }  // namespace zolvic::rectify

@@ -6,15 +6,16 @@
 namespace zolvic::rectify {
 
 using matrixLib::Vector3;
-using Quaternion = std::array<float, 4>;  // w, x, y, z
 
-// The angles (a, b, c) of m = Rz(c) Ry(b) Rx(a).
-Vector3 rotationToEulerDeg(const matrixLib::Matrix<float>& m);
+// The angles (a, b, c) of m = Rz(c) Ry(b) Rx(a), in degrees.
+void rotationToEulerDeg(const matrixLib::Matrix<float>& m, float* a, float* b, float* c);
 
-matrixLib::Matrix<float> rodriguesToRotation(const Vector3& r);
-Quaternion rotationToQuaternion(const matrixLib::Matrix<float>& m);
+// Writes all nine elements of the 3 x 3 `rotation`.
+void rodriguesToRotation(const float r[3], matrixLib::Matrix<float>& rotation);
+// q is w, x, y, z.
+void rotationToQuaternion(const matrixLib::Matrix<float>& m, float q[4]);
 
 // No longer than pi, whatever the quaternion's sign.
-Vector3 quaternionToRotationVector(const Quaternion& q);
+void quaternionToRotationVector(const float q[4], float r[3]);
 
 }  // namespace zolvic::rectify

@@ -1,5 +1,7 @@
 #include "preview/rectify/fit/rotation_model.h"
 
+#include <climits>
+
 #include "preview/rectify/fit/mixed_precision.h"
 #include "preview/rectify/fit/rotation.h"
 
@@ -18,109 +20,108 @@ using matrixLib::TimesColumn;
 constexpr int kUnknowns = 6;  // The rotation vector; the inverse focal length, cx and cy.
 constexpr size_t kFewInliers = 30;
 
-struct Pair {
-  Point main;
-  Vector3 aux;
-};
+// Points (x, y, 1), the main and the auxiliary list pairing up by index.
+using WorkingList = std::vector<Vector3>;
 
-struct Problem {
-  const Matrix3& k_main;
-  int across;  // The coordinate whose residual counts.
-  std::vector<Pair> pairs;
-};
+// The coordinate whose residual counts.
+int Across(const TeleWideParam& param) { return BaselineAlongX(param.orientation) ? 1 : 0; }
 
-struct Model {
-  Model(const Vector3& rotation_vector, Matrix3 inverse_k)
-      : r(rotation_vector), rotation(rodriguesToRotation(r)), k_inverse(std::move(inverse_k)) {}
-
-  Model Moved(const Matrix<float>& step) const {
-    const Matrix3 change(3, 3, {step[3], 0, step[4], 0, step[3], step[5]});
-    return {{r[0] + step[0], r[1] + step[1], r[2] + step[2]}, k_inverse + change};
-  }
-  Matrix<float> Unknowns() const {
-    return {kUnknowns, 1, {r[0], r[1], r[2], k_inverse[0], k_inverse[2], k_inverse[5]}};
-  }
-  // In the main camera's frame.
-  Vector3 Ray(const Pair& pair) const {
-    return TimesColumn(rotation.data(), TimesColumn(k_inverse.data(), pair.aux));
-  }
-
-  Vector3 r;
-  Matrix3 rotation;
-  Matrix3 k_inverse;
-};
-
-double Residual(const Problem& problem, const Pair& pair, const Vector3& ray) {
-  const Vector3 pixel = TimesColumn(problem.k_main.data(), ray);
-  return (problem.across ? pair.main.y : pair.main.x) - pixel[problem.across] / pixel[2];
+// In the main camera's frame.
+Vector3 Ray(const Matrix3& rotation, const Matrix3& Kinv, const Vector3& aux) {
+  return TimesColumn(rotation.data(), TimesColumn(Kinv.data(), aux));
 }
 
-// Of the predicted coordinate.
-std::array<float, kUnknowns> Derivatives(const Problem& problem, const Model& model,
-                                         const Pair& pair, const Vector3& t) {
-  const float focal = problem.k_main.at(problem.across, problem.across);
-  Vector3 by_ray = {0, 0, -(t[problem.across] * focal) / (t[2] * t[2])};
-  by_ray[problem.across] = focal / t[2];
+double Residual(int across, const Matrix3& KMain, const Vector3& main, const Vector3& ray) {
+  const Vector3 pixel = TimesColumn(KMain.data(), ray);
+  return main[across] - pixel[across] / pixel[2];
+}
+
+// Of the predicted coordinate: the rotation vector's three, then the focal term, cx and cy.
+std::array<float, kUnknowns> Derivatives(int across, const Matrix3& KMain, const Matrix3& rotation,
+                                         const Vector3& aux, const Vector3& t) {
+  const float focal = KMain.at(across, across);
+  Vector3 by_ray = {0, 0, -(t[across] * focal) / (t[2] * t[2])};
+  by_ray[across] = focal / t[2];
   const float ray_by_turn[] = {0, t[2], -t[1], -t[2], 0, t[0], t[1], -t[0], 0};
   const Vector3 by_turn = RowTimes(by_ray, ray_by_turn);
-  const Vector3 by_aux = RowTimes(by_ray, model.rotation.data());
-  const float by_focal = std::fma(by_aux[1], pair.aux[1], by_aux[0] * pair.aux[0]);
-  return {by_turn[0], by_turn[1], by_turn[2], by_focal, by_aux[0], by_aux[1]};
+  // How the ray before the rotation moves with the focal term, cx and cy.
+  const float aux_by_terms[] = {aux[0], aux[2], 0, aux[1], 0, aux[2], 0, 0, 0};
+  const Vector3 by_terms = RowTimes(RowTimes(by_ray, rotation.data()), aux_by_terms);
+  return {by_turn[0], by_turn[1], by_turn[2], by_terms[0], by_terms[1], by_terms[2]};
 }
 
-struct NormalEquations {
-  Matrix<float> a{kUnknowns, kUnknowns};
-  Matrix<float> gradient{kUnknowns, 1};
-  double cost = 0;
-};
-
-NormalEquations buildNormalEquations(const Problem& problem, const Model& model) {
-  NormalEquations sums;
-  for (const Pair& pair : problem.pairs) {
-    const Vector3 ray = model.Ray(pair);
-    const double residual = Residual(problem, pair, ray);
-    const auto row = Derivatives(problem, model, pair, ray);
-    sums.cost += residual * residual;
+// Adds each pair's equations to A and g; Fold is the cost of the model (Kinv, r).
+void buildNormalEquations(const TeleWideParam& param, const WorkingList& main,
+                          const WorkingList& aux, const Matrix3& KMain, const Matrix3& Kinv,
+                          const Vector3& r, Matrix<float>& A, Matrix<float>& g, double& Fold) {
+  const int across = Across(param);
+  Matrix3 rotation(3, 3);
+  rodriguesToRotation(r.data(), rotation);
+  Fold = 0;
+  for (size_t p = 0; p < main.size(); ++p) {
+    const Vector3 ray = Ray(rotation, Kinv, aux[p]);
+    const double residual = Residual(across, KMain, main[p], ray);
+    const auto row = Derivatives(across, KMain, rotation, aux[p], ray);
+    Fold += residual * residual;
     for (int i = 0; i < kUnknowns; ++i) {
-      for (int j = 0; j < kUnknowns; ++j) sums.a.at(i, j) += row[i] * row[j];
-      sums.gradient.at(i) = static_cast<float>(sums.gradient.at(i) + residual * row[i]);
+      for (int j = 0; j < kUnknowns; ++j) A.at(i, j) += row[i] * row[j];
+      g.at(i) = static_cast<float>(g.at(i) + residual * row[i]);
     }
   }
-  return sums;
 }
 
-// The cost over all pairs. Then only the inliers stay, unless they are too few.
-double evaluateCostAndTrim(Problem& problem, const Model& model, int iteration) {
+// Fnew is the cost over all pairs. Then only the inliers of iteration k stay, unless they are too
+// few.
+void evaluateCostAndTrim(const TeleWideParam& param, WorkingList& main, WorkingList& aux,
+                         const Matrix3& KMain, const Matrix3& Kinv, const Vector3& r, double& Fnew,
+                         int k) {
   constexpr double kThresholds[] = {3, 2.5, 2, 1.25, 1, 0.75};
-  const double threshold = kThresholds[std::min<int>(iteration, std::size(kThresholds) - 1)];
-  double cost = 0;
-  std::vector<Pair> inliers;
-  for (const Pair& pair : problem.pairs) {
-    const double residual = Residual(problem, pair, model.Ray(pair));
-    cost += residual * residual;
-    if (std::abs(residual) < threshold) inliers.push_back(pair);
+  const double threshold = kThresholds[std::min<int>(k, std::size(kThresholds) - 1)];
+  const int across = Across(param);
+  Matrix3 rotation(3, 3);
+  rodriguesToRotation(r.data(), rotation);
+  Fnew = 0;
+  WorkingList main_inliers, aux_inliers;
+  for (size_t p = 0; p < main.size(); ++p) {
+    const double residual = Residual(across, KMain, main[p], Ray(rotation, Kinv, aux[p]));
+    Fnew += residual * residual;
+    if (std::abs(residual) < threshold) {
+      main_inliers.push_back(main[p]);
+      aux_inliers.push_back(aux[p]);
+    }
   }
-  if (inliers.size() > kFewInliers) problem.pairs = std::move(inliers);
-  return cost;
+  if (main_inliers.size() > kFewInliers) {
+    main = std::move(main_inliers);
+    aux = std::move(aux_inliers);
+  }
 }
 
 double Norm(const Matrix<float>& v) { return std::sqrt((v.transpose() * v)[0]); }
 
-// Of every `stride`th element.
-double LargestMagnitude(const Matrix<float>& m, int stride) {
+double LargestMagnitude(const Matrix<float>& m) {
   float largest = 0;
-  for (int i = 0, n = static_cast<int>(m.numel()); i < n; i += stride)
+  for (int i = 0, n = static_cast<int>(m.numel()); i < n; ++i)
     largest = std::max(largest, std::abs(m[i]));
+  return largest;
+}
+
+// From the first, each replaced only by a larger one.
+double LargestOnDiagonal(const Matrix<float>& m) {
+  float largest = m(0, 0);
+  for (int i = 1; i < m.rows(); ++i) {
+    if (m(i, i) > largest) largest = m(i, i);
+  }
   return largest;
 }
 
 struct Damping {
   // `gain` is the fall of the cost over the fall that was predicted.
   void Update(double gain) {
-    constexpr int kMaxGrowth = 1 << 29;
     const double excess = 2 * gain - 1;
     mu *= gain > 0 ? std::max(1 - excess * excess * excess, 0.333) : growth;
-    growth = gain > 0 ? 2 : std::min(2 * growth, kMaxGrowth);
+    // Held at 2^30, where doubling would overflow: a scale of 0 never grows, so nothing else
+    // ends a run of steps that do not lower the cost.
+    growth = gain > 0 ? 2 : growth <= INT_MAX / 2 ? 2 * growth : growth;
   }
 
   double mu = 0;
@@ -131,50 +132,77 @@ struct Damping {
 
 void optimizeRotationModel(const TeleWideParam& param, const Points& main, const Points& aux,
                            const Matrix3& KMain, Matrix3& KAux, Matrix3& R, uint32_t& steps) {
-  Problem problem{KMain, BaselineAlongX(param.orientation) ? 1 : 0, {}};
+  WorkingList main_list, aux_list;
   for (size_t i = 0; i < main.size(); ++i) {
-    problem.pairs.push_back({main[i], {aux[i].x, aux[i].y, 1}});
+    main_list.push_back({main[i].x, main[i].y, 1});
+    aux_list.push_back({aux[i].x, aux[i].y, 1});
   }
-  Model model(quaternionToRotationVector(rotationToQuaternion(inverse(R))), inverse(KAux));
+  float q[4];
+  rotationToQuaternion(inverse(R), q);
+  Vector3 r;
+  quaternionToRotationVector(q, r.data());
+  Matrix3 Kinv = inverse(KAux);
   Damping damping;
 
-  for (int iteration = 0; iteration < param.paramMI; ++iteration, ++steps) {
-    const auto [a, gradient, cost] = buildNormalEquations(problem, model);
-    if (iteration == 0) damping.mu = param.paramDT * LargestMagnitude(a, kUnknowns + 1);
+  for (int k = 0; k < param.paramMI; ++k, ++steps) {
+    Matrix<float> A(kUnknowns, kUnknowns);
+    Matrix<float> g(kUnknowns, 1);
+    double Fold = 0;
+    buildNormalEquations(param, main_list, aux_list, KMain, Kinv, r, A, g, Fold);
+    if (k == 0) damping.mu = param.paramDT * LargestOnDiagonal(A);
     Matrix<float> damped(kUnknowns, kUnknowns);
     assignF64ToF32(damped,
-                   addF32F64(a, scaleF32ToF64(damping.mu, Matrix<float>::Identity(kUnknowns))));
-    const Matrix<float> step = inverse(damped) * gradient;
-    Model candidate = model.Moved(step);
-    const double new_cost = evaluateCostAndTrim(problem, candidate, iteration);
+                   addF32F64(A, scaleF32ToF64(damping.mu, Matrix<float>::Identity(kUnknowns))));
+    const Matrix<float> step = inverse(damped) * g;
 
-    if (param.paramBE * (Norm(model.Unknowns()) + param.paramBE) > Norm(step) ||
-        param.paramDE > LargestMagnitude(gradient, 1) ||
-        !(std::abs(new_cost - cost) / new_cost >= param.paramCE)) {
+    const Vector3 moved_r = {r[0] + step[0], r[1] + step[1], r[2] + step[2]};
+    // The other entries of the inverse stay as they are, zeros with their signs.
+    Matrix3 moved_Kinv = Kinv;
+    moved_Kinv[0] += step[3];
+    moved_Kinv[4] += step[3];
+    moved_Kinv[2] += step[4];
+    moved_Kinv[5] += step[5];
+    double Fnew = 0;
+    evaluateCostAndTrim(param, main_list, aux_list, KMain, moved_Kinv, moved_r, Fnew, k);
+
+    const Matrix<float> unknowns(kUnknowns, 1, {r[0], r[1], r[2], Kinv[0], Kinv[2], Kinv[5]});
+    if (param.paramBE * (Norm(unknowns) + param.paramBE) > Norm(step) ||
+        param.paramDE > LargestMagnitude(g) || !(std::abs(Fnew - Fold) / Fnew >= param.paramCE)) {
       break;
     }
     // A step that raises the cost is taken too; only the damping answers it.
     const double predicted =
-        multiplyF32F64(step.transpose(), addF64F32(scaleF32ToF64(damping.mu, step), gradient))[0];
-    damping.Update((cost - new_cost) / static_cast<float>(predicted));
-    model = std::move(candidate);
+        multiplyF32F64(step.transpose(), addF64F32(scaleF32ToF64(damping.mu, step), g))[0];
+    damping.Update((Fold - Fnew) / static_cast<float>(predicted));
+    r = moved_r;
+    Kinv = std::move(moved_Kinv);
   }
-  KAux = inverse(model.k_inverse);
-  R = inverse(model.rotation);
+  KAux = inverse(Kinv);
+  Matrix3 rotation(3, 3);
+  rodriguesToRotation(r.data(), rotation);
+  R = inverse(rotation);
 }
 
-std::array<double, 3> huberLoss(double s, double a) {
-  if (a * a >= s) return {s, 1, 0};
+void huberLoss(double out[3], double s, double a) {
+  if (a * a >= s) {
+    out[0] = s;
+    out[1] = 1;
+    out[2] = 0;
+    return;
+  }
   const double r = std::sqrt(s);
-  const double slope = std::max(a / r, DBL_MIN);
-  return {2 * a * r - a * a, slope, -slope / (2 * s)};
+  out[0] = 2 * a * r - a * a;
+  out[1] = std::max(a / r, DBL_MIN);
+  out[2] = -out[1] / (2 * s);
 }
 
-std::array<double, 3> cauchyLoss(double s, double a) {
+void cauchyLoss(double out[3], double s, double a) {
   const double c = 1 / (a * a);
   const double w = c * s + 1;
-  const double slope = 1 / w;
-  return {std::log(w) * a * a, std::max(slope, DBL_MIN), -c * slope * slope};
+  const double i = 1 / w;
+  out[0] = std::log(w) * a * a;
+  out[1] = std::max(i, DBL_MIN);
+  out[2] = -c * i * i;
 }
 
 }  // namespace zolvic::rectify

@@ -10,8 +10,9 @@ namespace zolvic::rectify {
 void optimizeRotationModel(const TeleWideParam& param, const Points& main, const Points& aux,
                            const Matrix3& KMain, Matrix3& KAux, Matrix3& R, uint32_t& steps);
 
-// A robust loss of the squared residual `s` at the scale `a`, and its first two derivatives.
-std::array<double, 3> huberLoss(double s, double a);
-std::array<double, 3> cauchyLoss(double s, double a);
+// A robust loss of the squared residual `s` at the scale `a`, and its first two derivatives, in
+// that order.
+void huberLoss(double out[3], double s, double a);
+void cauchyLoss(double out[3], double s, double a);
 
 }  // namespace zolvic::rectify

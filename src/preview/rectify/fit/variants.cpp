@@ -20,7 +20,9 @@ Matrix3 ScaleAndShiftStep(const PointMatrix& main, const PointMatrix& current, d
     equations.Add(row_y, to.y - p.y, weight);
   }
   const auto delta = equations.Solve();
-  const double update[] = {1 + delta[0], 0, 0, 0, 1 + delta[1], delta[2], 0, 0, 1};
+  const float update[] = {
+      static_cast<float>(1 + delta[0]), 0, 0, 0, static_cast<float>(1 + delta[1]),
+      static_cast<float>(delta[2]),     0, 0, 1};
   return homographyFromArray(update);
 }
 
@@ -46,9 +48,13 @@ EntryMask MaskOf(std::initializer_list<int> entries) {
 }
 
 void RunStages(Fit& fit, Refinement& state, decltype(refineByMse) refine, bool both_rows) {
-  refine(fit, state, both_rows ? MaskOf({0, 1, 2, 3, 4, 5}) : MaskOf({3, 4, 5}), 30, false);
-  refine(fit, state, MaskOf({5, 6}), 3, true);
-  refine(fit, state, MaskOf({5, 7}), 3, true);
+  const auto stage = [&](const EntryMask& mask, int limit, bool must_improve) {
+    refine(fit.param, &state.mu, &state.previous, fit.main, state.mapped, fit.H, &fit.steps, mask,
+           limit, must_improve, fit.param.bVerbose);
+  };
+  stage(both_rows ? MaskOf({0, 1, 2, 3, 4, 5}) : MaskOf({3, 4, 5}), 30, false);
+  stage(MaskOf({5, 6}), 3, true);
+  stage(MaskOf({5, 7}), 3, true);
 }
 
 // Shears the coordinate along the baseline, by the stored pair if the record asks for that.
