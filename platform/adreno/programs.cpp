@@ -124,4 +124,10 @@ cl_int clWaitForEvents(cl_uint count, const cl_event* events) {
   return Fails() ? kInjectedError : DRIVER(clWaitForEvents)(count, events);
 }
 
+cl_int clGetEventProfilingInfo(cl_event event, cl_profiling_info name, size_t capacity, void* value,
+                               size_t* size) {
+  return Fails() ? kInjectedError
+                 : DRIVER(clGetEventProfilingInfo)(event, name, capacity, value, size);
+}
+
 cl_int clReleaseEvent(cl_event event) { return Released(DRIVER(clReleaseEvent)(event)); }

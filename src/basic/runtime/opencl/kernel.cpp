@@ -165,7 +165,7 @@ int ZolvicGetClEventProfiling(ZolvicClEngine* engine, const ZolvicClKernel* kern
 int ZolvicInitClSampler(ZolvicClEngine* engine, ZolvicClSampler* s, uint32_t normalized_coords,
                         uint32_t addressing_mode, uint32_t filter_mode) {
   if (!engine || !s) return FailNull();
-  ZOLVIC_TRY(CheckNotInited(s->inited));
+  // The flag is not asked: a record is filled anew, also one that a release left flagged.
   const cl_sampler_properties props[] = {CL_SAMPLER_NORMALIZED_COORDS,
                                          normalized_coords,
                                          CL_SAMPLER_ADDRESSING_MODE,
@@ -180,8 +180,11 @@ int ZolvicInitClSampler(ZolvicClEngine* engine, ZolvicClSampler* s, uint32_t nor
   return ZOLVIC_OK;
 }
 
+// Only the handle is cleared; the flag stays as it was.
 int ZolvicUnitClSampler(ZolvicClEngine* engine, ZolvicClSampler* s) {
-  if (engine && s && s->inited) clReleaseSampler(std::exchange(*s, {}).sampler);
+  if (engine && s && s->sampler && s->inited == 1) {
+    clReleaseSampler(std::exchange(s->sampler, nullptr));
+  }
   return ZOLVIC_OK;
 }
 

@@ -49,6 +49,22 @@ TEST_F(ClImageTest, AKernelSeesThePaddedMatrix) {
   ZolvicUnitClSampler(engine, &sampler);
 }
 
+// A release clears the handle alone, and the record takes a new sampler after it.
+TEST_F(ClImageTest, ASamplerRecordIsFilledAgainAfterItsRelease) {
+  ZolvicClEngine* engine = ZolvicGetClEngine();
+  ZolvicClSampler sampler{};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ZolvicInitClSampler(engine, &sampler, 0, CL_ADDRESS_CLAMP_TO_EDGE, CL_FILTER_NEAREST),
+              ZOLVIC_OK);
+    EXPECT_EQ(sampler.inited, 1U);
+    EXPECT_NE(sampler.sampler, nullptr);
+    EXPECT_EQ(ZolvicUnitClSampler(engine, &sampler), ZOLVIC_OK);
+    EXPECT_EQ(sampler.inited, 1U);
+    EXPECT_EQ(sampler.sampler, nullptr);
+  }
+  EXPECT_EQ(ZolvicUnitClSampler(engine, &sampler), ZOLVIC_OK);  // Nothing left to release.
+}
+
 TEST_F(ClImageTest, CopiesOnlyWhatASmallerImageHolds) {
   ZolvicClEngine* engine = ZolvicGetClEngine();
   const MatPtr planes = CreateMat({70, 9}, 3, ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_FIRST);

@@ -285,6 +285,22 @@ TEST_F(GpuEngineTest, KernelLayerRefusesWithTheTextsOfItsTable) {
        faulty("clCreateSamplerWithProperties",
               [&] { return ZolvicInitClSampler(engine, &sampler, 0, CL_ADDRESS_CLAMP, 0); }),
        -1, "ZolvicInitClSampler", "clCreateSamplerWithProperties fail"},
+      // Unread stamps would pass for a run of some length.
+      {"times that cannot be read",
+       [&] {
+         ZolvicClWorkSize g = global;
+         ZOLVIC_TRY(ZolvicSetClKernelArg(engine, &kernel, &args));
+         ZOLVIC_TRY(ZolvicRunClKernel(engine, &kernel, &args, &g, &local, nullptr, &event));
+         ZolvicWaitClEvent(engine, &event);
+         float read[3] = {};
+         FaultGuard faults;
+         faults.FailClCall(1, "clGetEventProfilingInfo");
+         const int status = ZolvicGetClEventProfiling(engine, &kernel, &event, read, 0);
+         faults.Disarm();
+         ZolvicReleaseClEvent(engine, &event);
+         return status;
+       },
+       -1, "ZolvicGetClEventProfiling", "clGetEventProfilingInfo fail"},
   };
   ExpectReports(cases);
 
