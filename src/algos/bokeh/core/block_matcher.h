@@ -798,11 +798,14 @@ int CheckAndMatchBlocks(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* r
 
 // Defines the named kernel `name` of a back end, of the U8 map or, where `photo`, of the S16 map:
 // its own checks, reported under its name, then the matcher of `Rules`.
-#define ZOLVIC_STEREO_BM_KERNEL(name, Rules, photo)                                             \
+#define ZOLVIC_STEREO_BM_KERNEL(name, Rules, photo) \
+  ZOLVIC_STEREO_BM_KERNEL_OF(name, CheckAndMatchBlocks<Rules>, photo)
+// The same for a matcher `run` that takes the nine arguments, `photo` and the kernel's site.
+#define ZOLVIC_STEREO_BM_KERNEL_OF(name, run, photo)                                            \
   int name(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right, ZolvicMat* disparity,  \
            ZolvicMat* cost, const ZolvicStereoBMParam* param, void* buffer, int dy0, int dy1) { \
-    return CheckAndMatchBlocks<Rules>(handle, left, right, disparity, cost, param, buffer, dy0, \
-                                      dy1, photo, CallSite(__LINE__, #name));                   \
+    return run(handle, left, right, disparity, cost, param, buffer, dy0, dy1, photo,            \
+               CallSite(__LINE__, #name));                                                      \
   }
 
 }  // namespace zolvic

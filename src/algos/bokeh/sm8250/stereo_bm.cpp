@@ -96,25 +96,19 @@ int MatchBlocksCdsp(ZolvicBokehHandle& handle, const StereoBMOperands& o,
                        {outputs, count}, "bokeh_bm", block, {}, site);
 }
 
+// The kernels' frame: the dispatcher has checked the pointers.
+int MatchBlocksCdspOf(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
+                      ZolvicMat* disparity, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+                      void* buffer, int dy0, int dy1, bool photo, CallSite site) {
+  return MatchBlocksCdsp(*handle,
+                         StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
+                         *param, photo, site);
+}
+
 }  // namespace
 
-int FindStereoCorrespondenceBMCdspU8(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                     ZolvicMat* disparity, ZolvicMat* cost,
-                                     const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                     int dy1) {
-  return MatchBlocksCdsp(*handle,
-                         StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-                         *param, false, CallSite(__LINE__, __func__));
-}
-
-int FindStereoCorrespondenceBMCdspS16(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
-                                      ZolvicMat* disparity, ZolvicMat* cost,
-                                      const ZolvicStereoBMParam* param, void* buffer, int dy0,
-                                      int dy1) {
-  return MatchBlocksCdsp(*handle,
-                         StereoBMOperandsOf(left, right, disparity, cost, *param, buffer, dy0, dy1),
-                         *param, true, CallSite(__LINE__, __func__));
-}
+ZOLVIC_STEREO_BM_KERNEL_OF(FindStereoCorrespondenceBMCdspU8, MatchBlocksCdspOf, false)
+ZOLVIC_STEREO_BM_KERNEL_OF(FindStereoCorrespondenceBMCdspS16, MatchBlocksCdspOf, true)
 
 int FindStereoCorrespondenceBMCdsp(ZolvicBokehHandle* handle, ZolvicMat* left, ZolvicMat* right,
                                    ZolvicMat* disparity, ZolvicMat* cost,
