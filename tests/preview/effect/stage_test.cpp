@@ -2,7 +2,10 @@
 
 #include <ion/ion_stand_in.h>
 
-#include <regex>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "support/effect_stage.h"
 #include "support/engine.h"
@@ -232,6 +235,26 @@ TEST_F(EffectStageTest, DivisorsWithoutPixelsFailTheLaunch) {
   }
 }
 
+// The two source lines of a message "[func N] ... line M of ...": N and M.
+std::optional<std::pair<int, int>> SiteLines(const std::string& text) {
+  const size_t open = text.find("] [");
+  if (open == std::string::npos) return std::nullopt;
+  const size_t space = text.find(' ', open + 3);
+  const size_t close = text.find(']', open + 3);
+  if (space == std::string::npos || close == std::string::npos || space > close)
+    return std::nullopt;
+  const std::string first = text.substr(space + 1, close - space - 1);
+  for (size_t at = text.find("ine", close); at != std::string::npos;
+       at = text.find("ine", at + 3)) {
+    size_t end = at + 3;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == at + 3 || text.compare(end, 3, " of") != 0) continue;
+    if (first.empty() || first.find_first_not_of("0123456789") != std::string::npos) break;
+    return std::pair(std::stoi(first), std::stoi(text.substr(at + 3, end - at - 3)));
+  }
+  return std::nullopt;
+}
+
 // Each memory request of a job refused in turn: a job that reports success has blurred the whole
 // frame, as one without refusals does; none shows planes of an earlier job. Each message gives
 // one source line twice.
@@ -264,13 +287,12 @@ TEST_F(EffectStageTest, AJobThatLacksMemoryReportsItAndASuccessfulOneIsWhole) {
     }
     EXPECT_GT(failures, 0) << mode << " over " << divisor;
   }
-  const std::regex sited(R"(\] \[\w+ (\d+)\] .* [Ll]ine(\d+) of)");
   int sites = 0;
   for (const stand_in::LogLine& line : log.Lines()) {
-    std::smatch numbers;
-    if (!std::regex_search(line.text, numbers, sited)) continue;
+    const std::optional<std::pair<int, int>> lines = SiteLines(line.text);
+    if (!lines) continue;
     ++sites;
-    EXPECT_EQ(numbers[1], numbers[2]) << line.text;
+    EXPECT_EQ(lines->first, lines->second) << line.text;
   }
   EXPECT_GT(sites, 0);
 }
