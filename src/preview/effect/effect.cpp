@@ -18,9 +18,10 @@ template <typename Visit>
 void ForEachImage(stBokehPreview& ctx, Group group, Visit visit) {
   const auto each = [&](std::initializer_list<ZolvicImg**> members, int divisor,
                         ZolvicImgFormat format = {ZOLVIC_IMG_GRAY}) {
-    for (ZolvicImg** img : members) {
-      visit(*img, ZolvicSize{ctx.width / divisor, ctx.height / divisor}, format);
-    }
+    // A divisor below 1 gives no size: the launch refuses it, and the release only deletes.
+    const ZolvicSize size =
+        divisor > 0 ? ZolvicSize{ctx.width / divisor, ctx.height / divisor} : ZolvicSize{};
+    for (ZolvicImg** img : members) visit(*img, size, format);
   };
   if (group == Group::kCommon) {
     each({&ctx.inY, &ctx.yWork, &ctx.mapFull}, 1);
