@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "host.h"
@@ -18,6 +19,16 @@ void ExpectRefused(Host& host, const std::string& cause) {
   EXPECT_EQ(host.Launch(), -1) << cause;
   EXPECT_EQ(std::exchange(host.engine, nullptr), nullptr);
   EXPECT_THAT(host.log.Text(), HasSubstr(cause));
+}
+
+// Whether an engine launched here takes the accelerated configuration (not where OpenCL is
+// missing).
+bool LaunchesAccelerated() {
+  Host host;
+  if (host.Launch() != 0) return false;
+  const bool accel = static_cast<stPreviewEngine*>(host.engine)->accel;
+  host.Destroy();
+  return accel;
 }
 
 TEST(LaunchTest, NullHandlesAreRefused) {
@@ -61,11 +72,14 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
   EXPECT_TRUE(
       EndsWithoutWaitingOn(fifo_path, [&] { ExpectRefused(fifo, "read json " + fifo_path); }));
 
-  const char* const keys[][3] = {{"/StructS", "", "StructS.paramDR is missing"},
-                                 {"/StructS/StructH/paramD2", "0", "StructS.StructH.paramD2 is 0"},
-                                 {"/StructS/paramS", "-1", "StructS.paramS is -1"},
-                                 {"/StructC/paramL0", "", "StructC.paramL0 is missing"},
-                                 {"/StructB1/StructSR", "0", "StructB1.StructSR"}};
+  const bool can_accelerate = LaunchesAccelerated();
+  const std::string pair = can_accelerate ? "StructH" : "StructC";
+  const std::string keys[][3] = {
+      {"/StructS", "", "StructS.paramDR is missing"},
+      {"/StructS/" + pair + "/paramD2", "0", "StructS." + pair + ".paramD2 is 0"},
+      {"/StructS/paramS", "-1", "StructS.paramS is -1"},
+      {"/StructC/paramL0", "", "StructC.paramL0 is missing"},
+      {"/StructB1/StructSR", "0", "StructB1.StructSR"}};
   for (const auto& [path, value, cause] : keys) {
     Host host(ParamEdits{{path, value}});
     ExpectRefused(host, cause);
@@ -73,6 +87,11 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
 
   // Only the divisors in use divide; those of the other configuration must only be there.
   for (const bool accelerated : {true, false}) {
+    if (accelerated && !can_accelerate) {
+      std::cout
+          << "[ SKIPPED  ] the accelerated configuration's divisors: no engine here takes it\n";
+      continue;
+    }
     std::optional<WithoutGpu> portable;
     if (!accelerated) portable.emplace();
     const std::string in_use = accelerated ? "StructH" : "StructC";
