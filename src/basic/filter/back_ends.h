@@ -63,7 +63,7 @@ LaplacianBackEnd ZolvicLaplacianCdsp;
 int ZolvicGaussianBlurOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, float sigma_x,
                              float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                              int tune, void* tune_param);
-int ZolvicSobelFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int dx, int dy, int ksize,
+int ZolvicSobelFilterOpencl(ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
                             ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
                             void* tune_param);
 int ZolvicBoxFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize,

@@ -74,7 +74,7 @@ SobelAxis AxisOfRow(const ZolvicClKernelDescSobel* row) {
 
 // One kernel: 4 columns in an item, but 8 in the y items of size 1.
 int SobelfilterKernelRun(ZolvicClEngine* engine, const ZolvicClKernelDescSobel* row,
-                         const ClKernelArgs* args, const ZolvicMat* src, int tune, void* tune_param,
+                         const ClKernelArgs* args, ZolvicMat* src, int tune, void* tune_param,
                          SobelAxis axis) {
   const CallSite site;
   if (!args || !engine || !row || !src) return FailNull(site);
@@ -109,9 +109,9 @@ float SobelBorderValue(bool u8, float value) {
   return value >= 256 ? 255 : value;
 }
 
-int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* src,
-                           const ZolvicMat* dst, ZolvicBorderType border, int tune,
-                           void* tune_param, float scale, float border_value) {
+int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, ZolvicMat* src, ZolvicMat* dst,
+                           ZolvicBorderType border, int tune, void* tune_param, float scale,
+                           float border_value) {
   const CallSite site;
   if (!row || !src || !dst) return FailNull(site);
   ZolvicClEngine* const engine = ZolvicGetClEngine();
@@ -142,9 +142,9 @@ int SobelFilterClKernelRun(const ZolvicClKernelDescSobel* row, const ZolvicMat* 
 
 // The rows of one direction in a table, searched for the border and the destination's type.
 template <size_t kCount>
-int SobelFront(const ZolvicClKernelDescSobel (&table)[kCount], SobelAxis axis, const ZolvicMat* src,
-               const ZolvicMat* dst, ZolvicBorderType border, int tune, void* tune_param,
-               float scale, float border_value, CallSite site) {
+int SobelFront(const ZolvicClKernelDescSobel (&table)[kCount], SobelAxis axis, ZolvicMat* src,
+               ZolvicMat* dst, ZolvicBorderType border, int tune, void* tune_param, float scale,
+               float border_value, CallSite site) {
   ZOLVIC_TRY(CheckRowOperands(src, dst, site));
   const size_t half = kCount / 2, from = axis == kAxisX ? 0 : half;
   const ZolvicClKernelDescSobel* row = nullptr;
@@ -164,8 +164,8 @@ int SobelFront(const ZolvicClKernelDescSobel (&table)[kCount], SobelAxis axis, c
 }
 
 #define SOBEL_FRONT(name, table, axis)                                                           \
-  int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border, int tune,        \
-           void* tune_param, float scale, float border_value) {                                  \
+  int name(ZolvicMat* src, ZolvicMat* dst, ZolvicBorderType border, int tune, void* tune_param,  \
+           float scale, float border_value) {                                                    \
     return SobelFront(table, axis, src, dst, border, tune, tune_param, scale, border_value, {}); \
   }
 SOBEL_FRONT(SobelFilter3x3OpenclU8C1Gx, kSobel3x3U8, kAxisX)
@@ -178,11 +178,12 @@ SOBEL_FRONT(SobelFilter3x3OpenclF32C1Gy, kSobel3x3F32, kAxisY)
 SOBEL_FRONT(SobelFilter1x1OpenclF32C1Gy, kSobel1x1F32, kAxisY)
 #undef SOBEL_FRONT
 
-// A front as the table's kernels take it.
+// A front as the table's kernels take it: the matrices are the entry's own, which the shared row
+// type hands on as const.
 template <auto kFront>
 int FrontOnMats(const ZolvicMat& src, const ZolvicMat& dst, Request request) {
-  return kFront(&src, &dst, request.border, request.tuning.tune, request.tuning.param,
-                request.scale, request.border_value);
+  return kFront(const_cast<ZolvicMat*>(&src), const_cast<ZolvicMat*>(&dst), request.border,
+                request.tuning.tune, request.tuning.param, request.scale, request.border_value);
 }
 
 constexpr FilterRow<Request> kXRows[] = {
@@ -210,9 +211,9 @@ constexpr FilterRow<Request> kYRows[] = {
 }  // namespace
 
 // Border 0 is answered with 0 once a row is found, and nothing is written.
-int ZolvicSobelFilterOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int dx, int dy,
-                            int ksize, ZolvicBorderType border, float scale,
-                            ZolvicBorderValue value, int tune, void* tune_param) {
+int ZolvicSobelFilterOpencl(ZolvicMat* src_mat, ZolvicMat* dst_mat, int dx, int dy, int ksize,
+                            ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
+                            void* tune_param) {
   if (!src_mat || !dst_mat) return FailNull();
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
