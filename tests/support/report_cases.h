@@ -100,6 +100,21 @@ void ExpectReports(const Cases& cases, const std::function<void(const ReportCase
   }
 }
 
+// A row whose call returns `status` and makes `reports`, in order.
+struct ReportListCase {
+  const char* what;
+  std::function<int()> call;
+  int status;
+  ExpectedReports reports;
+};
+
+// Runs the case and expects its status and its reports.
+inline void ExpectReportList(const ReportListCase& c) {
+  const Reports reports;
+  EXPECT_EQ(c.call(), c.status) << c.what;
+  ExpectReported(reports, c.reports, c.what);
+}
+
 // A row whose call makes several reports, given in order.
 struct ReportsCase {
   const char* what;

@@ -24,6 +24,9 @@ int LogNull(CallSite site, const Mats*... mats) {
   return ZOLVIC_ERR_NULL_PTR;
 }
 
+// The list of kernel_list.h puts operations and extra arguments in parentheses.
+#define ZOLVIC_CVT_UNWRAP(...) __VA_ARGS__
+
 // Defines the one-plane kernel `name`: it refuses a null matrix by `refusal` (RefuseNull or
 // LogNull) under its own name and line, then returns the conversion, which may read `site`.
 #define ZOLVIC_CVT_KERNEL(name, refusal, ...)           \

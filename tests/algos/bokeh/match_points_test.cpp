@@ -157,12 +157,7 @@ TEST_F(MatchPointsTest, ReportsEachFailureUnderItsMatcher) {
     ZolvicBokehHandle* handle = neon ? arm.get() : none.get();
     const KeyPointArrayPtr out1(ZolvicAllocateKeyPointArray(160));
     const KeyPointArrayPtr out2(ZolvicAllocateKeyPointArray(160));
-    const struct {
-      const char* what;
-      std::function<int()> call;
-      int status;
-      ExpectedReports reports;
-    } cases[] = {
+    const ReportListCase cases[] = {
         {"no handle",
          [&] { return MatchWith(neon, nullptr, scene, kParam, out1.get(), out2.get()); },
          ZOLVIC_ERR_NULL_PTR,
@@ -190,9 +185,7 @@ TEST_F(MatchPointsTest, ReportsEachFailureUnderItsMatcher) {
           {ZOLVIC_ERR_UNKNOWN, wrapper, wrapper_failed.c_str()}}},
     };
     for (const auto& c : cases) {
-      const Reports reports;
-      EXPECT_EQ(c.call(), c.status) << c.what;
-      ExpectReported(reports, c.reports, c.what);
+      ExpectReportList(c);
       EXPECT_EQ(out1->count + out2->count, 0U) << c.what;
     }
   }

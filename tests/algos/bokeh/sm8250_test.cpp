@@ -599,12 +599,7 @@ TEST_F(Sm8250Test, TheDspOperationsRefuseWhatTheyCannotTake) {
   const auto null_in = [](const char* func) {
     return ExpectedReports{{ZOLVIC_ERR_NULL_PTR, func, "null ptr"}};
   };
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    int status;
-    ExpectedReports reports;
-  } cases[] = {
+  const ReportListCase cases[] = {
       {"no handle", match(nullptr, left, right, map, param, buffer), ZOLVIC_ERR_NULL_PTR,
        null_in(kMatch)},
       {"no left", match(handle, nullptr, right, map, param, buffer), ZOLVIC_ERR_NULL_PTR,
@@ -645,9 +640,7 @@ TEST_F(Sm8250Test, TheDspOperationsRefuseWhatTheyCannotTake) {
   };
   for (const auto& c : cases) {
     const DspCapture capture;
-    const Reports reports;
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    ExpectReported(reports, c.reports, c.what);
+    ExpectReportList(c);
     EXPECT_THAT(capture.Calls(), testing::IsEmpty()) << c.what;
     EXPECT_TRUE(preview.disparity.untouched() && photo.disparity.untouched()) << c.what;
     EXPECT_TRUE(blur.dst.untouched()) << c.what;

@@ -21,159 +21,72 @@ int YUVSepCvtI420ToP010U16None(const ZolvicMat* src_y, const ZolvicMat* src_uv, 
 using cvt::kBgr, cvt::kBgrGray, cvt::kBgrLuma, cvt::kFull, cvt::kI420, cvt::kNv12, cvt::kNv21,
     cvt::kRgb, cvt::kVideo;
 
-// The one-plane kernels, each a row of the table below. The NV21 ones to BGR and RGB log a
-// refusal of their matrices' dimensions instead of reporting it, and the I420 and grey ones to BGR
-// log a null matrix.
-ZOLVIC_CVT_KERNEL(CvtBgrToI420U8C, RefuseNull,
-                  Portable::template RgbToFrame<kBgr, kI420>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtBgrToNv12U8C, RefuseNull,
-                  Portable::template RgbToFrame<kBgr, kNv12>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtBgrToNv21U8C, RefuseNull,
-                  Portable::template RgbToFrame<kBgr, kNv21>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtRgbToNv12U8C, RefuseNull,
-                  Portable::template RgbToFrame<kRgb, kNv12>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtRgbToNv21U8C, RefuseNull,
-                  Portable::template RgbToFrame<kRgb, kNv21>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtBgrToGrayU8C, RefuseNull, Portable::BgrToGray(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtI420ToBgrU8C, LogNull,
-                  Portable::template FrameToRgb<kI420, kBgr>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv12ToBgrU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv12, kBgr>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv21ToBgrU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv21, kBgr>(*src, *dst, site,
-                                                             cvt::DimsRefusal::kLog))
-ZOLVIC_CVT_KERNEL(CvtNv12ToRgbU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv12, kRgb>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv21ToRgbU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv21, kRgb>(*src, *dst, site,
-                                                             cvt::DimsRefusal::kLog))
-ZOLVIC_CVT_KERNEL(CvtGrayToBgrU8C, LogNull, Portable::GrayToBgr(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv21ToBgryU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv21, kBgrLuma>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv12ToBgryU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv12, kBgrLuma>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv12ToBgrgrayU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv12, kBgrGray>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNv21ToBgrgrayU8C, RefuseNull,
-                  Portable::template FrameToRgb<kNv21, kBgrGray>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtP010ToNv12U16C, RefuseNull, Portable::P010ToNv12(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtYUV444ToNv12None, RefuseNull,
-                  Portable::template Yuv444ToFrame<kNv12>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtYUV444ToNv21None, RefuseNull,
-                  Portable::template Yuv444ToFrame<kNv21>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNV12ToYUV444None, RefuseNull,
-                  Portable::template FrameToYuv444<kNv12>(*src, *dst, site))
-ZOLVIC_CVT_KERNEL(CvtNV21ToYUV444None, RefuseNull,
-                  Portable::template FrameToYuv444<kNv21>(*src, *dst, site))
+// The one-plane kernels, each a row of the table below. The I420 and grey ones to BGR log a null
+// matrix instead of reporting it.
+#define ZOLVIC_CVT_NONE_KERNEL(code, op, name, refusal, extra, ...) \
+  ZOLVIC_CVT_KERNEL(name, refusal,                                  \
+                    Portable::ZOLVIC_CVT_UNWRAP op(*src, *dst, site ZOLVIC_CVT_UNWRAP extra))
+
+// The separate-plane kernels, each a row of the tables below. They run on the calling thread.
+#define ZOLVIC_CVT_NONE_TO_RGB(code, op, name, extra, ...)                                       \
+  ZOLVIC_CVT_TO_RGB_KERNEL(name, Portable::ZOLVIC_CVT_UNWRAP op(*y, *uv, *rgb, 0, rgb->height(), \
+                                                                site ZOLVIC_CVT_UNWRAP extra))
+#define ZOLVIC_CVT_NONE_TO_YUV(code, op, name, extra, ...)                                     \
+  ZOLVIC_CVT_TO_YUV_KERNEL(name, Portable::ZOLVIC_CVT_UNWRAP op(*rgb, *y, *uv, 0, y->height(), \
+                                                                site ZOLVIC_CVT_UNWRAP extra))
+#define ZOLVIC_CVT_ONE_PLANE(...) ZOLVIC_CVT_NONE_KERNEL(__VA_ARGS__)
+#define ZOLVIC_CVT_TO_RGB_PLANES(...) ZOLVIC_CVT_NONE_TO_RGB(__VA_ARGS__)
+#define ZOLVIC_CVT_TO_YUV_PLANES(...) ZOLVIC_CVT_NONE_TO_YUV(__VA_ARGS__)
+#include "basic/cvtcolor/kernel_list.h"
+#undef ZOLVIC_CVT_ONE_PLANE
+#undef ZOLVIC_CVT_TO_RGB_PLANES
+#undef ZOLVIC_CVT_TO_YUV_PLANES
+#undef ZOLVIC_CVT_NONE_KERNEL
+#undef ZOLVIC_CVT_NONE_TO_YUV
+#undef ZOLVIC_CVT_NONE_TO_RGB
 
 namespace {
 
 using cvt::KeysOf;
 
 using OnePlaneRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*)>;
+#define ZOLVIC_CVT_NONE_ROW(code, op, name, refusal, extra, text, ...) {KeysOf(code), name, text},
 
 constexpr OnePlaneRow kOnePlaneRows[] = {
-    {KeysOf(ZOLVIC_CVT_BGR2I420), CvtBgrToI420U8C, "Convert BRG to I420 none impl"},
-    {KeysOf(ZOLVIC_CVT_BGR2NV12), CvtBgrToNv12U8C, "Convert BRG to NV12 none impl"},
-    {KeysOf(ZOLVIC_CVT_BGR2NV21), CvtBgrToNv21U8C, "Convert BRG to NV21 none impl"},
-    {KeysOf(ZOLVIC_CVT_RGB2NV12), CvtRgbToNv12U8C, "Convert RGB to NV12 none impl"},
-    {KeysOf(ZOLVIC_CVT_RGB2NV21), CvtRgbToNv21U8C, "Convert RGB to NV21 none impl"},
-    {KeysOf(ZOLVIC_CVT_BGR2GRAY), CvtBgrToGrayU8C, "Convert BRG to Gray none impl"},
-    {KeysOf(ZOLVIC_CVT_I4202BGR), CvtI420ToBgrU8C, "Convert I420 to BGR none impl"},
-    {KeysOf(ZOLVIC_CVT_NV122BGR), CvtNv12ToBgrU8C, "Convert NV12 to BGR none impl"},
-    {KeysOf(ZOLVIC_CVT_NV212BGR), CvtNv21ToBgrU8C, "Convert NV21 to BGR none impl"},
-    {KeysOf(ZOLVIC_CVT_NV122RGB), CvtNv12ToRgbU8C, "Convert NV12 to RGB none impl"},
-    {KeysOf(ZOLVIC_CVT_NV212RGB), CvtNv21ToRgbU8C, "Convert NV21 to RGB none impl"},
-    {KeysOf(ZOLVIC_CVT_GRAY2BGR), CvtGrayToBgrU8C, "Convert GRAY to BGR none impl"},
-    {KeysOf(ZOLVIC_CVT_NV212BGRY), CvtNv21ToBgryU8C, "Convert NV21 to BGRY none impl"},
-    {KeysOf(ZOLVIC_CVT_NV122BGRY), CvtNv12ToBgryU8C, "Convert NV12 to BGRY none impl"},
-    {KeysOf(ZOLVIC_CVT_NV122BGRGRAY), CvtNv12ToBgrgrayU8C, "Convert NV12 to BGRGray none impl"},
-    {KeysOf(ZOLVIC_CVT_NV212BGRGRAY), CvtNv21ToBgrgrayU8C, "Convert NV21 to BGRGray none impl"},
-    {KeysOf(ZOLVIC_CVT_P0102NV12), CvtP010ToNv12U16C, "Convert P010 to NV12 none impl"},
-    {KeysOf(ZOLVIC_CVT_YUV4442NV12), CvtYUV444ToNv12None, "Convert YUV444 to NV12 none impl"},
-    {KeysOf(ZOLVIC_CVT_YUV4442NV21), CvtYUV444ToNv21None, "Convert YUV444 to NV21 none impl"},
-    {KeysOf(ZOLVIC_CVT_NV122YUV444), CvtNV12ToYUV444None, "Convert NV12 to YUV444 none impl"},
-    {KeysOf(ZOLVIC_CVT_NV212YUV444), CvtNV21ToYUV444None, "Convert NV21 to YUV444 none impl"},
+#define ZOLVIC_CVT_ONE_PLANE(...) ZOLVIC_CVT_NONE_ROW(__VA_ARGS__)
+#define ZOLVIC_CVT_TO_RGB_PLANES(...)
+#define ZOLVIC_CVT_TO_YUV_PLANES(...)
+#include "basic/cvtcolor/kernel_list.h"
+#undef ZOLVIC_CVT_ONE_PLANE
+#undef ZOLVIC_CVT_TO_RGB_PLANES
+#undef ZOLVIC_CVT_TO_YUV_PLANES
 };
-
-}  // namespace
-
-// The separate-plane kernels, each a row of the tables below. They run on the calling thread.
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvtNv12ToRgbU8C,
-                         Portable::template YuvToRgbBand<kNv12, kRgb, kVideo>(*y, *uv, *rgb, 0,
-                                                                              rgb->height(), site))
-
-// Logs a refusal of its matrices' dimensions, as its one-plane twin does.
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvtNv21ToRgbU8C,
-                         Portable::template YuvToRgbBand<kNv21, kRgb, kVideo>(
-                             *y, *uv, *rgb, 0, rgb->height(), site, cvt::DimsRefusal::kLog))
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv12ToRgbU8C,
-                         Portable::template YuvToRgbBand<kNv12, kRgb, kFull>(*y, *uv, *rgb, 0,
-                                                                             rgb->height(), site))
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv21ToRgbU8C,
-                         Portable::template YuvToRgbBand<kNv21, kRgb, kFull>(*y, *uv, *rgb, 0,
-                                                                             rgb->height(), site))
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv12ToBgrU8C,
-                         Portable::template YuvToRgbBand<kNv12, kBgr, kFull>(*y, *uv, *rgb, 0,
-                                                                             rgb->height(), site))
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv21ToBgrU8C,
-                         Portable::template YuvToRgbBand<kNv21, kBgr, kFull>(*y, *uv, *rgb, 0,
-                                                                             rgb->height(), site))
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv12ToBgrgrayU8C,
-                         Portable::template YuvToRgbBand<kNv12, kBgrGray, kFull>(*y, *uv, *rgb, 0,
-                                                                                 rgb->height(),
-                                                                                 site))
-ZOLVIC_CVT_TO_RGB_KERNEL(YUVSepCvt601Nv21ToBgrgrayU8C,
-                         Portable::template YuvToRgbBand<kNv21, kBgrGray, kFull>(*y, *uv, *rgb, 0,
-                                                                                 rgb->height(),
-                                                                                 site))
-ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvtRgbToNv12U8C,
-                         Portable::template RgbToYuvBand<kRgb, kNv12, kVideo>(*rgb, *y, *uv, 0,
-                                                                              y->height(), site))
-ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvtRgbToNv21U8C,
-                         Portable::template RgbToYuvBand<kRgb, kNv21, kVideo>(*rgb, *y, *uv, 0,
-                                                                              y->height(), site))
-ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvt601RgbToNv12U8C,
-                         Portable::template RgbToYuvBand<kRgb, kNv12, kFull>(*rgb, *y, *uv, 0,
-                                                                             y->height(), site))
-ZOLVIC_CVT_TO_YUV_KERNEL(YUVSepCvt601RgbToNv21U8C,
-                         Portable::template RgbToYuvBand<kRgb, kNv21, kFull>(*rgb, *y, *uv, 0,
-                                                                             y->height(), site))
-
-namespace {
+#undef ZOLVIC_CVT_NONE_ROW
 
 using ToRgbRow = ZolvicKernelRow4<int(const ZolvicMat*, const ZolvicMat*, ZolvicMat*, int)>;
 using ToYuvRow = ZolvicKernelRow4<int(const ZolvicMat*, ZolvicMat*, ZolvicMat*, int)>;
 
+#define ZOLVIC_CVT_NONE_SEP_ROW(code, op, name, extra, text, ...) {cvt::KeysOf(code), name, text},
 constexpr ToRgbRow kToRgbRows[] = {
-    {cvt::KeysOf(ZOLVIC_CVT_NV122RGB), YUVSepCvtNv12ToRgbU8C,
-     "Convert NV12(YUV sep) to RGB none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV212RGB), YUVSepCvtNv21ToRgbU8C,
-     "Convert NV21(YUV sep) to RGB none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV122RGB_601), YUVSepCvt601Nv12ToRgbU8C,
-     "Convert 601 NV12(YUV sep) to RGB none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV212RGB_601), YUVSepCvt601Nv21ToRgbU8C,
-     "Convert 601 NV21(YUV sep) to RGB none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV122BGR_601), YUVSepCvt601Nv12ToBgrU8C,
-     "Convert 601 NV12(YUV sep) to BGR none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV212BGR_601), YUVSepCvt601Nv21ToBgrU8C,
-     "Convert 601 NV21(YUV sep) to BGR none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV122BGRGRAY_601), YUVSepCvt601Nv12ToBgrgrayU8C,
-     "Convert 601 NV12(YUV sep) to BGRGRAY none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_NV212BGRGRAY_601), YUVSepCvt601Nv21ToBgrgrayU8C,
-     "Convert 601 NV21(YUV sep) to BGRGRAY none impl"},
+#define ZOLVIC_CVT_ONE_PLANE(...)
+#define ZOLVIC_CVT_TO_RGB_PLANES(...) ZOLVIC_CVT_NONE_SEP_ROW(__VA_ARGS__)
+#define ZOLVIC_CVT_TO_YUV_PLANES(...)
+#include "basic/cvtcolor/kernel_list.h"
+#undef ZOLVIC_CVT_ONE_PLANE
+#undef ZOLVIC_CVT_TO_RGB_PLANES
+#undef ZOLVIC_CVT_TO_YUV_PLANES
 };
 
 constexpr ToYuvRow kToYuvRows[] = {
-    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV12), YUVSepCvtRgbToNv12U8C,
-     "Convert RGB to NV12(YUV sep) none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV21), YUVSepCvtRgbToNv21U8C,
-     "Convert RGB to NV21(YUV sep) none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV12_601), YUVSepCvt601RgbToNv12U8C,
-     "Convert 601 RGB to NV12(YUV sep) none impl"},
-    {cvt::KeysOf(ZOLVIC_CVT_RGB2NV21_601), YUVSepCvt601RgbToNv21U8C,
-     "Convert 601 RGB to NV21(YUV sep) none impl"},
+#define ZOLVIC_CVT_ONE_PLANE(...)
+#define ZOLVIC_CVT_TO_RGB_PLANES(...)
+#define ZOLVIC_CVT_TO_YUV_PLANES(...) ZOLVIC_CVT_NONE_SEP_ROW(__VA_ARGS__)
+#include "basic/cvtcolor/kernel_list.h"
+#undef ZOLVIC_CVT_ONE_PLANE
+#undef ZOLVIC_CVT_TO_RGB_PLANES
+#undef ZOLVIC_CVT_TO_YUV_PLANES
 };
+#undef ZOLVIC_CVT_NONE_SEP_ROW
 
 }  // namespace
 
