@@ -168,6 +168,138 @@ TEST_F(BokehHandleTest, WrappersRecordTheirKernelsWhileProfilingIsOn) {
   }
 }
 
+// What the slots of a row of the test's own were handed, and the pairs that its matching slot
+// finds.
+struct Handed {
+  int calls = 0;
+  const ZolvicStereoBMParam* record = nullptr;
+  ZolvicStereoBMParam param{};
+  ZolvicMat* cost = nullptr;
+  uint32_t pairs[2] = {};
+};
+Handed handed;
+
+int HandedBM(ZolvicBokehHandle* /*handle*/, ZolvicMat* /*left*/, ZolvicMat* /*right*/,
+             ZolvicMat* /*disparity*/, ZolvicMat* cost, const ZolvicStereoBMParam* param,
+             void* /*buffer*/, int /*dy0*/, int /*dy1*/) {
+  ++handed.calls;
+  handed.record = param;
+  handed.param = *param;
+  handed.cost = cost;
+  return ZOLVIC_OK;
+}
+
+// Point i of either array lies at (i, 10 + i).
+int HandedMatchPoint(ZolvicBokehHandle* /*handle*/, const uint8_t* /*img1*/, uint32_t /*width1*/,
+                     uint32_t /*height1*/, const uint8_t* /*img2*/, uint32_t /*width2*/,
+                     uint32_t /*height2*/, const ZolvicMatchPointParam* /*param*/,
+                     ZolvicKeyPointArray* points1, ZolvicKeyPointArray* points2) {
+  ++handed.calls;
+  ZolvicKeyPointArray* arrays[] = {points1, points2};
+  for (int a = 0; a < 2; ++a) {
+    for (uint32_t i = 0; i < handed.pairs[a]; ++i) {
+      arrays[a]->points[i] = {static_cast<float>(i), static_cast<float>(10 + i), 1, -1, 0, 0, -1};
+    }
+    arrays[a]->count = handed.pairs[a];
+  }
+  return ZOLVIC_OK;
+}
+
+// A ready handle on a row of the test's own.
+struct HandleOnRow {
+  explicit HandleOnRow(const ZolvicBokehTarget& row) {
+    handle.magic = ZOLVIC_BOKEH_MAGIC;
+    handle.target_row = &row;
+    handle.status.reset(AlgoCreateStatus());
+    AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);
+  }
+  ZolvicBokehHandle handle{};
+};
+
+// The slot gets a copy of the record with views of its side maps, none without the first.
+TEST_F(BokehHandleTest, MatchingHandsItsSlotSideMapsOnlyWithTheFirst) {
+  ZolvicBokehTarget row;
+  row.BM = HandedBM;
+  HandleOnRow on(row);
+  TestMat left({8, 4}, CV_8U), right({8, 4}, CV_8U), disparity({8, 4}, CV_16S);
+  TestMat cost({8, 4}, CV_32S);
+  std::vector<TestMat> sides;
+  ZolvicImg images[3];
+  for (int i = 0; i < 3; ++i) {
+    sides.emplace_back(cv::Size(8, 4), CV_8U);
+    ZolvicGetImg(sides[i].get(), &images[i], ZOLVIC_IMG_GRAY);
+  }
+  ZolvicStereoBMParam param = {0, 0, 31, 5, 0, 8, 10, 15, 0, 0, 0, 0, {}, {}, {}, 0, 0};
+  uint8_t buffer[16];
+  const struct {
+    const char* what;
+    bool first, cost;
+  } cases[] = {{"without the first side map or a cost", false, false},
+               {"with all three and a cost", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handed = {};
+    param.aux0 = c.first ? reinterpret_cast<ZolvicMat*>(&images[0]) : nullptr;
+    param.aux1 = reinterpret_cast<ZolvicMat*>(&images[1]);
+    param.aux2 = reinterpret_cast<ZolvicMat*>(&images[2]);
+    EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(&on.handle, left.get(), right.get(), disparity.get(),
+                                               c.cost ? cost.get() : nullptr, &param, buffer, 0, 0),
+              ZOLVIC_OK);
+    ASSERT_EQ(handed.calls, 1);
+    EXPECT_NE(handed.record, &param);
+    EXPECT_EQ(handed.param.num_disp, param.num_disp);
+    EXPECT_EQ(handed.cost, c.cost ? cost.get() : nullptr);
+    const ZolvicMat* views[] = {handed.param.aux0, handed.param.aux1, handed.param.aux2};
+    for (int i = 0; i < 3; ++i) {
+      if (!c.first) {
+        EXPECT_EQ(views[i], nullptr) << i;
+        continue;
+      }
+      ASSERT_NE(views[i], nullptr) << i;
+      EXPECT_EQ(views[i]->data, sides[i].get()->data) << i;
+      EXPECT_NE(views[i], reinterpret_cast<ZolvicMat*>(&images[i])) << i;
+    }
+    EXPECT_EQ(on.handle.status->state, ALGO_STATUS_READY);
+  }
+}
+
+// The points are appended to the caller's lists only when the first array holds some and both
+// hold as many; otherwise the call fails and the lists stay as they were.
+TEST_F(BokehHandleTest, MatchedPointsAreAppendedOnlyInEqualNumbers) {
+  ZolvicBokehTarget row;
+  row.MatchPoint = HandedMatchPoint;
+  HandleOnRow on(row);
+  const uint8_t image[4] = {};
+  ZolvicMatchPointParam param = {};
+  param.point_budget = 2;
+  const struct {
+    uint32_t pairs[2];
+    int status;
+  } cases[] = {{{0, 0}, ZOLVIC_ERR_UNKNOWN}, {{3, 2}, ZOLVIC_ERR_UNKNOWN}, {{2, 2}, ZOLVIC_OK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pairs[0]);
+    handed = {};
+    handed.pairs[0] = c.pairs[0];
+    handed.pairs[1] = c.pairs[1];
+    std::vector<ZolvicMatchedPoint> first = {{-1, -2}}, second = {{-3, -4}};
+    EXPECT_EQ(ZolvicMatchPoint(&on.handle, image, 2, 2, image, 2, 2, &param, &first, &second),
+              c.status);
+    EXPECT_EQ(handed.calls, 1);
+    EXPECT_EQ(on.handle.status->state, ALGO_STATUS_READY);
+    const size_t added = c.status == ZOLVIC_OK ? c.pairs[0] : 0;
+    ASSERT_EQ(first.size(), 1 + added);
+    ASSERT_EQ(second.size(), 1 + added);
+    EXPECT_EQ(first[0].x, -1);
+    EXPECT_EQ(second[0].y, -4);
+    for (size_t i = 0; i < added; ++i) {
+      for (const auto* list : {&first, &second}) {
+        EXPECT_EQ((*list)[1 + i].x, static_cast<float>(i));
+        EXPECT_EQ((*list)[1 + i].y, static_cast<float>(10 + i));
+      }
+    }
+  }
+}
+
 TEST_F(BokehHandleTest, ADebugSwitchIsSetUnderTheMutex) {
   AlgoStatus status;
   EXPECT_EQ(AlgoStatusSetDebug(&status, 1), ZOLVIC_OK);
