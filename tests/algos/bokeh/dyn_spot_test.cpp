@@ -1,4 +1,7 @@
 #include "algos/bokeh/core/dyn_spot.h"
+
+#include <deque>
+
 #include "algos/bokeh/bokeh_test.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -150,6 +153,88 @@ TEST_P(DynSpotTest, AnUnknownModeLeavesTheFirstFramesCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Portable, DynSpotTest,
                          testing::Values(BackEnd{ZOLVIC_IMPL_NONE, Memory::kGuarded}));
+
+using DynSpotKernelTest = EngineTest;
+
+// Any format but the semi-planar ones is three interleaved channels in the first plane, each of
+// which takes its own maximum along the arcs.
+TEST_F(DynSpotKernelTest, DrawsThreeInterleavedChannelsOfAnyFormat) {
+  const cv::Vec3b ground = {20, 50, 20}, spot = {240, 10, 200}, lit = {240, 50, 200};
+  cv::Mat3b frame(kSize, ground);
+  frame(kCentre.y, kCentre.x + 25) = spot;
+  TestMat src(frame), mask(cv::Mat1b(kSize, 100));
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
+  std::vector<cv::Mat3b> drawn;
+  for (const uint32_t code : {ZOLVIC_IMG_RGB, ZOLVIC_IMG_NUMERIC, ZOLVIC_IMG_RAW}) {
+    TestMat dst(kSize, CV_8UC3);
+    ZolvicImg imgs[3] = {src.img(ZOLVIC_IMG_RGB), mask.img(), dst.img(ZOLVIC_IMG_RGB)};
+    imgs[0].format = imgs[2].format = code;
+    ZolvicDynSpotImages images = {imgs, imgs + 1, imgs + 2, 0};
+    ZolvicDynSpotParam param = {0, &images, 60, 2, 1, 100, 100, -1, 500, 0};
+    ASSERT_EQ(DynSpotNone(bokeh.get(), &param), ZOLVIC_OK) << code;
+    drawn.push_back(dst.cv().clone());
+  }
+  EXPECT_TRUE(MatsNear(drawn[1], drawn[0], 0) && MatsNear(drawn[2], drawn[0], 0));
+  int streak = 0;
+  for (const cv::Vec3b& pixel : drawn[0]) {
+    EXPECT_TRUE(pixel == ground || pixel == lit) << pixel;
+    streak += pixel == lit;
+  }
+  EXPECT_GT(streak, 0.8 * 25 * 60 * CV_PI / 180);
+}
+
+// Called by itself, the portable kernel refuses before its first write a record without its
+// images, a first plane whose rows cannot hold three channels, a destination that is its source
+// (whose pixels would sample what others had already drawn), and semi-planar images of odd size,
+// whose last column or row has no chroma in a plane of W x H / 2 bytes.
+TEST_F(DynSpotKernelTest, RefusesWhatItCannotDraw) {
+  const cv::Mat1b frame(kSize.height * 3 / 2, kSize.width, 20);
+  TestMat src(frame), mask(cv::Mat1b(kSize, 100)), dst(frame.size(), CV_8U);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
+  ZolvicImg imgs[3] = {src.img(ZOLVIC_IMG_NV12), mask.img(), dst.img(ZOLVIC_IMG_NV12)};
+  ZolvicImg grey[3] = {imgs[0], imgs[1], imgs[2]};
+  grey[0].format = grey[2].format = ZOLVIC_IMG_GRAY;
+  ZolvicImg narrow[3] = {imgs[0], imgs[1], imgs[2]}, short_[3] = {imgs[0], imgs[1], imgs[2]};
+  for (int i = 0; i < 3; ++i) {
+    --narrow[i].width;
+    --short_[i].height;
+  }
+  const ZolvicDynSpotParam good = {0, nullptr, 60, 2, 1, 100, 100, -1, 500, 0};
+  struct Drawing {
+    ZolvicDynSpotImages images;
+    ZolvicDynSpotParam param;
+  };
+  std::deque<Drawing> drawings;  // Each case keeps its own.
+  const auto draw = [&](ZolvicDynSpotImages images, bool with_images = true) {
+    Drawing& d = drawings.emplace_back(Drawing{images, good});
+    d.param.images = with_images ? &d.images : nullptr;
+    return [&d, handle = bokeh.get()] { return DynSpotNone(handle, &d.param); };
+  };
+  const auto first = draw({imgs, imgs + 1, imgs + 2, 0});
+  const ReportCase cases[] = {
+      {"no handle", [&] { return DynSpotNone(nullptr, &drawings[0].param); }, ZOLVIC_ERR_NULL_PTR,
+       "DynSpotNone", "null ptr"},
+      {"no record", [&] { return DynSpotNone(bokeh.get(), nullptr); }, ZOLVIC_ERR_NULL_PTR,
+       "DynSpotNone", "null ptr"},
+      {"no images", draw({imgs, imgs + 1, imgs + 2, 0}, false), ZOLVIC_ERR_NULL_PTR, "DynSpotNone",
+       "null ptr"},
+      {"no mask", draw({imgs, nullptr, imgs + 2, 0}), ZOLVIC_ERR_NULL_PTR, "DynSpotNone",
+       "null ptr"},
+      {"one channel", draw({grey, grey + 1, grey + 2, 0}), ZOLVIC_ERR_BAD_ARG, "DynSpotNone",
+       "bad mat param"},
+      {"in place", draw({imgs, imgs + 1, imgs, 0}), ZOLVIC_ERR_BAD_ARG, "DynSpotNone",
+       "bad mat param"},
+      {"odd width", draw({narrow, narrow + 1, narrow + 2, 0}), ZOLVIC_ERR_BAD_ARG, "DynSpotNone",
+       "bad mat param"},
+      {"odd height", draw({short_, short_ + 1, short_ + 2, 0}), ZOLVIC_ERR_BAD_ARG, "DynSpotNone",
+       "bad mat param"},
+  };
+  ExpectReports(cases, [&](const ReportCase& c) {
+    EXPECT_TRUE(dst.untouched() && MatsNear(src.cv(), frame, 0)) << c.what;
+  });
+  EXPECT_EQ(first(), ZOLVIC_OK);
+  EXPECT_TRUE(MatsNear(dst.cv(), frame, 0));
+}
 
 class DynSpotGpuTest : public DynSpotTest {};
 

@@ -17,12 +17,17 @@ int CheckImages(const ZolvicDynSpotImages& images, CallSite site) {
   if (!src.data[0] || !dst.data[0] || (yuv && (!src.data[1] || !dst.data[1])))
     return FailNull(site);
   ZOLVIC_TRY(Require(src.width >= 0 && src.height >= 0, "bad mat param", site));
-  // In place, later pixels would sample the ones that earlier pixels had already raised, and the
-  // streaks would run on far past their arcs.
-  return Require((yuv ? src.width % 2 == 0 && src.height % 2 == 0 : src.format == ZOLVIC_IMG_RGB) &&
-                     dst.format == src.format && SizeOf(src) == SizeOf(mask) &&
-                     SizeOf(dst) == SizeOf(mask) && src.data[0] != dst.data[0],
-                 "bad mat param", site);
+  // Any other format is read as three interleaved channels in its first plane, whose rows must
+  // hold them. In place, later pixels would sample the ones that earlier pixels had already
+  // raised, and the streaks would run on far past their arcs.
+  const auto holds_three = [](const ZolvicImg& img) {
+    return img.pitch[0] >= int64_t{3} * img.width;
+  };
+  return Require(
+      (yuv ? src.width % 2 == 0 && src.height % 2 == 0 : holds_three(src) && holds_three(dst)) &&
+          dst.format == src.format && SizeOf(src) == SizeOf(mask) && SizeOf(dst) == SizeOf(mask) &&
+          src.data[0] != dst.data[0],
+      "bad mat param", site);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ inline PlaneView<uint8_t> ChromaPairsOf(const ZolvicImg& img) {
   return {img.data[1], img.width / 2, img.height / 2, 2, img.pitch[1]};
 }
 
-// Also takes interleaved RGB, whose channels each keep their own maximum.
-int DynSpotNone(ZolvicBokehHandle& handle, const ZolvicDynSpotParam& param);
+// Also takes three interleaved channels in the first plane, each of which keeps its own maximum.
+int DynSpotNone(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param);
 // The GPU's; `tune_param` is null or a tuning block.
 int DynSpotOpencl(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param, uint32_t tune = 0,
                   void* tune_param = nullptr);

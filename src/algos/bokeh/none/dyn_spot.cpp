@@ -81,14 +81,19 @@ void ForEachSample(const ZolvicDynSpotParam& param, const DynSpotSweep& sweep, T
 
 }  // namespace
 
-int DynSpotNone(ZolvicBokehHandle& /*handle*/, const ZolvicDynSpotParam& param) {
+int DynSpotNone(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param) {
+  const CallSite site(__LINE__, __func__);
+  if (!handle || !param) return FailNull(site);
+  // Without its images the record names nothing to draw, and the copy would read through null.
+  const ZolvicDynSpotImages* images = param->images;
+  if (!images || !images->src || !images->mask || !images->dst) return FailNull(site);
   DynSpotSweep sweep{};
-  ZOLVIC_TRY(BeginDynSpot(param, sweep, CallSite(__LINE__, __func__)));
-  ZOLVIC_TRY(Require(IsDynSpotMode(param), "error dynspot type"));
-  const ZolvicImg& src = *param.images->src;
-  const ZolvicImg& dst = *param.images->dst;
+  ZOLVIC_TRY(BeginDynSpot(*param, sweep, site));
+  ZOLVIC_TRY(Require(IsDynSpotMode(*param), "error dynspot type", site));
+  const ZolvicImg& src = *images->src;
+  const ZolvicImg& dst = *images->dst;
   if (IsSemiPlanar(src)) {
-    ForEachSample(param, sweep, [&](ZolvicPoint to, ZolvicPoint from) {
+    ForEachSample(*param, sweep, [&](ZolvicPoint to, ZolvicPoint from) {
       const uint8_t luma = PlaneOf(src).row(from.y)[from.x];
       if (luma <= PlaneOf(dst).row(to.y)[to.x]) return;
       PlaneOf(dst).row(to.y)[to.x] = luma;
@@ -96,7 +101,7 @@ int DynSpotNone(ZolvicBokehHandle& /*handle*/, const ZolvicDynSpotParam& param) 
                   ChromaPairsOf(dst).pixel(to.x / 2, to.y / 2));
     });
   } else {
-    ForEachSample(param, sweep, [&](ZolvicPoint to, ZolvicPoint from) {
+    ForEachSample(*param, sweep, [&](ZolvicPoint to, ZolvicPoint from) {
       const uint8_t* sample = PlaneOf(src, 3).pixel(from.x, from.y);
       uint8_t* pixel = PlaneOf(dst, 3).pixel(to.x, to.y);
       for (int c = 0; c < 3; ++c) pixel[c] = std::max(pixel[c], sample[c]);

@@ -57,7 +57,7 @@ struct ZolvicSharedMattingCtx {
   int32_t width, height, ki, kg;
   float kc;
   std::vector<matting::Position> unknown = {};  // Left unknown by the expansion, in row order.
-  ZolvicMat* confidence = nullptr;              // F32 of (1, height, width), the driver's.
+  ZolvicMat* confidence = nullptr;              // A float for each of (1, height, width).
   ZolvicMat* index = nullptr;  // S32 of the same shape: an unknown pixel's in the list.
   std::vector<matting::ZolvicTuple> tuples = {};
   std::vector<matting::ZolvicFtuple> ftuples = {};

@@ -70,7 +70,10 @@ int RunSharedMatting(MatRef image, MatRef trimap, ZolvicSharedMattingCtx& record
   const auto [w, h] = image.size();
   const int shape[] = {1, h, w};
   const MatPtr index(ZolvicCreateMat(3, shape, ZOLVIC_MAT_S32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
-  const MatPtr trust(ZolvicCreateMat(3, shape, ZOLVIC_MAT_F32, nullptr, ZOLVIC_LAYOUT_CH_LAST));
+  // One float a pixel in both; only the NEON target's map is typed as floats, the portable
+  // driver's is made like the index map.
+  const uint32_t trust_type = neon ? ZOLVIC_MAT_F32 : ZOLVIC_MAT_S32;
+  const MatPtr trust(ZolvicCreateMat(3, shape, trust_type, nullptr, ZOLVIC_LAYOUT_CH_LAST));
   if (!index || !trust) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
   const MatPtr delta(ZolvicCreateMat(3, shape, ZOLVIC_MAT_U8, nullptr, ZOLVIC_LAYOUT_CH_LAST));
   if (!delta) {

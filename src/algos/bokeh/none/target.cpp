@@ -128,7 +128,7 @@ int BokehTargetNoneDynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* param)
   if (!handle || !param) return FailNull(site);
   ZOLVIC_TRY(CheckDynSpotImages(*param, site));
   return RunTargetKernel(handle, "DynSpotNone", "DynSpotNone fail", site,
-                         [&] { return DynSpotNone(*handle, *param); });
+                         [&] { return DynSpotNone(handle, param); });
 }
 
 int BokehTargetNoneWlsSpatialFilter(ZolvicBokehHandle* handle, ZolvicMat* input, ZolvicMat* guide,

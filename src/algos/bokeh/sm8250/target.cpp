@@ -156,7 +156,7 @@ int BokehTargetQcomSM8250DynSpot(ZolvicBokehHandle* handle, ZolvicDynSpotParam* 
   if (!handle || !param) return FailNull(site);
   ZOLVIC_TRY(CheckDynSpotImages(*param, site));
   return RunChosenKernel(handle, "DynSpotOpencl", site, [&] {
-    return OnCpu(param->impl) ? DynSpotNone(*handle, *param) : DynSpotOpencl(handle, param);
+    return OnCpu(param->impl) ? DynSpotNone(handle, param) : DynSpotOpencl(handle, param);
   });
 }
 
