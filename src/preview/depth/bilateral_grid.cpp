@@ -42,7 +42,7 @@ constexpr SlotBytes kSlotBytes = MakeSlotBytes();
 // those before it. Lanes past a group's vertices are written, then overwritten by the next
 // group's or cut.
 void NumberVertices(uint32_t* slots, uint32_t slot_count, std::vector<uint32_t>& vertex_slots,
-                    std::vector<float>& pixel_counts) {
+                    std::vector<int32_t>& pixel_counts) {
   constexpr uint32_t kEight = 8;
   const auto held = [slots](uint32_t group) {
     const __m256i counts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slots + group));
@@ -57,7 +57,7 @@ void NumberVertices(uint32_t* slots, uint32_t slot_count, std::vector<uint32_t>&
   vertex_slots.resize(count + kEight - 1);
   pixel_counts.resize(count + kEight - 1);
   uint32_t* slot = vertex_slots.data();
-  float* pixel_count = pixel_counts.data();
+  int32_t* pixel_count = pixel_counts.data();
   uint32_t number = 0;
   for (uint32_t group = 0; group < slot_count; group += kEight) {
     const uint32_t bits = held(group);
@@ -66,8 +66,8 @@ void NumberVertices(uint32_t* slots, uint32_t slot_count, std::vector<uint32_t>&
     const __m256i lanes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(packed)));
     __m256i* at = reinterpret_cast<__m256i*>(slots + group);
     const __m256i counts = _mm256_loadu_si256(at);
-    _mm256_storeu_ps(pixel_count + number,
-                     _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(counts, lanes)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel_count + number),
+                        _mm256_permutevar8x32_epi32(counts, lanes));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + number),
                         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(group)), lanes));
     _mm256_storeu_si256(
@@ -269,7 +269,7 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
       if (!AnyLane(Group::Load(&slots[group]))) continue;
       for (uint32_t slot = group; slot < group + kGroupSize; ++slot) {
         if (slots[slot] == 0) continue;
-        pixel_counts.push_back(static_cast<float>(slots[slot]));
+        pixel_counts.push_back(static_cast<int32_t>(slots[slot]));
         keys.push_back(key_of(slot));
         slots[slot] = static_cast<uint32_t>(vertex_count() - 1);
       }

@@ -63,7 +63,7 @@ struct BilateralGrid {
   PixelColumn<uint8_t> ranges;
   std::unique_ptr<uint32_t[]> pixel_vertex;  // Of each pixel, row by row.
   std::vector<uint32_t> keys;                // Of each vertex, ascending.
-  std::vector<float> pixel_counts;
+  std::vector<int32_t> pixel_counts;         // Of each vertex.
 };
 
 }  // namespace zolvic

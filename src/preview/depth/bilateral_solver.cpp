@@ -409,7 +409,7 @@ constexpr int kBistochasticRounds = 10;
 // The scales n with which each row of diag(n) * blur * diag(n) sums to its vertex's pixel count.
 Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   const int count = grid.vertex_count();
-  const float* pixels = grid.pixel_counts.data();
+  const int32_t* pixels = grid.pixel_counts.data();
   Vector scales = Vector::Ones(count);
   Vector blurred(count);
 #if defined(__AVX2__)
@@ -417,13 +417,16 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
   // beside the products' loads; the rounds take the two vectors in turn.
   struct NewScales {
     const float* scale;
-    const float* pixels;
+    const int32_t* pixels;
     float* __restrict next;
 
-    void Row(int row, float sum) const { next[row] = std::sqrt(scale[row] * pixels[row] / sum); }
+    void Row(int row, float sum) const {
+      next[row] = std::sqrt(scale[row] * static_cast<float>(pixels[row]) / sum);
+    }
     void Chunk(int first, __m256 sums) const {
-      const __m256 own =
-          _mm256_mul_ps(_mm256_loadu_ps(scale + first), _mm256_loadu_ps(pixels + first));
+      const __m256 own = _mm256_mul_ps(
+          _mm256_loadu_ps(scale + first),
+          _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + first))));
       _mm256_storeu_ps(next + first, _mm256_sqrt_ps(_mm256_div_ps(own, sums)));
     }
   };
@@ -446,7 +449,7 @@ Vector BistochasticScales(const BilateralGrid& grid, const Matrix& blur) {
     float* scale = scales.data();
     const float* sum = blurred.data();
     for (int vertex = 0; vertex < count; ++vertex) {
-      scale[vertex] = std::sqrt(scale[vertex] * pixels[vertex] / sum[vertex]);
+      scale[vertex] = std::sqrt(scale[vertex] * static_cast<float>(pixels[vertex]) / sum[vertex]);
     }
   }
 #endif
@@ -489,7 +492,7 @@ Eigen::VectorXi SmoothnessMatrix(const BilateralGrid& grid, float smoothness, Ma
   // Taken out of the loops, as the stores to the matrix could otherwise reach them.
   const int count = grid.vertex_count();
   const float* scale = scales.data();
-  const float* pixels = grid.pixel_counts.data();
+  const int32_t* pixels = grid.pixel_counts.data();
   const float against = -smoothness;  // Times a link, the same as smoothness times its negation.
   const float* const first_value = matrix.valuePtr();
   Eigen::VectorXi diagonals(count);
@@ -502,7 +505,8 @@ Eigen::VectorXi SmoothnessMatrix(const BilateralGrid& grid, float smoothness, Ma
     const __m256 own = _mm256_loadu_ps(scale + vertex);
     const __m256i lanes =
         _mm256_add_epi32(_mm256_set1_epi32(vertex), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256 own_pixels = _mm256_loadu_ps(pixels + vertex);
+    const __m256 own_pixels =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + vertex)));
 #pragma GCC unroll 7
     for (int place = 0; place < kChunkPlaces; ++place) {
       const int* at = columns + first + place * kChunkRows;
@@ -541,7 +545,7 @@ Eigen::VectorXi SmoothnessMatrix(const BilateralGrid& grid, float smoothness, Ma
       const int first = starts[vertex];
       const float32x4_t own = vld1q_f32(scale + vertex);
       const int32x4_t lanes = vaddq_s32(vdupq_n_s32(vertex), int32x4_t{0, 1, 2, 3});
-      const float32x4_t own_pixels = vld1q_f32(pixels + vertex);
+      const float32x4_t own_pixels = vcvtq_f32_s32(vld1q_s32(pixels + vertex));
       int32x4_t diagonal = vdupq_n_s32(0);
 #pragma GCC unroll 7
       for (int entry = 0; entry < kBlockEntries; ++entry) {
@@ -570,7 +574,7 @@ Eigen::VectorXi SmoothnessMatrix(const BilateralGrid& grid, float smoothness, Ma
     // Each row holds its diagonal, with the columns before it first.
     int entry = starts[vertex];
     for (; columns[entry] < vertex; ++entry) off_diagonal(entry);
-    values[entry] = smoothness * (pixels[vertex] - own * (values[entry] * own));
+    values[entry] = smoothness * (static_cast<float>(pixels[vertex]) - own * (values[entry] * own));
     diagonals[vertex] = static_cast<int>(values + entry - first_value);
     for (++entry; entry < starts[vertex + 1]; ++entry) off_diagonal(entry);
   }
@@ -665,8 +669,8 @@ bool SplatPacked(const BilateralGrid& grid, PlaneView<const uint8_t> disparity,
   const auto lesser = [](int32_t a, int32_t b) { return std::min(a, b); };
   const auto greater = [](int32_t a, int32_t b) { return std::max(a, b); };
   if (fold(least, least_one, lesser) < 0) return false;
-  const Eigen::Map<const Vector> counts(grid.pixel_counts.data(), grid.vertex_count());
-  const auto most_pixels = static_cast<int64_t>(counts.maxCoeff());
+  const Eigen::Map<const Eigen::VectorXi> counts(grid.pixel_counts.data(), grid.vertex_count());
+  const int64_t most_pixels = counts.maxCoeff();
   if (fold(most, most_one, greater) * most_pixels >= int64_t{1} << kConfidenceBits) return false;
   const auto bits = static_cast<uint32_t>(
       fold(product_bits, product_bits_one, [](int32_t a, int32_t b) { return a | b; }));

@@ -42,15 +42,6 @@ bool RangeFitsWidth(const stDepthStereoBlock& stereo, int width) {
   return largest < width && width - std::max(-largest, 0) >= std::max(stereo.paramF, 1);
 }
 
-// The largest need of the matcher's back ends and of the prefilter.
-size_t WorkBufferBytes(const stDepthStereoBlock& stereo, size_t width, size_t height) {
-  const size_t disparities = stereo.paramF;
-  const size_t rows = height + stereo.paramC + 2;
-  const size_t sums = rows * disparities;
-  return std::max({sums * (stereo.paramC + 2) + 4 * (rows + disparities + sums) + 264,
-                   (width + stereo.paramA) * 8 + 528, 13 * width * height});
-}
-
 ZolvicStereoBMParam MatcherParam(const stDepthStereoBlock& stereo, bool accel) {
   ZolvicStereoBMParam param{};
   param.pre_filter_type = stereo.preFilterType;
@@ -72,7 +63,7 @@ ZolvicStereoBMParam MatcherParam(const stDepthStereoBlock& stereo, bool accel) {
 // the nearer hides the farther. What the other camera does not see stays unmatched. Returns the
 // status of that match, which the caller reports; 0 where there is no strip to match.
 int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicImg* disparity_img,
-                   ZolvicStereoBMParam param, uint8_t* buffer, size_t buffer_bytes) {
+                   ZolvicStereoBMParam param, uint8_t* buffer, int64_t buffer_bytes) {
   const int width = stereo.bmWorkA->width;
   const int height = stereo.bmWorkA->height;
   const int strip = std::max(param.min_disp + param.num_disp - 1, 0);
@@ -92,8 +83,8 @@ int MatchLeftStrip(const stDepthStereoBlock& stereo, ZolvicImg* disparity_img,
   left.width = right.width = view_width;
   // The narrow match needs far less of the work buffer than the whole one: its codes take the
   // buffer's far end, so that the strip costs no allocation of its own.
-  const size_t work = (WorkBufferBytes(stereo, view_width, height) + 63) & ~size_t{63};
-  const size_t code_bytes = static_cast<size_t>(view_width) * height;
+  const int64_t work = (StereoBMWorkBytes(stereo, view_width, height) + 63) & ~int64_t{63};
+  const int64_t code_bytes = int64_t{view_width} * height;
   if (work + code_bytes > buffer_bytes) return ZOLVIC_OK;
   std::fill_n(buffer + work, code_bytes, uint8_t{0});
   ZolvicImg codes{};
@@ -146,8 +137,9 @@ void PreviewStereoBMCalc(const stDepthStereoBlock& stereo, ZolvicImg* left, Zolv
   }
 
   // Not the memory manager's: that would clear megabytes of which little is used.
-  const size_t buffer_bytes = WorkBufferBytes(stereo, left->width, left->height);
-  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
+  const int64_t buffer_bytes = StereoBMWorkBytes(stereo, left->width, left->height);
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow)
+                                              uint8_t[static_cast<size_t>(buffer_bytes)]);
   int status = ZOLVIC_ERR_NO_MEM;
   if (buffer) {
     BMPrefilterPair(left, right, stereo.bmWorkA, stereo.bmWorkB, buffer.get(), nullptr, stereo);
@@ -170,6 +162,14 @@ void PreviewStereoBMCalc(const stDepthStereoBlock& stereo, ZolvicImg* left, Zolv
 }
 
 }  // namespace
+
+int64_t StereoBMWorkBytes(const stDepthStereoBlock& stereo, int width, int height) {
+  const int64_t disparities = stereo.paramF, window = stereo.paramC;
+  const int64_t rows = int64_t{height} + window + 2;
+  const int64_t sums = rows * disparities;
+  return std::max({sums * (window + 2) + 4 * (rows + disparities + sums) + 264,
+                   (int64_t{width} + stereo.paramA) * 8 + 528, 13 * int64_t{width} * height});
+}
 
 int PreviewStereoBMRun(stDepthStereoBlock stereo, ZolvicImg* left, ZolvicImg* right, bool accel) {
   ZolvicImg left_header = *left;

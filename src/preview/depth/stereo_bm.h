@@ -10,6 +10,12 @@ namespace zolvic {
 // job goes on with what that image holds.
 int PreviewStereoBMRun(stDepthStereoBlock stereo, ZolvicImg* left, ZolvicImg* right, bool accel);
 
+// The bytes of the work buffer: the largest need of the matcher's back ends and of the prefilter,
+// for a left image of `width` x `height`. Signed, so that a term that the parameters make negative
+// never wins, and in 64 bits, as 13 bytes a pixel pass 2^31 for images of some 165 million pixels,
+// which a launch with a depth divisor of 1 accepts.
+int64_t StereoBMWorkBytes(const stDepthStereoBlock& stereo, int width, int height);
+
 // Both prefilters clip their response to -cap..cap and add `cap`.
 
 // The outer columns and the last of an odd number of rows have no response.

@@ -54,7 +54,9 @@ int QxGaussianBlurUV(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, floa
                      ZolvicImg* outU, ZolvicImg* outV);
 
 // Of any odd size, in floats, into `dst` of the source's size. Sideways the edge pixel repeats, and
-// up and down the outer n / 2 rows of the rows filtered across.
-int QxGaussianBlurSeparable(const ZolvicImg* src, ZolvicImg* dst, int n, float sigma);
+// up and down the outer n / 2 rows of the rows filtered across. Returns 0, or the status of a
+// temporary or a border that could not be made, and then leaves `dst` as it was: mode 3 passes
+// that on, as a frame blended from the last job's strong blur is not this job's.
+int QxGaussianBlurSeparable(ZolvicImg* src, ZolvicImg* dst, int n, float sigma);
 
 }  // namespace zolvic

@@ -59,7 +59,7 @@ void SeparableTaps(int n, float sigma, float* taps) {
   for (int i = 0; i < n; ++i) taps[i] *= scale;
 }
 
-int QxGaussianBlurSeparable(const ZolvicImg* src, ZolvicImg* dst, int n, float sigma) {
+int QxGaussianBlurSeparable(ZolvicImg* src, ZolvicImg* dst, int n, float sigma) {
   const int half = (n - 1) / 2;
   const auto taps = AllocateArray<float>(n);
   if (!taps) return FailNoMem();

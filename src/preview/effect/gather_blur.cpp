@@ -1507,8 +1507,10 @@ int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable*
                       "ZolvicCreatingImg fail in Line%d of file%s");
   }
   // Checked: blurring from sums that were never made would show the last frame's luma with this
-  // frame's chroma.
-  ZOLVIC_TRY(PreGatherBlur(src, weight, param, padded_src.get(), sum_ws.get(), sum_w.get()));
+  // frame's chroma. Its failure, which it has logged, is one of those without an image or memory.
+  if (PreGatherBlur(src, weight, param, padded_src.get(), sum_ws.get(), sum_w.get()) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_NULL_PTR;
+  }
   CopyFirstPlane(*src, *dst);
   for (int step = 1; step <= reach; ++step) {
     GatherBlurStep(sum_ws.get(), sum_w.get(), padded_src.get(), table, radius, step, param, dst);

@@ -116,13 +116,14 @@ TEST_F(DepthFailuresTest, ARefusedCloneLeavesTheImageAsItWas) {
   }
 }
 
-// The smoothing and the tagging go on past a filter that refuses its arguments, and nothing but the
-// filter's own report is written.
+// The smoothing, the tagging and the guide's preparation go on past a filter that refuses its
+// arguments, and nothing but the filter's own report is written.
 TEST_F(DepthFailuresTest, RefusedFiltersAreNotReportedAgain) {
   DepthStage stage({40, 30});
   ASSERT_EQ(stage.status, ZOLVIC_OK);
   stMaskTagParams even_kernel = stage.stereo.tagParams;
   even_kernel.blurKsize = 4;
+  ZolvicImg* const wide_guide = stage.conf;  // No median takes 16-bit pixels.
   const struct {
     const char* what;
     std::function<int()> call;
@@ -131,6 +132,16 @@ TEST_F(DepthFailuresTest, RefusedFiltersAreNotReportedAgain) {
       {"smoothing", [&] { return PreviewDepthSmooth(&stage, stage.refined, 12, 5, 5); },
        "FilterDT: change into int failed!!"},
       {"tagging", [&] { return MaskTag(stage.mask, even_kernel); }, nullptr},
+      {"guide median",
+       [&] {
+         stage.solve.guideMedian = 1;
+         stage.solve.guide = nullptr;
+         const Reports reports;
+         PrepareGuide(stage.solve, wide_guide);
+         const bool refused = !reports.All().empty();
+         return refused && stage.solve.guide == wide_guide ? ZOLVIC_OK : ZOLVIC_ERR_UNKNOWN;
+       },
+       nullptr},
   };
   for (const auto& c : cases) {
     const stand_in::LogCapture log;

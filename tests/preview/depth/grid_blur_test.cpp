@@ -61,7 +61,7 @@ TEST(GridBlurTest, EachPixelGoesToTheVertexOfItsCellAndRange) {
       const cv::Mat mask = RandomMat(size, CV_8U, 170, 192, 6);
       const BilateralGrid grid(PlaneOf<uint8_t>(AsMat(guide)), PlaneOf<uint8_t>(AsMat(mask)),
                                shift_x, shift_y, bin_shift);
-      std::vector<float> counts(grid.vertex_count());
+      std::vector<int32_t> counts(grid.vertex_count());
       const int across = CellCount(guide.cols, shift_x);
       for (int y = 0; y < guide.rows; ++y) {
         for (int x = 0; x < guide.cols; ++x) {

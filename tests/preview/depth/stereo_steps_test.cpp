@@ -186,6 +186,28 @@ TEST_F(StereoStepsTest, PrefiltersEqualTheirDefinitions) {
   EXPECT_EQ(cv::countNonZero(dst.cv() != 7), 0);
 }
 
+// The work buffer holds the largest of the matcher's and the prefilter's needs, in signed 64-bit
+// sizes: a launch with a depth divisor of 1 accepts a main frame of 16384 x 12288 (its NV12 copy
+// is 302 MB), whose 13 bytes a pixel pass 2^31, and a prefilter window that makes its own term
+// negative leaves the others to decide.
+TEST_F(StereoStepsTest, TheWorkBufferHoldsTheLargestNeedOfAnyAcceptedSize) {
+  const struct {
+    int width, height, prefilter_window;
+    int64_t bytes;
+  } cases[] = {
+      {16384, 12288, 9, int64_t{13} * 16384 * 12288},
+      {640, 480, -100000, 13 * 640 * 480},
+  };
+  for (const auto& c : cases) {
+    stDepthStereoBlock stereo{};
+    stereo.paramA = c.prefilter_window;
+    stereo.paramC = 7;
+    stereo.paramF = 64;
+    EXPECT_EQ(StereoBMWorkBytes(stereo, c.width, c.height), c.bytes) << c.width;
+  }
+  EXPECT_GT(cases[0].bytes, INT32_MAX);
+}
+
 TEST_F(StereoStepsTest, RareDisparitiesGoInCalibrationModeOne) {
   DepthStage stage({100, 100});
   cv::Mat disparity = AsCv(*stage.dispD1);

@@ -8,6 +8,7 @@
 #include "preview/effect/chroma_gather.h"
 #include "support/back_ends.h"
 #include "support/effect_stage.h"
+#include "support/faults.h"
 #include "support/test_mat.h"
 
 namespace zolvic {
@@ -326,6 +327,41 @@ TEST_F(GatherBlurTest, MissingImagesAreRefused) {
     EXPECT_EQ(ZolvicImgMulImg(weight, src, dst), ZOLVIC_ERR_UNKNOWN);
     EXPECT_THAT(log.Text(), testing::HasSubstr("[ZolvicImgMulImg "));
     EXPECT_THAT(log.Text(), testing::HasSubstr("InputPtr error in Line"));
+  }
+}
+
+// A padding or sums that cannot be made end the blur with -4 before it writes: the weights that
+// cannot be padded as 16-bit ones, and each of the preparation's two images refused.
+TEST_F(GatherBlurTest, AFailedPreparationLeavesTheDestination) {
+  QxDiscTable table;
+  FillDiscTable(table);
+  const QxGatherParam param = LiveParam(2);
+  const Bytes src = RandomMat({12, 9}, CV_8U);
+  cv::Mat_<uint16_t> weights(src.size(), uint16_t{3});
+  TestMat in(src), wide(weights), narrow(Bytes(src.size(), uint8_t{3})),
+      r(Bytes(src.size(), uint8_t{8}));
+  const struct {
+    TestMat* weight;
+    int refused;  // The request among the blur's images, 0 for none.
+    const char* text;
+  } cases[] = {{&narrow, 0, nullptr},
+               {&wide, 4, "ZolvicCreatingImg fail in Line"},
+               {&wide, 5, "ZolvicCreatingImg fail in Line"}};
+  for (const auto& c : cases) {
+    TestMat out(Bytes(src.size(), uint8_t{7}));
+    ZolvicImg imgs[] = {in.img(), c.weight->img(ZOLVIC_IMG_NUMERIC), r.img(), out.img()};
+    const stand_in::LogCapture log;
+    int status = 0;
+    {
+      FaultGuard faults;
+      if (c.refused != 0) faults.FailIonAllocation(c.refused);
+      status = GatherBlur(imgs, imgs + 1, &table, imgs + 2, &param, imgs + 3);
+    }
+    EXPECT_EQ(status, ZOLVIC_ERR_NULL_PTR) << c.refused;
+    EXPECT_EQ(cv::countNonZero(out.cv() != 7), 0) << c.refused;
+    if (c.text) {
+      EXPECT_THAT(log.Text(), testing::HasSubstr(c.text)) << c.refused;
+    }
   }
 }
 

@@ -7,13 +7,13 @@
 namespace zolvic {
 
 // `mat` is the colour image, or the TP10 frame's luma.
-int CvtRgbYuv420ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+int CvtRgbYuv420ClGetGws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicMat* mat,
                          ZolvicClWorkSize* out);
-int CvtRgbYuv420ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                         ZolvicClWorkSize* out, uint32_t tune, const void* param);
-int Tp102P010ClGetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat* mat,
+int CvtRgbYuv420ClGetLws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                         uint32_t tune, void* param);
+int Tp102P010ClGetGws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicMat* mat,
                       ZolvicClWorkSize* out);
-int Tp102P010ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
-                      uint32_t tune, const void* param);
+int Tp102P010ClGetLws(ZolvicClEngine* engine, ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                      uint32_t tune, void* param);
 
 }  // namespace zolvic

@@ -3,7 +3,6 @@
 #include "basic/filter/filter.h"
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/toolbox/disparity_ops.h"
-#include "preview/helpers/step_log.h"
 
 namespace zolvic {
 
@@ -18,9 +17,10 @@ void CountDispD1(stPreviewDepth* ctx) {
 
 void PrepareGuide(stDepthSolveParams& solve, ZolvicImg* image) {
   if (solve.guideMedian == 1) {
-    // A clone that cannot be made has reported itself; the guide then stays unfiltered.
+    // A clone that cannot be made, or a median that fails, has reported itself; the status is not
+    // looked at, and the guide then stays unfiltered.
     const ImgPtr unfiltered(ZolvicCloneImg(image));
-    if (unfiltered) LOGGED_STEP(kDepthTag, ZolvicMedianFilter, unfiltered.get(), image, 3);
+    if (unfiltered) ZolvicMedianFilter(unfiltered.get(), image, 3);
   }
   solve.guide = image;
 }
