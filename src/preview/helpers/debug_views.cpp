@@ -74,15 +74,12 @@ bool Holds(const ZolvicImg* plane, ZolvicSize size) {
 }  // namespace
 
 void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
+  // Images that could not hold the grey image's rows, also within their pitches, are refused as a
+  // wrong format is.
   if (!gray || !rgb || !gray->data[0] || !rgb->data[0] || gray->format != ZOLVIC_IMG_GRAY ||
-      rgb->format != ZOLVIC_IMG_RGB || rgb->width < gray->width || rgb->height < gray->height) {
+      rgb->format != ZOLVIC_IMG_RGB || rgb->width < gray->width || rgb->height < gray->height ||
+      gray->pitch[0] < gray->width || rgb->pitch[0] < 3 * static_cast<int64_t>(gray->width)) {
     LOG_ERROR_HERE(kGeneralTag, "Image Format of SRC OR DST is incorrect!\n");
-    return;
-  }
-  // A row of the grey image's width must fit in a row of either.
-  if (gray->pitch[0] < gray->width || rgb->pitch[0] < 3 * static_cast<int64_t>(gray->width)) {
-    LOG_ERROR_HERE(kGeneralTag, "Image Stride of SRC OR DST is too small!\n");
-    Fail(ZOLVIC_ERR_BAD_ARG, "bad param");
     return;
   }
   for (int y = 0; y < gray->height; ++y) {

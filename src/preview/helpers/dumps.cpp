@@ -26,6 +26,9 @@ bool HasPixels(const ZolvicImg* img) {
   return img && img->data[0] && img->width > 0 && img->height > 0;
 }
 
+// What the bitmap writer is given as it stands: a plane to read, of the sizes the writer checks.
+bool HasPlane(const ZolvicImg* img) { return img && img->data[0]; }
+
 // Composes <folder>/<name>_<seconds>.bmp or, with a suffix, <name>_<seconds>_<suffix>.bmp under
 // the device root. A name that does not fit or that leaves the folder is logged under the dump
 // that `site` names, and gives false.
@@ -109,15 +112,16 @@ void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool 
   }
   // The bitmap writer reads rows of 3 x width bytes straight from the plane, padding or not.
   char path[PATH_MAX];
-  if (enable && HasPixels(rgb) && name && ComposePath(path, kGallery, name, nullptr)) {
+  if (enable && HasPlane(rgb) && name && ComposePath(path, kGallery, name, nullptr)) {
     SaveBmp(path, rgb->data[0], rgb->width, rgb->height);
   }
 }
 
 void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, bool enable,
                    const char* /*spare2*/) {
+  // The bitmap is as wide as the pitch, whatever the width.
   char path[PATH_MAX];
-  if (enable && HasPixels(gray) && name && ComposePath(path, kGallery, name, nullptr)) {
+  if (enable && HasPlane(gray) && name && ComposePath(path, kGallery, name, nullptr)) {
     SaveBmp8BitDefPal(path, gray->data[0], gray->pitch[0], gray->height);
   }
 }
@@ -129,11 +133,12 @@ void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, con
     return;
   }
   char path[PATH_MAX];
-  if (!HasPixels(gray) || !name || !suffix || !ComposePath(path, kVendorData, name, suffix)) return;
+  if (!HasPlane(gray) || !name || !suffix || !ComposePath(path, kVendorData, name, suffix)) return;
   if (!normalise && !crop) {
     SaveBmp8BitDefPal(path, gray->data[0], gray->pitch[0], gray->height);
     return;
   }
+  if (!HasPixels(gray)) return;
   // A cropped picture has rows of its width alone; a stretched one keeps the source's pitch.
   const ImgPtr picture(CreateGrayImg(SizeOf(*gray), crop ? 0 : gray->pitch[0]));
   if (!picture) return;

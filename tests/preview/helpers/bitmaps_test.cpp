@@ -58,6 +58,17 @@ TEST_F(BitmapsTest, GrayDumpsCropAndNormalise) {
                            (normalise ? stretched : padded).colRange(0, crop ? 3 : 5)));
     }
   }
+
+  // The plain dumps hand the writer the pitch as the width, so a header of no width still shows
+  // its rows; the cropped and stretched ones have no picture to make of it.
+  img.width = 0;
+  DumpGrayImage(nullptr, &img, "probe", true, nullptr);
+  EXPECT_TRUE(MatsNear(Take(kGallery), padded));
+  DumpGrayImage(nullptr, &img, "probe", "end", false, false);
+  EXPECT_TRUE(MatsNear(Take(kVendorData, "_end"), padded));
+  DumpGrayImage(nullptr, &img, "probe", "end", true, false);
+  DumpGrayImage(nullptr, &img, "probe", "end", false, true);
+  EXPECT_TRUE(Take(kVendorData, "_end").empty());
 }
 
 TEST_F(BitmapsTest, GrayDumpsWithoutTheirPictureWriteNothing) {

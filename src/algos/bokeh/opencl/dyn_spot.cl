@@ -56,10 +56,11 @@ void Brighten(const SpotArgs* a, bool spiral, global const uchar* src, global co
   const float2 centre = a->centre;
   const float2 d = convert_float2(at) - centre;
   float radius = length(d);
-  const float arc = fabs(radius * a->angle) * a->step_factor;
-  const int samples = convert_int_sat(arc + 1);
+  // The step count before truncation, one more than the arc's length.
+  const float arc = fabs(radius * a->angle) * a->step_factor + 1;
+  const int samples = convert_int_sat(arc);
   const float start = PolarAngle(d) - a->angle * a->stretch;
-  if (spiral) radius -= arc * a->stretch;
+  if (spiral) radius -= (arc - 1) * a->stretch;
 
   // Each sample is one step on from the one before, the first one step on from the start.
   const float step = -a->angle / samples;
