@@ -28,13 +28,13 @@ TEST_F(GaussianTest, ASmallerNeonDestinationHoldsTheTopLeftOfTheResult) {
   } calls[] = {
       {"blur", CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurImpl(src, dst, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REFLECT_101, {},
-                                       ZOLVIC_IMPL_NEON, nullptr);
+         return ZolvicGaussianBlurImpl(src, dst, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REFLECT_101,
+                                       no_border_value, ZOLVIC_IMPL_NEON, nullptr);
        }},
       {"derivative", CV_32F,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, ZOLVIC_BORDER_REFLECT_101, 0.5F, {},
-                                      ZOLVIC_IMPL_NEON, nullptr);
+         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, ZOLVIC_BORDER_REFLECT_101, 0.5F,
+                                      no_border_value, ZOLVIC_IMPL_NEON, nullptr);
        }},
   };
   for (const auto& c : calls) {
@@ -89,7 +89,7 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
       ExpectBackEnds(c.On(these), c.src, Blurred(c, kernel.taps),
                      [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                        return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
-                                                     c.border, kBorderValue, impl, nullptr);
+                                                     c.border, case_border_value, impl, nullptr);
                      });
     }
   }
@@ -110,7 +110,7 @@ TEST_F(GaussianTest, WideRowsEqualTheSeparableSumOfTheirTaps) {
       ExpectBackEnds({kNeon}, c.src, Blurred(c, kernel.taps),
                      [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                        return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
-                                                     c.border, kBorderValue, impl, nullptr);
+                                                     c.border, case_border_value, impl, nullptr);
                      });
     }
   }
@@ -162,9 +162,10 @@ TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduc
         for (const cv::Mat& src : {noise, cv::Mat(noise.size(), CV_8U, cv::Scalar(200))}) {
           ExpectBackEnds({kGpu}, src, FramedByTheGpu(src, taps, value),
                          [&](ZolvicMat* in, ZolvicMat* out, int impl) {
+                           float border_value[4] = {value, 0, 0, 0};
                            return ZolvicGaussianBlurImpl(in, out, ksize, 0, 0,
-                                                         ZOLVIC_BORDER_CONSTANT, {{value, 0, 0, 0}},
-                                                         impl, nullptr);
+                                                         ZOLVIC_BORDER_CONSTANT, border_value, impl,
+                                                         nullptr);
                          });
         }
         if (!pool) {
@@ -241,8 +242,8 @@ TEST_F(GaussianTest, WorksInPlaceInAnyNumberOfBandsAndTakesATinySigmaAsZero) {
   const FilterCase c = {RandomMat({41, 10}, CV_8U), ZOLVIC_BORDER_CONSTANT};
   for (int bands : {-1, 0, 1, 3, 10, 1000}) {
     TestMat image(c.src);
-    ASSERT_EQ(ZolvicGaussianBlurImpl(image.get(), image.get(), 7, 5e-6F, 0, c.border, kBorderValue,
-                                     ZOLVIC_IMPL_NEON, &bands),
+    ASSERT_EQ(ZolvicGaussianBlurImpl(image.get(), image.get(), 7, 5e-6F, 0, c.border,
+                                     case_border_value, ZOLVIC_IMPL_NEON, &bands),
               ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(image.cv(), Blurred(c, {72, 56, 28, 8}))) << bands;
   }
