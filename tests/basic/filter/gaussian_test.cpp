@@ -183,7 +183,7 @@ TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduc
 // The CPU frames alone, on images as short and narrow as they take: with no middle rows, with one,
 // and with middle rows only 2r columns wide. They write the frame and nothing else.
 TEST_F(GaussianTest, LargeFramesOfTheSmallestImagesEqualTheirBorderedBlur) {
-  using Frame = std::function<int(ZolvicMat*, ZolvicMat*, const float*)>;
+  using Frame = std::function<int(ZolvicMat*, ZolvicMat*, float*)>;
   const struct {
     int ksize;
     std::vector<double> taps;
@@ -191,29 +191,25 @@ TEST_F(GaussianTest, LargeFramesOfTheSmallestImagesEqualTheirBorderedBlur) {
   } sizes[] = {
       {9,
        {61, 51, 30, 13, 4},
-       {[](ZolvicMat* s, ZolvicMat* d, const float* v) {
+       {[](ZolvicMat* s, ZolvicMat* d, float* v) {
           return Gaussian9x9NeonU8C1DealBorConst(s, d, 0, v);
         },
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
-          return Gaussian9x9NeonU8C1DealBorRep(s, d, 0);
-        },
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
-          return Gaussian9x9NeonU8C1DealBorRef(s, d, 0);
-        }}},
+        [](ZolvicMat* s, ZolvicMat* d, float*) { return Gaussian9x9NeonU8C1DealBorRep(s, d, 0); },
+        [](ZolvicMat* s, ZolvicMat* d, float*) { return Gaussian9x9NeonU8C1DealBorRef(s, d, 0); }}},
       {11,
        {51, 45, 31, 17, 7, 2},
-       {[](ZolvicMat* s, ZolvicMat* d, const float* v) {
+       {[](ZolvicMat* s, ZolvicMat* d, float* v) {
           return Gaussian11x11ConstantBorder(s, d, 0, v);
         },
         // The border value is not read.
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+        [](ZolvicMat* s, ZolvicMat* d, float*) {
           return Gaussian11x11ReplicateBorder(s, d, 0, nullptr);
         },
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+        [](ZolvicMat* s, ZolvicMat* d, float*) {
           return Gaussian11x11ReflectBorder(s, d, 0, nullptr);
         }}},
   };
-  const float value[4] = {77, 0, 0, 0};
+  float value[4] = {77, 0, 0, 0};
   for (const auto& size : sizes) {
     const int r = size.ksize / 2;
     for (const cv::Size shape : {cv::Size(2 * r, 2 * r), cv::Size(2 * r + 9, 2 * r),

@@ -21,7 +21,8 @@ namespace {
 
 using GpuReportsTest = EngineTest;
 
-constexpr float kValue[4] = {9, 0, 0, 0};
+// The frame functions take their border values as a plain array, which they only read.
+float nine_border_value[4] = {9, 0, 0, 0};
 
 // The runtime's own report of a launch that the stand-in refuses.
 const std::tuple<int, const char*, const char*> kEnqueueFails = {-1, "ZolvicRunClKernel",
@@ -42,7 +43,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   using G9 = decltype(&Gaussian9x9OpenclU8C1);
   const auto blur = [](G9 size, ZolvicBorderType border, float sigma_y = 0) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
-      return size(src, dst, border, 0, nullptr, 0, sigma_y, kValue);
+      return size(src, dst, border, 0, nullptr, 0, sigma_y, nine_border_value);
     };
   };
   const auto failing = [](const char* call, auto run) {
@@ -99,7 +100,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
       {"null",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian9x9OpenclU8C1(src, nullptr, ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
-                                      kValue);
+                                      nine_border_value);
        },
        true,
        -4,
@@ -193,7 +194,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        0},
       {"11x11 frame",
        [](ZolvicMat* src, ZolvicMat*) {
-         return Gaussian11x11ReflectBorder(src, nullptr, 0, kValue);
+         return Gaussian11x11ReflectBorder(src, nullptr, 0, nine_border_value);
        },
        true,
        -4,
@@ -262,13 +263,16 @@ TEST_F(GpuReportsTest, LargeFramesAskForOneSumPerColumn) {
     std::function<int()> frame;
     std::vector<uint64_t> sizes;
   } cases[] = {
-      {[&] { return Gaussian9x9NeonU8C1DealBorConst(src.get(), dst.get(), 0, kValue); },
+      {[&] { return Gaussian9x9NeonU8C1DealBorConst(src.get(), dst.get(), 0, nine_border_value); },
        {4 * (w + 1), pitch, 4 * 9}},
       {[&] { return Gaussian9x9NeonU8C1DealBorRep(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
       {[&] { return Gaussian9x9NeonU8C1DealBorRef(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
-      {[&] { return Gaussian11x11ConstantBorder(src.get(), dst.get(), 0, kValue); }, {4 * w, w}},
-      {[&] { return Gaussian11x11ReplicateBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
-      {[&] { return Gaussian11x11ReflectBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
+      {[&] { return Gaussian11x11ConstantBorder(src.get(), dst.get(), 0, nine_border_value); },
+       {4 * w, w}},
+      {[&] { return Gaussian11x11ReplicateBorder(src.get(), dst.get(), 0, nine_border_value); },
+       {4 * w}},
+      {[&] { return Gaussian11x11ReflectBorder(src.get(), dst.get(), 0, nine_border_value); },
+       {4 * w}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -288,7 +292,8 @@ TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
     const auto blur = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
     const char* const name = ksize == 9 ? "Gaussian9x9OpenclU8C1" : "Gaussian11x11OpenclU8C1";
     TestMat src(noise, 0, Memory::kIon), whole(size, CV_8U, 0, Memory::kIon);
-    ASSERT_EQ(blur(src.get(), whole.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+    ASSERT_EQ(blur(src.get(), whole.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
+                   nine_border_value),
               ZOLVIC_OK);
     cv::Mat interior(size, CV_8U, cv::Scalar(0));
     interior(cv::Rect(r, r, size.width - 2 * r, size.height - 2 * r)).setTo(1);
@@ -302,7 +307,8 @@ TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
       const Reports reports;
       {
         const PoolSeam seam({refused});
-        EXPECT_EQ(blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+        EXPECT_EQ(blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
+                       nine_border_value),
                   ZOLVIC_ERR_UNKNOWN);
         EXPECT_EQ(seam.submissions(), 2);
       }
@@ -322,7 +328,7 @@ TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
       EXPECT_EQ(WhileCounting(
                     [&] {
                       return blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
-                                  kValue);
+                                  nine_border_value);
                     },
                     refused),
                 ZOLVIC_ERR_UNKNOWN);
@@ -923,10 +929,10 @@ TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
       TestMat src(noise, 0, Memory::kIon), odd({31, 17}, CV_8U, 0, Memory::kIon),
           replicated({31, 17}, CV_8U, 0, Memory::kIon);
       const auto size = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
-      ASSERT_EQ(
-          size(src.get(), replicated.get(), ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0, kValue),
-          ZOLVIC_OK);
-      EXPECT_EQ(size(src.get(), odd.get(), border, 0, nullptr, 0, 0, kValue),
+      ASSERT_EQ(size(src.get(), replicated.get(), ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
+                     nine_border_value),
+                ZOLVIC_OK);
+      EXPECT_EQ(size(src.get(), odd.get(), border, 0, nullptr, 0, 0, nine_border_value),
                 ksize == 9 ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
       if (ksize == 11) {
         EXPECT_TRUE(MatsNear(odd.cv(), replicated.cv()));
