@@ -7,6 +7,7 @@ namespace zolvic {
 namespace {
 
 constexpr ZolvicBorderType kBorder = ZOLVIC_BORDER_REPLICATE;
+float border_value[4] = {};
 constexpr int kCvBorder = cv::BORDER_REPLICATE;
 
 const BenchRows kRows([] {
@@ -17,7 +18,9 @@ const BenchRows kRows([] {
     for (const int sigma : {0, 2}) {
       AddRow(
           "gaussian" + size + "/sigma" + std::to_string(sigma),
-          [=] { return ZolvicGaussianBlur(src.get(), dst.get(), k, sigma, sigma, kBorder, {}); },
+          [=] {
+            return ZolvicGaussianBlur(src.get(), dst.get(), k, sigma, sigma, kBorder, border_value);
+          },
           [=] {
             cv::GaussianBlur(src.cv, dst.cv, {k, k}, sigma, sigma, kCvBorder);
           });
@@ -40,7 +43,10 @@ const BenchRows kRows([] {
     AddRow(
         "gaussian/" + std::to_string(k) + "/sigma" + std::to_string(call.sigma) + "/" +
             std::to_string(call.size.width) + "x" + std::to_string(call.size.height),
-        [=] { return ZolvicGaussianBlur(part.get(), blurred.get(), k, sigma, sigma, kBorder, {}); },
+        [=] {
+          return ZolvicGaussianBlur(part.get(), blurred.get(), k, sigma, sigma, kBorder,
+                                    border_value);
+        },
         [=] {
           cv::GaussianBlur(part.cv, blurred.cv, {k, k}, sigma, sigma, kCvBorder);
         });
@@ -48,22 +54,25 @@ const BenchRows kRows([] {
 
   const cv::Mat_<float> taps = RandomMat({5, 5}, CV_32F, -0.1, 0.2);
   AddRow(
-      "box/5", [=] { return ZolvicBoxFilter(src.get(), dst.get(), 5, kBorder, {}); },
+      "box/5", [=] { return ZolvicBoxFilter(src.get(), dst.get(), 5, kBorder, border_value); },
       [=] {
         cv::blur(src.cv, dst.cv, {5, 5}, {-1, -1}, kCvBorder);
       });
   AddRow(
-      "filter2d/5", [=] { return ZolvicFilter2D(src.get(), dst.get(), 5, taps[0], kBorder, {}); },
+      "filter2d/5",
+      [=] { return ZolvicFilter2D(src.get(), dst.get(), 5, taps[0], kBorder, border_value); },
       [=] {
         cv::filter2D(src.cv, dst.cv, -1, taps, {-1, -1}, 0, kCvBorder);
       });
   AddRow(
       "laplacian/3",
-      [=] { return ZolvicLaplacian(src.get(), derivative.get(), 3, 0, kBorder, {}); },
+      [=] { return ZolvicLaplacian(src.get(), derivative.get(), 3, 0, kBorder, border_value); },
       [=] { cv::Laplacian(src.cv, derivative.cv, CV_16S, 3, 1, 0, kCvBorder); });
   AddRow(
       "sobel/3",
-      [=] { return ZolvicSobelFilter(src.get(), derivative.get(), 1, 0, 3, kBorder, 1, {}); },
+      [=] {
+        return ZolvicSobelFilter(src.get(), derivative.get(), 1, 0, 3, kBorder, 1, border_value);
+      },
       [=] { cv::Sobel(src.cv, derivative.cv, CV_16S, 1, 0, 3, 1, 0, kCvBorder); });
 });
 

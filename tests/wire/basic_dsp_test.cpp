@@ -20,6 +20,8 @@ namespace {
 constexpr int kDsp = ZOLVIC_IMPL_CDSP;
 constexpr ZolvicBorderType kReplicate = ZOLVIC_BORDER_REPLICATE;
 constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
+// The filters take their border values as a plain array, which they only read.
+float no_border_value[4] = {};
 
 struct Shape {
   int width, height;
@@ -59,22 +61,22 @@ const Row kRows[] = {
      {8,1,0,0, 6,0,0,0, 132,0,0,0, 3,0,0,0, 11,1,0,0, 137,0,0,0}},
 
     {"boxfilter:boxfilter9x9", {{20, 3, 21}, {20, 3, 22}},
-     [](Mats m) { return ZolvicBoxFilterImpl(m[0], m[1], 9, kReplicate, {}, kDsp, nullptr); },
+     [](Mats m) { return ZolvicBoxFilterImpl(m[0], m[1], 9, kReplicate, no_border_value, kDsp, nullptr); },
      {20,0,0,0, 3,0,0,0, 22,0,0,0, 21,0,0,0}},
 
     {"gaussianblur:gaussianblur13x13", {{20, 3, 21}, {20, 3, 22}},
      [](Mats m) {
-       return ZolvicGaussianBlurImpl(m[0], m[1], 13, 2, 2.000005F, kReplicate, {}, kDsp, nullptr);
+       return ZolvicGaussianBlurImpl(m[0], m[1], 13, 2, 2.000005F, kReplicate, no_border_value, kDsp, nullptr);
      },
      {20,0,0,0, 3,0,0,0, 21,0,0,0, 22,0,0,0, 13,0,0,0, 0,0,0,0x40}},
 
     {"laplacian:laplacian5x5", {{20, 3, 21}, {20, 3, 22}},
-     [](Mats m) { return ZolvicLaplacianImpl(m[0], m[1], 5, 7, kReplicate, {}, kDsp, nullptr); },
+     [](Mats m) { return ZolvicLaplacianImpl(m[0], m[1], 5, 7, kReplicate, no_border_value, kDsp, nullptr); },
      {20,0,0,0, 3,0,0,0, 22,0,0,0, 21,0,0,0, 7,0,0,0}},
 
     {"sobel:sobel3x3", {{20, 3, 21}, {20, 3, 42, CV_16S}},
      [](Mats m) {
-       return ZolvicSobelFilterImpl(m[0], m[1], 0, 1, 3, kReplicate, 1, {}, kDsp, nullptr);
+       return ZolvicSobelFilterImpl(m[0], m[1], 0, 1, 3, kReplicate, 1, no_border_value, kDsp, nullptr);
      },
      {20,0,0,0, 3,0,0,0, 21,0,0,0, 42,0,0,0, 0,0,0,0, 1,0,0,0}},
 
@@ -129,15 +131,17 @@ const Row kRows[] = {
 
     {"build_pyramid:build_pyramid_5x5_u8", {{9, 6, 11}},
      [](Mats m) {
+       float border_value[4] = {7.5F};
        return ZolvicBuildGaussPyramid(m[0], ThreeLevels().get(), 5, ZOLVIC_BORDER_CONSTANT, 1,
-                                      {{7.5F}});
+                                      border_value);
      },
      {128,0,0,0, 11,0,0,0, 9,0,0,0, 6,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0x80,0x3E, 0,0,0,0x3F,
       3,0,0,0, 1,0,0,0, 7,0,0,0, 5,0,0,0, 0,0,0x80,0x3F}},
 
     {"build_lpyramid:build_lpyramid5x5u8", {{9, 6, 11}},
      [](Mats m) {
-       return ZolvicBuildLaplacianPyramid(m[0], ThreeLevels().get(), 5, kReflect, 1, {{7.5F}});
+       float border_value[4] = {7.5F};
+       return ZolvicBuildLaplacianPyramid(m[0], ThreeLevels().get(), 5, kReflect, 1, border_value);
      },
      {128,0,0,0, 11,0,0,0, 9,0,0,0, 6,0,0,0, 5,0,0,0, 3,0,0,0, 0,0,0x80,0x3E, 0,0,0,0x3F,
       3,0,0,0, 3,0,0,0, 0,0,0,0, 5,0,0,0, 0,0,0x80,0x3F}},

@@ -9,30 +9,42 @@ namespace zolvic {
 
 // Each takes its matrices by pointer and refuses a null one under its own name.
 using GaussianBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
-                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value);
+                            float sigma_y, ZolvicBorderType border, float value[4]);
 using MedianBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize);
 using MedianYuvBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format);
 using SobelBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
-                         ZolvicBorderType border, float scale, ZolvicBorderValue value);
+                         ZolvicBorderType border, float scale, float value[4]);
 using BoxBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
-                       ZolvicBorderValue value);
+                       float value[4]);
 using LaplacianBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
-                             ZolvicBorderType border, ZolvicBorderValue value);
+                             ZolvicBorderType border, float value[4]);
 using Filter2DBackEnd = int(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
-                            ZolvicBorderType border, ZolvicBorderValue value);
+                            ZolvicBorderType border, float value[4]);
 
-// On the CPU without vectors, and with NEON; the NEON blur's `threads` may be null, else it is the
-// number of bands for the worker pool.
+// On the CPU without vectors.
 GaussianBackEnd ZolvicGaussianBlurNone;
+MedianBackEnd ZolvicMedianFilterNone;
+MedianYuvBackEnd ZolvicMedianFilterYUVNone;
+SobelBackEnd ZolvicSobelFilterNone;
+BoxBackEnd ZolvicBoxFilterNone;
+LaplacianBackEnd ZolvicLaplacianNone;
+Filter2DBackEnd Filter2DNone;
+
+// With NEON, which take the four values by value. The blur's `threads` may be null, else it is
+// the number of bands for the worker pool.
 int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
                            const int* threads);
-MedianBackEnd ZolvicMedianFilterNone, ZolvicMedianFilterNeon;
-MedianYuvBackEnd ZolvicMedianFilterYUVNone, ZolvicMedianFilterYUVNeon;
-SobelBackEnd ZolvicSobelFilterNone, ZolvicSobelFilterNeon;
-BoxBackEnd ZolvicBoxFilterNone, ZolvicBoxFilterNeon;
-LaplacianBackEnd ZolvicLaplacianNone, ZolvicLaplacianNeon;
-Filter2DBackEnd Filter2DNone, Filter2DNeon;
+MedianBackEnd ZolvicMedianFilterNeon;
+MedianYuvBackEnd ZolvicMedianFilterYUVNeon;
+int ZolvicSobelFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
+                          ZolvicBorderType border, float scale, ZolvicBorderValue value);
+int ZolvicBoxFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
+                        ZolvicBorderValue value);
+int ZolvicLaplacianNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
+                        ZolvicBorderType border, ZolvicBorderValue value);
+int Filter2DNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
+                 ZolvicBorderType border, ZolvicBorderValue value);
 
 // One band of the NEON Gaussian: a crop of the bordered source, 2r rows taller than its band of
 // the destination, and the kernel that filters the one into the other.
@@ -61,19 +73,16 @@ LaplacianBackEnd ZolvicLaplacianCdsp;
 // images are at least 14, 12, 10, 16 and 18 pixels wide for the sizes 3 to 11, and as tall as the
 // size for 9 and 11.
 int ZolvicGaussianBlurOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, float sigma_x,
-                             float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
-                             int tune, void* tune_param);
+                             float sigma_y, ZolvicBorderType border, float value[4], int tune,
+                             void* tune_param);
 int ZolvicSobelFilterOpencl(ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
-                            ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
+                            ZolvicBorderType border, float scale, float value[4], int tune,
                             void* tune_param);
 int ZolvicBoxFilterOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize,
-                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
-                          void* tune_param);
+                          ZolvicBorderType border, float value[4], int tune, void* tune_param);
 int ZolvicLaplacianOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, uint8_t scale_abs,
-                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
-                          void* tune_param);
+                          ZolvicBorderType border, float value[4], int tune, void* tune_param);
 int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
-                         ZolvicBorderType border, ZolvicBorderValue value, int tune,
-                         void* tune_param);
+                         ZolvicBorderType border, float value[4], int tune, void* tune_param);
 
 }  // namespace zolvic

@@ -6,21 +6,20 @@
 namespace zolvic {
 
 int ZolvicGaussianBlur(const void* src, void* dst, int ksize, float sigma_x, float sigma_y,
-                       ZolvicBorderType border, ZolvicBorderValue border_value) {
+                       ZolvicBorderType border, float border_value[4]) {
   return ZolvicGaussianBlurImpl(src, dst, ksize, sigma_x, sigma_y, border, border_value,
                                 ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
 int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x, float sigma_y,
-                           ZolvicBorderType border, ZolvicBorderValue border_value, int impl,
-                           void* param) {
+                           ZolvicBorderType border, float border_value[4], int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicGaussianBlurNeon(&in, &out, ksize, sigma_x, sigma_y, border, border_value,
-                                    static_cast<const int*>(param));
+      return ZolvicGaussianBlurNeon(&in, &out, ksize, sigma_x, sigma_y, border,
+                                    BorderValueOf(border_value), static_cast<const int*>(param));
     case ZOLVIC_IMPL_NONE:
       return ZolvicGaussianBlurNone(&in, &out, ksize, sigma_x, sigma_y, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
@@ -71,20 +70,21 @@ int ZolvicMedianFilterYUVImpl(const void* src, void* dst, int ksize, uint32_t fo
 }
 
 int ZolvicSobelFilter(const void* src, void* dst, int dx, int dy, int ksize,
-                      ZolvicBorderType border, float scale, ZolvicBorderValue border_value) {
+                      ZolvicBorderType border, float scale, float border_value[4]) {
   return ZolvicSobelFilterImpl(src, dst, dx, dy, ksize, border, scale, border_value,
                                ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
 int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
-                          ZolvicBorderType border, float scale, ZolvicBorderValue border_value,
-                          int impl, void* param) {
+                          ZolvicBorderType border, float scale, float border_value[4], int impl,
+                          void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicSobelFilterNeon(&in, &out, dx, dy, ksize, border, scale, border_value);
+      return ZolvicSobelFilterNeon(&in, &out, dx, dy, ksize, border, scale,
+                                   BorderValueOf(border_value));
     case ZOLVIC_IMPL_NONE:
       return ZolvicSobelFilterNone(&in, &out, dx, dy, ksize, border, scale, border_value);
     case ZOLVIC_IMPL_OPENCL:
@@ -98,18 +98,18 @@ int ZolvicSobelFilterImpl(const void* src, void* dst, int dx, int dy, int ksize,
 }
 
 int ZolvicBoxFilter(const void* src, void* dst, int ksize, ZolvicBorderType border,
-                    ZolvicBorderValue border_value) {
+                    float border_value[4]) {
   return ZolvicBoxFilterImpl(src, dst, ksize, border, border_value, ZOLVIC_IMPL_DEFAULT, nullptr);
 }
 
 int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType border,
-                        ZolvicBorderValue border_value, int impl, void* param) {
+                        float border_value[4], int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicBoxFilterNeon(&in, &out, ksize, border, border_value);
+      return ZolvicBoxFilterNeon(&in, &out, ksize, border, BorderValueOf(border_value));
     case ZOLVIC_IMPL_NONE:
       return ZolvicBoxFilterNone(&in, &out, ksize, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
@@ -122,20 +122,19 @@ int ZolvicBoxFilterImpl(const void* src, void* dst, int ksize, ZolvicBorderType 
 }
 
 int ZolvicLaplacian(const void* src, void* dst, int ksize, uint8_t scale_abs,
-                    ZolvicBorderType border, ZolvicBorderValue border_value) {
+                    ZolvicBorderType border, float border_value[4]) {
   return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, border, border_value, ZOLVIC_IMPL_DEFAULT,
                              nullptr);
 }
 
 int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs,
-                        ZolvicBorderType border, ZolvicBorderValue border_value, int impl,
-                        void* param) {
+                        ZolvicBorderType border, float border_value[4], int impl, void* param) {
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return ZolvicLaplacianNeon(&in, &out, ksize, scale_abs, border, border_value);
+      return ZolvicLaplacianNeon(&in, &out, ksize, scale_abs, border, BorderValueOf(border_value));
     case ZOLVIC_IMPL_NONE:
       return ZolvicLaplacianNone(&in, &out, ksize, scale_abs, border, border_value);
     case ZOLVIC_IMPL_OPENCL:
@@ -148,21 +147,20 @@ int ZolvicLaplacianImpl(const void* src, void* dst, int ksize, uint8_t scale_abs
 }
 
 int ZolvicFilter2D(const void* src, void* dst, int ksize, const float* kernel,
-                   ZolvicBorderType border, ZolvicBorderValue border_value) {
+                   ZolvicBorderType border, float border_value[4]) {
   return ZolvicFilter2DImpl(src, dst, ksize, kernel, border, border_value, ZOLVIC_IMPL_DEFAULT,
                             nullptr);
 }
 
 int ZolvicFilter2DImpl(const void* src, void* dst, int ksize, const float* kernel,
-                       ZolvicBorderType border, ZolvicBorderValue border_value, int impl,
-                       void* param) {
+                       ZolvicBorderType border, float border_value[4], int impl, void* param) {
   if (!kernel) return FailNull();
   ZolvicMat in, out;
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
   switch (impl) {
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
-      return Filter2DNeon(&in, &out, ksize, kernel, border, border_value);
+      return Filter2DNeon(&in, &out, ksize, kernel, border, BorderValueOf(border_value));
     case ZOLVIC_IMPL_NONE:
       return Filter2DNone(&in, &out, ksize, kernel, border, border_value);
     case ZOLVIC_IMPL_OPENCL:

@@ -24,6 +24,11 @@ struct ZolvicBorderValue {
   float value[4];
 };
 
+// The record of four values given as an array.
+inline ZolvicBorderValue BorderValueOf(const float value[4]) {
+  return {{value[0], value[1], value[2], value[3]}};
+}
+
 // Copies `src` into the middle of `dst`, which is larger by the four widths, and fills the rest.
 // Interleaved U8, S16, U16 or F32, as image or matrix. A constant border takes value0 for the
 // first channel, value1 for the second, and so on.

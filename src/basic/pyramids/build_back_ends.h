@@ -17,7 +17,7 @@ struct LevelList {
 };
 
 using PyramidBuild = int(const ZolvicMat* src, const LevelList* levels, int ksize,
-                         ZolvicBorderType border, float sigma, ZolvicBorderValue border_value);
+                         ZolvicBorderType border, float sigma, float border_value[4]);
 PyramidBuild ZolvicBuildGaussPyramidNone, ZolvicBuildLaplaPyramidNone;
 
 // The DSP builds take the source as the caller gave it, a ZolvicImg or a ZolvicMat, and view it

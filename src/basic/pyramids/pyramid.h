@@ -41,20 +41,20 @@ int BuildPyrGaussKernel(int n, uint16_t* taps, float sigma);
 // and whose layer scale is 2. Their default back end is the DSP, which needs two levels or more.
 
 // U8 or U16, with a `ksize` of 5. Level 0 is `src`, and each other level the blurred and halved one
-// before it. The portable back end has only the reflect-101 border for U16.
+// before it. The portable back end has only the reflect-101 border for U16. `border_value` is an
+// array of four, of which the constant border reads the first.
 int ZolvicBuildGaussPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
-                            ZolvicBorderType border, float sigma, ZolvicBorderValue border_value);
+                            ZolvicBorderType border, float sigma, float border_value[4]);
 int ZolvicBuildGaussPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
                                 ZolvicBorderType border, int impl, float sigma,
-                                ZolvicBorderValue border_value);
+                                float border_value[4]);
 
 // U8 with the reflect-101 border; `ksize` is odd, and 5 on the DSP. The last level is the Gaussian
 // one. Each other is the Gaussian level less the doubled next one, clipped at 0.
 int ZolvicBuildLaplacianPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
-                                ZolvicBorderType border, float sigma,
-                                ZolvicBorderValue border_value);
+                                ZolvicBorderType border, float sigma, float border_value[4]);
 int ZolvicBuildLaplacianPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
                                     ZolvicBorderType border, int impl, float sigma,
-                                    ZolvicBorderValue border_value);
+                                    float border_value[4]);
 
 }  // namespace zolvic

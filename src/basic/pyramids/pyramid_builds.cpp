@@ -10,7 +10,7 @@ namespace {
 // `cdsp` gets the source as it came.
 int Dispatch(PyramidBuild* none, FunctionRef<int(const void* src, const LevelList* levels)> cdsp,
              const void* src, const ZolvicPyramid* pyramid, int ksize, ZolvicBorderType border,
-             int impl, float sigma, ZolvicBorderValue border_value, CallSite site = {}) {
+             int impl, float sigma, float border_value[4], CallSite site = {}) {
   if (!pyramid || !pyramid->levels) return FailNull(site);
   ZolvicMat in;
   ZOLVIC_TRY(ViewOperands({{src, in}}, site));
@@ -55,31 +55,30 @@ int Dispatch(PyramidBuild* none, FunctionRef<int(const void* src, const LevelLis
 }  // namespace
 
 int ZolvicBuildGaussPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
-                            ZolvicBorderType border, float sigma, ZolvicBorderValue border_value) {
+                            ZolvicBorderType border, float sigma, float border_value[4]) {
   return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, border, ZOLVIC_IMPL_DEFAULT, sigma,
                                      border_value);
 }
 
 int ZolvicBuildGaussPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
                                 ZolvicBorderType border, int impl, float sigma,
-                                ZolvicBorderValue border_value) {
+                                float border_value[4]) {
   const auto cdsp = [&](const void* source, const LevelList* levels) {
-    return ZolvicBuildGaussPyramidCdsp(source, levels, ksize, border, sigma, border_value.value[0]);
+    return ZolvicBuildGaussPyramidCdsp(source, levels, ksize, border, sigma, border_value[0]);
   };
   return Dispatch(ZolvicBuildGaussPyramidNone, cdsp, src, pyramid, ksize, border, impl, sigma,
                   border_value);
 }
 
 int ZolvicBuildLaplacianPyramid(const void* src, ZolvicPyramid* pyramid, int ksize,
-                                ZolvicBorderType border, float sigma,
-                                ZolvicBorderValue border_value) {
+                                ZolvicBorderType border, float sigma, float border_value[4]) {
   return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, border, ZOLVIC_IMPL_DEFAULT, sigma,
                                          border_value);
 }
 
 int ZolvicBuildLaplacianPyramidImpl(const void* src, ZolvicPyramid* pyramid, int ksize,
                                     ZolvicBorderType border, int impl, float sigma,
-                                    ZolvicBorderValue border_value) {
+                                    float border_value[4]) {
   const auto cdsp = [&](const void* source, const LevelList* levels) {
     return ZolvicBuildLaplaPyramidCdsp(source, levels, ksize, border, sigma);
   };

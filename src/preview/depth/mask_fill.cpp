@@ -110,10 +110,12 @@ int GradientBorder(const ZolvicImg* mask, ZolvicImg* grad, int repeats, int ksiz
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kDepthTag, "Create Image fail in line%d of %s.\n");
   }
   const auto spread = static_cast<float>(sigma);
+  float border_value[4] = {};
   // The blurs' statuses are not examined.
   for (int pass = 0; pass <= std::max(repeats, 0); ++pass) {
     const ZolvicImg* src = pass == 0 ? mask : blurred.get();
-    ZolvicGaussianBlur(src, blurred.get(), ksize, spread, spread, ZOLVIC_BORDER_CONSTANT, {});
+    ZolvicGaussianBlur(src, blurred.get(), ksize, spread, spread, ZOLVIC_BORDER_CONSTANT,
+                       border_value);
   }
   return InvertedGradientMap(blurred.get(), grad);
 }

@@ -43,7 +43,8 @@ inline int Rescale(const ZolvicImg* src, ZolvicImg* dst) {
 }
 
 inline int Gaussian(const ZolvicImg* src, ZolvicImg* dst, int ksize, float sigma) {
-  return ZolvicGaussianBlur(src, dst, ksize, sigma, sigma, ZOLVIC_BORDER_REPLICATE, {});
+  float border_value[4] = {};
+  return ZolvicGaussianBlur(src, dst, ksize, sigma, sigma, ZOLVIC_BORDER_REPLICATE, border_value);
 }
 
 }  // namespace zolvic

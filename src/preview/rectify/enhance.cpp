@@ -61,7 +61,8 @@ int QxImageEnhanceProc(const stRectify* st, const ZolvicImg* main, const ZolvicI
   }
 
   // The filters' own failures leave their destinations as they were, and the call goes on.
-  ZolvicGaussianBlur(aux, third.get(), 3, 2, 2, ZOLVIC_BORDER_REPLICATE, {});
+  float border_value[4] = {};
+  ZolvicGaussianBlur(aux, third.get(), 3, 2, 2, ZOLVIC_BORDER_REPLICATE, border_value);
   Laplacian(PlaneOf(*third), PlaneOf(*third));
   ZolvicMedianFilter(third.get(), fifth.get(), 3);
   clipHistEqualize(PlaneOf(*fifth), PlaneOf(*sixth));

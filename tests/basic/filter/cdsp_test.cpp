@@ -27,59 +27,66 @@ TEST_F(FilterCdspTest, SendsNothingThatItRefuses) {
   const stand_in::DspCapture capture;
   const ReportCase cases[] = {
       {"box of two types",
-       [&] { return ZolvicBoxFilterImpl(src.get(), wide.get(), 3, kReplicate, {}, kDsp, nullptr); },
+       [&] {
+         return ZolvicBoxFilterImpl(src.get(), wide.get(), 3, kReplicate, no_border_value, kDsp,
+                                    nullptr);
+       },
        -5, "ZolvicBoxFilterCdsp", "element type of src and dst is different"},
       {"numeric Laplacian",
        [&] {
          dst.get()->flag |= ZOLVIC_MAT_KIND_NUMERIC;
-         const int status =
-             ZolvicLaplacianImpl(src.get(), dst.get(), 3, 0, kReplicate, {}, kDsp, nullptr);
+         const int status = ZolvicLaplacianImpl(src.get(), dst.get(), 3, 0, kReplicate,
+                                                no_border_value, kDsp, nullptr);
          dst.get()->flag &= ~ZOLVIC_MAT_KIND_NUMERIC;
          return status;
        },
        -5, "ZolvicLaplacianCdsp", "not img mat"},
       {"Gaussian of two sigmas",
        [&] {
-         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 3, 1, 1.00002F, kReplicate, {}, kDsp,
-                                       nullptr);
+         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 3, 1, 1.00002F, kReplicate,
+                                       no_border_value, kDsp, nullptr);
        },
        -5, "ZolvicGaussianBlurCdsp", "not support sigma"},
       {"Sobel with a constant border",
        [&] {
-         return ZolvicSobelFilterImpl(src.get(), dst.get(), 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1, {},
-                                      kDsp, nullptr);
+         return ZolvicSobelFilterImpl(src.get(), dst.get(), 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1,
+                                      no_border_value, kDsp, nullptr);
        },
        -4, "ZolvicSobelFilterCdsp", "do not support border type"},
       {"box with reflect-101",
        [&] {
-         return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REFLECT_101, {}, kDsp,
-                                    nullptr);
+         return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REFLECT_101,
+                                    no_border_value, kDsp, nullptr);
        },
        -1, "ZolvicBoxFilterCdsp", "get func fail"},
       {"U16 box with replicate",
        [&] {
-         return ZolvicBoxFilterImpl(wide.get(), wide.get(), 5, kReplicate, {}, kDsp, nullptr);
+         return ZolvicBoxFilterImpl(wide.get(), wide.get(), 5, kReplicate, no_border_value, kDsp,
+                                    nullptr);
        },
        -1, "ZolvicBoxFilterCdsp", "get func fail"},
       {"Gaussian of size 17",
        [&] {
-         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 17, 0, 0, kReplicate, {}, kDsp,
-                                       nullptr);
+         return ZolvicGaussianBlurImpl(src.get(), dst.get(), 17, 0, 0, kReplicate, no_border_value,
+                                       kDsp, nullptr);
        },
        -1, "ZolvicGaussianBlurCdsp", "get func fail"},
       // Called directly, a back end finds a null before anything else it would refuse.
       {"box without a source",
-       [&] { return ZolvicBoxFilterCdsp(nullptr, dst.get(), 3, kReplicate, {}); }, -4,
+       [&] { return ZolvicBoxFilterCdsp(nullptr, dst.get(), 3, kReplicate, no_border_value); }, -4,
        "ZolvicBoxFilterCdsp", "null ptr"},
       {"Gaussian of two sigmas without a destination",
-       [&] { return ZolvicGaussianBlurCdsp(src.get(), nullptr, 3, 1, 2, kReplicate, {}); }, -4,
-       "ZolvicGaussianBlurCdsp", "null ptr"},
+       [&] {
+         return ZolvicGaussianBlurCdsp(src.get(), nullptr, 3, 1, 2, kReplicate, no_border_value);
+       },
+       -4, "ZolvicGaussianBlurCdsp", "null ptr"},
       {"Laplacian without a source",
-       [&] { return ZolvicLaplacianCdsp(nullptr, dst.get(), 3, 0, kReplicate, {}); }, -4,
-       "ZolvicLaplacianCdsp", "null ptr"},
+       [&] { return ZolvicLaplacianCdsp(nullptr, dst.get(), 3, 0, kReplicate, no_border_value); },
+       -4, "ZolvicLaplacianCdsp", "null ptr"},
       {"Sobel with a constant border and no destination",
        [&] {
-         return ZolvicSobelFilterCdsp(src.get(), nullptr, 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1, {});
+         return ZolvicSobelFilterCdsp(src.get(), nullptr, 1, 0, 3, ZOLVIC_BORDER_CONSTANT, 1,
+                                      no_border_value);
        },
        -4, "ZolvicSobelFilterCdsp", "null ptr"},
   };
@@ -95,8 +102,8 @@ TEST_F(FilterCdspTest, SobelAlwaysSendsTheOneFunction) {
        std::vector<std::tuple<int, int, int, float>>{{1, 1, 0, 2}, {3, 0, 1, 1}, {5, 0, 1, 0.5F}}) {
     const stand_in::DspCapture capture;
     const Reports reports;
-    EXPECT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), dx, dy, ksize, kReplicate, scale, {},
-                                    kDsp, nullptr),
+    EXPECT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), dx, dy, ksize, kReplicate, scale,
+                                    no_border_value, kDsp, nullptr),
               ZOLVIC_OK);
     EXPECT_TRUE(reports.All().empty()) << reports.Describe();
     const std::vector<stand_in::DspCall> calls = capture.Calls();
@@ -137,23 +144,27 @@ TEST_F(FilterCdspTest, SendsEachOperationItsBlock) {
     std::vector<uint8_t> block;
   } cases[] = {
       {"box",
-       [&] { return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, kReplicate, {}, kDsp, nullptr); },
+       [&] {
+         return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, kReplicate, no_border_value, kDsp,
+                                    nullptr);
+       },
        "boxfilter:boxfilter3x3", BlockOf({20, 3, dp, sp})},
       {"Gaussian",
        [&] {
          return ZolvicGaussianBlurImpl(src.get(), dst.get(), 5, sigma, sigma + 0.5e-5F, kReplicate,
-                                       {}, kDsp, nullptr);
+                                       no_border_value, kDsp, nullptr);
        },
        "gaussianblur:gaussianblur5x5", BlockOf({20, 3, sp, dp, 5}, BytesOf(sigma))},
       {"Laplacian",
        [&] {
-         return ZolvicLaplacianImpl(src.get(), signed_dst.get(), 3, 0, kReplicate, {}, kDsp,
-                                    nullptr);
+         return ZolvicLaplacianImpl(src.get(), signed_dst.get(), 3, 0, kReplicate, no_border_value,
+                                    kDsp, nullptr);
        },
        "laplacian:laplacian3x3", BlockOf({20, 3, sdp, sp}, {0, 0, 0, 0})},
       {"Laplacian of absolute values",
        [&] {
-         return ZolvicLaplacianImpl(src.get(), dst.get(), 3, 1, kReplicate, {}, kDsp, nullptr);
+         return ZolvicLaplacianImpl(src.get(), dst.get(), 3, 1, kReplicate, no_border_value, kDsp,
+                                    nullptr);
        },
        "laplacian:laplacian3x3", BlockOf({20, 3, dp, sp}, {1, 0, 0, 0})},
   };
@@ -174,11 +185,12 @@ TEST_F(FilterCdspTest, SendsEachOperationItsBlock) {
 TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunctionAndReleasesBoth) {
   TestMat ion = Ion(CV_8U, 0), other = Ion(CV_8U, 0), heap({20, 3}, CV_8U);
   const auto box = [](TestMat& in, TestMat& out) {
-    return ZolvicBoxFilterImpl(in.get(), out.get(), 3, ZOLVIC_BORDER_REFLECT_101, {}, kDsp,
-                               nullptr);
+    return ZolvicBoxFilterImpl(in.get(), out.get(), 3, ZOLVIC_BORDER_REFLECT_101, no_border_value,
+                               kDsp, nullptr);
   };
   const auto sobel = [](TestMat& in, TestMat& out) {
-    return ZolvicSobelFilterImpl(in.get(), out.get(), 1, 0, 3, kReplicate, 1, {}, kDsp, nullptr);
+    return ZolvicSobelFilterImpl(in.get(), out.get(), 1, 0, 3, kReplicate, 1, no_border_value, kDsp,
+                                 nullptr);
   };
   const ExpectedReports::value_type not_ion = {-5, "ZolvicRegCdspMem", "mem is not ion"};
   const ExpectedReports::value_type box_unregistered = {-1, "ZolvicBoxFilterCdsp",

@@ -8,7 +8,9 @@
 
 namespace zolvic {
 
-inline constexpr ZolvicBorderValue kBorderValue = {{77.9F, 3, 200, 0}};
+// The filters take their border values as a plain array, which they only read.
+inline float case_border_value[4] = {77.9F, 3, 200, 0};
+inline float no_border_value[4] = {};
 
 inline constexpr int kNeon = ZOLVIC_IMPL_NEON;
 inline constexpr int kGpu = ZOLVIC_IMPL_OPENCL;
@@ -20,7 +22,7 @@ struct FilterCase {
     constexpr int kCvBorders[] = {cv::BORDER_CONSTANT, cv::BORDER_REPLICATE,
                                   cv::BORDER_REFLECT_101};
     const int r = std::max(ksize / 2, 1);
-    const cv::Scalar value(src.depth() == CV_32F ? kBorderValue.value[0] : 77, 3, 200);
+    const cv::Scalar value(src.depth() == CV_32F ? case_border_value[0] : 77, 3, 200);
     cv::Mat bordered, result;
     cv::copyMakeBorder(src, bordered, r, r, r, r, kCvBorders[border - 1], value);
     filter(bordered, result);

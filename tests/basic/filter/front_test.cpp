@@ -32,15 +32,18 @@ int Call(Filter filter, const Request& r, ZolvicMat* src, ZolvicMat* dst) {
   static constexpr float kTaps[49] = {0.25, 0, 0.5, 0, 0, 0, 0.25};
   switch (filter) {
     case kGaussian:
-      return ZolvicGaussianBlurImpl(src, dst, r.ksize, 1, r.sigma_y, r.border, {}, r.impl, nullptr);
+      return ZolvicGaussianBlurImpl(src, dst, r.ksize, 1, r.sigma_y, r.border, no_border_value,
+                                    r.impl, nullptr);
     case kBox:
-      return ZolvicBoxFilterImpl(src, dst, r.ksize, r.border, {}, r.impl, nullptr);
+      return ZolvicBoxFilterImpl(src, dst, r.ksize, r.border, no_border_value, r.impl, nullptr);
     case kLaplacian:
-      return ZolvicLaplacianImpl(src, dst, r.ksize, 1, r.border, {}, r.impl, nullptr);
+      return ZolvicLaplacianImpl(src, dst, r.ksize, 1, r.border, no_border_value, r.impl, nullptr);
     case kSobel:
-      return ZolvicSobelFilterImpl(src, dst, 0, r.dy, r.ksize, r.border, 1, {}, r.impl, nullptr);
+      return ZolvicSobelFilterImpl(src, dst, 0, r.dy, r.ksize, r.border, 1, no_border_value, r.impl,
+                                   nullptr);
     case kFilter2D:
-      return ZolvicFilter2DImpl(src, dst, r.ksize, kTaps, r.border, {}, r.impl, nullptr);
+      return ZolvicFilter2DImpl(src, dst, r.ksize, kTaps, r.border, no_border_value, r.impl,
+                                nullptr);
     case kMedian:
       return ZolvicMedianFilterImpl(src, dst, r.ksize, r.impl, nullptr);
     default:
@@ -144,7 +147,8 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
     }
   }
   TestMat image({8, 8}, CV_8U);
-  EXPECT_EQ(ZolvicFilter2D(image.get(), image.get(), 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}),
+  EXPECT_EQ(ZolvicFilter2D(image.get(), image.get(), 3, nullptr, ZOLVIC_BORDER_REPLICATE,
+                           no_border_value),
             ZOLVIC_ERR_NULL_PTR);
 }
 
@@ -272,7 +276,7 @@ TEST_F(FilterFrontTest, GpuRecoversFromEachFailingCall) {
       TestMat src(RandomMat({29, 14}, CV_8U), 0, memory), dst({29, 14}, CV_8U, 0, memory);
       const auto blur = [&] {
         return ZolvicGaussianBlurImpl(src.get(), dst.get(), ksize, 0, 0, ZOLVIC_BORDER_REPLICATE,
-                                      {}, kGpu, nullptr);
+                                      no_border_value, kGpu, nullptr);
       };
       for (const char* call : {"clCreateBuffer", "clCreateKernel", "clEnqueueNDRangeKernel"}) {
         for (const int nth : {1, 2}) {

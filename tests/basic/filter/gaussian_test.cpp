@@ -28,13 +28,13 @@ TEST_F(GaussianTest, ASmallerNeonDestinationHoldsTheTopLeftOfTheResult) {
   } calls[] = {
       {"blur", CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurImpl(src, dst, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REFLECT_101, {},
-                                       ZOLVIC_IMPL_NEON, nullptr);
+         return ZolvicGaussianBlurImpl(src, dst, 5, 1.5F, 1.5F, ZOLVIC_BORDER_REFLECT_101,
+                                       no_border_value, ZOLVIC_IMPL_NEON, nullptr);
        }},
       {"derivative", CV_32F,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, ZOLVIC_BORDER_REFLECT_101, 0.5F, {},
-                                      ZOLVIC_IMPL_NEON, nullptr);
+         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, ZOLVIC_BORDER_REFLECT_101, 0.5F,
+                                      no_border_value, ZOLVIC_IMPL_NEON, nullptr);
        }},
   };
   for (const auto& c : calls) {
@@ -89,7 +89,7 @@ TEST_F(GaussianTest, EqualsTheSeparableSumOfItsIntegerTaps) {
       ExpectBackEnds(c.On(these), c.src, Blurred(c, kernel.taps),
                      [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                        return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
-                                                     c.border, kBorderValue, impl, nullptr);
+                                                     c.border, case_border_value, impl, nullptr);
                      });
     }
   }
@@ -110,7 +110,7 @@ TEST_F(GaussianTest, WideRowsEqualTheSeparableSumOfTheirTaps) {
       ExpectBackEnds({kNeon}, c.src, Blurred(c, kernel.taps),
                      [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                        return ZolvicGaussianBlurImpl(src, dst, ksize, kernel.sigma, kernel.sigma,
-                                                     c.border, kBorderValue, impl, nullptr);
+                                                     c.border, case_border_value, impl, nullptr);
                      });
     }
   }
@@ -162,9 +162,10 @@ TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduc
         for (const cv::Mat& src : {noise, cv::Mat(noise.size(), CV_8U, cv::Scalar(200))}) {
           ExpectBackEnds({kGpu}, src, FramedByTheGpu(src, taps, value),
                          [&](ZolvicMat* in, ZolvicMat* out, int impl) {
+                           float border_value[4] = {value, 0, 0, 0};
                            return ZolvicGaussianBlurImpl(in, out, ksize, 0, 0,
-                                                         ZOLVIC_BORDER_CONSTANT, {{value, 0, 0, 0}},
-                                                         impl, nullptr);
+                                                         ZOLVIC_BORDER_CONSTANT, border_value, impl,
+                                                         nullptr);
                          });
         }
         if (!pool) {
@@ -182,7 +183,7 @@ TEST_F(GaussianTest, LargeGpuSizesFrameAConstantBorderByItsWholePartAndItsProduc
 // The CPU frames alone, on images as short and narrow as they take: with no middle rows, with one,
 // and with middle rows only 2r columns wide. They write the frame and nothing else.
 TEST_F(GaussianTest, LargeFramesOfTheSmallestImagesEqualTheirBorderedBlur) {
-  using Frame = std::function<int(ZolvicMat*, ZolvicMat*, const float*)>;
+  using Frame = std::function<int(ZolvicMat*, ZolvicMat*, float*)>;
   const struct {
     int ksize;
     std::vector<double> taps;
@@ -190,29 +191,25 @@ TEST_F(GaussianTest, LargeFramesOfTheSmallestImagesEqualTheirBorderedBlur) {
   } sizes[] = {
       {9,
        {61, 51, 30, 13, 4},
-       {[](ZolvicMat* s, ZolvicMat* d, const float* v) {
+       {[](ZolvicMat* s, ZolvicMat* d, float* v) {
           return Gaussian9x9NeonU8C1DealBorConst(s, d, 0, v);
         },
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
-          return Gaussian9x9NeonU8C1DealBorRep(s, d, 0);
-        },
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
-          return Gaussian9x9NeonU8C1DealBorRef(s, d, 0);
-        }}},
+        [](ZolvicMat* s, ZolvicMat* d, float*) { return Gaussian9x9NeonU8C1DealBorRep(s, d, 0); },
+        [](ZolvicMat* s, ZolvicMat* d, float*) { return Gaussian9x9NeonU8C1DealBorRef(s, d, 0); }}},
       {11,
        {51, 45, 31, 17, 7, 2},
-       {[](ZolvicMat* s, ZolvicMat* d, const float* v) {
+       {[](ZolvicMat* s, ZolvicMat* d, float* v) {
           return Gaussian11x11ConstantBorder(s, d, 0, v);
         },
         // The border value is not read.
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+        [](ZolvicMat* s, ZolvicMat* d, float*) {
           return Gaussian11x11ReplicateBorder(s, d, 0, nullptr);
         },
-        [](ZolvicMat* s, ZolvicMat* d, const float*) {
+        [](ZolvicMat* s, ZolvicMat* d, float*) {
           return Gaussian11x11ReflectBorder(s, d, 0, nullptr);
         }}},
   };
-  const float value[4] = {77, 0, 0, 0};
+  float value[4] = {77, 0, 0, 0};
   for (const auto& size : sizes) {
     const int r = size.ksize / 2;
     for (const cv::Size shape : {cv::Size(2 * r, 2 * r), cv::Size(2 * r + 9, 2 * r),
@@ -241,8 +238,8 @@ TEST_F(GaussianTest, WorksInPlaceInAnyNumberOfBandsAndTakesATinySigmaAsZero) {
   const FilterCase c = {RandomMat({41, 10}, CV_8U), ZOLVIC_BORDER_CONSTANT};
   for (int bands : {-1, 0, 1, 3, 10, 1000}) {
     TestMat image(c.src);
-    ASSERT_EQ(ZolvicGaussianBlurImpl(image.get(), image.get(), 7, 5e-6F, 0, c.border, kBorderValue,
-                                     ZOLVIC_IMPL_NEON, &bands),
+    ASSERT_EQ(ZolvicGaussianBlurImpl(image.get(), image.get(), 7, 5e-6F, 0, c.border,
+                                     case_border_value, ZOLVIC_IMPL_NEON, &bands),
               ZOLVIC_OK);
     EXPECT_TRUE(MatsNear(image.cv(), Blurred(c, {72, 56, 28, 8}))) << bands;
   }

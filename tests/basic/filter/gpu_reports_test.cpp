@@ -21,7 +21,8 @@ namespace {
 
 using GpuReportsTest = EngineTest;
 
-constexpr float kValue[4] = {9, 0, 0, 0};
+// The frame functions take their border values as a plain array, which they only read.
+float nine_border_value[4] = {9, 0, 0, 0};
 
 // The runtime's own report of a launch that the stand-in refuses.
 const std::tuple<int, const char*, const char*> kEnqueueFails = {-1, "ZolvicRunClKernel",
@@ -42,7 +43,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   using G9 = decltype(&Gaussian9x9OpenclU8C1);
   const auto blur = [](G9 size, ZolvicBorderType border, float sigma_y = 0) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
-      return size(src, dst, border, 0, nullptr, 0, sigma_y, kValue);
+      return size(src, dst, border, 0, nullptr, 0, sigma_y, nine_border_value);
     };
   };
   const auto failing = [](const char* call, auto run) {
@@ -57,7 +58,8 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
   const Case cases[] = {
       {"Filter2D without taps",
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicFilter2DOpencl(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+         return ZolvicFilter2DOpencl(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                     0, nullptr);
        },
        true,
        -5,
@@ -65,29 +67,32 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
       {"Filter2D without a source",
        [](ZolvicMat*, ZolvicMat* dst) {
          const float taps[9] = {};
-         return ZolvicFilter2DOpencl(nullptr, dst, 3, taps, ZOLVIC_BORDER_REPLICATE, {}, 0,
-                                     nullptr);
+         return ZolvicFilter2DOpencl(nullptr, dst, 3, taps, ZOLVIC_BORDER_REPLICATE,
+                                     no_border_value, 0, nullptr);
        },
        true,
        -5,
        {{-5, "ZolvicFilter2DOpencl", "null ptr"}}},
       {"box without a source",
        [](ZolvicMat*, ZolvicMat* dst) {
-         return ZolvicBoxFilterOpencl(nullptr, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+         return ZolvicBoxFilterOpencl(nullptr, dst, 3, ZOLVIC_BORDER_REPLICATE, no_border_value, 0,
+                                      nullptr);
        },
        true,
        -4,
        {{-4, "ZolvicBoxFilterOpencl", "null ptr"}}},
       {"box without a destination",
        [](ZolvicMat* src, ZolvicMat*) {
-         return ZolvicBoxFilterOpencl(src, nullptr, 7, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+         return ZolvicBoxFilterOpencl(src, nullptr, 7, ZOLVIC_BORDER_REPLICATE, no_border_value, 0,
+                                      nullptr);
        },
        true,
        -4,
        {{-4, "ZolvicBoxFilterOpencl", "null ptr"}}},
       {"Laplacian without a destination",
        [](ZolvicMat* src, ZolvicMat*) {
-         return ZolvicLaplacianOpencl(src, nullptr, 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+         return ZolvicLaplacianOpencl(src, nullptr, 3, 0, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                      0, nullptr);
        },
        true,
        -4,
@@ -95,7 +100,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
       {"null",
        [](ZolvicMat* src, ZolvicMat*) {
          return Gaussian9x9OpenclU8C1(src, nullptr, ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
-                                      kValue);
+                                      nine_border_value);
        },
        true,
        -4,
@@ -189,7 +194,7 @@ TEST_F(GpuReportsTest, LargeGaussiansReportWithTheTextsOfTheirTable) {
        0},
       {"11x11 frame",
        [](ZolvicMat* src, ZolvicMat*) {
-         return Gaussian11x11ReflectBorder(src, nullptr, 0, kValue);
+         return Gaussian11x11ReflectBorder(src, nullptr, 0, nine_border_value);
        },
        true,
        -4,
@@ -258,13 +263,16 @@ TEST_F(GpuReportsTest, LargeFramesAskForOneSumPerColumn) {
     std::function<int()> frame;
     std::vector<uint64_t> sizes;
   } cases[] = {
-      {[&] { return Gaussian9x9NeonU8C1DealBorConst(src.get(), dst.get(), 0, kValue); },
+      {[&] { return Gaussian9x9NeonU8C1DealBorConst(src.get(), dst.get(), 0, nine_border_value); },
        {4 * (w + 1), pitch, 4 * 9}},
       {[&] { return Gaussian9x9NeonU8C1DealBorRep(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
       {[&] { return Gaussian9x9NeonU8C1DealBorRef(src.get(), dst.get(), 0); }, {4 * w, 4 * 8}},
-      {[&] { return Gaussian11x11ConstantBorder(src.get(), dst.get(), 0, kValue); }, {4 * w, w}},
-      {[&] { return Gaussian11x11ReplicateBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
-      {[&] { return Gaussian11x11ReflectBorder(src.get(), dst.get(), 0, kValue); }, {4 * w}},
+      {[&] { return Gaussian11x11ConstantBorder(src.get(), dst.get(), 0, nine_border_value); },
+       {4 * w, w}},
+      {[&] { return Gaussian11x11ReplicateBorder(src.get(), dst.get(), 0, nine_border_value); },
+       {4 * w}},
+      {[&] { return Gaussian11x11ReflectBorder(src.get(), dst.get(), 0, nine_border_value); },
+       {4 * w}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -284,7 +292,8 @@ TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
     const auto blur = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
     const char* const name = ksize == 9 ? "Gaussian9x9OpenclU8C1" : "Gaussian11x11OpenclU8C1";
     TestMat src(noise, 0, Memory::kIon), whole(size, CV_8U, 0, Memory::kIon);
-    ASSERT_EQ(blur(src.get(), whole.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+    ASSERT_EQ(blur(src.get(), whole.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
+                   nine_border_value),
               ZOLVIC_OK);
     cv::Mat interior(size, CV_8U, cv::Scalar(0));
     interior(cv::Rect(r, r, size.width - 2 * r, size.height - 2 * r)).setTo(1);
@@ -298,7 +307,8 @@ TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
       const Reports reports;
       {
         const PoolSeam seam({refused});
-        EXPECT_EQ(blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0, kValue),
+        EXPECT_EQ(blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
+                       nine_border_value),
                   ZOLVIC_ERR_UNKNOWN);
         EXPECT_EQ(seam.submissions(), 2);
       }
@@ -318,7 +328,7 @@ TEST_F(GpuReportsTest, LargeGaussiansOnThePoolGoOnWithoutWhatTheyCannotHave) {
       EXPECT_EQ(WhileCounting(
                     [&] {
                       return blur(src.get(), dst.get(), ZOLVIC_BORDER_REFLECT_101, 0, nullptr, 0, 0,
-                                  kValue);
+                                  nine_border_value);
                     },
                     refused),
                 ZOLVIC_ERR_UNKNOWN);
@@ -432,7 +442,8 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
       {"box remainder",
        2,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, no_border_value, kGpu,
+                                    nullptr);
        },
        CV_8U,
        {kEnqueueFails,
@@ -443,8 +454,8 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
       {"Gaussian main",
        1,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurImpl(src, dst, 5, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu,
-                                       nullptr);
+         return ZolvicGaussianBlurImpl(src, dst, 5, 0, 0, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                       kGpu, nullptr);
        },
        CV_8U,
        {kEnqueueFails,
@@ -455,7 +466,8 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
       {"Laplacian remainder",
        2,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianImpl(src, dst, 7, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+         return ZolvicLaplacianImpl(src, dst, 7, 0, ZOLVIC_BORDER_REPLICATE, no_border_value, kGpu,
+                                    nullptr);
        },
        CV_32S,
        {kEnqueueFails,
@@ -466,7 +478,8 @@ TEST_F(GpuReportsTest, PairRunnersReportTheKernelThatFailed) {
       {"Laplacian main",
        1,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+         return ZolvicLaplacianImpl(src, dst, 1, 0, ZOLVIC_BORDER_REPLICATE, no_border_value, kGpu,
+                                    nullptr);
        },
        CV_16S,
        {kEnqueueFails,
@@ -507,7 +520,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
       {"Sobel from F32 into S16",
        [&] {
          return ZolvicSobelFilterOpencl(f32.get(), s16.get(), 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
-                                        {}, 0, nullptr);
+                                        no_border_value, 0, nullptr);
        },
        -1,
        "SobelFilter3x3OpenclF32C1Gx",
@@ -517,7 +530,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
       {"Sobel launch",
        launch_fails([&] {
          return ZolvicSobelFilterOpencl(src.get(), f32.get(), 0, 1, 1, ZOLVIC_BORDER_CONSTANT, 1,
-                                        {}, 0, nullptr);
+                                        no_border_value, 0, nullptr);
        }),
        -1,
        "ZolvicRunClKernel",
@@ -532,7 +545,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
          FaultGuard faults;
          faults.FailClCall(1, "clGetKernelWorkGroupInfo");
          return ZolvicSobelFilterOpencl(src.get(), f32.get(), 1, 0, 1, ZOLVIC_BORDER_REFLECT_101, 1,
-                                        {}, 0, nullptr);
+                                        no_border_value, 0, nullptr);
        },
        -1,
        "ZolvicClGetKernelWorkGroupSize",
@@ -546,7 +559,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
       {"Filter2D launch",
        launch_fails([&] {
          return ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
-                                     {}, 0, nullptr);
+                                     no_border_value, 0, nullptr);
        }),
        -1,
        "ZolvicRunClKernel",
@@ -561,7 +574,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
          faults.FailClCall(1, "clGetKernelWorkGroupInfo");
          const std::vector<float> taps7(49, 1.0F / 49);
          return ZolvicFilter2DOpencl(src.get(), dst.get(), 7, taps7.data(), ZOLVIC_BORDER_REPLICATE,
-                                     {}, 0, nullptr);
+                                     no_border_value, 0, nullptr);
        },
        -1,
        "ZolvicClGetKernelWorkGroupSize",
@@ -572,7 +585,10 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
         {-1, "Filter2D7x7OpenclU8C1", "filter2du8c1_7x7_cl"},
         {-1, "ZolvicFilter2DOpencl", "get func fail"}}},
       {"Gaussian without a border",
-       [&] { return ZolvicGaussianBlurOpencl(src.get(), dst.get(), 3, 0, 0, {}, {}, 0, nullptr); },
+       [&] {
+         return ZolvicGaussianBlurOpencl(src.get(), dst.get(), 3, 0, 0, {}, no_border_value, 0,
+                                         nullptr);
+       },
        -1,
        "Gaussian3x3OpenclU8C1",
        "null ptr",
@@ -583,7 +599,7 @@ TEST_F(GpuReportsTest, SingleKernelRunnersReportEachLevel) {
          TestMat three(RandomMat({24, 12}, CV_8UC3), 0, Memory::kIon),
              out({24, 12}, CV_8UC3, 0, Memory::kIon);
          return ZolvicFilter2DOpencl(three.get(), out.get(), 5, taps.data(),
-                                     ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr);
+                                     ZOLVIC_BORDER_REPLICATE, no_border_value, 0, nullptr);
        },
        -1,
        "Filter2D5x5OpenclU8C1",
@@ -603,11 +619,12 @@ TEST_F(GpuReportsTest, Filter2DAndLaplacianWriteADestinationOfEitherLayout) {
   const std::vector<float> taps = {0, 0.25F, 0, 0.25F, 0, 0.25F, 0, 0.25F, 0};
   const std::function<int(ZolvicMat*, ZolvicMat*)> filters[] = {
       [&](ZolvicMat* src, ZolvicMat* dst) {
-        return ZolvicFilter2DOpencl(src, dst, 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {}, 0,
-                                    nullptr);
+        return ZolvicFilter2DOpencl(src, dst, 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                    no_border_value, 0, nullptr);
       },
       [](ZolvicMat* src, ZolvicMat* dst) {
-        return ZolvicLaplacianOpencl(src, dst, 3, 1, ZOLVIC_BORDER_REFLECT_101, {}, 0, nullptr);
+        return ZolvicLaplacianOpencl(src, dst, 3, 1, ZOLVIC_BORDER_REFLECT_101, no_border_value, 0,
+                                     nullptr);
       },
   };
   for (const auto& filter : filters) {
@@ -664,9 +681,10 @@ TEST_F(GpuReportsTest, BoxRefusesInTheOrderOfItsChecks) {
     const Reports reports;
     FaultGuard faults;
     if (c.no_memory) faults.FailIonAllocation(1);
-    EXPECT_EQ(ZolvicBoxFilterOpencl(src.get(), dst.get(), c.ksize,
-                                    static_cast<ZolvicBorderType>(c.border), {}, 0, nullptr),
-              c.status);
+    EXPECT_EQ(
+        ZolvicBoxFilterOpencl(src.get(), dst.get(), c.ksize,
+                              static_cast<ZolvicBorderType>(c.border), no_border_value, 0, nullptr),
+        c.status);
     ASSERT_FALSE(reports.All().empty());
     EXPECT_EQ(reports.All().back().code, c.reported);
     EXPECT_EQ(reports.All().back().func, "ZolvicBoxFilterOpencl");
@@ -719,7 +737,8 @@ TEST_F(GpuReportsTest, GaussianRefusesInTheOrderOfItsChecks) {
     FaultGuard faults;
     if (c.setup == kNoMemory) faults.FailIonAllocation(1);
     EXPECT_EQ(ZolvicGaussianBlurOpencl(src.get(), dst.get(), c.ksize, 0, c.sigma_y,
-                                       static_cast<ZolvicBorderType>(c.border), {}, 0, nullptr),
+                                       static_cast<ZolvicBorderType>(c.border), no_border_value, 0,
+                                       nullptr),
               c.status);
     ASSERT_FALSE(reports.All().empty());
     EXPECT_EQ(reports.All().back().code, c.reported);
@@ -733,7 +752,7 @@ TEST_F(GpuReportsTest, GaussianRefusesInTheOrderOfItsChecks) {
     const Reports reports;
     EXPECT_EQ(
         ZolvicGaussianBlurOpencl(no_src ? nullptr : image.get(), no_src ? image.get() : nullptr, 3,
-                                 0, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr),
+                                 0, 0, ZOLVIC_BORDER_REPLICATE, no_border_value, 0, nullptr),
         ZOLVIC_ERR_NULL_PTR);
     ExpectReported(reports, {{-4, "ZolvicGaussianBlurOpencl", "null ptr"}});
   }
@@ -745,8 +764,8 @@ TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const auto gaussian = [](int ksize) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
-      return ZolvicGaussianBlurImpl(src, dst, ksize, 0, 0, ZOLVIC_BORDER_REFLECT_101, {}, kGpu,
-                                    nullptr);
+      return ZolvicGaussianBlurImpl(src, dst, ksize, 0, 0, ZOLVIC_BORDER_REFLECT_101,
+                                    no_border_value, kGpu, nullptr);
     };
   };
   const struct {
@@ -762,7 +781,8 @@ TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
       {2, gaussian(11), CV_8U, "Gaussian11x11KernelRun", "Gaussian11x11 u8c1 opencl impl"},
       {1,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianImpl(src, dst, 5, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+         return ZolvicLaplacianImpl(src, dst, 5, 0, ZOLVIC_BORDER_REPLICATE, no_border_value, kGpu,
+                                    nullptr);
        },
        CV_16S, "Laplacian5x5KernelRun", "Laplacian5x5 opencl impl"},
   };
@@ -800,9 +820,9 @@ TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
     const Reports reports;
     FaultGuard faults;
     if (fails) faults.FailClCall(2, "clCreateBuffer");
-    EXPECT_EQ(
-        ZolvicBoxFilterImpl(src.get(), dst.get(), 5, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr),
-        fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
+    EXPECT_EQ(ZolvicBoxFilterImpl(src.get(), dst.get(), 5, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                  kGpu, nullptr),
+              fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
     // The bordered copy is mapped for the host as it is made, and unmapped as it is freed.
     EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps, 1 + (fails ? 0 : 2));
     EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : 2));
@@ -823,9 +843,9 @@ TEST_F(GpuReportsTest, BoxKernelThatCannotBeMadeBeginsAFailure) {
   const Reports reports;
   FaultGuard faults;
   faults.FailClCall(1, "clCreateKernel");
-  EXPECT_EQ(
-      ZolvicBoxFilterImpl(src.get(), dst.get(), 7, ZOLVIC_BORDER_REFLECT_101, {}, kGpu, nullptr),
-      ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(ZolvicBoxFilterImpl(src.get(), dst.get(), 7, ZOLVIC_BORDER_REFLECT_101, no_border_value,
+                                kGpu, nullptr),
+            ZOLVIC_ERR_UNKNOWN);
   const std::vector<Report> all = reports.All();
   ASSERT_GE(all.size(), 3U);
   const Report& made = all[all.size() - 3];
@@ -847,15 +867,16 @@ TEST_F(GpuReportsTest, BoxAndGaussianTuneOnlyWhileTheEngineTimes) {
   using Filter = std::function<int(ZolvicMat*, ZolvicMat*, int impl, void* tune)>;
   const Filter filters[] = {
       [](ZolvicMat* src, ZolvicMat* dst, int impl, void* tune) {
-        return impl == kGpu
-                   ? ZolvicBoxFilterOpencl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, 1, tune)
-                   : ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, impl, nullptr);
+        return impl == kGpu ? ZolvicBoxFilterOpencl(src, dst, 3, ZOLVIC_BORDER_REPLICATE,
+                                                    no_border_value, 1, tune)
+                            : ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE,
+                                                  no_border_value, impl, nullptr);
       },
       [](ZolvicMat* src, ZolvicMat* dst, int impl, void* tune) {
         return impl == kGpu ? ZolvicGaussianBlurOpencl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE,
-                                                       {}, 1, tune)
-                            : ZolvicGaussianBlurImpl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE, {},
-                                                     impl, nullptr);
+                                                       no_border_value, 1, tune)
+                            : ZolvicGaussianBlurImpl(src, dst, 5, 1, 1, ZOLVIC_BORDER_REPLICATE,
+                                                     no_border_value, impl, nullptr);
       },
   };
   ZolvicClEngine* engine = ZolvicGetClEngine();
@@ -890,9 +911,9 @@ TEST_F(GpuReportsTest, LaplacianReportsItsBorderedCopy) {
   const Reports reports;
   FaultGuard faults;
   faults.FailIonAllocation(1);
-  EXPECT_EQ(
-      ZolvicLaplacianOpencl(src.get(), dst.get(), 3, 0, ZOLVIC_BORDER_REPLICATE, {}, 0, nullptr),
-      ZOLVIC_ERR_NO_MEM);
+  EXPECT_EQ(ZolvicLaplacianOpencl(src.get(), dst.get(), 3, 0, ZOLVIC_BORDER_REPLICATE,
+                                  no_border_value, 0, nullptr),
+            ZOLVIC_ERR_NO_MEM);
   ASSERT_FALSE(reports.All().empty());
   EXPECT_EQ(reports.All().back().code, ZOLVIC_ERR_NO_MEM);
   EXPECT_EQ(reports.All().back().func, "ZolvicLaplacianOpencl");
@@ -908,10 +929,10 @@ TEST_F(GpuReportsTest, LargeGaussiansTakeAnyOtherBorderAs11x11ReplicateOnly) {
       TestMat src(noise, 0, Memory::kIon), odd({31, 17}, CV_8U, 0, Memory::kIon),
           replicated({31, 17}, CV_8U, 0, Memory::kIon);
       const auto size = ksize == 9 ? Gaussian9x9OpenclU8C1 : Gaussian11x11OpenclU8C1;
-      ASSERT_EQ(
-          size(src.get(), replicated.get(), ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0, kValue),
-          ZOLVIC_OK);
-      EXPECT_EQ(size(src.get(), odd.get(), border, 0, nullptr, 0, 0, kValue),
+      ASSERT_EQ(size(src.get(), replicated.get(), ZOLVIC_BORDER_REPLICATE, 0, nullptr, 0, 0,
+                     nine_border_value),
+                ZOLVIC_OK);
+      EXPECT_EQ(size(src.get(), odd.get(), border, 0, nullptr, 0, 0, nine_border_value),
                 ksize == 9 ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
       if (ksize == 11) {
         EXPECT_TRUE(MatsNear(odd.cv(), replicated.cv()));
@@ -929,8 +950,8 @@ TEST_F(GpuReportsTest, LargeGaussiansCalledOnAPoolWorkerRunThereAlone) {
   TestMat src(RandomMat({33, 17}, CV_8U), 0, Memory::kIon),
       on_worker({33, 17}, CV_8U, 0, Memory::kIon), alone({33, 17}, CV_8U, 0, Memory::kIon);
   const auto blur = [&](TestMat& dst) {
-    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 11, 0, 0, ZOLVIC_BORDER_REFLECT_101, {},
-                                  kGpu, nullptr);
+    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 11, 0, 0, ZOLVIC_BORDER_REFLECT_101,
+                                  no_border_value, kGpu, nullptr);
   };
   EXPECT_EQ(RunOnWorker([&] { return blur(on_worker); }), ZOLVIC_OK);
   EXPECT_EQ(blur(alone), ZOLVIC_OK);
@@ -944,11 +965,12 @@ TEST_F(GpuReportsTest, TimedKernelsLogTheirTimesAtDebugLevel) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   TestMat src(RandomMat({40, 12}, CV_8U), 0, Memory::kIon), dst({40, 12}, CV_8U, 0, Memory::kIon);
   const auto blur = [&] {
-    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 5, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kGpu,
-                                  nullptr);
+    return ZolvicGaussianBlurImpl(src.get(), dst.get(), 5, 0, 0, ZOLVIC_BORDER_REPLICATE,
+                                  no_border_value, kGpu, nullptr);
   };
   const auto box = [&] {
-    return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REPLICATE, {}, kGpu, nullptr);
+    return ZolvicBoxFilterImpl(src.get(), dst.get(), 3, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                               kGpu, nullptr);
   };
   {
     const stand_in::LogCapture log;
@@ -978,7 +1000,7 @@ TEST_F(GpuReportsTest, Filter2DRefusesToTuneWithoutTimes) {
   engine->profiling = 0;
   const Reports reports;
   const int status = ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(),
-                                          ZOLVIC_BORDER_REPLICATE, {}, 1, nullptr);
+                                          ZOLVIC_BORDER_REPLICATE, no_border_value, 1, nullptr);
   engine->profiling = profiling;
   EXPECT_EQ(status, ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(dst.untouched());
@@ -998,8 +1020,8 @@ TEST_F(GpuReportsTest, Filter2DMakesItsKernelBeforeItsBuffers) {
   faults.FailClCall(1, "clCreateBuffer");
   const int kernels = stand_in::ClCallCount("clCreateKernel");
   const Reports reports;
-  EXPECT_EQ(ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
-                                 0, nullptr),
+  EXPECT_EQ(ZolvicFilter2DOpencl(src.get(), dst.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                 no_border_value, 0, nullptr),
             ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(stand_in::ClCallCount("clCreateKernel"), kernels + 1);
   EXPECT_TRUE(dst.untouched());
@@ -1021,8 +1043,8 @@ TEST_F(GpuReportsTest, Filter2DTunesAfterGivingItsMatricesBack) {
   tune.min_local_size = {2, {1, 1, 0}};
   tune.last_time = -1;
   const auto filter = [&](TestMat& from, TestMat& to) {
-    return ZolvicFilter2DOpencl(from.get(), to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE, {},
-                                1, &tune);
+    return ZolvicFilter2DOpencl(from.get(), to.get(), 3, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                no_border_value, 1, &tune);
   };
   {
     FaultGuard faults;

@@ -16,7 +16,7 @@ cv::Mat WindowSums(const FilterCase& c, int ksize) {
 void ExpectBox(const Impls& impls, const FilterCase& c, int ksize, const cv::Mat& expected,
                double tolerance = 0) {
   const auto box = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-    return ZolvicBoxFilterImpl(src, dst, ksize, c.border, kBorderValue, impl, nullptr);
+    return ZolvicBoxFilterImpl(src, dst, ksize, c.border, case_border_value, impl, nullptr);
   };
   ExpectBackEnds(impls, c.src, expected, box, tolerance);
 }
@@ -44,7 +44,7 @@ TEST_F(LinearFilterTest, IntegerBoxScalesTheWindowSumByItsMultiplier) {
       ExpectBox(c.On(row.impls, dsp_border), c, row.ksize, expected);
       if (row.impls.front() == kNeon) {
         TestMat src(c.src), dst(c.src.size(), row.type);
-        ASSERT_EQ(ZolvicBoxFilter(src.get(), dst.get(), row.ksize, c.border, kBorderValue),
+        ASSERT_EQ(ZolvicBoxFilter(src.get(), dst.get(), row.ksize, c.border, case_border_value),
                   ZOLVIC_OK);
         EXPECT_TRUE(MatsNear(dst.cv(), expected));
       }
@@ -110,11 +110,12 @@ TEST_F(LinearFilterTest, LaplacianEqualsOpenCv) {
         ExpectBackEnds(c.On({kNeon, kGpu, kDsp}), c.src, expected,
                        [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
                          return ZolvicLaplacianImpl(src, dst, ksize, scale_abs, c.border,
-                                                    kBorderValue, impl, nullptr);
+                                                    case_border_value, impl, nullptr);
                        });
         TestMat src(c.src), dst(c.src.size(), expected.type());
-        ASSERT_EQ(ZolvicLaplacian(src.get(), dst.get(), ksize, scale_abs, c.border, kBorderValue),
-                  ZOLVIC_OK);
+        ASSERT_EQ(
+            ZolvicLaplacian(src.get(), dst.get(), ksize, scale_abs, c.border, case_border_value),
+            ZOLVIC_OK);
         EXPECT_TRUE(MatsNear(dst.cv(), expected));
       }
     }
@@ -152,8 +153,8 @@ TEST_F(LinearFilterTest, SobelEqualsOpenCv) {
             out = Stored(out, row.scale, row.dst_type);
           });
           const auto sobel = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-            return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, row.scale, kBorderValue,
-                                         impl, nullptr);
+            return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, row.scale,
+                                         case_border_value, impl, nullptr);
           };
           Impls impls = {kNeon, kGpu};
           if (ksize == 3 && row.scale == 1) impls.push_back(kDsp);
@@ -179,8 +180,8 @@ TEST_F(LinearFilterTest, SobelOfNeonIsRightAtEveryWidth) {
               out = Stored(out, 0.7F, dst_type);
             });
             const auto sobel = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-              return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, 0.7F, kBorderValue,
-                                           impl, nullptr);
+              return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, 0.7F,
+                                           case_border_value, impl, nullptr);
             };
             ExpectBackEnds({kNeon}, c.src, expected, sobel, tolerance);
           }
@@ -207,8 +208,8 @@ TEST_F(LinearFilterTest, SobelOfGpuIsRightAtEveryWidth) {
             out = Stored(out, 0.7F, dst_type);
           });
           const auto sobel = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-            return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, 0.7F, kBorderValue, impl,
-                                         nullptr);
+            return ZolvicSobelFilterImpl(src, dst, dx, 1, ksize, c.border, 0.7F, case_border_value,
+                                         impl, nullptr);
           };
           ExpectBackEnds({kGpu}, c.src, expected, sobel, tolerance);
         }
@@ -258,8 +259,9 @@ TEST_F(LinearFilterTest, SobelOfGpuOnARamp) {
                                     << c.border << ", value " << c.value);
     TestMat src(c.f32_src ? ramp_f32 : cv::Mat(ramp), 0, Memory::kIon),
         dst(ramp.size(), CV_32F, 0, Memory::kIon);
+    float border_value[4] = {c.value, 1, 2, 3};
     ASSERT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), c.dx, 1, c.ksize, c.border, 1,
-                                    {{c.value, 1, 2, 3}}, kGpu, nullptr),
+                                    border_value, kGpu, nullptr),
               ZOLVIC_OK);
     for (const cv::Point3f& pixel : c.pixels) {
       EXPECT_FLOAT_EQ(dst.cv().at<float>(pixel.y, pixel.x), pixel.z)
@@ -272,7 +274,8 @@ TEST_F(LinearFilterTest, SobelOfGpuOnARamp) {
   const uint8_t row[] = {0, 9, 3, 9, 8, 9, 5};
   for (int x = 0; x < 7; ++x) steps(0, x) = steps(1, x) = row[x];
   TestMat src(steps, 0, Memory::kIon), dst(steps.size(), CV_16S, 0, Memory::kIon);
-  ASSERT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), 1, 0, 1, kReflect, 0.5F, {}, kGpu, nullptr),
+  ASSERT_EQ(ZolvicSobelFilterImpl(src.get(), dst.get(), 1, 0, 1, kReflect, 0.5F, no_border_value,
+                                  kGpu, nullptr),
             ZOLVIC_OK);
   EXPECT_EQ(dst.cv().at<int16_t>(0, 1), 2);
   EXPECT_EQ(dst.cv().at<int16_t>(0, 3), 2);
@@ -311,9 +314,9 @@ TEST_F(LinearFilterTest, SobelOfGpuAnswersBeforeWriting) {
     TestMat& written = c.dst_type < 0 ? c.src : dst;
     const cv::Mat before = written.cv().clone();
     const Reports reports;
-    EXPECT_EQ(
-        ZolvicSobelFilterImpl(c.src.get(), written.get(), 1, 0, 3, c.border, 1, {}, kGpu, nullptr),
-        c.status);
+    EXPECT_EQ(ZolvicSobelFilterImpl(c.src.get(), written.get(), 1, 0, 3, c.border, 1,
+                                    no_border_value, kGpu, nullptr),
+              c.status);
     EXPECT_EQ(cv::norm(written.cv(), before, cv::NORM_INF), 0);
     if (c.info) {
       ASSERT_FALSE(reports.All().empty());
@@ -348,7 +351,7 @@ TEST_F(LinearFilterTest, Filter2DEqualsTheWindowSumWithTapsOfAnySize) {
       const cv::Mat_<float> taps = RandomMat({ksize, ksize}, CV_32F, -limit / 2, limit);
       for (const FilterCase& c : FilterCases(CV_8U)) {
         const auto filter = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-          return ZolvicFilter2DImpl(src, dst, ksize, taps[0], c.border, kBorderValue, impl,
+          return ZolvicFilter2DImpl(src, dst, ksize, taps[0], c.border, case_border_value, impl,
                                     nullptr);
         };
         const auto fused = [](float sum, float tap, float pixel) {
@@ -382,7 +385,7 @@ TEST_F(LinearFilterTest, Filter2DOfNeonIsExactAtEveryWidthAndHeight) {
       for (int height = 1; height <= 5; ++height) {
         const FilterCase c{RandomMat({width, height}, CV_8U), ZOLVIC_BORDER_REPLICATE};
         const auto filter = [&](ZolvicMat* src, ZolvicMat* dst, int impl) {
-          return ZolvicFilter2DImpl(src, dst, ksize, taps[0], c.border, kBorderValue, impl,
+          return ZolvicFilter2DImpl(src, dst, ksize, taps[0], c.border, case_border_value, impl,
                                     nullptr);
         };
         const auto fused = [](float sum, float tap, float pixel) {

@@ -28,13 +28,14 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
   };
   const auto filter2d = [](int impl, int ksize, const float* taps) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
-      return ZolvicFilter2DImpl(src, dst, ksize, taps, ZOLVIC_BORDER_REPLICATE, {}, impl, nullptr);
+      return ZolvicFilter2DImpl(src, dst, ksize, taps, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                impl, nullptr);
     };
   };
   const auto gaussian = [](int impl, int ksize) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
-      return ZolvicGaussianBlurImpl(src, dst, ksize, 1, 2, ZOLVIC_BORDER_REPLICATE, {}, impl,
-                                    nullptr);
+      return ZolvicGaussianBlurImpl(src, dst, ksize, 1, 2, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                    impl, nullptr);
     };
   };
   const auto yuv_median = [](int impl, int ksize) {
@@ -85,7 +86,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return Filter2DNone(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, {});
+         return Filter2DNone(src, dst, 3, nullptr, ZOLVIC_BORDER_REPLICATE, no_border_value);
        },
        -4,
        {{-4, "Filter2DNone", "null ptr"}}},
@@ -149,7 +150,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_32F,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianImpl(src, dst, 3, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
+         return ZolvicLaplacianImpl(src, dst, 3, 0, ZOLVIC_BORDER_REPLICATE, no_border_value, kNeon,
+                                    nullptr);
        },
        -1,
        {{-5, "Laplacian3x3NeonU8C1", "dst ZolvicMat should be 'ZOLVIC_MAT_S16' elem type"},
@@ -158,8 +160,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_16S,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianImpl(src, dst, 7, 1, ZOLVIC_BORDER_REPLICATE, {}, ZOLVIC_IMPL_NONE,
-                                    nullptr);
+         return ZolvicLaplacianImpl(src, dst, 7, 1, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                    ZOLVIC_IMPL_NONE, nullptr);
        },
        -1,
        {{-5, "Laplacian7x7NoneU8C1ScaleAbs", "dst ZolvicMat should be 'ZOLVIC_MAT_U8' elem type"},
@@ -175,8 +177,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurImpl(src, dst, 9, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon,
-                                       nullptr);
+         return ZolvicGaussianBlurImpl(src, dst, 9, 0, 0, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                       kNeon, nullptr);
        },
        -1,
        {}},
@@ -184,7 +186,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurImpl(src, dst, 9, 0, 0, {}, {}, kNeon, nullptr);
+         return ZolvicGaussianBlurImpl(src, dst, 9, 0, 0, {}, no_border_value, kNeon, nullptr);
        },
        -1,
        {{-1, "ZolvicGaussianBlurNeon", "get func fail"}}},
@@ -192,7 +194,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_16S,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicSobelFilterImpl(src, dst, 1, 0, 1, {}, 1, {}, kNeon, nullptr);
+         return ZolvicSobelFilterImpl(src, dst, 1, 0, 1, {}, 1, no_border_value, kNeon, nullptr);
        },
        -1,
        {{-4, "SobelFilter1X1NeonU8C1S16Gx", "nullptr"},
@@ -201,7 +203,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_32F,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, {}, 1, {}, ZOLVIC_IMPL_NONE, nullptr);
+         return ZolvicSobelFilterImpl(src, dst, 0, 1, 3, {}, 1, no_border_value, ZOLVIC_IMPL_NONE,
+                                      nullptr);
        },
        -1,
        {{-4, "SobelFilter3x3NoneU8C1F32Gy", "null ptr"},
@@ -210,7 +213,7 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicBoxFilterImpl(src, dst, 5, {}, {}, kNeon, nullptr);
+         return ZolvicBoxFilterImpl(src, dst, 5, {}, no_border_value, kNeon, nullptr);
        },
        -1,
        {{-1, "ZolvicBoxFilterNeon", "BoxFilter5x5 neon impl"}}},
@@ -218,8 +221,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_32F,
        CV_16S,
        [](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicSobelFilterImpl(src, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1, {},
-                                      ZOLVIC_IMPL_NONE, nullptr);
+         return ZolvicSobelFilterImpl(src, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
+                                      no_border_value, ZOLVIC_IMPL_NONE, nullptr);
        },
        -1,
        {{-1, "ZolvicSobelFilterNone", "get func fail"}}},
@@ -227,7 +230,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        planar([](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {}, kNeon, nullptr);
+         return ZolvicBoxFilterImpl(src, dst, 3, ZOLVIC_BORDER_REPLICATE, no_border_value, kNeon,
+                                    nullptr);
        }),
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
@@ -244,8 +248,8 @@ TEST_F(FilterReportsTest, KernelsAndBackEndsReportUnderTheirOwnNames) {
        CV_8U,
        CV_8U,
        planar([](ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurImpl(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, {}, kNeon,
-                                       nullptr);
+         return ZolvicGaussianBlurImpl(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, no_border_value,
+                                       kNeon, nullptr);
        }),
        -1,
        {{-1, "MatMakeBorderNone", "get func fail"},
@@ -279,7 +283,7 @@ TEST_F(FilterReportsTest, PortableBackEndsRefuseAMissingMatrixUnderTheirOwnNames
   const std::pair<const char*, Call> back_ends[] = {
       {"ZolvicGaussianBlurNone",
        [](const ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicGaussianBlurNone(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, {});
+         return ZolvicGaussianBlurNone(src, dst, 3, 0, 0, ZOLVIC_BORDER_REPLICATE, no_border_value);
        }},
       {"ZolvicMedianFilterNone",
        [](const ZolvicMat* src, ZolvicMat* dst) { return ZolvicMedianFilterNone(src, dst, 3); }},
@@ -289,19 +293,20 @@ TEST_F(FilterReportsTest, PortableBackEndsRefuseAMissingMatrixUnderTheirOwnNames
        }},
       {"ZolvicSobelFilterNone",
        [](const ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicSobelFilterNone(src, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1, {});
+         return ZolvicSobelFilterNone(src, dst, 1, 0, 3, ZOLVIC_BORDER_REPLICATE, 1,
+                                      no_border_value);
        }},
       {"ZolvicBoxFilterNone",
        [](const ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicBoxFilterNone(src, dst, 3, ZOLVIC_BORDER_REPLICATE, {});
+         return ZolvicBoxFilterNone(src, dst, 3, ZOLVIC_BORDER_REPLICATE, no_border_value);
        }},
       {"ZolvicLaplacianNone",
        [](const ZolvicMat* src, ZolvicMat* dst) {
-         return ZolvicLaplacianNone(src, dst, 3, 0, ZOLVIC_BORDER_REPLICATE, {});
+         return ZolvicLaplacianNone(src, dst, 3, 0, ZOLVIC_BORDER_REPLICATE, no_border_value);
        }},
       {"Filter2DNone",
        [](const ZolvicMat* src, ZolvicMat* dst) {
-         return Filter2DNone(src, dst, 3, kTaps, ZOLVIC_BORDER_REPLICATE, {});
+         return Filter2DNone(src, dst, 3, kTaps, ZOLVIC_BORDER_REPLICATE, no_border_value);
        }},
   };
   for (const auto& [name, call] : back_ends) {

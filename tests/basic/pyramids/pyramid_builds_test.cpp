@@ -21,6 +21,8 @@ using PyramidBuildsTest = EngineTest;
 using testing::ElementsAre;
 
 constexpr ZolvicBorderType kReflect = ZOLVIC_BORDER_REFLECT_101;
+// The builds take their border values as a plain array, which they only read.
+float no_border_value[4] = {};
 const Impls kImpls = {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_DEFAULT};
 
 PyramidPtr MakePyramid(cv::Size size, int count, int type = ZOLVIC_MAT_U8, float scale = 2,
@@ -57,7 +59,8 @@ TEST_F(PyramidBuildsTest, PortableBuildsRefuseAMissingSourceOrLevelList) {
         {ZolvicBuildLaplaPyramidNone, "ZolvicBuildLaplaPyramidNone"}}) {
     for (const bool source : {true, false}) {
       Reports reports;
-      EXPECT_EQ(build(source ? nullptr : src.get(), source ? &levels : nullptr, 5, kReflect, 0, {}),
+      EXPECT_EQ(build(source ? nullptr : src.get(), source ? &levels : nullptr, 5, kReflect, 0,
+                      no_border_value),
                 ZOLVIC_ERR_NULL_PTR)
           << name;
       ExpectReported(reports, {{-4, name, "null ptr"}}, name);
@@ -139,8 +142,12 @@ TEST_F(PyramidBuildsTest, GaussianAndLaplacianLevelsEqualOpenCv) {
     const PyramidPtr mats = MakePyramid(input.size(), 4);
     const PyramidPtr images(
         ZolvicCreatePyramidImg({45, 26}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0, 1, 3, 1, 2));
-    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, {}), 0);
-    ASSERT_EQ(ZolvicBuildLaplacianPyramidImpl(src.get(), mats.get(), 5, kReflect, impl, 0, {}), 0);
+    ASSERT_EQ(
+        ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, no_border_value),
+        0);
+    ASSERT_EQ(ZolvicBuildLaplacianPyramidImpl(src.get(), mats.get(), 5, kReflect, impl, 0,
+                                              no_border_value),
+              0);
     for (int i = 0; i < 4; ++i) {
       cv::Mat detail = gaussian[i].clone(), doubled;
       if (i < 3) {
@@ -158,13 +165,16 @@ TEST_F(PyramidBuildsTest, SumsDoNotWrapAndTheConstantIsTruncated) {
     // The taps of sigma 1 sum to 257.
     TestMat white(cv::Mat(6, 6, CV_16U, 65535), 1, Memory::kIon);
     const PyramidPtr words = MakePyramid({6, 6}, 2, ZOLVIC_MAT_U16);
-    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(white.get(), words.get(), 5, kReflect, impl, 1, {}), 0);
+    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(white.get(), words.get(), 5, kReflect, impl, 1,
+                                          no_border_value),
+              0);
     EXPECT_TRUE(MatsNear(Level(words, 1), cv::Mat(3, 3, CV_16U, 65535)));
 
     TestMat dot(cv::Mat(1, 1, CV_8U, 5), 1, Memory::kIon);
     const PyramidPtr bytes = MakePyramid({1, 1}, 2);
+    float border_value[4] = {77.9F};
     ASSERT_EQ(ZolvicBuildGaussPyramidImpl(dot.get(), bytes.get(), 5, ZOLVIC_BORDER_CONSTANT, impl,
-                                          0, {{77.9F}}),
+                                          0, border_value),
               0);
     EXPECT_EQ(Level(bytes, 1).at<uint8_t>(0), (36 * 5 + 220 * 77 + 128) >> 8);
   }
@@ -177,7 +187,8 @@ TEST_F(PyramidBuildsTest, GaussianBuildTakesOnlyItsTapsAndItsViews) {
   TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
   const auto build = [&](ZolvicPyramid* pyramid) {
     return [&src, pyramid] {
-      return ZolvicBuildGaussPyramidImpl(src.get(), pyramid, 5, kReflect, ZOLVIC_IMPL_NONE, 0, {});
+      return ZolvicBuildGaussPyramidImpl(src.get(), pyramid, 5, kReflect, ZOLVIC_IMPL_NONE, 0,
+                                         no_border_value);
     };
   };
   int allocations = 0;
@@ -211,9 +222,9 @@ TEST_F(PyramidBuildsTest, GaussianBuildTakesOnlyItsTapsAndItsViews) {
 TEST_F(PyramidBuildsTest, LevelZeroTakesTheRowsUpToTheShorterPitch) {
   TestMat src(RandomMat({8, 6}, CV_8U), 4, Memory::kGuarded);
   const PyramidPtr pyramid = MakePyramid({8, 6}, 2);
-  ASSERT_EQ(
-      ZolvicBuildGaussPyramidImpl(src.get(), pyramid.get(), 5, kReflect, ZOLVIC_IMPL_NONE, 0, {}),
-      0);
+  ASSERT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), pyramid.get(), 5, kReflect, ZOLVIC_IMPL_NONE, 0,
+                                        no_border_value),
+            0);
   const auto* from = static_cast<const uint8_t*>(src->data);
   const auto* to = Level(pyramid, 0).data;
   for (int y = 0; y < 6; ++y) {
@@ -231,7 +242,7 @@ TEST_F(PyramidBuildsTest, GaussianLevelsRepeatTheEdgeUnderReplicate) {
   TestMat src(input, 0, Memory::kIon);
   const PyramidPtr pyramid = MakePyramid(input.size(), 4);
   ASSERT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), pyramid.get(), 5, ZOLVIC_BORDER_REPLICATE,
-                                        ZOLVIC_IMPL_NONE, 0, {}),
+                                        ZOLVIC_IMPL_NONE, 0, no_border_value),
             0);
   cv::Mat expected = input;
   for (int i = 1; i < 4; ++i) {
@@ -255,14 +266,19 @@ TEST_F(PyramidBuildsTest, RefuseLevelsThatTheStepCannotMake) {
   };
   for (const auto build : {ZolvicBuildGaussPyramidImpl, ZolvicBuildLaplacianPyramidImpl}) {
     for (const auto& c : cases) {
-      EXPECT_EQ(build(src.get(), c.pyramid.get(), 5, kReflect, 1, 0, {}), c.portable_status);
-      EXPECT_EQ(build(src.get(), c.pyramid.get(), 5, kReflect, 0, 0, {}), ZOLVIC_ERR_BAD_ARG);
+      EXPECT_EQ(build(src.get(), c.pyramid.get(), 5, kReflect, 1, 0, no_border_value),
+                c.portable_status);
+      EXPECT_EQ(build(src.get(), c.pyramid.get(), 5, kReflect, 0, 0, no_border_value),
+                ZOLVIC_ERR_BAD_ARG);
       EXPECT_EQ(cv::countNonZero(Level(c.pyramid, 0)), 0);
     }
-    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 1).get(), 5, kReflect, 0, 0, {}), -5);
-    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 2, 0, {}), -5);
+    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 1).get(), 5, kReflect, 0, 0, no_border_value),
+              -5);
+    EXPECT_EQ(build(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 2, 0, no_border_value),
+              -5);
   }
-  EXPECT_EQ(ZolvicBuildGaussPyramid(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0.1F, {}),
+  EXPECT_EQ(ZolvicBuildGaussPyramid(src.get(), MakePyramid({8, 6}, 2).get(), 5, kReflect, 0.1F,
+                                    no_border_value),
             ZOLVIC_ERR_UNKNOWN);
 }
 
@@ -272,13 +288,13 @@ TEST_F(PyramidBuildsTest, PortableBuildsReportInTheirOrder) {
   const auto gauss = [](float sigma, int border = kReflect, int ksize = 5) {
     return [=](ZolvicMat* src, ZolvicPyramid* pyramid) {
       return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, ZolvicBorderType(border),
-                                         ZOLVIC_IMPL_NONE, sigma, {});
+                                         ZOLVIC_IMPL_NONE, sigma, no_border_value);
     };
   };
   const auto laplacian = [](int border, int ksize = 5) {
     return [=](ZolvicMat* src, ZolvicPyramid* pyramid) {
       return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, ZolvicBorderType(border),
-                                             ZOLVIC_IMPL_NONE, 0, {});
+                                             ZOLVIC_IMPL_NONE, 0, no_border_value);
     };
   };
   const char* const kGaussU8 = "ZolvicBuildGaussPyramidNoneU8C1";
@@ -338,7 +354,8 @@ TEST_F(PyramidBuildsTest, DispatchersRefuseAPyramidWithoutLevels) {
       record.level_count = no_array ? record.level_count : 0;
       Reports reports;
       const int code = no_array ? -4 : -5;
-      EXPECT_EQ(build(src.get(), &record, 5, kReflect, ZOLVIC_IMPL_NONE, 0, {}), code) << name;
+      EXPECT_EQ(build(src.get(), &record, 5, kReflect, ZOLVIC_IMPL_NONE, 0, no_border_value), code)
+          << name;
       ExpectReported(reports, {{code, name, no_array ? "null ptr" : "bad mat param"}}, name);
     }
   }
@@ -356,7 +373,9 @@ TEST_F(PyramidBuildsTest, ReportsEveryLevelWithoutAView) {
   images->levels[1] = images->levels[2] = const_cast<uint8_t*>(junk.data());
   for (const int impl : {ZOLVIC_IMPL_NONE, ZOLVIC_IMPL_CDSP}) {
     Reports reports;
-    EXPECT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, {}), -1);
+    EXPECT_EQ(
+        ZolvicBuildGaussPyramidImpl(src.get(), images.get(), 5, kReflect, impl, 0, no_border_value),
+        -1);
     ExpectReported(reports, {{-1, "ZolvicBuildGaussPyramidImpl", "mat ZolvicGetMat error"},
                              {-1, "ZolvicBuildGaussPyramidImpl", "mat ZolvicGetMat error"}});
     EXPECT_EQ(cv::countNonZero(Level(images, 0)), 0);
@@ -369,10 +388,12 @@ TEST_F(PyramidBuildsTest, ReportsEveryLevelWithoutAView) {
 // they look their function up.
 TEST_F(PyramidBuildsTest, DspBuildsCheckInTheirOrderAndRegisterFirst) {
   const auto gauss = [](ZolvicMat* src, ZolvicPyramid* pyramid, int ksize) {
-    return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0, {});
+    return ZolvicBuildGaussPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0,
+                                       no_border_value);
   };
   const auto laplacian = [](ZolvicMat* src, ZolvicPyramid* pyramid, int ksize) {
-    return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0, {});
+    return ZolvicBuildLaplacianPyramidImpl(src, pyramid, ksize, kReflect, ZOLVIC_IMPL_CDSP, 0,
+                                           no_border_value);
   };
   const struct {
     const char* what;
@@ -456,9 +477,9 @@ TEST_F(PyramidBuildsTest, DspGaussianBuildsOnEveryWorkerCopyLevelZeroThemselves)
   constexpr int kWorkers = 3;  // The pool of the tests' engine.
   TestMat src(RandomMat({8, 6}, CV_8U), 0, Memory::kIon);
   const PyramidPtr expected = MakePyramid({8, 6}, 3, ZOLVIC_MAT_U8);
-  ASSERT_EQ(
-      ZolvicBuildGaussPyramidImpl(src.get(), expected.get(), 5, kReflect, ZOLVIC_IMPL_CDSP, 0, {}),
-      ZOLVIC_OK);
+  ASSERT_EQ(ZolvicBuildGaussPyramidImpl(src.get(), expected.get(), 5, kReflect, ZOLVIC_IMPL_CDSP, 0,
+                                        no_border_value),
+            ZOLVIC_OK);
   std::vector<PyramidPtr> pyramids;
   for (int i = 0; i < kWorkers; ++i) pyramids.push_back(MakePyramid({8, 6}, 3, ZOLVIC_MAT_U8));
   std::atomic<int> started{0};
@@ -466,7 +487,7 @@ TEST_F(PyramidBuildsTest, DspGaussianBuildsOnEveryWorkerCopyLevelZeroThemselves)
                      [&](int i) {
                        for (++started; started < kWorkers;) std::this_thread::yield();
                        return ZolvicBuildGaussPyramidImpl(src.get(), pyramids[i].get(), 5, kReflect,
-                                                          ZOLVIC_IMPL_CDSP, 0, {});
+                                                          ZOLVIC_IMPL_CDSP, 0, no_border_value);
                      }),
             ZOLVIC_OK);
   for (const PyramidPtr& pyramid : pyramids) {

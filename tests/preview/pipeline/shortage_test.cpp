@@ -97,11 +97,12 @@ int SilentStepRequests(Host& host) {
     return count;
   };
   const auto spread = static_cast<float>(tagging.blurSigma);
+  float border_value[4] = {};
   int count = 0;
   for (int pass = 0; pass <= std::max(tagging.blurRepeats, 0); ++pass) {
     count += requests([&] {
       ZolvicGaussianBlur(pass == 0 ? depth.mask : blurred.get(), blurred.get(), tagging.blurKsize,
-                         spread, spread, ZOLVIC_BORDER_CONSTANT, {});
+                         spread, spread, ZOLVIC_BORDER_CONSTANT, border_value);
     });
   }
   count += requests([&] { FilterDT(nullptr, filtered.get(), 1, 12, 12); });

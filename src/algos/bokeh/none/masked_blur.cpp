@@ -35,9 +35,10 @@ int PreviewBlurWithMaskNone(ZolvicBokehHandle* /*handle*/, ZolvicMat* mask, Zolv
   ZOLVIC_TRY(Step(ZolvicVideoBokehMaskBinar(mask, image, background_weight, background),
                   "ZolvicVideoBokehMaskBinarImpl failed", site));
   // The blur's failure is reported without a text of its own.
+  float border_value[4] = {};
   const auto blur = [&](const ZolvicMat* src, ZolvicMat* blurred) {
     return Step(ZolvicGaussianBlur(src, blurred, Saturate<int>(ksize), sigma, sigma,
-                                   ZOLVIC_BORDER_REPLICATE, {}),
+                                   ZOLVIC_BORDER_REPLICATE, border_value),
                 "", site);
   };
   ZOLVIC_TRY(blur(background_weight, blurred_weight));

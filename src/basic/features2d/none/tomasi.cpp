@@ -66,8 +66,9 @@ int CornerEigenValsVecs(const ZolvicMat* src, ZolvicMat* dst, int block_size, in
   }
 
   const float scale = DerivativeScale(block_size, aperture, src->type());
-  ZOLVIC_TRY(ZolvicSobelFilter(src, gx.get(), 1, 0, aperture, border, scale, {}));
-  ZOLVIC_TRY(ZolvicSobelFilter(src, gy.get(), 0, 1, aperture, border, scale, {}));
+  float border_value[4] = {};
+  ZOLVIC_TRY(ZolvicSobelFilter(src, gx.get(), 1, 0, aperture, border, scale, border_value));
+  ZOLVIC_TRY(ZolvicSobelFilter(src, gy.get(), 0, 1, aperture, border, scale, border_value));
   kOnMats<MultiplyGradients>(*gx, *gy, *products);
   if (ZolvicMakeBorder(products.get(), bordered.get(), 1, 1, 1, 1, border, 0, 0, 0, 0) !=
       ZOLVIC_OK) {

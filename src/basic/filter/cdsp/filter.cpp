@@ -51,7 +51,7 @@ int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* group, const Na
 }  // namespace
 
 int ZolvicBoxFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
-                        ZolvicBorderValue /*value*/) {
+                        float /*value*/[4]) {
   if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckImageKind({src, dst}));
   ZOLVIC_TRY(Require(src->type() == dst->type(), "element type of src and dst is different"));
@@ -60,7 +60,7 @@ int ZolvicBoxFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicB
 }
 
 int ZolvicGaussianBlurCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
-                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue /*value*/) {
+                           float sigma_y, ZolvicBorderType border, float /*value*/[4]) {
   if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));
   return Send(
@@ -70,7 +70,7 @@ int ZolvicGaussianBlurCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, floa
 }
 
 int ZolvicLaplacianCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
-                        ZolvicBorderType border, ZolvicBorderValue /*value*/) {
+                        ZolvicBorderType border, float /*value*/[4]) {
   if (AnyNull(src, dst)) return FailNull();
   ZOLVIC_TRY(CheckImageKind({src, dst}));
   return Send(
@@ -80,7 +80,7 @@ int ZolvicLaplacianCdsp(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t
 
 // One function for every size, axis and type; the block holds neither the size nor the scale.
 int ZolvicSobelFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int /*ksize*/,
-                          ZolvicBorderType border, float /*scale*/, ZolvicBorderValue /*value*/) {
+                          ZolvicBorderType border, float /*scale*/, float /*value*/[4]) {
   if (AnyNull(src, dst)) return FailNull();
   if (border != ZOLVIC_BORDER_REPLICATE) {
     return PassOn(ZOLVIC_ERR_NULL_PTR, "do not support border type");

@@ -74,9 +74,9 @@ constexpr FilterRow<> kRows[] = {
 }  // namespace
 
 int ZolvicBoxFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, ZolvicBorderType border,
-                        ZolvicBorderValue value) {
+                        float value[4]) {
   if (!src || !dst) return FailNull();
-  return RunFilter({kBoxRules, *src, *dst, TableRadius(ksize, 3, 11), border, value},
+  return RunFilter({kBoxRules, *src, *dst, TableRadius(ksize, 3, 11), border, BorderValueOf(value)},
                    FindRow(kRows, FilterKeys(*src, ksize)));
 }
 

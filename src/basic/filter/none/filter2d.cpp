@@ -39,10 +39,11 @@ constexpr FilterRow<const float*> kRows[] = {
 }  // namespace
 
 int Filter2DNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, const float* kernel,
-                 ZolvicBorderType border, ZolvicBorderValue value) {
+                 ZolvicBorderType border, float value[4]) {
   if (!src || !dst || !kernel) return FailNull();
-  return RunFilter({kFilter2DRules, *src, *dst, TableRadius(ksize, 3, 7), border, value},
-                   FindRow(kRows, FilterKeys(*src, ksize)), kernel);
+  return RunFilter(
+      {kFilter2DRules, *src, *dst, TableRadius(ksize, 3, 7), border, BorderValueOf(value)},
+      FindRow(kRows, FilterKeys(*src, ksize)), kernel);
 }
 
 }  // namespace zolvic

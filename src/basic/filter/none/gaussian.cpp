@@ -155,10 +155,11 @@ constexpr FilterRow<float, float> kRows[] = {
 }  // namespace
 
 int ZolvicGaussianBlurNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
-                           float sigma_y, ZolvicBorderType border, ZolvicBorderValue value) {
+                           float sigma_y, ZolvicBorderType border, float value[4]) {
   if (!src || !dst) return FailNull();
-  return RunFilter({kSmoothingRules, *src, *dst, TableRadius(ksize, 3, 15), border, value},
-                   FindRow(kRows, FilterKeys(*src, ksize)), sigma_x, sigma_y);
+  return RunFilter(
+      {kSmoothingRules, *src, *dst, TableRadius(ksize, 3, 15), border, BorderValueOf(value)},
+      FindRow(kRows, FilterKeys(*src, ksize)), sigma_x, sigma_y);
 }
 
 }  // namespace zolvic

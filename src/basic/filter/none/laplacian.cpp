@@ -43,10 +43,11 @@ const FilterRow<>* FindLaplacianRow(const ZolvicMat& src, int ksize, uint8_t sca
 }  // namespace
 
 int ZolvicLaplacianNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint8_t scale_abs,
-                        ZolvicBorderType border, ZolvicBorderValue value) {
+                        ZolvicBorderType border, float value[4]) {
   if (!src || !dst) return FailNull();
-  return RunFilter({kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, value},
-                   FindLaplacianRow(*src, ksize, scale_abs));
+  return RunFilter(
+      {kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, BorderValueOf(value)},
+      FindLaplacianRow(*src, ksize, scale_abs));
 }
 
 }  // namespace zolvic

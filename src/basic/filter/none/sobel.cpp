@@ -71,10 +71,11 @@ const SobelRow4* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ks
 }  // namespace
 
 int ZolvicSobelFilterNone(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
-                          ZolvicBorderType border, float scale, ZolvicBorderValue value) {
+                          ZolvicBorderType border, float scale, float value[4]) {
   if (!src || !dst) return FailNull();
-  return RunFilter({kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, value},
-                   FindSobelRow(*src, *dst, ksize, dx, dy), scale);
+  return RunFilter(
+      {kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, BorderValueOf(value)},
+      FindSobelRow(*src, *dst, ksize, dx, dy), scale);
 }
 
 }  // namespace zolvic

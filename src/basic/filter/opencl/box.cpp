@@ -73,8 +73,7 @@ constexpr FilterRow<ClTuning> kRows[] = {
 
 // The bordered copy keeps the source's channels; only a one-channel source reaches the kernels.
 int ZolvicBoxFilterOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int ksize,
-                          ZolvicBorderType border, ZolvicBorderValue value, int tune,
-                          void* tune_param) {
+                          ZolvicBorderType border, float value[4], int tune, void* tune_param) {
   if (!src_mat || !dst_mat) return FailNull();
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
@@ -96,8 +95,8 @@ int ZolvicBoxFilterOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, in
   const MatPtr bordered = CreateMat({src.width() + 2 * r, src.height() + 2 * r}, src.channels(),
                                     src.elem_type, src.flag);
   if (!bordered) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail...");
-  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value.value[0], value.value[1],
-                       value.value[2], value.value[3]) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value[0], value[1], value[2],
+                       value[3]) != ZOLVIC_OK) {
     Fail(ZOLVIC_ERR_NO_MEM, "ZolvicMakeBorder fail...");
     return ZOLVIC_ERR_UNKNOWN;
   }

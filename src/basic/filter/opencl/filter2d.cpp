@@ -129,8 +129,7 @@ Filter2DRow* const kRows[] = {Filter2D3x3OpenclU8C1, Filter2D5x5OpenclU8C1, Filt
 
 // A failed row reports "get func fail", not the row's name.
 int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
-                         ZolvicBorderType border, ZolvicBorderValue /*value*/, int tune,
-                         void* tune_param) {
+                         ZolvicBorderType border, float /*value*/[4], int tune, void* tune_param) {
   if (!src || !dst || !kernel) return Fail(ZOLVIC_ERR_BAD_ARG, "null ptr");
   ZOLVIC_TRY(Require(border == ZOLVIC_BORDER_REPLICATE, "don't support border type"));
   ZOLVIC_TRY(CheckImageKind({src, dst}));

@@ -77,7 +77,7 @@ GAUSSIAN_RUNNER(Gaussian7x7U8C1ClKernelRun, 7, Gaussian7x7KernelRun)
 #define GAUSSIAN_ROW(name, size, runner)                                                        \
   int name(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType /*border*/, int tune,   \
            ZolvicClTuneParam* tune_param, float sigma_x, float sigma_y,                         \
-           const float* /*border_value*/) {                                                     \
+           float /*border_value*/[4]) {                                                         \
     ZOLVIC_TRY(CheckRowOperands(src, dst));                                                     \
     ZOLVIC_TRY(CheckSigmas(sigma_x, sigma_y));                                                  \
     const KernelPair& pair = kPairs[size / 2 - 1];                                              \
@@ -92,12 +92,12 @@ GAUSSIAN_ROW(Gaussian7x7OpenclU8C1, 7, Gaussian7x7U8C1ClKernelRun)
 // record is passed on as it came, whichever of the two tuning records it is.
 template <auto kRow>
 int OnMats(const ZolvicMat& src, const ZolvicMat& dst, ZolvicBorderType border, int tune,
-           void* tune_param, float sigma_x, float sigma_y, ZolvicBorderValue value) {
+           void* tune_param, float sigma_x, float sigma_y, float* value) {
   return kRow(&src == &kNoSource ? nullptr : &src, &dst, border, tune,
-              static_cast<ZolvicClTuneParam*>(tune_param), sigma_x, sigma_y, value.value);
+              static_cast<ZolvicClTuneParam*>(tune_param), sigma_x, sigma_y, value);
 }
 
-constexpr FilterRow<ZolvicBorderType, int, void*, float, float, ZolvicBorderValue> kRows[] = {
+constexpr FilterRow<ZolvicBorderType, int, void*, float, float, float*> kRows[] = {
     {FilterKeys<uint8_t>(3), OnMats<Gaussian3x3OpenclU8C1>, "Gaussian3x3 u8c1 opencl impl"},
     {FilterKeys<uint8_t>(5), OnMats<Gaussian5x5OpenclU8C1>, "Gaussian5x5 u8c1 opencl impl"},
     {FilterKeys<uint8_t>(7), OnMats<Gaussian7x7OpenclU8C1>, "Gaussian7x7 u8c1 opencl impl"},
@@ -110,8 +110,8 @@ constexpr FilterRow<ZolvicBorderType, int, void*, float, float, ZolvicBorderValu
 // The sizes up to 7 read a bordered copy of one channel, and without a border type none at all,
 // which their rows refuse; 9 and 11 read the source itself.
 int ZolvicGaussianBlurOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int ksize,
-                             float sigma_x, float sigma_y, ZolvicBorderType border,
-                             ZolvicBorderValue value, int tune, void* tune_param) {
+                             float sigma_x, float sigma_y, ZolvicBorderType border, float value[4],
+                             int tune, void* tune_param) {
   if (!src_mat || !dst_mat) return FailNull();
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
@@ -149,8 +149,8 @@ int ZolvicGaussianBlurOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat,
   const MatPtr copy =
       CreateMat({src.width() + 2 * r, src.height() + 2 * r}, 1, src.elem_type, src.flag);
   if (!copy) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail");
-  if (ZolvicMakeBorder(&src, copy.get(), r, r, r, r, border, value.value[0], value.value[1],
-                       value.value[2], value.value[3]) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(&src, copy.get(), r, r, r, r, border, value[0], value[1], value[2],
+                       value[3]) != ZOLVIC_OK) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail");
   }
   return run(*copy);

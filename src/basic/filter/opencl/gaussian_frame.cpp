@@ -30,7 +30,7 @@ int Frame11x11(const ZolvicMat* src, const ZolvicMat* dst, float sigma, ZolvicBo
 }  // namespace
 
 int Gaussian9x9NeonU8C1DealBorConst(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                    const float border_value[4]) {
+                                    float border_value[4]) {
   return Frame<9>(src, dst, sigma, ZOLVIC_BORDER_CONSTANT, border_value[0], {});
 }
 
@@ -43,17 +43,17 @@ int Gaussian9x9NeonU8C1DealBorRef(const ZolvicMat* src, const ZolvicMat* dst, fl
 }
 
 int Gaussian11x11ConstantBorder(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                const float border_value[4]) {
+                                float border_value[4]) {
   return Frame11x11(src, dst, sigma, ZOLVIC_BORDER_CONSTANT, border_value, {});
 }
 
 int Gaussian11x11ReplicateBorder(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                 const float border_value[4]) {
+                                 float border_value[4]) {
   return Frame11x11(src, dst, sigma, ZOLVIC_BORDER_REPLICATE, border_value, {});
 }
 
 int Gaussian11x11ReflectBorder(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                               const float border_value[4]) {
+                               float border_value[4]) {
   return Frame11x11(src, dst, sigma, ZOLVIC_BORDER_REFLECT_101, border_value, {});
 }
 

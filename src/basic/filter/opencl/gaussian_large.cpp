@@ -58,7 +58,7 @@ int InteriorRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remain
                  kSize - 1);
 }
 
-int Frame9x9(const ZolvicGaussianBorderTask& record, CallSite site = {}) {
+int Frame9x9(ZolvicGaussianBorderTask& record, CallSite site = {}) {
   switch (record.border) {
     case ZOLVIC_BORDER_CONSTANT:
       return Gaussian9x9NeonU8C1DealBorConst(record.src, record.dst, record.sigma,
@@ -77,7 +77,7 @@ int Interior9x9(const ZolvicGaussianKernelTask& record) {
                                     record.tune, record.tune_param, record.sigma);
 }
 
-int Frame11x11(const ZolvicGaussianBorderTask& record) {
+int Frame11x11(ZolvicGaussianBorderTask& record) {
   return record.band(record.src, record.dst, record.sigma, record.border_value);
 }
 
@@ -87,8 +87,8 @@ int Interior11x11(const ZolvicGaussianKernelTask& record) {
 }
 
 // Runs the record's work, keeps its status, and signals the token on every path.
-template <typename Record>
-int RunTask(ZolvicTask* task, int (*work)(const Record&), CallSite site) {
+template <typename Record, typename Work>
+int RunTask(ZolvicTask* task, Work work, CallSite site) {
   if (!task) return FailNull(site);
   auto* record = static_cast<Record*>(task->arg);
   record->status = Guarded([&] { return work(*record); });
@@ -202,7 +202,7 @@ int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
 int GaussianBlurDealBorTaskCallBack(ZolvicTask* task) {
   return RunTask<ZolvicGaussianBorderTask>(
       task,
-      [](const ZolvicGaussianBorderTask& record) {
+      [](ZolvicGaussianBorderTask& record) {
         return Frame9x9(record, {__LINE__, "GaussianBlurDealBorTaskCallBack"});
       },
       {});
@@ -222,7 +222,7 @@ int Gaussian11x11KernelCallBack(ZolvicTask* task) {
 
 int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
                           int tune, void* tune_param, float sigma_x, float sigma_y,
-                          const float border_value[4]) {
+                          float border_value[4]) {
   ZOLVIC_TRY(CheckLarge(src, dst, sigma_x, sigma_y, {}));
   TwoTasks tasks = Fill(src, dst, border, tune, tune_param, sigma_x, border_value, kGaussian9x9);
   if (ZolvicWorkerPool* pool = PoolFor(*src, *dst)) {
@@ -244,7 +244,7 @@ int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBord
 
 int Gaussian11x11OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
                             int tune, void* tune_param, float sigma_x, float sigma_y,
-                            const float border_value[4]) {
+                            float border_value[4]) {
   ZOLVIC_TRY(CheckLarge(src, dst, sigma_x, sigma_y, {}));
   TwoTasks tasks = Fill(src, dst, border, tune, tune_param, sigma_x, border_value, kGaussian11x11);
   tasks.frame.band =

@@ -11,10 +11,10 @@ namespace zolvic {
 // The rows of the OpenCL Gaussian table. Only border_value[0] is used.
 int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
                           int tune, void* tune_param, float sigma_x, float sigma_y,
-                          const float border_value[4]);
+                          float border_value[4]);
 int Gaussian11x11OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
                             int tune, void* tune_param, float sigma_x, float sigma_y,
-                            const float border_value[4]);
+                            float border_value[4]);
 
 // The interior: rows and columns r to size - r - 1.
 int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
@@ -27,18 +27,18 @@ int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
 // The frame of the destination; the interior is left alone. The source is at least 2r rows tall,
 // and 2r columns wide when it has rows between the top and bottom ones.
 int Gaussian9x9NeonU8C1DealBorConst(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                    const float border_value[4]);
+                                    float border_value[4]);
 int Gaussian9x9NeonU8C1DealBorRep(const ZolvicMat* src, const ZolvicMat* dst, float sigma);
 int Gaussian9x9NeonU8C1DealBorRef(const ZolvicMat* src, const ZolvicMat* dst, float sigma);
 int Gaussian11x11ConstantBorder(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                const float border_value[4]);
+                                float border_value[4]);
 int Gaussian11x11ReplicateBorder(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                 const float border_value[4]);
+                                 float border_value[4]);
 int Gaussian11x11ReflectBorder(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                               const float border_value[4]);
+                               float border_value[4]);
 
 using Gaussian11x11Border = int(const ZolvicMat* src, const ZolvicMat* dst, float sigma,
-                                const float border_value[4]);
+                                float border_value[4]);
 using GaussianInteriorRun = int(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                                 const ZolvicMat* src, const ZolvicMat* dst, int tune,
                                 void* tune_param, float sigma);

@@ -118,8 +118,8 @@ constexpr FilterRow<ClTuning> kSignedRows[] = {
 
 // The bordered copy has one channel, as the kernels read.
 int ZolvicLaplacianOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, int ksize,
-                          uint8_t scale_abs, ZolvicBorderType border, ZolvicBorderValue value,
-                          int tune, void* tune_param) {
+                          uint8_t scale_abs, ZolvicBorderType border, float value[4], int tune,
+                          void* tune_param) {
   if (!src_mat || !dst_mat) return FailNull();
   const ZolvicMat& src = *src_mat;
   const ZolvicMat& dst = *dst_mat;
@@ -136,8 +136,8 @@ int ZolvicLaplacianOpencl(const ZolvicMat* src_mat, const ZolvicMat* dst_mat, in
   const MatPtr bordered =
       CreateMat({src.width() + 2 * r, src.height() + 2 * r}, 1, src.elem_type, src.flag);
   if (!bordered) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicCreateMat fail");
-  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value.value[0], value.value[1],
-                       value.value[2], value.value[3]) != ZOLVIC_OK) {
+  if (ZolvicMakeBorder(&src, bordered.get(), r, r, r, r, border, value[0], value[1], value[2],
+                       value[3]) != ZOLVIC_OK) {
     return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMakeBorder fail");
   }
   const auto* row = FindRow(scale_abs ? kScaleAbsRows : kSignedRows, FilterKeys(src, ksize));

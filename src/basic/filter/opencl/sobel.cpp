@@ -212,7 +212,7 @@ constexpr FilterRow<Request> kYRows[] = {
 
 // Border 0 is answered with 0 once a row is found, and nothing is written.
 int ZolvicSobelFilterOpencl(ZolvicMat* src_mat, ZolvicMat* dst_mat, int dx, int dy, int ksize,
-                            ZolvicBorderType border, float scale, ZolvicBorderValue value, int tune,
+                            ZolvicBorderType border, float scale, float value[4], int tune,
                             void* tune_param) {
   if (!src_mat || !dst_mat) return FailNull();
   const ZolvicMat& src = *src_mat;
@@ -229,7 +229,7 @@ int ZolvicSobelFilterOpencl(ZolvicMat* src_mat, ZolvicMat* dst_mat, int dx, int 
   ZOLVIC_TRY(Require(src.channels() == 1, "not support channel"));
   ZOLVIC_TRY(Require(src.width() >= 8 && src.height() >= (ksize == 1 ? 2 : 3) && !Overlap(src, dst),
                      "bad mat param"));
-  const Request request = {border, scale, value.value[0], {tune, tune_param}};
+  const Request request = {border, scale, value[0], {tune, tune_param}};
   return RunKernel(row, {"get func fail"}, src, dst, request);
 }
 

@@ -247,21 +247,18 @@ int BuildLaplacianLevels(const ZolvicMat& src, const ZolvicMat* levels, int coun
 }
 
 int ZolvicBuildGaussPyramidNone(const ZolvicMat* src, const LevelList* levels, int ksize,
-                                ZolvicBorderType border, float sigma,
-                                ZolvicBorderValue border_value) {
+                                ZolvicBorderType border, float sigma, float border_value[4]) {
   const CallSite site = {__LINE__, "ZolvicBuildGaussPyramidNone"};
   if (!src || !levels) return FailNull(site);
   ZOLVIC_TRY(CheckImageKind({src}, site));
   ZOLVIC_TRY(Require(ksize == 5, "kernal size only support 5", site));
   const GaussRow* row = FindRow(kGaussRows, {src->type(), src->layout(), 5, 0});
   ZOLVIC_TRY(CheckBuild(row, *src, *levels, 1, border, "only support single channel!\n", site));
-  return RunKernel(row, {"get func fail", site}, src, levels, 5, border, sigma,
-                   border_value.value[0]);
+  return RunKernel(row, {"get func fail", site}, src, levels, 5, border, sigma, border_value[0]);
 }
 
 int ZolvicBuildLaplaPyramidNone(const ZolvicMat* src, const LevelList* levels, int ksize,
-                                ZolvicBorderType border, float sigma,
-                                ZolvicBorderValue /*border_value*/) {
+                                ZolvicBorderType border, float sigma, float /*border_value*/[4]) {
   const CallSite site = {__LINE__, "ZolvicBuildLaplaPyramidNone"};
   if (!src || !levels) return FailNull(site);
   ZOLVIC_TRY(CheckImageKind({src}, site));
