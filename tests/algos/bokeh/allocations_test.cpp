@@ -287,7 +287,8 @@ TEST_F(BokehAllocationsTest, AFailedIntegralFillDoesNotStopTheDiscBlur) {
 }
 
 // The disc blur's integral images, and the temporaries that they are made from, have the border of
-// the parameter's radius, whatever the radius map holds: h + 2R + 1 rows of w + 2R + 1 columns.
+// the parameter's radius, whatever the radius map holds: h + 2R + 1 rows of w + 2R + 1 columns; all
+// four are matrices of the default memory, ION.
 TEST_F(BokehAllocationsTest, DiscIntegralsHaveTheBorderOfTheParametersRadius) {
   const cv::Size size(10, 6);
   TestMat src(RandomMat(size, CV_8U)), mask(cv::Mat1b(size, 200)), radius(cv::Mat1b(size, 1));
@@ -299,12 +300,14 @@ TEST_F(BokehAllocationsTest, DiscIntegralsHaveTheBorderOfTheParametersRadius) {
     SCOPED_TRACE(impl);
     const BokehPtr handle = StartBokehFor(impl, 0);
     int status = ZOLVIC_ERR_UNKNOWN;
+    const int ion = stand_in::IonAllocationCount();
     const std::vector<uint64_t> sizes = SizesAskedFor([&] {
       status =
           ZolvicBokehDiskBlur(handle.get(), src.get(), mask.get(), radius.get(), dst.get(), &param);
       return status;
     });
     EXPECT_EQ(status, ZOLVIC_OK);
+    EXPECT_EQ(stand_in::IonAllocationCount() - ion, 4);
     EXPECT_EQ(std::count(sizes.begin(), sizes.end(), elements * sizeof(uint32_t) + counted), 2);
     EXPECT_EQ(std::count(sizes.begin(), sizes.end(), elements + counted), 2);
   }

@@ -1,3 +1,5 @@
+#include <ion/ion_stand_in.h>
+
 #include <map>
 #include <numeric>
 
@@ -134,11 +136,14 @@ TEST_F(LatticeTest, CellsAreNumberedInTheOrderOfTheirKeys) {
     TestMat too_few(cv::Size(1, numbers.size() - 1), CV_32S, 0);
     TestMat cells(pixel_keys.size(), CV_32S, 0);
     uint32_t count = 0;
+    const int ion = stand_in::IonAllocationCount();
     for (TestMat* room : {&too_few, &keys}) {
       EXPECT_EQ(ZolvicBokehHashOrderedCoord(bokeh.get(), &source, block_shift, &value_shift,
                                             room->get(), &count, cells.get(), nullptr),
                 room == &keys ? 0 : -1);
     }
+    // Each call's four temporaries are of the default memory, ION.
+    EXPECT_EQ(stand_in::IonAllocationCount() - ion, 8);
     EXPECT_EQ(count, numbers.size());
     EXPECT_TRUE(MatsNear(keys.cv(), cv::Mat(expected_keys)));
     EXPECT_TRUE(MatsNear(cells.cv(), pixel_keys));

@@ -69,7 +69,7 @@ uint32_t DiskBlurSum(const uint32_t* integral, uint32_t stride, uint32_t row, ui
 // the two steps' statuses.
 int IntegralWithMakeBorder(const ZolvicMat* src, int32_t radius, ZolvicMat* dst) {
   if (!src || !dst) return FailNull();
-  const MatPtr padded = CreateScratchMat(dst->size(), 1, ZOLVIC_MAT_U8);
+  const MatPtr padded = CreateMat(dst->size(), 1, ZOLVIC_MAT_U8);
   if (!padded) return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed");
   return ZolvicMakeBorder(src, padded.get(), radius + 1, radius, radius + 1, radius,
                           ZOLVIC_BORDER_REFLECT_101, 0, 0, 0, 0) |
@@ -172,8 +172,8 @@ int DiskBlurWith(ZolvicBokehHandle* handle, ZolvicMat* src, ZolvicMat* mask, Zol
   const int largest = LargestOf(PlaneOf<const uint8_t>(*radius));
   ZOLVIC_TRY(Require(largest <= r_max && largest < kDiscSteps, "bad param", site));
   const ZolvicSize size = {src->width() + 2 * r_max + 1, src->height() + 2 * r_max + 1};
-  const MatPtr src_integral = CreateScratchMat(size, 1, ZOLVIC_MAT_U32);
-  const MatPtr mask_integral = CreateScratchMat(size, 1, ZOLVIC_MAT_U32);
+  const MatPtr src_integral = CreateMat(size, 1, ZOLVIC_MAT_U32);
+  const MatPtr mask_integral = CreateMat(size, 1, ZOLVIC_MAT_U32);
   if (!src_integral || !mask_integral) {
     return Fail(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat failed", site);
   }

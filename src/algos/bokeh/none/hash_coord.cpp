@@ -152,10 +152,10 @@ int HashOrderedCoordNone(ZolvicBokehHandle* handle, ZolvicMat** src, uint32_t bl
   }
 
   const MatPtr temporaries[4] = {
-      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U32),  // Block index.
-      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U16),  // Block column.
-      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U16),  // Block row.
-      CreateScratchMat(grid.size, 1, ZOLVIC_MAT_U8),   // Value bin.
+      CreateMat(grid.size, 1, ZOLVIC_MAT_U32),  // Block index.
+      CreateMat(grid.size, 1, ZOLVIC_MAT_U16),  // Block column.
+      CreateMat(grid.size, 1, ZOLVIC_MAT_U16),  // Block row.
+      CreateMat(grid.size, 1, ZOLVIC_MAT_U8),   // Value bin.
   };
   for (const MatPtr& temporary : temporaries) {
     if (!temporary) return FailNoMem(site);
