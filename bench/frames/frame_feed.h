@@ -31,7 +31,7 @@ inline tag_ProcParam FrameOf(tag_PlaneDesc (&planes)[5]) {
 inline void WaitForThreads(stPreviewEngine& engine) {
   for (stThreadCtrl* ctrl : {&engine.mainThread, &engine.depthJob.ctrl, &engine.bokehJob.ctrl}) {
     std::unique_lock lock(ctrl->mutex);
-    ctrl->cond.wait(lock, [ctrl] { return !ctrl->go || !ctrl->running; });
+    ctrl->cond.wait(lock, [ctrl] { return !ctrl->go() || !ctrl->running; });
   }
 }
 

@@ -70,8 +70,8 @@ void CollectOutput(stPreviewEngine& engine, tag_PlaneDesc* outY, tag_PlaneDesc* 
       LOG_ERROR(
           kProcTag,
           "[%s %d] Release input with frame number = %d, Tag = %d, %d, %d at Line %d of %s ! \n",
-          caller, __LINE__, engine.jobCounter, job.resultValid, engine.depthReady,
-          job.ctrl.done.load(), __LINE__, __FILE__);
+          caller, __LINE__, engine.jobCounter, job.resultValid, engine.depthReady, job.ctrl.done(),
+          __LINE__, __FILE__);
     }
     CopyFrame(FrameOf(*engine.prevY), out);
   }
@@ -140,7 +140,7 @@ int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDe
 
 int PreviewDispatchJobs(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
   // A slow refine job costs this frame its depth job, rather than holding up the preview.
-  const auto refining = [&job = eng->depthJob] { return job.doRefine && !job.ctrl.done; };
+  const auto refining = [&job = eng->depthJob] { return job.doRefine && !job.ctrl.done(); };
   for (int naps = 0; naps < 3 && refining(); ++naps) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

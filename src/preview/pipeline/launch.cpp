@@ -85,6 +85,7 @@ void FreeEngine(stPreviewEngine* engine) {
   // without its job tells nobody, and the main thread would wait on while it holds the depth
   // thread's mutex, which stopping the depth thread takes.
   for (stThreadCtrl* ctrl : {&engine->depthJob.ctrl, &engine->bokehJob.ctrl}) {
+    if (ctrl->tid == 0) continue;  // Never started; its mutex may not even be initialised.
     {
       const std::lock_guard lock(ctrl->mutex);
       ctrl->running = false;

@@ -8,8 +8,10 @@
 namespace zolvic {
 namespace {
 
-// Far enough below the frame counter's wrap that the pipeline always starts.
-constexpr int kLongestWarmUp = 1 << 29;
+// The first scheduled frame, W - 2 = paramS + 1, must come by the count at which the frame counter
+// stops (2^30 - 1): past it the counter jumps to W + 1, and the host would get an output that no
+// job wrote. This also keeps W = paramS + 3 from overflowing.
+constexpr int kLongestWarmUp = (1 << 30) - 2;
 
 struct TreeDeleter {
   void operator()(cJSON* root) const { cJSON_Delete(root); }
@@ -44,12 +46,14 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n",
                     path ? path : "(null)");
   }
-  // Of the memory manager's default kind, whose failure the text names; one byte more ends it.
+  // Of the memory manager's default kind, whose failure the text names. The parser reads up to a
+  // terminator, for which a block of the file's size has no room: a file that ends inside a token
+  // would send it past the block.
   const Block<char[]> text(static_cast<char*>(ZolvicAllocate(static_cast<uint64_t>(size) + 1)));
   if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");
-  if (std::fread(text.get(), 1, size, input.get()) == 0) {
-    return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read fail...\n");
-  }
+  const size_t read = std::fread(text.get(), 1, size, input.get());
+  if (read == 0) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read fail...\n");
+  text[read] = '\0';  // The text ends after the bytes read.
   const Tree root(cJSON_Parse(text.get()));
   if (!root) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "cJSON_Parse fail...\n");
 

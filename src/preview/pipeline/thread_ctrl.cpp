@@ -17,18 +17,17 @@ void ServeJobs(stThreadCtrl& ctrl, const char* body, FunctionRef<void()> job) {
   std::unique_lock lock(ctrl.mutex, std::adopt_lock);
   while (ctrl.running) {
     // The signal tells a starter, and a sender that waits for the last job, that this one waits.
-    while (!ctrl.go) {
+    while (!ctrl.go()) {
       ctrl.cond.notify_all();
       ctrl.cond.wait(lock);
     }
     if (!ctrl.running) {
-      ctrl.go = 0;
+      ctrl.flags.store({ctrl.flags.load().done, 0});
       break;
     }
     const int status = Guarded([&] { return job(), ZOLVIC_OK; });
     if (status != ZOLVIC_OK) LOG_ERROR_HERE(kProcTag, "%s\n", ZolvicGetErrorString(status));
-    ctrl.done = 1;
-    ctrl.go = 0;
+    ctrl.flags.store({1, 0});
   }
   if (lock.release()->unlock() != 0) {
     LOG_ERROR(kProcTag, "[%s %d] Thread_proc fail at Line %d of %s ! \n", body, __LINE__, __LINE__,
@@ -38,10 +37,17 @@ void ServeJobs(stThreadCtrl& ctrl, const char* body, FunctionRef<void()> job) {
 
 int PreviewInitThread(stThreadCtrl* ctrl_in, void* (*body)(void*), void* arg) {
   stThreadCtrl& ctrl = *ctrl_in;
+  if (ctrl.mutex.init() != 0 || ctrl.cond.init() != 0) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
+                      "Create Thread Failed for pEngine at Line %d of %s !\n");
+  }
   ctrl.running = 1;
-  ctrl.done = 0;
-  ctrl.go = 0;
-  std::unique_lock lock(ctrl.mutex);
+  ctrl.flags.store({0, 0});
+  if (ctrl.mutex.lock() != 0) {
+    return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
+                      "Create Thread Failed for pEngine at Line %d of %s !\n");
+  }
+  std::unique_lock lock(ctrl.mutex, std::adopt_lock);
   pthread_t tid = 0;
   if (pthread_create(&tid, nullptr, body, arg) != 0) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
@@ -66,7 +72,7 @@ int PreviewDestroyThread(stThreadCtrl* ctrl_in) {
     LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
   }
   ctrl.running = 0;
-  ctrl.go = 1;
+  ctrl.flags.store({ctrl.flags.load().done, 1});
   ctrl.cond.notify_all();
   if (ctrl.mutex.unlock() != 0) {
     LOG_ERROR_HERE(kProcTag, "Distroy thread fail at Line %d of %s ! \n", __LINE__, __FILE__);
@@ -80,12 +86,11 @@ int PreviewDestroyThread(stThreadCtrl* ctrl_in) {
 }
 
 HandOff::HandOff(stThreadCtrl& ctrl) : ctrl_(ctrl), lock_(ctrl.mutex) {
-  ctrl_.cond.wait(lock_, [&] { return !ctrl_.go || !ctrl_.running; });
+  ctrl_.cond.wait(lock_, [&] { return !ctrl_.go() || !ctrl_.running; });
 }
 
 void HandOff::Start() {
-  ctrl_.done = 0;
-  ctrl_.go = 1;
+  ctrl_.flags.store({0, 1});
   lock_.unlock();
   ctrl_.cond.notify_all();
 }

@@ -14,30 +14,48 @@ namespace zolvic {
 
 struct stPreviewEngine;
 
-// A pthread mutex with default attributes, which std::lock_guard and std::unique_lock can hold.
+// A pthread mutex, which std::lock_guard and std::unique_lock can hold once it is initialised.
 // lock and unlock hand back pthread's status, which those holders ignore.
 class PthreadMutex {
  public:
-  PthreadMutex() { pthread_mutex_init(&mutex_, nullptr); }
-  ~PthreadMutex() { pthread_mutex_destroy(&mutex_); }
+  PthreadMutex() = default;
+  ~PthreadMutex() {
+    if (initialised_) pthread_mutex_destroy(&mutex_);
+  }
   PthreadMutex(const PthreadMutex&) = delete;
   PthreadMutex& operator=(const PthreadMutex&) = delete;
 
+  // With default attributes; once for the mutex's life, since a second initialisation is undefined.
+  int init() {
+    const int status = pthread_mutex_init(&mutex_, nullptr);
+    initialised_ = status == 0;
+    return status;
+  }
   int lock() { return pthread_mutex_lock(&mutex_); }
   int unlock() { return pthread_mutex_unlock(&mutex_); }
   pthread_mutex_t* native_handle() { return &mutex_; }
 
  private:
-  pthread_mutex_t mutex_;
+  pthread_mutex_t mutex_{};
+  bool initialised_ = false;
 };
 
-// A pthread condition variable with default attributes.
+// A pthread condition variable, usable once it is initialised.
 class PthreadCond {
  public:
-  PthreadCond() { pthread_cond_init(&cond_, nullptr); }
-  ~PthreadCond() { pthread_cond_destroy(&cond_); }
+  PthreadCond() = default;
+  ~PthreadCond() {
+    if (initialised_) pthread_cond_destroy(&cond_);
+  }
   PthreadCond(const PthreadCond&) = delete;
   PthreadCond& operator=(const PthreadCond&) = delete;
+
+  // With default attributes; once, like the mutex's.
+  int init() {
+    const int status = pthread_cond_init(&cond_, nullptr);
+    initialised_ = status == 0;
+    return status;
+  }
 
   // Every waiter: a sender that waits for the last job may wait beside the thread, and the one
   // that a stop is for must wake.
@@ -51,20 +69,32 @@ class PthreadCond {
   }
 
  private:
-  pthread_cond_t cond_;
+  pthread_cond_t cond_{};
+  bool initialised_ = false;
 };
+
+// The two flags of a job change together, in one store, so that one read of them never sees the
+// end of one job beside the start of the next. `done` is read without the mutex.
+struct JobFlags {
+  uint8_t done;  // The thread has finished the last job handed to it.
+  uint8_t go;    // A job waits for the thread.
+};
+static_assert(std::atomic<JobFlags>::is_always_lock_free);
 
 struct stThreadCtrl {
-  PthreadMutex mutex;  // Guards `go` and all that the thread's job reads or writes.
+  PthreadMutex mutex;  // Guards the changes of `flags` and all that the thread's job uses.
   PthreadCond cond;    // Notified by the thread before each wait, and by its senders.
   std::atomic<uint8_t> running{0};
-  std::atomic<uint8_t> done{0};  // The thread has finished the last job handed to it.
-  uint8_t go = 0;                // A job waits for the thread.
-  pthread_t tid = 0;             // 0 until the thread is started.
+  std::atomic<JobFlags> flags{JobFlags{0, 0}};
+  pthread_t tid = 0;  // 0 until the thread is started.
+
+  bool done() const { return flags.load().done != 0; }
+  bool go() const { return flags.load().go != 0; }
 };
 
-// Starts `body` on `arg` and returns once the thread waits for its first job; -1 when it cannot
-// be started. The body serves its jobs through ServeJobs.
+// Initialises the block's mutex and condition, starts `body` on `arg` and returns once the thread
+// waits for its first job; -1 when it cannot be started. The body serves its jobs through
+// ServeJobs.
 int PreviewInitThread(stThreadCtrl* ctrl, void* (*body)(void*), void* arg);
 
 // The loop of a pipeline thread: runs `job` for each hand-off until the thread is stopped. `body`

@@ -121,25 +121,24 @@ TEST(HostThreadsTest, DoneFollowsTheJobsAndAStopDropsOneNotBegun) {
     return nullptr;
   };
   ASSERT_EQ(PreviewInitThread(&worker.ctrl, body, &worker), 0);
-  EXPECT_FALSE(worker.ctrl.done);
+  EXPECT_FALSE(worker.ctrl.done());
   {
     HandOff hand_off(worker.ctrl);
     hand_off.Start();
   }
   { const HandOff after(worker.ctrl); }
-  EXPECT_TRUE(worker.ctrl.done);
+  EXPECT_TRUE(worker.ctrl.done());
   EXPECT_EQ(worker.runs, 1);
 
   {
     // Handed over and stopped before the thread could take the mutex again.
     const std::lock_guard lock(worker.ctrl.mutex);
-    worker.ctrl.done = false;
-    worker.ctrl.go = true;
+    worker.ctrl.flags.store({0, 1});
     worker.ctrl.running = false;
   }
   EXPECT_EQ(PreviewDestroyThread(&worker.ctrl), 0);
   EXPECT_EQ(worker.runs, 1);
-  EXPECT_FALSE(worker.ctrl.go);
+  EXPECT_FALSE(worker.ctrl.go());
 
   stThreadCtrl never_started;
   EXPECT_EQ(PreviewDestroyThread(&never_started), 0);

@@ -78,12 +78,21 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
       {"/StructS", "", "StructS.paramDR is missing"},
       {"/StructS/" + pair + "/paramD2", "0", "StructS." + pair + ".paramD2 is 0"},
       {"/StructS/paramS", "-1", "StructS.paramS is -1"},
+      // A warm-up whose first scheduled frame would come after the frame counter stops at
+      // 2^30 - 1, or whose length would overflow.
+      {"/StructS/paramS", "1073741823", "StructS.paramS is 1.07374e+09"},
+      {"/StructS/paramS", "2147483647", "StructS.paramS is 2.14748e+09"},
       {"/StructC/paramL0", "", "StructC.paramL0 is missing"},
       {"/StructB1/StructSR", "0", "StructB1.StructSR"}};
   for (const auto& [path, value, cause] : keys) {
     Host host(ParamEdits{{path, value}});
     ExpectRefused(host, cause);
   }
+  // The longest: its first scheduled frame is the counter's last count.
+  Host longest(ParamEdits{{"/StructS/paramS", "1073741822"}});
+  ASSERT_EQ(longest.Launch(), 0);
+  EXPECT_EQ(static_cast<stPreviewEngine*>(longest.engine)->warmUp, (1U << 30) + 1);
+  longest.Destroy();
 
   // Only the divisors in use divide; those of the other configuration must only be there.
   for (const bool accelerated : {true, false}) {
