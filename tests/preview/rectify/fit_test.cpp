@@ -254,7 +254,7 @@ TEST_F(FitTest, StepOfNaNsPassesTheShareTestOnly) {
   only_6[6] = true;
   for (const bool by_share : {false, true}) {
     TeleWideParam param;
-    RunFit(param, main, aux, false, [&](Fit& fit) {
+    RunFit(param, main, aux, false, {CallSite(), CallSite()}, [&](Fit& fit) {
       Refinement state(fit);
       state.previous = 0.5;
       (by_share ? refineByPap : refineByMse)(param, &state.mu, &state.previous, fit.main,

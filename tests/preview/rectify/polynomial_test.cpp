@@ -109,6 +109,29 @@ TEST_F(PolynomialTest, BringsTheAuxiliaryImageOntoTheMainOne) {
   EXPECT_NEAR(factoryPointError(&stage.info, {off}, {{400, 50}}), 4, 0.01);
 }
 
+// The close gives back every map that exists, whatever the mode says by then: the older set is
+// built by the flags of its own call, and the mode is a member that its owner may rewrite.
+TEST_F(PolynomialTest, CloseReleasesMapsThatTheModeDoesNotName) {
+  const struct {
+    uint32_t mode_at_close;
+    uint32_t flags;
+  } cases[] = {{RECTIFY_UNDIS_MAP, 0}, {RECTIFY_POLY_MAPS, RECTIFY_POLY_MAPS}};
+  for (const auto& c : cases) {
+    const uint64_t in_use = MemoryInUse();
+    {
+      Stage stage(RolledRig());
+      ASSERT_NE(stage.info.mainInvMapFrac, nullptr);
+      ASSERT_EQ(PreviewStereoGetRemapForDepthForVEZedav(&stage.info, c.flags), 0);
+      ASSERT_NE(stage.info.polyMaps[1][2][1], nullptr);
+      stage.info.undisMode = c.mode_at_close;
+      releaseFactoryRectify(&stage.info);
+      EXPECT_EQ(stage.info.mainInvMapFrac, nullptr) << c.mode_at_close;
+      EXPECT_EQ(stage.info.polyMaps[1][2][1], nullptr) << c.mode_at_close;
+    }
+    EXPECT_EQ(MemoryInUse(), in_use) << c.mode_at_close;
+  }
+}
+
 TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
   const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
   Stage stage({"", R"("paramT":2,)"});  // Its factory data know of no roll.
