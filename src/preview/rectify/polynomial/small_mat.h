@@ -14,7 +14,7 @@ struct SmallMat {
   Block<double[]> values;  // Row by row, from the memory manager; FreeMat releases them.
 };
 
-// Null when a dimension is 0; the values start at 0.
+// The values start at 0.
 int CreateMat(uint32_t rows, uint32_t cols, SmallMat* m);
 void CopyMat(uint32_t rows, uint32_t cols, const double* values, SmallMat* m);
 void EyeMat(uint32_t n, SmallMat* m);
