@@ -363,8 +363,8 @@ TEST_F(FitTest, DegenerateListsLeaveASoundResult) {
   EXPECT_THAT(prints_.str(), HasSubstr(" :: points size not match\n"));
 }
 
-// Each variant heads its result block and tells of unequal lists at lines of its own, two apart
-// from each other and from every other variant's.
+// Each variant heads its result block and tells of unequal lists at two lines of its own, which
+// no other variant shares.
 TEST_F(FitTest, EachVariantsHeadersCarryLinesOfItsOwn) {
   MakePairs(cv::Matx33f::eye());
   const auto line_after = [&](const std::string& head) {
