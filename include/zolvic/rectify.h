@@ -168,7 +168,7 @@ ZOLVIC_API void PreviewInitEachPic_CalibAndRectify(stRectify* st);
 ZOLVIC_API int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1,
                                       ZolvicImg* mainD2, ZolvicImg* auxD2, bool& recalcHomography,
                                       bool calib, bool stereo, bool trigger,
-                                      const std::string& dumpPrefix);
+                                      std::string dumpPrefix);
 
 ZOLVIC_API void PreviewDestoryEachPic_CalibAndRectify(stRectify* st);
 ZOLVIC_API void PreviewDestoryWhenClose_CalibAndRectify(stRectify* st);

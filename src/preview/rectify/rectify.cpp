@@ -141,7 +141,7 @@ void PreviewInitEachPic_CalibAndRectify(stRectify* st) { LogUnsupportedMode(st);
 
 int PreviewCalibAndRectify(stRectify* st, ZolvicImg* mainD1, ZolvicImg* auxD1, ZolvicImg* mainD2,
                            ZolvicImg* auxD2, bool& recalcHomography, bool calib, bool stereo,
-                           bool trigger, const std::string& dumpPrefix) {
+                           bool trigger, std::string dumpPrefix) {
   if (!st || !CopyIn(mainD1, st->mainD1) || !CopyIn(auxD1, st->auxD1) ||
       !CopyIn(mainD2, st->mainD2) || !CopyIn(auxD2, st->auxD2)) {
     return LOG_FAIL(ZOLVIC_OK, kTag, "an image is missing or too small, images pass unrectified\n");

@@ -100,11 +100,28 @@ TEST_F(CalibrationTest, MarksAtLaunchThePairsThatMoveNoPixel) {
     EXPECT_EQ(stage.info.mainInvMapStill, test.main);
     EXPECT_EQ(stage.info.auxMapStill, test.aux);
 
-    TestMat main(texture), aux(texture);
+    // The module's own images, whose pitch is their width.
+    TestMat main(texture, 0), aux(texture, 0);
     ZolvicImg main_img = main.img(), aux_img = aux.img();
     ASSERT_EQ(QxUndisImageProc(&stage.info, &main_img, &aux_img), 0);
     EXPECT_EQ(cv::norm(main.cv(), texture, cv::NORM_INF) == 0, test.main);
     EXPECT_EQ(cv::norm(aux.cv(), texture, cv::NORM_INF) == 0, test.aux);
+  }
+}
+
+// The checks pass an auxiliary image of the main one's width and fewer rows, whose maps are the
+// main size; its remap refuses them, and the undistortion stops with both images as they came,
+// whether or not the pairs move a pixel.
+TEST_F(CalibrationTest, UndistortionOfAnAuxiliaryImageItsMapsDoNotFitLeavesBoth) {
+  const cv::Mat texture = Texture(kD1);
+  for (const auto& settings :
+       {Settings{}, Settings{"", "", 0, MakeCalibrationBlock(RigWithEntry(-2))}}) {
+    Stage stage(settings);
+    TestMat main(texture, 0), aux(texture.rowRange(0, kD1.height - 8), 0);
+    ZolvicImg main_img = main.img(), aux_img = aux.img();
+    EXPECT_EQ(QxUndisImageProc(&stage.info, &main_img, &aux_img), -1);
+    EXPECT_EQ(cv::norm(main.cv(), texture, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(aux.cv(), texture.rowRange(0, kD1.height - 8), cv::NORM_INF), 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
+#include <set>
 #include <sstream>
 
 #include "preview/rectify/diagnostics.h"
@@ -253,7 +254,7 @@ TEST_F(FitTest, StepOfNaNsPassesTheShareTestOnly) {
   only_6[6] = true;
   for (const bool by_share : {false, true}) {
     TeleWideParam param;
-    RunFit(param, main, aux, false, [&](Fit& fit) {
+    RunFit(param, main, aux, false, {CallSite(), CallSite()}, [&](Fit& fit) {
       Refinement state(fit);
       state.previous = 0.5;
       (by_share ? refineByPap : refineByMse)(param, &state.mu, &state.previous, fit.main,
@@ -360,6 +361,43 @@ TEST_F(FitTest, DegenerateListsLeaveASoundResult) {
     EXPECT_EQ(std::pair(param.H[2], param.score), std::pair(7.0F, -DBL_MAX));
   }
   EXPECT_THAT(prints_.str(), HasSubstr(" :: points size not match\n"));
+}
+
+// Each variant heads its result block and tells of unequal lists at two lines of its own, which
+// no other variant shares.
+TEST_F(FitTest, EachVariantsHeadersCarryLinesOfItsOwn) {
+  MakePairs(cv::Matx33f::eye());
+  const auto line_after = [&](const std::string& head) {
+    const std::string text = prints_.str();
+    const size_t at = text.find(head);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + head.size());
+  };
+  std::set<int> lines;
+  const decltype(findHomography_TeleWide_v0)* variants[] = {
+      findHomography_TeleWide_v0, findHomography_TeleWide_v1, findHomography_TeleWide_v2,
+      findHomography_TeleWide_v3};
+  for (int v = 0; v < 4; ++v) {
+    const std::string head = "[ findHomography_TeleWide_v" + std::to_string(v) + " ] @ ";
+    float shear[2] = {};
+    TeleWideParam param;
+    param.storedShear = shear;
+    param.width = 320;
+    param.height = 240;
+    prints_.str("");
+    variants[v](param, main_, {{1, 1}});
+    const int unequal = line_after(head);
+    EXPECT_THAT(prints_.str(),
+                HasSubstr(head + std::to_string(unequal) + " :: points size not match\n"));
+    prints_.str("");
+    variants[v](param, main_, aux_);
+    const int result = line_after(head);
+    EXPECT_THAT(prints_.str(),
+                HasSubstr(head + std::to_string(result) + "\ncorrespondence points = "));
+    EXPECT_GT(unequal, 0) << v;
+    EXPECT_GT(result, 0) << v;
+    lines.insert({unequal, result});
+  }
+  EXPECT_EQ(lines.size(), 8U);
 }
 
 TEST_F(FitTest, VariantTwoStoresItsShearAndCanReuseIt) {

@@ -1,11 +1,14 @@
 // The small dense matrices: the order of their virtual functions and how a point is read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <random>
 #include <utility>
 
 #include "preview/rectify/fit/matrix.h"
+#include "preview/rectify/fit/matrix_ops.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -133,6 +136,38 @@ TEST(MatrixTemplateTest, AssignmentReadsAViewOfItselfBeforeItsArrayGoes) {
   EXPECT_EQ(m(0, 0), 6);
   EXPECT_EQ(m(0, 1), 7);
   EXPECT_EQ(m(0, 2), 8);
+}
+
+// The inverse pivots on the largest magnitude below the diagonal and reports nothing when there is
+// none; the frame's in-place form gives the same bits for matrices of every size in use.
+TEST(MatrixTemplateTest, InverseSwapsToItsPivotAndMatchesTheInPlaceForm) {
+  const Matrix<float> swap(2, 2, {0, 1, 1, 0});
+  const Matrix<float> swapped = matrixLib::inverse(swap);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(swapped[i], swap[i]) << i;
+  const Matrix<double> singular = matrixLib::inverse(Matrix<double>(2, 2, {2, 0, 0, 0}));
+  bool finite = true;
+  for (int i = 0; i < 4; ++i) finite = finite && std::isfinite(singular[i]);
+  EXPECT_FALSE(finite);
+
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-4, 4);
+  for (const int n : {1, 3, 6}) {
+    for (int turn = 0; turn < 20; ++turn) {
+      Matrix<float> a(n, n);
+      Matrix<double> wide(n, n);
+      for (int i = 0; i < n * n; ++i) wide[i] = a[i] = value(random);
+      const Matrix<float> inverted = matrixLib::inverse(a);
+      const Matrix<double> inverted_wide = matrixLib::inverse(wide);
+      Matrix<float> used = a, in_place(n, n);
+      Matrix<double> used_wide = wide, in_place_wide(n, n);
+      matrixLib::GaussJordan(used.data(), in_place.data(), n);
+      matrixLib::GaussJordan(used_wide.data(), in_place_wide.data(), n);
+      for (int i = 0; i < n * n; ++i) {
+        EXPECT_EQ(inverted[i], in_place[i]) << n << " " << turn << " " << i;
+        EXPECT_EQ(inverted_wide[i], in_place_wide[i]) << n << " " << turn << " " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

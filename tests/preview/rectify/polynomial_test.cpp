@@ -109,6 +109,29 @@ TEST_F(PolynomialTest, BringsTheAuxiliaryImageOntoTheMainOne) {
   EXPECT_NEAR(factoryPointError(&stage.info, {off}, {{400, 50}}), 4, 0.01);
 }
 
+// The close gives back every map that exists, whatever the mode says by then: the older set is
+// built by the flags of its own call, and the mode is a member that its owner may rewrite.
+TEST_F(PolynomialTest, CloseReleasesMapsThatTheModeDoesNotName) {
+  const struct {
+    uint32_t mode_at_close;
+    uint32_t flags;
+  } cases[] = {{RECTIFY_UNDIS_MAP, 0}, {RECTIFY_POLY_MAPS, RECTIFY_POLY_MAPS}};
+  for (const auto& c : cases) {
+    const uint64_t in_use = MemoryInUse();
+    {
+      Stage stage(RolledRig());
+      ASSERT_NE(stage.info.mainInvMapFrac, nullptr);
+      ASSERT_EQ(PreviewStereoGetRemapForDepthForVEZedav(&stage.info, c.flags), 0);
+      ASSERT_NE(stage.info.polyMaps[1][2][1], nullptr);
+      stage.info.undisMode = c.mode_at_close;
+      releaseFactoryRectify(&stage.info);
+      EXPECT_EQ(stage.info.mainInvMapFrac, nullptr) << c.mode_at_close;
+      EXPECT_EQ(stage.info.polyMaps[1][2][1], nullptr) << c.mode_at_close;
+    }
+    EXPECT_EQ(MemoryInUse(), in_use) << c.mode_at_close;
+  }
+}
+
 TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
   const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
   Stage stage({"", R"("paramT":2,)"});  // Its factory data know of no roll.
@@ -209,24 +232,34 @@ TEST_F(PolynomialTest, CarryingTheMatricesEndsAtTheFirstRefusedStep) {
   }
 }
 
+SmallMat MatOf(uint32_t rows, uint32_t cols, std::vector<double> values) {
+  SmallMat m;
+  CopyMat(rows, cols, values.data(), &m);
+  return m;
+}
+
+std::vector<double> ValuesOf(const SmallMat& m) {
+  return {m.values.get(), m.values.get() + size_t{m.rows} * m.cols};
+}
+
 TEST(SmallMatTest, InvertsWhatHasADeterminant) {
-  const SmallMat m = {3, 3, {0, 2, 1, 4, 0, 0, 1, 1, 1}};
+  const SmallMat m = MatOf(3, 3, {0, 2, 1, 4, 0, 0, 1, 1, 1});
   SmallMat result;
   SmallMat identity;
   EyeMat(3, &identity);
   EXPECT_EQ(DetMat(m), -4);
   ASSERT_TRUE(InverseMat(m, &result) && MultMat(m, result, &result));
-  EXPECT_EQ(result.values, identity.values);
+  EXPECT_EQ(ValuesOf(result), ValuesOf(identity));
   // Each element is a cofactor over the determinant.
-  ASSERT_TRUE(InverseMat({2, 2, {4, 7, 2, 6}}, &result));
-  EXPECT_EQ(result.values, (std::vector<double>{6 / 10.0, -7 / 10.0, -2 / 10.0, 4 / 10.0}));
-  ASSERT_TRUE(InverseMat({1, 1, {-8}}, &result));
-  EXPECT_EQ(result.values, std::vector<double>{-0.125});
+  ASSERT_TRUE(InverseMat(MatOf(2, 2, {4, 7, 2, 6}), &result));
+  EXPECT_EQ(ValuesOf(result), (std::vector<double>{6 / 10.0, -7 / 10.0, -2 / 10.0, 4 / 10.0}));
+  ASSERT_TRUE(InverseMat(MatOf(1, 1, {-8}), &result));
+  EXPECT_EQ(ValuesOf(result), std::vector<double>{-0.125});
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(InverseMat({2, 2, {1, 2, 3, 6}}, &result), 0);
-  EXPECT_EQ(MultMat(m, {1, 1, {1}}, &result), 0);
-  PrintMat({2, 1, {0.5, -2}});
+  EXPECT_EQ(InverseMat(MatOf(2, 2, {1, 2, 3, 6}), &result), 0);
+  EXPECT_EQ(MultMat(m, MatOf(1, 1, {1}), &result), 0);
+  PrintMat(MatOf(2, 1, {0.5, -2}));
   EXPECT_THAT(testing::internal::GetCapturedStdout(),
               testing::EndsWith("mat2.row     0.500   \n    -2.000   \n"));
 }

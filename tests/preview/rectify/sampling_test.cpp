@@ -70,23 +70,60 @@ TEST_F(SamplingTest, RemapMatchesOpenCv) {
   }
 }
 
-// The pixel size comes from the element type: a narrow 8-bit image with a wide pitch (5 pixels,
-// 13 bytes apart, which pitch / width would take for 16-bit pixels) still remaps byte by byte.
-TEST_F(SamplingTest, RemapTakesThePixelSizeFromTheElementType) {
+// The pixel size is the source's pitch over its width. An 8-bit image of 5 pixels 10 bytes apart
+// is taken as 16-bit pixels: moved whole by the nearest method, refused by the bilinear one, whose
+// 16-bit kernel would weigh pairs of bytes as numbers. A kernel whose pixels a row of either image
+// cannot hold (32-bit ones over 15 bytes of 5 pixels, or 16-bit ones into a tight destination) is
+// refused before it writes.
+TEST_F(SamplingTest, RemapTakesThePixelSizeFromThePitch) {
   const cv::Mat content = RandomMat({5, 4}, CV_8U, 3);
   cv::Mat xy(4, 5, CV_16SC2), fraction(4, 5, CV_16U, cv::Scalar(16 | 16 << 5));
   xy.forEach<cv::Vec2s>([](cv::Vec2s& at, const int* p) { at = {short(p[1]), short(p[0])}; });
   const ImgPtr xy_img = ImgOf(xy.reshape(1));
   const ImgPtr fraction_img = ImgOf(fraction);
-  for (const int method : {kNearest, kBilinear}) {
-    TestMat src(content, 8), dst(content.size(), CV_8U, 8);
+  const auto remap = [&](const TestMat& src, TestMat& dst, int method) {
     ZolvicImg in = src.img(), out = dst.img();
-    ASSERT_EQ(remapImage(&in, &out, xy_img.get(), fraction_img.get(), method, kReplicate), 0);
+    return remapImage(&in, &out, xy_img.get(), fraction_img.get(), method, kReplicate);
+  };
+
+  const TestMat tight(content, 0);
+  for (const int method : {kNearest, kBilinear}) {
+    TestMat dst(content.size(), CV_8U, 0);
+    ASSERT_EQ(remap(tight, dst, method), 0);
     cv::Mat expected;
     cv::remap(content, expected, xy, method ? fraction : cv::Mat(), method, cv::BORDER_REPLICATE);
     if (method == kNearest) cv::remap(content, expected, xy + cv::Scalar(1, 1), {}, 0, 1);
     EXPECT_TRUE(MatsNear(dst.cv(), expected)) << method;
   }
+
+  // Rows of 5 pixels over buffers of `pitch` bytes a row.
+  const auto over = [](cv::Mat& rows) {
+    ZolvicImg img{};
+    EXPECT_EQ(ZolvicInitImg(&img, {5, rows.rows}, 1, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}, 0,
+                            rows.data, rows.cols),
+              0);
+    return img;
+  };
+  const auto remap_rows = [&](cv::Mat& src, cv::Mat& dst, int method) {
+    ZolvicImg in = over(src), out = over(dst);
+    return remapImage(&in, &out, xy_img.get(), fraction_img.get(), method, kReplicate);
+  };
+  cv::Mat padded = RandomMat({10, 4}, CV_8U, 5);
+  cv::Mat three_bytes = RandomMat({15, 4}, CV_8U, 6);
+  const cv::Mat before = RandomMat({10, 4}, CV_8U, 4);
+  cv::Mat wide = before.clone();
+  ASSERT_EQ(remap_rows(padded, wide, kNearest), 0);
+  cv::Mat expected;
+  cv::remap(cv::Mat(4, 5, CV_16U, padded.data), expected, xy + cv::Scalar(1, 1), {}, 0, 1);
+  EXPECT_TRUE(MatsNear(cv::Mat(4, 5, CV_16U, wide.data), expected));
+
+  before.copyTo(wide);
+  cv::Mat narrow(4, 5, CV_8U, cv::Scalar(7));
+  EXPECT_EQ(remap_rows(padded, wide, kBilinear), -5);
+  EXPECT_EQ(remap_rows(padded, narrow, kNearest), -5);
+  EXPECT_EQ(remap_rows(three_bytes, wide, kNearest), -5);
+  EXPECT_TRUE(MatsNear(wide, before));
+  EXPECT_EQ(cv::countNonZero(narrow != 7), 0);
 }
 
 // An identity leaves the image alone; one pixel of the last row off its place, by a whole step or a

@@ -131,16 +131,24 @@ TEST(RectifyToolsTest, TableOfTracesCountsAsZero) {
   EXPECT_NE(segments.slope[1], 0);
 }
 
+// The values are one block of the memory manager's, which FreeMat gives back; a count that no
+// block holds is refused.
 TEST(RectifyToolsTest, SmallMatricesAreSetZeroedAndFreed) {
+  const uint64_t in_use = MemoryInUse();
   SmallMat m;
   ASSERT_EQ(CreateMat(2, 3, &m), 1);
+  EXPECT_GE(MemoryInUse(), in_use + 6 * sizeof(double));
   const double values[] = {1, 2, 3, 4, 5, 6};
   SetMat(&m, values);
-  EXPECT_EQ(m.values, std::vector<double>(values, values + 6));
+  EXPECT_EQ(std::vector<double>(m.values.get(), m.values.get() + 6),
+            std::vector<double>(values, values + 6));
   ZeroMat(&m);
-  EXPECT_EQ(m.values, std::vector<double>(6, 0));
+  EXPECT_EQ(std::vector<double>(m.values.get(), m.values.get() + 6), std::vector<double>(6, 0));
   FreeMat(&m);
-  EXPECT_TRUE(m.values.empty());
+  EXPECT_EQ(m.values, nullptr);
+  EXPECT_EQ(MemoryInUse(), in_use);
+  EXPECT_EQ(CreateMat(UINT32_MAX, UINT32_MAX, &m), 0);
+  EXPECT_EQ(m.values, nullptr);
 }
 
 TEST(RectifyToolsTest, PolynomialPointsUndistortAsOpenCvDoes) {

@@ -135,19 +135,21 @@ void initUndistortMaps(stCalibRemapInfo* info, uint32_t undisMode) {
 
 void releaseFactoryRectify(stCalibRemapInfo* info) {
   ForEachMatrix(*info, [](ZolvicImg*& matrix, ZolvicSize) { ZolvicDeleteImg(&matrix); });
-  for (auto* img : {&info->mainMapXY, &info->mainMapFrac, &info->auxMapXY, &info->auxMapFrac,
-                    &info->mainInvMapXY, &info->mainInvMapFrac}) {
-    ZolvicDeleteImg(img);
-  }
+  std::fill_n(info->setValue, 2, 0);
+  std::fill_n(info->setSecond, 2, 0);
+  ZolvicFree(std::exchange(info->mainDistTable, nullptr));
+  ZolvicFree(std::exchange(info->auxDistTable, nullptr));
+  // Every map that exists goes, whatever the mode says by now: the older set is built by flags of
+  // its own, and the mode is a member that its owner may rewrite after the launch.
   for (auto& set : info->polyMaps) {
     for (auto& pair : set) {
       for (ZolvicImg*& map : pair) ZolvicDeleteImg(&map);
     }
   }
-  ZolvicFree(std::exchange(info->mainDistTable, nullptr));
-  ZolvicFree(std::exchange(info->auxDistTable, nullptr));
-  std::fill_n(info->setValue, 2, 0);
-  std::fill_n(info->setSecond, 2, 0);
+  for (auto* img : {&info->mainMapXY, &info->mainMapFrac, &info->auxMapXY, &info->auxMapFrac,
+                    &info->mainInvMapXY, &info->mainInvMapFrac}) {
+    ZolvicDeleteImg(img);
+  }
 }
 
 int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1) {
@@ -162,25 +164,39 @@ int QxUndisImageProc(stCalibRemapInfo* info, ZolvicImg* mainD1, ZolvicImg* auxD1
   const ImgPtr aux_out(CreateNumericImg(SizeOf(*auxD1), ZOLVIC_MAT_U8));
   if (!aux_out)
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag, "ZolvicCreateImg fail in line%d of %s.\n");
-  // Each pair is measured against the image it moves, so that no remap reads past its maps.
   const ZolvicSize main = SizeOf(*mainD1), aux = SizeOf(*auxD1);
   if (!MapFits(info->mainMapXY, int64_t{2} * main.w, main.h) ||
-      !MapFits(info->auxMapXY, int64_t{2} * aux.w, aux.h)) {
+      !MapFits(info->auxMapXY, info->mainMapXY->width, info->mainMapXY->height)) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag,
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
-  if (!MapFits(info->mainMapFrac, main.w, main.h) || !MapFits(info->auxMapFrac, aux.w, aux.h)) {
+  if (!MapFits(info->mainMapFrac, main.w, main.h) || !MapFits(info->auxMapFrac, aux.w, main.h)) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kTag,
                       "Distortion_rectify_map0 size err in line%d if %s.\n");
   }
-  const CallSite site;
-  if (!info->mainMapStill) {
-    ZOLVIC_TRY(RemapInPlace(PlaneOf(*mainD1), PlaneOf(*main_out), info->mainMapXY,
-                            info->mainMapFrac, kBilinear, site));
+  // A map that takes every pixel from its own place gives a tight image back as it came: where the
+  // remap would run and succeed, it and its copy are left out. Otherwise the remap measures its
+  // maps against the image it makes, so a pair that fits the main image and not the auxiliary one
+  // leaves both images as they were.
+  const auto left_alone = [](const ZolvicImg& img, const ZolvicImg* xy, const ZolvicImg* fraction,
+                             bool still) {
+    return still && img.pitch[0] == img.width && MapPairFits(xy, fraction, SizeOf(img));
+  };
+  const bool main_moves =
+      !left_alone(*mainD1, info->mainMapXY, info->mainMapFrac, info->mainMapStill);
+  const bool aux_moves = !left_alone(*auxD1, info->auxMapXY, info->auxMapFrac, info->auxMapStill);
+  if (main_moves && remapImage(mainD1, main_out.get(), info->mainMapXY, info->mainMapFrac,
+                               kBilinear, kConstant) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
   }
-  if (info->auxMapStill) return ZOLVIC_OK;
-  return RemapInPlace(PlaneOf(*auxD1), PlaneOf(*aux_out), info->auxMapXY, info->auxMapFrac,
-                      kBilinear, site);
+  if (aux_moves && remapImage(auxD1, aux_out.get(), info->auxMapXY, info->auxMapFrac, kBilinear,
+                              kConstant) != ZOLVIC_OK) {
+    return ZOLVIC_ERR_UNKNOWN;
+  }
+  // One block each: the module's images have their pitch equal to their width.
+  if (main_moves) ZolvicRawCopy(mainD1->data[0], main_out->data[0], main.w * main.h);
+  if (aux_moves) ZolvicRawCopy(auxD1->data[0], aux_out->data[0], aux.w * aux.h);
+  return ZOLVIC_OK;
 }
 
 int QxUndisPointProc(const stCalibRemapInfo* info, Points& mainPts, Points& auxPts, int w, int h) {

@@ -15,9 +15,9 @@ PointMatrix ToMatrix(const Points& points) {
   return matrix;
 }
 
-void PrintResult(const Fit& fit, bool print_angles, CallSite variant) {
+void PrintResult(const Fit& fit, bool print_angles, CallSite site) {
   const TeleWideParam& param = fit.param;
-  DiagnosticsAt(variant) << std::endl;
+  DiagnosticsAt(site) << std::endl;
   Diagnostics() << "correspondence points = " << fit.main.rows() << ", iter # = " << fit.steps
                 << std::endl;
   Diagnostics() << "FGR Hr =" << fit.H << std::endl;
@@ -148,13 +148,14 @@ void disparityOffsetCorrection(const PointMatrix& main, const PointMatrix& aux, 
 }
 
 void RunFit(TeleWideParam& param, const Points& main, const Points& aux, bool print_angles,
-            FunctionRef<bool(Fit&)> estimate, CallSite variant) {
-  const TimeSpent timer(variant.func, param.bVerbose);
+            const FitSites& sites, FunctionRef<bool(Fit&)> estimate) {
+  const TimeSpent timer(sites.result.func, param.bVerbose);
   param.score = -DBL_MAX;
   param.PAP1 = param.PAP2 = param.PAP3 = -FLT_MAX;
   std::copy_n(param.Hin, 9, param.H);
   if (main.empty() || main.size() != aux.size()) {
-    if (param.bVerbose) DiagnosticsAt(variant) << " :: points size not match" << std::endl;
+    if (param.bVerbose)
+      DiagnosticsAt(sites.unequal_lists) << " :: points size not match" << std::endl;
     return;
   }
 
@@ -164,7 +165,7 @@ void RunFit(TeleWideParam& param, const Points& main, const Points& aux, bool pr
     param.score = acrossBaselineMse(param.orientation, aligned, fit.main);
     pointAccuracyFractions(param, aligned, fit.main);
   }
-  if (param.bVerbose) PrintResult(fit, print_angles, variant);
+  if (param.bVerbose) PrintResult(fit, print_angles, sites.result);
   std::copy_n(fit.H.data(), 9, param.H);
 }
 

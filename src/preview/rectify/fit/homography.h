@@ -109,9 +109,16 @@ struct Fit {
   uint32_t steps = 0;
 };
 
+// Where a variant tells of lists that differ and where it heads its result block: each a line of
+// the variant's own, under its name.
+struct FitSites {
+  CallSite result;
+  CallSite unequal_lists;
+};
+
 // The frame of every variant: checks the lists, runs `estimate`, scores its H when it returns true,
 // and prints. Lists that are empty or unequal leave H as Hin.
 void RunFit(TeleWideParam& param, const Points& main, const Points& aux, bool print_angles,
-            FunctionRef<bool(Fit&)> estimate, CallSite variant = {});
+            const FitSites& sites, FunctionRef<bool(Fit&)> estimate);
 
 }  // namespace zolvic::rectify

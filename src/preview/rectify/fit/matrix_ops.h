@@ -68,8 +68,43 @@ auto operator*(const IMatrix<A>& a, const IMatrix<B>& b) {
   return product;
 }
 
-// Inverts the n x n values of `a`, which it uses up, with partial pivoting. A singular matrix gives
-// infinities and NaNs.
+// Gauss-Jordan elimination with partial pivoting on [a | I], n x 2n; ties keep the upper row. A
+// singular matrix gives infinities and NaNs.
+template <typename T>
+Matrix<T> inverse(const IMatrix<T>& a) {
+  const int n = a.rows();
+  Matrix<T> m(n, 2 * n);
+  const MatrixView<T> left = m.colRange(0, n);
+  const MatrixView<T> right = m.colRange(n, n);
+  for (int i = 0, count = static_cast<int>(left.numel()); i < count; ++i) left[i] = a[i];
+  const Matrix<T> identity = Matrix<T>::Identity(n);
+  for (int i = 0, count = static_cast<int>(right.numel()); i < count; ++i) right[i] = identity[i];
+
+  const auto assign = [](const IMatrix<T>& to, const IMatrix<T>& from) {
+    for (int i = 0, count = static_cast<int>(to.numel()); i < count; ++i) to[i] = from[i];
+  };
+  for (int c = 0; c < n; ++c) {
+    int p = c;
+    T pivot = m(c, c);
+    for (int r = c; r < n; ++r) {
+      if (std::abs(m(r, c)) > std::abs(pivot)) pivot = m(r, c), p = r;
+    }
+    if (p != c) {
+      for (int j = 0; j < 2 * n; ++j) std::swap(m(p, j), m(c, j));
+    }
+    assign(m.row(c), m.row(c) * (1 / pivot));
+    const auto eliminate = [&](int r) {
+      const T factor = m(r, c);
+      assign(m.row(r), m.row(r) - m.row(c) * factor);
+    };
+    for (int r = c + 1; r < n; ++r) eliminate(r);
+    for (int r = c - 1; r >= 0; --r) eliminate(r);
+  }
+  return right;
+}
+
+// The same elimination, row operation for row operation, on two plain arrays of n x n, without an
+// allocation: the frame's warp inverts its homography so. `a` is used up.
 template <typename T>
 void GaussJordan(T* a, T* inverse, int n) {
   for (int i = 0; i < n * n; ++i) inverse[i] = i % (n + 1) == 0 ? 1 : 0;
@@ -93,14 +128,6 @@ void GaussJordan(T* a, T* inverse, int n) {
       }
     }
   }
-}
-
-template <typename T>
-Matrix<T> inverse(const IMatrix<T>& a) {
-  const Matrix<T> work = a;
-  Matrix<T> result(a.rows(), a.rows());
-  GaussJordan(work.data(), result.data(), a.rows());
-  return result;
 }
 
 // Like "[ 1 2; 3 4 ]".

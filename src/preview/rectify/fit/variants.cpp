@@ -73,7 +73,9 @@ void ShearAlongBaseline(Fit& fit) {
 }  // namespace
 
 void findHomography_TeleWide_v0(TeleWideParam& param, const Points& main, const Points& aux) {
-  RunFit(param, main, aux, /*print_angles=*/false, [&](Fit& fit) {
+  const CallSite result;         // Heads the result block.
+  const CallSite unequal_lists;  // Tells of lists that differ.
+  RunFit(param, main, aux, /*print_angles=*/false, {result, unequal_lists}, [&](Fit& fit) {
     FitScaleAndShift(fit);
     distortionShear(param.width, param.height, fit.H);
     fit.CorrectOffset();
@@ -83,7 +85,9 @@ void findHomography_TeleWide_v0(TeleWideParam& param, const Points& main, const 
 }
 
 void findHomography_TeleWide_v1(TeleWideParam& param, const Points& main, const Points& aux) {
-  RunFit(param, main, aux, /*print_angles=*/true, [&](Fit& fit) {
+  const CallSite result;         // Heads the result block.
+  const CallSite unequal_lists;  // Tells of lists that differ.
+  RunFit(param, main, aux, /*print_angles=*/true, {result, unequal_lists}, [&](Fit& fit) {
     Refinement state(fit);
     RunStages(fit, state, refineByMse, /*both_rows=*/true);
     distortionShear(param.width, param.height, fit.H);
@@ -95,7 +99,9 @@ void findHomography_TeleWide_v1(TeleWideParam& param, const Points& main, const 
 }
 
 void findHomography_TeleWide_v2(TeleWideParam& param, const Points& main, const Points& aux) {
-  RunFit(param, main, aux, /*print_angles=*/true, [&](Fit& fit) {
+  const CallSite result;         // Heads the result block.
+  const CallSite unequal_lists;  // Tells of lists that differ.
+  RunFit(param, main, aux, /*print_angles=*/true, {result, unequal_lists}, [&](Fit& fit) {
     Refinement state(fit);
     state.mu = std::sqrt(state.mu);
     RunStages(fit, state, refineByPap, param.affineFirstStage);
@@ -107,7 +113,9 @@ void findHomography_TeleWide_v2(TeleWideParam& param, const Points& main, const 
 }
 
 void findHomography_TeleWide_v3(TeleWideParam& param, const Points& main, const Points& aux) {
-  RunFit(param, main, aux, /*print_angles=*/true, [&](Fit& fit) {
+  const CallSite result;         // Heads the result block.
+  const CallSite unequal_lists;  // Tells of lists that differ.
+  RunFit(param, main, aux, /*print_angles=*/true, {result, unequal_lists}, [&](Fit& fit) {
     const auto single = [](const double(&m)[9]) {
       return matrixLib::matrix3x3FromDoubles(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     };

@@ -5,7 +5,11 @@
 namespace zolvic::rectify {
 namespace {
 
-SmallMat Square(const double* values) { return {3, 3, {values, values + 9}}; }
+SmallMat Square(const double* values) {
+  SmallMat m;
+  CopyMat(3, 3, values, &m);
+  return m;
+}
 
 SmallMat Product(const SmallMat& a, const SmallMat& b) {
   SmallMat product;
@@ -14,7 +18,8 @@ SmallMat Product(const SmallMat& a, const SmallMat& b) {
 }
 
 SmallMat Inverse(const SmallMat& m) {
-  SmallMat inverse = {3, 3, std::vector<double>(9, NAN)};
+  const double unknown[9] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN};
+  SmallMat inverse = Square(unknown);
   InverseMat(m, &inverse);
   return inverse;
 }
@@ -25,7 +30,8 @@ SmallMat Tilt(double about_x, double about_y) {
   const double sx = std::sin(about_x);
   const double cy = std::cos(about_y);
   const double sy = std::sin(about_y);
-  return {3, 3, {cx, 0, 0, -sx * sy, cy, 0, sy, -cy * sx, cy * cx}};
+  const double tilt[9] = {cx, 0, 0, -sx * sy, cy, 0, sy, -cy * sx, cy * cx};
+  return Square(tilt);
 }
 
 }  // namespace
@@ -35,7 +41,8 @@ PolyLens::PolyLens(const double* K, const double* D, const double* R, const doub
       to_raw_(Product(to_ideal_, Tilt(D[12], D[13]))),
       from_raw_(Inverse(to_raw_)),
       to_rectified_(
-          Product({3, 3, {P[0], P[1], P[2], P[4], P[5], P[6], P[8], P[9], P[10]}}, Square(R))),
+          Product(Square(std::array{P[0], P[1], P[2], P[4], P[5], P[6], P[8], P[9], P[10]}.data()),
+                  Square(R))),
       from_rectified_(Inverse(to_rectified_)) {
   std::copy_n(D, d_.size(), d_.begin());
 }

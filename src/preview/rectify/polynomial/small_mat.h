@@ -3,16 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "basic/utils/memory.h"
 
 namespace zolvic::rectify {
 
 struct SmallMat {
   uint32_t rows = 0;
   uint32_t cols = 0;
-  std::vector<double> values;  // Row by row.
+  Block<double[]> values;  // Row by row, from the memory manager; FreeMat releases them.
 };
 
+// The values start at 0.
 int CreateMat(uint32_t rows, uint32_t cols, SmallMat* m);
 void CopyMat(uint32_t rows, uint32_t cols, const double* values, SmallMat* m);
 void EyeMat(uint32_t n, SmallMat* m);

@@ -158,8 +158,8 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
   ZolvicMat in{};
   ZolvicMat out{};
   ZOLVIC_TRY(ViewOperands({{src, in}, {dst, out}}));
-  ZOLVIC_TRY(Require(interpolation == kNearest ||
-                     initBilinearRemapTab(interpolation, ElemBytes(in.type()) == 1)));
+  const int b = src->width > 0 ? src->pitch[0] / src->width : 0;
+  ZOLVIC_TRY(Require(interpolation == kNearest || initBilinearRemapTab(interpolation, b == 1)));
   if (border < kConstant || border > kTransparent) {
     PrintUnsupportedBorder();
     return Fail(ZOLVIC_ERR_BAD_ARG, "Unknown/unsupported border type");
@@ -167,18 +167,26 @@ int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
   ZOLVIC_TRY(Require(in.channels() == 1 && out.channels() == 1 && in.type() == out.type() &&
                      !Overlap(in, out) && MapPairFits(mapXY, mapFrac, out.size())));
 
+  // The nearest kernels move elements of 1, 2 or 4 bytes whatever they hold. The bilinear ones
+  // weigh U8, U16 or F32 and read no other type as one of them: its sums would mean nothing.
+  const int kernel = interpolation == kNearest && b != 1 && b != 2 ? 4 : b;
+  const int weighed = b == 1 ? ZOLVIC_MAT_U8 : b == 2 ? ZOLVIC_MAT_U16 : ZOLVIC_MAT_F32;
+  ZOLVIC_TRY(
+      Require(interpolation == kNearest || ((b == 1 || b == 2 || b == 4) && in.type() == weighed)));
+  // A row of either image must hold the kernel's elements: 32-bit ones over a source of three bytes
+  // a pixel, or into a destination of narrower rows, would run past the images.
+  ZOLVIC_TRY(Require(int64_t{kernel} * src->width <= src->pitch[0] &&
+                     int64_t{kernel} * dst->width <= dst->pitch[0]));
+
   const Maps maps = ViewMaps(*mapXY, *mapFrac);
-  const auto holds = [&](int type) {
-    return interpolation == kNearest ? ElemBytes(type) == ElemBytes(in.type()) : type == in.type();
-  };
-  if (holds(ZOLVIC_MAT_U8) && border == kConstant) {
+  if (kernel == 1 && border == kConstant) {
     RemapU8Constant(PlaneOf<uint8_t>(in), PlaneOf<uint8_t>(out), maps, interpolation);
     return ZOLVIC_OK;
   }
-  if (holds(ZOLVIC_MAT_U8)) return RemapAny<uint8_t>(in, out, maps, interpolation, border);
-  if (holds(ZOLVIC_MAT_U16)) return RemapAny<uint16_t>(in, out, maps, interpolation, border);
-  if (holds(ZOLVIC_MAT_F32)) return RemapAny<float>(in, out, maps, interpolation, border);
-  return Fail(ZOLVIC_ERR_BAD_ARG, "bad mat param");
+  if (kernel == 1) return RemapAny<uint8_t>(in, out, maps, interpolation, border);
+  if (kernel == 2) return RemapAny<uint16_t>(in, out, maps, interpolation, border);
+  if (interpolation == kNearest) return RemapAny<uint32_t>(in, out, maps, interpolation, border);
+  return RemapAny<float>(in, out, maps, interpolation, border);
 }
 
 int RemapInPlace(PlaneView<uint8_t> image, PlaneView<uint8_t> scratch, const ZolvicImg* mapXY,

@@ -14,8 +14,10 @@ enum RemapBorder : int { kConstant, kReplicate, kReflect, kWrap, kReflect101, kT
 
 inline constexpr Point kNoSource = {-1, -1};
 
-// Between two images of one channel of U8, U16 or F32; the nearest method takes any element of one,
-// two or four bytes. Anything else, and a map of another size than `dst`, is refused.
+// Between two images of one channel and one type. The pixel size is the source's pitch over its
+// width: the nearest method moves pixels of 1 or 2 bytes, and of 4 for any other size; the bilinear
+// one weighs U8, U16 and F32 pixels of their own size. Anything else, a row of either image that
+// cannot hold the pixels, and a map of another size than `dst` are refused.
 int remapImage(const ZolvicImg* src, ZolvicImg* dst, const ZolvicImg* mapXY,
                const ZolvicImg* mapFrac, int interpolation, int border);
 
