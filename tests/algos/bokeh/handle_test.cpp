@@ -175,6 +175,9 @@ struct Handed {
   const ZolvicStereoBMParam* record = nullptr;
   ZolvicStereoBMParam param{};
   ZolvicMat* cost = nullptr;
+  // The side maps as the slot saw them: the views live only for the call.
+  const ZolvicMat* sides[3] = {};
+  void* side_data[3] = {};
   uint32_t pairs[2] = {};
 };
 Handed handed;
@@ -186,6 +189,11 @@ int HandedBM(ZolvicBokehHandle* /*handle*/, ZolvicMat* /*left*/, ZolvicMat* /*ri
   handed.record = param;
   handed.param = *param;
   handed.cost = cost;
+  const ZolvicMat* sides[] = {param->aux0, param->aux1, param->aux2};
+  for (int i = 0; i < 3; ++i) {
+    handed.sides[i] = sides[i];
+    handed.side_data[i] = sides[i] ? sides[i]->data : nullptr;
+  }
   return ZOLVIC_OK;
 }
 
@@ -249,15 +257,14 @@ TEST_F(BokehHandleTest, MatchingHandsItsSlotSideMapsOnlyWithTheFirst) {
     EXPECT_NE(handed.record, &param);
     EXPECT_EQ(handed.param.num_disp, param.num_disp);
     EXPECT_EQ(handed.cost, c.cost ? cost.get() : nullptr);
-    const ZolvicMat* views[] = {handed.param.aux0, handed.param.aux1, handed.param.aux2};
     for (int i = 0; i < 3; ++i) {
       if (!c.first) {
-        EXPECT_EQ(views[i], nullptr) << i;
+        EXPECT_EQ(handed.sides[i], nullptr) << i;
         continue;
       }
-      ASSERT_NE(views[i], nullptr) << i;
-      EXPECT_EQ(views[i]->data, sides[i].get()->data) << i;
-      EXPECT_NE(views[i], reinterpret_cast<ZolvicMat*>(&images[i])) << i;
+      ASSERT_NE(handed.sides[i], nullptr) << i;
+      EXPECT_EQ(handed.side_data[i], sides[i].get()->data) << i;
+      EXPECT_NE(handed.sides[i], reinterpret_cast<ZolvicMat*>(&images[i])) << i;
     }
     EXPECT_EQ(on.handle.status->state, ALGO_STATUS_READY);
   }

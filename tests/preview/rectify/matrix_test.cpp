@@ -138,9 +138,36 @@ TEST(MatrixTemplateTest, AssignmentReadsAViewOfItselfBeforeItsArrayGoes) {
   EXPECT_EQ(m(0, 2), 8);
 }
 
+// Gauss-Jordan elimination with partial pivoting read plainly, on two arrays of n x n; `a` is used
+// up.
+template <typename T>
+void PlainGaussJordan(T* a, T* inverse, int n) {
+  for (int i = 0; i < n * n; ++i) inverse[i] = i % (n + 1) == 0 ? 1 : 0;
+  for (int c = 0; c < n; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < n; ++r) {
+      if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) pivot = r;
+    }
+    const T reciprocal = 1 / a[pivot * n + c];
+    for (T* half : {a, inverse}) {
+      for (int j = 0; j < n; ++j) {
+        std::swap(half[pivot * n + j], half[c * n + j]);
+        half[c * n + j] *= reciprocal;
+      }
+    }
+    for (int r = 0; r < n; ++r) {
+      if (r == c) continue;
+      const T factor = a[r * n + c];
+      for (T* half : {a, inverse}) {
+        for (int j = 0; j < n; ++j) half[r * n + j] -= factor * half[c * n + j];
+      }
+    }
+  }
+}
+
 // The inverse pivots on the largest magnitude below the diagonal and reports nothing when there is
-// none; the frame's in-place form gives the same bits for matrices of every size in use.
-TEST(MatrixTemplateTest, InverseSwapsToItsPivotAndMatchesTheInPlaceForm) {
+// none; it gives the bits of the plain elimination for matrices of every size in use.
+TEST(MatrixTemplateTest, InverseSwapsToItsPivotAndMatchesThePlainElimination) {
   const Matrix<float> swap(2, 2, {0, 1, 1, 0});
   const Matrix<float> swapped = matrixLib::inverse(swap);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(swapped[i], swap[i]) << i;
@@ -160,8 +187,8 @@ TEST(MatrixTemplateTest, InverseSwapsToItsPivotAndMatchesTheInPlaceForm) {
       const Matrix<double> inverted_wide = matrixLib::inverse(wide);
       Matrix<float> used = a, in_place(n, n);
       Matrix<double> used_wide = wide, in_place_wide(n, n);
-      matrixLib::GaussJordan(used.data(), in_place.data(), n);
-      matrixLib::GaussJordan(used_wide.data(), in_place_wide.data(), n);
+      PlainGaussJordan(used.data(), in_place.data(), n);
+      PlainGaussJordan(used_wide.data(), in_place_wide.data(), n);
       for (int i = 0; i < n * n; ++i) {
         EXPECT_EQ(inverted[i], in_place[i]) << n << " " << turn << " " << i;
         EXPECT_EQ(inverted_wide[i], in_place_wide[i]) << n << " " << turn << " " << i;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "preview/rectify/fit/homography.h"
 #include "preview/rectify/fit/matrix_ops.h"
 #include "preview/rectify/library/steps.h"
 #include "preview/rectify/sampling/remap.h"
@@ -251,9 +252,8 @@ TEST_F(SamplingTest, WarpIsWithinTwoOfOpenCvAndBlackElsewhere) {
 
 // The warp's arithmetic read literally, a pixel at a time.
 cv::Mat LiteralWarp(const cv::Mat& src, const cv::Matx33f& h) {
-  cv::Matx33f forward = h;
-  float g[9];
-  matrixLib::GaussJordan(forward.val, g, 3);
+  const Matrix3 inverse = matrixLib::inverse(homographyFromArray(h.val));
+  const float* g = inverse.data();
   cv::Mat out = cv::Mat::zeros(src.size(), CV_8U);
   for (int y = 0; y < src.rows; ++y) {
     const auto fy = static_cast<float>(y);

@@ -103,33 +103,6 @@ Matrix<T> inverse(const IMatrix<T>& a) {
   return right;
 }
 
-// The same elimination, row operation for row operation, on two plain arrays of n x n, without an
-// allocation: the frame's warp inverts its homography so. `a` is used up.
-template <typename T>
-void GaussJordan(T* a, T* inverse, int n) {
-  for (int i = 0; i < n * n; ++i) inverse[i] = i % (n + 1) == 0 ? 1 : 0;
-  for (int c = 0; c < n; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < n; ++r) {
-      if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) pivot = r;
-    }
-    const T reciprocal = 1 / a[pivot * n + c];
-    for (T* half : {a, inverse}) {
-      for (int j = 0; j < n; ++j) {
-        std::swap(half[pivot * n + j], half[c * n + j]);
-        half[c * n + j] *= reciprocal;
-      }
-    }
-    for (int r = 0; r < n; ++r) {
-      if (r == c) continue;
-      const T factor = a[r * n + c];
-      for (T* half : {a, inverse}) {
-        for (int j = 0; j < n; ++j) half[r * n + j] -= factor * half[c * n + j];
-      }
-    }
-  }
-}
-
 // Like "[ 1 2; 3 4 ]".
 inline std::ostream& operator<<(std::ostream& stream, const IMatrix<float>& m) {
   stream << "[";

@@ -11,6 +11,7 @@
 
 #include "basic/utils/memory.h"
 #include "preview/rectify/diagnostics.h"
+#include "preview/rectify/fit/homography.h"
 #include "preview/rectify/fit/matrix_ops.h"
 #include "preview/rectify/sampling/taps.h"
 
@@ -357,15 +358,14 @@ uint8_t WarpedPixel(const std::array<float, 9>& g, GrayView src, int x, int y) {
 Block<uint8_t[]> qxWarpImage(const float H[9], const uint8_t* src, int width, int height,
                              bool bVerbose) {
   const TimeSpent timer(__func__, bVerbose);
+  const Matrix3 G = matrixLib::inverse(homographyFromArray(H));
+  std::array<float, 9> inverse;
+  std::copy_n(G.data(), 9, inverse.begin());
   // The size is formed in 32 bits; one that does not fit there would leave the rows without room.
   const int64_t area = int64_t{width} * height;
   if (area > UINT32_MAX) return nullptr;
   Block<uint8_t[]> out = AllocateArray<uint8_t>(static_cast<uint32_t>(area));
   if (!out || width < 1 || height < 1) return out;
-  std::array<float, 9> forward;
-  std::array<float, 9> inverse;
-  std::copy_n(H, 9, forward.begin());
-  matrixLib::GaussJordan(forward.data(), inverse.data(), 3);
 
   const GrayView source = TightPlane(src, width, height);
   const PlaneView<uint8_t> dst = TightPlane(out.get(), width, height);
