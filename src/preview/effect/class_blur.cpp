@@ -115,14 +115,14 @@ int QxGaussianBlurSeparable(ZolvicImg* src, ZolvicImg* dst, int n, float sigma) 
 int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, ZolvicImg* outY,
                      ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
   const stBokehMode3& m = *group;
-  // The light blur's status is the result. The strong blur's and the chroma's failures are passed
-  // on too, as the first: the frame that a job claimed to have blurred would hold planes of an
-  // earlier job. Every step runs, on what the images hold.
+  // The light blur's status is the result. The failures of the strong blur, of both enlargements
+  // and of the chroma are passed on too, the first of them: the frame that a job claimed to have
+  // blurred would hold planes of an earlier job. Every step runs, on what the images hold.
   Rescale(inY, m.smallY);
   const int strong = QxGaussianBlurSeparable(m.smallY, m.blurG, m.radius, m.sigma);
-  Rescale(m.blurG, m.strongFull);
+  const int strong_up = Rescale(m.blurG, m.strongFull);
   const int light = Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma);
-  Rescale(m.blurG, m.lightFull);
+  const int light_up = Rescale(m.blurG, m.lightFull);
 
   MapPlane(PlaneOf(*mapFull), WeightsFromClass(0, kLightWeights), PlaneOf(*m.weightLight));
   MapPlane(PlaneOf(*mapFull), WeightsFromClass(8, kStrongWeights), PlaneOf(*m.weightStrong));
@@ -139,7 +139,7 @@ int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, Zo
            Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
            PlaneOf(*weights));
   const int chroma = QxBlurUVWithMask(inU, inV, kLightSize, outU, outV, 1, weights, kLightSigma);
-  for (const int step : {strong, light, chroma}) {
+  for (const int step : {strong, strong_up, light, light_up, chroma}) {
     if (step != ZOLVIC_OK) return step;
   }
   return ZOLVIC_OK;
