@@ -140,7 +140,8 @@ BilateralGrid::BilateralGrid(PlaneView<const uint8_t> guide, PlaneView<const uin
   const uint32_t across = CellCount(size.w, shift_x);
   const uint32_t cell_count = across * CellCount(size.h, shift_y);
   const int range_bits = 9 - bin_shift;
-  // Whole groups, so that empty ones are passed over at once.
+  // Whole groups, so that empty ones are passed over at once. A slot counts in 32 bits: a cell of
+  // 2^8 x 2^8 pixels or more can hold 65,536 pixels of one range byte.
   const uint32_t slot_count =
       ((cell_count << range_bits) + kGroupSize - 1) / kGroupSize * kGroupSize;
   std::vector<uint32_t> slots(slot_count);

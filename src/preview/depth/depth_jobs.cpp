@@ -10,7 +10,6 @@
 #include "preview/depth/mask_fill.h"
 #include "preview/depth/smoothing.h"
 #include "preview/depth/stereo_bm.h"
-#include "preview/depth/toolbox/refine_spares.h"
 #include "preview/helpers/step_log.h"
 #include "zolvic/rectify.h"
 
@@ -40,10 +39,14 @@ int PreviewDepthPostStereo(stPreviewDepth* ctx, bool& recalc) {
   return PreviewSpDispCheck(ctx, recalc);
 }
 
+// Each step that fails has reported itself; the steps after it run on what the images hold.
 void PreviewDepthRefinePrep(stPreviewDepth* ctx) {
-  PrepareGuide(ctx->solve, ctx->mainD2);
-  if (ctx->D1 != ctx->D2)
-    LOGGED_STEP(kDepthTag, ZolvicResize, ctx->dispD1, ctx->refined, ZOLVIC_RESIZE_NEAREST);
+  if (ctx->solve.guideMedian == 1) {
+    const ImgPtr unfiltered(ZolvicCloneImg(ctx->mainD2));
+    ZolvicMedianFilter(unfiltered.get(), ctx->mainD2, 3);
+  }
+  ctx->solve.guide = ctx->mainD2;
+  if (ctx->D1 != ctx->D2) ZolvicResize(ctx->dispD1, ctx->refined, ZOLVIC_RESIZE_NEAREST);
   PreviewDepthConfidence(ctx);
   MaskTag(ctx->mask, ctx->stereo.tagParams);
   PreviewSpDispMskFill(ctx);

@@ -115,29 +115,34 @@ int QxGaussianBlurSeparable(ZolvicImg* src, ZolvicImg* dst, int n, float sigma) 
 int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, ZolvicImg* outY,
                      ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV) {
   const stBokehMode3& m = *group;
+  // The light blur's status is the result. The failures of the strong blur, of both enlargements
+  // and of the chroma are passed on too, the first of them: the frame that a job claimed to have
+  // blurred would hold planes of an earlier job. Every step runs, on what the images hold.
   Rescale(inY, m.smallY);
-  // Passed on, as the light blur's status is: a job that claimed success after either blur, its
-  // enlargement or the chroma failed would show planes of an earlier job.
-  ZOLVIC_TRY(QxGaussianBlurSeparable(m.smallY, m.blurG, m.radius, m.sigma));
-  ZOLVIC_TRY(Rescale(m.blurG, m.strongFull));
-  const int status = Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma);
-  ZOLVIC_TRY(Rescale(m.blurG, m.lightFull));
+  const int strong = QxGaussianBlurSeparable(m.smallY, m.blurG, m.radius, m.sigma);
+  const int strong_up = Rescale(m.blurG, m.strongFull);
+  const int light = Gaussian(m.smallY, m.blurG, kLightSize, kLightSigma);
+  const int light_up = Rescale(m.blurG, m.lightFull);
 
   MapPlane(PlaneOf(*mapFull), WeightsFromClass(0, kLightWeights), PlaneOf(*m.weightLight));
   MapPlane(PlaneOf(*mapFull), WeightsFromClass(8, kStrongWeights), PlaneOf(*m.weightStrong));
   ZolvicVideoBokehImgFusion(m.lightFull, inY, m.weightLight, m.blendLight);
   ZolvicVideoBokehImgFusion(m.strongFull, m.blendLight, m.weightStrong, outY);
 
-  // The chroma weights: the class scaled so that radiusMaxCopy would be 255.
+  // The chroma weights: the class scaled so that radiusMaxCopy would be 255. A radiusMaxCopy of 0
+  // makes the scale infinite: class 0 keeps weight 0 (infinity times 0 is NaN, which saturates to
+  // 0) and every other class takes 255.
   ZolvicImg* weights = m.classG;
   Rescale(mapFull, weights);
-  const int most = m.radiusMaxCopy;
-  const float gain = most != 0 ? 255 / static_cast<float>(most) : 0;
+  const float gain = 255 / static_cast<float>(m.radiusMaxCopy);
   MapPlane(PlaneOf(*weights),
            Tabulate([=](int value) { return Saturate<uint8_t>(gain * static_cast<float>(value)); }),
            PlaneOf(*weights));
   const int chroma = QxBlurUVWithMask(inU, inV, kLightSize, outU, outV, 1, weights, kLightSigma);
-  return status != ZOLVIC_OK ? status : chroma;
+  for (const int step : {strong, strong_up, light, light_up, chroma}) {
+    if (step != ZOLVIC_OK) return step;
+  }
+  return ZOLVIC_OK;
 }
 
 }  // namespace zolvic

@@ -1492,8 +1492,8 @@ void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicI
   pass.BlurRows(radii, PlaneOf<uint8_t>(*dst));
 }
 
-int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable* table,
-               const ZolvicImg* radius, const QxGatherParam* param, ZolvicImg* dst) {
+int GatherBlur(ZolvicImg* src, ZolvicImg* weight, const QxDiscTable* table, ZolvicImg* radius,
+               const QxGatherParam* param, ZolvicImg* dst) {
   if (!src || !weight || !radius || !dst || !table || !param) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "InputPtr error in Line%d of file%s");
   }

@@ -23,7 +23,7 @@ void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicI
 
 // The whole blur; pixels of radius 0 keep the source. -4 without an image or memory, and when the
 // padding or the sums cannot be made, which leaves `dst` as it was.
-int GatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxDiscTable* table,
-               const ZolvicImg* radius, const QxGatherParam* param, ZolvicImg* dst);
+int GatherBlur(ZolvicImg* src, ZolvicImg* weight, const QxDiscTable* table, ZolvicImg* radius,
+               const QxGatherParam* param, ZolvicImg* dst);
 
 }  // namespace zolvic

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <numeric>
 #include <type_traits>
 
 #include "preview/depth/bilateral_grid.h"
@@ -161,9 +163,19 @@ TEST_F(RefineStepsTest, SolverIsWithinOneOfADenseSolve) {
   }
 }
 
+// Cells of 2^8 x 2^8 pixels and more hold 65,536 pixels of one range byte and more; every pixel is
+// counted, and the holes are still filled.
 TEST_F(RefineStepsTest, SolverFillsHolesAndCountsHugeCells) {
-  for (const char* shift : {"3", "10"}) {
+  for (const char* shift : {"3", "8", "10"}) {
     DepthStage stage({800, 800}, {{"/StructC/paramSX", shift}, {"/StructC/paramSY", shift}});
+    const BilateralGrid grid(PlaneOf(*stage.mainD2), PlaneOf(*stage.mask), stage.solve.shiftX,
+                             stage.solve.shiftY, stage.solve.paramL0);
+    const int cell = 1 << std::atoi(shift);
+    const int first_cell = std::min(cell, 400) * std::min(cell, 400);
+    ASSERT_FALSE(grid.pixel_counts.empty()) << shift;
+    EXPECT_EQ(grid.pixel_counts[0], first_cell) << shift;
+    EXPECT_EQ(std::accumulate(grid.pixel_counts.begin(), grid.pixel_counts.end(), 0), 400 * 400)
+        << shift;
     cv::Mat disparity = AsCv(*stage.refined);
     disparity = 255;
     disparity({96, 96, 24, 24}) = 0;

@@ -83,8 +83,9 @@ int SilentCloneRequests(Host& host) {
   return requests(depth.refined) + (depth.solve.guideMedian == 1 ? requests(depth.mainD2) : 0);
 }
 
-// The requests of the refine job's steps whose statuses it does not examine: the blurs of the
-// mask before its gradient, and the smoothing's filter and median of their clone.
+// The requests of the refine job's steps whose statuses it does not examine: the disparity's
+// scaling to the refine size, the blurs of the mask before its gradient, and the smoothing's filter
+// and median of their clone.
 int SilentStepRequests(Host& host) {
   stPreviewDepth& depth = static_cast<stPreviewEngine*>(host.engine)->depthJob.context;
   const stMaskTagParams& tagging = depth.stereo.tagParams;
@@ -99,6 +100,9 @@ int SilentStepRequests(Host& host) {
   const auto spread = static_cast<float>(tagging.blurSigma);
   float border_value[4] = {};
   int count = 0;
+  if (depth.D1 != depth.D2) {
+    count += requests([&] { ZolvicResize(depth.dispD1, filtered.get(), ZOLVIC_RESIZE_NEAREST); });
+  }
   for (int pass = 0; pass <= std::max(tagging.blurRepeats, 0); ++pass) {
     count += requests([&] {
       ZolvicGaussianBlur(pass == 0 ? depth.mask : blurred.get(), blurred.get(), tagging.blurKsize,

@@ -47,6 +47,32 @@ ZolvicImg* ZolvicCreateImg(ZolvicSize size, int channels, ZolvicImgFormat format
   return ReadMemInfo(*img) == ZOLVIC_OK ? img.release() : nullptr;
 }
 
+namespace {
+
+// The bytes from data[0] to the last pixel of the last plane. The last row's slack is left out: an
+// image over a matrix that ends at its last pixel (a crop of another's last rows, say) owns no
+// bytes beyond it.
+uint64_t BytesToLastPixel(const ZolvicImg& img) {
+  const uint64_t total = TotalBytes(img);
+  ZolvicImgGeometry geometry;
+  int last = 3;
+  while (last > 0 && img.plane[last] == 0) --last;
+  const int64_t pitch = img.pitch[last];
+  if (!GeometryOfCode(img.format, geometry) || pitch <= 0 ||
+      img.plane[last] < static_cast<uint64_t>(pitch) ||
+      img.plane[last] % static_cast<uint64_t>(pitch) != 0) {
+    return total;
+  }
+  // Chroma rows hold the pair of an odd width's last pixel too.
+  const int64_t chroma = (int64_t{img.width} + 1) / 2 * ElemBytes(geometry.elem_type);
+  int64_t used = MinRowBytes(geometry, img.width);
+  if (last > 0 && geometry.planes == ZolvicImgGeometry::kSemiPlanar) used = 2 * chroma;
+  if (last > 0 && geometry.planes == ZolvicImgGeometry::kTriPlanar) used = chroma;
+  return used < pitch ? total - static_cast<uint64_t>(pitch - used) : total;
+}
+
+}  // namespace
+
 ZolvicImg* ZolvicCloneImg(const ZolvicImg* src) {
   if (!src) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   ImgPtr clone(NewRecord<ZolvicImg>());
@@ -59,7 +85,7 @@ ZolvicImg* ZolvicCloneImg(const ZolvicImg* src) {
   const uint64_t total = TotalBytes(*clone);
   clone->data[0] = static_cast<uint8_t*>(ZolvicAllocate(total));
   // One run from the first plane: the planes of every image made here lie back to back.
-  ZolvicRawCopy(clone->data[0], src->data[0], static_cast<int>(total));
+  ZolvicRawCopy(clone->data[0], src->data[0], static_cast<int>(BytesToLastPixel(*src)));
   for (int i = 1; i < 4 && clone->data[0]; ++i) {
     if (src->data[i]) clone->data[i] = clone->data[i - 1] + clone->plane[i - 1];
   }

@@ -23,6 +23,10 @@ constexpr Geometry k_mipirawunpack8 = {ZOLVIC_IMG_MIPIRAWUNPACK8, Geometry::kInt
 constexpr Geometry k_mipirawunpack16 = {ZOLVIC_IMG_MIPIRAWUNPACK16, Geometry::kInterleaved,
                                         ZOLVIC_MAT_U16};
 
+constexpr Geometry kGeometries[] = {
+    k_gray, k_nv12, k_nv21, k_i420, k_nv1216,        k_nv2116,         k_i42016,
+    k_p010, k_rgb,  k_prgb, k_raw,  k_mipirawpack10, k_mipirawunpack8, k_mipirawunpack16};
+
 // The numeric rows take the type, channels and planes from their code, which holds no more than
 // seven channels, and the header no more than four planes.
 int CheckNumeric(int elem_type, int channels, bool planar, CallSite site) {
@@ -38,6 +42,20 @@ uint32_t NumericCode(int elem_type, int channels, bool planar) {
 }
 
 }  // namespace
+
+bool GeometryOfCode(uint32_t code, ZolvicImgGeometry& geometry) {
+  if (IsNumericCode(code)) {
+    geometry = NumericGeometry(code);
+    return true;
+  }
+  for (const Geometry& row : kGeometries) {
+    if (row.code == code) {
+      geometry = row;
+      return true;
+    }
+  }
+  return false;
+}
 
 int img_gray_create(ZolvicImg* img, int width, int height, float pitch) {
   return CreateLaidOut(k_gray, img, {width, height}, pitch);

@@ -6,6 +6,11 @@
 
 namespace zolvic {
 
+struct ZolvicImgGeometry;
+
+// The geometry of a format code's row; false when no row has the code.
+bool GeometryOfCode(uint32_t code, ZolvicImgGeometry& geometry);
+
 int img_gray_create(ZolvicImg* img, int width, int height, float pitch);
 int img_gray_init(ZolvicImg* img, int width, int height, void* data, float pitch);
 int img_gray_2_mat(const ZolvicImg* img, ZolvicMat* mat);

@@ -17,10 +17,10 @@ void CountDispD1(stPreviewDepth* ctx) {
 
 void PrepareGuide(stDepthSolveParams& solve, ZolvicImg* image) {
   if (solve.guideMedian == 1) {
-    // A clone that cannot be made, or a median that fails, has reported itself; the status is not
-    // looked at, and the guide then stays unfiltered.
+    // A clone that cannot be made, or a median that fails, has reported itself; the guide then
+    // stays unfiltered.
     const ImgPtr unfiltered(ZolvicCloneImg(image));
-    if (unfiltered) ZolvicMedianFilter(unfiltered.get(), image, 3);
+    ZolvicMedianFilter(unfiltered.get(), image, 3);
   }
   solve.guide = image;
 }

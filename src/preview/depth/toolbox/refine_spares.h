@@ -14,8 +14,8 @@ std::string DepthVersionRecord();
 // the stereo job's clean-up counts only matches.
 void CountDispD1(stPreviewDepth* ctx);
 
-// The refine job's first two steps on the solver group, which its preparation runs: `image`,
-// through a 3 x 3 median when guideMedian is 1, becomes the guide.
+// The refine job's first two steps on the solver group, as one operation: `image`, through a 3 x 3
+// median when guideMedian is 1, becomes the guide.
 void PrepareGuide(stDepthSolveParams& solve, ZolvicImg* image);
 
 // 0 when the image has a format code, else -5.

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 #include "basic/mat/core/debug.h"
@@ -7,6 +8,7 @@
 #include "basic/utils/memory.h"
 #include "support/back_ends.h"
 #include "support/report_cases.h"
+#include "support/test_mat.h"
 
 namespace zolvic {
 namespace {
@@ -286,6 +288,48 @@ TEST_F(ImgTest, QueriesReadTheFormatCodeAndTheHeaders) {
   std::strcpy(text, "as it was");
   EXPECT_EQ(ZolvicMatString(&view, text, sizeof text), ZOLVIC_OK);
   EXPECT_STREQ(text, "as it was");
+}
+
+// A clone holds the pixels of a 16-bit image of every kind: made here, with a padded pitch, over
+// the caller's memory, and over a matrix whose last row ends at its last pixel, before a page that
+// may not be read, where a copy of the last row's slack would fault.
+TEST_F(ImgTest, ClonesHoldThePixelsOf16BitImagesAndViews) {
+  const ZolvicSize size = {13, 7};
+  const cv::Mat pixels = RandomMat({size.w, size.h}, CV_16U);
+  const ZolvicImgFormat u16 = {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U16};
+  std::vector<uint16_t> callers(64 * size.h);
+  TestMat matrix(pixels, 5);
+  const struct {
+    const char* what;
+    std::function<ImgPtr()> make;
+  } cases[] = {
+      {"tight", [&] { return ImgPtr(ZolvicCreateImg(size, 1, u16, -1, 0)); }},
+      {"padded", [&] { return ImgPtr(ZolvicCreateImg(size, 1, u16, -1, 128)); }},
+      {"mipi",
+       [&] { return ImgPtr(ZolvicCreateImg(size, 1, {ZOLVIC_IMG_MIPIRAWUNPACK16}, -1, 64)); }},
+      {"caller's",
+       [&] {
+         ImgPtr header(NewRecord<ZolvicImg>());
+         EXPECT_EQ(ZolvicInitImg(header.get(), size, 1, u16, -1, callers.data(), 128), ZOLVIC_OK);
+         return header;
+       }},
+      {"matrix view",
+       [&] {
+         ImgPtr header(NewRecord<ZolvicImg>());
+         *header = matrix.img(ZOLVIC_IMG_NUMERIC);
+         return header;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImgPtr img = c.make();
+    ASSERT_TRUE(img);
+    pixels.copyTo(AsCv(*img));
+    const ImgPtr clone(ZolvicCloneImg(img.get()));
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->pitch[0], img->pitch[0]);
+    EXPECT_TRUE(MatsNear(AsCv(*clone), pixels));
+  }
 }
 
 }  // namespace
