@@ -74,13 +74,12 @@ struct Manager {
 
   // Set last by the start, so that a thread that sees it sees the device and the list.
   std::atomic<uint32_t> inited{0};
-  // Guards the members below. Memory is got without it and released under it; no release path
-  // calls back into the manager.
-  std::mutex mutex;
   int ion_device = -1;
-  uint64_t max_size = 0;
+  uint64_t max_size = 0;  // Guarded by the mutex, as are the two below.
   uint64_t total_size = 0;
   List blocks;  // Doubly linked, so that a block leaves without moving the others.
+  // Memory is got without it and released under it; no release path calls back into the manager.
+  std::mutex mutex;
 };
 
 Manager g_manager;

@@ -258,8 +258,9 @@ int UtilsInitWorkerPool(int big_threads, int little_threads) {
     g_pools.big_size = 512;
     g_pools.big = ZolvicInitWorkerPool(big_threads, g_pools.big_size, ZOLVIC_AFFINITY_BIG, 0);
     if (!g_pools.big) {
+      PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
       UnitPoolSet();
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+      return ZOLVIC_ERR_UNKNOWN;
     }
   }
   if (little_threads >= 1) {
@@ -268,8 +269,9 @@ int UtilsInitWorkerPool(int big_threads, int little_threads) {
     g_pools.little = ZolvicInitWorkerPool(g_pools.little_threads, g_pools.little_size,
                                           ZOLVIC_AFFINITY_LITTLE, 0);
     if (!g_pools.little) {
+      PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
       UnitPoolSet();
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicInitWorkerPool fail");
+      return ZOLVIC_ERR_UNKNOWN;
     }
   }
   g_pools.inited = 1;

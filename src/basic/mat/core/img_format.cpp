@@ -78,14 +78,25 @@ int LayOutPlanes(const Geometry& geometry, ZolvicSize size, int64_t pitch, Zolvi
   return ZOLVIC_OK;
 }
 
-void AttachPlanes(ZolvicImg& img, void* data) {
+int PlanesOf(const Geometry& geometry) {
+  switch (geometry.planes) {
+    case Geometry::kPlanar:
+      return std::clamp(geometry.channels, 1, 4);
+    case Geometry::kSemiPlanar:
+      return 2;
+    case Geometry::kTriPlanar:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+void AttachPlanes(const Geometry& geometry, ZolvicImg& img, void* data) {
   img.data[0] = static_cast<uint8_t*>(data);
   if (!data) return;
-  // The planes that the format has follow one another, also one of no columns (the chroma of an
-  // image one pixel wide).
-  for (int i = 1; i < 4 && (img.pitch[i] > 0 || img.plane[i] > 0); ++i) {
-    img.data[i] = img.data[i - 1] + img.plane[i - 1];
-  }
+  // Every plane that the format has follows the one before, also one of no bytes (the chroma of an
+  // image one pixel wide and less than four high).
+  for (int i = 1; i < PlanesOf(geometry); ++i) img.data[i] = img.data[i - 1] + img.plane[i - 1];
 }
 
 uint64_t TotalBytes(const ZolvicImg& img) {
@@ -98,7 +109,7 @@ int CreateLaidOut(const Geometry& geometry, ZolvicImg* img, ZolvicSize size, flo
   ZOLVIC_TRY(
       LayOutPlanes(geometry, size, PitchOf(pitch, MinRowBytes(geometry, size.w)), *img, site));
   // Not tested here: without a block the caller finds no memory information.
-  AttachPlanes(*img, ZolvicAllocate(TotalBytes(*img), site));
+  AttachPlanes(geometry, *img, ZolvicAllocate(TotalBytes(*img), site));
   return ZOLVIC_OK;
 }
 
@@ -108,7 +119,7 @@ int InitLaidOut(const Geometry& geometry, ZolvicImg* img, ZolvicSize size, void*
   ZOLVIC_TRY(
       LayOutPlanes(geometry, size, PitchOf(pitch, MinRowBytes(geometry, size.w)), *img, site));
   if (!data) return FailNull(site);
-  AttachPlanes(*img, data);
+  AttachPlanes(geometry, *img, data);
   return ZOLVIC_OK;
 }
 
@@ -140,7 +151,7 @@ int ImgLaidOut(const Geometry& geometry, const ZolvicMat* mat, ZolvicImg* img, C
     size.h = static_cast<int>(int64_t{size.h} * 2 / 3);
   }
   ZOLVIC_TRY(LayOutPlanes(geometry, size, mat->pitch, *img, site));
-  AttachPlanes(*img, mat->data);
+  AttachPlanes(geometry, *img, mat->data);
   return ZOLVIC_OK;
 }
 

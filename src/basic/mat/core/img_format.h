@@ -59,8 +59,11 @@ int64_t PitchOf(float request, int64_t min_row_bytes);
 int LayOutPlanes(const ZolvicImgGeometry& geometry, ZolvicSize size, int64_t pitch, ZolvicImg& img,
                  CallSite site = {});
 
-// The planes one after another from `data`.
-void AttachPlanes(ZolvicImg& img, void* data);
+// The planes that the format has, up to the header's four.
+int PlanesOf(const ZolvicImgGeometry& geometry);
+
+// The planes of the format one after another from `data`.
+void AttachPlanes(const ZolvicImgGeometry& geometry, ZolvicImg& img, void* data);
 uint64_t TotalBytes(const ZolvicImg& img);
 
 // What every row's create and init do, for its geometry, reporting under `site`.

@@ -57,12 +57,33 @@ TEST_F(ImgTest, FormatsHaveTheirPlanesAndViews) {
   }
 }
 
+// Each plane of the format follows the one before, also one of no bytes; the others stay null.
 TEST_F(ImgTest, PlanesFollowOneAnotherAlsoWithoutChromaColumns) {
   const ImgPtr img(ZolvicCreateImg({1, 4}, 3, {ZOLVIC_IMG_I420, -1}, -1, 0));
   ASSERT_TRUE(img);
   for (int i = 1; i < 3; ++i) {
     ASSERT_GT(img->plane[i], 0U) << i;
     EXPECT_EQ(img->data[i], img->data[i - 1] + img->plane[i - 1]) << i;
+  }
+
+  const struct {
+    uint32_t code;
+    ZolvicSize size;
+    int planes;
+  } cases[] = {
+      {ZOLVIC_IMG_I420, {1, 2}, 3},  // Chroma planes of no bytes.
+      {ZOLVIC_IMG_NV12, {0, 2}, 2},
+      {ZOLVIC_IMG_PRGB, {0, 1}, 3},
+      {ZOLVIC_IMG_GRAY, {0, 1}, 1},
+  };
+  uint8_t memory[4] = {};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ZolvicImg over{};
+    ASSERT_EQ(ZolvicInitImg(&over, c.size, 1, {c.code}, -1, memory, 0), ZOLVIC_OK);
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_EQ(over.data[i], i < c.planes ? over.data[i - 1] + over.plane[i - 1] : nullptr) << i;
+    }
   }
 }
 

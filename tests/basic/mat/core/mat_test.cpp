@@ -65,6 +65,13 @@ TEST_F(MatTest, ADeepCloneCopiesThePaddingToo) {
   EXPECT_EQ(clone->pitch, 8);
   ASSERT_EQ(clone->data_bytes, padded->data_bytes);
   EXPECT_EQ(std::memcmp(clone->data, padded->data, padded->data_bytes), 0);
+
+  // The caller's data may end at the last row's pixels: the clone reads nothing after them.
+  TestMat guarded(RandomMat({5, 4}, CV_8UC1), 3);
+  const MatPtr copy(ZolvicCloneMat(guarded.get(), 1));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->pitch, guarded->pitch);
+  EXPECT_TRUE(MatsNear(AsCv(*copy), guarded.cv()));
 }
 
 TEST_F(MatTest, PlanarMatricesCropDeeplyAndReshapeByPlanes) {
