@@ -46,15 +46,17 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
   if (!taps) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail", site);
   std::transform(kernel, kernel + kSize * kSize, PlaneOf<int32_t>(*taps).data, FixedTap);
 
-  // The times are read after the copy-back and the hand-back.
-  const ClRunTexts texts{site,
-                         "ZolvicInitClKernel fail",
-                         "ZolvicSetClKernelArg fail",
-                         "ZolvicWaitClEvent fail",
-                         "ZolvicUpdateTuneParam fail",
-                         /*report_kernel=*/false,
-                         /*print_times=*/1,
-                         /*times_last=*/true};
+  // The times are read after the copy-back and the hand-back. A kernel that cannot be made
+  // begins a new failure.
+  ClRunTexts texts{site,
+                   "ZolvicInitClKernel fail",
+                   "ZolvicSetClKernelArg fail",
+                   "ZolvicWaitClEvent fail",
+                   "ZolvicUpdateTuneParam fail",
+                   /*report_kernel=*/false,
+                   /*print_times=*/1,
+                   /*times_last=*/true};
+  texts.init_kernel_begins = true;
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   run.Prepare(program->desc);
