@@ -824,29 +824,52 @@ TEST_F(GpuReportsTest, KernelThatCannotBeMadeBeginsAFailure) {
   }
 }
 
-// The box wraps both matrices before it hands either to the GPU: when the destination cannot be
-// wrapped, nothing has been handed over; otherwise each goes over and comes back once.
-TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
+// The box and Filter2D wrap all their matrices before they hand any to the GPU: when the
+// destination cannot be wrapped, nothing has been handed over; otherwise each goes over and comes
+// back once.
+TEST_F(GpuReportsTest, BoxAndFilter2DWrapAllMatricesBeforeHandingThemOver) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  for (const bool fails : {true, false}) {
-    SCOPED_TRACE(fails ? "destination not wrapped" : "run");
-    TestMat src(RandomMat({24, 6}, CV_8U), 0, Memory::kSvm), dst({24, 6}, CV_8U, 0, Memory::kSvm);
-    const int unmaps = stand_in::ClCallCount("clEnqueueSVMUnmap");
-    const int maps = stand_in::ClCallCount("clEnqueueSVMMap");
-    const Reports reports;
-    FaultGuard faults;
-    if (fails) faults.FailClCall(2, "clCreateBuffer");
-    EXPECT_EQ(ZolvicBoxFilterImpl(src.get(), dst.get(), 5, ZOLVIC_BORDER_REPLICATE, no_border_value,
-                                  kGpu, nullptr),
-              fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
-    // The bordered copy is mapped for the host as it is made, and unmapped as it is freed.
-    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps, 1 + (fails ? 0 : 2));
-    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : 2));
-    if (fails) {
-      ASSERT_GE(reports.All().size(), 2U);
-      EXPECT_EQ(reports.All()[1].func, "BoxFilter5x5U8C1ClKernelRun");
-      EXPECT_EQ(reports.All()[1].info, "ZolvicInitClBuf fail");
-      EXPECT_TRUE(dst.untouched());
+  const std::vector<float> taps(25, 1.0F / 25);
+  const struct {
+    const char* runner;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int handed_over;  // On a run: the box's bordered copy and destination, Filter2D's three.
+  } cases[] = {
+      {"BoxFilter5x5U8C1ClKernelRun",
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicBoxFilterImpl(src, dst, 5, ZOLVIC_BORDER_REPLICATE, no_border_value, kGpu,
+                                    nullptr);
+       },
+       2},
+      {"Filter2D_5x5_U8C1KernelRun",
+       [&](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicFilter2DOpencl(src, dst, 5, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                     no_border_value, 0, nullptr);
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    for (const bool fails : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.runner << (fails ? ": destination not wrapped" : ": run"));
+      TestMat src(RandomMat({24, 6}, CV_8U), 0, Memory::kSvm), dst({24, 6}, CV_8U, 0, Memory::kSvm);
+      const int unmaps = stand_in::ClCallCount("clEnqueueSVMUnmap");
+      const int maps = stand_in::ClCallCount("clEnqueueSVMMap");
+      const Reports reports;
+      FaultGuard faults;
+      if (fails) faults.FailClCall(2, "clCreateBuffer");
+      EXPECT_EQ(c.call(src.get(), dst.get()), fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
+      // The box's bordered copy and Filter2D's taps are mapped for the host as they are made,
+      // and unmapped as they are freed.
+      EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps,
+                1 + (fails ? 0 : c.handed_over));
+      EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : c.handed_over));
+      if (fails) {
+        ASSERT_GE(reports.All().size(), 2U);
+        EXPECT_EQ(reports.All()[1].func, c.runner);
+        EXPECT_EQ(reports.All()[1].info, "ZolvicInitClBuf fail");
+        EXPECT_TRUE(dst.untouched());
+      }
     }
   }
 }

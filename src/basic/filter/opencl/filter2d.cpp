@@ -60,9 +60,13 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   run.Prepare(program->desc);
-  const cl_mem in = run.ReadWrite(src);
-  const cl_mem out = run.ReadWrite(dst);
-  const cl_mem conv_ker = run.ReadWrite(*taps);
+  // All three are wrapped before any is handed to the GPU, in the same order.
+  const cl_mem in = run.Wrap(src, CL_MEM_READ_WRITE);
+  const cl_mem out = run.Wrap(dst, CL_MEM_READ_WRITE);
+  const cl_mem conv_ker = run.Wrap(*taps, CL_MEM_READ_WRITE);
+  for (const ZolvicMat* mat : {&src, &dst, static_cast<const ZolvicMat*>(taps.get())}) {
+    run.HandOverAgain(*mat);
+  }
   if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   // The blocks of `pixels` columns, and the columns left after them.
   const int src_align = src.pitch, dst_align = dst.pitch, height = src.height();
