@@ -15,10 +15,11 @@ namespace {
   }
 
 // The local-size functions as the rows hold them.
-template <ClLocalSizeFunc* kLocal>
+template <ClTunedLocalSizeFunc* kLocal>
 int AsRowLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                    uint32_t tune, const void* tune_param) {
-  return kLocal(engine, kernel, out, static_cast<int>(tune), const_cast<void*>(tune_param));
+  return kLocal(engine, kernel, out, static_cast<int>(tune),
+                static_cast<ZolvicClTuneParam*>(const_cast<void*>(tune_param)));
 }
 
 const ZolvicClKernelDescKeyed kPrograms[] = {
