@@ -758,9 +758,10 @@ TEST_F(GpuReportsTest, GaussianRefusesInTheOrderOfItsChecks) {
   }
 }
 
-// A kernel of a pair that cannot be made begins a new failure record under its one-kernel run,
-// whichever kernel of the pair it is; the entry passes it on with its row's name.
-TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
+// A kernel that cannot be made begins a new failure record under its one-kernel run, whichever
+// kernel of a pair it is, and so does the single kernel of Filter2D and of the Sobel; the entry
+// passes it on with its row's name (Filter2D's with its own text).
+TEST_F(GpuReportsTest, KernelThatCannotBeMadeBeginsAFailure) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
   const auto gaussian = [](int ksize) {
     return [=](ZolvicMat* src, ZolvicMat* dst) {
@@ -774,6 +775,7 @@ TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
     int dst_type;
     const char* kernel_run;
     const char* row;
+    const char* made = "ZolvicInitClKernel fail";
   } cases[] = {
       {1, gaussian(3), CV_8U, "Gaussian3x3KernelRun", "Gaussian3x3 u8c1 opencl impl"},
       {2, gaussian(7), CV_8U, "Gaussian7x7KernelRun", "Gaussian7x7 u8c1 opencl impl"},
@@ -785,6 +787,20 @@ TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
                                     nullptr);
        },
        CV_16S, "Laplacian5x5KernelRun", "Laplacian5x5 opencl impl"},
+      {1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         const std::vector<float> taps(25, 1.0F / 25);
+         return ZolvicFilter2DOpencl(src, dst, 5, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                     no_border_value, 0, nullptr);
+       },
+       CV_8U, "Filter2D_5x5_U8C1KernelRun", "get func fail"},
+      {1,
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicSobelFilterOpencl(src, dst, 0, 1, 3, ZOLVIC_BORDER_CONSTANT, 1,
+                                        no_border_value, 0, nullptr);
+       },
+       CV_32F, "SobelfilterKernelRun", "SobelFilter3x3penclU8C1 opencl impl",
+       "ZolvicInitClKernel 8x1 fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kernel_run);
@@ -800,7 +816,7 @@ TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
     const auto made = std::find_if(
         all.begin(), all.end(), [&](const Report& report) { return report.func == c.kernel_run; });
     ASSERT_NE(made, all.end());
-    EXPECT_EQ(made->info, "ZolvicInitClKernel fail");
+    EXPECT_EQ(made->info, c.made);
     EXPECT_EQ(made->reset, 1);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back().info, c.row);
@@ -808,29 +824,52 @@ TEST_F(GpuReportsTest, PairKernelThatCannotBeMadeBeginsAFailure) {
   }
 }
 
-// The box wraps both matrices before it hands either to the GPU: when the destination cannot be
-// wrapped, nothing has been handed over; otherwise each goes over and comes back once.
-TEST_F(GpuReportsTest, BoxWrapsBothMatricesBeforeHandingThemOver) {
+// The box and Filter2D wrap all their matrices before they hand any to the GPU: when the
+// destination cannot be wrapped, nothing has been handed over; otherwise each goes over and comes
+// back once.
+TEST_F(GpuReportsTest, BoxAndFilter2DWrapAllMatricesBeforeHandingThemOver) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  for (const bool fails : {true, false}) {
-    SCOPED_TRACE(fails ? "destination not wrapped" : "run");
-    TestMat src(RandomMat({24, 6}, CV_8U), 0, Memory::kSvm), dst({24, 6}, CV_8U, 0, Memory::kSvm);
-    const int unmaps = stand_in::ClCallCount("clEnqueueSVMUnmap");
-    const int maps = stand_in::ClCallCount("clEnqueueSVMMap");
-    const Reports reports;
-    FaultGuard faults;
-    if (fails) faults.FailClCall(2, "clCreateBuffer");
-    EXPECT_EQ(ZolvicBoxFilterImpl(src.get(), dst.get(), 5, ZOLVIC_BORDER_REPLICATE, no_border_value,
-                                  kGpu, nullptr),
-              fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
-    // The bordered copy is mapped for the host as it is made, and unmapped as it is freed.
-    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps, 1 + (fails ? 0 : 2));
-    EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : 2));
-    if (fails) {
-      ASSERT_GE(reports.All().size(), 2U);
-      EXPECT_EQ(reports.All()[1].func, "BoxFilter5x5U8C1ClKernelRun");
-      EXPECT_EQ(reports.All()[1].info, "ZolvicInitClBuf fail");
-      EXPECT_TRUE(dst.untouched());
+  const std::vector<float> taps(25, 1.0F / 25);
+  const struct {
+    const char* runner;
+    std::function<int(ZolvicMat* src, ZolvicMat* dst)> call;
+    int handed_over;  // On a run: the box's bordered copy and destination, Filter2D's three.
+  } cases[] = {
+      {"BoxFilter5x5U8C1ClKernelRun",
+       [](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicBoxFilterImpl(src, dst, 5, ZOLVIC_BORDER_REPLICATE, no_border_value, kGpu,
+                                    nullptr);
+       },
+       2},
+      {"Filter2D_5x5_U8C1KernelRun",
+       [&](ZolvicMat* src, ZolvicMat* dst) {
+         return ZolvicFilter2DOpencl(src, dst, 5, taps.data(), ZOLVIC_BORDER_REPLICATE,
+                                     no_border_value, 0, nullptr);
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    for (const bool fails : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.runner << (fails ? ": destination not wrapped" : ": run"));
+      TestMat src(RandomMat({24, 6}, CV_8U), 0, Memory::kSvm), dst({24, 6}, CV_8U, 0, Memory::kSvm);
+      const int unmaps = stand_in::ClCallCount("clEnqueueSVMUnmap");
+      const int maps = stand_in::ClCallCount("clEnqueueSVMMap");
+      const Reports reports;
+      FaultGuard faults;
+      if (fails) faults.FailClCall(2, "clCreateBuffer");
+      EXPECT_EQ(c.call(src.get(), dst.get()), fails ? ZOLVIC_ERR_UNKNOWN : ZOLVIC_OK);
+      // The box's bordered copy and Filter2D's taps are mapped for the host as they are made,
+      // and unmapped as they are freed.
+      EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMUnmap") - unmaps,
+                1 + (fails ? 0 : c.handed_over));
+      EXPECT_EQ(stand_in::ClCallCount("clEnqueueSVMMap") - maps, 1 + (fails ? 0 : c.handed_over));
+      if (fails) {
+        ASSERT_GE(reports.All().size(), 2U);
+        EXPECT_EQ(reports.All()[1].func, c.runner);
+        EXPECT_EQ(reports.All()[1].info, "ZolvicInitClBuf fail");
+        EXPECT_TRUE(dst.untouched());
+      }
     }
   }
 }

@@ -23,8 +23,8 @@ const KernelPair kPairs[] = {
            const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int which, int tune, \
            ZolvicClTuneParam* tune_param) {                                                  \
     if (!engine || !desc || !args || !src || !dst) return FailNull();                        \
-    PairGeometry geometry{rows, remainder_rows, BoxFilterCols8GetLws, BoxFilterRemGetLws,    \
-                          main_local_fail};                                                  \
+    PairGeometry geometry{rows, remainder_rows, UntypedLocalSize<BoxFilterCols8GetLws>,      \
+                          UntypedLocalSize<BoxFilterRemGetLws>, main_local_fail};            \
     ClRun run(tune, tune_param);                                                             \
     return PairKernelRun(run, *desc, *args, *src, *dst, x_rem_start, which, geometry, {});   \
   }

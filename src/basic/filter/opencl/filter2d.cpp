@@ -15,10 +15,11 @@ namespace {
   }
 
 // The local-size functions as the rows hold them.
-template <ClLocalSizeFunc* kLocal>
+template <ClTunedLocalSizeFunc* kLocal>
 int AsRowLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                    uint32_t tune, const void* tune_param) {
-  return kLocal(engine, kernel, out, static_cast<int>(tune), const_cast<void*>(tune_param));
+  return kLocal(engine, kernel, out, static_cast<int>(tune),
+                static_cast<ZolvicClTuneParam*>(const_cast<void*>(tune_param)));
 }
 
 const ZolvicClKernelDescKeyed kPrograms[] = {
@@ -46,21 +47,27 @@ int Correlate(const ZolvicClKernelDescKeyed* program, const ZolvicMat* src_mat,
   if (!taps) return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCreateMat fail", site);
   std::transform(kernel, kernel + kSize * kSize, PlaneOf<int32_t>(*taps).data, FixedTap);
 
-  // The times are read after the copy-back and the hand-back.
-  const ClRunTexts texts{site,
-                         "ZolvicInitClKernel fail",
-                         "ZolvicSetClKernelArg fail",
-                         "ZolvicWaitClEvent fail",
-                         "ZolvicUpdateTuneParam fail",
-                         /*report_kernel=*/false,
-                         /*print_times=*/1,
-                         /*times_last=*/true};
+  // The times are read after the copy-back and the hand-back. A kernel that cannot be made
+  // begins a new failure.
+  ClRunTexts texts{site,
+                   "ZolvicInitClKernel fail",
+                   "ZolvicSetClKernelArg fail",
+                   "ZolvicWaitClEvent fail",
+                   "ZolvicUpdateTuneParam fail",
+                   /*report_kernel=*/false,
+                   /*print_times=*/1,
+                   /*times_last=*/true};
+  texts.init_kernel_begins = true;
   ClRun run(tune, tune_param);
   run.ReportAs(texts);
   run.Prepare(program->desc);
-  const cl_mem in = run.ReadWrite(src);
-  const cl_mem out = run.ReadWrite(dst);
-  const cl_mem conv_ker = run.ReadWrite(*taps);
+  // All three are wrapped before any is handed to the GPU, in the same order.
+  const cl_mem in = run.Wrap(src, CL_MEM_READ_WRITE);
+  const cl_mem out = run.Wrap(dst, CL_MEM_READ_WRITE);
+  const cl_mem conv_ker = run.Wrap(*taps, CL_MEM_READ_WRITE);
+  for (const ZolvicMat* mat : {&src, &dst, static_cast<const ZolvicMat*>(taps.get())}) {
+    run.HandOverAgain(*mat);
+  }
   if (run.status() != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   // The blocks of `pixels` columns, and the columns left after them.
   const int src_align = src.pitch, dst_align = dst.pitch, height = src.height();

@@ -15,8 +15,10 @@ int Frame(const ZolvicMat* src, const ZolvicMat* dst, float sigma, ZolvicBorderT
           float value, CallSite site) {
   using Scratch = Block<void> (*)(size_t);
   const Scratch scratch = kSize == 9 ? IonScratch : HeapScratch;
-  return GaussianFrame(PlaneOf<const uint8_t>(*src), PlaneOf<uint8_t>(*dst), Gaussian<kSize>(sigma),
-                       border, value, scratch, site);
+  const Gaussian<kSize> gaussian(sigma);
+  if (gaussian.built != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
+  return GaussianFrame(PlaneOf<const uint8_t>(*src), PlaneOf<uint8_t>(*dst), gaussian, border,
+                       value, scratch, site);
 }
 
 int Frame11x11(const ZolvicMat* src, const ZolvicMat* dst, float sigma, ZolvicBorderType border,

@@ -29,7 +29,7 @@ int InteriorColumns8(ZolvicClEngine*, const ZolvicClKernel*, const ZolvicMat* sr
 #define LARGE_GAUSSIAN_KERNEL_RUN(name, size)                                                  \
   int name(ZolvicClEngine* engine, const ZolvicClKernelDesc* desc, const ClKernelArgs* args,   \
            const ZolvicMat* src, const ZolvicMat* dst, int x_rem_start, int which, int tune,   \
-           void* tune_param) {                                                                 \
+           ZolvicClTuneParam* tune_param) {                                                    \
     if (!engine || !desc || !args || !src || !dst) return FailNull();                          \
     ClRun run(tune, tune_param);                                                               \
     return PairKernelRun(                                                                      \
@@ -46,10 +46,11 @@ LARGE_GAUSSIAN_KERNEL_RUN(Gaussian11x11KernelRun, 11)
 // (w - (k - 1)) & ~7.
 template <int kSize>
 int InteriorRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
-                const ZolvicMat* src, const ZolvicMat* dst, int tune, void* tune_param, float sigma,
-                OneKernelRun* kernel, PairTexts texts, CallSite site) {
+                const ZolvicMat* src, const ZolvicMat* dst, int tune, ZolvicClTuneParam* tune_param,
+                float sigma, OneKernelRun* kernel, PairTexts texts, CallSite site) {
   if (!main || !remainder || !src || !dst) return FailNull(site);
   const Gaussian<kSize> gaussian(sigma);
+  if (gaussian.built != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   float taps[kSize / 2 + 1];
   std::copy_n(gaussian.taps.begin(), kSize / 2 + 1, taps);
   ClKernelArgs conv_filters;
@@ -173,7 +174,8 @@ ZolvicWorkerPool* PoolFor(const ZolvicMat& src, const ZolvicMat& dst) {
 }
 
 TwoTasks Fill(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border, int tune,
-              void* tune_param, float sigma, const float border_value[4], const KernelPair& pair) {
+              ZolvicClTuneParam* tune_param, float sigma, const float border_value[4],
+              const KernelPair& pair) {
   TwoTasks tasks{};
   tasks.frame = {0, src, dst, sigma, {}, {border}};
   std::copy_n(border_value, 4, tasks.frame.border_value);
@@ -185,17 +187,18 @@ TwoTasks Fill(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType borde
 
 int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                                const ZolvicMat* src, const ZolvicMat* dst, int tune,
-                               void* tune_param, float sigma) {
+                               ZolvicClTuneParam* tune_param, float sigma) {
   return InteriorRun<9>(main, remainder, src, dst, tune, tune_param, sigma,
-                        InPair<void, Gaussian9x9KernelRun>,
+                        InPair<ZolvicClTuneParam, Gaussian9x9KernelRun>,
                         {"Gaussian9x9Kernel8x1Run fail", nullptr}, {});
 }
 
 int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
                                  const ZolvicClKernelDesc* remainder, const ZolvicMat* src,
-                                 const ZolvicMat* dst, int tune, void* tune_param, float sigma) {
+                                 const ZolvicMat* dst, int tune, ZolvicClTuneParam* tune_param,
+                                 float sigma) {
   return InteriorRun<11>(main, remainder, src, dst, tune, tune_param, sigma,
-                         InPair<void, Gaussian11x11KernelRun>,
+                         InPair<ZolvicClTuneParam, Gaussian11x11KernelRun>,
                          {"Gaussian11x11Kernel8x1Run fail", "Gaussian11x11KernelRemRun fail"}, {});
 }
 
@@ -221,7 +224,7 @@ int Gaussian11x11KernelCallBack(ZolvicTask* task) {
 }
 
 int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
-                          int tune, void* tune_param, float sigma_x, float sigma_y,
+                          int tune, ZolvicClTuneParam* tune_param, float sigma_x, float sigma_y,
                           float border_value[4]) {
   ZOLVIC_TRY(CheckLarge(src, dst, sigma_x, sigma_y, {}));
   TwoTasks tasks = Fill(src, dst, border, tune, tune_param, sigma_x, border_value, kGaussian9x9);
@@ -243,7 +246,7 @@ int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBord
 }
 
 int Gaussian11x11OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
-                            int tune, void* tune_param, float sigma_x, float sigma_y,
+                            int tune, ZolvicClTuneParam* tune_param, float sigma_x, float sigma_y,
                             float border_value[4]) {
   ZOLVIC_TRY(CheckLarge(src, dst, sigma_x, sigma_y, {}));
   TwoTasks tasks = Fill(src, dst, border, tune, tune_param, sigma_x, border_value, kGaussian11x11);

@@ -10,19 +10,20 @@ namespace zolvic {
 
 // The rows of the OpenCL Gaussian table. Only border_value[0] is used.
 int Gaussian9x9OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
-                          int tune, void* tune_param, float sigma_x, float sigma_y,
+                          int tune, ZolvicClTuneParam* tune_param, float sigma_x, float sigma_y,
                           float border_value[4]);
 int Gaussian11x11OpenclU8C1(const ZolvicMat* src, const ZolvicMat* dst, ZolvicBorderType border,
-                            int tune, void* tune_param, float sigma_x, float sigma_y,
+                            int tune, ZolvicClTuneParam* tune_param, float sigma_x, float sigma_y,
                             float border_value[4]);
 
 // The interior: rows and columns r to size - r - 1.
 int Gaussian9x9U8C1ClKernelRun(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                                const ZolvicMat* src, const ZolvicMat* dst, int tune,
-                               void* tune_param, float sigma);
+                               ZolvicClTuneParam* tune_param, float sigma);
 int Gaussian11x11U8C1ClKernelRun(const ZolvicClKernelDesc* main,
                                  const ZolvicClKernelDesc* remainder, const ZolvicMat* src,
-                                 const ZolvicMat* dst, int tune, void* tune_param, float sigma);
+                                 const ZolvicMat* dst, int tune, ZolvicClTuneParam* tune_param,
+                                 float sigma);
 
 // The frame of the destination; the interior is left alone. The source is at least 2r rows tall,
 // and 2r columns wide when it has rows between the top and bottom ones.
@@ -41,7 +42,7 @@ using Gaussian11x11Border = int(const ZolvicMat* src, const ZolvicMat* dst, floa
                                 float border_value[4]);
 using GaussianInteriorRun = int(const ZolvicClKernelDesc* main, const ZolvicClKernelDesc* remainder,
                                 const ZolvicMat* src, const ZolvicMat* dst, int tune,
-                                void* tune_param, float sigma);
+                                ZolvicClTuneParam* tune_param, float sigma);
 
 // By border type - 1: constant, replicate, reflect-101.
 extern Gaussian11x11Border* const Gaussian11x11BorderTable[3];
@@ -68,7 +69,7 @@ struct ZolvicGaussianKernelTask {
   const ZolvicMat* dst;
   float sigma;
   int tune;
-  void* tune_param;
+  ZolvicClTuneParam* tune_param;
   GaussianInteriorRun* run;
 };
 

@@ -78,9 +78,11 @@ int SobelfilterKernelRun(ZolvicClEngine* engine, const ZolvicClKernelDescSobel* 
                          SobelAxis axis) {
   const CallSite site;
   if (!args || !engine || !row || !src) return FailNull(site);
+  // A kernel that cannot be made begins a new failure.
+  ClRunTexts texts{site, "ZolvicInitClKernel 8x1 fail", "ZolvicSetClKernelArg 8x1 fail",
+                   "ZolvicWaitClEvent 8x1 fail", "ZolvicUpdateTuneParam kernel_8x1 fail"};
+  texts.init_kernel_begins = true;
   ClRun run(tune, tune_param);
-  const ClRunTexts texts{site, "ZolvicInitClKernel 8x1 fail", "ZolvicSetClKernelArg 8x1 fail",
-                         "ZolvicWaitClEvent 8x1 fail", "ZolvicUpdateTuneParam kernel_8x1 fail"};
   run.ReportAs(texts);
   const int64_t w = src->width();
   const int64_t columns = row->kernel_size == 3 ? (w >> 2) + 1

@@ -58,39 +58,39 @@ int Sobel(ZolvicClEngine* engine, const ZolvicClKernel* kernel, const ZolvicMat*
 
 }  // namespace
 
-#define MAIN_LOCAL_SIZE(name)                                                                     \
+#define MAIN_LOCAL_SIZE(name, record)                                                             \
   int name(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out, int tune, \
-           void* tune_param) {                                                                    \
+           record* tune_param) {                                                                  \
     return MainLocalSize(engine, kernel, out, tune, tune_param, {});                              \
   }
-MAIN_LOCAL_SIZE(BoxFilterCols8GetLws)
-MAIN_LOCAL_SIZE(GaussianCols8Rows1GetLws)
-MAIN_LOCAL_SIZE(LaplacianCols8GetLws)
-MAIN_LOCAL_SIZE(SobelFilter3x3GetLws)
+MAIN_LOCAL_SIZE(BoxFilterCols8GetLws, ZolvicClTuneParam)
+MAIN_LOCAL_SIZE(GaussianCols8Rows1GetLws, void)
+MAIN_LOCAL_SIZE(LaplacianCols8GetLws, void)
+MAIN_LOCAL_SIZE(SobelFilter3x3GetLws, void)
 #undef MAIN_LOCAL_SIZE
 
-#define REMAINDER_LOCAL_SIZE(name)                                                                \
+#define REMAINDER_LOCAL_SIZE(name, record)                                                        \
   int name(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out, int tune, \
-           void* tune_param) {                                                                    \
+           record* tune_param) {                                                                  \
     return RemainderLocalSize(engine, kernel, out, tune, tune_param, {});                         \
   }
-REMAINDER_LOCAL_SIZE(BoxFilterRemGetLws)
-REMAINDER_LOCAL_SIZE(GaussianRemGetLws)
-REMAINDER_LOCAL_SIZE(LaplacianRemGetLws)
+REMAINDER_LOCAL_SIZE(BoxFilterRemGetLws, ZolvicClTuneParam)
+REMAINDER_LOCAL_SIZE(GaussianRemGetLws, void)
+REMAINDER_LOCAL_SIZE(LaplacianRemGetLws, void)
 #undef REMAINDER_LOCAL_SIZE
 
 int Filter2d_3x3_ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                          ZolvicClWorkSize* out, int tune, void* tune_param) {
+                          ZolvicClWorkSize* out, int tune, ZolvicClTuneParam* tune_param) {
   return LocalSize(engine, kernel, out, tune, tune_param, kFromM, 3, 4, -1, {});
 }
 
 int Filter2d_5x5_ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                          ZolvicClWorkSize* out, int tune, void* tune_param) {
+                          ZolvicClWorkSize* out, int tune, ZolvicClTuneParam* tune_param) {
   return LocalSize(engine, kernel, out, tune, tune_param, kFromM, 5, 32, -1, {});
 }
 
 int Filter2d_7x7_ClGetLws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
-                          ZolvicClWorkSize* out, int tune, void* tune_param) {
+                          ZolvicClWorkSize* out, int tune, ZolvicClTuneParam* tune_param) {
   return LocalSize(engine, kernel, out, tune, tune_param, 8, -1, kFromM, 3, {});
 }
 

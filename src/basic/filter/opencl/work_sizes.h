@@ -10,13 +10,25 @@ namespace zolvic {
 using ClLocalSizeFunc = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
                             ZolvicClWorkSize* out, int tune, void* tune_param);
 
+// The same for the box and Filter2D, whose records are typed.
+using ClTunedLocalSizeFunc = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
+                                 ZolvicClWorkSize* out, int tune, ZolvicClTuneParam* tune_param);
+
+// One of them as the runs call it.
+template <ClTunedLocalSizeFunc* kLocal>
+int UntypedLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
+                     int tune, void* tune_param) {
+  return kLocal(engine, kernel, out, tune, static_cast<ZolvicClTuneParam*>(tune_param));
+}
+
 // The kernels that write 8 columns in an item: 512 by m >> 9.
-ClLocalSizeFunc BoxFilterCols8GetLws, GaussianCols8Rows1GetLws, LaplacianCols8GetLws,
-    SobelFilter3x3GetLws;
+ClTunedLocalSizeFunc BoxFilterCols8GetLws;
+ClLocalSizeFunc GaussianCols8Rows1GetLws, LaplacianCols8GetLws, SobelFilter3x3GetLws;
 // The kernels that write one column: 8 by m >> 3.
-ClLocalSizeFunc BoxFilterRemGetLws, GaussianRemGetLws, LaplacianRemGetLws;
+ClTunedLocalSizeFunc BoxFilterRemGetLws;
+ClLocalSizeFunc GaussianRemGetLws, LaplacianRemGetLws;
 // Filter2D: m >> 3 by 4, m >> 5 by 32 and 8 by m >> 3.
-ClLocalSizeFunc Filter2d_3x3_ClGetLws, Filter2d_5x5_ClGetLws, Filter2d_7x7_ClGetLws;
+ClTunedLocalSizeFunc Filter2d_3x3_ClGetLws, Filter2d_5x5_ClGetLws, Filter2d_7x7_ClGetLws;
 
 // (W_src >> 3) - 1 by H_dst.
 int GaussianCols8Rows1GetGws(ZolvicClEngine* engine, const ZolvicClKernel* kernel,
