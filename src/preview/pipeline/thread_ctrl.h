@@ -74,8 +74,9 @@ class PthreadCond {
 };
 
 // The two flags of a job change together, in one store, so that one read of them never sees the
-// end of one job beside the start of the next. `done` is read without the mutex.
-struct JobFlags {
+// end of one job beside the start of the next. `done` is read without the mutex. Aligned as one
+// 16-bit word, which every compiler loads and stores in one instruction.
+struct alignas(2) JobFlags {
   uint8_t done;  // The thread has finished the last job handed to it.
   uint8_t go;    // A job waits for the thread.
 };
