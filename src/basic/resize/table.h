@@ -43,11 +43,12 @@ inline int RefuseNarrowRows(const ZolvicMat& dst, int channels, CallSite site = 
   return Require((dst.planar() ? 1 : dst.channels()) >= channels, "bad mat param", site);
 }
 
-// What the frame dispatchers check: image matrices, one element type and a source with pixels. The
-// frame kernels take each view as rows of its width in bytes, whatever its channels and layout.
+// What the frame dispatchers check: image matrices and one element type. The frame kernels take
+// each view as rows of its width in bytes, whatever its channels and layout, and refuse a frame
+// without pixels themselves.
 inline int CheckFrameOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
   ZOLVIC_TRY(CheckImageKind({&src, &dst}, site));
-  return Require(dst.type() == src.type() && !src.empty(), "bad mat param", site);
+  return Require(dst.type() == src.type(), "bad mat param", site);
 }
 
 template <typename Row, size_t kRowCount>

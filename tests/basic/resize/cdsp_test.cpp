@@ -1,3 +1,5 @@
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include "basic/resize/oracle.h"
 #include "support/report_cases.h"
 
@@ -89,6 +91,34 @@ TEST_F(ResizeCdspTest, FailsWithoutWriting) {
     TestMat src(RandomMat({12, 8}, CV_8U), 0, Memory::kIon), dst(c.to, CV_8U, 0, Memory::kIon);
     EXPECT_EQ(OnDsp(src, dst, c.method), c.status) << "case " << &c - cases;
     EXPECT_TRUE(dst.untouched());
+  }
+}
+
+// A matrix outside ION memory cannot be registered: nothing is sent, and both matrices are
+// released all the same, the one never registered too.
+TEST_F(ResizeCdspTest, ReleasesBothWhenOneCannotBeRegistered) {
+  const ExpectedReports::value_type not_ion = {-5, "ZolvicRegCdspMem", "mem is not ion"};
+  const ExpectedReports::value_type refused = {-1, "ResizeBnU8C1Cdsp",
+                                               "ZolvicMatList2HvxMatList fail"};
+  const ExpectedReports::value_type row = {-1, "ZolvicResizeCdsp", "ResizeBilinearU8C1"};
+  const struct {
+    Memory source, destination;
+    ExpectedReports reports;
+  } cases[] = {
+      {Memory::kGuarded, Memory::kGuarded, {not_ion, refused, not_ion, not_ion, row}},
+      {Memory::kIon, Memory::kGuarded, {not_ion, refused, not_ion, row}},
+      {Memory::kGuarded, Memory::kIon, {not_ion, refused, not_ion, row}},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat({12, 8}, CV_8U), 0, c.source), dst({6, 4}, CV_8U, 0, c.destination);
+    const int registered = stand_in::RegisteredDspBuffers();
+    const stand_in::DspCapture capture;
+    Reports reports;
+    EXPECT_EQ(OnDsp(src, dst, ZOLVIC_RESIZE_BILINEAR), ZOLVIC_ERR_UNKNOWN) << "case " << &c - cases;
+    ExpectReported(reports, c.reports, "case " + std::to_string(&c - cases));
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << "case " << &c - cases;
+    EXPECT_TRUE(capture.Calls().empty()) << "case " << &c - cases;
+    EXPECT_TRUE(dst.untouched()) << "case " << &c - cases;
   }
 }
 

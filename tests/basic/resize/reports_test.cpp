@@ -1,6 +1,7 @@
 // What the resizes report when they refuse: status, function name and text of each report.
 #include "basic/resize/kernels.h"
 #include "basic/resize/oracle.h"
+#include "support/allocation_seam.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
 
@@ -215,6 +216,39 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
     EXPECT_EQ(c.call(src.get(), dst.get()), c.status);
     EXPECT_TRUE(dst.untouched());
     ExpectReported(reports, c.reports);
+  }
+}
+
+// The NEON reductions by 8 keep the partial sums of a row in one block, a sum for each destination
+// column, and pass on its refusal without writing.
+TEST_F(ResizeReportsTest, NeonReductionsBy8AskForARowOfSums) {
+  const struct {
+    int type;
+    size_t sum_bytes;
+    const char* step;
+    const char* text;
+    const char* row;
+  } cases[] = {
+      {CV_8U, 2, "ResizeU8C1FastAreaDownscaleNeonX8Y8", "ZolvicAllocateHeap fail...",
+       "ResizeAreaU8C1Neon"},
+      {CV_16U, 4, "ResizeU16C1FastAreaDownscaleNeonX8Y8", "ZolvicAllocateHeap fail...",
+       "ResizeAreaU16C1Neon"},
+      {CV_16S, 4, "ResizeS16C1FastAreaDownscaleNeonX8Y8", "ZolvicAllocateHeap fail",
+       "ResizeAreaS16C1Neon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    TestMat src(RandomMat({104, 16}, c.type)), dst({13, 2}, c.type), refused({13, 2}, c.type);
+    const auto area = [&](TestMat& to) {
+      return [&] {
+        return ZolvicResizeImpl(src.get(), to.get(), ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_NEON, nullptr);
+      };
+    };
+    EXPECT_EQ(SizesAskedFor(area(dst)), std::vector<uint64_t>{13 * c.sum_bytes});
+    const Reports reports;
+    EXPECT_EQ(WhileCounting(area(refused), 1), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(refused.untouched());
+    ExpectReported(reports, {{-4, c.step, c.text}, {-1, "ZolvicResizeNeon", c.row}});
   }
 }
 

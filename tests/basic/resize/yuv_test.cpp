@@ -1,5 +1,6 @@
 #include "basic/resize/oracle.h"
 #include "basic/resize/reference.h"
+#include "support/allocation_seam.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -180,6 +181,88 @@ TEST_F(ResizeYuvTest, KernelsTakeAnEmptyDestination) {
     EXPECT_TRUE(dst.untouched());
     dst->shape.img = {1, 6, 8};
   });
+}
+
+// A source without pixels is not refused before the look-up: a row's kernel refuses it, and a
+// format or method that no row serves fails the look-up.
+TEST_F(ResizeYuvTest, KernelsRefuseAnEmptySource) {
+  TestMat src(RandomFrame({16, 8})), dst({8, 6}, CV_8U);
+  const auto frame = [&](uint32_t format, int method, int impl, bool no_width) {
+    return [&src, &dst, format, method, impl, no_width] {
+      (no_width ? src->shape.img.w : src->shape.img.h) = 0;
+      return ZolvicResizeYUVImpl(src.get(), dst.get(), method, format, impl, nullptr);
+    };
+  };
+  const auto region = [&](int impl) {
+    return [&src, &dst, impl] {
+      src->shape.img.c = 0;
+      src->shape.img.h = 0;
+      return ZolvicResizeYUVRoiImpl(src.get(), dst.get(), ZOLVIC_RESIZE_NEAREST, ZOLVIC_IMG_NV21,
+                                    {0, 0}, {0, 0}, impl, nullptr);
+    };
+  };
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON;
+  const ReportCase cases[] = {
+      PassedOnRefusal("bilinear, no width", frame(ZOLVIC_IMG_NV12, 2, kNeon, true),
+                      "Yuv420BilinearScaleU8Neon", "bad mat param", "ZolvicResizeYUVNeon",
+                      "ResizeNV12U8BilinearNEON"),
+      PassedOnRefusal("nearest, no height", frame(ZOLVIC_IMG_NV21, 1, kNone, false),
+                      "Yuv420NearestScaleU8", "bad mat param", "ZolvicResizeYUVNone",
+                      "ResizeNV21U8Nearest"),
+      PassedOnRefusal("4:4:4, no height", frame(ZOLVIC_IMG_PRGB, 2, kNone, false),
+                      "Yuv444BilinearScaleU8", "bad mat param", "ZolvicResizeYUVNone",
+                      "ResizeYUV444U8Bilinear"),
+      PassedOnRefusal("region", region(kNeon), "Yuv420NearestScaleRoiU8", "bad mat param",
+                      "ZolvicResizeYUVRoiNeon", "ResizeNV21U8NearestRoi"),
+      {"I420, no width", frame(ZOLVIC_IMG_I420, 2, kNone, true), -1, "ZolvicResizeYUVNone",
+       "get func fail"},
+      {"4:4:4 nearest, no height", frame(ZOLVIC_IMG_PRGB, 1, kNeon, false), -1,
+       "ZolvicResizeYUVNeon", "get func fail"},
+  };
+  ExpectReports(cases, [&](const ReportCase&) {
+    EXPECT_TRUE(dst.untouched());
+    src->shape.img = {1, 12, 16};
+  });
+}
+
+// The nearest frame kernels ask for one table, of the destination's luma columns, and pass on its
+// refusal without writing.
+TEST_F(ResizeYuvTest, NearestFramesAskForTheColumnTableAlone) {
+  TestMat src(RandomFrame({40, 24}));
+  const struct {
+    bool region;
+    int impl;
+    const char* kernel;
+    const char* dispatcher;
+    const char* row;
+  } cases[] = {
+      {false, ZOLVIC_IMPL_NONE, "Yuv420NearestScaleU8", "ZolvicResizeYUVNone",
+       "ResizeU8NV12Nearest"},
+      {false, ZOLVIC_IMPL_NEON, "Yuv420NearestScaleU8", "ZolvicResizeYUVNeon",
+       "ResizeNV12U8Nearest"},
+      {true, ZOLVIC_IMPL_NONE, "Yuv420NearestScaleRoiU8", "ZolvicResizeYUVRoiNone",
+       "ResizeNV12U8NearestRoi"},
+      {true, ZOLVIC_IMPL_NEON, "Yuv420NearestScaleRoiU8", "ZolvicResizeYUVRoiNeon",
+       "ResizeU8NV12NearestRoi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    TestMat dst({26, 21}, CV_8U), refused({26, 21}, CV_8U);
+    const auto resize = [&](TestMat& to) {
+      return [&] {
+        return c.region ? ZolvicResizeYUVRoiImpl(src.get(), to.get(), ZOLVIC_RESIZE_NEAREST,
+                                                 ZOLVIC_IMG_NV12, {3, 5}, {20, 12}, c.impl, nullptr)
+                        : ZolvicResizeYUVImpl(src.get(), to.get(), ZOLVIC_RESIZE_NEAREST,
+                                              ZOLVIC_IMG_NV12, c.impl, nullptr);
+      };
+    };
+    EXPECT_EQ(SizesAskedFor(resize(dst)), std::vector<uint64_t>{26 * sizeof(int)});
+    Reports reports;
+    EXPECT_EQ(WhileCounting(resize(refused), 1), ZOLVIC_ERR_UNKNOWN);
+    ExpectReported(reports,
+                   {{-4, c.kernel, "ZolvicAllocateHeap fail..."}, {-1, c.dispatcher, c.row}});
+    EXPECT_TRUE(refused.untouched());
+  }
 }
 
 // The rows of a destination with more channels take three floats for each pixel, and keep the rest.

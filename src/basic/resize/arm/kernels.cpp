@@ -4,6 +4,7 @@
 #include "basic/resize/area.h"
 #include "basic/resize/arm/area_rows.h"
 #include "basic/resize/arm/cubic_rows.h"
+#include "basic/resize/arm/eighth_rows.h"
 #include "basic/resize/arm/enlarge_rows.h"
 #include "basic/resize/arm/mean_rows.h"
 #include "basic/resize/arm/tap_rows.h"
@@ -36,10 +37,29 @@ AREA_UPSCALE(ResizeAreaU16C1NeonUpscale, uint16_t, kHeapFailDots)
 AREA_UPSCALE(ResizeAreaS16C1NeonUpscale, int16_t, kHeapFail)
 #undef AREA_UPSCALE
 AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX4Y4, uint8_t, ShrinkByMeans<kNeon, 4, 4, 1, uint8_t>)
-AREA_STEP(ResizeU8C1FastAreaDownscaleNeonX8Y8, uint8_t, ShrinkByMeans<kNeon, 8, 8, 1, uint8_t>)
-AREA_STEP(ResizeU16C1FastAreaDownscaleNeonX8Y8, uint16_t, ShrinkByMeans<kNeon, 8, 8, 1, uint16_t>)
-AREA_STEP(ResizeS16C1FastAreaDownscaleNeonX8Y8, int16_t, ShrinkByMeans<kNeon, 8, 8, 1, int16_t>)
 #undef AREA_STEP
+
+// The reduction by 8 keeps the partial sums of each destination row in a row of its own.
+template <typename T>
+int ShrinkBy8(PlaneView<const T> src, PlaneView<T> dst, const char* heap_text, CallSite site) {
+  const Block<typename EighthSums<T>::Sum[]> buffer =
+      AllocateArray<typename EighthSums<T>::Sum>(dst.width, site);
+  if (!buffer) return FailHeap(ZOLVIC_ERR_NULL_PTR, site, heap_text);
+  ShrinkByEighths(src, dst, buffer.get());
+  return ZOLVIC_OK;
+}
+
+int ResizeU8C1FastAreaDownscaleNeonX8Y8(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
+  return ShrinkBy8(src, dst, kHeapFailDots, {});
+}
+
+int ResizeU16C1FastAreaDownscaleNeonX8Y8(PlaneView<const uint16_t> src, PlaneView<uint16_t> dst) {
+  return ShrinkBy8(src, dst, kHeapFailDots, {});
+}
+
+int ResizeS16C1FastAreaDownscaleNeonX8Y8(PlaneView<const int16_t> src, PlaneView<int16_t> dst) {
+  return ShrinkBy8(src, dst, kHeapFail, {});
+}
 
 // Its blocks are 8 destination pixels or more.
 int ResizeU8C1FastAreaDownscaleNeonX2Y2(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {

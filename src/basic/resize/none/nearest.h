@@ -35,11 +35,6 @@ void GatherRows(PlaneView<const T> src, PlaneView<T> dst, const int* columns, Ro
   }
 }
 
-template <int kChannels, typename T>
-void GatherPixels(PlaneView<const T> src, PlaneView<T> dst, const int* columns, const int* rows) {
-  GatherRows<kChannels>(src, dst, columns, [=](int y) { return rows[y]; });
-}
-
 // The source row of each destination row, through the reciprocal of hd / hs, which rounds
 // differently now and then from hs / hd.
 struct NearestRows {
@@ -148,20 +143,28 @@ int ResizeNearest(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, const char
   return ZOLVIC_OK;
 }
 
+// The source row of each destination row of a frame's plane, by the rule of Yuv420NearestIndex.
+struct Yuv420NearestRows {
+  Yuv420NearestRows(int from, int to)
+      : last(from - 1), step(static_cast<double>(from) / to), limit((from - 1) / step) {}
+  int operator()(int y) const { return y < limit ? static_cast<int>(y * step) : last; }
+
+  int last;
+  double step;
+  double limit;
+};
+
+// One table, of the luma columns, which the chroma pairs share; the rows are found as they go.
 inline int Yuv420Nearest(Yuv420Planes<const uint8_t> src, Yuv420Planes<uint8_t> dst,
                          CallSite site) {
-  const Block<int[]> columns = AllocateEntries<int>(dst.luma.width);
-  const Block<int[]> rows = AllocateEntries<int>(dst.luma.height);
-  const Block<int[]> chroma_rows = AllocateEntries<int>(dst.chroma.height);
-  if (!columns || !rows || !chroma_rows) return FailHeap(ZOLVIC_ERR_UNKNOWN, site);
-  const auto index = [](int from, int to, int* table) {
-    Yuv420NearestIndex(from, to, static_cast<double>(from) / to, table);
-  };
-  index(src.luma.width, dst.luma.width, columns.get());
-  index(src.luma.height, dst.luma.height, rows.get());
-  index(src.chroma.height, dst.chroma.height, chroma_rows.get());
-  GatherPixels<1>(src.luma, dst.luma, columns.get(), rows.get());
-  GatherPixels<2>(src.chroma, dst.chroma, columns.get(), chroma_rows.get());
+  const Block<int[]> columns = AllocateArray<int>(dst.luma.width, site);
+  if (!columns) return FailHeap(ZOLVIC_ERR_UNKNOWN, site);
+  Yuv420NearestIndex(src.luma.width, dst.luma.width,
+                     static_cast<double>(src.luma.width) / dst.luma.width, columns.get());
+  GatherRows<1>(src.luma, dst.luma, columns.get(),
+                Yuv420NearestRows(src.luma.height, dst.luma.height));
+  GatherRows<2>(src.chroma, dst.chroma, columns.get(),
+                Yuv420NearestRows(src.chroma.height, dst.chroma.height));
   return ZOLVIC_OK;
 }
 
