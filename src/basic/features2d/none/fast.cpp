@@ -29,7 +29,7 @@ int Score(const uint8_t* centre, const int* ring, int threshold) {
   int d[kPattern + kHalf];
   for (int k = 0; k < kPattern + kHalf; ++k) d[k] = *centre - centre[ring[k]];
 
-  int best = std::max(threshold, -256);
+  int best = threshold;
   for (int k = 0; k < kPattern; k += 2) {
     int least = d[k + 1], most = least;
     for (int i = 2; i <= kHalf; ++i) {
