@@ -186,6 +186,18 @@ TEST_F(CornersTest, RefusesBadArguments) {
               -1);
     ExpectReported(reports, {{-1, kernel, kOneChannel}, {-1, dispatcher, row}});
   }
+  // A source that no table row takes is refused before any kernel runs.
+  TestMat floats(cv::Mat(16, 16, CV_32F, cv::Scalar(0)));
+  ZolvicDeallocateKeyPointArray(&found_);
+  for (const auto& [impl, dispatcher] : {std::pair{ZOLVIC_IMPL_NEON, "GoodFeaturesToTrackNeon"},
+                                         {ZOLVIC_IMPL_NONE, "GoodFeaturesToTrackNone"},
+                                         {ZOLVIC_IMPL_OPENCL, "GoodFeaturesToTrackOpencl"}}) {
+    Reports reports;
+    EXPECT_EQ(
+        ZolvicGoodFeatureToTrackImpl(floats.get(), &found_, 9, 3, 3, 0, impl, nullptr, 0.1, 1), -1);
+    ExpectReported(reports, {{-1, dispatcher, "get func fail"}}, dispatcher);
+    EXPECT_EQ(found_, nullptr) << dispatcher;
+  }
   // The GPU cannot reach the heap.
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 3, nullptr, 0.1, 1), -1);
   EXPECT_EQ(found_->count, 0U);
