@@ -82,9 +82,7 @@ int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
               FunctionRef<int()> kernel, CallSite site) {
   ZOLVIC_TRY(CheckImageKind({&src}, site));
   ZOLVIC_TRY(Require((param.harris & 1) == 0, "bad operation", site));
-  if (src.type() != ZOLVIC_MAT_U8 || src.layout() != ZOLVIC_LAYOUT_CH_LAST) {
-    return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  }
+  if (!name) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   // The array would be sized for some four billion points.
   ZOLVIC_TRY(Require(param.max_corners >= 0, "arg/param is bad", site));
   if (kernel() == ZOLVIC_OK) return ZOLVIC_OK;

@@ -100,7 +100,8 @@ int DilateBordered(const ZolvicMat& measure, const ZolvicMat& dilated, BorderedD
                    CallSite site);
 
 // Checks the arguments as every dispatcher does, and runs `kernel`, whose failure is reported
-// with the table row's `name`; all under the dispatcher's name.
+// with the table row's `name`; all under the dispatcher's name. `name` is null when no row takes
+// the source.
 int RunTomasi(const ZolvicMat& src, const CornerParam& param, const char* name,
               FunctionRef<int()> kernel, CallSite site);
 
@@ -111,8 +112,7 @@ int RunTomasiRow(const Row (&rows)[kRowCount], const ZolvicMat& src, const Corne
                  const Call& call, CallSite site) {
   const Row* const row = FindRow(rows, {src.type(), src.layout()});
   return RunTomasi(
-      src, param, rows[0].name,
-      [&] { return row ? call(row->kernel) : static_cast<int>(ZOLVIC_ERR_UNKNOWN); }, site);
+      src, param, row ? row->name : nullptr, [&] { return call(row->kernel); }, site);
 }
 
 // The whole of a CPU dispatcher, whose name `site` gives: it checks its source, not `out`.

@@ -186,6 +186,18 @@ TEST_F(CornersTest, RefusesBadArguments) {
               -1);
     ExpectReported(reports, {{-1, kernel, kOneChannel}, {-1, dispatcher, row}});
   }
+  // A source that no table row takes is refused before any kernel runs.
+  TestMat floats(cv::Mat(16, 16, CV_32F, cv::Scalar(0)));
+  ZolvicDeallocateKeyPointArray(&found_);
+  for (const auto& [impl, dispatcher] : {std::pair{ZOLVIC_IMPL_NEON, "GoodFeaturesToTrackNeon"},
+                                         {ZOLVIC_IMPL_NONE, "GoodFeaturesToTrackNone"},
+                                         {ZOLVIC_IMPL_OPENCL, "GoodFeaturesToTrackOpencl"}}) {
+    Reports reports;
+    EXPECT_EQ(
+        ZolvicGoodFeatureToTrackImpl(floats.get(), &found_, 9, 3, 3, 0, impl, nullptr, 0.1, 1), -1);
+    ExpectReported(reports, {{-1, dispatcher, "get func fail"}}, dispatcher);
+    EXPECT_EQ(found_, nullptr) << dispatcher;
+  }
   // The GPU cannot reach the heap.
   EXPECT_EQ(ZolvicGoodFeatureToTrackImpl(gray.get(), &found_, 9, 3, 3, 0, 3, nullptr, 0.1, 1), -1);
   EXPECT_EQ(found_->count, 0U);
@@ -229,6 +241,9 @@ TEST_F(CornersTest, RefusesMissingPointersBeforeFollowingThem) {
        "null ptr"},
       {"FAST without an array address", [&] { return FASTComm(gray.get(), nullptr, 10, 1, 2); }, -4,
        "FASTComm", "null ptr"},
+      {"GPU kernel without an array address",
+       [&] { return TomasiOpencl(0, nullptr, gray.get(), nullptr, 5, 3, 3, 0.1, 1); }, -4,
+       "TomasiOpencl", "null ptr"},
       {"FAST without pixels",
        [&] {
          ZolvicMat empty = *gray.get();
@@ -243,8 +258,17 @@ TEST_F(CornersTest, RefusesMissingPointersBeforeFollowingThem) {
   });
 
   // The kernels size the array before they look at the source, and keep it.
-  for (const auto& [kernel, name] :
-       {std::pair{&TomasiNone, "TomasiNone"}, std::pair{&TomasiNeon, "TomasiNeon"}}) {
+  const auto gpu_kernel = [](const ZolvicMat* src, ZolvicKeyPointArray** out, int max_corners,
+                             int block_size, int aperture, int /*harris*/, double quality,
+                             float min_distance) {
+    return TomasiOpencl(0, nullptr, src, out, max_corners, block_size, aperture, quality,
+                        min_distance);
+  };
+  using Kernel =
+      int (*)(const ZolvicMat*, ZolvicKeyPointArray**, int, int, int, int, double, float);
+  for (const auto& [kernel, name] : {std::pair<Kernel, const char*>{&TomasiNone, "TomasiNone"},
+                                     {&TomasiNeon, "TomasiNeon"},
+                                     {gpu_kernel, "TomasiOpencl"}}) {
     Reports reports;
     EXPECT_EQ(kernel(nullptr, &array, 5, 3, 3, 0, 0.1, 1), -4) << name;
     ExpectReported(reports, {{-4, name, "null ptr"}}, name);
@@ -375,6 +399,21 @@ TEST_F(CornersTest, FastListsAPixelOnceUnderANegativeThreshold) {
   TestMat flat(cv::Mat(7, 40, CV_8U, 9));
   ASSERT_EQ(FASTComm(flat.get(), &found_, INT32_MIN, 0, 2), ZOLVIC_OK);
   EXPECT_EQ(found_->count, 34U);
+  ZolvicDeallocateKeyPointArray(&found_);
+
+  // On the circle of 12, whose first four pixels also stand in for the pre-test's last four, a
+  // centre with those four 30 brighter and the other eight equal passes both tests at -20: an arc
+  // of seven darker than 20 above it, and one of seven brighter than 20 below it.
+  cv::Mat image(7, 7, CV_8U, cv::Scalar(100));
+  for (const cv::Point offset : {cv::Point(0, 2), cv::Point(1, 2), cv::Point(2, 1), {2, 0}}) {
+    image.at<uint8_t>(cv::Point(3, 3) + offset) = 130;
+  }
+  TestMat both(image);
+  for (const uint32_t nonmax : {0U, 1U}) {
+    ASSERT_EQ(FASTComm(both.get(), &found_, -20, nonmax, 1), ZOLVIC_OK);
+    EXPECT_EQ(PositionsOf(*found_), Points{cv::Point2f(3, 3)}) << nonmax;
+    ZolvicDeallocateKeyPointArray(&found_);
+  }
 }
 
 // Each score is kept in a byte, so one below 0 (a negative threshold) wraps to a large one; the

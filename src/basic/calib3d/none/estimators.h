@@ -99,7 +99,8 @@ inline int MaxItersFor(int model_points, int bound, float confidence, float outl
   const auto spoiled = static_cast<float>(1 - std::pow(inlier_ratio, model_points));
   if (spoiled < FLT_MIN) return 0;
 
-  const float log_risk = std::log(std::max(1 - std::clamp(confidence, 0.0F, 1.0F), FLT_MIN));
+  const auto risk = static_cast<float>(1.0 - std::clamp(confidence, 0.0F, 1.0F));
+  const float log_risk = std::log(std::max(risk, FLT_MIN));
   const float log_spoiled = std::log(spoiled);
   const bool shrinks = log_spoiled < 0 && log_risk > log_spoiled * static_cast<float>(bound);
   return shrinks ? RoundEven<int>(log_risk / log_spoiled) : bound;

@@ -29,7 +29,7 @@ int Score(const uint8_t* centre, const int* ring, int threshold) {
   int d[kPattern + kHalf];
   for (int k = 0; k < kPattern + kHalf; ++k) d[k] = *centre - centre[ring[k]];
 
-  int best = std::max(threshold, -256);
+  int best = threshold;
   for (int k = 0; k < kPattern; k += 2) {
     int least = d[k + 1], most = least;
     for (int i = 2; i <= kHalf; ++i) {
@@ -92,8 +92,11 @@ class SegmentTest {
 
 struct CornerRow {
   uint8_t* scores;  // For each column; 0 where there is no corner.
-  int* columns;
-  int count;
+  int* list;        // The number of corners, then their columns.
+
+  int count() const { return list[0]; }
+  int column(int i) const { return list[1 + i]; }
+  void Add(int x) { list[1 + list[0]++] = x; }
 };
 
 bool IsLocalMaximum(const CornerRow (&rows)[3], int x) {
@@ -106,9 +109,9 @@ bool IsLocalMaximum(const CornerRow (&rows)[3], int x) {
 int EmitRow(const CornerRow (&rows)[3], int y, bool nonmax, ZolvicKeyPointArray*& out,
             CallSite site) {
   const CornerRow& row = rows[1];
-  if (!MakeRoomForKeyPoints(out, row.count)) return FailAllocation(site);
-  for (int i = 0; i < row.count; ++i) {
-    const int x = row.columns[i];
+  if (!MakeRoomForKeyPoints(out, row.count())) return FailAllocation(site);
+  for (int i = 0; i < row.count(); ++i) {
+    const int x = row.column(i);
     if (nonmax && !IsLocalMaximum(rows, x)) continue;
     out->points[out->count++] = {static_cast<float>(x),
                                  static_cast<float>(y),
@@ -127,24 +130,25 @@ uint64_t WorkBytes(int width) { return (3 * static_cast<uint64_t>(width) + 48) *
 int FindCorners(PlaneView<const uint8_t> src, uint8_t* work, const SegmentTest& test, bool nonmax,
                 ZolvicKeyPointArray*& out, CallSite site) {
   const size_t width = src.width;
-  int* const columns = reinterpret_cast<int*>(work + AlignUp<size_t>(3 * width, sizeof(int)));
+  int* const lists = reinterpret_cast<int*>(work + AlignUp<size_t>(3 * width, sizeof(int)));
   CornerRow rows[3];
-  for (size_t i = 0; i < 3; ++i) rows[i] = {&work[i * width], &columns[i * (width + 1)], 0};
+  for (size_t i = 0; i < 3; ++i) rows[i] = {&work[i * width], &lists[i * (width + 1)]};
 
-  // A row is emitted once the one below it is known, so the last turn searches nothing.
+  // A row is emitted once the one below it is known, so the first turn emits nothing and the last
+  // searches nothing.
   for (int y = kMargin; y <= src.height - kMargin; ++y) {
     std::rotate(rows, rows + 1, rows + 3);
     CornerRow& row = rows[2];
     std::fill_n(row.scores, width, 0);
-    row.count = 0;
+    row.list[0] = 0;
     const uint8_t* pixels = src.row(y);
     const int end = y < src.height - kMargin ? src.width - kMargin : 0;
     for (int x = kMargin; x < end; ++x) {
       if (!test.IsCorner(pixels + x)) continue;
-      row.columns[row.count++] = x;
+      row.Add(x);
       if (nonmax) row.scores[x] = test.ScoreOf(pixels + x);
     }
-    ZOLVIC_TRY(EmitRow(rows, y - 1, nonmax, out, site));
+    if (y > kMargin) ZOLVIC_TRY(EmitRow(rows, y - 1, nonmax, out, site));
   }
   return ZOLVIC_OK;
 }

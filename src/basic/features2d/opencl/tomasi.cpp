@@ -155,7 +155,8 @@ int TomasiOpencl(uint32_t tune, const void* tune_param, const ZolvicMat* src,
                  ZolvicKeyPointArray** out, int max_corners, int block_size, int aperture,
                  double quality, float min_distance) {
   const CallSite site = {__LINE__, "TomasiOpencl"};
-  if (!src || !out) return FailNull(site);
+  // The selection sizes the array behind `out` before it looks at the source.
+  if (!out) return FailNull(site);
   const CornerParam param{max_corners, block_size, aperture, 0, quality, min_distance};
   // The selection hands over its maps as views of matrices it owns and writes.
   const auto measure = [&](const ZolvicMat& map) {
