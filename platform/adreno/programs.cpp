@@ -22,6 +22,9 @@ Checksum ChecksumOf(const unsigned char* binary, size_t bytes) {
 cl_program clCreateProgramWithSource(cl_context context, cl_uint count, const char** texts,
                                      const size_t* lengths, cl_int* error) {
   if (Fails()) return Refuse(error);
+  if (count == 0 || !texts || std::find(texts, texts + count, nullptr) != texts + count) {
+    return Refuse(error, CL_INVALID_VALUE);
+  }
   std::string source;
   for (cl_uint i = 0; i < count; ++i) {
     source.append(texts[i], lengths && lengths[i] ? lengths[i] : std::strlen(texts[i]));

@@ -24,7 +24,7 @@ int BasicCdspHostSetClk(uint64_t value, uint32_t clock);
 template <size_t kKeyCount>
 struct ZolvicCdspNameRow {
   std::array<int, kKeyCount> keys;
-  const char* name;
+  char name[128];  // The function part of the operation's name.
 };
 
 // All that a back end does after its checks: register, call, deregister (`release` as

@@ -101,13 +101,10 @@ int CopyImage(const ZolvicClMem& mem, uint32_t depth, bool to_image) {
   const ZolvicMat& mat = *mem.mat;
   if (!mem.host.p_data) return FailNull();
   if (ElemBytes(mat.elem_type) == 0) return Fail(ZOLVIC_ERR_UNKNOWN, "get elem type fail");
-  size_t pixel_bytes = 0;
-  ZOLVIC_TRY(CheckCl(
-      clGetImageInfo(mem.image, CL_IMAGE_ELEMENT_SIZE, sizeof pixel_bytes, &pixel_bytes, nullptr),
-      "clGetImageInfo fail"));
 
+  // The matrix's rows, but no more rows, slices or bytes of a row than the block holds.
   const int rows = std::min<int64_t>(mat.height(), mem.param.height);
-  const int bytes = std::min(BytesOf(mat).row_bytes(), pixel_bytes * mem.param.width);
+  const int bytes = std::min(BytesOf(mat).row_bytes(), mem.host.img_row_pitch);
   for (int z = 0; z < std::min<int64_t>(PlaneCount(mat), depth); ++z) {
     const PlaneView<uint8_t> plane{BytesOf(mat, z).data, bytes, rows, 1, mat.pitch};
     const PlaneView<uint8_t> slice{

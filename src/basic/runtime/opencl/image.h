@@ -18,7 +18,8 @@ int ZolvicClImgAllocateImpl(ZolvicClEngine* engine, const ZolvicClImageParam* pa
 int ZolvicClImgAllocateIon(ZolvicClEngine* engine, const ZolvicClImageParam* param,
                            ZolvicClImgHost* host);
 
-// Direction 0 is from the matrix to the image, any other back. Only what both have is copied.
+// Direction 0 is from the matrix to the image, any other back. Only what both have is copied:
+// the matrix's rows, each within the image's row pitch.
 int ZolvicClImage2DCopy(ZolvicClEngine* engine, ZolvicClMem* mem, int direction);
 int ZolvicClImage3DCopy(ZolvicClEngine* engine, ZolvicClMem* mem, int direction);
 

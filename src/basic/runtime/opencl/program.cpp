@@ -59,7 +59,7 @@ int Build(const ZolvicClEngine& engine, ClOwner<cl_program> program, const char*
 
 int BuildClProgramFromSource(ZolvicClEngine* engine, ZolvicClProgram* entry,
                              const ZolvicClProgramDesc* desc) {
-  if (!engine || !entry || !desc || !desc->source) return FailNull();
+  if (!engine || !entry || !desc) return FailNull();
   const char* source = desc->source;
   cl_int error = CL_SUCCESS;
   ClOwner<cl_program> program(
@@ -161,7 +161,8 @@ int ZolvicUnitClProgram(ZolvicClEngine* engine) {
       Guarded([&] { return SaveCacheBinFile(*engine); }) != ZOLVIC_OK) {
     LOG_ERROR_HERE(kBasicTag, "SaveCacheBinFile fail\n");
   }
-  return UnitAllProgram(engine);
+  if (UnitAllProgram(engine) != ZOLVIC_OK) LOG_ERROR_HERE(kBasicTag, "UnitAllClProgram fail\n");
+  return ZOLVIC_OK;
 }
 
 int ZolvicCleanClProgram(ZolvicClEngine* engine) {

@@ -115,7 +115,10 @@ int FetchBinary(ZolvicClProgram& entry, CallSite site = {}) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicGetClProgramInfo(CL_PROGRAM_BINARY_SIZES) fail", site);
   }
   Block<uint8_t[]> binary = AllocateArray<uint8_t>(size);
-  if (!binary) return FailNoMem(site);
+  if (!binary) {
+    FailNoMem(site);
+    return ZOLVIC_ERR_UNKNOWN;
+  }
   uint8_t* address = binary.get();
   ZOLVIC_TRY(
       CheckStep(ZolvicGetClProgramInfo(&entry, CL_PROGRAM_BINARIES, &address, sizeof address),

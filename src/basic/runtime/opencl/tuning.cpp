@@ -119,6 +119,7 @@ int ZolvicClTuneKernel(ZolvicClTuneParam* tune_param) {
   if (!tune_param) return FailNull();
   ZolvicClTuneParam& tune = *tune_param;
   if (tune.state == ZOLVIC_CL_TUNE_DONE) return ZOLVIC_OK;
+  if (tune.runs < 1) return Fail(ZOLVIC_ERR_UNKNOWN, "tune run fail");
   if (!tune.run) return FailNull();
   const CallSite here;
 

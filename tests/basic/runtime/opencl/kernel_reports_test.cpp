@@ -87,7 +87,13 @@ TEST_F(EngineTest, KernelLayerRefusesRecordsWithTheTextsOfItsTable) {
          return ZolvicUpdateTuneParam(&unstarted, &kernel, &size, &wrong, times);
        },
        -5, "ZolvicUpdateTuneParam", "param invalid"},
-      {"no run", [&] { return ZolvicClTuneKernel(&tune); }, -4, "ZolvicClTuneKernel", "null ptr"},
+      {"no run",
+       [&] {
+         ZolvicClTuneParam unrunnable = tune;
+         unrunnable.runs = 1;
+         return ZolvicClTuneKernel(&unrunnable);
+       },
+       -4, "ZolvicClTuneKernel", "null ptr"},
       {"no runs",
        [&] {
          ZolvicClTuneParam idle = tune;

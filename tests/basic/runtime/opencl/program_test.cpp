@@ -234,6 +234,14 @@ TEST_F(ClProgramTest, RefusesWithTheTextsOfItsTable) {
        {{-1, 0, "BuildClProgramFromSource", "clCreateProgramWithSource fail", 1},
         {-1, 0, "BuildClProgram", "BuildClProgramFromSource fail", 0},
         {-1, 0, "ZolvicGetClProgram", "BuildClProgram fail", 0}}},
+      {"a descriptor without source, which the driver refuses",
+       [&](ZolvicClEngine* engine) {
+         return get(engine, {"e", nullptr});
+       },
+       -1,
+       {{-1, 0, "BuildClProgramFromSource", "clCreateProgramWithSource fail", 1},
+        {-1, 0, "BuildClProgram", "BuildClProgramFromSource fail", 0},
+        {-1, 0, "ZolvicGetClProgram", "BuildClProgram fail", 0}}},
       {"a cached binary refused, then built from source",
        [&](ZolvicClEngine* engine) {
          return failing("clCreateProgramWithBinary", [&] { return get(engine, {"a", kSource}); });
