@@ -97,6 +97,19 @@ TEST_F(MatBandsTest, TransposeBandsAreWholeGroupsOfEightOrFourRows) {
   }
 }
 
+// A matrix without rows or columns returns before it takes a token or a band.
+TEST_F(MatBandsTest, AnEmptyTransposeSubmitsNoBand) {
+  uint8_t bytes[64] = {};
+  for (const auto& [width, height] : {std::pair{0, 5}, {5, 0}}) {
+    ZolvicMat src = MatOver(PlaneView<const uint8_t>{bytes, width, height, 1, 8});
+    ZolvicMat dst = MatOver(PlaneView<uint8_t>{bytes + 32, height, width, 1, 8});
+    const PoolSeam seam;
+    int bands = 4;
+    EXPECT_EQ(ZolvicTransposeImpl(&src, &dst, ZOLVIC_IMPL_NEON, &bands), ZOLVIC_OK);
+    EXPECT_EQ(seam.submissions(), 0) << width << " x " << height;
+  }
+}
+
 TEST_F(MatBandsTest, ARefusedTransposeBandStaysUntransposedAndTheOthersAreDone) {
   const cv::Mat src = RandomMat({21, 100}, CV_8U);
   cv::Mat dst(src.cols, src.rows, CV_8U, cv::Scalar(7)), expected = src.t();

@@ -286,7 +286,8 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
        -1,
        "MorphCdsp",
        "get func fail"},
-      // Registration comes first.
+      // Registration comes first, and both matrices are released after, also the destination,
+      // which was never registered: each heap matrix is refused once more.
       {"DSP op 2 on the heap",
        {ZolvicMorphOp{2}, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
        ZOLVIC_IMPL_CDSP,
@@ -296,7 +297,9 @@ TEST_F(MorphTest, RefusesWithTheTextsOfItsTable) {
        -5,
        "ZolvicRegCdspMem",
        "mem is not ion",
-       {{-1, "MorphCdsp", "ZolvicMatList2HvxMatList fail"}}},
+       {{-1, "MorphCdsp", "ZolvicMatList2HvxMatList fail"},
+        {-5, "ZolvicRegCdspMem", "mem is not ion"},
+        {-5, "ZolvicRegCdspMem", "mem is not ion"}}},
       {"OpenCL",
        {kMax, 3, ZOLVIC_RECT, kCentre, 1, kReplicate},
        ZOLVIC_IMPL_OPENCL,

@@ -1,5 +1,7 @@
 #include "basic/video_bokeh/video_bokeh.h"
 
+#include <fastrpc/fastrpc_stand_in.h>
+
 #include <cmath>
 #include <functional>
 
@@ -315,6 +317,43 @@ TEST_F(VideoBokehTest, RefusesWithTheTextsOfItsTable) {
   };
   ExpectReports(cases);
   EXPECT_TRUE(dst.untouched());
+}
+
+// The inputs, then the outputs, are registered up to the first refusal; then every operand is
+// released, also those never registered, so each heap matrix is refused once more.
+TEST_F(VideoBokehTest, TheDspReleasesEveryOperandAfterARefusedRegistration) {
+  TestMat ion({20, 4}, CV_8U, 0, Memory::kIon), heap({20, 4}, CV_8U);
+  ZolvicMat *const on = ion.get(), *const off = heap.get();
+  const ExpectedReports::value_type not_ion = {-5, "ZolvicRegCdspMem", "mem is not ion"};
+  const auto unregistered = [](const char* back_end) {
+    return ExpectedReports::value_type{-1, back_end, "ZolvicMatList2HvxMatList fail"};
+  };
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    ExpectedReports reports;
+  } cases[] = {
+      {"blend with a heap mask and destination",
+       [&] { return ZolvicVideoBokehImgFusionImpl(on, on, off, off, ZOLVIC_IMPL_CDSP); },
+       {not_ion, unregistered("BokehImgFusionCdsp"), not_ion, not_ion}},
+      {"mask inversion with a heap source and output",
+       [&] { return ZolvicVideoBokehMaskBinarImpl(on, off, on, off, ZOLVIC_IMPL_CDSP); },
+       {not_ion, unregistered("BokehMaskBinarCdsp"), not_ion, not_ion}},
+      {"division with a heap dividend",
+       [&] {
+         return ZolvicVideoBokehDivideAndImgFusionImpl(off, on, on, on, on, ZOLVIC_IMPL_CDSP);
+       },
+       {not_ion, unregistered("BokehDivideAndImgFusionCdsp"), not_ion}},
+  };
+  const int registered = stand_in::RegisteredDspBuffers();
+  for (const auto& c : cases) {
+    const stand_in::DspCapture capture;
+    const Reports reports;
+    EXPECT_EQ(c.call(), ZOLVIC_ERR_UNKNOWN) << c.what;
+    ExpectReported(reports, c.reports, c.what);
+    EXPECT_TRUE(capture.Calls().empty()) << c.what;
+    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
+  }
 }
 
 // Each back end refuses a missing matrix under its own name, before it reads or writes a pixel.

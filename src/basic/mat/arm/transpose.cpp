@@ -92,6 +92,8 @@ template <typename T>
 int TransposeBands(const ZolvicMat* src, ZolvicMat* dst, int thread_num, CallSite site) {
   if (!src || !dst) return FailNull(site);
   ZOLVIC_TRY(CheckTransposeShapes(*src, *dst, site));
+  // Nothing to move: no token, no records, no band.
+  if (src->height() == 0 || src->width() == 0) return ZOLVIC_OK;
   const auto band = [&](int start, int end) {
     return ZolvicTransposeBandTask{const_cast<ZolvicMat*>(src), dst, start, end, ZOLVIC_OK};
   };

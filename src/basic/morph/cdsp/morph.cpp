@@ -35,10 +35,12 @@ int MorphCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
   ZOLVIC_TRY(Require(iterations < 2, "morph cdsp iteration must be 1"));
   // The DSP writes the source's rows into the destination, which must hold them.
   ZOLVIC_TRY(Require(dst->size() == src->size(), "bad mat param"));
-  // Registration comes before the look-up.
+  // Registration comes before the look-up; both are released afterwards, also one that was never
+  // registered.
   return RunOnCdspRegisteredFirst(
       {src}, {dst}, "morph", FindName(op, ksize),
-      CdspMorphBlock{dst->pitch, src->pitch, src->width(), src->height(), ksize});
+      CdspMorphBlock{dst->pitch, src->pitch, src->width(), src->height(), ksize}, {}, {},
+      CdspRelease::kEvery);
 }
 
 }  // namespace zolvic
