@@ -80,19 +80,24 @@ class NeonCores {
     if (!done) PortableCores::PickPairs(first, second, pairs);
   }
 
+  // Rows of at least 16 samples in blocks of 8 that end 8 columns before the width rounded down to
+  // a multiple of 8, and the columns after them sample by sample.
   static void HighBytes(In16 src, Out dst) {
-    const int done = ForEachBlock(dst.width, dst.height, [=](int x, int y) {
-      vst1q_u8(dst.row(y) + x, vuzp2q_u8(vreinterpretq_u8_u16(vld1q_u16(src.row(y) + x)),
-                                         vreinterpretq_u8_u16(vld1q_u16(src.row(y) + x + 8))));
-    });
+    const int done = dst.width < 16 ? 0 : dst.width / 8 * 8 - 8;
+    for (int y = 0; y < dst.height; ++y) {
+      for (int x = 0; x < done; x += 8) {
+        vst1_u8(dst.row(y) + x, vshrn_n_u16(vld1q_u16(src.row(y) + x), 8));
+      }
+    }
     PortableCores::HighBytes(From(done, src), From(done, dst));
   }
 
+  // Blocks of 8 samples, then sample by sample.
   static void AlignHigh(In16 src, Out16 dst) {
-    const int done = ForEachBlock(dst.width, dst.height, [=](int x, int y) {
-      vst1q_u16(dst.row(y) + x, LoadAlignedHigh(src.row(y) + x));
-      vst1q_u16(dst.row(y) + x + 8, LoadAlignedHigh(src.row(y) + x + 8));
-    });
+    const int done = dst.width / 8 * 8;
+    for (int y = 0; y < dst.height; ++y) {
+      for (int x = 0; x < done; x += 8) vst1q_u16(dst.row(y) + x, LoadAlignedHigh(src.row(y) + x));
+    }
     PortableCores::AlignHigh(From(done, src), From(done, dst));
   }
 
