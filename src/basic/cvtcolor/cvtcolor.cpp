@@ -8,9 +8,13 @@
 namespace zolvic {
 namespace {
 
-// OpenCL has one back end for both directions: with a code of the other it would write the source.
+// OpenCL has one back end for both directions, whose code gives the direction: given a code of
+// the other one it would write the source. Codes of neither direction it refuses itself.
 bool WritesYuv(ZolvicCvtCode code) {
   return code == ZOLVIC_CVT_RGB2NV12_601 || code == ZOLVIC_CVT_RGB2NV21_601;
+}
+bool WritesRgb(ZolvicCvtCode code) {
+  return code == ZOLVIC_CVT_NV122RGB_601 || code == ZOLVIC_CVT_NV212RGB_601;
 }
 
 }  // namespace
@@ -74,7 +78,7 @@ int ZolvicCvtcolorRGBToYUVImpl(void* rgb, void* y, void* uv, ZolvicCvtCode code,
     case ZOLVIC_IMPL_NONE:
       return ZolvicCvtcolorRGBToYUVNone(&in, &luma, &chroma, code, 0);
     case ZOLVIC_IMPL_OPENCL:
-      if (!WritesYuv(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
+      if (WritesRgb(code)) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
       return ZolvicCvtRgbYuv420Opencl(&in, &luma, &chroma, code, 0, extra);
     case ZOLVIC_IMPL_CDSP:
       return YuvSepCvtRgbToYuvCdsp(&in, &luma, &chroma, code);

@@ -85,7 +85,7 @@ using CvtcolorBackEndTest = EngineTest;
 TEST_F(CvtcolorBackEndTest, AcceleratedBackEndsRefuseBadOperands) {
   TestMat y({8, 4}, CV_8U, 56, Memory::kIon), uv({8, 2}, CV_8U, 0, Memory::kIon);
   TestMat rgb({8, 4}, CV_8UC3, 0, Memory::kIon), tp10({8, 6}, CV_16U, 0, Memory::kIon);
-  TestMat p010({8, 9}, CV_16U, 0, Memory::kIon);
+  TestMat p010({8, 9}, CV_16U, 0, Memory::kIon), tight_y({8, 4}, CV_8U, 0, Memory::kIon);
   const ZolvicCvtCode to_rgb = ZOLVIC_CVT_NV122RGB_601, to_yuv = ZOLVIC_CVT_RGB2NV12_601;
   const ReportCase cases[] = {
       {"no source",
@@ -105,6 +105,19 @@ TEST_F(CvtcolorBackEndTest, AcceleratedBackEndsRefuseBadOperands) {
                                            nullptr);
        },
        -5, "ZolvicCvtRgbYuv420Opencl", "mat size is invalid\n"},
+      // Codes that the GPU has no kernel for, in either direction, are its own to refuse.
+      {"video range to RGB on the GPU",
+       [&] {
+         return ZolvicCvtcolorYUVToRGBImpl(tight_y.get(), uv.get(), rgb.get(), ZOLVIC_CVT_NV122RGB,
+                                           ZOLVIC_IMPL_OPENCL, nullptr);
+       },
+       -1, "ZolvicCvtRgbYuv420Opencl", "get func fail"},
+      {"video range from RGB on the GPU",
+       [&] {
+         return ZolvicCvtcolorRGBToYUVImpl(rgb.get(), tight_y.get(), uv.get(), ZOLVIC_CVT_RGB2NV12,
+                                           ZOLVIC_IMPL_OPENCL, nullptr);
+       },
+       -1, "ZolvicCvtRgbYuv420Opencl", "get func fail"},
       PassedOnRefusal(
           "P010 of another height",
           [&] {
@@ -115,7 +128,7 @@ TEST_F(CvtcolorBackEndTest, AcceleratedBackEndsRefuseBadOperands) {
           "Convert tp10 to p010 neon impl"),
   };
   ExpectReports(cases);
-  EXPECT_TRUE(rgb.untouched() && p010.untouched());
+  EXPECT_TRUE(rgb.untouched() && tight_y.untouched() && uv.untouched() && p010.untouched());
 }
 
 using CvtcolorGpuTest = GpuEngineTest;

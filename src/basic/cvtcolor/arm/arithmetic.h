@@ -34,12 +34,11 @@ inline uint16x8_t AddWeighted(uint16x8_t sum, int weight, uint16x8_t value) {
   return vmlaq_u16(sum, value, vdupq_n_u16(weight));
 }
 
-// A channel is (luma term + chroma term) >> kShift. The chroma terms' constants hold the offsets of
-// the equations. Where their sum saturates, the channel is 255 either way.
+// A channel is (luma term + chroma term) >> 7 in full range, where a sum that saturates gives 255
+// either way, and (luma term + chroma term) >> 6 in video range, as the halved sum, which cannot
+// overflow, shifted by 5. The chroma terms' constants hold the offsets of the equations.
 template <Range kRange>
 struct VectorToRgb {
-  static constexpr int kShift = kRange == kFull ? 7 : 6;
-
   static RgbTerms ChromaTerms(ChromaVectors chroma) {
     const auto term = [=](int constant, int u_weight, int v_weight) {
       const uint16x8_t with_u = AddWeighted(vdupq_n_u16(constant), u_weight, chroma.u);
@@ -61,8 +60,13 @@ struct VectorToRgb {
   static RgbVectors Color(uint8x16_t luma, const RgbTerms& chroma) {
     const Terms base = {LumaTerm(vget_low_u8(luma)), LumaTerm(vget_high_u8(luma))};
     const auto channel = [=](Terms terms) {
-      return vcombine_u8(vqshrun_n_s16(vqaddq_s16(base.low, terms.low), kShift),
-                         vqshrun_n_s16(vqaddq_s16(base.high, terms.high), kShift));
+      if constexpr (kRange == kFull) {
+        return vcombine_u8(vqshrun_n_s16(vqaddq_s16(base.low, terms.low), 7),
+                           vqshrun_n_s16(vqaddq_s16(base.high, terms.high), 7));
+      } else {
+        return vcombine_u8(vqshrun_n_s16(vhaddq_s16(base.low, terms.low), 5),
+                           vqshrun_n_s16(vhaddq_s16(base.high, terms.high), 5));
+      }
     };
     return {channel(chroma.r), channel(chroma.g), channel(chroma.b)};
   }

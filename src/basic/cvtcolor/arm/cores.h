@@ -39,10 +39,19 @@ class NeonCores {
     RgbToYuvScalar<kPixel, ChromaStep(kChroma)>(From(done, src), From(done, dst), Form::kW);
   }
 
+  // 32 pixels a step, then one step of 16 where that many are left, then pixel by pixel.
   static void BgrToGray(In src, Out dst) {
-    const int done = ForEachBlock(src.width, src.height, [=](int x, int y) {
+    const auto gray = [=](int x, int y) {
       vst1q_u8(dst.row(y) + x, VectorToYuv<kFull>::Luma(LoadPixels<kBgr>(src.row(y) + 3 * x)));
-    });
+    };
+    const int doubles = src.width / 32 * 32, done = src.width / 16 * 16;
+    for (int y = 0; y < src.height; ++y) {
+      for (int x = 0; x < doubles; x += 32) {
+        gray(x, y);
+        gray(x + 16, y);
+      }
+      if (doubles < done) gray(doubles, y);
+    }
     LumaScalar<kBgr>(From(done, src), From(done, dst), kToYuv8[kFull]);
   }
 
@@ -55,35 +64,40 @@ class NeonCores {
   }
 
   static void SpreadPairs(In pairs, Out first, Out second) {
-    const int done = ForEachBlock(first.width, first.height, [=](int x, int y) {
+    const bool done = ForEachEndingBlock(first.width, first.height, [=](int x, int y) {
       const uint8x16_t both = vld1q_u8(pairs.row(y / 2) + x);
       vst1q_u8(first.row(y) + x, vtrn1q_u8(both, both));
       vst1q_u8(second.row(y) + x, vtrn2q_u8(both, both));
     });
-    PortableCores::SpreadPairs(From(done, pairs), From(done, first), From(done, second));
+    if (!done) PortableCores::SpreadPairs(pairs, first, second);
   }
 
   static void PickPairs(In first, In second, Out pairs) {
-    const int done = ForEachBlock(pairs.width, pairs.height, [=](int x, int y) {
+    const bool done = ForEachEndingBlock(pairs.width, pairs.height, [=](int x, int y) {
       vst1q_u8(pairs.row(y) + x,
                vtrn2q_u8(vld1q_u8(first.row(2 * y + 1) + x), vld1q_u8(second.row(2 * y + 1) + x)));
     });
-    PortableCores::PickPairs(From(done, first), From(done, second), From(done, pairs));
+    if (!done) PortableCores::PickPairs(first, second, pairs);
   }
 
+  // Rows of at least 16 samples in blocks of 8 that end 8 columns before the width rounded down to
+  // a multiple of 8, and the columns after them sample by sample.
   static void HighBytes(In16 src, Out dst) {
-    const int done = ForEachBlock(dst.width, dst.height, [=](int x, int y) {
-      vst1q_u8(dst.row(y) + x, vuzp2q_u8(vreinterpretq_u8_u16(vld1q_u16(src.row(y) + x)),
-                                         vreinterpretq_u8_u16(vld1q_u16(src.row(y) + x + 8))));
-    });
+    const int done = dst.width < 16 ? 0 : dst.width / 8 * 8 - 8;
+    for (int y = 0; y < dst.height; ++y) {
+      for (int x = 0; x < done; x += 8) {
+        vst1_u8(dst.row(y) + x, vshrn_n_u16(vld1q_u16(src.row(y) + x), 8));
+      }
+    }
     PortableCores::HighBytes(From(done, src), From(done, dst));
   }
 
+  // Blocks of 8 samples, then sample by sample.
   static void AlignHigh(In16 src, Out16 dst) {
-    const int done = ForEachBlock(dst.width, dst.height, [=](int x, int y) {
-      vst1q_u16(dst.row(y) + x, LoadAlignedHigh(src.row(y) + x));
-      vst1q_u16(dst.row(y) + x + 8, LoadAlignedHigh(src.row(y) + x + 8));
-    });
+    const int done = dst.width / 8 * 8;
+    for (int y = 0; y < dst.height; ++y) {
+      for (int x = 0; x < done; x += 8) vst1q_u16(dst.row(y) + x, LoadAlignedHigh(src.row(y) + x));
+    }
     PortableCores::AlignHigh(From(done, src), From(done, dst));
   }
 
@@ -105,6 +119,17 @@ class NeonCores {
       for (int x = 0; x < covered; x += 16) block(x, y);
     }
     return covered;
+  }
+
+  // The same over an even width of at least 16, whose last block, where the others leave columns,
+  // ends at the last column and does again some that they did. Returns false for narrower rows,
+  // which it leaves alone.
+  template <typename Block>
+  static bool ForEachEndingBlock(int width, int rows, Block block) {
+    if (width < 16) return false;
+    if (ForEachBlock(width, rows, block) == width) return true;
+    for (int y = 0; y < rows; ++y) block(width - 16, y);
+    return true;
   }
 
   template <typename T>
