@@ -29,7 +29,8 @@ int QxGaussianBlurAccelerateGatherUV(stBokehPreview* ctx, ZolvicImg* outU, Zolvi
 int PreviewBlurMode3(stBokehMode3* group, ZolvicImg* inY, ZolvicImg* mapFull, ZolvicImg* outY,
                      ZolvicImg* inU, ZolvicImg* inV, ZolvicImg* outU, ZolvicImg* outV);
 // Both chroma planes blurred, and with a mask blended over the planes as they came; a factor
-// other than 1 blurs them reduced, without the mask. The status of the second blur.
+// other than 1 blurs them reduced, without the mask. The status of the second blur, or of the
+// first when that one failed.
 int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, ZolvicImg* outU,
                      ZolvicImg* outV, int factor, const ZolvicImg* mask, float sigma);
 

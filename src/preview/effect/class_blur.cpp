@@ -32,9 +32,10 @@ void AddScaled(const From* from, float weight, int length, float* sums) {
 int QxBlurUVWithMask(const ZolvicImg* inU, const ZolvicImg* inV, int ksize, ZolvicImg* outU,
                      ZolvicImg* outV, int factor, const ZolvicImg* mask, float sigma) {
   if (factor != 1) return QxBlurUVReduced(inU, inV, factor, ksize, sigma, outU, outV);
-  // Passed on: the last job's U would pass for this one's.
-  ZOLVIC_TRY(Gaussian(inU, outU, ksize, sigma));
-  const int status = Gaussian(inV, outV, ksize, sigma);
+  const int statusU = Gaussian(inU, outU, ksize, sigma);
+  const int statusV = Gaussian(inV, outV, ksize, sigma);
+  // The V blur's status, unless the U blur failed: the last job's U would pass for this one's.
+  const int status = statusU != ZOLVIC_OK ? statusU : statusV;
   if (mask) {
     // Weight 255 takes the blurred plane, 0 the plane as it came. The blurred planes are fused
     // from copies of their own; a copy that cannot be made has been reported by the memory manager.

@@ -1449,7 +1449,7 @@ int SpotProcess(const ZolvicImg* weight, ZolvicImg* weight16) {
 
 int PreGatherBlur(const ZolvicImg* src, const ZolvicImg* weight, const QxGatherParam* param,
                   ZolvicImg* paddedSrc, ZolvicImg* sumWS, ZolvicImg* sumW) {
-  const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
+  const int pad = param->radius + 1;
   if (ZolvicMakeBorder(src, paddedSrc, pad, pad, pad, pad, ZOLVIC_BORDER_REPLICATE, 0, 0, 0, 0) !=
       ZOLVIC_OK) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kEffectTag, "ZolvicMakeBorder fail in Line%d of file%s");
@@ -1484,8 +1484,9 @@ void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicI
                     const QxGatherParam* param, ZolvicImg* dst) {
   // No table row below step 1, and no radius step without a scale.
   if (step < 1 || param->radiusScale <= 0) return;
-  const int pad = std::min(param->radius, kQxDiscSteps - 1) + 1;
-  if (step >= pad) return;  // Its discs would reach past the padding, or the table's last row.
+  const int pad = param->radius + 1;
+  // Its discs would reach past the padding, or past the table's last row.
+  if (step >= pad || step >= kQxDiscSteps) return;
   const StepPass pass(*sumWS, *sumW, *paddedSrc, *table, step, pad, *param);
   if (pass.empty()) return;
   const PlaneView<const uint8_t> radii = PlaneOf<const uint8_t>(*radius);
@@ -1494,10 +1495,11 @@ void GatherBlurStep(const ZolvicImg* sumWS, const ZolvicImg* sumW, const ZolvicI
 
 int GatherBlur(ZolvicImg* src, ZolvicImg* weight, const QxDiscTable* table, ZolvicImg* radius,
                const QxGatherParam* param, ZolvicImg* dst) {
-  if (!src || !weight || !radius || !dst || !table || !param) {
+  if (!src || !weight || !radius || !dst) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kEffectTag, "InputPtr error in Line%d of file%s");
   }
-  const int reach = std::min(param->radius, kQxDiscSteps - 1);  // Larger radii stay sharp.
+  // The parameter reader refuses a radius of more steps than the disc table holds.
+  const int reach = param->radius;
   const ZolvicSize padded = {src->width + 2 * reach + 2, src->height + 2 * reach + 2};
   const ImgPtr padded_src(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U8}));
   const ImgPtr sum_ws(CreateAlignedImg(padded, {ZOLVIC_IMG_NUMERIC, ZOLVIC_MAT_U32}));

@@ -200,7 +200,18 @@ int PreviewAddDistortionInvAfterGetDepth(ZolvicImg* disparity, const ZolvicImg* 
   if (!MapPairFits(mapXY, mapFrac, SizeOf(*disparity))) {
     return STAGE_FAIL(ZOLVIC_ERR_NULL_PTR, kTag, "Map0 err in line%d  of %s.\n");
   }
-  return RemapInPlace(PlaneOf(*disparity),
-                      PlaneOf(*remapped).window(0, 0, disparity->width, disparity->height), mapXY,
-                      mapFrac, kNearest);
+  const int width = disparity->width, height = disparity->height, pitch = disparity->pitch[0];
+  // The remap takes pitch / width bytes for a pixel: a map of rows padded to twice its width or
+  // more would have pairs of values moved as one. It is remapped one byte a pixel instead.
+  if (pitch >= 2 * width) {
+    return RemapInPlace(PlaneOf(*disparity), PlaneOf(*remapped).window(0, 0, width, height), mapXY,
+                        mapFrac, kNearest);
+  }
+  ZolvicImg into = *remapped;  // The temporary's rows, as wide as the disparity.
+  into.width = width;
+  remapImage(disparity, &into, mapXY, mapFrac, kNearest, kConstant);
+  // Row by row, the disparity's width: past it lie a caller's other pixels, or no memory at all
+  // after the last row.
+  CopyPlane(PlaneOf<const uint8_t>(into), PlaneOf(*disparity));
+  return ZOLVIC_OK;
 }

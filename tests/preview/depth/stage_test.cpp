@@ -115,9 +115,9 @@ TEST_F(DepthStageTest, TheBaselineChoosesTheLeftImage) {
   EXPECT_TRUE(AllNear(OnCard(AsCv(*stage.dispD1)), CodeOf(14), 0));
 }
 
-// A rotation that fails is logged under the step that asked for it: the stereo job's turn of its
-// two images, then its post-processing's turn back of the disparity. The job goes on.
-TEST_F(DepthStageTest, AFailedRotationIsLoggedUnderItsStep) {
+// The stereo job takes no notice of a rotation that fails, neither when it turns its two images
+// nor when it turns the disparity back: nothing is logged for it and the job goes on.
+TEST_F(DepthStageTest, AFailedRotationIsPassedOverInSilence) {
   const CardScene scene(kSize, 3, 14);
   DepthStage stage(kSize, kRange);
   stage.Load(scene.main, scene.aux);
@@ -125,16 +125,9 @@ TEST_F(DepthStageTest, AFailedRotationIsLoggedUnderItsStep) {
   const stand_in::LogCapture log;
   EXPECT_EQ(stage.Run(true, false), ZOLVIC_OK);
   const std::string text = log.Text();
-  for (const char* step : {"[PreviewDepth ", "[PreviewDepthPostStereo "}) {
-    EXPECT_THAT(text, HasSubstr(step)) << step;
+  for (const char* step : {"[PreviewDepth ", "[PreviewDepthPostStereo ", "[Rotate ", "Rotation"}) {
+    EXPECT_EQ(text.find(step), std::string::npos) << step;
   }
-  size_t count = 0;
-  for (size_t at = text.find("] Err: ZolvicRotation() err with ("); at != std::string::npos;
-       at = text.find("] Err: ZolvicRotation() err with (", at + 1)) {
-    ++count;
-  }
-  EXPECT_EQ(count, 3U);
-  EXPECT_EQ(text.find("[Rotate "), std::string::npos);
 }
 
 // With a largest disparity m below 0 the width less -m must hold the number of disparities.

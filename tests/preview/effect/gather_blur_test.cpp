@@ -199,6 +199,7 @@ TEST_F(GatherBlurTest, EveryMixOfStepsEqualsTheLiteralDiscs) {
       {{8, 1, 3, 7, 5, 0, 65535, 1}, 65535},  // Sums past 2^31, mixed.
       {{3, 1, 60, 1, 2, 0, 255, 1}, 255},     // Few steps of many radius values.
       {{10, 1, 2, 1, 2, 0, 255, 1}, 255},     // Steps past 8, whose discs' rows are looked up.
+      {{40, 1, 1, 1, 2, 0, 255, 1}, 255},     // The largest disc that the parameters allow.
   };
   QxDiscTable table;
   FillDiscTable(table);
@@ -311,9 +312,10 @@ TEST_F(GatherBlurTest, MissingImagesAreRefused) {
     ZolvicImg* radius;
     const QxGatherParam* param;
     ZolvicImg* dst;
-  } cases[] = {{&img, missing, &table, &img, &param, &img},
-               {&img, &img, nullptr, &img, &param, &img},
-               {&img, &img, &table, &img, nullptr, &img}};
+  } cases[] = {{missing, &img, &table, &img, &param, &img},
+               {&img, missing, &table, &img, &param, &img},
+               {&img, &img, &table, missing, &param, &img},
+               {&img, &img, &table, &img, &param, missing}};
   for (const auto& c : cases) {
     const stand_in::LogCapture log;
     EXPECT_EQ(GatherBlur(c.src, c.weight, c.table, c.radius, c.param, c.dst), ZOLVIC_ERR_NULL_PTR);

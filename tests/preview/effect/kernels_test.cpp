@@ -1,5 +1,6 @@
 #include <android/log_stand_in.h>
 #include <ion/ion_stand_in.h>
+#include <tuple>
 
 #include "preview/effect/blur_modes.h"
 #include "preview/effect/toolbox.h"
@@ -288,6 +289,32 @@ TEST_F(EffectKernelsTest, ReducedChromaBlurEqualsItsThreeSteps) {
   }
   EXPECT_NE(blur(0), ZOLVIC_OK);
   EXPECT_NE(blur(200), ZOLVIC_OK);
+}
+
+// Both planes are blurred and fused whatever became of the other, and a failed blur of either is
+// the call's status: an output plane of 16-bit samples makes its own blur fail.
+TEST_F(EffectKernelsTest, MaskedChromaBlurDoesBothPlanesAndReportsEitherFailure) {
+  const cv::Size size(64, 48);
+  const TestMat in_u(RandomMat(size, CV_8U, 5)), in_v(RandomMat(size, CV_8U, 6));
+  const TestMat weights(RandomMat(size, CV_8U, 7));
+  const ZolvicImg inU = in_u.img(), inV = in_v.img(), mask = weights.img();
+  const auto run = [&](int u_type, int v_type, const ZolvicImg* with) {
+    TestMat u(size, u_type), v(size, v_type);
+    ZolvicImg outU = u.img(u_type == CV_8U ? ZOLVIC_IMG_GRAY : ZOLVIC_IMG_NUMERIC);
+    ZolvicImg outV = v.img(v_type == CV_8U ? ZOLVIC_IMG_GRAY : ZOLVIC_IMG_NUMERIC);
+    const int status = QxBlurUVWithMask(&inU, &inV, 5, &outU, &outV, 1, with, 4);
+    return std::tuple(status, u.cv().clone(), v.cv().clone());
+  };
+  for (const ZolvicImg* with : {static_cast<const ZolvicImg*>(nullptr), &mask}) {
+    const auto [fine, u, v] = run(CV_8U, CV_8U, with);
+    ASSERT_EQ(fine, ZOLVIC_OK);
+    const auto [u_failed, u_kept, v_done] = run(CV_16U, CV_8U, with);
+    EXPECT_NE(u_failed, ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(v_done, v, 0)) << (with != nullptr);
+    const auto [v_failed, u_done, v_kept] = run(CV_8U, CV_16U, with);
+    EXPECT_NE(v_failed, ZOLVIC_OK);
+    EXPECT_TRUE(MatsNear(u_done, u, 0)) << (with != nullptr);
+  }
 }
 
 // A frame of two flat halves, grey and coloured: the halves keep their colour away from the

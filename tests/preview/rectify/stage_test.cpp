@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "preview/rectify/enhance.h"
+#include "preview/rectify/sampling/remap.h"
 #include "support/faults.h"
 
 namespace zolvic::rectify {
@@ -336,6 +337,34 @@ TEST_F(StageTest, PutsTheDistortionBackIntoAPaddedDisparityMap) {
   cv::Mat expected;
   cv::remap(disparity, expected, xy + cv::Scalar::all(1 / 64.0), {}, cv::INTER_NEAREST);
   EXPECT_TRUE(MatsNear(padded.cv(), expected));
+}
+
+// Disparity maps whose rows are padded to less than twice, to twice and to more than twice their
+// width are remapped one byte a pixel alike, and the bytes past each row's width are left alone.
+TEST_F(StageTest, PutsTheDistortionBackIntoDisparityMapsOfAnyPadding) {
+  const cv::Size size(40, 24);
+  ZolvicImg *xy = nullptr, *fraction = nullptr;
+  ASSERT_TRUE(CreateMapPair({size.width, size.height}, xy, fraction));
+  const ImgPtr own_xy(xy), own_fraction(fraction);
+  // Sources inside and past the right and lower edges, none before the first pixel.
+  FillMapPair(*xy, *fraction, [](int x, int y) {
+    return Point{1.3F * static_cast<float>(x) + 0.4F, 0.8F * static_cast<float>(y) + 1.7F};
+  });
+  cv::Mat sources;
+  cv::convertMaps(AsCv(*xy).reshape(2), AsCv(*fraction), sources, cv::noArray(), CV_32FC2);
+  const cv::Mat disparity = RandomMat(size, CV_8U, 3);
+  cv::Mat expected;
+  cv::remap(disparity, expected, sources + cv::Scalar::all(1 / 64.0), {}, cv::INTER_NEAREST);
+  for (const int padding : {8, 40, 90}) {
+    const TestMat padded(disparity, padding);
+    ZolvicImg img = padded.img();
+    const cv::Mat rows(size.height - 1, img.pitch[0], CV_8U, img.data[0]);
+    const cv::Mat beyond = rows.colRange(size.width, rows.cols);
+    const cv::Mat before = beyond.clone();
+    ASSERT_EQ(PreviewAddDistortionInvAfterGetDepth(&img, xy, fraction, RECTIFY_UNDIS_MAP), 0);
+    EXPECT_TRUE(MatsNear(padded.cv(), expected)) << "padding " << padding;
+    EXPECT_EQ(cv::countNonZero(beyond != before), 0) << "padding " << padding;
+  }
 }
 
 TEST_F(StageTest, ReadsTheKeysOfItsModeAndAspect) {
