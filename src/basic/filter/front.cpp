@@ -10,6 +10,8 @@ bool Fits(DstFit fit, const ZolvicMat& src, const ZolvicMat& dst) {
     case DstFit::kNoSmaller:
       return dst.height() >= src.height() &&
              int64_t{dst.width()} * dst.channels() >= int64_t{src.width()} * src.channels();
+    case DstFit::kSameSize:
+      return HasShape(dst, src.size(), src.channels());
     default:
       return SameShape(src, dst);
   }

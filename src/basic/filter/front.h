@@ -14,6 +14,8 @@ namespace zolvic {
 // match".
 enum class DstFit {
   kSameShape,  // Channels, height, width and layout alike.
+  // Channels, height and width alike, of either layout: one channel is one plane either way.
+  kSameSize,
   // No taller or wider: a bordered kernel takes its size from the destination and reads the
   // source's bordered copy around each of its pixels.
   kNoLarger,
@@ -34,7 +36,7 @@ inline constexpr FilterRules kSmoothingRules = {true, "bad mat param", 1};
 inline constexpr FilterRules kMedianRules = {true, "bad mat param", 1, true};
 inline constexpr FilterRules kBoxRules = {true, "bad mat param", 3};
 inline constexpr FilterRules kDerivativeRules = {true, nullptr, 1};
-inline constexpr FilterRules kFilter2DRules = {false, nullptr, 1};
+inline constexpr FilterRules kFilter2DRules = {false, nullptr, 1, false, DstFit::kSameSize};
 // The NEON blur, median and derivative ask only what their kernels need of the two sizes.
 inline constexpr FilterRules kNeonSmoothingRules = {true, "bad mat param", 1, false,
                                                     DstFit::kNoLarger};

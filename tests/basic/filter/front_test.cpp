@@ -85,7 +85,7 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
        [](Request& r) { r.src_type = r.dst_type = CV_8UC3; }},
       {"median channels", {kMedian}, -1, [](Request& r) { r.src_type = r.dst_type = CV_8UC3; }},
       {"layout",
-       all,
+       {kGaussian, kBox, kLaplacian, kSobel, kMedian, kMedianYuv},
        -5,
        [](Request& r) { r.dst_flag_flip = ZOLVIC_LAYOUT_CH_LAST; },
        {{kGaussian, 0}, {kSobel, 0}, {kMedian, 0}}},
@@ -150,6 +150,24 @@ TEST_F(FilterFrontTest, RefusesBeforeWriting) {
   EXPECT_EQ(ZolvicFilter2D(image.get(), image.get(), 3, nullptr, ZOLVIC_BORDER_REPLICATE,
                            no_border_value),
             ZOLVIC_ERR_NULL_PTR);
+}
+
+// Filter2D compares the channels and sizes of its matrices, not their layouts: a destination of
+// one plane is written as one of one channel.
+TEST_F(FilterFrontTest, Filter2DWritesADestinationOfEitherLayout) {
+  const cv::Mat noise = RandomMat({21, 6}, CV_8U);
+  const float taps[9] = {0, 0.25F, 0, 0.25F, 0, 0.25F, 0, 0.25F, 0};
+  for (const int impl : kCpuImpls) {
+    SCOPED_TRACE(impl);
+    TestMat src(noise), interleaved({21, 6}, CV_8U), planar({21, 6}, CV_8U);
+    planar.get()->flag &= ~uint32_t{3};
+    for (TestMat* dst : {&interleaved, &planar}) {
+      ASSERT_EQ(ZolvicFilter2DImpl(src.get(), dst->get(), 3, taps, ZOLVIC_BORDER_REPLICATE,
+                                   no_border_value, impl, nullptr),
+                ZOLVIC_OK);
+    }
+    EXPECT_TRUE(MatsNear(planar.cv(), interleaved.cv(), 0));
+  }
 }
 
 // Each filter at the smallest size that its kernels take.

@@ -340,10 +340,14 @@ constexpr FilterPointerRow<> kRows[] = {
     {FilterKeys<float>(3), MedianFilter3x3NeonF32, "Medianfilter 3x3 Neon impl"},
 };
 
+// By element type, layout, format and size.
 constexpr FilterPointerRow<> kYuvRows[] = {
-    {FilterKeys<uint8_t>(3), MedianFilterYUV3x3NeonU8, "Medianfilteryuv 3x3 Neon impl"},
-    {FilterKeys<uint8_t>(5), MedianFilterYUV5x5NeonU8, "Medianfilteryuv 5x5 Neon impl"},
-    {FilterKeys<uint8_t>(7), MedianFilterYUV7x7NeonU8, "Medianfilteryuv 7x7 Neon impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV12, 3), MedianFilterYUV3x3NeonU8, "Medianfilteryuv 3x3 Neon impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV12, 5), MedianFilterYUV5x5NeonU8, "Medianfilteryuv 5x5 Neon impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV12, 7), MedianFilterYUV7x7NeonU8, "Medianfilteryuv 7x7 Neon impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV21, 3), MedianFilterYUV3x3NeonU8, "Medianfilteryuv 3x3 Neon impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV21, 5), MedianFilterYUV5x5NeonU8, "Medianfilteryuv 5x5 Neon impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV21, 7), MedianFilterYUV7x7NeonU8, "Medianfilteryuv 7x7 Neon impl"},
 };
 
 }  // namespace
@@ -355,7 +359,8 @@ int ZolvicMedianFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize) {
 
 int ZolvicMedianFilterYUVNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format) {
   if (!src || !dst) return FailNull();
-  return RunYuvMedian(kYuvRows, *src, *dst, ksize, format);
+  return RunFilterOn({kSmoothingRules, *src, *dst},
+                     FindRow(kYuvRows, YuvMedianKeys(*src, format, ksize)), dst);
 }
 
 }  // namespace zolvic

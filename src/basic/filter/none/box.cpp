@@ -38,20 +38,20 @@ int BoxByRows(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite site)
   return ZOLVIC_OK;
 }
 
-#define BOX_BY_ROWS(name, size)                          \
-  int name(const ZolvicMat& src, const ZolvicMat& dst) { \
-    if (!src.data) return ZOLVIC_ERR_NULL_PTR;           \
-    return BoxByRows<size>(src, dst, {});                \
+#define BOX_BY_ROWS(name, size)                    \
+  int name(const ZolvicMat* src, ZolvicMat* dst) { \
+    if (!src->data) return ZOLVIC_ERR_NULL_PTR;    \
+    return BoxByRows<size>(*src, *dst, {});        \
   }
 BOX_BY_ROWS(BoxFilter7x7NoneU8C1, 7)
 BOX_BY_ROWS(BoxFilter9x9NoneU8C1, 9)
 BOX_BY_ROWS(BoxFilter11x11NoneU8C1, 11)
 #undef BOX_BY_ROWS
 
-#define BOX_NONE(name, T, size)                          \
-  int name(const ZolvicMat& src, const ZolvicMat& dst) { \
-    if (!src.data) return ZOLVIC_ERR_NULL_PTR;           \
-    return kOnMats<BoxPlane<T, size>>(src, dst);         \
+#define BOX_NONE(name, T, size)                    \
+  int name(const ZolvicMat* src, ZolvicMat* dst) { \
+    if (!src->data) return ZOLVIC_ERR_NULL_PTR;    \
+    return kOnMats<BoxPlane<T, size>>(*src, *dst); \
   }
 BOX_NONE(BoxFilter3x3NoneU8C1, uint8_t, 3)
 BOX_NONE(BoxFilter5x5NoneU8C1, uint8_t, 5)
@@ -60,7 +60,7 @@ BOX_NONE(BoxFilter5x5NoneF32C3, float, 5)
 BOX_NONE(BoxFilter5x5NoneU16C1, uint16_t, 5)
 #undef BOX_NONE
 
-constexpr FilterRow<> kRows[] = {
+constexpr FilterPointerRow<> kRows[] = {
     {FilterKeys<uint8_t>(3), BoxFilter3x3NoneU8C1, "BoxFilter3x3 none impl"},
     {FilterKeys<uint8_t>(5), BoxFilter5x5NoneU8C1, "BoxFilter5x5 none impl"},
     {FilterKeys<uint8_t>(7), BoxFilter7x7NoneU8C1, "BoxFilter7x7 none impl"},

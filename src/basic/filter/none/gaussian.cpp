@@ -127,11 +127,11 @@ int GaussianPlane(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, float si
 }
 
 // The kernels of the table, one for each size.
-#define GAUSSIAN_NONE(name, size)                                                           \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, float sigma_x, float sigma_y) {      \
-    if (!src.data) return ZOLVIC_ERR_NULL_PTR;                                              \
-    return GaussianPlane<size>(PlaneOf<const uint8_t>(src), PlaneOf<uint8_t>(dst), sigma_x, \
-                               sigma_y);                                                    \
+#define GAUSSIAN_NONE(name, size)                                                             \
+  int name(const ZolvicMat* src, ZolvicMat* dst, float sigma_x, float sigma_y) {              \
+    if (!src->data) return ZOLVIC_ERR_NULL_PTR;                                               \
+    return GaussianPlane<size>(PlaneOf<const uint8_t>(*src), PlaneOf<uint8_t>(*dst), sigma_x, \
+                               sigma_y);                                                      \
   }
 GAUSSIAN_NONE(Gaussian3x3NoneU8C1, 3)
 GAUSSIAN_NONE(Gaussian5x5NoneU8C1, 5)
@@ -142,7 +142,7 @@ GAUSSIAN_NONE(Gaussian13x13NoneU8C1, 13)
 GAUSSIAN_NONE(Gaussian15x15NoneU8C1, 15)
 #undef GAUSSIAN_NONE
 
-constexpr FilterRow<float, float> kRows[] = {
+constexpr FilterPointerRow<float, float> kRows[] = {
     {FilterKeys<uint8_t>(3), Gaussian3x3NoneU8C1, "Gaussian3x3 impl"},
     {FilterKeys<uint8_t>(5), Gaussian5x5NoneU8C1, "Gaussian5x5 impl"},
     {FilterKeys<uint8_t>(7), Gaussian7x7NoneU8C1, "Gaussian7x7 impl"},

@@ -5,9 +5,9 @@
 namespace zolvic {
 namespace {
 
-#define LAPLACIAN(name, aperture, scale_abs)                          \
-  int name(const ZolvicMat& src, const ZolvicMat& dst) {              \
-    return LaplacianKernel<Laplacian<aperture, scale_abs>>(src, dst); \
+#define LAPLACIAN(name, aperture, scale_abs)                            \
+  int name(const ZolvicMat* src, ZolvicMat* dst) {                      \
+    return LaplacianKernel<Laplacian<aperture, scale_abs>>(*src, *dst); \
   }
 LAPLACIAN(Laplacian1x1NoneU8C1ScaleAbs, 1, ScaleAbs)
 LAPLACIAN(Laplacian3x3NoneU8C1ScaleAbs, 3, ScaleAbs)
@@ -20,7 +20,7 @@ LAPLACIAN(Laplacian7x7NoneU8C1, 7, Plain)
 #undef LAPLACIAN
 
 // The saturated magnitudes first, then the signed results.
-constexpr FilterRow<> kRows[8] = {
+constexpr FilterPointerRow<> kRows[8] = {
     {FilterKeys<uint8_t>(1), Laplacian1x1NoneU8C1ScaleAbs, "Laplacian1x1 scale&abs none impl"},
     {FilterKeys<uint8_t>(3), Laplacian3x3NoneU8C1ScaleAbs, "Laplacian3x3 scale&abs none impl"},
     {FilterKeys<uint8_t>(5), Laplacian5x5NoneU8C1ScaleAbs, "Laplacian5x5 scale&abs none impl"},
@@ -32,7 +32,7 @@ constexpr FilterRow<> kRows[8] = {
 };
 
 // Rows 1 to 4 when `scale_abs` is not 0, else rows 5 to 8.
-const FilterRow<>* FindLaplacianRow(const ZolvicMat& src, int ksize, uint8_t scale_abs) {
+const FilterPointerRow<>* FindLaplacianRow(const ZolvicMat& src, int ksize, uint8_t scale_abs) {
   const size_t first = scale_abs ? 0 : 4;
   for (size_t i = first; i < first + 4; ++i) {
     if (kRows[i].keys == FilterKeys(src, ksize)) return &kRows[i];

@@ -17,63 +17,62 @@ uint8_t MedianBySorting(uint8_t* window) {
 
 // The kernels take the window's side and the frame's format as their rows give them, and need
 // neither.
-int MedianFilter3x3NoneU8(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/) {
-  return OneChannelMedian<MedianPlane<uint8_t, 3>, uint8_t>(src, dst, {});
+int MedianFilter3x3NoneU8(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/) {
+  return OneChannelMedian<MedianPlane<uint8_t, 3>, uint8_t>(*src, *dst, {});
 }
 
-int MedianFilter5x5NoneU8(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/) {
-  return OneChannelMedian<MedianPlane<uint8_t, 5>, uint8_t>(src, dst, {});
+int MedianFilter5x5NoneU8(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/) {
+  return OneChannelMedian<MedianPlane<uint8_t, 5>, uint8_t>(*src, *dst, {});
 }
 
-int MedianFilter7x7NoneU8(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/) {
-  return OneChannelMedian<MedianPlane<uint8_t, 7>, uint8_t>(src, dst, {});
+int MedianFilter7x7NoneU8(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/) {
+  return OneChannelMedian<MedianPlane<uint8_t, 7>, uint8_t>(*src, *dst, {});
 }
 
-int MedianFilter3x3NoneF32(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/) {
-  return OneChannelMedian<MedianPlane<float, 3>, float>(src, dst, {});
+int MedianFilter3x3NoneF32(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/) {
+  return OneChannelMedian<MedianPlane<float, 3>, float>(*src, *dst, {});
 }
 
 // The one size that insists on an even width and luma height of both frames.
-int MedianFilterYUV3x3NoneU8(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/,
+int MedianFilterYUV3x3NoneU8(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/,
                              uint32_t /*format*/) {
-  for (const ZolvicMat* frame : {&src, &dst}) {
+  if (!src || !dst) return FailNull();
+  for (const ZolvicMat* frame : {src, static_cast<const ZolvicMat*>(dst)}) {
     const auto plane = PlaneOf<const uint8_t>(*frame);
     ZOLVIC_TRY(CheckEven(LumaOfFrame(plane).height));
     ZOLVIC_TRY(CheckEven(plane.width));
   }
-  return MedianOfFrame<MedianPlane<uint8_t, 3>>(src, dst, {});
+  return MedianOfFrame<MedianPlane<uint8_t, 3>>(*src, *dst, {});
 }
 
-int MedianFilterYUV5x5NoneU8(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/,
+int MedianFilterYUV5x5NoneU8(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/,
                              uint32_t /*format*/) {
-  return MedianOfFrame<MedianPlane<uint8_t, 5>>(src, dst, {});
+  if (!src || !dst) return FailNull();
+  return MedianOfFrame<MedianPlane<uint8_t, 5>>(*src, *dst, {});
 }
 
-int MedianFilterYUV7x7NoneU8(const ZolvicMat& src, const ZolvicMat& dst, int /*ksize*/,
+int MedianFilterYUV7x7NoneU8(const ZolvicMat* src, ZolvicMat* dst, int /*ksize*/,
                              uint32_t /*format*/) {
-  return MedianOfFrame<MedianPlane<uint8_t, 7, MedianBySorting>>(src, dst, {});
+  if (!src || !dst) return FailNull();
+  return MedianOfFrame<MedianPlane<uint8_t, 7, MedianBySorting>>(*src, *dst, {});
 }
 
-constexpr FilterRow<int> kRows[] = {
+constexpr FilterPointerRow<int> kRows[] = {
     {FilterKeys<uint8_t>(3), MedianFilter3x3NoneU8, "Medianfilter 3x3 impl"},
     {FilterKeys<uint8_t>(5), MedianFilter5x5NoneU8, "Medianfilter 5x5 impl"},
     {FilterKeys<uint8_t>(7), MedianFilter7x7NoneU8, "Medianfilter 7x7 impl"},
     {FilterKeys<float>(3), MedianFilter3x3NoneF32, "Medianfilter 3x3 impl"},
 };
 
-// By element type, layout, format and size; NV12 and NV21 share their kernels, since the order
-// of the chroma components does not matter.
-using YuvMedianRow = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, int, uint32_t)>;
-constexpr std::array<int, 4> YuvKeys(uint32_t format, int ksize) {
-  return {ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, static_cast<int>(format), ksize};
-}
+// By element type, layout, format and size.
+using YuvMedianRow = FilterPointerRow<int, uint32_t>;
 constexpr YuvMedianRow kYuvRows[] = {
-    {YuvKeys(ZOLVIC_IMG_NV12, 3), MedianFilterYUV3x3NoneU8, "Medianfilter YUV 3x3 impl"},
-    {YuvKeys(ZOLVIC_IMG_NV12, 5), MedianFilterYUV5x5NoneU8, "Medianfilter YUV 5x5 impl"},
-    {YuvKeys(ZOLVIC_IMG_NV12, 7), MedianFilterYUV7x7NoneU8, "Medianfilter YUV 7x7 impl"},
-    {YuvKeys(ZOLVIC_IMG_NV21, 3), MedianFilterYUV3x3NoneU8, "Medianfilter YUV 3x3 impl"},
-    {YuvKeys(ZOLVIC_IMG_NV21, 5), MedianFilterYUV5x5NoneU8, "Medianfilter YUV 5x5 impl"},
-    {YuvKeys(ZOLVIC_IMG_NV21, 7), MedianFilterYUV7x7NoneU8, "Medianfilter YUV 7x7 impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV12, 3), MedianFilterYUV3x3NoneU8, "Medianfilter YUV 3x3 impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV12, 5), MedianFilterYUV5x5NoneU8, "Medianfilter YUV 5x5 impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV12, 7), MedianFilterYUV7x7NoneU8, "Medianfilter YUV 7x7 impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV21, 3), MedianFilterYUV3x3NoneU8, "Medianfilter YUV 3x3 impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV21, 5), MedianFilterYUV5x5NoneU8, "Medianfilter YUV 5x5 impl"},
+    {YuvMedianKeys(ZOLVIC_IMG_NV21, 7), MedianFilterYUV7x7NoneU8, "Medianfilter YUV 7x7 impl"},
 };
 
 }  // namespace
@@ -85,8 +84,8 @@ int ZolvicMedianFilterNone(const ZolvicMat* src, ZolvicMat* dst, int ksize) {
 
 int ZolvicMedianFilterYUVNone(const ZolvicMat* src, ZolvicMat* dst, int ksize, uint32_t format) {
   if (!src || !dst) return FailNull();
-  const std::array<int, 4> keys = {src->type(), src->layout(), static_cast<int>(format), ksize};
-  return RunFilter({kSmoothingRules, *src, *dst}, FindRow(kYuvRows, keys), ksize, format);
+  return RunFilter({kSmoothingRules, *src, *dst},
+                   FindRow(kYuvRows, YuvMedianKeys(*src, format, ksize)), ksize, format);
 }
 
 }  // namespace zolvic

@@ -76,13 +76,14 @@ int MedianOfFrame(const ZolvicMat& src_mat, const ZolvicMat& dst_mat, CallSite s
   return ZOLVIC_OK;
 }
 
-// NV12 and NV21 share their rows, since the order of the chroma components does not matter.
-template <typename Row, size_t kRowCount>
-int RunYuvMedian(const Row (&rows)[kRowCount], const ZolvicMat& src, const ZolvicMat& dst,
-                 int ksize, uint32_t format, CallSite site = {}) {
-  const bool known = format == ZOLVIC_IMG_NV12 || format == ZOLVIC_IMG_NV21;
-  return RunFilter({kSmoothingRules, src, dst, 0, {}, {}, site},
-                   known ? FindRow(rows, FilterKeys(src, ksize)) : nullptr);
+// The keys of a 4:2:0 median row: element type, layout, the frame's format and the size. NV12
+// and NV21 have rows of their own, which share their kernels, since the order of the chroma
+// components does not matter.
+constexpr std::array<int, 4> YuvMedianKeys(uint32_t format, int ksize) {
+  return {ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, static_cast<int>(format), ksize};
+}
+inline std::array<int, 4> YuvMedianKeys(const ZolvicMat& src, uint32_t format, int ksize) {
+  return {src.type(), src.layout(), static_cast<int>(format), ksize};
 }
 
 }  // namespace zolvic

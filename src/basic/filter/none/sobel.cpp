@@ -6,14 +6,14 @@ namespace zolvic {
 namespace {
 
 // From U8 the kernels refuse a missing matrix; from F32 they need an F32 destination, and do not
-// read a missing source.
+// read a missing source. Without a border type they are given none.
 template <typename Src>
-int CheckSobelOperands(const ZolvicMat& src, const ZolvicMat& dst, CallSite site = {}) {
+int CheckSobelOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site = {}) {
   if constexpr (std::is_same_v<Src, uint8_t>) {
-    return src.data && dst.data ? ZOLVIC_OK : FailNull(site);
+    return src && dst ? ZOLVIC_OK : FailNull(site);
   } else {
-    ZOLVIC_TRY(CheckDstType(dst, ZOLVIC_MAT_F32, site));
-    return src.data ? ZOLVIC_OK : ZOLVIC_ERR_NULL_PTR;
+    ZOLVIC_TRY(CheckDstType(*dst, ZOLVIC_MAT_F32, site));
+    return src ? ZOLVIC_OK : ZOLVIC_ERR_NULL_PTR;
   }
 }
 
@@ -22,10 +22,10 @@ constexpr std::array<int, 4> SobelKeys4(int ksize) {
   return {kElemTypeOf<Src>, kElemTypeOf<Dst>, ZOLVIC_LAYOUT_CH_LAST, ksize};
 }
 
-#define SOBEL(name, Src, Dst, aperture, axis)                              \
-  int name(const ZolvicMat& src, const ZolvicMat& dst, float scale) {      \
-    ZOLVIC_TRY(CheckSobelOperands<Src>(src, dst));                         \
-    return kOnMats<SobelPlane<Src, Dst, aperture, axis>>(src, dst, scale); \
+#define SOBEL(name, Src, Dst, aperture, axis)                                \
+  int name(const ZolvicMat* src, ZolvicMat* dst, float scale) {              \
+    ZOLVIC_TRY(CheckSobelOperands<Src>(src, dst));                           \
+    return kOnMats<SobelPlane<Src, Dst, aperture, axis>>(*src, *dst, scale); \
   }
 SOBEL(SobelFilter3x3NoneU8C1S16Gx, uint8_t, int16_t, 3, kAxisX)
 SOBEL(SobelFilter1x1NoneU8C1S16Gx, uint8_t, int16_t, 1, kAxisX)
@@ -42,7 +42,7 @@ SOBEL(SobelFilter1x1NoneF32C1F32Gy, float, float, 1, kAxisY)
 #undef SOBEL
 
 // By source type, destination type, layout and size: the x derivatives first, then the y ones.
-using SobelRow4 = ZolvicKernelRow4<int(const ZolvicMat&, const ZolvicMat&, float scale)>;
+using SobelRow4 = FilterPointerRow<float>;
 constexpr SobelRow4 kRows[12] = {
     {SobelKeys4<uint8_t, int16_t>(3), SobelFilter3x3NoneU8C1S16Gx,
      "SobelFilter3x3_u8s16GX none impl"},
@@ -73,9 +73,9 @@ const SobelRow4* FindSobelRow(const ZolvicMat& src, const ZolvicMat& dst, int ks
 int ZolvicSobelFilterNone(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,
                           ZolvicBorderType border, float scale, float value[4]) {
   if (!src || !dst) return FailNull();
-  return RunFilter(
+  return RunFilterOn(
       {kDerivativeRules, *src, *dst, TableRadius(ksize, 1, 7), border, BorderValueOf(value)},
-      FindSobelRow(*src, *dst, ksize, dx, dy), scale);
+      FindSobelRow(*src, *dst, ksize, dx, dy), dst, scale);
 }
 
 }  // namespace zolvic

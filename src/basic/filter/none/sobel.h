@@ -74,16 +74,4 @@ void SobelPlane(PlaneView<const Src> src, PlaneView<Dst> dst, float scale) {
   ApplyStencil(src, dst, Sobel<Src, Dst, kAperture, kAxis>{scale});
 }
 
-// By source type, destination type, layout, size and axis.
-using SobelRow = ZolvicKernelRow<5, int(const ZolvicMat&, const ZolvicMat&, float scale)>;
-
-template <typename Src, typename Dst>
-constexpr std::array<int, 5> SobelKeys(int ksize, SobelAxis axis) {
-  return {kElemTypeOf<Src>, kElemTypeOf<Dst>, ZOLVIC_LAYOUT_CH_LAST, ksize, axis};
-}
-inline std::array<int, 5> SobelKeys(const ZolvicMat& src, const ZolvicMat& dst, int ksize, int dx,
-                                    int dy) {
-  return {src.type(), dst.type(), src.layout(), ksize, SobelAxisOf(dx, dy)};
-}
-
 }  // namespace zolvic
