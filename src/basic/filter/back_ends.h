@@ -34,7 +34,7 @@ Filter2DBackEnd Filter2DNone;
 // the number of bands for the worker pool.
 int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
-                           const int* threads);
+                           int* threads);
 MedianBackEnd ZolvicMedianFilterNeon;
 MedianYuvBackEnd ZolvicMedianFilterYUVNeon;
 int ZolvicSobelFilterNeon(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, int ksize,

@@ -19,7 +19,7 @@ int ZolvicGaussianBlurImpl(const void* src, void* dst, int ksize, float sigma_x,
     case ZOLVIC_IMPL_DEFAULT:
     case ZOLVIC_IMPL_NEON:
       return ZolvicGaussianBlurNeon(&in, &out, ksize, sigma_x, sigma_y, border,
-                                    BorderValueOf(border_value), static_cast<const int*>(param));
+                                    BorderValueOf(border_value), static_cast<int*>(param));
     case ZOLVIC_IMPL_NONE:
       return ZolvicGaussianBlurNone(&in, &out, ksize, sigma_x, sigma_y, border, border_value);
     case ZOLVIC_IMPL_OPENCL:

@@ -31,8 +31,9 @@ Blurred Blur(const cv::Mat& src, const int* threads, std::set<int> refused = {},
     EXPECT_EQ(band.src->height(), band.dst->height() + 4);
     result.rows.emplace_back(top, top + band.dst->height());
   });
+  int count = threads ? *threads : 0;
   result.status = ZolvicGaussianBlurNeon(&in, &out, 5, 1.5F, sigma_y, ZOLVIC_BORDER_REPLICATE,
-                                         ZolvicBorderValue{}, threads);
+                                         ZolvicBorderValue{}, threads ? &count : nullptr);
   return result;
 }
 

@@ -556,7 +556,7 @@ int GaussianBlurTaskCallBack(ZolvicTask* task) {
 
 int ZolvicGaussianBlurNeon(const ZolvicMat* src, ZolvicMat* dst, int ksize, float sigma_x,
                            float sigma_y, ZolvicBorderType border, ZolvicBorderValue value,
-                           const int* threads) {
+                           int* threads) {
   if (!src || !dst) return FailNull();
   ZOLVIC_TRY(CheckFilterOperands(kNeonSmoothingRules, *src, *dst));
   // A size without a row borders nothing and reports nothing; without a border it is looked for.
