@@ -236,16 +236,18 @@ TEST_F(StereoBmTest, AnAmbiguousReasonGivenTakesTheLastSumWhateverTheBufferHeld)
 
 // Each kernel and kernel picker checks its own arguments under its own name, before it writes
 // anything: the U8 kernels take U8 maps, the S16 kernels an S16 map with its three side maps.
-// Refused too, as they would be read or written past their ends: a map of another size than the
-// left image, a cost map that is not of the images' size or of 32-bit elements, and a window or
-// a range of candidates so large that the sums and the buffer's offsets overflow. Images of no
-// rows are matched: nothing is read or written.
+// Refused too, after the channels and the types, as they would be read or written past their
+// ends: a map of another size than the left image, a cost map that is not of the images' size or
+// of 32-bit elements, an S16 map without candidates, and a window or a range of candidates so
+// large that the sums and the buffer's offsets overflow. Images of no rows are matched: nothing
+// is read or written.
 TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
   const std::vector<cv::Mat> pair = Pair({40, 6});
   const cv::Size size(40, 6);
   TestMat left(pair[0]), right(pair[1]), codes(size, CV_8U), fine(size, CV_16S);
   TestMat reason(size, CV_8U), unique(size, CV_8U), textured(size, CV_8U), cost(size, CV_32S);
   TestMat narrow_codes({39, 6}, CV_8U), narrow_cost({39, 6}, CV_32S), short_cost(size, CV_16S);
+  TestMat narrow_fine({39, 6}, CV_16S);
   const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_NONE);
   const ZolvicStereoBMParam param = Param(5, 0, 16);
   ZolvicStereoBMParam photo = param, no_second = param, wide = param, many = param;
@@ -254,6 +256,10 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
   photo.aux2 = no_second.aux2 = textured.get();
   wide.sad_win_size = 2049;
   many.num_disp = 32768;
+  // Without candidates the S16 kernels' sub-pixel step would read and write the words before
+  // the sums, which may lie before the buffer.
+  ZolvicStereoBMParam no_candidates = photo;
+  no_candidates.num_disp = 0;
   void* const buffer = BMWorkBuffer(param, size.height);
   ZolvicBokehHandle* const handle = bokeh.get();
   // Views of no rows at the end of their blocks, where the first row that the windows would read
@@ -282,6 +288,7 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
         {func, kernel, handle, fine.get(), nullptr, &photo, buffer, -5, "type isn't U8"},
         {func, kernel, handle, narrow_codes.get(), nullptr, &param, buffer, -5,
          "height or width not same!\n"},
+        {func, kernel, handle, narrow_fine.get(), nullptr, &param, buffer, -5, "type isn't U8"},
         {func, kernel, handle, codes.get(), nullptr, &wide, buffer, -5, "bad param"},
         {func, kernel, handle, codes.get(), nullptr, &many, buffer, -5, "bad param"}};
   };
@@ -290,6 +297,11 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
         {func, kernel, handle, fine.get(), nullptr, &param, buffer, -4, "null ptr"},
         {func, kernel, handle, fine.get(), nullptr, &no_second, buffer, -4, "null ptr"},
         {func, kernel, handle, codes.get(), nullptr, &photo, buffer, -5, "type isn't U8 or S16"},
+        {func, kernel, handle, narrow_codes.get(), nullptr, &photo, buffer, -5,
+         "type isn't U8 or S16"},
+        {func, kernel, handle, narrow_fine.get(), nullptr, &photo, buffer, -5,
+         "height or width not same!\n"},
+        {func, kernel, handle, fine.get(), nullptr, &no_candidates, buffer, -5, "bad param"},
         {func, kernel, handle, fine.get(), narrow_cost.get(), &photo, buffer, -5, "bad mat param"},
         {func, kernel, handle, fine.get(), short_cost.get(), &photo, buffer, -5, "bad mat param"}};
   };
@@ -316,20 +328,97 @@ TEST_F(StereoBmTest, EachKernelChecksItsOwnArgumentsBeforeItWrites) {
         c.status);
     EXPECT_TRUE(reports.Has(c.status, c.func, c.text)) << reports.Describe();
   }
-  for (const TestMat* map :
-       {&codes, &fine, &reason, &unique, &textured, &cost, &narrow_cost, &short_cost}) {
-    EXPECT_TRUE(map->untouched());
-  }
-  // Images of no rows are refused: the windows would sum words of the buffer that nothing wrote.
+  // Images of no rows are matched: nothing is read or written.
   for (const auto kernel : {FindStereoCorrespondenceBMNone, FindStereoCorrespondenceBMNeon}) {
     EXPECT_EQ(
         kernel(handle, &no_left_rows, &no_right_rows, &no_rows, nullptr, &param, buffer, 0, 0),
-        ZOLVIC_ERR_BAD_ARG);
+        ZOLVIC_OK);
+  }
+  for (const TestMat* map : {&codes, &fine, &reason, &unique, &textured, &cost, &narrow_cost,
+                             &short_cost, &narrow_fine}) {
+    EXPECT_TRUE(map->untouched());
   }
   // The maps that were refused above are taken as they are.
   EXPECT_EQ(FindStereoCorrespondenceBMNoneS16(handle, left.get(), right.get(), fine.get(),
                                               cost.get(), &photo, buffer, 0, 0),
             ZOLVIC_OK);
+}
+
+// A window of 0 has the half width of a window of 1 and gives its maps, in a buffer of its own
+// size; without candidates the U8 kernels keep the texture test alone, 255 for a pixel that
+// passes it, and the border columns of the range stay 0. Images wide for their height, matched
+// column by column, and images matched row by row, with margins.
+TEST_F(StereoBmTest, AWindowOf0MatchesAsOf1AndNoCandidatesLeaveTheTextureTest) {
+  for (const cv::Size size : {cv::Size(60, 16), cv::Size(400, 2)}) {
+    const std::vector<cv::Mat> whole = Pair(size + cv::Size(0, 4));
+    const ZolvicMat left = AsMat(whole[0].rowRange(2, size.height + 2));
+    const ZolvicMat right = AsMat(whole[1].rowRange(2, size.height + 2));
+    for (const int impl : kCpuImpls) {
+      const BokehPtr bokeh = StartBokehFor(impl, 1);
+      // The maps, and whether the bytes after the caller's buffer stayed as they were.
+      const auto match = [&](const ZolvicStereoBMParam& given, int type, bool& guard_kept) {
+        ZolvicStereoBMParam param = given;
+        TestMat map(size, type), cost(cv::Mat(size, CV_32S, 0.0));
+        std::vector<TestMat> sides;
+        for (int i = 0; i < 3; ++i) sides.emplace_back(cv::Mat(size, CV_8U, 0.0));
+        if (type == CV_16S) {
+          param.aux0 = sides[0].get(), param.aux1 = sides[1].get(), param.aux2 = sides[2].get();
+        }
+        const size_t bytes = StereoBMBufferBytes(param, size.height);
+        std::vector<uint8_t> buffer(bytes + 64, 0x5A);
+        EXPECT_EQ(ZolvicFindStereoCorrespondenceBM(bokeh.get(), &left, &right, map.get(),
+                                                   type == CV_16S ? cost.get() : nullptr, &param,
+                                                   buffer.data(), 2, 2),
+                  ZOLVIC_OK);
+        guard_kept = std::all_of(buffer.begin() + bytes, buffer.end(),
+                                 [](uint8_t byte) { return byte == 0x5A; });
+        return std::vector<cv::Mat>{map.cv().clone(), cost.cv().clone(), sides[0].cv().clone(),
+                                    sides[1].cv().clone(), sides[2].cv().clone()};
+      };
+      for (const int min_disp : {0, -3, 2}) {
+        for (const int type : {CV_8U, CV_16S}) {
+          SCOPED_TRACE(testing::Message()
+                       << size << " " << impl << " min " << min_disp << " type " << type);
+          // Many candidates in the wide images, whose buffer is the smallest for its columns.
+          const int count = size.width > 300 ? 240 : 16;
+          ZolvicStereoBMParam zero = Param(0, min_disp, count), one = Param(1, min_disp, count);
+          zero.texture_threshold = one.texture_threshold = 60;
+          zero.keep_rejected = one.keep_rejected = 1;
+          bool kept = false, ignored = false;
+          const std::vector<cv::Mat> of_zero = match(zero, type, kept);
+          const std::vector<cv::Mat> of_one = match(one, type, ignored);
+          EXPECT_TRUE(kept);
+          for (size_t i = 0; i < of_zero.size(); ++i) {
+            EXPECT_TRUE(MatsNear(of_zero[i], of_one[i])) << i;
+          }
+        }
+        // No candidates: columns max(m - 1, 0) to the width plus m, of the texture of windows of
+        // 5 over the margins' rows, which the NEON stripe of a pool does not take.
+        SCOPED_TRACE(testing::Message()
+                     << size << " " << impl << " no candidates, min " << min_disp);
+        const ZolvicStereoBMParam none = Param(5, min_disp, 0);
+        const int margin = impl == ZOLVIC_IMPL_NEON ? 0 : 2;
+        cv::Mat_<uint8_t> expected(size, 0);
+        for (int y = 0; y < size.height; ++y) {
+          for (int x = std::max(min_disp - 1, 0); x < std::min(size.width, size.width + min_disp);
+               ++x) {
+            int texture = 0;
+            for (int v = y - 2; v <= y + 2; ++v) {
+              for (int c = x - 2; c <= x + 2; ++c) {
+                const int row = std::clamp(v + 2, 2 - margin, size.height + 1 + margin);
+                texture += std::abs(whole[0].at<uint8_t>(row, std::clamp(c, 0, size.width - 1)) -
+                                    none.pre_filter_cap);
+              }
+            }
+            expected(y, x) = texture < none.texture_threshold ? 0 : 255;
+          }
+        }
+        bool kept = false;
+        EXPECT_TRUE(MatsNear(match(none, CV_8U, kept)[0], expected));
+        EXPECT_TRUE(kept);
+      }
+    }
+  }
 }
 
 // Where the window sums are so large that the least times the ratio's factor passes 32 bits,
@@ -474,8 +563,8 @@ TEST_F(StereoBmTest, ABandWithMarginsEqualsTheWholeImagesRowsAndBadInputIsRefuse
                                             BMWorkBuffer(param, left.height()), 2, 10);
   };
   TestMat band({60, 18}, CV_8U), small({59, 18}, CV_8U), fine({60, 18}, CV_16S);
-  EXPECT_EQ(match(band, Param(0, 0, 8)), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(match(band, Param(7, 0, 0)), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(match(band, Param(-1, 0, 8)), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(match(band, Param(7, 0, -1)), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(match(small, Param(7, 0, 8)), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(match(fine, Param(7, 0, 8)), ZOLVIC_ERR_UNKNOWN);
   EXPECT_TRUE(band.untouched() && small.untouched() && fine.untouched());

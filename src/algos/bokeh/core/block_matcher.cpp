@@ -33,27 +33,42 @@ MatchGeometry::MatchGeometry(int image_width, const ZolvicStereoBMParam& param)
 
 int CheckStereoBM(const StereoBMOperands& o, const ZolvicStereoBMParam& param, bool photo,
                   CallSite site) {
+  if (photo && (!o.aux0.data || !o.aux1.data || !o.aux2.data)) return FailNull(site);
+  const auto check = [&](std::initializer_list<TypedPlane> maps, const char* type_info) -> int {
+    for (const TypedPlane& map : maps) {
+      ZOLVIC_TRY(Require(map.mat.channels() == 1, "the channel should be 1!\n", site));
+    }
+    for (const TypedPlane& map : maps) {
+      ZOLVIC_TRY(Require(map.mat.type() == map.elem_type, type_info, site));
+    }
+    // The kernels read and write every map over the left image's rows and columns.
+    for (const TypedPlane& map : maps) {
+      ZOLVIC_TRY(Require(map.mat.size() == o.left.size(), "height or width not same!\n", site));
+    }
+    return ZOLVIC_OK;
+  };
   if (!photo) {
-    ZOLVIC_TRY(CheckPlanes(
-        {{o.left, ZOLVIC_MAT_U8}, {o.right, ZOLVIC_MAT_U8}, {o.disparity, ZOLVIC_MAT_U8}},
-        "type isn't U8", site));
+    ZOLVIC_TRY(
+        check({{o.left, ZOLVIC_MAT_U8}, {o.right, ZOLVIC_MAT_U8}, {o.disparity, ZOLVIC_MAT_U8}},
+              "type isn't U8"));
   } else {
-    if (!o.aux0.data || !o.aux1.data || !o.aux2.data) return FailNull(site);
-    ZOLVIC_TRY(CheckPlanes({{o.left, ZOLVIC_MAT_U8},
-                            {o.right, ZOLVIC_MAT_U8},
-                            {o.disparity, ZOLVIC_MAT_S16},
-                            {o.aux0, ZOLVIC_MAT_U8},
-                            {o.aux1, ZOLVIC_MAT_U8},
-                            {o.aux2, ZOLVIC_MAT_U8}},
-                           "type isn't U8 or S16", site));
+    ZOLVIC_TRY(check({{o.left, ZOLVIC_MAT_U8},
+                      {o.right, ZOLVIC_MAT_U8},
+                      {o.disparity, ZOLVIC_MAT_S16},
+                      {o.aux0, ZOLVIC_MAT_U8},
+                      {o.aux1, ZOLVIC_MAT_U8},
+                      {o.aux2, ZOLVIC_MAT_U8}},
+                     "type isn't U8 or S16"));
     ZOLVIC_TRY(Require(
         !o.cost.data || (HasShape(o.cost, o.left.size(), 1) && ElemBytes(o.cost.elem_type) == 4),
         "bad mat param", site));
   }
-  // Of no rows, the column matcher's windows would clamp into an empty range of rows and sum
-  // words of the buffer that nothing wrote.
-  return Require(!o.left.empty() && param.sad_win_size >= 1 && param.sad_win_size <= kMaxWindow &&
-                     param.num_disp >= 1 && param.num_disp <= kMaxDisparity &&
+  // A window of 0 is the window of 1; below it the ring of columns has no slot. A negative count
+  // of candidates puts the buffer's arrays before its start, and without candidates an S16
+  // kernel's sub-pixel step reads and writes the words before the sums. Larger windows and ranges
+  // would overflow the sums and the buffer's offsets.
+  return Require(param.sad_win_size >= 0 && param.sad_win_size <= kMaxWindow &&
+                     param.num_disp >= (photo ? 1 : 0) && param.num_disp <= kMaxDisparity &&
                      param.min_disp >= -kMaxDisparity && param.min_disp <= kMaxDisparity,
                  "bad param", site);
 }

@@ -696,7 +696,8 @@ class ColumnMatcher {
   }
 
   void WriteCode(const Pixel& p) const {
-    const int step = 256 / g_.candidates, last = g_.candidates - 1;
+    // Without candidates every pixel with texture takes 255.
+    const int step = g_.candidates > 0 ? 256 / g_.candidates : 0, last = g_.candidates - 1;
     const bool flat = p.texture < param_.texture_threshold;
     *PlaneOf<uint8_t>(operands_.disparity).pixel(p.x, p.y) =
         flat || Ambiguous(p) ? 0 : static_cast<uint8_t>(255 - (last - p.winner) * step);
@@ -758,7 +759,10 @@ class ColumnMatcher {
 template <typename Rules>
 int MatchBlocks(const StereoBMOperands& operands, const ZolvicStereoBMParam& param) {
   const MatchGeometry geometry(operands.left.width(), param);
-  if (geometry.begin < geometry.end) {
+  if (geometry.begin < geometry.end && !operands.left.empty() && geometry.candidates == 0) {
+    // Only the texture test decides: the column matcher, whose loops over candidates are empty.
+    ColumnMatcher<Rules>(operands, param, geometry).Run(operands.buffer);
+  } else if (geometry.begin < geometry.end && !operands.left.empty()) {
     const size_t slice = StripeSlice::Bytes();
     const size_t bytes = slice ? slice : StereoBMBufferBytes(param, operands.left.height());
     const auto run = [&](auto matcher) {
