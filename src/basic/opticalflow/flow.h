@@ -67,7 +67,7 @@ struct LKTrackerTask {
   int result;            // The band's status.
   char result_text[32];  // Its text.
 };
-inline int BandStatusOf(const LKTrackerTask& band) { return band.result; }
+inline int& BandStatusOf(LKTrackerTask& band) { return band.result; }
 
 // The pool task of one band; its argument is an LKTrackerTask.
 int LKTrackerInvokerNeonU8C1Callback(ZolvicTask* task);

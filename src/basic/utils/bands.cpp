@@ -14,10 +14,8 @@ class Outcome {
  public:
   Outcome(const BandRule& rule, CallSite site) : rule_(rule), site_(site) {}
 
-  void Refused() {
-    refused_ = true;
-    if (rule_.refused.band_fails) Band(ZOLVIC_ERR_UNKNOWN);
-  }
+  // A refusal that does not fail its band; one that does leaves its status in the band's record.
+  void Refused() { refused_ = true; }
 
   void Band(int status) {
     if (status == ZOLVIC_OK) return;
@@ -89,9 +87,7 @@ int RunRowBands(const BandRule& rule, int rows, int count, const Band& band,
   const auto prepare = [&](void* record, int start, int end) -> void* {
     return new (record) RowBand{&band_ref, start, end, ZOLVIC_OK, site};
   };
-  const auto status = [](const void* record) {
-    return static_cast<const RowBand*>(record)->status;
-  };
+  const auto status = [](void* record) -> int& { return static_cast<RowBand*>(record)->status; };
   const auto destroy = [](void*) {};
   return RunBandCall({rule, rows, count, pool, RunRowBand, sizeof(RowBand), prepare, status,
                       destroy, alone, meanwhile, site});
@@ -114,9 +110,6 @@ int RunIndexed(const BandRule& rule, int count, FunctionRef<int(int)> task,
   };
   return RunRowBands(rule, count, count, band, each_alone, meanwhile, OwnPool(pool), site);
 }
-
-// What became of each band of a call; kept in the record block behind the records.
-enum BandState : uint8_t { kNotSubmitted, kQueued, kRefused };
 
 }  // namespace
 
@@ -177,45 +170,48 @@ int RunBandCall(const BandCall& call) {
     }
     token = own_token.get();
   }
-  // The records, then a state byte for each band. The count is an int, so the size fits in 64 bits.
+  // Just the records: what became of each band is known from its cut, the loop's end and its
+  // record's status. The count is an int, so the size fits in 64 bits.
   const uint64_t count = static_cast<uint64_t>(call.count);
   Block<uint8_t[]> block;
   if (!call.records) {
-    block.reset(static_cast<uint8_t*>(ZolvicAllocateHeap(count * (call.record_size + 1), site)));
+    block.reset(static_cast<uint8_t*>(ZolvicAllocateHeap(count * call.record_size, site)));
     if (!block) {
       ZolvicSetError(setup.code, site.line, site.func, setup.no_records, setup_reset);
       return setup.status;
     }
   }
   uint8_t* const records = call.records ? static_cast<uint8_t*>(call.records) : block.get();
-  uint8_t* const states = records + count * call.record_size;
-  // A caller's block may still hold the states of its previous call.
-  std::fill(states, states + count, kNotSubmitted);
+  const auto skipped = [&](const BandRows& band) {
+    return band.start >= band.end && !rule.cut.submit_empty;
+  };
 
   Outcome outcome(rule, site);
+  int prepared = call.count;  // The bands past a refusal that stops are never prepared.
   for (int index = 0; index < call.count; ++index) {
     const BandRows band = CutBand(rule, call.rows, call.count, index);
-    if (band.start >= band.end && !rule.cut.submit_empty) continue;
+    if (skipped(band)) continue;
     void* const record = records + index * call.record_size;
     const ZolvicTask task{call.callback, call.prepare(record, band.start, band.end), token};
-    if (ZolvicWorkerPoolAddTask(call.pool.pool, &task) == ZOLVIC_OK) {
-      states[index] = kQueued;
-      continue;
-    }
-    states[index] = kRefused;
-    Fail(rule.refused.code, rule.refused.text, site);
-    if (rule.refused.stops) break;
-  }
-  if (call.meanwhile) outcome.Band(Guarded(*call.meanwhile, site));
-  ZolvicTaskTokenSyncWait(token);
-  for (int index = 0; index < call.count; ++index) {
-    if (states[index] == kNotSubmitted) continue;
-    void* const record = records + index * call.record_size;
-    if (states[index] == kQueued) {
-      outcome.Band(call.status(record));
+    if (ZolvicWorkerPoolAddTask(call.pool.pool, &task) == ZOLVIC_OK) continue;
+    // The band never runs, so nothing else writes its record.
+    if (rule.refused.band_fails) {
+      call.status(record) = ZOLVIC_ERR_UNKNOWN;
     } else {
       outcome.Refused();
     }
+    Fail(rule.refused.code, rule.refused.text, site);
+    if (rule.refused.stops) {
+      prepared = index + 1;
+      break;
+    }
+  }
+  if (call.meanwhile) outcome.Band(Guarded(*call.meanwhile, site));
+  ZolvicTaskTokenSyncWait(token);
+  for (int index = 0; index < prepared; ++index) {
+    if (skipped(CutBand(rule, call.rows, call.count, index))) continue;
+    void* const record = records + index * call.record_size;
+    outcome.Band(call.status(record));
     call.destroy(record);
   }
   return outcome.Result();

@@ -114,10 +114,11 @@ BandRows CutBand(const BandRule& rule, int rows, int count, int index);
 
 // The untyped core of the forms below. The records are `record_size` bytes each, one after another
 // in the call's block: `prepare` constructs the record of a band at `record` for rows start to end
-// and returns the task's argument; `status` reads a submitted record back after the wait, and
-// `destroy` ends every prepared one. `meanwhile` runs on the calling thread between submitting
-// and waiting. `records`, when not null, is a block of BandBlockBytes that the caller allocated
-// for the call (and may reuse for the next), in place of the call's own.
+// and returns the task's argument; `status` is the prepared record's status, which the call reads
+// after the wait and sets itself when a refused band fails, and `destroy` ends every prepared
+// record. `meanwhile` runs on the calling thread between submitting and waiting. `records`, when
+// not null, is a block of BandBlockBytes that the caller allocated for the call (and may reuse for
+// the next), in place of the call's own.
 struct BandCall {
   const BandRule& rule;
   int rows;
@@ -126,7 +127,7 @@ struct BandCall {
   int (*callback)(ZolvicTask* task);
   size_t record_size;
   FunctionRef<void*(void* record, int start, int end)> prepare;
-  FunctionRef<int(const void* record)> status;
+  FunctionRef<int&(void* record)> status;
   FunctionRef<void(void* record)> destroy;
   FunctionRef<int()> alone;
   const FunctionRef<int()>* meanwhile;
@@ -138,10 +139,10 @@ int RunBandCall(const BandCall& call);
 // The heap block's alignment, which every record type must keep within.
 inline constexpr size_t kBandRecordAlign = 32;
 
-// The bytes of a record block for `count` bands of `Record`: the records, then a state byte each.
+// The bytes of a record block for `count` bands of `Record`.
 template <typename Record>
 constexpr uint64_t BandBlockBytes(int count) {
-  return static_cast<uint64_t>(count) * (sizeof(Record) + 1);
+  return static_cast<uint64_t>(count) * sizeof(Record);
 }
 
 // Ends the task of a band: stores its status in its record, then counts it done, in that order so
@@ -155,7 +156,7 @@ int FinishBand(const ZolvicTask& task, Record& record, int status) {
 
 // A band record's status; a record that keeps it under another name has its own overload.
 template <typename Record>
-int BandStatusOf(const Record& record) {
+int& BandStatusOf(Record& record) {
   return record.status;
 }
 
@@ -165,7 +166,7 @@ template <typename Record>
 void ReleaseBand(Record& /*record*/) {}
 
 // Runs `count` bands of `rows` by the rule: `fill` makes the record of a band, which `callback`
-// (a ZolvicTask callback that ends with FinishBand) gets as the task's argument. BandStatusOf reads
+// (a ZolvicTask callback that ends with FinishBand) gets as the task's argument. BandStatusOf gives
 // a record's status. `records` is the caller's block of BandBlockBytes<Record>(count), or null.
 template <typename Record, typename Fill>
 int RunBands(const BandRule& rule, int rows, int count, int (*callback)(ZolvicTask*), Fill fill,
@@ -175,8 +176,8 @@ int RunBands(const BandRule& rule, int rows, int count, int (*callback)(ZolvicTa
   const auto prepare = [&](void* record, int start, int end) -> void* {
     return new (record) Record(fill(start, end));
   };
-  const auto status = [](const void* record) {
-    return BandStatusOf(*static_cast<const Record*>(record));
+  const auto status = [](void* record) -> int& {
+    return BandStatusOf(*static_cast<Record*>(record));
   };
   const auto destroy = [](void* record) {
     ReleaseBand(*static_cast<Record*>(record));

@@ -7,8 +7,9 @@ namespace {
 
 constexpr int kPatternLength = 16;
 
-// next[i] is where the pattern resumes after a mismatch at i; -1 moves on in the text.
-void kmpPrefixTable(const char* pattern, int* next) {
+// next[i] is where the pattern resumes after a mismatch at i; -1 moves on in the text. The search
+// builds the same table itself.
+[[maybe_unused]] void kmpPrefixTable(const char* pattern, int* next) {
   next[0] = -1;
   for (int i = 0, k = -1; i < kPatternLength - 1;) {
     if (k == -1 || pattern[i] == pattern[k]) {
@@ -30,12 +31,26 @@ bool compY(const ZolvicPoint3D& a, const ZolvicPoint3D& b) {
 }
 
 int calKMP(const char* text, int text_len, const char* pattern) {
+  // A missing buffer would be read; it holds no match.
   if (!text || !pattern) return -1;
   int next[kPatternLength];
-  kmpPrefixTable(pattern, next);
-  for (int i = 0, matched = 0; i < text_len; ++i) {
-    while (matched >= 0 && text[i] != pattern[matched]) matched = next[matched];
-    if (++matched == kPatternLength) return i + 1 - kPatternLength;
+  next[0] = -1;
+  for (int i = 0, k = -1; i < kPatternLength - 1;) {
+    if (k == -1 || pattern[i] == pattern[k]) {
+      next[++i] = ++k;
+    } else {
+      k = next[k];
+    }
   }
-  return -1;
+  if (text_len < 1) return -1;
+  int i = 0, j = 0;
+  while (i < text_len && j < kPatternLength) {
+    if (j == -1 || text[i] == pattern[j]) {
+      ++i;
+      ++j;
+    } else {
+      j = next[j];
+    }
+  }
+  return j == kPatternLength ? i - kPatternLength : -1;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "basic/utils/memory.h"
+#include "support/allocation_seam.h"
 #include "support/engine.h"
 #include "support/pool_seam.h"
 #include "support/report_cases.h"
@@ -257,6 +258,41 @@ TEST_F(BandsTest, EveryBandIsQueuedBeforeTheCallerWaits) {
   EXPECT_EQ(RunBands(Rule(BandSplit::kProportional), 40, 40, band), ZOLVIC_OK);
   EXPECT_TRUE(all_queued);
   EXPECT_EQ(MemoryInUse(), before);
+}
+
+// A band record of the typed form: its status and its rows.
+struct Rows {
+  int status;
+  int start;
+  int end;
+};
+
+int RowsCallBack(ZolvicTask* task) {
+  return FinishBand(*task, *static_cast<Rows*>(task->arg), ZOLVIC_OK);
+}
+
+// With a token of its pool's, a call asks for one block of exactly its records, whatever the count,
+// and a refused band that fails leaves its status in its record.
+TEST_F(BandsTest, TheBlockHoldsTheRecordsAlone) {
+  const TaskTokenPtr token(ZolvicInitTaskToken());
+  ASSERT_TRUE(token);
+  BandRule rule = Rule(BandSplit::kProportional);
+  const auto fill = [](int start, int end) { return Rows{ZOLVIC_OK, start, end}; };
+  const auto alone = [] { return ZOLVIC_ERR_IO; };
+  for (const int count : {1, 3, 300}) {
+    const std::vector<uint64_t> sizes = SizesAskedFor([&] {
+      return RunBands<Rows>(rule, 600, count, RowsCallBack, fill, alone,
+                            OwnPool(BigPool(), token.get()));
+    });
+    EXPECT_EQ(sizes, std::vector<uint64_t>{count * sizeof(Rows)}) << count << " bands";
+  }
+  rule.refused.band_fails = true;
+  rule.failed = {BandCombine::kFirstFailure};
+  const Reports reports;
+  const PoolSeam seam({2});
+  EXPECT_EQ(RunBands<Rows>(rule, 12, 4, RowsCallBack, fill, alone, OwnPool(BigPool(), token.get())),
+            ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(seam.submissions(), 4);
 }
 
 // A pool that brings its owner's token lends it to the bands: the call then takes only the block

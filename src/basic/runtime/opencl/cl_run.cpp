@@ -64,8 +64,8 @@ int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, Zolvic
   uint64_t limit = 0;
   ZOLVIC_TRY(CheckStep(ZolvicClGetKernelWorkGroupSize(engine, kernel, &limit),
                        "ZolvicClGetKernelWorkGroupSize fail", site));
-  const uint64_t wide = std::clamp<uint64_t>(limit, 1, width);
-  *out = {2, {static_cast<size_t>(wide), static_cast<size_t>(std::max<uint64_t>(limit / wide, 1))}};
+  // Below `width` the rows are none, which the run refuses before the driver sees it.
+  *out = {2, {static_cast<size_t>(width), static_cast<size_t>(limit / width)}};
   return ZOLVIC_OK;
 }
 

@@ -64,8 +64,9 @@ struct ZolvicClKernelDescFn {
 };
 
 // The local size of a row's `get_lws`: the caller's `param` (ZolvicGetLwsWithParam), else `width`
-// items wide and as many rows as the kernel's work-group limit leaves (one row of the whole limit
-// when that is below `width`). Failures are reported under `site`'s name.
+// items wide and as many rows as the kernel's work-group limit leaves (none when that is below
+// `width`, a size that the run refuses). `width` is not 0. Failures are reported under `site`'s
+// name.
 int RowsOfLocalSize(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                     uint32_t tune, const void* param, uint64_t width, CallSite site = {});
 

@@ -87,10 +87,11 @@ int RunKernel(ZolvicClEngine* engine, ZolvicClKernel* kernel, const ClKernelArgs
   ZOLVIC_TRY(CheckStep(CheckKernelLocalSize(engine, kernel, global, local),
                        "CheckKernelLocalSize fail", site));
 
+  // The wait list: the handles of the records, in order. Without a block for them the driver
+  // refuses the list, and the enqueue reports it.
   const size_t wait_count = wait ? wait->size() : 0;
   const Block<cl_event[]> events = wait_count ? AllocateArray<cl_event>(wait_count) : nullptr;
-  if (wait_count && !events) return FailNoMem(site);
-  for (size_t i = 0; i < wait_count; ++i) events[i] = (*wait)[i].event;
+  for (size_t i = 0; events && i < wait_count; ++i) events[i] = (*wait)[i].event;
 
   cl_event event = nullptr;
   ZOLVIC_TRY(CheckCl(

@@ -1,6 +1,8 @@
 #include "basic/runtime/opencl/cl_run.h"
 
 #include <adreno/adreno_stand_in.h>
+#include <cstring>
+#include <utility>
 
 #include "basic/runtime/opencl/svm.h"
 #include "support/back_ends.h"
@@ -64,6 +66,32 @@ TEST(ClRowsTest, HoldNamesInArraysInTheirOrder) {
   EXPECT_EQ(std::tuple(kLongest.build_mode, kLongest.profiling),
             std::tuple(uint32_t{ZOLVIC_CL_BUILD_CACHED}, 1U));
   EXPECT_STREQ(kAdd.source, (std::string("#define ADDEND 1\n") + kSource).c_str());
+}
+
+// The default rows of a local size are the work-group limit's share of `width` items: under a
+// limit below the width that is none, which the run refuses before the driver sees it.
+TEST_F(ClRunTest, DefaultRowsAreTheLimitsShareOfTheWidth) {
+  ZolvicClEngine* const engine = ZolvicGetClEngine();
+  const ZolvicClProgramDesc program = {kAdd.program, kAdd.source};
+  ZolvicClKernel kernel{};
+  std::strcpy(kernel.name, kAdd.kernel);
+  ASSERT_EQ(ZolvicInitClKernel(engine, &program, &kernel), ZOLVIC_OK);
+  ZolvicClWorkSize local{};
+  for (const auto& [limit, rows] : {std::pair<size_t, size_t>{256, 8}, {16, 0}}) {
+    LimitWorkGroups(limit);
+    ASSERT_EQ(RowsOfLocalSize(engine, &kernel, &local, 0, nullptr, 32), ZOLVIC_OK);
+    EXPECT_THAT(local.size, ElementsAre(32, rows, 0)) << limit;
+  }
+  const ClKernelArgs args;
+  ZolvicClWorkSize global{2, {64, 1, 0}};
+  ZolvicClEvent event{};
+  const Reports reports;
+  EXPECT_EQ(ZolvicRunClKernel(engine, &kernel, &args, &global, &local, nullptr, &event),
+            ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(reports, {{ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize", "local work size is 0"},
+                           {ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "CheckKernelLocalSize fail"}});
+  EXPECT_EQ(event.valid, 0u);
+  ZolvicUnitClKernel(engine, &kernel);
 }
 
 TEST_F(ClRunTest, FitsLocalSizesAndRoundsGlobalOnes) {
