@@ -63,7 +63,10 @@ TEST_F(IntegralTest, RefusesBadOperandsBeforeWriting) {
   for (const int impl : kImpls) {
     for (const cv::Size size : {cv::Size(4, 3), cv::Size(5, 4)}) {
       TestMat dst(size, CV_32S, 0, Memory::kIon);
-      EXPECT_EQ(Integrate(src.get(), dst.get(), impl), ZOLVIC_ERR_UNKNOWN);
+      // The DSP refuses other sizes before it registers anything, as it does other operands.
+      EXPECT_EQ(Integrate(src.get(), dst.get(), impl),
+                impl == ZOLVIC_IMPL_CDSP ? ZOLVIC_ERR_BAD_ARG : ZOLVIC_ERR_UNKNOWN)
+          << impl;
       EXPECT_TRUE(dst.untouched());
     }
   }

@@ -170,13 +170,25 @@ TEST_F(PyramidBuildsTest, SumsDoNotWrapAndTheConstantIsTruncated) {
               0);
     EXPECT_TRUE(MatsNear(Level(words, 1), cv::Mat(3, 3, CV_16U, 65535)));
 
+    // The one pixel weighs 36 of 256 and the border the rest. The border's value is truncated to
+    // an integer, also beyond the pixels' range; sums below 0 or beyond the range clip.
     TestMat dot(cv::Mat(1, 1, CV_8U, 5), 1, Memory::kIon);
-    const PyramidPtr bytes = MakePyramid({1, 1}, 2);
-    float border_value[4] = {77.9F};
-    ASSERT_EQ(ZolvicBuildGaussPyramidImpl(dot.get(), bytes.get(), 5, ZOLVIC_BORDER_CONSTANT, impl,
-                                          0, border_value),
-              0);
-    EXPECT_EQ(Level(bytes, 1).at<uint8_t>(0), (36 * 5 + 220 * 77 + 128) >> 8);
+    const struct {
+      float value;
+      int expected;
+    } constants[] = {{77.9F, (36 * 5 + 220 * 77 + 128) >> 8},
+                     {280.6F, (36 * 5 + 220 * 280 + 128) >> 8},
+                     {-100.5F, 0},
+                     {3e9F, 255}};
+    for (const auto& constant : constants) {
+      const PyramidPtr bytes = MakePyramid({1, 1}, 2);
+      float border_value[4] = {constant.value};
+      ASSERT_EQ(ZolvicBuildGaussPyramidImpl(dot.get(), bytes.get(), 5, ZOLVIC_BORDER_CONSTANT, impl,
+                                            0, border_value),
+                0);
+      EXPECT_EQ(Level(bytes, 1).at<uint8_t>(0), constant.expected)
+          << "impl " << impl << ", border " << constant.value;
+    }
   }
 }
 

@@ -220,6 +220,15 @@ TEST_F(PyramidReportsTest, RefusesWithTheTextsOfItsTable) {
        "IntegralCdsp",
        "channel should be 1"},
       {"mode 0", Integral(kDsp, 0), CV_8U, {7, 5}, CV_32S, -1, "IntegralCdsp", "get func fail"},
+      {"one row more", Integral(kDsp), CV_8U, {7, 6}, CV_32S, -5, "IntegralCdsp", "bad mat param"},
+      {"one column fewer",
+       Integral(kDsp),
+       CV_8U,
+       {6, 5},
+       CV_32S,
+       -5,
+       "IntegralCdsp",
+       "bad mat param"},
   };
   for (const Case& c : cases) {
     if (c.on_gpu && !OpenClRuns()) continue;

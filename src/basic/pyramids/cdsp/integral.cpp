@@ -17,7 +17,9 @@ int IntegralCdsp(const ZolvicMat* src_mat, ZolvicMat* dst_mat, int mode) {
   const bool sums_bytes = src.type() == ZOLVIC_MAT_U8 && dst.type() == ZOLVIC_MAT_U32;
   ZOLVIC_TRY(
       Require(!sums_bytes || SumsFit(dst.size()), "height * width should be less than 16843009"));
-  ZOLVIC_TRY(CheckIntegralShape(src.size(), dst.size()));
+  // The DSP fills as many sums as the source has pixels, which a destination of another size
+  // would not hold or not have filled.
+  ZOLVIC_TRY(Require(src.size() == dst.size(), "bad mat param"));
   // The matrices are registered before the name is looked up.
   return RunOnCdspRegisteredFirst({&src}, {&dst}, "integral",
                                   FindRow(kNames, {src.type(), dst.type(), mode}),

@@ -17,12 +17,13 @@ int Reflect101(int q, int size) {
 int Replicate(int q, int size) { return std::clamp(q, 0, size - 1); }
 
 // Each output pixel from its n x n taps straight from the level, the border mapped on the way.
-template <typename T>
-void ReducePlaneAt(PlaneView<const T> in, PlaneView<T> out, PyramidTaps kernel,
-                   ZolvicBorderType border, float border_value) {
-  // 8-bit sums stay below 2^32; 16-bit ones may not.
-  using Sum = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
-  const Sum outside = BorderConstant<T>(border_value);
+// The constant border reads its value truncated to an integer, which may lie outside the pixels'
+// range; those sums are signed and 64-bit, so that a value below 0 or far above the pixels' range
+// gives 0 or the largest pixel, where 32-bit unsigned sums would wrap.
+template <typename T, typename Sum>
+void ReducePlaneWith(PlaneView<const T> in, PlaneView<T> out, PyramidTaps kernel,
+                     ZolvicBorderType border, float border_value) {
+  const Sum outside = Saturate<int32_t>(border_value);
   const int k = kernel.count / 2;
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
@@ -43,8 +44,20 @@ void ReducePlaneAt(PlaneView<const T> in, PlaneView<T> out, PyramidTaps kernel,
           sum += Sum{kernel.taps[i]} * kernel.taps[j] * pixel;
         }
       }
-      out.row(y)[x] = RoundSum<T>(sum, 2 * kernel.shift);
+      out.row(y)[x] = Saturate<T>((sum + (Sum{1} << (2 * kernel.shift - 1))) >> (2 * kernel.shift));
     }
+  }
+}
+
+template <typename T>
+void ReducePlaneAt(PlaneView<const T> in, PlaneView<T> out, PyramidTaps kernel,
+                   ZolvicBorderType border, float border_value) {
+  if (border == ZOLVIC_BORDER_CONSTANT) {
+    ReducePlaneWith<T, int64_t>(in, out, kernel, border, border_value);
+  } else {
+    // 8-bit sums stay below 2^32; 16-bit ones may not.
+    ReducePlaneWith<T, std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>>(in, out, kernel,
+                                                                               border, 0);
   }
 }
 
@@ -127,8 +140,9 @@ int BuildGauss(const ZolvicMat& src, const LevelList& levels, ZolvicBorderType b
   if (!(kHasEveryBorder ? IsBorderType(border) : border == ZOLVIC_BORDER_REFLECT_101)) {
     return FailBorder(site);
   }
+  // Each level from the one before it, the first from level 0.
   const auto level = [&](int i) -> const ZolvicMat& { return levels[i + 1]; };
-  ReduceInto(src, levels.count() - 1, level, taps.get(), border, border_value);
+  ReduceInto(levels[0], levels.count() - 1, level, taps.get(), border, border_value);
   return ZOLVIC_OK;
 }
 
