@@ -588,7 +588,8 @@ class ColumnMatcher {
         above_(std::clamp(operands.dy0, 0, half_ + 1)),
         below_(std::clamp(operands.dy1, 0, half_ + 1)),
         rows_(height_ + above_ + below_),
-        slots_(2 * half_ + 2) {}
+        slots_(2 * half_ + 2),
+        code_step_(g_.candidates > 0 ? 256 / g_.candidates : 0) {}
 
   void Run(void* buffer) {
     const int count = g_.candidates;
@@ -697,7 +698,7 @@ class ColumnMatcher {
 
   void WriteCode(const Pixel& p) const {
     // Without candidates every pixel with texture takes 255.
-    const int step = g_.candidates > 0 ? 256 / g_.candidates : 0, last = g_.candidates - 1;
+    const int step = code_step_, last = g_.candidates - 1;
     const bool flat = p.texture < param_.texture_threshold;
     *PlaneOf<uint8_t>(operands_.disparity).pixel(p.x, p.y) =
         flat || Ambiguous(p) ? 0 : static_cast<uint8_t>(255 - (last - p.winner) * step);
@@ -747,6 +748,7 @@ class ColumnMatcher {
   const ZolvicStereoBMParam& param_;
   const MatchGeometry g_;
   const int height_, half_, above_, below_, rows_, slots_;
+  const int code_step_;  // Between the codes of neighbouring candidates.
   uint8_t texture_of_[256] = {};
   int32_t* sums_ = nullptr;      // Of the window, for each candidate.
   int32_t* columns_ = nullptr;   // Of each row, for each candidate: row r at columns_ + r D.
