@@ -8,6 +8,7 @@
 #include "basic/filter/back_ends.h"
 #include "filter_cases.h"
 
+#include "support/dsp_refusals.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -195,11 +196,7 @@ TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunctionAndReleasesBoth) {
   const ExpectedReports::value_type not_ion = {-5, "ZolvicRegCdspMem", "mem is not ion"};
   const ExpectedReports::value_type box_unregistered = {-1, "ZolvicBoxFilterCdsp",
                                                         "ZolvicMatList2HvxMatList fail"};
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    ExpectedReports reports;
-  } cases[] = {
+  const std::vector<DspRefusal> cases = {
       {"no function",
        [&] { return box(ion, other); },
        {{-1, "ZolvicBoxFilterCdsp", "get func fail"}}},
@@ -212,15 +209,7 @@ TEST_F(FilterCdspTest, RegistersBeforeItLooksForTheFunctionAndReleasesBoth) {
        [&] { return sobel(ion, heap); },
        {not_ion, {-1, "ZolvicSobelFilterCdsp", "ZolvicMatList2HvxMatList fail"}, not_ion}},
   };
-  const int registered = stand_in::RegisteredDspBuffers();
-  for (const auto& c : cases) {
-    const stand_in::DspCapture capture;
-    const Reports reports;
-    EXPECT_EQ(c.call(), ZOLVIC_ERR_UNKNOWN) << c.what;
-    ExpectReported(reports, c.reports, c.what);
-    EXPECT_TRUE(capture.Calls().empty()) << c.what;
-    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
-  }
+  ExpectDspRefusals(cases);
 }
 
 }  // namespace

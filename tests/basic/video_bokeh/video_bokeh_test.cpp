@@ -7,6 +7,7 @@
 
 #include "basic/resize/resize.h"
 #include "support/back_ends.h"
+#include "support/dsp_refusals.h"
 #include "support/report_cases.h"
 
 namespace zolvic {
@@ -328,11 +329,7 @@ TEST_F(VideoBokehTest, TheDspReleasesEveryOperandAfterARefusedRegistration) {
   const auto unregistered = [](const char* back_end) {
     return ExpectedReports::value_type{-1, back_end, "ZolvicMatList2HvxMatList fail"};
   };
-  const struct {
-    const char* what;
-    std::function<int()> call;
-    ExpectedReports reports;
-  } cases[] = {
+  const std::vector<DspRefusal> cases = {
       {"blend with a heap mask and destination",
        [&] { return ZolvicVideoBokehImgFusionImpl(on, on, off, off, ZOLVIC_IMPL_CDSP); },
        {not_ion, unregistered("BokehImgFusionCdsp"), not_ion, not_ion}},
@@ -345,15 +342,7 @@ TEST_F(VideoBokehTest, TheDspReleasesEveryOperandAfterARefusedRegistration) {
        },
        {not_ion, unregistered("BokehDivideAndImgFusionCdsp"), not_ion}},
   };
-  const int registered = stand_in::RegisteredDspBuffers();
-  for (const auto& c : cases) {
-    const stand_in::DspCapture capture;
-    const Reports reports;
-    EXPECT_EQ(c.call(), ZOLVIC_ERR_UNKNOWN) << c.what;
-    ExpectReported(reports, c.reports, c.what);
-    EXPECT_TRUE(capture.Calls().empty()) << c.what;
-    EXPECT_EQ(stand_in::RegisteredDspBuffers(), registered) << c.what;
-  }
+  ExpectDspRefusals(cases);
 }
 
 // Each back end refuses a missing matrix under its own name, before it reads or writes a pixel.
