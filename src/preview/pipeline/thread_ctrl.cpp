@@ -25,7 +25,9 @@ void ServeJobs(stThreadCtrl& ctrl, const char* body, FunctionRef<void()> job) {
       ctrl.flags.store({ctrl.flags.load().done, 0});
       break;
     }
-    const int status = Guarded([&] { return job(), ZOLVIC_OK; });
+    // What a job throws is reported under the thread's body.
+    const int status =
+        Guarded([&] { return job(), ZOLVIC_OK; }, CallSite(__LINE__, body, __FILE__));
     if (status != ZOLVIC_OK) LOG_ERROR_HERE(kProcTag, "%s\n", ZolvicGetErrorString(status));
     ctrl.flags.store({1, 0});
   }
