@@ -1,5 +1,7 @@
 #include "algos/bokeh/core/dyn_spot.h"
 
+#include <adreno/adreno_stand_in.h>
+
 #include <deque>
 
 #include "algos/bokeh/bokeh_test.h"
@@ -277,6 +279,26 @@ TEST_P(DynSpotGpuTest, ReportsAFailedRunByItsSteps) {
     EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN) << c.function;
     ExpectReported(reports, c.reports, c.function);
   }
+}
+
+// The kernels run in groups of 16 x 16 items: a kernel whose work-group limit is smaller refuses
+// the run, which fails the call with its steps' reports and draws nothing.
+TEST_P(DynSpotGpuTest, RunsInGroupsOf16By16OrNotAtAll) {
+  ASSERT_EQ(Draw(), ZOLVIC_OK);
+  EXPECT_EQ(stand_in::LastClLaunch().local, (std::array<size_t, 3>{16, 16, 0}));
+  const cv::Mat drawn = mats_[2].cv().clone();
+  stand_in::Gpu gpu = stand_in::GetGpu();
+  gpu.work_group_size = 255;
+  stand_in::SetGpu(gpu);
+  images_.frame = 1;
+  const Reports reports;
+  EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN);
+  ExpectReported(
+      reports, {{ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize", "local work size is bigger than max"},
+                {ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "CheckKernelLocalSize fail"},
+                {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicRunClKernel fail"},
+                {ZOLVIC_ERR_UNKNOWN, "DynSpotOpencl", "kernels run error"}});
+  EXPECT_TRUE(MatsNear(mats_[2].cv(), drawn, 0));
 }
 
 // The kernels find the chroma right under the luma, and the mask and the destination at the

@@ -1,4 +1,5 @@
 // The lookup table, the masked blur and the fill judgement.
+#include <adreno/adreno_stand_in.h>
 #include <opencv2/imgproc.hpp>
 
 #include <climits>
@@ -281,6 +282,40 @@ TEST_F(MaskOpsTest, FillJudgementRefusesWhatItCannotJudge) {
     ExpectReported(refused,
                    {{ZOLVIC_ERR_NULL_PTR, "BokehTargetQcomSM8250FillJudgement", "null ptr"}});
   }
+}
+
+// The kernel runs in groups of 1024 items: one whose work-group limit is smaller refuses the run,
+// which fails the judgement with its steps' reports and keeps nothing.
+TEST_F(MaskOpsTest, FillJudgementRunsInGroupsOf1024OrNotAtAll) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  std::vector<cv::Point> raster;
+  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
+  TestMat points(cv::Mat(raster).reshape(1, 1), 0, Memory::kIon);
+  TestMat kept(cv::Size(8, 1), CV_32S, 0, Memory::kIon);
+  int count = 0;
+  const auto judge = [&] {
+    return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
+                               0, 5, 25, &count, nullptr);
+  };
+  stand_in::Gpu gpu = stand_in::GetGpu();
+  gpu.work_group_size = 1023;
+  stand_in::SetGpu(gpu);
+  const Reports reports;
+  EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+  ExpectReportedOnPool(
+      reports, {{ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize", "local work size is bigger than max"},
+                {ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "CheckKernelLocalSize fail"},
+                {ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer", "ZolvicRunClKernel fail"},
+                {ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "kernels run error"}});
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(kept.untouched());
+
+  gpu.work_group_size = 1024;
+  stand_in::SetGpu(gpu);
+  ASSERT_EQ(judge(), ZOLVIC_OK);
+  EXPECT_EQ(stand_in::LastClLaunch().local, (std::array<size_t, 3>{1024, 1, 0}));
+  EXPECT_EQ(count, 4);
 }
 
 TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {

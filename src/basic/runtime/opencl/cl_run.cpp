@@ -26,16 +26,16 @@ bool IsTimed(const ClKernelRow& desc, const ZolvicClEngine* engine) {
   return desc.profiling && engine && engine->profiling;
 }
 
+// A given dimension goes to the driver as it stands, so that a kernel whose limit is smaller
+// refuses the run; a kFillGroup one takes the limit's share of the other, at least 1.
 ZolvicClWorkSize FitLocalSize(ZolvicSize wanted, size_t limit) {
-  const auto fit = [](int size, size_t room) {
-    return size == kFillGroup ? room : std::min<size_t>(size, room);
-  };
+  const auto share = [limit](size_t other) { return std::max<size_t>(limit / other, 1); };
   if (wanted.w == kFillGroup) {
-    const size_t y = fit(wanted.h, limit);
-    return {2, {limit / y, y}};
+    const size_t y = wanted.h == kFillGroup ? limit : static_cast<size_t>(wanted.h);
+    return {2, {share(y), y}};
   }
-  const size_t x = fit(wanted.w, limit);
-  return {2, {x, fit(wanted.h, limit / x)}};
+  const size_t x = static_cast<size_t>(wanted.w);
+  return {2, {x, wanted.h == kFillGroup ? share(x) : static_cast<size_t>(wanted.h)}};
 }
 
 }  // namespace

@@ -202,8 +202,9 @@ class ClRun {
   // order; a later launch of the same row runs it.
   int Prepare(const ClKernelRow& desc);
 
-  // Runs a kernel and waits for it; an empty `global` runs nothing. `local` is cut down to the
-  // kernel's limit. The global size may be rounded up, so every kernel must guard its bounds.
+  // Runs a kernel and waits for it; an empty `global` runs nothing. `local` goes to the driver as
+  // given, so a kernel whose work-group limit is smaller fails the run. The global size may be
+  // rounded up, so every kernel must guard its bounds.
   // Each argument has exactly the type of its parameter: cl_mem, int, float, cl_float4 and so on.
   template <typename... Args>
   int Launch(const ClKernelRow& desc, ZolvicSize global, ZolvicSize local, const Args&... args) {

@@ -94,7 +94,9 @@ TEST_F(ClRunTest, DefaultRowsAreTheLimitsShareOfTheWidth) {
   ZolvicUnitClKernel(engine, &kernel);
 }
 
-TEST_F(ClRunTest, FitsLocalSizesAndRoundsGlobalOnes) {
+// A given local size reaches the driver as it stands: one beyond the kernel's work-group limit
+// fails the run, reported, and nothing is launched. A filled dimension takes what the other leaves.
+TEST_F(ClRunTest, HandsLocalSizesOnAndRoundsGlobalOnes) {
   const MatPtr src = CreateMat({1000, 30}, 1, ZOLVIC_MAT_U8);
   const MatPtr dst = CreateMat({1000, 30}, 1, ZOLVIC_MAT_U8);
   LimitWorkGroups(256);
@@ -103,13 +105,23 @@ TEST_F(ClRunTest, FitsLocalSizesAndRoundsGlobalOnes) {
     Sizes local, global;
   } cases[] = {
       {{16, 4}, {16, 4}, {1008, 32}},          {{32, kFillGroup}, {32, 8}, {1024, 32}},
-      {{kFillGroup, 2}, {128, 2}, {1024, 30}}, {{512, kFillGroup}, {256, 1}, {1024, 30}},
-      {{32, 32}, {32, 8}, {1024, 32}},         {{kFillGroup, 512}, {1, 256}, {1000, 256}},
+      {{kFillGroup, 2}, {128, 2}, {1024, 30}}, {{16, 16}, {16, 16}, {1008, 32}},
+      {{256, 1}, {256, 1}, {1024, 30}},        {{kFillGroup, kFillGroup}, {1, 256}, {1000, 256}},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(AddOne(*src, *dst, c.wanted), ZOLVIC_OK);
     EXPECT_EQ(stand_in::LastClLaunch().local, c.local);
     EXPECT_EQ(stand_in::LastClLaunch().global, c.global);
+  }
+  for (const ZolvicSize beyond : std::initializer_list<ZolvicSize>{
+           {32, 32}, {257, 1}, {1024, 1}, {512, kFillGroup}, {kFillGroup, 512}}) {
+    const int launches = stand_in::ClCallCount("clEnqueueNDRangeKernel");
+    const Reports reports;
+    EXPECT_EQ(AddOne(*src, *dst, beyond), ZOLVIC_ERR_UNKNOWN) << beyond.w << "x" << beyond.h;
+    EXPECT_TRUE(reports.Has(ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize",
+                            "local work size is bigger than max"))
+        << reports.Describe();
+    EXPECT_EQ(stand_in::ClCallCount("clEnqueueNDRangeKernel"), launches);
   }
 
   ZolvicClLwsParam refused[] = {{20, 2, 257, 1, 0}, {20, 2, 0, 4, 0}, {20, 2, -1, -1, 0},
