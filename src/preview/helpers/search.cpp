@@ -7,9 +7,8 @@ namespace {
 
 constexpr int kPatternLength = 16;
 
-// next[i] is where the pattern resumes after a mismatch at i; -1 moves on in the text. The search
-// builds the same table itself.
-[[maybe_unused]] void kmpPrefixTable(const char* pattern, int* next) {
+// next[i] is where the pattern resumes after a mismatch at i; -1 moves on in the text.
+void kmpPrefixTable(const char* pattern, int* next) {
   next[0] = -1;
   for (int i = 0, k = -1; i < kPatternLength - 1;) {
     if (k == -1 || pattern[i] == pattern[k]) {
@@ -34,14 +33,7 @@ int calKMP(const char* text, int text_len, const char* pattern) {
   // A missing buffer would be read; it holds no match.
   if (!text || !pattern) return -1;
   int next[kPatternLength];
-  next[0] = -1;
-  for (int i = 0, k = -1; i < kPatternLength - 1;) {
-    if (k == -1 || pattern[i] == pattern[k]) {
-      next[++i] = ++k;
-    } else {
-      k = next[k];
-    }
-  }
+  kmpPrefixTable(pattern, next);
   if (text_len < 1) return -1;
   int i = 0, j = 0;
   while (i < text_len && j < kPatternLength) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <adreno/adreno_stand_in.h>
+
+#include <cstddef>
 #include <vector>
 
 #include "algos/bokeh/core/block_matcher.h"
 #include "algos/bokeh/core/bokeh.h"
 #include "support/back_ends.h"
+#include "support/report_cases.h"
 
 namespace zolvic {
 
@@ -24,6 +28,22 @@ inline BokehPtr StartBokehFor(int impl, uint32_t threads = 4) {
   if (impl == ZOLVIC_IMPL_NONE) return StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, threads);
   if (impl == ZOLVIC_IMPL_NEON) return StartBokeh(ZOLVIC_BOKEH_TARGET_ARM, threads);
   return StartBokeh(ZOLVIC_BOKEH_TARGET_QCOM_SM8250, threads);
+}
+
+// Gives the GPU stand-in's kernels a work-group limit of `items`.
+inline void SetWorkGroupLimit(size_t items) {
+  stand_in::Gpu gpu = stand_in::GetGpu();
+  gpu.work_group_size = items;
+  stand_in::SetGpu(gpu);
+}
+
+// What a GPU operation reports when the device's limit refuses its kernel's fixed local size: the
+// run's check, then each caller up to `operation`, which says "kernels run error".
+inline ExpectedReports LocalSizeRefused(const char* runner, const char* operation) {
+  return {{ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize", "local work size is bigger than max"},
+          {ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "CheckKernelLocalSize fail"},
+          {ZOLVIC_ERR_UNKNOWN, runner, "ZolvicRunClKernel fail"},
+          {ZOLVIC_ERR_UNKNOWN, operation, "kernels run error"}};
 }
 
 // A row of a table of the targets' wrappers: the target, the wrapper's name and the text that it

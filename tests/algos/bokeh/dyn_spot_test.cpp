@@ -287,17 +287,11 @@ TEST_P(DynSpotGpuTest, RunsInGroupsOf16By16OrNotAtAll) {
   ASSERT_EQ(Draw(), ZOLVIC_OK);
   EXPECT_EQ(stand_in::LastClLaunch().local, (std::array<size_t, 3>{16, 16, 0}));
   const cv::Mat drawn = mats_[2].cv().clone();
-  stand_in::Gpu gpu = stand_in::GetGpu();
-  gpu.work_group_size = 255;
-  stand_in::SetGpu(gpu);
+  SetWorkGroupLimit(255);
   images_.frame = 1;
   const Reports reports;
   EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN);
-  ExpectReported(
-      reports, {{ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize", "local work size is bigger than max"},
-                {ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "CheckKernelLocalSize fail"},
-                {ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer", "ZolvicRunClKernel fail"},
-                {ZOLVIC_ERR_UNKNOWN, "DynSpotOpencl", "kernels run error"}});
+  ExpectReported(reports, LocalSizeRefused("DynSpotClKernelRunBuffer", "DynSpotOpencl"));
   EXPECT_TRUE(MatsNear(mats_[2].cv(), drawn, 0));
 }
 

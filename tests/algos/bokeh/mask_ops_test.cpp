@@ -298,21 +298,15 @@ TEST_F(MaskOpsTest, FillJudgementRunsInGroupsOf1024OrNotAtAll) {
     return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
                                0, 5, 25, &count, nullptr);
   };
-  stand_in::Gpu gpu = stand_in::GetGpu();
-  gpu.work_group_size = 1023;
-  stand_in::SetGpu(gpu);
+  SetWorkGroupLimit(1023);
   const Reports reports;
   EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
-  ExpectReportedOnPool(
-      reports, {{ZOLVIC_ERR_BAD_ARG, "CheckKernelLocalSize", "local work size is bigger than max"},
-                {ZOLVIC_ERR_UNKNOWN, "ZolvicRunClKernel", "CheckKernelLocalSize fail"},
-                {ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer", "ZolvicRunClKernel fail"},
-                {ZOLVIC_ERR_UNKNOWN, "FillJudgementOpencl", "kernels run error"}});
+  ExpectReportedOnPool(reports,
+                       LocalSizeRefused("FillJudgementClKernelRunBuffer", "FillJudgementOpencl"));
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(kept.untouched());
 
-  gpu.work_group_size = 1024;
-  stand_in::SetGpu(gpu);
+  SetWorkGroupLimit(1024);
   ASSERT_EQ(judge(), ZOLVIC_OK);
   EXPECT_EQ(stand_in::LastClLaunch().local, (std::array<size_t, 3>{1024, 1, 0}));
   EXPECT_EQ(count, 4);
