@@ -1,13 +1,15 @@
 // Point orders and the pattern search.
 #include <tuple>
 
+#include "search.h"
 #include "zolvic/helpers.h"
 
 namespace {
 
 constexpr int kPatternLength = 16;
 
-// next[i] is where the pattern resumes after a mismatch at i; -1 moves on in the text.
+}  // namespace
+
 void kmpPrefixTable(const char* pattern, int* next) {
   next[0] = -1;
   for (int i = 0, k = -1; i < kPatternLength - 1;) {
@@ -18,8 +20,6 @@ void kmpPrefixTable(const char* pattern, int* next) {
     }
   }
 }
-
-}  // namespace
 
 bool compX(const ZolvicPoint3D& a, const ZolvicPoint3D& b) {
   return std::tie(a.x, a.y) < std::tie(b.x, b.y);
@@ -33,7 +33,14 @@ int calKMP(const char* text, int text_len, const char* pattern) {
   // A missing buffer would be read; it holds no match.
   if (!text || !pattern) return -1;
   int next[kPatternLength];
-  kmpPrefixTable(pattern, next);
+  next[0] = -1;
+  for (int i = 0, k = -1; i < kPatternLength - 1;) {
+    if (k == -1 || pattern[i] == pattern[k]) {
+      next[++i] = ++k;
+    } else {
+      k = next[k];
+    }
+  }
   if (text_len < 1) return -1;
   int i = 0, j = 0;
   while (i < text_len && j < kPatternLength) {

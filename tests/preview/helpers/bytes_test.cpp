@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/helpers/search.h"
 #include "zolvic/helpers.h"
 
 namespace {
@@ -86,6 +87,21 @@ TEST(SearchTest, FindsWhatStringFindDoes) {
     const std::string pattern = text.substr(random() % 65, 16);
     text.resize(random() % 81);
     EXPECT_EQ(calKMP(text.data(), text.size(), pattern.data()), int(text.find(pattern)));
+  }
+}
+
+// next[i] is the length of the longest proper border of the pattern's first i bytes, -1 at 0.
+TEST(SearchTest, TableBuilderGivesEachPrefixItsLongestBorder) {
+  for (const char* pattern : {"aaaaaaaaaaaaaaaa", "abababababababab", "abcdabcdabxabcda",
+                              "0123456789abcdef", "aabaabaaabaabaab"}) {
+    int next[16];
+    kmpPrefixTable(pattern, next);
+    EXPECT_EQ(next[0], -1);
+    for (int i = 1; i < 16; ++i) {
+      int border = i - 1;
+      while (std::string(pattern, border) != std::string(pattern + i - border, border)) --border;
+      EXPECT_EQ(next[i], border) << pattern << " at " << i;
+    }
   }
 }
 
