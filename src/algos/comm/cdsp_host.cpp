@@ -1,10 +1,23 @@
 #include "algos/comm/cdsp_host.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "basic/utils/memory.h"
 
 namespace zolvic {
+namespace {
+
+// The vector that the descriptors are made from. The lists hold the matrices as const, and the DSP
+// writes the outputs' data, never a header.
+std::vector<ZolvicMat*> Listed(MatList list) {
+  std::vector<ZolvicMat*> mats;
+  mats.reserve(list.size());
+  for (const ZolvicMat* mat : list) mats.push_back(const_cast<ZolvicMat*>(mat));
+  return mats;
+}
+
+}  // namespace
 
 AlgoCdspHost* AlgoCdspHostInit(const char* uri, CdspOpen* open, CdspClose* close,
                                CdspInvoke* invoke) {
@@ -31,8 +44,8 @@ int AlgoCdspHostCall(AlgoCdspHost* host, MatList in, MatList out, const char* na
   char field[kAlgoCdspNameBytes] = {};
   std::snprintf(field, sizeof field, "%s", name);
   ZolvicCdspCallResult result;
-  return SendCdspCall(host->invoke, host->remote_handle, in, out, {field, sizeof field}, param,
-                      param_len, result);
+  return SendCdspCall(host->invoke, host->remote_handle, Listed(in), Listed(out),
+                      {field, sizeof field}, param, param_len, result);
 }
 
 }  // namespace zolvic

@@ -1,6 +1,7 @@
 #include "basic/cvtcolor/cvtcolor.h"
 
 #include <array>
+#include <vector>
 
 #include "basic/cvtcolor/cdsp/block.h"
 #include "basic/mat/core/operands.h"
@@ -70,12 +71,13 @@ bool FitsTheDsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, Z
 }
 
 // Registers `in` and `out`, checks, and calls the DSP function of `row`. Returns 0 or -1.
-int Convert(MatList in, MatList out, const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb,
-            ZolvicCvtCode code, const CvtcolorCdspFunction* row, CallSite site) {
-  const ZolvicMat &src = **in.begin(), &dst = **out.begin();
+int Convert(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+            const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, ZolvicCvtCode code,
+            const CvtcolorCdspFunction* row, CallSite site) {
+  const ZolvicMat &src = *in.front(), &dst = *out.front();
   const Registered registered{{&y, &uv, &rgb}};
-  for (MatList list : {in, out}) {
-    for (const ZolvicMat* mat : list) {
+  for (const std::vector<ZolvicMat*>* list : {&in, &out}) {
+    for (const ZolvicMat* mat : *list) {
       if (ZolvicRegCdspMem(mat, 1) != ZOLVIC_OK) {
         return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
       }

@@ -42,9 +42,9 @@ constexpr NameRow kLaplacianNames[] = {
 // them registered, and both are released afterwards, whichever of them was registered. Nothing is
 // checked that the DSP does not need: it makes the border and filters.
 template <typename Block>
-int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* group, const NameRow* row,
+int Send(const ZolvicMat& src, ZolvicMat& dst, const char* group, const NameRow* row,
          const Block& block, CdspFailureTexts texts = {}, CallSite site = {}) {
-  return RunOnCdspRegisteredFirst({&src}, {&dst}, group, row, block, texts, site,
+  return RunOnCdspRegisteredFirst(CdspInputs(&src), {&dst}, group, row, block, texts, site,
                                   CdspRelease::kEvery);
 }
 
@@ -85,7 +85,7 @@ int ZolvicSobelFilterCdsp(const ZolvicMat* src, ZolvicMat* dst, int dx, int dy, 
   if (border != ZOLVIC_BORDER_REPLICATE) {
     return PassOn(ZOLVIC_ERR_NULL_PTR, "do not support border type");
   }
-  return RunOnCdsp({src}, {dst}, "sobel", "sobel3x3",
+  return RunOnCdsp(CdspInputs(src), {dst}, "sobel", "sobel3x3",
                    CdspSobelBlock{src->width(), src->height(), src->pitch, dst->pitch, dx, dy},
                    {"SobelFilterCdspHostCall fail"}, {}, CdspRelease::kEvery);
 }

@@ -1,5 +1,7 @@
 #include "basic/mat/cdsp/rotation.h"
 
+#include <vector>
+
 #include "basic/mat/core/kernel_table.h"
 #include "basic/mat/rotation.h"
 #include "basic/runtime/hexagon/basic_cdsp.h"
@@ -34,6 +36,7 @@ int RotationCdsp(const ZolvicMat* src, ZolvicMat* dst, int angle) {
   if (src->width() < kMinSide || src->height() < kMinSide) return RotationNeon(src, dst, angle);
   const ZolvicRotationCdspParam param = {src->width(),  src->height(), src->pitch, dst->width(),
                                          dst->height(), dst->pitch,    angle};
+  const std::vector<ZolvicMat*> in = CdspInputs(src), out = {dst};
   const Registered registered{src, dst};
   if (ZolvicRegCdspMem(src, 1) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem srcY fail");
@@ -46,7 +49,7 @@ int RotationCdsp(const ZolvicMat* src, ZolvicMat* dst, int angle) {
                         ? FindRow(kNames, {src->type(), src->layout(), src->channels()})
                         : nullptr;
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail");
-  if (BasicCdspHostCall({src}, {dst}, "rotation", row->name, &param, sizeof param) != ZOLVIC_OK) {
+  if (BasicCdspHostCall(in, out, "rotation", row->name, &param, sizeof param) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "BasicCdspHostCall fail");
   }
   return ZOLVIC_OK;

@@ -38,7 +38,7 @@ int MorphCdsp(const ZolvicMat* src, ZolvicMat* dst, ZolvicMorphOp op, int ksize,
   // Registration comes before the look-up; both are released afterwards, also one that was never
   // registered.
   return RunOnCdspRegisteredFirst(
-      {src}, {dst}, "morph", FindName(op, ksize),
+      CdspInputs(src), {dst}, "morph", FindName(op, ksize),
       CdspMorphBlock{dst->pitch, src->pitch, src->width(), src->height(), ksize}, {}, {},
       CdspRelease::kEvery);
 }

@@ -10,7 +10,8 @@ int IntegralCdsp(const ZolvicMat* src_mat, ZolvicMat* dst_mat, int mode) {
       {{ZOLVIC_MAT_U8, ZOLVIC_MAT_U32, ZOLVIC_INTEGRAL_SUM}, "IntegralU8U32"},
   };
   if (!src_mat || !dst_mat) return FailNull();
-  const ZolvicMat &src = *src_mat, &dst = *dst_mat;
+  const ZolvicMat& src = *src_mat;
+  ZolvicMat& dst = *dst_mat;
   ZOLVIC_TRY(CheckImageKind({&src, &dst}));
   ZOLVIC_TRY(Require(src.channels() == 1 && dst.channels() == 1, "channel should be 1"));
   // Only sums of bytes have a limit; other types are refused once the matrices are registered.
@@ -21,7 +22,7 @@ int IntegralCdsp(const ZolvicMat* src_mat, ZolvicMat* dst_mat, int mode) {
   // would not hold or not have filled.
   ZOLVIC_TRY(Require(src.size() == dst.size(), "bad mat param"));
   // The matrices are registered before the name is looked up.
-  return RunOnCdspRegisteredFirst({&src}, {&dst}, "integral",
+  return RunOnCdspRegisteredFirst(CdspInputs(&src), {&dst}, "integral",
                                   FindRow(kNames, {src.type(), dst.type(), mode}),
                                   ZolvicIntegralCdspParam{src.size(), src.pitch, dst.pitch});
 }

@@ -5,10 +5,11 @@
 #include "basic/pyramids/cdsp/params.h"
 #include "basic/runtime/hexagon/basic_cdsp.h"
 #include "basic/utils/bands.h"
-#include "basic/utils/memory.h"
 #include "basic/utils/worker_pool.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace zolvic {
 namespace {
@@ -83,13 +84,20 @@ ZolvicBuildPyramidCdspParam MakeParam(const ZolvicMat& src, const LevelList& lev
   return param;
 }
 
-// Runs `call` with the list of the levels from `first` on.
-int WithLevels(const LevelList& levels, int first, FunctionRef<int(MatList)> call, CallSite site) {
-  const size_t count = levels.count() - first;
-  const auto list = AllocateArray<const ZolvicMat*>(count);
-  if (!list) return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
-  for (size_t i = 0; i < count; ++i) list[i] = &levels[first + i];
-  return call(MatList(list.get(), count));
+using Mats = std::vector<ZolvicMat*>;
+
+// Runs `call` with the list of the levels from `first` on, in their order. A list that cannot be
+// made fails as a registration does.
+int WithLevels(const LevelList& levels, int first, FunctionRef<int(const Mats&)> call,
+               CallSite site) {
+  Mats list;
+  try {
+    list.reserve(levels.count() - first);
+  } catch (const std::bad_alloc&) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
+  }
+  for (int i = first; i < levels.count(); ++i) list.push_back(&levels[i]);
+  return call(list);
 }
 
 }  // namespace
@@ -119,10 +127,10 @@ int ZolvicBuildGaussPyramidCdsp(const void* source, const LevelList* level_list,
   param.border_value = Saturate<int32_t>(border_value);
   return WithLevels(
       levels, 1,
-      [&](MatList halves) {
+      [&](const Mats& halves) {
+        const Mats input = {&src};
         const auto build_halves = [&] {
-          return BasicCdspHostCall({&src}, halves, "build_pyramid", row->name, &param,
-                                   sizeof param);
+          return BasicCdspHostCall(input, halves, "build_pyramid", row->name, &param, sizeof param);
         };
         CdspFailureTexts texts;
         texts.call = nullptr;
@@ -132,7 +140,7 @@ int ZolvicBuildGaussPyramidCdsp(const void* source, const LevelList* level_list,
           return CopyBeside(src, levels[0], build_halves, site);
         };
         const auto with_source = [&] {
-          return WithCdspMem({&src}, {}, copy_and_build, texts, site);
+          return WithCdspMem(input, {}, copy_and_build, texts, site);
         };
         return WithCdspMem({}, halves, with_source, texts, site);
       },
@@ -153,7 +161,7 @@ int ZolvicBuildLaplaPyramidCdsp(const void* source, const LevelList* level_list,
   param.level1_size = levels[1].size();
   return WithLevels(
       levels, 0,
-      [&](MatList all) {
+      [&](const Mats& all) {
         return RunOnCdspRegisteredFirst({&src}, all, "build_lpyramid",
                                         FindByElemType(kLaplacianNames, src.type()), param, {},
                                         site);

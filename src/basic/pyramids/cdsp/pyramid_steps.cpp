@@ -13,11 +13,11 @@ constexpr Names kDownNames = {{{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyram
 constexpr Names kUpNames = {{{ZOLVIC_MAT_U8, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyramid_up5x5u8"},
                             {{ZOLVIC_MAT_U16, ZOLVIC_LAYOUT_CH_LAST, 5}, "pyramid_up5x5u16"}};
 
-int CallStep(const Names& names, const ZolvicMat& src, const ZolvicMat& dst,
-             ZolvicBorderType border, CallSite site = {}) {
+int CallStep(const Names& names, const ZolvicMat& src, ZolvicMat& dst, ZolvicBorderType border,
+             CallSite site = {}) {
   const ZolvicPyramidCdspParam param{dst.pitch, src.pitch, src.size(), dst.size(), 5, border, 0};
-  return RunOnCdspRegisteredFirst({&src}, {&dst}, "pyramid", FindByElemType(names, src.type()),
-                                  param, {}, site);
+  return RunOnCdspRegisteredFirst(CdspInputs(&src), {&dst}, "pyramid",
+                                  FindByElemType(names, src.type()), param, {}, site);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@ namespace {
 
 // Registers both, sends the sizes and pitches, and releases both, also one that could not be
 // registered; the reports carry `site`.
-int Send(const ZolvicMat& src, const ZolvicMat& dst, const char* function, CallSite site) {
+int Send(const ZolvicMat& src, ZolvicMat& dst, const char* function, CallSite site) {
   const CdspResizeParam param{src.width(),  src.height(), dst.width(),
                               dst.height(), src.pitch,    dst.pitch};
-  return RunOnCdsp({&src}, {&dst}, "resize", function, param, {}, site, CdspRelease::kEvery);
+  return RunOnCdsp(CdspInputs(&src), {&dst}, "resize", function, param, {}, site,
+                   CdspRelease::kEvery);
 }
 
 // Within 1e-8 above its integer part.

@@ -63,8 +63,8 @@ int BasicCdspHostUnit() {
   return ZOLVIC_OK;
 }
 
-int BasicCdspHostCall(MatList in, MatList out, const char* group, const char* function,
-                      const void* param, int param_len) {
+int BasicCdspHostCall(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+                      const char* group, const char* function, const void* param, int param_len) {
   if (!group || !function || !param || param_len <= 0) return FailNull();
   uint64_t handle = 0;
   ZOLVIC_TRY(InitCdspHandle(handle));

@@ -14,8 +14,8 @@ int BasicCdspHostInit(const uint32_t* switches);
 int BasicCdspHostUnit();
 
 // Runs "group:function" on registered matrices and waits for it.
-int BasicCdspHostCall(MatList in, MatList out, const char* group, const char* function,
-                      const void* param, int param_len);
+int BasicCdspHostCall(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+                      const char* group, const char* function, const void* param, int param_len);
 
 // A `value` of 0 stands for the session's handle.
 int BasicCdspHostSetClk(uint64_t value, uint32_t clock);
@@ -30,7 +30,8 @@ struct ZolvicCdspNameRow {
 // All that a back end does after its checks: register, call, deregister (`release` as
 // WithCdspMem takes it). Returns 0 or -1.
 template <typename Param>
-int RunOnCdsp(MatList in, MatList out, const char* group, const char* function, const Param& param,
+int RunOnCdsp(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+              const char* group, const char* function, const Param& param,
               CdspFailureTexts texts = {}, CallSite site = {},
               CdspRelease release = CdspRelease::kRegistered) {
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
@@ -42,8 +43,9 @@ int RunOnCdsp(MatList in, MatList out, const char* group, const char* function, 
 
 // The same with the result of a look-up, which may be null.
 template <size_t kKeyCount, typename Param>
-int RunOnCdsp(MatList in, MatList out, const char* group, const ZolvicCdspNameRow<kKeyCount>* row,
-              const Param& param, CdspFailureTexts texts = {}, CallSite site = {}) {
+int RunOnCdsp(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+              const char* group, const ZolvicCdspNameRow<kKeyCount>* row, const Param& param,
+              CdspFailureTexts texts = {}, CallSite site = {}) {
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
   return RunOnCdsp(in, out, group, row->name, param, texts, site);
 }
@@ -51,9 +53,9 @@ int RunOnCdsp(MatList in, MatList out, const char* group, const ZolvicCdspNameRo
 // The same with the look-up made once the matrices are registered, as the back ends whose
 // registration comes first want it; `release` as WithCdspMem takes it.
 template <size_t kKeyCount, typename Param>
-int RunOnCdspRegisteredFirst(MatList in, MatList out, const char* group,
-                             const ZolvicCdspNameRow<kKeyCount>* row, const Param& param,
-                             CdspFailureTexts texts = {}, CallSite site = {},
+int RunOnCdspRegisteredFirst(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+                             const char* group, const ZolvicCdspNameRow<kKeyCount>* row,
+                             const Param& param, CdspFailureTexts texts = {}, CallSite site = {},
                              CdspRelease release = CdspRelease::kRegistered) {
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
   // The call reports its own failure, with the text it had before WithCdspMem is told so.

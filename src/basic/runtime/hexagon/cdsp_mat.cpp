@@ -2,6 +2,8 @@
 
 #include <fastrpc/fastrpc.h>
 
+#include <iterator>
+
 #include "basic/mat/core/operands.h"
 #include "basic/utils/log.h"
 #include "basic/utils/memory.h"
@@ -38,7 +40,7 @@ int ZolvicMat2CdspMat(const ZolvicMat* mat, ZolvicCdspMat* out) {
   return ZOLVIC_OK;
 }
 
-ZolvicCdspMat* ZolvicMatList2CdspMatList(MatList list, uint32_t* count) {
+ZolvicCdspMat* ZolvicMatList2CdspMatList(const std::vector<ZolvicMat*>& list, uint32_t* count) {
   if (!count) return FailWithNull(ZOLVIC_ERR_NULL_PTR, "null ptr");
   *count = 0;
   Block<ZolvicCdspMat[]> descs = AllocateArray<ZolvicCdspMat>(list.size());

@@ -2,27 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-#include <iterator>
+#include <type_traits>
+#include <vector>
 
 #include "basic/mat/core/mat.h"
 
 namespace zolvic {
 
-// The matrices of one side of a call, as a parameter: {&src, &mask}, or an array and its count.
-class MatList {
- public:
-  MatList(const ZolvicMat* const* mats, size_t count) : mats_(mats), count_(count) {}
-  MatList(std::initializer_list<const ZolvicMat*> mats) : MatList(std::data(mats), mats.size()) {}
-
-  const ZolvicMat* const* begin() const { return mats_; }
-  const ZolvicMat* const* end() const { return mats_ + count_; }
-  size_t size() const { return count_; }
-
- private:
-  const ZolvicMat* const* mats_;
-  size_t count_;
-};
+// The input list of a call. The DSP only reads its inputs, so a back end may hold them as const.
+template <typename... Mats>
+std::vector<ZolvicMat*> CdspInputs(const Mats*... mats) {
+  static_assert((std::is_same_v<Mats, ZolvicMat> && ...));
+  return {const_cast<ZolvicMat*>(mats)...};
+}
 
 inline constexpr uint32_t kCdspNoElemType = 0xFFFFFFFF;  // The DSP has no code for F32 and F64.
 
@@ -45,7 +37,7 @@ struct ZolvicCdspMat {
 int ZolvicMat2CdspMat(const ZolvicMat* mat, ZolvicCdspMat* out);
 
 // A heap block of the memory manager; null, with a count of 0, for an empty list or a failure.
-ZolvicCdspMat* ZolvicMatList2CdspMatList(MatList list, uint32_t* count);
+ZolvicCdspMat* ZolvicMatList2CdspMatList(const std::vector<ZolvicMat*>& list, uint32_t* count);
 int ZolvicDeleteCdspMatList(ZolvicCdspMat* list, uint32_t count);
 
 int ZolvicPrintCdspMat(const ZolvicCdspMat* desc, const char* name);

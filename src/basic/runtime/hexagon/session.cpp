@@ -6,7 +6,8 @@ namespace zolvic {
 namespace {
 
 struct Descriptors {
-  explicit Descriptors(MatList list) : mats(ZolvicMatList2CdspMatList(list, &count)) {}
+  explicit Descriptors(const std::vector<ZolvicMat*>& list)
+      : mats(ZolvicMatList2CdspMatList(list, &count)) {}
   ~Descriptors() { ZolvicDeleteCdspMatList(mats, count); }
   Descriptors(const Descriptors&) = delete;
   Descriptors& operator=(const Descriptors&) = delete;
@@ -19,7 +20,8 @@ struct Descriptors {
 class Registration {
  public:
   // Without `release` the registrations outlive it.
-  Registration(MatList list, bool release) : list_(list), end_(list.begin()), release_(release) {
+  Registration(const std::vector<ZolvicMat*>& list, bool release)
+      : list_(list), end_(list.begin()), release_(release) {
     while (!complete() && ZolvicRegCdspMem(*end_, 1) == ZOLVIC_OK) ++end_;
   }
   ~Registration() {
@@ -31,8 +33,8 @@ class Registration {
   bool complete() const { return end_ == list_.end(); }
 
  private:
-  MatList list_;
-  const ZolvicMat* const* end_;
+  const std::vector<ZolvicMat*>& list_;
+  std::vector<ZolvicMat*>::const_iterator end_;
   const bool release_;
 };
 
@@ -53,9 +55,9 @@ uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, int& status, CallSite s
   return 0;
 }
 
-int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
-                 std::string_view name, const void* param, int param_len,
-                 ZolvicCdspCallResult& result, CallSite site) {
+int SendCdspCall(CdspInvoke* invoke, uint64_t handle, const std::vector<ZolvicMat*>& in,
+                 const std::vector<ZolvicMat*>& out, std::string_view name, const void* param,
+                 int param_len, ZolvicCdspCallResult& result, CallSite site) {
   const Descriptors inputs(in);
   const Descriptors outputs(out);
   if (!inputs.mats || !outputs.mats) {
@@ -79,8 +81,8 @@ int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
 
 namespace {
 
-int Registered(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts,
-               CallSite site, bool release) {
+int Registered(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+               FunctionRef<int()> call, CdspFailureTexts texts, CallSite site, bool release) {
   const Registration inputs(in, release);
   if (!inputs.complete()) return PassOn(ZOLVIC_ERR_UNKNOWN, texts.register_in, site);
   const Registration outputs(out, release);
@@ -91,13 +93,14 @@ int Registered(MatList in, MatList out, FunctionRef<int()> call, CdspFailureText
 
 }  // namespace
 
-int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts,
-                CallSite site, CdspRelease release) {
+int WithCdspMem(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+                FunctionRef<int()> call, CdspFailureTexts texts, CallSite site,
+                CdspRelease release) {
   const bool every = release == CdspRelease::kEvery;
   const int status = Registered(in, out, call, texts, site, !every);
   if (every) {
-    for (const MatList list : {in, out}) {
-      for (const ZolvicMat* mat : list) ZolvicRegCdspMem(mat, 0);
+    for (const std::vector<ZolvicMat*>* list : {&in, &out}) {
+      for (const ZolvicMat* mat : *list) ZolvicRegCdspMem(mat, 0);
     }
   }
   return status;

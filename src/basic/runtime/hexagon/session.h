@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "basic/runtime/hexagon/stub.h"
 #include "basic/utils/function_ref.h"
@@ -16,9 +17,9 @@ uint64_t OpenCdspHandle(CdspOpen* open, const char* uri, int& status, CallSite s
 
 // Describes both lists, sends them with the bytes of `name` and `param`, and waits. Returns 0 or
 // -1. The matrices must be registered.
-int SendCdspCall(CdspInvoke* invoke, uint64_t handle, MatList in, MatList out,
-                 std::string_view name, const void* param, int param_len,
-                 ZolvicCdspCallResult& result, CallSite site = {});
+int SendCdspCall(CdspInvoke* invoke, uint64_t handle, const std::vector<ZolvicMat*>& in,
+                 const std::vector<ZolvicMat*>& out, std::string_view name, const void* param,
+                 int param_len, ZolvicCdspCallResult& result, CallSite site = {});
 
 // What a back end reports when a step of its call fails.
 struct CdspFailureTexts {
@@ -33,7 +34,8 @@ enum class CdspRelease { kRegistered, kEvery };
 
 // Runs `call` while all the matrices are registered, and deregisters them on every path. Returns
 // -1 when a matrix is not in ION memory or `call` fails.
-int WithCdspMem(MatList in, MatList out, FunctionRef<int()> call, CdspFailureTexts texts = {},
-                CallSite site = {}, CdspRelease release = CdspRelease::kRegistered);
+int WithCdspMem(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
+                FunctionRef<int()> call, CdspFailureTexts texts = {}, CallSite site = {},
+                CdspRelease release = CdspRelease::kRegistered);
 
 }  // namespace zolvic

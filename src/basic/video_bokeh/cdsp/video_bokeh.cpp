@@ -1,5 +1,7 @@
 #include "basic/video_bokeh/video_bokeh.h"
 
+#include <vector>
+
 #include "basic/runtime/hexagon/basic_cdsp.h"
 #include "basic/video_bokeh/cdsp/block.h"
 
@@ -13,8 +15,8 @@ CdspPixelOpBlock BlockOf(const ZolvicMat* in, const ZolvicMat* out) {
 // Registers the inputs, then the outputs, up to the first refusal, calls, and then releases every
 // operand, also one that was never registered.
 template <typename Block>
-int Send(MatList in, MatList out, const char* group, const char* function, const Block& block,
-         CallSite site = {}) {
+int Send(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out, const char* group,
+         const char* function, const Block& block, CallSite site = {}) {
   return RunOnCdsp(in, out, group, function, block, {}, site, CdspRelease::kEvery);
 }
 
@@ -23,20 +25,21 @@ int Send(MatList in, MatList out, const char* group, const char* function, const
 int BokehImgFusionCdsp(const ZolvicMat* a, const ZolvicMat* b, const ZolvicMat* mask,
                        ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehImgFusion(a, b, mask, dst, /*neon=*/false));
-  return Send({a, b, mask}, {dst}, "bokeh_imgfusion", "imgfusion", BlockOf(a, dst));
+  return Send(CdspInputs(a, b, mask), {dst}, "bokeh_imgfusion", "imgfusion", BlockOf(a, dst));
 }
 
 int BokehMaskBinarCdsp(const ZolvicMat* mask, const ZolvicMat* src, ZolvicMat* inv,
                        ZolvicMat* out) {
   ZOLVIC_TRY(CheckBokehMaskBinar(mask, src, inv, out));
-  return Send({mask, src}, {inv, out}, "bokeh_mask_binary", "mask_binary", BlockOf(mask, out));
+  return Send(CdspInputs(mask, src), {inv, out}, "bokeh_mask_binary", "mask_binary",
+              BlockOf(mask, out));
 }
 
 int BokehDivideAndImgFusionCdsp(const ZolvicMat* num, const ZolvicMat* den, const ZolvicMat* img,
                                 const ZolvicMat* mask, ZolvicMat* dst) {
   ZOLVIC_TRY(CheckBokehDivideAndImgFusion(num, den, img, mask, dst));
-  return Send({num, den, img, mask}, {dst}, "bokeh_divid_and_imgfusion", "divid_and_imgfusion",
-              BlockOf(num, dst));
+  return Send(CdspInputs(num, den, img, mask), {dst}, "bokeh_divid_and_imgfusion",
+              "divid_and_imgfusion", BlockOf(num, dst));
 }
 
 }  // namespace zolvic

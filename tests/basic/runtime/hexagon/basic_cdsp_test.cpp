@@ -85,17 +85,55 @@ TEST_F(CdspTest, DescribesPlanesFloatsAndCrops) {
   EXPECT_LE(590 + desc.dataLen, whole->mem_info.size);
 }
 
+// One descriptor for each entry, in the list's order; an empty list gives none and no report.
+TEST_F(CdspTest, DescribesAListInItsOrder) {
+  TestMat a(cv::Size(2, 3), CV_8U), b(cv::Size(5, 4), CV_16U);
+  const struct {
+    const char* what;
+    std::vector<ZolvicMat*> list;
+    std::vector<int32_t> widths;  // Of the descriptors; none for a null result.
+    uint32_t count_after;
+    ExpectedReports reports;
+  } cases[] = {
+      {"one matrix twice", {b.get(), a.get(), b.get()}, {5, 2, 5}, 3, {}},
+      {"an empty list", {}, {}, 0, {}},
+      {"a null matrix",
+       {a.get(), nullptr},
+       {},
+       0,
+       {{-4, "ZolvicMat2CdspMat", "null ptr"},
+        {-4, "ZolvicMatList2CdspMatList", "ZolvicMat2HvxMat fail"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reports reports;
+    uint32_t count = 99;
+    ZolvicCdspMat* descs = ZolvicMatList2CdspMatList(c.list, &count);
+    ExpectReported(reports, c.reports);
+    EXPECT_EQ(count, c.count_after);
+    ASSERT_EQ(descs == nullptr, c.widths.empty());
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      EXPECT_EQ(descs[i].shape[2], c.widths[i]) << i;
+      EXPECT_EQ(descs[i].data, reinterpret_cast<uintptr_t>(c.list[i]->data)) << i;
+    }
+    EXPECT_EQ(ZolvicDeleteCdspMatList(descs, count), ZOLVIC_OK);
+  }
+  const Reports reports;
+  EXPECT_EQ(ZolvicMatList2CdspMatList({a.get()}, nullptr), nullptr);
+  ExpectReported(reports, {{-4, "ZolvicMatList2CdspMatList", "null ptr"}});
+}
+
 TEST_F(CdspTest, SendsNothingForABadCall) {
   Turn turn;
   TestMat heap(cv::Size(2, 3), CV_8U);
-  const ZolvicMat* src = turn.src.get();
-  const std::vector<const ZolvicMat*> many(kCdspMaxMats, src);
+  ZolvicMat* src = turn.src.get();
+  const std::vector<ZolvicMat*> many(kCdspMaxMats, src);
   const DspCapture capture;
 
   EXPECT_EQ(RunOnCdsp({src}, {heap.get()}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(ZolvicRegCdspMem(heap.get(), 1), ZOLVIC_ERR_BAD_ARG);
   EXPECT_EQ(RunOnCdsp({src}, {}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
-  EXPECT_EQ(RunOnCdsp({many.data(), many.size()}, {src}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_EQ(RunOnCdsp(many, {src}, "g", "f", 0), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(BasicCdspHostCall({src, nullptr}, {src}, "g", "f", src, 4), ZOLVIC_ERR_UNKNOWN);
   EXPECT_EQ(BasicCdspHostCall({src}, {src}, "g", "f", src, 0), ZOLVIC_ERR_NULL_PTR);
   BasicCdspHostUnit();
@@ -105,7 +143,7 @@ TEST_F(CdspTest, SendsNothingForABadCall) {
 
 TEST_F(CdspTest, TheLibraryRefusesWhatDoesNotFit) {
   Turn turn;
-  const ZolvicMat *src = turn.src.get(), *dst = turn.dst.get();
+  ZolvicMat *src = turn.src.get(), *dst = turn.dst.get();
   const std::array<int32_t, 7> past_the_end = {3, 2, 5, 2, 3, 10, 90};
   const char* function = "rotation_u8c1";
 
@@ -155,7 +193,7 @@ TEST_F(CdspTest, RecoversFromAMissingLibraryAndAFailedCall) {
 
 TEST_F(CdspTest, RefusesWithTheTextsOfItsTable) {
   Turn turn;
-  const ZolvicMat *src = turn.src.get(), *dst = turn.dst.get();
+  ZolvicMat *src = turn.src.get(), *dst = turn.dst.get();
   TestMat heap(cv::Size(2, 3), CV_8U);
   static constexpr uint32_t kSigned[] = {1, 0}, kUnsigned[] = {1, 1};
   const auto call = [&] { return BasicCdspHostCall({src}, {dst}, "g", "f", &turn.block, 28); };
