@@ -36,7 +36,7 @@ inline int CdspThreads(int wanted) { return wanted >= 1 && wanted <= 4 ? wanted 
 // Deregisters every matrix of a call that exists, whether it was registered or not.
 inline void DeregisterBokehCdsp(MatList list) {
   for (const ZolvicMat* mat : list) {
-    if (mat->data) ZolvicRegCdspMem(mat, 0);
+    if (mat->data) ZolvicRegCdspMem(const_cast<ZolvicMat*>(mat), 0);
   }
 }
 
@@ -45,7 +45,10 @@ class BokehCdspRegistration {
  public:
   explicit BokehCdspRegistration(MatList list) : list_(list) {
     const ZolvicMat* const* mat = list.begin();
-    while (mat != list.end() && ZolvicRegCdspMem(*mat, 1) == ZOLVIC_OK) ++mat;
+    // Registration changes no header; the lists hold their inputs as const.
+    while (mat != list.end() && ZolvicRegCdspMem(const_cast<ZolvicMat*>(*mat), 1) == ZOLVIC_OK) {
+      ++mat;
+    }
     complete_ = mat == list.end();
   }
   ~BokehCdspRegistration() { DeregisterBokehCdsp(list_); }

@@ -44,10 +44,10 @@ const CvtcolorCdspFunction* FindFunction(const CvtcolorCdspFunction (&rows)[kRow
 // Deregisters the three matrices on every path once registration has begun.
 struct Registered {
   ~Registered() {
-    for (const ZolvicMat* mat : mats) ZolvicRegCdspMem(mat, 0);
+    for (ZolvicMat* mat : mats) ZolvicRegCdspMem(mat, 0);
   }
 
-  std::array<const ZolvicMat*, 3> mats;
+  std::array<ZolvicMat*, 3> mats;
 };
 
 // What the DSP functions take, checked once the matrices are registered; reported as -5.
@@ -71,13 +71,13 @@ bool FitsTheDsp(const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, Z
 }
 
 // Registers `in` and `out`, checks, and calls the DSP function of `row`. Returns 0 or -1.
-int Convert(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
-            const ZolvicMat& y, const ZolvicMat& uv, const ZolvicMat& rgb, ZolvicCvtCode code,
-            const CvtcolorCdspFunction* row, CallSite site) {
+int Convert(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out, ZolvicMat& y,
+            ZolvicMat& uv, ZolvicMat& rgb, ZolvicCvtCode code, const CvtcolorCdspFunction* row,
+            CallSite site) {
   const ZolvicMat &src = *in.front(), &dst = *out.front();
   const Registered registered{{&y, &uv, &rgb}};
   for (const std::vector<ZolvicMat*>* list : {&in, &out}) {
-    for (const ZolvicMat* mat : *list) {
+    for (ZolvicMat* mat : *list) {
       if (ZolvicRegCdspMem(mat, 1) != ZOLVIC_OK) {
         return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicMatList2HvxMatList fail", site);
       }
@@ -85,7 +85,7 @@ int Convert(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& ou
   }
   if (!FitsTheDsp(y, uv, rgb, code, site)) return ZOLVIC_ERR_UNKNOWN;
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get info fail", site);
-  const CdspCvtcolorBlock block{src.width(), src.height(), src.pitch, dst.pitch};
+  CdspCvtcolorBlock block{src.width(), src.height(), src.pitch, dst.pitch};
   if (BasicCdspHostCall(in, out, "cvtcolor", row->name, &block, sizeof block) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "CvtcolorCdspHostCall fail", site);
   }

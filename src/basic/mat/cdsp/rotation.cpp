@@ -25,8 +25,8 @@ struct Registered {
     ZolvicRegCdspMem(dst, 0);
   }
 
-  const ZolvicMat* src;
-  const ZolvicMat* dst;
+  ZolvicMat* src;
+  ZolvicMat* dst;
 };
 
 }  // namespace
@@ -34,11 +34,11 @@ struct Registered {
 int RotationCdsp(const ZolvicMat* src, ZolvicMat* dst, int angle) {
   if (!src || !dst) return FailNull();
   if (src->width() < kMinSide || src->height() < kMinSide) return RotationNeon(src, dst, angle);
-  const ZolvicRotationCdspParam param = {src->width(),  src->height(), src->pitch, dst->width(),
-                                         dst->height(), dst->pitch,    angle};
+  ZolvicRotationCdspParam param = {src->width(),  src->height(), src->pitch, dst->width(),
+                                   dst->height(), dst->pitch,    angle};
   const std::vector<ZolvicMat*> in = CdspInputs(src), out = {dst};
-  const Registered registered{src, dst};
-  if (ZolvicRegCdspMem(src, 1) != ZOLVIC_OK) {
+  const Registered registered{in[0], dst};
+  if (ZolvicRegCdspMem(in[0], 1) != ZOLVIC_OK) {
     return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicRegCdspMem srcY fail");
   }
   if (ZolvicRegCdspMem(dst, 1) != ZOLVIC_OK) {

@@ -64,7 +64,7 @@ int BasicCdspHostUnit() {
 }
 
 int BasicCdspHostCall(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
-                      const char* group, const char* function, const void* param, int param_len) {
+                      const char* group, const char* function, void* param, int param_len) {
   if (!group || !function || !param || param_len <= 0) return FailNull();
   uint64_t handle = 0;
   ZOLVIC_TRY(InitCdspHandle(handle));

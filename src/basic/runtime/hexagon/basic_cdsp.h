@@ -15,7 +15,7 @@ int BasicCdspHostUnit();
 
 // Runs "group:function" on registered matrices and waits for it.
 int BasicCdspHostCall(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& out,
-                      const char* group, const char* function, const void* param, int param_len);
+                      const char* group, const char* function, void* param, int param_len);
 
 // A `value` of 0 stands for the session's handle.
 int BasicCdspHostSetClk(uint64_t value, uint32_t clock);
@@ -35,8 +35,9 @@ int RunOnCdsp(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>& 
               CdspFailureTexts texts = {}, CallSite site = {},
               CdspRelease release = CdspRelease::kRegistered) {
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
+  Param block = param;
   const auto call = [&] {
-    return BasicCdspHostCall(in, out, group, function, &param, sizeof param);
+    return BasicCdspHostCall(in, out, group, function, &block, sizeof block);
   };
   return WithCdspMem(in, out, call, texts, site, release);
 }
@@ -60,9 +61,10 @@ int RunOnCdspRegisteredFirst(const std::vector<ZolvicMat*>& in, const std::vecto
   static_assert(std::is_trivially_copyable_v<Param> && !std::is_pointer_v<Param>);
   // The call reports its own failure, with the text it had before WithCdspMem is told so.
   const char* const call_failed = texts.call;
+  Param block = param;
   const auto call = [&] {
     if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-    if (BasicCdspHostCall(in, out, group, row->name, &param, sizeof param) == ZOLVIC_OK) {
+    if (BasicCdspHostCall(in, out, group, row->name, &block, sizeof block) == ZOLVIC_OK) {
       return static_cast<int>(ZOLVIC_OK);
     }
     return PassOn(ZOLVIC_ERR_UNKNOWN, call_failed, site);

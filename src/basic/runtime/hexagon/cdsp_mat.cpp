@@ -75,7 +75,7 @@ int ZolvicPrintCdspMat(const ZolvicCdspMat* desc, const char* name) {
   return ZOLVIC_OK;
 }
 
-int ZolvicRegCdspMem(const ZolvicMat* mat, int on) {
+int ZolvicRegCdspMem(ZolvicMat* mat, int on) {
   if (!mat) return FailNull();
   if (mat->mem_info.type != ZOLVIC_MEM_ION) return Fail(ZOLVIC_ERR_BAD_ARG, "mem is not ion");
   remote_register_buf_attr(mat->data, static_cast<int>(BytesInBlock(*mat)),

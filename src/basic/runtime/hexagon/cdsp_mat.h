@@ -43,6 +43,6 @@ int ZolvicDeleteCdspMatList(ZolvicCdspMat* list, uint32_t count);
 int ZolvicPrintCdspMat(const ZolvicCdspMat* desc, const char* name);
 
 // Registers the matrix's ION buffer, so that the DSP works on it in place, or with 0 ends that.
-int ZolvicRegCdspMem(const ZolvicMat* mat, int on);
+int ZolvicRegCdspMem(ZolvicMat* mat, int on);
 
 }  // namespace zolvic

@@ -100,7 +100,7 @@ int WithCdspMem(const std::vector<ZolvicMat*>& in, const std::vector<ZolvicMat*>
   const int status = Registered(in, out, call, texts, site, !every);
   if (every) {
     for (const std::vector<ZolvicMat*>* list : {&in, &out}) {
-      for (const ZolvicMat* mat : *list) ZolvicRegCdspMem(mat, 0);
+      for (ZolvicMat* mat : *list) ZolvicRegCdspMem(mat, 0);
     }
   }
   return status;
