@@ -59,6 +59,23 @@ TEST_F(PyramidStepsTest, FiveTapsEqualOpenCv) {
   }
 }
 
+// Every length of a last block of four, with the right edge of both parities and the block
+// alone, and sources whose last rows leave no room for a whole load after that block.
+TEST_F(PyramidStepsTest, LastBlocksEqualOpenCv) {
+  for (const int height : {2, 4, 9}) {
+    for (int width = 5; width <= 16; ++width) {
+      const cv::Size size(width, height);
+      SCOPED_TRACE(size);
+      const cv::Mat input = RandomMat(size, CV_8U);
+      cv::Mat halved, doubled;
+      cv::pyrDown(input, halved);
+      cv::pyrUp(input, doubled);
+      ExpectBackEnds(kEveryImpl, input, halved, Down(5));
+      ExpectBackEnds(kEveryImpl, input, doubled, Up(5));
+    }
+  }
+}
+
 TEST_F(PyramidStepsTest, DownReadsEachBorder) {
   for (const auto& [border, cv_border] : {std::pair{ZOLVIC_BORDER_CONSTANT, cv::BORDER_CONSTANT},
                                           {ZOLVIC_BORDER_REPLICATE, cv::BORDER_REPLICATE},

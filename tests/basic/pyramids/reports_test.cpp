@@ -6,6 +6,7 @@
 #include "basic/pyramids/pyramid_steps.h"
 #include "basic/pyramids/step_back_ends.h"
 #include "basic/runtime/opencl/tuning.h"
+#include "support/allocation_seam.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -528,6 +529,32 @@ TEST_F(PyramidReportsTest, TemporariesLieInTheMemoryTheirStepsName) {
     Reports reports;
     EXPECT_EQ(call(src, dst->get()), status) << what;
     ExpectReported(reports, expected, what);
+  }
+}
+
+// On odd widths that fill the last vector step, where a buffer as wide as the bordered copy leaves
+// no lane after it: the last block the NEON steps ask for is their row buffer, one bordered row of
+// sums down and two up.
+TEST_F(PyramidReportsTest, NeonRowBuffersAreAsWideAsTheBorderedCopy) {
+  const struct {
+    const char* what;
+    std::function<int(ZolvicMat*, ZolvicMat*)> call;
+    int type;
+    cv::Size src_size, dst_size;
+    uint64_t bytes;
+  } cases[] = {
+      {"down, 8 bits", Down(ZOLVIC_IMPL_NEON), CV_8U, {15, 4}, {8, 2}, 2 * 19},
+      {"down, 16 bits", Down(ZOLVIC_IMPL_NEON, 3), CV_16U, {7, 3}, {4, 2}, 4 * 9},
+      {"up, 8 bits", Up(ZOLVIC_IMPL_NEON), CV_8U, {15, 4}, {30, 8}, 2 * 2 * 17},
+  };
+  for (const auto& c : cases) {
+    TestMat src(RandomMat(c.src_size, c.type)), dst(c.dst_size, c.type);
+    const std::vector<uint64_t> sizes = SizesAskedFor([&] {
+      EXPECT_EQ(c.call(src.get(), dst.get()), ZOLVIC_OK) << c.what;
+      return 0;
+    });
+    ASSERT_FALSE(sizes.empty()) << c.what;
+    EXPECT_EQ(sizes.back(), c.bytes) << c.what;
   }
 }
 

@@ -49,10 +49,10 @@ template <typename Kernel, typename Pixel = typename Kernel::Pixel>
 int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst, CallSite site) {
   using Sum = typename Kernel::Sum;
   using N = Neon<Sum>;
-  // One more, for the odd lane that the last load of even sums brings along; of the memory
-  // manager's default kind.
+  constexpr int kSize = static_cast<int>(std::size(Kernel::kTaps));
+  // As wide as the bordered copy, of the memory manager's default kind.
   const Block<Sum[]> buffer(
-      static_cast<Sum*>(ZolvicAllocate(sizeof(Sum) * (size_t{1} + bordered.width))));
+      static_cast<Sum*>(ZolvicAllocate(sizeof(Sum) * static_cast<size_t>(bordered.width))));
   if (!buffer) return Fail(ZOLVIC_ERR_NO_MEM, "ZolvicAllocate fail...\n", site);
   Sum* const sums = buffer.get();
 
@@ -65,21 +65,23 @@ int Down(PlaneView<const Pixel> bordered, PlaneView<Pixel> dst, CallSite site) {
         },
         [&](int x) { sums[x] = WeighOne<Kernel>([&](int k) { return in(k)[x]; }); });
 
+    // The last tap's second load ends one past the columns it uses, so a step runs only where
+    // that load stays in the buffer; the outputs after the last such step are made one by one.
     Pixel* const out = dst.row(y);
-    ForEachStep<N::kLanes>(
-        dst.width,
-        [&](int x) {
-          const auto tap = [&](int k) {
-            const Sum* pairs = sums + 2 * x + (k & ~1);
-            const auto low = N::Load(pairs), high = N::Load(pairs + N::kLanes);
-            return k % 2 == 0 ? N::Even(low, high) : N::Odd(low, high);
-          };
-          Kernel::Narrow(out + x, Kernel::Weigh(tap));
-        },
-        [&](int x) {
-          const int sum = WeighOne<Kernel>([&](int k) { return sums[2 * x + k]; });
-          out[x] = (sum + (1 << (Kernel::kShift - 1))) >> Kernel::kShift;
-        });
+    const int stepped = std::min(dst.width, (bordered.width - kSize + 1) / 2);
+    int x = 0;
+    for (; x + N::kLanes <= stepped; x += N::kLanes) {
+      const auto tap = [&](int k) {
+        const Sum* pairs = sums + 2 * x + (k & ~1);
+        const auto low = N::Load(pairs), high = N::Load(pairs + N::kLanes);
+        return k % 2 == 0 ? N::Even(low, high) : N::Odd(low, high);
+      };
+      Kernel::Narrow(out + x, Kernel::Weigh(tap));
+    }
+    for (; x < dst.width; ++x) {
+      const int sum = WeighOne<Kernel>([&](int k) { return sums[2 * x + k]; });
+      out[x] = (sum + (1 << (Kernel::kShift - 1))) >> Kernel::kShift;
+    }
   }
   return ZOLVIC_OK;
 }
