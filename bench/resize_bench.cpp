@@ -19,6 +19,16 @@ void AddResize(const std::string& name, int method, int interpolation, cv::Size 
       [=] { cv::resize(src.cv, dst.cv, to, 0, 0, interpolation); });
 }
 
+// The same on the portable back end, which no frame takes.
+void AddPortableResize(const std::string& name, int method, int interpolation, cv::Size from,
+                       cv::Size to, int type = CV_8U) {
+  const BenchMat src(from, type), dst(to, type);
+  AddRow(
+      "resize/" + name,
+      [=] { return ZolvicResizeImpl(src.get(), dst.get(), method, ZOLVIC_IMPL_NONE, nullptr); },
+      [=] { cv::resize(src.cv, dst.cv, to, 0, 0, interpolation); });
+}
+
 // To the input of the person mask.
 void AddFrameResize() {
   const int height = kFrameSize.height;
@@ -73,6 +83,10 @@ const BenchRows kRows([] {
   AddResize("area_down2", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, half);
   AddResize("area_down4", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, quarter);
   AddResize("area_down", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, uneven);
+  AddResize("area_down_u16", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, uneven, CV_16U);
+  AddPortableResize("area_down_portable", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, uneven);
+  AddPortableResize("area_down_u16_portable", ZOLVIC_RESIZE_AREA, cv::INTER_AREA, full, uneven,
+                    CV_16U);
   AddResize("bilinear_down2", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, half);
   AddResize("bilinear_down4", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, quarter);
   AddResize("bilinear_down", ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR, full, uneven);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "basic/resize/taps.h"
+#include "basic/utils/memory.h"
 #include "basic/utils/saturate.h"
 
 namespace zolvic {
@@ -65,17 +66,41 @@ int ComputeAreaYTabNeon(int ssize, int dsize, uint16_t* rows, uint16_t* weights,
 int ComputeAreaYTabU16Neon(int ssize, int dsize, uint32_t* rows, float* weights, uint32_t* ranges,
                            double scale);
 
-// The decimation tables of the NEON kernels in the layout of the shared row code, from the tables
-// above; `columns` and `rows` are left empty when a builder reports a count that does not fit.
-template <typename Weight>
-struct NeonAreaTabs {
-  AreaTab<Weight> columns;
-  AreaTab<Weight> rows;
-  bool columns_fit = true;
-  bool rows_fit = true;
-};
+// The same with 32-bit indices, for the U8 kernel's sources whose indices or entry counts outgrow
+// 16 bits; they count and fail as the 16-bit forms.
+int ComputeAreaXTabWideNeon(int ssize, int dsize, int32_t* columns, uint16_t* weights,
+                            double scale);
+int ComputeAreaYTabWideNeon(int ssize, int dsize, uint32_t* rows, uint16_t* weights,
+                            uint32_t* ranges, double scale);
 
-template <typename Weight>
-NeonAreaTabs<Weight> ComputeNeonAreaTabs(ZolvicSize from, ZolvicSize to);
+// Room for every entry of the rule on one axis: two a source pixel, or, where the axis grows, one
+// a source and one a destination pixel.
+inline size_t AreaEntryRoom(int ssize, int dsize) {
+  return static_cast<size_t>(std::max({0, 2 * ssize, ssize + dsize}));
+}
+
+// Arrays one after another in one heap block, each from a multiple of 16 bytes: Add() them, then
+// Allocate() and take each by its offset.
+class AreaTabBlock {
+ public:
+  template <typename T>
+  size_t Add(size_t count) {
+    const size_t at = bytes_;
+    bytes_ += (count * sizeof(T) + 15) / 16 * 16;
+    return at;
+  }
+  bool Allocate(CallSite site) {
+    block_ = AllocateArray<uint8_t>(bytes_, site);
+    return block_ != nullptr;
+  }
+  template <typename T>
+  T* At(size_t offset) const {
+    return reinterpret_cast<T*>(block_.get() + offset);
+  }
+
+ private:
+  size_t bytes_ = 0;
+  Block<uint8_t[]> block_;
+};
 
 }  // namespace zolvic

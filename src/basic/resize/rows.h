@@ -30,7 +30,7 @@ struct EnlargeRows;
 template <int kImpl, typename T>
 struct CubicRows;
 
-// Area resize by any factors.
+// Area resize where both axes grow.
 template <int kImpl, typename T>
 struct AreaRows;
 

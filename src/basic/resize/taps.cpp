@@ -190,8 +190,9 @@ Taps<float, 4> CubicTaps(int from, int to) {
   });
 }
 
-AreaBlends ComputeAreaBlends(int from, int to) {
-  AreaBlends blends{AllocateEntries<int>(to), AllocateEntries<int>(to), AllocateEntries<float>(to)};
+AreaBlends ComputeAreaBlends(int from, int to, CallSite site) {
+  AreaBlends blends{AllocateArray<int>(to, site), AllocateArray<int>(to, site),
+                    AllocateArray<float>(to, site)};
   if (!blends) return blends;
   const double growth = Ratio(to, from);
   const double step = 1 / growth;

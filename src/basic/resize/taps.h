@@ -82,25 +82,6 @@ Taps<Weight, 2> LinearTaps(int from, int to);
 template <typename Weight>
 Taps<Weight, 4> CubicTaps(int from, int to);
 
-// Sample i is the sum of weights_of(i)[t] * source[first[i] + t] for t below count[i]; the other
-// slots of the sample hold 0. A weight is the covered part of a source pixel over the footprint.
-template <typename Weight>
-struct AreaTab {
-  static constexpr int kMinSlots = 8;
-
-  explicit operator bool() const { return first && count && weights; }
-  Weight* weights_of(int i) const { return &weights[static_cast<size_t>(i) * slots]; }
-
-  size_t slots;
-  Block<int[]> first;
-  Block<int[]> count;
-  Block<Weight[]> weights;
-};
-
-// Weight is float, or uint32_t with kAreaWeightBits, truncated.
-template <typename Weight>
-AreaTab<Weight> MakeAreaTab(int from, int to);
-
 // For an area resize that enlarges: `fraction` of sample i lies in source pixel second[i], the rest
 // in first[i].
 struct AreaBlends {
@@ -111,7 +92,8 @@ struct AreaBlends {
   Block<float[]> fraction;
 };
 
-AreaBlends ComputeAreaBlends(int from, int to);
+// Exactly `to` entries each, allocated under `site`.
+AreaBlends ComputeAreaBlends(int from, int to, CallSite site = {});
 
 // The same for one sample, with growth = to / from and step = 1 / growth.
 struct AreaBlend {

@@ -252,6 +252,77 @@ TEST_F(ResizeReportsTest, NeonReductionsBy8AskForARowOfSums) {
   }
 }
 
+// The general area decimations ask for their tables and rows of sums: the portable U8 one for two
+// tables of entries and two rows, the portable 16-bit one for one block of both tables, NEON for a
+// block of both tables and the lanes of each column. Refused any of them, each reports under its
+// own name and writes nothing.
+TEST_F(ResizeReportsTest, AreaDecimationsAskForTheirTablesAndSums) {
+  const struct {
+    int type;
+    int impl;
+    std::vector<uint64_t> sizes;
+    const char* step;
+    const char* dispatcher;
+    const char* row;
+  } cases[] = {
+      {CV_8U,
+       ZOLVIC_IMPL_NONE,
+       {60 * 12, 18 * 12, 30 * 4, 20 * 4},
+       "ResizeAreaU8C1Downscale",
+       "ZolvicResizeNone",
+       "ResizeAreaU8C1"},
+      {CV_16U,
+       ZOLVIC_IMPL_NONE,
+       {96 + 240 + 240 + 32 + 80 + 80},
+       "ResizeAreaU16C1Downscale",
+       "ZolvicResizeNone",
+       "ResizeAreaU16C1"},
+      {CV_16S,
+       ZOLVIC_IMPL_NONE,
+       {96 + 240 + 240 + 32 + 80 + 80},
+       "ResizeAreaS16C1Downscale",
+       "ZolvicResizeNone",
+       "ResizeAreaS16C1"},
+      {CV_8U,
+       ZOLVIC_IMPL_NEON,
+       {320 + 320 + 48 + 48 + 32, 38 * 4},
+       "ResizeAreaU8C1NeonDownscale",
+       "ZolvicResizeNeon",
+       "ResizeAreaU8C1Neon"},
+      {CV_16U,
+       ZOLVIC_IMPL_NEON,
+       {640 + 640 + 80 + 80 + 48, 80 * 4},
+       "ResizeAreaU16C1NeonDownscale",
+       "ZolvicResizeNeon",
+       "ResizeAreaU16C1Neon"},
+      {CV_16S,
+       ZOLVIC_IMPL_NEON,
+       {640 + 640 + 80 + 80 + 48, 80 * 4},
+       "ResizeAreaS16C1NeonDownscale",
+       "ZolvicResizeNeon",
+       "ResizeAreaS16C1Neon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    // By 3/2 each way: no shortcut, eight slots a column.
+    TestMat src(RandomMat({30, 9}, c.type)), dst({20, 6}, c.type);
+    const auto area = [&](TestMat& to) {
+      return [&] {
+        return ZolvicResizeImpl(src.get(), to.get(), ZOLVIC_RESIZE_AREA, c.impl, nullptr);
+      };
+    };
+    EXPECT_EQ(SizesAskedFor(area(dst)), c.sizes);
+    for (int refused = 1; refused <= static_cast<int>(c.sizes.size()); ++refused) {
+      TestMat untouched({20, 6}, c.type);
+      const Reports reports;
+      EXPECT_EQ(WhileCounting(area(untouched), refused), ZOLVIC_ERR_UNKNOWN);
+      EXPECT_TRUE(untouched.untouched());
+      ExpectReported(reports,
+                     {{-4, c.step, "ZolvicAllocateHeap fail..."}, {-1, c.dispatcher, c.row}});
+    }
+  }
+}
+
 // The entry kernels refuse channels first under their own names, the three-channel bilinear
 // kernels under the names of their layout checks; the dispatchers find no row for such a source.
 TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {

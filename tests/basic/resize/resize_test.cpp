@@ -7,28 +7,31 @@ namespace {
 
 using ResizeTest = EngineTest;
 
-// The integer sums of the U8 area decimation: each axis's footprints as (source, destination,
-// weight) entries in 1/4096 of the footprint, the weights truncated. Empty when a shortcut, or
-// the interpolation of two growing axes, takes the resize instead.
+// One axis's footprints by the area rule, as (source, destination, weight) entries in 1/4096 of
+// the footprint, the weights truncated.
+std::vector<std::array<int, 3>> AreaEntries(int from, int to) {
+  std::vector<std::array<int, 3>> entries;
+  const double scale = static_cast<double>(from) / to;
+  for (int d = 0; d < to; ++d) {
+    const double f1 = d * scale, f2 = f1 + scale;
+    const double cw = std::min(from - f1, scale);
+    const double s2 = std::min(std::floor(f2), from - 1.0);
+    const double s1 = std::min(std::ceil(f1), s2);
+    const double k = 4096.0 / cw;
+    const auto add = [&](double s, double weight) {
+      entries.push_back({static_cast<int>(s), d, static_cast<int>(static_cast<float>(weight))});
+    };
+    if (s1 - f1 > 0.001) add(s1 - 1, (s1 - f1) * k);
+    for (double s = std::ceil(f1); s < s2; ++s) add(s, k);
+    if (f2 - s2 > 0.001) add(s2, std::min(std::min(f2 - s2, 1.0), cw) * k);
+  }
+  return entries;
+}
+
+// The integer sums of the U8 area decimation. Empty when a shortcut, or the interpolation of two
+// growing axes, takes the resize instead.
 std::vector<uint32_t> AreaSumsU8(const cv::Mat& input, cv::Size size) {
-  const auto table = [](int from, int to) {
-    std::vector<std::array<int, 3>> entries;
-    const double scale = static_cast<double>(from) / to;
-    for (int d = 0; d < to; ++d) {
-      const double f1 = d * scale, f2 = f1 + scale;
-      const double cw = std::min(from - f1, scale);
-      const double s2 = std::min(std::floor(f2), from - 1.0);
-      const double s1 = std::min(std::ceil(f1), s2);
-      const double k = 4096.0 / cw;
-      const auto add = [&](double s, double weight) {
-        entries.push_back({static_cast<int>(s), d, static_cast<int>(static_cast<float>(weight))});
-      };
-      if (s1 - f1 > 0.001) add(s1 - 1, (s1 - f1) * k);
-      for (double s = std::ceil(f1); s < s2; ++s) add(s, k);
-      if (f2 - s2 > 0.001) add(s2, std::min(std::min(f2 - s2, 1.0), cw) * k);
-    }
-    return entries;
-  };
+  const auto table = AreaEntries;
   const auto near = [](double scale, int factor) {
     return scale + 1e-5 > factor && scale - 1e-5 < factor;
   };
@@ -345,17 +348,38 @@ TEST_F(ResizeTest, PortableF32EnlargementWeighsByWholePartsAsNeonOnNarrowRows) {
   }
 }
 
-// NEON's U8 tables hold 16-bit fields: a wide source goes to the shared tables, while a destination
-// of 32768 rows or more is refused (see the reports test).
+// NEON's U8 tables hold 16-bit fields: a source whose indices or row entries pass them takes the
+// same tables with 32-bit indices, while a destination of 32768 rows or more is refused (see the
+// reports test).
 TEST_F(ResizeTest, AreaServesAxesBeyond16Bits) {
   const struct {
     Scaling scaling;
     Impls impls;
   } cases[] = {{{{70002, 1}, {23334, 1}}, kCpuImpls},
+               {{{9, 40000}, {8, 30000}}, kCpuImpls},
                {{{1, 70002}, {1, 35001}}, {ZOLVIC_IMPL_NONE}}};
   for (const auto& [scaling, impls] : cases) {
     const cv::Mat input = RandomMat(scaling.from, CV_8U);
     ExpectResize(impls, ZOLVIC_RESIZE_AREA, input, Resized(input, scaling.to, cv::INTER_AREA), 1);
+  }
+}
+
+// A footprint of 0.001 row or less takes no source pixel, and its row is 0 on both back ends,
+// whatever the type; the rows about it take the source row they lie in.
+TEST_F(ResizeTest, AreaRowsThatTakeNoPixelAreZero) {
+  const cv::Size to(1, 4000);
+  std::vector<int> taken(to.height, -1);
+  for (const auto& [s, d, weight] : AreaEntries(2, to.height)) {
+    if (taken[d] < 0 || weight > 2048) taken[d] = s;
+  }
+  ASSERT_EQ(taken[2000], -1);
+  for (const int type : {CV_8U, CV_16U, CV_16S}) {
+    cv::Mat input(2, 2, type), expected(to, type);
+    input.row(0).setTo(100);
+    input.row(1).setTo(200);
+    for (int d = 0; d < to.height; ++d)
+      expected.row(d).setTo(taken[d] < 0 ? 0 : 100 + 100 * taken[d]);
+    ExpectResize(kCpuImpls, ZOLVIC_RESIZE_AREA, input, expected, 1);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "basic/resize/area.h"
 #include "basic/resize/arm/area_rows.h"
+#include "basic/resize/arm/area_sums.h"
 #include "basic/resize/arm/cubic_rows.h"
 #include "basic/resize/arm/eighth_rows.h"
 #include "basic/resize/arm/enlarge_rows.h"
@@ -70,16 +71,74 @@ int ResizeU8C1FastAreaDownscaleNeonX2Y2(PlaneView<const uint8_t> src, PlaneView<
   return ShrinkByMeans<kNeon, 2, 2, 1, uint8_t>(src, dst);
 }
 
-// Hands a horizontal factor above 7 to the portable decimation.
+// The tables in one block and the lanes, then the sums. The builders report counts that do not fit
+// under `site` with the texts given.
+template <typename T, typename Column, typename Row, typename ColumnTab, typename RowTab>
+int DecimateByArea(PlaneView<const T> src, PlaneView<T> dst, ColumnTab* column_tab,
+                   const char* column_text, RowTab* row_tab, const char* row_text, CallSite site) {
+  using S = NeonAreaSums<T>;
+  using Weight = typename S::Weight;
+  const int dw = dst.width, dh = dst.height;
+  const size_t slots = size_t{kAreaSlots} * dw, room = AreaEntryRoom(src.height, dh);
+  AreaTabBlock block;
+  const size_t columns = block.Add<Column>(slots), column_weights = block.Add<Weight>(slots);
+  const size_t rows = block.Add<Row>(room), row_weights = block.Add<Weight>(room);
+  const size_t ranges = block.Add<Row>(2 * size_t(dh));
+  const bool tabled = block.Allocate(site);
+  // Bytes sum down first, into a row of the source's width; the others in four lanes a column.
+  constexpr bool kBytes = std::is_same_v<T, uint8_t>;
+  const size_t sums = kBytes ? size_t(src.width) + kAreaSlots : 4 * size_t(dw);
+  const Block<typename S::Sum[]> lanes = AllocateArray<typename S::Sum>(sums, site);
+  if (!tabled || !lanes) return FailHeap(ZOLVIC_ERR_NULL_PTR, site);
+  std::fill_n(lanes.get(), sums, typename S::Sum{0});
+
+  const NeonAreaTabs<T, Column, Row> tabs{block.At<Column>(columns),
+                                          block.At<Weight>(column_weights), block.At<Row>(rows),
+                                          block.At<Weight>(row_weights), block.At<Row>(ranges)};
+  if (column_tab(src.width, dw, tabs.columns, tabs.column_weights,
+                 static_cast<double>(src.width) / dw) != static_cast<int>(slots)) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, column_text, site);
+  }
+  if (row_tab(src.height, dh, tabs.rows, tabs.row_weights, tabs.ranges,
+              static_cast<double>(src.height) / dh) != 2 * dh) {
+    return Fail(ZOLVIC_ERR_UNKNOWN, row_text, site);
+  }
+  if constexpr (kBytes) {
+    SumAreaRowsDownFirst(src, dst, tabs, lanes.get());
+  } else {
+    SumAreaRows(src, dst, tabs, lanes.get());
+  }
+  return ZOLVIC_OK;
+}
+
+// Hands a horizontal factor above 7 to the portable decimation: a column would need more than its
+// eight slots.
 template <typename T>
 int NeonDownscale(PlaneView<const T> src, PlaneView<T> dst, Downscale<T>* portable,
                   CallSite site = {}) {
   // An empty destination has no factors, and nothing to write.
   if (dst.width < 1 || dst.height < 1) return ZOLVIC_OK;
-  if (AreaFitsSlots(src.size(), dst.size())) return ResizeAreaDownscale<kNeon>(src, dst, site);
-  const int unit = sizeof(T) == 1 ? 1 : static_cast<int>(sizeof(T));
-  return portable(src.data, dst.data, src.width, src.height, src.pitch / unit, dst.width,
-                  dst.height, dst.pitch / unit);
+  if (static_cast<double>(src.width) / dst.width > 7.0) {
+    const int unit = static_cast<int>(sizeof(T));
+    return portable(src.data, dst.data, src.width, src.height, src.pitch / unit, dst.width,
+                    dst.height, dst.pitch / unit);
+  }
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    // The 16-bit fields hold every index and entry count below these; past them the same tables
+    // take 32-bit indices.
+    if (src.width < 65536 && int64_t{src.height} + dst.height < 65536) {
+      return DecimateByArea<T, uint16_t, uint16_t>(
+          src, dst, ComputeAreaXTabNeon, "ComputeAreaXTabNeon fail...", ComputeAreaYTabNeon,
+          "ComputeAreaYTabNeon fail...", site);
+    }
+    return DecimateByArea<T, int32_t, uint32_t>(
+        src, dst, ComputeAreaXTabWideNeon, "ComputeAreaXTabNeon fail...", ComputeAreaYTabWideNeon,
+        "ComputeAreaYTabNeon fail...", site);
+  } else {
+    return DecimateByArea<T, int32_t, uint32_t>(
+        src, dst, ComputeAreaXTabU16Neon, "ComputeAreaXTabU16Neon fail...", ComputeAreaYTabU16Neon,
+        "ComputeAreaYTabU16Neon fail...", site);
+  }
 }
 
 int ResizeAreaU8C1NeonDownscale(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {

@@ -36,12 +36,109 @@ int AreaComm(const ZolvicMat& src, const ZolvicMat& dst,
                    out.pitch / unit);
 }
 
+// The general decimation of bytes. Each destination row sums its source rows down, weighted by
+// their entries, into one row of the source's width, which its column entries then weigh across;
+// down first, the pixels are summed side by side, and a source row is read once a row entry.
+// Weights and sums are integers in 1/4096 each way.
+int AreaSumsU8(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst, CallSite site) {
+  const int sw = src.width, dw = dst.width, dh = dst.height;
+  const Block<AreaTabEntry[]> x_tab = AllocateArray<AreaTabEntry>(AreaEntryRoom(sw, dw), site);
+  const Block<AreaTabEntry[]> y_tab =
+      AllocateArray<AreaTabEntry>(AreaEntryRoom(src.height, dh), site);
+  const Block<uint32_t[]> down = AllocateArray<uint32_t>(sw, site);
+  const Block<uint32_t[]> sums = AllocateArray<uint32_t>(dw, site);
+  if (!x_tab || !y_tab || !down || !sums) return FailHeap(ZOLVIC_ERR_NULL_PTR, site);
+  constexpr double kOne = 1 << kAreaWeightBits;
+  const int nx = ComputeAreaTab(sw, dw, 1, x_tab.get(), static_cast<double>(sw) / dw, kOne);
+  const int ny =
+      ComputeAreaTab(src.height, dh, 1, y_tab.get(), static_cast<double>(src.height) / dh, kOne);
+
+  // A destination row that no source row reaches (a footprint of 0.001 row or less) is 0.
+  int e = 0;
+  for (int dy = 0; dy < dh; ++dy) {
+    std::fill_n(down.get(), sw, 0U);
+    for (; e < ny && y_tab[e].dst_offset == dy; ++e) {
+      const uint8_t* row = src.row(y_tab[e].src_offset);
+      const auto weight = static_cast<uint32_t>(y_tab[e].weight);
+      for (int x = 0; x < sw; ++x) down[x] += row[x] * weight;
+    }
+    std::fill_n(sums.get(), dw, 0U);
+    for (int i = 0; i < nx; ++i) {
+      const AreaTabEntry& x_entry = x_tab[i];
+      sums[x_entry.dst_offset] += down[x_entry.src_offset] * static_cast<uint32_t>(x_entry.weight);
+    }
+    uint8_t* out = dst.row(dy);
+    for (int x = 0; x < dw; ++x) out[x] = AreaPixelOfSum(sums[x]);
+  }
+  return ZOLVIC_OK;
+}
+
+// The general decimation of 16-bit pixels: each destination pixel sums, in single precision, the
+// products of its row and column entries with their source pixel. The tables share one block; a
+// y entry's source offset is its row times the row's stride in elements.
+template <typename T>
+int AreaSums16(PlaneView<const T> src, PlaneView<T> dst, CallSite site) {
+  const int dw = dst.width, dh = dst.height;
+  const size_t x_room = AreaEntryRoom(src.width, dw), y_room = AreaEntryRoom(src.height, dh);
+  AreaTabBlock block;
+  const size_t x_offsets = block.Add<uint32_t>(dw + size_t{1});
+  const size_t x_sources = block.Add<uint32_t>(x_room);
+  const size_t x_weights = block.Add<float>(x_room);
+  const size_t y_offsets = block.Add<uint32_t>(dh + size_t{1});
+  const size_t y_sources = block.Add<uint32_t>(y_room);
+  const size_t y_weights = block.Add<float>(y_room);
+  if (!block.Allocate(site)) return FailHeap(ZOLVIC_ERR_NULL_PTR, site);
+  uint32_t* x_offset = block.At<uint32_t>(x_offsets);
+  uint32_t* x_source = block.At<uint32_t>(x_sources);
+  float* x_weight = block.At<float>(x_weights);
+  uint32_t* y_offset = block.At<uint32_t>(y_offsets);
+  uint32_t* y_source = block.At<uint32_t>(y_sources);
+  float* y_weight = block.At<float>(y_weights);
+  ComputeAreaTabU16(src.width, 1, dw, x_offset, x_source, x_weight,
+                    static_cast<double>(src.width) / dw);
+  ComputeAreaTabU16(src.height, src.pitch / static_cast<int>(sizeof(T)), dh, y_offset, y_source,
+                    y_weight, static_cast<double>(src.height) / dh);
+
+  for (int dy = 0; dy < dh; ++dy) {
+    T* out = dst.row(dy);
+    const uint32_t y_begin = y_offset[dy], y_end = y_offset[dy + 1];
+    if (y_begin == y_end) {
+      std::fill_n(out, dw, T{0});
+      continue;
+    }
+    for (int dx = 0; dx < dw; ++dx) {
+      const uint32_t x_begin = x_offset[dx], x_end = x_offset[dx + 1];
+      float total = 0;
+      for (uint32_t ey = y_begin; x_begin != x_end && ey < y_end; ++ey) {
+        const T* pixels = src.data + y_source[ey];
+        for (uint32_t ex = x_begin; ex < x_end; ++ex) {
+          total = std::fma(y_weight[ey] * static_cast<float>(pixels[x_source[ex]]), x_weight[ex],
+                           total);
+        }
+      }
+      out[dx] = FromFloat<T>(total);
+    }
+  }
+  return ZOLVIC_OK;
+}
+
+// The shortcuts, else the tables. Pitches in bytes for U8, in elements for the others.
 template <typename T>
 int AreaDownscale(const T* src, T* dst, int sw, int sh, int src_pitch, int dw, int dh,
                   int dst_pitch, CallSite site = {}) {
-  const int unit = sizeof(T) == 1 ? 1 : static_cast<int>(sizeof(T));
-  return AreaDecimate<T>(ConstPlane(src, sw, sh, src_pitch * unit),
-                         PlaneView<T>{dst, dw, dh, 1, dst_pitch * unit}, site);
+  const int unit = static_cast<int>(sizeof(T));
+  const PlaneView<const T> in = ConstPlane(src, sw, sh, src_pitch * unit);
+  const PlaneView<T> out{dst, dw, dh, 1, dst_pitch * unit};
+  bool taken = false;
+  const int status = AreaShortcut<kNone>(in, out, &taken);
+  if (taken) return status;
+  // An empty destination has no footprints to tabulate: nothing is written, as by the shortcuts.
+  if (dw < 1 || dh < 1) return ZOLVIC_OK;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    return AreaSumsU8(in, out, site);
+  } else {
+    return AreaSums16(in, out, site);
+  }
 }
 
 // The named paths and generic kernels of bilinear and bicubic resize: each reports under its own

@@ -122,27 +122,6 @@ struct CubicRows<ZOLVIC_IMPL_NONE, T> {
 
 template <typename T>
 struct AreaRows<ZOLVIC_IMPL_NONE, T> {
-  using Sum = AreaSumOf<T>;
-
-  static void Accumulate(const T* row, Sum weight, Sum* sums, int length) {
-    for (int x = 0; x < length; ++x) sums[x] = MulAdd<Sum>(row[x], weight, sums[x]);
-  }
-
-  static void Reduce(const Sum* sums, const AreaTab<Sum>& tab, T* out, int length) {
-    for (int x = 0; x < length; ++x) {
-      Sum total = 0;
-      for (int t = 0; t < tab.count[x]; ++t) {
-        total = MulAdd(sums[tab.first[x] + t], tab.weights_of(x)[t], total);
-      }
-      if constexpr (std::is_integral_v<Sum>) {
-        constexpr double kScale = 5.9604645e-8;  // A hair above 2^-24.
-        out[x] = RoundAway<T>(total * kScale);
-      } else {
-        out[x] = FromFloat<T>(total);
-      }
-    }
-  }
-
   static T BlendPixel(Rows<T, 2> rows, float fy, int left, int right, float fx) {
     const float top = MulAdd<float>(rows[0][left], 1 - fx, rows[0][right] * fx);
     const float bottom = MulAdd<float>(rows[1][right], fx, rows[1][left] * (1 - fx));
