@@ -35,6 +35,9 @@ struct Products;
     static Vector MulAdd(Vector a, Vector b, Vector to) { return mul_add##_##suffix(to, a, b); } \
     /* The sums of neighbouring lanes: those of a, then those of b. */                           \
     static Vector AddPairs(Vector a, Vector b) { return vpaddq_##suffix(a, b); }                 \
+    /* Every second and every fourth element, from each of the first two or four on. */          \
+    static auto Load2(const Sum* from) { return vld2q_##suffix(from); }                          \
+    static auto Load4(const Sum* from) { return vld4q_##suffix(from); }                          \
   }
 
 ZOLVIC_PRODUCTS(uint16_t, u16, vmlaq);
