@@ -32,15 +32,11 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
 
   // The weights of four samples from `weights` on, a vector for each tap.
   static std::array<VectorOf<Sum>, kTaps> FourWeights(const Sum* weights) {
-    std::array<VectorOf<Sum>, kTaps> split;
     if constexpr (kTaps == 2) {
-      const auto pairs = V::Load2(weights);
-      split = {pairs.val[0], pairs.val[1]};
+      return V::Load2(weights);
     } else {
-      const auto fours = V::Load4(weights);
-      split = {fours.val[0], fours.val[1], fours.val[2], fours.val[3]};
+      return V::Load4(weights);
     }
-    return split;
   }
 
   // Four samples of one channel; the taps of each arrive as the bytes of its lane.
@@ -78,6 +74,8 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     const auto four = [=](int from) {
       uint64_t bytes = 0;
       for (int i = 0; i < 4; ++i) bytes |= LoadBytes<2>(row + first[from + i]) << 16 * i;
+      // Put together in a general register, which costs fewer shuffles than vector inserts.
+      asm("" : "+r"(bytes));
       return static_cast<long long>(bytes);
     };
     return _mm_set_epi64x(four(4), four(0));
