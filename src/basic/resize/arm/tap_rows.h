@@ -95,10 +95,40 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
         _mm256_permute4x64_epi64(_mm256_packs_epi32(load(weights), load(weights + 8)), 0xD8);
     return _mm256_madd_epi16(_mm256_cvtepu8_epi16(pixels), both);
   }
+
+  // On x86, four samples of four taps: the bytes of each beside its weights as 16-bit words, and
+  // the four products of a sample summed by two multiply-adds and one horizontal add, exactly.
+  static __m128i FourQuadsOfBytes(const uint8_t* row, const int* first, const Sum* weights) {
+    const auto word = [=](int i) { return static_cast<int>(LoadBytes<4>(row + first[i])); };
+    const __m256i pixels = _mm256_cvtepu8_epi16(_mm_setr_epi32(word(0), word(1), word(2), word(3)));
+    const auto load = [](const Sum* from) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    };
+    // Samples 0, 2 and 1, 3 as 16-bit words, then in order.
+    const __m256i both =
+        _mm256_permute4x64_epi64(_mm256_packs_epi32(load(weights), load(weights + 8)), 0xD8);
+    const __m256i halves = _mm256_madd_epi16(pixels, both);
+    return _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_hadd_epi32(halves, halves), 0x08));
+  }
 #endif
 
-  // Every product is rounded, and they are summed in pairs.
+  // Every product is rounded, and they are summed in pairs. Float pixels are loaded by sample,
+  // all its taps at once beside its weights, and the products summed by neighbouring lanes.
   static float32x4_t FourFloats(const T* row, const int* first, const Sum* weights) {
+    if constexpr (std::is_same_v<T, float>) {
+      const auto products = [=](int i) {
+        if constexpr (kTaps == 2) {
+          return vmulq_f32(vcombine_f32(vld1_f32(row + first[i]), vld1_f32(row + first[i + 1])),
+                           vld1q_f32(weights + 2 * i));
+        } else {
+          return vmulq_f32(vld1q_f32(row + first[i]), vld1q_f32(weights + 4 * i));
+        }
+      };
+      if constexpr (kTaps == 2) return V::AddPairs(products(0), products(2));
+      return V::AddPairs(V::AddPairs(products(0), products(1)),
+                         V::AddPairs(products(2), products(3)));
+    }
     const std::array<float32x4_t, kTaps> weight = FourWeights(weights);
     const auto product = [&](int t) { return vmulq_f32(GatherFloats(row + t, first), weight[t]); };
     const float32x4_t pair = vaddq_f32(product(0), product(1));
@@ -172,6 +202,13 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
       if constexpr (kTaps == 2) {
         return Cover<8>(first, weights, sums, length, [=](const int* at, const Sum* w, Sum* to) {
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), EightPairs(row, at, w));
+        });
+      }
+#endif
+#if defined(__AVX2__)
+      if constexpr (kTaps == 4) {
+        return Cover<4>(first, weights, sums, length, [=](const int* at, const Sum* w, Sum* to) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), FourQuadsOfBytes(row, at, w));
         });
       }
 #endif
