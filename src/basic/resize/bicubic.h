@@ -13,7 +13,7 @@ int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& fa
   using Kernel = CubicRows<kImpl, T>;
   using Cubic = Midway<T>;
   using Sum = typename Cubic::Sum;
-  RowCache<Sum, 4> cache(dst.width, src.height);
+  RowCache<Sum, 4> cache(dst.width, src.height, failure.site);
   if (!cache) return FailHeap(failure);
 
   const auto across = [&](int y, Sum* sums) {
@@ -41,8 +41,7 @@ int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& fa
 
 template <int kImpl, typename T>
 int ResizeBicubicByTaps(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
-  return ResizeByTaps<kImpl, 1>(src, dst, CubicTaps<WeightOf<T>>(src.width, dst.width),
-                                CubicTaps<WeightOf<T>>(src.height, dst.height), failure);
+  return ResizeByTaps<kImpl, 1, 4>(src, dst, failure);
 }
 
 // Reduction by 2 and by 4 when both sides shrink so; the halving path needs two pixels each way.

@@ -9,8 +9,7 @@ namespace zolvic {
 
 template <int kImpl, typename T, int kChannels>
 int ResizeBilinearByTaps(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
-  return ResizeByTaps<kImpl, kChannels>(src, dst, LinearTaps<WeightOf<T>>(src.width, dst.width),
-                                        LinearTaps<WeightOf<T>>(src.height, dst.height), failure);
+  return ResizeByTaps<kImpl, kChannels, 2>(src, dst, failure);
 }
 
 // kFactor samples fall into each gap between two pixels, at the odd multiples of 1 / (2 kFactor);
@@ -23,7 +22,7 @@ int EnlargeBilinear(PlaneView<const T> src, ZolvicSize size, const HeapFailure& 
   using Sum = WiderOf<T>;
   constexpr int kMargin = kFactor / 2;
   constexpr Sum kScale = std::is_floating_point_v<T> ? 1 : 2 * kFactor;
-  RowCache<Sum, 2> cache(size.w, src.height);
+  RowCache<Sum, 2> cache(size.w, src.height, failure.site);
   if (!cache) return FailHeap(failure);
 
   const auto across = [&](int y, Sum* sums) {

@@ -41,14 +41,15 @@ Rows<T, kCount> RowsFrom(PlaneView<const T> plane, int first) {
   return rows;
 }
 
-// A sliding window over the horizontal pass, so that no source row goes through it twice.
+// A sliding window over the horizontal pass, so that no source row goes through it twice: one
+// block of kCount rows of `length` sums, allocated under `site`.
 template <typename Sum, int kCount>
 class RowCache {
  public:
-  RowCache(int length, int source_height)
-      : stride_(size_t{kSpareEntries} + length),
+  RowCache(int length, int source_height, CallSite site = {})
+      : stride_(static_cast<size_t>(std::max(length, 0))),
         last_row_(source_height - 1),
-        sums_(AllocateArray<Sum>(stride_ * kCount)) {
+        sums_(AllocateArray<Sum>(stride_ * kCount, site)) {
     held_.fill(-1);
   }
   explicit operator bool() const { return sums_ != nullptr; }
@@ -73,21 +74,29 @@ class RowCache {
   std::array<int, kCount> held_;
 };
 
-template <int kImpl, int kChannels, typename T, int kTaps>
-int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const Taps<WeightOf<T>, kTaps>& columns,
-                 const Taps<WeightOf<T>, kTaps>& rows, const HeapFailure& failure) {
+// By a table of kTaps taps for each axis: the table, filled, then the rows of sums, each block
+// refused as `failure` says, the table given back before the rows' refusal is reported.
+template <int kImpl, int kChannels, int kTaps, typename T>
+int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
   using Kernel = TapRows<kImpl, T, kTaps, kChannels>;
-  if (!columns || !rows) return FailHeap(failure);
+  using Weight = WeightOf<T>;
+  TapTable<Weight, kTaps> table = MakeTapTable<Weight, kTaps>(src.size(), dst.size(), failure.site);
+  if (!table) return FailHeap(failure);
   // kChannels elements of each destination pixel, whatever channels more the destination has.
   const int length = kChannels * dst.width;
-  RowCache<WeightOf<T>, kTaps> cache(length, src.height);
-  if (!cache) return FailHeap(failure);
+  RowCache<Weight, kTaps> cache(length, src.height, failure.site);
+  if (!cache) {
+    table.block.reset();
+    return FailHeap(failure);
+  }
 
   // The rows that the last two source rows are needed for go across with vectors only below the
   // kernel's limit; it is the row's whole length elsewhere.
+  const Taps<Weight, kTaps>& columns = table.columns;
+  const Taps<Weight, kTaps>& rows = table.rows;
   const int near_end = Kernel::ColumnLimit(src.width, dst.width);
   int limit = dst.width;
-  const auto across = [&](int y, WeightOf<T>* sums) {
+  const auto across = [&](int y, Weight* sums) {
     if (src.width >= kTaps) return Kernel::Across(src.row(y), columns, sums, limit);
     // Room for the widest load of a vector step, which a row this narrow never takes.
     T padded[std::max(kTaps * kChannels, 16)] = {};

@@ -34,18 +34,15 @@ Sample<Weight, kTaps> Fold(const Sample<Weight, kTaps>& sample, int from) {
   return folded;
 }
 
-// Tabulates sample_at(centre).
+// Tabulates sample_at(centre) for each sample of `taps`.
 template <typename Weight, int kTaps, typename SampleAt>
-Taps<Weight, kTaps> Tabulate(int from, int to, SampleAt sample_at) {
-  Taps<Weight, kTaps> taps(to);
-  if (!taps) return taps;
-  const double scale = Ratio(from, to);
-  for (int i = 0; i < to; ++i) {
+void Tabulate(int from, const Taps<Weight, kTaps>& taps, SampleAt sample_at) {
+  const double scale = Ratio(from, taps.length);
+  for (int i = 0; i < taps.length; ++i) {
     const Sample<Weight, kTaps> folded = Fold(sample_at(Centre(i, scale)), from);
     taps.first[i] = folded.first;
-    for (int tap = 0; tap < kTaps; ++tap) taps.weight(tap)[i] = folded.weights[tap];
+    std::copy_n(folded.weights.begin(), kTaps, taps.weights + static_cast<size_t>(kTaps) * i);
   }
-  return taps;
 }
 
 template <typename Real>
@@ -94,8 +91,8 @@ void Yuv420NearestIndex(int src_size, int dst_size, double scale, int* index) {
 }
 
 template <>
-Taps<int32_t, 2> LinearTaps(int from, int to) {
-  return Tabulate<int32_t, 2>(from, to, LinearSampleFixed);
+void FillTaps(int from, const Taps<int32_t, 2>& taps) {
+  Tabulate(from, taps, LinearSampleFixed);
 }
 
 void Yuv420BilinearUVTable(int sw, int sh, int src_pitch, int dw, int dh, double scale_x,
@@ -120,8 +117,8 @@ void Yuv420BilinearUVTable(int sw, int sh, int src_pitch, int dw, int dh, double
 }
 
 template <>
-Taps<float, 2> LinearTaps(int from, int to) {
-  return Tabulate<float, 2>(from, to, [=](float centre) -> Sample<float, 2> {
+void FillTaps(int from, const Taps<float, 2>& taps) {
+  Tabulate(from, taps, [=](float centre) -> Sample<float, 2> {
     const Position at = Position(centre).Within(from);
     return {at.index, {1 - at.fraction, at.fraction}};
   });
@@ -167,8 +164,8 @@ void ResizeBilinearU8C3Coef(uint32_t* col_offsets, uint16_t* col_weights, int32_
 }
 
 template <>
-Taps<int32_t, 4> CubicTaps(int from, int to) {
-  return Tabulate<int32_t, 4>(from, to, [](float centre) {
+void FillTaps(int from, const Taps<int32_t, 4>& taps) {
+  Tabulate(from, taps, [](float centre) {
     const Sample<float, 4> exact = CubicSample(centre);
     Sample<int32_t, 4> rounded{exact.first, {}};
     for (int t = 0; t < 4; ++t) rounded.weights[t] = RoundEven<int32_t>(exact.weights[t] * kUnit);
@@ -177,8 +174,8 @@ Taps<int32_t, 4> CubicTaps(int from, int to) {
 }
 
 template <>
-Taps<float, 4> CubicTaps(int from, int to) {
-  return Tabulate<float, 4>(from, to, [=](float centre) {
+void FillTaps(int from, const Taps<float, 4>& taps) {
+  Tabulate(from, taps, [=](float centre) {
     Sample<float, 4> sample = CubicSample(centre);
     // The last pixel takes all that the taps before it leave of 1.
     float rest = 1;

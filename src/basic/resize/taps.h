@@ -2,7 +2,9 @@
 // Every builder takes the two lengths, both positive, and gives an empty table without memory.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -54,33 +56,59 @@ inline int RefuseChannelsFirst(const ZolvicMat& src, CallSite site = {}) {
   return ZOLVIC_ERR_NULL_PTR;
 }
 
-// Sample i is the sum of weight(t)[i] * source[first[i] + t]. Taps beyond an edge are folded onto
-// it; only a source shorter than kTaps has taps outside, and those weigh nothing.
+// One axis of a table of taps: sample i is the sum of weights_of(i)[t] * source[first[i] + t].
+// Taps beyond an edge are folded onto it; only a source shorter than kTaps has taps outside, and
+// those weigh nothing. The kTaps weights of a sample lie side by side.
 template <typename Weight, int kTaps>
 struct Taps {
-  explicit Taps(int count)
-      : length(count),
-        first(AllocateEntries<int>(count)),
-        weights(AllocateArray<Weight>(size_t{kTaps} * count + kSpareEntries)) {}
-  explicit operator bool() const { return first && weights; }
-
-  Weight* weight(int tap) const { return &weights[static_cast<size_t>(tap) * length]; }
+  const Weight* weights_at(int i) const { return weights + static_cast<size_t>(kTaps) * i; }
   std::array<Weight, kTaps> weights_of(int i) const {
     std::array<Weight, kTaps> result;
-    for (int tap = 0; tap < kTaps; ++tap) result[tap] = weight(tap)[i];
+    std::copy_n(weights_at(i), kTaps, result.begin());
     return result;
   }
 
   int length;
-  Block<int[]> first;
-  Block<Weight[]> weights;
+  int32_t* first;
+  Weight* weights;
 };
 
-template <typename Weight>
-Taps<Weight, 2> LinearTaps(int from, int to);
+// The taps of both axes in one block of 4 (kTaps + 1) (wd + hd) bytes, in this order: the first
+// tap of every destination column, of every destination row, the weights of every column, of
+// every row. Weight is int32_t (in 1/2048) or float.
+template <typename Weight, int kTaps>
+struct TapTable {
+  static_assert(sizeof(Weight) == sizeof(int32_t));
+  static size_t Bytes(ZolvicSize to) {
+    return sizeof(int32_t) * (kTaps + 1) * (static_cast<size_t>(to.w) + to.h);
+  }
 
-template <typename Weight>
-Taps<Weight, 4> CubicTaps(int from, int to);
+  explicit operator bool() const { return block != nullptr; }
+
+  Block<std::byte[]> block;
+  Taps<Weight, kTaps> columns;
+  Taps<Weight, kTaps> rows;
+};
+
+// Fills one axis of `from` samples into `taps`: bilinear for two taps, bicubic for four.
+template <typename Weight, int kTaps>
+void FillTaps(int from, const Taps<Weight, kTaps>& taps);
+
+// Allocates the table of `from` to `to` under `site`, then fills its columns and its rows; empty
+// when the block is refused.
+template <typename Weight, int kTaps>
+TapTable<Weight, kTaps> MakeTapTable(ZolvicSize from, ZolvicSize to, CallSite site = {}) {
+  TapTable<Weight, kTaps> table{
+      AllocateArray<std::byte>(TapTable<Weight, kTaps>::Bytes(to), site), {}, {}};
+  if (!table) return table;
+  auto* const first = reinterpret_cast<int32_t*>(table.block.get());
+  auto* const weights = reinterpret_cast<Weight*>(first + to.w + to.h);
+  table.columns = {to.w, first, weights};
+  table.rows = {to.h, first + to.w, weights + static_cast<size_t>(kTaps) * to.w};
+  FillTaps(from.w, table.columns);
+  FillTaps(from.h, table.rows);
+  return table;
+}
 
 // For an area resize that enlarges: `fraction` of sample i lies in source pixel second[i], the rest
 // in first[i].

@@ -323,6 +323,143 @@ TEST_F(ResizeReportsTest, AreaDecimationsAskForTheirTablesAndSums) {
   }
 }
 
+// The bilinear and bicubic kernels ask for the blocks of their sizes alone: a table of the taps of
+// both axes, 4 (taps + 1) (wd + hd) bytes, then the rows of horizontal sums, each the
+// destination's width; the fixed paths the rows alone. Refusing any one of them is reported under
+// the kernel's or path's name, and nothing is written.
+TEST_F(ResizeReportsTest, BilinearAndBicubicAskForExactTablesAndRows) {
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON;
+  constexpr int kBilinear = ZOLVIC_RESIZE_BILINEAR, kBicubic = ZOLVIC_RESIZE_BICUBIC;
+  const char* const kDots = "ZolvicAllocateHeap fail...";
+  const char* const kPlain = "ZolvicAllocateHeap fail";
+  struct Sizes {
+    cv::Size from, to;
+  };
+  struct Path {
+    const char* kernel;
+    const char* text;
+    const char* row;
+  };
+  // A table of 7 columns and 5 rows, or rows of 7 sums.
+  const Sizes kGeneric = {{13, 9}, {7, 5}}, kHalved = {{14, 10}, {7, 5}};
+  const struct {
+    int type;
+    int impl;
+    int method;
+    Sizes sizes;
+    Path path;
+    std::vector<uint64_t> blocks;
+  } cases[] = {
+      {CV_8U,
+       kNone,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearU8C1C", kPlain, "ResizeBilinearU8C1"},
+       {12 * 12, 2 * 7 * 4}},
+      {CV_16U,
+       kNone,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearU16C1C", kDots, "ResizeBilinearU16C1"},
+       {12 * 12, 2 * 7 * 4}},
+      {CV_32S,
+       kNone,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearS32C1C", kDots, "ResizeBilinearS32C1"},
+       {12 * 12, 2 * 7 * 4}},
+      {CV_32FC4,
+       kNone,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearF32C4C", kPlain, "ResizeBilinearF32C4"},
+       {12 * 12, 2 * 7 * 16}},
+      {CV_8U,
+       kNeon,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearU8C1Neon", kPlain, "ResizeBilinearU8C1Neon"},
+       {12 * 12, 2 * 7 * 4}},
+      {CV_16S,
+       kNeon,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearS16C1Neon", kPlain, "ResizeBilinearS16C1Neon"},
+       {12 * 12, 2 * 7 * 4}},
+      {CV_32FC4,
+       kNeon,
+       kBilinear,
+       kGeneric,
+       {"ResizeBilinearF32C4Neon", kPlain, "ResizeBilinearF32C4Neon"},
+       {12 * 12, 2 * 7 * 16}},
+      {CV_8U,
+       kNeon,
+       kBilinear,
+       {{7, 5}, {14, 10}},
+       {"ResizeBilinearUpscaleX2U8C1Neon", kPlain, "ResizeBilinearU8C1Neon"},
+       {2 * 14 * 2}},
+      {CV_32S,
+       kNone,
+       kBilinear,
+       {{3, 2}, {48, 32}},
+       {"ResizeBilinearUpscaleX16S32C1C", kDots, "ResizeBilinearS32C1"},
+       {2 * 48 * 8}},
+      {CV_8U,
+       kNone,
+       kBicubic,
+       kGeneric,
+       {"ResizeBicubicU8C1C", kDots, "ResizeBicubicU8C1"},
+       {20 * 12, 4 * 7 * 4}},
+      {CV_32F,
+       kNone,
+       kBicubic,
+       kGeneric,
+       {"ResizeBicubicF32C1C", kPlain, "ResizeBicubicF32C1"},
+       {20 * 12, 4 * 7 * 4}},
+      {CV_8U,
+       kNeon,
+       kBicubic,
+       kGeneric,
+       {"ResizeBicubicU8C1Neon", kDots, "ResizeBicubicU8C1Neon"},
+       {20 * 12, 4 * 7 * 4}},
+      {CV_32F,
+       kNeon,
+       kBicubic,
+       kGeneric,
+       {"ResizeBicubicF32C1Neon", kPlain, "ResizeBicubicF32C1Neon"},
+       {20 * 12, 4 * 7 * 4}},
+      {CV_32F,
+       kNone,
+       kBicubic,
+       kHalved,
+       {"ResizeBicubicDownscaleX2F32C1C", kPlain, "ResizeBicubicF32C1"},
+       {4 * 7 * 4}},
+      {CV_32F,
+       kNeon,
+       kBicubic,
+       kHalved,
+       {"ResizeBicubicDownscaleX2F32C1Neon", kPlain, "ResizeBicubicF32C1Neon"},
+       {4 * 7 * 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.kernel);
+    TestMat src(RandomMat(c.sizes.from, c.type)), dst(c.sizes.to, c.type);
+    const auto resize = [&](TestMat& into) {
+      return [&] { return ZolvicResizeImpl(src.get(), into.get(), c.method, c.impl, nullptr); };
+    };
+    EXPECT_EQ(SizesAskedFor(resize(dst)), c.blocks);
+    const char* dispatcher = c.impl == kNone ? "ZolvicResizeNone" : "ZolvicResizeNeon";
+    for (int refused = 1; refused <= static_cast<int>(c.blocks.size()); ++refused) {
+      SCOPED_TRACE(refused);
+      TestMat untouched(c.sizes.to, c.type);
+      const Reports reports;
+      EXPECT_EQ(WhileCounting(resize(untouched), refused), ZOLVIC_ERR_UNKNOWN);
+      EXPECT_TRUE(untouched.untouched());
+      ExpectReported(reports, {{-4, c.path.kernel, c.path.text}, {-1, dispatcher, c.path.row}});
+    }
+  }
+}
+
 // The entry kernels refuse channels first under their own names, the three-channel bilinear
 // kernels under the names of their layout checks; the dispatchers find no row for such a source.
 TEST_F(ResizeReportsTest, EntryKernelsRefuseChannelsFirst) {

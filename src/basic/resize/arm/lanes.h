@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 #include "basic/resize/arithmetic.h"
 #include "basic/utils/neon.h"
@@ -24,17 +25,42 @@ inline bool CoverRow(int length, Step step) {
   return true;
 }
 
+#if defined(__aarch64__)
+inline constexpr bool kNativeLoads = true;
+#else
+inline constexpr bool kNativeLoads = false;
+#endif
+
 // Products within the lanes of a sum. MulAdd is fused for float.
 template <typename Sum>
 struct Products;
 
-#define ZOLVIC_PRODUCTS(Sum, suffix, mul_add)                                                    \
-  template <>                                                                                    \
-  struct Products<Sum> : Neon<Sum> {                                                             \
-    static Vector Mul(Vector a, Vector b) { return vmulq_##suffix(a, b); }                       \
-    static Vector MulAdd(Vector a, Vector b, Vector to) { return mul_add##_##suffix(to, a, b); } \
-    /* The sums of neighbouring lanes: those of a, then those of b. */                           \
-    static Vector AddPairs(Vector a, Vector b) { return vpaddq_##suffix(a, b); }                 \
+#define ZOLVIC_PRODUCTS(Sum, suffix, mul_add)                                                     \
+  template <>                                                                                     \
+  struct Products<Sum> : Neon<Sum> {                                                              \
+    static Vector Mul(Vector a, Vector b) { return vmulq_##suffix(a, b); }                        \
+    static Vector MulAdd(Vector a, Vector b, Vector to) { return mul_add##_##suffix(to, a, b); }  \
+    /* The sums of neighbouring lanes: those of a, then those of b. */                            \
+    static Vector AddPairs(Vector a, Vector b) { return vpaddq_##suffix(a, b); }                  \
+    /* Every second and every fourth element, from each of the first two or four on: by the */    \
+    /* de-interleaving loads on arm64, elsewhere by unzips, which SIMDe makes single shuffles. */ \
+    static std::array<Vector, 2> Load2(const Sum* from) {                                         \
+      if constexpr (kNativeLoads) {                                                               \
+        const auto pairs = vld2q_##suffix(from);                                                  \
+        return {pairs.val[0], pairs.val[1]};                                                      \
+      }                                                                                           \
+      const Vector a = vld1q_##suffix(from), b = vld1q_##suffix(from + kLanes);                   \
+      return {vuzp1q_##suffix(a, b), vuzp2q_##suffix(a, b)};                                      \
+    }                                                                                             \
+    static std::array<Vector, 4> Load4(const Sum* from) {                                         \
+      if constexpr (kNativeLoads) {                                                               \
+        const auto fours = vld4q_##suffix(from);                                                  \
+        return {fours.val[0], fours.val[1], fours.val[2], fours.val[3]};                          \
+      }                                                                                           \
+      const std::array<Vector, 2> low = Load2(from), high = Load2(from + 2 * kLanes);             \
+      return {vuzp1q_##suffix(low[0], high[0]), vuzp1q_##suffix(low[1], high[1]),                 \
+              vuzp2q_##suffix(low[0], high[0]), vuzp2q_##suffix(low[1], high[1])};                \
+    }                                                                                             \
   }
 
 ZOLVIC_PRODUCTS(uint16_t, u16, vmlaq);

@@ -1,5 +1,6 @@
-// Bilinear and bicubic interpolation by tables. Across runs on into the spare entries of the table
-// and of the sums, so it has no tail; each load covers exactly the taps of one sample.
+// Bilinear and bicubic interpolation by tables. Across reads and writes only the samples of its
+// row: the last vector step overlaps the one before it, and a row shorter than a step goes
+// through zero-padded copies. Each load of a row covers exactly the taps of one sample.
 #pragma once
 
 #include <algorithm>
@@ -29,16 +30,26 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     return bytes;
   }
 
+  // The weights of four samples from `weights` on, a vector for each tap.
+  static std::array<VectorOf<Sum>, kTaps> FourWeights(const Sum* weights) {
+    if constexpr (kTaps == 2) {
+      return V::Load2(weights);
+    } else {
+      return V::Load4(weights);
+    }
+  }
+
   // Four samples of one channel; the taps of each arrive as the bytes of its lane.
-  static int32x4_t FourBytes(const uint8_t* row, const int* first, const Sum* weights, int stride) {
+  static int32x4_t FourBytes(const uint8_t* row, const int* first, const Sum* weights) {
     const auto word = [=](int i) {
       return static_cast<uint32_t>(LoadBytes<kTaps>(row + first[i]));
     };
+    const std::array<int32x4_t, kTaps> weight = FourWeights(weights);
     uint32x4_t taps = {word(0), word(1), word(2), word(3)};
     int32x4_t sum = vdupq_n_s32(0);
     for (int t = 0; t < kTaps; ++t, taps = vshrq_n_u32(taps, 8)) {
       const uint32x4_t tap = t + 1 < kTaps ? vandq_u32(taps, vdupq_n_u32(0xff)) : taps;
-      sum = vmlaq_s32(sum, vreinterpretq_s32_u32(tap), vld1q_s32(weights + t * stride));
+      sum = vmlaq_s32(sum, vreinterpretq_s32_u32(tap), weight[t]);
     }
     return sum;
   }
@@ -63,6 +74,8 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     const auto four = [=](int from) {
       uint64_t bytes = 0;
       for (int i = 0; i < 4; ++i) bytes |= LoadBytes<2>(row + first[from + i]) << 16 * i;
+      // Put together in a general register, which costs fewer shuffles than vector inserts.
+      asm("" : "+r"(bytes));
       return static_cast<long long>(bytes);
     };
     return _mm_set_epi64x(four(4), four(0));
@@ -71,22 +84,53 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
   // On x86, eight samples of two taps from x on: the two bytes of each side by side, and
   // both products and their sum in one multiply-add of 16-bit lanes, exact for weights of at most
   // 2^15 - 1 (the bilinear weights are at most 2048).
-  static __m256i EightPairs(const uint8_t* row, const int* first, const Sum* weights, int stride) {
+  static __m256i EightPairs(const uint8_t* row, const int* first, const Sum* weights) {
     const __m128i pixels = EightPairsOfBytes(row, first);
     const auto load = [](const Sum* from) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     };
+    // The pairs of samples 0, 1, 4, 5 and 2, 3, 6, 7 as 16-bit words, then in order: each 32-bit
+    // lane the left weight in its low word, the right in its high one.
     const __m256i both =
-        _mm256_or_si256(load(weights), _mm256_slli_epi32(load(weights + stride), 16));
+        _mm256_permute4x64_epi64(_mm256_packs_epi32(load(weights), load(weights + 8)), 0xD8);
     return _mm256_madd_epi16(_mm256_cvtepu8_epi16(pixels), both);
+  }
+
+  // On x86, four samples of four taps: the bytes of each beside its weights as 16-bit words, and
+  // the four products of a sample summed by two multiply-adds and one horizontal add, exactly.
+  static __m128i FourQuadsOfBytes(const uint8_t* row, const int* first, const Sum* weights) {
+    const auto word = [=](int i) { return static_cast<int>(LoadBytes<4>(row + first[i])); };
+    const __m256i pixels = _mm256_cvtepu8_epi16(_mm_setr_epi32(word(0), word(1), word(2), word(3)));
+    const auto load = [](const Sum* from) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    };
+    // Samples 0, 2 and 1, 3 as 16-bit words, then in order.
+    const __m256i both =
+        _mm256_permute4x64_epi64(_mm256_packs_epi32(load(weights), load(weights + 8)), 0xD8);
+    const __m256i halves = _mm256_madd_epi16(pixels, both);
+    return _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_hadd_epi32(halves, halves), 0x08));
   }
 #endif
 
-  // Every product is rounded, and they are summed in pairs.
-  static float32x4_t FourFloats(const T* row, const int* first, const Sum* weights, int stride) {
-    const auto product = [=](int t) {
-      return vmulq_f32(GatherFloats(row + t, first), vld1q_f32(weights + t * stride));
-    };
+  // Every product is rounded, and they are summed in pairs. Float pixels are loaded by sample,
+  // all its taps at once beside its weights, and the products summed by neighbouring lanes.
+  static float32x4_t FourFloats(const T* row, const int* first, const Sum* weights) {
+    if constexpr (std::is_same_v<T, float>) {
+      const auto products = [=](int i) {
+        if constexpr (kTaps == 2) {
+          return vmulq_f32(vcombine_f32(vld1_f32(row + first[i]), vld1_f32(row + first[i + 1])),
+                           vld1q_f32(weights + 2 * i));
+        } else {
+          return vmulq_f32(vld1q_f32(row + first[i]), vld1q_f32(weights + 4 * i));
+        }
+      };
+      if constexpr (kTaps == 2) return V::AddPairs(products(0), products(2));
+      return V::AddPairs(V::AddPairs(products(0), products(1)),
+                         V::AddPairs(products(2), products(3)));
+    }
+    const std::array<float32x4_t, kTaps> weight = FourWeights(weights);
+    const auto product = [&](int t) { return vmulq_f32(GatherFloats(row + t, first), weight[t]); };
     const float32x4_t pair = vaddq_f32(product(0), product(1));
     if constexpr (kTaps == 4) return vaddq_f32(pair, vaddq_f32(product(2), product(3)));
     return pair;
@@ -118,37 +162,64 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
     }
   }
 
+  // step(first, weights, sums) makes kStep samples; it covers the `count` samples from `first`
+  // on, the last step overlapping the one before it. Fewer than kStep go through zero-padded
+  // copies, whose extra samples take tap 0 of the row and weigh nothing.
+  template <int kStep, typename Step>
+  static void Cover(const int* first, const Sum* weights, Sum* sums, int count, Step step) {
+    const auto at = [=](int x) { step(first + x, weights + kTaps * x, sums + x); };
+    if (count <= 0 || CoverRow<kStep>(count, at)) return;
+    int taps[kStep] = {};
+    Sum padded[kTaps * kStep] = {};
+    Sum out[kStep];
+    std::copy_n(first, count, taps);
+    std::copy_n(weights, kTaps * count, padded);
+    step(taps, padded, out);
+    std::copy_n(out, count, sums);
+  }
+
   static void Across(const T* row, const Table& taps, Sum* sums, int limit) {
     const int length = taps.length;
-    const int* first = taps.first.get();
-    const Sum* weights = taps.weight(0);
+    const int* first = taps.first;
+    const Sum* weights = taps.weights;
     if constexpr (kChannels > 1) {
-      // A lane beyond the channels is overwritten by the next pixel.
-      for (int x = 0; x < length; ++x) {
+      // A lane beyond the channels is overwritten by the next pixel; the last pixel's goes to a
+      // copy.
+      const auto pixel = [=](int x, Sum* to) {
         const auto [left, right] = LoadPixels(row + first[x] * kChannels);
-        V::Store(sums + x * kChannels,
-                 V::MulAdd(right, V::Dup(weights[length + x]), V::Mul(left, V::Dup(weights[x]))));
+        V::Store(
+            to, V::MulAdd(right, V::Dup(weights[2 * x + 1]), V::Mul(left, V::Dup(weights[2 * x]))));
+      };
+      const int whole = kChannels < V::kLanes ? length - 1 : length;
+      for (int x = 0; x < whole; ++x) pixel(x, sums + x * kChannels);
+      if (whole < length && length > 0) {
+        Sum last[V::kLanes];
+        pixel(length - 1, last);
+        std::copy_n(last, kChannels, sums + (length - 1) * kChannels);
       }
     } else if constexpr (std::is_integral_v<Sum>) {
 #if defined(__AVX2__)
       if constexpr (kTaps == 2) {
-        for (int x = 0; x < length; x += 8) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x),
-                              EightPairs(row, first + x, weights + x, length));
-        }
-        return;
+        return Cover<8>(first, weights, sums, length, [=](const int* at, const Sum* w, Sum* to) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), EightPairs(row, at, w));
+        });
       }
 #endif
-      for (int x = 0; x < length; x += 4) {
-        V::Store(sums + x, FourBytes(row, first + x, weights + x, length));
+#if defined(__AVX2__)
+      if constexpr (kTaps == 4) {
+        return Cover<4>(first, weights, sums, length, [=](const int* at, const Sum* w, Sum* to) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), FourQuadsOfBytes(row, at, w));
+        });
       }
+#endif
+      Cover<4>(first, weights, sums, length,
+               [=](const int* at, const Sum* w, Sum* to) { V::Store(to, FourBytes(row, at, w)); });
     } else {
       // The vectors take the columns in pairs below the limit; the rest are fused as the
       // portable kernel fuses them.
       const int paired = std::clamp(limit, 0, length) & ~1;
-      for (int x = 0; x < paired; x += 4) {
-        V::Store(sums + x, FourFloats(row, first + x, weights + x, length));
-      }
+      Cover<4>(first, weights, sums, paired,
+               [=](const int* at, const Sum* w, Sum* to) { V::Store(to, FourFloats(row, at, w)); });
       for (int x = paired; x < length; ++x) {
         sums[x] =
             Portable::Weigh(taps.weights_of(x), [=](int t) -> Sum { return row[first[x] + t]; });
