@@ -49,7 +49,8 @@ int ComputeAreaTab(int ssize, int dsize, int cn, AreaTabEntry* tab, double scale
                    double multiplier);
 
 // The entries of destination d are offsets[d] up to offsets[d + 1]; source offsets are the index
-// times `stride`, and weights the covered part itself.
+// times `stride`, and weights the covered part itself. It builds the rows of both 16-bit
+// decimations and the columns of the signed one; the unsigned one makes its columns itself.
 void ComputeAreaTabU16(int ssize, int stride, int dsize, uint32_t* offsets, uint32_t* src_offsets,
                        float* weights, double scale);
 

@@ -94,8 +94,20 @@ int AreaSums16(PlaneView<const T> src, PlaneView<T> dst, CallSite site) {
   uint32_t* y_offset = block.At<uint32_t>(y_offsets);
   uint32_t* y_source = block.At<uint32_t>(y_sources);
   float* y_weight = block.At<float>(y_weights);
-  ComputeAreaTabU16(src.width, 1, dw, x_offset, x_source, x_weight,
-                    static_cast<double>(src.width) / dw);
+  const double scale_x = static_cast<double>(src.width) / dw;
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    // The columns by the same rule, here: offsets are source indices.
+    uint32_t written = 0;
+    ForEachAreaEntry(
+        src.width, dw, scale_x, 1.0, [&](int d, int) { x_offset[d] = written; },
+        [&](int, int s, double weight) {
+          x_source[written] = static_cast<uint32_t>(s);
+          x_weight[written++] = static_cast<float>(weight);
+        });
+    x_offset[dw] = written;
+  } else {
+    ComputeAreaTabU16(src.width, 1, dw, x_offset, x_source, x_weight, scale_x);
+  }
   ComputeAreaTabU16(src.height, src.pitch / static_cast<int>(sizeof(T)), dh, y_offset, y_source,
                     y_weight, static_cast<double>(src.height) / dh);
 
