@@ -62,6 +62,8 @@ template <typename T>
 struct Midway {
   using Sum = std::conditional_t<std::is_floating_point_v<T>, float, int16_t>;
   using Total = decltype(Sum() + Sum());
+  // The rows of horizontal sums that the halving keeps for its vertical pass.
+  using Row = std::conditional_t<std::is_floating_point_v<T>, float, int32_t>;
 
   static constexpr int kBits = 10;  // Of both passes.
   static constexpr Total kUnit = std::is_floating_point_v<T> ? 1.0 / 32 : 1;

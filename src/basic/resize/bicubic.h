@@ -12,11 +12,11 @@ template <int kImpl, typename T>
 int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
   using Kernel = CubicRows<kImpl, T>;
   using Cubic = Midway<T>;
-  using Sum = typename Cubic::Sum;
-  RowCache<Sum, 4> cache(dst.width, src.height, failure.site);
+  using Row = typename Cubic::Row;
+  RowCache<Row, 4> cache(dst.width, src.height, failure.site);
   if (!cache) return FailHeap(failure);
 
-  const auto across = [&](int y, Sum* sums) {
+  const auto across = [&](int y, Row* sums) {
     const T* row = src.row(y);
     const T* end = row + src.width;
     sums[0] = Cubic::First(row[0], row[1], row[2]);
@@ -24,7 +24,7 @@ int HalveBicubic(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& fa
     sums[dst.width - 1] = Cubic::Last(end[-3], end[-2], end[-1]);
   };
   const auto edge_row = [&](int y, int first, auto weigh) {
-    const Rows<Sum, 4> rows = cache.Window(first, across);
+    const Rows<Row, 4> rows = cache.Window(first, across);
     T* out = dst.row(y);
     for (int x = 0; x < dst.width; ++x) {
       out[x] = Cubic::Finish(weigh(rows[0][x], rows[1][x], rows[2][x]));

@@ -79,7 +79,7 @@ class RowCache {
 template <int kImpl, int kChannels, int kTaps, typename T>
 int ResizeByTaps(PlaneView<const T> src, PlaneView<T> dst, const HeapFailure& failure) {
   using Kernel = TapRows<kImpl, T, kTaps, kChannels>;
-  using Weight = WeightOf<T>;
+  using Weight = WeightOf<T, kTaps>;
   TapTable<Weight, kTaps> table = MakeTapTable<Weight, kTaps>(src.size(), dst.size(), failure.site);
   if (!table) return FailHeap(failure);
   // kChannels elements of each destination pixel, whatever channels more the destination has.

@@ -77,9 +77,9 @@ int CornerIndexAt(int i, int from, double step, double limit) {
 }
 
 // In 1/2048, the second weight rounded from single precision.
-Sample<int32_t, 2> LinearSampleFixed(double centre) {
+Sample<uint32_t, 2> LinearSampleFixed(double centre) {
   const Position at(centre);
-  const auto weight = RoundEven<int32_t>(static_cast<float>(at.fraction * kUnit));
+  const auto weight = RoundEven<uint32_t>(static_cast<float>(at.fraction * kUnit));
   return {at.index, {kUnit - weight, weight}};
 }
 
@@ -91,7 +91,7 @@ void Yuv420NearestIndex(int src_size, int dst_size, double scale, int* index) {
 }
 
 template <>
-void FillTaps(int from, const Taps<int32_t, 2>& taps) {
+void FillTaps(int from, const Taps<uint32_t, 2>& taps) {
   Tabulate(from, taps, LinearSampleFixed);
 }
 

@@ -13,9 +13,11 @@
 
 namespace zolvic {
 
-// U8 is interpolated in fixed point, everything else in single precision. Sums have the same type.
-template <typename T>
-using WeightOf = std::conditional_t<std::is_same_v<T, uint8_t>, int32_t, float>;
+// U8 is interpolated in fixed point, everything else in single precision. Sums have the same
+// type: unsigned for the two taps of bilinear U8, signed for the cubic ones, which weigh below 0.
+template <typename T, int kTaps>
+using WeightOf = std::conditional_t<std::is_same_v<T, uint8_t>,
+                                    std::conditional_t<kTaps == 2, uint32_t, int32_t>, float>;
 
 inline constexpr int kWeightBits = 11;
 inline constexpr int kAreaWeightBits = 12;
@@ -75,7 +77,7 @@ struct Taps {
 
 // The taps of both axes in one block of 4 (kTaps + 1) (wd + hd) bytes, in this order: the first
 // tap of every destination column, of every destination row, the weights of every column, of
-// every row. Weight is int32_t (in 1/2048) or float.
+// every row. Weight is uint32_t or int32_t (in 1/2048), or float.
 template <typename Weight, int kTaps>
 struct TapTable {
   static_assert(sizeof(Weight) == sizeof(int32_t));

@@ -216,6 +216,11 @@ TEST_F(ResizeTest, HalvingOfWideRowsIsExact) {
                                                   {ZOLVIC_RESIZE_BILINEAR, cv::INTER_LINEAR}}) {
         ExpectResize(kCpuImpls, method, input, Resized(input, {width, 2}, interpolation, kTiesUp));
       }
+      // The cubic halving keeps its horizontal sums in rows of 32 bits, the tables' values.
+      for (const int impl : kCpuImpls) {
+        ExpectResize({impl}, ZOLVIC_RESIZE_BICUBIC, input,
+                     reference::Bicubic(input, {width, 2}, impl == ZOLVIC_IMPL_NEON));
+      }
     }
   }
 }

@@ -25,6 +25,25 @@ struct MidwayLanes<uint8_t> {
   }
   static int16x8_t FuseOuter(int16x8_t inner, int16x8_t outer) { return FuseInner(inner, outer); }
 
+  // Horizontal sums are made in 16-bit lanes and kept in 32-bit rows.
+  static void StoreRow(int32_t* to, int16x8_t sums) {
+    vst1q_s32(to, vmovl_s16(vget_low_s16(sums)));
+    vst1q_s32(to + 4, vmovl_high_s16(sums));
+  }
+
+  // Eight outputs from x on, from 32-bit rows of horizontal sums.
+  static void StoreRowsDown(uint8_t* out, Rows<int32_t, 4> rows, int x) {
+    const auto half = [&](int at) {
+      const auto add = [&](int a, int b) {
+        return vaddq_s32(vld1q_s32(rows[a] + at), vld1q_s32(rows[b] + at));
+      };
+      const int32x4_t total =
+          vmlaq_n_s32(vmulq_n_s32(add(0, 3), Cubic::kOuter), add(1, 2), Cubic::kInner);
+      return vrshrn_n_s32(total, Cubic::kBits);
+    };
+    vst1_u8(out + x, vqmovun_s16(vcombine_s16(half(x), half(x + 4))));
+  }
+
   // Two horizontal sums still fit 16 bits.
   static void StoreDown(uint8_t* out, int16x8_t inner, int16x8_t outer) {
     const auto half = [](int16x4_t in, int16x4_t around) {
@@ -53,6 +72,13 @@ struct MidwayLanes<float> {
   static void StoreDown(float* out, float32x4_t inner, float32x4_t outer) {
     vst1q_f32(out, FuseOuter(inner, outer));
   }
+  static void StoreRow(float* to, float32x4_t sums) { vst1q_f32(to, sums); }
+  static void StoreRowsDown(float* out, Rows<float, 4> rows, int x) {
+    const auto add = [&](int a, int b) {
+      return vaddq_f32(vld1q_f32(rows[a] + x), vld1q_f32(rows[b] + x));
+    };
+    StoreDown(out + x, add(1, 2), add(0, 3));
+  }
 };
 
 template <typename T>
@@ -60,24 +86,20 @@ struct CubicRows<ZOLVIC_IMPL_NEON, T> {
   using Portable = CubicRows<ZOLVIC_IMPL_NONE, T>;
   using Lanes = MidwayLanes<T>;
   using Sum = typename Midway<T>::Sum;
+  using Row = typename Midway<T>::Row;
   using V = Neon<Sum>;
 
-  static void HalveAcross(const T* taps, Sum* sums, int count) {
+  static void HalveAcross(const T* taps, Row* sums, int count) {
     const auto step = [=](int x) {
       const auto [a, b] = Lanes::LoadSplit(taps + 2 * x);
       const auto [c, d] = Lanes::LoadSplit(taps + 2 * x + 2);
-      V::Store(sums + x, Lanes::FuseInner(V::Add(b, c), V::Add(a, d)));
+      Lanes::StoreRow(sums + x, Lanes::FuseInner(V::Add(b, c), V::Add(a, d)));
     };
     if (!CoverRow<V::kLanes>(count, step)) Portable::HalveAcross(taps, sums, count);
   }
 
-  static void HalveDown(Rows<Sum, 4> rows, T* out, int length) {
-    const auto step = [=](int x) {
-      const auto add = [=](int a, int b) {
-        return V::Add(V::Load(rows[a] + x), V::Load(rows[b] + x));
-      };
-      Lanes::StoreDown(out + x, add(1, 2), add(0, 3));
-    };
+  static void HalveDown(Rows<Row, 4> rows, T* out, int length) {
+    const auto step = [=](int x) { Lanes::StoreRowsDown(out, rows, x); };
     if (!CoverRow<V::kLanes>(length, step)) Portable::HalveDown(rows, out, length);
   }
 

@@ -124,6 +124,7 @@ inline float32x4_t GatherFloats(const T* row, const int* at) {
 }
 
 inline int32x4_t ToIntegers(int32x4_t quad) { return quad; }
+inline int32x4_t ToIntegers(uint32x4_t quad) { return vreinterpretq_s32_u32(quad); }
 inline int32x4_t ToIntegers(float32x4_t quad) { return vcvtnq_s32_f32(quad); }
 
 // Stores one vector of T from `x` on; quad(i) gives the four elements from i on. For an integer T
@@ -149,6 +150,11 @@ inline void StoreQuads(T* out, int x, Quad quad) {
 template <int kBits>
 inline int32x4_t RoundingShiftQuad(int32x4_t quad) {
   return vshrq_n_s32(vaddq_s32(quad, vdupq_n_s32(1 << (kBits - 1))), kBits);
+}
+
+template <int kBits>
+inline uint32x4_t RoundingShiftQuad(uint32x4_t quad) {
+  return vshrq_n_u32(vaddq_u32(quad, vdupq_n_u32(1U << (kBits - 1))), kBits);
 }
 
 inline int32x4_t ClampToByte(int32x4_t quad) {

@@ -18,7 +18,7 @@ namespace zolvic {
 
 template <typename T, int kTaps, int kChannels>
 struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
-  using Sum = WeightOf<T>;
+  using Sum = WeightOf<T, kTaps>;
   using V = Products<Sum>;
   using Table = Taps<Sum, kTaps>;
   using Portable = TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels>;
@@ -40,16 +40,20 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
   }
 
   // Four samples of one channel; the taps of each arrive as the bytes of its lane.
-  static int32x4_t FourBytes(const uint8_t* row, const int* first, const Sum* weights) {
+  static VectorOf<Sum> FourBytes(const uint8_t* row, const int* first, const Sum* weights) {
     const auto word = [=](int i) {
       return static_cast<uint32_t>(LoadBytes<kTaps>(row + first[i]));
     };
-    const std::array<int32x4_t, kTaps> weight = FourWeights(weights);
+    const std::array<VectorOf<Sum>, kTaps> weight = FourWeights(weights);
     uint32x4_t taps = {word(0), word(1), word(2), word(3)};
-    int32x4_t sum = vdupq_n_s32(0);
+    VectorOf<Sum> sum = V::Dup(0);
     for (int t = 0; t < kTaps; ++t, taps = vshrq_n_u32(taps, 8)) {
       const uint32x4_t tap = t + 1 < kTaps ? vandq_u32(taps, vdupq_n_u32(0xff)) : taps;
-      sum = vmlaq_s32(sum, vreinterpretq_s32_u32(tap), weight[t]);
+      if constexpr (std::is_signed_v<Sum>) {
+        sum = V::MulAdd(vreinterpretq_s32_u32(tap), weight[t], sum);
+      } else {
+        sum = V::MulAdd(tap, weight[t], sum);
+      }
     }
     return sum;
   }
@@ -252,7 +256,8 @@ struct TapRows<ZOLVIC_IMPL_NEON, T, kTaps, kChannels> {
   static void Down(Rows<Sum, kTaps> rows, std::array<Sum, kTaps> weights, T* out, int length) {
 #if defined(__AVX2__)
     if constexpr (std::is_same_v<T, uint8_t> && kTaps == 2) {
-      const __m256i top = _mm256_set1_epi32(weights[0]), bottom = _mm256_set1_epi32(weights[1]);
+      const __m256i top = _mm256_set1_epi32(static_cast<int>(weights[0]));
+      const __m256i bottom = _mm256_set1_epi32(static_cast<int>(weights[1]));
       if (CoverRow<32>(length, [=](int x) { ThirtyTwoBytes(rows, top, bottom, out, x); })) return;
     }
 #endif

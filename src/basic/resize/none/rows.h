@@ -9,7 +9,7 @@ namespace zolvic {
 
 template <typename T, int kTaps, int kChannels>
 struct TapRows<ZOLVIC_IMPL_NONE, T, kTaps, kChannels> {
-  using Sum = WeightOf<T>;
+  using Sum = WeightOf<T, kTaps>;
 
   template <typename Value>
   static Sum Weigh(std::array<Sum, kTaps> weights, Value value) {
@@ -95,15 +95,15 @@ struct EnlargeRows<ZOLVIC_IMPL_NONE, T, kFactor> {
 template <typename T>
 struct CubicRows<ZOLVIC_IMPL_NONE, T> {
   using Cubic = Midway<T>;
-  using Sum = typename Cubic::Sum;
+  using Row = typename Cubic::Row;
 
-  static void HalveAcross(const T* taps, Sum* sums, int count) {
+  static void HalveAcross(const T* taps, Row* sums, int count) {
     for (int x = 0; x < count; ++x, taps += 2) {
       sums[x] = Cubic::FuseInner(taps[1] + taps[2], taps[0] + taps[3]);
     }
   }
 
-  static void HalveDown(Rows<Sum, 4> rows, T* out, int length) {
+  static void HalveDown(Rows<Row, 4> rows, T* out, int length) {
     for (int x = 0; x < length; ++x) {
       out[x] = Cubic::Finish(Cubic::FuseOuter(rows[1][x] + rows[2][x], rows[0][x] + rows[3][x]));
     }
