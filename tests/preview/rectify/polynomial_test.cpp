@@ -1,6 +1,8 @@
 #include <opencv2/calib3d.hpp>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "algos/bokeh/core/target.h"
+#include "algos/comm/algo_utils.h"
 #include "preview/rectify/calibration/camera_matrix.h"
 #include "preview/rectify/calibration/undistort.h"
 #include "preview/rectify/calibration/utilities.h"
@@ -156,6 +158,47 @@ TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
   EXPECT_LT(error_after(cv::Mat(kD1, CV_8U, 90), 0), 2);
   EXPECT_THAT(log_.Text(), testing::HasSubstr("ZolvicMatchPoint failed\n"));
   // Its undistortion mode is no longer the launch's, by which the close would release the maps.
+  releaseFactoryRectify(&stage.info);
+}
+
+// A matcher that lists pairs and still fails.
+int ListingAndFailingMatch(ZolvicBokehHandle* /*handle*/, const uint8_t* /*img1*/,
+                           uint32_t /*width1*/, uint32_t /*height1*/, const uint8_t* /*img2*/,
+                           uint32_t /*width2*/, uint32_t /*height2*/,
+                           const ZolvicMatchPointParam* /*param*/, ZolvicKeyPointArray* points1,
+                           ZolvicKeyPointArray* points2) {
+  for (ZolvicKeyPointArray* points : {points1, points2}) {
+    for (uint32_t i = 0; i < 8; ++i) {
+      points->points[i] = {40.0F * i + 20, 30.0F * (i % 3) + 100, 1, -1, 0, 0, -1};
+    }
+    points->count = 8;
+  }
+  return ZOLVIC_ERR_UNKNOWN;
+}
+
+// The pairs of a failed match judge nothing: with no pairs the factory's maps rectify, as they do
+// for a match that finds none.
+TEST_F(PolynomialTest, FallbackTakesNoPairsFromAFailedMatch) {
+  ZolvicBokehTarget row;
+  row.MatchPoint = ListingAndFailingMatch;
+  ZolvicBokehHandle handle{};
+  handle.magic = ZOLVIC_BOKEH_MAGIC;
+  handle.target_row = &row;
+  handle.status.reset(AlgoCreateStatus());
+  AlgoGotoStatus(handle.status.get(), ALGO_STATUS_READY);
+  Stage stage({"", R"("paramT":2,)"});
+  stage.st.bokehHandle = &handle;
+  stage.info.undisMode = RECTIFY_POLY_MAPS;
+  ASSERT_EQ(PreviewStereoGetRemapForDepthForVEZedav(&stage.info, RECTIFY_POLY_MAPS), 0);
+
+  const cv::Mat scene = Texture(kD1, 12);
+  TestMat main(scene, 0), aux(scene, 0), expected(scene, 0);
+  ASSERT_EQ(rectifySingleFactory(&stage.info, expected.cv().data, kAuxCamera), 0);
+  ZolvicImg imgs[] = {main.img(), aux.img()};
+  EXPECT_EQ(rectifyWithFactoryFallback(&stage.st, imgs, imgs + 1), 0);
+  EXPECT_THAT(log_.Text(), testing::HasSubstr("ZolvicMatchPoint failed\n"));
+  EXPECT_TRUE(MatsNear(main.cv(), scene));
+  EXPECT_TRUE(MatsNear(aux.cv(), expected.cv()));
   releaseFactoryRectify(&stage.info);
 }
 

@@ -29,7 +29,9 @@ void Match(const stRectify& st, GrayView main, GrayView aux, Points& main_points
   std::vector<ZolvicMatchedPoint> second;
   if (ZolvicMatchPoint(st.bokehHandle, main.data, main.width, main.height, aux.data, aux.width,
                        aux.height, &param, &first, &second) != ZOLVIC_OK) {
+    // What a failed match may have listed is not used: the fit goes on with no pairs.
     LOG_ERROR(kTag, "ZolvicMatchPoint failed\n");
+    return;
   }
   for (const auto [x, y] : first) main_points.push_back({x, y});
   for (const auto [x, y] : second) aux_points.push_back({x, y});
