@@ -12,6 +12,7 @@
 
 #include "stage.h"
 #include "support/preview_scene.h"
+#include "support/report_seam.h"
 
 namespace zolvic::rectify {
 namespace {
@@ -58,6 +59,57 @@ TEST(MatchTest, RunsOnTheCallingThreadOnly) {
   // A pool that shared the tracking would take about as long as the calling thread; threads that
   // only wake and spin a while before they sleep again take a small part of it.
   EXPECT_LT(others, own / 5) << own;
+}
+
+// Settings out of their range and images of two sizes give no pairs, and nothing is reported: left
+// to OpenCV they would end in its exceptions. A zoom so large that its window would have no pixel,
+// and more pyramid levels than any image has, still match.
+TEST(MatchTest, SettingsAtTheirEdgesGiveListsAndNoReport) {
+  const CardScene scene({360, 270}, 4, 40);
+  const cv::Mat smaller = scene.aux(cv::Rect(0, 0, 300, 200)).clone();
+  const OptFlowMatchParams usual = {800, 1.06F, 4, 1, 1, 21, 3, 0.01F};
+  struct Case {
+    const char* name;
+    void (*edit)(OptFlowMatchParams&);
+    bool smaller_aux;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"smaller auxiliary image", [](OptFlowMatchParams&) {}, true, false},
+      {"smaller auxiliary image, no zoom", [](OptFlowMatchParams& p) { p.f_proc = 0; }, true,
+       false},
+      {"window of 2", [](OptFlowMatchParams& p) { p.paramG = 2; }, false, false},
+      {"window beyond the image", [](OptFlowMatchParams& p) { p.paramG = 2000000000; }, false,
+       false},
+      {"negative level", [](OptFlowMatchParams& p) { p.paramH = -1; }, false, false},
+      {"quality 0", [](OptFlowMatchParams& p) { p.paramI = 0; }, false, false},
+      {"no corners asked for", [](OptFlowMatchParams& p) { p.featureNum = 0; }, false, false},
+      {"window wider than the image", [](OptFlowMatchParams& p) { p.f_proc = 0.5F; }, false, false},
+      {"infinite zoom", [](OptFlowMatchParams& p) { p.f_proc = INFINITY; }, false, true},
+      {"all levels", [](OptFlowMatchParams& p) { p.paramH = INT32_MAX; }, false, true},
+  };
+  for (const Case& test : cases) {
+    OptFlowMatchParams params = usual;
+    test.edit(params);
+    const Reports reports;
+    CvPoints main;
+    CvPoints aux;
+    optFlowMatch(scene.main, test.smaller_aux ? smaller : scene.aux, main, aux, params, false);
+    EXPECT_TRUE(reports.All().empty()) << test.name << reports.Describe();
+    EXPECT_EQ(main.size(), aux.size()) << test.name;
+    EXPECT_EQ(main.empty(), !test.matches) << test.name;
+  }
+
+  // The image's pyramid ends long before either level.
+  CvPoints main[2];
+  CvPoints aux[2];
+  for (const int i : {0, 1}) {
+    OptFlowMatchParams params = usual;
+    params.paramH = i == 0 ? 30 : INT32_MAX;
+    optFlowMatch(scene.main, scene.aux, main[i], aux[i], params, false);
+  }
+  EXPECT_EQ(main[0], main[1]);
+  EXPECT_EQ(aux[0], aux[1]);
 }
 
 }  // namespace

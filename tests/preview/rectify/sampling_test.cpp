@@ -335,10 +335,12 @@ TEST_F(SamplingTest, WarpOfVeryWideRowsKeepsItsPixels) {
 }
 
 // Sizes whose product does not fit in 32 bits get no block, rather than one whose size wrapped
-// around and that the rows would overrun.
+// around and that the rows would overrun; nor do those whose product is negative, rather than one
+// of about 4 GB.
 TEST_F(SamplingTest, WarpGivesNoBlockForASizeBeyond32Bits) {
   const uint8_t src[4] = {};
-  for (const cv::Size size : {cv::Size(65537, 65536), cv::Size(INT32_MAX, 3)}) {
+  for (const cv::Size size :
+       {cv::Size(65537, 65536), cv::Size(INT32_MAX, 3), cv::Size(-4, 3), cv::Size(3, -1)}) {
     EXPECT_FALSE(qxWarpImage(kIdentity, src, size.width, size.height, false)) << size;
   }
 }

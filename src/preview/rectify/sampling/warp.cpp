@@ -361,9 +361,10 @@ Block<uint8_t[]> qxWarpImage(const float H[9], const uint8_t* src, int width, in
   const Matrix3 G = matrixLib::inverse(homographyFromArray(H));
   std::array<float, 9> inverse;
   std::copy_n(G.data(), 9, inverse.begin());
-  // The size is formed in 32 bits; one that does not fit there would leave the rows without room.
+  // The size is formed in 32 bits; one that does not fit there would leave the rows without room,
+  // and a negative one would ask for about 4 GB.
   const int64_t area = int64_t{width} * height;
-  if (area > UINT32_MAX) return nullptr;
+  if (area < 0 || area > UINT32_MAX) return nullptr;
   Block<uint8_t[]> out = AllocateArray<uint8_t>(static_cast<uint32_t>(area));
   if (!out || width < 1 || height < 1) return out;
 
