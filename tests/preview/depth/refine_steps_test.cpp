@@ -66,6 +66,30 @@ TEST_F(RefineStepsTest, HolesInsideThePersonTakeItsMeanDisparity) {
   EXPECT_THAT(at(25, 10), testing::ElementsAre(0, 1));
 }
 
+// With equal divisors the confidence image is the depth resolution's, whose aligned pitch may make
+// its rows longer than the width: each filled hole's confidence goes to the hole itself, not to the
+// place that rows of exactly the width would give it.
+TEST_F(RefineStepsTest, FilledConfidencesFollowTheConfidencesPitch) {
+  DepthStage stage({40, 30}, {}, 0, 2);
+  ASSERT_EQ(stage.status, ZOLVIC_OK);
+  ASSERT_GT(stage.conf->pitch[0], 2 * stage.conf->width);
+  Bytes fill = AsCv(*stage.stereo.tagParams.tag);
+  fill = 0;
+  fill({0, 10, 40, 10}) = 255;
+  Bytes disparity = AsCv(*stage.refined);
+  disparity = 0;
+  disparity({0, 10, 20, 10}) = 50;
+  PreviewDepthConfidence(&stage);
+  FillHolesWithMean(stage.refined, stage.stereo.tagParams.tag, stage.conf);
+  const cv::Mat_<int16_t> confidence = AsCv(*stage.conf);
+  for (const cv::Point hole : {cv::Point(20, 10), cv::Point(39, 19)}) {
+    EXPECT_EQ(disparity(hole), 200 * 50 / 201) << hole;
+    EXPECT_EQ(confidence(hole), 4096) << hole;
+  }
+  EXPECT_EQ(cv::countNonZero(confidence == 4096), 200);
+  EXPECT_EQ(cv::countNonZero(confidence == 16384), 200);
+}
+
 TEST_F(RefineStepsTest, RefineJobTagsEvenWithoutFilling) {
   DepthStage stage({120, 100}, {{"/StructI/paramB", "0"}});
   ASSERT_EQ(stage.status, ZOLVIC_OK);
