@@ -280,6 +280,25 @@ TEST_F(DepthToolboxTest, RowSmoothingFlattensNoiseAndKeepsAnEdge) {
   for (const Bytes& channel : channels) EXPECT_TRUE(MatsNear(channel, step, 2));
 }
 
+// Whole disparities in 256ths, the fraction truncated toward zero. Window costs reach 2^24, whose
+// 256 parts do not fit in 32 bits.
+TEST_F(DepthToolboxTest, SubPixelDisparitiesAreIn256thsOfAPixel) {
+  const struct {
+    int32_t disparity, numerator, denominator, expected;
+  } cases[] = {
+      {3, 1, 2, 3 * 256 + 128},
+      {3, 5, 0, 3 * 256},
+      {0, -1, 3, -85},
+      {-2, 1, 3, -2 * 256 + 85},
+      {3, 1 << 24, 1 << 25, 3 * 256 + 128},
+      {0, -(1 << 24), 1 << 24, -256},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BMSubPixelQ8(c.disparity, c.numerator, c.denominator), c.expected)
+        << c.disparity << " " << c.numerator << " " << c.denominator;
+  }
+}
+
 TEST_F(DepthToolboxTest, TheStagesOwnMatcherEqualsOpenCvs) {
   const CardScene scene({120, 60}, 3, 11);
   DepthStage stage(scene.main.size(), {{"/StructB/StructHS", R"({"paramE": 0, "paramF": 16})"}});
