@@ -335,6 +335,10 @@ TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
     EXPECT_THAT(log.Text(), HasSubstr("[PreviewReadParamsFromJSON_BokehEffect "));
     EXPECT_THAT(log.Text(), HasSubstr("Json params error!\n"));
   }
+  // The step is divided in double precision: 2^24 + 1 has no float of its own.
+  EffectStage fine(kSize, 1, {{"/StructB/StructHS/paramF", "16777217"}});
+  EXPECT_EQ(fine.dispStep, static_cast<float>(256.0 / 16777217));
+  EXPECT_NE(fine.dispStep, 256.0F / 16777216);
   EffectStage odd(kSize, 7);
   ASSERT_EQ(odd.status, ZOLVIC_OK);
   EXPECT_NE(odd.mode0.blurG, nullptr);
