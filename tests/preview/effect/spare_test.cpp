@@ -360,6 +360,13 @@ TEST_F(EffectSpareTest, MaskWeightsComeFromTheTableOfAValidDepth) {
   cv::LUT(depth, table, expected);
   EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), expected));
   EXPECT_EQ(table.at<uint8_t>(0, stage.bandLow), 255);
+  // A near margin far beyond the depths puts the ramp's foot at 200 - 10^6, as its first entry
+  // shows: trunc(999800 / 10^6 * 255).
+  stage.mode0.nearMargin = 1000000;
+  stage.bandLow = 200;
+  stage.bandHigh = 220;
+  ASSERT_EQ(QxPreviewCalFocusMask(&stage), ZOLVIC_OK);
+  EXPECT_EQ(table.at<uint8_t>(0, 0), 254);
 
   // A depth map of another size is refused, and the last weights stay.
   const cv::Mat kept = AsCv(*stage.mapD2).clone();
