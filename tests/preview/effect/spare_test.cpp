@@ -111,6 +111,11 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
                               stage.v.get());
   };
   stBokehPreview unlaunched{};
+  // Level 24 copies each whole input plane, which these outputs cannot hold.
+  const ImgPtr small(CreateGrayImg({8, 8}));
+  const auto copy_into = [&](ZolvicImg* outY, ZolvicImg* outV) {
+    return PreviewBokehEffect(&stage, {}, 24, outY, nullptr, false, stage.u.get(), outV);
+  };
   const struct {
     const char* name;
     std::function<int()> call;
@@ -121,6 +126,10 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        "[PreviewBokehEffect "},
       {"step without images", [&] { return step(&unlaunched); }, ZOLVIC_ERR_NULL_PTR,
        "NULL_PTR at Line "},
+      {"copy into a smaller plane", [&] { return copy_into(small.get(), stage.v.get()); }, -2,
+       "[PreviewBokehEffect "},
+      {"copy without a plane", [&] { return copy_into(stage.y.get(), nullptr); }, -2,
+       "InputPtr error in Line"},
       {"segmentation", [&] { return DofSegmentation(&stage, empty); }, ZOLVIC_ERR_NULL_PTR,
        "[DofSegmentation "},
       {"clipping", [&] { return EliminateAbnormalDisp(nullptr, stage.depth); }, ZOLVIC_ERR_NULL_PTR,
