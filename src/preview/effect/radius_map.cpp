@@ -101,20 +101,25 @@ float LevelFactor(const stBokehPreview& ctx) {
 }
 
 void SetRadiusLimits(stBokehPreview& ctx) {
-  const auto limit = [&](float gain, int span, float share) {
+  // In whole radius values, and at least 0: a negative limit would wrap to a radius past the disc
+  // and box tables.
+  const auto limit = [&](float gain, int span, float share) -> int64_t {
     const float steps = static_cast<float>(ctx.radiusScale) *
                         std::log(static_cast<float>(std::abs(int64_t{span}) + 1));
     const float nominal =
         std::ceil(ctx.radiusGain * (share * (gain * steps / static_cast<float>(ctx.D1))));
-    return Saturate<uint8_t>(std::min(RadiusCap(ctx), LevelFactor(ctx) * nominal));
+    return std::max(0, Saturate<int>(std::min(RadiusCap(ctx), LevelFactor(ctx) * nominal)));
   };
-  // Mode 3 counts in classes, four to a radius value.
+  // Mode 3 counts in classes, four to a radius value. The limits keep their low 8 bits.
   const int unit = ctx.blurMode == kClassBlur ? 4 : 1;
-  ctx.farRadiusMax =
-      Saturate<uint8_t>(unit * limit(ctx.farRadiusGain, ctx.tailHigh - ctx.bandHigh, 1));
-  ctx.nearRadiusMax =
-      Saturate<uint8_t>(unit * limit(ctx.nearRadiusGain, ctx.bandLow - ctx.tailLow, 0.8333333F));
-  ctx.radiusMax = Saturate<uint8_t>(unit * std::max(ctx.farRadiusMax, ctx.nearRadiusMax));
+  const int64_t far = unit * limit(ctx.farRadiusGain, ctx.tailHigh - ctx.bandHigh, 1);
+  const int64_t near = unit * limit(ctx.nearRadiusGain, ctx.bandLow - ctx.tailLow, 0.8333333F);
+  ctx.farRadiusMax = static_cast<uint8_t>(far);
+  ctx.nearRadiusMax = static_cast<uint8_t>(near);
+  // Mode 3's largest class, four times the larger byte, is held at 255 rather than wrap.
+  ctx.radiusMax = ctx.blurMode == kClassBlur
+                      ? Saturate<uint8_t>(unit * std::max(ctx.farRadiusMax, ctx.nearRadiusMax))
+                      : static_cast<uint8_t>(std::max(far, near));
 }
 
 // A span of 0 gives the limit.

@@ -187,6 +187,18 @@ TEST_F(EffectStageTest, ExtremeDepthsFocusPointsAndGainsStayDefined) {
   EffectStage classes(kSize, 3, {{"/StructB1/StructL1", "99"}, {"/StructB1/StructCR", "2"}});
   classes.Run(0);
   EXPECT_EQ(classes.radiusMax, 255);
+
+  // A limit keeps its low 8 bits: 320 steps of 1 / 8 pixel are 64. A negative one, which would
+  // wrap to a radius past the disc and box tables, is 0.
+  EffectStage wide(
+      kSize, 1,
+      {{"/StructB1/StructSR", "8"}, {"/StructB1/StructCR", "4"}, {"/StructB1/StructL1", "100"}});
+  ASSERT_EQ(wide.Run(11), ZOLVIC_OK);
+  EXPECT_EQ(wide.farRadiusMax, 320 - 256);
+  EXPECT_EQ(wide.radiusMax, std::max(wide.farRadiusMax, wide.nearRadiusMax));
+  EffectStage negative(kSize, 2, {{"/StructB1/StructL11", "-1"}});
+  ASSERT_EQ(negative.Run(11), ZOLVIC_OK);
+  EXPECT_EQ(negative.farRadiusMax, 0);
 }
 
 // Not in mode 1, which darkens where the radius is under one pixel.
