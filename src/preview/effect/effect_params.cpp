@@ -61,7 +61,7 @@ void PreviewReadParamsFromJSON_BokehEffect(cJSON* root, stBokehPreview* ctx) {
   const ParamSection range = keys.Section("StructB").Section(half_size ? "StructHS" : "StructQS");
   ctx->dispOffset = range.Int("paramE");
   if (const int per_pixel = range.Int("paramF"); per_pixel != 0) {
-    ctx->dispStep = 256.0F / static_cast<float>(per_pixel);
+    ctx->dispStep = static_cast<float>(256.0 / per_pixel);
   } else {
     LOG_ERROR_HERE(kEffectTag, "Json params error!\n");
   }

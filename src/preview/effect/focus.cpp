@@ -31,7 +31,8 @@ int DepthValueAt(const stBokehPreview& ctx, double distance) {
 
 // Rises from 0 at `foot` to 255 at `top`.
 uint8_t Ramp(int value, int foot, int top) {
-  return Saturate<uint8_t>(static_cast<float>(value - foot) / static_cast<float>(top - foot) * 255);
+  const auto rise = static_cast<float>(int64_t{value} - foot);
+  return Saturate<uint8_t>(rise / static_cast<float>(int64_t{top} - foot) * 255);
 }
 
 }  // namespace
@@ -164,8 +165,8 @@ int QxPreviewCalFocusMask(stBokehPreview* context) {
                                    static_cast<float>(keys.nearMargin));
   const float far_fade = std::clamp(keys.farGain * static_cast<float>(ctx.tailHigh - ctx.bandHigh),
                                     far_limit(20, 20, 30), far_limit(50, 30, 80));
-  const int near_foot = Saturate<int16_t>(static_cast<float>(ctx.bandLow) - near_fade);
-  const int far_foot = Saturate<int16_t>(static_cast<float>(ctx.bandHigh) + far_fade);
+  const int near_foot = Saturate<int>(static_cast<float>(ctx.bandLow) - near_fade);
+  const int far_foot = Saturate<int>(static_cast<float>(ctx.bandHigh) + far_fade);
 
   const ByteTable weights = Tabulate([&](int value) -> uint8_t {
     if (value < near_foot) return 0;

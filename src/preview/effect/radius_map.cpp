@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "preview/effect/focus.h"
 
@@ -46,15 +47,22 @@ void SetBand(stBokehPreview& ctx) {
   const float distance = 1 / static_cast<float>(255 - ctx.focusValue);
   const float widening = static_cast<float>(std::max(ctx.focusValue - 127, 0)) * (1.5F / 127);
   const float width = std::fma(widening, ctx.bandWidth, ctx.bandWidth);
-  const auto value_at = [](float at) { return 255 - RoundAway<int16_t>(1 / at); };
+  // 255 - round(1 / at), the quotient held to `most`; a band edge beyond the i32 range is held
+  // to it.
+  const auto value_at = [](float at, int most) {
+    const int64_t quotient = std::min(RoundAway<int32_t>(1 / at), most);
+    return Saturate<int32_t>(255 - quotient);
+  };
 
   ctx.bandHigh = ctx.tailHigh;
   ctx.bandLow = ctx.tailLow;
   if (ctx.tailHigh > ctx.focusValue + 5) {
-    ctx.bandHigh = std::min(ctx.tailHigh, value_at(distance + width));
+    ctx.bandHigh = std::min(ctx.tailHigh, value_at(distance + width, INT32_MAX));
   }
   if (ctx.tailLow < ctx.focusValue - 3) {
-    ctx.bandLow = std::max(ctx.tailLow, value_at(std::fma(-ctx.nearFactor, width, distance)));
+    // Below the focus the quotient is capped at 255 from above only: a negative one puts the band
+    // edge beyond 255.
+    ctx.bandLow = std::max(ctx.tailLow, value_at(std::fma(-ctx.nearFactor, width, distance), 255));
   }
 }
 
@@ -93,20 +101,25 @@ float LevelFactor(const stBokehPreview& ctx) {
 }
 
 void SetRadiusLimits(stBokehPreview& ctx) {
-  const auto limit = [&](float gain, int span, float share) {
-    const float steps =
-        static_cast<float>(ctx.radiusScale) * std::log(static_cast<float>(std::abs(span) + 1));
+  // In whole radius values, and at least 0: a negative limit would wrap to a radius past the disc
+  // and box tables.
+  const auto limit = [&](float gain, int span, float share) -> int64_t {
+    const float steps = static_cast<float>(ctx.radiusScale) *
+                        std::log(static_cast<float>(std::abs(int64_t{span}) + 1));
     const float nominal =
         std::ceil(ctx.radiusGain * (share * (gain * steps / static_cast<float>(ctx.D1))));
-    return Saturate<uint8_t>(std::min(RadiusCap(ctx), LevelFactor(ctx) * nominal));
+    return std::max(0, Saturate<int>(std::min(RadiusCap(ctx), LevelFactor(ctx) * nominal)));
   };
-  // Mode 3 counts in classes, four to a radius value.
+  // Mode 3 counts in classes, four to a radius value. The limits keep their low 8 bits.
   const int unit = ctx.blurMode == kClassBlur ? 4 : 1;
-  ctx.farRadiusMax =
-      Saturate<uint8_t>(unit * limit(ctx.farRadiusGain, ctx.tailHigh - ctx.bandHigh, 1));
-  ctx.nearRadiusMax =
-      Saturate<uint8_t>(unit * limit(ctx.nearRadiusGain, ctx.bandLow - ctx.tailLow, 0.8333333F));
-  ctx.radiusMax = Saturate<uint8_t>(unit * std::max(ctx.farRadiusMax, ctx.nearRadiusMax));
+  const int64_t far = unit * limit(ctx.farRadiusGain, ctx.tailHigh - ctx.bandHigh, 1);
+  const int64_t near = unit * limit(ctx.nearRadiusGain, ctx.bandLow - ctx.tailLow, 0.8333333F);
+  ctx.farRadiusMax = static_cast<uint8_t>(far);
+  ctx.nearRadiusMax = static_cast<uint8_t>(near);
+  // Mode 3's largest class, four times the larger byte, is held at 255 rather than wrap.
+  ctx.radiusMax = ctx.blurMode == kClassBlur
+                      ? Saturate<uint8_t>(unit * std::max(ctx.farRadiusMax, ctx.nearRadiusMax))
+                      : static_cast<uint8_t>(std::max(far, near));
 }
 
 // A span of 0 gives the limit.

@@ -111,6 +111,11 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
                               stage.v.get());
   };
   stBokehPreview unlaunched{};
+  // Level 24 copies each whole input plane, which these outputs cannot hold.
+  const ImgPtr small(CreateGrayImg({8, 8}));
+  const auto copy_into = [&](ZolvicImg* outY, ZolvicImg* outV) {
+    return PreviewBokehEffect(&stage, {}, 24, outY, nullptr, false, stage.u.get(), outV);
+  };
   const struct {
     const char* name;
     std::function<int()> call;
@@ -121,6 +126,10 @@ TEST_F(EffectSpareTest, FailuresCarryTheirStatusAndText) {
        "[PreviewBokehEffect "},
       {"step without images", [&] { return step(&unlaunched); }, ZOLVIC_ERR_NULL_PTR,
        "NULL_PTR at Line "},
+      {"copy into a smaller plane", [&] { return copy_into(small.get(), stage.v.get()); }, -2,
+       "[PreviewBokehEffect "},
+      {"copy without a plane", [&] { return copy_into(stage.y.get(), nullptr); }, -2,
+       "InputPtr error in Line"},
       {"segmentation", [&] { return DofSegmentation(&stage, empty); }, ZOLVIC_ERR_NULL_PTR,
        "[DofSegmentation "},
       {"clipping", [&] { return EliminateAbnormalDisp(nullptr, stage.depth); }, ZOLVIC_ERR_NULL_PTR,
@@ -335,6 +344,10 @@ TEST_F(EffectSpareTest, OddModeBlursAsModeZeroAndZeroStepKeepsTheLast) {
     EXPECT_THAT(log.Text(), HasSubstr("[PreviewReadParamsFromJSON_BokehEffect "));
     EXPECT_THAT(log.Text(), HasSubstr("Json params error!\n"));
   }
+  // The step is divided in double precision: 2^24 + 1 has no float of its own.
+  EffectStage fine(kSize, 1, {{"/StructB/StructHS/paramF", "16777217"}});
+  EXPECT_EQ(fine.dispStep, static_cast<float>(256.0 / 16777217));
+  EXPECT_NE(fine.dispStep, 256.0F / 16777216);
   EffectStage odd(kSize, 7);
   ASSERT_EQ(odd.status, ZOLVIC_OK);
   EXPECT_NE(odd.mode0.blurG, nullptr);
@@ -356,6 +369,13 @@ TEST_F(EffectSpareTest, MaskWeightsComeFromTheTableOfAValidDepth) {
   cv::LUT(depth, table, expected);
   EXPECT_TRUE(MatsNear(AsCv(*stage.mapD2), expected));
   EXPECT_EQ(table.at<uint8_t>(0, stage.bandLow), 255);
+  // A near margin far beyond the depths puts the ramp's foot at 200 - 10^6, as its first entry
+  // shows: trunc(999800 / 10^6 * 255).
+  stage.mode0.nearMargin = 1000000;
+  stage.bandLow = 200;
+  stage.bandHigh = 220;
+  ASSERT_EQ(QxPreviewCalFocusMask(&stage), ZOLVIC_OK);
+  EXPECT_EQ(table.at<uint8_t>(0, 0), 254);
 
   // A depth map of another size is refused, and the last weights stay.
   const cv::Mat kept = AsCv(*stage.mapD2).clone();

@@ -3,7 +3,10 @@
 #include <ion/ion_stand_in.h>
 
 #include <cctype>
+#include <cmath>
+#include <iomanip>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -99,6 +102,20 @@ TEST_F(EffectStageTest, TheBandAndTheRadiiFollowTheirFormulas) {
   EXPECT_FLOAT_EQ(stage.radiusLut[130], 19.0F / 3);
   EXPECT_FLOAT_EQ(stage.radiusLut[19], 5.0F / 4);
 
+  // With a band width two float steps above 1 / 185, the near side's 1 / 185 - width is -2^-30:
+  // the band's low edge lies at 255 + 2^30, and every depth below it blurs.
+  const float width = std::nextafter(std::nextafter(1.0F / 185, 1.0F), 1.0F);
+  std::ostringstream keys;
+  keys << std::setprecision(9) << R"({"StructR1": 0.01, "StructR2": 0.01, "StructB": )" << width
+       << R"(, "StructF": 1, "StructL11": 2, "StructL2": 1, "StructBG": 0.5, "StructFG": 2,
+      "StructBR": 1, "StructCR": 1, "StructSR": 4})";
+  EffectStage beyond(kSize, 2, {{"/StructB1", keys.str()}});
+  AsCv(*beyond.depth).rowRange(0, 5) = 10;
+  ASSERT_EQ(beyond.Run(11), ZOLVIC_OK);
+  EXPECT_EQ(beyond.focusValue, 70);
+  EXPECT_EQ(beyond.bandLow, 255 + (1 << 30));
+  EXPECT_GT(beyond.radiusLut[70], 0);
+
   // Mode 0, whose distances are 7279.122 * 8 / (255 - value + 32).
   EffectStage masked(kSize, 0, {{"/StructB/StructHS", R"({"paramE": -4, "paramF": 32})"}});
   AsCv(*masked.depth).rowRange(0, 5) = 10;
@@ -170,6 +187,18 @@ TEST_F(EffectStageTest, ExtremeDepthsFocusPointsAndGainsStayDefined) {
   EffectStage classes(kSize, 3, {{"/StructB1/StructL1", "99"}, {"/StructB1/StructCR", "2"}});
   classes.Run(0);
   EXPECT_EQ(classes.radiusMax, 255);
+
+  // A limit keeps its low 8 bits: 320 steps of 1 / 8 pixel are 64. A negative one, which would
+  // wrap to a radius past the disc and box tables, is 0.
+  EffectStage wide(
+      kSize, 1,
+      {{"/StructB1/StructSR", "8"}, {"/StructB1/StructCR", "4"}, {"/StructB1/StructL1", "100"}});
+  ASSERT_EQ(wide.Run(11), ZOLVIC_OK);
+  EXPECT_EQ(wide.farRadiusMax, 320 - 256);
+  EXPECT_EQ(wide.radiusMax, std::max(wide.farRadiusMax, wide.nearRadiusMax));
+  EffectStage negative(kSize, 2, {{"/StructB1/StructL11", "-1"}});
+  ASSERT_EQ(negative.Run(11), ZOLVIC_OK);
+  EXPECT_EQ(negative.farRadiusMax, 0);
 }
 
 // Not in mode 1, which darkens where the radius is under one pixel.
