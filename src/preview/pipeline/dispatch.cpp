@@ -90,7 +90,7 @@ int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChan
                           tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
   stPreviewEngine& engine = *eng;
   stBokehThreadCtx& job = engine.bokehJob;
-  HandOff hand_off(job.ctrl);
+  HandOff hand_off(job.ctrl, /*report_lock=*/false);
   CollectOutput(engine, outY, outUV, __func__);
 
   stBokehPreview& bokeh = job.context;
@@ -102,8 +102,7 @@ int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChan
   HandOver(engine.prevGuide, bokeh.guideY);
   HandOver(engine.prevU, bokeh.inU);
   HandOver(engine.prevV, bokeh.inV);
-  hand_off.Start();
-  return ZOLVIC_OK;
+  return hand_off.Start();
 }
 
 int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
@@ -127,15 +126,14 @@ int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDe
       LOGGED_STEP(kProcTag, ZolvicResize, engine.aiMask.mask.get(), depth.mask,
                   ZOLVIC_RESIZE_BILINEAR);
   } else {
-    return ZOLVIC_OK;
+    return hand_off.Release();
   }
   engine.depthReady |= job.doRefine;
   job.doStereo = engine.jobInFlight == PREVIEW_JOB_STEREO;
   job.doRefine = engine.jobInFlight == PREVIEW_JOB_REFINE;
   job.frameValue = engine.frameValue;
   depth.jobValue = static_cast<uint32_t>(engine.frameValue);
-  hand_off.Start();
-  return ZOLVIC_OK;
+  return hand_off.Start();
 }
 
 int PreviewDispatchJobs(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
