@@ -101,12 +101,13 @@ void BokehJob(stBokehThreadCtx& job, const char* body) {
   stBokehPreview& bokeh = job.context;
   const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
                                         /*run=*/true, bokeh.resultU, bokeh.resultV);
-  job.resultValid = true;
+  if (status != ZOLVIC_OK) {
+    LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
+              status);
+  }
+  job.resultValid = true;  // Whatever the status.
   job.resultWhole = status == ZOLVIC_OK;
-  if (status == ZOLVIC_OK) return;
-  LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
-            status);
-  if (job.level <= kLevelWithoutBlur) return;
+  if (status == ZOLVIC_OK || job.level <= kLevelWithoutBlur) return;
 
   // A level beyond the last shows this frame sharp, not the last one again.
   CopyFirstPlane(*bokeh.inY, *bokeh.resultY);
