@@ -35,6 +35,12 @@ void HandOver(ImgPtr& plane, ZolvicImg*& job_plane) {
   if (!Exchange(plane, job_plane)) CopyFirstPlane(*plane, *job_plane);
 }
 
+// Interleaves the two chroma planes into the output's UV plane.
+void MergeChroma(const ZolvicImg& u, const ZolvicImg& v, const PlaneView<uint8_t>& uv) {
+  MergeUV(u.data[0], u.height, u.width, u.pitch[0], v.data[0], v.height, v.width, v.pitch[0],
+          uv.data, uv.height, uv.width, uv.pitch);
+}
+
 // The finished result into the output. Into the engine's own, its Y plane changes places with the
 // one shown, since every bokeh job that succeeds writes the whole of its result again. A job that
 // failed may have written some planes and not others, so the last frame shown stays, whole.
@@ -46,10 +52,7 @@ void ShowResult(stPreviewEngine& engine, tag_PlaneDesc* outY, const FrameView& o
   } else {
     CopyPlane(PlaneOf(*bokeh.resultY), out.y);
   }
-  const ZolvicImg& u = *bokeh.resultU;
-  const ZolvicImg& v = *bokeh.resultV;
-  MergeUV(u.data[0], u.height, u.width, u.pitch[0], v.data[0], v.height, v.width, v.pitch[0],
-          out.uv.data, out.uv.height, out.uv.width, out.uv.pitch);
+  MergeChroma(*bokeh.resultU, *bokeh.resultV, out.uv);
 }
 
 // Leaves the newest frame that there is to show in the output.
@@ -73,7 +76,8 @@ void CollectOutput(stPreviewEngine& engine, tag_PlaneDesc* outY, tag_PlaneDesc* 
           caller, __LINE__, engine.jobCounter, job.resultValid, engine.depthReady, job.ctrl.done(),
           __LINE__, __FILE__);
     }
-    CopyFrame(FrameOf(*engine.prevY), out);
+    CopyPlane(PlaneOf(*engine.prevY), out.y);
+    MergeChroma(*engine.prevU, *engine.prevV, out.uv);
   }
 }
 
