@@ -88,13 +88,10 @@ int ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param, const ch
   const uint32_t first_frame = engine.warmUp - 2;
   const FrameView input = FrameOf(*param.pMainY, *param.pMainUV);
   const FrameView output = FrameOf(*param.pOutY, *param.pOutUV);
-  if (engine.frameCount < first_frame) {
-    CopyFrame(input, output);
-    return ZOLVIC_OK;
-  }
-  if (engine.frameCount == first_frame) {
+  if (engine.frameCount <= first_frame) {
     CopyFrame(input, FrameOf(*engine.firstFrame));
     CopyFrame(input, output);
+    if (engine.frameCount < first_frame) return ZOLVIC_OK;
   }
 
   HandOff main(engine.mainThread, /*report_lock=*/true, CallSite(__LINE__, caller, __FILE__));
