@@ -67,8 +67,9 @@ extern "C" {
 ZOLVIC_API int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param);
 
 // Takes a frame and writes the newest finished one: after the first few calls, the frame of three
-// calls ago, blurred with its own focus and level. Returns 0; having changed nothing, -5 for a null
-// handle or while another Proc call on the same engine runs, and -1 for an unusable plane.
+// calls ago, blurred with its own focus and level. Returns 0, or the error number of an unlock that
+// failed, which the log names; having changed nothing, -5 for a null handle or while another Proc
+// call on the same engine runs, and -1 for an unusable plane.
 ZOLVIC_API int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param);
 
 // Clears `*handle`, then stops and frees the engine. A Proc call that another thread is still

@@ -35,6 +35,12 @@ void HandOver(ImgPtr& plane, ZolvicImg*& job_plane) {
   if (!Exchange(plane, job_plane)) CopyFirstPlane(*plane, *job_plane);
 }
 
+// Interleaves the two chroma planes into the output's UV plane.
+void MergeChroma(const ZolvicImg& u, const ZolvicImg& v, const PlaneView<uint8_t>& uv) {
+  MergeUV(u.data[0], u.height, u.width, u.pitch[0], v.data[0], v.height, v.width, v.pitch[0],
+          uv.data, uv.height, uv.width, uv.pitch);
+}
+
 // The finished result into the output. Into the engine's own, its Y plane changes places with the
 // one shown, since every bokeh job that succeeds writes the whole of its result again. A job that
 // failed may have written some planes and not others, so the last frame shown stays, whole.
@@ -46,10 +52,7 @@ void ShowResult(stPreviewEngine& engine, tag_PlaneDesc* outY, const FrameView& o
   } else {
     CopyPlane(PlaneOf(*bokeh.resultY), out.y);
   }
-  const ZolvicImg& u = *bokeh.resultU;
-  const ZolvicImg& v = *bokeh.resultV;
-  MergeUV(u.data[0], u.height, u.width, u.pitch[0], v.data[0], v.height, v.width, v.pitch[0],
-          out.uv.data, out.uv.height, out.uv.width, out.uv.pitch);
+  MergeChroma(*bokeh.resultU, *bokeh.resultV, out.uv);
 }
 
 // Leaves the newest frame that there is to show in the output.
@@ -73,7 +76,8 @@ void CollectOutput(stPreviewEngine& engine, tag_PlaneDesc* outY, tag_PlaneDesc* 
           caller, __LINE__, engine.jobCounter, job.resultValid, engine.depthReady, job.ctrl.done(),
           __LINE__, __FILE__);
     }
-    CopyFrame(FrameOf(*engine.prevY), out);
+    CopyPlane(PlaneOf(*engine.prevY), out.y);
+    MergeChroma(*engine.prevU, *engine.prevV, out.uv);
   }
 }
 
@@ -90,7 +94,7 @@ int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChan
                           tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
   stPreviewEngine& engine = *eng;
   stBokehThreadCtx& job = engine.bokehJob;
-  HandOff hand_off(job.ctrl);
+  HandOff hand_off(job.ctrl, /*report_lock=*/false);
   CollectOutput(engine, outY, outUV, __func__);
 
   stBokehPreview& bokeh = job.context;
@@ -102,8 +106,7 @@ int PassDateToBokehModule(stPreviewEngine* eng, ZolvicImg* depth, bool depthChan
   HandOver(engine.prevGuide, bokeh.guideY);
   HandOver(engine.prevU, bokeh.inU);
   HandOver(engine.prevV, bokeh.inV);
-  hand_off.Start();
-  return ZOLVIC_OK;
+  return hand_off.Start();
 }
 
 int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {
@@ -127,15 +130,14 @@ int PassDateToDepthModule(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDe
       LOGGED_STEP(kProcTag, ZolvicResize, engine.aiMask.mask.get(), depth.mask,
                   ZOLVIC_RESIZE_BILINEAR);
   } else {
-    return ZOLVIC_OK;
+    return hand_off.Release();
   }
   engine.depthReady |= job.doRefine;
   job.doStereo = engine.jobInFlight == PREVIEW_JOB_STEREO;
   job.doRefine = engine.jobInFlight == PREVIEW_JOB_REFINE;
   job.frameValue = engine.frameValue;
   depth.jobValue = static_cast<uint32_t>(engine.frameValue);
-  hand_off.Start();
-  return ZOLVIC_OK;
+  return hand_off.Start();
 }
 
 int PreviewDispatchJobs(stPreviewEngine* eng, tag_PlaneDesc* outY, tag_PlaneDesc* outUV) {

@@ -1,5 +1,7 @@
 // What each of the three threads does with a frame.
 
+#include <cstring>
+
 #include "basic/resize/resize.h"
 #include "preview/depth/depth_common.h"
 #include "preview/effect/effect_common.h"
@@ -79,6 +81,11 @@ int PreviewDestroyEachPicAll(stPreviewEngine* eng) {
 // The jobs log under the names of their threads' bodies.
 void MainJob(stPreviewEngine& engine, const char* body) {
   PreviewPrepareFrame(&engine);
+  if (engine.jobCounter == engine.warmUp - 2) {
+    // Both planes, which lie one after the other in images of the same size and pitch.
+    const ZolvicImg& main = *engine.mainImg;
+    std::memcpy(engine.firstFrame->data[0], main.data[0], main.plane[0] + main.plane[1]);
+  }
   if (ZOLVIC_PreviewBokehProc(&engine, &engine.outY, &engine.outUV) == ZOLVIC_OK) {
     PreviewDestroyEachPicAll(&engine);
     return;
@@ -101,12 +108,13 @@ void BokehJob(stBokehThreadCtx& job, const char* body) {
   stBokehPreview& bokeh = job.context;
   const int status = PreviewBokehEffect(&bokeh, job.focus, job.level, bokeh.resultY, nullptr,
                                         /*run=*/true, bokeh.resultU, bokeh.resultV);
-  job.resultValid = true;
+  if (status != ZOLVIC_OK) {
+    LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
+              status);
+  }
+  job.resultValid = true;  // Whatever the status.
   job.resultWhole = status == ZOLVIC_OK;
-  if (status == ZOLVIC_OK) return;
-  LOG_ERROR(kEffectTag, "[%s %d] Err: PreviewBokehEffect() err with (%d)!\n", body, __LINE__,
-            status);
-  if (job.level <= kLevelWithoutBlur) return;
+  if (status == ZOLVIC_OK || job.level <= kLevelWithoutBlur) return;
 
   // A level beyond the last shows this frame sharp, not the last one again.
   CopyFirstPlane(*bokeh.inY, *bokeh.resultY);

@@ -142,13 +142,14 @@ int ZOLVIC_PreviewBokeh_Launch(void** handle, const tag_LaunchParam& param) {
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Memory Allocation Failed for pEngine at Line %d of %s !\n");
   }
-  if (StartThreads(*engine) != ZOLVIC_OK) {
-    engine.reset();
+  engine->idle = true;
+  stPreviewEngine& started = *engine;
+  *handle = engine.release();
+  if (StartThreads(started) != ZOLVIC_OK) {
+    ZOLVIC_PreviewBokeh_Destroy(handle);
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag,
                       "Create Thread Failed for pEngine at Line %d of %s !\n");
   }
-  engine->idle = true;
-  *handle = engine.release();
   return ZOLVIC_OK;
 }
 

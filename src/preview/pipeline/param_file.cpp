@@ -46,15 +46,13 @@ int ZOLVIC_PreviewReadParamsFromJSON(const char* path, stPreviewEngine* eng, int
     return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read json %s file fail\n",
                     path ? path : "(null)");
   }
-  // Of the memory manager's default kind, whose failure the text names. The parser reads up to a
-  // terminator, for which a block of the file's size has no room: a file that ends inside a token
-  // would send it past the block.
-  const Block<char[]> text(static_cast<char*>(ZolvicAllocate(static_cast<uint64_t>(size) + 1)));
+  // Of the memory manager's default kind, whose failure the text names.
+  const Block<char[]> text(static_cast<char*>(ZolvicAllocate(static_cast<uint64_t>(size))));
   if (!text) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "ZolvicAllocate fail...\n");
   const size_t read = std::fread(text.get(), 1, size, input.get());
   if (read == 0) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "read fail...\n");
-  text[read] = '\0';  // The text ends after the bytes read.
-  const Tree root(cJSON_Parse(text.get()));
+  // The text ends after the bytes read; the block holds no terminator.
+  const Tree root(cJSON_ParseWithLength(text.get(), read));
   if (!root) return LOG_FAIL(ZOLVIC_ERR_UNKNOWN, kLaunchTag, "cJSON_Parse fail...\n");
 
   bool valid = true;

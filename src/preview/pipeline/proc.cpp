@@ -82,23 +82,25 @@ void ClearHostMask(const tag_ProcParam& param, const char* caller) {
   }
 }
 
-void ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param, const char* caller) {
+// The status of the main mutex's unlock.
+int ExchangeFrames(stPreviewEngine& engine, const tag_ProcParam& param, const char* caller) {
   engine.frameCount = NextFrameCount(engine);
   const uint32_t first_frame = engine.warmUp - 2;
   const FrameView input = FrameOf(*param.pMainY, *param.pMainUV);
   const FrameView output = FrameOf(*param.pOutY, *param.pOutUV);
-  if (engine.frameCount < first_frame) return CopyFrame(input, output);
-  if (engine.frameCount == first_frame) {
+  if (engine.frameCount <= first_frame) {
     CopyFrame(input, FrameOf(*engine.firstFrame));
     CopyFrame(input, output);
+    if (engine.frameCount < first_frame) return ZOLVIC_OK;
   }
 
-  HandOff main(engine.mainThread);
+  HandOff main(engine.mainThread, /*report_lock=*/true, CallSite(__LINE__, caller, __FILE__));
   // The newest result goes out before the frame comes in.
   if (engine.frameCount > first_frame) CopyFrame(FrameOf(engine.outY, engine.outUV), output);
   TakeFrame(engine, param);
-  main.Start();
+  const int status = main.Start(CallSite(__LINE__, caller, __FILE__));
   ClearHostMask(param, caller);
+  return status;
 }
 
 }  // namespace
@@ -120,6 +122,5 @@ int ZOLVIC_PreviewBokeh_Proc(void** handle, const tag_ProcParam& param) {
     LOG_ERROR_HERE(kProcTag, "%s is null or has the wrong size or stride\n", bad_plane);
     return STAGE_FAIL(ZOLVIC_ERR_UNKNOWN, kProcTag, "Img Crop fail at Line %d of %s ! \n");
   }
-  ExchangeFrames(engine, param, __func__);
-  return ZOLVIC_OK;
+  return ExchangeFrames(engine, param, __func__);
 }

@@ -87,14 +87,34 @@ int PreviewDestroyThread(stThreadCtrl* ctrl_in) {
   return ZOLVIC_OK;
 }
 
-HandOff::HandOff(stThreadCtrl& ctrl) : ctrl_(ctrl), lock_(ctrl.mutex) {
+namespace {
+
+void ReportMutexFailure(const CallSite& site) {
+  LOG_ERROR(kProcTag, "[%s %d] Thread_proc fail at Line %d of %s ! \n", site.func, site.line,
+            site.line, site.file);
+}
+
+}  // namespace
+
+HandOff::HandOff(stThreadCtrl& ctrl, bool report_lock, CallSite site) : ctrl_(ctrl) {
+  if (ctrl_.mutex.lock() != 0 && report_lock) ReportMutexFailure(site);
+  lock_ = std::unique_lock(ctrl_.mutex, std::adopt_lock);
   ctrl_.cond.wait(lock_, [&] { return !ctrl_.go() || !ctrl_.running; });
 }
 
-void HandOff::Start() {
-  ctrl_.flags.store({0, 1});
-  lock_.unlock();
-  ctrl_.cond.notify_all();
+int HandOff::Unlock(const CallSite& site) {
+  const int status = lock_.release()->unlock();
+  if (status != 0) ReportMutexFailure(site);
+  return status;
 }
+
+int HandOff::Start(CallSite site) {
+  ctrl_.flags.store({0, 1});
+  const int status = Unlock(site);
+  ctrl_.cond.notify_all();
+  return status;
+}
+
+int HandOff::Release(CallSite site) { return Unlock(site); }
 
 }  // namespace zolvic

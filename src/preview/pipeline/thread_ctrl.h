@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "basic/utils/function_ref.h"
+#include "basic/utils/status.h"
 
 namespace zolvic {
 
@@ -106,16 +107,23 @@ void ServeJobs(stThreadCtrl& ctrl, const char* body, FunctionRef<void()> job);
 // 0, or the status of a join that failed.
 int PreviewDestroyThread(stThreadCtrl* ctrl);
 
-// While one lives the thread is idle, and its job's inputs and results are the holder's.
+// While one lives the thread is idle, and its job's inputs and results are the holder's. A failed
+// lock or unlock of the thread's mutex is logged at the sender's site and the hand-off goes on.
 class HandOff {
  public:
   // Waits until the last job has run. Having the mutex alone would not prove that it has begun.
-  explicit HandOff(stThreadCtrl& ctrl);
+  // A failed lock is logged only when `report_lock`.
+  explicit HandOff(stThreadCtrl& ctrl, bool report_lock = true, CallSite site = {});
 
-  // Gives the thread its next job, and ends the holder's access.
-  void Start();
+  // Gives the thread its next job, and ends the holder's access: the status of the unlock.
+  int Start(CallSite site = {});
+
+  // Ends the holder's access without a job: the status of the unlock.
+  int Release(CallSite site = {});
 
  private:
+  int Unlock(const CallSite& site);
+
   stThreadCtrl& ctrl_;
   std::unique_lock<PthreadMutex> lock_;
 };

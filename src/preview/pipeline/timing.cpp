@@ -49,8 +49,7 @@ PreviewJobFlags JobAt(const TimingPeriods& periods, uint32_t index, bool rising)
 
 }  // namespace
 
-void PreviewReadParamsFromJSON_TimingCtrl(const cJSON* structTC, stPreviewEngine* eng,
-                                          int32_t aspect) {
+void PreviewReadParamsFromJSON_TimingCtrl(cJSON* structTC, stPreviewEngine* eng, int32_t aspect) {
   constexpr const char* kSections[] = {"Struct_4_3", "Struct_16_9", "Struct_full"};
   if (static_cast<uint32_t>(aspect) >= std::size(kSections)) {
     LOG_ERROR_HERE(kLaunchTag, "bokeh frame error!\n");

@@ -45,8 +45,7 @@ struct JobCycle {
 
 // Sets eng->periods from the aspect class's section of `structTC`, either of which may be absent;
 // an unknown aspect class leaves them alone.
-void PreviewReadParamsFromJSON_TimingCtrl(const cJSON* structTC, stPreviewEngine* eng,
-                                          int32_t aspect);
+void PreviewReadParamsFromJSON_TimingCtrl(cJSON* structTC, stPreviewEngine* eng, int32_t aspect);
 
 // The next frame's job. Without a cycle it takes and moves the process's frame index alone.
 PreviewJobFlags ScheduleNextJob(const TimingPeriods& periods, uint8_t& prevTrigger, uint8_t trigger,

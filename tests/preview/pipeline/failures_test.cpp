@@ -1,10 +1,12 @@
 // What each exported call returns and logs when it is refused.
 
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <string_view>
 
 #include "host.h"
+#include "preview/pipeline/engine.h"
 #include "shortage.h"
 
 namespace zolvic {
@@ -266,6 +268,41 @@ TEST(FailureTest, EachRefusedThreadStartStillAttemptsTheOthers) {
     EXPECT_EQ(refusals, 1);
   }
   ExpectNoMoreHandlesThan(before);
+}
+
+// A failed lock or unlock of a thread's mutex is logged under the function that hands the job over,
+// but for the bokeh hand-off's lock, which is not looked at, and the frame goes on. Proc returns
+// the status of its unlock.
+TEST(FailureTest, AFailedLockOrUnlockIsLoggedAndTheFrameGoesOn) {
+  const WithoutGpu portable;
+  Host host;
+  ASSERT_EQ(host.Launch(), 0);
+  stPreviewEngine& engine = *static_cast<stPreviewEngine*>(host.engine);
+  for (int i = 0; i < 4; ++i) host.Send();  // From calibration, stereo and refine frames on.
+  const struct {
+    stThreadCtrl* ctrl;
+    const char* sender;
+    int status;
+    int lines;
+  } cases[] = {{&engine.mainThread, "ZOLVIC_PreviewBokeh_Proc", EPERM, 2},
+               {&engine.depthJob.ctrl, "PassDateToDepthModule", 0, 2},
+               {&engine.bokehJob.ctrl, "PassDateToBokehModule", 0, 1}};
+  for (const auto& [ctrl, sender, status, lines] : cases) {
+    SCOPED_TRACE(sender);
+    host.Settle();  // So that the frame's depth job is handed over.
+    const stand_in::LogCapture log;
+    MisreportingMutex(ctrl->mutex.native_handle(), [&, status = status] {
+      host.MarkNextFrame();
+      EXPECT_EQ(ZOLVIC_PreviewBokeh_Proc(&host.engine, host.frame), status);
+      const HandOff main_job_ended(engine.mainThread, /*report_lock=*/false);
+    });
+    const std::string pattern =
+        "[DUZ_Preview_Proc] [" + std::string(sender) + " #] Thread_proc fail at Line # of @ ! \n";
+    int found = 0;
+    for (const stand_in::LogLine& line : log.Lines()) found += Matches(line.text, pattern);
+    EXPECT_EQ(found, lines) << log.Text();
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(host.SendForLag(), 3);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(LaunchTest, ABadRecordOrFileNamesItsCause) {
   const std::pair<const char*, std::function<void(Host&)>> cases[] = {
       {"read json (null) file fail", [](Host& h) { h.launch.pParamPath = nullptr; }},
       {"file fail", [](Host& h) { h.params_path.back() = '?'; }},
-      {"read fail", [](Host& h) { h.dir.Write("params.json", ""); }},
+      // The memory manager has no block of 0 bytes for an empty file.
+      {"ZolvicAllocate fail", [](Host& h) { h.dir.Write("params.json", ""); }},
       {"cJSON_Parse fail", [](Host& h) { h.dir.Write("params.json", "{\"StructS\": \"cut"); }},
       {"main size 0x", [](Host& h) { h.launch.mainWidth = 0; }},
       {"main size 320x281", [](Host& h) { ++h.launch.mainHeight; }},

@@ -47,6 +47,9 @@ bool RefuseThreadStart() {
   return nth == g_thread_start_to_refuse.load(std::memory_order_relaxed);
 }
 
+// Its locks and unlocks are done, and reported as failed.
+std::atomic<pthread_mutex_t*> g_misreported{nullptr};
+
 int CountEntries(const char* folder) {
   return std::distance(std::filesystem::directory_iterator(folder), {});
 }
@@ -75,6 +78,12 @@ int RefusingThreadStart(int nth, FunctionRef<void()> body) {
   body();
   g_thread_start_to_refuse = 0;
   return g_thread_starts.exchange(0);
+}
+
+void MisreportingMutex(pthread_mutex_t* mutex, FunctionRef<void()> body) {
+  g_misreported = mutex;
+  body();
+  g_misreported = nullptr;
 }
 
 Holdings Holdings::Now() {
@@ -126,3 +135,15 @@ WRAP(void, _ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_d
      (std::thread* thread, void* state, void (*depend)()), (thread, state, depend),
      throw std::system_error(EAGAIN, std::generic_category()), zolvic::RefuseThreadStart())
 // clang-format on
+
+// Not refused as the others are: a lock or unlock that is not done would hang the process.
+#define MISREPORT(symbol)                                                                    \
+  extern "C" int __real_##symbol(pthread_mutex_t* mutex);                                    \
+  extern "C" ZOLVIC_API int __wrap_##symbol(pthread_mutex_t* mutex) {                        \
+    const int status = __real_##symbol(mutex);                                               \
+    const bool misreported = mutex == zolvic::g_misreported.load(std::memory_order_relaxed); \
+    return status == 0 && misreported ? EPERM : status;                                      \
+  }
+
+MISREPORT(pthread_mutex_lock)
+MISREPORT(pthread_mutex_unlock)

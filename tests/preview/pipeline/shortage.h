@@ -1,6 +1,8 @@
 // Refuses a request for memory or for a thread, and measures what the process holds.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 
 #include "basic/utils/function_ref.h"
@@ -21,6 +23,10 @@ int RefusingPeriodically(int period, int burst, FunctionRef<void()> body);
 // Runs `body` while the nth start of a thread, counted from 1, is refused, and returns how many
 // starts it attempted. Other requests are granted.
 int RefusingThreadStart(int nth, FunctionRef<void()> body);
+
+// Runs `body` while each lock and unlock of `mutex` is done but returns EPERM, as a failed one
+// would.
+void MisreportingMutex(pthread_mutex_t* mutex, FunctionRef<void()> body);
 
 struct Holdings {
   static Holdings Now();
