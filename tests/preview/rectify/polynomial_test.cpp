@@ -161,6 +161,32 @@ TEST_F(PolynomialTest, FallsBackOnTheFactoryMapsWhenNothingMatches) {
   releaseFactoryRectify(&stage.info);
 }
 
+// On a context turned by 90 degrees, before any frame has set the fit's orientation, an auxiliary
+// image moved along x is brought back onto the main one.
+TEST_F(PolynomialTest, FallbackAlignsATurnedContext) {
+  const BokehPtr bokeh = StartBokeh(ZOLVIC_BOKEH_TARGET_NONE, 0);
+  Settings settings{"", R"("paramT":2,)"};
+  settings.orientation = 90;
+  Stage stage(settings);
+  ASSERT_EQ(stage.st.rectParams.orientation, 0);
+  stage.st.bokehHandle = bokeh.get();
+  stage.st.rectParams.bSwap = 0;
+  stage.info.undisMode = RECTIFY_POLY_MAPS;
+  ASSERT_EQ(PreviewStereoGetRemapForDepthForVEZedav(&stage.info, RECTIFY_POLY_MAPS), 0);
+
+  const cv::Mat scene = Texture(kD1, 12);
+  TestMat aux(kD1, CV_8U, 0);
+  const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 4, 0, 1, 0);
+  cv::warpAffine(scene, aux.cv(), shift, kD1, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                 cv::BORDER_REFLECT);
+  const TestMat main(scene, 0);
+  ZolvicImg imgs[] = {main.img(), aux.img()};
+  EXPECT_EQ(rectifyWithFactoryFallback(&stage.st, imgs, imgs + 1), 0);
+  const cv::Rect inner(20, 20, 440, 320);
+  EXPECT_LT(cv::norm(aux.cv()(inner), scene(inner), cv::NORM_L1) / inner.area(), 4);
+  releaseFactoryRectify(&stage.info);
+}
+
 // A matcher that lists pairs and still fails.
 int ListingAndFailingMatch(ZolvicBokehHandle* /*handle*/, const uint8_t* /*img1*/,
                            uint32_t /*width1*/, uint32_t /*height1*/, const uint8_t* /*img2*/,

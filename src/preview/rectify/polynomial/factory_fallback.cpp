@@ -49,7 +49,6 @@ int rectifyWithFactoryFallback(stRectify* st, ZolvicImg* main, ZolvicImg* aux) {
   Match(*st, PlaneOf(*main), PlaneOf(*aux), main_points, aux_points);
 
   float fitted[9];
-  st->rectParams.orientation = st->orientation;
   const double score = rectifyHomography(&st->rectParams, size.w, size.h, size.w, main_points,
                                          aux_points, kIdentity, fitted);
   if (score < factoryPointError(&st->calibInfo, main_points, aux_points)) {
