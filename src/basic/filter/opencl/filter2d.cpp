@@ -129,8 +129,12 @@ FILTER2D_ROW(Filter2D7x7OpenclU8C1, 7, Filter2D_7x7_U8C1KernelRun)
 using Filter2DRow = int(const ZolvicMat* src, const ZolvicMat* dst, int ksize, const float* kernel,
                         int tune, ZolvicClTuneParam* tune_param);
 
-// By size, without comparing keys.
-Filter2DRow* const kRows[] = {Filter2D3x3OpenclU8C1, Filter2D5x5OpenclU8C1, Filter2D7x7OpenclU8C1};
+// Chosen by size, without comparing keys; a failed row is reported as no row, not by its name.
+constexpr ZolvicKernelRow4<Filter2DRow> kRows[] = {
+    {FilterKeys<uint8_t>(3), Filter2D3x3OpenclU8C1, "filter2d 3x3 cl impl"},
+    {FilterKeys<uint8_t>(5), Filter2D5x5OpenclU8C1, "filter2d 5x5 cl impl"},
+    {FilterKeys<uint8_t>(7), Filter2D7x7OpenclU8C1, "filter2d 7x7 cl impl"},
+};
 
 }  // namespace
 
@@ -146,8 +150,8 @@ int ZolvicFilter2DOpencl(const ZolvicMat* src, const ZolvicMat* dst, int ksize, 
   ZOLVIC_TRY(Require(src->width() >= 8 && !Overlap(*src, *dst), "bad mat param"));
   // The record is a fixed local size or a tuning record, as `tune` says; the local-size functions
   // read it as such.
-  if (kRows[ksize / 2 - 1](src, dst, ksize, kernel, tune,
-                           static_cast<ZolvicClTuneParam*>(tune_param)) == ZOLVIC_OK) {
+  if (kRows[ksize / 2 - 1].kernel(src, dst, ksize, kernel, tune,
+                                  static_cast<ZolvicClTuneParam*>(tune_param)) == ZOLVIC_OK) {
     return ZOLVIC_OK;
   }
   return PassOn(ZOLVIC_ERR_UNKNOWN, "get func fail");
