@@ -80,13 +80,13 @@ uchar8 Eight(global const uchar* src, int step, float8 taps) {
 
 #define COLUMNS(i) vload8(0, columns + (i))
   float8 WEIGH(sums, COLUMNS);
-  return convert_uchar8_sat((convert_int8(sums) + 32768) >> 16);
+  return convert_uchar8(min((convert_uint8_sat(sums) + 32768) >> 16, (uint8)255));
 }
 
 uchar One(global const uchar* src, int step, float8 taps) {
 #define COLUMN(i) Column(src + (i), step, taps)
   float WEIGH(sum, COLUMN);
-  return convert_uchar_sat((convert_int(sum) + 32768) >> 16);
+  return convert_uchar(min((convert_uint_sat(sum) + 32768) >> 16, 255u));
 }
 
 #include "pair.cl"

@@ -31,7 +31,7 @@ JOIN(SUM, 4) Derivative4(global const SRC* src, Extent extent, int x, int y, int
   if (along_x) {
     JOIN(SUM, 8) columns = Row8(src, extent, x - 1, y);
     if (APERTURE == 3) {
-      columns += columns + Row8(src, extent, x - 1, y - 1) + Row8(src, extent, x - 1, y + 1);
+      columns = Row8(src, extent, x - 1, y - 1) + columns + columns + Row8(src, extent, x - 1, y + 1);
     }
     return columns.s2345 - columns.s0123;
   }
