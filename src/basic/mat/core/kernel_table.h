@@ -43,10 +43,12 @@ struct LookupFailure {
   CallSite site;
 };
 
-// -1 without a row, and -1 under the row's name when its kernel fails.
+// -1 without a row, -4 for a row without a kernel (no constant table has one), and -1 under the
+// row's name when its kernel fails.
 template <typename Row, typename... Args>
 int RunKernel(const Row* row, LookupFailure missing, Args&&... args) {
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, missing.info, missing.site);
+  if (!row->kernel) return Fail(ZOLVIC_ERR_NULL_PTR, "null ptr", missing.site);
   if (row->kernel(std::forward<Args>(args)...) == ZOLVIC_OK) return ZOLVIC_OK;
   return PassOn(ZOLVIC_ERR_UNKNOWN, row->name, missing.site);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "basic/mat/core/debug.h"
+#include "basic/mat/core/kernel_table.h"
 #include "basic/utils/log.h"
 #include "support/back_ends.h"
 #include "support/faults.h"
@@ -23,6 +24,32 @@ MatPtr RandomOwned(int c, int h, int w, int pitch, uint32_t flag) {
   EXPECT_EQ(cv::norm(pixels), 0);
   RandomMat(pixels.size(), pixels.type()).copyTo(pixels);
   return mat;
+}
+
+int Passes(int status) { return status; }
+
+// A look-up without a row gives -1 under its text, a row without a kernel -4 "null ptr", and a
+// kernel's failure -1 under the row's name.
+TEST_F(MatTest, TableLookupsTellTheirRowsFailures) {
+  using Row = ZolvicKernelRow<1, int(int)>;
+  const Row rows[] = {{{1}, Passes, "passes"}, {{2}, nullptr, "missing"}};
+  const struct {
+    int key, status;
+    ExpectedReports reports;
+  } cases[] = {
+      {1, 0, {}},
+      {3, -1, {{-1, "Dispatcher", "get func fail"}}},
+      {2, -4, {{-4, "Dispatcher", "null ptr"}}},
+  };
+  for (const auto& c : cases) {
+    const Reports reports;
+    EXPECT_EQ(RunKernel(FindRow(rows, {c.key}), {"get func fail", {__LINE__, "Dispatcher"}}, 0),
+              c.status);
+    ExpectReported(reports, c.reports, std::to_string(c.key));
+  }
+  const Reports reports;
+  EXPECT_EQ(RunKernel(&rows[0], {"get func fail", {__LINE__, "Dispatcher"}}, -1), -1);
+  ExpectReported(reports, {{-1, "Dispatcher", "passes"}});
 }
 
 TEST_F(MatTest, RefusesImpossibleShapesAndSurvivesAFailedAllocation) {
