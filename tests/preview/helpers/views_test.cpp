@@ -42,8 +42,31 @@ TEST_F(ViewsTest, MaskInputIsTheReducedFrameAsFullRangeRgb) {
   EXPECT_TRUE(MatsNear(out, before));
   color.width = 256;
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
-  // Missing images or output, which would be read or written through null, are passed over.
+  // Nor is a plane whose rows are too short for the model's: a grey one of the same size.
+  TestMat gray({256, 256}, CV_8U);
+  ZolvicImg narrow_rows = gray.img();
+  out = cv::Scalar::all(2);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &narrow_rows, out.ptr<float>()), 0);
+  EXPECT_EQ(cv::countNonZero(out.reshape(1) != 2), 0);
+  EXPECT_TRUE(gray.untouched());
+  EXPECT_EQ(log_.Text(), "");
+
+  // The counts do not follow the images: a larger RGB image gives its first 256 rows of 768
+  // bytes, whether or not the steps could fill it.
+  TestMat large(RandomMat({300, 260}, CV_8UC3));
+  ZolvicImg larger = large.img(ZOLVIC_IMG_RGB);
+  small.width = 256;
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &larger, out.ptr<float>()), 0);
+  cv::Mat taken;
+  large.cv()(cv::Rect(0, 0, 256, 256)).convertTo(taken, CV_32F, 1.0 / 255);
+  EXPECT_TRUE(MatsNear(out, taken, 1e-6));
+
+  // A missing source is the resize's to refuse, and the rest goes on; missing scratch, RGB image
+  // or output, which would be read or written through null, are passed over.
+  out = cv::Scalar::all(2);
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(nullptr, &small, &color, out.ptr<float>()), 0);
+  rgb.cv().convertTo(taken, CV_32F, 1.0 / 255);
+  EXPECT_TRUE(MatsNear(out, taken, 1e-6));
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, nullptr, &color, out.ptr<float>()), 0);
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, nullptr, out.ptr<float>()), 0);
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, nullptr), 0);
