@@ -17,7 +17,7 @@ constexpr int kModelRowBytes = 3 * 256;
 
 }  // namespace
 
-int YUV_Resize_CVT2RGB_Normalization(const ZolvicImg* src, ZolvicImg* scratch, ZolvicImg* rgb,
+int YUV_Resize_CVT2RGB_Normalization(ZolvicImg* src, ZolvicImg* scratch, ZolvicImg* rgb,
                                      float* out) {
   // The steps' statuses are not examined. Only what would be read or written through null, or an
   // RGB plane too small for the model's rows, is passed over.

@@ -109,7 +109,7 @@ TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
 
 TEST_F(ViewsTest, InsetIsPastedAndClipped) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   for (const float pos : {0.25F, 0.75F, -0.25F, 2.0F}) {
     const cv::Rect area = cv::Rect(32 * pos, 16 * pos, 16, 8) & cv::Rect(0, 0, 32, 16);
     cv::Mat1b y(16, 32, 120), u(8, 16, 110), v(8, 16, 140), nv12;
@@ -137,7 +137,7 @@ TEST_F(ViewsTest, InsetIsPastedAndClipped) {
 TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
   // A 32 x 16 frame has 16 x 8 chroma pairs; what the planes hold beyond them stays as it was.
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   cv::Mat1b y(16, 32, 120), u(9, 17, 110), v(9, 17, 140);
   u(cv::Rect(16, 0, 1, 9)) = 30, u(cv::Rect(0, 8, 17, 1)) = 30;
   v(cv::Rect(16, 0, 1, 9)) = 40, v(cv::Rect(0, 8, 17, 1)) = 40;
@@ -159,7 +159,7 @@ TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
 // missing frame through null: the call passes over them.
 TEST_F(ViewsTest, InsetPassesOverFramesItCannotHold) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({15, 8}, CV_8U, 2),
                 v = RandomMat({16, 8}, CV_8U, 3);
   TestMat y_plane(y), u_plane(u), v_plane(v);
@@ -177,7 +177,7 @@ TEST_F(ViewsTest, InsetPassesOverFramesItCannotHold) {
 // them refused, the frame is left as it was.
 TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
                 v = RandomMat({16, 8}, CV_8U, 3);
   for (int nth = 1; nth <= 3; ++nth) {
@@ -204,7 +204,7 @@ TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
 
 TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
                 v = RandomMat({16, 8}, CV_8U, 3);
   const auto merged = [&](float pos, float w_ratio) {
@@ -240,7 +240,7 @@ TEST_F(ViewsTest, HistogramAppendsALineOfPackedRows) {
   // Width x height bytes from the start of the plane, read as if the rows had no padding: the
   // second row's count comes from the first row's padding (the guard pattern 0xa5).
   TestMat mat(cv::Mat1b({2, 2}, {0, 1, 1, 1}), 3);
-  const ZolvicImg img = mat.img();
+  ZolvicImg img = mat.img();
   const std::string path = cache_dir_.Write("hist.csv", "before");
   EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), "label"), 0);
   // A missing image, pixels or label writes nothing, where it would be read through null.
