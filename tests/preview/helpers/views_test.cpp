@@ -202,6 +202,23 @@ TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
   }
 }
 
+// An inset that cannot be reduced would leave its reduced picture as the new image holds it, to be
+// pasted over the frame: the frame is left as it was.
+TEST_F(ViewsTest, AnInsetThatCannotBeReducedLeavesTheFrame) {
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  TestMat y_plane(y), u_plane(u), v_plane(v), frame(RandomMat({32, 24}, CV_8U, 4));
+  const cv::Mat packed = frame.cv().clone();
+  ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+  ZolvicImg frame_img = frame.img(ZOLVIC_IMG_NV12);
+  EXPECT_EQ(MergeShowImg(nullptr, &y_img, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(nullptr, &frame_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_TRUE(MatsNear(y_plane.cv(), y, 0));
+  EXPECT_TRUE(MatsNear(u_plane.cv(), u, 0));
+  EXPECT_TRUE(MatsNear(v_plane.cv(), v, 0));
+  EXPECT_TRUE(MatsNear(frame.cv(), packed, 0));
+}
+
 TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {
   TestMat inset(cv::Mat1b(10, 10, 255));
   ZolvicImg white = inset.img();
