@@ -30,7 +30,8 @@ ZOLVIC_API int MergeUV(uint8_t* u, int u_rows, int u_cols, int u_pitch, uint8_t*
                        int uv_pitch);
 
 // The person mask's input: reduces the NV12 frame `src` into `scratch`, converts that into `rgb`,
-// both 256 x 256, and writes its 256 x 768 samples to `out`, scaled to 0..1.
+// both 256 x 256, and writes the first 256 rows of 768 bytes of `rgb` to `out`, scaled to 0..1.
+// Always returns 0: the steps' statuses are not examined.
 ZOLVIC_API int YUV_Resize_CVT2RGB_Normalization(ZolvicImg* src, ZolvicImg* scratch, ZolvicImg* rgb,
                                                 float* out);
 
