@@ -73,7 +73,7 @@ bool Holds(const ZolvicImg* plane, ZolvicSize size) {
 
 }  // namespace
 
-void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
+void Gray2FalseColorRGB(ZolvicImg* gray, ZolvicImg* rgb) {
   // Images that could not hold the grey image's rows, also within their pitches, are refused as a
   // wrong format is.
   if (!gray || !rgb || !gray->data[0] || !rgb->data[0] || gray->format != ZOLVIC_IMG_GRAY ||
@@ -90,7 +90,7 @@ void Gray2FalseColorRGB(const ZolvicImg* gray, ZolvicImg* rgb) {
   }
 }
 
-int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* v, float pos,
+int MergeShowImg(ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* v, float pos,
                  float w_ratio, float h_ratio) {
   if (!y || !y->data[0]) return 0;
   // The frame's chroma is W / 2 pairs in each of H / 2 rows, U first, whatever the planes hold
@@ -122,7 +122,7 @@ int MergeShowImg(const ZolvicImg* inset, ZolvicImg* y, ZolvicImg* u, ZolvicImg* 
   return 0;
 }
 
-int MergeShowImg(const ZolvicImg* inset, ZolvicImg* nv12, float pos, float w_ratio, float h_ratio) {
+int MergeShowImg(ZolvicImg* inset, ZolvicImg* nv12, float pos, float w_ratio, float h_ratio) {
   if (!nv12) return 0;
   const ZolvicSize frame = SizeOf(*nv12);
   ImgPtr gray;

@@ -62,7 +62,7 @@ void Stretch(PlaneView<const uint8_t> src, PlaneView<uint8_t> dst) {
 
 }  // namespace
 
-int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) {
+int saveHist2CSVFile(ZolvicImg* img, const char* path, const char* label) {
   if (!img || !img->data[0] || !path || !label) return 0;
   const File file = OpenFile(path, "a+");
   if (!file) return 0;
@@ -78,7 +78,7 @@ int saveHist2CSVFile(const ZolvicImg* img, const char* path, const char* label) 
   return 0;
 }
 
-int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
+int SaveYuvToBmp(const char* path, ZolvicImg* yuv) {
   // A missing picture is refused as its missing luma. The path goes to the bitmap writer as it
   // is, whose result is not examined.
   if (!yuv) return STAGE_FAIL(-1, kDumpTag, "ZolvicInitImg Y failed in line%d of %s.\n");
@@ -103,7 +103,7 @@ int SaveYuvToBmp(const char* path, const ZolvicImg* yuv) {
   return 0;
 }
 
-void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool enable,
+void DumpRGBImage(char* /*spare*/, ZolvicImg* rgb, const char* name, bool enable,
                   const char* /*spare2*/) {
   // Only the format is refused with a message; an image without pixels writes nothing.
   if (!rgb || rgb->format != ZOLVIC_IMG_RGB) {
@@ -117,7 +117,7 @@ void DumpRGBImage(char* /*spare*/, const ZolvicImg* rgb, const char* name, bool 
   }
 }
 
-void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, bool enable,
+void DumpGrayImage(char* /*spare*/, ZolvicImg* gray, const char* name, bool enable,
                    const char* /*spare2*/) {
   // The bitmap is as wide as the pitch, whatever the width.
   char path[PATH_MAX];
@@ -126,7 +126,7 @@ void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, boo
   }
 }
 
-void DumpGrayImage(char* /*spare*/, const ZolvicImg* gray, const char* name, const char* suffix,
+void DumpGrayImage(char* /*spare*/, ZolvicImg* gray, const char* name, const char* suffix,
                    bool normalise, bool crop) {
   if (!gray || gray->format != ZOLVIC_IMG_GRAY) {
     LOG_ERROR_HERE(kDumpTag, "NormImg dumping fail in line%d of %s.\n", __LINE__, __FILE__);

@@ -26,7 +26,7 @@ void ExtractChannel(PlaneView<const uint8_t> src, int channel, PlaneView<uint8_t
 
 }  // namespace
 
-int ZolvicImgCrop(const ZolvicImg* src, ZolvicImg* dst) {
+int ZolvicImgCrop(ZolvicImg* src, ZolvicImg* dst) {
   if (!src || !dst) return STAGE_FAIL(-1, kProcTag, "input image is NULL at Line %d of %s ! \n");
   if (dst->width != src->width || dst->height > src->height) {
     return STAGE_FAIL(-1, kProcTag, "input image size error at Line %d of %s ! \n");
@@ -39,7 +39,7 @@ int ZolvicImgCrop(const ZolvicImg* src, ZolvicImg* dst) {
   return ImgCrop(src->data[0], dst->data[0], dst->height, dst->width, src->pitch[0], dst->pitch[0]);
 }
 
-int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
+int ZolvicCvtcolorRGBToPlaneRGB(ZolvicImg* src, ZolvicImg* dst) {
   // The images and their formats before their views, so that a refusal is this message alone.
   ZolvicMat in, out;
   if (!src || !dst || (src->format != ZOLVIC_IMG_RGB && src->format != ZOLVIC_IMG_PRGB) ||
@@ -64,7 +64,7 @@ int ZolvicCvtcolorRGBToPlaneRGB(const ZolvicImg* src, ZolvicImg* dst) {
 }
 
 // A failed check is logged and nothing is written, but the result is 0 in every case.
-int ImageRotation(const ZolvicImg* src, ZolvicImg* dst, int angle) {
+int ImageRotation(ZolvicImg* src, ZolvicImg* dst, int angle) {
   if (angle != 90 && angle != 180 && angle != 270) {
     return STAGE_FAIL(0, kProcTag, "input angle error at Line %d of %s ! \n");
   }

@@ -83,8 +83,7 @@ void StreamMergeRow(const uint8_t* u, const uint8_t* v, uint8_t* pairs, int coun
 
 }  // namespace
 
-int ImgCrop(const uint8_t* src, uint8_t* dst, int rows, int row_bytes, int src_pitch,
-            int dst_pitch) {
+int ImgCrop(uint8_t* src, uint8_t* dst, int rows, int row_bytes, int src_pitch, int dst_pitch) {
   // A missing plane is only logged: the copy is skipped and the result stays 0.
   if (!src) LOG_ERROR_HERE(kProcTag, "ImgCrop 1.1 at line %d file %s!\n", __LINE__, __FILE__);
   if (!dst) LOG_ERROR_HERE(kProcTag, "ImgCrop 1.2 at line %d file %s!\n", __LINE__, __FILE__);
@@ -120,7 +119,7 @@ int ParseTpAndFaceRect(int touch_x, int touch_y, int face_x, int face_y, int fac
   return LOG_FAIL(-1, kFocusTag, "Bokeh input face rect and touch point coordinates error\n");
 }
 
-int SepUV(const uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch, uint8_t* u, int u_rows,
+int SepUV(uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch, uint8_t* u, int u_rows,
           int u_cols, int u_pitch, uint8_t* v, int v_rows, int v_cols, int v_pitch) {
   if (!uv || !u || !v) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
   const PlaneView<const uint8_t> pairs{uv, uv_row_bytes, uv_rows, 1, uv_pitch};
@@ -137,8 +136,8 @@ int SepUV(const uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch, uint8_
   return 0;
 }
 
-int MergeUV(const uint8_t* u, int u_rows, int u_cols, int u_pitch, const uint8_t* v, int v_rows,
-            int v_cols, int v_pitch, uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch) {
+int MergeUV(uint8_t* u, int u_rows, int u_cols, int u_pitch, uint8_t* v, int v_rows, int v_cols,
+            int v_pitch, uint8_t* uv, int uv_rows, int uv_row_bytes, int uv_pitch) {
   if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
   const PlaneView<const uint8_t> us{u, u_cols, u_rows, 1, u_pitch};
   const PlaneView<const uint8_t> vs{v, v_cols, v_rows, 1, v_pitch};
@@ -164,7 +163,7 @@ int MergeUV(const uint8_t* u, int u_rows, int u_cols, int u_pitch, const uint8_t
   return 0;
 }
 
-int ZolvicSepUV(const ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
+int ZolvicSepUV(ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
   if (!uv || !u || !v) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
   if (!SizesAgree(PlaneOf(*uv), PlaneOf(*u), PlaneOf(*v))) {
     return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");
@@ -178,7 +177,7 @@ int ZolvicSepUV(const ZolvicImg* uv, ZolvicImg* u, ZolvicImg* v) {
                u->pitch[0], v->data[0], v->height, v->width, v->pitch[0]);
 }
 
-int ZolvicMergeUV(const ZolvicImg* u, const ZolvicImg* v, ZolvicImg* uv) {
+int ZolvicMergeUV(ZolvicImg* u, ZolvicImg* v, ZolvicImg* uv) {
   if (!u || !v || !uv) return STAGE_FAIL(-1, kCommTag, "input NULL image in line%d of %s.\n");
   if (!SizesAgree(PlaneOf(*uv), PlaneOf(*u), PlaneOf(*v))) {
     return STAGE_FAIL(-1, kCommTag, "input image size erroe in line%d of %s.\n");

@@ -35,7 +35,7 @@ class BitmapsTest : public EngineTest {
 TEST_F(BitmapsTest, ColorDumpReadsThePlaneAsPackedRows) {
   // The writer gets the first plane as it is, so rows of a padded image run into their padding.
   TestMat rgb(RandomMat({7, 5}, CV_8UC3));
-  const ZolvicImg img = rgb.img(ZOLVIC_IMG_RGB);
+  ZolvicImg img = rgb.img(ZOLVIC_IMG_RGB);
   DumpRGBImage(nullptr, &img, "probe", false, nullptr);
   EXPECT_TRUE(Take(kGallery).empty());
   DumpRGBImage(nullptr, &img, "probe", true, nullptr);
@@ -73,7 +73,7 @@ TEST_F(BitmapsTest, GrayDumpsCropAndNormalise) {
 
 TEST_F(BitmapsTest, GrayDumpsWithoutTheirPictureWriteNothing) {
   TestMat gray(RandomMat({5, 2}, CV_8U));
-  const ZolvicImg img = gray.img();
+  ZolvicImg img = gray.img();
   for (const bool normalise : {false, true}) {
     FaultGuard faults;
     faults.FailIonAllocation(1);
@@ -84,7 +84,7 @@ TEST_F(BitmapsTest, GrayDumpsWithoutTheirPictureWriteNothing) {
 
 TEST_F(BitmapsTest, NamesStayInTheirFolder) {
   TestMat gray(RandomMat({4, 4}, CV_8U), 0);
-  const ZolvicImg img = gray.img();
+  ZolvicImg img = gray.img();
   DumpGrayImage(nullptr, &img, "../camera/probe", true, nullptr);
   EXPECT_TRUE(Take(kGallery).empty());
   DumpGrayImage(nullptr, &img, "probe", std::string(5000, 'x').c_str(), false, true);
@@ -99,8 +99,7 @@ TEST_F(BitmapsTest, YuvIsSavedInItsOwnChromaOrder) {
   frame.rowRange(4, 6).reshape(2) = cv::Scalar(128, 200);
   TestMat yuv(frame);
   const std::string path = cache_dir_.path() + "/frame.bmp";
-  const ZolvicImg nv12 = yuv.img(ZOLVIC_IMG_NV12), nv21 = yuv.img(ZOLVIC_IMG_NV21),
-                  gray = yuv.img();
+  ZolvicImg nv12 = yuv.img(ZOLVIC_IMG_NV12), nv21 = yuv.img(ZOLVIC_IMG_NV21), gray = yuv.img();
   ASSERT_EQ(SaveYuvToBmp(path.c_str(), &nv12), 0);
   EXPECT_TRUE(MatsNear(cv::imread(path), cv::Mat3b(4, 6, cv::Vec3b(100, 49, 201))));
   ASSERT_EQ(SaveYuvToBmp(path.c_str(), &nv21), 0);
@@ -115,7 +114,7 @@ TEST_F(BitmapsTest, YuvIsSavedInItsOwnChromaOrder) {
 
 TEST_F(BitmapsTest, OnlyAWrongFormatIsRefusedWithAMessage) {
   TestMat gray_mat(RandomMat({4, 4}, CV_8U)), rgb_mat(RandomMat({4, 4}, CV_8UC3));
-  const ZolvicImg gray = gray_mat.img(), rgb = rgb_mat.img(ZOLVIC_IMG_RGB);
+  ZolvicImg gray = gray_mat.img(), rgb = rgb_mat.img(ZOLVIC_IMG_RGB);
   ZolvicImg no_gray = gray, no_rgb = rgb;
   no_gray.width = 0;
   no_rgb.data[0] = nullptr;

@@ -68,6 +68,7 @@ TEST(CipherTest, PassesOverWhatIsMissing) {
   ZolvicInitSbox(nullptr);
   ZolvicKeyExpansion(nullptr, "Key", 3);
   ZolvicKeyExpansion(table, nullptr, 3);
+  ZolvicKeyExpansion(table, "Key", 0);  // No key to repeat: it would divide by zero.
   ZolvicUpsetSbox(nullptr, table);
   ZolvicUpsetSbox(table, nullptr);
   ZolvicDataProcess(nullptr, data, 4);

@@ -171,7 +171,7 @@ TEST_F(PlanesTest, MakesPlanarRgbAcrossPitches) {
   cv::vconcat(planes, expected);
 
   TestMat src(content);
-  const ZolvicImg in = src.img(ZOLVIC_IMG_RGB);
+  ZolvicImg in = src.img(ZOLVIC_IMG_RGB);
   const ImgPtr padded(ZolvicCreateImg({7, 3}, 1, {ZOLVIC_IMG_PRGB}, 1, 16));
   const ImgPtr tight(ZolvicCreateImg({7, 3}, 1, {ZOLVIC_IMG_PRGB}, 1, 0));
   ASSERT_EQ(ZolvicCvtcolorRGBToPlaneRGB(&in, padded.get()), 0);
@@ -191,7 +191,7 @@ TEST_F(PlanesTest, MakesPlanarRgbAcrossPitches) {
 
 TEST_F(PlanesTest, RotatesLikeOpenCv) {
   TestMat src(RandomMat({5, 3}, CV_8U));
-  const ZolvicImg in = src.img();
+  ZolvicImg in = src.img();
   for (const int turns : {1, 2, 3}) {
     cv::Mat expected;
     cv::rotate(src.cv(), expected, cv::ROTATE_90_CLOCKWISE + turns - 1);

@@ -42,8 +42,31 @@ TEST_F(ViewsTest, MaskInputIsTheReducedFrameAsFullRangeRgb) {
   EXPECT_TRUE(MatsNear(out, before));
   color.width = 256;
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, out.ptr<float>()), 0);
-  // Missing images or output, which would be read or written through null, are passed over.
+  // Nor is a plane whose rows are too short for the model's: a grey one of the same size.
+  TestMat gray({256, 256}, CV_8U);
+  ZolvicImg narrow_rows = gray.img();
+  out = cv::Scalar::all(2);
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &narrow_rows, out.ptr<float>()), 0);
+  EXPECT_EQ(cv::countNonZero(out.reshape(1) != 2), 0);
+  EXPECT_TRUE(gray.untouched());
+  EXPECT_EQ(log_.Text(), "");
+
+  // The counts do not follow the images: a larger RGB image gives its first 256 rows of 768
+  // bytes, whether or not the steps could fill it.
+  TestMat large(RandomMat({300, 260}, CV_8UC3));
+  ZolvicImg larger = large.img(ZOLVIC_IMG_RGB);
+  small.width = 256;
+  EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &larger, out.ptr<float>()), 0);
+  cv::Mat taken;
+  large.cv()(cv::Rect(0, 0, 256, 256)).convertTo(taken, CV_32F, 1.0 / 255);
+  EXPECT_TRUE(MatsNear(out, taken, 1e-6));
+
+  // A missing source is the resize's to refuse, and the rest goes on; missing scratch, RGB image
+  // or output, which would be read or written through null, are passed over.
+  out = cv::Scalar::all(2);
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(nullptr, &small, &color, out.ptr<float>()), 0);
+  rgb.cv().convertTo(taken, CV_32F, 1.0 / 255);
+  EXPECT_TRUE(MatsNear(out, taken, 1e-6));
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, nullptr, &color, out.ptr<float>()), 0);
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, nullptr, out.ptr<float>()), 0);
   EXPECT_EQ(YUV_Resize_CVT2RGB_Normalization(&in, &small, &color, nullptr), 0);
@@ -86,7 +109,7 @@ TEST_F(ViewsTest, FalseColorRefusesAPitchShorterThanARow) {
 
 TEST_F(ViewsTest, InsetIsPastedAndClipped) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   for (const float pos : {0.25F, 0.75F, -0.25F, 2.0F}) {
     const cv::Rect area = cv::Rect(32 * pos, 16 * pos, 16, 8) & cv::Rect(0, 0, 32, 16);
     cv::Mat1b y(16, 32, 120), u(8, 16, 110), v(8, 16, 140), nv12;
@@ -114,7 +137,7 @@ TEST_F(ViewsTest, InsetIsPastedAndClipped) {
 TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
   // A 32 x 16 frame has 16 x 8 chroma pairs; what the planes hold beyond them stays as it was.
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   cv::Mat1b y(16, 32, 120), u(9, 17, 110), v(9, 17, 140);
   u(cv::Rect(16, 0, 1, 9)) = 30, u(cv::Rect(0, 8, 17, 1)) = 30;
   v(cv::Rect(16, 0, 1, 9)) = 40, v(cv::Rect(0, 8, 17, 1)) = 40;
@@ -136,7 +159,7 @@ TEST_F(ViewsTest, InsetTakesTheFramesChromaFromLargerPlanes) {
 // missing frame through null: the call passes over them.
 TEST_F(ViewsTest, InsetPassesOverFramesItCannotHold) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({15, 8}, CV_8U, 2),
                 v = RandomMat({16, 8}, CV_8U, 3);
   TestMat y_plane(y), u_plane(u), v_plane(v);
@@ -154,7 +177,7 @@ TEST_F(ViewsTest, InsetPassesOverFramesItCannotHold) {
 // them refused, the frame is left as it was.
 TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
                 v = RandomMat({16, 8}, CV_8U, 3);
   for (int nth = 1; nth <= 3; ++nth) {
@@ -179,9 +202,26 @@ TEST_F(ViewsTest, InsetLeavesTheFrameWithoutItsTemporaries) {
   }
 }
 
+// An inset that cannot be reduced would leave its reduced picture as the new image holds it, to be
+// pasted over the frame: the frame is left as it was.
+TEST_F(ViewsTest, AnInsetThatCannotBeReducedLeavesTheFrame) {
+  const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
+                v = RandomMat({16, 8}, CV_8U, 3);
+  TestMat y_plane(y), u_plane(u), v_plane(v), frame(RandomMat({32, 24}, CV_8U, 4));
+  const cv::Mat packed = frame.cv().clone();
+  ZolvicImg y_img = y_plane.img(), u_img = u_plane.img(), v_img = v_plane.img();
+  ZolvicImg frame_img = frame.img(ZOLVIC_IMG_NV12);
+  EXPECT_EQ(MergeShowImg(nullptr, &y_img, &u_img, &v_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_EQ(MergeShowImg(nullptr, &frame_img, 0.25F, 0.5F, 0.5F), 0);
+  EXPECT_TRUE(MatsNear(y_plane.cv(), y, 0));
+  EXPECT_TRUE(MatsNear(u_plane.cv(), u, 0));
+  EXPECT_TRUE(MatsNear(v_plane.cv(), v, 0));
+  EXPECT_TRUE(MatsNear(frame.cv(), packed, 0));
+}
+
 TEST_F(ViewsTest, AnInsetTooSmallToShowStillRequantisesTheFrame) {
   TestMat inset(cv::Mat1b(10, 10, 255));
-  const ZolvicImg white = inset.img();
+  ZolvicImg white = inset.img();
   const cv::Mat y = RandomMat({32, 16}, CV_8U, 1), u = RandomMat({16, 8}, CV_8U, 2),
                 v = RandomMat({16, 8}, CV_8U, 3);
   const auto merged = [&](float pos, float w_ratio) {
@@ -217,7 +257,7 @@ TEST_F(ViewsTest, HistogramAppendsALineOfPackedRows) {
   // Width x height bytes from the start of the plane, read as if the rows had no padding: the
   // second row's count comes from the first row's padding (the guard pattern 0xa5).
   TestMat mat(cv::Mat1b({2, 2}, {0, 1, 1, 1}), 3);
-  const ZolvicImg img = mat.img();
+  ZolvicImg img = mat.img();
   const std::string path = cache_dir_.Write("hist.csv", "before");
   EXPECT_EQ(saveHist2CSVFile(&img, path.c_str(), "label"), 0);
   // A missing image, pixels or label writes nothing, where it would be read through null.
