@@ -31,10 +31,12 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMat* src
   const CallSite site(__LINE__, __func__);
   if (!src || !mask || !dst || !param || !param->images) return FailNull(site);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  // The caller names the failed run; bringing the output back is the copy to the host.
+  // The caller names the failed run; bringing the output back is the copy to the host, and the
+  // times are read and the tuning fed only after it.
   ClRunTexts texts = {site};
   texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
+  texts.times_last = true;
   ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);
   const ZolvicDynSpotImages& images = *param->images;
@@ -43,7 +45,8 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMat* src
              run.ReadWrite(*dst), param->angle, param->gain, cl_ushort{param->frame_divisor},
              cl_uchar{param->mask_threshold}, cl_uchar{param->sample_threshold}, param->center_x,
              param->center_y, static_cast<cl_ushort>(images.frame), height, width, src->pitch);
-  return run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  return run.TakeTimes();
 }
 
 }  // namespace

@@ -36,17 +36,20 @@ int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMa
   const CallSite site(__LINE__, __func__);
   if (!points || !map || !flags) return FailNull(site);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  // The caller names the failed run; bringing the output back is the copy to the host.
+  // The caller names the failed run; bringing the output back is the copy to the host, and the
+  // times are read and the tuning fed only after it.
   ClRunTexts texts = {site};
   texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
+  texts.times_last = true;
   ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);
   const int n = flags->width();
   run.Launch(*row, {n, 1}, {1024, 1}, run.Read(*points), run.Read(*map), run.Write(*flags),
              static_cast<cl_int>(height), static_cast<cl_int>(width), static_cast<cl_int>(win_size),
              static_cast<cl_int>(left_gap), static_cast<cl_int>(right_gap), cl_int{n});
-  return run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  return run.TakeTimes();
 }
 
 }  // namespace
