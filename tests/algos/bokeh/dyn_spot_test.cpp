@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "algos/bokeh/bokeh_test.h"
+#include "basic/runtime/opencl/tuning.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
 #include "support/report_seam.h"
@@ -279,6 +280,28 @@ TEST_P(DynSpotGpuTest, ReportsAFailedRunByItsSteps) {
     EXPECT_EQ(Draw(), ZOLVIC_ERR_UNKNOWN) << c.function;
     ExpectReported(reports, c.reports, c.function);
   }
+}
+
+// The times are read and the tuning fed only once the destination is back with the host: a
+// destination that does not come back leaves the tuning record as it was.
+TEST_P(DynSpotGpuTest, TunesOnlyOnceTheDestinationIsBack) {
+  ZolvicClTuneParam tune{};
+  tune.size = sizeof tune;
+  tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
+  tune.last_time = -1;
+  const BokehPtr bokeh = StartBokehFor(GetParam().impl, 0);
+  ASSERT_EQ(DynSpotOpencl(bokeh.get(), &param_, 1, &tune), ZOLVIC_OK);
+  EXPECT_GE(tune.last_time, 0);
+  if (GetParam().memory != Memory::kSvm) return;
+  tune.last_time = -1;
+  FaultGuard faults;
+  faults.FailClCall(1, "clEnqueueSVMMap");
+  const Reports reports;
+  EXPECT_EQ(DynSpotOpencl(bokeh.get(), &param_, 1, &tune), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "DynSpotClKernelRunBuffer",
+                          "ZolvicCopyClBuffer2HostMat fail"))
+      << reports.Describe();
+  EXPECT_EQ(tune.last_time, -1);
 }
 
 // The kernels run in groups of 16 x 16 items: a kernel whose work-group limit is smaller refuses

@@ -6,6 +6,7 @@
 
 #include "algos/bokeh/bokeh_test.h"
 #include "algos/bokeh/core/fill_judgement.h"
+#include "basic/runtime/opencl/tuning.h"
 #include "support/allocation_seam.h"
 #include "support/faults.h"
 #include "support/report_cases.h"
@@ -309,6 +310,40 @@ TEST_F(MaskOpsTest, FillJudgementRunsInGroupsOf1024OrNotAtAll) {
   SetWorkGroupLimit(1024);
   ASSERT_EQ(judge(), ZOLVIC_OK);
   EXPECT_EQ(stand_in::LastClLaunch().local, (std::array<size_t, 3>{1024, 1, 0}));
+  EXPECT_EQ(count, 4);
+}
+
+// The times are read and the tuning fed only once the flags are back with the host: flags that
+// do not come back leave the tuning record as it was, and keep nothing.
+TEST_F(MaskOpsTest, FillJudgementTunesOnlyOnceTheFlagsAreBack) {
+  ZOLVIC_SKIP_WITHOUT_OPENCL();
+  std::vector<cv::Point> raster;
+  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
+  const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
+  TestMat points(cv::Mat(raster).reshape(1, 1), 0, Memory::kSvm);
+  TestMat kept(cv::Size(8, 1), CV_32S, 0, Memory::kSvm);
+  ZolvicClTuneParam tune{};
+  tune.size = sizeof tune;
+  tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
+  tune.last_time = -1;
+  int count = 0;
+  const auto judge = [&] {
+    return FillJudgementOpencl(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
+                               0, 5, 25, &count, 1, &tune);
+  };
+  ASSERT_EQ(judge(), ZOLVIC_OK);
+  EXPECT_GE(tune.last_time, 0);
+  EXPECT_EQ(count, 4);
+
+  tune.last_time = -1;
+  FaultGuard faults;
+  faults.FailClCall(1, "clEnqueueSVMMap");
+  const Reports reports;
+  EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
+  EXPECT_TRUE(reports.Has(ZOLVIC_ERR_UNKNOWN, "FillJudgementClKernelRunBuffer",
+                          "ZolvicCopyClBuffer2HostMat fail"))
+      << reports.Describe();
+  EXPECT_EQ(tune.last_time, -1);
   EXPECT_EQ(count, 4);
 }
 

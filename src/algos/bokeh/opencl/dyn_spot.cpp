@@ -3,6 +3,7 @@
 #include "algos/bokeh/opencl/dyn_spot.cl.h"
 #include "basic/mat/core/operands.h"
 #include "basic/runtime/opencl/cl_run.h"
+#include "basic/runtime/opencl/engine.h"
 
 namespace zolvic {
 namespace {
@@ -31,19 +32,30 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMat* src
   const CallSite site(__LINE__, __func__);
   if (!src || !mask || !dst || !param || !param->images) return FailNull(site);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  // The caller names the failed run; bringing the output back is the copy to the host.
+  // The caller names the failed run. The output is copied back, and handed back to the host when
+  // it is shared memory, before the times are read and the tuning fed.
   ClRunTexts texts = {site};
   texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
+  texts.times_last = true;
   ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);
   const ZolvicDynSpotImages& images = *param->images;
   const int height = images.src->height, width = src->width();
-  run.Launch(*row, {width >> 1, height >> 1}, {16, 16}, run.Read(*src), run.Read(*mask),
-             run.ReadWrite(*dst), param->angle, param->gain, cl_ushort{param->frame_divisor},
-             cl_uchar{param->mask_threshold}, cl_uchar{param->sample_threshold}, param->center_x,
-             param->center_y, static_cast<cl_ushort>(images.frame), height, width, src->pitch);
-  return run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  const cl_mem in = run.Read(*src), admitted = run.Read(*mask), out = run.ReadWrite(*dst);
+  run.Launch(*row, {width >> 1, height >> 1}, {16, 16}, in, admitted, out, param->angle,
+             param->gain, cl_ushort{param->frame_divisor}, cl_uchar{param->mask_threshold},
+             cl_uchar{param->sample_threshold}, param->center_x, param->center_y,
+             static_cast<cl_ushort>(images.frame), height, width, src->pitch);
+  if (run.status() == ZOLVIC_OK) {
+    ZolvicClMem mem{};
+    mem.buffer = out;
+    if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+    }
+  }
+  run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  return run.TakeTimes();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "algos/bokeh/opencl/fill_judgement.cl.h"
 #include "basic/runtime/opencl/cl_run.h"
+#include "basic/runtime/opencl/engine.h"
 
 namespace zolvic {
 
@@ -36,17 +37,28 @@ int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMa
   const CallSite site(__LINE__, __func__);
   if (!points || !map || !flags) return FailNull(site);
   if (!row) return Fail(ZOLVIC_ERR_UNKNOWN, "get func fail", site);
-  // The caller names the failed run; bringing the output back is the copy to the host.
+  // The caller names the failed run. The output is copied back, and handed back to the host when
+  // it is shared memory, before the times are read and the tuning fed.
   ClRunTexts texts = {site};
   texts.init_buffer = "ZolvicInitClBuffer fail";
   texts.report_kernel = false;
+  texts.times_last = true;
   ClRun run(static_cast<int>(tune), tune_param);
   run.ReportAs(texts);
   const int n = flags->width();
-  run.Launch(*row, {n, 1}, {1024, 1}, run.Read(*points), run.Read(*map), run.Write(*flags),
-             static_cast<cl_int>(height), static_cast<cl_int>(width), static_cast<cl_int>(win_size),
+  const cl_mem listed = run.Read(*points), placed = run.Read(*map), out = run.Write(*flags);
+  run.Launch(*row, {n, 1}, {1024, 1}, listed, placed, out, static_cast<cl_int>(height),
+             static_cast<cl_int>(width), static_cast<cl_int>(win_size),
              static_cast<cl_int>(left_gap), static_cast<cl_int>(right_gap), cl_int{n});
-  return run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  if (run.status() == ZOLVIC_OK) {
+    ZolvicClMem mem{};
+    mem.buffer = out;
+    if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) != ZOLVIC_OK) {
+      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+    }
+  }
+  run.Finish("ZolvicCopyClBuffer2HostMat fail");
+  return run.TakeTimes();
 }
 
 }  // namespace
