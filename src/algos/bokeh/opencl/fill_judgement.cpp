@@ -72,9 +72,6 @@ int FillJudgementOpencl(ZolvicBokehHandle* handle, const int32_t* points, int32_
   // Kept pairs land from index *count on, which must be there and not before the caller's array.
   if (!count) return FailNull(site);
   if (*count < 0) return Fail(ZOLVIC_ERR_BAD_ARG, "bad param", site);
-  // No point: no flag list to run over, and nothing to keep.
-  if (n == 0) return ZOLVIC_OK;
-
   const ZolvicSize size = {static_cast<int>(width), static_cast<int>(height)};
   const MatPtr map = CreateMat(size, 1, ZOLVIC_MAT_S32);
   if (!map) return PassOn(ZOLVIC_ERR_NULL_PTR, "ZolvicCreateMat fail", site);
