@@ -47,13 +47,7 @@ int DynSpotClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMat* src
              param->gain, cl_ushort{param->frame_divisor}, cl_uchar{param->mask_threshold},
              cl_uchar{param->sample_threshold}, param->center_x, param->center_y,
              static_cast<cl_ushort>(images.frame), height, width, src->pitch);
-  if (run.status() == ZOLVIC_OK) {
-    ZolvicClMem mem{};
-    mem.buffer = out;
-    if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) != ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
-    }
-  }
+  if (run.CopyBack(out, site) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   run.Finish("ZolvicCopyClBuffer2HostMat fail");
   return run.TakeTimes();
 }

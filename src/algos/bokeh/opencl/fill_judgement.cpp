@@ -50,13 +50,7 @@ int FillJudgementClKernelRunBuffer(const ZolvicClKernelDesc* row, const ZolvicMa
   run.Launch(*row, {n, 1}, {1024, 1}, listed, placed, out, static_cast<cl_int>(height),
              static_cast<cl_int>(width), static_cast<cl_int>(win_size),
              static_cast<cl_int>(left_gap), static_cast<cl_int>(right_gap), cl_int{n});
-  if (run.status() == ZOLVIC_OK) {
-    ZolvicClMem mem{};
-    mem.buffer = out;
-    if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) != ZOLVIC_OK) {
-      return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
-    }
-  }
+  if (run.CopyBack(out, site) != ZOLVIC_OK) return ZOLVIC_ERR_UNKNOWN;
   run.Finish("ZolvicCopyClBuffer2HostMat fail");
   return run.TakeTimes();
 }

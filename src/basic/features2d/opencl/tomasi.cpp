@@ -45,16 +45,6 @@ int CheckOperands(const ZolvicMat* src, const ZolvicMat* dst, CallSite site) {
   return CheckImageKind({src, dst}, site);
 }
 
-// The kernel wrote the matrix itself; the step is kept for its report. After a failed launch it
-// does nothing.
-int CopyBack(const ClRun& run, cl_mem buffer, CallSite site) {
-  if (run.status() != ZOLVIC_OK) return ZOLVIC_OK;
-  ZolvicClMem mem{};
-  mem.buffer = buffer;
-  if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
-}
-
 // -1 for a failed run, after its own report.
 int ReportRun(int status, CallSite site) {
   return status == ZOLVIC_OK ? ZOLVIC_OK : Fail(ZOLVIC_ERR_UNKNOWN, "kernels run error", site);
@@ -78,7 +68,7 @@ int TomasiSobelFilterCovKernelU8Run(const ZolvicClKernelDescFn* row, const Zolvi
   cl_mem in = run.Read(*src);
   cl_mem out = run.Write(*dst);
   run.Launch(*row, *src, in, src->pitch, StepOf(*dst), src->width(), src->height(), scale, out);
-  const int copied = CopyBack(run, out, {__LINE__, "TomasiSobelFilterCovKernelU8Run"});
+  const int copied = run.CopyBack(out, {__LINE__, "TomasiSobelFilterCovKernelU8Run"});
   const int finished = run.Finish();
   return copied != ZOLVIC_OK ? copied : finished;
 }
@@ -114,7 +104,7 @@ int TomasiBoxAndDilateRun(const ZolvicClKernelDescFn* row, const ZolvicMat* src,
   };
   run.LaunchSized(row->desc, sizes, in, StepOf(*src), StepOf(*dst), src->width(), src->height(),
                   out);
-  const int copied = CopyBack(run, out, site);
+  const int copied = run.CopyBack(out, site);
   const int finished = run.Finish();
   return copied != ZOLVIC_OK ? copied : finished;
 }

@@ -47,14 +47,6 @@ constexpr ZolvicClKernelDesc kUp = {"pyramid_up_5x5_cl_u8c1", kPyramidUpCl, "Pyr
 using LocalSize = int(ZolvicClEngine* engine, const ZolvicClKernel* kernel, ZolvicClWorkSize* out,
                       uint32_t tune, const void* param);
 
-// The kernel wrote the matrix itself; the step is kept for its report.
-int CopyBack(cl_mem buffer, CallSite site) {
-  ZolvicClMem mem{};
-  mem.buffer = buffer;
-  if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
-  return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
-}
-
 // Both kernels take the size of the smaller level first, and one work item for four pixels of
 // its row. The destination is passed read-write. The steps report under the run's name, the local
 // size under its function's, and a failed run under `site`'s.
@@ -89,7 +81,7 @@ int RunStep(const ZolvicClKernelDesc& desc, LocalSize* local_size, const char* r
     };
     run.LaunchSized(desc, sizes, in, out, src->pitch, dst->pitch, smaller.height(), smaller.width(),
                     extra...);
-    const bool copied = run.status() != ZOLVIC_OK || CopyBack(out, texts.site) == ZOLVIC_OK;
+    const bool copied = run.CopyBack(out, texts.site) == ZOLVIC_OK;
     status = run.Finish();
     if (status == ZOLVIC_OK) status = copied ? run.TakeTimes() : ZOLVIC_ERR_UNKNOWN;
   }

@@ -241,6 +241,17 @@ class ClRun {
   // tuning; a failure is reported as the launch would have reported it. Returns 0 or -1.
   int TakeTimes();
 
+  // The output's copy back to the host, which kernels that write the matrix itself keep for its
+  // report ("ZolvicCopyClBuffer2HostMat fail" under `site`); after a failed step it does nothing.
+  // Returns 0 or -1.
+  int CopyBack(cl_mem buffer, CallSite site) const {
+    if (status_ != ZOLVIC_OK) return ZOLVIC_OK;
+    ZolvicClMem mem{};
+    mem.buffer = buffer;
+    if (ZolvicCopyClBuffer2HostMat(ZolvicGetClEngine(), &mem, 1) == ZOLVIC_OK) return ZOLVIC_OK;
+    return PassOn(ZOLVIC_ERR_UNKNOWN, "ZolvicCopyClBuffer2HostMat fail", site);
+  }
+
   // Gives the matrices in shared virtual memory back to the host but keeps their buffers, for
   // a back end that runs on the host between launches. Returns 0 or -1.
   int GiveBack(const char* map_fail);
