@@ -32,24 +32,26 @@ int Passes(int status) { return status; }
 // kernel's failure -1 under the row's name.
 TEST_F(MatTest, TableLookupsTellTheirRowsFailures) {
   using Row = ZolvicKernelRow<1, int(int)>;
-  const Row rows[] = {{{1}, Passes, "passes"}, {{2}, nullptr, "missing"}};
+  const Row rows[] = {{{1}, Passes, "filter2d 3x3 cl impl"},
+                      {{2}, nullptr, "filter2d 5x5 cl impl"}};
   const struct {
     int key, status;
     ExpectedReports reports;
   } cases[] = {
       {1, 0, {}},
-      {3, -1, {{-1, "Dispatcher", "get func fail"}}},
-      {2, -4, {{-4, "Dispatcher", "null ptr"}}},
+      {3, -1, {{-1, "ZolvicResizeNone", "get func fail"}}},
+      {2, -4, {{-4, "ZolvicResizeNone", "null ptr"}}},
   };
   for (const auto& c : cases) {
     const Reports reports;
-    EXPECT_EQ(RunKernel(FindRow(rows, {c.key}), {"get func fail", {__LINE__, "Dispatcher"}}, 0),
-              c.status);
+    EXPECT_EQ(
+        RunKernel(FindRow(rows, {c.key}), {"get func fail", {__LINE__, "ZolvicResizeNone"}}, 0),
+        c.status);
     ExpectReported(reports, c.reports, std::to_string(c.key));
   }
   const Reports reports;
-  EXPECT_EQ(RunKernel(&rows[0], {"get func fail", {__LINE__, "Dispatcher"}}, -1), -1);
-  ExpectReported(reports, {{-1, "Dispatcher", "passes"}});
+  EXPECT_EQ(RunKernel(&rows[0], {"get func fail", {__LINE__, "ZolvicResizeNone"}}, -1), -1);
+  ExpectReported(reports, {{-1, "ZolvicResizeNone", "filter2d 3x3 cl impl"}});
 }
 
 TEST_F(MatTest, RefusesImpossibleShapesAndSurvivesAFailedAllocation) {
