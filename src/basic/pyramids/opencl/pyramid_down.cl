@@ -4,14 +4,8 @@ int Reflect101(int index, int size) {
   return mirrored < size ? mirrored : max(2 * size - 2 - mirrored, 0);
 }
 
-// Sixteen bytes from `offset`. Where they would pass `end`, the end of the source, only those
-// before `row_end` are read, and the rest are zero.
-ushort16 LoadBytes(global const uchar* src, int offset, int row_end, int end) {
-  if (offset + 16 <= end) return convert_ushort16(vload16(0, src + offset));
-  uchar bytes[16];
-  for (int k = 0; k < 16; ++k) bytes[k] = offset + k < row_end ? src[offset + k] : 0;
-  return convert_ushort16(vload16(0, bytes));
-}
+#include "pyramid_bytes.cl"
+LOAD_BYTES(16)
 
 // Sixteen columns from `first`, each by the border's rule, for a source too narrow to reflect
 // its left edge from the columns it holds.
@@ -39,7 +33,7 @@ kernel void PyramidDown5x5U8C1(global const uchar* src, global uchar* dst, int s
   for (int k = 0; k < 5; ++k) {
     const int row = Reflect101(2 * y - 2 + k, src_height) * src_step;
     r[k] = narrow ? GatherColumns(src + row, 2 * x - 2, src_width)
-                  : LoadBytes(src, row + first, row + src_width, end);
+                  : LoadBytes16(src, row + first, row + src_width, end);
   }
   ushort16 v = BINOMIAL(r[0], r[1], r[2], r[3], r[4]);
   // Columns -2 and -1 are columns 2 and 1.

@@ -1,14 +1,8 @@
 // Mirrors before the first place and repeats the last.
 int UpIndex(int index, int size) { return min((int)abs(index), size - 1); }
 
-// Eight bytes from `offset`. Where they would pass `end`, the end of the source, only those
-// before `row_end` are read, and the rest are zero.
-ushort8 LoadBytes(global const uchar* src, int offset, int row_end, int end) {
-  if (offset + 8 <= end) return convert_ushort8(vload8(0, src + offset));
-  uchar bytes[8];
-  for (int k = 0; k < 8; ++k) bytes[k] = offset + k < row_end ? src[offset + k] : 0;
-  return convert_ushort8(vload8(0, bytes));
-}
+#include "pyramid_bytes.cl"
+LOAD_BYTES(8)
 
 // The outputs of one source column in one output row, from the vertical sums of the column
 // before it, its own and the one after it.
@@ -78,7 +72,7 @@ kernel void PyramidUp5x5U8C1(global const uchar* src, global uchar* dst, int src
   ushort8 r[3];
   for (int k = 0; k < 3; ++k) {
     const int row = UpIndex(y - 1 + k, src_height) * src_step;
-    r[k] = LoadBytes(src, row + first, row + src_width, end);
+    r[k] = LoadBytes8(src, row + first, row + src_width, end);
   }
   ushort8 b0 = r[0] + r[1] * (ushort)6 + r[2];
   ushort8 b1 = (r[1] + r[2]) * (ushort)4;
