@@ -238,16 +238,36 @@ TEST_F(MaskOpsTest, FillJudgementJudgesOnAGridOfItsOwnOrNotAtAll) {
   }
 }
 
+// The 25 pixels of a 5x5 square as a list of points in memory of the given kind, with room for
+// the pairs kept, and the library's judgement of them (window 1, gaps 0 and 5) on the GPU.
+struct SquareOfPoints {
+  static std::vector<cv::Point> Raster() {
+    std::vector<cv::Point> raster;
+    cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
+    return raster;
+  }
+
+  explicit SquareOfPoints(Memory memory)
+      : points(cv::Mat(Raster()).reshape(1, 1), 0, memory),
+        kept(cv::Size(8, 1), CV_32S, 0, memory) {}
+
+  int Judge(ZolvicBokehHandle* handle, int32_t* count) {
+    return ZolvicFillJudgement(handle, points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1, 0, 5,
+                               25, count, nullptr);
+  }
+
+  TestMat points;
+  TestMat kept;
+};
+
 // What the GPU's judgement refuses before it allocates: a missing operand, a count that would
 // place the kept pairs before the caller's array; an empty list keeps nothing.
 // Every back end of the SM8250 target needs the count.
 TEST_F(MaskOpsTest, FillJudgementRefusesWhatItCannotJudge) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  std::vector<cv::Point> raster;
-  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
-  TestMat points(cv::Mat(raster).reshape(1, 1), 0, Memory::kIon);
-  TestMat kept(cv::Size(8, 1), CV_32S, 0, Memory::kIon);
-  const int32_t* given = points.cv().ptr<int>();
+  SquareOfPoints square(Memory::kIon);
+  TestMat& kept = square.kept;
+  const int32_t* given = square.points.cv().ptr<int>();
   int32_t* out = kept.cv().ptr<int>();
   const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
   int count = 0, behind = -1;
@@ -292,16 +312,11 @@ TEST_F(MaskOpsTest, FillJudgementRefusesWhatItCannotJudge) {
 // which fails the judgement with its steps' reports and keeps nothing.
 TEST_F(MaskOpsTest, FillJudgementRunsInGroupsOf1024OrNotAtAll) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  std::vector<cv::Point> raster;
-  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
   const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
-  TestMat points(cv::Mat(raster).reshape(1, 1), 0, Memory::kIon);
-  TestMat kept(cv::Size(8, 1), CV_32S, 0, Memory::kIon);
+  SquareOfPoints square(Memory::kIon);
+  const TestMat& kept = square.kept;
   int count = 0;
-  const auto judge = [&] {
-    return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
-                               0, 5, 25, &count, nullptr);
-  };
+  const auto judge = [&] { return square.Judge(bokeh.get(), &count); };
   SetWorkGroupLimit(1023);
   const Reports reports;
   EXPECT_EQ(judge(), ZOLVIC_ERR_UNKNOWN);
@@ -320,19 +335,16 @@ TEST_F(MaskOpsTest, FillJudgementRunsInGroupsOf1024OrNotAtAll) {
 // do not come back leave the tuning record as it was, and keep nothing.
 TEST_F(MaskOpsTest, FillJudgementTunesOnlyOnceTheFlagsAreBack) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  std::vector<cv::Point> raster;
-  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
   const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
-  TestMat points(cv::Mat(raster).reshape(1, 1), 0, Memory::kSvm);
-  TestMat kept(cv::Size(8, 1), CV_32S, 0, Memory::kSvm);
+  SquareOfPoints square(Memory::kSvm);
   ZolvicClTuneParam tune{};
   tune.size = sizeof tune;
   tune.min_local_size = tune.tune_local_size = {2, {1, 1}};
   tune.last_time = -1;
   int count = 0;
   const auto judge = [&] {
-    return FillJudgementOpencl(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
-                               0, 5, 25, &count, 1, &tune);
+    return FillJudgementOpencl(bokeh.get(), square.points.cv().ptr<int>(),
+                               square.kept.cv().ptr<int>(), 5, 5, 1, 0, 5, 25, &count, 1, &tune);
   };
   ASSERT_EQ(judge(), ZOLVIC_OK);
   EXPECT_GE(tune.last_time, 0);
@@ -352,17 +364,12 @@ TEST_F(MaskOpsTest, FillJudgementTunesOnlyOnceTheFlagsAreBack) {
 
 TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
   ZOLVIC_SKIP_WITHOUT_OPENCL();
-  std::vector<cv::Point> raster;
-  cv::findNonZero(cv::Mat1b(5, 5, 255), raster);
   const BokehPtr bokeh = StartBokehFor(ZOLVIC_IMPL_OPENCL);
   for (const Memory memory : {Memory::kIon, Memory::kSvm}) {
-    TestMat points(cv::Mat(raster).reshape(1, 1), 0, memory);
-    TestMat kept(cv::Size(8, 1), CV_32S, 0, memory);
+    SquareOfPoints square(memory);
+    TestMat& kept = square.kept;
     int count = 0;
-    const auto judge = [&] {
-      return ZolvicFillJudgement(bokeh.get(), points.cv().ptr<int>(), kept.cv().ptr<int>(), 5, 5, 1,
-                                 0, 5, 25, &count, nullptr);
-    };
+    const auto judge = [&] { return square.Judge(bokeh.get(), &count); };
     // A call of the runtime that fails fails the judgement with the runner's report of it.
     const auto fails_at = [&](const char* call, const char* text) {
       FaultGuard faults;
@@ -388,7 +395,7 @@ TEST_F(MaskOpsTest, FillJudgementTakesEitherGpuMemoryAfterAFailedCall) {
     }
     ASSERT_EQ(judge(), ZOLVIC_OK);
     // Points that the memory manager did not hand out.
-    const std::vector<cv::Point> elsewhere = raster;
+    const std::vector<cv::Point> elsewhere = SquareOfPoints::Raster();
     const Reports reports;
     EXPECT_EQ(ZolvicFillJudgement(bokeh.get(), &elsewhere[0].x, kept.cv().ptr<int>(), 5, 5, 1, 0, 5,
                                   25, &count, nullptr),
