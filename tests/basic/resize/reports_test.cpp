@@ -219,36 +219,52 @@ TEST_F(ResizeReportsTest, AreaKernelsReportTheirRefusals) {
   }
 }
 
+// The name and text that a kernel reports, and the row that its dispatcher reports after it.
+struct KernelPath {
+  const char* name;
+  const char* text;
+  const char* row;
+};
+
+// Resizing `from` to `to` asks for `blocks`, in order; refused any one of them, the kernel reports
+// under its path's name and its dispatcher after it, and nothing is written.
+void ExpectRefusedBlocks(int type, cv::Size from, cv::Size to, int method, int impl,
+                         const std::vector<uint64_t>& blocks, const KernelPath& path) {
+  SCOPED_TRACE(path.name);
+  TestMat src(RandomMat(from, type)), dst(to, type);
+  const auto resize = [&](TestMat& into) {
+    return [&] { return ZolvicResizeImpl(src.get(), into.get(), method, impl, nullptr); };
+  };
+  EXPECT_EQ(SizesAskedFor(resize(dst)), blocks);
+  const char* dispatcher = impl == ZOLVIC_IMPL_NONE ? "ZolvicResizeNone" : "ZolvicResizeNeon";
+  for (int refused = 1; refused <= static_cast<int>(blocks.size()); ++refused) {
+    SCOPED_TRACE(refused);
+    TestMat untouched(to, type);
+    const Reports reports;
+    EXPECT_EQ(WhileCounting(resize(untouched), refused), ZOLVIC_ERR_UNKNOWN);
+    EXPECT_TRUE(untouched.untouched());
+    ExpectReported(reports, {{-4, path.name, path.text}, {-1, dispatcher, path.row}});
+  }
+}
+
+constexpr const char* kDots = "ZolvicAllocateHeap fail...";
+constexpr const char* kPlain = "ZolvicAllocateHeap fail";
+
 // The NEON reductions by 8 keep the partial sums of a row in one block, a sum for each destination
 // column, and pass on its refusal without writing.
 TEST_F(ResizeReportsTest, NeonReductionsBy8AskForARowOfSums) {
   const struct {
     int type;
-    size_t sum_bytes;
-    const char* step;
-    const char* text;
-    const char* row;
+    uint64_t sum_bytes;
+    KernelPath path;
   } cases[] = {
-      {CV_8U, 2, "ResizeU8C1FastAreaDownscaleNeonX8Y8", "ZolvicAllocateHeap fail...",
-       "ResizeAreaU8C1Neon"},
-      {CV_16U, 4, "ResizeU16C1FastAreaDownscaleNeonX8Y8", "ZolvicAllocateHeap fail...",
-       "ResizeAreaU16C1Neon"},
-      {CV_16S, 4, "ResizeS16C1FastAreaDownscaleNeonX8Y8", "ZolvicAllocateHeap fail",
-       "ResizeAreaS16C1Neon"},
+      {CV_8U, 2, {"ResizeU8C1FastAreaDownscaleNeonX8Y8", kDots, "ResizeAreaU8C1Neon"}},
+      {CV_16U, 4, {"ResizeU16C1FastAreaDownscaleNeonX8Y8", kDots, "ResizeAreaU16C1Neon"}},
+      {CV_16S, 4, {"ResizeS16C1FastAreaDownscaleNeonX8Y8", kPlain, "ResizeAreaS16C1Neon"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.step);
-    TestMat src(RandomMat({104, 16}, c.type)), dst({13, 2}, c.type), refused({13, 2}, c.type);
-    const auto area = [&](TestMat& to) {
-      return [&] {
-        return ZolvicResizeImpl(src.get(), to.get(), ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_NEON, nullptr);
-      };
-    };
-    EXPECT_EQ(SizesAskedFor(area(dst)), std::vector<uint64_t>{13 * c.sum_bytes});
-    const Reports reports;
-    EXPECT_EQ(WhileCounting(area(refused), 1), ZOLVIC_ERR_UNKNOWN);
-    EXPECT_TRUE(refused.untouched());
-    ExpectReported(reports, {{-4, c.step, c.text}, {-1, "ZolvicResizeNeon", c.row}});
+    ExpectRefusedBlocks(c.type, {104, 16}, {13, 2}, ZOLVIC_RESIZE_AREA, ZOLVIC_IMPL_NEON,
+                        {13 * c.sum_bytes}, c.path);
   }
 }
 
@@ -257,69 +273,41 @@ TEST_F(ResizeReportsTest, NeonReductionsBy8AskForARowOfSums) {
 // block of both tables and the lanes of each column. Refused any of them, each reports under its
 // own name and writes nothing.
 TEST_F(ResizeReportsTest, AreaDecimationsAskForTheirTablesAndSums) {
+  constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON;
   const struct {
     int type;
     int impl;
-    std::vector<uint64_t> sizes;
-    const char* step;
-    const char* dispatcher;
-    const char* row;
+    std::vector<uint64_t> blocks;
+    KernelPath path;
   } cases[] = {
       {CV_8U,
-       ZOLVIC_IMPL_NONE,
+       kNone,
        {60 * 12, 18 * 12, 30 * 4, 20 * 4},
-       "ResizeAreaU8C1Downscale",
-       "ZolvicResizeNone",
-       "ResizeAreaU8C1"},
+       {"ResizeAreaU8C1Downscale", kDots, "ResizeAreaU8C1"}},
       {CV_16U,
-       ZOLVIC_IMPL_NONE,
+       kNone,
        {96 + 240 + 240 + 32 + 80 + 80},
-       "ResizeAreaU16C1Downscale",
-       "ZolvicResizeNone",
-       "ResizeAreaU16C1"},
+       {"ResizeAreaU16C1Downscale", kDots, "ResizeAreaU16C1"}},
       {CV_16S,
-       ZOLVIC_IMPL_NONE,
+       kNone,
        {96 + 240 + 240 + 32 + 80 + 80},
-       "ResizeAreaS16C1Downscale",
-       "ZolvicResizeNone",
-       "ResizeAreaS16C1"},
+       {"ResizeAreaS16C1Downscale", kDots, "ResizeAreaS16C1"}},
       {CV_8U,
-       ZOLVIC_IMPL_NEON,
+       kNeon,
        {320 + 320 + 48 + 48 + 32, 38 * 4},
-       "ResizeAreaU8C1NeonDownscale",
-       "ZolvicResizeNeon",
-       "ResizeAreaU8C1Neon"},
+       {"ResizeAreaU8C1NeonDownscale", kDots, "ResizeAreaU8C1Neon"}},
       {CV_16U,
-       ZOLVIC_IMPL_NEON,
+       kNeon,
        {640 + 640 + 80 + 80 + 48, 80 * 4},
-       "ResizeAreaU16C1NeonDownscale",
-       "ZolvicResizeNeon",
-       "ResizeAreaU16C1Neon"},
+       {"ResizeAreaU16C1NeonDownscale", kDots, "ResizeAreaU16C1Neon"}},
       {CV_16S,
-       ZOLVIC_IMPL_NEON,
+       kNeon,
        {640 + 640 + 80 + 80 + 48, 80 * 4},
-       "ResizeAreaS16C1NeonDownscale",
-       "ZolvicResizeNeon",
-       "ResizeAreaS16C1Neon"},
+       {"ResizeAreaS16C1NeonDownscale", kDots, "ResizeAreaS16C1Neon"}},
   };
+  // By 3/2 each way: no shortcut, eight slots a column.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.step);
-    // By 3/2 each way: no shortcut, eight slots a column.
-    TestMat src(RandomMat({30, 9}, c.type)), dst({20, 6}, c.type);
-    const auto area = [&](TestMat& to) {
-      return [&] {
-        return ZolvicResizeImpl(src.get(), to.get(), ZOLVIC_RESIZE_AREA, c.impl, nullptr);
-      };
-    };
-    EXPECT_EQ(SizesAskedFor(area(dst)), c.sizes);
-    for (int refused = 1; refused <= static_cast<int>(c.sizes.size()); ++refused) {
-      TestMat untouched({20, 6}, c.type);
-      const Reports reports;
-      EXPECT_EQ(WhileCounting(area(untouched), refused), ZOLVIC_ERR_UNKNOWN);
-      EXPECT_TRUE(untouched.untouched());
-      ExpectReported(reports,
-                     {{-4, c.step, "ZolvicAllocateHeap fail..."}, {-1, c.dispatcher, c.row}});
-    }
+    ExpectRefusedBlocks(c.type, {30, 9}, {20, 6}, ZOLVIC_RESIZE_AREA, c.impl, c.blocks, c.path);
   }
 }
 
@@ -330,144 +318,56 @@ TEST_F(ResizeReportsTest, AreaDecimationsAskForTheirTablesAndSums) {
 TEST_F(ResizeReportsTest, BilinearAndBicubicAskForExactTablesAndRows) {
   constexpr int kNone = ZOLVIC_IMPL_NONE, kNeon = ZOLVIC_IMPL_NEON;
   constexpr int kBilinear = ZOLVIC_RESIZE_BILINEAR, kBicubic = ZOLVIC_RESIZE_BICUBIC;
-  const char* const kDots = "ZolvicAllocateHeap fail...";
-  const char* const kPlain = "ZolvicAllocateHeap fail";
-  struct Sizes {
-    cv::Size from, to;
-  };
-  struct Path {
-    const char* kernel;
-    const char* text;
-    const char* row;
-  };
-  // A table of 7 columns and 5 rows, or rows of 7 sums.
-  const Sizes kGeneric = {{13, 9}, {7, 5}}, kHalved = {{14, 10}, {7, 5}};
-  const struct {
+  struct Kernel {
     int type;
     int impl;
-    int method;
-    Sizes sizes;
-    Path path;
-    std::vector<uint64_t> blocks;
-  } cases[] = {
-      {CV_8U,
-       kNone,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearU8C1C", kPlain, "ResizeBilinearU8C1"},
-       {12 * 12, 2 * 7 * 4}},
-      {CV_16U,
-       kNone,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearU16C1C", kDots, "ResizeBilinearU16C1"},
-       {12 * 12, 2 * 7 * 4}},
-      {CV_32S,
-       kNone,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearS32C1C", kDots, "ResizeBilinearS32C1"},
-       {12 * 12, 2 * 7 * 4}},
-      {CV_32FC4,
-       kNone,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearF32C4C", kPlain, "ResizeBilinearF32C4"},
-       {12 * 12, 2 * 7 * 16}},
-      {CV_8U,
-       kNeon,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearU8C1Neon", kPlain, "ResizeBilinearU8C1Neon"},
-       {12 * 12, 2 * 7 * 4}},
-      {CV_16S,
-       kNeon,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearS16C1Neon", kPlain, "ResizeBilinearS16C1Neon"},
-       {12 * 12, 2 * 7 * 4}},
-      {CV_32FC4,
-       kNeon,
-       kBilinear,
-       kGeneric,
-       {"ResizeBilinearF32C4Neon", kPlain, "ResizeBilinearF32C4Neon"},
-       {12 * 12, 2 * 7 * 16}},
-      {CV_8U,
-       kNeon,
-       kBilinear,
-       {{7, 5}, {14, 10}},
-       {"ResizeBilinearUpscaleX2U8C1Neon", kPlain, "ResizeBilinearU8C1Neon"},
-       {2 * 14 * 2}},
-      {CV_32S,
-       kNone,
-       kBilinear,
-       {{3, 2}, {48, 32}},
-       {"ResizeBilinearUpscaleX16S32C1C", kDots, "ResizeBilinearS32C1"},
-       {2 * 48 * 8}},
-      {CV_8U,
-       kNone,
-       kBicubic,
-       kGeneric,
-       {"ResizeBicubicU8C1C", kDots, "ResizeBicubicU8C1"},
-       {20 * 12, 4 * 7 * 4}},
-      {CV_32F,
-       kNone,
-       kBicubic,
-       kGeneric,
-       {"ResizeBicubicF32C1C", kPlain, "ResizeBicubicF32C1"},
-       {20 * 12, 4 * 7 * 4}},
-      {CV_8U,
-       kNeon,
-       kBicubic,
-       kGeneric,
-       {"ResizeBicubicU8C1Neon", kDots, "ResizeBicubicU8C1Neon"},
-       {20 * 12, 4 * 7 * 4}},
-      {CV_32F,
-       kNeon,
-       kBicubic,
-       kGeneric,
-       {"ResizeBicubicF32C1Neon", kPlain, "ResizeBicubicF32C1Neon"},
-       {20 * 12, 4 * 7 * 4}},
-      {CV_8U,
-       kNone,
-       kBicubic,
-       kHalved,
-       {"ResizeBicubicDownscaleX2U8C1C", kDots, "ResizeBicubicU8C1"},
-       {4 * 7 * 4}},
-      {CV_8U,
-       kNeon,
-       kBicubic,
-       kHalved,
-       {"ResizeBicubicDownscaleX2U8C1Neon", kPlain, "ResizeBicubicU8C1Neon"},
-       {4 * 7 * 4}},
-      {CV_32F,
-       kNone,
-       kBicubic,
-       kHalved,
-       {"ResizeBicubicDownscaleX2F32C1C", kPlain, "ResizeBicubicF32C1"},
-       {4 * 7 * 4}},
-      {CV_32F,
-       kNeon,
-       kBicubic,
-       kHalved,
-       {"ResizeBicubicDownscaleX2F32C1Neon", kPlain, "ResizeBicubicF32C1Neon"},
-       {4 * 7 * 4}},
+    KernelPath path;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path.kernel);
-    TestMat src(RandomMat(c.sizes.from, c.type)), dst(c.sizes.to, c.type);
-    const auto resize = [&](TestMat& into) {
-      return [&] { return ZolvicResizeImpl(src.get(), into.get(), c.method, c.impl, nullptr); };
-    };
-    EXPECT_EQ(SizesAskedFor(resize(dst)), c.blocks);
-    const char* dispatcher = c.impl == kNone ? "ZolvicResizeNone" : "ZolvicResizeNeon";
-    for (int refused = 1; refused <= static_cast<int>(c.blocks.size()); ++refused) {
-      SCOPED_TRACE(refused);
-      TestMat untouched(c.sizes.to, c.type);
-      const Reports reports;
-      EXPECT_EQ(WhileCounting(resize(untouched), refused), ZOLVIC_ERR_UNKNOWN);
-      EXPECT_TRUE(untouched.untouched());
-      ExpectReported(reports, {{-4, c.path.kernel, c.path.text}, {-1, dispatcher, c.path.row}});
+  // A table of 7 columns and 5 rows, or rows of 7 sums, and the blocks they ask for; the fixed
+  // paths the rows alone.
+  struct Way {
+    int method;
+    cv::Size from, to;
+    std::vector<uint64_t> blocks;
+  };
+  const Way kBilinearOne = {kBilinear, {13, 9}, {7, 5}, {12 * 12, 2 * 7 * 4}};
+  const Way kBilinearFour = {kBilinear, {13, 9}, {7, 5}, {12 * 12, 2 * 7 * 16}};
+  const Way kBilinearTwice = {kBilinear, {7, 5}, {14, 10}, {2 * 14 * 2}};
+  const Way kBilinearBy16 = {kBilinear, {3, 2}, {48, 32}, {2 * 48 * 8}};
+  const Way kBicubicAny = {kBicubic, {13, 9}, {7, 5}, {20 * 12, 4 * 7 * 4}};
+  const Way kBicubicHalf = {kBicubic, {14, 10}, {7, 5}, {4 * 7 * 4}};
+  const struct {
+    const Way& way;
+    std::vector<Kernel> kernels;
+  } groups[] = {
+      {kBilinearOne,
+       {{CV_8U, kNone, {"ResizeBilinearU8C1C", kPlain, "ResizeBilinearU8C1"}},
+        {CV_16U, kNone, {"ResizeBilinearU16C1C", kDots, "ResizeBilinearU16C1"}},
+        {CV_32S, kNone, {"ResizeBilinearS32C1C", kDots, "ResizeBilinearS32C1"}},
+        {CV_8U, kNeon, {"ResizeBilinearU8C1Neon", kPlain, "ResizeBilinearU8C1Neon"}},
+        {CV_16S, kNeon, {"ResizeBilinearS16C1Neon", kPlain, "ResizeBilinearS16C1Neon"}}}},
+      {kBilinearFour,
+       {{CV_32FC4, kNone, {"ResizeBilinearF32C4C", kPlain, "ResizeBilinearF32C4"}},
+        {CV_32FC4, kNeon, {"ResizeBilinearF32C4Neon", kPlain, "ResizeBilinearF32C4Neon"}}}},
+      {kBilinearTwice,
+       {{CV_8U, kNeon, {"ResizeBilinearUpscaleX2U8C1Neon", kPlain, "ResizeBilinearU8C1Neon"}}}},
+      {kBilinearBy16,
+       {{CV_32S, kNone, {"ResizeBilinearUpscaleX16S32C1C", kDots, "ResizeBilinearS32C1"}}}},
+      {kBicubicAny,
+       {{CV_8U, kNone, {"ResizeBicubicU8C1C", kDots, "ResizeBicubicU8C1"}},
+        {CV_32F, kNone, {"ResizeBicubicF32C1C", kPlain, "ResizeBicubicF32C1"}},
+        {CV_8U, kNeon, {"ResizeBicubicU8C1Neon", kDots, "ResizeBicubicU8C1Neon"}},
+        {CV_32F, kNeon, {"ResizeBicubicF32C1Neon", kPlain, "ResizeBicubicF32C1Neon"}}}},
+      {kBicubicHalf,
+       {{CV_8U, kNone, {"ResizeBicubicDownscaleX2U8C1C", kDots, "ResizeBicubicU8C1"}},
+        {CV_8U, kNeon, {"ResizeBicubicDownscaleX2U8C1Neon", kPlain, "ResizeBicubicU8C1Neon"}},
+        {CV_32F, kNone, {"ResizeBicubicDownscaleX2F32C1C", kPlain, "ResizeBicubicF32C1"}},
+        {CV_32F, kNeon, {"ResizeBicubicDownscaleX2F32C1Neon", kPlain, "ResizeBicubicF32C1Neon"}}}},
+  };
+  for (const auto& group : groups) {
+    for (const Kernel& kernel : group.kernels) {
+      const Way& w = group.way;
+      ExpectRefusedBlocks(kernel.type, w.from, w.to, w.method, kernel.impl, w.blocks, kernel.path);
     }
   }
 }

@@ -41,17 +41,11 @@ int PyramidUpKernal5NeonU8C1(const ZolvicMat* input, ZolvicMat* dst) {
   uint16_t* const even = buffer.get();
   uint16_t* const odd = even + length;
 
-  // The right edge repeats the last source column.
-  const auto expand = [&](int r) {
-    even[length - 1] = even[length - 2];
-    odd[length - 1] = odd[length - 2];
-    ExpandSums(even, width, out.row(2 * r));
-    ExpandSums(odd, width, out.row(2 * r + 1));
-  };
-  for (int r = 0; r + 1 < height; ++r) {
+  // The vertical sums of the bordered rows r, r + 1 and `below` into both buffers, which then
+  // double into output rows 2r and 2r + 1; the right edge repeats the last source column.
+  const auto expand = [&](int r, const uint8_t* below) {
     const uint8_t* above = bordered.row(r);
     const uint8_t* centre = bordered.row(r + 1);
-    const uint8_t* below = bordered.row(r + 2);
     ForEachStep<8>(
         length,
         [&](int x) {
@@ -65,26 +59,15 @@ int PyramidUpKernal5NeonU8C1(const ZolvicMat* input, ZolvicMat* dst) {
           even[x] = above[x] + 6 * centre[x] + below[x];
           odd[x] = 4 * (centre[x] + below[x]);
         });
-    expand(r);
-  }
-
-  // The last source row, whose row below repeats it.
-  const int r = height - 1;
-  const uint8_t* above = bordered.row(r);
-  const uint8_t* last = bordered.row(r + 1);
-  ForEachStep<8>(
-      length,
-      [&](int x) {
-        const uint16x8_t a = vmovl_u8(vld1_u8(above + x));
-        const uint16x8_t l = vmovl_u8(vld1_u8(last + x));
-        vst1q_u16(even + x, vmlaq_n_u16(a, l, 7));
-        vst1q_u16(odd + x, vshlq_n_u16(l, 3));
-      },
-      [&](int x) {
-        even[x] = above[x] + 7 * last[x];
-        odd[x] = 8 * last[x];
-      });
-  expand(r);
+    even[length - 1] = even[length - 2];
+    odd[length - 1] = odd[length - 2];
+    ExpandSums(even, width, out.row(2 * r));
+    ExpandSums(odd, width, out.row(2 * r + 1));
+  };
+  for (int r = 0; r + 1 < height; ++r) expand(r, bordered.row(r + 2));
+  // The last source row, whose row below repeats it: its sums are s(h - 2) + 7 s(h - 1) and
+  // 8 s(h - 1).
+  expand(height - 1, bordered.row(height));
   return ZOLVIC_OK;
 }
 

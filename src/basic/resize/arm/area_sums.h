@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "basic/resize/area_tabs.h"
 #include "basic/resize/arithmetic.h"
@@ -16,16 +17,7 @@ namespace zolvic {
 
 inline constexpr int kAreaSlots = 8;
 
-// Bytes sum in integers, weights in 1/4096 each way; 16-bit pixels in single precision.
-template <typename T>
-struct NeonAreaSums;
-
-template <>
-struct NeonAreaSums<uint8_t> {
-  using Weight = uint16_t;
-  using Sum = uint32_t;
-};
-
+// 16-bit pixels sum in single precision, four lanes a destination column.
 template <typename T>
 struct NeonAreaFloatSums {
   using Weight = float;
@@ -71,10 +63,15 @@ struct NeonAreaFloatSums {
   }
 };
 
-template <>
-struct NeonAreaSums<uint16_t> : NeonAreaFloatSums<uint16_t> {};
-template <>
-struct NeonAreaSums<int16_t> : NeonAreaFloatSums<int16_t> {};
+// Bytes sum down first, in integers, weighted in 1/4096 each way.
+struct NeonAreaByteSums {
+  using Weight = uint16_t;
+  using Sum = uint32_t;
+};
+
+template <typename T>
+using NeonAreaSums =
+    std::conditional_t<std::is_same_v<T, uint8_t>, NeonAreaByteSums, NeonAreaFloatSums<T>>;
 
 // The tables of one decimation, in one block: eight slots of source columns and weights for each
 // destination column, the entries of all destination rows in order, and each row's range of them.
